@@ -1,0 +1,55 @@
+# Shared helpers for every folder's CMakeLists.txt.
+include_guard(GLOBAL)
+
+# Platform modules are shared libraries so a host and the bundles it loads
+# share one class registry, one preference store and one main queue.
+#   kq_add_module(core SOURCES a.cpp b.cpp DEPS kq_x PRIVATE_DEPS pkg)
+function(kq_add_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(kq_${name} SHARED ${M_SOURCES})
+  target_include_directories(kq_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(kq_${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+endfunction()
+
+# A subsystem is one static library that its executables and tests link.
+#   kq_add_library(registry_store SOURCES ... DEPS ...)
+function(kq_add_library name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+endfunction()
+
+# One GoogleTest binary per subsystem or module; ctest -j runs its cases in parallel.
+#   kq_add_test(dispatch_tests SOURCES ... LIBS ... [LABELS integration])
+function(kq_add_test name)
+  if(NOT KQ_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  if(T_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  endif()
+endfunction()
+
+# Benchmarks are built, never run by CI.
+function(kq_add_benchmark name)
+  if(NOT KQ_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+macro(kq_add_optional_subdirectories)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,120 @@
+#include "platform/core/KQObject.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/core/KQAssert.h"
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, KQClass*, std::less<>> byName;
+    std::vector<KQClass*> all;
+    std::map<const KQClass*, kq::detail::ClassFactoryFn> factories;
+};
+
+// Never destroyed: bundles may look classes up while the process exits.
+Registry& registry() {
+    static Registry* r = new Registry();
+    return *r;
+}
+
+bool sameType(const std::type_info& a, const std::type_info& b) {
+    // Types local to one translation unit ('*' names) are never merged.
+    const char* an = a.name();
+    const char* bn = b.name();
+    if (*an == '*' || *bn == '*') return &a == &b;
+    return a == b;
+}
+
+}  // namespace
+
+namespace kq::detail {
+
+ClassRegistrar::ClassRegistrar(const KQClass* cls, ClassFactoryFn factory) : cls_(cls), factory_(factory) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.factories[cls] = factory;
+    // A creatable class wins the name over one only seen by kqClass().
+    auto it = r.byName.find(cls->name());
+    if (it == r.byName.end() || !r.factories.count(it->second)) r.byName[cls->name()] = const_cast<KQClass*>(cls);
+}
+
+ClassRegistrar::~ClassRegistrar() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.factories.find(cls_);
+    if (it != r.factories.end() && it->second == factory_) r.factories.erase(it);
+}
+
+}  // namespace kq::detail
+
+const KQClass* KQClass::registerClass(const char* name, const KQClass* superclass, const std::type_info& type) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (KQClass* c : r.all)
+        if (c->name_ == name && c->superclass_ == superclass && sameType(*c->type_, type)) return c;
+    auto* cls = new KQClass(name, superclass, type);
+    r.all.push_back(cls);
+    r.byName.try_emplace(cls->name_, cls);
+    return cls;
+}
+
+const KQClass* KQClass::named(std::string_view name) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.byName.find(name);
+    return it == r.byName.end() ? nullptr : it->second;
+}
+
+bool KQClass::isSubclassOfClass(const KQClass* other) const {
+    for (const KQClass* c = this; c; c = c->superclass_)
+        if (c == other) return true;
+    return false;
+}
+
+std::shared_ptr<KQObject> KQClass::create() const {
+    kq::detail::ClassFactoryFn factory = nullptr;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.factories.find(this);
+        if (it != r.factories.end()) factory = it->second;
+    }
+    return factory ? factory() : nullptr;
+}
+
+bool KQClass::canCreate() const {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.factories.count(this) != 0;
+}
+
+KQObject::~KQObject() = default;
+
+const KQClass* KQObject::kqClass() {
+    static const KQClass* cls = KQClass::registerClass("KQObject", nullptr, typeid(KQObject));
+    return cls;
+}
+
+const KQClass* KQObject::objectClass() const { return kqClass(); }
+
+std::string KQObject::className() const { return objectClass()->name(); }
+
+std::string KQObject::description() const {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%p", static_cast<const void*>(this));
+    return "<" + className() + ": " + buffer + ">";
+}
+
+bool KQObject::isEqual(const KQObject& other) const { return this == &other; }
+
+uint64_t KQObject::hash() const { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this)); }
+
+std::shared_ptr<KQObject> KQObject::copy() const { KQFatal("-copy is not implemented by " + className()); }
+
+bool KQObject::isKindOfClass(const KQClass* cls) const { return objectClass()->isSubclassOfClass(cls); }

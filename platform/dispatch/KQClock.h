@@ -1,0 +1,36 @@
+#pragma once
+// Clocks of the dispatch layer. Under the deterministic scheduler every clock is virtual
+// and moves only when a test advances it (see KQDispatchTesting.h).
+
+#include <cstdint>
+#include <optional>
+
+enum class KQClockKind {
+  Wall,        // seconds since 2001-01-01 UTC; can jump
+  Uptime,      // stops while the device sleeps; `after`, plain timers and wait time-outs
+  Continuous,  // keeps counting during sleep; persistent timers, background activities
+};
+
+// Kernel boot time as seconds and microseconds since 1970.
+struct KQBootTime {
+  int64_t seconds = 0;
+  int64_t microseconds = 0;
+  bool operator==(const KQBootTime&) const = default;
+};
+
+// Ticks of machTicks() times numer / denom give nanoseconds.
+struct KQTimebase {
+  uint32_t numer = 1;
+  uint32_t denom = 1;
+};
+
+class KQClock {
+ public:
+  static double now(KQClockKind kind);
+  static int64_t nanoseconds(KQClockKind kind);
+  // nullopt when the kernel does not answer.
+  static std::optional<KQBootTime> kernelBootTime();
+  // Monotonic ticks (the uptime clock).
+  static uint64_t machTicks();
+  static KQTimebase timebase();
+};

@@ -1,0 +1,1071 @@
+#include "platform/dispatch/KQDispatchEngine.h"
+
+#include "platform/core/KQAssert.h"
+#include "platform/dispatch/KQDispatchTesting.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace kq::detail {
+
+namespace {
+
+thread_local Context* tlsContext = nullptr;
+
+bool onProcessMainThread() { return gettid() == getpid(); }
+
+int64_t readClock(clockid_t id) {
+  timespec ts{};
+  if (clock_gettime(id, &ts) != 0) return 0;
+  return int64_t(ts.tv_sec) * kNanosPerSecond + ts.tv_nsec;
+}
+
+constexpr int64_t kReferenceDateUnixNanos = 978307200LL * kNanosPerSecond;
+// Virtual clocks start at 2024-01-01 00:00:00 UTC, 1000 s after boot.
+constexpr int64_t kVirtualWallStart = 725846400LL * kNanosPerSecond;
+constexpr int64_t kVirtualUptimeStart = 1000LL * kNanosPerSecond;
+
+int clockIndex(KQClockKind k) { return static_cast<int>(k); }
+constexpr KQClockKind kClocks[3] = {KQClockKind::Wall, KQClockKind::Uptime, KQClockKind::Continuous};
+
+// Blocks picked by the threaded pool start beyond this many active workers only when
+// every other worker is parked.
+int softWorkerCap() { return std::max(4, 2 * int(std::thread::hardware_concurrency())); }
+constexpr int kHardWorkerCap = 512;
+
+std::string quoted(const KQQueue* q) { return "'" + q->label() + "'"; }
+
+}  // namespace
+
+int64_t secondsToNanos(double seconds) {
+  if (!(seconds > 0)) return 0;
+  if (seconds >= double(kForeverNanos) / kNanosPerSecond) return kForeverNanos;
+  return static_cast<int64_t>(seconds * double(kNanosPerSecond));
+}
+
+std::optional<int64_t> timeoutToNanos(double seconds) {
+  if (std::isinf(seconds) && seconds > 0) return std::nullopt;
+  return secondsToNanos(seconds);
+}
+
+void dispatchFatal(const std::string& message) { KQFatal(message); }
+
+Engine& Engine::shared() {
+  // Immortal: worker threads may outlive static destruction.
+  static Engine* engine = new Engine();
+  return *engine;
+}
+
+Engine::Engine() {
+  const char* env = std::getenv("KQ_SCHEDULER");
+  det_ = env && std::strcmp(env, "deterministic") == 0;
+  auto mainCtx = std::make_unique<Context>(Context::Kind::Main);
+  mainCtx_ = mainCtx.get();
+  contexts_.push_back(std::move(mainCtx));
+  baton_ = mainCtx_;
+  resetClocks();
+
+  KQQueueAttributes mainAttrs;
+  mainAttrs.qos = KQQoS::UserInteractive;
+  mainQueue_ = std::make_shared<KQQueue>(KQQueue::PrivateTag{}, "kq.main-thread", mainAttrs,
+                                         false, true);
+  mainQueue_->s_->holder = mainCtx_;
+  const std::pair<KQQoS, const char*> classes[] = {
+      {KQQoS::Background, "kq.root.background-qos"},
+      {KQQoS::Utility, "kq.root.utility-qos"},
+      {KQQoS::Default, "kq.root.default-qos"},
+      {KQQoS::UserInitiated, "kq.root.user-initiated-qos"},
+      {KQQoS::UserInteractive, "kq.root.user-interactive-qos"},
+  };
+  for (auto& [qos, label] : classes) {
+    KQQueueAttributes attrs;
+    attrs.qos = qos;
+    globals_.emplace_back(qos, std::make_shared<KQQueue>(KQQueue::PrivateTag{}, label, attrs, true, false));
+  }
+}
+
+KQQueueRef Engine::globalQueue(KQQoS qos) const {
+  if (qos == KQQoS::Unspecified) qos = KQQoS::Default;
+  // Between two classes, round down (as the system does for relative values).
+  KQQueueRef best = globals_.front().second;
+  for (auto& [cls, q] : globals_)
+    if (int(cls) <= int(qos)) best = q;
+  return best;
+}
+
+Context* Engine::current() {
+  if (tlsContext) return tlsContext;
+  if (onProcessMainThread()) return tlsContext = mainCtx_;
+  std::lock_guard<std::mutex> g(contextsMutex_);
+  contexts_.push_back(std::make_unique<Context>(Context::Kind::Foreign));
+  return tlsContext = contexts_.back().get();
+}
+
+int64_t Engine::now(KQClockKind clock) const {
+  if (deterministic()) {
+    switch (clock) {
+      case KQClockKind::Wall: return vWall_.load(std::memory_order_relaxed);
+      case KQClockKind::Uptime: return vUptime_.load(std::memory_order_relaxed);
+      case KQClockKind::Continuous: return vContinuous_.load(std::memory_order_relaxed);
+    }
+  }
+  switch (clock) {
+    case KQClockKind::Wall: return readClock(CLOCK_REALTIME) - kReferenceDateUnixNanos;
+    case KQClockKind::Uptime: return readClock(CLOCK_MONOTONIC);
+    case KQClockKind::Continuous: return readClock(CLOCK_BOOTTIME);
+  }
+  return 0;
+}
+
+void Engine::fatalUnlocked(Lock& lk, const std::string& message) {
+  if (lk.owns_lock()) lk.unlock();
+  dispatchFatal(message);
+}
+
+// ---------------------------------------------------------------------------------------
+// Queue state
+
+bool Engine::chainRunnable(const KQQueue* q) {
+  for (const KQQueue* a = q; a; a = a->target_.get()) {
+    if (a->s_->suspendCount > 0) return false;
+    if (!a->concurrent_ && a->s_->busy > 0) return false;
+  }
+  return true;
+}
+
+void Engine::claim(KQQueue* q, Context* c) {
+  for (KQQueue* a = q; a; a = a->target_.get()) {
+    ++a->s_->busy;
+    if (!a->concurrent_) a->s_->holder = c;
+  }
+}
+
+void Engine::release(KQQueue* q) {
+  for (KQQueue* a = q; a; a = a->target_.get()) {
+    if (--a->s_->busy == 0 && !a->concurrent_) a->s_->holder = a->isMain_ ? mainCtx_ : nullptr;
+  }
+}
+
+bool Engine::heldBy(const Context* c, const KQQueue* q) const {
+  if (q->isMain_ && c == mainCtx_) return true;
+  for (const KQQueue* s : c->stack)
+    for (const KQQueue* b = s; b; b = b->target_.get())
+      if (b == q) return true;
+  return false;
+}
+
+Context* Engine::busyHolder(const KQQueue* q) const {
+  for (const KQQueue* a = q; a; a = a->target_.get()) {
+    if (a->concurrent_) continue;
+    if (a->isMain_) return mainCtx_;
+    if (a->s_->busy > 0) return a->s_->holder;
+  }
+  return nullptr;
+}
+
+Engine::Pick Engine::pick(bool allowMainRooted, bool allowOther) const {
+  Pick best;
+  uint64_t bestSeq = UINT64_MAX;
+  for (KQQueue* q : pending_) {
+    if (q->mainRooted_ ? !allowMainRooted : !allowOther) continue;
+    uint64_t seq = q->s_->items.front().seq;
+    if (seq >= bestSeq || !chainRunnable(q)) continue;
+    best = Pick{q, nullptr};
+    bestSeq = seq;
+  }
+  if (allowOther && !runnable_.empty() && runnable_.front().first < bestSeq)
+    best = Pick{nullptr, runnable_.front().second};
+  return best;
+}
+
+void Engine::enqueueLocked(KQQueue& q, Item item) {
+  item.seq = ++seq_;
+  if (!item.queue) item.queue = q.shared_from_this();
+  q.s_->items.push_back(std::move(item));
+  if (!q.s_->pending) {
+    q.s_->pending = true;
+    pending_.push_back(&q);
+  }
+  kick();
+}
+
+Item Engine::popLocked(KQQueue* q) {
+  auto& s = *q->s_;
+  Item it = std::move(s.items.front());
+  s.items.pop_front();
+  if (s.items.empty()) {
+    s.pending = false;
+    pending_.erase(std::find(pending_.begin(), pending_.end(), q));
+  }
+  return it;
+}
+
+void Engine::removeSyncItem(KQQueue& q, Waiter* w) {
+  auto& items = q.s_->items;
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    if (it->syncWaiter == w) {
+      items.erase(it);
+      break;
+    }
+  }
+  if (items.empty() && q.s_->pending) {
+    q.s_->pending = false;
+    pending_.erase(std::find(pending_.begin(), pending_.end(), &q));
+  }
+}
+
+void Engine::runItem(Lock& lk, Context* c, Item& it, Waiter* reportTo, bool kickAfter) {
+  KQQueue* q = it.queue.get();
+  std::exception_ptr error;
+  lk.unlock();
+  c->stack.push_back(q);
+  try {
+    it.fn();
+  } catch (const DispatchUnwind&) {
+  } catch (...) {
+    error = std::current_exception();
+  }
+  c->stack.pop_back();
+  it.fn = nullptr;  // captures die outside the lock, still holding the baton
+  lk.lock();
+  release(q);
+  if (error) {
+    if (reportTo) {
+      reportTo->error = error;
+    } else if (deterministic()) {
+      if (!pendingError_) pendingError_ = error;
+    } else {
+      std::string what = "unknown exception";
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        what = e.what();
+      } catch (...) {
+      }
+      fatalUnlocked(lk, "uncaught exception in a block on queue " + quoted(q) + ": " + what);
+    }
+  }
+  if (kickAfter) kick();
+  lk.unlock();
+  it.queue.reset();
+  lk.lock();
+}
+
+void Engine::async(KQQueue& q, std::function<void()> block) {
+  if (!block) dispatchFatal("async onto queue " + quoted(&q) + " with an empty block");
+  Lock lk(m);
+  enqueueLocked(q, Item{std::move(block), nullptr, 0, nullptr});
+}
+
+void Engine::after(KQQueue& q, double seconds, std::function<void()> block) {
+  if (!block) dispatchFatal("after onto queue " + quoted(&q) + " with an empty block");
+  Lock lk(m);
+  TimerEntry e;
+  e.kind = TimerKind::After;
+  e.clock = KQClockKind::Uptime;
+  int64_t n = now(KQClockKind::Uptime);
+  e.deadline = n + std::min(secondsToNanos(seconds), kForeverNanos);
+  e.block = std::move(block);
+  e.queue = q.shared_from_this();
+  addTimer(std::move(e));
+}
+
+void Engine::sync(KQQueue& q, const std::function<void()>& block) {
+  KQQueueRef keep = q.shared_from_this();  // a reset may drop every other reference while we park
+  Context* c = current();
+  Lock lk(m);
+  for (const KQQueue* a = &q; a; a = a->target_.get()) {
+    if (!a->concurrent_ && heldBy(c, a)) {
+      fatalUnlocked(lk, "deadlock: sync onto queue " + quoted(&q) +
+                            " from a block already running on " + quoted(a));
+    }
+  }
+  auto checkCycle = [&]() {
+    const KQQueue* waitQ = &q;
+    std::string path = quoted(&q);
+    for (int i = 0; i < 64; ++i) {
+      Context* h = busyHolder(waitQ);
+      if (!h) return;
+      if (h == c)
+        fatalUnlocked(lk, "deadlock: sync onto queue " + quoted(&q) +
+                              " closes a cycle of sync waits: " + path);
+      if (!h->waiting || !h->waiting->syncQueue) return;
+      waitQ = h->waiting->syncQueue;
+      path += " -> " + quoted(waitQ);
+    }
+  };
+
+  if (q.mainRooted_ && c != mainCtx_) {
+    // Main-queue work runs on the main thread; the caller only waits.
+    Waiter w("sync");
+    w.syncQueue = &q;
+    enqueueLocked(q, Item{[&block] { block(); }, nullptr, 0, &w});
+    try {
+      checkCycle();
+      park(lk, w, nullptr, std::nullopt);
+    } catch (...) {
+      if (!w.woken) removeSyncItem(q, &w);
+      throw;
+    }
+    if (w.error) {
+      lk.unlock();
+      std::rethrow_exception(w.error);
+    }
+    return;
+  }
+
+  bool inline_ = chainRunnable(&q) && (q.concurrent_ || q.s_->items.empty());
+  if (inline_) {
+    claim(&q, c);
+  } else {
+    Waiter w("sync");
+    w.syncQueue = &q;
+    enqueueLocked(q, Item{nullptr, nullptr, 0, &w});
+    try {
+      checkCycle();
+      park(lk, w, nullptr, std::nullopt);  // the picker claims the chain for us
+    } catch (...) {
+      if (w.woken)
+        release(&q);
+      else
+        removeSyncItem(q, &w);
+      throw;
+    }
+  }
+  lk.unlock();
+  struct Leave {
+    Engine* e;
+    Context* c;
+    KQQueue* q;
+    ~Leave() {
+      c->stack.pop_back();
+      std::lock_guard<std::mutex> g(e->m);
+      e->release(q);
+      e->kick();
+    }
+  };
+  c->stack.push_back(&q);
+  Leave leave{this, c, &q};
+  block();
+}
+
+void Engine::suspend(KQQueue& q) {
+  Lock lk(m);
+  ++q.s_->suspendCount;
+}
+
+void Engine::resume(KQQueue& q) {
+  Lock lk(m);
+  if (q.s_->suspendCount <= 0) fatalUnlocked(lk, "resume of queue " + quoted(&q) + " below zero");
+  if (--q.s_->suspendCount == 0) kick();
+}
+
+bool Engine::isCurrent(const KQQueue& q) {
+  Context* c = current();
+  return heldBy(c, &q);
+}
+
+KQQueue* Engine::currentQueue() {
+  Context* c = current();
+  if (!c->stack.empty()) return c->stack.back();
+  if (c == mainCtx_) return mainQueue_.get();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Parking
+
+void Engine::park(Lock& lk, Waiter& w, const void* key, std::optional<int64_t> timeoutNs) {
+  w.ctx = current();
+  w.key = key;
+  w.woken = w.timedOut = false;
+  if (key) keyed_[key].push_back(&w);
+  struct Cleanup {
+    Engine* e;
+    Waiter& w;
+    ~Cleanup() {
+      if (w.timerId) {
+        e->takeTimer(w.timerId);
+        w.timerId = 0;
+      }
+      if (!w.woken && w.key) {
+        auto it = e->keyed_.find(w.key);
+        if (it != e->keyed_.end()) {
+          auto& list = it->second;
+          list.erase(std::remove(list.begin(), list.end(), &w), list.end());
+          if (list.empty()) e->keyed_.erase(it);
+        }
+      }
+    }
+  } cleanup{this, w};
+  if (timeoutNs && *timeoutNs <= 0) {
+    w.timedOut = true;
+    return;
+  }
+  if (deterministic())
+    parkDet(lk, w, timeoutNs);
+  else
+    parkThreaded(lk, w, timeoutNs);
+}
+
+Waiter* Engine::wakeOne(const void* key) {
+  auto it = keyed_.find(key);
+  if (it == keyed_.end()) return nullptr;
+  Waiter* w = it->second.front();
+  it->second.pop_front();
+  if (it->second.empty()) keyed_.erase(it);
+  wake(*w);
+  return w;
+}
+
+void Engine::wakeAll(const void* key) {
+  auto it = keyed_.find(key);
+  if (it == keyed_.end()) return;
+  std::deque<Waiter*> list = std::move(it->second);
+  keyed_.erase(it);
+  for (Waiter* w : list) wake(*w);
+}
+
+void Engine::wake(Waiter& w) {
+  if (w.woken || w.timedOut) return;
+  w.woken = true;
+  if (w.timerId) {
+    takeTimer(w.timerId);
+    w.timerId = 0;
+  }
+  if (deterministic())
+    makeRunnable(w.ctx);
+  else
+    w.ctx->cv.notify_all();
+}
+
+void Engine::makeRunnable(Context* c) {
+  if (c == mainCtx_) return;  // the main thread notices in its own loop
+  runnable_.emplace_back(++seq_, c);
+}
+
+// ---------------------------------------------------------------------------------------
+// Timers
+
+uint64_t Engine::addTimer(TimerEntry entry) {
+  entry.id = ++seq_;
+  uint64_t id = entry.id;
+  byClock_[clockIndex(entry.clock)].insert({entry.deadline, id});
+  timers_.emplace(id, std::move(entry));
+  if (!deterministic()) {
+    ensureTimerThread();
+    timerCv_.notify_one();
+  }
+  return id;
+}
+
+std::optional<TimerEntry> Engine::takeTimer(uint64_t id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return std::nullopt;
+  byClock_[clockIndex(it->second.clock)].erase({it->second.deadline, id});
+  TimerEntry e = std::move(it->second);
+  timers_.erase(it);
+  return e;
+}
+
+void Engine::fireTimer(Lock& lk, uint64_t id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  TimerEntry& e = it->second;
+  switch (e.kind) {
+    case TimerKind::After: {
+      TimerEntry done = *takeTimer(id);
+      KQQueue& q = *done.queue;
+      enqueueLocked(q, Item{std::move(done.block), std::move(done.queue), 0, nullptr});
+      break;
+    }
+    case TimerKind::Wait: {
+      Waiter* w = e.waiter;
+      takeTimer(id);
+      w->timerId = 0;
+      if (!w->woken) {
+        w->timedOut = true;
+        if (w->key) {
+          auto k = keyed_.find(w->key);
+          if (k != keyed_.end()) {
+            auto& list = k->second;
+            list.erase(std::remove(list.begin(), list.end(), w), list.end());
+            if (list.empty()) keyed_.erase(k);
+          }
+        }
+        if (deterministic())
+          makeRunnable(w->ctx);
+        else
+          w->ctx->cv.notify_all();
+      }
+      break;
+    }
+    case TimerKind::Client: {
+      int64_t deadline = e.deadline;
+      KQClockKind clock = e.clock;
+      std::optional<int64_t> next = e.client->timerFired(deadline, now(clock));
+      if (next) {
+        byClock_[clockIndex(clock)].erase({deadline, id});
+        e.deadline = *next;
+        byClock_[clockIndex(clock)].insert({*next, id});
+      } else {
+        std::optional<TimerEntry> done = takeTimer(id);
+        lk.unlock();
+        done.reset();
+        lk.lock();
+      }
+      break;
+    }
+  }
+}
+
+void Engine::ensureTimerThread() {
+  if (timerThread_.joinable() || shutdown_) return;
+  timerExit_ = false;
+  timerThread_ = std::thread([this] { timerLoop(); });
+}
+
+void Engine::timerLoop() {
+  Lock lk(m);
+  while (!timerExit_) {
+    bool fired = false;
+    int64_t waitNs = INT64_MAX;
+    bool poll = false;
+    for (KQClockKind k : kClocks) {
+      auto& set = byClock_[clockIndex(k)];
+      if (set.empty()) continue;
+      auto [deadline, id] = *set.begin();
+      int64_t n = now(k);
+      if (deadline <= n) {
+        fireTimer(lk, id);
+        fired = true;
+        break;
+      }
+      waitNs = std::min(waitNs, deadline - n);
+      if (k != KQClockKind::Uptime) poll = true;  // these move on while the machine sleeps
+    }
+    if (fired) continue;
+    if (poll) waitNs = std::min(waitNs, kNanosPerSecond);
+    if (waitNs == INT64_MAX)
+      timerCv_.wait(lk);
+    else
+      timerCv_.wait_for(lk, std::chrono::nanoseconds(waitNs));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Threaded scheduler
+
+void Engine::kick() {
+  if (deterministic() || shutdown_) return;
+  bool other = false, mainWork = false;
+  for (KQQueue* q : pending_) {
+    if (!chainRunnable(q)) continue;
+    (q->mainRooted_ ? mainWork : other) = true;
+    if (other && mainWork) break;
+  }
+  if (mainWork) mainCtx_->cv.notify_all();
+  if (!other) return;
+  if (idleWorkers_ > 0) {
+    workCv_.notify_one();
+    return;
+  }
+  int total = int(workers_.size());
+  int active = total - idleWorkers_ - parkedWorkers_;
+  if (total < kHardWorkerCap && active < softWorkerCap()) spawnThreadedWorker();
+}
+
+void Engine::spawnThreadedWorker() {
+  Context* c;
+  {
+    std::lock_guard<std::mutex> g(contextsMutex_);
+    contexts_.push_back(std::make_unique<Context>(Context::Kind::Worker));
+    c = contexts_.back().get();
+  }
+  workers_.push_back(c);
+  c->thread = std::thread([this, c] { threadedWorkerLoop(c); });
+}
+
+void Engine::threadedWorkerLoop(Context* c) {
+  tlsContext = c;
+  Lock lk(m);
+  while (!c->exit) {
+    Pick p = pick(false, true);
+    if (!p.queue) {
+      c->state = Context::State::Idle;
+      ++idleWorkers_;
+      idleCv_.notify_all();
+      workCv_.wait(lk);
+      --idleWorkers_;
+      c->state = Context::State::Running;
+      continue;
+    }
+    Item it = popLocked(p.queue);
+    if (it.syncWaiter) {
+      claim(p.queue, it.syncWaiter->ctx);
+      wake(*it.syncWaiter);
+      continue;
+    }
+    claim(p.queue, c);
+    ++runningItems_;
+    kick();  // more may be runnable for other workers
+    runItem(lk, c, it, nullptr, false);  // this worker picks the next one itself
+    --runningItems_;
+  }
+}
+
+void Engine::parkThreaded(Lock& lk, Waiter& w, std::optional<int64_t> timeoutNs) {
+  Context* c = w.ctx;
+  c->waiting = &w;
+  bool worker = c->kind == Context::Kind::Worker;
+  if (worker) {
+    ++parkedWorkers_;
+    c->state = Context::State::Parked;
+    kick();
+  }
+  auto done = [&] { return w.woken || w.timedOut; };
+  if (timeoutNs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(*timeoutNs);
+    if (!c->cv.wait_until(lk, deadline, done)) w.timedOut = true;
+  } else {
+    c->cv.wait(lk, done);
+  }
+  if (worker) {
+    --parkedWorkers_;
+    c->state = Context::State::Running;
+  }
+  c->waiting = nullptr;
+}
+
+void Engine::wakeMain() { mainCtx_->cv.notify_all(); }
+
+void Engine::runMainThreaded(const std::atomic<bool>& stop, std::optional<int64_t> uptimeDeadline) {
+  Context* c = current();
+  if (c != mainCtx_) dispatchFatal("the main run loop runs only on the main thread");
+  Lock lk(m);
+  while (!stop.load()) {
+    if (uptimeDeadline && now(KQClockKind::Uptime) >= *uptimeDeadline) break;
+    Pick p = pick(true, false);
+    if (p.queue) {
+      Item it = popLocked(p.queue);
+      claim(p.queue, mainCtx_);
+      Waiter* w = it.syncWaiter;
+      ++runningItems_;
+      runItem(lk, mainCtx_, it, w);
+      --runningItems_;
+      if (w) wake(*w);
+      continue;
+    }
+    if (uptimeDeadline) {
+      int64_t left = *uptimeDeadline - now(KQClockKind::Uptime);
+      if (left > 0) mainCtx_->cv.wait_for(lk, std::chrono::nanoseconds(left));
+    } else {
+      mainCtx_->cv.wait(lk);
+    }
+  }
+}
+
+void Engine::quiesceThreaded(Lock& lk) {
+  // Waits for running non-main work; used only when a test switches schedulers.
+  for (;;) {
+    bool runnable = false;
+    for (KQQueue* q : pending_)
+      if (!q->mainRooted_ && chainRunnable(q)) runnable = true;
+    if (parkedWorkers_ > 0)
+      fatalUnlocked(lk, "cannot switch schedulers while blocks wait: " + deadlockReport());
+    if (!runnable && runningItems_ == 0 && idleWorkers_ == int(workers_.size())) return;
+    kick();
+    idleCv_.wait_for(lk, std::chrono::milliseconds(50));
+  }
+}
+
+void Engine::joinWorkers(Lock& lk, bool idleOnly) {
+  std::vector<Context*> leaving;
+  for (Context* w : workers_) {
+    bool idle = w->state == Context::State::Idle;
+    if (idleOnly && !idle) {
+      w->exit = true;  // it leaves after its block; nobody waits for it
+      continue;
+    }
+    w->exit = true;
+    leaving.push_back(w);
+  }
+  workCv_.notify_all();
+  for (Context* w : workers_) w->cv.notify_all();
+  lk.unlock();
+  for (Context* w : leaving) w->thread.join();
+  for (Context* w : workers_)
+    if (w->thread.joinable()) w->thread.detach();
+  lk.lock();
+  workers_.clear();
+  idleDet_.clear();
+  idleWorkers_ = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Deterministic scheduler
+
+void Engine::handBaton(Lock& lk, Context* to) {
+  baton_ = to;
+  to->cv.notify_all();
+  mainCtx_->cv.wait(lk, [&] { return baton_ == mainCtx_; });
+}
+
+void Engine::handBack(Lock& lk, Context* self) {
+  baton_ = mainCtx_;
+  mainCtx_->cv.notify_all();
+  self->cv.wait(lk, [&] { return baton_ == self; });
+}
+
+Context* Engine::takeIdleDetWorker() {
+  if (!idleDet_.empty()) {
+    Context* c = idleDet_.back();
+    idleDet_.pop_back();
+    return c;
+  }
+  Context* c;
+  {
+    std::lock_guard<std::mutex> g(contextsMutex_);
+    contexts_.push_back(std::make_unique<Context>(Context::Kind::Worker));
+    c = contexts_.back().get();
+  }
+  workers_.push_back(c);
+  c->thread = std::thread([this, c] { detWorkerLoop(c); });
+  return c;
+}
+
+void Engine::detWorkerLoop(Context* c) {
+  tlsContext = c;
+  Lock lk(m);
+  for (;;) {
+    c->state = Context::State::Idle;
+    c->cv.wait(lk, [&] { return (baton_ == c && c->assigned) || c->exit; });
+    if (!(baton_ == c && c->assigned)) break;
+    c->state = Context::State::Running;
+    Item it = std::move(*c->assigned);
+    c->assigned.reset();
+    runItem(lk, c, it, nullptr);
+    c->cancelled = false;
+    idleDet_.push_back(c);
+    baton_ = mainCtx_;
+    mainCtx_->cv.notify_all();
+  }
+}
+
+bool Engine::step(Lock& lk, bool allowMainRooted) {
+  Pick p = pick(allowMainRooted, true);
+  if (!p) return false;
+  if (p.ctx) {
+    runnable_.pop_front();
+    handBaton(lk, p.ctx);
+    return true;
+  }
+  KQQueue* q = p.queue;
+  Item it = popLocked(q);
+  Waiter* w = it.syncWaiter;
+  if (q->mainRooted_) {
+    claim(q, mainCtx_);
+    runItem(lk, mainCtx_, it, w);
+    if (w) wake(*w);
+    return true;
+  }
+  if (w) {
+    claim(q, w->ctx);
+    w->woken = true;
+    if (w->ctx != mainCtx_) handBaton(lk, w->ctx);
+    return true;
+  }
+  Context* worker = takeIdleDetWorker();
+  claim(q, worker);
+  worker->assigned = std::move(it);
+  handBaton(lk, worker);
+  return true;
+}
+
+void Engine::parkDet(Lock& lk, Waiter& w, std::optional<int64_t> timeoutNs) {
+  Context* c = w.ctx;
+  if (c->kind == Context::Kind::Foreign)
+    fatalUnlocked(lk, std::string("a thread the dispatch layer did not start waits for ") + w.what +
+                          " under the deterministic scheduler");
+  if (c->cancelled) throw DispatchUnwind{};
+  if (timeoutNs) {
+    TimerEntry e;
+    e.kind = TimerKind::Wait;
+    e.clock = KQClockKind::Uptime;
+    e.deadline = now(KQClockKind::Uptime) + *timeoutNs;
+    e.waiter = &w;
+    w.timerId = addTimer(std::move(e));
+  }
+  c->waiting = &w;
+  c->state = Context::State::Parked;
+  blocked_.push_back(c);
+  struct Unblock {
+    Engine* e;
+    Context* c;
+    ~Unblock() {
+      c->waiting = nullptr;
+      c->state = Context::State::Running;
+      e->blocked_.erase(std::find(e->blocked_.begin(), e->blocked_.end(), c));
+    }
+  } unblock{this, c};
+  if (c == mainCtx_) {
+    mainWait(lk, w);
+    return;
+  }
+  handBack(lk, c);
+  if (c->cancelled) throw DispatchUnwind{};
+}
+
+void Engine::mainWait(Lock& lk, Waiter& w) {
+  // The main thread schedules everyone else until its own wait ends; with nothing runnable
+  // it jumps virtual time to the next deadline.
+  int64_t jumped = 0;
+  const int64_t horizon = secondsToNanos(kDefaultQuietLimitSeconds);
+  while (!w.woken && !w.timedOut) {
+    rethrowPending();
+    if (step(lk, false)) continue;
+    if (jumpToNextDeadline(lk, true, horizon - jumped, jumped)) continue;
+    std::string report = deadlockReport();
+    throw KQDeadlockError(report);
+  }
+}
+
+void Engine::moveClocks(int64_t delta, bool moveUptime) {
+  if (delta <= 0) return;
+  vWall_ += delta;
+  vContinuous_ += delta;
+  if (moveUptime) vUptime_ += delta;
+}
+
+bool Engine::jumpToNextDeadline(Lock& lk, bool moveUptime, int64_t maxDelta, int64_t& consumed) {
+  bool found = false;
+  int64_t bestDelta = 0;
+  uint64_t bestId = 0;
+  for (KQClockKind k : kClocks) {
+    auto& set = byClock_[clockIndex(k)];
+    if (set.empty()) continue;
+    auto [deadline, id] = *set.begin();
+    int64_t delta = std::max<int64_t>(0, deadline - now(k));
+    if (delta > 0 && k == KQClockKind::Uptime && !moveUptime) continue;
+    if (!found || delta < bestDelta || (delta == bestDelta && id < bestId)) {
+      found = true;
+      bestDelta = delta;
+      bestId = id;
+    }
+  }
+  if (!found || bestDelta > maxDelta) return false;
+  moveClocks(bestDelta, moveUptime);
+  consumed += bestDelta;
+  fireTimer(lk, bestId);
+  return true;
+}
+
+void Engine::rethrowPending() {
+  if (!pendingError_) return;
+  std::exception_ptr e = std::exchange(pendingError_, nullptr);
+  std::rethrow_exception(e);
+}
+
+void Engine::pump(PumpKind kind, int64_t span, const std::atomic<bool>* stop) {
+  if (!deterministic()) dispatchFatal("pumping needs the deterministic scheduler");
+  if (current() != mainCtx_) dispatchFatal("only the main thread pumps the deterministic scheduler");
+  Lock lk(m);
+  int64_t consumed = 0;
+  const bool moveUptime = kind != PumpKind::Sleep;
+  for (;;) {
+    rethrowPending();
+    if (stop && stop->load()) return;
+    if (step(lk, true)) continue;
+    if (kind == PumpKind::Idle) {
+      if (jumpToNextDeadline(lk, false, 0, consumed)) continue;  // already due is ready work
+      return;
+    }
+    if (jumpToNextDeadline(lk, moveUptime, span - consumed, consumed)) continue;
+    bool timersLeft = !timers_.empty();
+    if (kind != PumpKind::Quiet || timersLeft) moveClocks(span - consumed, moveUptime);
+    return;
+  }
+}
+
+void Engine::dropAll(Lock& lk) {
+  std::vector<Item> items;
+  for (KQQueue* q : pending_) {
+    for (auto& it : q->s_->items) items.push_back(std::move(it));
+    q->s_->items.clear();
+    q->s_->pending = false;
+  }
+  pending_.clear();
+  std::vector<TimerEntry> entries;
+  for (auto it = timers_.begin(); it != timers_.end();) {
+    if (it->second.kind == TimerKind::Wait) {
+      ++it;
+      continue;
+    }
+    byClock_[clockIndex(it->second.clock)].erase({it->second.deadline, it->first});
+    entries.push_back(std::move(it->second));
+    it = timers_.erase(it);
+  }
+  lk.unlock();
+  items.clear();
+  for (auto& e : entries)
+    if (e.client) e.client->timerDropped();
+  entries.clear();
+  lk.lock();
+}
+
+void Engine::reset() {
+  if (!deterministic()) return;
+  if (current() != mainCtx_) dispatchFatal("reset runs on the main thread");
+  Lock lk(m);
+  for (int round = 0; round < 100; ++round) {
+    dropAll(lk);
+    std::vector<Context*> victims;
+    for (auto& [seq, c] : runnable_) victims.push_back(c);
+    runnable_.clear();
+    for (Context* c : blocked_)
+      if (c != mainCtx_) victims.push_back(c);
+    if (victims.empty() && pending_.empty() && timers_.empty()) break;
+    for (Context* v : victims) {
+      v->cancelled = true;
+      handBaton(lk, v);
+    }
+  }
+  pendingError_ = nullptr;
+  mainQueue_->s_->suspendCount = 0;
+  for (auto& [qos, q] : globals_) q->s_->suspendCount = 0;
+  keyed_.clear();
+  resetClocks();
+}
+
+void Engine::resetClocks() {
+  vWall_ = kVirtualWallStart;
+  vUptime_ = kVirtualUptimeStart;
+  vContinuous_ = kVirtualUptimeStart;
+  bootOverride_.reset();
+}
+
+void Engine::install(bool det) {
+  if (current() != mainCtx_) dispatchFatal("schedulers are installed from the main thread");
+  if (det == deterministic()) return;
+  if (deterministic()) reset();
+  Lock lk(m);
+  if (!deterministic()) quiesceThreaded(lk);
+  dropAll(lk);
+  joinWorkers(lk, false);
+  if (timerThread_.joinable()) {
+    timerExit_ = true;
+    timerCv_.notify_all();
+    lk.unlock();
+    timerThread_.join();
+    lk.lock();
+  }
+  baton_ = mainCtx_;
+  det_.store(det, std::memory_order_release);
+  resetClocks();
+}
+
+void Engine::setWallTime(double secondsSinceReferenceDate) {
+  if (!deterministic()) dispatchFatal("setWallTime needs the deterministic scheduler");
+  vWall_ = static_cast<int64_t>(secondsSinceReferenceDate * double(kNanosPerSecond));
+}
+
+void Engine::setBootTime(std::optional<KQBootTime> bootTime) {
+  Lock lk(m);
+  bootOverride_ = bootTime;
+}
+
+std::optional<KQBootTime> Engine::bootTime() {
+  if (deterministic()) {
+    {
+      Lock lk(m);
+      if (bootOverride_) return *bootOverride_;
+    }
+    int64_t unixNow = vWall_.load() + kReferenceDateUnixNanos;
+    int64_t boot = unixNow - vContinuous_.load();
+    return KQBootTime{boot / kNanosPerSecond, (boot % kNanosPerSecond) / 1000};
+  }
+  timespec rt{}, bt{};
+  if (clock_gettime(CLOCK_REALTIME, &rt) != 0 || clock_gettime(CLOCK_BOOTTIME, &bt) != 0)
+    return std::nullopt;
+  int64_t boot = (int64_t(rt.tv_sec) - bt.tv_sec) * kNanosPerSecond + (rt.tv_nsec - bt.tv_nsec);
+  int64_t us = boot / 1000;
+  return KQBootTime{us / 1'000'000, us % 1'000'000};
+}
+
+// ---------------------------------------------------------------------------------------
+// Reports
+
+std::string Engine::describe(const Context* c) const {
+  std::string s = c == mainCtx_ ? "main thread" : "worker";
+  if (!c->stack.empty()) {
+    s += " running ";
+    for (size_t i = 0; i < c->stack.size(); ++i) s += (i ? " > " : "") + quoted(c->stack[i]);
+  }
+  if (c->waiting) {
+    s += std::string(" waits for ") + c->waiting->what;
+    if (c->waiting->syncQueue) {
+      s += " onto " + quoted(c->waiting->syncQueue);
+      if (Context* h = busyHolder(c->waiting->syncQueue); h && h != c && !h->stack.empty())
+        s += " (held by " + quoted(h->stack.back()) + ")";
+    }
+  }
+  return s;
+}
+
+std::string Engine::deadlockReport() const {
+  std::string s = "deadlock: ";
+  bool first = true;
+  auto add = [&](const std::string& part) {
+    s += (first ? "" : "; ") + part;
+    first = false;
+  };
+  if (mainCtx_->waiting) add(describe(mainCtx_));
+  for (const Context* c : blocked_)
+    if (c != mainCtx_) add(describe(c));
+  for (const KQQueue* q : pending_) {
+    std::string why = q->mainRooted_ ? "until the main thread pumps" : "";
+    for (const KQQueue* a = q; a; a = a->target_.get())
+      if (a->s_->suspendCount > 0) why = a == q ? "suspended" : "target " + quoted(a) + " suspended";
+    add(quoted(q) + " holds " + std::to_string(q->s_->items.size()) + " block(s)" +
+        (why.empty() ? "" : " (" + why + ")"));
+  }
+  return s;
+}
+
+std::vector<std::string> Engine::blockedWaits() {
+  Lock lk(m);
+  std::vector<std::string> out;
+  for (const Context* c : blocked_) out.push_back(describe(c));
+  return out;
+}
+
+void Engine::shutdownAtExit() {
+  Context* c = current();
+  Lock lk(m);
+  shutdown_ = true;
+  if (c != mainCtx_) return;  // exit() from a worker: nothing can be joined safely
+  // Blocked work is left parked (its captures may already be gone); idle threads are joined.
+  joinWorkers(lk, true);
+  if (timerThread_.joinable()) {
+    timerExit_ = true;
+    timerCv_.notify_all();
+    lk.unlock();
+    timerThread_.join();
+    lk.lock();
+  }
+}
+
+namespace {
+struct ExitHook {
+  ~ExitHook() { Engine::shared().shutdownAtExit(); }
+} exitHook;
+}  // namespace
+
+}  // namespace kq::detail

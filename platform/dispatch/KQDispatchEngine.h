@@ -1,0 +1,245 @@
+#pragma once
+// Internal: the one engine behind every queue, timer and wait. Not for callers outside
+// platform/dispatch.
+//
+// All scheduling state sits under one mutex (`m`). Queues keep their FIFOs here; the
+// scheduler picks the oldest runnable item (lowest sequence number) whose whole target
+// chain is free and not suspended. Two ways of running what is picked:
+//  - threaded: a worker pool (grown on demand) plus one timer thread;
+//  - deterministic: a baton. Exactly one thread runs at a time. The main (test) thread is
+//    the scheduler: it hands the baton to a worker, and every worker hands it back to the
+//    main thread when its block ends or it parks in a layer primitive.
+
+#include "platform/dispatch/KQClock.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/dispatch/KQTimerSource.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kq::detail {
+
+struct Context;
+
+// One parked wait. Lives on the waiting thread's stack.
+struct Waiter {
+  explicit Waiter(const char* w) : what(w) {}
+  const char* what;
+  Context* ctx = nullptr;
+  const KQQueue* syncQueue = nullptr;  // set for sync waits (cycle detection, reports)
+  const void* key = nullptr;
+  uint64_t timerId = 0;
+  bool woken = false;
+  bool timedOut = false;
+  std::exception_ptr error;  // a sync block run for us on the main thread threw
+};
+
+struct Item {
+  std::function<void()> fn;
+  KQQueueRef queue;
+  uint64_t seq = 0;
+  Waiter* syncWaiter = nullptr;  // a sync caller waiting for this turn
+};
+
+struct QueueState {
+  std::deque<Item> items;
+  int suspendCount = 0;
+  int busy = 0;               // blocks of this queue or of children running now
+  Context* holder = nullptr;  // serial queues: the thread running in it
+  bool pending = false;       // listed in Engine::pending_
+  std::map<const void*, std::shared_ptr<void>> specifics;
+};
+
+struct Context {
+  enum class Kind { Main, Worker, Foreign };
+  enum class State { Idle, Running, Parked };
+  explicit Context(Kind k) : kind(k) {}
+  Kind kind;
+  State state = State::Running;
+  std::condition_variable cv;
+  std::vector<KQQueue*> stack;  // queues this thread runs in, innermost last; own thread only
+  Waiter* waiting = nullptr;
+  std::optional<Item> assigned;  // deterministic workers: the item to run with the baton
+  bool exit = false;
+  bool cancelled = false;  // deterministic reset: unwind out of the next park
+  std::thread thread;
+};
+
+// Thrown out of a park to unwind a block dropped by a deterministic reset.
+struct DispatchUnwind {};
+
+enum class TimerKind { After, Wait, Client };
+
+struct TimerEntry {
+  TimerKind kind = TimerKind::After;
+  KQClockKind clock = KQClockKind::Uptime;
+  int64_t deadline = 0;
+  uint64_t id = 0;
+  std::function<void()> block;  // After
+  KQQueueRef queue;             // After
+  Waiter* waiter = nullptr;     // Wait
+  std::shared_ptr<TimerClient> client;
+};
+
+inline constexpr int64_t kNanosPerSecond = 1'000'000'000;
+inline constexpr int64_t kForeverNanos = INT64_MAX / 4;
+inline constexpr double kDefaultQuietLimitSeconds = 24 * 3600.0;
+
+// Seconds to whole nanoseconds, truncated; negative and NaN give 0, huge values "forever".
+int64_t secondsToNanos(double seconds);
+// A wait time-out: nullopt for infinity.
+std::optional<int64_t> timeoutToNanos(double seconds);
+
+[[noreturn]] void dispatchFatal(const std::string& message);
+
+class Engine {
+ public:
+  using Lock = std::unique_lock<std::mutex>;
+  static Engine& shared();
+
+  std::mutex m;
+
+  bool deterministic() const { return det_.load(std::memory_order_acquire); }
+  Context* current();
+  Context* mainContext() const { return mainCtx_; }
+
+  // Queues.
+  KQQueueRef mainQueue() const { return mainQueue_; }
+  KQQueueRef globalQueue(KQQoS qos) const;
+  void async(KQQueue& q, std::function<void()> block);
+  void sync(KQQueue& q, const std::function<void()>& block);
+  void after(KQQueue& q, double seconds, std::function<void()> block);
+  void suspend(KQQueue& q);
+  void resume(KQQueue& q);
+  bool isCurrent(const KQQueue& q);
+  KQQueue* currentQueue();
+  void enqueueLocked(KQQueue& q, Item item);
+
+  // Parking (lock held). A keyed waiter is queued under `key` so wakeOne/wakeAll find it;
+  // on a time-out or an exception the waiter leaves that list before park returns.
+  void park(Lock& lk, Waiter& w, const void* key, std::optional<int64_t> timeoutNs);
+  Waiter* wakeOne(const void* key);  // FIFO; returns the woken waiter
+  void wakeAll(const void* key);
+  void wake(Waiter& w);
+
+  // Timers (lock held). Ids are unique and increase.
+  uint64_t addTimer(TimerEntry entry);
+  std::optional<TimerEntry> takeTimer(uint64_t id);
+  int64_t now(KQClockKind clock) const;
+
+  // Test face (deterministic scheduler; main thread).
+  void install(bool deterministic);
+  void reset();
+  enum class PumpKind { Idle, Advance, Sleep, Quiet };
+  void pump(PumpKind kind, int64_t spanNanos, const std::atomic<bool>* stop = nullptr);
+  void setWallTime(double secondsSinceReferenceDate);
+  void setBootTime(std::optional<KQBootTime> bootTime);
+  std::optional<KQBootTime> bootTime();
+  std::vector<std::string> blockedWaits();
+
+  // Threaded main run loop: drains main-queue work until `stop` or the uptime deadline.
+  void runMainThreaded(const std::atomic<bool>& stop, std::optional<int64_t> uptimeDeadline);
+  void wakeMain();
+
+  void shutdownAtExit();
+
+ private:
+  Engine();
+
+  struct Pick {
+    KQQueue* queue = nullptr;
+    Context* ctx = nullptr;
+    explicit operator bool() const { return queue || ctx; }
+  };
+
+  static bool chainRunnable(const KQQueue* q);
+  void claim(KQQueue* q, Context* c);
+  void release(KQQueue* q);
+  bool heldBy(const Context* c, const KQQueue* q) const;
+  Context* busyHolder(const KQQueue* q) const;
+  Pick pick(bool allowMainRooted, bool allowOther) const;
+  Item popLocked(KQQueue* q);
+  void removeSyncItem(KQQueue& q, Waiter* w);
+  void runItem(Lock& lk, Context* c, Item& it, Waiter* reportTo, bool kickAfter = true);
+  void makeRunnable(Context* c);
+  std::string describe(const Context* c) const;
+  std::string deadlockReport() const;
+  [[noreturn]] void fatalUnlocked(Lock& lk, const std::string& message);
+
+  // Threaded.
+  void kick();
+  void spawnThreadedWorker();
+  void threadedWorkerLoop(Context* c);
+  void parkThreaded(Lock& lk, Waiter& w, std::optional<int64_t> timeoutNs);
+  void timerLoop();
+  void ensureTimerThread();
+  void quiesceThreaded(Lock& lk);
+  void joinWorkers(Lock& lk, bool idleOnly);
+
+  // Deterministic.
+  void parkDet(Lock& lk, Waiter& w, std::optional<int64_t> timeoutNs);
+  void mainWait(Lock& lk, Waiter& w);
+  bool step(Lock& lk, bool allowMainRooted);
+  void handBaton(Lock& lk, Context* to);
+  void handBack(Lock& lk, Context* self);
+  void detWorkerLoop(Context* c);
+  Context* takeIdleDetWorker();
+  bool jumpToNextDeadline(Lock& lk, bool moveUptime, int64_t maxDelta, int64_t& consumed);
+  void moveClocks(int64_t delta, bool moveUptime);
+  void fireTimer(Lock& lk, uint64_t id);
+  void rethrowPending();
+  void dropAll(Lock& lk);
+  void resetClocks();
+
+  std::atomic<bool> det_{false};
+  bool shutdown_ = false;
+  Context* mainCtx_ = nullptr;
+  std::mutex contextsMutex_;
+  std::vector<std::unique_ptr<Context>> contexts_;  // guarded by contextsMutex_
+  std::vector<Context*> workers_;                   // guarded by m
+
+  KQQueueRef mainQueue_;
+  std::vector<std::pair<KQQoS, KQQueueRef>> globals_;
+
+  uint64_t seq_ = 0;
+  std::vector<KQQueue*> pending_;  // queues with items
+  std::unordered_map<const void*, std::deque<Waiter*>> keyed_;
+
+  std::map<uint64_t, TimerEntry> timers_;
+  std::set<std::pair<int64_t, uint64_t>> byClock_[3];
+
+  // Threaded.
+  std::condition_variable workCv_;
+  std::condition_variable idleCv_;  // quiescing waits here
+  int idleWorkers_ = 0;
+  int parkedWorkers_ = 0;
+  int runningItems_ = 0;
+  std::thread timerThread_;
+  std::condition_variable timerCv_;
+  bool timerExit_ = false;
+
+  // Deterministic.
+  Context* baton_ = nullptr;
+  std::deque<std::pair<uint64_t, Context*>> runnable_;
+  std::vector<Context*> blocked_;
+  std::vector<Context*> idleDet_;
+  std::exception_ptr pendingError_;
+  std::atomic<int64_t> vWall_{0}, vUptime_{0}, vContinuous_{0};
+  std::optional<std::optional<KQBootTime>> bootOverride_;
+};
+
+}  // namespace kq::detail

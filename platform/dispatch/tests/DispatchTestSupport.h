@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/core/KQAssert.h"
+#include "platform/dispatch/KQDispatchTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Every test starts from an empty deterministic world with throwing assertions.
+class DeterministicTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kq::detail::setAssertionsThrow(true);
+    KQDispatchTesting::installDeterministicScheduler();
+    KQDispatchTesting::reset();
+  }
+  void TearDown() override { KQDispatchTesting::reset(); }
+};
+
+// Runs `pump` and returns the text of the KQAssertionFailure it throws ("" if none).
+template <class F>
+std::string assertionText(F&& pump) {
+  try {
+    pump();
+  } catch (const KQAssertionFailure& e) {
+    return e.what();
+  }
+  return "";
+}
+
+inline double uptime() { return KQClock::now(KQClockKind::Uptime); }

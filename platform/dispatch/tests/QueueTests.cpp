@@ -1,0 +1,228 @@
+#include "platform/dispatch/KQQueue.h"
+#include "platform/dispatch/KQSemaphore.h"
+#include "platform/dispatch/tests/DispatchTestSupport.h"
+
+#include <thread>
+
+using Q = DeterministicTest;
+
+TEST_F(Q, SerialQueueRunsBlocksInFifoOrderEvenAfterItsLastReferenceIsDropped) {
+  std::vector<int> order;
+  {
+    auto q = KQQueue::serial("com.test.fifo");
+    for (int i = 0; i < 5; ++i)
+      q->async([&order, q, i] {
+        order.push_back(i);
+        if (i == 0) q->async([&order] { order.push_back(100); });  // lands behind 1..4
+      });
+  }
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 100}));
+}
+
+TEST_F(Q, ChildrenOfATargetNeverOverlapEachOtherOrTheTarget) {
+  auto target = KQQueue::serial("com.test.target");
+  auto c1 = KQQueue::serial("com.test.c1", {.target = target});
+  auto c2 = KQQueue::serial("com.test.c2", {.target = target});
+  auto other = KQQueue::serial("com.test.other");
+  auto never = KQSemaphore::create(0);
+  std::vector<std::string> events;
+  auto body = [&](std::string name) {
+    return [&, name] {
+      events.push_back(name + "+");
+      never->wait(1.0);  // parks: the scheduler runs whatever may run meanwhile
+      events.push_back(name + "-");
+    };
+  };
+  c1->async(body("c1"));
+  c2->async(body("c2"));
+  target->async(body("t"));
+  other->async([&] { events.push_back("other"); });
+  KQDispatchTesting::runUntilQuiet();
+  // Unrelated work ran while c1 was parked; the chain members ran strictly one after another.
+  EXPECT_EQ(events, (std::vector<std::string>{"c1+", "other", "c1-", "c2+", "c2-", "t+", "t-"}));
+}
+
+TEST_F(Q, SuspensionIsCountedAndATargetHoldsItsChildren) {
+  auto target = KQQueue::serial("com.test.target");
+  auto child = KQQueue::serial("com.test.child", {.target = target});
+  auto held = KQQueue::serial("com.test.held", {.initiallySuspended = true});
+  int ran = 0, heldRan = 0;
+  target->suspend();
+  target->suspend();
+  child->async([&] { ++ran; });
+  held->async([&] { ++heldRan; });
+  KQDispatchTesting::runUntilIdle();
+  target->resume();
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(ran, 0);
+  target->resume();
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(heldRan, 0);
+  held->resume();
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(heldRan, 1);
+
+  std::string text = assertionText([&] { held->resume(); });
+  EXPECT_NE(text.find("'com.test.held'"), std::string::npos) << text;
+}
+
+TEST_F(Q, SyncThatWouldWaitForItselfIsFatalAndNamesTheQueue) {
+  auto target = KQQueue::serial("com.test.target");
+  auto child = KQQueue::serial("com.test.child", {.target = target});
+  struct Case {
+    const char* name;
+    KQQueueRef runOn;
+    KQQueueRef syncOnto;
+    const char* label;
+  } cases[] = {
+      {"onto itself", child, child, "'com.test.child'"},
+      {"onto its target", child, target, "'com.test.target'"},
+      {"onto a child of the running target", target, child, "'com.test.child'"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool after = false;
+    c.runOn->async([&] {
+      c.syncOnto->sync([] {});
+      after = true;
+    });
+    std::string text = assertionText([] { KQDispatchTesting::runUntilIdle(); });
+    EXPECT_NE(text.find("deadlock"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.label), std::string::npos) << text;
+    EXPECT_FALSE(after);
+  }
+  std::string text = assertionText([] { KQQueue::main()->sync([] {}); });
+  EXPECT_NE(text.find(KQQueue::main()->label()), std::string::npos) << text;
+}
+
+TEST_F(Q, NestedSyncAcrossQueuesRunsInlineAndHoldsBothQueues) {
+  auto a = KQQueue::serial("com.test.a");
+  auto b = KQQueue::serial("com.test.b");
+  bool checked = false;
+  auto test = std::this_thread::get_id();
+  a->sync([&] {
+    b->sync([&] {
+      EXPECT_EQ(std::this_thread::get_id(), test);
+      EXPECT_EQ(KQQueue::current(), b);
+      EXPECT_TRUE(a->isCurrent());
+      EXPECT_TRUE(b->isCurrent());
+      checked = true;
+    });
+    EXPECT_EQ(KQQueue::current(), a);
+    EXPECT_FALSE(b->isCurrent());
+  });
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(KQQueue::current(), KQQueue::main());
+}
+
+TEST_F(Q, SyncWaitsBehindEarlierBlocksAndPassesExceptionsBack) {
+  auto q = KQQueue::serial("com.test.q");
+  std::vector<std::string> order;
+  q->async([&] { order.push_back("async"); });
+  q->sync([&] { order.push_back("sync"); });
+  EXPECT_EQ(order, (std::vector<std::string>{"async", "sync"}));
+  EXPECT_THROW(q->sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
+  q->sync([&] { order.push_back("still usable"); });
+  EXPECT_EQ(order.size(), 3u);
+}
+
+TEST_F(Q, SyncFromABlockWaitsForTheBusyQueue) {
+  auto busy = KQQueue::serial("com.test.busy");
+  auto caller = KQQueue::serial("com.test.caller");
+  auto gate = KQSemaphore::create(0);
+  std::vector<std::string> order;
+  busy->async([&] {
+    order.push_back("busy+");
+    gate->wait();
+    order.push_back("busy-");
+  });
+  caller->async([&] {
+    busy->sync([&] { order.push_back("sync"); });
+    order.push_back("caller done");
+  });
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(order, (std::vector<std::string>{"busy+"}));
+  gate->signal();
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(order, (std::vector<std::string>{"busy+", "busy-", "sync", "caller done"}));
+}
+
+TEST_F(Q, MainQueueWorkRunsOnTheMainThreadOnlyWhenPumped) {
+  auto worker = KQQueue::serial("com.test.worker");
+  auto test = std::this_thread::get_id();
+  std::vector<std::string> order;
+  KQQueue::main()->async([&] {
+    EXPECT_EQ(std::this_thread::get_id(), test);
+    EXPECT_TRUE(KQQueue::main()->isCurrent());
+    order.push_back("main async");
+  });
+  worker->async([&] {
+    EXPECT_NE(std::this_thread::get_id(), test);
+    EXPECT_FALSE(KQQueue::main()->isCurrent());
+    KQQueue::main()->sync([&] {
+      EXPECT_EQ(std::this_thread::get_id(), test);
+      order.push_back("main sync");
+    });
+    order.push_back("worker done");
+  });
+  EXPECT_TRUE(order.empty());
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(order, (std::vector<std::string>{"main async", "main sync", "worker done"}));
+}
+
+TEST_F(Q, SpecificValuesAreFoundAlongTheTargetChain) {
+  static const int key = 0;
+  auto target = KQQueue::serial("com.test.target");
+  auto child = KQQueue::serial("com.test.child", {.target = target});
+  auto unrelated = KQQueue::serial("com.test.unrelated");
+  target->setSpecific(&key, std::make_shared<int>(7));
+  std::shared_ptr<void> onChild, onUnrelated;
+  child->async([&] { onChild = KQQueue::getCurrentSpecific(&key); });
+  unrelated->async([&] { onUnrelated = KQQueue::getCurrentSpecific(&key); });
+  KQDispatchTesting::runUntilIdle();
+  ASSERT_TRUE(onChild);
+  EXPECT_EQ(*static_cast<int*>(onChild.get()), 7);
+  EXPECT_FALSE(onUnrelated);
+  EXPECT_FALSE(child->getSpecific(&key));
+  target->setSpecific(&key, nullptr);
+  EXPECT_FALSE(target->getSpecific(&key));
+}
+
+TEST_F(Q, AssertOnQueueHoldsOnlyOnThatQueueOrAChildOfIt) {
+  auto target = KQQueue::serial("com.test.target");
+  auto child = KQQueue::serial("com.test.child", {.target = target});
+  child->sync([&] {
+    KQ_ASSERT_ON_QUEUE(child);
+    KQ_ASSERT_ON_QUEUE(target);
+  });
+  std::string text = assertionText([&] { KQ_ASSERT_ON_QUEUE(target); });
+  EXPECT_NE(text.find("'com.test.target'"), std::string::npos) << text;
+}
+
+TEST_F(Q, GlobalQueuesAreSharedPerClassAndConcurrent) {
+  EXPECT_EQ(KQQueue::global(KQQoS::Default), KQQueue::global(KQQoS::Unspecified));
+  EXPECT_EQ(KQQueue::global(KQQoS::Background), KQQueue::global(KQQoS::Background));
+  EXPECT_NE(KQQueue::global(KQQoS::Background), KQQueue::global(KQQoS::Utility));
+  EXPECT_EQ(KQQueue::global(KQQoS::Utility)->qos(), KQQoS::Utility);
+  EXPECT_TRUE(KQQueue::global()->isConcurrent());
+  auto child = KQQueue::serial("com.test.child", {.target = KQQueue::global(KQQoS::Background)});
+  EXPECT_EQ(child->qos(), KQQoS::Background);
+
+  // Concurrent: a second block starts while the first is parked.
+  auto g = KQQueue::global();
+  auto gate = KQSemaphore::create(0);
+  std::vector<std::string> order;
+  g->async([&] {
+    order.push_back("first+");
+    gate->wait();
+    order.push_back("first-");
+  });
+  g->async([&] {
+    order.push_back("second");
+    gate->signal();
+  });
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(order, (std::vector<std::string>{"first+", "second", "first-"}));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// A bundle: a folder holding "Info.plist" (a dictionary) and its resources,
+// with string tables in "<language>.lproj/<table>.strings" (each a property
+// list dictionary, XML or binary).
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
+
+// Info.plist keys this layer reads.
+inline constexpr const char* KQBundleIdentifierKey = "KQBundleIdentifier";
+inline constexpr const char* KQPrincipalClassKey = "KQPrincipalClass";
+inline constexpr const char* KQDevelopmentRegionKey = "KQDevelopmentRegion";
+
+class KQBundle : public KQObject {
+    KQ_CLASS(KQBundle, KQObject)
+
+public:
+    // nil when path is not a directory. A bundle without Info.plist has an
+    // empty info dictionary.
+    static std::shared_ptr<KQBundle> bundleWithPath(const std::string& path);
+    // The bundle set for this process (tests set it); otherwise the folder of
+    // the running executable.
+    static std::shared_ptr<KQBundle> mainBundle();
+    static void setMainBundle(std::shared_ptr<KQBundle> bundle);
+
+    // Languages looked up first, in order (default {"en"}); then the bundle's
+    // development region, then "Base". Never taken from the machine's locale.
+    static void setPreferredLanguages(std::vector<std::string> languages);
+
+    const std::string& bundlePath() const { return path_; }
+    const KQDictionary& infoDictionary() const { return info_; }
+    // Empty when Info.plist names none.
+    std::string bundleIdentifier() const;
+    KQValue objectForInfoDictionaryKey(const std::string& key) const;
+    std::optional<std::string> principalClassName() const;
+
+    // "<bundle>/<name>.<type>", else the first language folder that has it.
+    // type may be empty, or name may already carry the extension.
+    std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
+
+    // The text for key in table ("Localizable" when empty). A missing key gives
+    // value, or the key itself when value is empty.
+    std::string localizedStringForKey(const std::string& key, const std::string& value,
+                                      const std::string& table = {}) const;
+
+protected:
+    KQBundle() = default;
+
+private:
+    const KQDictionary& stringTable(const std::string& table) const;
+    std::vector<std::string> languageFolders() const;
+
+    std::string path_;
+    KQDictionary info_;
+    mutable std::mutex tablesMutex_;
+    mutable std::map<std::string, KQDictionary> tables_;
+};

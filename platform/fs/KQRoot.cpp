@@ -1,0 +1,98 @@
+#include "platform/fs/KQRoot.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/core/KQAssert.h"
+#include "platform/fs/KQFileErrors.h"
+
+namespace {
+
+std::mutex gRootMutex;
+std::string gRoot;  // empty until first use
+
+std::string stripTrailingSlashes(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+std::string defaultRoot() {
+    if (const char* env = std::getenv("KQ_ROOT"); env && *env) return env;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg && xdg[0] == '/')
+        return std::string(xdg) + "/veska-root";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.local/state/veska-root";
+}
+
+std::string absoluteNormal(const std::string& p) {
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(p, ec);
+    if (ec) abs = p;
+    return stripTrailingSlashes(abs.lexically_normal().string());
+}
+
+bool isUnder(const std::string& path, const std::string& base) {
+    return path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
+           (base == "/" || path[base.size()] == '/');
+}
+
+std::optional<std::string> realPath(const std::string& p) {
+    char buf[PATH_MAX];
+    if (!::realpath(p.c_str(), buf)) return std::nullopt;
+    return std::string(buf);
+}
+
+}  // namespace
+
+std::string KQRoot::path() {
+    std::lock_guard lock(gRootMutex);
+    if (gRoot.empty()) gRoot = absoluteNormal(defaultRoot());
+    return gRoot;
+}
+
+void KQRoot::setPathForTesting(const std::string& path) {
+    std::lock_guard lock(gRootMutex);
+    gRoot = path.empty() ? std::string() : absoluteNormal(path);
+}
+
+std::string KQRoot::resolve(std::string_view absolutePath) {
+    KQ_ASSERT(!absolutePath.empty() && absolutePath.front() == '/');
+    std::string root = path();
+    std::string normal = std::filesystem::path(absolutePath).lexically_normal().string();
+    normal = stripTrailingSlashes(normal);
+    if (normal == root || isUnder(normal, root)) return normal;
+    if (normal == "/") return root;
+    return root + normal;
+}
+
+std::optional<std::string> KQRoot::joinConfined(const std::string& base, std::string_view name,
+                                                KQErrorRef* error) {
+    auto refuse = [&](const std::string& what) -> std::optional<std::string> {
+        if (error) *error = kq::detail::fileError(KQFileWriteInvalidFileNameError, what, 0);
+        return std::nullopt;
+    };
+    std::string joinedText = stripTrailingSlashes(base) + "/" + std::string(name);
+    if (name.empty() || name == "." || name == ".." ||
+        name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+        return refuse(joinedText);
+
+    struct stat st;
+    if (::lstat(joinedText.c_str(), &st) != 0) {
+        // Nothing there yet: a single plain component cannot leave base.
+        return joinedText;
+    }
+    auto realBase = realPath(base);
+    auto realJoined = realPath(joinedText);
+    // A dangling link is refused too: creating through it would land wherever it points.
+    if (!realBase || !realJoined || !isUnder(*realJoined, *realBase)) return refuse(joinedText);
+    return joinedText;
+}
+
+std::string KQRootLogPath(std::string_view processName) {
+    return KQRoot::path() + "/var/log/" + std::string(processName) + ".log";
+}

@@ -1,0 +1,47 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/fs/tests/KQTempRootFixture.h"
+
+namespace {
+
+class KQRootTest : public KQTempRootFixture {};
+
+TEST_F(KQRootTest, SystemPathsResolveUnderTheRoot) {
+    EXPECT_EQ(KQRoot::resolve("/var/owner/Library/DeviceRegistry.state"),
+              root() + "/var/owner/Library/DeviceRegistry.state");
+    EXPECT_EQ(KQRoot::resolve("/"), root());
+    // Dot-dot cannot climb above the root, and resolving twice changes nothing.
+    EXPECT_EQ(KQRoot::resolve("/var/../../../etc/passwd"), root() + "/etc/passwd");
+    std::string once = KQRoot::resolve("/var/owner/x");
+    EXPECT_EQ(KQRoot::resolve(once), once);
+    EXPECT_EQ(KQRootLogPath("veskaregistryd"), root() + "/var/log/veskaregistryd.log");
+}
+
+TEST_F(KQRootTest, ConfinedJoinRefusesNamesThatLeaveBase) {
+    std::string base = under("base");
+    ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(under("outside").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(under("outside").c_str(), (base + "/escape").c_str()), 0);
+    ASSERT_EQ(::symlink("/nonexistent-target-kq", (base + "/dangling").c_str()), 0);
+    ASSERT_EQ(::mkdir((base + "/inner").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink((base + "/inner").c_str(), (base + "/inside").c_str()), 0);
+
+    const std::string refused[] = {"", ".", "..", "a/b", "/etc", "..%2f/x", std::string("a\0b", 3), "escape",
+                                   "dangling"};
+    for (const auto& name : refused) {
+        KQErrorRef error;
+        EXPECT_FALSE(KQRoot::joinConfined(base, name, &error)) << name;
+        ASSERT_TRUE(error) << name;
+        EXPECT_TRUE(error->is(KQBaseErrorDomain, KQFileWriteInvalidFileNameError)) << name;
+    }
+    EXPECT_EQ(KQRoot::joinConfined(base, "plain.plist"), base + "/plain.plist");
+    EXPECT_EQ(KQRoot::joinConfined(base, "..hidden"), base + "/..hidden");
+    EXPECT_EQ(KQRoot::joinConfined(base, "inside"), base + "/inside");
+}
+
+}  // namespace

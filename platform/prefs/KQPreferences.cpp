@@ -1,0 +1,225 @@
+#include "platform/prefs/KQPreferences.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/core/KQAssert.h"
+#include "platform/core/KQShared.h"
+#include "platform/fs/KQFileErrors.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/plist/KQPlist.h"
+
+namespace {
+
+constexpr const char* kPreferencesFolder = "/var/owner/Library/Preferences";
+// Leaves room for ".plist.lock" and the atomic writer's temporary name.
+constexpr size_t kMaxDomainLength = 200;
+
+bool refuseDomain(const std::string& domain, KQErrorRef* error) {
+    if (error) *error = kq::detail::fileError(KQFileWriteInvalidFileNameError, domain, 0);
+    return false;
+}
+
+// The lock is held for as long as the object lives.
+class DomainLock {
+public:
+    explicit DomainLock(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            errno_ = errno;
+            return;
+        }
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                errno_ = errno;
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    ~DomainLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the flock
+    }
+    DomainLock(const DomainLock&) = delete;
+    DomainLock& operator=(const DomainLock&) = delete;
+    bool locked() const { return fd_ >= 0; }
+    int error() const { return errno_; }
+
+private:
+    int fd_ = -1;
+    int errno_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<KQPreferences> KQPreferences::sharedInstance() {
+    return KQShared<KQPreferences>::get([] { return std::shared_ptr<KQPreferences>(new KQPreferences()); });
+}
+
+std::shared_ptr<KQPreferences> KQPreferences::init() { return std::shared_ptr<KQPreferences>(new KQPreferences()); }
+
+bool KQPreferences::isValidDomainName(std::string_view domain) {
+    if (domain.empty() || domain.size() > kMaxDomainLength) return false;
+    if (domain.front() == '.' || domain.back() == '.' || domain.find("..") != std::string_view::npos) return false;
+    for (char c : domain) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> KQPreferences::pathForDomain(std::string_view domain) {
+    if (!isValidDomainName(domain)) return std::nullopt;
+    return KQRoot::resolve(kPreferencesFolder) + "/" + std::string(domain) + ".plist";
+}
+
+KQPreferences::FileStamp KQPreferences::stampOfPath(const std::string& path) {
+    FileStamp stamp;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = static_cast<uint64_t>(st.st_size);
+    stamp.mtimeSeconds = st.st_mtim.tv_sec;
+    stamp.mtimeNanoseconds = st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+KQDictionary KQPreferences::readDomainFile(const std::string& path, FileStamp* stamp) {
+    *stamp = FileStamp{};
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    // Files are only ever replaced, never rewritten in place, so what this
+    // descriptor reads matches the stamp taken from it.
+    struct stat st;
+    KQData data;
+    if (::fstat(fd, &st) == 0) {
+        stamp->exists = true;
+        stamp->device = st.st_dev;
+        stamp->inode = st.st_ino;
+        stamp->size = static_cast<uint64_t>(st.st_size);
+        stamp->mtimeSeconds = st.st_mtim.tv_sec;
+        stamp->mtimeNanoseconds = st.st_mtim.tv_nsec;
+        data.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        data.resize(done);
+    }
+    ::close(fd);
+    if (data.empty()) return {};
+    KQErrorRef error;
+    KQValue value = KQPlist::valueFromData(data, &error);
+    if (!value.isDictionary()) {
+        kq::detail::report(KQReportLevel::Error, "Ignoring unreadable preferences file " + path);
+        return {};
+    }
+    return value.dictionaryValue();
+}
+
+KQDictionary KQPreferences::currentDomain(const std::string& domain) {
+    auto path = pathForDomain(domain);
+    if (!path) return {};
+    FileStamp now = stampOfPath(*path);
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = cache_.find(domain);
+        if (it != cache_.end() && it->second.stamp == now) return it->second.values;
+    }
+    FileStamp stamp;
+    KQDictionary values = readDomainFile(*path, &stamp);
+    std::lock_guard lock(cacheMutex_);
+    cache_[domain] = CachedDomain{stamp, values};
+    return values;
+}
+
+bool KQPreferences::modifyDomain(const std::string& domain, KQErrorRef* error,
+                                 const std::function<void(KQDictionary&)>& change) {
+    auto path = pathForDomain(domain);
+    if (!path) return refuseDomain(domain, error);
+    auto fm = KQFileManager::defaultManager();
+    std::string folder = KQRoot::resolve(kPreferencesFolder);
+    if (!fm->fileExistsAtPath(folder) && !fm->createDirectoryAtPath(folder, true, {}, error)) return false;
+
+    DomainLock lock(*path + ".lock");
+    if (!lock.locked()) {
+        if (error) *error = kq::detail::fileErrorForErrno(lock.error(), *path + ".lock");
+        return false;
+    }
+    // Always start from the file, never the cache: another writer may have
+    // changed it since we last looked.
+    FileStamp stamp;
+    KQDictionary values = readDomainFile(*path, &stamp);
+    KQDictionary changed = values;
+    change(changed);
+    if (!(changed == values)) {
+        if (!KQPlist::write(KQValue(changed), *path, KQPlistFormat::Binary, KQFileProtection::None, error))
+            return false;
+        stamp = stampOfPath(*path);
+    }
+    std::lock_guard cacheLock(cacheMutex_);
+    cache_[domain] = CachedDomain{stamp, changed};
+    return true;
+}
+
+KQValue KQPreferences::valueForKey(const std::string& domain, const std::string& key, bool* exists) {
+    KQValue value = currentDomain(domain).get(key);
+    if (exists) *exists = !value.isNil();
+    return value;
+}
+
+bool KQPreferences::setValueForKey(const std::string& domain, const std::string& key, const KQValue& value,
+                                   KQErrorRef* error) {
+    if (!isValidDomainName(domain)) return refuseDomain(domain, error);
+    if (!value.isNil() && !KQPlist::dataFromValue(value, KQPlistFormat::Binary, error)) return false;
+    return modifyDomain(domain, error, [&](KQDictionary& values) { values.set(key, value); });
+}
+
+bool KQPreferences::removeValueForKey(const std::string& domain, const std::string& key, KQErrorRef* error) {
+    return setValueForKey(domain, key, KQValue(), error);
+}
+
+bool KQPreferences::synchronize(const std::string& domain) {
+    if (!isValidDomainName(domain)) return false;
+    std::lock_guard lock(cacheMutex_);
+    cache_.erase(domain);
+    return true;
+}
+
+KQArray KQPreferences::copyKeyList(const std::string& domain) { return currentDomain(domain).allKeys(); }
+
+KQDictionary KQPreferences::copyDomain(const std::string& domain) { return currentDomain(domain); }
+
+bool KQPreferences::clearDomain(const std::string& domain, KQErrorRef* error) {
+    return modifyDomain(domain, error, [](KQDictionary& values) { values.removeAll(); });
+}
+
+bool KQPreferences::boolForKey(const std::string& domain, const std::string& key) {
+    return valueForKey(domain, key).boolValue();
+}
+
+int64_t KQPreferences::integerForKey(const std::string& domain, const std::string& key) {
+    return valueForKey(domain, key).integerValue();
+}
+
+double KQPreferences::doubleForKey(const std::string& domain, const std::string& key) {
+    return valueForKey(domain, key).doubleValue();
+}
+
+std::optional<std::string> KQPreferences::stringForKey(const std::string& domain, const std::string& key) {
+    KQValue value = valueForKey(domain, key);
+    if (value.isString() || (value.isNumber() && !value.isBool())) return value.stringValue();
+    return std::nullopt;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// App defaults: a thin face over one KQPreferences domain, with registered
+// values answering for keys the domain does not hold.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
+
+class KQUserDefaults : public KQObject {
+    KQ_CLASS(KQUserDefaults, KQObject)
+
+public:
+    // Domain: the main bundle's identifier, else the executable's name.
+    static std::shared_ptr<KQUserDefaults> standardUserDefaults();
+    // nil when name is not a valid domain name.
+    static std::shared_ptr<KQUserDefaults> initWithSuiteName(const std::string& name);
+
+    const std::string& domain() const { return domain_; }
+
+    // Registered values are process-wide and never written to disk; later
+    // registrations replace earlier ones key by key.
+    void registerDefaults(const KQDictionary& defaults);
+
+    KQValue objectForKey(const std::string& key) const;
+    // nil removes.
+    void setObjectForKey(const KQValue& value, const std::string& key);
+    void removeObjectForKey(const std::string& key);
+
+    bool boolForKey(const std::string& key) const { return objectForKey(key).boolValue(); }
+    int64_t integerForKey(const std::string& key) const { return objectForKey(key).integerValue(); }
+    double doubleForKey(const std::string& key) const { return objectForKey(key).doubleValue(); }
+    std::optional<std::string> stringForKey(const std::string& key) const;
+
+    bool synchronize();
+
+protected:
+    explicit KQUserDefaults(std::string domain) : domain_(std::move(domain)) {}
+
+private:
+    std::string domain_;
+};

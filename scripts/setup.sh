@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what the build needs (idempotent), then configures and builds.
+#   scripts/setup.sh                  the test build (Debug, ASan + UBSan) in build/
+#   KQ_BUILD=release scripts/setup.sh a Release build for running, in build-release/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libplist-dev libsqlite3-dev libicu-dev zlib1g-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "${KQ_BUILD:-test}" = release ]; then
+  dir=build-release
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKQ_SANITIZE=OFF -DKQ_BUILD_TESTS=OFF -DKQ_BUILD_BENCHMARKS=ON
+else
+  dir=build
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON
+fi
+cmake --build "$dir" -j "$(nproc)"
