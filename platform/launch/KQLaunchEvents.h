@@ -1,0 +1,25 @@
+#pragma once
+
+// Launch-event streams. Each event is a dictionary; on the matching stream
+// the event's configured name is under `KQLaunchEventNameKey`. Events that
+// arrive before a stream has a handler (including the one that launched the
+// daemon) are held and handed over, in arrival order, once it is set.
+
+#include <functional>
+#include <string>
+
+#include "platform/core/KQValue.h"
+#include "platform/dispatch/KQQueue.h"
+
+extern const char* const KQLaunchEventNameKey;  // "Notification"
+extern const char* const KQLaunchMatchingStream;  // "com.orvane.tollerd.matching"
+
+class KQLaunchEvents {
+public:
+    using Handler = std::function<void(KQValue event)>;
+
+    // Handlers run on `queue` (asynchronously, one at a time when it is
+    // serial). Setting a handler again replaces the previous one; a null
+    // handler detaches the stream, whose later events are held again.
+    static void setHandler(const std::string& stream, KQQueueRef queue, Handler handler);
+};

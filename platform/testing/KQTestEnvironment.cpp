@@ -1,0 +1,142 @@
+#include "platform/testing/KQTestEnvironment.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/core/KQAssert.h"
+#include "platform/core/KQShared.h"
+#include "platform/dispatch/KQClock.h"
+#include "platform/dispatch/KQDispatchTesting.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/log/KQLogTesting.h"
+#include "platform/notify/KQKelpraTesting.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string makeUniqueRoot() {
+    std::string pattern = (fs::temp_directory_path() / "kq-test-XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    if (!made) throw std::runtime_error("cannot create a temporary state root under " + pattern);
+    return fs::canonical(made).string();
+}
+
+template <class Fn>
+void guarded(const char* what, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "TearDown, " << what << ": " << e.what();
+    } catch (...) {
+        ADD_FAILURE() << "TearDown, " << what << ": unknown exception";
+    }
+}
+
+}  // namespace
+
+KQTestEnvironment::KQTestEnvironment() = default;
+
+KQTestEnvironment::~KQTestEnvironment() {
+    // A fixture driven by hand may skip TearDown; never leave a root behind.
+    if (setUp_) TearDown();
+}
+
+void KQTestEnvironment::SetUp() {
+    if (const char* previous = std::getenv("KQ_ROOT")) savedRootEnv_ = previous;
+    root_ = makeUniqueRoot();
+    setUp_ = true;  // from here on TearDown has something to undo
+    ::setenv("KQ_ROOT", root_.c_str(), 1);
+    KQRoot::setPathForTesting(root_);
+
+    KQDispatchTesting::installDeterministicScheduler();
+    // Whatever a test outside this fixture left queued must not run here.
+    KQDispatchTesting::reset();
+    KQDispatchTesting::setWallTime(kStartWallTime);
+    KQDispatchTesting::setBootTime(KQBootTime{kStartBootTimeUnix, 0});
+
+    capture_ = std::make_unique<KQLogCapture>();
+    kq::detail::setAssertionsThrow(true);
+}
+
+void KQTestEnvironment::TearDown() {
+    if (!setUp_) return;
+    setUp_ = false;
+    // Let work the test started finish before its objects go away; a
+    // repeating timer would never get quiet, hence the bound. A failure
+    // there fails the test but must not skip the cleanup below.
+    guarded("pending work", [] { KQDispatchTesting::runUntilQuiet(kTearDownQuietLimit); });
+    guarded("resetting shared instances", [] {
+        kq::detail::resetSharedInstancesForTesting();
+        kq::detail::runTestResetHooks();
+    });
+    // What the reset released may still have posted work: drop it.
+    guarded("resetting the scheduler", [] { KQDispatchTesting::reset(); });
+
+    capture_.reset();
+    kq::detail::setAssertionsThrow(false);
+
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+    KQRoot::setPathForTesting("");
+    if (savedRootEnv_) {
+        ::setenv("KQ_ROOT", savedRootEnv_->c_str(), 1);
+    } else {
+        ::unsetenv("KQ_ROOT");
+    }
+    savedRootEnv_.reset();
+}
+
+void KQTestEnvironment::advance(double seconds) { KQDispatchTesting::advance(seconds); }
+void KQTestEnvironment::sleep(double seconds) { KQDispatchTesting::sleep(seconds); }
+void KQTestEnvironment::runUntilIdle() { KQDispatchTesting::runUntilIdle(); }
+void KQTestEnvironment::runUntilQuiet(double limitSeconds) {
+    KQDispatchTesting::runUntilQuiet(limitSeconds);
+}
+
+void KQTestEnvironment::simulateReboot() {
+    double unix = KQClock::now(KQClockKind::Wall) + 978307200.0;
+    auto seconds = static_cast<int64_t>(unix);
+    auto micros = static_cast<int64_t>((unix - static_cast<double>(seconds)) * 1e6);
+    KQDispatchTesting::setBootTime(KQBootTime{seconds, micros});
+    KQKelpraTesting::reset();
+}
+
+void KQTestEnvironment::setBootTimeUnavailable() { KQDispatchTesting::setBootTime(std::nullopt); }
+
+void KQTestEnvironment::setAssertionsThrow(bool enabled) {
+    kq::detail::setAssertionsThrow(enabled);
+}
+
+std::string KQTestEnvironment::pathUnderRoot(const std::string& path) const {
+    if (!path.empty() && path.front() == '/') return KQRoot::resolve(path);
+    return (fs::path(root_) / path).string();
+}
+
+void KQTestEnvironment::writeFile(const std::string& path, const std::string& contents) {
+    fs::path full = pathUnderRoot(path);
+    fs::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out << contents;
+    if (!out) throw std::runtime_error("cannot write " + full.string());
+}
+
+void KQTestEnvironment::writeFile(const std::string& path, const KQData& contents) {
+    writeFile(path, std::string(contents.begin(), contents.end()));
+}
+
+std::optional<std::string> KQTestEnvironment::readFile(const std::string& path) const {
+    std::ifstream in(pathUnderRoot(path), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+bool KQTestEnvironment::fileExists(const std::string& path) const {
+    std::error_code ignored;
+    return fs::exists(pathUnderRoot(path), ignored);
+}
