@@ -36,6 +36,30 @@ std::string absoluteNormal(const std::string& p) {
     return stripTrailingSlashes(abs.lexically_normal().string());
 }
 
+// Lexical normalisation of an absolute path: "." dropped, ".." pops (never
+// above "/"), repeated slashes folded. Hot: every preference read resolves.
+std::string normalAbsolute(std::string_view p) {
+    std::string out;
+    out.reserve(p.size());
+    size_t i = 0;
+    while (i < p.size()) {
+        while (i < p.size() && p[i] == '/') ++i;
+        size_t j = p.find('/', i);
+        if (j == std::string_view::npos) j = p.size();
+        std::string_view part = p.substr(i, j - i);
+        i = j;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            auto slash = out.find_last_of('/');
+            out.erase(slash == std::string::npos ? 0 : slash);
+            continue;
+        }
+        out += '/';
+        out += part;
+    }
+    return out.empty() ? std::string("/") : out;
+}
+
 bool isUnder(const std::string& path, const std::string& base) {
     return path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
            (base == "/" || path[base.size()] == '/');
@@ -63,8 +87,7 @@ void KQRoot::setPathForTesting(const std::string& path) {
 std::string KQRoot::resolve(std::string_view absolutePath) {
     KQ_ASSERT(!absolutePath.empty() && absolutePath.front() == '/');
     std::string root = path();
-    std::string normal = std::filesystem::path(absolutePath).lexically_normal().string();
-    normal = stripTrailingSlashes(normal);
+    std::string normal = normalAbsolute(absolutePath);
     if (normal == root || isUnder(normal, root)) return normal;
     if (normal == "/") return root;
     return root + normal;

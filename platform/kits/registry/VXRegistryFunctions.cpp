@@ -1,0 +1,26 @@
+#include "platform/kits/registry/VXRegistryFunctions.h"
+
+#include "platform/device/KQDeviceAnswers.h"
+
+namespace {
+constexpr const char* kRegistrySubsystem = "com.orvane.VeskaRegistry";
+}
+
+KQLogHandle vx_daemon_log() {
+    static const KQLogHandle handle = KQLogCreate(kRegistrySubsystem, "daemon");
+    return handle;
+}
+
+KQLogHandle vx_framework_log() {
+    static const KQLogHandle handle = KQLogCreate(kRegistrySubsystem, "framework");
+    return handle;
+}
+
+KQLogHandle vx_pairing_reporter_log() {
+    static const KQLogHandle handle = KQLogCreate(kRegistrySubsystem, "pairingreporter");
+    return handle;
+}
+
+bool VXIsInternalInstall() {
+    return KQDeviceAnswers::isInternalInstall();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/log/KQLog.h"
+
+// Log handles of the registry framework, each created once per process.
+KQLogHandle vx_daemon_log();            // the registry daemon's general log
+KQLogHandle vx_framework_log();         // the framework's own code
+KQLogHandle vx_pairing_reporter_log();  // pairing reports and metric submission
+
+// True on an internal build of the phone.
+bool VXIsInternalInstall();
