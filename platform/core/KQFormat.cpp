@@ -9,7 +9,7 @@ namespace {
 
 using Type = KQFormatArg::Type;
 
-struct Spec {
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -20,18 +20,18 @@ struct Spec {
 };
 
 template <class T>
-std::string cformat(const std::string& spec, T value) {
+std::string cformat(const std::string& pattern, T value) {
     char small[128];
-    int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    int n = std::snprintf(small, sizeof small, pattern.c_str(), value);
     if (n < 0) return {};
     if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
     std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), pattern.c_str(), value);
     big.resize(static_cast<size_t>(n));
     return big;
 }
 
-std::string printfSpec(const Spec& s, const char* length, char conversion) {
+std::string printfPattern(const Conversion& s, const char* length, char conversion) {
     std::string out = "%" + s.flags;
     if (s.width >= 0) out += std::to_string(s.width);
     if (s.precision >= 0) out += "." + std::to_string(s.precision);
@@ -40,7 +40,7 @@ std::string printfSpec(const Spec& s, const char* length, char conversion) {
     return out;
 }
 
-unsigned bitsFor(const Spec& s, const KQFormatArg& a) {
+unsigned bitsFor(const Conversion& s, const KQFormatArg& a) {
     if (s.length == "hh") return 8;
     if (s.length == "h") return 16;
     if (!s.length.empty() && s.length != "L") return 64;
@@ -101,7 +101,7 @@ bool isNumeric(const KQFormatArg* a) {
 }
 
 // Pads a text conversion to the width; precision cuts it.
-std::string padText(std::string text, const Spec& s) {
+std::string padText(std::string text, const Conversion& s) {
     if (s.precision >= 0 && text.size() > static_cast<size_t>(s.precision)) {
         size_t cut = static_cast<size_t>(s.precision);
         while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // keep whole characters
@@ -136,7 +136,7 @@ std::string utf8(uint64_t cp) {
     return out;
 }
 
-std::string renderSigned(const Spec& s, const KQFormatArg* a) {
+std::string renderSigned(const Conversion& s, const KQFormatArg* a) {
     int64_t v = 0;
     if (a) {
         switch (a->type()) {
@@ -148,10 +148,10 @@ std::string renderSigned(const Spec& s, const KQFormatArg* a) {
             default: break;
         }
     }
-    return cformat(printfSpec(s, "ll", s.conversion == 'i' ? 'd' : s.conversion), static_cast<long long>(v));
+    return cformat(printfPattern(s, "ll", s.conversion == 'i' ? 'd' : s.conversion), static_cast<long long>(v));
 }
 
-std::string renderUnsigned(const Spec& s, const KQFormatArg* a) {
+std::string renderUnsigned(const Conversion& s, const KQFormatArg* a) {
     uint64_t v = 0;
     if (a) {
         switch (a->type()) {
@@ -164,10 +164,10 @@ std::string renderUnsigned(const Spec& s, const KQFormatArg* a) {
             default: break;
         }
     }
-    return cformat(printfSpec(s, "ll", s.conversion), static_cast<unsigned long long>(v));
+    return cformat(printfPattern(s, "ll", s.conversion), static_cast<unsigned long long>(v));
 }
 
-std::string renderDouble(const Spec& s, const KQFormatArg* a) {
+std::string renderDouble(const Conversion& s, const KQFormatArg* a) {
     double v = 0;
     if (a) {
         switch (a->type()) {
@@ -179,10 +179,10 @@ std::string renderDouble(const Spec& s, const KQFormatArg* a) {
             default: break;
         }
     }
-    return cformat(printfSpec(s, "", s.conversion), v);
+    return cformat(printfPattern(s, "", s.conversion), v);
 }
 
-std::string renderPointer(const Spec& s, const KQFormatArg* a) {
+std::string renderPointer(const Conversion& s, const KQFormatArg* a) {
     const void* p = nullptr;
     if (a) {
         switch (a->type()) {
@@ -194,12 +194,12 @@ std::string renderPointer(const Spec& s, const KQFormatArg* a) {
             default: break;
         }
     }
-    Spec plain = s;
+    Conversion plain = s;
     plain.precision = -1;
     return padText(hexAddress(p), plain);
 }
 
-std::string render(const Spec& s, const KQFormatArg* a) {
+std::string render(const Conversion& s, const KQFormatArg* a) {
     switch (s.conversion) {
         case 'd':
         case 'i':
@@ -224,7 +224,7 @@ std::string render(const Spec& s, const KQFormatArg* a) {
             uint64_t cp = a->type() == Type::Int ? mask(static_cast<uint64_t>(a->intValue()), a->byteSize() * 8)
                                                  : a->uintValue();
             if (s.conversion == 'c') cp &= 0xFF;
-            Spec plain = s;
+            Conversion plain = s;
             plain.precision = -1;
             return padText(utf8(cp), plain);
         }
@@ -237,7 +237,7 @@ std::string render(const Spec& s, const KQFormatArg* a) {
     return {};
 }
 
-bool isPrivateArg(const KQFormatArg* a, const Spec& s) {
+bool isPrivateArg(const KQFormatArg* a, const Conversion& s) {
     if (s.isPrivate) return true;
     if (s.isPublic || !a) return false;
     switch (a->type()) {
@@ -249,7 +249,7 @@ bool isPrivateArg(const KQFormatArg* a, const Spec& s) {
     }
 }
 
-void readAnnotation(std::string_view fmt, size_t& j, Spec& s) {
+void readAnnotation(std::string_view fmt, size_t& j, Conversion& s) {
     if (j >= fmt.size() || fmt[j] != '{') return;
     size_t close = fmt.find('}', j);
     if (close == std::string_view::npos) return;
@@ -302,7 +302,7 @@ void formatInto(std::string_view fmt, std::span<const KQFormatArg> args, std::st
             i = j + 1;
             continue;
         }
-        Spec s;
+        Conversion s;
         readAnnotation(fmt, j, s);
         std::optional<size_t> position;
         {
