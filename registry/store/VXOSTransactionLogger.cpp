@@ -14,10 +14,6 @@ namespace {
 constexpr const char* kLoggerQueueLabel = "com.orvane.veskaregistryd.VXOSTransaction";
 constexpr const char* kStateDirectory = "/var/owner/Library/DeviceRegistry.state";
 constexpr const char* kKeepAliveFileName = "KeepAlive";
-
-bool isFileError(const KQErrorRef& error, int64_t code) {
-    return error && error->domain() == KQBaseErrorDomain && error->code() == code;
-}
 } // namespace
 
 VXOSTransactionLogger::VXOSTransactionLogger()
@@ -99,7 +95,7 @@ void VXOSTransactionLogger::createKeepAliveFile() {
     }
     // No protection: the marker must be readable before the first unlock.
     if (!fileManager->writeData(KQData(), path, KQDataWritingAtomic | KQDataWritingFileProtectionNone, &error)) {
-        if (isFileError(error, KQFileWriteFileExistsError)) return;
+        if (error && error->is(KQBaseErrorDomain, KQFileWriteFileExistsError)) return;
         KQLogError(vx_daemon_log(), "Failed to create KeepAlive file with error: %{public}@", error);
     }
 }
@@ -110,7 +106,7 @@ void VXOSTransactionLogger::deleteKeepAliveFile() {
     if (!fileManager->fileExistsAtPath(path)) return;
     KQErrorRef error;
     if (!fileManager->removeItemAtPath(path, &error)) {
-        if (isFileError(error, KQFileNoSuchFileError)) return;
+        if (error && error->is(KQBaseErrorDomain, KQFileNoSuchFileError)) return;
         KQLogError(vx_daemon_log(), "Failed to delete KeepAlive file with error: %{public}@", error);
     }
 }
