@@ -1,0 +1,133 @@
+#include "platform/intl/KQLocale.h"
+
+#include <unicode/dcfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/strenum.h>
+
+#include <mutex>
+#include <optional>
+
+#include "platform/core/KQShared.h"
+#include "platform/intl/KQIntlTesting.h"
+
+namespace kq::detail {
+namespace {
+
+std::mutex gCurrentMutex;
+std::optional<std::string> gCurrentOverride;
+
+std::string currentIdentifier()
+{
+    static std::once_flag hookAdded;
+    std::call_once(hookAdded, [] { addTestResetHook([] { KQIntlTesting::resetCurrentLocale(); }); });
+    std::lock_guard lock(gCurrentMutex);
+    return gCurrentOverride.value_or(KQIntlTesting::kDefaultCurrentLocaleIdentifier);
+}
+
+std::string symbol(const std::string& identifier, icu::DecimalFormatSymbols::ENumberFormatSymbol which)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DecimalFormatSymbols symbols(icu::Locale::createFromName(identifier.c_str()), status);
+    if (U_FAILURE(status))
+        return {};
+    std::string out;
+    symbols.getConstSymbol(which).toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+}  // namespace kq::detail
+
+using namespace kq::detail;
+
+std::shared_ptr<KQLocale> KQLocale::localeWithIdentifier(const std::string& identifier)
+{
+    return std::shared_ptr<KQLocale>(new KQLocale(identifier));
+}
+
+std::shared_ptr<KQLocale> KQLocale::currentLocale() { return localeWithIdentifier(currentIdentifier()); }
+
+std::string KQLocale::languageCode() const
+{
+    return icu::Locale::createFromName(identifier_.c_str()).getLanguage();
+}
+
+std::string KQLocale::countryCode() const { return icu::Locale::createFromName(identifier_.c_str()).getCountry(); }
+
+std::string KQLocale::decimalSeparator() const
+{
+    return symbol(identifier_, icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+}
+
+std::string KQLocale::groupingSeparator() const
+{
+    return symbol(identifier_, icu::DecimalFormatSymbols::kGroupingSeparatorSymbol);
+}
+
+std::map<std::string, std::string> KQLocale::componentsFromLocaleIdentifier(const std::string& identifier)
+{
+    std::map<std::string, std::string> components;
+    icu::Locale locale = icu::Locale::createFromName(identifier.c_str());
+    auto put = [&components](const char* key, const char* value) {
+        if (value != nullptr && *value != '\0')
+            components[key] = value;
+    };
+    put(KQLocaleLanguageCode, locale.getLanguage());
+    put(KQLocaleScriptCode, locale.getScript());
+    put(KQLocaleCountryCode, locale.getCountry());
+    put(KQLocaleVariantCode, locale.getVariant());
+
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::StringEnumeration> keywords(locale.createKeywords(status));
+    if (U_SUCCESS(status) && keywords) {
+        while (const char* keyword = keywords->next(nullptr, status)) {
+            if (U_FAILURE(status))
+                break;
+            char value[ULOC_KEYWORDS_CAPACITY] = {};
+            UErrorCode valueStatus = U_ZERO_ERROR;
+            locale.getKeywordValue(keyword, value, sizeof value, valueStatus);
+            if (U_SUCCESS(valueStatus))
+                put(keyword, value);
+        }
+    }
+    return components;
+}
+
+std::string KQLocale::localeIdentifierFromComponents(const std::map<std::string, std::string>& components)
+{
+    auto get = [&components](const char* key) {
+        auto it = components.find(key);
+        return it == components.end() ? std::string() : it->second;
+    };
+    std::string identifier = get(KQLocaleLanguageCode);
+    for (const char* key : {KQLocaleScriptCode, KQLocaleCountryCode}) {
+        std::string part = get(key);
+        if (!part.empty())
+            identifier += "_" + part;
+    }
+    std::string variant = get(KQLocaleVariantCode);
+    if (!variant.empty())
+        identifier += (get(KQLocaleCountryCode).empty() ? "__" : "_") + variant;
+
+    std::string keywords;
+    for (const auto& [key, value] : components) {
+        if (key == KQLocaleLanguageCode || key == KQLocaleScriptCode || key == KQLocaleCountryCode
+            || key == KQLocaleVariantCode || value.empty())
+            continue;
+        keywords += (keywords.empty() ? "@" : ";") + key + "=" + value;
+    }
+    return identifier + keywords;
+}
+
+void KQIntlTesting::setCurrentLocaleIdentifier(const std::string& identifier)
+{
+    currentIdentifier();  // registers the reset hook
+    std::lock_guard lock(gCurrentMutex);
+    gCurrentOverride = identifier;
+}
+
+void KQIntlTesting::resetCurrentLocale()
+{
+    std::lock_guard lock(gCurrentMutex);
+    gCurrentOverride.reset();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// Locales by identifier ("de_DE", "ar_EG@numbers=latn"), over ICU. The
+// current locale never comes from the machine: it is "en_US" unless the
+// test face sets another one.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/core/KQObject.h"
+
+// Component keys; keywords such as "numbers" or "calendar" use their own name.
+inline constexpr const char* KQLocaleLanguageCode = "language";
+inline constexpr const char* KQLocaleScriptCode = "script";
+inline constexpr const char* KQLocaleCountryCode = "country";
+inline constexpr const char* KQLocaleVariantCode = "variant";
+
+class KQLocale : public KQObject {
+    KQ_CLASS(KQLocale, KQObject)
+
+public:
+    static std::shared_ptr<KQLocale> localeWithIdentifier(const std::string& identifier);
+    static std::shared_ptr<KQLocale> currentLocale();
+
+    const std::string& localeIdentifier() const { return identifier_; }
+    std::string languageCode() const;
+    std::string countryCode() const;
+    std::string decimalSeparator() const;
+    std::string groupingSeparator() const;
+
+    // Empty components are left out; keywords appear under their own key.
+    static std::map<std::string, std::string> componentsFromLocaleIdentifier(const std::string& identifier);
+    static std::string localeIdentifierFromComponents(const std::map<std::string, std::string>& components);
+
+    std::string description() const override { return identifier_; }
+
+protected:
+    explicit KQLocale(std::string identifier) : identifier_(std::move(identifier)) {}
+
+private:
+    std::string identifier_;
+};

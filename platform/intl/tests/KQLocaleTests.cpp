@@ -1,0 +1,71 @@
+#include "platform/intl/KQIntlTesting.h"
+#include "platform/intl/KQLocale.h"
+
+#include "platform/testing/KQTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using KQLocaleTest = KQTestEnvironment;
+
+TEST_F(KQLocaleTest, CurrentLocaleIsTheTestOverrideAndFallsBackToEnUS)
+{
+    EXPECT_EQ(KQLocale::currentLocale()->localeIdentifier(), "en_US");
+    KQIntlTesting::setCurrentLocaleIdentifier("de_DE");
+    EXPECT_EQ(KQLocale::currentLocale()->localeIdentifier(), "de_DE");
+    KQIntlTesting::resetCurrentLocale();
+    EXPECT_EQ(KQLocale::currentLocale()->localeIdentifier(), "en_US");
+    KQIntlTesting::setCurrentLocaleIdentifier("ar_EG");  // the next test must not see it
+}
+
+TEST_F(KQLocaleTest, EnvironmentResetDropsTheOverride)
+{
+    KQIntlTesting::setCurrentLocaleIdentifier("fr_FR");
+    TearDown();
+    SetUp();
+    EXPECT_EQ(KQLocale::currentLocale()->localeIdentifier(), "en_US");
+}
+
+TEST_F(KQLocaleTest, ComponentsRoundTripWithKeywords)
+{
+    using Components = std::map<std::string, std::string>;
+    EXPECT_EQ(KQLocale::componentsFromLocaleIdentifier("ar_EG"),
+              (Components{{KQLocaleLanguageCode, "ar"}, {KQLocaleCountryCode, "EG"}}));
+    EXPECT_EQ(KQLocale::componentsFromLocaleIdentifier("sr_Latn_RS@numbers=latn;calendar=gregorian"),
+              (Components{{KQLocaleLanguageCode, "sr"},
+                          {KQLocaleScriptCode, "Latn"},
+                          {KQLocaleCountryCode, "RS"},
+                          {"calendar", "gregorian"},
+                          {"numbers", "latn"}}));
+
+    Components components = KQLocale::componentsFromLocaleIdentifier("ar_EG@numbers=arab");
+    components["numbers"] = "latn";
+    EXPECT_EQ(KQLocale::localeIdentifierFromComponents(components), "ar_EG@numbers=latn");
+    EXPECT_EQ(KQLocale::localeIdentifierFromComponents({{KQLocaleLanguageCode, "de"}}), "de");
+}
+
+TEST_F(KQLocaleTest, SeparatorsFollowTheLocale)
+{
+    struct Case {
+        const char* identifier;
+        const char* decimal;
+        const char* grouping;
+    };
+    const Case cases[] = {
+        {"en_US", ".", ","},
+        {"de_DE", ",", "."},
+        {"ar_EG", "\u066B", "\u066C"},
+        {"ar_EG@numbers=latn", ".", ","},
+    };
+    for (const Case& c : cases) {
+        auto locale = KQLocale::localeWithIdentifier(c.identifier);
+        EXPECT_EQ(locale->decimalSeparator(), c.decimal) << c.identifier;
+        EXPECT_EQ(locale->groupingSeparator(), c.grouping) << c.identifier;
+    }
+}
+
+}  // namespace
