@@ -1,0 +1,36 @@
+#pragma once
+// Test face of the device link's local pairing record. Test targets only.
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQError.h"
+#include "platform/core/KQUUID.h"
+
+class QLXDeviceLinkTesting {
+public:
+    // Each local-pairing call as "<function> <argument>": the Bluetooth
+    // identifier, the service list ("*" for every service) or nothing; and
+    // "acknowledged switch <service>" when a delegate acknowledges a switch.
+    static std::vector<std::string> journal();
+    // The next call of `function` (its name, e.g. "QLXLocalPairingDeletePairedDevice")
+    // answers `error` and changes nothing.
+    static void failNextCall(const std::string& function, KQErrorRef error);
+
+    static std::optional<KQUUID> defaultPairedDevice();
+    static bool isSetupCompleted(const KQUUID& device);
+    // None when the device is unknown or no classifiers were set.
+    static std::optional<std::set<std::string>> allowedTrafficClassifiers(const KQUUID& device);
+    // Messages waiting for their device, and sends still waiting for their result.
+    static size_t heldMessageCount();
+    static size_t pendingResultCount();
+
+    static void setAccountActive(bool active);
+    // Clears every device's classifiers and tells the services.
+    static void resetAllowedTrafficClassifiers();
+    // Forgets everything; also run by the test environment between tests.
+    static void reset();
+};

@@ -1,0 +1,176 @@
+#pragma once
+// The phone side of the device link, one per process: the local pairing
+// record (paired devices by Bluetooth identifier, devices being paired, the
+// default paired device, set-up completion, traffic classes), the messages
+// held for devices, pending send results and time-outs, delivery counters,
+// and the transport that carries frames to the watches.
+//
+// Internal to the device-link module and its test face.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQError.h"
+#include "platform/core/KQUUID.h"
+#include "platform/core/KQValue.h"
+#include "platform/devicelink/QLXDevice.h"
+#include "platform/devicelink/QLXFrame.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/dispatch/KQTimerSource.h"
+#include "platform/devicelink/QLXService.h"
+
+namespace kq::detail {
+
+// The seam between the phone's link record and whatever reaches the watches.
+// Only bytes cross it.
+class QLXTransport {
+public:
+    virtual ~QLXTransport() = default;
+    // A frame for the watch `device`; never called with the record's lock held.
+    virtual void transmit(const KQUUID& device, KQData frame) = 0;
+    // What the transport knows about a watch before it is paired.
+    virtual std::optional<QLXDeviceProperties> describe(const KQUUID& device) {
+        (void)device;
+        return std::nullopt;
+    }
+    // Whether the watch is in reach of the phone right now.
+    virtual bool isLinkUp(const KQUUID& device) {
+        (void)device;
+        return false;
+    }
+    virtual std::optional<bool> isNearby(const KQUUID& device) {
+        (void)device;
+        return std::nullopt;
+    }
+};
+
+class QLXLinkRecord {
+public:
+    static QLXLinkRecord& shared();
+
+    // --- transport side
+    void setTransport(std::shared_ptr<QLXTransport> transport);
+    std::shared_ptr<QLXTransport> transport() const;
+    // A frame from the watch `device`.
+    void receive(const KQUUID& device, KQData frame);
+    // The transport's view of a watch changed (link up or down, nearby).
+    void linkStateChanged(const KQUUID& device);
+
+    // --- services
+    void registerService(const std::shared_ptr<QLXService>& service);
+    void unregisterService(const QLXService* service);
+    struct Outgoing;
+    // Takes an encoded message; results come later through the service.
+    void enqueue(const std::shared_ptr<QLXService>& service, std::string identifier, KQData frame,
+                 size_t payloadBytes, int64_t priority, std::vector<std::string> destinations, double timeout,
+                 std::string queueOneKey, bool fireAndForget, std::vector<std::string> classifiers);
+    std::vector<QLXDeviceRef> devicesForService(const std::string& service) const;
+    std::vector<std::shared_ptr<QLXAccount>> accounts() const;
+    std::shared_ptr<QLXAccount> localAccount() const { return account_; }
+
+    // --- local pairing (completions are run by the caller's wrapper)
+    KQErrorRef addPairedDevice(const KQUUID& device);
+    KQErrorRef connectPairedDevice(const KQUUID& device);
+    KQErrorRef setupCompleted(const KQUUID& device);
+    KQErrorRef stopForDevice(const KQUUID& device);
+    KQErrorRef unpairStart(const KQUUID& device);
+    KQErrorRef removeDevice(const KQUUID& device);
+    KQErrorRef switchDefault(const std::optional<KQUUID>& device);
+    KQErrorRef setAllowedTrafficClassifiers(const KQUUID& device, std::set<std::string> classes);
+    KQErrorRef dropUnmatchedTraffic(const KQUUID& device);
+    KQErrorRef redeliver(const KQUUID& device);
+    std::vector<KQUUID> pairedDevices() const;
+    std::vector<KQUUID> pairingDevices() const;
+    KQDictionary deliveryStatistics() const;
+
+    // --- journal and test control
+    void note(std::string entry);
+    std::vector<std::string> journal() const;
+    void failNext(std::string function, KQErrorRef error);
+    KQErrorRef takeFailure(const std::string& function);
+    // A watch paired before the test began.
+    void seedPairedDevice(const KQUUID& device, QLXDeviceProperties properties, bool makeDefault);
+    std::optional<KQUUID> defaultPairedDevice() const;
+    bool isSetupCompleted(const KQUUID& device) const;
+    std::optional<std::set<std::string>> allowedTrafficClassifiers(const KQUUID& device) const;
+    size_t heldMessageCount() const;
+    size_t pendingResultCount() const;
+    void setAccountActive(bool active);
+    void resetTrafficClassifiers();
+    // Drops every device, message, service link and transport.
+    void reset();
+
+    // The queue the record's own work runs on (incoming frames, time-outs).
+    const KQQueueRef& queue() const { return queue_; }
+
+private:
+    QLXLinkRecord();
+
+    struct DeviceRecord {
+        KQUUID uuid;
+        QLXDeviceProperties properties;
+        bool pairing = false;
+        bool setupCompleted = false;
+        bool stopped = false;
+        bool unpairing = false;
+        std::optional<std::set<std::string>> trafficClasses;
+    };
+    struct Outcome;
+    struct Notice;  // work for services, run after the lock is released
+
+    // All below with mutex_ held.
+    DeviceRecord* findLocked(const KQUUID& device);
+    const DeviceRecord* findLocked(const KQUUID& device) const;
+    bool isConnectedLocked(const DeviceRecord& device) const;
+    bool isNearbyLocked(const DeviceRecord& device) const;
+    std::optional<KQUUID> targetLocked(const Outgoing& message) const;
+    void pumpLocked(std::vector<std::pair<KQUUID, KQData>>& transmits, std::vector<Notice>& notices);
+    void finishLocked(const std::shared_ptr<Outcome>& outcome, bool success, KQErrorRef error,
+                      std::vector<Notice>& notices);
+    void failHeldLocked(const std::function<bool(const Outgoing&)>& which, KQErrorRef error,
+                        std::vector<Notice>& notices);
+    void devicesChangedLocked(std::vector<Notice>& notices, bool accounts = false);
+    std::vector<std::shared_ptr<QLXService>> servicesLocked(const std::string& name) const;
+    std::vector<std::shared_ptr<QLXService>> allServicesLocked() const;
+    void countLocked(const std::string& service, int64_t priority, size_t bytes, bool delivered);
+
+    void run(std::vector<std::pair<KQUUID, KQData>> transmits, std::vector<Notice> notices);
+    void expire(const std::string& identifier);
+    void process(const KQUUID& device, const KQData& bytes, bool acknowledge = true);
+    void pump();
+
+    mutable std::mutex mutex_;
+    KQQueueRef queue_;
+    std::shared_ptr<QLXTransport> transport_;
+    std::shared_ptr<QLXAccount> account_;
+    bool accountActive_ = true;
+    std::vector<DeviceRecord> devices_;  // pairing order
+    std::optional<KQUUID> default_;
+    std::vector<std::pair<const QLXService*, std::weak_ptr<QLXService>>> services_;
+    std::vector<std::shared_ptr<Outgoing>> held_;
+    std::map<std::string, std::vector<std::shared_ptr<Outgoing>>> inFlight_;  // by identifier
+    std::map<std::string, std::shared_ptr<Outcome>> outcomes_;
+    std::map<std::string, std::vector<std::pair<KQUUID, KQData>>> waitingIncoming_;  // by service, no service yet
+    std::map<std::string, std::map<std::string, std::array<int64_t, 4>>> statistics_;  // channel, service
+    std::vector<std::string> journal_;
+    std::map<std::string, std::vector<KQErrorRef>> failures_;
+    uint64_t sequence_ = 0;
+};
+
+}  // namespace kq::detail
+
+// One message from a watch as a service receives it.
+struct QLXService::Incoming {
+    kq::detail::QLXFrame frame;
+    KQUUID device;
+    std::string fromID;
+    std::optional<KQURL> resourceURL;
+};
