@@ -1,0 +1,29 @@
+#pragma once
+
+// Pixel-grid rounding, offscreen drawing and the module constants that
+// several parts of the interface share.
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/ui/GRGeometry.h"
+#include "platform/ui/UXGraphics.h"
+
+inline constexpr const char* kCopyResultShortcutItemType = "com.orvane.calculator.copy-result";
+inline constexpr int64_t kDefaultMaximumResultDigits = 38;
+inline constexpr const char* kDisplayValueKey = "DisplayValue";
+inline constexpr const char* kMemoryValueKey = "MemoryValue";
+inline constexpr const char* kTrigonometricModeKey = "TrigonometricModeKey";
+
+// The main screen's scale, read from the screen on first use and never again.
+GRFloat screenScale();
+
+// floor(x * scale) / scale and ceil(x * scale) / scale, with no further rounding.
+GRFloat floorToScreenScale(GRFloat x);
+GRFloat ceilToScreenScale(GRFloat x);
+
+// Draws into a fresh offscreen image of `size` at the screen's scale and
+// returns the image; nullptr (and `drawActions` is not called) when no
+// context could be made, as for a size without area.
+UXImageRef drawInGraphicsContextWithSizeOpaqueDrawActions(GRSize size, bool opaque,
+                                                          const std::function<void(UXGraphicsContext&)>& drawActions);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/ui/UXAccessibility.h"
+
+class UXAccessibilityTesting {
+public:
+    // Posts UXAccessibilityScreenReaderStatusDidChangeNotification when the status changes.
+    static void setScreenReaderRunning(bool running);
+};

@@ -1,0 +1,184 @@
+#include "platform/ui/UXAttributedString.h"
+
+#include <algorithm>
+
+#include "platform/core/KQAssert.h"
+#include "platform/core/KQFormat.h"
+
+namespace {
+
+bool fontsEqual(const UXFontRef& a, const UXFontRef& b)
+{
+    if (!a || !b) return !a && !b;
+    return a->isEqual(*b);
+}
+
+}  // namespace
+
+bool UXTextAttributes::operator==(const UXTextAttributes& other) const
+{
+    return fontsEqual(font, other.font) && UXColorEqual(foregroundColor, other.foregroundColor) &&
+           baselineOffset == other.baselineOffset && paragraphStyle == other.paragraphStyle;
+}
+
+UXFontRef UXAttributedString::defaultFont()
+{
+    static const UXFontRef font = UXFont::systemFontOfSize(12);
+    return font;
+}
+
+UXAttributedStringRef UXAttributedString::initWithString(std::string text, UXTextAttributes attributes)
+{
+    auto made = std::shared_ptr<UXAttributedString>(new UXAttributedString());
+    made->assign(std::move(text), attributes);
+    return made;
+}
+
+void UXAttributedString::assign(std::string text, const UXTextAttributes& attributes)
+{
+    text_ = std::move(text);
+    characters_ = kq::detail::decodeUTF8(text_);
+    attributes_.clear();
+    size_t index = internAttributes(attributes);
+    attributeOfUnit_.clear();
+    for (char32_t c : characters_)
+        attributeOfUnit_.insert(attributeOfUnit_.end(), kq::detail::utf16Units(c), index);
+}
+
+size_t UXAttributedString::internAttributes(const UXTextAttributes& attributes)
+{
+    for (size_t i = 0; i < attributes_.size(); ++i)
+        if (attributes_[i] == attributes) return i;
+    attributes_.push_back(attributes);
+    return attributes_.size() - 1;
+}
+
+std::vector<UXAttributedString::Run> UXAttributedString::runs() const
+{
+    std::vector<Run> out;
+    for (size_t i = 0; i < attributeOfUnit_.size();) {
+        size_t j = i;
+        while (j < attributeOfUnit_.size() && attributes_[attributeOfUnit_[j]] == attributes_[attributeOfUnit_[i]]) ++j;
+        out.push_back({{i, j - i}, attributes_[attributeOfUnit_[i]]});
+        i = j;
+    }
+    return out;
+}
+
+UXTextAttributes UXAttributedString::attributesAtIndex(size_t index, UXRange* effectiveRange) const
+{
+    KQ_ASSERT_MSG(index < length(), "index %zu beyond length %zu", index, length());
+    for (const Run& run : runs()) {
+        if (index < run.range.end()) {
+            if (effectiveRange) *effectiveRange = run.range;
+            return run.attributes;
+        }
+    }
+    return {};
+}
+
+std::string UXAttributedString::substringWithRange(UXRange range) const
+{
+    KQ_ASSERT_MSG(range.end() <= length(), "range beyond length %zu", length());
+    std::u32string picked;
+    size_t unit = 0;
+    for (char32_t c : characters_) {
+        if (unit >= range.location && unit < range.end()) picked.push_back(c);
+        unit += kq::detail::utf16Units(c);
+    }
+    std::string out;
+    for (char32_t c : picked) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+GRSize UXAttributedString::size() const
+{
+    double width = 0;
+    double height = 0;
+    size_t unit = 0;
+    for (char32_t c : characters_) {
+        const UXFontRef& attributed = attributes_[attributeOfUnit_[unit]].font;
+        const UXFontRef& font = attributed ? attributed : defaultFont();
+        width += font->advanceOfCharacter(c);
+        height = std::max(height, font->lineHeight());
+        unit += kq::detail::utf16Units(c);
+    }
+    if (characters_.empty()) {
+        const UXFontRef& font = attributes_.empty() || !attributes_[0].font ? defaultFont() : attributes_[0].font;
+        height = font->lineHeight();
+    }
+    return {width, height};
+}
+
+std::string UXAttributedString::description() const
+{
+    std::string out = "<" + className() + ": \"" + text_ + "\"";
+    for (const Run& run : runs()) {
+        out += KQFormat(" [%zu,%zu", run.range.location, run.range.length);
+        if (run.attributes.font) out += " " + run.attributes.font->description();
+        if (run.attributes.baselineOffset) out += KQFormat(" offset %g", *run.attributes.baselineOffset);
+        out += "]";
+    }
+    return out + ">";
+}
+
+bool UXAttributedString::isEqual(const KQObject& other) const
+{
+    auto* string = kq::as<const UXAttributedString>(&other);
+    if (!string || string->text_ != text_) return false;
+    auto mine = runs();
+    auto theirs = string->runs();
+    if (mine.size() != theirs.size()) return false;
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (!(mine[i].range == theirs[i].range) || !(mine[i].attributes == theirs[i].attributes)) return false;
+    return true;
+}
+
+std::shared_ptr<UXMutableAttributedString> UXMutableAttributedString::initWithString(std::string text,
+                                                                                    UXTextAttributes attributes)
+{
+    auto made = std::shared_ptr<UXMutableAttributedString>(new UXMutableAttributedString());
+    made->assign(std::move(text), attributes);
+    return made;
+}
+
+void UXMutableAttributedString::setAttributesRange(const UXTextAttributes& attributes, UXRange range)
+{
+    KQ_ASSERT_MSG(range.end() <= length(), "range beyond length %zu", length());
+    size_t index = internAttributes(attributes);
+    for (size_t i = range.location; i < range.end(); ++i) attributeOfUnit_[i] = index;
+}
+
+void UXMutableAttributedString::addAttributesRange(const UXTextAttributes& attributes, UXRange range)
+{
+    KQ_ASSERT_MSG(range.end() <= length(), "range beyond length %zu", length());
+    for (size_t i = range.location; i < range.end(); ++i) {
+        UXTextAttributes merged = attributes_[attributeOfUnit_[i]];
+        if (attributes.font) merged.font = attributes.font;
+        if (attributes.foregroundColor) merged.foregroundColor = attributes.foregroundColor;
+        if (attributes.baselineOffset) merged.baselineOffset = attributes.baselineOffset;
+        if (attributes.paragraphStyle) merged.paragraphStyle = attributes.paragraphStyle;
+        attributeOfUnit_[i] = internAttributes(merged);
+    }
+}
+
+UXAttributedStringRef UXMutableAttributedString::immutableCopy() const
+{
+    return std::shared_ptr<UXAttributedString>(new UXAttributedString(static_cast<const UXAttributedString&>(*this)));
+}

@@ -1,0 +1,47 @@
+#include "platform/ui/UXColor.h"
+
+#include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
+#include "platform/ui/UXGraphics.h"
+
+UXColorRef UXColor::colorWithRedGreenBlueAlpha(double red, double green, double blue, double alpha)
+{
+    return UXColorRef(new UXColor(red, green, blue, alpha));
+}
+
+UXColorRef UXColor::colorWithWhiteAlpha(double white, double alpha)
+{
+    return UXColorRef(new UXColor(white, white, white, alpha));
+}
+
+UXColorRef UXColor::blackColor() { return colorWithWhiteAlpha(0, 1); }
+UXColorRef UXColor::whiteColor() { return colorWithWhiteAlpha(1, 1); }
+UXColorRef UXColor::clearColor() { return colorWithWhiteAlpha(0, 0); }
+// Our own orange; nothing depends on its exact components.
+UXColorRef UXColor::systemOrangeColor() { return colorWithRedGreenBlueAlpha(1.0, 0.6, 0.0, 1.0); }
+
+void UXColor::setFill() const
+{
+    if (UXGraphicsContext* context = UXGraphicsGetCurrentContext())
+        context->setFillColor(std::static_pointer_cast<const UXColor>(shared_from_this()));
+}
+
+std::string UXColor::description() const
+{
+    return KQFormat("<UXColor: %g %g %g %g>", red_, green_, blue_, alpha_);
+}
+
+bool UXColor::isEqual(const KQObject& other) const
+{
+    auto* color = kq::as<const UXColor>(&other);
+    return color && color->red_ == red_ && color->green_ == green_ && color->blue_ == blue_ &&
+           color->alpha_ == alpha_;
+}
+
+uint64_t UXColor::hash() const { return KQString::hash(description()); }
+
+bool UXColorEqual(const UXColorRef& a, const UXColorRef& b)
+{
+    if (!a || !b) return !a && !b;
+    return a->isEqual(*b);
+}

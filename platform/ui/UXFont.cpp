@@ -1,0 +1,136 @@
+#include "platform/ui/UXFont.h"
+
+#include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
+
+namespace kq::detail {
+
+std::vector<char32_t> decodeUTF8(std::string_view s)
+{
+    std::vector<char32_t> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        auto byte = static_cast<unsigned char>(s[i]);
+        size_t extra = byte < 0x80 ? 0 : (byte >> 5) == 0x6 ? 1 : (byte >> 4) == 0xE ? 2 : (byte >> 3) == 0x1E ? 3 : 4;
+        bool ok = extra < 4 && i + extra < s.size();
+        char32_t c = extra == 0 ? byte : static_cast<char32_t>(byte & (0x3F >> extra));
+        for (size_t k = 1; ok && k <= extra; ++k) {
+            auto next = static_cast<unsigned char>(s[i + k]);
+            if ((next & 0xC0) != 0x80) ok = false;
+            else c = (c << 6) | (next & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += extra + 1;
+    }
+    return out;
+}
+
+namespace {
+
+double advanceInEms(char32_t c)
+{
+    if (c >= '0' && c <= '9') return 9.0 / 16;
+    if (c == ' ') return 0.25;
+    switch (c) {
+    case '.': case ',': case ':': case ';': case '\'': case '!': case '|':
+    case 'i': case 'j': case 'l': case 'I':
+        return 0.25;
+    default:
+        break;
+    }
+    if (c >= 'a' && c <= 'z') return 0.5;
+    if (c >= 'A' && c <= 'Z') return 11.0 / 16;
+    if (c == '\n') return 0;
+    return 5.0 / 8;
+}
+
+const char* weightName(UXFontWeight w)
+{
+    switch (w) {
+    case UXFontWeight::UltraLight: return "ultralight";
+    case UXFontWeight::Thin: return "thin";
+    case UXFontWeight::Light: return "light";
+    case UXFontWeight::Regular: return "regular";
+    case UXFontWeight::Medium: return "medium";
+    case UXFontWeight::Semibold: return "semibold";
+    case UXFontWeight::Bold: return "bold";
+    case UXFontWeight::Heavy: return "heavy";
+    case UXFontWeight::Black: return "black";
+    }
+    return "?";
+}
+
+}  // namespace
+}  // namespace kq::detail
+
+UXFontDescriptor UXFontDescriptor::fontDescriptorByAddingFeature(UXFontFeature feature) const
+{
+    UXFontDescriptor copy = *this;
+    copy.features.push_back(feature);
+    return copy;
+}
+
+UXFontRef UXFont::systemFontOfSize(double pointSize) { return systemFontOfSizeWeight(pointSize, UXFontWeight::Regular); }
+
+UXFontRef UXFont::systemFontOfSizeWeight(double pointSize, UXFontWeight weight)
+{
+    UXFontDescriptor descriptor;
+    descriptor.weight = weight;
+    descriptor.pointSize = pointSize;
+    return UXFontRef(new UXFont(std::move(descriptor)));
+}
+
+UXFontRef UXFont::fontWithDescriptorSize(const UXFontDescriptor& descriptor, double pointSize)
+{
+    UXFontDescriptor copy = descriptor;
+    if (pointSize != 0) copy.pointSize = pointSize;
+    return UXFontRef(new UXFont(std::move(copy)));
+}
+
+UXFontRef UXFont::fontWithSize(double pointSize) const { return fontWithDescriptorSize(descriptor_, pointSize); }
+
+UXFontRef UXFont::fontWithGrade(int grade) const
+{
+    UXFontDescriptor copy = descriptor_;
+    copy.grade = grade;
+    return UXFontRef(new UXFont(std::move(copy)));
+}
+
+double UXFont::ascender() const { return pointSize() * 15.0 / 16; }
+double UXFont::descender() const { return -pointSize() * 0.25; }
+double UXFont::lineHeight() const { return ascender() - descender(); }
+double UXFont::capHeight() const { return pointSize() * 11.0 / 16; }
+
+double UXFont::advanceOfCharacter(char32_t character) const
+{
+    return kq::detail::advanceInEms(character) * pointSize();
+}
+
+double UXFont::widthOfText(std::string_view utf8) const
+{
+    double width = 0;
+    for (char32_t c : kq::detail::decodeUTF8(utf8)) width += advanceOfCharacter(c);
+    return width;
+}
+
+std::string UXFont::description() const
+{
+    std::string features;
+    for (const auto& f : descriptor_.features) features += KQFormat(" %d:%d", f.type, f.selector);
+    return KQFormat("<UXFont: %s %s %g grade %d features%s>", descriptor_.familyName,
+                    kq::detail::weightName(descriptor_.weight), descriptor_.pointSize, descriptor_.grade,
+                    features.empty() ? std::string(" none") : features);
+}
+
+bool UXFont::isEqual(const KQObject& other) const
+{
+    auto* font = kq::as<const UXFont>(&other);
+    return font && font->descriptor_ == descriptor_;
+}
+
+uint64_t UXFont::hash() const { return KQString::hash(description()); }

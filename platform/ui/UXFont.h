@@ -1,0 +1,101 @@
+#pragma once
+
+// Fonts with deterministic metrics: every font is the one system family,
+// measured from a fixed table so expected lengths in tests are computable.
+//
+//   ascender  = 15/16 x size     descender = -1/4 x size
+//   lineHeight = ascender - descender
+//   advance per character class, in ems: digit 9/16, lower case 1/2,
+//   upper case 11/16, space and narrow punctuation (. , : ; ' ! | i j l I) 1/4,
+//   anything else (symbols, non-ASCII) 5/8.
+//
+// Weight, grade and font features are kept as data only; they change no metric.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+
+enum class UXFontWeight : int {
+    UltraLight,
+    Thin,
+    Light,
+    Regular,
+    Medium,
+    Semibold,
+    Bold,
+    Heavy,
+    Black,
+};
+
+// A font-feature setting as (feature type, selector) of the font-feature registry.
+struct UXFontFeature {
+    int type = 0;
+    int selector = 0;
+    friend bool operator==(const UXFontFeature&, const UXFontFeature&) = default;
+};
+
+struct UXFontDescriptor {
+    std::string familyName = "System";
+    UXFontWeight weight = UXFontWeight::Regular;
+    double pointSize = 0;
+    std::vector<UXFontFeature> features;
+    // Grade variant of the system font; 0 is the plain font.
+    int grade = 0;
+
+    UXFontDescriptor fontDescriptorByAddingFeature(UXFontFeature feature) const;
+    friend bool operator==(const UXFontDescriptor&, const UXFontDescriptor&) = default;
+};
+
+class UXFont;
+using UXFontRef = std::shared_ptr<const UXFont>;
+
+class UXFont : public KQObject {
+    KQ_CLASS(UXFont, KQObject)
+
+public:
+    static constexpr double kDefaultLabelFontSize = 17;
+
+    static UXFontRef systemFontOfSize(double pointSize);
+    static UXFontRef systemFontOfSizeWeight(double pointSize, UXFontWeight weight);
+    // `pointSize` 0 keeps the descriptor's size.
+    static UXFontRef fontWithDescriptorSize(const UXFontDescriptor& descriptor, double pointSize);
+
+    UXFontRef fontWithSize(double pointSize) const;
+    // The graded copy of this font (grade kept as data).
+    UXFontRef fontWithGrade(int grade) const;
+
+    const UXFontDescriptor& fontDescriptor() const { return descriptor_; }
+    double pointSize() const { return descriptor_.pointSize; }
+    UXFontWeight weight() const { return descriptor_.weight; }
+    const std::vector<UXFontFeature>& features() const { return descriptor_.features; }
+    int grade() const { return descriptor_.grade; }
+
+    double ascender() const;
+    double descender() const;
+    double lineHeight() const;
+    double capHeight() const;
+
+    double advanceOfCharacter(char32_t character) const;
+    // Sum of the advances of the UTF-8 text's characters.
+    double widthOfText(std::string_view utf8) const;
+
+    std::string description() const override;
+    bool isEqual(const KQObject& other) const override;
+    uint64_t hash() const override;
+
+protected:
+    explicit UXFont(UXFontDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
+
+private:
+    UXFontDescriptor descriptor_;
+};
+
+namespace kq::detail {
+// Code points of UTF-8 text; an invalid byte reads as U+FFFD.
+std::vector<char32_t> decodeUTF8(std::string_view utf8);
+// UTF-16 length of one code point.
+inline size_t utf16Units(char32_t c) { return c >= 0x10000 ? 2 : 1; }
+}  // namespace kq::detail

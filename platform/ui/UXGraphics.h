@@ -1,0 +1,124 @@
+#pragma once
+
+// Offscreen drawing as a model: a context records what is drawn into it and
+// the image it gives keeps that record. No pixels are made here; a writer of
+// image files turns a record into pixels where a file is asked for.
+//
+// Contexts form a stack on the main thread, as the toolkit's do:
+//   UXGraphicsBeginImageContextWithOptions(size, opaque, 0);   // 0: screen scale
+//   if (auto* context = UXGraphicsGetCurrentContext()) ...draw...
+//   auto image = UXGraphicsGetImageFromCurrentImageContext();
+//   UXGraphicsEndImageContext();
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/ui/GRGeometry.h"
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXColor.h"
+
+// A rectangle with rounded corners (radius 0: a plain rectangle).
+class UXBezierPath {
+public:
+    static UXBezierPath bezierPathWithRect(GRRect rect) { return UXBezierPath(rect, 0); }
+    static UXBezierPath bezierPathWithRoundedRectCornerRadius(GRRect rect, GRFloat radius)
+    {
+        return UXBezierPath(rect, radius);
+    }
+
+    GRRect bounds() const { return rect_; }
+    GRFloat cornerRadius() const { return radius_; }
+    // Fills with the current context's fill colour.
+    void fill() const;
+
+    friend bool operator==(const UXBezierPath&, const UXBezierPath&) = default;
+
+private:
+    UXBezierPath(GRRect rect, GRFloat radius) : rect_(rect), radius_(radius) {}
+    GRRect rect_;
+    GRFloat radius_;
+};
+
+class UXImage;
+using UXImageRef = std::shared_ptr<const UXImage>;
+
+struct UXDrawOperation {
+    enum class Kind { FillPath, DrawText, DrawImage };
+    Kind kind = Kind::FillPath;
+    // The transform in force, so a record placed by translation keeps its place.
+    GRAffineTransform transform;
+    // FillPath: the shape and the fill colour in force (the context's default
+    // colour when none was chosen; see `colorWasChosen`).
+    std::optional<UXBezierPath> path;
+    UXColorRef color;
+    bool colorWasChosen = false;
+    // DrawText and DrawImage: where, and what.
+    GRRect rect;
+    UXAttributedStringRef text;
+    UXImageRef image;
+};
+
+class UXGraphicsContext {
+public:
+    UXGraphicsContext(GRSize size, bool opaque, double scale) : size_(size), opaque_(opaque), scale_(scale) {}
+
+    GRSize size() const { return size_; }
+    bool isOpaque() const { return opaque_; }
+    double scale() const { return scale_; }
+
+    void setFillColor(UXColorRef color);
+    void translateBy(GRFloat dx, GRFloat dy);
+    void saveGState();
+    void restoreGState();
+
+    void fillPath(const UXBezierPath& path);
+    void drawText(UXAttributedStringRef text, GRRect rect);
+    void drawImage(UXImageRef image, GRRect rect);
+
+    const std::vector<UXDrawOperation>& operations() const { return operations_; }
+
+private:
+    struct State {
+        GRAffineTransform transform;
+        UXColorRef fill;
+    };
+    GRSize size_;
+    bool opaque_;
+    double scale_;
+    State state_;
+    std::vector<State> saved_;
+    std::vector<UXDrawOperation> operations_;
+};
+
+class UXImage : public KQObject {
+    KQ_CLASS(UXImage, KQObject)
+
+public:
+    static UXImageRef imageWithOperations(GRSize size, double scale, bool opaque,
+                                          std::vector<UXDrawOperation> operations);
+
+    GRSize size() const { return size_; }
+    double scale() const { return scale_; }
+    bool isOpaque() const { return opaque_; }
+    const std::vector<UXDrawOperation>& operations() const { return operations_; }
+
+protected:
+    UXImage() = default;
+
+private:
+    GRSize size_;
+    double scale_ = 1;
+    bool opaque_ = false;
+    std::vector<UXDrawOperation> operations_;
+};
+
+// A context of zero or negative width or height is not made: the current
+// context is then none until the matching end.
+void UXGraphicsBeginImageContextWithOptions(GRSize size, bool opaque, double scale);
+UXGraphicsContext* UXGraphicsGetCurrentContext();
+// nullptr when no context is open.
+UXImageRef UXGraphicsGetImageFromCurrentImageContext();
+// Closes the innermost context; safe when none is open.
+void UXGraphicsEndImageContext();

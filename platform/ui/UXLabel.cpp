@@ -1,0 +1,190 @@
+#include "platform/ui/UXLabel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/KQString.h"
+
+std::shared_ptr<UXLabel> UXLabel::initWithFrame(GRRect frame)
+{
+    auto label = std::shared_ptr<UXLabel>(new UXLabel());
+    label->_initWithFrame(frame);
+    return label;
+}
+
+void UXLabel::_initWithFrame(GRRect frame)
+{
+    UXView::_initWithFrame(frame);
+    font_ = UXFont::systemFontOfSize(UXFont::kDefaultLabelFontSize);
+    textColor_ = UXColor::blackColor();
+    setOpaque(false);
+    setUserInteractionEnabled(false);
+}
+
+std::optional<std::string> UXLabel::text() const
+{
+    if (!attributedText_) return std::nullopt;
+    return attributedText_->string();
+}
+
+void UXLabel::setText(std::optional<std::string> text)
+{
+    plain_ = true;
+    attributedText_ = text ? UXAttributedString::initWithString(std::move(*text), defaultAttributes()) : nullptr;
+    setNeedsDisplay();
+}
+
+void UXLabel::setAttributedText(UXAttributedStringRef text)
+{
+    plain_ = false;
+    attributedText_ = std::move(text);
+    setNeedsDisplay();
+}
+
+void UXLabel::restylePlainText()
+{
+    if (plain_ && attributedText_)
+        attributedText_ = UXAttributedString::initWithString(attributedText_->string(), defaultAttributes());
+    setNeedsDisplay();
+}
+
+void UXLabel::setFont(UXFontRef font)
+{
+    font_ = font ? std::move(font) : UXFont::systemFontOfSize(UXFont::kDefaultLabelFontSize);
+    restylePlainText();
+}
+
+void UXLabel::setTextColor(UXColorRef color)
+{
+    textColor_ = color ? std::move(color) : UXColor::blackColor();
+    restylePlainText();
+}
+
+void UXLabel::setTextAlignment(UXTextAlignment alignment)
+{
+    alignment_ = alignment;
+    restylePlainText();
+}
+
+void UXLabel::setLineBreakMode(UXLineBreakMode mode)
+{
+    lineBreakMode_ = mode;
+    restylePlainText();
+}
+
+void UXLabel::setNumberOfLines(int64_t lines)
+{
+    numberOfLines_ = std::max<int64_t>(0, lines);
+    setNeedsDisplay();
+}
+
+void UXLabel::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    adjustsFontSize_ = adjusts;
+    setNeedsDisplay();
+}
+
+void UXLabel::setMinimumScaleFactor(double factor)
+{
+    minimumScaleFactor_ = std::clamp(factor, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
+UXTextAttributes UXLabel::defaultAttributes() const
+{
+    UXTextAttributes attributes;
+    attributes.font = font_;
+    attributes.foregroundColor = textColor_;
+    attributes.paragraphStyle = UXParagraphStyle{alignment_, lineBreakMode_};
+    return attributes;
+}
+
+UXAttributedStringRef UXLabel::measuredText(double scale) const
+{
+    if (!attributedText_) return nullptr;
+    auto copy = UXMutableAttributedString::initWithString(attributedText_->string());
+    for (const auto& run : attributedText_->runs()) {
+        UXTextAttributes attributes = run.attributes;
+        UXFontRef font = attributes.font ? attributes.font : font_;
+        attributes.font = scale == 1 ? font : font->fontWithSize(font->pointSize() * scale);
+        copy->setAttributesRange(attributes, run.range);
+    }
+    return copy;
+}
+
+double UXLabel::actualScaleFactor() const
+{
+    if (!adjustsFontSize_ || numberOfLines_ != 1 || !attributedText_) return 1;
+    double available = bounds().size.width;
+    double natural = measuredText(1)->size().width;
+    if (available <= 0 || natural <= available) return 1;
+    return std::max(available / natural, minimumScaleFactor_);
+}
+
+size_t UXLabel::lineCount() const
+{
+    if (!attributedText_) return 1;
+    size_t lines = KQString::split(attributedText_->string(), "\n").size();
+    if (numberOfLines_ > 0) lines = std::min(lines, static_cast<size_t>(numberOfLines_));
+    return std::max<size_t>(lines, 1);
+}
+
+// The largest font of the text (the label's when there is none), at the drawing scale.
+UXFontRef UXLabel::lineFont(double scale) const
+{
+    UXFontRef font = font_;
+    if (attributedText_ && attributedText_->length() > 0) {
+        font = nullptr;
+        for (const auto& run : attributedText_->runs()) {
+            UXFontRef runFont = run.attributes.font ? run.attributes.font : font_;
+            if (!font || runFont->pointSize() > font->pointSize()) font = runFont;
+        }
+    }
+    return scale == 1 ? font : font->fontWithSize(font->pointSize() * scale);
+}
+
+double UXLabel::firstBaseline() const
+{
+    UXFontRef font = lineFont(actualScaleFactor());
+    double block = static_cast<double>(lineCount()) * font->lineHeight();
+    return bounds().origin.y + (bounds().size.height - block) / 2 + font->ascender();
+}
+
+double UXLabel::lastLineBaseline() const
+{
+    UXFontRef font = lineFont(actualScaleFactor());
+    return firstBaseline() + static_cast<double>(lineCount() - 1) * font->lineHeight();
+}
+
+GRSize UXLabel::sizeThatFits(GRSize) const
+{
+    if (!attributedText_ || attributedText_->length() == 0) return {0, 0};
+    double width = 0;
+    // Widest line, each measured in its own runs' fonts.
+    auto text = measuredText(1);
+    size_t start = 0;
+    const std::string& s = attributedText_->string();
+    size_t unit = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == '\n') {
+            std::string line = s.substr(start, i - start);
+            size_t units = KQString::utf16Length(line);
+            auto part = UXMutableAttributedString::initWithString(line);
+            for (size_t u = 0; u < units; ++u)
+                part->setAttributesRange(text->attributesAtIndex(unit + u), {u, 1});
+            width = std::max(width, part->size().width);
+            unit += units + 1;
+            start = i + 1;
+        }
+    }
+    return {width, static_cast<double>(lineCount()) * lineFont(1)->lineHeight()};
+}
+
+void UXLabel::drawTextInRect(GRRect rect)
+{
+    UXGraphicsContext* context = UXGraphicsGetCurrentContext();
+    if (!context || !attributedText_) return;
+    context->drawText(measuredText(actualScaleFactor()), rect);
+}
+
+void UXLabel::drawRect(GRRect rect) { drawTextInRect(rect); }

@@ -1,0 +1,79 @@
+#pragma once
+
+// A text label measured with the deterministic font metrics (UXFont.h).
+//
+// Text sits in one block of lines (explicit line breaks only; lines are not
+// wrapped), centred vertically in the bounds; each line is as tall as the
+// drawing font's lineHeight. With adjustsFontSizeToFitWidth on a one-line
+// label, a text wider than the bounds is drawn with its font scaled down to
+// fit, not below minimumScaleFactor (0: no minimum).
+
+#include <optional>
+#include <string>
+
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXView.h"
+
+class UXLabel : public UXView {
+    KQ_CLASS(UXLabel, UXView)
+
+public:
+    static std::shared_ptr<UXLabel> initWithFrame(GRRect frame);
+
+    std::optional<std::string> text() const;
+    void setText(std::optional<std::string> text);
+    // Styled text keeps its own attributes; font, colour and alignment
+    // changes restyle plain text only.
+    UXAttributedStringRef attributedText() const { return attributedText_; }
+    void setAttributedText(UXAttributedStringRef text);
+
+    // Never null: setting null restores the default (system, 17 points).
+    UXFontRef font() const { return font_; }
+    void setFont(UXFontRef font);
+    UXColorRef textColor() const { return textColor_; }
+    void setTextColor(UXColorRef color);
+    UXTextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(UXTextAlignment alignment);
+    UXLineBreakMode lineBreakMode() const { return lineBreakMode_; }
+    void setLineBreakMode(UXLineBreakMode mode);
+    int64_t numberOfLines() const { return numberOfLines_; }
+    void setNumberOfLines(int64_t lines);
+    bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    double minimumScaleFactor() const { return minimumScaleFactor_; }
+    void setMinimumScaleFactor(double factor);
+
+    // The attributes plain text is drawn with: font, colour, paragraph style.
+    UXTextAttributes defaultAttributes() const;
+    // How far the font shrank to fit the width; 1 when it did not.
+    double actualScaleFactor() const;
+    // Baselines in the label's own coordinates, with the drawing font.
+    double firstBaseline() const;
+    double lastLineBaseline() const;
+
+    GRSize sizeThatFits(GRSize size) const override;
+    // Draws the text (at the shrunk size) into the current context within `rect`.
+    virtual void drawTextInRect(GRRect rect);
+    void drawRect(GRRect rect) override;
+
+protected:
+    UXLabel() = default;
+    void _initWithFrame(GRRect frame);
+
+private:
+    void restylePlainText();
+    // The text at full size with every run given a font (the label's where it had none).
+    UXAttributedStringRef measuredText(double scale) const;
+    size_t lineCount() const;
+    UXFontRef lineFont(double scale) const;
+
+    UXAttributedStringRef attributedText_;
+    bool plain_ = true;
+    UXFontRef font_;
+    UXColorRef textColor_;
+    UXTextAlignment alignment_ = UXTextAlignment::Natural;
+    UXLineBreakMode lineBreakMode_ = UXLineBreakMode::ByTruncatingTail;
+    int64_t numberOfLines_ = 1;
+    bool adjustsFontSize_ = false;
+    double minimumScaleFactor_ = 0;
+};

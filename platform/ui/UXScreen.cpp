@@ -1,0 +1,60 @@
+#include "platform/ui/UXScreen.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/core/KQShared.h"
+#include "platform/ui/UXScreenTesting.h"
+
+namespace kq::detail {
+// Screen and device are read from any thread (scale under a once guard), written by tests only.
+std::mutex& screenMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+}  // namespace kq::detail
+
+std::shared_ptr<UXScreen> UXScreen::mainScreen()
+{
+    return KQShared<UXScreen>::get([] { return std::shared_ptr<UXScreen>(new UXScreen()); });
+}
+
+double UXScreen::scale() const
+{
+    std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+    return scale_;
+}
+
+GRRect UXScreen::bounds() const
+{
+    std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+    if (landscape_) return {0, 0, portrait_.height, portrait_.width};
+    return {0, 0, portrait_.width, portrait_.height};
+}
+
+GRRect UXScreen::referenceBounds() const
+{
+    std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+    return {0, 0, portrait_.width, portrait_.height};
+}
+
+void UXScreenTesting::configureMainScreen(GRSize portraitSize, double scale)
+{
+    auto screen = UXScreen::mainScreen();
+    std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+    screen->portrait_ = {std::min(portraitSize.width, portraitSize.height),
+                         std::max(portraitSize.width, portraitSize.height)};
+    screen->scale_ = scale;
+}
+
+std::shared_ptr<UXDevice> UXDevice::currentDevice()
+{
+    return KQShared<UXDevice>::get([] { return std::shared_ptr<UXDevice>(new UXDevice()); });
+}
+
+UXDeviceOrientation UXDevice::orientation() const
+{
+    std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+    return orientation_;
+}

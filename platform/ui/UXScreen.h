@@ -1,0 +1,73 @@
+#pragma once
+
+// The main screen and the device's orientation. Both are shared instances:
+// the test environment puts them back to their defaults between tests.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/KQObject.h"
+#include "platform/ui/GRGeometry.h"
+
+enum class UXDeviceOrientation : int64_t {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 3,
+    LandscapeRight = 4,
+    FaceUp = 5,
+    FaceDown = 6,
+};
+
+inline bool UXDeviceOrientationIsLandscape(UXDeviceOrientation o)
+{
+    return o == UXDeviceOrientation::LandscapeLeft || o == UXDeviceOrientation::LandscapeRight;
+}
+
+// Posted on the default notification centre when the device turns.
+inline constexpr const char* UXDeviceOrientationDidChangeNotification = "UXDeviceOrientationDidChangeNotification";
+
+class UXScreen : public KQObject {
+    KQ_CLASS(UXScreen, KQObject)
+
+public:
+    // Defaults: 375 x 667 points in portrait at scale 2.
+    static constexpr GRSize kDefaultPortraitSize{375, 667};
+    static constexpr double kDefaultScale = 2;
+
+    static std::shared_ptr<UXScreen> mainScreen();
+
+    // Device pixels per point.
+    double scale() const;
+    // The screen in points in the current interface orientation.
+    GRRect bounds() const;
+    // The screen in points in its fixed portrait orientation (width the shorter side).
+    GRRect referenceBounds() const;
+
+protected:
+    UXScreen() = default;
+
+private:
+    friend class UXScreenTesting;
+    friend class UXTestDriver;
+    GRSize portrait_ = kDefaultPortraitSize;
+    double scale_ = kDefaultScale;
+    bool landscape_ = false;
+};
+
+class UXDevice : public KQObject {
+    KQ_CLASS(UXDevice, KQObject)
+
+public:
+    static std::shared_ptr<UXDevice> currentDevice();
+    UXDeviceOrientation orientation() const;
+
+protected:
+    UXDevice() = default;
+
+private:
+    friend class UXTestDriver;
+    UXDeviceOrientation orientation_ = UXDeviceOrientation::Portrait;
+};

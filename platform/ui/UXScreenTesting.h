@@ -1,0 +1,12 @@
+#pragma once
+
+// Test face of the main screen. Configure before the code under test first
+// reads the screen: values read once stay as read.
+
+#include "platform/ui/UXScreen.h"
+
+class UXScreenTesting {
+public:
+    // `portraitSize` in points; the shorter side becomes the width.
+    static void configureMainScreen(GRSize portraitSize, double scale);
+};

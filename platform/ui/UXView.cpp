@@ -1,0 +1,480 @@
+#include "platform/ui/UXView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/core/KQAssert.h"
+#include "platform/core/KQShared.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXAnimationTesting.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXScreen.h"
+
+namespace kq::detail {
+namespace {
+
+struct RunningAnimation {
+    std::shared_ptr<UXAnimationRecord> record;
+    // (view, property) pairs still driven by this animation.
+    std::vector<std::pair<const UXView*, std::string>> driving;
+    UXView::Completion completion;
+    bool interrupted = false;
+};
+
+// Main-thread state of the animation machinery; dropped between tests.
+struct AnimationHub {
+    std::vector<std::shared_ptr<UXAnimationRecord>> journal;
+    std::vector<std::shared_ptr<RunningAnimation>> running;
+    std::vector<std::shared_ptr<RunningAnimation>> open;  // blocks being run, innermost last
+    int disabledDepth = 0;
+};
+
+std::shared_ptr<AnimationHub> hub()
+{
+    return KQShared<AnimationHub>::get([] { return std::make_shared<AnimationHub>(); });
+}
+
+void interrupt(AnimationHub& h, const UXView* view, const std::string* property)
+{
+    for (auto& animation : h.running) {
+        auto& driving = animation->driving;
+        auto before = driving.size();
+        std::erase_if(driving, [&](const auto& entry) {
+            return entry.first == view && (!property || entry.second == *property);
+        });
+        if (driving.size() != before) animation->interrupted = true;
+    }
+}
+
+void recordChange(const UXView* view, const char* property, UXAnimatedValue from, UXAnimatedValue to)
+{
+    auto h = hub();
+    if (h->open.empty() || h->disabledDepth > 0) return;
+    std::string name = property;
+    interrupt(*h, view, &name);
+    auto& animation = h->open.back();
+    auto& changes = animation->record->changes;
+    auto existing = std::find_if(changes.begin(), changes.end(),
+                                 [&](const UXAnimationChange& c) { return c.view == view && c.property == name; });
+    if (existing != changes.end()) {
+        existing->to = std::move(to);
+        return;
+    }
+    changes.push_back({view, name, std::move(from), std::move(to)});
+    animation->driving.emplace_back(view, name);
+}
+
+void finish(const std::shared_ptr<RunningAnimation>& animation)
+{
+    auto h = hub();
+    std::erase(h->running, animation);
+    bool finished = !animation->interrupted;
+    animation->record->finished = finished;
+    if (animation->completion) animation->completion(finished);
+}
+
+}  // namespace
+}  // namespace kq::detail
+
+using kq::detail::recordChange;
+
+const UXAnimationChange* UXAnimationRecord::changeOf(const UXView& view, const std::string& property) const
+{
+    for (const auto& change : changes)
+        if (change.view == &view && change.property == property) return &change;
+    return nullptr;
+}
+
+std::vector<UXAnimationRecord> UXAnimationTesting::records()
+{
+    std::vector<UXAnimationRecord> out;
+    for (const auto& record : kq::detail::hub()->journal) out.push_back(*record);
+    return out;
+}
+
+std::vector<UXAnimationRecord> UXAnimationTesting::recordsChanging(const UXView& view, const std::string& property)
+{
+    std::vector<UXAnimationRecord> out;
+    for (const auto& record : kq::detail::hub()->journal)
+        if (record->changeOf(view, property)) out.push_back(*record);
+    return out;
+}
+
+void UXAnimationTesting::clearRecords() { kq::detail::hub()->journal.clear(); }
+
+// MARK: - UXView
+
+std::shared_ptr<UXView> UXView::initWithFrame(GRRect frame)
+{
+    auto view = std::shared_ptr<UXView>(new UXView());
+    view->_initWithFrame(frame);
+    return view;
+}
+
+void UXView::_initWithFrame(GRRect frame)
+{
+    bounds_ = {0, 0, frame.size.width, frame.size.height};
+    center_ = {frame.midX(), frame.midY()};
+}
+
+UXView::~UXView()
+{
+    for (auto& sub : subviews_) sub->superview_.reset();
+    if (auto h = KQShared<kq::detail::AnimationHub>::peek()) kq::detail::interrupt(*h, this, nullptr);
+}
+
+GRRect UXView::frame() const
+{
+    GRFloat w = bounds_.size.width, h = bounds_.size.height;
+    if (transform_.isIdentity()) return {center_.x - w / 2, center_.y - h / 2, w, h};
+    GRPoint corners[4] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {-w / 2, h / 2}, {w / 2, h / 2}};
+    GRFloat minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (GRPoint c : corners) {
+        GRPoint p = transform_.apply(c);
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    return {center_.x + minX, center_.y + minY, maxX - minX, maxY - minY};
+}
+
+void UXView::setFrame(GRRect frame)
+{
+    GRRect old = this->frame();
+    GRSize oldSize = bounds_.size;
+    center_ = {frame.midX(), frame.midY()};
+    if (transform_.isIdentity()) bounds_.size = frame.size;
+    if (!(old == this->frame())) recordChange(this, "frame", old, this->frame());
+    if (!(oldSize == bounds_.size)) setNeedsLayout();
+}
+
+void UXView::setBounds(GRRect bounds)
+{
+    GRRect old = frame();
+    bool resized = !(bounds.size == bounds_.size);
+    bounds_ = bounds;
+    if (!(old == frame())) recordChange(this, "frame", old, frame());
+    if (resized) setNeedsLayout();
+}
+
+void UXView::setCenter(GRPoint center)
+{
+    GRRect old = frame();
+    center_ = center;
+    if (!(old == frame())) recordChange(this, "frame", old, frame());
+}
+
+void UXView::setTransform(GRAffineTransform transform)
+{
+    GRAffineTransform old = transform_;
+    transform_ = transform;
+    if (!(old == transform)) recordChange(this, "transform", old, transform);
+}
+
+void UXView::setHidden(bool hidden) { hidden_ = hidden; }
+
+void UXView::setAlpha(double alpha)
+{
+    double old = alpha_;
+    alpha_ = std::clamp(alpha, 0.0, 1.0);
+    // Recorded even when unchanged: animating to the current value is still an animation.
+    recordChange(this, "alpha", old, alpha_);
+}
+
+void UXView::setBackgroundColor(UXColorRef color)
+{
+    UXColorRef old = backgroundColor_;
+    backgroundColor_ = std::move(color);
+    if (!UXColorEqual(old, backgroundColor_)) recordChange(this, "backgroundColor", old, backgroundColor_);
+}
+
+std::shared_ptr<UXWindow> UXView::window() const
+{
+    const UXView* top = this;
+    while (auto parent = top->superview()) top = parent.get();
+    auto* window = kq::as<const UXWindow>(top);
+    if (!window) return nullptr;
+    return std::const_pointer_cast<UXWindow>(
+        std::static_pointer_cast<const UXWindow>(window->shared_from_this()));
+}
+
+void UXView::insertSubview(const std::shared_ptr<UXView>& view, size_t index)
+{
+    KQ_ASSERT(view && view.get() != this);
+    KQ_ASSERT_MSG(!isDescendantOfView(*view), "a view cannot become a subview of its own subview");
+    auto keep = view;
+    auto fromWindow = view->window();
+    if (auto old = view->superview()) {
+        std::erase(old->subviews_, view);
+        if (old.get() == this) index = std::min(index, subviews_.size());
+    }
+    index = std::min(index, subviews_.size());
+    subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
+    view->superview_ = std::static_pointer_cast<UXView>(shared_from_this());
+    auto toWindow = window();
+    if (fromWindow != toWindow) view->moveToWindow(fromWindow, toWindow);
+    view->didMoveToSuperview();
+}
+
+void UXView::moveToWindow(const std::shared_ptr<UXWindow>& from, const std::shared_ptr<UXWindow>& to)
+{
+    (void)from;
+    willMoveToWindow(to);
+    auto subviews = subviews_;
+    for (auto& sub : subviews) sub->moveToWindow(from, to);
+    didMoveToWindow();
+}
+
+void UXView::addSubview(const std::shared_ptr<UXView>& view) { insertSubview(view, subviews_.size()); }
+
+void UXView::insertSubviewAtIndex(const std::shared_ptr<UXView>& view, size_t index) { insertSubview(view, index); }
+
+void UXView::insertSubviewBelowSubview(const std::shared_ptr<UXView>& view, const std::shared_ptr<UXView>& sibling)
+{
+    if (view == sibling) return;
+    if (view->superview().get() == this) std::erase(subviews_, view);
+    auto at = std::find(subviews_.begin(), subviews_.end(), sibling);
+    insertSubview(view, static_cast<size_t>(at - subviews_.begin()));
+}
+
+void UXView::insertSubviewAboveSubview(const std::shared_ptr<UXView>& view, const std::shared_ptr<UXView>& sibling)
+{
+    if (view == sibling) return;
+    if (view->superview().get() == this) std::erase(subviews_, view);
+    auto at = std::find(subviews_.begin(), subviews_.end(), sibling);
+    size_t index = at == subviews_.end() ? subviews_.size() : static_cast<size_t>(at - subviews_.begin()) + 1;
+    insertSubview(view, index);
+}
+
+void UXView::bringSubviewToFront(const std::shared_ptr<UXView>& view)
+{
+    auto at = std::find(subviews_.begin(), subviews_.end(), view);
+    if (at == subviews_.end()) return;
+    subviews_.erase(at);
+    subviews_.push_back(view);
+}
+
+void UXView::removeFromSuperview()
+{
+    auto parent = superview();
+    if (!parent) return;
+    auto keep = std::static_pointer_cast<UXView>(shared_from_this());
+    auto fromWindow = window();
+    std::erase(parent->subviews_, keep);
+    superview_.reset();
+    if (fromWindow) moveToWindow(fromWindow, nullptr);
+    didMoveToSuperview();
+}
+
+bool UXView::isDescendantOfView(const UXView& view) const
+{
+    for (const UXView* v = this; v;) {
+        if (v == &view) return true;
+        auto parent = v->superview_.lock();
+        v = parent.get();
+    }
+    return false;
+}
+
+std::shared_ptr<UXView> UXView::viewWithTag(int64_t tag)
+{
+    if (tag_ == tag) return std::static_pointer_cast<UXView>(shared_from_this());
+    for (auto& sub : subviews_)
+        if (auto found = sub->viewWithTag(tag)) return found;
+    return nullptr;
+}
+
+GRPoint UXView::convertPointToView(GRPoint point, const UXView* view) const
+{
+    // Up to the root, then down into `view`.
+    GRPoint p = point;
+    for (const UXView* v = this; v; v = v->superview_.lock().get()) {
+        if (!v->superview_.lock()) break;
+        GRRect f = v->frame();
+        p = {p.x - v->bounds_.origin.x + f.origin.x, p.y - v->bounds_.origin.y + f.origin.y};
+    }
+    if (!view) return p;
+    GRPoint offset{0, 0};
+    for (const UXView* v = view; v; v = v->superview_.lock().get()) {
+        if (!v->superview_.lock()) break;
+        GRRect f = v->frame();
+        offset = {offset.x - v->bounds_.origin.x + f.origin.x, offset.y - v->bounds_.origin.y + f.origin.y};
+    }
+    return {p.x - offset.x, p.y - offset.y};
+}
+
+GRRect UXView::convertRectToView(GRRect rect, const UXView* view) const
+{
+    return {convertPointToView(rect.origin, view), rect.size};
+}
+
+void UXView::layoutIfNeeded()
+{
+    if (needsLayout_) {
+        needsLayout_ = false;
+        layoutSubviews();
+    }
+    auto subviews = subviews_;
+    for (auto& sub : subviews) sub->layoutIfNeeded();
+}
+
+void UXView::sizeToFit()
+{
+    GRSize fitted = sizeThatFits({INFINITY, INFINITY});
+    GRRect f = frame();
+    setFrame({f.origin, fitted});
+}
+
+void UXView::setNeedsDisplay() { needsDisplay_ = true; }
+
+void UXView::displayIfNeeded()
+{
+    if (!needsDisplay_) return;
+    needsDisplay_ = false;
+    UXGraphicsBeginImageContextWithOptions(bounds_.size, opaque_, 0);
+    if (UXGraphicsGetCurrentContext()) {
+        drawRect(bounds_);
+        contents_ = UXGraphicsGetImageFromCurrentImageContext();
+    } else {
+        contents_ = nullptr;
+    }
+    UXGraphicsEndImageContext();
+}
+
+void UXView::drawHierarchyInCurrentContext()
+{
+    UXGraphicsContext* context = UXGraphicsGetCurrentContext();
+    if (!context) return;
+    if (backgroundColor_) {
+        context->saveGState();
+        context->setFillColor(backgroundColor_);
+        context->fillPath(UXBezierPath::bezierPathWithRect(bounds_));
+        context->restoreGState();
+    }
+    context->saveGState();
+    drawRect(bounds_);
+    context->restoreGState();
+    for (auto& sub : subviews_) {
+        if (sub->isHidden() || sub->alpha() == 0) continue;
+        GRRect f = sub->frame();
+        context->saveGState();
+        context->translateBy(f.origin.x - bounds_.origin.x - sub->bounds_.origin.x,
+                             f.origin.y - bounds_.origin.y - sub->bounds_.origin.y);
+        sub->drawHierarchyInCurrentContext();
+        context->restoreGState();
+    }
+}
+
+std::shared_ptr<UXView> UXView::snapshotViewAfterScreenUpdates(bool afterUpdates)
+{
+    if (afterUpdates) layoutIfNeeded();
+    UXGraphicsBeginImageContextWithOptions(bounds_.size, false, 0);
+    UXImageRef image;
+    if (UXGraphicsGetCurrentContext()) {
+        drawHierarchyInCurrentContext();
+        image = UXGraphicsGetImageFromCurrentImageContext();
+    }
+    UXGraphicsEndImageContext();
+    if (!image) return nullptr;
+    auto snapshot = std::shared_ptr<UXSnapshotView>(new UXSnapshotView());
+    snapshot->_initWithFrame(frame());
+    snapshot->setImage(image);
+    snapshot->source_ = std::static_pointer_cast<UXView>(shared_from_this());
+    return snapshot;
+}
+
+void UXView::animateWithDurationDelayOptions(double duration, double delay, UXViewAnimationOptions options,
+                                             Animations animations, Completion completion)
+{
+    auto h = kq::detail::hub();
+    auto animation = std::make_shared<kq::detail::RunningAnimation>();
+    animation->record = std::make_shared<UXAnimationRecord>();
+    animation->record->duration = duration;
+    animation->record->delay = delay;
+    animation->record->options = options;
+    animation->completion = std::move(completion);
+    h->journal.push_back(animation->record);
+    h->open.push_back(animation);
+    struct Close {
+        std::shared_ptr<kq::detail::AnimationHub> h;
+        ~Close() { h->open.pop_back(); }
+    } close{h};
+    if (animations) animations();
+    h->running.push_back(animation);
+    KQQueue::main()->async([animation] { kq::detail::finish(animation); });
+}
+
+void UXView::animateWithDuration(double duration, Animations animations, Completion completion)
+{
+    animateWithDurationDelayOptions(duration, 0, UXViewAnimationOptions::None, std::move(animations),
+                                    std::move(completion));
+}
+
+void UXView::performWithoutAnimation(const std::function<void()>& changes)
+{
+    auto h = kq::detail::hub();
+    ++h->disabledDepth;
+    struct Restore {
+        std::shared_ptr<kq::detail::AnimationHub> h;
+        ~Restore() { --h->disabledDepth; }
+    } restore{h};
+    changes();
+}
+
+bool UXView::areAnimationsEnabled() { return kq::detail::hub()->disabledDepth == 0; }
+
+void UXView::removeAllAnimations() { kq::detail::interrupt(*kq::detail::hub(), this, nullptr); }
+
+bool UXView::hasRunningAnimations() const
+{
+    for (const auto& animation : kq::detail::hub()->running)
+        for (const auto& entry : animation->driving)
+            if (entry.first == this) return true;
+    return false;
+}
+
+// MARK: - UXImageView
+
+std::shared_ptr<UXImageView> UXImageView::initWithImage(UXImageRef image)
+{
+    auto view = std::shared_ptr<UXImageView>(new UXImageView());
+    GRSize size = image ? image->size() : GRSize{};
+    view->_initWithFrame({{0, 0}, size});
+    view->setImage(std::move(image));
+    return view;
+}
+
+void UXImageView::setImage(UXImageRef image)
+{
+    image_ = std::move(image);
+    setNeedsDisplay();
+}
+
+GRSize UXImageView::sizeThatFits(GRSize) const { return image_ ? image_->size() : GRSize{}; }
+
+void UXImageView::drawRect(GRRect)
+{
+    if (!image_) return;
+    if (UXGraphicsContext* context = UXGraphicsGetCurrentContext()) context->drawImage(image_, bounds());
+}
+
+// MARK: - UXWindow
+
+std::shared_ptr<UXWindow> UXWindow::initWithFrame(GRRect frame)
+{
+    auto window = std::shared_ptr<UXWindow>(new UXWindow());
+    window->_initWithFrame(frame);
+    return window;
+}
+
+std::shared_ptr<UXWindow> UXWindow::init() { return initWithFrame(UXScreen::mainScreen()->bounds()); }
+
+void UXWindow::makeKeyAndVisible()
+{
+    setHidden(false);
+    UXApplication::sharedApplication()->_setKeyWindow(std::static_pointer_cast<UXWindow>(shared_from_this()));
+}
+
+bool UXWindow::isKeyWindow() const { return UXApplication::sharedApplication()->keyWindow().get() == this; }

@@ -1,0 +1,209 @@
+#pragma once
+
+// Views: a headless model of frames, bounds, transforms, visibility and the
+// view tree, with layout and drawing on request.
+//
+// Animations apply their end state at once. Every animatable change made
+// inside an animation block is recorded (view, property, from, to); the
+// completion runs on the next main-queue turn, with finished false when the
+// animation was interrupted before that: by a later animation of the same
+// property of the same view, or by removeAllAnimations() on the view.
+// Animatable properties are "alpha", "frame" (frame, bounds and center
+// changes), "transform" and "backgroundColor". Everything runs on the main
+// thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/ui/GRGeometry.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXGraphics.h"
+
+class UXWindow;
+
+enum class UXViewAnimationOptions : uint64_t {
+    None = 0,
+    LayoutSubviews = 1 << 0,
+    AllowUserInteraction = 1 << 1,
+    BeginFromCurrentState = 1 << 2,
+    Repeat = 1 << 3,
+    Autoreverse = 1 << 4,
+    CurveEaseIn = 1 << 16,
+    CurveEaseOut = 2 << 16,
+    CurveLinear = 3 << 16,
+    TransitionCrossDissolve = 5 << 20,
+};
+
+constexpr UXViewAnimationOptions operator|(UXViewAnimationOptions a, UXViewAnimationOptions b)
+{
+    return static_cast<UXViewAnimationOptions>(static_cast<uint64_t>(a) | static_cast<uint64_t>(b));
+}
+constexpr bool UXHasOption(UXViewAnimationOptions set, UXViewAnimationOptions option)
+{
+    return (static_cast<uint64_t>(set) & static_cast<uint64_t>(option)) == static_cast<uint64_t>(option);
+}
+
+class UXView : public KQObject {
+    KQ_CLASS(UXView, KQObject)
+
+public:
+    using Animations = std::function<void()>;
+    using Completion = std::function<void(bool finished)>;
+
+    static std::shared_ptr<UXView> initWithFrame(GRRect frame);
+    ~UXView() override;
+
+    // Geometry. The frame is the bounding box of the bounds, transformed about the center.
+    GRRect frame() const;
+    void setFrame(GRRect frame);
+    GRRect bounds() const { return bounds_; }
+    void setBounds(GRRect bounds);
+    GRPoint center() const { return center_; }
+    void setCenter(GRPoint center);
+    GRAffineTransform transform() const { return transform_; }
+    void setTransform(GRAffineTransform transform);
+
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha);
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+    UXColorRef backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(UXColorRef color);
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    int64_t tag() const { return tag_; }
+    void setTag(int64_t tag) { tag_ = tag; }
+
+    // The tree. Views are owned by their superview.
+    std::shared_ptr<UXView> superview() const { return superview_.lock(); }
+    const std::vector<std::shared_ptr<UXView>>& subviews() const { return subviews_; }
+    std::shared_ptr<UXWindow> window() const;
+    void addSubview(const std::shared_ptr<UXView>& view);
+    void insertSubviewAtIndex(const std::shared_ptr<UXView>& view, size_t index);
+    // A sibling that is not a subview: the view goes on top.
+    void insertSubviewBelowSubview(const std::shared_ptr<UXView>& view, const std::shared_ptr<UXView>& sibling);
+    void insertSubviewAboveSubview(const std::shared_ptr<UXView>& view, const std::shared_ptr<UXView>& sibling);
+    void bringSubviewToFront(const std::shared_ptr<UXView>& view);
+    void removeFromSuperview();
+    bool isDescendantOfView(const UXView& view) const;
+    std::shared_ptr<UXView> viewWithTag(int64_t tag);
+
+    virtual void willMoveToWindow(const std::shared_ptr<UXWindow>& window) { (void)window; }
+    virtual void didMoveToWindow() {}
+    virtual void didMoveToSuperview() {}
+
+    // Coordinates between views of one tree (transforms other than translation ignored).
+    GRPoint convertPointToView(GRPoint point, const UXView* view) const;
+    GRRect convertRectToView(GRRect rect, const UXView* view) const;
+
+    // Layout runs when asked: layoutIfNeeded, or the test driver.
+    void setNeedsLayout() { needsLayout_ = true; }
+    bool needsLayout() const { return needsLayout_; }
+    void layoutIfNeeded();
+    virtual void layoutSubviews() {}
+    virtual GRSize sizeThatFits(GRSize size) const { (void)size; return bounds_.size; }
+    void sizeToFit();
+
+    // Drawing. setNeedsDisplay marks the view; displayIfNeeded draws it into
+    // a fresh image, kept as `contents()`.
+    void setNeedsDisplay();
+    bool needsDisplay() const { return needsDisplay_; }
+    void displayIfNeeded();
+    // Draws into the current graphics context.
+    virtual void drawRect(GRRect rect) { (void)rect; }
+    UXImageRef contents() const { return contents_; }
+
+    // A still copy of the view's look now: the view and its visible subviews
+    // drawn into an image. nullptr when the view has no area.
+    std::shared_ptr<UXView> snapshotViewAfterScreenUpdates(bool afterUpdates);
+    // Draws the view and its visible subviews into the current context, in this view's bounds.
+    void drawHierarchyInCurrentContext();
+
+    static void animateWithDurationDelayOptions(double duration, double delay, UXViewAnimationOptions options,
+                                                Animations animations, Completion completion = {});
+    static void animateWithDuration(double duration, Animations animations, Completion completion = {});
+    static void performWithoutAnimation(const std::function<void()>& changes);
+    static bool areAnimationsEnabled();
+    // Interrupts every running animation of this view (not of its subviews).
+    void removeAllAnimations();
+    bool hasRunningAnimations() const;
+
+protected:
+    UXView() = default;
+    // Initialiser body that subclass factories chain to.
+    void _initWithFrame(GRRect frame);
+
+private:
+    void insertSubview(const std::shared_ptr<UXView>& view, size_t index);
+    void moveToWindow(const std::shared_ptr<UXWindow>& from, const std::shared_ptr<UXWindow>& to);
+
+    GRRect bounds_;
+    GRPoint center_;
+    GRAffineTransform transform_;
+    bool hidden_ = false;
+    double alpha_ = 1;
+    bool opaque_ = true;
+    UXColorRef backgroundColor_;
+    bool userInteractionEnabled_ = true;
+    int64_t tag_ = 0;
+    std::weak_ptr<UXView> superview_;
+    std::vector<std::shared_ptr<UXView>> subviews_;
+    bool needsLayout_ = true;
+    bool needsDisplay_ = true;
+    UXImageRef contents_;
+};
+
+// Shows a still image; the snapshot of a view is one.
+class UXImageView : public UXView {
+    KQ_CLASS(UXImageView, UXView)
+
+public:
+    static std::shared_ptr<UXImageView> initWithImage(UXImageRef image);
+    UXImageRef image() const { return image_; }
+    void setImage(UXImageRef image);
+    GRSize sizeThatFits(GRSize size) const override;
+    void drawRect(GRRect rect) override;
+
+protected:
+    UXImageView() = default;
+
+private:
+    UXImageRef image_;
+};
+
+class UXSnapshotView : public UXImageView {
+    KQ_CLASS(UXSnapshotView, UXImageView)
+
+public:
+    // The view the picture was taken of, for tests; held weakly.
+    std::shared_ptr<UXView> snapshottedView() const { return source_.lock(); }
+
+protected:
+    UXSnapshotView() = default;
+
+private:
+    friend class UXView;
+    std::weak_ptr<UXView> source_;
+};
+
+class UXWindow : public UXView {
+    KQ_CLASS(UXWindow, UXView)
+
+public:
+    static std::shared_ptr<UXWindow> initWithFrame(GRRect frame);
+    // A window filling the main screen.
+    static std::shared_ptr<UXWindow> init();
+
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+
+protected:
+    UXWindow() = default;
+};
