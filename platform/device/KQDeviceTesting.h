@@ -1,14 +1,33 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
-// Test face of KQDeviceAnswers.
+#include "platform/core/KQValue.h"
+
+// Test face of the device module.
 namespace KQDeviceTesting {
 
 // Overrides the internal-install answer; std::nullopt goes back to reading the file.
 void setInternalInstall(std::optional<bool> value);
 
-// Forgets the cached answer so the next call reads the file again.
+// Forgets cached and seeded answers, lock state and restrictions, so the next
+// call reads the file again.
 void reset();
+
+// Replaces one answer (nil: no answer); observers hear of a real change.
+void setAnswer(const std::string& key, KQValue value);
+void setCapability(const std::string& capability, bool present);
+
+// The device starts every test unlocked and unlocked since boot.
+// Locked as right after a boot, before the first unlock; nothing is posted.
+void setLockedSinceBoot();
+// Posts the lock-status notification; the first unlocked state since boot
+// also sets unlocked-since-boot and posts the first-unlock notification.
+void setDeviceLockState(int32_t extendedState);
+
+// Sets one restriction and posts the effective-settings-changed notification.
+void setRestriction(const std::string& setting, int32_t value);
 
 } // namespace KQDeviceTesting

@@ -1,6 +1,7 @@
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQDeviceTesting.h"
 
+#include "platform/dispatch/KQQueue.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -52,6 +53,65 @@ TEST_F(KQDeviceAnswersTest, AnswerIsReadOncePerProcess) {
     EXPECT_TRUE(KQDeviceAnswers::isInternalInstall());
     KQDeviceTesting::setInternalInstall(std::nullopt);
     EXPECT_FALSE(KQDeviceAnswers::isInternalInstall());
+}
+
+} // namespace
+
+namespace {
+
+class DeviceAnswersFileTest : public KQTestEnvironment {};
+
+TEST_F(DeviceAnswersFileTest, AnswersAndCapabilitiesComeFromTheDeviceFileOrTheTestFace) {
+    KQDictionary capabilities{{"watch-companion", true}, {"nfc", false}};
+    KQDictionary facts{{"UniqueDeviceID", "00008030-001A"}, {"ProductType", "Phone12,1"},
+                       {"ChipID", 0x8030}, {"Capabilities", capabilities}};
+    auto data = KQPlist::dataFromValue(KQValue(facts), KQPlistFormat::XML, nullptr);
+    ASSERT_TRUE(data);
+    writeFile("/etc/device.plist", *data);
+
+    EXPECT_EQ(KQDeviceAnswers::copyAnswer(KQDeviceAnswerUniqueDeviceID).stringValue(), "00008030-001A");
+    EXPECT_EQ(KQDeviceAnswers::copyAnswer(KQDeviceAnswerChipID).integerValue(), 0x8030);
+    EXPECT_TRUE(KQDeviceAnswers::copyAnswer(KQDeviceAnswerUserAssignedDeviceName).isNil());
+    EXPECT_TRUE(KQDeviceAnswers::hasCapability(KQDeviceCapabilityWatchCompanion));
+    EXPECT_FALSE(KQDeviceAnswers::hasCapability("nfc"));
+    EXPECT_FALSE(KQDeviceAnswers::hasCapability("telephony"));
+    // A string is not a boolean answer, however it reads.
+    EXPECT_FALSE(KQDeviceAnswers::boolAnswer(KQDeviceAnswerProductType));
+
+    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, KQValue());  // hides the file's answer
+    EXPECT_TRUE(KQDeviceAnswers::copyAnswer(KQDeviceAnswerProductType).isNil());
+    KQDeviceTesting::setAnswer(KQDeviceAnswerInternalBuild, true);
+    EXPECT_TRUE(KQDeviceAnswers::isInternalInstall());
+    KQDeviceTesting::setCapability(KQDeviceCapabilityWatchCompanion, false);
+    EXPECT_FALSE(KQDeviceAnswers::hasCapability(KQDeviceCapabilityWatchCompanion));
+}
+
+TEST_F(DeviceAnswersFileTest, CapabilitiesMayBeAListOfNames) {
+    KQDictionary facts{{"Capabilities", KQArray{"watch-companion"}}};
+    auto data = KQPlist::dataFromValue(KQValue(facts), KQPlistFormat::XML, nullptr);
+    writeFile("/etc/device.plist", *data);
+    EXPECT_TRUE(KQDeviceAnswers::hasCapability(KQDeviceCapabilityWatchCompanion));
+    EXPECT_FALSE(KQDeviceAnswers::hasCapability("nfc"));
+}
+
+TEST_F(DeviceAnswersFileTest, ObserversHearRealChangesOfTheirKeysOnly) {
+    std::vector<std::string> heard, all;
+    KQDeviceAnswers::addChangeObserver({KQDeviceAnswerUserAssignedDeviceName}, KQQueue::main(),
+                                       [&](const std::string& key) { heard.push_back(key); });
+    uint64_t everything = KQDeviceAnswers::addChangeObserver({}, KQQueue::main(),
+                                                             [&](const std::string& key) { all.push_back(key); });
+    KQDeviceTesting::setAnswer(KQDeviceAnswerUserAssignedDeviceName, "Kitchen phone");
+    KQDeviceTesting::setAnswer(KQDeviceAnswerUserAssignedDeviceName, "Kitchen phone");  // no change
+    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "Phone12,1");
+    runUntilIdle();
+    EXPECT_EQ(heard, std::vector<std::string>{"UserAssignedDeviceName"});
+    EXPECT_EQ(all, (std::vector<std::string>{"UserAssignedDeviceName", "ProductType"}));
+
+    KQDeviceAnswers::removeChangeObserver(everything);
+    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "Phone13,1");
+    runUntilIdle();
+    EXPECT_EQ(all.size(), 2u);
+    EXPECT_EQ(KQDeviceAnswers::addChangeObserver({}, nullptr, [](const std::string&) {}), 0u);
 }
 
 } // namespace

@@ -1,0 +1,102 @@
+#include "platform/device/KQLockState.h"
+#include "platform/device/KQDeviceState.h"
+#include "platform/device/KQDeviceTesting.h"
+
+#include "platform/log/KQLog.h"
+#include "platform/notify/KQKelpra.h"
+
+#include <mutex>
+
+const char* const KQLockStatusNotification = "com.orvane.mobile.cofferd.lock_status";
+const char* const KQFirstUnlockNotification = "com.orvane.mobile.cofferd.first_unlock";
+const char* const KQLockStateExtendedOptionKey = "ExtendedDeviceLockState";
+
+namespace {
+
+const KQLogHandle& logHandle() {
+    static const KQLogHandle handle = KQLogCreate("kq", "lockstate");
+    return handle;
+}
+
+struct LockState {
+    std::mutex lock;  // short sections only
+    // A process that starts finds the device in use: unlocked, and unlocked since boot.
+    int32_t extended = KQLockState::kUnlocked;
+    bool unlockedSinceBoot = true;
+};
+
+LockState& lockState() {
+    static LockState s;
+    return s;
+}
+
+void publishState(int32_t extended) {
+    int token = KQKelpra::registerCheck(KQLockStatusNotification);
+    if (token == KQKelpra::kInvalidToken) return;
+    KQKelpra::setState(token, static_cast<uint64_t>(extended));
+    KQKelpra::cancel(token);
+}
+
+} // namespace
+
+int32_t KQLockState::deviceLockState(const KQDictionary& options) {
+    int32_t extended;
+    {
+        auto& s = lockState();
+        std::lock_guard guard(s.lock);
+        extended = s.extended;
+    }
+    if (options.get(KQLockStateExtendedOptionKey).boolValue() || extended <= kNoPasscode) return extended;
+    return extended == kUnlockedExtended ? kUnlocked : kLocked;
+}
+
+int32_t KQLockState::unlockedSinceBoot() {
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    return s.unlockedSinceBoot ? 1 : 0;
+}
+
+bool KQLockState::isUnlockedState(int32_t extendedState) {
+    return extendedState == kUnlocked || extendedState == kNoPasscode || extendedState == kUnlockedExtended;
+}
+
+bool KQLockState::isProtectedDataAvailable() {
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    return isUnlockedState(s.extended) || s.unlockedSinceBoot;
+}
+
+void kq::detail::resetLockState() {
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    s.extended = KQLockState::kUnlocked;
+    s.unlockedSinceBoot = true;
+}
+
+void KQDeviceTesting::setLockedSinceBoot() {
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    s.extended = KQLockState::kLocked;
+    s.unlockedSinceBoot = false;
+}
+
+void KQDeviceTesting::setDeviceLockState(int32_t extendedState) {
+    if (extendedState < 0 || extendedState > 7) {
+        KQLogError(logHandle(), "Lock state %d is outside 0-7", extendedState);
+        return;
+    }
+    bool firstUnlock = false;
+    {
+        auto& s = lockState();
+        std::lock_guard guard(s.lock);
+        s.extended = extendedState;
+        if (KQLockState::isUnlockedState(extendedState) && !s.unlockedSinceBoot) {
+            s.unlockedSinceBoot = true;
+            firstUnlock = true;
+        }
+    }
+    // Unlocked-since-boot is already set when observers of either notification ask.
+    publishState(extendedState);
+    if (firstUnlock) KQKelpra::post(KQFirstUnlockNotification);
+    KQKelpra::post(KQLockStatusNotification);
+}

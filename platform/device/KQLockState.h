@@ -1,0 +1,33 @@
+#pragma once
+
+// Lock state of the device. The extended state runs 0-7: 0, 3 (no passcode
+// set) and 6 count as unlocked, every other value as locked. Without the
+// extended option, states above 3 are reported as the basic state they
+// refine (6 as 0, the others as 1). "Unlocked since boot" turns 1 at the
+// first unlock after boot and stays so until the next boot.
+//
+// Changes are announced through the system-wide notifications below; the
+// lock-status notification's 64-bit state carries the extended state.
+
+#include <cstdint>
+
+#include "platform/core/KQValue.h"
+
+extern const char* const KQLockStatusNotification;   // "com.orvane.mobile.cofferd.lock_status"
+extern const char* const KQFirstUnlockNotification;  // "com.orvane.mobile.cofferd.first_unlock"
+extern const char* const KQLockStateExtendedOptionKey;  // "ExtendedDeviceLockState"
+
+class KQLockState {
+public:
+    static constexpr int32_t kUnlocked = 0;
+    static constexpr int32_t kLocked = 1;
+    static constexpr int32_t kNoPasscode = 3;
+    static constexpr int32_t kUnlockedExtended = 6;
+
+    static int32_t deviceLockState(const KQDictionary& options = {});
+    // 1 once the device has been unlocked since it booted, else 0.
+    static int32_t unlockedSinceBoot();
+    static bool isUnlockedState(int32_t extendedState);
+    // Class-protected data can be read: unlocked now, or unlocked since boot.
+    static bool isProtectedDataAvailable();
+};

@@ -1,0 +1,49 @@
+#include "platform/device/KQDeviceManagement.h"
+
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+class DeviceManagementTest : public KQTestEnvironment {};
+
+TEST_F(DeviceManagementTest, RestrictionsComeFromTheDeviceFile) {
+    KQDictionary restrictions{{"allowPairedWatch", 2}, {"allowCamera", 1}, {"allowOdd", 5}, {"allowText", "2"}};
+    auto data = KQPlist::dataFromValue(KQValue(KQDictionary{{"Restrictions", restrictions}}), KQPlistFormat::XML, nullptr);
+    ASSERT_TRUE(data);
+    writeFile("/etc/device.plist", *data);
+
+    struct Case {
+        const char* setting;
+        KQRestrictionValue expected;
+    };
+    const Case cases[] = {
+        {KQDeviceManagementSettingAllowPairedWatch, KQRestrictionValue::Forbidden},
+        {"allowCamera", KQRestrictionValue::Allowed},
+        {"allowOdd", KQRestrictionValue::NotSet},
+        {"allowText", KQRestrictionValue::NotSet},
+        {"allowUnknown", KQRestrictionValue::NotSet},
+    };
+    auto connection = KQDeviceManagement::sharedConnection();
+    for (const auto& c : cases) EXPECT_EQ(connection->effectiveBoolValueForSetting(c.setting), c.expected) << c.setting;
+}
+
+TEST_F(DeviceManagementTest, ChangingARestrictionPostsEffectiveSettingsChanged) {
+    auto connection = KQDeviceManagement::sharedConnection();
+    std::vector<KQRestrictionValue> seen;
+    KQNotificationCenter::defaultCenter().addObserverForName(
+        KQDeviceManagementEffectiveSettingsChangedNotification, connection.get(), KQQueue::main(),
+        [&](const KQNotification&) {
+            seen.push_back(connection->effectiveBoolValueForSetting(KQDeviceManagementSettingAllowPairedWatch));
+        });
+    EXPECT_EQ(connection->effectiveBoolValueForSetting(KQDeviceManagementSettingAllowPairedWatch),
+              KQRestrictionValue::NotSet);
+    KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowPairedWatch, 2);
+    runUntilIdle();
+    EXPECT_EQ(seen, std::vector<KQRestrictionValue>{KQRestrictionValue::Forbidden});
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "platform/device/KQLockState.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/notify/KQKelpra.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+class LockStateTest : public KQTestEnvironment {};
+
+TEST_F(LockStateTest, FirstUnlockPostsBothNotificationsOnceWithUnlockedSinceBootAlreadySet) {
+    EXPECT_EQ(KQLockState::unlockedSinceBoot(), 1);  // default: a device in use
+    KQDeviceTesting::setLockedSinceBoot();
+    EXPECT_EQ(KQLockState::unlockedSinceBoot(), 0);
+    EXPECT_FALSE(KQLockState::isProtectedDataAvailable());
+
+    std::vector<std::pair<std::string, int32_t>> heard;  // name, unlocked-since-boot seen by the handler
+    std::vector<int> tokens;
+    for (const char* name : {KQLockStatusNotification, KQFirstUnlockNotification}) {
+        tokens.push_back(KQKelpra::registerDispatch(name, KQQueue::main(), [&heard, name](int) {
+            heard.emplace_back(name, KQLockState::unlockedSinceBoot());
+        }));
+    }
+    const int stateToken = KQKelpra::registerCheck(KQLockStatusNotification);
+
+    KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
+    runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, int32_t>>{{KQLockStatusNotification, 0}}));
+
+    heard.clear();
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlockedExtended);
+    runUntilIdle();
+    ASSERT_EQ(heard.size(), 2u);
+    for (const auto& [name, unlocked] : heard) EXPECT_EQ(unlocked, 1) << name;
+    uint64_t published = 0;
+    KQKelpra::getState(stateToken, &published);
+    EXPECT_EQ(published, 6u);
+
+    heard.clear();
+    KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    runUntilIdle();
+    EXPECT_EQ(heard.size(), 2u);  // two lock-status posts, no second first unlock
+    for (const auto& [name, unlocked] : heard) EXPECT_EQ(name, KQLockStatusNotification);
+    KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
+    EXPECT_TRUE(KQLockState::isProtectedDataAvailable());  // unlocked since boot
+    for (int token : tokens) KQKelpra::cancel(token);
+}
+
+TEST_F(LockStateTest, ExtendedStatesFoldIntoBasicOnesWithoutTheOption) {
+    const KQDictionary extended{{KQLockStateExtendedOptionKey, true}};
+    const int32_t basic[] = {0, 1, 2, 3, 1, 1, 0, 1};
+    const bool unlocked[] = {true, false, false, true, false, false, true, false};
+    for (int32_t s = 0; s <= 7; ++s) {
+        KQDeviceTesting::setDeviceLockState(s);
+        EXPECT_EQ(KQLockState::deviceLockState(extended), s);
+        EXPECT_EQ(KQLockState::deviceLockState(), basic[s]) << s;
+        EXPECT_EQ(KQLockState::isUnlockedState(s), unlocked[s]) << s;
+    }
+    KQDeviceTesting::setDeviceLockState(8);  // refused
+    EXPECT_EQ(KQLockState::deviceLockState(extended), 7);
+}
+
+}  // namespace

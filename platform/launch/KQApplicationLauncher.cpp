@@ -1,0 +1,251 @@
+#include "platform/launch/KQApplicationLauncher.h"
+
+#include <atomic>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/core/KQShared.h"
+#include "platform/launch/KQApplicationTesting.h"
+#include "platform/log/KQLog.h"
+
+const char* const KQOpenApplicationOptionActivateSuspended = "ActivateSuspended";
+const char* const KQOpenApplicationOptionPayloadURL = "PayloadURL";
+const char* const KQOpenApplicationOptionPayloadURLIsSensitive = "PayloadURLIsSensitive";
+const char* const KQOpenApplicationOptionUnlockDevice = "UnlockDevice";
+const char* const KQApplicationLauncherErrorDomain = "KQApplicationLauncherErrorDomain";
+
+namespace {
+
+constexpr size_t kJournalLimit = 4096;
+
+const KQLogHandle& logHandle() {
+    static const KQLogHandle handle = KQLogCreate("kq", "applications");
+    return handle;
+}
+
+struct Application {
+    std::vector<std::string> schemes;
+    KQApplicationState state = KQApplicationState::Terminated;
+    KQValue badge;
+};
+
+struct Observer {
+    KQQueueRef queue;
+    KQApplicationLauncher::StateHandler handler;
+};
+
+struct LauncherState {
+    std::mutex mutex;  // short sections only
+    std::map<std::string, Application> applications;
+    std::map<uint64_t, std::shared_ptr<Observer>> observers;
+    std::vector<KQApplicationRequest> journal;
+    uint64_t nextToken = 1;
+    bool failNext = false;
+    std::shared_ptr<std::atomic<bool>> live = std::make_shared<std::atomic<bool>>(true);
+};
+
+LauncherState& launcherState() {
+    static LauncherState* s = [] {
+        auto* created = new LauncherState();
+        kq::detail::addTestResetHook([] { KQApplicationTesting::reset(); });
+        return created;
+    }();
+    return *s;
+}
+
+void recordLocked(LauncherState& st, KQApplicationRequest request) {
+    if (st.journal.size() >= kJournalLimit) st.journal.erase(st.journal.begin());
+    st.journal.push_back(std::move(request));
+}
+
+// Caller holds the mutex; handlers run later on their queues.
+void notifyLocked(LauncherState& st, const std::string& bundleIdentifier, KQApplicationState state) {
+    for (const auto& [token, observer] : st.observers) {
+        auto o = observer;
+        auto live = st.live;
+        o->queue->async([o, live, bundleIdentifier, state] {
+            if (live->load()) o->handler(bundleIdentifier, state);
+        });
+    }
+}
+
+void complete(KQApplicationLauncher::Completion completion, KQErrorRef error) {
+    if (!completion) return;
+    auto live = launcherState().live;
+    KQQueue::global()->async([completion = std::move(completion), error, live] {
+        if (live->load()) completion(error);
+    });
+}
+
+KQErrorRef makeError(KQApplicationLauncherError code, const std::string& detail) {
+    KQDictionary info;
+    info.set("Detail", detail);
+    return KQError::make(KQApplicationLauncherErrorDomain, static_cast<int64_t>(code), info);
+}
+
+std::string schemeOf(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return {};
+    std::string scheme = url.substr(0, colon);
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+
+// Opens an installed application; the caller holds the mutex.
+KQErrorRef openLocked(LauncherState& st, const std::string& bundleIdentifier, const KQDictionary& options) {
+    auto it = st.applications.find(bundleIdentifier);
+    if (it == st.applications.end()) return makeError(KQApplicationLauncherError::NotInstalled, bundleIdentifier);
+    if (st.failNext) {
+        st.failNext = false;
+        return makeError(KQApplicationLauncherError::Failed, bundleIdentifier);
+    }
+    const bool suspended = options.get(KQOpenApplicationOptionActivateSuspended).boolValue();
+    KQApplicationState next = suspended ? KQApplicationState::BackgroundTaskSuspended : KQApplicationState::Foreground;
+    // A suspended launch never pulls a running application back out of the foreground.
+    if (suspended && it->second.state > next) next = it->second.state;
+    if (it->second.state != next) {
+        it->second.state = next;
+        notifyLocked(st, bundleIdentifier, next);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void KQApplicationLauncher::openApplication(const std::string& bundleIdentifier, const KQDictionary& options,
+                                            Completion completion) {
+    auto& st = launcherState();
+    KQErrorRef error;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        error = bundleIdentifier.empty() ? makeError(KQApplicationLauncherError::BadArgument, "")
+                                         : openLocked(st, bundleIdentifier, options);
+        recordLocked(st, {KQApplicationRequestKind::OpenApplication, bundleIdentifier,
+                          options.get(KQOpenApplicationOptionPayloadURL).stringValue(), options, KQValue(), !error});
+    }
+    // The payload URL may be sensitive, so it stays a private argument.
+    KQLogDefault(logHandle(), "Open application %{public}@ payload %@: %{public}@", bundleIdentifier,
+                 options.get(KQOpenApplicationOptionPayloadURL).stringValue(), error ? "failed" : "done");
+    complete(std::move(completion), error);
+}
+
+void KQApplicationLauncher::openURL(const std::string& url, const KQDictionary& options, Completion completion) {
+    auto& st = launcherState();
+    KQErrorRef error;
+    std::string handler;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        const std::string scheme = schemeOf(url);
+        for (const auto& [bundleIdentifier, app] : st.applications) {
+            for (const auto& s : app.schemes)
+                if (!scheme.empty() && s == scheme) handler = bundleIdentifier;
+            if (!handler.empty()) break;
+        }
+        error = handler.empty() ? makeError(KQApplicationLauncherError::NoHandler, scheme)
+                                : openLocked(st, handler, options);
+        recordLocked(st, {KQApplicationRequestKind::OpenURL, handler, url, options, KQValue(), !error});
+    }
+    KQLogDefault(logHandle(), "Open URL %@ with %{public}@: %{public}@", url, handler, error ? "failed" : "done");
+    complete(std::move(completion), error);
+}
+
+void KQApplicationLauncher::setBadgeValue(const std::string& bundleIdentifier, KQValue value) {
+    auto& st = launcherState();
+    bool known;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        auto it = st.applications.find(bundleIdentifier);
+        known = it != st.applications.end();
+        if (known) it->second.badge = (value.isInteger() && value.integerValue() == 0) ? KQValue() : value;
+        recordLocked(st, {KQApplicationRequestKind::SetBadge, bundleIdentifier, "", {}, value, known});
+    }
+    KQLogInfo(logHandle(), "Badge of %{public}@ set to %{public}@%{public}@", bundleIdentifier, value.description(),
+              known ? "" : " (not installed)");
+}
+
+KQValue KQApplicationLauncher::badgeValue(const std::string& bundleIdentifier) {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    auto it = st.applications.find(bundleIdentifier);
+    return it == st.applications.end() ? KQValue() : it->second.badge;
+}
+
+KQApplicationState KQApplicationLauncher::mostElevatedApplicationState(const std::string& bundleIdentifier) {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    auto it = st.applications.find(bundleIdentifier);
+    return it == st.applications.end() ? KQApplicationState::Unknown : it->second.state;
+}
+
+uint64_t KQApplicationLauncher::addStateObserver(KQQueueRef queue, StateHandler handler) {
+    if (!queue || !handler) return 0;
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    const uint64_t token = st.nextToken++;
+    st.observers[token] = std::make_shared<Observer>(Observer{std::move(queue), std::move(handler)});
+    return token;
+}
+
+void KQApplicationLauncher::removeStateObserver(uint64_t token) {
+    std::shared_ptr<Observer> dropped;
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    auto it = st.observers.find(token);
+    if (it == st.observers.end()) return;
+    dropped = std::move(it->second);
+    st.observers.erase(it);
+}
+
+void KQApplicationTesting::installApplication(const std::string& bundleIdentifier,
+                                              const std::vector<std::string>& urlSchemes) {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    Application& app = st.applications[bundleIdentifier];
+    app.schemes.clear();
+    for (std::string s : urlSchemes) {
+        for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        app.schemes.push_back(s);
+    }
+}
+
+void KQApplicationTesting::uninstallApplication(const std::string& bundleIdentifier) {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    st.applications.erase(bundleIdentifier);
+}
+
+void KQApplicationTesting::setApplicationState(const std::string& bundleIdentifier, KQApplicationState state) {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    auto it = st.applications.find(bundleIdentifier);
+    if (it == st.applications.end() || it->second.state == state) return;
+    it->second.state = state;
+    notifyLocked(st, bundleIdentifier, state);
+}
+
+void KQApplicationTesting::failNextOpen() {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    st.failNext = true;
+}
+
+std::vector<KQApplicationRequest> KQApplicationTesting::requests() {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    return st.journal;
+}
+
+void KQApplicationTesting::reset() {
+    std::map<uint64_t, std::shared_ptr<Observer>> dropped;
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    dropped.swap(st.observers);
+    st.applications.clear();
+    st.journal.clear();
+    st.nextToken = 1;
+    st.failNext = false;
+    st.live->store(false);
+    st.live = std::make_shared<std::atomic<bool>>(true);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// Opening applications and URLs, icon badges and application states. The
+// layer has no applications of its own to start: each request is checked
+// against the installed applications (and the URL schemes they claim), kept
+// in the journal of the test face, logged, and answered; an opened
+// application moves to its new state and state observers hear of it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/core/KQError.h"
+#include "platform/core/KQValue.h"
+#include "platform/dispatch/KQQueue.h"
+
+// Open options.
+extern const char* const KQOpenApplicationOptionActivateSuspended;     // "ActivateSuspended", bool
+extern const char* const KQOpenApplicationOptionPayloadURL;            // "PayloadURL", string
+extern const char* const KQOpenApplicationOptionPayloadURLIsSensitive; // "PayloadURLIsSensitive", bool
+extern const char* const KQOpenApplicationOptionUnlockDevice;          // "UnlockDevice", bool
+
+extern const char* const KQApplicationLauncherErrorDomain;  // "KQApplicationLauncherErrorDomain"
+enum class KQApplicationLauncherError : int64_t {
+    NotInstalled = 1,  // no application with that bundle identifier
+    NoHandler = 2,     // no application claims the URL's scheme
+    BadArgument = 3,
+    Failed = 4,        // refused (test face)
+};
+
+enum class KQApplicationState : uint32_t {
+    Unknown = 0,
+    Terminated = 1,
+    BackgroundTaskSuspended = 2,
+    BackgroundRunning = 4,
+    Foreground = 8,
+};
+
+class KQApplicationLauncher {
+public:
+    using Completion = std::function<void(KQErrorRef error)>;
+    using StateHandler = std::function<void(const std::string& bundleIdentifier, KQApplicationState state)>;
+
+    // Completions run asynchronously on a global queue; nullptr is allowed.
+    // Suspended opens leave the application in BackgroundTaskSuspended,
+    // others bring it to the foreground.
+    static void openApplication(const std::string& bundleIdentifier, const KQDictionary& options,
+                                Completion completion);
+    static void openURL(const std::string& url, const KQDictionary& options, Completion completion);
+
+    // An integer shows that badge (0 clears it), a string shows the string;
+    // nil clears it.
+    static void setBadgeValue(const std::string& bundleIdentifier, KQValue value);
+    static KQValue badgeValue(const std::string& bundleIdentifier);
+
+    // Unknown for applications that are not installed.
+    static KQApplicationState mostElevatedApplicationState(const std::string& bundleIdentifier);
+
+    // The handler runs on `queue` for each change of any application's state.
+    // Answers a token (never 0); 0 when queue or handler is missing.
+    static uint64_t addStateObserver(KQQueueRef queue, StateHandler handler);
+    static void removeStateObserver(uint64_t token);
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+// Test face of the application launcher: installed applications, scripted
+// states and the journal of requests.
+
+#include <string>
+#include <vector>
+
+#include "platform/core/KQValue.h"
+#include "platform/launch/KQApplicationLauncher.h"
+
+enum class KQApplicationRequestKind { OpenApplication, OpenURL, SetBadge };
+
+struct KQApplicationRequest {
+    KQApplicationRequestKind kind;
+    std::string bundleIdentifier;  // the handler's for URLs; empty when none claimed it
+    std::string url;
+    KQDictionary options;
+    KQValue badge;
+    bool succeeded;
+};
+
+class KQApplicationTesting {
+public:
+    // Installed, Terminated; `urlSchemes` are the schemes it opens.
+    static void installApplication(const std::string& bundleIdentifier, const std::vector<std::string>& urlSchemes = {});
+    static void uninstallApplication(const std::string& bundleIdentifier);
+    // As if the application changed state by itself (observers are told).
+    static void setApplicationState(const std::string& bundleIdentifier, KQApplicationState state);
+    // The next open fails with KQApplicationLauncherError::Failed.
+    static void failNextOpen();
+
+    static std::vector<KQApplicationRequest> requests();
+
+    static void reset();
+};

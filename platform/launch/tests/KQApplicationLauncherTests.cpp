@@ -1,0 +1,119 @@
+#include "platform/launch/KQApplicationLauncher.h"
+
+#include <optional>
+#include <vector>
+
+#include "platform/launch/KQApplicationTesting.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+constexpr const char* kCompanion = "com.orvane.Zizazi";
+using State = KQApplicationState;
+
+class ApplicationLauncherTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        KQApplicationTesting::installApplication(kCompanion, {"zizazi"});
+    }
+
+    // Opens and waits for the completion; answers the error code, 0 for none.
+    int64_t open(const std::string& bundle, const KQDictionary& options) {
+        std::optional<int64_t> code;
+        KQApplicationLauncher::openApplication(bundle, options,
+                                               [&](KQErrorRef e) { code = e ? e->code() : 0; });
+        runUntilIdle();
+        return code.value_or(-1);
+    }
+};
+
+TEST_F(ApplicationLauncherTest, SuspendedOpenWithPayloadIsJournalledAndLeavesAppInBackground) {
+    std::vector<std::pair<std::string, State>> changes;
+    KQApplicationLauncher::addStateObserver(KQQueue::main(), [&](const std::string& b, State s) {
+        changes.emplace_back(b, s);
+    });
+    EXPECT_EQ(KQApplicationLauncher::mostElevatedApplicationState(kCompanion), State::Terminated);
+
+    const KQDictionary options{{KQOpenApplicationOptionActivateSuspended, true},
+                               {KQOpenApplicationOptionPayloadURLIsSensitive, true},
+                               {KQOpenApplicationOptionPayloadURL, "zizazi:root=pair&secret=1"}};
+    EXPECT_EQ(open(kCompanion, options), 0);
+    EXPECT_EQ(KQApplicationLauncher::mostElevatedApplicationState(kCompanion), State::BackgroundTaskSuspended);
+
+    auto requests = KQApplicationTesting::requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, KQApplicationRequestKind::OpenApplication);
+    EXPECT_EQ(requests[0].url, "zizazi:root=pair&secret=1");
+    EXPECT_TRUE(requests[0].options.get(KQOpenApplicationOptionActivateSuspended).boolValue());
+    EXPECT_FALSE(log().linesAtLevel(KQLogLevel::Default).back().publicText.find("secret") != std::string::npos);
+
+    EXPECT_EQ(open(kCompanion, {}), 0);
+    EXPECT_EQ(open(kCompanion, {{KQOpenApplicationOptionActivateSuspended, true}}), 0);  // stays in front
+    EXPECT_EQ(KQApplicationLauncher::mostElevatedApplicationState(kCompanion), State::Foreground);
+    EXPECT_EQ(changes, (std::vector<std::pair<std::string, State>>{{kCompanion, State::BackgroundTaskSuspended},
+                                                                   {kCompanion, State::Foreground}}));
+}
+
+TEST_F(ApplicationLauncherTest, FailedOpensAnswerTheirErrors) {
+    EXPECT_EQ(open("com.test.missing", {}), static_cast<int64_t>(KQApplicationLauncherError::NotInstalled));
+    KQApplicationTesting::failNextOpen();
+    EXPECT_EQ(open(kCompanion, {}), static_cast<int64_t>(KQApplicationLauncherError::Failed));
+    EXPECT_EQ(KQApplicationLauncher::mostElevatedApplicationState(kCompanion), State::Terminated);
+    EXPECT_EQ(open(kCompanion, {}), 0);
+    EXPECT_FALSE(KQApplicationTesting::requests()[1].succeeded);
+}
+
+TEST_F(ApplicationLauncherTest, UrlsOpenTheApplicationClaimingTheirScheme) {
+    struct Case {
+        const char* url;
+        int64_t code;
+    };
+    const Case cases[] = {
+        {"zizazi:root=GENERAL&path=About", 0},
+        {"ZIZAZI:root=x", 0},
+        {"mailto:someone", static_cast<int64_t>(KQApplicationLauncherError::NoHandler)},
+        {"no-scheme", static_cast<int64_t>(KQApplicationLauncherError::NoHandler)},
+    };
+    for (const auto& c : cases) {
+        std::optional<int64_t> code;
+        KQApplicationLauncher::openURL(c.url, {}, [&](KQErrorRef e) { code = e ? e->code() : 0; });
+        runUntilIdle();
+        EXPECT_EQ(code, c.code) << c.url;
+    }
+    auto first = KQApplicationTesting::requests().front();
+    EXPECT_EQ(first.kind, KQApplicationRequestKind::OpenURL);
+    EXPECT_EQ(first.bundleIdentifier, kCompanion);
+}
+
+TEST_F(ApplicationLauncherTest, BadgeZeroOrNilClearsIt) {
+    KQApplicationLauncher::setBadgeValue(kCompanion, 1);
+    EXPECT_EQ(KQApplicationLauncher::badgeValue(kCompanion).integerValue(), 1);
+    KQApplicationLauncher::setBadgeValue(kCompanion, 0);
+    EXPECT_TRUE(KQApplicationLauncher::badgeValue(kCompanion).isNil());
+    KQApplicationLauncher::setBadgeValue(kCompanion, "New");
+    EXPECT_EQ(KQApplicationLauncher::badgeValue(kCompanion).stringValue(), "New");
+    KQApplicationLauncher::setBadgeValue(kCompanion, KQValue());
+    EXPECT_TRUE(KQApplicationLauncher::badgeValue(kCompanion).isNil());
+
+    KQApplicationLauncher::setBadgeValue("com.test.missing", 3);
+    auto requests = KQApplicationTesting::requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[0].badge.integerValue(), 1);
+    EXPECT_FALSE(requests[4].succeeded);
+}
+
+TEST_F(ApplicationLauncherTest, RemovedObserverHearsNothing) {
+    int calls = 0;
+    uint64_t token = KQApplicationLauncher::addStateObserver(KQQueue::main(), [&](const std::string&, State) { calls++; });
+    EXPECT_NE(token, 0u);
+    KQApplicationTesting::setApplicationState(kCompanion, State::BackgroundRunning);
+    runUntilIdle();
+    KQApplicationLauncher::removeStateObserver(token);
+    KQApplicationTesting::setApplicationState(kCompanion, State::Foreground);
+    runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(KQApplicationLauncher::addStateObserver(nullptr, [](const std::string&, State) {}), 0u);
+}
+
+}  // namespace
