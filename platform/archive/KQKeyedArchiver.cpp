@@ -97,8 +97,9 @@ bool isAllowed(const KQClass* cls, const KQClassSet& allowed) {
 }
 
 bool isContainerOrObject(const KQClass* cls) {
-    return cls == KQValueClasses::array() || cls == KQValueClasses::dictionary() || cls == KQValueClasses::set() ||
-           !KQValueClasses::propertyListClasses().count(cls);
+    static const KQClassSet scalars{KQValueClasses::string(), KQValueClasses::number(), KQValueClasses::data(),
+                                    KQValueClasses::date(),   KQValueClasses::uuid(),   KQValueClasses::null()};
+    return !scalars.count(cls);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 //   KQ_REGISTER_SECURE_CODING(VXRecord)   // in the .cpp
 //
 // Only registered classes are ever instantiated by the unarchiver, and only
-// after their class was found in the allowed set.
+// after their class was found in the allowed set (a subclass of an allowed
+// class counts). As with KQ_REGISTER_CLASS, keep the registration in an
+// object file that is linked.
 
 #include <cstdint>
 #include <initializer_list>

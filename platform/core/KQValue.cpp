@@ -340,6 +340,8 @@ int KQValue::compare(const KQValue& other) const {
             const auto& b = std::get<std::shared_ptr<ArrayStore>>(other.v_);
             if (a == b) return 0;
             if (int c = cmp(sizeOf(a), sizeOf(b))) return c;
+            // A never-filled collection has no store at all.
+            if (sizeOf(a) == 0) return 0;
             return compareRanges(*a, *b);
         }
         case Kind::Dictionary: {
@@ -347,6 +349,8 @@ int KQValue::compare(const KQValue& other) const {
             const auto& b = std::get<std::shared_ptr<DictionaryStore>>(other.v_);
             if (a == b) return 0;
             if (int c = cmp(sizeOf(a), sizeOf(b))) return c;
+            // A never-filled collection has no store at all.
+            if (sizeOf(a) == 0) return 0;
             return compareRanges(*a, *b);
         }
         case Kind::Set: {
@@ -354,6 +358,8 @@ int KQValue::compare(const KQValue& other) const {
             const auto& b = std::get<std::shared_ptr<SetStore>>(other.v_);
             if (a == b) return 0;
             if (int c = cmp(sizeOf(a), sizeOf(b))) return c;
+            // A never-filled collection has no store at all.
+            if (sizeOf(a) == 0) return 0;
             return compareRanges(*a, *b);
         }
         case Kind::Object: {

@@ -194,6 +194,18 @@ TEST(KQValue, CollectionsCompareMemberByMember) {
     EXPECT_NE(KQValue(KQArray()), KQValue(KQDictionary()));
 }
 
+TEST(KQValue, NeverFilledAndEmptiedCollectionsAreEqual) {
+    KQArray array{1};
+    array.removeAt(0);
+    KQDictionary dictionary{{"a", 1}};
+    dictionary.remove("a");
+    KQSet set{1};
+    set.remove(1);
+    EXPECT_EQ(KQValue(KQArray()), KQValue(array));
+    EXPECT_EQ(KQValue(dictionary), KQValue(KQDictionary()));
+    EXPECT_EQ(KQValue(KQSet()), KQValue(set));
+}
+
 TEST(KQValue, ObjectsCompareByIsEqual) {
     KQValue a(KQError::make("D", 4));
     KQValue b(KQError::make("D", 4));

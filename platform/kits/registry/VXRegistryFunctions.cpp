@@ -24,3 +24,7 @@ KQLogHandle vx_pairing_reporter_log() {
 bool VXIsInternalInstall() {
     return KQDeviceAnswers::isInternalInstall();
 }
+
+bool _VXIsAutomated() {
+    return KQDeviceAnswers::boolAnswer("AutomatedDevice");
+}

@@ -9,3 +9,7 @@ KQLogHandle vx_pairing_reporter_log();  // pairing reports and metric submission
 
 // True on an internal build of the phone.
 bool VXIsInternalInstall();
+
+// True on a device set up for automated testing (the device answer
+// "AutomatedDevice").
+bool _VXIsAutomated();

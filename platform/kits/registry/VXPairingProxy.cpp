@@ -1,0 +1,46 @@
+#include "platform/kits/registry/VXPairingProxy.h"
+
+#include "platform/core/KQShared.h"
+
+KQ_REGISTER_CLASS(VXPairingProxy)
+
+namespace {
+struct PairingInterfaces {
+    std::mutex mutex;
+    std::shared_ptr<KQQIPCInterface> exported;
+    std::shared_ptr<KQQIPCInterface> clientRemote;
+};
+
+PairingInterfaces& interfaces() {
+    static PairingInterfaces shared;
+    static const bool hooked = [] {
+        kq::detail::addTestResetHook([] {
+            std::lock_guard lock(shared.mutex);
+            shared.exported.reset();
+            shared.clientRemote.reset();
+        });
+        return true;
+    }();
+    (void)hooked;
+    return shared;
+}
+}  // namespace
+
+std::shared_ptr<VXPairingProxy> VXPairingProxy::init() { return std::shared_ptr<VXPairingProxy>(new VXPairingProxy()); }
+
+std::shared_ptr<KQQIPCInterface> VXPairingProxy::serverExportedInterface() const {
+    std::lock_guard lock(interfaces().mutex);
+    return interfaces().exported;
+}
+
+std::shared_ptr<KQQIPCInterface> VXPairingProxy::clientRemoteObjectInterface() const {
+    std::lock_guard lock(interfaces().mutex);
+    return interfaces().clientRemote;
+}
+
+void VXPairingProxy::setPairingInterfaces(std::shared_ptr<KQQIPCInterface> exported,
+                                          std::shared_ptr<KQQIPCInterface> clientRemote) {
+    std::lock_guard lock(interfaces().mutex);
+    interfaces().exported = std::move(exported);
+    interfaces().clientRemote = std::move(clientRemote);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The pairing endpoint: one per client connection of the registry service.
+// It answers the registry service's name; the operation interface and the
+// client's remote interface are set by the daemon that serves pairing
+// (`setPairingInterfaces`) before its server resumes.
+
+#include <memory>
+#include <mutex>
+
+#include "platform/kits/registry/VXQIPCProxy.h"
+
+inline constexpr const char VXRegistryServiceName[] = "com.orvane.veska.veskaregistry.paireddeviceregistry";
+
+class VXPairingProxy : public VXQIPCProxy {
+    KQ_CLASS(VXPairingProxy, VXQIPCProxy)
+
+public:
+    static std::shared_ptr<VXPairingProxy> init();
+
+    std::string connServiceName() const override { return VXRegistryServiceName; }
+    std::shared_ptr<KQQIPCInterface> serverExportedInterface() const override;
+    std::shared_ptr<KQQIPCInterface> clientRemoteObjectInterface() const override;
+
+    // The client's exported object (of the client remote interface's protocol).
+    template <class P>
+    std::shared_ptr<P> remoteObjectProxy() const {
+        return connection() ? connection()->remoteObjectProxy<P>() : nullptr;
+    }
+
+    static void setPairingInterfaces(std::shared_ptr<KQQIPCInterface> exported,
+                                     std::shared_ptr<KQQIPCInterface> clientRemote);
+
+protected:
+    VXPairingProxy() = default;
+};

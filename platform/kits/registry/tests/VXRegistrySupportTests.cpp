@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/kits/registry/VXDataFilePaths.h"
+#include "platform/kits/registry/VXPairingCompatibilityVersionInfo.h"
+#include "platform/kits/registry/VXPairingError.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXRegistry.h"
+#include "platform/prefs/KQPreferences.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+const KQUUID kA = *KQUUID::initWithUUIDString("00000000-0000-0000-0000-00000000000A");
+
+class VXRegistrySupportTests : public KQTestEnvironment {};
+
+TEST_F(VXRegistrySupportTests, EveryDataFilePathIsDistinctAndUnderTheStateRoot) {
+    const std::string state = root() + "/var/owner/Library/DeviceRegistry.state";
+    EXPECT_EQ(VXDataFilePaths::pathToVeskaRegistryStateDirectory(), state);
+    EXPECT_EQ(VXDataFilePaths::_pathToVeskaRegistryStateDirectory(), state);
+    const std::vector<std::string> paths = {
+        VXDataFilePaths::pathToVeskaRegistryHistoryFile(),
+        VXDataFilePaths::pathToVeskaRegistrySecurePropertiesFile(),
+        VXDataFilePaths::pathToVeskaRegistryHistoryActiveStateMachineFile(std::nullopt),
+        VXDataFilePaths::pathToVeskaRegistryHistoryActiveStateMachineFile(kA),
+        VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(std::nullopt),
+        VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(kA),
+        VXDataFilePaths::pathToVeskaRegistryMigrationRoutingSlip(),
+        VXDataFilePaths::pathToVeskaRegistryClassAFile(),
+        VXDataFilePaths::_pathToDevicePropertiesFile(),
+        VXDataFilePaths::_pathToSecureDevicePropertiesFile(),
+        VXDataFilePaths::_pathToRecoveryStateFile(),
+    };
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), paths.size());
+    for (const auto& path : paths) EXPECT_EQ(path.rfind(state + "/", 0), 0u) << path;
+    EXPECT_NE(VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(kA).find(kA.UUIDString()), std::string::npos);
+
+    // The unpair trigger's directory is its own, since it is removed as a whole.
+    const std::string trigger = VXDataFilePaths::_pathToUnpairTriggerFile();
+    const std::string triggerDirectory = VXDataFilePaths::_pathToVeskaRegistryUnpairTriggerFileDirectory();
+    EXPECT_EQ(trigger.rfind(triggerDirectory + "/", 0), 0u);
+    EXPECT_NE(triggerDirectory.rfind(state, 0), 0u);
+    EXPECT_EQ(VXDataFilePaths::pathToPairingDataStore(kA),
+              root() + "/var/owner/Library/DeviceRegistry/" + kA.UUIDString());
+}
+
+TEST_F(VXRegistrySupportTests, PairingErrorsCarryDomainCodeAndName) {
+    struct Case {
+        int64_t code;
+        const char* name;
+    };
+    for (const auto& c : {Case{0, "qipcError"}, Case{5, "internalError"}, Case{8, "lostQIPCError"},
+                          Case{34, "switchFailedDueToActiveAssertion"}, Case{36, "pairedDeviceNotCompatibleWithQuickSwitch"},
+                          Case{17, "missingError17"}, Case{20, "missingError20"}, Case{99, "missingError99"},
+                          Case{-1, "missingError-1"}}) {
+        KQErrorRef error = vxGetPairingError(c.code);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain(), "com.orvane.veskaregistry.pairingerror");
+        EXPECT_EQ(error->code(), c.code);
+        EXPECT_EQ(VXPairingErrorCodeName(c.code), c.name);
+        EXPECT_NE(error->localizedDescription().find(c.name), std::string::npos) << c.code;
+    }
+}
+
+TEST_F(VXRegistrySupportTests, SystemVersionsHaveBuiltInRangeAndPerChipMinimums) {
+    auto versions = VXPairingCompatibilityVersionInfo::systemVersions();
+    EXPECT_EQ(versions, VXPairingCompatibilityVersionInfo::systemVersions());
+    EXPECT_EQ(versions->minPairingCompatibilityVersion(), 10);
+    EXPECT_EQ(versions->maxPairingCompatibilityVersion(), 11);
+    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersion(), 6);
+    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersionForChipID(0x8002), 7);
+    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersionForChipID(0x8006), 6);
+    EXPECT_EQ(versions->minPairingCompatibilityVersionForChipID(0x8006), 10);
+    EXPECT_FALSE(versions->isOverrideActive());
+    EXPECT_EQ(versions->pairingCompatibilityVersion(), 11);
+    versions->setPairingCompatibilityVersion(0);
+    EXPECT_EQ(versions->pairingCompatibilityVersion(), 0);
+}
+
+TEST_F(VXRegistrySupportTests, PreferenceOverridesReplaceTheValueForEveryChip) {
+    auto prefs = KQPreferences::sharedInstance();
+    ASSERT_TRUE(prefs->setValueForKey("com.orvane.VeskaRegistry", "minQuickSwitchPairingCompatibilityVersion", 3));
+    ASSERT_TRUE(prefs->setValueForKey("com.orvane.VeskaRegistry", "maxPairingCompatibilityVersion", 14));
+    // Not a number: ignored.
+    ASSERT_TRUE(prefs->setValueForKey("com.orvane.VeskaRegistry", "minPairingCompatibilityVersion", "eight"));
+    auto versions = VXPairingCompatibilityVersionInfo::systemVersions();
+    EXPECT_TRUE(versions->isOverrideActive());
+    EXPECT_EQ(versions->maxPairingCompatibilityVersion(), 14);
+    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersionForChipID(0x8002), 3);
+    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersionForChipID(0x8006), 3);
+    EXPECT_EQ(versions->minPairingCompatibilityVersionForChipID(0x8002), 10);
+}
+
+TEST_F(VXRegistrySupportTests, ReferencedSecurePropertiesAreThoseTheDiffCarries) {
+    auto store = VXSecureDevicePropertyStore::init();
+    auto serial = store->storeSecureProperty("SERIAL");
+    auto other = store->storeSecureProperty("OTHER");
+    auto diff = VXDeviceCollectionDiff::initWithDevice(
+        kA,
+        {{VXDevicePropertySerialNumber, VXDevicePropertyDiffType::setValue(KQValue(serial))},
+         {VXDevicePropertyName, VXDevicePropertyDiffType::setValue("W")},
+         {VXDevicePropertyColor, VXDevicePropertyDiffType::remove()}},
+        VXDiffChangeType::Update);
+    KQDictionary referenced = VXRegistry::getReferencedSecureProperties(store.get(), *diff);
+    ASSERT_EQ(referenced.count(), 1u);
+    EXPECT_EQ(referenced.get(KQValue(serial)), KQValue("SERIAL"));
+    EXPECT_TRUE(VXRegistry::getReferencedSecureProperties(nullptr, *diff).empty());
+    (void)other;
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include "platform/testing/VXTestRegistry.h"
+
+#include "platform/fs/KQFileManager.h"
+#include "platform/kits/registry/VXDataFilePaths.h"
+#include "platform/kits/registry/VXPairingProxy.h"
+#include "platform/kits/registry/VXQIPCRegistryDelegate.h"
+
+namespace {
+
+// The endpoint of the fake: the registry operations with the one gate the
+// real endpoint always applies, secure properties for entitled clients only.
+class VXTestRegistryEndpoint : public VXQIPCProxy, public VXQIPCRegistryDelegate {
+    KQ_CLASS(VXTestRegistryEndpoint, VXQIPCProxy)
+
+public:
+    std::string connServiceName() const override { return VXRegistryServiceName; }
+    std::shared_ptr<KQQIPCInterface> serverExportedInterface() const override {
+        return VXQIPCRegistryInterface::serverExportedInterface();
+    }
+    VXEntitlementSet entitlements() const override { return VXTestRegistry::registryEntitlements(); }
+
+    void qipcGetDeviceCollectionWithBlock(
+        std::function<void(std::shared_ptr<VXMutableDeviceCollection>, std::shared_ptr<VXSecureDevicePropertyStore>, uint64_t)>
+            reply) override {
+        bool entitled = hasEntitlements();
+        auto registry = targetAs<VXTestRegistry>();
+        if (!registry) return reply(nullptr, nullptr, 0);
+        registry->qipcGetDeviceCollectionWithBlock([reply, entitled](auto collection, auto store, uint64_t token) {
+            reply(collection, entitled ? store : nullptr, token);
+        });
+    }
+    void qipcGetDiffSinceTokenValueGetSecurePropertiesWithBlock(
+        uint64_t token, bool wantSecureProperties,
+        std::function<void(std::shared_ptr<VXDeviceCollectionDiff>, std::optional<KQDictionary>, bool, uint64_t)> reply)
+        override {
+        auto registry = targetAs<VXTestRegistry>();
+        if (!registry) return reply(nullptr, std::nullopt, true, 0);
+        registry->qipcGetDiffSinceTokenValueGetSecurePropertiesWithBlock(token, wantSecureProperties && hasEntitlements(),
+                                                                         reply);
+    }
+    void qipcRetrieveSecurePropertiesBlock(KQSet propertyIDs, std::function<void(std::optional<KQDictionary>)> reply) override {
+        auto registry = targetAs<VXTestRegistry>();
+        if (!registry || !hasEntitlements()) return reply(std::nullopt);
+        registry->qipcRetrieveSecurePropertiesBlock(std::move(propertyIDs), reply);
+    }
+    void qipcGetChangeHistoryWithBlock(std::function<void(std::shared_ptr<VXDeviceCollectionHistory>)> reply) override {
+        auto registry = targetAs<VXTestRegistry>();
+        if (!registry) return reply(nullptr);
+        registry->qipcGetChangeHistoryWithBlock(reply);
+    }
+    void qipcSwitchIndex(std::function<void(uint32_t)> reply) override {
+        auto registry = targetAs<VXTestRegistry>();
+        if (!registry) return reply(0);
+        registry->qipcSwitchIndex(reply);
+    }
+    void qipcDeviceIDAtSwitchIndexWithBlock(uint32_t index,
+                                            std::function<void(std::optional<KQUUID>, std::optional<KQDate>)> reply) override {
+        auto registry = targetAs<VXTestRegistry>();
+        if (!registry) return reply(std::nullopt, std::nullopt);
+        registry->qipcDeviceIDAtSwitchIndexWithBlock(index, reply);
+    }
+    void qipcClientInfo(std::function<void(std::optional<KQArray>)> reply) override {
+        auto registry = targetAs<VXTestRegistry>();
+        if (!registry) return reply(std::nullopt);
+        registry->qipcClientInfo(reply);
+    }
+    void qipcApplyDiffWithSecurePropertiesBlock(std::shared_ptr<VXDeviceCollectionDiff> diff, KQDictionary secureProperties,
+                                                std::function<void(KQErrorRef)> reply) override {
+        auto registry = targetAs<VXTestRegistry>();
+        if (!registry) return reply(KQError::make(VXRegistryErrorDomain, VXRegistryErrorInvalidDiff));
+        registry->qipcApplyDiffWithSecurePropertiesBlock(std::move(diff), std::move(secureProperties), reply);
+    }
+    void qipcSetMigrationConsentedForDeviceIDWithBlock(bool consented, KQUUID pairingID,
+                                                       std::function<void()> reply) override {
+        if (auto registry = targetAs<VXTestRegistry>()) {
+            registry->setProperty(pairingID, VXDevicePropertyMigrationConsent, consented);
+        }
+        reply();
+    }
+
+protected:
+    VXTestRegistryEndpoint() = default;
+};
+
+}  // namespace
+
+KQ_REGISTER_CLASS(VXTestRegistryEndpoint)
+
+VXEntitlementSet VXTestRegistry::registryEntitlements() {
+    return {"com.orvane.bluetoothregistry",
+            "com.orvane.veska.veskaregistry",
+            "com.orvane.veska.veskaregistry.pairunpairobliterate",
+            "com.orvane.veska.veskaregistry.qlx.plugin",
+            "com.orvane.veska.veskaregistry.applydiff",
+            "com.orvane.veska.veskaregistry.internal",
+            "com.orvane.veska.veskaregistry.unpairwithbrick",
+            "com.orvane.veskaregistry.BDE85C67-0FDD-4A95-A9B9-3CB5DD0C06A2"};
+}
+
+std::shared_ptr<VXTestRegistry> VXTestRegistry::init() { return std::shared_ptr<VXTestRegistry>(new VXTestRegistry()); }
+
+void VXTestRegistry::writeNow(const std::shared_ptr<VXDeviceCollectionDiff>& diff) {
+    grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
+}
+
+KQUUID VXTestRegistry::addDevice(const VXTestRegistryDevice& device) {
+    const KQUUID pairingID = device.pairingID.value_or(KQUUID::random());
+    const std::string storePath = VXDataFilePaths::pathToPairingDataStore(pairingID);
+    KQFileManager::defaultManager()->createDirectoryAtPath(storePath, true, {}, nullptr);
+
+    KQSet capabilities;
+    for (const auto& text : device.capabilities) {
+        if (auto uuid = KQUUID::initWithUUIDString(text)) capabilities.add(*uuid);
+    }
+    KQDictionary properties = {
+        {VXDevicePropertyPairingID, pairingID},
+        {VXDevicePropertyName, device.name},
+        {VXDevicePropertyIsPaired, device.paired},
+        {VXDevicePropertyIsActive, device.active},
+        {VXDevicePropertyIsArchived, device.archived},
+        {VXDevicePropertyCapabilities, capabilities},
+        {VXDevicePropertyLocalPairingDataStorePath, storePath},
+    };
+    properties.addEntries(device.properties);
+    if (!device.secureProperties.empty()) {
+        auto store = secureProperties();
+        for (const auto& [key, value] : device.secureProperties) {
+            // Before the first unlock there is no store: the value stays out of the record.
+            if (auto propertyID = store ? store->storeSecureProperty(value) : nullptr) {
+                properties.set(key, KQValue(propertyID));
+            }
+        }
+    }
+    grabHistoryWithWriteBlock([&](const auto& history, const auto&) {
+        VXDevicePropertyDiffs diffs;
+        for (const auto& [key, value] : properties) diffs[key.stringValue()] = VXDevicePropertyDiffType::setValue(value);
+        VXDeviceDiffs deviceDiffs;
+        deviceDiffs[pairingID] =
+            VXDeviceDiffType::initWithDiff(VXDeviceDiff::initWithDiffs(std::move(diffs)), VXDiffChangeType::Add);
+        if (device.active) {
+            for (const auto& id : history->deviceCollection()->allPairingIDs()) {
+                if (id == pairingID) continue;
+                deviceDiffs[id] = VXDeviceDiffType::initWithDiff(
+                    VXDeviceDiff::initWithDiffs({{VXDevicePropertyIsActive, VXDevicePropertyDiffType::setValue(false)}}),
+                    VXDiffChangeType::Update);
+            }
+        }
+        return history->applyDiff(*VXDeviceCollectionDiff::initWithDiffs(std::move(deviceDiffs))) != nullptr;
+    });
+    return pairingID;
+}
+
+KQUUID VXTestRegistry::addDevice(const std::string& name, const std::set<std::string>& capabilities) {
+    VXTestRegistryDevice device;
+    device.name = name;
+    device.capabilities = capabilities;
+    return addDevice(device);
+}
+
+void VXTestRegistry::removeDevice(const KQUUID& pairingID) {
+    writeNow(VXDeviceCollectionDiff::initWithDevice(pairingID, {}, VXDiffChangeType::Remove));
+}
+
+void VXTestRegistry::setActiveDevice(const std::optional<KQUUID>& pairingID) {
+    grabHistoryWithWriteBlock([&](const auto& history, const auto&) {
+        VXDeviceDiffs diffs;
+        for (const auto& id : history->deviceCollection()->allPairingIDs()) {
+            diffs[id] = VXDeviceDiffType::initWithDiff(
+                VXDeviceDiff::initWithDiffs({{VXDevicePropertyIsActive, VXDevicePropertyDiffType::setValue(id == pairingID)}}),
+                VXDiffChangeType::Update);
+        }
+        return history->applyDiff(*VXDeviceCollectionDiff::initWithDiffs(std::move(diffs))) != nullptr;
+    });
+}
+
+void VXTestRegistry::setCapabilities(const KQUUID& pairingID, const std::set<std::string>& capabilities) {
+    KQSet set;
+    for (const auto& text : capabilities) {
+        if (auto uuid = KQUUID::initWithUUIDString(text)) set.add(*uuid);
+    }
+    setProperty(pairingID, VXDevicePropertyCapabilities, set);
+}
+
+void VXTestRegistry::setProperty(const KQUUID& pairingID, const std::string& key, const KQValue& value) {
+    if (!collection()->objectForKeyedSubscript(pairingID)) return;
+    auto type = value.isNil() ? VXDevicePropertyDiffType::remove() : VXDevicePropertyDiffType::setValue(value);
+    writeNow(VXDeviceCollectionDiff::initWithDevice(pairingID, {{key, type}}, VXDiffChangeType::Update));
+}
+
+std::string VXTestRegistry::pairingDataStorePath(const KQUUID& pairingID) {
+    auto device = collection()->objectForKeyedSubscript(pairingID);
+    return device ? device->valueForProperty(VXDevicePropertyLocalPairingDataStorePath).stringValue() : std::string();
+}
+
+const KQClass* VXTestRegistry::proxyClass() const { return VXTestRegistryEndpoint::kqClass(); }
+
+void VXTestRegistry::startListening() {
+    startListeningWithTarget(kq::weakSelf(this));
+}
+
+std::optional<bool> VXTestRegistry::migrationConsent(const KQUUID& pairingID) {
+    auto device = collection()->objectForKeyedSubscript(pairingID);
+    KQValue value = device ? device->valueForProperty(VXDevicePropertyMigrationConsent) : KQValue();
+    if (value.isNil()) return std::nullopt;
+    return value.boolValue();
+}

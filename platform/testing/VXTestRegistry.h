@@ -1,0 +1,72 @@
+#pragma once
+
+// A fake registry daemon for the tests of the registry's clients: a real
+// registry server (its own state root files, change tokens and
+// notifications) serving the registry connection service, seeded with
+// devices in one call each.
+//
+//   auto registry = VXTestRegistry::init();
+//   KQUUID watch = registry->addDevice("Watch", {"119C9267-..."});
+//   registry->startListening();   // clients may now connect
+//
+// Every seeded device gets a pairing data store directory and its path under
+// VXDevicePropertyLocalPairingDataStorePath. Seeding writes land at once.
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/core/KQUUID.h"
+#include "platform/kits/registry/VXPairingProxy.h"
+#include "platform/kits/registry/VXRegistryServer.h"
+
+struct VXTestRegistryDevice {
+    std::string name = "Watch";
+    bool paired = true;
+    bool active = true;
+    bool archived = false;
+    // Capability UUID texts.
+    std::set<std::string> capabilities;
+    // Further properties, key to value; they win over the fields above.
+    KQDictionary properties;
+    // Secure properties: stored in the secure store, the record keeps their IDs.
+    KQDictionary secureProperties;
+    // A fixed pairing ID; a random one when none.
+    std::optional<KQUUID> pairingID;
+};
+
+class VXTestRegistry : public VXRegistryServer {
+    KQ_CLASS(VXTestRegistry, VXRegistryServer)
+
+public:
+    // Declared by the endpoint; holding any one of them unlocks secure properties.
+    static VXEntitlementSet registryEntitlements();
+
+    static std::shared_ptr<VXTestRegistry> init();
+
+    // An active device makes every other device inactive.
+    KQUUID addDevice(const VXTestRegistryDevice& device);
+    // A paired, active device.
+    KQUUID addDevice(const std::string& name, const std::set<std::string>& capabilities = {});
+    void removeDevice(const KQUUID& pairingID);
+    // None: no device is active.
+    void setActiveDevice(const std::optional<KQUUID>& pairingID);
+    void setCapabilities(const KQUUID& pairingID, const std::set<std::string>& capabilities);
+    void setProperty(const KQUUID& pairingID, const std::string& key, const KQValue& value);
+    // Where the device's pairing data store lives ("" for an unknown device).
+    std::string pairingDataStorePath(const KQUUID& pairingID);
+
+    // Serves the registry connection service until invalidated.
+    void startListening();
+    // Migration consents clients sent, by pairing ID.
+    std::optional<bool> migrationConsent(const KQUUID& pairingID);
+
+    const KQClass* proxyClass() const override;
+
+protected:
+    VXTestRegistry() = default;
+
+private:
+    void writeNow(const std::shared_ptr<VXDeviceCollectionDiff>& diff);
+};
