@@ -71,6 +71,9 @@ struct TimeoutCase {
     double expiresAfter;
 };
 
+// Keeps the listed test names free of raw bytes (and of addresses).
+void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << c.name; }
+
 class SendTimeoutTest : public DeviceLinkTest, public ::testing::WithParamInterface<TimeoutCase> {};
 
 TEST_P(SendTimeoutTest, SendThatOutlivesItsTimeOutFailsOnceWithAnError) {

@@ -17,6 +17,7 @@ struct EncodingCase {
     std::function<std::shared_ptr<WPCodable>()> make;
     Bytes expected;
 };
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<EncodingCase>& encodingCases() {
     static const std::vector<EncodingCase> cases{

@@ -45,6 +45,7 @@ struct PayloadCase {
     std::function<void(ZAVPBProtoBuffMessage&)> fill;
     ZAVSyncPayloadKind expected;
 };
+void PrintTo(const PayloadCase& c, std::ostream* os) { *os << c.name; }
 
 class EnvelopePayloadOrder : public ::testing::TestWithParam<PayloadCase> {};
 

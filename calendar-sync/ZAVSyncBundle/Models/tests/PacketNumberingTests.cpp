@@ -63,6 +63,7 @@ struct ReceiveCase {
     bool gap;
     uint32_t counterAfter;
 };
+void PrintTo(const ReceiveCase& c, std::ostream* os) { *os << c.name; }
 
 class PacketNumberCheck : public PacketNumbering, public ::testing::WithParamInterface<ReceiveCase> {};
 
