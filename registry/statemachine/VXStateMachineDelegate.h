@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/core/KQUUID.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class VXStateMachine;
+
+// What the machine needs of the recovery manager: marking that recovery must run.
+class VXRecoveryRequesting {
+public:
+    virtual ~VXRecoveryRequesting() = default;
+    virtual void setRecoveryRequested(bool requested) = 0;
+};
+
+// Owner of the current state while the machine is in puppet mode; gets every event.
+class VXStateMachinePuppetDelegate {
+public:
+    virtual ~VXStateMachinePuppetDelegate() = default;
+    virtual void stateMachineDidReceiveEvent(const std::shared_ptr<VXStateMachine>& machine,
+                                             const std::string& event) = 0;
+};
+
+// The daemon controller as seen by the machine and its states. Held weakly by
+// the pairing context.
+class VXStateMachineDelegate {
+public:
+    using Completion = std::function<void()>;
+
+    virtual ~VXStateMachineDelegate() = default;
+
+    virtual void forceEndAdvertising() = 0;
+    virtual void forceEndDiscovery() = 0;
+    virtual void enableDaemons() = 0;
+    virtual void setIsPairedWithPairingIDWithCompletion(bool paired, const KQUUID& pairingID,
+                                                        Completion completion) = 0;
+    // Archives the active machine and publishes its status; the completion may be empty.
+    virtual void notifyStateChangedWithCompletion(Completion completion) = 0;
+    virtual void QLXLocalPairingSetupCompletedWithBlock(std::function<void(bool)> block) = 0;
+    virtual void clearStateMachineTimeouts() = 0;
+    virtual void displayRunZizaziDialog() = 0;
+    virtual void requestTrovikTransitionToCompatibilityState(uint16_t compatibilityState) = 0;
+    virtual std::shared_ptr<VXRecoveryRequesting> sharedRecoveryManager() = 0;
+    virtual void startRecovery() = 0;
+    virtual std::string _pathToVeskaRegistryStateDirectory() = 0;
+    virtual int64_t maxPairingCompatibilityVersion() = 0;
+    virtual void clearPairingTransaction() = 0;
+    virtual bool isDeviceUnlocked() = 0;
+    virtual void clearRedisplayRunZizaziAlertTimer() = 0;
+    virtual void pushVersion4CompatibilityMessageIfNeeded() = 0;
+    // Queues the event on the registry daemon queue for the active machine; returns at once.
+    virtual void processEvent(const std::string& event) = 0;
+};
