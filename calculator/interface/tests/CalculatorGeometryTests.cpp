@@ -11,6 +11,8 @@ struct RoundingCase {
     double ceil;
 };
 
+void PrintTo(const RoundingCase& c, std::ostream* os) { *os << "scale " << c.scale << " x " << c.x; }
+
 class PixelGridRoundingTests : public KQTestEnvironment, public ::testing::WithParamInterface<RoundingCase> {};
 
 TEST_P(PixelGridRoundingTests, RoundsToTheGridOfTheScreenScale)
