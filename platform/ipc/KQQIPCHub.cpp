@@ -13,6 +13,7 @@
 #include "platform/ipc/KQPeerIdentity.h"
 #include "platform/ipc/KQQIPCTesting.h"
 #include "platform/ipc/KQQIPCTransport.h"
+#include "platform/ipc/KQQIPCSocketTransport.h"
 
 namespace kq::detail {
 namespace {
@@ -225,7 +226,10 @@ Hub& hub() {
 
 }  // namespace
 
-QIPCTransport& qipcTransport() { return hub(); }
+QIPCTransport& qipcTransport() {
+    if (QIPCTransport* sockets = socketTransportIfSelected()) return *sockets;
+    return hub();
+}
 KQPeerIdentity currentProcessIdentity() { return hub().identity(); }
 void qipcRetain(const std::shared_ptr<void>& object) { hub().retain(object); }
 void qipcRelease(const void* object) { hub().release(object); }

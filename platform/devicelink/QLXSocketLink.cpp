@@ -1,0 +1,126 @@
+#include "platform/devicelink/QLXSocketLink.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/ipc/KQSocketFrames.h"
+#include "platform/log/KQLog.h"
+
+namespace {
+
+const KQLogHandle& socketLinkLog() {
+    static const KQLogHandle handle = KQLogCreate("com.kq.devicelink", "socket");
+    return handle;
+}
+
+}  // namespace
+
+std::shared_ptr<QLXSocketLink> QLXSocketLink::install(std::vector<std::string> services) {
+    auto path = kq::detail::runSocketPath("devicelink.sock");
+    if (!path) return nullptr;
+    int fd = kq::detail::socketConnect(*path);
+    if (fd < 0) return nullptr;
+    KQArray names;
+    for (auto& s : services) names.add(std::move(s));
+    KQDictionary state;
+    if (!kq::detail::socketWriteDictionary(fd, {{"op", "hello"}, {"services", names}}) ||
+        kq::detail::socketReadDictionary(fd, state) != kq::detail::SocketReadStatus::Frame ||
+        state.get("op").stringValue() != "state") {
+        ::close(fd);
+        return nullptr;
+    }
+    auto link = std::shared_ptr<QLXSocketLink>(new QLXSocketLink());
+    link->fd_ = fd;
+    link->connected_ = true;
+    std::vector<std::pair<KQUUID, bool>> paired;
+    link->applyState(state, paired);
+    auto& record = kq::detail::QLXLinkRecord::shared();
+    for (const auto& [device, isDefault] : paired)
+        record.seedPairedDevice(device, link->describe(device).value_or(QLXDeviceProperties{}), isDefault);
+    record.setTransport(link);
+    std::thread([link] { link->readLoop(); }).detach();
+    return link;
+}
+
+QLXSocketLink::~QLXSocketLink() = default;
+
+bool QLXSocketLink::isConnectedToSimulator() const {
+    std::lock_guard lock(mutex_);
+    return connected_;
+}
+
+std::vector<KQUUID> QLXSocketLink::applyState(const KQDictionary& message,
+                                              std::vector<std::pair<KQUUID, bool>>& newlyPaired) {
+    std::vector<KQUUID> changed;
+    std::lock_guard lock(mutex_);
+    for (const KQValue& entry : message.get("watches").arrayValue()) {
+        KQDictionary w = entry.dictionaryValue();
+        auto device = KQUUID::initWithUUIDString(w.get("device").stringValue());
+        if (!device) continue;
+        bool fresh = !watches_.count(*device);
+        Watch& watch = watches_[*device];
+        if (w.get("name").isString()) watch.properties.name = w.get("name").stringValue();
+        watch.linkUp = w.get("linkUp").boolValue();
+        watch.nearby = w.get("nearby").isNil() ? std::nullopt : std::optional<bool>(w.get("nearby").boolValue());
+        if (fresh) newlyPaired.emplace_back(*device, w.get("default").boolValue());
+        changed.push_back(*device);
+    }
+    return changed;
+}
+
+void QLXSocketLink::readLoop() {
+    auto& record = kq::detail::QLXLinkRecord::shared();
+    for (;;) {
+        KQDictionary message;
+        if (kq::detail::socketReadDictionary(fd_, message) != kq::detail::SocketReadStatus::Frame) break;
+        const std::string op = message.get("op").stringValue();
+        if (op == "frame") {
+            auto device = KQUUID::initWithUUIDString(message.get("device").stringValue());
+            if (device) record.receive(*device, message.get("bytes").dataValue());
+        } else if (op == "state") {
+            std::vector<std::pair<KQUUID, bool>> paired;
+            auto changed = applyState(message, paired);
+            for (const auto& [device, isDefault] : paired)
+                record.seedPairedDevice(device, describe(device).value_or(QLXDeviceProperties{}), isDefault);
+            for (const auto& device : changed) record.linkStateChanged(device);
+        }
+    }
+    KQLogError(socketLinkLog(), "lost the watch simulator");
+    std::vector<KQUUID> devices;
+    {
+        std::lock_guard lock(mutex_);
+        connected_ = false;
+        for (auto& [device, watch] : watches_) {
+            watch.linkUp = false;
+            devices.push_back(device);
+        }
+    }
+    for (const auto& device : devices) record.linkStateChanged(device);
+}
+
+void QLXSocketLink::transmit(const KQUUID& device, KQData frame) {
+    std::lock_guard lock(writeMutex_);
+    if (!isConnectedToSimulator()) return;  // lost in the air, as over a real radio
+    kq::detail::socketWriteDictionary(fd_, {{"op", "frame"}, {"device", device.UUIDString()}, {"bytes", std::move(frame)}});
+}
+
+std::optional<QLXDeviceProperties> QLXSocketLink::describe(const KQUUID& device) {
+    std::lock_guard lock(mutex_);
+    auto it = watches_.find(device);
+    if (it == watches_.end()) return std::nullopt;
+    return it->second.properties;
+}
+
+bool QLXSocketLink::isLinkUp(const KQUUID& device) {
+    std::lock_guard lock(mutex_);
+    auto it = watches_.find(device);
+    return it != watches_.end() && it->second.linkUp;
+}
+
+std::optional<bool> QLXSocketLink::isNearby(const KQUUID& device) {
+    std::lock_guard lock(mutex_);
+    auto it = watches_.find(device);
+    return it == watches_.end() ? std::nullopt : it->second.nearby;
+}

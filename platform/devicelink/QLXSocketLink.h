@@ -1,0 +1,52 @@
+#pragma once
+// The device link across processes: this phone process's frames go to the
+// watch simulator over "<root>/run/devicelink.sock". The simulator tells the
+// link which watches are paired, which is the default, and whether each is
+// in reach; those watches are entered in the local pairing record.
+//
+// Messages (dictionaries with "op"):
+//   phone -> sim   hello {services}, frame {device, bytes}
+//   sim -> phone   state {watches: [{device, name, linkUp, nearby, default}]},
+//                  frame {device, bytes}
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/devicelink/QLXLinkRecord.h"
+
+class QLXSocketLink : public kq::detail::QLXTransport, public std::enable_shared_from_this<QLXSocketLink> {
+public:
+    // Connects, waits for the simulator's first state and becomes the
+    // process's link. nullptr when no simulator answers. `services` names the
+    // services this process serves, so the simulator knows whom to wake.
+    static std::shared_ptr<QLXSocketLink> install(std::vector<std::string> services = {});
+    ~QLXSocketLink() override;
+
+    bool isConnectedToSimulator() const;
+
+    void transmit(const KQUUID& device, KQData frame) override;
+    std::optional<QLXDeviceProperties> describe(const KQUUID& device) override;
+    bool isLinkUp(const KQUUID& device) override;
+    std::optional<bool> isNearby(const KQUUID& device) override;
+
+private:
+    struct Watch {
+        QLXDeviceProperties properties;
+        bool linkUp = false;
+        std::optional<bool> nearby;
+    };
+    QLXSocketLink() = default;
+    // Returns the watches whose state changed.
+    std::vector<KQUUID> applyState(const KQDictionary& message, std::vector<std::pair<KQUUID, bool>>& newlyPaired);
+    void readLoop();
+
+    mutable std::mutex mutex_;
+    std::mutex writeMutex_;
+    int fd_ = -1;
+    bool connected_ = false;
+    std::map<KQUUID, Watch> watches_;
+};

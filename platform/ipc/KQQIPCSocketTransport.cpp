@@ -1,0 +1,255 @@
+#include "platform/ipc/KQQIPCSocketTransport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/ipc/KQQIPCFrame.h"
+#include "platform/ipc/KQSocketFrames.h"
+
+namespace kq::detail {
+namespace {
+
+std::atomic<std::size_t> gOpenLinks{0};
+
+// A zero-length frame says "closed on purpose"; a bare end of stream means
+// the other process died, and its client may connect again.
+class SocketLink final : public QIPCLink, public std::enable_shared_from_this<SocketLink> {
+public:
+    SocketLink(int fd, KQPeerIdentity peer, bool clientSide)
+        : fd_(fd), peer_(std::move(peer)), clientSide_(clientSide) {
+        ++gOpenLinks;
+    }
+
+    void start() {
+        auto self = shared_from_this();
+        std::thread([self] { self->readLoop(); }).detach();
+    }
+
+    void setEndpoint(std::weak_ptr<QIPCLinkEndpoint> endpoint) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        endpoint_ = std::move(endpoint);
+    }
+
+    bool sendFrame(const KQData& frame) override {
+        if (frame.empty()) return false;
+        std::lock_guard<std::mutex> lock(writeMutex_);
+        if (closed_.load() || fd_ < 0) return false;
+        return socketWriteFrame(fd_, frame);
+    }
+
+    void close() override {
+        if (closed_.exchange(true)) return;
+        std::lock_guard<std::mutex> lock(writeMutex_);
+        if (fd_ < 0) return;
+        socketWriteFrame(fd_, {});
+        ::shutdown(fd_, SHUT_RDWR);
+    }
+
+    const KQPeerIdentity& peerIdentity() const override { return peer_; }
+
+private:
+    std::shared_ptr<QIPCLinkEndpoint> endpoint() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return endpoint_.lock();
+    }
+
+    void readLoop() {
+        bool orderly = false;
+        for (;;) {
+            KQData frame;
+            SocketReadStatus status = socketReadFrame(fd_, frame);
+            if (status == SocketReadStatus::Frame && frame.empty()) {
+                orderly = true;
+                break;
+            }
+            if (status == SocketReadStatus::Frame && qipcDecodeFrame(frame)) {
+                if (auto e = endpoint()) e->linkReceivedFrame(frame);
+                continue;
+            }
+            if (status == SocketReadStatus::Oversized || status == SocketReadStatus::Frame)
+                KQLogError(qipcLog(), "dropped the link to %{public}@: %{public}@", peer_.description(),
+                           std::string(status == SocketReadStatus::Oversized ? "oversized frame" : "malformed frame"));
+            orderly = status != SocketReadStatus::Closed || !clientSide_;
+            break;
+        }
+        bool closedHere = closed_.exchange(true);
+        {
+            std::lock_guard<std::mutex> lock(writeMutex_);
+            ::shutdown(fd_, SHUT_RDWR);
+            ::close(fd_);
+            fd_ = -1;
+        }
+        --gOpenLinks;
+        if (closedHere) return;  // this end closed it: it hears nothing more
+        if (auto e = endpoint()) e->linkClosed(clientSide_ && !orderly);
+    }
+
+    int fd_;
+    KQPeerIdentity peer_;
+    const bool clientSide_;
+    std::atomic<bool> closed_{false};
+    std::mutex mutex_;
+    std::mutex writeMutex_;
+    std::weak_ptr<QIPCLinkEndpoint> endpoint_;
+};
+
+struct Listener {
+    std::string service;
+    std::string boundPath;  // empty for a socket the launch host handed over
+    int fd = -1;
+    int wake[2] = {-1, -1};
+    std::weak_ptr<QIPCAcceptor> acceptor;
+    const QIPCAcceptor* acceptorKey = nullptr;
+};
+
+void acceptLoop(std::shared_ptr<Listener> listener) {
+    for (;;) {
+        pollfd fds[2] = {{listener->fd, POLLIN, 0}, {listener->wake[0], POLLIN, 0}};
+        int r = ::poll(fds, 2, -1);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 || (fds[1].revents & (POLLIN | POLLHUP))) break;
+        if (!(fds[0].revents & POLLIN)) {
+            if (fds[0].revents & (POLLERR | POLLNVAL)) break;
+            continue;
+        }
+        int fd = ::accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        auto acceptor = listener->acceptor.lock();
+        auto identity = socketPeerIdentity(fd);
+        if (!acceptor || !identity) {
+            ::close(fd);
+            if (!acceptor) break;
+            continue;
+        }
+        auto link = std::make_shared<SocketLink>(fd, std::move(*identity), false);
+        acceptor->acceptLink(link);
+        link->start();
+    }
+    ::close(listener->wake[0]);
+    if (!listener->boundPath.empty()) {
+        ::close(listener->fd);
+        ::unlink(listener->boundPath.c_str());
+    }
+    // A handed-over socket stays open: the launch host takes it back when we exit.
+}
+
+std::map<std::string, int> handedOverSockets() {
+    std::map<std::string, int> out;
+    const char* env = std::getenv("KQ_SOCKET_FDS");
+    if (!env) return out;
+    std::string all = env;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos) end = all.size();
+        std::string pair = all.substr(start, end - start);
+        size_t eq = pair.rfind('=');
+        if (eq != std::string::npos && eq > 0) {
+            int fd = std::atoi(pair.c_str() + eq + 1);
+            if (fd > 2 && ::fcntl(fd, F_GETFD) >= 0) {
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+                out[pair.substr(0, eq)] = fd;
+            }
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+class SocketTransport final : public QIPCTransport {
+public:
+    SocketTransport() : handedOver_(handedOverSockets()) {}
+
+    bool listen(const std::string& service, std::weak_ptr<QIPCAcceptor> acceptor, const KQPeerIdentity&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (listeners_.count(service)) return false;
+        auto listener = std::make_shared<Listener>();
+        listener->service = service;
+        listener->acceptorKey = acceptor.lock().get();
+        listener->acceptor = std::move(acceptor);
+        auto handed = handedOver_.find(service);
+        if (handed != handedOver_.end()) {
+            listener->fd = handed->second;
+        } else {
+            auto path = qipcSocketPath(service);
+            if (!path) {
+                KQLogError(qipcLog(), "no socket can be made for %{public}@", service);
+                return false;
+            }
+            listener->fd = socketListen(*path);
+            if (listener->fd < 0) return false;
+            listener->boundPath = *path;
+        }
+        if (::pipe2(listener->wake, O_CLOEXEC) != 0) {
+            if (!listener->boundPath.empty()) ::close(listener->fd);
+            return false;
+        }
+        listeners_[service] = listener;
+        std::thread(acceptLoop, listener).detach();
+        return true;
+    }
+
+    void stopListening(const std::string& service, const QIPCAcceptor* acceptor) override {
+        std::shared_ptr<Listener> listener;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = listeners_.find(service);
+            if (it == listeners_.end()) return;
+            if (it->second->acceptorKey != acceptor && !it->second->acceptor.expired()) return;
+            listener = it->second;
+            listeners_.erase(it);
+        }
+        ::close(listener->wake[1]);  // the accept loop ends and cleans up
+    }
+
+    std::shared_ptr<QIPCLink> connect(const std::string& service, std::weak_ptr<QIPCLinkEndpoint> endpoint,
+                                      const KQPeerIdentity&) override {
+        auto path = qipcSocketPath(service);
+        if (!path) return nullptr;
+        int fd = socketConnect(*path);
+        if (fd < 0) return nullptr;
+        auto identity = socketPeerIdentity(fd);
+        if (!identity) {
+            ::close(fd);
+            return nullptr;
+        }
+        auto link = std::make_shared<SocketLink>(fd, std::move(*identity), true);
+        link->setEndpoint(std::move(endpoint));
+        link->start();
+        return link;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<Listener>> listeners_;
+    std::map<std::string, int> handedOver_;
+};
+
+}  // namespace
+
+QIPCTransport& socketTransport() {
+    static SocketTransport* transport = new SocketTransport();  // threads may outlive exit
+    return *transport;
+}
+
+QIPCTransport* socketTransportIfSelected() {
+    static const bool selected = [] {
+        const char* env = std::getenv("KQ_TRANSPORT");
+        return env && std::strcmp(env, "sockets") == 0;
+    }();
+    return selected ? &socketTransport() : nullptr;
+}
+
+std::size_t socketOpenLinkCount() { return gOpenLinks.load(); }
+
+}  // namespace kq::detail

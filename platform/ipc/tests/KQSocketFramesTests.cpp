@@ -1,0 +1,95 @@
+#include "platform/ipc/KQSocketFrames.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/plist/KQPlist.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+using kq::detail::SocketFrameBuffer;
+
+KQData framed(const KQData& body) {
+    const uint32_t n = uint32_t(body.size());
+    KQData out{uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+TEST(SocketFrameBufferTest, ReassemblesFramesWhateverTheChunking) {
+    KQData stream = framed({1, 2, 3});
+    KQData second = framed({});
+    KQData third = framed({9});
+    stream.insert(stream.end(), second.begin(), second.end());
+    stream.insert(stream.end(), third.begin(), third.end());
+    for (size_t chunk : {size_t(1), size_t(2), size_t(5), stream.size()}) {
+        SCOPED_TRACE(chunk);
+        SocketFrameBuffer buffer;
+        std::vector<KQData> frames;
+        bool oversized = false;
+        for (size_t at = 0; at < stream.size(); at += chunk) {
+            buffer.append(stream.data() + at, std::min(chunk, stream.size() - at));
+            while (auto f = buffer.next(oversized)) frames.push_back(*f);
+            ASSERT_FALSE(oversized);
+        }
+        EXPECT_EQ(frames, (std::vector<KQData>{{1, 2, 3}, {}, {9}}));
+    }
+}
+
+TEST(SocketFrameBufferTest, RefusesALengthAboveTheLimitBeforeItsBodyArrives) {
+    SocketFrameBuffer buffer;
+    const uint32_t n = kq::detail::kSocketFrameMaxBytes + 1;
+    const uint8_t header[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    buffer.append(header, 4);
+    bool oversized = false;
+    EXPECT_FALSE(buffer.next(oversized));
+    EXPECT_TRUE(oversized);
+}
+
+class EntitlementsFileTest : public KQTestEnvironment {};
+
+TEST_F(EntitlementsFileTest, OnlyAPrivateRegularFileOfTheRootsOwnerCounts) {
+    const std::string folder = root() + "/etc/entitlements";
+    std::filesystem::create_directories(folder);
+    const KQDictionary granted{{"com.kq.grant", true}};
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        bool trusted;
+    };
+    const std::vector<Case> cases = {
+        {"private file", [&](const std::string& p) { KQPlist::write(granted, p); ::chmod(p.c_str(), 0644); }, true},
+        {"writable by others", [&](const std::string& p) { KQPlist::write(granted, p); ::chmod(p.c_str(), 0646); }, false},
+        {"writable by group", [&](const std::string& p) { KQPlist::write(granted, p); ::chmod(p.c_str(), 0624); }, false},
+        {"symbolic link", [&](const std::string& p) {
+             KQPlist::write(granted, p + ".real");
+             ::chmod((p + ".real").c_str(), 0644);
+             ::symlink((p + ".real").c_str(), p.c_str());
+         }, false},
+        {"not a property list", [&](const std::string& p) { KQPlist::write(KQValue("text"), p); }, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string executable = "/opt/bin/tool" + std::to_string(++n);
+        c.make(folder + "/tool" + std::to_string(n) + ".plist");
+        KQDictionary seen = kq::detail::entitlementsForExecutable(executable);
+        EXPECT_EQ(seen.count() > 0, c.trusted);
+    }
+    // An executable without a file, and one the kernel reports as replaced.
+    EXPECT_EQ(kq::detail::entitlementsForExecutable("/opt/bin/unregistered").count(), 0u);
+    KQPlist::write(granted, folder + "/tool1 (deleted).plist");
+    EXPECT_EQ(kq::detail::entitlementsForExecutable("/opt/bin/tool1 (deleted)").count(), 0u);
+    if (::geteuid() == 0) {  // only root can hand a file to someone else
+        const std::string path = folder + "/foreign.plist";
+        KQPlist::write(granted, path);
+        ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
+        EXPECT_EQ(kq::detail::entitlementsForExecutable("/opt/bin/foreign").count(), 0u);
+    }
+}
+
+}  // namespace

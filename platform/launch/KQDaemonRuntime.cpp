@@ -1,0 +1,101 @@
+#include "platform/launch/KQDaemonRuntime.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/dispatch/KQClock.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/dispatch/KQRunLoop.h"
+#include "platform/dispatch/KQSignalSource.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQQIPCSocketTransport.h"
+#include "platform/launch/KQLaunchEvents.h"
+#include "platform/launch/KQLaunchHostClient.h"
+#include "platform/launch/KQLaunchTesting.h"
+#include "platform/launch/KQOSTransaction.h"
+#include "platform/log/KQLog.h"
+
+namespace {
+
+const KQLogHandle& runtimeLog() {
+    static KQLogHandle h = KQLogCreate("com.kq.launch", "daemon");
+    return h;
+}
+
+std::atomic<bool> gExitWhenClean{false};
+
+[[noreturn]] void endProcess(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void watchIdle(double idleSeconds) {
+    // Polls a few times per idle period: cheap, and exact enough for exit.
+    double step = idleSeconds > 0 ? std::min(1.0, idleSeconds / 4) : 0.5;
+    auto idleSince = std::make_shared<double>(-1);
+    auto tick = std::make_shared<std::function<void()>>();
+    *tick = [=] {
+        double now = KQClock::now(KQClockKind::Uptime);
+        if (!KQDaemonRuntime::isIdle()) {
+            *idleSince = -1;
+        } else {
+            if (*idleSince < 0) *idleSince = now;
+            if (gExitWhenClean.load() || (idleSeconds > 0 && now - *idleSince >= idleSeconds)) {
+                KQLogDefault(runtimeLog(), "idle, exiting");
+                endProcess(0);
+            }
+        }
+        KQQueue::main()->after(step, *tick);
+    };
+    KQQueue::main()->after(step, *tick);
+}
+
+}  // namespace
+
+bool KQDaemonRuntime::isIdle() {
+    if (KQOSTransaction::count() > 0) return false;
+    if (kq::detail::socketOpenLinkCount() > 0) return false;
+    for (const char* stream : {KQLaunchMatchingStream, "com.kq.activity", "com.kq.devicelink"})
+        if (KQLaunchTesting::pendingEventCount(stream) > 0) return false;
+    return true;
+}
+
+void KQDaemonRuntime::exitWhenClean() { gExitWhenClean = true; }
+
+int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, std::function<void()> setup) {
+    (void)argc;
+    (void)argv;
+    std::signal(SIGPIPE, SIG_IGN);
+    KQLogAddFileSink(KQRootLogPath(name));
+    const char* transport = std::getenv("KQ_TRANSPORT");
+    const bool sockets = transport && std::string(transport) == "sockets";
+    if (sockets && !KQLaunchHostClient::installKelpraBackend())
+        KQLogError(runtimeLog(), "no notification broker runs under %{public}@", KQRoot::path());
+
+    static std::vector<KQSignalSourceRef> signals;
+    for (int sig : {SIGTERM, SIGINT}) {
+        auto source = KQSignalSource::create(sig, KQQueue::main(), [name] {
+            KQLogDefault(runtimeLog(), "%{public}@ terminating", name);
+            endProcess(0);
+        });
+        source->resume();
+        signals.push_back(source);
+    }
+
+    if (setup) setup();
+
+    const char* label = std::getenv("KQ_LAUNCH_LABEL");
+    if (sockets && label && *label && !KQLaunchHostClient::checkIn(label))
+        KQLogError(runtimeLog(), "the launch host did not accept %{public}@", std::string(label));
+
+    const char* idle = std::getenv("KQ_IDLE_EXIT_SECONDS");
+    watchIdle(idle ? std::atof(idle) : 0);
+    KQLogDefault(runtimeLog(), "%{public}@ running", name);
+    KQRunLoop::main().run();
+    return 0;
+}

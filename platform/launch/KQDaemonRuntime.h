@@ -1,0 +1,28 @@
+#pragma once
+
+// The entry helper of every daemon's main:
+//
+//   int main(int argc, char** argv) {
+//       return KQDaemonRuntime::main(argc, argv, "veskaregistryd", [] { startServing(); });
+//   }
+//
+// Sets up the state root (KQ_ROOT), the file log sink under it, the broker
+// for system-wide notifications and the launch host check-in (when run with
+// KQ_TRANSPORT=sockets), SIGTERM and SIGINT (exit cleanly), then runs the
+// main run loop. With an idle-exit time (KQ_IDLE_EXIT_SECONDS, which the
+// launch host sets from the launch configuration) the process ends once no
+// transaction, no connection and no held launch event has remained for that
+// long.
+
+#include <functional>
+#include <string>
+
+class KQDaemonRuntime {
+public:
+    static int main(int argc, char** argv, const std::string& name, std::function<void()> setup);
+
+    // True when nothing keeps the process busy.
+    static bool isIdle();
+    // Ends the process (status 0) at the next moment it is idle.
+    static void exitWhenClean();
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+// A daemon's launch configuration ("launch.plist"), read by the launch host
+// and by tests alike:
+//   Label            string, the job's name
+//   Program          absolute path of the executable
+//   ProgramArguments array of strings (argv; defaults to the program alone)
+//   Services         array of service names whose sockets the host holds
+//   LaunchEvents     { stream: { eventName: { "Notification": name } } }, or
+//                    { "Service": name } for a device-link service the watch
+//                    simulator asks the host to wake
+//   KeepAlive        { "PathState": { path: bool } } (paths under the root)
+//   IdleExitSeconds  number; 0 or absent: never idle out
+//   Activities       { identifier: { "Interval": seconds } }
+//   Disabled         bool
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQError.h"
+#include "platform/core/KQValue.h"
+
+struct KQLaunchMatchingRule {
+    std::string stream;
+    std::string eventName;
+    std::string notification;  // empty for a device-link rule
+    std::string service;       // empty for a notification rule
+};
+
+struct KQLaunchActivity {
+    std::string identifier;
+    double interval = 0;
+};
+
+struct KQLaunchConfiguration {
+    std::string label;
+    std::string program;
+    std::vector<std::string> arguments;
+    std::vector<std::string> services;
+    std::vector<KQLaunchMatchingRule> matching;
+    // (path under the root, true: keep alive while it exists)
+    std::vector<std::pair<std::string, bool>> keepAlivePaths;
+    double idleExitSeconds = 0;
+    std::vector<KQLaunchActivity> activities;
+    bool disabled = false;
+
+    // nullopt (with `error`) without a label or an absolute program path.
+    static std::optional<KQLaunchConfiguration> fromValue(const KQValue& plist, std::string* error = nullptr);
+    static std::optional<KQLaunchConfiguration> read(const std::string& path, std::string* error = nullptr);
+
+    // Registers each matching rule with the in-process launch-event matching,
+    // so a test posts exactly the configured names.
+    void addMatchingForTesting() const;
+};

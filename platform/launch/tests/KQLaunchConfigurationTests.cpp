@@ -1,0 +1,54 @@
+#include "platform/launch/KQLaunchConfiguration.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(KQLaunchConfigurationTest, ReadsEveryKey) {
+    KQDictionary plist{
+        {"Label", "com.kq.daemon"},
+        {"Program", "/opt/kq/daemon"},
+        {"Services", KQArray{"com.kq.daemon.xpc", "com.kq.daemon.peer"}},
+        {"LaunchEvents",
+         KQDictionary{{"com.orvane.tollerd.matching",
+                       KQDictionary{{"wake", KQDictionary{{"Notification", "com.kq.wake"}}}}},
+                      {"com.kq.devicelink", KQDictionary{{"watch", KQDictionary{{"Service", "com.kq.qlx"}}}}}}},
+        {"KeepAlive", KQDictionary{{"PathState", KQDictionary{{"/var/keep", true}, {"relative", true}}}}},
+        {"IdleExitSeconds", 30},
+        {"Activities", KQDictionary{{"refresh", KQDictionary{{"Interval", 3600}}}, {"never", KQDictionary{}}}},
+        {"Disabled", true},
+    };
+    auto c = KQLaunchConfiguration::fromValue(plist);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->label, "com.kq.daemon");
+    EXPECT_EQ(c->arguments, std::vector<std::string>{"/opt/kq/daemon"});
+    EXPECT_EQ(c->services, (std::vector<std::string>{"com.kq.daemon.xpc", "com.kq.daemon.peer"}));
+    ASSERT_EQ(c->matching.size(), 2u);
+    EXPECT_EQ(c->matching[0].stream, "com.kq.devicelink");
+    EXPECT_EQ(c->matching[0].service, "com.kq.qlx");
+    EXPECT_EQ(c->matching[1].eventName, "wake");
+    EXPECT_EQ(c->matching[1].notification, "com.kq.wake");
+    // Only absolute paths (under the root) are conditions.
+    EXPECT_EQ(c->keepAlivePaths, (std::vector<std::pair<std::string, bool>>{{"/var/keep", true}}));
+    EXPECT_EQ(c->idleExitSeconds, 30);
+    ASSERT_EQ(c->activities.size(), 1u);
+    EXPECT_EQ(c->activities[0].identifier, "refresh");
+    EXPECT_TRUE(c->disabled);
+}
+
+TEST(KQLaunchConfigurationTest, RefusesConfigurationsThatCannotBeRun) {
+    const std::vector<std::pair<const char*, KQValue>> cases = {
+        {"not a dictionary", KQArray{}},
+        {"no label", KQDictionary{{"Program", "/bin/x"}}},
+        {"label with a slash", KQDictionary{{"Label", "../x"}, {"Program", "/bin/x"}}},
+        {"no program", KQDictionary{{"Label", "x"}}},
+        {"relative program", KQDictionary{{"Label", "x"}, {"Program", "bin/x"}}},
+    };
+    for (const auto& [name, plist] : cases) {
+        std::string error;
+        EXPECT_FALSE(KQLaunchConfiguration::fromValue(plist, &error)) << name;
+        EXPECT_FALSE(error.empty()) << name;
+    }
+}
+
+}  // namespace

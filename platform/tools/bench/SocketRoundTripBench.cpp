@@ -1,0 +1,96 @@
+// Round trips of one frame over the socket transport against the in-process
+// hub, at the link level (what a call costs in transport alone).
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQQIPCFrame.h"
+#include "platform/ipc/KQQIPCSocketTransport.h"
+
+namespace {
+
+using namespace kq::detail;
+
+class Echo : public QIPCLinkEndpoint, public QIPCAcceptor, public std::enable_shared_from_this<Echo> {
+public:
+    void acceptLink(std::shared_ptr<QIPCLink> link) override {
+        link->setEndpoint(weak_from_this());
+        std::lock_guard<std::mutex> lock(mutex_);
+        server_ = link;
+    }
+    void linkReceivedFrame(const KQData& frame) override {
+        std::shared_ptr<QIPCLink> server;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            server = server_;
+        }
+        if (server) server->sendFrame(frame);
+    }
+    void linkClosed(bool) override {}
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<QIPCLink> server_;
+};
+
+class Waiter : public QIPCLinkEndpoint {
+public:
+    void linkReceivedFrame(const KQData&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++received_;
+        cv_.notify_one();
+    }
+    void linkClosed(bool) override {}
+    bool waitFor(int64_t n) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return received_ >= n; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int64_t received_ = 0;
+};
+
+void roundTrips(benchmark::State& state, QIPCTransport& transport) {
+    char pattern[] = "/tmp/kqb-XXXXXX";
+    KQRoot::setPathForTesting(::mkdtemp(pattern));
+    const std::string service = "com.kq.bench.echo";
+    auto echo = std::make_shared<Echo>();
+    transport.listen(service, echo, KQPeerIdentity{});
+    auto waiter = std::make_shared<Waiter>();
+    auto link = transport.connect(service, waiter, KQPeerIdentity{});
+    if (!link) {
+        state.SkipWithError("no link");
+        return;
+    }
+    // A message frame as the connection services send it, with a body of the given size.
+    KQData frame = *qipcEncodeFrame({{"t", "msg"}, {"body", KQData(static_cast<size_t>(state.range(0)), 0x5a)}});
+    int64_t sent = 0;
+    for (auto _ : state) {
+        link->sendFrame(frame);
+        if (!waiter->waitFor(++sent)) {
+            state.SkipWithError("a frame was lost");
+            break;
+        }
+    }
+    state.SetItemsProcessed(sent);
+    link->close();
+    transport.stopListening(service, echo.get());
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+}
+
+void BM_SocketRoundTrip(benchmark::State& state) { roundTrips(state, socketTransport()); }
+void BM_HubRoundTrip(benchmark::State& state) { roundTrips(state, qipcTransport()); }
+
+BENCHMARK(BM_SocketRoundTrip)->Arg(64)->Arg(4096)->UseRealTime();
+BENCHMARK(BM_HubRoundTrip)->Arg(64)->Arg(4096)->UseRealTime();
+
+}  // namespace

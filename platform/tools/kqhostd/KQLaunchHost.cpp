@@ -1,0 +1,580 @@
+#include "platform/tools/kqhostd/KQLaunchHost.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQSocketFrames.h"
+#include "platform/launch/KQLaunchConfiguration.h"
+#include "platform/launch/KQLaunchEvents.h"
+#include "platform/launch/KQProcessTable.h"
+#include "platform/log/KQLog.h"
+
+extern char** environ;
+
+namespace kq::host {
+namespace {
+
+using kq::detail::SocketFrameBuffer;
+
+const KQLogHandle& hostLog() {
+    static KQLogHandle h = KQLogCreate("com.kq.kqhostd", "host");
+    return h;
+}
+
+constexpr const char* kActivityStream = "com.kq.activity";
+int gSignalPipe[2] = {-1, -1};
+
+void onSignal(int sig) {
+    int saved = errno;
+    unsigned char b = static_cast<unsigned char>(sig);
+    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &b, 1);
+    errno = saved;
+}
+
+double monotonicNow() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Job {
+    KQLaunchConfiguration config;
+    bool disabled = false;
+    pid_t pid = 0;
+    int brokerConnection = -1;  // the checked-in line of the running process
+    struct ServiceSocket {
+        std::string service;
+        std::string path;
+        int fd;
+    };
+    std::vector<ServiceSocket> serviceSockets;
+    std::vector<std::pair<std::string, KQDictionary>> heldEvents;
+    std::map<std::string, double> activityDue;
+    double notBefore = 0;  // throttles restarts of a daemon that keeps dying
+};
+
+struct Connection {
+    int fd;
+    KQPeerIdentity peer;
+    SocketFrameBuffer buffer;
+    std::map<int64_t, std::string> registrations;  // client token id -> name
+};
+
+class Host {
+public:
+    int run() {
+        if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
+        struct sigaction sa {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (int sig : {SIGCHLD, SIGTERM, SIGINT}) ::sigaction(sig, &sa, nullptr);
+        std::signal(SIGPIPE, SIG_IGN);
+        KQLogAddFileSink(KQRootLogPath("kqhostd"));
+
+        loadJobs();
+        auto brokerPath = kq::detail::runSocketPath("notify.sock");
+        if (!brokerPath || (broker_ = kq::detail::socketListen(*brokerPath)) < 0) {
+            std::fprintf(stderr, "kqhostd: cannot serve notifications under %s\n", KQRoot::path().c_str());
+            return 1;
+        }
+        brokerPath_ = *brokerPath;
+        std::string labels;
+        for (const auto& job : jobs_) labels += " " + job->config.label;
+        std::printf("kqhostd ready root=%s daemons=%zu%s\n", KQRoot::path().c_str(), jobs_.size(), labels.c_str());
+        std::fflush(stdout);
+        KQLogDefault(hostLog(), "serving %d launch configurations under %{public}@", int(jobs_.size()),
+                     KQRoot::path());
+
+        while (!stopping_) loopOnce();
+        shutdown();
+        return 0;
+    }
+
+private:
+    void loadJobs() {
+        std::string folder = KQRoot::resolve("/System/Share/LaunchDaemons");
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return;
+        std::vector<std::string> names;
+        while (dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.size() > 6 && name.ends_with(".plist")) names.push_back(name);
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        std::set<std::string> labels;
+        for (const auto& name : names) {
+            std::string error;
+            auto config = KQLaunchConfiguration::read(folder + "/" + name, &error);
+            if (!config || !labels.insert(config->label).second) {
+                KQLogError(hostLog(), "skipped %{public}@: %{public}@", name, config ? "duplicate label" : error);
+                continue;
+            }
+            auto job = std::make_unique<Job>();
+            job->config = std::move(*config);
+            job->disabled = job->config.disabled;
+            if (!job->disabled) bindServices(*job);
+            double now = monotonicNow();
+            for (const auto& activity : job->config.activities)
+                job->activityDue[activity.identifier] = now + activity.interval;
+            jobs_.push_back(std::move(job));
+        }
+    }
+
+    // A disabled job's services are not bound, so its clients fail at once
+    // instead of waiting on a socket nobody will accept from.
+    void bindServices(Job& job) {
+        for (const auto& service : job.config.services) {
+            auto path = kq::detail::qipcSocketPath(service);
+            int fd = path ? kq::detail::socketListen(*path) : -1;
+            if (fd < 0) {
+                KQLogError(hostLog(), "cannot hold the socket of %{public}@", service);
+                continue;
+            }
+            job.serviceSockets.push_back({service, *path, fd});
+        }
+    }
+
+    void unbindServices(Job& job) {
+        for (const auto& socket : job.serviceSockets) {
+            ::close(socket.fd);
+            ::unlink(socket.path.c_str());
+        }
+        job.serviceSockets.clear();
+    }
+
+    // ---- the loop
+
+    void loopOnce() {
+        std::vector<pollfd> fds;
+        std::vector<std::pair<Job*, int>> serviceOwners;
+        fds.push_back({gSignalPipe[0], POLLIN, 0});
+        fds.push_back({broker_, POLLIN, 0});
+        for (const auto& c : connections_) fds.push_back({c->fd, POLLIN, 0});
+        size_t firstService = fds.size();
+        const double now = monotonicNow();
+        for (const auto& job : jobs_) {
+            // A running daemon accepts by itself; a throttled one waits for the timer.
+            if (job->pid != 0 || job->disabled || now < job->notBefore) continue;
+            for (const auto& socket : job->serviceSockets) {
+                fds.push_back({socket.fd, POLLIN, 0});
+                serviceOwners.emplace_back(job.get(), socket.fd);
+            }
+        }
+        int r = ::poll(fds.data(), fds.size(), pollTimeoutMs());
+        if (r < 0 && errno != EINTR) {
+            stopping_ = true;
+            return;
+        }
+        if (fds[0].revents & POLLIN) drainSignals();
+        if (fds[1].revents & POLLIN) acceptBrokerClient();
+        std::vector<int> readable;
+        for (size_t i = 2; i < firstService; ++i)
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readable.push_back(fds[i].fd);
+        for (int fd : readable) {
+            readConnection(fd);
+            dropBroken();
+        }
+        for (size_t i = firstService; i < fds.size(); ++i)
+            if (fds[i].revents & POLLIN) {
+                Job* job = serviceOwners[i - firstService].first;
+                if (job->pid == 0) startJob(*job, "connection");
+            }
+        runTimers();
+        dropBroken();
+    }
+
+    int pollTimeoutMs() const {
+        bool anyTimer = false;
+        const double now = monotonicNow();
+        for (const auto& job : jobs_)
+            if (now < job->notBefore || !job->config.keepAlivePaths.empty() || !job->activityDue.empty() || !job->heldEvents.empty())
+                anyTimer = true;
+        return anyTimer ? 200 : 1000;
+    }
+
+    void drainSignals() {
+        unsigned char b;
+        while (::read(gSignalPipe[0], &b, 1) == 1) {
+            if (b == SIGTERM || b == SIGINT) stopping_ = true;
+        }
+        reapChildren();
+    }
+
+    void reapChildren() {
+        int status = 0;
+        pid_t pid;
+        while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0) {
+            KQProcessTable::unregisterStartedProcess(pid);
+            for (auto& job : jobs_) {
+                if (job->pid != pid) continue;
+                job->pid = 0;
+                job->brokerConnection = -1;
+                bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                if (!clean) job->notBefore = monotonicNow() + 0.5;
+                KQLogDefault(hostLog(), "%{public}@ (%d) ended: %{public}@", job->config.label, int(pid),
+                             std::string(WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                             : "status " + std::to_string(WEXITSTATUS(status))));
+            }
+        }
+    }
+
+    void runTimers() {
+        double now = monotonicNow();
+        for (auto& job : jobs_) {
+            for (auto& [identifier, due] : job->activityDue) {
+                if (now < due) continue;
+                double interval = 0;
+                for (const auto& a : job->config.activities)
+                    if (a.identifier == identifier) interval = a.interval;
+                due = now + interval;
+                deliverEvent(*job, kActivityStream, {{"Activity", identifier}});
+            }
+            if (job->pid == 0 && !job->disabled && now >= job->notBefore) {
+                if (!job->heldEvents.empty()) startJob(*job, "held event");
+                else if (keepAliveHolds(*job)) startJob(*job, "keep-alive");
+            }
+        }
+    }
+
+    bool keepAliveHolds(const Job& job) const {
+        for (const auto& [path, want] : job.config.keepAlivePaths) {
+            struct stat st {};
+            bool exists = ::stat(KQRoot::resolve(path).c_str(), &st) == 0;
+            if (exists == want) return true;
+        }
+        return false;
+    }
+
+    // ---- daemons
+
+    void startJob(Job& job, const char* why) {
+        if (job.pid != 0 || job.disabled) return;
+        if (monotonicNow() < job.notBefore) return;
+        // Everything the child needs is made before fork.
+        std::vector<std::string> env;
+        std::string fdList;
+        int nextFd = 3;
+        for (const auto& socket : job.serviceSockets) {
+            if (!fdList.empty()) fdList += ";";
+            fdList += socket.service + "=" + std::to_string(nextFd++);
+        }
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            for (const char* drop : {"KQ_ROOT=", "KQ_TRANSPORT=", "KQ_SOCKET_FDS=", "KQ_LAUNCH_LABEL=",
+                                     "KQ_IDLE_EXIT_SECONDS=", "KQ_SCHEDULER="})
+                if (entry.starts_with(drop)) entry.clear();
+            if (!entry.empty()) env.push_back(entry);
+        }
+        env.push_back("KQ_ROOT=" + KQRoot::path());
+        env.push_back("KQ_TRANSPORT=sockets");
+        env.push_back("KQ_SOCKET_FDS=" + fdList);
+        env.push_back("KQ_LAUNCH_LABEL=" + job.config.label);
+        char idle[64];
+        std::snprintf(idle, sizeof idle, "%g", job.config.idleExitSeconds);
+        env.push_back(std::string("KQ_IDLE_EXIT_SECONDS=") + idle);
+        std::vector<char*> envp, argv;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args = job.config.arguments;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::string outPath = KQRootLogPath(job.config.label + ".stderr");
+        std::vector<int> sources;
+        for (const auto& socket : job.serviceSockets) sources.push_back(socket.fd);
+        pid_t parent = ::getpid();
+
+        pid_t pid = ::fork();
+        if (pid < 0) {
+            KQLogError(hostLog(), "cannot start %{public}@", job.config.label);
+            job.notBefore = monotonicNow() + 1;
+            return;
+        }
+        if (pid == 0) {
+            // A daemon never outlives its host.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(1);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGPIPE}) std::signal(sig, SIG_DFL);
+            int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            // Lift the sockets above the target numbers first so none is overwritten.
+            std::vector<int> lifted;
+            for (int fd : sources) lifted.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 100));
+            if (devnull >= 0) ::dup2(devnull, 0);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+            }
+            for (size_t i = 0; i < lifted.size(); ++i) ::dup2(lifted[i], int(3 + i));
+            ::close_range(unsigned(3 + lifted.size()), ~0u, 0);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        job.pid = pid;
+        std::string shortName = job.config.program.substr(job.config.program.find_last_of('/') + 1);
+        KQProcessTable::registerStartedProcess(pid, shortName);
+        KQLogDefault(hostLog(), "started %{public}@ (%d) for %{public}@", job.config.label, int(pid),
+                     std::string(why));
+    }
+
+    void deliverEvent(Job& job, const std::string& stream, const KQDictionary& event) {
+        if (job.disabled) return;
+        if (job.pid != 0 && job.brokerConnection >= 0) {
+            if (send(job.brokerConnection, {{"op", "event"}, {"stream", stream}, {"event", event}})) return;
+        }
+        // Held until the daemon checks in; starts it when it is not running.
+        job.heldEvents.emplace_back(stream, event);
+        if (job.pid == 0) startJob(job, "launch event");
+    }
+
+    // ---- broker
+
+    void acceptBrokerClient() {
+        int fd = ::accept4(broker_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        auto peer = kq::detail::socketPeerIdentity(fd);
+        if (!peer) {
+            ::close(fd);
+            return;
+        }
+        // A client that stops reading is dropped instead of stalling the host.
+        timeval limit{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        c->peer = std::move(*peer);
+        connections_.push_back(std::move(c));
+    }
+
+    Connection* connection(int fd) {
+        for (auto& c : connections_)
+            if (c->fd == fd) return c.get();
+        return nullptr;
+    }
+
+    void dropConnection(int fd) {
+        for (auto& job : jobs_)
+            if (job->brokerConnection == fd) job->brokerConnection = -1;
+        connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
+                                          [fd](const auto& c) { return c->fd == fd; }),
+                           connections_.end());
+        ::close(fd);
+    }
+
+    void readConnection(int fd) {
+        Connection* c = connection(fd);
+        if (!c) return;
+        uint8_t bytes[16384];
+        ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (n <= 0) {
+            dropConnection(fd);
+            return;
+        }
+        c->buffer.append(bytes, size_t(n));
+        for (;;) {
+            bool oversized = false;
+            auto frame = c->buffer.next(oversized);
+            if (oversized) {
+                KQLogError(hostLog(), "dropped %{public}@: oversized frame", c->peer.description());
+                dropConnection(fd);
+                return;
+            }
+            if (!frame) return;
+            auto message = kq::detail::decodeSocketDictionary(*frame);
+            if (!message) {
+                KQLogError(hostLog(), "dropped %{public}@: malformed frame", c->peer.description());
+                dropConnection(fd);
+                return;
+            }
+            handle(*c, *message);
+            if (!connection(fd)) return;
+        }
+    }
+
+    // A failed write marks the connection for dropping once the current work is done.
+    bool send(int fd, const KQDictionary& message) {
+        if (kq::detail::socketWriteDictionary(fd, message)) return true;
+        if (std::find(broken_.begin(), broken_.end(), fd) == broken_.end()) broken_.push_back(fd);
+        return false;
+    }
+
+    void dropBroken() {
+        auto broken = std::move(broken_);
+        broken_.clear();
+        for (int fd : broken)
+            if (connection(fd)) dropConnection(fd);
+    }
+
+    void reply(Connection& c, const KQDictionary& request, KQDictionary answer = {}) {
+        answer.set("op", "reply");
+        answer.set("rid", request.get("rid").integerValue());
+        send(c.fd, answer);
+    }
+
+    Job* jobNamed(const std::string& label) {
+        for (auto& job : jobs_)
+            if (job->config.label == label) return job.get();
+        return nullptr;
+    }
+
+    void handle(Connection& c, const KQDictionary& m) {
+        const std::string op = m.get("op").stringValue();
+        const std::string name = m.get("name").stringValue();
+        if (op == "hello") {
+            reply(c, m);
+        } else if (op == "post") {
+            reply(c, m);
+            post(name);
+        } else if (op == "register") {
+            if (!name.empty()) c.registrations[m.get("id").integerValue()] = name;
+            reply(c, m);
+        } else if (op == "cancel") {
+            c.registrations.erase(m.get("id").integerValue());
+            reply(c, m);
+        } else if (op == "set") {
+            if (!name.empty()) states_[name] = m.get("state").unsignedValue();
+            reply(c, m);
+        } else if (op == "get") {
+            auto it = states_.find(name);
+            reply(c, m, {{"state", it == states_.end() ? uint64_t(0) : it->second}});
+        } else if (op == "checkin") {
+            // Only the process this host started under the label gets its events.
+            Job* job = jobNamed(m.get("label").stringValue());
+            bool ok = job && job->pid != 0 && job->pid == c.peer.pid;
+            if (ok) job->brokerConnection = c.fd;
+            reply(c, m, {{"ok", ok}});
+            if (ok) {
+                auto held = std::move(job->heldEvents);
+                job->heldEvents.clear();
+                for (auto& [stream, event] : held) deliverEvent(*job, stream, event);
+            }
+        } else if (op == "enable" || op == "disable") {
+            // Only processes of the root's owner may flip a job.
+            Job* job = jobNamed(m.get("label").stringValue());
+            struct stat rootStat {};
+            bool allowed = job && ::stat(KQRoot::path().c_str(), &rootStat) == 0 && c.peer.uid == rootStat.st_uid;
+            if (allowed && job->disabled != (op == "disable")) {
+                job->disabled = op == "disable";
+                if (job->disabled) {
+                    unbindServices(*job);
+                    if (job->pid != 0) ::kill(job->pid, SIGTERM);
+                } else {
+                    bindServices(*job);
+                }
+            }
+            reply(c, m, {{"ok", allowed}});
+        } else if (op == "wake") {
+            // The watch simulator: start whoever serves a device-link service.
+            struct stat rootStat {};
+            bool allowed = ::stat(KQRoot::path().c_str(), &rootStat) == 0 && c.peer.uid == rootStat.st_uid;
+            const std::string service = m.get("service").stringValue();
+            bool found = false;
+            for (auto& job : jobs_)
+                for (const auto& rule : job->config.matching)
+                    if (allowed && !service.empty() && rule.service == service && !job->disabled) {
+                        found = true;
+                        deliverEvent(*job, rule.stream, {{KQLaunchEventNameKey, rule.eventName}, {"Service", rule.service}});
+                    }
+            reply(c, m, {{"ok", found}});
+        } else if (op == "status") {
+            KQArray list;
+            for (const auto& job : jobs_)
+                list.add(KQDictionary{{"label", job->config.label},
+                                      {"pid", int64_t(job->pid)},
+                                      {"disabled", job->disabled}});
+            reply(c, m, {{"jobs", list}});
+        } else {
+            reply(c, m, {{"error", "unknown op"}});
+        }
+    }
+
+    void post(const std::string& name) {
+        if (name.empty()) return;
+        std::vector<std::pair<int, int64_t>> targets;
+        for (const auto& c : connections_)
+            for (const auto& [id, registered] : c->registrations)
+                if (registered == name) targets.emplace_back(c->fd, id);
+        for (const auto& [fd, id] : targets) send(fd, {{"op", "fire"}, {"id", id}});
+        for (auto& job : jobs_)
+            for (const auto& rule : job->config.matching)
+                if (!rule.notification.empty() && rule.notification == name)
+                    deliverEvent(*job, rule.stream, {{KQLaunchEventNameKey, rule.eventName}});
+    }
+
+    // ---- shutdown
+
+    void shutdown() {
+        KQLogDefault(hostLog(), "shutting down");
+        for (auto& job : jobs_)
+            if (job->pid != 0) ::kill(job->pid, SIGTERM);
+        double deadline = monotonicNow() + 10;
+        while (runningCount() > 0 && monotonicNow() < deadline) {
+            pollfd fd{gSignalPipe[0], POLLIN, 0};
+            ::poll(&fd, 1, 100);
+            unsigned char b;
+            while (::read(gSignalPipe[0], &b, 1) == 1) {
+            }
+            reapChildren();
+        }
+        for (auto& job : jobs_)
+            if (job->pid != 0) ::kill(job->pid, SIGKILL);
+        while (runningCount() > 0) {
+            int status;
+            pid_t pid = ::waitpid(-1, &status, 0);
+            if (pid < 0) break;
+            for (auto& job : jobs_)
+                if (job->pid == pid) job->pid = 0;
+        }
+        for (auto& c : connections_) ::close(c->fd);
+        connections_.clear();
+        ::close(broker_);
+        ::unlink(brokerPath_.c_str());
+        for (auto& job : jobs_) unbindServices(*job);
+    }
+
+    size_t runningCount() const {
+        size_t n = 0;
+        for (const auto& job : jobs_)
+            if (job->pid != 0) ++n;
+        return n;
+    }
+
+    std::vector<std::unique_ptr<Job>> jobs_;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    std::map<std::string, uint64_t> states_;
+    std::vector<int> broken_;
+    std::string brokerPath_;
+    int broker_ = -1;
+    bool stopping_ = false;
+};
+
+}  // namespace
+
+int runLaunchHost() {
+    Host host;
+    return host.run();
+}
+
+}  // namespace kq::host

@@ -1,0 +1,19 @@
+#pragma once
+
+// The launch host of one state root: holds every configured daemon's
+// service sockets and starts the daemon on the first connection (handing the
+// sockets over), brokers system-wide notifications on "run/notify.sock",
+// turns matching notifications and due activities into launch events, keeps
+// daemons alive while their path condition holds, and stops them with
+// SIGTERM on shutdown. Signals only processes it started itself.
+
+#include <string>
+
+namespace kq::host {
+
+// Reads "<root>/System/Share/LaunchDaemons/*.plist" and serves until SIGTERM
+// or SIGINT. Prints one "kqhostd ready ..." line on stdout once every socket
+// is bound. The exit status is 0 after a clean shutdown.
+int runLaunchHost();
+
+}  // namespace kq::host

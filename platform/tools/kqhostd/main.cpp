@@ -1,0 +1,3 @@
+#include "platform/tools/kqhostd/KQLaunchHost.h"
+
+int main() { return kq::host::runLaunchHost(); }

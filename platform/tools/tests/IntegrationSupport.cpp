@@ -1,0 +1,201 @@
+#include "platform/tools/tests/IntegrationSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQSocketFrames.h"
+#include "platform/notify/KQKelpraBackend.h"
+#include "platform/plist/KQPlist.h"
+
+extern char** environ;
+
+namespace {
+
+std::string selfExecutable() {
+    char path[4096];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+int pidDescriptor(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
+
+}  // namespace
+
+void KQSignalCounter::signal() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++count_;
+    changed_.notify_all();
+}
+
+bool KQSignalCounter::waitFor(int count, std::chrono::seconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return count_ >= count; });
+}
+
+void KQIntegrationTest::SetUp() {
+    // Short: socket addresses hold at most 107 bytes.
+    char pattern[] = "/tmp/kqi-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    ::setenv("KQ_TRANSPORT", "sockets", 1);
+    ::setenv("KQ_ROOT", root_.c_str(), 1);
+    ::unsetenv("KQ_SCHEDULER");
+    KQRoot::setPathForTesting(root_);
+    std::filesystem::create_directories(root_ + "/System/Share/LaunchDaemons");
+    std::filesystem::create_directories(root_ + "/etc/entitlements");
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void KQIntegrationTest::TearDown() {
+    stopSimulator();
+    stopHost();
+    kq::detail::kelpraBackend().reset();
+    std::error_code ignored;
+    if (!std::getenv("KQ_TEST_KEEP_ROOT")) std::filesystem::remove_all(root_, ignored);
+}
+
+void KQIntegrationTest::installTestDaemon(const std::string& label, const KQDictionary& extra) {
+    KQDictionary config{{"Label", label}, {"Program", KQ_TEST_DAEMON_PATH}, {"Services", KQArray{kEchoService}}};
+    config.addEntries(extra);
+    ASSERT_TRUE(KQPlist::write(config, root_ + "/System/Share/LaunchDaemons/" + label + ".plist", KQPlistFormat::XML));
+}
+
+void KQIntegrationTest::grantEntitlements(const KQDictionary& entitlements, mode_t mode) {
+    std::string exe = selfExecutable();
+    std::string path = root_ + "/etc/entitlements/" + exe.substr(exe.find_last_of('/') + 1) + ".plist";
+    ASSERT_TRUE(KQPlist::write(entitlements, path, KQPlistFormat::XML));
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+void KQIntegrationTest::startHost() { startTool(KQ_TEST_HOSTD_PATH, "kqhostd ready", {}, hostPid_); }
+void KQIntegrationTest::stopHost() { stopTool(hostPid_); }
+
+void KQIntegrationTest::startSimulator(const KQDictionary& script) {
+    std::vector<std::string> arguments;
+    if (script.count() > 0) {
+        std::string path = root_ + "/etc/watchsim-test.plist";
+        ASSERT_TRUE(KQPlist::write(script, path, KQPlistFormat::XML));
+        arguments = {"--script", path};
+    }
+    startTool(KQ_TEST_WATCHSIM_PATH, "watchsim ready", arguments, simulatorPid_);
+}
+
+void KQIntegrationTest::stopSimulator() { stopTool(simulatorPid_); }
+
+std::optional<KQDictionary> KQIntegrationTest::simulator(KQDictionary message) {
+    auto path = kq::detail::runSocketPath("watchsim.sock");
+    int fd = path ? kq::detail::socketConnect(*path) : -1;
+    if (fd < 0) return std::nullopt;
+    message.set("rid", int64_t(1));
+    KQDictionary answer;
+    bool ok = kq::detail::socketWriteDictionary(fd, message) &&
+              kq::detail::socketReadDictionary(fd, answer) == kq::detail::SocketReadStatus::Frame;
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return answer;
+}
+
+void KQIntegrationTest::startTool(const char* tool, const char* readyLine, std::vector<std::string> arguments,
+                                  pid_t& toolPid) {
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    std::vector<std::string> args{tool};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    toolPid = pid;
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd fd{out[0], POLLIN, 0};
+        if (::poll(&fd, 1, 1000) <= 0) continue;
+        char buffer[256];
+        ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        line.append(buffer, size_t(n));
+    }
+    ::close(out[0]);
+    ASSERT_NE(line.find(readyLine), std::string::npos) << line;
+}
+
+void KQIntegrationTest::stopTool(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    if (!waitForExit(pid)) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "tool status " << status;
+}
+
+bool KQIntegrationTest::waitForExit(pid_t pid, std::chrono::seconds timeout) {
+    int fd = pidDescriptor(pid);
+    if (fd < 0) return errno == ESRCH;
+    pollfd p{fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, int(std::chrono::milliseconds(timeout).count()));
+    } while (r < 0 && errno == EINTR);
+    ::close(fd);
+    return r > 0;
+}
+
+std::shared_ptr<KQQIPCPeerConnection> KQIntegrationTest::connect(const std::string& service) {
+    auto connection = KQQIPCPeerConnection::initWithServiceName(service);
+    connection->setEventHandler([](const KQQIPCPeerEvent&) {});
+    connection->resume();
+    return connection;
+}
+
+std::optional<KQQIPCDictionary> KQIntegrationTest::request(const std::shared_ptr<KQQIPCPeerConnection>& connection,
+                                                           KQDictionary message, int64_t* errorCode) {
+    struct Outcome {
+        KQSignalCounter done;
+        std::mutex mutex;
+        std::optional<KQQIPCDictionary> reply;
+        int64_t error = 0;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    connection->sendWithReply(KQQIPCDictionary(std::move(message)), KQQueue::global(),
+                              [outcome](const KQQIPCPeerEvent& event) {
+                                  {
+                                      std::lock_guard<std::mutex> lock(outcome->mutex);
+                                      if (event.isMessage()) outcome->reply = event.message;
+                                      else outcome->error = event.error ? event.error->code() : -1;
+                                  }
+                                  outcome->done.signal();
+                              });
+    bool finished = outcome->done.waitFor(1);
+    EXPECT_TRUE(finished) << "no reply and no error within the time-out";
+    std::lock_guard<std::mutex> lock(outcome->mutex);
+    if (errorCode) *errorCode = outcome->error;
+    return outcome->reply;
+}
+
+pid_t KQIntegrationTest::daemonPid(const std::shared_ptr<KQQIPCPeerConnection>& connection) {
+    auto reply = request(connection, {{"op", "pid"}});
+    if (!reply) return 0;
+    pid_t pid = pid_t(reply->getInt64("pid"));
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (error || exe != std::filesystem::path(KQ_TEST_DAEMON_PATH)) return 0;
+    return pid;
+}

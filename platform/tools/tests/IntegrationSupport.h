@@ -1,0 +1,73 @@
+#pragma once
+
+// Fixture of the integration tests: a fresh short-named state root per test,
+// the socket transport, and real kqhostd / kqtestd processes that are always
+// stopped and reaped. Every wait is on a pipe, socket or process descriptor
+// with a generous time-out; nothing sleeps. KQ_TEST_KEEP_ROOT=1 keeps each
+// root (logs of every process under var/log/) for a look after a failure.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQValue.h"
+#include "platform/ipc/KQQIPCPeerConnection.h"
+
+inline constexpr const char* kEchoService = "com.kq.test.echo";
+inline constexpr const char* kEchoEntitlement = "com.kq.test.echo.client";
+inline constexpr std::chrono::seconds kPatience{30};
+
+class KQIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::string& root() const { return root_; }
+
+    // Installs a launch configuration for kqtestd with `extra` keys merged in.
+    void installTestDaemon(const std::string& label, const KQDictionary& extra = {});
+    // This test binary's entitlements file, with the given permission bits.
+    void grantEntitlements(const KQDictionary& entitlements, mode_t mode = 0644);
+
+    void startHost();
+    void stopHost();
+    pid_t hostPid() const { return hostPid_; }
+    void startSimulator(const KQDictionary& script = {});
+    void stopSimulator();
+    // One request on the simulator's control socket.
+    static std::optional<KQDictionary> simulator(KQDictionary message);
+
+    // nullopt when the request ended with an error instead of a reply.
+    static std::optional<KQQIPCDictionary> request(const std::shared_ptr<KQQIPCPeerConnection>& connection,
+                                                   KQDictionary message, int64_t* errorCode = nullptr);
+    static std::shared_ptr<KQQIPCPeerConnection> connect(const std::string& service = kEchoService);
+    // The daemon's pid as it reports it, checked to be kqtestd (so signalling it is safe).
+    static pid_t daemonPid(const std::shared_ptr<KQQIPCPeerConnection>& connection);
+    static bool waitForExit(pid_t pid, std::chrono::seconds timeout = kPatience);
+
+private:
+    void startTool(const char* path, const char* readyLine, std::vector<std::string> arguments, pid_t& pid);
+    void stopTool(pid_t& pid);
+
+    std::string root_;
+    pid_t hostPid_ = 0;
+    pid_t simulatorPid_ = 0;
+};
+
+// Waits for a count of calls from other threads.
+class KQSignalCounter {
+public:
+    void signal();
+    bool waitFor(int count, std::chrono::seconds timeout = kPatience);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};

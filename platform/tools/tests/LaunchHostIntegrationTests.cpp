@@ -1,0 +1,260 @@
+// kqhostd with real kqtestd processes: on-demand start, entitlements across
+// processes, the notification broker, launch events, idle exit, crashes.
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+
+#include "platform/ipc/KQSocketFrames.h"
+#include "platform/launch/KQLaunchEvents.h"
+#include "platform/launch/KQLaunchHostClient.h"
+#include "platform/notify/KQKelpra.h"
+#include "platform/tools/tests/IntegrationSupport.h"
+
+namespace {
+
+class LaunchHostTest : public KQIntegrationTest {
+protected:
+    void startWithDaemon(const KQDictionary& extra = {}) {
+        installTestDaemon("com.kq.test.daemon", extra);
+        grantEntitlements({{kEchoEntitlement, true}});
+        startHost();
+    }
+};
+
+TEST_F(LaunchHostTest, FirstConnectionStartsTheDaemonAndLaterOnesReachIt) {
+    startWithDaemon();
+    auto first = connect();
+    pid_t pid = daemonPid(first);
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(pid, hostPid());
+    auto second = connect();
+    EXPECT_EQ(daemonPid(second), pid);
+    first->cancel();
+    second->cancel();
+}
+
+TEST_F(LaunchHostTest, RealServerRefusesClientsWithoutTrustedEntitlement) {
+    startWithDaemon();
+    struct Case {
+        const char* name;
+        KQDictionary entitlements;
+        mode_t mode;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"trusted file", {{kEchoEntitlement, true}}, 0644, true},
+        {"entitlement missing", {{"com.kq.other", true}}, 0644, false},
+        {"entitlement false", {{kEchoEntitlement, false}}, 0644, false},
+        {"file writable by others", {{kEchoEntitlement, true}}, 0666, false},
+        {"file writable by group", {{kEchoEntitlement, true}}, 0664, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grantEntitlements(c.entitlements, c.mode);
+        auto client = connect();
+        int64_t code = 0;
+        auto reply = request(client, {{"op", "pid"}}, &code);
+        EXPECT_EQ(bool(reply), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(code, KQQIPCConnectionInvalid);
+        }
+        client->cancel();
+    }
+}
+
+TEST_F(LaunchHostTest, NotificationCrossesProcessesAndStateOutlivesTheDaemon) {
+    startWithDaemon();
+    ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
+    KQSignalCounter pongs;
+    int pong = KQKelpra::registerDispatch("com.kq.test.pong", KQQueue::global(), [&](int) { pongs.signal(); });
+    ASSERT_NE(pong, KQKelpra::kInvalidToken);
+
+    auto client = connect();
+    pid_t pid = daemonPid(client);  // the daemon runs and has registered for pings
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(KQKelpra::post("com.kq.test.ping"), KQKelpraStatus::OK);
+    EXPECT_TRUE(pongs.waitFor(1));
+
+    const uint64_t state = 0xF123456789ABCDEFull;
+    auto set = request(client, {{"op", "setState"}, {"name", "com.kq.test.state"}, {"state", state}});
+    ASSERT_TRUE(set && set->getBool("ok"));
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(waitForExit(pid));
+
+    auto again = connect();
+    pid_t restarted = daemonPid(again);
+    ASSERT_GT(restarted, 0);
+    EXPECT_NE(restarted, pid);
+    auto got = request(again, {{"op", "getState"}, {"name", "com.kq.test.state"}});
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->getUInt64("state"), state);
+    int mine = KQKelpra::registerCheck("com.kq.test.state");
+    uint64_t seenHere = 0;
+    EXPECT_EQ(KQKelpra::getState(mine, &seenHere), KQKelpraStatus::OK);
+    EXPECT_EQ(seenHere, state);
+    KQKelpra::cancel(mine);
+    KQKelpra::cancel(pong);
+    client->cancel();
+    again->cancel();
+}
+
+TEST_F(LaunchHostTest, MatchingNotificationLaunchesDaemonWithItsEvent) {
+    KQDictionary events{{KQLaunchMatchingStream,
+                         KQDictionary{{"wake-event", KQDictionary{{"Notification", "com.kq.test.wake"}}}}}};
+    startWithDaemon({{"LaunchEvents", events}});
+    ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
+    KQSignalCounter seen;
+    int token = KQKelpra::registerDispatch("com.kq.test.event-seen", KQQueue::global(), [&](int) { seen.signal(); });
+    ASSERT_EQ(KQKelpra::post("com.kq.test.wake"), KQKelpraStatus::OK);
+    ASSERT_TRUE(seen.waitFor(1));
+    std::ifstream log(root() + "/var/kqtestd/events.log");
+    std::string line;
+    std::getline(log, line);
+    EXPECT_EQ(line, "wake-event");
+    // A running daemon gets the next one directly.
+    ASSERT_EQ(KQKelpra::post("com.kq.test.wake"), KQKelpraStatus::OK);
+    EXPECT_TRUE(seen.waitFor(2));
+    KQKelpra::cancel(token);
+}
+
+TEST_F(LaunchHostTest, IdleDaemonExitsAndNextRequestStartsItAgain) {
+    startWithDaemon({{"IdleExitSeconds", 0.5}});
+    auto client = connect();
+    pid_t pid = daemonPid(client);
+    ASSERT_GT(pid, 0);
+    client->cancel();
+    ASSERT_TRUE(waitForExit(pid));
+    auto next = connect();
+    pid_t restarted = daemonPid(next);
+    EXPECT_GT(restarted, 0);
+    EXPECT_NE(restarted, pid);
+    next->cancel();
+}
+
+TEST_F(LaunchHostTest, KilledDaemonFailsThePendingCallAndIsStartedAgain) {
+    startWithDaemon();
+    auto client = connect();
+    pid_t pid = daemonPid(client);
+    ASSERT_GT(pid, 0);
+    KQSignalCounter ended;
+    std::atomic<bool> gotError{false};
+    client->sendWithReply(KQQIPCDictionary({{"op", "hang"}}), KQQueue::global(), [&](const KQQIPCPeerEvent& e) {
+        gotError = e.isError();
+        ended.signal();
+    });
+    // One line is served in order: once a later request is answered, the daemon holds the hang.
+    ASSERT_EQ(daemonPid(client), pid);
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(ended.waitFor(1));
+    EXPECT_TRUE(gotError);
+    pid_t restarted = daemonPid(client);
+    EXPECT_GT(restarted, 0);
+    EXPECT_NE(restarted, pid);
+    client->cancel();
+}
+
+TEST_F(LaunchHostTest, BrokerDropsBadFramesAndKeepsServing) {
+    startWithDaemon();
+    auto path = kq::detail::runSocketPath("notify.sock");
+    ASSERT_TRUE(path);
+    int fd = kq::detail::socketConnect(*path);
+    ASSERT_GE(fd, 0);
+    const uint8_t oversized[] = {0x7f, 0xff, 0xff, 0xff, 0};
+    ASSERT_EQ(::send(fd, oversized, sizeof oversized, MSG_NOSIGNAL), ssize_t(sizeof oversized));
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_GT(::poll(&p, 1, 30000), 0);
+    char byte;
+    EXPECT_LE(::recv(fd, &byte, 1, 0), 0);
+    ::close(fd);
+    auto status = KQLaunchHostClient::request({{"op", "status"}});
+    ASSERT_TRUE(status);
+    ASSERT_EQ(status->get("jobs").arrayValue().count(), 1u);
+}
+
+TEST_F(LaunchHostTest, ShutdownStopsItsDaemonsAndRemovesItsSockets) {
+    startWithDaemon();
+    auto client = connect();
+    pid_t pid = daemonPid(client);
+    ASSERT_GT(pid, 0);
+    stopHost();
+    EXPECT_TRUE(waitForExit(pid));
+    EXPECT_FALSE(std::filesystem::exists(root() + "/run/notify.sock"));
+    EXPECT_FALSE(std::filesystem::exists(root() + "/run/qipc/" + kEchoService));
+    // Nothing was made outside the root's run folder but logs.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root())) {
+        if (entry.is_socket()) ADD_FAILURE() << "socket left behind: " << entry.path();
+    }
+    client->cancel();
+}
+
+}  // namespace
+
+namespace {
+
+class LaunchHostJobTest : public KQIntegrationTest {
+protected:
+    void SetUp() override {
+        KQIntegrationTest::SetUp();
+        grantEntitlements({{kEchoEntitlement, true}});
+    }
+    // Registers for the daemon's announcements once the host runs.
+    void listen() {
+        ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
+        tokens.push_back(KQKelpra::registerDispatch("com.kq.test.started", KQQueue::global(), [this](int) { started.signal(); }));
+        tokens.push_back(KQKelpra::registerDispatch("com.kq.test.event-seen", KQQueue::global(), [this](int) { seen.signal(); }));
+    }
+    void TearDown() override {
+        for (int t : tokens) KQKelpra::cancel(t);
+        KQIntegrationTest::TearDown();
+    }
+    pid_t runningPid() {
+        auto status = KQLaunchHostClient::request({{"op", "status"}});
+        return status ? pid_t(status->get("jobs").arrayValue()[0].dictionaryValue().get("pid").integerValue()) : 0;
+    }
+
+    KQSignalCounter started;
+    KQSignalCounter seen;
+    std::vector<int> tokens;
+};
+
+TEST_F(LaunchHostJobTest, KeepAlivePathStartsTheDaemonAndDisableStopsIt) {
+    installTestDaemon("com.kq.test.daemon",
+                      {{"KeepAlive", KQDictionary{{"PathState", KQDictionary{{"/var/keepalive", true}}}}}});
+    startHost();
+    listen();
+    std::filesystem::create_directories(root() + "/var");
+    std::ofstream(root() + "/var/keepalive") << "1";
+    ASSERT_TRUE(started.waitFor(1));
+    pid_t pid = runningPid();
+    ASSERT_GT(pid, 0);
+
+    ASSERT_TRUE(KQLaunchHostClient::setJobEnabled("com.kq.test.daemon", false));
+    ASSERT_TRUE(waitForExit(pid));
+    // Disabled: its service is gone, so a client fails at once, and the path starts nothing.
+    int64_t code = 0;
+    EXPECT_FALSE(request(connect(), {{"op", "pid"}}, &code));
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(runningPid(), 0);
+
+    ASSERT_TRUE(KQLaunchHostClient::setJobEnabled("com.kq.test.daemon", true));
+    EXPECT_TRUE(started.waitFor(2));
+    EXPECT_FALSE(KQLaunchHostClient::setJobEnabled("com.kq.test.unknown", true));
+}
+
+TEST_F(LaunchHostJobTest, DueActivityLaunchesItsDaemon) {
+    installTestDaemon("com.kq.test.daemon",
+                      {{"Activities", KQDictionary{{"com.kq.test.refresh", KQDictionary{{"Interval", 0.3}}}}}});
+    startHost();
+    listen();
+    ASSERT_TRUE(seen.waitFor(1));
+    std::ifstream log(root() + "/var/kqtestd/events.log");
+    std::string line;
+    std::getline(log, line);
+    EXPECT_EQ(line, "activity:com.kq.test.refresh");
+}
+
+}  // namespace

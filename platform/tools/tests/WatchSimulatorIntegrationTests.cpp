@@ -1,0 +1,174 @@
+// The device link across processes: this binary is the phone process, the
+// simulator the watch; the last test has kqhostd wake kqtestd for the watch.
+
+#include <fstream>
+
+#include "platform/devicelink/QLXDefines.h"
+#include "platform/devicelink/QLXLinkRecord.h"
+#include "platform/devicelink/QLXService.h"
+#include "platform/devicelink/QLXSocketLink.h"
+#include "platform/launch/KQLaunchHostClient.h"
+#include "platform/notify/KQKelpra.h"
+#include "platform/tools/tests/IntegrationSupport.h"
+
+namespace {
+
+constexpr const char* kWatchService = "com.kq.test.qlx";
+
+KQData bytesOf(const std::string& text) { return KQData(text.begin(), text.end()); }
+
+class Recorder : public QLXServiceDelegate {
+public:
+    void serviceAccountIdentifierDidSendWithSuccessError(const QLXServiceRef&, const QLXAccountRef&,
+                                                         const std::string& identifier, bool success,
+                                                         const KQErrorRef& error) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            results[identifier] = success ? 0 : (error ? error->code() : -1);
+        }
+        sent.signal();
+    }
+    void serviceConnectedDevicesChanged(const QLXServiceRef&, const std::vector<QLXDeviceRef>& devices) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            connected = devices.size();
+        }
+        connectionChanges.signal();
+    }
+    std::optional<int64_t> result(const std::string& identifier) {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = results.find(identifier);
+        return it == results.end() ? std::nullopt : std::optional<int64_t>(it->second);
+    }
+    size_t connectedCount() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return connected;
+    }
+
+    KQSignalCounter sent;
+    KQSignalCounter connectionChanges;
+    std::mutex mutex;
+    std::map<std::string, int64_t> results;
+    size_t connected = 0;
+};
+
+class WatchSimulatorTest : public KQIntegrationTest {
+protected:
+    void TearDown() override {
+        service.reset();
+        kq::detail::QLXLinkRecord::shared().reset();
+        KQIntegrationTest::TearDown();
+    }
+
+    void connectPhone() {
+        service = QLXService::initWithService(kWatchService);
+        service->addDelegateQueue(recorder, KQQueue::global());
+        ASSERT_TRUE(QLXSocketLink::install({kWatchService}));
+    }
+
+    std::string send(uint16_t type, const std::string& text, KQDictionary options = {}) {
+        std::string identifier;
+        KQErrorRef error;
+        EXPECT_TRUE(service->sendProtobufToDestinationsPriorityOptionsIdentifierError(
+            QLXProtobuf::initWithProtobufData(bytesOf(text), type, false), KQSet{QLXDefaultPairedDevice},
+            QLXPriorityDefault, options, &identifier, &error));
+        return identifier;
+    }
+
+    // Identifiers of what the watch received on the test service.
+    static std::vector<std::string> receivedByWatch() {
+        std::vector<std::string> out;
+        auto status = simulator({{"op", "status"}});
+        if (!status) return out;
+        for (const KQValue& m : status->get("received").dictionaryValue().get(kWatchService).arrayValue())
+            out.push_back(m.dictionaryValue().get("identifier").stringValue());
+        return out;
+    }
+
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    QLXServiceRef service;
+};
+
+TEST_F(WatchSimulatorTest, PhoneMessageReachesTheWatchWhichAnswers) {
+    startSimulator({{"Replies", KQArray{KQDictionary{{"Service", kWatchService},
+                                                     {"Type", 1},
+                                                     {"ReplyType", 2},
+                                                     {"ReplyBytes", bytesOf("pong")}}}}});
+    connectPhone();
+    KQSignalCounter answered;
+    std::string answer;
+    service->setProtobufActionForIncomingResponsesOfType(
+        [&](const QLXProtobufRef& response) {
+            answer.assign(response->data().begin(), response->data().end());
+            answered.signal();
+        },
+        2);
+    std::string id = send(1, "ping");
+    ASSERT_TRUE(recorder->sent.waitFor(1));
+    EXPECT_EQ(recorder->result(id), std::optional<int64_t>(0));
+    ASSERT_TRUE(answered.waitFor(1));
+    EXPECT_EQ(answer, "pong");
+    EXPECT_EQ(receivedByWatch(), std::vector<std::string>{id});
+}
+
+TEST_F(WatchSimulatorTest, QueuedMessagesWaitForTheLinkAndExpiredOnesFail) {
+    startSimulator();
+    connectPhone();
+    int changes = 0;
+    ASSERT_TRUE(simulator({{"op", "setLink"}, {"up", false}}));
+    // The phone has seen the drop once its connected devices are none.
+    while (recorder->connectedCount() != 0 || changes == 0) ASSERT_TRUE(recorder->connectionChanges.waitFor(++changes));
+
+    std::string waiting = send(1, "later");
+    std::string expiring = send(1, "too late", {{QLXSendMessageOptionTimeoutKey, 0.5}});
+    ASSERT_TRUE(recorder->sent.waitFor(1));
+    EXPECT_EQ(recorder->result(expiring), std::optional<int64_t>(QLXErrorMessageTimedOut));
+    EXPECT_FALSE(recorder->result(waiting));
+    EXPECT_TRUE(receivedByWatch().empty());
+
+    ASSERT_TRUE(simulator({{"op", "setLink"}, {"up", true}}));
+    ASSERT_TRUE(recorder->sent.waitFor(2));
+    EXPECT_EQ(recorder->result(waiting), std::optional<int64_t>(0));
+    EXPECT_EQ(receivedByWatch(), std::vector<std::string>{waiting});
+}
+
+TEST_F(WatchSimulatorTest, WatchWithNoAcknowledgementTimesTheMessageOut) {
+    startSimulator({{"Rules", KQDictionary{{kWatchService, KQDictionary{{"Rule", "timeout"}}}}}});
+    connectPhone();
+    std::string id = send(1, "unanswered", {{QLXSendMessageOptionTimeoutKey, 0.5}});
+    ASSERT_TRUE(recorder->sent.waitFor(1));
+    EXPECT_EQ(recorder->result(id), std::optional<int64_t>(QLXErrorMessageTimedOut));
+    EXPECT_EQ(receivedByWatch(), std::vector<std::string>{id});  // it arrived, but was never acknowledged
+}
+
+TEST_F(WatchSimulatorTest, WatchMessageWakesTheDaemonThatServesIt) {
+    KQDictionary events{{"com.kq.devicelink", KQDictionary{{"watch-message", KQDictionary{{"Service", kWatchService}}}}}};
+    installTestDaemon("com.kq.test.daemon", {{"LaunchEvents", events}});
+    startHost();
+    startSimulator();
+    ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
+    KQSignalCounter received;
+    KQSignalCounter launched;
+    int token = KQKelpra::registerDispatch("com.kq.test.qlx-received", KQQueue::global(), [&](int) { received.signal(); });
+    int eventToken = KQKelpra::registerDispatch("com.kq.test.event-seen", KQQueue::global(), [&](int) { launched.signal(); });
+    auto sent = simulator({{"op", "send"}, {"service", kWatchService}, {"type", 7}, {"bytes", bytesOf("wake up")}});
+    ASSERT_TRUE(sent && sent->get("ok").boolValue());
+    ASSERT_TRUE(received.waitFor(1));
+    // The launch event and the message travel separately: either may be handled first.
+    ASSERT_TRUE(launched.waitFor(1));
+    std::ifstream log(root() + "/var/kqtestd/events.log");
+    std::string line;
+    std::getline(log, line);
+    EXPECT_EQ(line, "watch-message");
+    // The daemon's answer went back to the watch before it announced the request.
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    KQArray answers = status->get("received").dictionaryValue().get(kWatchService).arrayValue();
+    ASSERT_EQ(answers.count(), 1u);
+    EXPECT_EQ(answers[0].dictionaryValue().get("type").unsignedValue(), 8u);
+    EXPECT_EQ(answers[0].dictionaryValue().get("payload").dataValue(), bytesOf("wake up"));
+    KQKelpra::cancel(token);
+    KQKelpra::cancel(eventToken);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// A small daemon for the integration tests. Serves "com.kq.test.echo" to
+// peers holding "com.kq.test.echo.client": {"op": "pid"} answers its pid,
+// {"op": "hang"} is never answered, {"op": "setState"/"getState", "name",
+// "state"} goes to the broker. Posting "com.kq.test.ping" makes it post
+// "com.kq.test.pong"; every launch event is appended to
+// "<root>/var/kqtestd/events.log" and announced by "com.kq.test.event-seen".
+// It posts "com.kq.test.started" once serving. When a watch simulator runs it serves "com.kq.test.qlx" on the device link.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/devicelink/QLXDefines.h"
+#include "platform/devicelink/QLXService.h"
+#include "platform/devicelink/QLXSocketLink.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQQIPCPeerConnection.h"
+#include "platform/launch/KQDaemonRuntime.h"
+#include "platform/launch/KQLaunchEvents.h"
+#include "platform/notify/KQKelpra.h"
+
+namespace {
+
+std::shared_ptr<KQQIPCPeerListener> gListener;
+QLXServiceRef gWatchService;
+// Incoming messages wait until a service has a delegate.
+std::shared_ptr<QLXServiceDelegate> gWatchDelegate = std::make_shared<QLXServiceDelegate>();
+
+// A request of type 7 from the watch is answered with type 8, then announced.
+void serveWatch() {
+    gWatchService = QLXService::initWithService("com.kq.test.qlx");
+    gWatchService->addDelegateQueue(gWatchDelegate, KQQueue::main());
+    gWatchService->setProtobufActionForIncomingRequestsOfType(
+        [](const QLXProtobufRef& request) {
+            auto answer = QLXProtobuf::initWithProtobufData(request->data(), 8, true);
+            std::string identifier;
+            KQErrorRef error;
+            gWatchService->sendProtobufToDestinationsPriorityOptionsIdentifierError(
+                answer, KQSet{QLXDefaultPairedDevice}, QLXPriorityDefault, {}, &identifier, &error);
+            KQKelpra::post("com.kq.test.qlx-received");
+        },
+        7);
+    QLXSocketLink::install({"com.kq.test.qlx"});
+}
+
+void answer(const std::shared_ptr<KQQIPCPeerConnection>& connection, const KQQIPCDictionary& message) {
+    auto reply = connection->replyTo(message);
+    std::string op = message.getString("op");
+    if (op == "hang" || !reply) return;
+    if (op == "pid") {
+        reply->setInt64("pid", ::getpid());
+    } else if (op == "setState" || op == "getState") {
+        int token = KQKelpra::registerCheck(message.getString("name"));
+        uint64_t state = message.getUInt64("state");
+        bool ok = op == "setState" ? KQKelpra::setState(token, state) == KQKelpraStatus::OK
+                                   : KQKelpra::getState(token, &state) == KQKelpraStatus::OK;
+        KQKelpra::cancel(token);
+        reply->setBool("ok", ok);
+        reply->setUInt64("state", state);
+    }
+    connection->send(*reply);
+}
+
+void serve() {
+    KQKelpra::registerDispatch("com.kq.test.ping", KQQueue::main(), [](int) { KQKelpra::post("com.kq.test.pong"); });
+
+    for (const char* stream : {KQLaunchMatchingStream, "com.kq.activity", "com.kq.devicelink"}) {
+        KQLaunchEvents::setHandler(stream, KQQueue::main(), [](KQValue event) {
+            std::string folder = KQRoot::resolve("/var/kqtestd");
+            ::mkdir(folder.c_str(), 0700);
+            if (FILE* f = std::fopen((folder + "/events.log").c_str(), "a")) {
+                KQDictionary d = event.dictionaryValue();
+                std::string name = d.get(KQLaunchEventNameKey).stringValue();
+                if (name.empty()) name = "activity:" + d.get("Activity").stringValue();
+                std::fprintf(f, "%s\n", name.c_str());
+                std::fclose(f);
+            }
+            KQKelpra::post("com.kq.test.event-seen");
+        });
+    }
+    serveWatch();
+    // Last, so a client that gets an answer knows everything above is in place.
+    gListener = KQQIPCPeerListener::initWithServiceName("com.kq.test.echo");
+    gListener->setEventHandler([](const KQQIPCPeerEvent& event) {
+        if (event.type != KQQIPCPeerEvent::Type::Connection) return;
+        auto connection = event.connection;
+        if (!connection->peerIdentity().hasBooleanEntitlement("com.kq.test.echo.client")) {
+            connection->cancel();
+            return;
+        }
+        std::weak_ptr<KQQIPCPeerConnection> weak = connection;
+        connection->setEventHandler([weak](const KQQIPCPeerEvent& e) {
+            auto c = weak.lock();
+            if (!c) return;
+            if (e.isMessage()) answer(c, e.message);
+            else c->cancel();
+        });
+        connection->resume();
+    });
+    gListener->resume();
+    KQKelpra::post("com.kq.test.started");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return KQDaemonRuntime::main(argc, argv, "kqtestd", serve); }

@@ -1,0 +1,441 @@
+#include "platform/tools/watchsim/KQWatchSimulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/core/KQUUID.h"
+#include "platform/devicelink/QLXFrame.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQSocketFrames.h"
+#include "platform/log/KQLog.h"
+#include "platform/plist/KQPlist.h"
+
+namespace kq::watchsim {
+namespace {
+
+using kq::detail::QLXFrame;
+using kq::detail::QLXFrameKind;
+
+const KQLogHandle& simLog() {
+    static KQLogHandle h = KQLogCreate("com.kq.watchsim", "sim");
+    return h;
+}
+
+// A fixed identifier, so scripts and tests can name the default watch.
+constexpr const char* kDefaultWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";
+
+int gSignalPipe[2] = {-1, -1};
+void onSignal(int sig) {
+    int saved = errno;
+    unsigned char b = static_cast<unsigned char>(sig);
+    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &b, 1);
+    errno = saved;
+}
+
+double now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Watch {
+    KQUUID device;
+    std::string name = "Watch";
+    bool linkUp = true;
+    std::optional<bool> nearby;
+    bool isDefault = false;
+    // Messages from the watch wait here while it is out of reach or nobody serves them.
+    std::vector<std::pair<std::string, KQData>> waiting;  // (service, encoded frame)
+};
+
+struct Rule {
+    std::string kind = "ack";
+    double delay = 0;
+};
+
+struct Reply {
+    std::string service;
+    uint16_t type = 0;
+    uint16_t replyType = 0;
+    KQData bytes;
+};
+
+struct Peer {
+    int fd;
+    bool phone;  // false: a control connection
+    kq::detail::SocketFrameBuffer buffer;
+    std::set<std::string> services;
+};
+
+struct DelayedAck {
+    double due;
+    KQUUID device;
+    std::string service;
+    std::string identifier;
+};
+
+class Simulator {
+public:
+    int run(const std::string& scriptPath) {
+        if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
+        struct sigaction sa {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        for (int sig : {SIGTERM, SIGINT}) ::sigaction(sig, &sa, nullptr);
+        std::signal(SIGPIPE, SIG_IGN);
+        KQLogAddFileSink(KQRootLogPath("watchsim"));
+        if (!loadScript(scriptPath)) return 1;
+
+        auto phonePath = kq::detail::runSocketPath("devicelink.sock");
+        auto controlPath = kq::detail::runSocketPath("watchsim.sock");
+        if (phonePath) phones_ = kq::detail::socketListen(*phonePath);
+        if (controlPath) control_ = kq::detail::socketListen(*controlPath);
+        if (phones_ < 0 || control_ < 0) {
+            std::fprintf(stderr, "watchsim: cannot listen under %s\n", KQRoot::path().c_str());
+            return 1;
+        }
+        std::printf("watchsim ready root=%s watches=%zu default=%s\n", KQRoot::path().c_str(), watches_.size(),
+                    defaultWatch() ? defaultWatch()->device.UUIDString().c_str() : "none");
+        std::fflush(stdout);
+
+        bool stopping = false;
+        while (!stopping) {
+            std::vector<pollfd> fds = {{gSignalPipe[0], POLLIN, 0}, {phones_, POLLIN, 0}, {control_, POLLIN, 0}};
+            for (const auto& p : peers_) fds.push_back({p->fd, POLLIN, 0});
+            int timeout = delayed_.empty() ? -1 : 20;
+            if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+            if (fds[0].revents & POLLIN) stopping = true;
+            if (fds[1].revents & POLLIN) accept(phones_, true);
+            if (fds[2].revents & POLLIN) accept(control_, false);
+            std::vector<int> readable;
+            for (size_t i = 3; i < fds.size(); ++i)
+                if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readable.push_back(fds[i].fd);
+            for (int fd : readable) read(fd);
+            runDelayed();
+        }
+        for (auto& p : peers_) ::close(p->fd);
+        ::close(phones_);
+        ::close(control_);
+        if (phonePath) ::unlink(phonePath->c_str());
+        if (controlPath) ::unlink(controlPath->c_str());
+        return 0;
+    }
+
+private:
+    bool loadScript(const std::string& given) {
+        std::string path = given.empty() ? KQRoot::resolve("/etc/watchsim.plist") : given;
+        KQDictionary script;
+        if (::access(path.c_str(), R_OK) == 0) {
+            KQValue value = KQPlist::read(path);
+            if (!value.isDictionary()) {
+                std::fprintf(stderr, "watchsim: %s is not a script\n", path.c_str());
+                return false;
+            }
+            script = value.dictionaryValue();
+        } else if (!given.empty()) {
+            std::fprintf(stderr, "watchsim: no script at %s\n", path.c_str());
+            return false;
+        }
+        for (const KQValue& v : script.get("Watches").arrayValue()) {
+            KQDictionary d = v.dictionaryValue();
+            auto device = KQUUID::initWithUUIDString(d.get("Device").stringValue());
+            if (!device) continue;
+            Watch w;
+            w.device = *device;
+            if (d.get("Name").isString()) w.name = d.get("Name").stringValue();
+            w.linkUp = d.get("LinkUp").isNil() || d.get("LinkUp").boolValue();
+            if (!d.get("Nearby").isNil()) w.nearby = d.get("Nearby").boolValue();
+            w.isDefault = d.get("Default").boolValue();
+            watches_.push_back(std::move(w));
+        }
+        if (watches_.empty()) {
+            Watch w;
+            w.device = *KQUUID::initWithUUIDString(kDefaultWatch);
+            w.isDefault = true;
+            watches_.push_back(std::move(w));
+        }
+        for (const auto& [service, spec] : script.get("Rules").dictionaryValue()) {
+            KQDictionary d = spec.dictionaryValue();
+            rules_[service.stringValue()] = Rule{d.get("Rule").stringValue(), d.get("Delay").doubleValue()};
+        }
+        for (const KQValue& v : script.get("Replies").arrayValue()) {
+            KQDictionary d = v.dictionaryValue();
+            replies_.push_back(Reply{d.get("Service").stringValue(), uint16_t(d.get("Type").unsignedValue()),
+                                     uint16_t(d.get("ReplyType").unsignedValue()), d.get("ReplyBytes").dataValue()});
+        }
+        return true;
+    }
+
+    Watch* watch(const std::string& device) {
+        for (auto& w : watches_)
+            if (w.device.UUIDString() == device) return &w;
+        return nullptr;
+    }
+    Watch* defaultWatch() {
+        for (auto& w : watches_)
+            if (w.isDefault) return &w;
+        return nullptr;
+    }
+
+    void accept(int listener, bool phone) {
+        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        // A peer that stops reading loses its frames instead of stalling the simulator.
+        timeval limit{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        auto peer = std::make_unique<Peer>();
+        peer->fd = fd;
+        peer->phone = phone;
+        peers_.push_back(std::move(peer));
+    }
+
+    Peer* peer(int fd) {
+        for (auto& p : peers_)
+            if (p->fd == fd) return p.get();
+        return nullptr;
+    }
+
+    void drop(int fd) {
+        peers_.erase(std::remove_if(peers_.begin(), peers_.end(), [fd](const auto& p) { return p->fd == fd; }),
+                     peers_.end());
+        ::close(fd);
+    }
+
+    void read(int fd) {
+        Peer* p = peer(fd);
+        if (!p) return;
+        uint8_t bytes[65536];
+        ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (n <= 0) return drop(fd);
+        p->buffer.append(bytes, size_t(n));
+        for (;;) {
+            bool oversized = false;
+            auto frame = p->buffer.next(oversized);
+            if (oversized) {
+                KQLogError(simLog(), "dropped a peer: oversized frame");
+                return drop(fd);
+            }
+            if (!frame) return;
+            auto message = kq::detail::decodeSocketDictionary(*frame);
+            if (!message) {
+                KQLogError(simLog(), "dropped a peer: malformed frame");
+                return drop(fd);
+            }
+            if (p->phone) fromPhone(*p, *message);
+            else fromControl(*p, *message);
+            if (!peer(fd)) return;
+        }
+    }
+
+    KQDictionary stateMessage() {
+        KQArray list;
+        for (const auto& w : watches_) {
+            KQDictionary d{{"device", w.device.UUIDString()}, {"name", w.name}, {"linkUp", w.linkUp},
+                           {"default", w.isDefault}};
+            if (w.nearby) d.set("nearby", *w.nearby);
+            list.add(d);
+        }
+        return {{"op", "state"}, {"watches", list}};
+    }
+
+    void broadcastState() {
+        KQDictionary state = stateMessage();
+        for (const auto& p : peers_)
+            if (p->phone) kq::detail::socketWriteDictionary(p->fd, state);
+    }
+
+    // ---- phones
+
+    void fromPhone(Peer& p, const KQDictionary& m) {
+        const std::string op = m.get("op").stringValue();
+        if (op == "hello") {
+            for (const KQValue& s : m.get("services").arrayValue()) {
+                p.services.insert(s.stringValue());
+                woken_.erase(s.stringValue());
+            }
+            kq::detail::socketWriteDictionary(p.fd, stateMessage());
+            flushWaiting();
+        } else if (op == "frame") {
+            Watch* w = watch(m.get("device").stringValue());
+            auto frame = kq::detail::decodeFrame(m.get("bytes").dataValue());
+            if (!w || !frame || !w->linkUp) return;  // lost in the air
+            fromPhoneFrame(p, *w, *frame);
+        }
+    }
+
+    void fromPhoneFrame(Peer& p, Watch& w, const QLXFrame& frame) {
+        if (frame.kind == QLXFrameKind::Ack) return;
+        Rule rule = rules_.count(frame.service) ? rules_[frame.service] : Rule{};
+        if (rule.kind == "drop") return;
+        received_[frame.service].add(KQDictionary{{"identifier", frame.identifier},
+                                                  {"type", uint64_t(frame.type)},
+                                                  {"response", frame.isResponse},
+                                                  {"payload", frame.payload},
+                                                  {"device", w.device.UUIDString()}});
+        if (rule.kind == "timeout") return;
+        if (rule.kind == "delay" && rule.delay > 0)
+            delayed_.push_back({now() + rule.delay, w.device, frame.service, frame.identifier});
+        else acknowledge(p.fd, w.device, frame.service, frame.identifier);
+        if (frame.kind != QLXFrameKind::Protobuf || frame.isResponse) return;
+        for (const auto& reply : replies_) {
+            if (reply.service != frame.service || reply.type != frame.type) continue;
+            QLXFrame answer;
+            answer.kind = QLXFrameKind::Protobuf;
+            answer.service = frame.service;
+            answer.identifier = KQUUID::random().UUIDString();
+            answer.type = reply.replyType;
+            answer.isResponse = true;
+            answer.peerResponseIdentifier = frame.identifier;
+            answer.payload = reply.bytes;
+            sendToPhone(w, answer);
+        }
+    }
+
+    void acknowledge(int fd, const KQUUID& device, const std::string& service, const std::string& identifier) {
+        QLXFrame ack;
+        ack.kind = QLXFrameKind::Ack;
+        ack.service = service;
+        ack.identifier = identifier;
+        if (auto bytes = kq::detail::encodeFrame(ack))
+            kq::detail::socketWriteDictionary(fd, {{"op", "frame"}, {"device", device.UUIDString()}, {"bytes", *bytes}});
+    }
+
+    void runDelayed() {
+        double t = now();
+        std::vector<DelayedAck> due;
+        for (auto it = delayed_.begin(); it != delayed_.end();) {
+            if (it->due <= t) {
+                due.push_back(*it);
+                it = delayed_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& d : due) {
+            Watch* w = watch(d.device.UUIDString());
+            if (!w || !w->linkUp) continue;  // the link went down meanwhile: the ack is lost
+            for (const auto& p : peers_)
+                if (p->phone && (p->services.empty() || p->services.count(d.service)))
+                    acknowledge(p->fd, d.device, d.service, d.identifier);
+        }
+    }
+
+    // A message from the watch: to every phone process serving the service,
+    // or held until one does (and its daemon is woken).
+    void sendToPhone(Watch& w, const QLXFrame& frame) {
+        auto bytes = kq::detail::encodeFrame(frame);
+        if (!bytes) return;
+        w.waiting.emplace_back(frame.service, *bytes);
+        flushWaiting();
+        for (const auto& [service, unused] : w.waiting)
+            if (!servedBy(service)) wake(service);
+    }
+
+    bool servedBy(const std::string& service) const {
+        for (const auto& p : peers_)
+            if (p->phone && p->services.count(service)) return true;
+        return false;
+    }
+
+    void flushWaiting() {
+        for (auto& w : watches_) {
+            if (!w.linkUp) continue;
+            std::vector<std::pair<std::string, KQData>> still;
+            for (auto& [service, bytes] : w.waiting) {
+                bool sent = false;
+                for (const auto& p : peers_)
+                    if (p->phone && p->services.count(service))
+                        sent |= kq::detail::socketWriteDictionary(
+                            p->fd, {{"op", "frame"}, {"device", w.device.UUIDString()}, {"bytes", bytes}});
+                if (!sent) still.emplace_back(service, bytes);
+            }
+            w.waiting.swap(still);
+        }
+    }
+
+    void wake(const std::string& service) {
+        if (woken_.count(service)) return;
+        auto path = kq::detail::runSocketPath("notify.sock");
+        int fd = path ? kq::detail::socketConnect(*path) : -1;
+        if (fd < 0) {
+            KQLogError(simLog(), "no launch host to wake the server of %{public}@", service);
+            return;
+        }
+        KQDictionary answer;
+        bool ok = kq::detail::socketWriteDictionary(fd, {{"op", "wake"}, {"service", service}, {"rid", int64_t(1)}}) &&
+                  kq::detail::socketReadDictionary(fd, answer) == kq::detail::SocketReadStatus::Frame &&
+                  answer.get("ok").boolValue();
+        ::close(fd);
+        if (ok) woken_.insert(service);
+        KQLogDefault(simLog(), "asked the launch host to wake %{public}@: %{public}@", service,
+                     std::string(ok ? "started" : "nobody serves it"));
+    }
+
+    // ---- control
+
+    void fromControl(Peer& p, const KQDictionary& m) {
+        const std::string op = m.get("op").stringValue();
+        KQDictionary answer{{"op", "reply"}, {"rid", m.get("rid").integerValue()}};
+        Watch* w = m.get("device").isString() ? watch(m.get("device").stringValue()) : defaultWatch();
+        bool ok = true;
+        if (op == "status") {
+            answer.set("state", stateMessage());
+            KQDictionary received;
+            for (const auto& [service, list] : received_) received.set(service, list);
+            answer.set("received", received);
+        } else if (op == "setLink" && w) {
+            w->linkUp = m.get("up").boolValue();
+            broadcastState();
+            if (w->linkUp) flushWaiting();
+        } else if (op == "setNearby" && w) {
+            w->nearby = m.get("nearby").boolValue();
+            broadcastState();
+        } else if (op == "setRule") {
+            rules_[m.get("service").stringValue()] = Rule{m.get("rule").stringValue(), m.get("delay").doubleValue()};
+        } else if (op == "send" && w) {
+            QLXFrame frame;
+            frame.kind = QLXFrameKind::Protobuf;
+            frame.service = m.get("service").stringValue();
+            frame.identifier = KQUUID::random().UUIDString();
+            frame.type = uint16_t(m.get("type").unsignedValue());
+            frame.payload = m.get("bytes").dataValue();
+            sendToPhone(*w, frame);
+            answer.set("identifier", frame.identifier);
+        } else {
+            ok = false;
+        }
+        answer.set("ok", ok);
+        kq::detail::socketWriteDictionary(p.fd, answer);
+    }
+
+    int phones_ = -1;
+    int control_ = -1;
+    std::vector<Watch> watches_;
+    std::map<std::string, Rule> rules_;
+    std::vector<Reply> replies_;
+    std::vector<std::unique_ptr<Peer>> peers_;
+    std::vector<DelayedAck> delayed_;
+    std::map<std::string, KQArray> received_;
+    std::set<std::string> woken_;
+};
+
+}  // namespace
+
+int runWatchSimulator(const std::string& scriptPath) {
+    Simulator simulator;
+    return simulator.run(scriptPath);
+}
+
+}  // namespace kq::watchsim

@@ -1,0 +1,27 @@
+#pragma once
+
+// The simulated watch side of every phone process's device link. Phones
+// connect to "<root>/run/devicelink.sock"; tests drive it through
+// "<root>/run/watchsim.sock" with the same frames ({"op": ...}, each answered
+// by {"op": "reply", "rid": n, ...}):
+//   status                        watches and what each service received
+//   setLink {device, up}          bring a watch into or out of reach
+//   setNearby {device, nearby}
+//   setRule {service, rule, delay} rule: "ack" (default), "delay", "drop", "timeout"
+//   send {device, service, type, bytes}  a protobuf from the watch
+//
+// A script (a property list given with --script, or "<root>/etc/watchsim.plist"):
+//   Watches  [{Device, Name, LinkUp, Nearby, Default}]  (one default watch if absent)
+//   Rules    {service: {Rule, Delay}}
+//   Replies  [{Service, Type, ReplyType, ReplyBytes}]   on type T of S answer R with B
+// A send to a service that no phone process serves is held and the launch
+// host is asked to wake the daemon that serves it.
+
+#include <string>
+
+namespace kq::watchsim {
+
+// Serves until SIGTERM or SIGINT; prints "watchsim ready ..." once listening.
+int runWatchSimulator(const std::string& scriptPath);
+
+}  // namespace kq::watchsim

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Starts the launch host and the watch simulator on a fresh per-user state
+# root and reports what they run. Stops both on Ctrl-C.
+#   scripts/run.sh            run until interrupted
+#   scripts/run.sh --check    start, report, stop (a smoke test)
+# The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME).
+# Every daemon folder's launch.plist is installed into the root, with
+# @KQ_BUILD_DIR@ in it replaced by the build folder; the entitlements.plist
+# beside it is installed for the executable the launch.plist names.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$(pwd)
+
+build=""
+for dir in "${KQ_BUILD_DIR:-}" build-release build; do
+  if [ -n "$dir" ] && [ -x "$dir/platform/tools/kqhostd" ] && [ -x "$dir/platform/tools/watchsim" ]; then
+    build=$(cd "$dir" && pwd)
+    break
+  fi
+done
+if [ -z "$build" ]; then
+  echo "run.sh: no build with kqhostd and watchsim; run scripts/setup.sh first" >&2
+  exit 1
+fi
+
+root=${KQ_ROOT:-${XDG_STATE_HOME:-$HOME/.local/state}/veska-root}
+mkdir -p "$root"
+root=$(cd "$root" && pwd)
+# Fresh: no sockets, launch configurations or entitlements left from an earlier run.
+rm -rf "$root/run" "$root/System/Share/LaunchDaemons" "$root/etc/entitlements"
+mkdir -p "$root/System/Share/LaunchDaemons" "$root/etc/entitlements"
+chmod 0700 "$root"
+
+while IFS= read -r plist; do
+  folder=$(dirname "$plist")
+  label=$(grep -A1 '<key>Label</key>' "$plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
+  [ -n "$label" ] || { echo "run.sh: skipped $plist (no Label)" >&2; continue; }
+  sed "s|@KQ_BUILD_DIR@|$build|g" "$plist" > "$root/System/Share/LaunchDaemons/$label.plist"
+  program=$(grep -A1 '<key>Program</key>' "$root/System/Share/LaunchDaemons/$label.plist" |
+            sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
+  if [ -f "$folder/entitlements.plist" ] && [ -n "$program" ]; then
+    install -m 0644 "$folder/entitlements.plist" "$root/etc/entitlements/$(basename "$program").plist"
+  fi
+done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
+
+export KQ_ROOT="$root" KQ_TRANSPORT=sockets
+unset KQ_SCHEDULER
+
+pids=()
+stop() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap stop EXIT
+trap 'exit 0' INT TERM
+
+# Starts a tool and waits (bounded) for its ready line, which it prints.
+start() {
+  local name=$1 fifo="$root/run-$1.out"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  "$build/platform/tools/$name" > "$fifo" 2>> "$root/var/log/$name.stderr" &
+  pids+=($!)
+  local line=""
+  if ! read -r -t 30 line < "$fifo"; then
+    echo "run.sh: $name did not start (see $root/var/log/)" >&2
+    rm -f "$fifo"
+    exit 1
+  fi
+  rm -f "$fifo"
+  echo "$line"
+}
+
+mkdir -p "$root/var/log"
+start kqhostd
+start watchsim
+echo "root: $root"
+echo "launch configurations:"
+ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
+[ -n "$(ls "$root/System/Share/LaunchDaemons")" ] || echo "  (none yet: a daemon joins by adding its launch.plist)"
+echo "logs: $root/var/log/"
+
+if [ "${1:-}" = "--check" ]; then
+  exit 0
+fi
+echo "running; Ctrl-C stops both"
+wait
