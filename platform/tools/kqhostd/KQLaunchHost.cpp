@@ -499,6 +499,8 @@ private:
                     }
             reply(c, m, {{"ok", found}});
         } else if (op == "status") {
+            // A child may have ended before its SIGCHLD was drained: report what really runs.
+            reapChildren();
             KQArray list;
             for (const auto& job : jobs_)
                 list.add(KQDictionary{{"label", job->config.label},
