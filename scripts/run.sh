@@ -26,6 +26,11 @@ fi
 root=${KQ_ROOT:-${XDG_STATE_HOME:-$HOME/.local/state}/veska-root}
 mkdir -p "$root"
 root=$(cd "$root" && pwd)
+# The root is cleared below: never let that be a system folder.
+if [ "$root" = / ] || [ "$root" = "$HOME" ] || [ ! -O "$root" ]; then
+  echo "run.sh: refusing state root $root (use an empty folder of your own)" >&2
+  exit 1
+fi
 # Fresh: no sockets, launch configurations or entitlements left from an earlier run.
 rm -rf "$root/run" "$root/System/Share/LaunchDaemons" "$root/etc/entitlements"
 mkdir -p "$root/System/Share/LaunchDaemons" "$root/etc/entitlements"
