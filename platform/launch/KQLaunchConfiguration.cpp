@@ -20,9 +20,9 @@ std::optional<KQLaunchConfiguration> KQLaunchConfiguration::fromValue(const KQVa
     for (const KQValue& s : d.get("Services").arrayValue())
         if (s.isString() && !s.stringValue().empty()) c.services.push_back(s.stringValue());
     for (const auto& [stream, events] : d.get("LaunchEvents").dictionaryValue())
-        for (const auto& [eventName, spec] : events.dictionaryValue()) {
-            std::string notification = spec.dictionaryValue().get("Notification").stringValue();
-            std::string service = spec.dictionaryValue().get("Service").stringValue();
+        for (const auto& [eventName, entry] : events.dictionaryValue()) {
+            std::string notification = entry.dictionaryValue().get("Notification").stringValue();
+            std::string service = entry.dictionaryValue().get("Service").stringValue();
             if (!notification.empty() || !service.empty())
                 c.matching.push_back({stream.stringValue(), eventName.stringValue(), notification, service});
         }
@@ -30,8 +30,8 @@ std::optional<KQLaunchConfiguration> KQLaunchConfiguration::fromValue(const KQVa
         if (path.isString() && !path.stringValue().empty() && path.stringValue()[0] == '/')
             c.keepAlivePaths.emplace_back(path.stringValue(), want.boolValue());
     c.idleExitSeconds = d.get("IdleExitSeconds").doubleValue();
-    for (const auto& [identifier, spec] : d.get("Activities").dictionaryValue()) {
-        double interval = spec.dictionaryValue().get("Interval").doubleValue();
+    for (const auto& [identifier, entry] : d.get("Activities").dictionaryValue()) {
+        double interval = entry.dictionaryValue().get("Interval").doubleValue();
         if (interval > 0) c.activities.push_back({identifier.stringValue(), interval});
     }
     c.disabled = d.get("Disabled").boolValue();

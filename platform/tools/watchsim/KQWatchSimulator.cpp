@@ -165,8 +165,8 @@ private:
             w.isDefault = true;
             watches_.push_back(std::move(w));
         }
-        for (const auto& [service, spec] : script.get("Rules").dictionaryValue()) {
-            KQDictionary d = spec.dictionaryValue();
+        for (const auto& [service, entry] : script.get("Rules").dictionaryValue()) {
+            KQDictionary d = entry.dictionaryValue();
             rules_[service.stringValue()] = Rule{d.get("Rule").stringValue(), d.get("Delay").doubleValue()};
         }
         for (const KQValue& v : script.get("Replies").arrayValue()) {

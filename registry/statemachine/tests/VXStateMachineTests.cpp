@@ -29,7 +29,7 @@ class VXTestState : public VXState {
     KQ_CLASS(VXTestState, VXState)
 
 public:
-    struct Spec {
+    struct Behaviour {
         std::string name;
         std::optional<VXStateTransitionTable> table = VXStateTransitionTable{};
         double timeout = -1;
@@ -37,32 +37,32 @@ public:
         double localWithGlobal = -1;
         std::optional<std::string> entryResult = std::nullopt;
     };
-    static VXStateRef make(Spec spec) { return std::shared_ptr<VXTestState>(new VXTestState(std::move(spec))); }
+    static VXStateRef make(Behaviour behaviour) { return std::shared_ptr<VXTestState>(new VXTestState(std::move(behaviour))); }
 
     const VXStateTransitionTable* eventStateTransitionTable() const override {
-        return spec_.table ? &*spec_.table : nullptr;
+        return behaviour_.table ? &*behaviour_.table : nullptr;
     }
-    double timeout() const override { return spec_.timeout; }
-    std::optional<std::string> globalTimeoutEvent() const override { return spec_.globalTimeout; }
-    double inAdditionToAGlobalTimeoutHeresALocalTimeout() const override { return spec_.localWithGlobal; }
+    double timeout() const override { return behaviour_.timeout; }
+    std::optional<std::string> globalTimeoutEvent() const override { return behaviour_.globalTimeout; }
+    double inAdditionToAGlobalTimeoutHeresALocalTimeout() const override { return behaviour_.localWithGlobal; }
     std::optional<std::string> entryEvent(const std::shared_ptr<VXStateMachineState>&,
                                           const std::string& event) const override {
-        gActions.push_back("entry:" + spec_.name + ":" + event);
-        if (gEntryHook) gEntryHook(spec_.name, event);
-        return spec_.entryResult;
+        gActions.push_back("entry:" + behaviour_.name + ":" + event);
+        if (gEntryHook) gEntryHook(behaviour_.name, event);
+        return behaviour_.entryResult;
     }
     void exitEvent(const std::shared_ptr<VXStateMachineState>&, const std::string& event) const override {
-        gActions.push_back("exit:" + spec_.name + ":" + event);
+        gActions.push_back("exit:" + behaviour_.name + ":" + event);
     }
-    std::string stateName() const override { return spec_.name; }
+    std::string stateName() const override { return behaviour_.name; }
 
 private:
-    explicit VXTestState(Spec spec) : spec_(std::move(spec)) {}
-    Spec spec_;
+    explicit VXTestState(Behaviour behaviour) : behaviour_(std::move(behaviour)) {}
+    Behaviour behaviour_;
 };
 
 std::vector<VXStateRef> testKinds() {
-    using S = VXTestState::Spec;
+    using S = VXTestState::Behaviour;
     return {
         VXTestState::make(S{.name = "unpaired",
                             .table = VXStateTransitionTable{{"go", "alpha"},
