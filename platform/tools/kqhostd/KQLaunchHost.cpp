@@ -26,6 +26,7 @@
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/launch/KQProcessTable.h"
 #include "platform/log/KQLog.h"
+#include "platform/tools/KQToolSupport.h"
 
 extern char** environ;
 
@@ -40,19 +41,8 @@ const KQLogHandle& hostLog() {
 }
 
 constexpr const char* kActivityStream = "com.kq.activity";
-int gSignalPipe[2] = {-1, -1};
-
-void onSignal(int sig) {
-    int saved = errno;
-    unsigned char b = static_cast<unsigned char>(sig);
-    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &b, 1);
-    errno = saved;
-}
-
-double monotonicNow() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+using kq::tools::monotonicSeconds;
+int gSignalRead = -1;
 
 struct Job {
     KQLaunchConfiguration config;
@@ -80,12 +70,8 @@ struct Connection {
 class Host {
 public:
     int run() {
-        if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
-        struct sigaction sa {};
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        for (int sig : {SIGCHLD, SIGTERM, SIGINT}) ::sigaction(sig, &sa, nullptr);
+        gSignalRead = kq::tools::installSignalPipe({SIGCHLD, SIGTERM, SIGINT}, SA_RESTART);
+        if (gSignalRead < 0) return 1;
         std::signal(SIGPIPE, SIG_IGN);
         KQLogAddFileSink(KQRootLogPath("kqhostd"));
 
@@ -132,7 +118,7 @@ private:
             job->config = std::move(*config);
             job->disabled = job->config.disabled;
             if (!job->disabled) bindServices(*job);
-            double now = monotonicNow();
+            double now = monotonicSeconds();
             for (const auto& activity : job->config.activities)
                 job->activityDue[activity.identifier] = now + activity.interval;
             jobs_.push_back(std::move(job));
@@ -166,11 +152,11 @@ private:
     void loopOnce() {
         std::vector<pollfd> fds;
         std::vector<std::pair<Job*, int>> serviceOwners;
-        fds.push_back({gSignalPipe[0], POLLIN, 0});
+        fds.push_back({gSignalRead, POLLIN, 0});
         fds.push_back({broker_, POLLIN, 0});
         for (const auto& c : connections_) fds.push_back({c->fd, POLLIN, 0});
         size_t firstService = fds.size();
-        const double now = monotonicNow();
+        const double now = monotonicSeconds();
         for (const auto& job : jobs_) {
             // A running daemon accepts by itself; a throttled one waits for the timer.
             if (job->pid != 0 || job->disabled || now < job->notBefore) continue;
@@ -204,7 +190,7 @@ private:
 
     int pollTimeoutMs() const {
         bool anyTimer = false;
-        const double now = monotonicNow();
+        const double now = monotonicSeconds();
         for (const auto& job : jobs_)
             if (now < job->notBefore || !job->config.keepAlivePaths.empty() || !job->activityDue.empty() || !job->heldEvents.empty())
                 anyTimer = true;
@@ -213,7 +199,7 @@ private:
 
     void drainSignals() {
         unsigned char b;
-        while (::read(gSignalPipe[0], &b, 1) == 1) {
+        while (::read(gSignalRead, &b, 1) == 1) {
             if (b == SIGTERM || b == SIGINT) stopping_ = true;
         }
         reapChildren();
@@ -229,7 +215,7 @@ private:
                 job->pid = 0;
                 job->brokerConnection = -1;
                 bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-                if (!clean) job->notBefore = monotonicNow() + 0.5;
+                if (!clean) job->notBefore = monotonicSeconds() + 0.5;
                 KQLogDefault(hostLog(), "%{public}@ (%d) ended: %{public}@", job->config.label, int(pid),
                              std::string(WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
                                                              : "status " + std::to_string(WEXITSTATUS(status))));
@@ -238,7 +224,7 @@ private:
     }
 
     void runTimers() {
-        double now = monotonicNow();
+        double now = monotonicSeconds();
         for (auto& job : jobs_) {
             for (auto& [identifier, due] : job->activityDue) {
                 if (now < due) continue;
@@ -268,7 +254,7 @@ private:
 
     void startJob(Job& job, const char* why) {
         if (job.pid != 0 || job.disabled) return;
-        if (monotonicNow() < job.notBefore) return;
+        if (monotonicSeconds() < job.notBefore) return;
         // Everything the child needs is made before fork.
         std::vector<std::string> env;
         std::string fdList;
@@ -305,7 +291,7 @@ private:
         pid_t pid = ::fork();
         if (pid < 0) {
             KQLogError(hostLog(), "cannot start %{public}@", job.config.label);
-            job.notBefore = monotonicNow() + 1;
+            job.notBefore = monotonicSeconds() + 1;
             return;
         }
         if (pid == 0) {
@@ -531,12 +517,12 @@ private:
         KQLogDefault(hostLog(), "shutting down");
         for (auto& job : jobs_)
             if (job->pid != 0) ::kill(job->pid, SIGTERM);
-        double deadline = monotonicNow() + 10;
-        while (runningCount() > 0 && monotonicNow() < deadline) {
-            pollfd fd{gSignalPipe[0], POLLIN, 0};
+        double deadline = monotonicSeconds() + 10;
+        while (runningCount() > 0 && monotonicSeconds() < deadline) {
+            pollfd fd{gSignalRead, POLLIN, 0};
             ::poll(&fd, 1, 100);
             unsigned char b;
-            while (::read(gSignalPipe[0], &b, 1) == 1) {
+            while (::read(gSignalRead, &b, 1) == 1) {
             }
             reapChildren();
         }

@@ -20,6 +20,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/log/KQLog.h"
+#include "platform/tools/KQToolSupport.h"
 #include "platform/plist/KQPlist.h"
 
 namespace kq::watchsim {
@@ -36,18 +37,8 @@ const KQLogHandle& simLog() {
 // A fixed identifier, so scripts and tests can name the default watch.
 constexpr const char* kDefaultWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";
 
-int gSignalPipe[2] = {-1, -1};
-void onSignal(int sig) {
-    int saved = errno;
-    unsigned char b = static_cast<unsigned char>(sig);
-    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &b, 1);
-    errno = saved;
-}
-
-double now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+int gSignalRead = -1;
+double now() { return kq::tools::monotonicSeconds(); }
 
 struct Watch {
     KQUUID device;
@@ -88,11 +79,8 @@ struct DelayedAck {
 class Simulator {
 public:
     int run(const std::string& scriptPath) {
-        if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
-        struct sigaction sa {};
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        for (int sig : {SIGTERM, SIGINT}) ::sigaction(sig, &sa, nullptr);
+        gSignalRead = kq::tools::installSignalPipe({SIGTERM, SIGINT});
+        if (gSignalRead < 0) return 1;
         std::signal(SIGPIPE, SIG_IGN);
         KQLogAddFileSink(KQRootLogPath("watchsim"));
         if (!loadScript(scriptPath)) return 1;
@@ -111,7 +99,7 @@ public:
 
         bool stopping = false;
         while (!stopping) {
-            std::vector<pollfd> fds = {{gSignalPipe[0], POLLIN, 0}, {phones_, POLLIN, 0}, {control_, POLLIN, 0}};
+            std::vector<pollfd> fds = {{gSignalRead, POLLIN, 0}, {phones_, POLLIN, 0}, {control_, POLLIN, 0}};
             for (const auto& p : peers_) fds.push_back({p->fd, POLLIN, 0});
             int timeout = delayed_.empty() ? -1 : 20;
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;

@@ -1,0 +1,16 @@
+#pragma once
+
+// Shared by the tools' poll loops.
+
+#include <initializer_list>
+
+namespace kq::tools {
+
+// Signals arrive as one byte each on a pipe, so the poll loop handles them
+// off the signal context. Returns the pipe's non-blocking read end, or -1.
+int installSignalPipe(std::initializer_list<int> signals, int saFlags = 0);
+
+// Seconds on a clock that never jumps.
+double monotonicSeconds();
+
+}  // namespace kq::tools
