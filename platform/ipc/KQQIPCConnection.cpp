@@ -208,25 +208,8 @@ std::shared_ptr<KQQIPCConnection> KQQIPCConnection::initWithServiceName(std::str
 std::shared_ptr<KQQIPCConnection> KQQIPCConnection::_initWithLink(std::string serviceName,
                                                                   std::shared_ptr<kq::detail::QIPCLink> link) {
     auto connection = initWithServiceName(std::move(serviceName));
-    connection->serverSide_ = true;
-    connection->peerIdentity_ = link->peerIdentity();
-    connection->link_ = link;
-    link->setEndpoint(kq::weakAs<kq::detail::QIPCLinkEndpoint>(connection.get()));
+    connection->adoptServerLink(std::move(link));
     return connection;
-}
-
-KQQIPCConnection::~KQQIPCConnection() {
-    if (link_) link_->close();
-}
-
-void KQQIPCConnection::_setSelfIdentity(KQPeerIdentity identity) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    selfIdentity_ = std::move(identity);
-}
-
-std::shared_ptr<kq::detail::QIPCLink> KQQIPCConnection::_link() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return link_;
 }
 
 void KQQIPCConnection::setExportedInterface(std::shared_ptr<KQQIPCInterface> interface) {
@@ -295,78 +278,11 @@ KQQueueRef KQQIPCConnection::queue() const {
 
 bool KQQIPCConnection::isInvalidated() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return invalidated_;
-}
-
-KQPeerIdentity KQQIPCConnection::peerIdentity() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return peerIdentity_;
+    return ended_;
 }
 
 std::string KQQIPCConnection::description() const {
     return "<KQQIPCConnection: " + serviceName_ + " peer " + peerIdentity().description() + ">";
-}
-
-void KQQIPCConnection::startQueueLocked(std::vector<std::function<void()>>&) {
-    KQQueueAttributes attributes;
-    attributes.target = target_;
-    queue_ = KQQueue::serial("com.kq.qipc.connection." + serviceName_, attributes);
-    // Dispatched under the lock so nothing enqueued later overtakes them.
-    for (auto& work : inbox_) queue_->async(std::move(work));
-    inbox_.clear();
-}
-
-void KQQIPCConnection::enqueue(std::function<void()> work) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_) queue_->async(std::move(work));
-    else inbox_.push_back(std::move(work));
-}
-
-std::shared_ptr<kq::detail::QIPCLink> KQQIPCConnection::linkForSendingLocked() {
-    if (link_ || serverSide_ || invalidated_) return link_;
-    KQPeerIdentity self = selfIdentity_ ? *selfIdentity_ : kq::detail::currentProcessIdentity();
-    link_ = kq::detail::qipcTransport().connect(serviceName_, kq::weakAs<kq::detail::QIPCLinkEndpoint>(this), self);
-    if (link_) peerIdentity_ = link_->peerIdentity();
-    return link_;
-}
-
-void KQQIPCConnection::resume() {
-    std::vector<std::function<void()>> unused;
-    std::vector<KQData> outbox;
-    std::shared_ptr<kq::detail::QIPCLink> link;
-    bool lookupFailed = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (invalidated_) return;
-        if (resumed_) {
-            if (suspendCount_ == 0) return;  // an extra resume is harmless here
-            --suspendCount_;
-            queue_->resume();
-            return;
-        }
-        resumed_ = true;
-        if (!queue_) startQueueLocked(unused);
-        outbox.swap(outbox_);
-        if (!outbox.empty()) {
-            link = linkForSendingLocked();
-            lookupFailed = !link && !serverSide_;
-        }
-    }
-    kq::detail::qipcRetain(shared_from_this());
-    if (lookupFailed) {
-        KQLogError(qipcLog(), "no service named %{public}@", serviceName_);
-        invalidate();
-        return;
-    }
-    for (const KQData& frame : outbox)
-        if (link) link->sendFrame(frame);
-}
-
-void KQQIPCConnection::suspend() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!queue_ || invalidated_) return;
-    ++suspendCount_;
-    queue_->suspend();
 }
 
 void KQQIPCConnection::invalidate() {
@@ -374,8 +290,8 @@ void KQQIPCConnection::invalidate() {
     std::vector<std::shared_ptr<kq::detail::QIPCPendingReply>> pending;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (invalidated_) return;
-        invalidated_ = true;
+        if (ended_) return;
+        ended_ = true;
         link = std::move(link_);
         for (auto& [id, p] : pending_) pending.push_back(std::move(p));
         pending_.clear();
@@ -391,12 +307,7 @@ void KQQIPCConnection::finishInvalidation() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // A connection that was never resumed still tells its owner.
-        std::vector<std::function<void()>> unused;
-        if (!queue_) startQueueLocked(unused);
-        while (suspendCount_ > 0) {
-            --suspendCount_;
-            queue_->resume();
-        }
+        releaseQueueLocked();
     }
     enqueue([self] {
         std::function<void()> handler;
@@ -452,7 +363,7 @@ void KQQIPCConnection::_sendCall(std::string_view selector, std::optional<KQData
     bool lookupFailed = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!invalidated_) {
+        if (!ended_) {
             uint64_t replyID = 0;
             if (pending) {
                 replyID = nextReplyID_++;
@@ -460,12 +371,7 @@ void KQQIPCConnection::_sendCall(std::string_view selector, std::optional<KQData
             }
             frame = kq::detail::qipcEncodeFrame(
                 {{"t", "call"}, {"sel", std::string(selector)}, {"rid", replyID}, {"args", *arguments}});
-            if (!resumed_) {
-                if (frame) outbox_.push_back(*frame);
-                return;
-            }
-            link = linkForSendingLocked();
-            lookupFailed = !link && !serverSide_;
+            if (holdOrRouteLocked(frame, link, lookupFailed)) return;
         }
     }
     if (!frame) {
@@ -473,8 +379,7 @@ void KQQIPCConnection::_sendCall(std::string_view selector, std::optional<KQData
         return;
     }
     if (lookupFailed) {
-        KQLogError(qipcLog(), "no service named %{public}@", serviceName_);
-        invalidate();  // fails `pending` with the rest
+        reportMissingService();  // fails `pending` with the rest
         return;
     }
     if (link) link->sendFrame(*frame);
@@ -546,7 +451,7 @@ void KQQIPCConnection::handleCall(const KQDictionary& frame) {
     kq::detail::QIPCExported exported;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (invalidated_) return;
+        if (ended_) return;
         iface = exportedInterface_;
         exported = exported_;
     }
@@ -572,7 +477,7 @@ void KQQIPCConnection::linkClosed(bool interrupted) {
         for (auto& [id, p] : pending_) pending.push_back(std::move(p));
         pending_.clear();
         // A server-side connection cannot reconnect to its client.
-        if (!invalidated_ && (!interrupted || serverSide_)) invalidated_ = becomesInvalid = true;
+        if (!ended_ && (!interrupted || serverSide_)) ended_ = becomesInvalid = true;
     }
     bool asInterruption = interrupted && !becomesInvalid;
     failPending(std::move(pending), asInterruption ? KQQIPCConnectionInterrupted : KQQIPCConnectionInvalid);

@@ -29,6 +29,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/ipc/KQPeerIdentity.h"
+#include "platform/ipc/KQQIPCEndpointCore.h"
 #include "platform/ipc/KQQIPCInterface.h"
 #include "platform/ipc/KQQIPCTransport.h"
 
@@ -67,7 +68,7 @@ struct QIPCPendingReply;
 class QIPCServerReplySink;
 }  // namespace kq::detail
 
-class KQQIPCConnection : public KQObject, public kq::detail::QIPCLinkEndpoint {
+class KQQIPCConnection : public KQObject, public kq::detail::QIPCEndpointCore {
     KQ_CLASS(KQQIPCConnection, KQObject)
 
 public:
@@ -78,9 +79,8 @@ public:
         (void)options;
         return initWithServiceName(std::move(serviceName));
     }
-    ~KQQIPCConnection() override;
 
-    const std::string& serviceName() const { return serviceName_; }
+    using QIPCEndpointCore::serviceName;
 
     void setExportedInterface(std::shared_ptr<KQQIPCInterface> interface);
     std::shared_ptr<KQQIPCInterface> exportedInterface() const;
@@ -133,9 +133,9 @@ public:
     void setTargetQueue(KQQueueRef queue);
     KQQueueRef queue() const;
 
-    void resume();
+    using QIPCEndpointCore::resume;
     void activate() { resume(); }
-    void suspend();
+    using QIPCEndpointCore::suspend;
     void invalidate();
     bool isInvalidated() const;
 
@@ -143,8 +143,7 @@ public:
     // to the client after work elsewhere.
     void runCompletionBlock(std::function<void()> block);
 
-    // The peer as the transport reports it; empty until connected.
-    KQPeerIdentity peerIdentity() const;
+    using QIPCEndpointCore::peerIdentity;
     int32_t processIdentifier() const { return peerIdentity().pid; }
     uint32_t effectiveUserIdentifier() const { return peerIdentity().uid; }
     KQValue valueForEntitlement(std::string_view name) const { return peerIdentity().valueForEntitlement(name); }
@@ -154,8 +153,8 @@ public:
     // ---- internal
     static std::shared_ptr<KQQIPCConnection> _initWithLink(std::string serviceName,
                                                            std::shared_ptr<kq::detail::QIPCLink> link);
-    void _setSelfIdentity(KQPeerIdentity identity);
-    std::shared_ptr<kq::detail::QIPCLink> _link() const;
+    using QIPCEndpointCore::_link;
+    using QIPCEndpointCore::_setSelfIdentity;
     void _sendCall(std::string_view selector, std::optional<KQData> arguments, KQErrorRef encodeError,
                    std::shared_ptr<kq::detail::QIPCPendingReply> pending);
     void _sendReply(uint64_t replyID, const KQData& arguments);
@@ -165,7 +164,10 @@ public:
     void linkClosed(bool interrupted) override;
 
 protected:
-    explicit KQQIPCConnection(std::string serviceName) : serviceName_(std::move(serviceName)) {}
+    explicit KQQIPCConnection(std::string serviceName)
+        : QIPCEndpointCore(std::move(serviceName), "com.kq.qipc.connection.") {}
+    std::shared_ptr<KQObject> endpointOwner() override { return weak_from_this().lock(); }
+    void endForMissingService() override { invalidate(); }
 
 private:
     template <class P>
@@ -179,28 +181,11 @@ private:
     }
 
     void setExported(kq::detail::QIPCExported exported);
-    // Work for the connection's queue; kept until the first resume.
-    void enqueue(std::function<void()> work);
-    void startQueueLocked(std::vector<std::function<void()>>& flush);
     void handleCall(const KQDictionary& frame);
     void failPending(std::vector<std::shared_ptr<kq::detail::QIPCPendingReply>> pending, int64_t code);
     void finishInvalidation();
-    std::shared_ptr<kq::detail::QIPCLink> linkForSendingLocked();
 
-    const std::string serviceName_;
-    mutable std::mutex mutex_;
-    bool serverSide_ = false;
-    bool resumed_ = false;
-    bool invalidated_ = false;
     bool invalidationDelivered_ = false;
-    int suspendCount_ = 0;
-    KQQueueRef target_;
-    KQQueueRef queue_;
-    std::vector<std::function<void()>> inbox_;
-    std::vector<KQData> outbox_;
-    std::shared_ptr<kq::detail::QIPCLink> link_;
-    std::optional<KQPeerIdentity> selfIdentity_;
-    KQPeerIdentity peerIdentity_;
     std::shared_ptr<KQQIPCInterface> exportedInterface_;
     kq::detail::QIPCExported exported_;
     std::shared_ptr<KQQIPCInterface> remoteInterface_;

@@ -87,25 +87,8 @@ std::shared_ptr<KQQIPCPeerConnection> KQQIPCPeerConnection::initWithServiceName(
 std::shared_ptr<KQQIPCPeerConnection> KQQIPCPeerConnection::_initWithLink(std::string serviceName,
                                                                           std::shared_ptr<kq::detail::QIPCLink> link) {
     auto connection = initWithServiceName(std::move(serviceName));
-    connection->serverSide_ = true;
-    connection->peerIdentity_ = link->peerIdentity();
-    connection->link_ = link;
-    link->setEndpoint(kq::weakAs<kq::detail::QIPCLinkEndpoint>(connection.get()));
+    connection->adoptServerLink(std::move(link));
     return connection;
-}
-
-KQQIPCPeerConnection::~KQQIPCPeerConnection() {
-    if (link_) link_->close();
-}
-
-void KQQIPCPeerConnection::_setSelfIdentity(KQPeerIdentity identity) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    selfIdentity_ = std::move(identity);
-}
-
-std::shared_ptr<kq::detail::QIPCLink> KQQIPCPeerConnection::_link() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return link_;
 }
 
 void KQQIPCPeerConnection::setEventHandler(KQQIPCPeerEventHandler handler) {
@@ -118,70 +101,8 @@ void KQQIPCPeerConnection::setTargetQueue(KQQueueRef queue) {
     if (!queue_) target_ = std::move(queue);
 }
 
-KQPeerIdentity KQQIPCPeerConnection::peerIdentity() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return peerIdentity_;
-}
-
 std::string KQQIPCPeerConnection::description() const {
     return "<KQQIPCPeerConnection: " + serviceName_ + " peer " + peerIdentity().description() + ">";
-}
-
-void KQQIPCPeerConnection::startQueueLocked() {
-    KQQueueAttributes attributes;
-    attributes.target = target_;
-    queue_ = KQQueue::serial("com.kq.qipc.peer." + serviceName_, attributes);
-    for (auto& work : inbox_) queue_->async(std::move(work));
-    inbox_.clear();
-}
-
-void KQQIPCPeerConnection::enqueue(std::function<void()> work) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_) queue_->async(std::move(work));
-    else inbox_.push_back(std::move(work));
-}
-
-void KQQIPCPeerConnection::resume() {
-    std::vector<KQData> outbox;
-    std::shared_ptr<kq::detail::QIPCLink> link;
-    bool lookupFailed = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (cancelled_) return;
-        if (resumed_) {
-            if (suspendCount_ > 0) {
-                --suspendCount_;
-                queue_->resume();
-            }
-            return;
-        }
-        resumed_ = true;
-        if (!queue_) startQueueLocked();
-        outbox.swap(outbox_);
-        if (!outbox.empty() && !serverSide_ && !link_) {
-            KQPeerIdentity self = selfIdentity_ ? *selfIdentity_ : kq::detail::currentProcessIdentity();
-            link_ = kq::detail::qipcTransport().connect(serviceName_,
-                                                        kq::weakAs<kq::detail::QIPCLinkEndpoint>(this), self);
-            if (link_) peerIdentity_ = link_->peerIdentity();
-            lookupFailed = !link_;
-        }
-        link = link_;
-    }
-    kq::detail::qipcRetain(shared_from_this());
-    if (lookupFailed) {
-        KQLogError(qipcLog(), "no service named %{public}@", serviceName_);
-        end(false, false);
-        return;
-    }
-    for (const KQData& frame : outbox)
-        if (link) link->sendFrame(frame);
-}
-
-void KQQIPCPeerConnection::suspend() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!queue_ || cancelled_) return;
-    ++suspendCount_;
-    queue_->suspend();
 }
 
 void KQQIPCPeerConnection::cancel() { end(false, true); }
@@ -229,7 +150,7 @@ void KQQIPCPeerConnection::transmit(const KQQIPCDictionary& message, std::shared
     bool refused = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (cancelled_) {
+        if (ended_) {
             refused = true;
         } else {
             uint64_t messageID = 0;
@@ -239,18 +160,7 @@ void KQQIPCPeerConnection::transmit(const KQQIPCDictionary& message, std::shared
             }
             frame = kq::detail::qipcEncodeFrame(
                 {{"t", "msg"}, {"body", *body}, {"rid", messageID}, {"re", message.replyTo_}});
-            if (!resumed_) {
-                if (frame) outbox_.push_back(*frame);
-                return;
-            }
-            if (!link_ && !serverSide_) {
-                KQPeerIdentity self = selfIdentity_ ? *selfIdentity_ : kq::detail::currentProcessIdentity();
-                link_ = kq::detail::qipcTransport().connect(serviceName_,
-                                                            kq::weakAs<kq::detail::QIPCLinkEndpoint>(this), self);
-                if (link_) peerIdentity_ = link_->peerIdentity();
-                lookupFailed = !link_;
-            }
-            link = link_;
+            if (holdOrRouteLocked(frame, link, lookupFailed)) return;
         }
     }
     if (refused) {
@@ -258,8 +168,7 @@ void KQQIPCPeerConnection::transmit(const KQQIPCDictionary& message, std::shared
         return;
     }
     if (lookupFailed) {
-        KQLogError(qipcLog(), "no service named %{public}@", serviceName_);
-        end(false, false);
+        reportMissingService();
         return;
     }
     if (link && frame) link->sendFrame(*frame);
@@ -326,18 +235,14 @@ void KQQIPCPeerConnection::end(bool interrupted, bool closeLink) {
     bool final = !interrupted || serverSide_;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (cancelled_) return;
+        if (ended_) return;
         link = std::move(link_);
         for (auto& [id, p] : pending_) pending.push_back(std::move(p));
         pending_.clear();
         if (final) {
-            cancelled_ = true;
+            ended_ = true;
             outbox_.clear();
-            if (!queue_) startQueueLocked();
-            while (suspendCount_ > 0) {
-                --suspendCount_;
-                queue_->resume();
-            }
+            releaseQueueLocked();
         }
     }
     if (closeLink && link) link->close();

@@ -23,6 +23,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ipc/KQPeerIdentity.h"
 #include "platform/ipc/KQQIPCConnection.h"
+#include "platform/ipc/KQQIPCEndpointCore.h"
 #include "platform/ipc/KQQIPCTransport.h"
 
 class KQQIPCPeerConnection;
@@ -79,21 +80,20 @@ struct KQQIPCPeerEvent {
 
 using KQQIPCPeerEventHandler = std::function<void(const KQQIPCPeerEvent&)>;
 
-class KQQIPCPeerConnection : public KQObject, public kq::detail::QIPCLinkEndpoint {
+class KQQIPCPeerConnection : public KQObject, public kq::detail::QIPCEndpointCore {
     KQ_CLASS(KQQIPCPeerConnection, KQObject)
 
 public:
     // A client of the named service; it connects at the first message after resume().
     static std::shared_ptr<KQQIPCPeerConnection> initWithServiceName(std::string serviceName);
-    ~KQQIPCPeerConnection() override;
 
-    const std::string& serviceName() const { return serviceName_; }
+    using QIPCEndpointCore::serviceName;
     void setEventHandler(KQQIPCPeerEventHandler handler);
     // Before the first resume.
     void setTargetQueue(KQQueueRef queue);
-    void resume();
+    using QIPCEndpointCore::resume;
     void activate() { resume(); }
-    void suspend();
+    using QIPCEndpointCore::suspend;
     // Ends the connection; the handler gets its final Error event.
     void cancel();
 
@@ -106,7 +106,7 @@ public:
     // when the sender wants no reply.
     std::optional<KQQIPCDictionary> replyTo(const KQQIPCDictionary& message) const;
 
-    KQPeerIdentity peerIdentity() const;
+    using QIPCEndpointCore::peerIdentity;
     int32_t processIdentifier() const { return peerIdentity().pid; }
     KQValue valueForEntitlement(std::string_view name) const { return peerIdentity().valueForEntitlement(name); }
     std::string description() const override;
@@ -114,13 +114,16 @@ public:
     // ---- internal
     static std::shared_ptr<KQQIPCPeerConnection> _initWithLink(std::string serviceName,
                                                                std::shared_ptr<kq::detail::QIPCLink> link);
-    void _setSelfIdentity(KQPeerIdentity identity);
-    std::shared_ptr<kq::detail::QIPCLink> _link() const;
+    using QIPCEndpointCore::_link;
+    using QIPCEndpointCore::_setSelfIdentity;
     void linkReceivedFrame(const KQData& frame) override;
     void linkClosed(bool interrupted) override;
 
 protected:
-    explicit KQQIPCPeerConnection(std::string serviceName) : serviceName_(std::move(serviceName)) {}
+    explicit KQQIPCPeerConnection(std::string serviceName)
+        : QIPCEndpointCore(std::move(serviceName), "com.kq.qipc.peer.") {}
+    std::shared_ptr<KQObject> endpointOwner() override { return weak_from_this().lock(); }
+    void endForMissingService() override { end(false, false); }
 
 private:
     struct PendingReply {
@@ -129,25 +132,10 @@ private:
     };
 
     void transmit(const KQQIPCDictionary& message, std::shared_ptr<PendingReply> pending);
-    void enqueue(std::function<void()> work);
-    void startQueueLocked();
     void deliverEvent(KQQIPCPeerEvent event);
     void end(bool interrupted, bool closeLink);
     void runPending(const std::shared_ptr<PendingReply>& pending, KQQIPCPeerEvent event);
 
-    const std::string serviceName_;
-    mutable std::mutex mutex_;
-    bool serverSide_ = false;
-    bool resumed_ = false;
-    bool cancelled_ = false;
-    int suspendCount_ = 0;
-    KQQueueRef target_;
-    KQQueueRef queue_;
-    std::vector<std::function<void()>> inbox_;
-    std::vector<KQData> outbox_;
-    std::shared_ptr<kq::detail::QIPCLink> link_;
-    std::optional<KQPeerIdentity> selfIdentity_;
-    KQPeerIdentity peerIdentity_;
     KQQIPCPeerEventHandler handler_;
     uint64_t nextMessageID_ = 1;
     std::map<uint64_t, std::shared_ptr<PendingReply>> pending_;
