@@ -11,7 +11,9 @@
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQTimerSource.h"
+#include "platform/launch/KQActivityHost.h"
 #include "platform/launch/KQActivityTesting.h"
+#include "platform/launch/KQLaunchHostClient.h"
 #include "platform/log/KQLog.h"
 
 const char* const KQActivityDelayKey = "Delay";
@@ -27,6 +29,9 @@ namespace {
 
 // A deferred activity is offered again after this long.
 constexpr double kDeferRetrySeconds = 60.0;
+// How long a run the host asked for keeps the daemon from exiting idle while
+// it waits for its identifier, so a dropped identifier cannot pin the daemon.
+constexpr double kHeldRunBusySeconds = 30.0;
 
 const KQLogHandle& logHandle() {
     static const KQLogHandle handle = KQLogCreate("kq", "activities");
@@ -43,6 +48,7 @@ struct Entry {
     std::optional<int64_t> dueNs;
     unsigned runs = 0;
     bool blockedOnBattery = false;
+    bool explicitCriteria = false;  // registered with criteria, not by check-in
 };
 
 struct SchedulerState {
@@ -52,6 +58,12 @@ struct SchedulerState {
     KQQueueRef queue;
     std::shared_ptr<std::atomic<bool>> live = std::make_shared<std::atomic<bool>>(true);
     bool onBattery = false;
+    // Under the launch host: its label, and runs it asked for before the
+    // identifier was registered again.
+    std::string hostLabel;
+    std::map<std::string, double> heldRuns;  // identifier -> arrival, uptime seconds
+    KQQueueRef hostQueue;
+    unsigned hostMessagesInFlight = 0;
 };
 
 SchedulerState& schedulerState() {
@@ -128,7 +140,8 @@ void armLocked(SchedulerState& st, const std::string& identifier, Entry& e, doub
 
 // Schedules the first run after check-in, or the next one of a repeating activity.
 void scheduleLocked(SchedulerState& st, const std::string& identifier, Entry& e, bool afterRun) {
-    if (e.criteria.isNil()) {
+    // The host keeps the due times of a daemon it runs.
+    if (e.criteria.isNil() || !st.hostLabel.empty()) {
         dropTimerLocked(e);
         return;
     }
@@ -230,6 +243,22 @@ void checkIn(const std::string& identifier, std::shared_ptr<ActivityImpl> activi
     scheduleLocked(st, identifier, *e, false);
 }
 
+// Sent in order on a queue of their own, so callers never wait for the host.
+void tellHostLocked(SchedulerState& st, KQDictionary message) {
+    if (st.hostLabel.empty()) return;
+    message.set("label", st.hostLabel);
+    if (!st.hostQueue) st.hostQueue = KQQueue::serial("KQActivityScheduler.host");
+    st.hostMessagesInFlight++;
+    st.hostQueue->async([message] {
+        auto reply = KQLaunchHostClient::request(message);
+        if (!reply || !reply->get("ok").boolValue())
+            KQLogError(logHandle(), "the launch host refused %{public}@", message.description());
+        auto& s = schedulerState();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.hostMessagesInFlight > 0) s.hostMessagesInFlight--;
+    });
+}
+
 void registerWith(const std::string& identifier, std::optional<KQDictionary> criteria,
                   KQActivityScheduler::Handler handler) {
     if (identifier.empty() || !handler) {
@@ -240,6 +269,7 @@ void registerWith(const std::string& identifier, std::optional<KQDictionary> cri
     Entry replaced;  // released outside the lock
     std::shared_ptr<ActivityImpl> activity;
     KQQueueRef queue;
+    bool heldRun = false;
     {
         std::lock_guard<std::mutex> lock(st.mutex);
         KQValue effective;
@@ -261,7 +291,11 @@ void registerWith(const std::string& identifier, std::optional<KQDictionary> cri
         e.criteria = effective;
         e.handler = std::move(handler);
         e.activity = activity;
+        e.explicitCriteria = criteria.has_value();
         queue = queueLocked(st);
+        if (criteria)
+            tellHostLocked(st, {{"op", "activity-register"}, {"identifier", identifier}, {"criteria", *criteria}});
+        heldRun = st.heldRuns.erase(identifier) > 0;
     }
     KQLogInfo(logHandle(), "Registered activity %{public}@ criteria %{public}@", identifier,
               activity->copyCriteria().description());
@@ -269,6 +303,11 @@ void registerWith(const std::string& identifier, std::optional<KQDictionary> cri
     queue->async([identifier, activity, live] {
         if (live->load()) checkIn(identifier, activity);
     });
+    if (heldRun) {
+        queue->async([identifier, activity, live] {
+            if (live->load()) runDue(identifier, activity, false);
+        });
+    }
 }
 
 }  // namespace
@@ -287,12 +326,62 @@ void KQActivityScheduler::unregister(const std::string& identifier) {
     Entry dropped;
     {
         std::lock_guard<std::mutex> lock(st.mutex);
+        st.heldRuns.erase(identifier);
         auto it = st.entries.find(identifier);
         if (it == st.entries.end()) return;
         dropTimerLocked(it->second);
         dropped = std::move(it->second);
         st.entries.erase(it);
+        tellHostLocked(st, {{"op", "activity-unregister"}, {"identifier", identifier}});
     }
+}
+
+void kq::detail::attachActivitiesToHost(const std::string& label) {
+    auto& st = schedulerState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    if (label.empty()) return;
+    st.hostLabel = label;
+    for (auto& [identifier, e] : st.entries) {
+        if (!e.explicitCriteria) continue;
+        dropTimerLocked(e);
+        tellHostLocked(st, {{"op", "activity-register"},
+                            {"identifier", identifier},
+                            {"criteria", e.criteria.dictionaryValue()}});
+    }
+}
+
+void kq::detail::deliverRegisteredActivity(const std::string& identifier) {
+    auto& st = schedulerState();
+    std::shared_ptr<ActivityImpl> activity;
+    KQQueueRef queue;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        if (identifier.empty()) return;
+        auto it = st.entries.find(identifier);
+        if (it == st.entries.end()) {
+            st.heldRuns.emplace(identifier, KQClock::now(KQClockKind::Uptime));
+            return;
+        }
+        activity = it->second.activity;
+        queue = queueLocked(st);
+    }
+    auto live = st.live;
+    queue->async([identifier, activity, live] {
+        if (live->load()) runDue(identifier, activity, false);
+    });
+}
+
+bool kq::detail::activitiesBusy() {
+    auto& st = schedulerState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    if (st.hostMessagesInFlight > 0) return true;
+    const double now = KQClock::now(KQClockKind::Uptime);
+    for (const auto& [identifier, arrival] : st.heldRuns)
+        if (now - arrival < kHeldRunBusySeconds) return true;
+    for (const auto& [identifier, e] : st.entries)
+        if (e.activity->state_ == KQActivityState::Run || e.activity->state_ == KQActivityState::Continue)
+            return true;
+    return false;
 }
 
 bool KQActivityTesting::runActivity(const std::string& identifier) {
@@ -391,6 +480,8 @@ void KQActivityTesting::reset() {
         dropped.swap(st.entries);
         st.launchCriteria.clear();
         st.onBattery = false;
+        st.hostLabel.clear();
+        st.heldRuns.clear();
         st.live->store(false);
         st.live = std::make_shared<std::atomic<bool>>(true);
         st.queue.reset();

@@ -14,6 +14,7 @@
 #include "platform/dispatch/KQSignalSource.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQQIPCSocketTransport.h"
+#include "platform/launch/KQActivityHost.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/launch/KQLaunchTesting.h"
@@ -60,6 +61,7 @@ void watchIdle(double idleSeconds) {
 bool KQDaemonRuntime::isIdle() {
     if (KQOSTransaction::count() > 0) return false;
     if (kq::detail::socketOpenLinkCount() > 0) return false;
+    if (kq::detail::activitiesBusy()) return false;
     for (const char* stream : {KQLaunchMatchingStream, "com.kq.activity", "com.kq.devicelink"})
         if (KQLaunchTesting::pendingEventCount(stream) > 0) return false;
     return true;
@@ -90,8 +92,10 @@ int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, std::f
     if (setup) setup();
 
     const char* label = std::getenv("KQ_LAUNCH_LABEL");
-    if (sockets && label && *label && !KQLaunchHostClient::checkIn(label))
-        KQLogError(runtimeLog(), "the launch host did not accept %{public}@", std::string(label));
+    if (sockets && label && *label) {
+        if (KQLaunchHostClient::checkIn(label)) kq::detail::attachActivitiesToHost(label);
+        else KQLogError(runtimeLog(), "the launch host did not accept %{public}@", std::string(label));
+    }
 
     const char* idle = std::getenv("KQ_IDLE_EXIT_SECONDS");
     watchIdle(idle ? std::atof(idle) : 0);

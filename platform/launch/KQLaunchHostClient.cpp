@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/ipc/KQSocketFrames.h"
+#include "platform/launch/KQActivityHost.h"
 #include "platform/launch/KQLaunchTesting.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpraBackend.h"
@@ -181,6 +182,8 @@ private:
                 replied_.notify_all();
             } else if (op == "fire") {
                 fire(message.get("id").intValue());
+            } else if (op == "event" && message.get("registered").boolValue()) {
+                deliverRegisteredActivity(message.get("event").dictionaryValue().get("Activity").stringValue());
             } else if (op == "event") {
                 KQLaunchTesting::deliverEvent(message.get("stream").stringValue(),
                                               message.get("event").dictionaryValue());

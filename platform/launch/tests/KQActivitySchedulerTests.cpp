@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/dispatch/KQQueue.h"
+#include "platform/launch/KQActivityHost.h"
 #include "platform/launch/KQActivityTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -165,6 +166,32 @@ TEST_F(ActivitySchedulerTest, UnregisteredActivityNeverRuns) {
     KQActivityScheduler::unregister(kRetry);
     runUntilQuiet();
     EXPECT_EQ(seen, States{KQActivityState::CheckIn});
+}
+
+TEST_F(ActivitySchedulerTest, HostRunIsHeldUntilTheIdentifierIsRegisteredAgain) {
+    std::vector<std::string> ran;
+    auto recordRuns = [&](const KQActivityRef& a) {
+        if (a->state() == KQActivityState::Run) ran.push_back(a->identifier());
+    };
+    kq::detail::deliverRegisteredActivity(kRetry);
+    kq::detail::deliverRegisteredActivity("com.test.dropped");
+    runUntilIdle();
+    EXPECT_TRUE(kq::detail::activitiesBusy());  // keeps the daemon from exiting idle
+    KQActivityScheduler::unregister("com.test.dropped");
+    advance(31);
+    EXPECT_FALSE(kq::detail::activitiesBusy());  // but not for ever
+
+    KQActivityScheduler::registerActivity("com.test.dropped", KQActivityCheckIn, recordRuns);
+    KQActivityScheduler::registerActivity(kRetry, KQActivityCheckIn, recordRuns);
+    runUntilIdle();
+    EXPECT_EQ(ran, std::vector<std::string>{kRetry});
+    EXPECT_EQ(KQActivityTesting::state(kRetry), KQActivityState::Done);
+
+    // Once registered, a host run goes straight to the handler, and only while it waits.
+    kq::detail::deliverRegisteredActivity(kRetry);
+    kq::detail::deliverRegisteredActivity("com.test.dropped");
+    runUntilIdle();
+    EXPECT_EQ(ran, (std::vector<std::string>{kRetry, "com.test.dropped"}));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/launch/KQProcessTable.h"
 #include "platform/log/KQLog.h"
 #include "platform/tools/KQToolSupport.h"
+#include "platform/tools/kqhostd/KQHostActivities.h"
 
 extern char** environ;
 
@@ -55,8 +56,14 @@ struct Job {
         int fd;
     };
     std::vector<ServiceSocket> serviceSockets;
-    std::vector<std::pair<std::string, KQDictionary>> heldEvents;
+    struct HeldEvent {
+        std::string stream;
+        KQDictionary event;
+        bool registered;  // for an activity registered at run time
+    };
+    std::vector<HeldEvent> heldEvents;
     std::map<std::string, double> activityDue;
+    RegisteredActivities registered;
     double notBefore = 0;  // throttles restarts of a daemon that keeps dying
 };
 
@@ -121,6 +128,7 @@ private:
             double now = monotonicSeconds();
             for (const auto& activity : job->config.activities)
                 job->activityDue[activity.identifier] = now + activity.interval;
+            job->registered = loadActivities(job->config.label, now);
             jobs_.push_back(std::move(job));
         }
     }
@@ -192,7 +200,8 @@ private:
         bool anyTimer = false;
         const double now = monotonicSeconds();
         for (const auto& job : jobs_)
-            if (now < job->notBefore || !job->config.keepAlivePaths.empty() || !job->activityDue.empty() || !job->heldEvents.empty())
+            if (now < job->notBefore || !job->config.keepAlivePaths.empty() || !job->activityDue.empty() ||
+                !job->registered.empty() || !job->heldEvents.empty())
                 anyTimer = true;
         return anyTimer ? 200 : 1000;
     }
@@ -234,11 +243,31 @@ private:
                 due = now + interval;
                 deliverEvent(*job, kActivityStream, {{"Activity", identifier}});
             }
+            runRegistered(*job, now);
             if (job->pid == 0 && !job->disabled && now >= job->notBefore) {
                 if (!job->heldEvents.empty()) startJob(*job, "held event");
                 else if (keepAliveHolds(*job)) startJob(*job, "keep-alive");
             }
         }
+    }
+
+    void runRegistered(Job& job, double now) {
+        bool changed = false;
+        for (auto it = job.registered.begin(); it != job.registered.end();) {
+            if (now < it->second.due) {
+                ++it;
+                continue;
+            }
+            deliverEvent(job, kActivityStream, {{"Activity", it->first}}, true);
+            changed = true;
+            if (it->second.interval > 0) {
+                it->second.due = now + it->second.interval;
+                ++it;
+            } else {
+                it = job.registered.erase(it);
+            }
+        }
+        if (changed) saveActivities(job.config.label, job.registered);
     }
 
     bool keepAliveHolds(const Job& job) const {
@@ -324,13 +353,16 @@ private:
                      std::string(why));
     }
 
-    void deliverEvent(Job& job, const std::string& stream, const KQDictionary& event) {
+    void deliverEvent(Job& job, const std::string& stream, const KQDictionary& event, bool registered = false) {
         if (job.disabled) return;
         if (job.pid != 0 && job.brokerConnection >= 0) {
-            if (send(job.brokerConnection, {{"op", "event"}, {"stream", stream}, {"event", event}})) return;
+            KQDictionary message{{"op", "event"}, {"stream", stream}, {"event", event}};
+            // Tells the daemon's scheduler, not the stream's handler, to take it.
+            if (registered) message.set("registered", true);
+            if (send(job.brokerConnection, message)) return;
         }
         // Held until the daemon checks in; starts it when it is not running.
-        job.heldEvents.emplace_back(stream, event);
+        job.heldEvents.push_back({stream, event, registered});
         if (job.pid == 0) startJob(job, "launch event");
     }
 
@@ -454,8 +486,23 @@ private:
             if (ok) {
                 auto held = std::move(job->heldEvents);
                 job->heldEvents.clear();
-                for (auto& [stream, event] : held) deliverEvent(*job, stream, event);
+                for (auto& h : held) deliverEvent(*job, h.stream, h.event, h.registered);
             }
+        } else if (op == "activity-register" || op == "activity-unregister") {
+            // Only for the label the sending process checked in under.
+            Job* job = jobNamed(m.get("label").stringValue());
+            const std::string identifier = m.get("identifier").stringValue();
+            bool ok = job && job->pid != 0 && job->pid == c.peer.pid && job->brokerConnection == c.fd &&
+                      !identifier.empty();
+            if (ok) {
+                if (op == "activity-register")
+                    job->registered[identifier] =
+                        activityFromCriteria(m.get("criteria").dictionaryValue(), monotonicSeconds());
+                else
+                    job->registered.erase(identifier);
+                ok = saveActivities(job->config.label, job->registered);
+            }
+            reply(c, m, {{"ok", ok}});
         } else if (op == "enable" || op == "disable") {
             // Only processes of the root's owner may flip a job.
             Job* job = jobNamed(m.get("label").stringValue());

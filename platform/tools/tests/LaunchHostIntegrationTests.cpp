@@ -257,4 +257,34 @@ TEST_F(LaunchHostJobTest, DueActivityLaunchesItsDaemon) {
     EXPECT_EQ(line, "activity:com.kq.test.refresh");
 }
 
+TEST_F(LaunchHostJobTest, ActivityRegisteredAtRunTimeRelaunchesTheIdleDaemon) {
+    installTestDaemon("com.kq.test.daemon", {{"IdleExitSeconds", 0.3}});
+    startHost();
+    listen();
+    KQSignalCounter ran;
+    tokens.push_back(KQKelpra::registerDispatch("com.kq.test.activity-ran", KQQueue::global(), [&](int) { ran.signal(); }));
+
+    auto client = connect();
+    pid_t first = daemonPid(client);
+    ASSERT_GT(first, 0);
+    // Long enough for the first process to be gone before it falls due.
+    ASSERT_TRUE(request(client, {{"op", "registerActivity"}, {"delay", 4.0}}));
+    client->cancel();
+    client.reset();
+    ASSERT_TRUE(waitForExit(first));
+    const std::string stored = root() + "/run/activities/com.kq.test.daemon.plist";
+    EXPECT_TRUE(std::filesystem::exists(stored));
+
+    ASSERT_TRUE(ran.waitFor(1));
+    std::ifstream log(root() + "/var/kqtestd/activity.log");
+    std::string word;
+    pid_t runner = 0;
+    log >> word >> runner;
+    EXPECT_EQ(word, "ran");
+    EXPECT_GT(runner, 0);
+    EXPECT_NE(runner, first);
+    // A one-shot activity is gone from the host once delivered.
+    EXPECT_FALSE(std::filesystem::exists(stored));
+}
+
 }  // namespace

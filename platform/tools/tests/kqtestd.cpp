@@ -4,7 +4,10 @@
 // "state"} goes to the broker. Posting "com.kq.test.ping" makes it post
 // "com.kq.test.pong"; every launch event is appended to
 // "<root>/var/kqtestd/events.log" and announced by "com.kq.test.event-seen".
-// It posts "com.kq.test.started" once serving. When a watch simulator runs it serves "com.kq.test.qlx" on the device link.
+// It posts "com.kq.test.started" once serving. {"op": "registerActivity", "delay": s}
+// registers "com.kq.test.later" with that delay; every start checks it in, and
+// its due runs append "ran <pid>" to "<root>/var/kqtestd/activity.log" and post
+// "com.kq.test.activity-ran". When a watch simulator runs it serves "com.kq.test.qlx" on the device link.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQQIPCPeerConnection.h"
+#include "platform/launch/KQActivityScheduler.h"
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/notify/KQKelpra.h"
@@ -46,11 +50,27 @@ void serveWatch() {
     QLXSocketLink::install({"com.kq.test.qlx"});
 }
 
+constexpr const char* kLaterActivity = "com.kq.test.later";
+
+void laterActivity(const KQActivityRef& activity) {
+    if (activity->state() != KQActivityState::Run) return;
+    std::string folder = KQRoot::resolve("/var/kqtestd");
+    ::mkdir(folder.c_str(), 0700);
+    if (FILE* f = std::fopen((folder + "/activity.log").c_str(), "a")) {
+        std::fprintf(f, "ran %d\n", int(::getpid()));
+        std::fclose(f);
+    }
+    KQKelpra::post("com.kq.test.activity-ran");
+}
+
 void answer(const std::shared_ptr<KQQIPCPeerConnection>& connection, const KQQIPCDictionary& message) {
     auto reply = connection->replyTo(message);
     std::string op = message.getString("op");
     if (op == "hang" || !reply) return;
-    if (op == "pid") {
+    if (op == "registerActivity") {
+        KQActivityScheduler::registerActivity(kLaterActivity, {{KQActivityDelayKey, message.getDouble("delay")}},
+                                              laterActivity);
+    } else if (op == "pid") {
         reply->setInt64("pid", ::getpid());
     } else if (op == "setState" || op == "getState") {
         int token = KQKelpra::registerCheck(message.getString("name"));
@@ -81,6 +101,7 @@ void serve() {
             KQKelpra::post("com.kq.test.event-seen");
         });
     }
+    KQActivityScheduler::registerActivity(kLaterActivity, KQActivityCheckIn, laterActivity);
     serveWatch();
     // Last, so a client that gets an answer knows everything above is in place.
     gListener = KQQIPCPeerListener::initWithServiceName("com.kq.test.echo");

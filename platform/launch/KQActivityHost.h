@@ -1,0 +1,23 @@
+#pragma once
+
+// Between the activity scheduler and the launch host line (daemons under the
+// host only; in process nothing of this is used).
+
+#include <string>
+
+namespace kq::detail {
+
+// From now on registrations with criteria and unregistrations go to the host
+// under `label`, which then decides when they fall due; the ones made before
+// are sent now.
+void attachActivitiesToHost(const std::string& label);
+
+// The host says a registered activity is due. Runs it, or holds it until the
+// identifier is registered again.
+void deliverRegisteredActivity(const std::string& identifier);
+
+// Recently held runs, running activities or messages still on their way to
+// the host.
+bool activitiesBusy();
+
+}  // namespace kq::detail
