@@ -1,6 +1,7 @@
 #include "platform/dispatch/KQDispatchTesting.h"
 
 #include "platform/dispatch/KQDispatchEngine.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQSignalSource.h"
 
 using kq::detail::Engine;
@@ -9,6 +10,7 @@ using kq::detail::secondsToNanos;
 void KQDispatchTesting::installDeterministicScheduler() { Engine::shared().install(true); }
 void KQDispatchTesting::installThreadedScheduler() { Engine::shared().install(false); }
 bool KQDispatchTesting::isDeterministic() { return Engine::shared().deterministic(); }
+bool kq::detail::isDeterministicScheduler() { return Engine::shared().deterministic(); }
 void KQDispatchTesting::reset() { Engine::shared().reset(); }
 void KQDispatchTesting::runUntilIdle() { Engine::shared().pump(Engine::PumpKind::Idle, 0); }
 void KQDispatchTesting::runUntilQuiet(double limitSeconds) {

@@ -105,6 +105,9 @@ class KQQueue : public std::enable_shared_from_this<KQQueue> {
 
 namespace kq::detail {
 void assertOnQueue(const KQQueueRef& queue, const char* file, int line);
+// True under the deterministic test scheduler, so facilities that would reach real
+// processes can stay fake without including the test face.
+bool isDeterministicScheduler();
 }
 
 // Fatal when the caller does not hold `queue` (see KQQueue::isCurrent).

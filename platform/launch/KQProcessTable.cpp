@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "platform/core/KQShared.h"
-#include "platform/dispatch/KQDispatchTesting.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/launch/KQProcessTableTesting.h"
 #include "platform/log/KQLog.h"
 
@@ -41,7 +41,7 @@ TableState& tableState() {
 
 // Tests never reach real processes unless a test asks for it.
 bool usesFakeLocked(const TableState& st) {
-    return !st.forceStarted && KQDispatchTesting::isDeterministic();
+    return !st.forceStarted && kq::detail::isDeterministicScheduler();
 }
 
 std::string shortNameOf(const std::string& name) { return name.substr(0, KQProcessTable::kMaxShortNameLength); }
