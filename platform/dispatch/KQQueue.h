@@ -33,6 +33,13 @@ struct KQQueueAttributes {
   bool autoreleasePerItem = false;  // kept for callers; there is no pool to drain
   bool initiallySuspended = false;  // runs nothing until the first resume()
   int relativePriority = 0;
+
+  // A serial queue whose every work item runs in its own release pool.
+  static KQQueueAttributes autoreleasing() {
+    KQQueueAttributes attributes;
+    attributes.autoreleasePerItem = true;
+    return attributes;
+  }
 };
 
 namespace kq::detail {

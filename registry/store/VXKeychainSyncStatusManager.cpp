@@ -9,20 +9,15 @@
 
 namespace kq::detail {
 namespace {
-KQQueueAttributes keychainQueueAttributes() {
-    KQQueueAttributes attributes;
-    attributes.autoreleasePerItem = true;
-    return attributes;
-}
 const char* enabledText(bool enabled) { return enabled ? "ENABLED" : "DISABLED"; }
 } // namespace
 } // namespace kq::detail
 
 VXKeychainSyncStatusManager::VXKeychainSyncStatusManager(KQQueueRef queue)
     : queue_(std::move(queue)),
-      keychainQueue_(KQQueue::serial("com.orvane.veskaregistry.keychainqueue", kq::detail::keychainQueueAttributes())),
+      keychainQueue_(KQQueue::serial("com.orvane.veskaregistry.keychainqueue", KQQueueAttributes::autoreleasing())),
       propertyQueue_(
-          KQQueue::serial("com.orvane.veskaregistry.keychainpropertyqueue", kq::detail::keychainQueueAttributes())),
+          KQQueue::serial("com.orvane.veskaregistry.keychainpropertyqueue", KQQueueAttributes::autoreleasing())),
       updateBlocks_(std::vector<std::function<void()>>{}) {}
 
 std::shared_ptr<VXKeychainSyncStatusManager> VXKeychainSyncStatusManager::initWithQueue(KQQueueRef queue) {

@@ -17,11 +17,7 @@ constexpr const char* kKeepAliveFileName = "KeepAlive";
 } // namespace
 
 VXOSTransactionLogger::VXOSTransactionLogger()
-    : queue_(KQQueue::serial(kLoggerQueueLabel, [] {
-          KQQueueAttributes attributes;
-          attributes.autoreleasePerItem = true;
-          return attributes;
-      }())) {}
+    : queue_(KQQueue::serial(kLoggerQueueLabel, KQQueueAttributes::autoreleasing())) {}
 
 std::shared_ptr<VXOSTransactionLogger> VXOSTransactionLogger::sharedInstance() {
     return KQShared<VXOSTransactionLogger>::get(

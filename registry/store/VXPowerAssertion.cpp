@@ -9,15 +9,6 @@
 
 #include <algorithm>
 
-namespace kq::detail {
-namespace {
-KQQueueAttributes powerAssertionQueueAttributes() {
-    KQQueueAttributes attributes;
-    attributes.autoreleasePerItem = true;
-    return attributes;
-}
-} // namespace
-} // namespace kq::detail
 
 std::shared_ptr<VXPowerAssertionActivityInfo> VXPowerAssertionActivityInfo::initWithUUIDName(KQUUID uuid,
                                                                                             std::string name) {
@@ -25,7 +16,7 @@ std::shared_ptr<VXPowerAssertionActivityInfo> VXPowerAssertionActivityInfo::init
 }
 
 VXPowerAssertion::VXPowerAssertion()
-    : queue_(KQQueue::serial(kQueueLabel, kq::detail::powerAssertionQueueAttributes())) {}
+    : queue_(KQQueue::serial(kQueueLabel, KQQueueAttributes::autoreleasing())) {}
 
 VXPowerAssertion::~VXPowerAssertion() {
     if (assertionLockoutTimer_) assertionLockoutTimer_->invalidate();

@@ -15,9 +15,7 @@ std::shared_ptr<VXPreferences> VXPreferences::initWithDomain(const std::string& 
 }
 
 bool VXPreferences::_init() {
-    KQQueueAttributes attributes;
-    attributes.autoreleasePerItem = true;
-    setQueue(KQQueue::serial(kPreferencesQueueLabel, attributes));
+    setQueue(KQQueue::serial(kPreferencesQueueLabel, KQQueueAttributes::autoreleasing()));
     return true;
 }
 
