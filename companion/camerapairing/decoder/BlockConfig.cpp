@@ -27,7 +27,7 @@ uint32_t BlockConfigBase::Allocate() {
     return kOK;
 }
 
-const BlockDesc *BlockConfigBase::GetBlockDesc(uint32_t index) const {
+const BlockDesc* BlockConfigBase::GetBlockDesc(uint32_t index) const {
     return index < blocks_.count() ? blocks_[index].get() : nullptr;
 }
 
@@ -47,7 +47,7 @@ uint32_t CachedGrayBlockConfig::ScaleSlot(uint32_t scale) const {
     return scale >= 2 && scale <= 4 ? scale - 1 : 0;
 }
 
-void CachedGrayBlockConfig::PlaneSize(uint32_t slot, uint32_t *rows, uint32_t *columns) const {
+void CachedGrayBlockConfig::PlaneSize(uint32_t slot, uint32_t* rows, uint32_t* columns) const {
     if (slot == 3) {
         *rows = frameHeight_ / 2u / 2u;
         *columns = frameWidth_ / 2u / 2u;
@@ -58,14 +58,14 @@ void CachedGrayBlockConfig::PlaneSize(uint32_t slot, uint32_t *rows, uint32_t *c
     *columns = frameWidth_ / k;
 }
 
-bool CachedGrayBlockConfig::PlaneBuffer(ScalePlane &plane, uint32_t bytes) {
+bool CachedGrayBlockConfig::PlaneBuffer(ScalePlane& plane, uint32_t bytes) {
     if (!plane.buffer) {
         plane.buffer.reset(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
     }
     return plane.buffer != nullptr;
 }
 
-uint32_t CachedGrayBlockConfig::SetFrame(const uint8_t *plane) {
+uint32_t CachedGrayBlockConfig::SetFrame(const uint8_t* plane) {
     if (plane == nullptr) {
         return kNoOutput;
     }
@@ -131,7 +131,7 @@ uint32_t CachedGrayBlockConfig::BuildGrayPlane(uint32_t slot) {
     if (slot >= PatternFormat::kScaleSlots || frame_ == nullptr) {
         return kOutOfRange;
     }
-    ScalePlane &plane = slots_[slot];
+    ScalePlane& plane = slots_[slot];
     if (slot == 0) {
         plane.origin = frame_;
         plane.rows = plane.visibleRows = frameHeight_;
@@ -140,7 +140,7 @@ uint32_t CachedGrayBlockConfig::BuildGrayPlane(uint32_t slot) {
         plane.pixelStep = pixelStep_;
         return kOK;
     }
-    const uint8_t *source = frame_;
+    const uint8_t* source = frame_;
     uint32_t sourceStride = frameStride_;
     uint32_t box = slot == 2 ? 3 : 2;
     if (slot == 3) {
@@ -162,7 +162,7 @@ uint32_t CachedGrayBlockConfig::BuildGrayPlane(uint32_t slot) {
     if (!PlaneBuffer(plane, rows * columns * step)) {
         return kNoMemory;
     }
-    uint8_t *out = plane.buffer.get();
+    uint8_t* out = plane.buffer.get();
     const uint32_t stride = columns * step;
     uint32_t done = 0;
     if (step == 1 && rows > 0) {
@@ -178,9 +178,9 @@ uint32_t CachedGrayBlockConfig::BuildGrayPlane(uint32_t slot) {
     // With pixel step 2 only the second byte of each pair is read and written.
     const uint32_t lane = step == 2 ? 1 : 0;
     for (uint32_t r = 0; r < rows; ++r) {
-        const uint8_t *in = source + uint64_t{r} * box * sourceStride + lane;
+        const uint8_t* in = source + uint64_t{r} * box * sourceStride + lane;
         for (uint32_t c = done; c < columns; ++c) {
-            const uint8_t *at = in + uint64_t{c} * box * step;
+            const uint8_t* at = in + uint64_t{c} * box * step;
             uint8_t value = 0;
             if (box == 2) {
                 value = ConversionRules::Downsample2x2(at, sourceStride, step);
@@ -206,7 +206,7 @@ uint32_t CachedGrayBlockConfig::BuildGrayPlane(uint32_t slot) {
     return kOK;
 }
 
-uint32_t CachedGrayBlockConfig::GetBlockPatch(uint32_t index, BlockPatch *patch) {
+uint32_t CachedGrayBlockConfig::GetBlockPatch(uint32_t index, BlockPatch* patch) {
     if (!initialised_) {
         return kNotInitialised;
     }
@@ -216,8 +216,8 @@ uint32_t CachedGrayBlockConfig::GetBlockPatch(uint32_t index, BlockPatch *patch)
     if (index >= blocks_.count()) {
         return kOutOfRange;
     }
-    const BlockDesc &desc = *blocks_[index];
-    const ScalePlane &plane = slots_[ScaleSlot(desc.scale)];
+    const BlockDesc& desc = *blocks_[index];
+    const ScalePlane& plane = slots_[ScaleSlot(desc.scale)];
     if (plane.origin == nullptr) {
         return kNoOutput;
     }
@@ -227,7 +227,7 @@ uint32_t CachedGrayBlockConfig::GetBlockPatch(uint32_t index, BlockPatch *patch)
     return kOK;
 }
 
-uint32_t CachedGrayBlockConfig::GetBlockView(uint32_t index, BlockView *view) {
+uint32_t CachedGrayBlockConfig::GetBlockView(uint32_t index, BlockView* view) {
     if (!initialised_) {
         return kNotInitialised;
     }
@@ -237,8 +237,8 @@ uint32_t CachedGrayBlockConfig::GetBlockView(uint32_t index, BlockView *view) {
     if (index >= blocks_.count()) {
         return kOutOfRange;
     }
-    const BlockDesc &desc = *blocks_[index];
-    const ScalePlane &plane = slots_[ScaleSlot(desc.scale)];
+    const BlockDesc& desc = *blocks_[index];
+    const ScalePlane& plane = slots_[ScaleSlot(desc.scale)];
     *view = BlockView{plane.origin, plane.rows, plane.columns, desc.x, desc.y, plane.pixelStep};
     return kOK;
 }
@@ -250,7 +250,7 @@ UVBlockConfig::UVBlockConfig(uint16_t height, uint16_t width, uint16_t bytesPerR
     ownsScaleOne_ = true;
 }
 
-void UVBlockConfig::PlaneSize(uint32_t slot, uint32_t *rows, uint32_t *columns) const {
+void UVBlockConfig::PlaneSize(uint32_t slot, uint32_t* rows, uint32_t* columns) const {
     const uint32_t k = ScaleFactor(slot);
     *rows = frameHeight_ / k;
     // The downsampling kernels write whole groups of 8.
@@ -271,7 +271,7 @@ uint32_t UVBlockConfig::BuildScalePlane(uint32_t slot) {
     if (slot >= PatternFormat::kScaleSlots || frame_ == nullptr) {
         return kOutOfRange;
     }
-    ScalePlane &plane = slots_[slot];
+    ScalePlane& plane = slots_[slot];
     uint32_t rows = 0;
     uint32_t columns = 0;
     PlaneSize(slot, &rows, &columns);
@@ -279,7 +279,7 @@ uint32_t UVBlockConfig::BuildScalePlane(uint32_t slot) {
     if (!PlaneBuffer(plane, rows * columns)) {
         return kNoMemory;
     }
-    uint8_t *out = plane.buffer.get();
+    uint8_t* out = plane.buffer.get();
     const uint32_t packed = PackedCoefficients(slot);
     const uint32_t groups = slot == 0 ? columns / 16 : columns / 8;
     if (rows > 0 && groups > 0) {
@@ -315,7 +315,7 @@ struct Mat3 {
     float m[3][3];
 };
 
-Mat3 Multiply(const Mat3 &a, const Mat3 &b) {
+Mat3 Multiply(const Mat3& a, const Mat3& b) {
     Mat3 r{};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -329,8 +329,8 @@ Mat3 Multiply(const Mat3 &a, const Mat3 &b) {
     return r;
 }
 
-Mat3 Inverse(const Mat3 &a) {
-    const auto &m = a.m;
+Mat3 Inverse(const Mat3& a) {
+    const auto& m = a.m;
     const float c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
     const float c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
     const float c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
@@ -359,8 +359,8 @@ int32_t ToQ20(float v) {
 
 }  // namespace
 
-BlockHomography ComputeBlockHomography(uint32_t scale, uint32_t x, uint32_t y, float focal, float tilt,
-                                       float rotation, uint32_t planeWidth, uint32_t planeHeight, uint32_t n) {
+BlockHomography ComputeBlockHomography(uint32_t scale, uint32_t x, uint32_t y, float focal, float tilt, float rotation,
+                                       uint32_t planeWidth, uint32_t planeHeight, uint32_t n) {
     BlockHomography out{};
     if (tilt == 0.0f || focal == 0.0f) {
         out.h[0] = out.h[4] = 1 << 20;
@@ -418,8 +418,8 @@ uint32_t UVPredistortBlockConfig::Allocate() {
     return kOK;
 }
 
-uint32_t UVPredistortBlockConfig::AddPredistortBlock(uint32_t scale, uint32_t x, uint32_t y, float focal,
-                                                     float tilt, float rotation) {
+uint32_t UVPredistortBlockConfig::AddPredistortBlock(uint32_t scale, uint32_t x, uint32_t y, float focal, float tilt,
+                                                     float rotation) {
     const uint32_t status = AddBlock(scale, x, y);
     if (status != kOK) {
         return status;
@@ -429,10 +429,10 @@ uint32_t UVPredistortBlockConfig::AddPredistortBlock(uint32_t scale, uint32_t x,
     // Should one of these fail, the block reads through the first block's
     // parameters, as any block beyond the parameter list does.
     if (!parameters_.Append(PredistortParameters{focal, tilt, rotation}) ||
-        !patchHomographies_.Append(ComputeBlockHomography(scale, x, y, focal, tilt, rotation, planeWidth,
-                                                          planeHeight, PatternFormat::kPatchSize)) ||
-        !viewHomographies_.Append(ComputeBlockHomography(scale, x, y, focal, tilt, rotation, planeWidth,
-                                                         planeHeight, PatternFormat::kViewSize))) {
+        !patchHomographies_.Append(ComputeBlockHomography(scale, x, y, focal, tilt, rotation, planeWidth, planeHeight,
+                                                          PatternFormat::kPatchSize)) ||
+        !viewHomographies_.Append(ComputeBlockHomography(scale, x, y, focal, tilt, rotation, planeWidth, planeHeight,
+                                                         PatternFormat::kViewSize))) {
         return kNoMemory;
     }
     return kOK;
@@ -446,11 +446,11 @@ int64_t UVPredistortBlockConfig::PredistortIndex(uint32_t index) const {
         return -1;
     }
     const uint32_t p = index < count ? index : 0;
-    const PredistortParameters &params = parameters_[p];
+    const PredistortParameters& params = parameters_[p];
     return params.tilt == 0.0f && params.rotation == 0.0f ? int64_t{-1} : int64_t{p};
 }
 
-uint32_t UVPredistortBlockConfig::CheckRequest(uint32_t index, const void *output) const {
+uint32_t UVPredistortBlockConfig::CheckRequest(uint32_t index, const void* output) const {
     if (output == nullptr) {
         return kNoOutput;
     }
@@ -463,8 +463,8 @@ uint32_t UVPredistortBlockConfig::CheckRequest(uint32_t index, const void *outpu
     return kOK;
 }
 
-void UVPredistortBlockConfig::Warp(uint32_t index, const BlockHomography &homography, uint32_t size) {
-    const ScalePlane &plane = slots_[ScaleSlot(blocks_[index]->scale)];
+void UVPredistortBlockConfig::Warp(uint32_t index, const BlockHomography& homography, uint32_t size) {
+    const ScalePlane& plane = slots_[ScaleSlot(blocks_[index]->scale)];
     if (plane.origin == nullptr || plane.stride < plane.columns) {
         return;
     }
@@ -472,7 +472,7 @@ void UVPredistortBlockConfig::Warp(uint32_t index, const BlockHomography &homogr
               homography, size / PatternFormat::kWarpTileSize);
 }
 
-uint32_t UVPredistortBlockConfig::GetBlockPatch(uint32_t index, BlockPatch *patch) {
+uint32_t UVPredistortBlockConfig::GetBlockPatch(uint32_t index, BlockPatch* patch) {
     const uint32_t status = CheckRequest(index, patch);
     if (status != kOK) {
         return status;
@@ -486,7 +486,7 @@ uint32_t UVPredistortBlockConfig::GetBlockPatch(uint32_t index, BlockPatch *patc
     return kOK;
 }
 
-uint32_t UVPredistortBlockConfig::GetBlockView(uint32_t index, BlockView *view) {
+uint32_t UVPredistortBlockConfig::GetBlockView(uint32_t index, BlockView* view) {
     const uint32_t status = CheckRequest(index, view);
     if (status != kOK) {
         return status;

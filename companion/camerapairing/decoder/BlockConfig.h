@@ -32,13 +32,13 @@ struct BlockDesc {
 };
 
 struct BlockPatch {
-    const uint8_t *data = nullptr;
+    const uint8_t* data = nullptr;
     uint32_t stride = 0;
     uint32_t pixelStep = 0;
 };
 
 struct BlockView {
-    const uint8_t *data = nullptr;
+    const uint8_t* data = nullptr;
     uint32_t rows = 0;
     uint32_t columns = 0;
     uint32_t centreX = 0;
@@ -49,7 +49,7 @@ struct BlockView {
 struct ScalePlane {
     bool needed = false;
     std::unique_ptr<uint8_t[]> buffer;
-    const uint8_t *origin = nullptr;  // null until built
+    const uint8_t* origin = nullptr;  // null until built
     uint32_t rows = 0;
     uint32_t columns = 0;
     uint32_t visibleRows = 0;
@@ -63,15 +63,15 @@ public:
     static constexpr uint32_t kInitialBlockCapacity = 10;
 
     virtual ~BlockConfigBase() = default;
-    BlockConfigBase(const BlockConfigBase &) = delete;
-    BlockConfigBase &operator=(const BlockConfigBase &) = delete;
+    BlockConfigBase(const BlockConfigBase&) = delete;
+    BlockConfigBase& operator=(const BlockConfigBase&) = delete;
 
     // Block list to capacity 10; marks the configuration initialised.
     virtual uint32_t Allocate();
-    virtual uint32_t GetBlockPatch(uint32_t index, BlockPatch *patch) = 0;
-    virtual uint32_t GetBlockView(uint32_t index, BlockView *view) = 0;
+    virtual uint32_t GetBlockPatch(uint32_t index, BlockPatch* patch) = 0;
+    virtual uint32_t GetBlockView(uint32_t index, BlockView* view) = 0;
     // Null when index >= count.
-    virtual const BlockDesc *GetBlockDesc(uint32_t index) const;
+    virtual const BlockDesc* GetBlockDesc(uint32_t index) const;
     virtual uint32_t GetNBlocks() const;
 
     bool IsInitialised() const { return initialised_; }
@@ -92,11 +92,11 @@ public:
     // `stride` 0 means width x pixel step.
     CachedGrayBlockConfig(uint16_t height, uint16_t width, uint16_t stride, uint8_t pixelStep);
 
-    uint32_t GetBlockPatch(uint32_t index, BlockPatch *patch) override;
-    uint32_t GetBlockView(uint32_t index, BlockView *view) override;
+    uint32_t GetBlockPatch(uint32_t index, BlockPatch* patch) override;
+    uint32_t GetBlockView(uint32_t index, BlockView* view) override;
 
     // Attaches the frame and rebuilds, in slot order, every plane some block needs.
-    virtual uint32_t SetFrame(const uint8_t *plane);
+    virtual uint32_t SetFrame(const uint8_t* plane);
     // Refuses (2) a zero scale, a centre whose x * scale or y * scale reaches the
     // frame size, and a block whose 128 x 128 patch would not lie inside its
     // scale plane.
@@ -105,7 +105,7 @@ public:
     virtual uint32_t ScaleSlot(uint32_t scale) const;
     virtual uint32_t BuildScalePlane(uint32_t slot);
 
-    const ScalePlane &Slot(uint32_t slot) const { return slots_[slot]; }
+    const ScalePlane& Slot(uint32_t slot) const { return slots_[slot]; }
     uint16_t FrameWidth() const { return frameWidth_; }
     uint16_t FrameHeight() const { return frameHeight_; }
     uint16_t FrameStride() const { return frameStride_; }
@@ -113,10 +113,10 @@ public:
 
 protected:
     // Rows and columns that slot's plane has (or will have once built).
-    virtual void PlaneSize(uint32_t slot, uint32_t *rows, uint32_t *columns) const;
-    bool PlaneBuffer(ScalePlane &plane, uint32_t bytes);
+    virtual void PlaneSize(uint32_t slot, uint32_t* rows, uint32_t* columns) const;
+    bool PlaneBuffer(ScalePlane& plane, uint32_t bytes);
 
-    const uint8_t *frame_ = nullptr;
+    const uint8_t* frame_ = nullptr;
     uint16_t frameWidth_;
     uint16_t frameHeight_;
     uint16_t frameStride_;
@@ -142,7 +142,7 @@ public:
     uint32_t PackedCoefficients(uint32_t slot) const;
 
 protected:
-    void PlaneSize(uint32_t slot, uint32_t *rows, uint32_t *columns) const override;
+    void PlaneSize(uint32_t slot, uint32_t* rows, uint32_t* columns) const override;
 
     int16_t coefficientU_ = PatternFormat::kSignalCoefficientU;
     int16_t coefficientV_ = PatternFormat::kSignalCoefficientV;
@@ -159,8 +159,8 @@ struct PredistortParameters {
 // Homography of a block seen through a tilt of `tilt` degrees about the axis
 // at `rotation` degrees, for an n x n output centred in a planeWidth x
 // planeHeight scale plane. Identity coefficients when tilt or focal is 0.
-BlockHomography ComputeBlockHomography(uint32_t scale, uint32_t x, uint32_t y, float focal, float tilt,
-                                       float rotation, uint32_t planeWidth, uint32_t planeHeight, uint32_t n);
+BlockHomography ComputeBlockHomography(uint32_t scale, uint32_t x, uint32_t y, float focal, float tilt, float rotation,
+                                       uint32_t planeWidth, uint32_t planeHeight, uint32_t n);
 
 class UVPredistortBlockConfig : public UVBlockConfig {
 public:
@@ -174,23 +174,23 @@ public:
     // request overwrites. When the plane is not built, its stride is below its
     // columns, or both perspective terms are non-zero, the buffer is returned as
     // it stands.
-    uint32_t GetBlockPatch(uint32_t index, BlockPatch *patch) override;
-    uint32_t GetBlockView(uint32_t index, BlockView *view) override;
+    uint32_t GetBlockPatch(uint32_t index, BlockPatch* patch) override;
+    uint32_t GetBlockView(uint32_t index, BlockView* view) override;
 
     virtual uint32_t AddPredistortBlock(uint32_t scale, uint32_t x, uint32_t y, float focal, float tilt,
                                         float rotation);
 
     uint32_t ParameterCapacity() const { return parameters_.capacity(); }
     uint32_t ParameterCount() const { return parameters_.count(); }
-    const BlockHomography &PatchHomography(uint32_t index) const { return patchHomographies_[index]; }
-    const BlockHomography &ViewHomography(uint32_t index) const { return viewHomographies_[index]; }
-    const uint8_t *WarpBuffer() const { return warp_.get(); }
+    const BlockHomography& PatchHomography(uint32_t index) const { return patchHomographies_[index]; }
+    const BlockHomography& ViewHomography(uint32_t index) const { return viewHomographies_[index]; }
+    const uint8_t* WarpBuffer() const { return warp_.get(); }
 
 private:
     // The block's parameter index, or -1 for an ordinary block.
     int64_t PredistortIndex(uint32_t index) const;
-    uint32_t CheckRequest(uint32_t index, const void *output) const;
-    void Warp(uint32_t index, const BlockHomography &homography, uint32_t size);
+    uint32_t CheckRequest(uint32_t index, const void* output) const;
+    void Warp(uint32_t index, const BlockHomography& homography, uint32_t size);
 
     GrowableArray<PredistortParameters> parameters_{kParameterGrowth};
     GrowableArray<BlockHomography> patchHomographies_{kParameterGrowth};

@@ -15,11 +15,11 @@
 
 #include <cstdint>
 
-#define PD_CONVERT_KERNEL_ARGS                                                              \
-    const uint8_t *src, uint64_t srcStride, uint8_t *dst, uint64_t dstStride, int64_t rows, \
-        int64_t groups, uint32_t packedCoefficients, int16_t offset
+#define PD_CONVERT_KERNEL_ARGS                                                                              \
+    const uint8_t* src, uint64_t srcStride, uint8_t* dst, uint64_t dstStride, int64_t rows, int64_t groups, \
+        uint32_t packedCoefficients, int16_t offset
 #define PD_DOWNSAMPLE_KERNEL_ARGS \
-    const uint8_t *src, uint64_t srcStride, uint8_t *dst, uint64_t dstStride, int64_t rows, int64_t groups
+    const uint8_t* src, uint64_t srcStride, uint8_t* dst, uint64_t dstStride, int64_t rows, int64_t groups
 
 void convertUV2SignalSpace_Hx16W_N64(PD_CONVERT_KERNEL_ARGS);
 void convertUVDownsample_2x2_2Hx16W_N64(PD_CONVERT_KERNEL_ARGS);
@@ -35,9 +35,23 @@ void downsample_6x6_6Hx48W_N64(PD_DOWNSAMPLE_KERNEL_ARGS);
 // One output value of each rule, for callers that finish a row tail outside
 // the kernels' whole groups. `box` points at the box's first input byte.
 namespace ConversionRules {
-uint8_t Downsample2x2(const uint8_t *box, uint64_t stride, uint32_t step);
-uint8_t Downsample3x3(const uint8_t *box, uint64_t stride, uint32_t step);
+uint8_t Downsample2x2(const uint8_t* box, uint64_t stride, uint32_t step);
+uint8_t Downsample3x3(const uint8_t* box, uint64_t stride, uint32_t step);
 }  // namespace ConversionRules
+
+// The lane-by-lane form that the shipped kernels fall back to where no vector
+// form is written for the target.
+namespace PortableForm {
+void convertUV2SignalSpace_Hx16W_N64(PD_CONVERT_KERNEL_ARGS);
+void convertUVDownsample_2x2_2Hx16W_N64(PD_CONVERT_KERNEL_ARGS);
+void convertUVDownsample_3x3_3Hx24W_N64(PD_CONVERT_KERNEL_ARGS);
+void convertUVDownsample_4x4_4Hx32W_N64(PD_CONVERT_KERNEL_ARGS);
+void downsample_2x2_2Hx32W_N64(PD_DOWNSAMPLE_KERNEL_ARGS);
+void downsample_3x3_3Hx24W_N64(PD_DOWNSAMPLE_KERNEL_ARGS);
+void downsample_4x4_4Hx32W_N64(PD_DOWNSAMPLE_KERNEL_ARGS);
+void downsample_5x5_5Hx15W_N64(PD_DOWNSAMPLE_KERNEL_ARGS);
+void downsample_6x6_6Hx48W_N64(PD_DOWNSAMPLE_KERNEL_ARGS);
+}  // namespace PortableForm
 
 // Plain per-output forms written straight from the rules: the oracle of the
 // tests and the benchmarks' reference. Same contracts as above.

@@ -17,8 +17,8 @@ public:
 
     uint32_t count() const { return count_; }
     uint32_t capacity() const { return capacity_; }
-    T &operator[](uint32_t i) { return items_[i]; }
-    const T &operator[](uint32_t i) const { return items_[i]; }
+    T& operator[](uint32_t i) { return items_[i]; }
+    const T& operator[](uint32_t i) const { return items_[i]; }
 
     // Replaces the storage by a value-initialised one of `capacity` entries,
     // moving the existing ones over.

@@ -43,8 +43,8 @@ struct Line {
 
 // Line `l` of the output: output row l on the row path, output column l on the
 // column path. Position p along it lies at (x0 + p dx, y0 + p dy).
-Line LineAt(const BlockHomography &hom, bool columnPath, int64_t l) {
-    const int32_t *h = hom.h;
+Line LineAt(const BlockHomography& hom, bool columnPath, int64_t l) {
+    const int32_t* h = hom.h;
     Line line{};
     if (!columnPath) {
         const int64_t q = ReciprocalQ20(AddWrap(kOneQ20, MulWrap(h[7], l)));
@@ -63,29 +63,29 @@ Line LineAt(const BlockHomography &hom, bool columnPath, int64_t l) {
 }
 
 struct Source {
-    const uint8_t *src;
+    const uint8_t* src;
     uint16_t stride;
     int64_t xLimit;  // (columns - 1) in Q20
     int64_t yLimit;  // (rows - 1) in Q20
 };
 
-inline bool Inside(const Source &s, int64_t x, int64_t y) {
+inline bool Inside(const Source& s, int64_t x, int64_t y) {
     return x >= 0 && x < s.xLimit && y >= 0 && y < s.yLimit;
 }
 
 // Both ends of a tile's stretch of a line inside the source: the samples in
 // between lie on the segment, so they are inside too.
-inline bool LineInside(const Source &s, const Line &line, int64_t first, int64_t last) {
+inline bool LineInside(const Source& s, const Line& line, int64_t first, int64_t last) {
     return Inside(s, line.x0 + first * line.dx, line.y0 + first * line.dy) &&
            Inside(s, line.x0 + last * line.dx, line.y0 + last * line.dy);
 }
 
-inline uint8_t Sample(const Source &s, int64_t x, int64_t y) {
+inline uint8_t Sample(const Source& s, int64_t x, int64_t y) {
     const int64_t ix = x >> 20;
     const int64_t iy = y >> 20;
     const int32_t fx = static_cast<int32_t>((x >> 10) & 1023);
     const int32_t fy = static_cast<int32_t>((y >> 10) & 1023);
-    const uint8_t *p = s.src + iy * s.stride + ix;
+    const uint8_t* p = s.src + iy * s.stride + ix;
     const int32_t p00 = p[0];
     const int32_t p01 = p[1];
     const int32_t p10 = p[s.stride];
@@ -96,11 +96,11 @@ inline uint8_t Sample(const Source &s, int64_t x, int64_t y) {
     return m < 0 ? 0 : static_cast<uint8_t>(m >> 15);
 }
 
-inline uint8_t *OutputAt(uint8_t *dst, uint32_t dstStride, uint32_t size, bool columnPath, int64_t l, int64_t p) {
+inline uint8_t* OutputAt(uint8_t* dst, uint32_t dstStride, uint32_t size, bool columnPath, int64_t l, int64_t p) {
     return columnPath ? dst + (size - 1 - l) * dstStride + p : dst + l * dstStride + p;
 }
 
-bool TakesColumnPath(const BlockHomography &hom, bool *columnPath) {
+bool TakesColumnPath(const BlockHomography& hom, bool* columnPath) {
     if (hom.h[6] == 0) {
         *columnPath = false;
         return true;
@@ -112,7 +112,7 @@ bool TakesColumnPath(const BlockHomography &hom, bool *columnPath) {
     return false;
 }
 
-Source MakeSource(const uint8_t *src, uint16_t srcStride, uint32_t srcRows, uint32_t srcColumns) {
+Source MakeSource(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint32_t srcColumns) {
     const int64_t xLimit = srcColumns >= 1 ? (int64_t{srcColumns} - 1) << 20 : 0;
     const int64_t yLimit = srcRows >= 1 ? (int64_t{srcRows} - 1) << 20 : 0;
     return Source{src, srcStride, xLimit, yLimit};
@@ -127,7 +127,7 @@ inline uint32_t CircularDistance(int d) {
 
 }  // namespace
 
-void CensusFilter(const uint8_t *src, int32_t width, int32_t height, int32_t srcStride, int8_t *out) {
+void CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int8_t* out) {
     if (width <= 0 || height <= 0) {
         return;
     }
@@ -136,10 +136,10 @@ void CensusFilter(const uint8_t *src, int32_t width, int32_t height, int32_t src
     }
     // Each neighbouring pair once: right, lower-left, lower, lower-right.
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *row = src + static_cast<int64_t>(y) * srcStride;
-        const uint8_t *below = row + srcStride;
-        int8_t *o = out + static_cast<int64_t>(y) * width;
-        int8_t *ob = o + width;
+        const uint8_t* row = src + static_cast<int64_t>(y) * srcStride;
+        const uint8_t* below = row + srcStride;
+        int8_t* o = out + static_cast<int64_t>(y) * width;
+        int8_t* ob = o + width;
         const bool hasBelow = y + 1 < height;
         for (int32_t x = 0; x < width; ++x) {
             const int p = row[x];
@@ -164,8 +164,8 @@ void CensusFilter(const uint8_t *src, int32_t width, int32_t height, int32_t src
     }
 }
 
-bool WarpTiles(const uint8_t *src, uint16_t srcStride, uint32_t srcRows, uint32_t srcColumns, uint8_t *dst,
-               uint32_t dstStride, const BlockHomography &homography, uint32_t tiles) {
+bool WarpTiles(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint32_t srcColumns, uint8_t* dst,
+               uint32_t dstStride, const BlockHomography& homography, uint32_t tiles) {
     bool columnPath = false;
     if (!TakesColumnPath(homography, &columnPath)) {
         return false;
@@ -185,7 +185,7 @@ bool WarpTiles(const uint8_t *src, uint16_t srcStride, uint32_t srcRows, uint32_
             }
             for (int i = 0; i < 16; ++i) {
                 const int64_t l = int64_t{tl} * 16 + i;
-                const Line &line = lines[i];
+                const Line& line = lines[i];
                 for (int64_t p = first; p < first + 16; ++p) {
                     *OutputAt(dst, dstStride, size, columnPath, l, p) =
                         inside ? Sample(source, line.x0 + p * line.dx, line.y0 + p * line.dy) : 0;
@@ -226,8 +226,8 @@ uint16_t PhaseOfRatio(int32_t x0, int32_t y0) {
     return static_cast<uint16_t>((v << 1) & 0xFFFF);
 }
 
-void CandidateSums(const int8_t *toneX, const int8_t *toneY, uint32_t toneCount, const uint8_t *phases,
-                   const uint8_t *uCandidates, const uint8_t *vCandidates, uint16_t *sums) {
+void CandidateSums(const int8_t* toneX, const int8_t* toneY, uint32_t toneCount, const uint8_t* phases,
+                   const uint8_t* uCandidates, const uint8_t* vCandidates, uint16_t* sums) {
     for (uint32_t i = 0; i < kCandidatePairs; ++i) {
         const int u = uCandidates[i];
         const int v = vCandidates[i];
@@ -301,7 +301,7 @@ int32_t ParabolicOffset(int32_t a, int32_t b, int32_t c) {
 
 namespace ScalarReference {
 
-void CensusFilter(const uint8_t *src, int32_t width, int32_t height, int32_t srcStride, int8_t *out) {
+void CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int8_t* out) {
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             const int p = src[static_cast<int64_t>(y) * srcStride + x];
@@ -321,8 +321,8 @@ void CensusFilter(const uint8_t *src, int32_t width, int32_t height, int32_t src
     }
 }
 
-bool WarpTiles(const uint8_t *src, uint16_t srcStride, uint32_t srcRows, uint32_t srcColumns, uint8_t *dst,
-               uint32_t dstStride, const BlockHomography &homography, uint32_t tiles) {
+bool WarpTiles(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint32_t srcColumns, uint8_t* dst,
+               uint32_t dstStride, const BlockHomography& homography, uint32_t tiles) {
     bool columnPath = false;
     if (!TakesColumnPath(homography, &columnPath)) {
         return false;
@@ -347,8 +347,8 @@ bool WarpTiles(const uint8_t *src, uint16_t srcStride, uint32_t srcRows, uint32_
     return true;
 }
 
-void CandidateSums(const int8_t *toneX, const int8_t *toneY, uint32_t toneCount, const uint8_t *phases,
-                   const uint8_t *uCandidates, const uint8_t *vCandidates, uint16_t *sums) {
+void CandidateSums(const int8_t* toneX, const int8_t* toneY, uint32_t toneCount, const uint8_t* phases,
+                   const uint8_t* uCandidates, const uint8_t* vCandidates, uint16_t* sums) {
     for (uint32_t i = 0; i < kCandidatePairs; ++i) {
         for (int s = 0; s < 4; ++s) {
             const int u = uCandidates[i] + ((s & 1) ? 128 : 0);

@@ -10,9 +10,9 @@ using FixedPoint::Saturate16;
 
 namespace {
 
-constexpr int32_t kCos4 = 11585;   // cos(pi/4)
-constexpr int32_t kCos8 = 15137;   // cos(pi/8)
-constexpr int32_t kSin8 = 6270;    // sin(pi/8)
+constexpr int32_t kCos4 = 11585;  // cos(pi/4)
+constexpr int32_t kCos8 = 15137;  // cos(pi/8)
+constexpr int32_t kSin8 = 6270;   // sin(pi/8)
 constexpr uint32_t kN = PatternFormat::kSpectrumSize;
 
 struct Wide {
@@ -54,7 +54,7 @@ struct TwiddleTable {
     }
 };
 
-const TwiddleTable &Twiddles() {
+const TwiddleTable& Twiddles() {
     static const TwiddleTable table;
     return table;
 }
@@ -64,12 +64,12 @@ inline Wide Twiddle(Wide v, uint32_t k) {
     if (k == 0) {
         return v;
     }
-    const TwiddleTable &t = Twiddles();
+    const TwiddleTable& t = Twiddles();
     return MulQ14(v, t.re[k], t.im[k]);
 }
 
 // 4-point DFT, exact.
-inline void Dft4(const Wide *p, Wide *out) {
+inline void Dft4(const Wide* p, Wide* out) {
     const Wide s02 = Add(p[0], p[2]);
     const Wide d02 = Sub(p[0], p[2]);
     const Wide s13 = Add(p[1], p[3]);
@@ -82,7 +82,7 @@ inline void Dft4(const Wide *p, Wide *out) {
 
 // 8-point DFT by decimation in frequency; W8^1 and W8^3 are the only rounded
 // products.
-void Dft8(const Wide *x, Wide *out) {
+void Dft8(const Wide* x, Wide* out) {
     Wide a[4];
     Wide b[4];
     for (int j = 0; j < 4; ++j) {
@@ -106,7 +106,7 @@ void Dft8(const Wide *x, Wide *out) {
 constexpr int32_t kW16Re[8] = {16384, kCos8, kCos4, kSin8, 0, -kSin8, -kCos4, -kCos8};
 constexpr int32_t kW16Im[8] = {0, -kSin8, -kCos4, -kCos8, -16384, -kCos8, -kCos4, -kSin8};
 
-void Dft16(const Wide *x, Wide *out) {
+void Dft16(const Wide* x, Wide* out) {
     Wide a[8];
     Wide b[8];
     for (int j = 0; j < 8; ++j) {
@@ -139,7 +139,7 @@ inline int32_t CeilHalf(int32_t v) {
 
 }  // namespace
 
-void FFT8Stage(const Complex16 *in, Complex16 *out) {
+void FFT8Stage(const Complex16* in, Complex16* out) {
     Wide x[8];
     Wide y[8];
     for (int i = 0; i < 8; ++i) {
@@ -151,7 +151,7 @@ void FFT8Stage(const Complex16 *in, Complex16 *out) {
     }
 }
 
-void FFT16Butterfly(Complex16 *values) {
+void FFT16Butterfly(Complex16* values) {
     Wide x[16];
     Wide y[16];
     for (int i = 0; i < 16; ++i) {
@@ -163,7 +163,7 @@ void FFT16Butterfly(Complex16 *values) {
     }
 }
 
-void FFT16Stage(const Complex16 *scratch, uint32_t q, Complex16 *column) {
+void FFT16Stage(const Complex16* scratch, uint32_t q, Complex16* column) {
     const uint32_t classes[2] = {q, 8 - q};
     const int count = (q == 0 || q == 4) ? 1 : 2;
     for (int n = 0; n < count; ++n) {
@@ -180,8 +180,8 @@ void FFT16Stage(const Complex16 *scratch, uint32_t q, Complex16 *column) {
     }
 }
 
-void FFTRowStage(const Complex16 *spectrum, uint32_t row, uint32_t q, Complex16 *scratch) {
-    const Complex16 *in = spectrum + row * kN;
+void FFTRowStage(const Complex16* spectrum, uint32_t row, uint32_t q, Complex16* scratch) {
+    const Complex16* in = spectrum + row * kN;
     Complex16 gathered[8];
     for (uint32_t m = 0; m < 8; ++m) {
         gathered[m] = in[q + 16 * m];
@@ -189,7 +189,7 @@ void FFTRowStage(const Complex16 *spectrum, uint32_t row, uint32_t q, Complex16 
     FFT8Stage(gathered, scratch + q * 8);
 }
 
-void FFTRowFinish(const Complex16 *scratch, uint32_t a, Complex16 *spectrumRow, uint16_t *magnitudeRow) {
+void FFTRowFinish(const Complex16* scratch, uint32_t a, Complex16* spectrumRow, uint16_t* magnitudeRow) {
     Wide x[16];
     Wide y[16];
     for (uint32_t q = 0; q < 16; ++q) {
@@ -211,13 +211,13 @@ uint16_t SpectrumMagnitude(Complex16 value) {
     return static_cast<uint16_t>(((62168u * a + 32768u) >> 16) + ((25752u * b + 32768u) >> 16));
 }
 
-void CensusSpectrum(const int8_t *census, Complex16 *spectrum, uint16_t *magnitude, Complex16 *scratch) {
+void CensusSpectrum(const int8_t* census, Complex16* spectrum, uint16_t* magnitude, Complex16* scratch) {
     Complex16 column[kN];
     for (uint32_t c = 0; c < kN; c += 2) {
         for (uint32_t k = 0; k < 16; ++k) {
             Complex16 samples[8];
             for (uint32_t m = 0; m < 8; ++m) {
-                const int8_t *row = census + (k + 16 * m) * kN;
+                const int8_t* row = census + (k + 16 * m) * kN;
                 samples[m] = {Census4(row[c]), Census4(row[c + 1])};
             }
             FFT8Stage(samples, scratch + k * 8);
@@ -229,7 +229,7 @@ void CensusSpectrum(const int8_t *census, Complex16 *spectrum, uint16_t *magnitu
         for (uint32_t f = 0; f < PatternFormat::kSpectrumRows; ++f) {
             const Wide z = Widen(column[f]);
             const Wide mirror = Widen(column[(kN - f) & (kN - 1)]);
-            Complex16 *out = spectrum + f * kN + c;
+            Complex16* out = spectrum + f * kN + c;
             out[0] = Narrow({FloorHalf(z.re + mirror.re), CeilHalf(z.im - mirror.im)});
             out[1] = Narrow({FloorHalf(z.im + mirror.im), FloorHalf(mirror.re - z.re)});
         }
@@ -244,13 +244,13 @@ void CensusSpectrum(const int8_t *census, Complex16 *spectrum, uint16_t *magnitu
     }
 }
 
-uint16_t TileScore(const uint16_t *map, uint32_t r0, uint32_t c0) {
+uint16_t TileScore(const uint16_t* map, uint32_t r0, uint32_t c0) {
     constexpr uint32_t kColumns = PatternFormat::kProfileColumns;
     c0 %= kColumns;
     uint16_t best = 0;
     for (uint32_t r = r0; r < r0 + 8; ++r) {
-        const uint16_t *row = map + r * kColumns;
-        const uint16_t *below = row + kColumns;
+        const uint16_t* row = map + r * kColumns;
+        const uint16_t* below = row + kColumns;
         for (uint32_t i = 0; i < 16; ++i) {
             const uint32_t c = (c0 + i) % kColumns;
             const uint32_t right = (c + 1) % kColumns;

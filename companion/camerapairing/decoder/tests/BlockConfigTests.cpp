@@ -25,7 +25,7 @@ protected:
     }
 
     // The nine views the reader registers, for a frame of width x height pairs.
-    static void AddReaderBlocks(UVPredistortBlockConfig &config, uint32_t width, uint32_t height, uint32_t scale) {
+    static void AddReaderBlocks(UVPredistortBlockConfig& config, uint32_t width, uint32_t height, uint32_t scale) {
         const uint32_t x = width / (2 * scale);
         const uint32_t y = height / (2 * scale);
         const float focal = static_cast<float>(width) / 1296.0f * 1800.0f;
@@ -41,7 +41,7 @@ protected:
 TEST_F(BlockConfigTest, ScaleSlot) {
     UVPredistortBlockConfig config(540, 960, 0);
     const uint32_t cases[][2] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 0}, {255, 0}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(config.ScaleSlot(c[0]), c[1]) << c[0];
     }
 }
@@ -52,7 +52,7 @@ TEST_F(BlockConfigTest, StatusCodesInEachClassesCheckOrder) {
     UVPredistortBlockConfig predistort(540, 960, 0);
     BlockPatch patch;
     BlockView view;
-    for (CachedGrayBlockConfig *config : {&gray, static_cast<CachedGrayBlockConfig *>(&uv)}) {
+    for (CachedGrayBlockConfig* config : {&gray, static_cast<CachedGrayBlockConfig*>(&uv)}) {
         // Not initialised comes first, then the missing output, then the index.
         EXPECT_EQ(config->GetBlockPatch(0, nullptr), kNotInitialised);
         EXPECT_EQ(config->GetBlockView(0, nullptr), kNotInitialised);
@@ -99,13 +99,13 @@ TEST_F(BlockConfigTest, AddBlockBounds) {
         {1, 480, 477, kOutOfRange},
         {4, 120, 71, kOK},  // plane of 135 rows
         {4, 120, 72, kOutOfRange},
-        {4, 176, 67, kOK},          // plane of 240 columns
+        {4, 176, 67, kOK},  // plane of 240 columns
         {4, 177, 67, kOutOfRange},
         // Scale 5 reads the scale-1 plane but is bounded by x * 5 < width.
         {5, 150, 100, kOK},
         {5, 192, 100, kOutOfRange},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         UVBlockConfig config(540, 960, 0);
         ASSERT_EQ(config.Allocate(), kOK);
         EXPECT_EQ(config.AddBlock(c.scale, c.x, c.y), c.expected) << c.scale << " " << c.x << "," << c.y;
@@ -134,7 +134,7 @@ TEST_F(BlockConfigTest, BlockAndParameterArraysGrow) {
         ASSERT_EQ(config.AddPredistortBlock(1, 480, 270, 1333, 18, 0), kOK);
     }
     EXPECT_EQ(config.GetNBlocks(), 12u);
-    EXPECT_EQ(config.BlockCapacity(), 12u);  // grows to exactly count + 1
+    EXPECT_EQ(config.BlockCapacity(), 12u);      // grows to exactly count + 1
     EXPECT_EQ(config.ParameterCapacity(), 20u);  // grows by 10
     EXPECT_EQ(config.ParameterCount(), 12u);
     EXPECT_EQ(config.GetBlockDesc(11)->x, 480);
@@ -158,16 +158,15 @@ TEST_F(BlockConfigTest, ChromaScalePlanes) {
         uint32_t rows, columns, visibleColumns;
     };
     const Size sizes[] = {{600, 1000, 992}, {300, 496, 496}, {200, 328, 328}, {150, 248, 248}};
-    using Kernel = void (*)(const uint8_t *, uint64_t, uint8_t *, uint64_t, int64_t, int64_t, uint32_t, int16_t);
-    const Kernel references[] = {ScalarReference::convertUV2SignalSpace_Hx16W_N64,
-                                 ScalarReference::convertUVDownsample_2x2_2Hx16W_N64,
-                                 ScalarReference::convertUVDownsample_3x3_3Hx24W_N64,
-                                 ScalarReference::convertUVDownsample_4x4_4Hx32W_N64};
+    using Kernel = void (*)(const uint8_t*, uint64_t, uint8_t*, uint64_t, int64_t, int64_t, uint32_t, int16_t);
+    const Kernel references[] = {
+        ScalarReference::convertUV2SignalSpace_Hx16W_N64, ScalarReference::convertUVDownsample_2x2_2Hx16W_N64,
+        ScalarReference::convertUVDownsample_3x3_3Hx24W_N64, ScalarReference::convertUVDownsample_4x4_4Hx32W_N64};
     for (bool neutral : {true, false}) {
         const auto frame = ChromaFrame(width, height, stride, neutral);
         ASSERT_EQ(config.SetFrame(frame.data()), kOK);
         for (uint32_t slot = 0; slot < 4; ++slot) {
-            const ScalePlane &plane = config.Slot(slot);
+            const ScalePlane& plane = config.Slot(slot);
             ASSERT_TRUE(plane.needed);
             EXPECT_EQ(plane.rows, sizes[slot].rows);
             EXPECT_EQ(plane.columns, sizes[slot].columns);
@@ -221,14 +220,14 @@ TEST_F(BlockConfigTest, GrayPlanesWithPixelStepTwoUseTheSecondByteOfEachPair) {
     const auto frame = RandomBytes(2 * width * height);
     ASSERT_EQ(config.SetFrame(frame.data()), kOK);
 
-    const ScalePlane &one = config.Slot(0);
+    const ScalePlane& one = config.Slot(0);
     EXPECT_EQ(one.origin, frame.data());  // factor 1 is the frame in place
     EXPECT_EQ(one.stride, 2 * width);
     EXPECT_EQ(one.pixelStep, 2u);
     EXPECT_EQ(one.buffer, nullptr);
 
     auto second = [&](uint32_t r, uint32_t c) -> int { return frame[r * 2 * width + 2 * c + 1]; };
-    const ScalePlane &two = config.Slot(1);
+    const ScalePlane& two = config.Slot(1);
     ASSERT_EQ(two.rows, height / 2);
     ASSERT_EQ(two.columns, width / 2);
     EXPECT_EQ(two.pixelStep, 2u);
@@ -240,7 +239,7 @@ TEST_F(BlockConfigTest, GrayPlanesWithPixelStepTwoUseTheSecondByteOfEachPair) {
             ASSERT_EQ(two.origin[r * two.stride + 2 * c], 0);
         }
     }
-    const ScalePlane &three = config.Slot(2);
+    const ScalePlane& three = config.Slot(2);
     ASSERT_EQ(three.rows, height / 3);
     ASSERT_EQ(three.columns, width / 3);
     for (uint32_t r = 0; r < three.rows; ++r) {
@@ -252,7 +251,7 @@ TEST_F(BlockConfigTest, GrayPlanesWithPixelStepTwoUseTheSecondByteOfEachPair) {
             ASSERT_EQ(three.origin[r * three.stride + 2 * c + 1], sum / 9);
         }
     }
-    const ScalePlane &four = config.Slot(3);
+    const ScalePlane& four = config.Slot(3);
     ASSERT_EQ(four.rows, height / 4);
     ASSERT_EQ(four.columns, width / 4);
     auto twoAt = [&](uint32_t r, uint32_t c) -> int { return two.origin[r * two.stride + 2 * c + 1]; };
@@ -276,13 +275,13 @@ TEST_F(BlockConfigTest, GrayPlanesWithPixelStepOneFillTheRowTails) {
     const auto frame = RandomBytes(430 * height);
     ASSERT_EQ(config.SetFrame(frame.data()), kOK);
     for (uint32_t slot : {1u, 2u}) {
-        const ScalePlane &plane = config.Slot(slot);
+        const ScalePlane& plane = config.Slot(slot);
         const uint32_t k = slot + 1;
         for (uint32_t r = 0; r < plane.rows; ++r) {
             for (uint32_t c = 0; c < plane.columns; ++c) {
-                const uint8_t *box = frame.data() + r * k * 430 + c * k;
-                const uint8_t expected = k == 2 ? ConversionRules::Downsample2x2(box, 430, 1)
-                                                : ConversionRules::Downsample3x3(box, 430, 1);
+                const uint8_t* box = frame.data() + r * k * 430 + c * k;
+                const uint8_t expected =
+                    k == 2 ? ConversionRules::Downsample2x2(box, 430, 1) : ConversionRules::Downsample3x3(box, 430, 1);
                 ASSERT_EQ(plane.origin[r * plane.stride + c], expected) << slot << " " << r << "," << c;
             }
         }
@@ -317,12 +316,12 @@ TEST_F(BlockConfigTest, PatchesAndViewsOfOrdinaryBlocks) {
 
     const auto frame = ChromaFrame(960, 540, 1920, false);
     ASSERT_EQ(config.SetFrame(frame.data()), kOK);
-    const ScalePlane &one = config.Slot(0);
+    const ScalePlane& one = config.Slot(0);
     ASSERT_EQ(config.GetBlockPatch(0, &patch), kOK);
     EXPECT_EQ(patch.data, one.origin + (270 - 64) * one.stride + (480 - 64));
     EXPECT_EQ(patch.stride, 960u);
     EXPECT_EQ(patch.pixelStep, 1u);
-    const ScalePlane &two = config.Slot(1);
+    const ScalePlane& two = config.Slot(1);
     ASSERT_EQ(config.GetBlockPatch(1, &patch), kOK);
     EXPECT_EQ(patch.data, two.origin + (130 - 64) * two.stride + (200 - 64));
     ASSERT_EQ(config.GetBlockView(1, &view), kOK);
@@ -340,7 +339,7 @@ TEST_F(BlockConfigTest, PredistortedBlocksAreWarpedIntoTheSharedBuffer) {
     AddReaderBlocks(config, 960, 540, 1);
     ASSERT_EQ(config.AddPredistortBlock(1, 480, 270, 1333, 18, 45), kOK);  // both perspective terms
     ASSERT_EQ(config.GetNBlocks(), 10u);
-    const uint8_t *warp = config.WarpBuffer();
+    const uint8_t* warp = config.WarpBuffer();
     BlockPatch patch;
     BlockView view;
 
@@ -351,7 +350,7 @@ TEST_F(BlockConfigTest, PredistortedBlocksAreWarpedIntoTheSharedBuffer) {
 
     const auto frame = ChromaFrame(960, 540, 1920, false);
     ASSERT_EQ(config.SetFrame(frame.data()), kOK);
-    const ScalePlane &plane = config.Slot(0);
+    const ScalePlane& plane = config.Slot(0);
     for (uint32_t block = 1; block < 9; ++block) {
         ASSERT_EQ(config.GetBlockPatch(block, &patch), kOK);
         EXPECT_EQ(patch.data, warp);
@@ -406,11 +405,11 @@ TEST_F(BlockConfigTest, HomographyOfTheWorkedExample) {
         int sign;
     };
     const Case cases[] = {{0, 7, -1}, {90, 6, 1}, {180, 7, 1}, {270, 6, -1}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const BlockHomography r = ComputeBlockHomography(1, 640, 360, 1777.78f, 18, c.rotation, 1280, 720, 128);
         EXPECT_EQ(r.h[c.index] > 0 ? 1 : -1, c.sign) << c.rotation;
         EXPECT_NEAR(std::abs(r.h[c.index]), 190, 10) << c.rotation;  // about tan(theta) / f
-        EXPECT_LE(std::abs(r.h[13 - c.index]), 1) << c.rotation;  // the other term vanishes
+        EXPECT_LE(std::abs(r.h[13 - c.index]), 1) << c.rotation;     // the other term vanishes
     }
     const BlockHomography identity = ComputeBlockHomography(1, 640, 360, 0, 18, 90, 1280, 720, 128);
     const BlockHomography expectedIdentity{{kOne, 0, 0, 0, kOne, 0, 0, 0}};

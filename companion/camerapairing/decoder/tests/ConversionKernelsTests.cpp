@@ -7,13 +7,14 @@
 
 namespace {
 
-using ConvertKernel = void (*)(const uint8_t *, uint64_t, uint8_t *, uint64_t, int64_t, int64_t, uint32_t, int16_t);
-using DownsampleKernel = void (*)(const uint8_t *, uint64_t, uint8_t *, uint64_t, int64_t, int64_t);
+using ConvertKernel = void (*)(const uint8_t*, uint64_t, uint8_t*, uint64_t, int64_t, int64_t, uint32_t, int16_t);
+using DownsampleKernel = void (*)(const uint8_t*, uint64_t, uint8_t*, uint64_t, int64_t, int64_t);
 
 struct ConvertCase {
-    const char *name;
+    const char* name;
     ConvertKernel shipped;
     ConvertKernel reference;
+    ConvertKernel portable;
     int box;
     int outputsPerGroup;
     int q;
@@ -23,30 +24,36 @@ struct ConvertCase {
 };
 
 const ConvertCase kConvertCases[] = {
-    {"1x1", convertUV2SignalSpace_Hx16W_N64, ScalarReference::convertUV2SignalSpace_Hx16W_N64, 1, 16, 6, 64, false,
-     0},
-    {"2x2", convertUVDownsample_2x2_2Hx16W_N64, ScalarReference::convertUVDownsample_2x2_2Hx16W_N64, 2, 8, 3, 8,
-     true, 1},
-    {"3x3", convertUVDownsample_3x3_3Hx24W_N64, ScalarReference::convertUVDownsample_3x3_3Hx24W_N64, 3, 8, 3, 8,
-     true, 2},
-    {"4x4", convertUVDownsample_4x4_4Hx32W_N64, ScalarReference::convertUVDownsample_4x4_4Hx32W_N64, 4, 8, 6, 4,
-     true, 3},
+    {"1x1", convertUV2SignalSpace_Hx16W_N64, ScalarReference::convertUV2SignalSpace_Hx16W_N64,
+     PortableForm::convertUV2SignalSpace_Hx16W_N64, 1, 16, 6, 64, false, 0},
+    {"2x2", convertUVDownsample_2x2_2Hx16W_N64, ScalarReference::convertUVDownsample_2x2_2Hx16W_N64,
+     PortableForm::convertUVDownsample_2x2_2Hx16W_N64, 2, 8, 3, 8, true, 1},
+    {"3x3", convertUVDownsample_3x3_3Hx24W_N64, ScalarReference::convertUVDownsample_3x3_3Hx24W_N64,
+     PortableForm::convertUVDownsample_3x3_3Hx24W_N64, 3, 8, 3, 8, true, 2},
+    {"4x4", convertUVDownsample_4x4_4Hx32W_N64, ScalarReference::convertUVDownsample_4x4_4Hx32W_N64,
+     PortableForm::convertUVDownsample_4x4_4Hx32W_N64, 4, 8, 6, 4, true, 3},
 };
 
 struct DownsampleCase {
-    const char *name;
+    const char* name;
     DownsampleKernel shipped;
     DownsampleKernel reference;
+    DownsampleKernel portable;
     int box;
     int outputsPerGroup;
 };
 
 const DownsampleCase kDownsampleCases[] = {
-    {"2x2", downsample_2x2_2Hx32W_N64, ScalarReference::downsample_2x2_2Hx32W_N64, 2, 16},
-    {"3x3", downsample_3x3_3Hx24W_N64, ScalarReference::downsample_3x3_3Hx24W_N64, 3, 8},
-    {"4x4", downsample_4x4_4Hx32W_N64, ScalarReference::downsample_4x4_4Hx32W_N64, 4, 8},
-    {"5x5", downsample_5x5_5Hx15W_N64, ScalarReference::downsample_5x5_5Hx15W_N64, 5, 3},
-    {"6x6", downsample_6x6_6Hx48W_N64, ScalarReference::downsample_6x6_6Hx48W_N64, 6, 8},
+    {"2x2", downsample_2x2_2Hx32W_N64, ScalarReference::downsample_2x2_2Hx32W_N64,
+     PortableForm::downsample_2x2_2Hx32W_N64, 2, 16},
+    {"3x3", downsample_3x3_3Hx24W_N64, ScalarReference::downsample_3x3_3Hx24W_N64,
+     PortableForm::downsample_3x3_3Hx24W_N64, 3, 8},
+    {"4x4", downsample_4x4_4Hx32W_N64, ScalarReference::downsample_4x4_4Hx32W_N64,
+     PortableForm::downsample_4x4_4Hx32W_N64, 4, 8},
+    {"5x5", downsample_5x5_5Hx15W_N64, ScalarReference::downsample_5x5_5Hx15W_N64,
+     PortableForm::downsample_5x5_5Hx15W_N64, 5, 3},
+    {"6x6", downsample_6x6_6Hx48W_N64, ScalarReference::downsample_6x6_6Hx48W_N64,
+     PortableForm::downsample_6x6_6Hx48W_N64, 6, 8},
 };
 
 uint32_t Pack(int cu, int cv) {
@@ -58,7 +65,7 @@ double Clamp16(double v) {
 }
 
 // The rule of the projection kernels in double precision.
-uint8_t DoubleModel(const ConvertCase &k, double su, double sv, int cu, int cv, int offset) {
+uint8_t DoubleModel(const ConvertCase& k, double su, double sv, int cu, int cv, int offset) {
     const double xu = std::min(su * k.scale, 65535.0);
     const double xv = std::min(sv * k.scale, 65535.0);
     const double cb = Clamp16(std::floor(xu * cu / 32768.0));
@@ -77,7 +84,7 @@ struct Plane {
 class ConversionKernelsTest : public DecoderTest {
 protected:
     // A CbCr plane of `rows` output rows and `groups` groups for kernel k.
-    Plane ChromaPlane(const ConvertCase &k, int64_t rows, int64_t groups, bool uniform, uint8_t cb, uint8_t cr) {
+    Plane ChromaPlane(const ConvertCase& k, int64_t rows, int64_t groups, bool uniform, uint8_t cb, uint8_t cr) {
         const uint64_t stride = static_cast<uint64_t>(groups * k.outputsPerGroup * k.box * 2 + 2 * Between(0, 2));
         Plane p{std::vector<uint8_t>(stride * rows * k.box), stride};
         for (size_t i = 0; i < p.bytes.size(); ++i) {
@@ -88,8 +95,8 @@ protected:
 
     // Runs both forms into sentinel-filled outputs and checks they agree and
     // write nothing outside the output rectangle.
-    std::vector<uint8_t> RunBoth(const ConvertCase &k, const Plane &in, int64_t rows, int64_t groups,
-                                 uint32_t packed, int16_t offset, uint64_t *dstStride) {
+    std::vector<uint8_t> RunBoth(const ConvertCase& k, const Plane& in, int64_t rows, int64_t groups, uint32_t packed,
+                                 int16_t offset, uint64_t* dstStride) {
         const uint64_t width = static_cast<uint64_t>(groups * k.outputsPerGroup);
         *dstStride = width + 3;
         std::vector<uint8_t> shipped(*dstStride * rows, 0xA5);
@@ -97,6 +104,9 @@ protected:
         k.shipped(in.bytes.data(), in.stride, shipped.data(), *dstStride, rows, groups, packed, offset);
         k.reference(in.bytes.data(), in.stride, reference.data(), *dstStride, rows, groups, packed, offset);
         EXPECT_EQ(shipped, reference) << k.name;
+        std::vector<uint8_t> portable(*dstStride * rows, 0xA5);
+        k.portable(in.bytes.data(), in.stride, portable.data(), *dstStride, rows, groups, packed, offset);
+        EXPECT_EQ(portable, reference) << k.name;
         for (int64_t r = 0; r < rows; ++r) {
             for (uint64_t c = width; c < *dstStride; ++c) {
                 EXPECT_EQ(shipped[r * *dstStride + c], 0xA5) << k.name;
@@ -108,11 +118,11 @@ protected:
 
 TEST_F(ConversionKernelsTest, NeutralChromaProjectsTo128WithTheConfigurationsCoefficients) {
     UVBlockConfig config(64, 64, 0);
-    for (const ConvertCase &k : kConvertCases) {
+    for (const ConvertCase& k : kConvertCases) {
         const Plane in = ChromaPlane(k, 3, 2, true, 128, 128);
         uint64_t dstStride = 0;
-        const auto out = RunBoth(k, in, 3, 2, config.PackedCoefficients(k.slot), PatternFormat::kSignalOffset,
-                                 &dstStride);
+        const auto out =
+            RunBoth(k, in, 3, 2, config.PackedCoefficients(k.slot), PatternFormat::kSignalOffset, &dstStride);
         for (int64_t r = 0; r < 3; ++r) {
             for (int c = 0; c < 2 * k.outputsPerGroup; ++c) {
                 EXPECT_EQ(out[r * dstStride + c], 128) << k.name;
@@ -123,7 +133,7 @@ TEST_F(ConversionKernelsTest, NeutralChromaProjectsTo128WithTheConfigurationsCoe
 
 TEST_F(ConversionKernelsTest, ProjectionIsTheRoundedRealProjectionOnUniformAndRandomPlanes) {
     UVBlockConfig config(64, 64, 0);
-    for (const ConvertCase &k : kConvertCases) {
+    for (const ConvertCase& k : kConvertCases) {
         for (int trial = 0; trial < 40; ++trial) {
             const bool uniform = trial % 2 == 0;
             const bool configured = trial < 10;
@@ -183,8 +193,8 @@ TEST_F(ConversionKernelsTest, ResultsClampAndIntermediateSumsSaturate) {
         {128, 128, 0, 0, 255, 255},
         {128, 128, 0, 0, 256, 255},
     };
-    for (const ConvertCase &k : kConvertCases) {
-        for (const Case &c : cases) {
+    for (const ConvertCase& k : kConvertCases) {
+        for (const Case& c : cases) {
             const Plane in = ChromaPlane(k, 1, 1, true, c.cb, c.cr);
             uint64_t dstStride = 0;
             const auto out = RunBoth(k, in, 1, 1, Pack(c.cu, c.cv), static_cast<int16_t>(c.offset), &dstStride);
@@ -195,16 +205,16 @@ TEST_F(ConversionKernelsTest, ResultsClampAndIntermediateSumsSaturate) {
     }
 }
 
-TEST_F(ConversionKernelsTest, ShippedFormsMatchTheScalarReferenceOnRandomInput) {
+TEST_F(ConversionKernelsTest, ShippedAndPortableFormsMatchTheScalarReferenceOnRandomInput) {
     for (int trial = 0; trial < 30; ++trial) {
-        for (const ConvertCase &k : kConvertCases) {
+        for (const ConvertCase& k : kConvertCases) {
             const int64_t rows = Between(1, 5);
             const int64_t groups = Between(1, 4);
             const Plane in = ChromaPlane(k, rows, groups, false, 0, 0);
             uint64_t dstStride = 0;
             RunBoth(k, in, rows, groups, static_cast<uint32_t>(rng()), static_cast<int16_t>(rng()), &dstStride);
         }
-        for (const DownsampleCase &k : kDownsampleCases) {
+        for (const DownsampleCase& k : kDownsampleCases) {
             const int64_t rows = Between(1, 5);
             const int64_t groups = Between(1, 4);
             const uint64_t inWidth = static_cast<uint64_t>(groups * k.outputsPerGroup * k.box);
@@ -216,6 +226,9 @@ TEST_F(ConversionKernelsTest, ShippedFormsMatchTheScalarReferenceOnRandomInput) 
             k.shipped(in.data(), srcStride, shipped.data(), dstStride, rows, groups);
             k.reference(in.data(), srcStride, reference.data(), dstStride, rows, groups);
             ASSERT_EQ(shipped, reference) << k.name;
+            std::vector<uint8_t> portable(dstStride * rows, 0x5A);
+            k.portable(in.data(), srcStride, portable.data(), dstStride, rows, groups);
+            ASSERT_EQ(portable, reference) << k.name;
             for (int64_t r = 0; r < rows; ++r) {
                 EXPECT_EQ(shipped[r * dstStride + dstStride - 1], 0x5A) << k.name;
             }
@@ -225,7 +238,7 @@ TEST_F(ConversionKernelsTest, ShippedFormsMatchTheScalarReferenceOnRandomInput) 
 
 TEST_F(ConversionKernelsTest, DownsamplingUniformBoxes) {
     struct Case {
-        const DownsampleCase *kernel;
+        const DownsampleCase* kernel;
         int value;
         int expected;
     };
@@ -238,8 +251,8 @@ TEST_F(ConversionKernelsTest, DownsamplingUniformBoxes) {
         // 910 x 36 = 32760 falls short of 32768: one less for every value >= 1.
         cases.push_back({&kDownsampleCases[4], v, v == 0 ? 0 : v - 1});
     }
-    for (const Case &c : cases) {
-        const DownsampleCase &k = *c.kernel;
+    for (const Case& c : cases) {
+        const DownsampleCase& k = *c.kernel;
         const uint64_t stride = static_cast<uint64_t>(k.outputsPerGroup * k.box + 1);
         const std::vector<uint8_t> in(stride * k.box, static_cast<uint8_t>(c.value));
         std::vector<uint8_t> out(static_cast<size_t>(k.outputsPerGroup));
@@ -252,7 +265,7 @@ TEST_F(ConversionKernelsTest, DownsamplingUniformBoxes) {
 
 TEST_F(ConversionKernelsTest, DownsamplingRounding) {
     struct Case {
-        const DownsampleCase *kernel;
+        const DownsampleCase* kernel;
         std::vector<uint8_t> box;  // row-major, box x box
         int expected;
     };
@@ -266,8 +279,8 @@ TEST_F(ConversionKernelsTest, DownsamplingRounding) {
         {&kDownsampleCases[0], {3, 1, 3, 1}, 2},
         {&kDownsampleCases[0], {255, 254, 255, 255}, 254},
     };
-    for (const Case &c : cases) {
-        const DownsampleCase &k = *c.kernel;
+    for (const Case& c : cases) {
+        const DownsampleCase& k = *c.kernel;
         const uint64_t stride = static_cast<uint64_t>(k.outputsPerGroup * k.box);
         std::vector<uint8_t> in(stride * k.box, 0);
         for (int r = 0; r < k.box; ++r) {

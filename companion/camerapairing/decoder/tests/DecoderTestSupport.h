@@ -18,7 +18,7 @@ protected:
     }
     std::vector<uint8_t> RandomBytes(size_t n) {
         std::vector<uint8_t> v(n);
-        for (auto &b : v) {
+        for (auto& b : v) {
             b = Byte();
         }
         return v;

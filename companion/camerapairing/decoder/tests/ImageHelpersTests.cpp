@@ -10,7 +10,7 @@ constexpr int32_t kOne = 1 << 20;
 
 class ImageHelpersTest : public DecoderTest {
 protected:
-    std::vector<int8_t> Census(const std::vector<uint8_t> &src, int32_t width, int32_t height, int32_t stride) {
+    std::vector<int8_t> Census(const std::vector<uint8_t>& src, int32_t width, int32_t height, int32_t stride) {
         std::vector<int8_t> shipped(static_cast<size_t>(width * height), 99);
         std::vector<int8_t> reference(shipped.size(), 99);
         CensusFilter(src.data(), width, height, stride, shipped.data());
@@ -20,8 +20,8 @@ protected:
     }
 
     // Warps with both forms and checks they agree.
-    std::vector<uint8_t> Warp(const std::vector<uint8_t> &src, uint16_t stride, uint32_t rows, uint32_t columns,
-                              const BlockHomography &h, uint32_t tiles, bool *written = nullptr) {
+    std::vector<uint8_t> Warp(const std::vector<uint8_t>& src, uint16_t stride, uint32_t rows, uint32_t columns,
+                              const BlockHomography& h, uint32_t tiles, bool* written = nullptr) {
         const uint32_t n = 16 * tiles;
         std::vector<uint8_t> shipped(n * n, 0x77);
         std::vector<uint8_t> reference(n * n, 0x77);
@@ -51,7 +51,7 @@ TEST_F(ImageHelpersTest, CensusAroundOneBrightPixel) {
     const Case cases[] = {{4, 3, 8}, {0, 3, 5}, {4, 0, 5}, {9, 5, 5}, {0, 0, 3}, {9, 6, 3}};
     const int32_t width = 10;
     const int32_t height = 7;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::vector<uint8_t> src(width * height, 10);
         src[c.y * width + c.x] = 200;
         const auto out = Census(src, width, height, width);
@@ -67,10 +67,10 @@ TEST_F(ImageHelpersTest, CensusAroundOneBrightPixel) {
 
 TEST_F(ImageHelpersTest, CensusFormsAgreeOnRandomImages) {
     const int32_t sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {36, 36}, {128, 128}};
-    for (const auto &size : sizes) {
+    for (const auto& size : sizes) {
         const int32_t stride = size[0] + 5;
         std::vector<uint8_t> src = RandomBytes(static_cast<size_t>(stride * size[1]));
-        for (auto &b : src) {
+        for (auto& b : src) {
             b &= 3;  // plenty of equal neighbours
         }
         Census(src, size[0], size[1], stride);
@@ -155,10 +155,10 @@ TEST_F(ImageHelpersTest, PhaseOfRatio) {
         uint16_t expected;
     };
     const Case cases[] = {
-        {16384, 16384, 8142}, {1000, 500, 4874}, {1, 0, 0},     {-1, 0, 0},  {5, 0, 0},
-        {40000, 0, 0},        {-70000, 0, 0},    {0, 123, 0},   {0, -9, 0},  {0, 0, 0},
+        {16384, 16384, 8142}, {1000, 500, 4874}, {1, 0, 0},   {-1, 0, 0}, {5, 0, 0},
+        {40000, 0, 0},        {-70000, 0, 0},    {0, 123, 0}, {0, -9, 0}, {0, 0, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(PhaseOfRatio(c.x, c.y), c.expected) << c.x << "," << c.y;
     }
     // Within a third of a degree of atan(y / x) across the octant.
@@ -176,10 +176,15 @@ TEST_F(ImageHelpersTest, ParabolicOffset) {
         int32_t a, b, c, expected;
     };
     const Case cases[] = {
-        {7, 3, 7, 0},   {0, 0, 0, 0},          {3, 1, 1, 16384}, {1, 1, 3, -16384},
-        {10, 2, 4, 9830}, {2, 1, 0, 0} /* flat: D = 0 */,      {1, 0, 0, 0} /* d = 0 */,
+        {7, 3, 7, 0},
+        {0, 0, 0, 0},
+        {3, 1, 1, 16384},
+        {1, 1, 3, -16384},
+        {10, 2, 4, 9830},
+        {2, 1, 0, 0} /* flat: D = 0 */,
+        {1, 0, 0, 0} /* d = 0 */,
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(ParabolicOffset(c.a, c.b, c.c), c.expected) << c.a << "," << c.b << "," << c.c;
     }
     for (int i = 0; i < 2000; ++i) {

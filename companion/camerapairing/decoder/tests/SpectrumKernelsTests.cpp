@@ -13,7 +13,7 @@ using Spectrum = std::vector<std::complex<double>>;
 
 // Double-precision 2-D DFT of 4 x census for vertical frequencies 0..64, in the
 // stored layout (column c holds horizontal frequency c - 64).
-Spectrum ExactSpectrum(const std::vector<int8_t> &census) {
+Spectrum ExactSpectrum(const std::vector<int8_t>& census) {
     std::vector<std::complex<double>> w(kN);
     for (int k = 0; k < kN; ++k) {
         w[k] = std::polar(1.0, -2 * M_PI * k / kN);
@@ -63,13 +63,13 @@ protected:
     std::vector<uint16_t> magnitude = std::vector<uint16_t>(kSpectrumValues, 777);
     std::vector<Complex16> scratch = std::vector<Complex16>(kSpectrumScratchValues);
 
-    void Transform(const std::vector<int8_t> &census) {
+    void Transform(const std::vector<int8_t>& census) {
         CensusSpectrum(census.data(), spectrum.data(), magnitude.data(), scratch.data());
     }
 
     // Largest and root-mean-square deviation from the exact transform; every
     // magnitude is the estimate of its own stored value.
-    void Compare(const Spectrum &exact, double *largest, double *rms) {
+    void Compare(const Spectrum& exact, double* largest, double* rms) {
         double sum = 0;
         *largest = 0;
         for (uint32_t i = 0; i < kSpectrumValues; ++i) {
@@ -97,7 +97,7 @@ TEST_F(SpectrumKernelsTest, SingleToneImagePeaksAtItsBin) {
         double phase;
     };
     const Tone tones[] = {{5, 9, 0.3}, {-17, 30, 2.0}, {0, 12, -1.0}, {40, 1, 0.0}, {-63, 63, 1.1}};
-    for (const Tone &t : tones) {
+    for (const Tone& t : tones) {
         std::vector<int8_t> census(kN * kN);
         for (int n = 0; n < kN; ++n) {
             for (int c = 0; c < kN; ++c) {
@@ -125,7 +125,7 @@ TEST_F(SpectrumKernelsTest, SingleToneImagePeaksAtItsBin) {
 TEST_F(SpectrumKernelsTest, RandomCensusStaysWithinTheRoundingBound) {
     for (int trial = 0; trial < 2; ++trial) {
         std::vector<int8_t> census(kN * kN);
-        for (auto &v : census) {
+        for (auto& v : census) {
             v = static_cast<int8_t>(Between(-8, 8));
         }
         const Spectrum exact = ExactSpectrum(census);
@@ -142,12 +142,12 @@ TEST_F(SpectrumKernelsTest, RandomCensusStaysWithinTheRoundingBound) {
 
 TEST_F(SpectrumKernelsTest, OnlyTheLowSixBitsOfEachCensusByteCount) {
     std::vector<int8_t> census(kN * kN);
-    for (auto &v : census) {
+    for (auto& v : census) {
         v = static_cast<int8_t>(Between(-8, 8));
     }
     Transform(census);
     const auto plain = spectrum;
-    for (auto &v : census) {
+    for (auto& v : census) {
         v = static_cast<int8_t>(static_cast<uint8_t>(v) ^ 0xC0);
     }
     Transform(census);
@@ -163,14 +163,14 @@ TEST_F(SpectrumKernelsTest, MagnitudeEstimate) {
         uint16_t expected;
     };
     const Case cases[] = {{0, 0, 0}, {1000, 0, 949}, {0, -1000, 949}, {300, -400, 497}, {-32768, -32768, 43960}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(SpectrumMagnitude(Complex16{c.re, c.im}), c.expected) << c.re << "," << c.im;
     }
 }
 
 TEST_F(SpectrumKernelsTest, TileScoreWrapsPastTheLastColumn) {
     std::vector<uint16_t> map(20 * 160, 0);
-    auto at = [&](uint32_t r, uint32_t c) -> uint16_t & { return map[r * 160 + c]; };
+    auto at = [&](uint32_t r, uint32_t c) -> uint16_t& { return map[r * 160 + c]; };
     const uint32_t r0 = 8;
     // Column 159's right neighbour is column 0 of the same row.
     at(r0 + 3, 159) = 50;
@@ -194,10 +194,19 @@ TEST_F(SpectrumKernelsTest, IntSqrtIsExact) {
     struct Case {
         int32_t x, expected;
     };
-    const Case cases[] = {{-5, -1}, {-2147483647 - 1, -1}, {0, 0},    {1, 1},         {15, 3},
-                          {16, 4},  {255, 15},            {256, 16}, {65535, 255},   {65536, 256},
-                          {2147395600, 46340},            {2147483647, 46340}};
-    for (const Case &c : cases) {
+    const Case cases[] = {{-5, -1},
+                          {-2147483647 - 1, -1},
+                          {0, 0},
+                          {1, 1},
+                          {15, 3},
+                          {16, 4},
+                          {255, 15},
+                          {256, 16},
+                          {65535, 255},
+                          {65536, 256},
+                          {2147395600, 46340},
+                          {2147483647, 46340}};
+    for (const Case& c : cases) {
         EXPECT_EQ(IntSqrt(c.x), c.expected) << c.x;
     }
     for (int32_t x = 0; x < (1 << 18); ++x) {
