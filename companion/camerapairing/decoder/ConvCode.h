@@ -19,7 +19,7 @@ struct ConvCode {
     uint16_t codedBits = 0;
     uint16_t steps = 0;
     uint16_t generators[kMaxGenerators] = {};
-    std::unique_ptr<uint16_t[]> repetition;  // channel symbols per coded bit (1 or 2)
+    std::unique_ptr<uint16_t[]> repetition;   // channel symbols per coded bit (1 or 2)
     std::unique_ptr<int32_t[]> metricBuffer;  // 2 x 2^K
     int32_t* current = nullptr;               // newest metrics
     int32_t* next = nullptr;

@@ -93,12 +93,11 @@ TEST_F(ConvolutionalKernelsTest, UnsupportedCombinationsFail) {
         uint32_t steps, K, expected;
     };
     const Case cases[] = {
-        {924, 9, 2},  // n = 1
-        {0, 9, 2},    {1000, 9, 2},
-        {462, 4, 2},  {462, 5, 0},  {462, 12, 0}, {462, 13, 2},  // rate 1/2 rows K = 5..12
-        {308, 5, 0},  {308, 4, 2},                              // rate 1/3
-        {231, 3, 2},  {231, 4, 0},  {231, 10, 0}, {231, 11, 2},  // n = 4: low-rate rows K = 4..10
-        {84, 10, 2},  {84, 9, 0},                               // n = 11: the K = 10 row has 9 entries
+        {924, 9, 2},                                                                        // n = 1
+        {0, 9, 2},   {1000, 9, 2}, {462, 4, 2},  {462, 5, 0},  {462, 12, 0}, {462, 13, 2},  // rate 1/2 rows K = 5..12
+        {308, 5, 0}, {308, 4, 2},                                                           // rate 1/3
+        {231, 3, 2}, {231, 4, 0},  {231, 10, 0}, {231, 11, 2},  // n = 4: low-rate rows K = 4..10
+        {84, 10, 2}, {84, 9, 0},                                // n = 11: the K = 10 row has 9 entries
     };
     for (const Case& c : cases) {
         ConvCode code;
