@@ -37,6 +37,7 @@ public:
     std::vector<std::shared_ptr<RVATTRequest>> requests;
     std::vector<std::shared_ptr<RVScalablePipe>> pipes;
     std::vector<KQErrorRef> errors;
+    std::vector<std::shared_ptr<RVPeer>> pairingPeers;
     std::vector<int64_t> rssi;
 
     void take() { events.clear(); }
@@ -131,8 +132,9 @@ public:
     }
 
     void pairingAgentPeerDidRequestPairingTypePasskey(const std::shared_ptr<RVPairingAgent>&,
-                                                      const std::shared_ptr<RVPeer>&, RVPairingType type,
+                                                      const std::shared_ptr<RVPeer>& peer, RVPairingType type,
                                                       std::optional<uint32_t> passkey) override {
+        pairingPeers.push_back(peer);
         add(KQFormat("pairing request type %d", static_cast<int>(type)) +
             (passkey ? KQFormat(" passkey %u", *passkey) : std::string()));
     }
