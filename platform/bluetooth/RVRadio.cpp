@@ -496,7 +496,8 @@ void RVRadio::finishOp(const std::weak_ptr<RVPeripheral>& weak, const std::share
                 break;
         }
     }
-    runNextOp(weak);
+    // The next operation starts as its own work item, so a long queue never nests.
+    if (auto manager = p->manager_.lock()) manager->queue_->async([this, weak] { runNextOp(weak); });
 }
 
 // ---------------------------------------------------------------------------

@@ -287,3 +287,17 @@ TEST_F(RVCentralTest, ReleasingTheManagerEndsItsScanAndJournalRecordsErrorReport
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RVDefinesTest, IntegersMapOnlyToKnownStatesAndPairingTypes) {
+    for (int64_t v = -1; v <= 6; ++v) {
+        const bool known = v >= 0 && v <= 5;
+        EXPECT_EQ(RVManagerStateFromInteger(v).has_value(), known) << v;
+        EXPECT_EQ(RVPairingTypeFromInteger(v).has_value(), known) << v;
+    }
+    EXPECT_EQ(RVManagerStateFromInteger(4), RVManagerState::PoweredOff);
+    EXPECT_EQ(RVPairingTypeFromInteger(5), RVPairingType::OutOfBand);
+}
+
+}  // namespace
