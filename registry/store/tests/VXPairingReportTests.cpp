@@ -1,4 +1,4 @@
-#include "registry/statemachine/VXPairingReport.h"
+#include "registry/store/VXPairingReport.h"
 
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/kits/registry/VXPairingError.h"
