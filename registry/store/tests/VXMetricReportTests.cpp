@@ -11,6 +11,7 @@
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXDeviceCollectionHistory.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "registry/store/tests/VXMetricRecordFields.h"
 #include "platform/testing/VXTestRegistry.h"
 
 #include <gtest/gtest.h>
@@ -145,18 +146,6 @@ KQData concat(std::initializer_list<KQData> parts) {
 bool decode(WPCodable& record, const KQData& bytes) {
     WPDataReader reader(bytes);
     return record.readFrom(reader);
-}
-
-// Field numbers that the record's encoding carries, in order.
-std::vector<uint32_t> encodedNumbers(const WPCodable& record) {
-    WPDataReader reader(record.data());
-    std::vector<uint32_t> numbers;
-    while (reader.hasMoreData() && !reader.hasError()) {
-        uint64_t tag = reader.readVarint();
-        numbers.push_back(static_cast<uint32_t>(tag >> 3));
-        reader.skip(static_cast<uint8_t>(tag & 7));
-    }
-    return numbers;
 }
 
 class VXMetricCodecTest : public KQTestEnvironment {};
@@ -567,7 +556,10 @@ TEST_F(VXMigrationReportTest, AnActiveWatchAndAnErrorFillEveryField) {
     watch.properties.set(VXDevicePropertyMaxPairingCompatibilityVersion, KQValue(int64_t{29}));
     watch.properties.set(VXDevicePropertyEnclosureMaterial, KQValue(int64_t{3}));
     registry->addDevice(watch);
-    registry->addDevice(VXTestRegistryDevice{.name = "Other", .active = false});
+    VXTestRegistryDevice other;
+    other.name = "Other";
+    other.active = false;
+    registry->addDevice(other);
     collector->setValueForKey(KQValue(int64_t{4}), VXDataCollectorBTPairingRetryCountKey);
     collector->setValueForKey(KQValue(int64_t{2}), VXDataCollectorMigrationAttemptCounterKey);
     collector->setValueForKey(KQValue(int64_t{3}), VXDataCollectorMigrationQLXDisconnectCountKey);
@@ -585,19 +577,19 @@ TEST_F(VXMigrationReportTest, AnActiveWatchAndAnErrorFillEveryField) {
     EXPECT_EQ(report->lossOfQLXConnectivity(), 7u);
     EXPECT_EQ(report->errorDomain(), "D");
     EXPECT_EQ(report->errorNumber(), 7u);
-    EXPECT_EQ(encodedNumbers(*report), (std::vector<uint32_t>{2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(encodedFieldNumbers(*report), (std::vector<uint32_t>{2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15}));
     EXPECT_EQ(collector->getValueForKey(VXDataCollectorMigrationQLXDisconnectCountKey).integerValue(), -1);
 }
 
 TEST_F(VXMigrationReportTest, WithoutAWatchOrErrorOnlyTheAlwaysPresentFieldsRemain) {
     auto report = build(nullptr);
-    EXPECT_EQ(encodedNumbers(*report), (std::vector<uint32_t>{2, 5, 7, 11, 13, 15}));
+    EXPECT_EQ(encodedFieldNumbers(*report), (std::vector<uint32_t>{2, 5, 7, 11, 13, 15}));
     EXPECT_EQ(report->errorNumber(), 0u);
     EXPECT_EQ(report->attemptCounter(), 0u);
     EXPECT_EQ(report->btPairingRetryCount(), 0u);
 
     auto noHistory = build(nullptr, false);
-    EXPECT_EQ(encodedNumbers(*noHistory), (std::vector<uint32_t>{2, 5, 11, 13, 15}));
+    EXPECT_EQ(encodedFieldNumbers(*noHistory), (std::vector<uint32_t>{2, 5, 11, 13, 15}));
 }
 
 TEST_F(VXMigrationReportTest, TheBaselineIsUsedOnceAndMinusOneMeansNone) {

@@ -8,6 +8,7 @@
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "registry/store/tests/VXMetricRecordFields.h"
 
 #include <gtest/gtest.h>
 
@@ -73,24 +74,12 @@ protected:
     }
 };
 
-// Field numbers that the record's encoding carries, in order.
-std::vector<uint32_t> encodedNumbers(const WPCodable& record) {
-    WPDataReader reader(record.data());
-    std::vector<uint32_t> numbers;
-    while (reader.hasMoreData() && !reader.hasError()) {
-        uint64_t tag = reader.readVarint();
-        numbers.push_back(static_cast<uint32_t>(tag >> 3));
-        reader.skip(static_cast<uint8_t>(tag & 7));
-    }
-    return numbers;
-}
-
 TEST_F(VXPairingReporterTest, ASuccessCountsOnceAndSendsTheAlwaysPresentFields) {
     auto record = submitAndFetch(VXPairingReport::init());
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(KQDiagnosticsTesting::counters(), (Counters{{"com.orvane.bluetoothregistry.pairSuccess", 1}}));
     // No serial (19), dropouts -1 (23), strings null but for none.
-    EXPECT_EQ(encodedNumbers(*record), (std::vector<uint32_t>{2, 3, 4, 5, 6, 11, 12, 14, 15, 16, 24, 25}));
+    EXPECT_EQ(encodedFieldNumbers(*record), (std::vector<uint32_t>{2, 3, 4, 5, 6, 11, 12, 14, 15, 16, 24, 25}));
     EXPECT_EQ(record->reason(), 0u);
     EXPECT_EQ(record->pairingType(), 1u);
 
@@ -131,7 +120,7 @@ TEST_F(VXPairingReporterTest, AFailureCountsTheFailureAndItsStringAndCopiesEvery
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(KQDiagnosticsTesting::counters(), (Counters{{"com.orvane.bluetoothregistry.pairFailure", 1},
                                                           {"com.orvane.bluetoothregistry.btPairError", 1}}));
-    EXPECT_EQ(encodedNumbers(*record),
+    EXPECT_EQ(encodedFieldNumbers(*record),
               (std::vector<uint32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 21, 23, 24, 25}));
     EXPECT_EQ(record->reason(), 1u);
     EXPECT_EQ(record->subreason(), 37u);
