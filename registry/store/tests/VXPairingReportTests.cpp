@@ -23,6 +23,11 @@ TEST_F(VXPairingReportTest, FirstSubreasonWinsAndDerivesTheReason) {
     auto unknown = VXPairingReport::init();
     unknown->setSubreason(77);
     EXPECT_EQ(unknown->reason(), 200u);
+
+    EXPECT_EQ(log().count("Initialized new VXPairingReport"), 2u);
+    EXPECT_EQ(log().count("Set subreason: Reason: VXPairingReportReasonSuccessOrUserAbort\tSubreason: "
+                          "VXPairingReportSubreasonCompanionBluetoothBadPIN\t"),
+              1u);
 }
 
 TEST_F(VXPairingReportTest, SubreasonTableGivesNamesAndReasons) {
@@ -306,6 +311,7 @@ TEST_F(VXPairingReportTest, DescriptionShowsNamesAndNullForUnknownPairingType) {
     auto report = VXPairingReport::init();
     report->setPairingType(3);
     report->incrementIncorrectPINcount();
+    EXPECT_TRUE(log().containsLine("Incremented incorrect pin count: " + report->description()));
     EXPECT_EQ(report->description(),
               "Reason: VXPairingReportReasonSuccessOrUserAbort\tSubreason: VXPairingReportSubreasonSuccess\t"
               "Incorrect PIN Count: 1\tPairing Type: (null)\tIs Automated: 0\tTALLYD ReportString: pairSuccess\t"
