@@ -31,6 +31,8 @@ public:
     // which follows creation asynchronously.
     RVManagerState state() const;
     const KQQueueRef& queue() const { return queue_; }
+    // The creation options, kept as given.
+    const KQDictionary& options() const { return options_; }
 
     // The process's pairing agent as this manager's callers see it: the agent
     // object is this manager's own (one delegate each), its pairings are the

@@ -5,12 +5,13 @@
 #include "platform/bluetooth/RVRadio.h"
 #include "platform/core/KQFormat.h"
 
+using kq::detail::postToDelegate;
 using kq::detail::RVGattOp;
 using kq::detail::RVPosts;
 using kq::detail::RVRadio;
 using kq::detail::RVRole;
 using kq::detail::rvError;
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = kq::detail::RVLock;
 
 namespace {
 
@@ -285,24 +286,17 @@ void RVCentralManager::connectPeripheralOptions(const std::shared_ptr<RVPeripher
     r.record("connect", {{"peer", peripheral->identifier()}, {"options", options}});
     auto self = std::static_pointer_cast<RVCentralManager>(shared_from_this());
     if (r.centralState != RVManagerState::PoweredOn) {
-        std::weak_ptr<RVCentralManager> weak = self;
-        posts.add(queue_, [weak, peripheral] {
-            auto m = weak.lock();
-            if (!m) return;
-            if (auto d = m->delegate().lock())
-                d->centralManagerDidFailToConnectPeripheralError(
-                    m, peripheral, rvError(RVErrorDomain, RVErrorNotPoweredOn, "Bluetooth is not powered on"));
+        postToDelegate(posts, self, [peripheral](const auto& m, RVCentralManagerDelegate& d) {
+            d.centralManagerDidFailToConnectPeripheralError(
+                m, peripheral, rvError(RVErrorDomain, RVErrorNotPoweredOn, "Bluetooth is not powered on"));
         });
         return;
     }
     if (peripheral->state_ == RVPeripheralState::Connected || peripheral->state_ == RVPeripheralState::Connecting) return;
     peripheral->state_ = RVPeripheralState::Connecting;
     ++peripheral->link_;
-    std::weak_ptr<RVCentralManager> weak = self;
-    posts.add(queue_, [weak, peripheral] {
-        auto m = weak.lock();
-        if (!m) return;
-        if (auto d = m->delegate().lock()) d->centralManagerDidUpdatePeripheralConnectionState(m, peripheral);
+    postToDelegate(posts, self, [peripheral](const auto& m, RVCentralManagerDelegate& d) {
+        d.centralManagerDidUpdatePeripheralConnectionState(m, peripheral);
     });
     r.scheduleConnect(self, peripheral, posts);
 }
@@ -381,12 +375,10 @@ void RVPeripheralManager::addService(const std::shared_ptr<RVMutableService>& se
         for (const auto& c : service->mutableCharacteristics()) c->service_ = service;
         services_.push_back(service);
     }
-    std::weak_ptr<RVPeripheralManager> weak = std::static_pointer_cast<RVPeripheralManager>(shared_from_this());
-    posts.add(queue_, [weak, service, error] {
-        auto m = weak.lock();
-        if (!m) return;
-        if (auto d = m->delegate().lock()) d->peripheralManagerDidAddServiceError(m, service, error);
-    });
+    postToDelegate(posts, std::static_pointer_cast<RVPeripheralManager>(shared_from_this()),
+                   [service, error](const auto& m, RVPeripheralManagerDelegate& d) {
+                       d.peripheralManagerDidAddServiceError(m, service, error);
+                   });
 }
 
 void RVPeripheralManager::removeAllServices() {
@@ -413,12 +405,10 @@ void RVPeripheralManager::startAdvertising(const KQDictionary& advertisementData
         advertising_ = true;
         advertisementData_ = advertisementData;
     }
-    std::weak_ptr<RVPeripheralManager> weak = std::static_pointer_cast<RVPeripheralManager>(shared_from_this());
-    posts.add(queue_, [weak, error] {
-        auto m = weak.lock();
-        if (!m) return;
-        if (auto d = m->delegate().lock()) d->peripheralManagerDidStartAdvertisingError(m, error);
-    });
+    postToDelegate(posts, std::static_pointer_cast<RVPeripheralManager>(shared_from_this()),
+                   [error](const auto& m, RVPeripheralManagerDelegate& d) {
+                       d.peripheralManagerDidStartAdvertisingError(m, error);
+                   });
 }
 
 void RVPeripheralManager::stopAdvertising() {
@@ -652,11 +642,8 @@ void RVScalablePipeManager::registerEndpointTypePriority(const std::string& name
     } else {
         r.endpoints[name] = kq::detail::RVEndpoint{self, type, priority};
     }
-    std::weak_ptr<RVScalablePipeManager> weak = self;
-    posts.add(queue_, [weak, name, error] {
-        auto m = weak.lock();
-        if (!m) return;
-        if (auto d = m->delegate().lock()) d->scalablePipeManagerDidRegisterEndpointError(m, name, error);
+    postToDelegate(posts, self, [name, error](const auto& m, RVScalablePipeManagerDelegate& d) {
+        d.scalablePipeManagerDidRegisterEndpointError(m, name, error);
     });
 }
 

@@ -130,6 +130,10 @@ void RVRadio::postStateReport(const std::shared_ptr<RVManager>& manager, RVManag
     });
 }
 
+void RVRadio::repeatStateReports(RVPosts& posts) {
+    for (const auto& manager : liveAll()) postStateReport(manager, stateOf(manager->role_), posts);
+}
+
 void RVRadio::setRoleState(RVRole role, RVManagerState state, RVPosts& posts) {
     RVManagerState* slot = role == RVRole::Central      ? &centralState
                            : role == RVRole::Peripheral ? &peripheralState
@@ -271,15 +275,10 @@ void postConnectionState(RVPosts& posts, const std::shared_ptr<RVCentralManager>
                                                                  const std::shared_ptr<RVPeripheral>&,
                                                                  const KQErrorRef&) = nullptr,
                          KQErrorRef error = nullptr, bool connected = false) {
-    std::weak_ptr<RVCentralManager> weak = manager;
-    posts.add(manager->queue(), [weak, p, extra, error, connected] {
-        auto m = weak.lock();
-        if (!m) return;
-        auto d = m->delegate().lock();
-        if (!d) return;
-        d->centralManagerDidUpdatePeripheralConnectionState(m, p);
-        if (connected) d->centralManagerDidConnectPeripheral(m, p);
-        if (extra) (d.get()->*extra)(m, p, error);
+    postToDelegate(posts, manager, [p, extra, error, connected](const auto& m, RVCentralManagerDelegate& d) {
+        d.centralManagerDidUpdatePeripheralConnectionState(m, p);
+        if (connected) d.centralManagerDidConnectPeripheral(m, p);
+        if (extra) (d.*extra)(m, p, error);
     });
 }
 
@@ -333,6 +332,24 @@ void RVRadio::disconnectLocked(const std::shared_ptr<RVCentralManager>& manager,
 // ---------------------------------------------------------------------------
 // GATT client operations: one at a time per peripheral, in the order asked.
 
+namespace {
+
+void reportGattResult(RVPeripheralDelegate& d, const std::shared_ptr<RVPeripheral>& p, const RVGattOp& op,
+                      const KQErrorRef& error) {
+    switch (op.kind) {
+        case RVGattOp::Kind::DiscoverServices: d.peripheralDidDiscoverServices(p, error); break;
+        case RVGattOp::Kind::DiscoverCharacteristics:
+            d.peripheralDidDiscoverCharacteristicsForServiceError(p, op.service, error);
+            break;
+        case RVGattOp::Kind::Read: d.peripheralDidUpdateValueForCharacteristicError(p, op.characteristic, error); break;
+        case RVGattOp::Kind::Write:
+            if (op.withResponse) d.peripheralDidWriteValueForCharacteristicError(p, op.characteristic, error);
+            break;
+    }
+}
+
+}  // namespace
+
 void RVRadio::enqueue(const std::shared_ptr<RVPeripheral>& p, RVGattOp op, RVPosts& posts) {
     auto manager = p->manager_.lock();
     if (!manager) return;
@@ -341,25 +358,12 @@ void RVRadio::enqueue(const std::shared_ptr<RVPeripheral>& p, RVGattOp op, RVPos
     if (p->state_ != RVPeripheralState::Connected) {
         std::weak_ptr<RVPeripheral> weak = p;
         // Not connected: the operation ends at once with an error.
-        posts.add(manager->queue_, [this, weak, shared] {
+        posts.add(manager->queue_, [weak, shared] {
             auto peripheral = weak.lock();
             if (!peripheral) return;
-            auto d = peripheral->delegate().lock();
-            if (!d) return;
-            KQErrorRef error = rvError(RVErrorDomain, RVErrorNotConnected, "The peripheral is not connected");
-            switch (shared->kind) {
-                case RVGattOp::Kind::DiscoverServices: d->peripheralDidDiscoverServices(peripheral, error); break;
-                case RVGattOp::Kind::DiscoverCharacteristics:
-                    d->peripheralDidDiscoverCharacteristicsForServiceError(peripheral, shared->service, error);
-                    break;
-                case RVGattOp::Kind::Read:
-                    d->peripheralDidUpdateValueForCharacteristicError(peripheral, shared->characteristic, error);
-                    break;
-                case RVGattOp::Kind::Write:
-                    if (shared->withResponse)
-                        d->peripheralDidWriteValueForCharacteristicError(peripheral, shared->characteristic, error);
-                    break;
-            }
+            if (auto d = peripheral->delegate().lock())
+                reportGattResult(*d, peripheral, *shared,
+                                 rvError(RVErrorDomain, RVErrorNotConnected, "The peripheral is not connected"));
         });
         return;
     }
@@ -482,20 +486,7 @@ void RVRadio::finishOp(const std::weak_ptr<RVPeripheral>& weak, const std::share
             }
         }
     }
-    if (delegate) {
-        switch (op->kind) {
-            case RVGattOp::Kind::DiscoverServices: delegate->peripheralDidDiscoverServices(p, error); break;
-            case RVGattOp::Kind::DiscoverCharacteristics:
-                delegate->peripheralDidDiscoverCharacteristicsForServiceError(p, op->service, error);
-                break;
-            case RVGattOp::Kind::Read:
-                delegate->peripheralDidUpdateValueForCharacteristicError(p, op->characteristic, error);
-                break;
-            case RVGattOp::Kind::Write:
-                if (op->withResponse) delegate->peripheralDidWriteValueForCharacteristicError(p, op->characteristic, error);
-                break;
-        }
-    }
+    if (delegate) reportGattResult(*delegate, p, *op, error);
     // The next operation starts as its own work item, so a long queue never nests.
     if (auto manager = p->manager_.lock()) manager->queue_->async([this, weak] { runNextOp(weak); });
 }
@@ -604,11 +595,8 @@ void RVRadio::postPipeDisconnect(const std::shared_ptr<RVScalablePipe>& pipe, KQ
     pipe->connected_ = false;
     auto manager = pipe->manager_.lock();
     if (!manager) return;
-    std::weak_ptr<RVScalablePipeManager> weak = manager;
-    posts.add(manager->queue_, [weak, pipe, error] {
-        auto m = weak.lock();
-        if (!m) return;
-        if (auto d = m->delegate().lock()) d->scalablePipeManagerPipeDidDisconnectError(m, pipe, error);
+    postToDelegate(posts, manager, [pipe, error](const auto& m, RVScalablePipeManagerDelegate& d) {
+        d.scalablePipeManagerPipeDidDisconnectError(m, pipe, error);
     });
 }
 
@@ -621,11 +609,8 @@ void RVRadio::dropEndpointLocked(const std::string& name, RVPosts& posts) {
         if (record.pipe->name_ == name && record.pipe->connected_) postPipeDisconnect(record.pipe, nullptr, posts);
     }
     if (!manager) return;
-    std::weak_ptr<RVScalablePipeManager> weak = manager;
-    posts.add(manager->queue_, [weak, name] {
-        auto m = weak.lock();
-        if (!m) return;
-        if (auto d = m->delegate().lock()) d->scalablePipeManagerDidUnregisterEndpoint(m, name);
+    postToDelegate(posts, manager, [name](const auto& m, RVScalablePipeManagerDelegate& d) {
+        d.scalablePipeManagerDidUnregisterEndpoint(m, name);
     });
 }
 
@@ -699,16 +684,11 @@ uint64_t RVRadio::postRequest(const std::shared_ptr<RVPeripheralManager>& manage
         new RVATTRequest(centralFor(*manager, central), characteristic, offset, std::move(value)));
     request->ticket_ = ticket;
     request->isRead_ = isRead;
-    std::weak_ptr<RVPeripheralManager> weak = manager;
-    posts.add(manager->queue_, [weak, request, isRead] {
-        auto m = weak.lock();
-        if (!m) return;
-        auto d = m->delegate().lock();
-        if (!d) return;
+    postToDelegate(posts, manager, [request, isRead](const auto& m, RVPeripheralManagerDelegate& d) {
         if (isRead) {
-            d->peripheralManagerDidReceiveReadRequest(m, request);
+            d.peripheralManagerDidReceiveReadRequest(m, request);
         } else {
-            d->peripheralManagerDidReceiveWriteRequests(m, {request});
+            d.peripheralManagerDidReceiveWriteRequests(m, {request});
         }
     });
     return ticket;
@@ -723,11 +703,8 @@ uint64_t RVRadio::openPipeLocked(const KQUUID& peer, const std::string& endpoint
     pipe->id_ = nextPipe++;
     pipe->manager_ = manager;
     pipes[pipe->id_] = RVPipeRecord{pipe, {}};
-    std::weak_ptr<RVScalablePipeManager> weak = manager;
-    posts.add(manager->queue_, [weak, pipe] {
-        auto m = weak.lock();
-        if (!m) return;
-        if (auto d = m->delegate().lock()) d->scalablePipeManagerPipeDidConnect(m, pipe);
+    postToDelegate(posts, manager, [pipe](const auto& m, RVScalablePipeManagerDelegate& d) {
+        d.scalablePipeManagerPipeDidConnect(m, pipe);
     });
     return pipe->id_;
 }

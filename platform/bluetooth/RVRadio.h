@@ -46,6 +46,20 @@ private:
     std::vector<Item> items_;
 };
 
+// Posts `call(manager, delegate)` to the manager's queue; nothing happens when
+// the manager or its delegate is gone by then.
+template <class M, class F>
+void postToDelegate(RVPosts& posts, const std::shared_ptr<M>& manager, F call) {
+    std::weak_ptr<M> weak = manager;
+    posts.add(manager->queue(), [weak, call = std::move(call)] {
+        auto m = weak.lock();
+        if (!m) return;
+        if (auto d = m->delegate().lock()) call(m, *d);
+    });
+}
+
+using RVLock = std::lock_guard<std::recursive_mutex>;
+
 struct RVPeerRecord {
     RVTestPeer script;
     bool present = false;  // advertising
@@ -130,6 +144,7 @@ struct RVRadio {
 
     void setRoleState(RVRole role, RVManagerState state, RVPosts& posts);
     void postStateReport(const std::shared_ptr<RVManager>& manager, RVManagerState state, RVPosts& posts);
+    void repeatStateReports(RVPosts& posts);
     void endCentralRole(RVPosts& posts);
     void endPeripheralRole();
     void endPipeRole();

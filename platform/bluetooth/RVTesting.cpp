@@ -2,12 +2,13 @@
 
 #include "platform/bluetooth/RVRadio.h"
 
+using kq::detail::postToDelegate;
 using kq::detail::RVPeerRecord;
 using kq::detail::RVPosts;
 using kq::detail::RVRadio;
 using kq::detail::RVRole;
 using kq::detail::rvError;
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = kq::detail::RVLock;
 
 namespace {
 
@@ -36,6 +37,13 @@ void setState(RVManagerState state) {
     RVPosts posts;
     Lock lock(r.mutex);
     for (RVRole role : {RVRole::Central, RVRole::Peripheral, RVRole::Pipe}) r.setRoleState(role, state, posts);
+}
+
+void repeatStateReport() {
+    auto& r = radio();
+    RVPosts posts;
+    Lock lock(r.mutex);
+    r.repeatStateReports(posts);
 }
 
 void setCentralState(RVManagerState state) { setRole(RVRole::Central, state); }
@@ -160,35 +168,53 @@ void centralDisconnect(const KQUUID& central) {
     }
 }
 
+namespace {
+
+// The characteristic a connected central reaches, or the ticket the stack
+// answers at once (not connected, not published, not permitted).
+struct Target {
+    std::shared_ptr<RVPeripheralManager> manager;
+    std::shared_ptr<RVMutableCharacteristic> characteristic;
+    uint64_t refused = 0;
+};
+
+Target reach(RVRadio& r, const KQUUID& central, const KQUUID& characteristic, uint32_t permissions, int64_t refusal) {
+    const RVPeerRecord* rec = r.recordOf(central);
+    if (!rec || !rec->isCentral || !rec->centralConnected) return {{}, {}, r.answeredTicket(central, RVATTErrorUnlikelyError)};
+    auto [manager, c] = r.publishedCharacteristic(characteristic);
+    if (!c) return {{}, {}, r.answeredTicket(central, RVATTErrorAttributeNotFound)};
+    if (!(c->permissions() & permissions)) return {{}, {}, r.answeredTicket(central, refusal)};
+    return {manager, c, 0};
+}
+
+}  // namespace
+
 uint64_t centralRead(const KQUUID& central, const KQUUID& characteristic, uint16_t offset) {
     auto& r = radio();
     RVPosts posts;
     Lock lock(r.mutex);
-    RVPeerRecord* rec = r.recordOf(central);
-    if (!rec || !rec->isCentral || !rec->centralConnected) return r.answeredTicket(central, RVATTErrorUnlikelyError);
-    auto [manager, c] = r.publishedCharacteristic(characteristic);
-    if (!c) return r.answeredTicket(central, RVATTErrorAttributeNotFound);
-    if (!(c->permissions() & (RVAttributePermissionReadable | RVAttributePermissionReadEncryptionRequired)))
-        return r.answeredTicket(central, RVATTErrorReadNotPermitted);
+    const Target target = reach(r, central, characteristic,
+                                RVAttributePermissionReadable | RVAttributePermissionReadEncryptionRequired,
+                                RVATTErrorReadNotPermitted);
+    if (target.refused) return target.refused;
+    const auto& c = target.characteristic;
     if (const auto& value = c->staticValue()) {
         // A fixed value is answered by the stack itself.
         if (offset > value->size()) return r.answeredTicket(central, RVATTErrorInvalidOffset);
         return r.answeredTicket(central, RVATTErrorSuccess, KQData(value->begin() + offset, value->end()));
     }
-    return r.postRequest(manager, central, c, offset, {}, true, posts);
+    return r.postRequest(target.manager, central, c, offset, {}, true, posts);
 }
 
 uint64_t centralWrite(const KQUUID& central, const KQUUID& characteristic, const KQData& data) {
     auto& r = radio();
     RVPosts posts;
     Lock lock(r.mutex);
-    RVPeerRecord* rec = r.recordOf(central);
-    if (!rec || !rec->isCentral || !rec->centralConnected) return r.answeredTicket(central, RVATTErrorUnlikelyError);
-    auto [manager, c] = r.publishedCharacteristic(characteristic);
-    if (!c) return r.answeredTicket(central, RVATTErrorAttributeNotFound);
-    if (!(c->permissions() & (RVAttributePermissionWriteable | RVAttributePermissionWriteEncryptionRequired)))
-        return r.answeredTicket(central, RVATTErrorWriteNotPermitted);
-    return r.postRequest(manager, central, c, 0, data, false, posts);
+    const Target target = reach(r, central, characteristic,
+                                RVAttributePermissionWriteable | RVAttributePermissionWriteEncryptionRequired,
+                                RVATTErrorWriteNotPermitted);
+    if (target.refused) return target.refused;
+    return r.postRequest(target.manager, central, target.characteristic, 0, data, false, posts);
 }
 
 std::optional<RVTestAttResult> result(uint64_t ticket) {
@@ -215,16 +241,12 @@ void subscription(const KQUUID& central, const KQUUID& characteristic, bool subs
     if (!c) return;
     if (subscribe ? !rec->subscriptions.insert(characteristic).second : rec->subscriptions.erase(characteristic) == 0) return;
     auto peer = r.centralFor(*manager, central);
-    std::weak_ptr<RVPeripheralManager> weak = manager;
-    posts.add(manager->queue(), [weak, peer, c = std::shared_ptr<RVCharacteristic>(c), subscribe] {
-        auto m = weak.lock();
-        if (!m) return;
-        auto d = m->delegate().lock();
-        if (!d) return;
+    postToDelegate(posts, manager, [peer, c = std::shared_ptr<RVCharacteristic>(c), subscribe](
+                                       const auto& m, RVPeripheralManagerDelegate& d) {
         if (subscribe) {
-            d->peripheralManagerCentralDidSubscribeToCharacteristic(m, peer, c);
+            d.peripheralManagerCentralDidSubscribeToCharacteristic(m, peer, c);
         } else {
-            d->peripheralManagerCentralDidUnsubscribeFromCharacteristic(m, peer, c);
+            d.peripheralManagerCentralDidUnsubscribeFromCharacteristic(m, peer, c);
         }
     });
 }
@@ -241,12 +263,8 @@ void readyToUpdateSubscribers() {
     RVPosts posts;
     Lock lock(r.mutex);
     for (const auto& manager : r.live<RVPeripheralManager>(RVRole::Peripheral)) {
-        std::weak_ptr<RVPeripheralManager> weak = manager;
-        posts.add(manager->queue(), [weak] {
-            auto m = weak.lock();
-            if (!m) return;
-            if (auto d = m->delegate().lock()) d->peripheralManagerIsReadyToUpdateSubscribers(m);
-        });
+        postToDelegate(posts, manager,
+                       [](const auto& m, RVPeripheralManagerDelegate& d) { d.peripheralManagerIsReadyToUpdateSubscribers(m); });
     }
 }
 

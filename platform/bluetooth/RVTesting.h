@@ -80,6 +80,8 @@ void setState(RVManagerState state);
 void setCentralState(RVManagerState state);
 void setPeripheralState(RVManagerState state);
 void setPipeState(RVManagerState state);
+// Every manager hears its role's unchanged state once more, as a stack may report it.
+void repeatStateReport();
 
 // Watch peers. A peer is known (retrievable) once added and advertises while present.
 void addPeer(const RVTestPeer& peer);

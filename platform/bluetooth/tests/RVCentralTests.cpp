@@ -96,7 +96,14 @@ TEST_F(RVCentralTest, EveryManagerHearsStateChangesAndPowerOffEndsEverythingForG
     EXPECT_FALSE(peripheralManager->isAdvertising());
     EXPECT_TRUE(RVTesting::registeredEndpoints().empty());
 
-    // A role set alone is heard only by managers of that role; a repeat is silent.
+    // The stack may report an unchanged state again.
+    for (auto* r : {recorder.get(), pipeRecorder.get()}) r->take();
+    RVTesting::repeatStateReport();
+    runUntilIdle();
+    EXPECT_EQ(recorder->events, Events{"state 5"});
+    EXPECT_EQ(pipeRecorder->events, Events{"state 5"});
+
+    // A role set alone is heard only by managers of that role; setting it again is silent.
     for (auto* r : {recorder.get(), peripheralRecorder.get()}) r->take();
     RVTesting::setPeripheralState(RVManagerState::Unauthorized);
     RVTesting::setPeripheralState(RVManagerState::Unauthorized);
