@@ -3,6 +3,7 @@
 // quarantining real files, refusing an unentitled client, and exiting when
 // idle.
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/registry/VXLaunchDaemonQIPCDaemonDelegate.h"
 #include "platform/launch/KQLaunchHostClient.h"
+#include "platform/launch/KQLauncherDirectory.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/tools/tests/IntegrationSupport.h"
 
@@ -103,6 +105,14 @@ TEST_F(RegistryPrivilegedTest, TheFirstConnectionStartsItAndItSwitchesTheWatchSu
     daemon->qipcEnableVeskaDaemonsWithBoolWithCompletion(true, [&](KQErrorRef e) { result = e; });
     EXPECT_EQ(result, nullptr);
     EXPECT_FALSE(job(kWatchSupportLabel).disabled);
+
+    // The host's side of the directory calls: one property list, or nothing there.
+    const std::string single = std::string("/System/Share/VeskaLaunchDaemons/") + kWatchSupportLabel + ".plist";
+    EXPECT_EQ(launcher_disable_directory(single.c_str()), 0);
+    EXPECT_TRUE(job(kWatchSupportLabel).disabled);
+    EXPECT_FALSE(job(VXLaunchDaemonServiceName).disabled);
+    EXPECT_EQ(launcher_enable_directory("/System/Share/Nowhere"), ENOENT);
+    EXPECT_EQ(launcher_enable_directory("relative"), EINVAL);
 }
 
 TEST_F(RegistryPrivilegedTest, StoresAreDeletedAndAQuarantineRoundTripRestoresRealFiles) {
