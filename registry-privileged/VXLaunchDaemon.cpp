@@ -230,30 +230,37 @@ void VXLaunchDaemon::qipcCleanupPairingStoreWithUUIDsWithCompletion(KQArray keep
 
 // ---- quarantine
 
-void VXLaunchDaemon::qipcQuarantineDataWithStoreUUIDServicesCompletion(std::optional<KQUUID> storeUUID,
-                                                                       std::optional<KQSet> services,
-                                                                       std::function<void(KQErrorRef)> completion) {
+namespace {
+
+// Quarantine and unquarantine: the request is checked, then one deleter runs
+// the pass and lives until its completion has run.
+void runQuarantinePass(const std::string& name, const std::optional<KQUUID>& storeUUID,
+                       const std::optional<KQSet>& services,
+                       void (VXSyncDataDeleter::*pass)(const std::function<void(KQErrorRef)>&),
+                       const std::function<void(KQErrorRef)>& completion) {
     if (KQErrorRef refused = checkQuarantineRequest(storeUUID, services)) {
-        KQLogError(vx_root_daemon_log(), "Refusing quarantine: %@", refused->localizedDescription());
+        KQLogError(vx_root_daemon_log(), "Refusing " + name + ": %@", refused->localizedDescription());
         completion(refused);
         return;
     }
-    KQLogDefault(vx_root_daemon_log(), "Began quarantine %@", *storeUUID);
+    KQLogDefault(vx_root_daemon_log(), "Began " + name + " %@", *storeUUID);
     auto deleter = VXSyncDataDeleter::initWithStoreUUIDServices(*storeUUID, services);
-    deleter->quarantineDataWithCompletion([deleter, completion](KQErrorRef error) { completion(error); });
+    ((*deleter).*pass)([deleter, completion](KQErrorRef error) { completion(error); });
+}
+
+}  // namespace
+
+void VXLaunchDaemon::qipcQuarantineDataWithStoreUUIDServicesCompletion(std::optional<KQUUID> storeUUID,
+                                                                       std::optional<KQSet> services,
+                                                                       std::function<void(KQErrorRef)> completion) {
+    runQuarantinePass("quarantine", storeUUID, services, &VXSyncDataDeleter::quarantineDataWithCompletion, completion);
 }
 
 void VXLaunchDaemon::qipcUnquarantineDataWithStoreUUIDServicesCompletion(std::optional<KQUUID> storeUUID,
                                                                          std::optional<KQSet> services,
                                                                          std::function<void(KQErrorRef)> completion) {
-    if (KQErrorRef refused = checkQuarantineRequest(storeUUID, services)) {
-        KQLogError(vx_root_daemon_log(), "Refusing unquarantine: %@", refused->localizedDescription());
-        completion(refused);
-        return;
-    }
-    KQLogDefault(vx_root_daemon_log(), "Began unquarantine %@", *storeUUID);
-    auto deleter = VXSyncDataDeleter::initWithStoreUUIDServices(*storeUUID, services);
-    deleter->unquarantineDataWithCompletion([deleter, completion](KQErrorRef error) { completion(error); });
+    runQuarantinePass("unquarantine", storeUUID, services, &VXSyncDataDeleter::unquarantineDataWithCompletion,
+                      completion);
 }
 
 void VXLaunchDaemon::qipcDeleteQuarantinedDataWithStoreUUIDCompletion(std::optional<KQUUID> storeUUID,

@@ -38,25 +38,24 @@ protected:
         return out;
     }
 
-    static KQErrorRef quarantine(const std::optional<KQSet>& services = std::nullopt) {
+    using Pass = void (VXSyncDataDeleter::*)(const std::function<void(KQErrorRef)>&);
+    // One pass of a fresh deleter; its completion must run exactly once.
+    static KQErrorRef runPass(Pass pass, const std::optional<KQSet>& services) {
         KQErrorRef result;
         int calls = 0;
-        VXSyncDataDeleter::initWithStoreUUIDServices(kStore, services)->quarantineDataWithCompletion([&](KQErrorRef e) {
+        auto deleter = VXSyncDataDeleter::initWithStoreUUIDServices(kStore, services);
+        ((*deleter).*pass)([&](KQErrorRef e) {
             result = e;
             ++calls;
         });
         EXPECT_EQ(calls, 1);
         return result;
     }
+    static KQErrorRef quarantine(const std::optional<KQSet>& services = std::nullopt) {
+        return runPass(&VXSyncDataDeleter::quarantineDataWithCompletion, services);
+    }
     static KQErrorRef unquarantine(const std::optional<KQSet>& services = std::nullopt) {
-        KQErrorRef result;
-        int calls = 0;
-        VXSyncDataDeleter::initWithStoreUUIDServices(kStore, services)->unquarantineDataWithCompletion([&](KQErrorRef e) {
-            result = e;
-            ++calls;
-        });
-        EXPECT_EQ(calls, 1);
-        return result;
+        return runPass(&VXSyncDataDeleter::unquarantineDataWithCompletion, services);
     }
     static void deleteQuarantine() {
         int calls = 0;
