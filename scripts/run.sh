@@ -58,6 +58,17 @@ while IFS= read -r plist; do
   fi
 done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
 
+# Libraries the system opens by path: linked into the root from the build.
+link_library() {
+  [ -e "$1" ] || return 0
+  mkdir -p "$root$(dirname "$2")"
+  ln -sfn "$1" "$root$2"
+}
+link_library "$build/platform/libs/qrvcompiler/libqrvcompiler.so" \
+  /System/Share/PrivateLibraries/QRVCompilerCore.library/QRVCompilerCore
+link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
+  /System/Library/PrivateFrameworks/Sumbrix.framework/Sumbrix
+
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER
 
