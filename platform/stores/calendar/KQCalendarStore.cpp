@@ -32,9 +32,14 @@ const KQLogHandle& storeLog()
 
 // ---- test face state ------------------------------------------------------
 
+struct Fault {
+    KQErrorRef error;
+    int remaining = 0;
+};
+
 struct Faults {
     std::mutex mutex;
-    std::optional<KQErrorRef> commit, save, removal;
+    Fault commit, save, removal;
     bool lookup = false;
     std::vector<KQCalendarCommitRecord> journal;
     size_t connectionsOpened = 0;
@@ -56,15 +61,23 @@ KQErrorRef makeError(KQCalendarStoreError code, const std::string& text)
                          KQDictionary{{KQLocalizedDescriptionKey, text}});
 }
 
-// The injected error for `slot`, taking it; nullopt when none is armed.
-std::optional<KQErrorRef> takeFault(std::optional<KQErrorRef> Faults::*slot)
+// The injected error for `slot`, counting it; nullopt when none is armed.
+std::optional<KQErrorRef> takeFault(Fault Faults::*slot)
 {
     auto& f = faults();
     std::lock_guard lock(f.mutex);
-    auto taken = std::exchange(f.*slot, std::nullopt);
-    if (taken && !*taken)
-        *taken = makeError(KQCalendarStoreError::Injected, "injected failure");
-    return taken;
+    Fault& fault = f.*slot;
+    if (fault.remaining <= 0)
+        return std::nullopt;
+    --fault.remaining;
+    return fault.error ? fault.error : makeError(KQCalendarStoreError::Injected, "injected failure");
+}
+
+void arm(Fault Faults::*slot, KQErrorRef error, int times)
+{
+    auto& f = faults();
+    std::lock_guard lock(f.mutex);
+    f.*slot = Fault{std::move(error), times};
 }
 
 bool takeLookupFault()
@@ -1263,22 +1276,19 @@ void KQCalendarStoreTesting::setDefaultLocalCalendar(const KQCalendarObjectIDRef
     sqlite3_close(db);
 }
 
-void KQCalendarStoreTesting::failNextCommit(KQErrorRef error)
+void KQCalendarStoreTesting::failNextCommit(KQErrorRef error, int times)
 {
-    std::lock_guard lock(faults().mutex);
-    faults().commit = std::move(error);
+    arm(&Faults::commit, std::move(error), times);
 }
 
-void KQCalendarStoreTesting::failNextSave(KQErrorRef error)
+void KQCalendarStoreTesting::failNextSave(KQErrorRef error, int times)
 {
-    std::lock_guard lock(faults().mutex);
-    faults().save = std::move(error);
+    arm(&Faults::save, std::move(error), times);
 }
 
-void KQCalendarStoreTesting::failNextRemoval(KQErrorRef error)
+void KQCalendarStoreTesting::failNextRemoval(KQErrorRef error, int times)
 {
-    std::lock_guard lock(faults().mutex);
-    faults().removal = std::move(error);
+    arm(&Faults::removal, std::move(error), times);
 }
 
 void KQCalendarStoreTesting::failNextLookup()
@@ -1367,9 +1377,7 @@ void KQCalendarStoreTesting::reset()
 {
     auto& f = faults();
     std::lock_guard lock(f.mutex);
-    f.commit.reset();
-    f.save.reset();
-    f.removal.reset();
+    f.commit = f.save = f.removal = Fault{};
     f.lookup = false;
     f.journal.clear();
     f.connectionsOpened = 0;

@@ -46,10 +46,11 @@ struct KQCalendarStoreTesting {
     static void setDefaultCalendars(const KQCalendarObjectIDRef& forEvents, const KQCalendarObjectIDRef& forReminders);
     static void setDefaultLocalCalendar(const KQCalendarObjectIDRef& calendar);
 
-    // nil: a KQCalendarStoreErrorDomain error with code Injected.
-    static void failNextCommit(KQErrorRef error = nullptr);
-    static void failNextSave(KQErrorRef error = nullptr);
-    static void failNextRemoval(KQErrorRef error = nullptr);
+    // The next `times` calls fail with `error` (nil: a KQCalendarStoreErrorDomain
+    // error with code Injected).
+    static void failNextCommit(KQErrorRef error = nullptr, int times = 1);
+    static void failNextSave(KQErrorRef error = nullptr, int times = 1);
+    static void failNextRemoval(KQErrorRef error = nullptr, int times = 1);
     // The next lookup (by identifier or object ID) answers nil.
     static void failNextLookup();
 
