@@ -1188,6 +1188,18 @@ KQCalendarObjectIDRef commitSeeded(const std::shared_ptr<KQCalendarStore>& store
     return object->objectID();
 }
 
+// Runs `body` on a connection of the test face's own to the file.
+template <class Body>
+auto withDatabase(Body&& body)
+{
+    struct Closer {
+        sqlite3* db;
+        ~Closer() { sqlite3_close(db); }
+    } handle{openDatabase(nullptr)};
+    KQ_ASSERT(handle.db != nullptr);
+    return body(handle.db);
+}
+
 KQCalendarObjectIDRef seedItem(KQCalendarEntityType type, const KQCalendarObjectIDRef& calendarID,
                                const KQDictionary& properties)
 {
@@ -1270,10 +1282,9 @@ void KQCalendarStoreTesting::setDefaultCalendars(const KQCalendarObjectIDRef& fo
 
 void KQCalendarStoreTesting::setDefaultLocalCalendar(const KQCalendarObjectIDRef& calendar)
 {
-    sqlite3* db = openDatabase(nullptr);
-    KQ_ASSERT(db != nullptr);
-    KQ_ASSERT(setStateValue(db, kDefaultLocalKey, calendar ? std::optional<int64_t>(calendar->rowID()) : std::nullopt));
-    sqlite3_close(db);
+    withDatabase([&](sqlite3* db) {
+        KQ_ASSERT(setStateValue(db, kDefaultLocalKey, calendar ? std::optional<int64_t>(calendar->rowID()) : std::nullopt));
+    });
 }
 
 void KQCalendarStoreTesting::failNextCommit(KQErrorRef error, int times)
@@ -1321,17 +1332,16 @@ bool KQCalendarStoreTesting::runMultiSave(const std::function<void(const std::sh
 
 bool KQCalendarStoreTesting::purgeIdleChangeTrackingClient(const std::string& clientName)
 {
-    sqlite3* db = openDatabase(nullptr);
-    KQ_ASSERT(db != nullptr);
     bool found = false;
-    transaction(db, [&] {
-        Statement s(db, "delete from clients where name = ?");
-        if (!s.bind(1, std::optional<std::string>(clientName)).run())
-            return false;
-        found = sqlite3_changes(db) > 0;
-        return trimChangeLog(db);
+    withDatabase([&](sqlite3* db) {
+        return transaction(db, [&] {
+            Statement s(db, "delete from clients where name = ?");
+            if (!s.bind(1, std::optional<std::string>(clientName)).run())
+                return false;
+            found = sqlite3_changes(db) > 0;
+            return trimChangeLog(db);
+        });
     });
-    sqlite3_close(db);
     if (found)
         KQKelpra::post(KQCalendarChangeTrackingClientPurgedNotification);
     return found;
@@ -1339,38 +1349,26 @@ bool KQCalendarStoreTesting::purgeIdleChangeTrackingClient(const std::string& cl
 
 void KQCalendarStoreTesting::trimChangeLogThroughSequenceNumber(int64_t sequenceNumber)
 {
-    sqlite3* db = openDatabase(nullptr);
-    KQ_ASSERT(db != nullptr);
-    transaction(db, [&] { return trimChangeLog(db, sequenceNumber); });
-    sqlite3_close(db);
+    withDatabase([&](sqlite3* db) { return transaction(db, [&] { return trimChangeLog(db, sequenceNumber); }); });
 }
 
 std::vector<std::string> KQCalendarStoreTesting::changeTrackingClients()
 {
-    std::vector<std::string> out;
-    sqlite3* db = openDatabase(nullptr);
-    KQ_ASSERT(db != nullptr);
-    {
+    return withDatabase([](sqlite3* db) {
+        std::vector<std::string> out;
         Statement s(db, "select name from clients order by name");
         while (s.step() == SQLITE_ROW)
             out.push_back(s.text(0));
-    }
-    sqlite3_close(db);
-    return out;
+        return out;
+    });
 }
 
 size_t KQCalendarStoreTesting::changeLogEntryCount()
 {
-    size_t count = 0;
-    sqlite3* db = openDatabase(nullptr);
-    KQ_ASSERT(db != nullptr);
-    {
+    return withDatabase([](sqlite3* db) {
         Statement s(db, "select count(distinct seq) from changes");
-        if (s.step() == SQLITE_ROW)
-            count = static_cast<size_t>(s.integer(0));
-    }
-    sqlite3_close(db);
-    return count;
+        return s.step() == SQLITE_ROW ? static_cast<size_t>(s.integer(0)) : size_t{0};
+    });
 }
 
 void KQCalendarStoreTesting::reset()
