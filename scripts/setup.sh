@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libplist-dev libsqlite3-dev libicu-dev zlib1g-dev
+  nlohmann-json3-dev
 )
 
 missing=()
