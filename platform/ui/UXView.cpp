@@ -1,6 +1,7 @@
 #include "platform/ui/UXView.h"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <mutex>
 
@@ -15,6 +16,8 @@
 namespace kq::detail {
 namespace {
 
+constexpr size_t kAnimationJournalLimit = 4096;
+
 struct RunningAnimation {
     std::shared_ptr<UXAnimationRecord> record;
     // (view, property) pairs still driven by this animation.
@@ -25,7 +28,8 @@ struct RunningAnimation {
 
 // Main-thread state of the animation machinery; dropped between tests.
 struct AnimationHub {
-    std::vector<std::shared_ptr<UXAnimationRecord>> journal;
+    // Bounded, so a long-running program (a session) keeps bounded memory.
+    std::deque<std::shared_ptr<UXAnimationRecord>> journal;
     std::vector<std::shared_ptr<RunningAnimation>> running;
     std::vector<std::shared_ptr<RunningAnimation>> open;  // blocks being run, innermost last
     int disabledDepth = 0;
@@ -405,6 +409,7 @@ void UXView::animateWithDurationDelayOptions(double duration, double delay, UXVi
     animation->record->options = options;
     animation->completion = std::move(completion);
     h->journal.push_back(animation->record);
+    if (h->journal.size() > kq::detail::kAnimationJournalLimit) h->journal.pop_front();
     h->open.push_back(animation);
     struct Close {
         std::shared_ptr<kq::detail::AnimationHub> h;
