@@ -67,7 +67,9 @@ TEST_F(CalculatorKeypadViewTests, GridsAreRowMajorWithTheWideZeroKeyAtBothCells)
         for (int64_t i = 0; i < static_cast<int64_t>(c.count); ++i) {
             int64_t row = i / c.k->numberOfColumns(), column = i % c.k->numberOfColumns();
             CalculatorButton key = c.k->buttonIDForRow(row, column);
-            if (key != B::None) EXPECT_EQ(c.k->buttons()[size_t(i)]->calculatorButtonID(), key) << i;
+            if (key != B::None) {
+                EXPECT_EQ(c.k->buttons()[size_t(i)]->calculatorButtonID(), key) << i;
+            }
         }
     }
     EXPECT_EQ(basic->buttonIDForRow(4, 1), B::None);
