@@ -3,41 +3,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "calculator/interface/KeypadViewController.h"
-#include "calculator/interface/tests/KeypadTestSupport.h"
+#include "calculator/interface/tests/KeypadSessionApp.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
-
-namespace {
-
-// An app that shows only the keypads, made by name as a program's main would.
-class KeypadSessionTestDelegate : public KQObject, public UXApplicationDelegate, public KeypadRecorder {
-    KQ_CLASS(KeypadSessionTestDelegate, KQObject)
-
-public:
-    bool applicationDidFinishLaunchingWithOptions(UXApplication&, const KQDictionary&) override
-    {
-        window = UXWindow::init();
-        controller = KeypadViewController::init();
-        controller->setKeypadDelegate(kq::weakAs<CalculatorKeypadViewDelegate>(this));
-        window->setRootViewController(controller);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
-        controller->basicKeypad()->becomeFirstResponder();
-        return true;
-    }
-
-    std::shared_ptr<UXWindow> window;
-    std::shared_ptr<KeypadViewController> controller;
-
-protected:
-    KeypadSessionTestDelegate() = default;
-};
-
-KQ_REGISTER_CLASS(KeypadSessionTestDelegate)
-
-}  // namespace
 
 class KeypadSessionTests : public KQTestEnvironment {
 protected:
