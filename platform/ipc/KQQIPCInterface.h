@@ -46,6 +46,7 @@
 #include "platform/core/KQError.h"
 #include "platform/core/KQException.h"
 #include "platform/core/KQOnceCallback.h"
+#include "platform/core/KQTypeTraits.h"
 
 class KQQIPCConnection;
 class KQQIPCProxyBase;
@@ -63,11 +64,6 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
-
-template <class T>
-struct IsSharedPtr : std::false_type {};
-template <class T>
-struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 
 template <class T, class = void>
 struct QIPCCodec;
