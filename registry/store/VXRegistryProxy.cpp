@@ -42,10 +42,6 @@ bool VXRegistryProxy::_hasInternalEntitlement() const {
     return false;
 }
 
-void VXRegistryProxy::logCaller(std::string_view operation, const std::string& args) const {
-    KQLogDefault(vx_daemon_log(), "%{public}@ called %{public}@ %{public}@", appPath(), std::string(operation), args);
-}
-
 template <class... R>
 std::function<void(R...)> VXRegistryProxy::throughConnection(std::function<void(R...)> reply) const {
     auto self = std::static_pointer_cast<const VXRegistryProxy>(shared_from_this());

@@ -34,7 +34,6 @@ public:
     // hasEntitlement, logging which client lacks which entitlement.
     bool loudHasEntitlement(std::string_view entitlement) const;
     bool _hasInternalEntitlement() const;
-    void logCaller(std::string_view operation, const std::string& args) const;
 
     void qipcGetDeviceCollectionWithBlock(
         std::function<void(std::shared_ptr<VXMutableDeviceCollection>, std::shared_ptr<VXSecureDevicePropertyStore>, uint64_t)>

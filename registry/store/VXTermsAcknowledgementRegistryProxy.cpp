@@ -26,10 +26,6 @@ std::shared_ptr<VXTermsAcknowledgementRegistryProtocol> VXTermsAcknowledgementRe
     return std::dynamic_pointer_cast<VXTermsAcknowledgementRegistryProtocol>(target());
 }
 
-void VXTermsAcknowledgementRegistryProxy::logCaller(std::string_view operation, const std::string& args) const {
-    KQLogDefault(vx_daemon_log(), "%{public}@ called %{public}@ %{public}@", appPath(), std::string(operation), args);
-}
-
 std::shared_ptr<VXTermsAcknowledgementRegistryProtocol> VXTermsAcknowledgementRegistryProxy::prepare(
     const std::shared_ptr<VXTermsEvent>& event) const {
     if (!event) throw KQException(KQInvalidArgumentException, "a terms request needs a terms event");

@@ -24,7 +24,6 @@ public:
     bool requireAnEntitlement() const override { return true; }
     // The service object.
     std::shared_ptr<VXTermsAcknowledgementRegistryProtocol> registryDelegate() const;
-    void logCaller(std::string_view operation, const std::string& args) const;
 
     void addForDeviceIDWithCompletion(std::shared_ptr<VXTermsEvent> event, KQUUID pairingID,
                                       std::function<void(KQErrorRef)> completion) override;
