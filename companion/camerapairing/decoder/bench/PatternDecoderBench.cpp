@@ -198,3 +198,100 @@ void BM_SetFrameReference(benchmark::State& state) {
 BENCHMARK(BM_SetFrameReference);
 
 }  // namespace
+
+// ---- Detection, reading and the convolutional kernels ----
+
+#include "companion/camerapairing/decoder/BlockDetection.h"
+#include "companion/camerapairing/decoder/ConvolutionalKernels.h"
+#include "companion/camerapairing/decoder/ReadStage.h"
+#include "companion/camerapairing/decoder/tests/PatternRenderer.h"
+
+namespace {
+
+// One block of a signal view with the pattern at 1.25 pixels per chip.
+void BM_LocateBlock(benchmark::State& state) {
+    std::mt19937 rng(5);
+    std::vector<int8_t> signs(1024);
+    for (auto& s : signs) {
+        s = (rng() & 1) ? 1 : -1;
+    }
+    RenderSettings settings;
+    settings.angle = 0.4;
+    const RenderedView view = RenderSignalView(signs, settings);
+    CachedGrayBlockConfig config(480, 480, 0, 1);
+    config.Allocate();
+    config.AddBlock(1, 240, 240);
+    config.SetFrame(view.pixels.data());
+    DetectStage stage;
+    PositionSearch search;
+    int32_t located = 0;
+    for (auto _ : state) {
+        BlockRecord record;
+        record.state = BlockState::kExamined;
+        LocateBlock(config, 0, stage, search, record);
+        located += record.state == BlockState::kLocated;
+    }
+    state.counters["located"] = benchmark::Counter(located, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LocateBlock);
+
+// The 9 x 9 cells of one located block.
+void BM_ReadCellGrid(benchmark::State& state) {
+    std::mt19937 rng(6);
+    std::vector<int8_t> signs(1024);
+    for (auto& s : signs) {
+        s = (rng() & 1) ? 1 : -1;
+    }
+    const RenderedView view = RenderSignalView(signs, RenderSettings{});
+    ReadStage stage;
+    stage.Initialise();
+    stage.SetView(view.pixels.data(), view.columns, view.rows, view.centreX, view.centreY, 1);
+    for (auto _ : state) {
+        stage.ClearAccumulators();
+        for (int32_t row = -4; row <= 4; ++row) {
+            for (int32_t column = -4; column <= 4; ++column) {
+                stage.ReadCell(view.record, row, column, 1);
+            }
+        }
+        benchmark::DoNotOptimize(stage.SoftSymbols());
+    }
+}
+BENCHMARK(BM_ReadCellGrid);
+
+// One pass over a block's trellis for each code set-up (Arg), through its
+// specialised member or the generic one.
+void BM_Acs(benchmark::State& state, bool specialised) {
+    const uint32_t* setUp = ReadStage::kCodeSetUps[state.range(0)];
+    ConvCode code;
+    ConfigureConvCode(code, setUp[0], setUp[1]);
+    std::mt19937 rng(7);
+    std::vector<int32_t> inputs(code.steps * code.n);
+    for (auto& v : inputs) {
+        v = static_cast<int32_t>(rng() % 2001) - 1000;
+    }
+    const AcsKernel kernel = specialised ? SpecialisedAcsKernel(code.n, code.K) : &AcsGeneric;
+    for (auto _ : state) {
+        for (uint32_t s = 0; s < code.states; ++s) {
+            code.current[s] = 0;
+        }
+        kernel(code, code.steps, inputs.data());
+        benchmark::DoNotOptimize(code.current);
+    }
+}
+BENCHMARK_CAPTURE(BM_Acs, specialised, true)->DenseRange(0, 3);
+BENCHMARK_CAPTURE(BM_Acs, generic, false)->DenseRange(0, 3);
+
+void BM_DecodeShortCode(benchmark::State& state) {
+    std::mt19937 rng(8);
+    std::vector<int32_t> symbols(264);
+    for (auto& v : symbols) {
+        v = static_cast<int32_t>(rng() % 2001) - 1000;
+    }
+    uint8_t bits[88];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DecodeShortCode(bits, symbols.data(), 264));
+    }
+}
+BENCHMARK(BM_DecodeShortCode);
+
+}  // namespace
