@@ -8,14 +8,14 @@
 #include <random>
 #include <vector>
 
-#include "companion/camerapairing/decoder/BlockDetection.h"
-#include "companion/camerapairing/decoder/ReadStage.h"
-#include "companion/camerapairing/decoder/tests/PatternRenderer.h"
 #include "companion/camerapairing/decoder/BlockConfig.h"
-#include "companion/camerapairing/decoder/ConvolutionalKernels.h"
+#include "companion/camerapairing/decoder/BlockDetection.h"
 #include "companion/camerapairing/decoder/ConversionKernels.h"
+#include "companion/camerapairing/decoder/ConvolutionalKernels.h"
 #include "companion/camerapairing/decoder/ImageHelpers.h"
+#include "companion/camerapairing/decoder/ReadStage.h"
 #include "companion/camerapairing/decoder/SpectrumKernels.h"
+#include "companion/camerapairing/decoder/tests/PatternRenderer.h"
 
 namespace {
 
