@@ -321,6 +321,7 @@ TEST_F(KWRoutingSlipTest, ArchiveKeepsEntriesIndexStateAndFailureAndRefusesDamag
     EXPECT_TRUE(decoded->objectForKeyedSubscript("e1")->errors()[0]->is("test", 3));
     EXPECT_EQ(decoded->queue(), nullptr);
     EXPECT_FALSE(decoded->progressUpdatedForRollback());
+    EXPECT_EQ(list[0]->description(), "KWRoutingSlipEntry: KWTestTransaction e0({\n}) (\n)");
 
     // Damage yields no slip: bytes that are no archive, an index outside the
     // entries, an unknown state.
