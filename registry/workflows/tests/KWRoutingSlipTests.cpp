@@ -4,6 +4,8 @@
 
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "registry/store/OWDVeskaRegistryRequestReport.h"
+#include "platform/kits/registry/VXDataFilePaths.h"
+#include "registry/store/VXDataFileHistoryHelpersMigration.h"
 #include "registry/store/VXOSTransaction.h"
 
 namespace {
@@ -346,6 +348,25 @@ TEST_F(KWRoutingSlipTest, ArchiveKeepsEntriesIndexStateAndFailureAndRefusesDamag
         ASSERT_NE(unarchiver, nullptr);
         EXPECT_THROW(KWRoutingSlip::initWithCoder(*unarchiver), KQException);
     }
+}
+
+TEST_F(KWRoutingSlipTest, TheRegistryMigrationFileKeepsTheSlipAndADamagedFileGivesNone) {
+    auto list = entries(2);
+    list[0]->setOperands(flag("hold"));
+    auto slip = start(list);
+    ASSERT_TRUE(VXDataFileHistoryHelpersMigration::archiveMigrationRoutingSlip(slip));
+    auto loaded = kq::as<KWRoutingSlip>(VXDataFileHistoryHelpersMigration::unarchiveMigrationRoutingSlip());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->state(), State::InProcess);
+    EXPECT_EQ(loaded->entries().size(), 2u);
+
+    const std::string path = VXDataFilePaths::pathToVeskaRegistryMigrationRoutingSlip();
+    auto data = encode(slip);
+    data.resize(data.size() / 2);
+    writeFile(path, data);
+    EXPECT_EQ(VXDataFileHistoryHelpersMigration::unarchiveMigrationRoutingSlip(), nullptr);
+    KWTestTransaction::completeHeld();
+    runUntilIdle();
 }
 
 }  // namespace
