@@ -63,96 +63,34 @@ std::string KWSagaOperandDynamic::description() const {
     return KQFormat("%@: %@[%@] = %@", className(), entryName_, operandName_, value());
 }
 
-// ---- string
+// ---- fixed kinds
+
+std::string KWSagaFixedOperand::description() const { return KQFormat("%@: %@", className(), value_); }
 
 std::shared_ptr<KWSagaOperandString> KWSagaOperandString::init() {
     return std::shared_ptr<KWSagaOperandString>(new KWSagaOperandString());
 }
 
-std::shared_ptr<KWSagaOperandString> KWSagaOperandString::initWithString(std::string string) {
-    auto operand = init();
-    operand->string_ = std::move(string);
-    return operand;
-}
-
-std::shared_ptr<KWSagaOperandString> KWSagaOperandString::initWithCoder(KQCoder& coder) {
-    auto operand = init();
-    KQValue string = coder.decodeObjectOfClassForKey(KQValueClasses::string(), "string");
-    if (string.isString()) operand->string_ = string.stringValue();
-    return operand;
-}
-
-void KWSagaOperandString::encodeWithCoder(KQCoder& coder) const { coder.encodeObjectForKey(value(), "string"); }
-
-std::string KWSagaOperandString::description() const { return KQFormat("%@: %@", className(), value()); }
-
-// ---- UUID
-
 std::shared_ptr<KWSagaOperandUUID> KWSagaOperandUUID::init() {
     return std::shared_ptr<KWSagaOperandUUID>(new KWSagaOperandUUID());
 }
 
-std::shared_ptr<KWSagaOperandUUID> KWSagaOperandUUID::initWithUUID(const KQUUID& uuid) {
-    auto operand = init();
-    operand->uuid_ = uuid;
-    return operand;
-}
-
-std::shared_ptr<KWSagaOperandUUID> KWSagaOperandUUID::initWithCoder(KQCoder& coder) {
-    auto operand = init();
-    KQValue uuid = coder.decodeObjectOfClassForKey(KQValueClasses::uuid(), "uuid");
-    if (uuid.isUUID()) operand->uuid_ = uuid.uuidValue();
-    return operand;
-}
-
-void KWSagaOperandUUID::encodeWithCoder(KQCoder& coder) const { coder.encodeObjectForKey(value(), "uuid"); }
-
-std::string KWSagaOperandUUID::description() const {
-    return KQFormat("%@: %@", className(), uuid_ ? uuid_->UUIDString() : std::string("(null)"));
-}
-
-// ---- number
-
 std::shared_ptr<KWSagaOperandNumber> KWSagaOperandNumber::init() {
     return std::shared_ptr<KWSagaOperandNumber>(new KWSagaOperandNumber());
 }
-
-std::shared_ptr<KWSagaOperandNumber> KWSagaOperandNumber::initWithNumber(const KQValue& number) {
-    auto operand = init();
-    if (number.isNumber()) operand->number_ = number;
-    return operand;
-}
-
-std::shared_ptr<KWSagaOperandNumber> KWSagaOperandNumber::initWithCoder(KQCoder& coder) {
-    auto operand = init();
-    operand->number_ = coder.decodeObjectOfClassForKey(KQValueClasses::number(), "number");
-    return operand;
-}
-
-void KWSagaOperandNumber::encodeWithCoder(KQCoder& coder) const { coder.encodeObjectForKey(number_, "number"); }
-
-std::string KWSagaOperandNumber::description() const { return KQFormat("%@: %@", className(), number_); }
-
-// ---- diff
 
 std::shared_ptr<KWSagaOperandDiff> KWSagaOperandDiff::init() {
     return std::shared_ptr<KWSagaOperandDiff>(new KWSagaOperandDiff());
 }
 
 std::shared_ptr<KWSagaOperandDiff> KWSagaOperandDiff::initWithDiff(std::shared_ptr<const VXDeviceCollectionDiff> diff) {
-    auto operand = init();
-    operand->diff_ = std::move(diff);
-    return operand;
+    return make<KWSagaOperandDiff>(diff ? KQValue(diff) : KQValue());
 }
 
 std::shared_ptr<KWSagaOperandDiff> KWSagaOperandDiff::initWithCoder(KQCoder& coder) {
-    auto operand = init();
-    operand->diff_ = coder.decodeObjectOfClassForKey<VXDeviceCollectionDiff>("diff");
-    return operand;
+    return decode<KWSagaOperandDiff>(coder, VXDeviceCollectionDiff::kqClass());
 }
 
-void KWSagaOperandDiff::encodeWithCoder(KQCoder& coder) const { coder.encodeObjectForKey(value(), "diff"); }
-
-KQValue KWSagaOperandDiff::value() const { return diff_ ? KQValue(diff_) : KQValue(); }
-
-std::string KWSagaOperandDiff::description() const { return KQFormat("%@: %@", className(), value()); }
+std::shared_ptr<const VXDeviceCollectionDiff> KWSagaOperandDiff::diff() const {
+    return value_.objectAs<VXDeviceCollectionDiff>();
+}

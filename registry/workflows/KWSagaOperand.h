@@ -64,83 +64,108 @@ private:
     std::weak_ptr<KWRoutingSlip> routingSlip_;
 };
 
-class KWSagaOperandString : public KWSagaOperand {
-    KQ_CLASS(KWSagaOperandString, KWSagaOperand)
+// The four fixed kinds: one value kept under one archive key, never a slip.
+class KWSagaFixedOperand : public KWSagaOperand {
+    KQ_CLASS(KWSagaFixedOperand, KWSagaOperand)
+
+public:
+    KQValue value() const override { return value_; }
+    void encodeWithCoder(KQCoder& coder) const override { coder.encodeObjectForKey(value_, archiveKey()); }
+    // "<class name>: <value>"
+    std::string description() const override;
+
+protected:
+    KWSagaFixedOperand() = default;
+    virtual const char* archiveKey() const = 0;
+
+    // A new operand of T holding what the coder has under T's key, of T's class.
+    template <class T>
+    static std::shared_ptr<T> decode(KQCoder& coder, const KQClass* valueClass) {
+        auto operand = T::init();
+        operand->value_ = coder.decodeObjectOfClassForKey(valueClass, operand->archiveKey());
+        return operand;
+    }
+    template <class T>
+    static std::shared_ptr<T> make(KQValue value) {
+        auto operand = T::init();
+        operand->value_ = std::move(value);
+        return operand;
+    }
+
+    KQValue value_;
+};
+
+class KWSagaOperandString : public KWSagaFixedOperand {
+    KQ_CLASS(KWSagaOperandString, KWSagaFixedOperand)
 
 public:
     static std::shared_ptr<KWSagaOperandString> init();
-    static std::shared_ptr<KWSagaOperandString> initWithString(std::string string);
-    static std::shared_ptr<KWSagaOperandString> initWithCoder(KQCoder& coder);
-    void encodeWithCoder(KQCoder& coder) const override;
-
-    KQValue value() const override { return string_ ? KQValue(*string_) : KQValue(); }
-    const std::optional<std::string>& string() const { return string_; }
-    std::string description() const override;
+    static std::shared_ptr<KWSagaOperandString> initWithString(std::string string) {
+        return make<KWSagaOperandString>(std::move(string));
+    }
+    static std::shared_ptr<KWSagaOperandString> initWithCoder(KQCoder& coder) {
+        return decode<KWSagaOperandString>(coder, KQValueClasses::string());
+    }
+    std::optional<std::string> string() const {
+        return value_.isString() ? std::optional<std::string>(value_.stringValue()) : std::nullopt;
+    }
 
 protected:
     KWSagaOperandString() = default;
-
-private:
-    std::optional<std::string> string_;
+    const char* archiveKey() const override { return "string"; }
+    friend class KWSagaFixedOperand;
 };
 
-class KWSagaOperandUUID : public KWSagaOperand {
-    KQ_CLASS(KWSagaOperandUUID, KWSagaOperand)
+class KWSagaOperandUUID : public KWSagaFixedOperand {
+    KQ_CLASS(KWSagaOperandUUID, KWSagaFixedOperand)
 
 public:
     static std::shared_ptr<KWSagaOperandUUID> init();
-    static std::shared_ptr<KWSagaOperandUUID> initWithUUID(const KQUUID& uuid);
-    static std::shared_ptr<KWSagaOperandUUID> initWithCoder(KQCoder& coder);
-    void encodeWithCoder(KQCoder& coder) const override;
-
-    KQValue value() const override { return uuid_ ? KQValue(*uuid_) : KQValue(); }
-    const std::optional<KQUUID>& uuid() const { return uuid_; }
-    std::string description() const override;
+    static std::shared_ptr<KWSagaOperandUUID> initWithUUID(const KQUUID& uuid) { return make<KWSagaOperandUUID>(uuid); }
+    static std::shared_ptr<KWSagaOperandUUID> initWithCoder(KQCoder& coder) {
+        return decode<KWSagaOperandUUID>(coder, KQValueClasses::uuid());
+    }
+    std::optional<KQUUID> uuid() const {
+        return value_.isUUID() ? std::optional<KQUUID>(value_.uuidValue()) : std::nullopt;
+    }
 
 protected:
     KWSagaOperandUUID() = default;
-
-private:
-    std::optional<KQUUID> uuid_;
+    const char* archiveKey() const override { return "uuid"; }
+    friend class KWSagaFixedOperand;
 };
 
-class KWSagaOperandNumber : public KWSagaOperand {
-    KQ_CLASS(KWSagaOperandNumber, KWSagaOperand)
+class KWSagaOperandNumber : public KWSagaFixedOperand {
+    KQ_CLASS(KWSagaOperandNumber, KWSagaFixedOperand)
 
 public:
     static std::shared_ptr<KWSagaOperandNumber> init();
     // A value that is not a number leaves the operand empty.
-    static std::shared_ptr<KWSagaOperandNumber> initWithNumber(const KQValue& number);
-    static std::shared_ptr<KWSagaOperandNumber> initWithCoder(KQCoder& coder);
-    void encodeWithCoder(KQCoder& coder) const override;
-
-    KQValue value() const override { return number_; }
-    const KQValue& number() const { return number_; }
-    std::string description() const override;
+    static std::shared_ptr<KWSagaOperandNumber> initWithNumber(const KQValue& number) {
+        return make<KWSagaOperandNumber>(number.isNumber() ? number : KQValue());
+    }
+    static std::shared_ptr<KWSagaOperandNumber> initWithCoder(KQCoder& coder) {
+        return decode<KWSagaOperandNumber>(coder, KQValueClasses::number());
+    }
+    const KQValue& number() const { return value_; }
 
 protected:
     KWSagaOperandNumber() = default;
-
-private:
-    KQValue number_;
+    const char* archiveKey() const override { return "number"; }
+    friend class KWSagaFixedOperand;
 };
 
-class KWSagaOperandDiff : public KWSagaOperand {
-    KQ_CLASS(KWSagaOperandDiff, KWSagaOperand)
+class KWSagaOperandDiff : public KWSagaFixedOperand {
+    KQ_CLASS(KWSagaOperandDiff, KWSagaFixedOperand)
 
 public:
     static std::shared_ptr<KWSagaOperandDiff> init();
     static std::shared_ptr<KWSagaOperandDiff> initWithDiff(std::shared_ptr<const VXDeviceCollectionDiff> diff);
     static std::shared_ptr<KWSagaOperandDiff> initWithCoder(KQCoder& coder);
-    void encodeWithCoder(KQCoder& coder) const override;
-
-    KQValue value() const override;
-    const std::shared_ptr<const VXDeviceCollectionDiff>& diff() const { return diff_; }
-    std::string description() const override;
+    std::shared_ptr<const VXDeviceCollectionDiff> diff() const;
 
 protected:
     KWSagaOperandDiff() = default;
-
-private:
-    std::shared_ptr<const VXDeviceCollectionDiff> diff_;
+    const char* archiveKey() const override { return "diff"; }
+    friend class KWSagaFixedOperand;
 };
