@@ -91,7 +91,9 @@ void XTDActivity::setDelegate(std::weak_ptr<XTDActivityDelegate> delegate) {
 }
 
 void XTDActivity::_startConnectionIfNeeded() {
-    if (connection_) return;
+    // A connection already invalidated, whose handler has not run yet, counts as none:
+    // a restart must not send on it.
+    if (connection_ && !connection_->isInvalidated()) return;
     auto connection =
         KQQIPCConnection::initWithServiceNameOptions(activityInfo_->connServiceName(), KQQIPCConnectionOptions::Privileged);
     connection->setRemoteObjectInterface(XTYActivityQIPCInterface());
@@ -108,7 +110,7 @@ void XTDActivity::_startConnectionIfNeeded() {
             KQLogDefault(log(), "Connection was invalidated for %{public}@.", self->label());
             // A later request may already have opened a connection of its own.
             auto gone = weakConnection.lock();
-            if (!gone || self->connection_ == gone) self->connection_.reset();
+            if (gone && self->connection_ == gone) self->connection_.reset();
         });
     });
     KQLogDefault(log(), "XTDActivity - Creating new connection: %{public}@", connection->description());

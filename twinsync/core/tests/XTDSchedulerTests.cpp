@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -46,8 +47,12 @@ public:
 
 class XTDSchedulerTests : public XTDTestFixture {
 protected:
+    // What must hold before the scheduler is made.
+    virtual void beforeScheduler() {}
+
     void SetUp() override {
         XTDTestFixture::SetUp();
+        beforeScheduler();
         scheduler = XTDScheduler::init();
         scheduler->setShouldRelaunchHandler([this](bool v) { relaunches.push_back(v); });
         scheduler->addSchedulerObserver(observer);
@@ -68,6 +73,7 @@ protected:
     }
 
     std::shared_ptr<XTDFakeSyncClient> serve(const std::string& label, Mode mode = Mode::Answer) {
+        if (auto old = clients[label]) old->stop();  // frees the service name
         auto client = XTDFakeSyncClient::serve("com.test.activity." + label, mode);
         clients[label] = client;
         return client;
@@ -257,6 +263,193 @@ TEST_F(XTDSchedulerTests, WithoutObserversTheRelaunchCallbackStillGetsFalse) {
     ASSERT_TRUE(schedule(session({info("a")})));
     EXPECT_TRUE(observer->cleared.empty());
     EXPECT_EQ(relaunches, (std::vector<bool>{false}));
+}
+
+
+TEST_F(XTDSchedulerTests, TimeoutLengthComesFromTheClientThenThePreferenceThenTheDefault) {
+    struct Case {
+        const char* name;
+        double client;
+        std::optional<double> preference;
+        const char* scheduled;
+    };
+    const Case cases[] = {
+        {"client value", 90, 45.0, "in 90.00 seconds"},
+        {"preference", 0, 45.0, "in 45.00 seconds"},
+        {"negative client value", -5, 45.0, "in 45.00 seconds"},
+        {"zero preference", 0, 0.0, "in 300.00 seconds"},
+        {"nothing", 0, std::nullopt, "in 300.00 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto prefs = KQPreferences::sharedInstance();
+        if (c.preference) prefs->setValueForKey("com.orvane.twinsync", "activityTimeout", *c.preference);
+        else prefs->removeValueForKey("com.orvane.twinsync", "activityTimeout");
+        log().clear();
+        serve("a", Mode::Hold);
+        ASSERT_TRUE(schedule(session({info("a", c.client)})));
+        EXPECT_TRUE(log().contains(std::string("Scheduling timeout for activity a ") + c.scheduled));
+        scheduler->cancelSyncSession();
+        runUntilIdle();
+    }
+}
+
+TEST_F(XTDSchedulerTests, TimeoutWithTheLinkUpTakesStackshotsAndALateAnswerIsIgnored) {
+    auto a = serve("a", Mode::Hold);
+    auto b = serve("b", Mode::Hold);
+    ASSERT_TRUE(schedule(session({info("a"), info("b")})));
+    advance(299);
+    EXPECT_EQ(lastActivity("a")->activityState(), ActivityState::Running);
+    advance(1);
+    auto timedOut = lastActivity("a");
+    EXPECT_EQ(timedOut->activityState(), ActivityState::Finished);
+    ASSERT_TRUE(timedOut->error());
+    EXPECT_EQ(timedOut->error()->domain(), XTYErrorDomain);
+    EXPECT_EQ(timedOut->error()->code(), XTYErrorTimedOut);
+    EXPECT_FALSE(timedOut->sawADropout());
+    EXPECT_TRUE(log().contains("Activity a timed out - moving on to next activity. dropout=NO"));
+    EXPECT_EQ(stackshotsWith("Sync client a timed out (1 of 3)"), 1u);
+    advance(2);
+    EXPECT_EQ(stackshotsWith("Sync client a timed out"), 3u);
+    EXPECT_EQ(stackshotsWith("(3 of 3)"), 1u);
+    EXPECT_EQ(b->begins, 1);
+    EXPECT_EQ(a->aborts, 0);  // the client is not told to stop
+
+    size_t updates = observer->updates.size();
+    a->answerHeld();
+    runUntilIdle();
+    EXPECT_EQ(observer->updates.size(), updates);
+    EXPECT_EQ(lastActivity("b")->activityState(), ActivityState::Running);
+    b->answerHeld();
+    runUntilIdle();
+}
+
+TEST_F(XTDSchedulerTests, TimeoutAfterADropoutEndsWithTheDropoutErrorAndNoStackshots) {
+    struct Case {
+        const char* name;
+        uint64_t counter;
+        bool down;
+    };
+    const Case cases[] = {{"counter moved", 4, false}, {"link down", 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setDropout(3, false);
+        serve("a", Mode::Hold);
+        ASSERT_TRUE(schedule(session({info("a", 10)})));
+        EXPECT_EQ(lastActivity("a")->startDropoutCount(), 3u);
+        setDropout(c.counter, c.down);
+        advance(10);
+        auto outcome = observer->updates.back()->originalSession()->activityForLabel("a");
+        auto finished = std::find_if(observer->updates.rbegin(), observer->updates.rend(), [](const auto& u) {
+            auto a = u->updatedSession()->activityForLabel("a");
+            return a && a->isFinished();
+        });
+        ASSERT_NE(finished, observer->updates.rend());
+        auto a = (*finished)->updatedSession()->activityForLabel("a");
+        EXPECT_EQ(a->error()->code(), XTYErrorTimedOutAfterDropout);
+        EXPECT_TRUE(a->sawADropout());
+        EXPECT_TRUE(log().contains("dropout=YES"));
+        EXPECT_EQ(KQDiagnosticsTesting::stackshotRequests().size(), 0u);
+        runUntilIdle();
+        (void)outcome;
+    }
+}
+
+TEST_F(XTDSchedulerTests, BrokenClientsAreRestartedTwiceThenEndWithTheirError) {
+    struct Case {
+        const char* name;
+        bool served;
+    };
+    const Case cases[] = {{"connection breaks", true}, {"no such service", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KQDiagnosticsTesting::reset();
+        clients.clear();
+        auto a = c.served ? serve("a", Mode::Break) : nullptr;
+        auto b = serve("b");
+        ASSERT_TRUE(schedule(session({info("a"), info("b")})));
+        advance(3);
+        if (a) {
+            EXPECT_EQ(a->begins, 3);
+        }
+        auto ended = observer->cleared.back()->activityForLabel("a");
+        EXPECT_EQ(ended->interruptionCount(), 3u);
+        ASSERT_TRUE(ended->error());
+        EXPECT_EQ(ended->error()->domain(), "com.orvane.twinsync");
+        EXPECT_EQ(ended->error()->code(), 42);
+        EXPECT_TRUE(log().contains("Activity a was interrupted 3 times.  Bailing out and moving onto the next activity."));
+        EXPECT_EQ(stackshotsWith("Sync client a interrupted"), 3u);
+        EXPECT_EQ(b->begins, 1);
+    }
+}
+
+TEST_F(XTDSchedulerTests, RestartedActivityKeepsOnlyItsNewTimer) {
+    auto a = serve("a", Mode::Hold);
+    ASSERT_TRUE(schedule(session({info("a")})));
+    advance(100);
+    a->mode = Mode::Hold;
+    a->stop();  // the client dies: the held begin breaks and the activity restarts
+    clients["a"] = serve("a", Mode::Hold);
+    runUntilIdle();
+    EXPECT_EQ(lastActivity("a")->interruptionCount(), 1u);
+    EXPECT_EQ(lastActivity("a")->activityState(), ActivityState::Running);
+    EXPECT_EQ(clients["a"]->begins, 1);
+    advance(250);  // past the first timer's deadline
+    EXPECT_EQ(lastActivity("a")->activityState(), ActivityState::Running);
+    advance(50);
+    EXPECT_EQ(lastActivity("a")->activityState(), ActivityState::Finished);
+    EXPECT_EQ(lastActivity("a")->error()->code(), XTYErrorTimedOut);
+}
+
+// An internal install that asks for the time-out alert (both answered once per process).
+class XTDSchedulerInternalTests : public XTDSchedulerTests {
+protected:
+    void beforeScheduler() override {
+        KQDeviceTesting::setInternalInstall(true);
+        KQPreferences::sharedInstance()->setValueForKey("com.orvane.TwinSync", "disableSyncShame", false);
+    }
+};
+
+TEST_F(XTDSchedulerInternalTests, TimeoutAlertFilesAnEncodedReportUnlessADropoutWasSeen) {
+    ASSERT_TRUE(scheduler->alertQueue());
+    KQApplicationTesting::installApplication("com.orvane.feedback", {"orvane-feedback"});
+
+    serve("a", Mode::Hold);
+    ASSERT_TRUE(schedule(session({info("a", 10)}, XTYSyncSessionType::Reunion)));
+    advance(10);
+    runUntilIdle();
+    auto alerts = KQUserAlertTesting::alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].header, "INTERNAL: Help Improve TwinSync Performance");
+    EXPECT_NE(alerts[0].message.find("while switching your Orvane Watch"), std::string::npos);
+    EXPECT_EQ(alerts[0].alternateButtonTitle, "Ignore");
+    KQUserAlertTesting::respond(0, KQUserAlertResponse::Default);
+    runUntilIdle();
+    auto requests = KQApplicationTesting::requests();
+    ASSERT_FALSE(requests.empty());
+    const std::string& url = requests.back().url;
+    EXPECT_NE(url.find("description=One%20or%20more%20TwinSync%20clients%20timed%20out%20during%20reunion%20sync."),
+              std::string::npos);
+    EXPECT_NE(url.find("autodiagnostics=phone%2Cwatch"), std::string::npos);
+    EXPECT_EQ(url.find(' '), std::string::npos);
+
+    // One activity timed out, the next saw the link drop: no alert.
+    setDropout(0, false);
+    serve("a", Mode::Hold);
+    auto b = serve("b", Mode::Hold);
+    ASSERT_TRUE(schedule(session({info("a", 10), info("b", 10)})));
+    advance(10);
+    setDropout(1, false);
+    b->answerHeld();
+    runUntilIdle();
+    EXPECT_TRUE(last()->activityForLabel("b")->sawADropout());
+    EXPECT_EQ(KQUserAlertTesting::alerts().size(), 1u);
+}
+
+TEST_F(XTDSchedulerTests, SyncShameIsOffUnlessThePreferenceSaysOtherwise) {
+    KQDeviceTesting::setInternalInstall(true);
+    EXPECT_TRUE(XTDScheduler::_isSyncShameDisabled());
+    EXPECT_FALSE(XTDScheduler::init()->alertQueue());
 }
 
 }  // namespace
