@@ -6,7 +6,10 @@
 # The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME).
 # Every daemon folder's launch.plist is installed into the root, with
 # @KQ_BUILD_DIR@ in it replaced by the build folder; the entitlements.plist
-# beside it is installed for the executable the launch.plist names.
+# beside it is installed for the executable the launch.plist names. The
+# watch-support daemons (folders listed in watch_support below) go to
+# System/Share/VeskaLaunchDaemons instead, which the registry's privileged
+# daemon switches on and off as one group.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
@@ -32,21 +35,39 @@ if [ "$root" = / ] || [ "$root" = "$HOME" ] || [ ! -O "$root" ]; then
   exit 1
 fi
 # Fresh: no sockets, launch configurations or entitlements left from an earlier run.
-rm -rf "$root/run" "$root/System/Share/LaunchDaemons" "$root/etc/entitlements"
-mkdir -p "$root/System/Share/LaunchDaemons" "$root/etc/entitlements"
+rm -rf "$root/run" "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemons" "$root/etc/entitlements"
+mkdir -p "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemons" "$root/etc/entitlements"
+
+# Daemons that serve only a paired watch.
+watch_support=(twinsync)
 chmod 0700 "$root"
 
 while IFS= read -r plist; do
   folder=$(dirname "$plist")
   label=$(grep -A1 '<key>Label</key>' "$plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
   [ -n "$label" ] || { echo "run.sh: skipped $plist (no Label)" >&2; continue; }
-  sed "s|@KQ_BUILD_DIR@|$build|g" "$plist" > "$root/System/Share/LaunchDaemons/$label.plist"
-  program=$(grep -A1 '<key>Program</key>' "$root/System/Share/LaunchDaemons/$label.plist" |
+  target="$root/System/Share/LaunchDaemons"
+  for name in "${watch_support[@]}"; do
+    [ "$folder" = "$src/$name" ] && target="$root/System/Share/VeskaLaunchDaemons"
+  done
+  sed "s|@KQ_BUILD_DIR@|$build|g" "$plist" > "$target/$label.plist"
+  program=$(grep -A1 '<key>Program</key>' "$target/$label.plist" |
             sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
   if [ -f "$folder/entitlements.plist" ] && [ -n "$program" ]; then
     install -m 0644 "$folder/entitlements.plist" "$root/etc/entitlements/$(basename "$program").plist"
   fi
 done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
+
+# Libraries the system opens by path: linked into the root from the build.
+link_library() {
+  [ -e "$1" ] || return 0
+  mkdir -p "$root$(dirname "$2")"
+  ln -sfn "$1" "$root$2"
+}
+link_library "$build/platform/libs/qrvcompiler/libqrvcompiler.so" \
+  /System/Share/PrivateLibraries/QRVCompilerCore.library/QRVCompilerCore
+link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
+  /System/Library/PrivateFrameworks/Sumbrix.framework/Sumbrix
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER
@@ -82,6 +103,7 @@ start watchsim
 echo "root: $root"
 echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
+ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 [ -n "$(ls "$root/System/Share/LaunchDaemons")" ] || echo "  (none yet: a daemon joins by adding its launch.plist)"
 echo "logs: $root/var/log/"
 

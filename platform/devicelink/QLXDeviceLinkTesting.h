@@ -9,6 +9,7 @@
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
+#include "platform/core/KQValue.h"
 
 class QLXDeviceLinkTesting {
 public:
@@ -19,6 +20,8 @@ public:
     // The next call of `function` (its name, e.g. "QLXLocalPairingDeletePairedDevice")
     // answers `error` and changes nothing.
     static void failNextCall(const std::string& function, KQErrorRef error);
+    // The options an accepted send was given (kept for the latest 256 sends).
+    static std::optional<KQDictionary> sendOptions(const std::string& identifier);
 
     static std::optional<KQUUID> defaultPairedDevice();
     static bool isSetupCompleted(const KQUUID& device);

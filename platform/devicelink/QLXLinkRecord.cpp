@@ -662,6 +662,20 @@ std::vector<std::string> QLXLinkRecord::journal() const {
     return journal_;
 }
 
+void QLXLinkRecord::recordSendOptions(std::string identifier, KQDictionary options) {
+    constexpr size_t kKept = 256;
+    std::lock_guard lock(mutex_);
+    sendOptions_.emplace_back(std::move(identifier), std::move(options));
+    if (sendOptions_.size() > kKept) sendOptions_.pop_front();
+}
+
+std::optional<KQDictionary> QLXLinkRecord::sendOptions(const std::string& identifier) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, options] : sendOptions_)
+        if (id == identifier) return options;
+    return std::nullopt;
+}
+
 void QLXLinkRecord::failNext(std::string function, KQErrorRef error) {
     std::lock_guard lock(mutex_);
     failures_[std::move(function)].push_back(std::move(error));
@@ -740,6 +754,7 @@ void QLXLinkRecord::reset() {
         waitingIncoming_.clear();
         statistics_.clear();
         journal_.clear();
+        sendOptions_.clear();
         failures_.clear();
         accountActive_ = true;
     }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -94,6 +95,9 @@ public:
     // --- journal and test control
     void note(std::string entry);
     std::vector<std::string> journal() const;
+    // The options of the latest accepted sends (a bounded record), by identifier.
+    void recordSendOptions(std::string identifier, KQDictionary options);
+    std::optional<KQDictionary> sendOptions(const std::string& identifier) const;
     void failNext(std::string function, KQErrorRef error);
     KQErrorRef takeFailure(const std::string& function);
     // A watch paired before the test began.
@@ -161,6 +165,7 @@ private:
     std::map<std::string, std::vector<std::pair<KQUUID, KQData>>> waitingIncoming_;  // by service, no service yet
     std::map<std::string, std::map<std::string, std::array<int64_t, 4>>> statistics_;  // channel, service
     std::vector<std::string> journal_;
+    std::deque<std::pair<std::string, KQDictionary>> sendOptions_;
     std::map<std::string, std::vector<KQErrorRef>> failures_;
     uint64_t sequence_ = 0;
 };

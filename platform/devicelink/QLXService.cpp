@@ -155,6 +155,7 @@ bool QLXService::send(QLXFrame frame, const KQSet& destinations, const KQDiction
                payloadBytes, static_cast<long long>(frame.priority));
     if (identifier) *identifier = frame.identifier;
     if (error) *error = nullptr;
+    QLXLinkRecord::shared().recordSendOptions(frame.identifier, options);
     QLXLinkRecord::shared().enqueue(std::static_pointer_cast<QLXService>(shared_from_this()), frame.identifier,
                                     std::move(*encoded), payloadBytes, frame.priority, std::move(targets), timeout,
                                     stringOption(options, QLXSendMessageOptionQueueOneIdentifierKey),

@@ -352,6 +352,10 @@ void QLXDeviceLinkTesting::failNextCall(const std::string& function, KQErrorRef 
     QLXLinkRecord::shared().failNext(function, std::move(error));
 }
 
+std::optional<KQDictionary> QLXDeviceLinkTesting::sendOptions(const std::string& identifier) {
+    return QLXLinkRecord::shared().sendOptions(identifier);
+}
+
 std::optional<KQUUID> QLXDeviceLinkTesting::defaultPairedDevice() {
     return QLXLinkRecord::shared().defaultPairedDevice();
 }

@@ -3,9 +3,9 @@
 // The seam between connection objects and the way frames travel. A frame is
 // one encoded message (binary property list); the transport moves frames
 // between the two ends of a link and tells each end who the other is.
-// The in-process hub is the only transport for now; a socket transport
-// (32-bit length, then the frame; identity from kernel credentials) plugs
-// in behind the same interfaces.
+// Two transports sit behind it: the in-process hub (tests) and Unix sockets
+// under the state root (32-bit length, then the frame; identity from kernel
+// credentials).
 
 #include <memory>
 #include <string>

@@ -12,6 +12,7 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
+#include "platform/core/KQTypeTraits.h"
 #include "platform/proto/WPDataReader.h"
 #include "platform/proto/WPDataWriter.h"
 
@@ -195,10 +196,6 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T>
-struct IsSharedPtr : std::false_type {};
-template <class T>
-struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 template <class T>
 struct IsMessageList : std::false_type {};
 template <class T, class A>

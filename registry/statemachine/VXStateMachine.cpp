@@ -319,7 +319,9 @@ void VXStateMachine::_timerHelperSetGlobalTimer(const VXStateRef& kind, bool set
     }
 
     if (globalName && setGlobalTimer) {
-        if (globalTimers_.count(*globalName)) {
+        // Only a running timer is left alone; a suspended one is resumed below.
+        auto existing = _timerNamed(*globalName);
+        if (existing && existing->isRunning()) {
             KQLogDefault(vx_daemon_log(), "NOT restarting %1.0f second global timeout %@ on state %@", kind->timeout(),
                          *globalName, kind->stateName());
         } else {

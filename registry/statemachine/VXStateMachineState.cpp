@@ -7,6 +7,7 @@
 #include "platform/log/KQLog.h"
 #include "registry/statemachine/VXStateMachineNames.h"
 #include "registry/store/VXDataCollector.h"
+#include "registry/store/VXPairingReporter.h"
 
 #include <map>
 #include <mutex>
@@ -97,11 +98,12 @@ std::mutex& submitterMutex() {
 }
 
 VXStateMachineState::ReportSubmitter& submitterSlot() {
+    // Finished attempts go to the pairing reporter unless a test takes them.
     static VXStateMachineState::ReportSubmitter* submitter = [] {
-        auto* made = new VXStateMachineState::ReportSubmitter();
+        auto* made = new VXStateMachineState::ReportSubmitter(&VXPairingReporter::submitReport);
         addTestResetHook([made] {
             std::lock_guard<std::mutex> lock(submitterMutex());
-            *made = nullptr;
+            *made = &VXPairingReporter::submitReport;
         });
         return made;
     }();

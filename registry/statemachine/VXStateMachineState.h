@@ -6,7 +6,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
 #include "platform/core/KQValue.h"
-#include "registry/statemachine/VXPairingReport.h"
+#include "registry/store/VXPairingReport.h"
 #include "registry/statemachine/VXStateMachineDelegate.h"
 
 #include <cstdint>
@@ -37,7 +37,7 @@ public:
     using OptionalDate = std::optional<KQDate>;
     using OptionalData = std::optional<KQData>;
     using EventQueue = std::optional<std::vector<std::string>>;
-    // Where finished reports go; the daemon installs the pairing reporter.
+    // Where finished reports go: the pairing reporter unless replaced.
     using ReportSubmitter = std::function<void(const std::shared_ptr<VXPairingReport>&)>;
 
     static std::shared_ptr<VXStateMachineState> init();

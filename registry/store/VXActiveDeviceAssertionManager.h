@@ -3,6 +3,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
 #include "platform/core/KQWeakContainers.h"
+#include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/launch/KQPersistentTimer.h"
 
 #include <cstdint>
@@ -12,9 +13,6 @@
 #include <vector>
 
 class VXOSTransaction;
-
-// System-wide notification whose state is 1 while a switch assertion is outstanding.
-inline constexpr const char kVXActiveDeviceAssertionTokenName[] = "com.orvane.veskaregistry.activedeviceassertion";
 
 class VXActiveDeviceAssertionManagerObserver {
 public:

@@ -1,3 +1,5 @@
+#include "platform/devicelink/QLXDeviceLinkTesting.h"
+#include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXTestLink.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/launch/KQOSTransaction.h"
@@ -232,6 +234,50 @@ TEST_F(JYWMessagingTest, ReceivedFilesAreLinkedIntoAPrivateFolder) {
     EXPECT_EQ(got->path()->rfind(folderPrefix, 0), 0u) << *got->path();
     EXPECT_EQ(got->path()->substr(got->path()->rfind('/')), "/watch.log");
     EXPECT_EQ(readFile(*got->path()), "lines");
+}
+
+TEST_F(JYWMessagingTest, CloudFallbackReachesTheSendOptions) {
+    messaging->resume();
+    for (bool fallback : {true, false}) {
+        messaging->setCloudFallback(fallback);
+        messaging->sendMessageResponseHandlerCompletion(typed("data", KQData{1}));
+        writeFile("outbox/f.bin", "x");
+        messaging->sendMessageResponseHandlerCompletion(JYWMessage::initWithFile(pathUnderRoot("outbox/f.bin")));
+        runUntilIdle();
+        auto messages = received();
+        ASSERT_GE(messages.size(), 2u);
+        for (size_t i = messages.size() - 2; i < messages.size(); ++i) {
+            auto options = QLXDeviceLinkTesting::sendOptions(messages[i].identifier);
+            ASSERT_TRUE(options);
+            EXPECT_EQ(options->get(QLXSendMessageOptionAllowCloudDeliveryKey), KQValue(fallback)) << i;
+        }
+    }
+}
+
+TEST_F(JYWMessagingTest, ReceivedFilesWithoutATypeOrWithAnEscapingNameReachNoOneOutside) {
+    std::vector<std::shared_ptr<JYWMessage>> got;
+    messaging->registerMessageTypeHandler("", [&](const auto& message) { got.push_back(message); });
+    messaging->registerMessageTypeHandler("log", [&](const auto& message) { got.push_back(message); });
+    messaging->resume();
+    peer->sendResource("untyped.log", KQDataWithString("a"), KQDictionary{});
+    runUntilIdle();
+    EXPECT_TRUE(got.empty());
+    EXPECT_TRUE(log().contains("Can't find a handler for this message"));
+
+    const std::string folderPrefix = KQFileManager::defaultManager()->temporaryDirectory() + "/verifier_data.";
+    for (const char* name : {"../../escape.log", "..", "/etc/escape.log"}) {
+        got.clear();
+        peer->sendResource(name, KQDataWithString("b"), KQDictionary{{"msgType", "log"}});
+        runUntilIdle();
+        for (const auto& message : got) {
+            ASSERT_TRUE(message->path()) << name;
+            EXPECT_EQ(message->path()->rfind(folderPrefix, 0), 0u) << *message->path();
+            EXPECT_EQ(message->path()->find("/..", folderPrefix.size()), std::string::npos) << *message->path();
+        }
+    }
+    EXPECT_FALSE(KQFileManager::defaultManager()->fileExistsAtPath(pathUnderRoot("escape.log")));
+    EXPECT_FALSE(KQFileManager::defaultManager()->fileExistsAtPath(
+        KQFileManager::defaultManager()->temporaryDirectory() + "/escape.log"));
 }
 
 TEST_F(JYWMessagingTest, RefusedSendsReportTheErrorAndNoIdentifier) {

@@ -217,6 +217,9 @@ TEST_F(CalculatorModelTest, KeysComputeThroughTheExpressionLibrary)
         {"8 1/x", "0.125"},
         {"0 1/x", "NaN"},
         {"2 ex", "7.38905609893065"},
+        {"2 ex =", "7.38905609893065"},      // does not record itself: equals has nothing to repeat
+        {"3 x2 2 ex =", "54.598150033144236"},  // the earlier x² is what equals repeats
+        {"100 log = =", "2"},
         {"3 10x", "1000"},
         {"3 2x", "8"},
         {"100 log", "2"},

@@ -9,7 +9,7 @@ const WPFieldTable& ZAVPBSourceAttributes::fieldTable() const {
         wpField<K::UInt32, &ZAVPBSourceAttributes::_defaultAlarmOffset>(2, "defaultAlarmOffset"),
         wpField<K::UInt32, &ZAVPBSourceAttributes::_type>(3, "type"),
         wpField<K::Bool, &ZAVPBSourceAttributes::_isEnabled>(4, "isEnabled"),
-        wpField<K::Bool, &ZAVPBSourceAttributes::_isFacebook>(5, "isFacebook"),
+        wpField<K::Bool, &ZAVPBSourceAttributes::_isSocialNetworkSource>(5, "isSocialNetworkSource"),
         wpField<K::Bool, &ZAVPBSourceAttributes::_usesSelfAttendee>(6, "usesSelfAttendee"),
         wpField<K::String, &ZAVPBSourceAttributes::_constraintsDescriptionPath>(7, "constraintsDescriptionPath"),
         wpField<K::String, &ZAVPBSourceAttributes::_externalID>(8, "externalID"),

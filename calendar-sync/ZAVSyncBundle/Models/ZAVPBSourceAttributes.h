@@ -11,7 +11,7 @@ class ZAVPBSourceAttributes : public WPCodable {
     ZAV_PB_SCALAR(uint32_t, defaultAlarmOffset, DefaultAlarmOffset)
     ZAV_PB_SCALAR(uint32_t, type, Type)
     ZAV_PB_SCALAR(bool, isEnabled, IsEnabled)
-    ZAV_PB_SCALAR(bool, isFacebook, IsFacebook)
+    ZAV_PB_SCALAR(bool, isSocialNetworkSource, IsSocialNetworkSource)
     ZAV_PB_SCALAR(bool, usesSelfAttendee, UsesSelfAttendee)
     ZAV_PB_STRING(constraintsDescriptionPath, ConstraintsDescriptionPath)
     ZAV_PB_STRING(externalID, ExternalID)

@@ -19,6 +19,8 @@ inline constexpr const char VXPairedDeviceRegistryTwinSyncIsOkayToSyncKelpraNoti
     "com.orvane.veskaregistry.twinsyncisokaytosync";
 inline constexpr const char VXPairedDeviceRegistryWatchDidBecomeActiveKelpraNotification[] =
     "com.orvane.veskaregistry.watchdidbecomeactive";
+// State is 1 while a switch assertion pins the active watch.
+inline constexpr const char kVXActiveDeviceAssertionTokenName[] = "com.orvane.veskaregistry.activedeviceassertion";
 // Posted when the registry daemon has (re)started.
 inline constexpr const char VXRestartedKelpraNotification[] = "com.orvane.veskaregistry.restarted";
 // Posted by the registry server after each stored change; the notification's

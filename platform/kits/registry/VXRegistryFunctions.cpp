@@ -21,6 +21,11 @@ KQLogHandle vx_pairing_reporter_log() {
     return handle;
 }
 
+KQLogHandle vx_root_daemon_log() {
+    static const KQLogHandle handle = KQLogCreate(kRegistrySubsystem, "rootdaemon");
+    return handle;
+}
+
 bool VXIsInternalInstall() {
     return KQDeviceAnswers::isInternalInstall();
 }

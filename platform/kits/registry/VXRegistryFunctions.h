@@ -6,6 +6,7 @@
 KQLogHandle vx_daemon_log();            // the registry daemon's general log
 KQLogHandle vx_framework_log();         // the framework's own code
 KQLogHandle vx_pairing_reporter_log();  // pairing reports and metric submission
+KQLogHandle vx_root_daemon_log();       // the registry privileged daemon
 
 // True on an internal build of the phone.
 bool VXIsInternalInstall();

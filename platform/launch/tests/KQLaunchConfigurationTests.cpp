@@ -8,7 +8,7 @@ TEST(KQLaunchConfigurationTest, ReadsEveryKey) {
     KQDictionary plist{
         {"Label", "com.kq.daemon"},
         {"Program", "/opt/kq/daemon"},
-        {"Services", KQArray{"com.kq.daemon.xpc", "com.kq.daemon.peer"}},
+        {"Services", KQArray{"com.kq.daemon.qipc", "com.kq.daemon.peer"}},
         {"LaunchEvents",
          KQDictionary{{"com.orvane.tollerd.matching",
                        KQDictionary{{"wake", KQDictionary{{"Notification", "com.kq.wake"}}}}},
@@ -22,7 +22,7 @@ TEST(KQLaunchConfigurationTest, ReadsEveryKey) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->label, "com.kq.daemon");
     EXPECT_EQ(c->arguments, std::vector<std::string>{"/opt/kq/daemon"});
-    EXPECT_EQ(c->services, (std::vector<std::string>{"com.kq.daemon.xpc", "com.kq.daemon.peer"}));
+    EXPECT_EQ(c->services, (std::vector<std::string>{"com.kq.daemon.qipc", "com.kq.daemon.peer"}));
     ASSERT_EQ(c->matching.size(), 2u);
     EXPECT_EQ(c->matching[0].stream, "com.kq.devicelink");
     EXPECT_EQ(c->matching[0].service, "com.kq.qlx");

@@ -47,6 +47,7 @@ int gSignalRead = -1;
 
 struct Job {
     KQLaunchConfiguration config;
+    std::string configPath;  // the launch property list it was read from
     bool disabled = false;
     pid_t pid = 0;
     int brokerConnection = -1;  // the checked-in line of the running process
@@ -102,8 +103,15 @@ public:
     }
 
 private:
+    // The watch-support daemons' folder is switched on and off as one group
+    // through the launcher's directory calls.
     void loadJobs() {
-        std::string folder = KQRoot::resolve("/System/Share/LaunchDaemons");
+        std::set<std::string> labels;
+        for (const char* folder : {"/System/Share/LaunchDaemons", "/System/Share/VeskaLaunchDaemons"})
+            loadJobs(KQRoot::resolve(folder), labels);
+    }
+
+    void loadJobs(const std::string& folder, std::set<std::string>& labels) {
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) return;
         std::vector<std::string> names;
@@ -113,7 +121,6 @@ private:
         }
         ::closedir(dir);
         std::sort(names.begin(), names.end());
-        std::set<std::string> labels;
         for (const auto& name : names) {
             std::string error;
             auto config = KQLaunchConfiguration::read(folder + "/" + name, &error);
@@ -123,6 +130,7 @@ private:
             }
             auto job = std::make_unique<Job>();
             job->config = std::move(*config);
+            job->configPath = folder + "/" + name;
             job->disabled = job->config.disabled;
             if (!job->disabled) bindServices(*job);
             double now = monotonicSeconds();
@@ -506,22 +514,15 @@ private:
         } else if (op == "enable" || op == "disable") {
             // Only processes of the root's owner may flip a job.
             Job* job = jobNamed(m.get("label").stringValue());
-            struct stat rootStat {};
-            bool allowed = job && ::stat(KQRoot::path().c_str(), &rootStat) == 0 && c.peer.uid == rootStat.st_uid;
-            if (allowed && job->disabled != (op == "disable")) {
-                job->disabled = op == "disable";
-                if (job->disabled) {
-                    unbindServices(*job);
-                    if (job->pid != 0) ::kill(job->pid, SIGTERM);
-                } else {
-                    bindServices(*job);
-                }
-            }
+            bool allowed = job && fromRootOwner(c);
+            if (allowed) setDisabled(*job, op == "disable");
             reply(c, m, {{"ok", allowed}});
+        } else if (op == "enable-directory" || op == "disable-directory") {
+            reply(c, m, {{"result", int64_t(setDirectoryDisabled(c, m.get("path").stringValue(),
+                                                                 op == "disable-directory"))}});
         } else if (op == "wake") {
             // The watch simulator: start whoever serves a device-link service.
-            struct stat rootStat {};
-            bool allowed = ::stat(KQRoot::path().c_str(), &rootStat) == 0 && c.peer.uid == rootStat.st_uid;
+            bool allowed = fromRootOwner(c);
             const std::string service = m.get("service").stringValue();
             bool found = false;
             for (auto& job : jobs_)
@@ -543,6 +544,43 @@ private:
         } else {
             reply(c, m, {{"error", "unknown op"}});
         }
+    }
+
+    static bool fromRootOwner(const Connection& c) {
+        struct stat rootStat {};
+        return ::stat(KQRoot::path().c_str(), &rootStat) == 0 && c.peer.uid == rootStat.st_uid;
+    }
+
+    void setDisabled(Job& job, bool disabled) {
+        if (job.disabled == disabled) return;
+        job.disabled = disabled;
+        if (job.disabled) {
+            unbindServices(job);
+            if (job.pid != 0) ::kill(job.pid, SIGTERM);
+        } else {
+            bindServices(job);
+        }
+    }
+
+    // The jobs whose launch property list is `path` or lies directly in the
+    // folder `path` (a system path). Answers 0 or an errno value.
+    int setDirectoryDisabled(const Connection& c, const std::string& path, bool disabled) {
+        if (!fromRootOwner(c)) return EPERM;
+        if (!path.starts_with("/")) return EINVAL;
+        const std::string target = KQRoot::resolve(path);
+        int found = 0;
+        for (auto& job : jobs_) {
+            const std::string& file = job->configPath;
+            bool inside = file == target || file.substr(0, file.find_last_of('/')) == target;
+            if (!inside) continue;
+            ++found;
+            setDisabled(*job, disabled);
+        }
+        KQLogDefault(hostLog(), "%{public}@ %{public}@: %d jobs", std::string(disabled ? "disable" : "enable"), path,
+                     found);
+        if (found > 0) return 0;
+        struct stat st {};
+        return ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOENT;
     }
 
     void post(const std::string& name) {

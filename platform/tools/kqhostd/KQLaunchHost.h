@@ -11,7 +11,9 @@
 
 namespace kq::host {
 
-// Reads "<root>/System/Share/LaunchDaemons/*.plist" and serves until SIGTERM
+// Reads "<root>/System/Share/LaunchDaemons/*.plist" and the watch-support
+// daemons' "<root>/System/Share/VeskaLaunchDaemons/*.plist" (switched as a
+// group by the launcher's directory calls) and serves until SIGTERM
 // or SIGINT. Prints one "kqhostd ready ..." line on stdout once every socket
 // is bound. The exit status is 0 after a clean shutdown.
 int runLaunchHost();

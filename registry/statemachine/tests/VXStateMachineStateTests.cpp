@@ -1,6 +1,7 @@
 #include "registry/statemachine/VXStateMachineState.h"
 
 #include "platform/archive/KQKeyedArchiver.h"
+#include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/statemachine/VXStateMachineNames.h"
@@ -289,6 +290,20 @@ TEST_F(VXStateMachineStateTest, ArchiveWithoutReportDecodesWithAFreshReport) {
     ASSERT_NE(decoded->pairingReport(), nullptr);
     EXPECT_EQ(decoded->pairingReport()->tallydReportString(), "pairSuccess");
     EXPECT_FALSE(decoded->deviceID());
+}
+
+// Without a test's own submitter, finished attempts reach the pairing reporter.
+class VXStateMachineStateReporterTest : public KQTestEnvironment {};
+
+TEST_F(VXStateMachineStateReporterTest, FinishedAttemptsReachThePairingReporter) {
+    auto state = VXStateMachineState::init();
+    state->setCurrentStateName(std::string("finalizePairing"));
+    state->setPairingReportErrorForRemoteErrorWithReason(7, std::nullopt);
+    state->submitPairingReportWithPairingAttemptCounterAndSwitchCounterAndPairedDeviceCountAndTrovikHardwareAndTrovikSerialAndBuildTypeAndEnclosureMaterialShouldLogOnly(
+        1, 0, 1, std::nullopt, std::nullopt, std::nullopt, 0, false);
+    runUntilIdle();
+    EXPECT_EQ(KQDiagnosticsTesting::submittedMetrics(0x360000).size(), 1u);
+    EXPECT_EQ(KQDiagnosticsTesting::counterValue("com.orvane.bluetoothregistry.pairFailure"), 1);
 }
 
 }  // namespace

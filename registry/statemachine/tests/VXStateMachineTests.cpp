@@ -84,12 +84,12 @@ std::vector<VXStateRef> testKinds() {
         VXTestState::make(S{.name = "bluetoothDiscovering",
                             .table = VXStateTransitionTable{{"tethraJumpToCheckState", "alpha"}}}),
         VXTestState::make(S{.name = "globalState",
-                            .table = VXStateTransitionTable{{"globalTimeout", "afterGlobal"}},
+                            .table = VXStateTransitionTable{{"globalTimeout", "afterGlobal"}, {"next", "afterGlobal"}},
                             .timeout = 30,
                             .globalTimeout = "globalTimeout",
                             .localWithGlobal = 5}),
         VXTestState::make(S{.name = "afterGlobal",
-                            .table = VXStateTransitionTable{},
+                            .table = VXStateTransitionTable{{"again", "globalState"}},
                             .timeout = 40,
                             .globalTimeout = "globalTimeout"}),
         VXTestState::make(S{.name = "noTable", .table = std::nullopt}),
@@ -436,6 +436,39 @@ TEST_F(VXStateMachineTest, GlobalTimeoutOutlivesLocalOneAndIsRemovedBeforeItsEve
     ASSERT_EQ(machine->globalTimers().count("globalTimeout"), 1u);
     EXPECT_NE(machine->globalTimers().at("globalTimeout"), first);
     EXPECT_DOUBLE_EQ(machine->globalTimers().at("globalTimeout")->duration(), 40);
+}
+
+TEST_F(VXStateMachineTest, EnteringAStateKeepsARunningGlobalTimerAndResumesASuspendedOne) {
+    auto machine = runningMachine();
+    raise("toGlobal");
+    const auto timer = machine->globalTimers().at("globalTimeout");
+    advance(10);
+    raise("next");  // afterGlobal shares the running 30 s timer
+    EXPECT_TRUE(log().contains("NOT restarting 40 second global timeout globalTimeout on state afterGlobal"));
+    EXPECT_EQ(machine->globalTimers().at("globalTimeout"), timer);
+
+    machine->suspendTimeout(std::string("globalTimeout"));
+    log().clear();
+    raise("again");  // a suspended timer does not count as running: it is resumed, not replaced
+    EXPECT_FALSE(log().contains("NOT restarting"));
+    EXPECT_EQ(machine->globalTimers().at("globalTimeout"), timer);
+    EXPECT_TRUE(timer->isRunning());
+    advance(20);  // the 20 s it had left
+    EXPECT_EQ(machine->state()->currentStateName(), "afterGlobal");
+}
+
+TEST_F(VXStateMachineTest, SuspendedLocalTimeoutKeepsItsRemainingTime) {
+    auto machine = runningMachine();
+    raise("go");  // alpha times out after 10 s
+    advance(4);
+    machine->suspendTimeout(std::nullopt);
+    advance(100);
+    EXPECT_EQ(machine->state()->currentStateName(), "alpha");
+    machine->resumeTimeout(std::nullopt);
+    advance(5.9);
+    EXPECT_EQ(machine->state()->currentStateName(), "alpha");
+    advance(0.2);
+    EXPECT_EQ(machine->state()->currentStateName(), "unpaired");
 }
 
 TEST_F(VXStateMachineTest, RestartKeepsTheEffectiveDurationEvenWhenStretched) {

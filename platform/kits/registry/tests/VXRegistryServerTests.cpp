@@ -197,6 +197,31 @@ TEST_F(VXRegistryServerTests, DiffSinceATokenBringsAClientUpToDate) {
     }
 }
 
+TEST_F(VXRegistryServerTests, TokenOlderThanTheKeptStatesGetsTheWholeCollection) {
+    server->grabRegistryWithWriteBlockAsync([](auto&&...) { return named(kA, "A0"); });
+    runUntilIdle();
+    const uint64_t oldest = server->changeToken();
+    for (int i = 1; i <= 64; ++i) {
+        const std::string name = "A" + std::to_string(i);
+        server->grabRegistryWithWriteBlockAsync([name](auto&&...) { return named(kA, name.c_str()); });
+        runUntilIdle();
+    }
+    const uint64_t recent = server->changeToken() - 1;
+    for (const auto& [token, reset] : {std::pair{oldest, true}, std::pair{recent, false}}) {
+        bool called = false;
+        server->qipcGetDiffSinceTokenValueGetSecurePropertiesWithBlock(
+            token, false, [&, reset = reset](auto diff, auto, bool wasReset, uint64_t) {
+                called = true;
+                EXPECT_EQ(wasReset, reset) << token;
+                if (!reset) return;
+                auto replica = VXMutableDeviceCollection::init();
+                replica->applyDiff(*diff);
+                EXPECT_EQ(nameIn(replica, kA), "A64");
+            });
+        EXPECT_TRUE(called);
+    }
+}
+
 TEST_F(VXRegistryServerTests, ApplyingAClientDiffStoresItsSecureProperties) {
     auto propertyID = VXSecureDevicePropertyID::init();
     auto diff = VXDeviceCollectionDiff::initWithDevice(

@@ -1,8 +1,9 @@
-#include "registry/statemachine/VXPairingReport.h"
+#include "registry/store/VXPairingReport.h"
 
 #include "platform/core/KQFormat.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/log/KQLog.h"
+#include "registry/store/VXAggregateReporter.h"
 
 #include <map>
 #include <utility>
@@ -75,44 +76,44 @@ const std::map<uint32_t, SubreasonEntry>& subreasons() {
     return table;
 }
 
-// Pairing error code -> report string and subreason.
-const std::map<int64_t, std::pair<const char*, uint32_t>>& pairingErrorTable() {
-    static const std::map<int64_t, std::pair<const char*, uint32_t>> table{
-        {0, {"qipcError", 29}},
-        {1, {"alreadyPairedError", 43}},
-        {2, {"multiplePairError", 200}},
-        {3, {"notInIdleStateError", 200}},
-        {4, {"unknownDeviceError", 200}},
-        {5, {"internalError", 200}},
-        {6, {"connectTimeoutError", 19}},
-        {7, {"btPairError", 37}},
-        {8, {"lostQIPCError", 29}},
-        {9, {"btTurnedOffError", 5}},
-        {10, {"pairRequestTimeoutError", 200}},
-        {11, {"restartedError", 31}},
-        {12, {"btPairTimeoutError", 19}},
-        {13, {"qlxConnectTimeoutError", 20}},
-        {14, {"ipsTimeoutError", 21}},
-        {15, {"qlxUnpairRequestError", 2}},
-        {16, {"qipcPairUnpairRequestError", 200}},
-        {18, {"daemonEnableError", 200}},
-        {19, {"pairingAborted", 35}},
-        {21, {"busyPairingOrUnpairing", 200}},
-        {22, {"initialPropertySendFailure", 23}},
-        {23, {"bluetoothUnpairTimeout", 200}},
-        {24, {"trovikStateChangeRequestFailedToSend", 23}},
-        {25, {"companionVersionTooOldForTrovik", 6}},
-        {26, {"pairingClientTerminated", 29}},
-        {27, {"diskFullError", 33}},
-        {28, {"badPINError", 38}},
-        {29, {"abortPairingUserRequested", 1}},
-        {30, {"restriction", 8}},
-        {31, {"passcodeEntryTimeout", 19}},
-        {32, {"bluetoothDiscoveryTimeout", 18}},
-        {33, {"qlxLocalPairingAPIFailure", 39}},
-        {34, {"switchFailedDueToActiveAssertion", 40}},
-        {35, {"configureStateRequestedDevicesNotCompatible", 41}},
-        {36, {"pairedDeviceNotCompatibleWithQuickSwitch", 42}},
+// Pairing error code -> subreason; the report string is the code's counter name.
+const std::map<int64_t, uint32_t>& pairingErrorSubreasons() {
+    static const std::map<int64_t, uint32_t> table{
+        {0, 29},    // qipcError
+        {1, 43},    // alreadyPairedError
+        {2, 200},   // multiplePairError
+        {3, 200},   // notInIdleStateError
+        {4, 200},   // unknownDeviceError
+        {5, 200},   // internalError
+        {6, 19},    // connectTimeoutError
+        {7, 37},    // btPairError
+        {8, 29},    // lostQIPCError
+        {9, 5},     // btTurnedOffError
+        {10, 200},  // pairRequestTimeoutError
+        {11, 31},   // restartedError
+        {12, 19},   // btPairTimeoutError
+        {13, 20},   // qlxConnectTimeoutError
+        {14, 21},   // ipsTimeoutError
+        {15, 2},    // qlxUnpairRequestError
+        {16, 200},  // qipcPairUnpairRequestError
+        {18, 200},  // daemonEnableError
+        {19, 35},   // pairingAborted
+        {21, 200},  // busyPairingOrUnpairing
+        {22, 23},   // initialPropertySendFailure
+        {23, 200},  // bluetoothUnpairTimeout
+        {24, 23},   // trovikStateChangeRequestFailedToSend
+        {25, 6},    // companionVersionTooOldForTrovik
+        {26, 29},   // pairingClientTerminated
+        {27, 33},   // diskFullError
+        {28, 38},   // badPINError
+        {29, 1},    // abortPairingUserRequested
+        {30, 8},    // restriction
+        {31, 19},   // passcodeEntryTimeout
+        {32, 18},   // bluetoothDiscoveryTimeout
+        {33, 39},   // qlxLocalPairingAPIFailure
+        {34, 40},   // switchFailedDueToActiveAssertion
+        {35, 41},   // configureStateRequestedDevicesNotCompatible
+        {36, 42},   // pairedDeviceNotCompatibleWithQuickSwitch
     };
     return table;
 }
@@ -138,6 +139,17 @@ const char* VXPairingReport::subreasonName(uint32_t subreason) {
     const auto& table = kq::detail::subreasons();
     auto found = table.find(subreason);
     return found == table.end() ? nullptr : found->second.name;
+}
+
+const char* VXPairingReport::attemptTypeName(uint32_t type) {
+    switch (type) {
+    case 1:
+        return "VXPairingReportAttemptTypeMagic";
+    case 2:
+        return "VXPairingReportAttemptTypePIN";
+    default:
+        return nullptr;
+    }
 }
 
 uint32_t VXPairingReport::reasonForSubreason(uint32_t subreason) {
@@ -206,16 +218,12 @@ void VXPairingReport::setSubreason(uint32_t subreason) {
 }
 
 void VXPairingReport::setSubreasonWithPairingError(const KQErrorRef& error) {
+    // The domain is not consulted; no error reads as code 0.
     const int64_t code = error ? error->code() : 0;
-    const auto& table = kq::detail::pairingErrorTable();
+    const auto& table = kq::detail::pairingErrorSubreasons();
     auto found = table.find(code);
-    if (found == table.end()) {
-        setTallydReportString(KQFormat("missingError%ld", static_cast<long>(code)));
-        setSubreason(200);
-    } else {
-        setTallydReportString(found->second.first);
-        setSubreason(found->second.second);
-    }
+    setTallydReportString(VXAggregateReporter::errorName(code));
+    setSubreason(found == table.end() ? 200 : found->second);
 }
 
 void VXPairingReport::setTallydReportString(const std::string& text) {
@@ -252,13 +260,10 @@ KQErrorRef VXPairingReport::detailedError() const {
 
 std::string VXPairingReport::description() const {
     using kq::detail::optionalString;
-    const char* typeName = pairingType_ == 1 ? "VXPairingReportAttemptTypeMagic"
-                           : pairingType_ == 2 ? "VXPairingReportAttemptTypePIN"
-                                               : nullptr;
     return KQFormat(
         "Reason: %@\tSubreason: %@\tIncorrect PIN Count: %d\tPairing Type: %@\tIs Automated: %x\tTALLYD ReportString: "
         "%@\tProcess Name: %@\tAbort Pairing Reason: %@",
-        KQValue(reasonName(reason_)), KQValue(subreasonName(subreason_)), incorrectPINcount_, KQValue(typeName),
+        KQValue(reasonName(reason_)), KQValue(subreasonName(subreason_)), incorrectPINcount_, KQValue(attemptTypeName(pairingType_)),
         isAutomated_ ? 1u : 0u, optionalString(tallydReportString_), optionalString(processName_),
         optionalString(abortPairingReason_));
 }

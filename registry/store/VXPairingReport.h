@@ -34,6 +34,8 @@ public:
     // Names of the outcome tables; nullptr for a value without a name.
     static const char* reasonName(uint32_t reason);
     static const char* subreasonName(uint32_t subreason);
+    static const char* attemptTypeName(uint32_t type);
+    // 200 (Other) for a subreason outside the table.
     static uint32_t reasonForSubreason(uint32_t subreason);
 
     uint32_t reason() const { return reason_; }

@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "platform/security/KQCrypto.h"
+
+namespace {
+
+TEST(KQCryptoTests, SHA256MatchesTheStandardVectors) {
+    struct Case {
+        std::string input;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // Two blocks: the padding crosses a block boundary.
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000, 'a'), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
+    };
+    for (const auto& c : cases) {
+        KQData digest = KQCrypto::sha256(c.input);
+        EXPECT_EQ(digest.size(), KQCrypto::kSHA256DigestLength);
+        EXPECT_EQ(KQDataHexString(digest), c.hex) << c.input.substr(0, 10);
+        EXPECT_EQ(KQCrypto::sha256(KQDataWithString(c.input)), digest);
+    }
+    EXPECT_EQ(KQCrypto::digestLength(KQDigestAlgorithm::SHA256), 32u);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "registry/store/OWDVeskaRegistryMigrationReport.h"
+
+#include "registry/devicelink/VXConnectivityPublisher.h"
+
+#include "platform/core/KQShared.h"
+#include "platform/kits/registry/VXDevice.h"
+#include "platform/kits/registry/VXDeviceCollectionHistory.h"
+#include "platform/kits/registry/VXRegistryFunctions.h"
+#include "platform/log/KQLog.h"
+#include "registry/store/VXDataCollector.h"
+#include "registry/store/VXMetricReport.h"
+#include "registry/store/VXSubmitMetric.h"
+
+#include <mutex>
+
+KQ_REGISTER_CLASS(OWDVeskaRegistryMigrationReport)
+
+const WPFieldTable& OWDVeskaRegistryMigrationReport::fieldTable() const {
+    using K = WPFieldKind;
+    using R = OWDVeskaRegistryMigrationReport;
+    static const WPFieldTable table{
+        wpField<K::UInt64, &R::_timestamp>(1, "timestamp"),
+        wpField<K::Bool, &R::_isAutomated>(2, "isAutomated"),
+        wpField<K::String, &R::_trovikBuild>(3, "trovikBuild"),
+        wpField<K::String, &R::_trovikHardware>(4, "trovikHardware"),
+        wpField<K::UInt32, &R::_attemptCounter>(5, "attemptCounter"),
+        wpField<K::UInt32, &R::_pairedDeviceCount>(6, "pairedDeviceCount"),
+        wpField<K::UInt32, &R::_switchCounter>(7, "switchCounter"),
+        wpField<K::UInt32, &R::_trovikMaxPairingVersion>(8, "trovikMaxPairingVersion"),
+        wpField<K::String, &R::_trovikBuildtype>(9, "trovikBuildtype"),
+        wpField<K::UInt32, &R::_lossOfBTConnectivity>(10, "lossOfBTConnectivity"),
+        wpField<K::UInt32, &R::_lossOfQLXConnectivity>(11, "lossOfQLXConnectivity"),
+        wpField<K::UInt32, &R::_trovikEnclosureMaterial>(12, "trovikEnclosureMaterial"),
+        wpField<K::UInt32, &R::_btPairingRetryCount>(13, "btPairingRetryCount"),
+        wpField<K::String, &R::_errorDomain>(14, "errorDomain"),
+        wpField<K::UInt32, &R::_errorNumber>(15, "errorNumber"),
+    };
+    return table;
+}
+
+namespace kq::detail {
+namespace {
+
+std::mutex& dropoutSourceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+OWDVeskaRegistryMigrationReport::DropoutCounterSource& dropoutSourceSlot() {
+    static auto* source = [] {
+        auto* made = new OWDVeskaRegistryMigrationReport::DropoutCounterSource();
+        addTestResetHook([made] {
+            std::lock_guard<std::mutex> lock(dropoutSourceMutex());
+            *made = nullptr;
+        });
+        return made;
+    }();
+    return *source;
+}
+
+int64_t dropoutCounter() {
+    OWDVeskaRegistryMigrationReport::DropoutCounterSource source;
+    {
+        std::lock_guard<std::mutex> lock(dropoutSourceMutex());
+        source = dropoutSourceSlot();
+    }
+    return source ? source() : VXConnectivityPublisher::sharedConnectivityPublisher()->dropoutCounter();
+}
+
+uint32_t collectorCount(const std::shared_ptr<VXDataCollector>& collector, const char* key) {
+    return collector ? static_cast<uint32_t>(collector->getValueForKey(key).integerValue()) : 0;
+}
+
+}  // namespace
+}  // namespace kq::detail
+
+void OWDVeskaRegistryMigrationReport::setDropoutCounterSource(DropoutCounterSource source) {
+    std::lock_guard<std::mutex> lock(kq::detail::dropoutSourceMutex());
+    kq::detail::dropoutSourceSlot() = std::move(source);
+}
+
+std::shared_ptr<OWDVeskaRegistryMigrationReport> OWDVeskaRegistryMigrationReport::initWithDeviceHistoryError(
+    const std::shared_ptr<const VXDeviceCollectionHistory>& history, const KQErrorRef& error) {
+    using kq::detail::collectorCount;
+    auto report = init();
+    auto collector = VXDataCollector::sharedInstance();
+    report->setIsAutomated(_VXIsAutomated());
+
+    const auto& collection = history ? history->deviceCollection() : nullptr;
+    if (auto active = collection ? collection->activeDevice() : nullptr) {
+        report->setTrovikBuild(VXMetricDeviceString(active.get(), VXDevicePropertySystemBuildVersion));
+        report->setTrovikHardware(VXMetricDeviceString(active.get(), VXDevicePropertyHWModelString));
+        report->setPairedDeviceCount(static_cast<uint32_t>(collection->count()));
+        report->setTrovikMaxPairingVersion(static_cast<uint32_t>(
+            active->valueForProperty(VXDevicePropertyMaxPairingCompatibilityVersion).integerValue()));
+        report->setTrovikBuildtype(VXMetricDeviceString(active.get(), VXDevicePropertyBuildType));
+        report->setTrovikEnclosureMaterial(
+            static_cast<uint32_t>(active->valueForProperty(VXDevicePropertyEnclosureMaterial).integerValue()));
+    }
+    if (history) report->setSwitchCounter(history->switchIndex());
+
+    if (error) report->setErrorDomain(error->domain());
+    report->setErrorNumber(error ? static_cast<uint32_t>(error->code()) : 0);
+
+    report->setBtPairingRetryCount(collectorCount(collector, VXDataCollectorBTPairingRetryCountKey));
+    report->setAttemptCounter(collectorCount(collector, VXDataCollectorMigrationAttemptCounterKey));
+
+    // -1 is what the last report left behind: no baseline, like an absent one.
+    int64_t baseline = collector ? collector->getValueForKey(VXDataCollectorMigrationQLXDisconnectCountKey).integerValue() : 0;
+    if (baseline == -1) baseline = 0;
+    report->setLossOfQLXConnectivity(static_cast<uint32_t>(kq::detail::dropoutCounter()) -
+                                     static_cast<uint32_t>(baseline));
+    if (collector) collector->setValueForKey(KQValue(static_cast<int64_t>(-1)), VXDataCollectorMigrationQLXDisconnectCountKey);
+    return report;
+}
+
+void OWDVeskaRegistryMigrationReport::submitWithDeviceHistoryError(
+    const std::shared_ptr<const VXDeviceCollectionHistory>& history, const KQErrorRef& error) {
+    auto report = initWithDeviceHistoryError(history, error);
+    KQLogDefault(vx_framework_log(), "Submitting device history for migration");
+    VXSubmitMetricRecordLater(std::move(report));
+}
+
+void OWDVeskaRegistryMigrationReport::submitMetric() {
+    VXSubmitMetric(kMetricIdentifier, std::static_pointer_cast<WPCodable>(shared_from_this()));
+}

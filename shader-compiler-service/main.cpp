@@ -1,0 +1,4 @@
+#include "platform/launch/KQQIPCMain.h"
+#include "shader-compiler-service/CompilerServiceCore.h"
+
+int main(int argc, char** argv) { qipc_main(argc, argv, kShaderCompilerServiceName, handleShaderConnection); }
