@@ -167,47 +167,36 @@ void VXRemoteObject::_storeProtobufActionMessageTypeMessageSendTypeConnectedOnly
     qlxRequestMessageTypeToSelector_[handlerKey(type, sendKind)] = item;
 }
 
+void VXRemoteObject::_registerIncoming(std::optional<VXSelector> action, uint16_t type, int sendKind,
+                                       bool connectedOnly) {
+    // A response type without an operation only takes part in response matching.
+    if (action || sendKind == 0)
+        _storeProtobufActionMessageTypeMessageSendTypeConnectedOnly(std::move(action), type, sendKind, connectedOnly);
+    std::weak_ptr<VXRemoteObject> weak = self();
+    QLXService::QLXProtobufAction deliver = [weak](const QLXProtobufRef& p) {
+        if (auto o = weak.lock()) o->handleIncomingMessage(p);
+    };
+    if (sendKind == 0) service_->setProtobufActionForIncomingRequestsOfType(std::move(deliver), type);
+    else service_->setProtobufActionForIncomingResponsesOfType(std::move(deliver), type);
+}
+
 void VXRemoteObject::setConnectedProtobufActionForIncomingRequestsOfType(std::optional<VXSelector> action,
                                                                          uint16_t type) {
-    _storeProtobufActionMessageTypeMessageSendTypeConnectedOnly(std::move(action), type, 0, true);
-    std::weak_ptr<VXRemoteObject> weak = self();
-    service_->setProtobufActionForIncomingRequestsOfType(
-        [weak](const QLXProtobufRef& p) {
-            if (auto o = weak.lock()) o->handleIncomingMessage(p);
-        },
-        type);
+    _registerIncoming(std::move(action), type, 0, true);
 }
 
 void VXRemoteObject::setConnectedProtobufActionForIncomingResponsesOfType(std::optional<VXSelector> action,
                                                                           uint16_t type) {
-    if (action) _storeProtobufActionMessageTypeMessageSendTypeConnectedOnly(std::move(action), type, 1, true);
-    std::weak_ptr<VXRemoteObject> weak = self();
-    service_->setProtobufActionForIncomingResponsesOfType(
-        [weak](const QLXProtobufRef& p) {
-            if (auto o = weak.lock()) o->handleIncomingMessage(p);
-        },
-        type);
+    _registerIncoming(std::move(action), type, 1, true);
 }
 
 void VXRemoteObject::setAlwaysProtobufActionForIncomingRequestsOfType(std::optional<VXSelector> action, uint16_t type) {
-    _storeProtobufActionMessageTypeMessageSendTypeConnectedOnly(std::move(action), type, 0, false);
-    std::weak_ptr<VXRemoteObject> weak = self();
-    service_->setProtobufActionForIncomingRequestsOfType(
-        [weak](const QLXProtobufRef& p) {
-            if (auto o = weak.lock()) o->handleIncomingMessage(p);
-        },
-        type);
+    _registerIncoming(std::move(action), type, 0, false);
 }
 
 void VXRemoteObject::setAlwaysProtobufActionForIncomingResponsesOfType(std::optional<VXSelector> action,
                                                                        uint16_t type) {
-    if (action) _storeProtobufActionMessageTypeMessageSendTypeConnectedOnly(std::move(action), type, 1, false);
-    std::weak_ptr<VXRemoteObject> weak = self();
-    service_->setProtobufActionForIncomingResponsesOfType(
-        [weak](const QLXProtobufRef& p) {
-            if (auto o = weak.lock()) o->handleIncomingMessage(p);
-        },
-        type);
+    _registerIncoming(std::move(action), type, 1, false);
 }
 
 // ---- incoming
@@ -308,47 +297,10 @@ void VXRemoteObject::sendRequestTypeWithTimeoutWithDescriptionToQLXBTUUIDDidSend
         uuid, std::move(didSend), nullptr);
 }
 
-void VXRemoteObject::sendRequestTypeWithTimeoutWithResponseTimeoutWithDescriptionOnlyOneForPriorityToQLXBTUUIDDidSendAndResponse(
+std::shared_ptr<VXRemoteObject::SendRequest> VXRemoteObject::_makeSendRequest(
     const WPCodable& message, uint16_t type, std::optional<double> timeout, std::optional<double> responseTimeout,
     std::optional<std::string> description, std::optional<std::string> onlyOneFor, int64_t priority,
-    const KQUUID& uuid, SentCallback didSend, ResponseCallback response) {
-    auto request = std::make_shared<SendRequest>();
-    request->bytes = message.data();
-    request->className = message.className();
-    request->label = description.value_or(request->className);
-    request->type = type;
-    request->timeout = timeout;
-    request->responseTimeout = responseTimeout;
-    request->onlyOneFor = std::move(onlyOneFor);
-    request->priority = priority;
-    request->uuid = uuid;
-    request->didSend = std::move(didSend);
-    request->response = std::move(response);
-    _sendMessage(std::move(request));
-}
-
-void VXRemoteObject::sendResponseTypeWithRequestWithTimeoutWithDescriptionOnlyOneForPriorityDidSend(
-    const WPCodable& message, uint16_t type, const VXRemoteObjectMessageRef& request, std::optional<double> timeout,
-    std::optional<std::string> description, std::optional<std::string> onlyOneFor, int64_t priority,
-    SentCallback didSend) {
-    auto send = std::make_shared<SendRequest>();
-    send->bytes = message.data();
-    send->className = message.className();
-    send->label = description.value_or(send->className);
-    send->type = type;
-    send->timeout = timeout;
-    send->onlyOneFor = std::move(onlyOneFor);
-    send->priority = priority;
-    send->request = request;
-    if (request) send->uuid = request->qlxBTUUID();
-    send->didSend = std::move(didSend);
-    _sendMessage(std::move(send));
-}
-
-void VXRemoteObject::sendCloudRequestTypeWithTimeoutWithResponseTimeoutWithDescriptionOnlyOneForPriorityToDestinationsDidSendAndResponse(
-    const WPCodable& message, uint16_t type, std::optional<double> timeout, std::optional<double> responseTimeout,
-    std::optional<std::string> description, std::optional<std::string> onlyOneFor, int64_t priority,
-    std::optional<std::set<std::string>> destinations, SentCallback didSend, ResponseCallback response) {
+    VXRemoteObjectMessageRef request, SentCallback didSend, ResponseCallback response) {
     auto send = std::make_shared<SendRequest>();
     send->bytes = message.data();
     send->className = message.className();
@@ -358,9 +310,39 @@ void VXRemoteObject::sendCloudRequestTypeWithTimeoutWithResponseTimeoutWithDescr
     send->responseTimeout = responseTimeout;
     send->onlyOneFor = std::move(onlyOneFor);
     send->priority = priority;
-    send->destinations = std::move(destinations);
+    send->request = std::move(request);
     send->didSend = std::move(didSend);
     send->response = std::move(response);
+    return send;
+}
+
+void VXRemoteObject::sendRequestTypeWithTimeoutWithResponseTimeoutWithDescriptionOnlyOneForPriorityToQLXBTUUIDDidSendAndResponse(
+    const WPCodable& message, uint16_t type, std::optional<double> timeout, std::optional<double> responseTimeout,
+    std::optional<std::string> description, std::optional<std::string> onlyOneFor, int64_t priority,
+    const KQUUID& uuid, SentCallback didSend, ResponseCallback response) {
+    auto send = _makeSendRequest(message, type, timeout, responseTimeout, std::move(description), std::move(onlyOneFor),
+                                 priority, nullptr, std::move(didSend), std::move(response));
+    send->uuid = uuid;
+    _sendMessage(std::move(send));
+}
+
+void VXRemoteObject::sendResponseTypeWithRequestWithTimeoutWithDescriptionOnlyOneForPriorityDidSend(
+    const WPCodable& message, uint16_t type, const VXRemoteObjectMessageRef& request, std::optional<double> timeout,
+    std::optional<std::string> description, std::optional<std::string> onlyOneFor, int64_t priority,
+    SentCallback didSend) {
+    auto send = _makeSendRequest(message, type, timeout, std::nullopt, std::move(description), std::move(onlyOneFor),
+                                 priority, request, std::move(didSend), nullptr);
+    if (request) send->uuid = request->qlxBTUUID();
+    _sendMessage(std::move(send));
+}
+
+void VXRemoteObject::sendCloudRequestTypeWithTimeoutWithResponseTimeoutWithDescriptionOnlyOneForPriorityToDestinationsDidSendAndResponse(
+    const WPCodable& message, uint16_t type, std::optional<double> timeout, std::optional<double> responseTimeout,
+    std::optional<std::string> description, std::optional<std::string> onlyOneFor, int64_t priority,
+    std::optional<std::set<std::string>> destinations, SentCallback didSend, ResponseCallback response) {
+    auto send = _makeSendRequest(message, type, timeout, responseTimeout, std::move(description), std::move(onlyOneFor),
+                                 priority, nullptr, std::move(didSend), std::move(response));
+    send->destinations = std::move(destinations);
     send->cloud = true;
     _sendMessage(std::move(send));
 }
@@ -369,16 +351,8 @@ void VXRemoteObject::sendCloudResponseTypeWithRequestWithTimeoutWithDescriptionO
     const WPCodable& message, uint16_t type, const VXRemoteObjectMessageRef& request, std::optional<double> timeout,
     std::optional<std::string> description, std::optional<std::string> onlyOneFor, int64_t priority,
     SentCallback didSend) {
-    auto send = std::make_shared<SendRequest>();
-    send->bytes = message.data();
-    send->className = message.className();
-    send->label = description.value_or(send->className);
-    send->type = type;
-    send->timeout = timeout;
-    send->onlyOneFor = std::move(onlyOneFor);
-    send->priority = priority;
-    send->request = request;
-    send->didSend = std::move(didSend);
+    auto send = _makeSendRequest(message, type, timeout, std::nullopt, std::move(description), std::move(onlyOneFor),
+                                 priority, request, std::move(didSend), nullptr);
     send->cloud = true;
     _sendMessage(std::move(send));
 }

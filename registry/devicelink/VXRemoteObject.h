@@ -298,6 +298,13 @@ private:
     struct SendRequest;
 
     VXRemoteObjectRef self() { return std::static_pointer_cast<VXRemoteObject>(shared_from_this()); }
+    std::shared_ptr<SendRequest> _makeSendRequest(const WPCodable& message, uint16_t type, std::optional<double> timeout,
+                                                  std::optional<double> responseTimeout,
+                                                  std::optional<std::string> description,
+                                                  std::optional<std::string> onlyOneFor, int64_t priority,
+                                                  VXRemoteObjectMessageRef request, SentCallback didSend,
+                                                  ResponseCallback response);
+    void _registerIncoming(std::optional<VXSelector> action, uint16_t type, int sendKind, bool connectedOnly);
     void _sendMessage(std::shared_ptr<SendRequest> request);
     void _queueSendMessage(const std::shared_ptr<SendRequest>& request);
     void _queueSendCloudMessage(const std::shared_ptr<SendRequest>& request);
