@@ -206,15 +206,19 @@ uint32_t CachedGrayBlockConfig::BuildGrayPlane(uint32_t slot) {
     return kOK;
 }
 
-uint32_t CachedGrayBlockConfig::GetBlockPatch(uint32_t index, BlockPatch* patch) {
+uint32_t CachedGrayBlockConfig::CheckRequest(uint32_t index, const void* output) const {
     if (!initialised_) {
         return kNotInitialised;
     }
-    if (patch == nullptr) {
+    if (output == nullptr) {
         return kNoOutput;
     }
-    if (index >= blocks_.count()) {
-        return kOutOfRange;
+    return index < blocks_.count() ? kOK : kOutOfRange;
+}
+
+uint32_t CachedGrayBlockConfig::GetBlockPatch(uint32_t index, BlockPatch* patch) {
+    if (const uint32_t status = CheckRequest(index, patch); status != kOK) {
+        return status;
     }
     const BlockDesc& desc = *blocks_[index];
     const ScalePlane& plane = slots_[ScaleSlot(desc.scale)];
@@ -228,14 +232,8 @@ uint32_t CachedGrayBlockConfig::GetBlockPatch(uint32_t index, BlockPatch* patch)
 }
 
 uint32_t CachedGrayBlockConfig::GetBlockView(uint32_t index, BlockView* view) {
-    if (!initialised_) {
-        return kNotInitialised;
-    }
-    if (view == nullptr) {
-        return kNoOutput;
-    }
-    if (index >= blocks_.count()) {
-        return kOutOfRange;
+    if (const uint32_t status = CheckRequest(index, view); status != kOK) {
+        return status;
     }
     const BlockDesc& desc = *blocks_[index];
     const ScalePlane& plane = slots_[ScaleSlot(desc.scale)];
@@ -450,7 +448,7 @@ int64_t UVPredistortBlockConfig::PredistortIndex(uint32_t index) const {
     return params.tilt == 0.0f && params.rotation == 0.0f ? int64_t{-1} : int64_t{p};
 }
 
-uint32_t UVPredistortBlockConfig::CheckRequest(uint32_t index, const void* output) const {
+uint32_t UVPredistortBlockConfig::CheckPredistortRequest(uint32_t index, const void* output) const {
     if (output == nullptr) {
         return kNoOutput;
     }
@@ -473,7 +471,7 @@ void UVPredistortBlockConfig::Warp(uint32_t index, const BlockHomography& homogr
 }
 
 uint32_t UVPredistortBlockConfig::GetBlockPatch(uint32_t index, BlockPatch* patch) {
-    const uint32_t status = CheckRequest(index, patch);
+    const uint32_t status = CheckPredistortRequest(index, patch);
     if (status != kOK) {
         return status;
     }
@@ -487,7 +485,7 @@ uint32_t UVPredistortBlockConfig::GetBlockPatch(uint32_t index, BlockPatch* patc
 }
 
 uint32_t UVPredistortBlockConfig::GetBlockView(uint32_t index, BlockView* view) {
-    const uint32_t status = CheckRequest(index, view);
+    const uint32_t status = CheckPredistortRequest(index, view);
     if (status != kOK) {
         return status;
     }

@@ -115,6 +115,8 @@ protected:
     // Rows and columns that slot's plane has (or will have once built).
     virtual void PlaneSize(uint32_t slot, uint32_t* rows, uint32_t* columns) const;
     bool PlaneBuffer(ScalePlane& plane, uint32_t bytes);
+    // 5 not initialised, 3 no output, 2 index beyond the blocks, in that order.
+    uint32_t CheckRequest(uint32_t index, const void* output) const;
 
     const uint8_t* frame_ = nullptr;
     uint16_t frameWidth_;
@@ -189,7 +191,8 @@ public:
 private:
     // The block's parameter index, or -1 for an ordinary block.
     int64_t PredistortIndex(uint32_t index) const;
-    uint32_t CheckRequest(uint32_t index, const void* output) const;
+    // 3 no output, 2 index beyond the blocks, 5 not initialised, in that order.
+    uint32_t CheckPredistortRequest(uint32_t index, const void* output) const;
     void Warp(uint32_t index, const BlockHomography& homography, uint32_t size);
 
     GrowableArray<PredistortParameters> parameters_{kParameterGrowth};

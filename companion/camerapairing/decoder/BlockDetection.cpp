@@ -220,13 +220,20 @@ int64_t MagnitudeAt(const uint16_t* magnitude, int64_t rowQ, int64_t columnQ) {
     return sum;
 }
 
+// Tone k through the spectral matrix: X along the rows, Y along the columns (Q20).
+inline void SpectralPoint(const int32_t c[4], uint32_t k, int64_t* X, int64_t* Y) {
+    const int64_t x = PatternFormat::kPilotToneFrequencies[k][0];
+    const int64_t y = PatternFormat::kPilotToneFrequencies[k][1];
+    *X = c[0] * y + c[2] * x;
+    *Y = c[3] * x + c[1] * y;
+}
+
 int32_t CandidateScore(const uint16_t* magnitude, const int32_t c[4]) {
     int64_t total = 0;
     for (uint32_t k = 0; k < kTones; ++k) {
-        const int64_t x = PatternFormat::kPilotToneFrequencies[k][0];
-        const int64_t y = PatternFormat::kPilotToneFrequencies[k][1];
-        const int64_t X = c[0] * y + c[2] * x;
-        const int64_t Y = c[3] * x + c[1] * y;
+        int64_t X = 0;
+        int64_t Y = 0;
+        SpectralPoint(c, k, &X, &Y);
         int64_t row = (X + 16) >> 5;
         int64_t column = (Y + 16) >> 5;
         if (X <= -17) {
@@ -595,10 +602,9 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
     search.pairCount = 0;
     for (uint32_t k = 0; k < kTones; ++k) {
         search.valid[k] = false;
-        const int64_t x = PatternFormat::kPilotToneFrequencies[k][0];
-        const int64_t y = PatternFormat::kPilotToneFrequencies[k][1];
-        const int64_t X = best[0] * y + best[2] * x;
-        const int64_t Y = best[3] * x + best[1] * y;
+        int64_t X = 0;
+        int64_t Y = 0;
+        SpectralPoint(best, k, &X, &Y);
         int64_t r = (X + 8192) >> 14;
         int64_t q = (Y + 8192) >> 14;
         int64_t sign = 1;

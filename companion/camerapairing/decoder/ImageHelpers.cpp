@@ -125,6 +125,15 @@ inline uint32_t CircularDistance(int d) {
     return m < 256 - m ? m : 256 - m;
 }
 
+// The four distances of one tone: (U, V), (U + 128, V), (U, V + 128), (U + 128, V + 128).
+inline void ToneDistances(int u, int v, int x, int y, int phase, uint16_t* out) {
+    const int base = phase - (u * x + v * y);
+    out[0] = static_cast<uint16_t>(CircularDistance(base));
+    out[1] = static_cast<uint16_t>(CircularDistance(base - 128 * x));
+    out[2] = static_cast<uint16_t>(CircularDistance(base - 128 * y));
+    out[3] = static_cast<uint16_t>(CircularDistance(base - 128 * x - 128 * y));
+}
+
 }  // namespace
 
 void CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int8_t* out) {
@@ -235,30 +244,22 @@ void CandidateSums(const int8_t* toneX, const int8_t* toneY, uint32_t toneCount,
         uint32_t j = 0;
         // Eight tones at a time in lanes; the remainder one by one.
         for (; j + 8 <= toneCount; j += 8) {
-            uint16_t lane[4][8];
+            uint16_t lane[8][4];
             for (int l = 0; l < 8; ++l) {
-                const int x = toneX[j + l];
-                const int y = toneY[j + l];
-                const int base = phases[j + l] - (u * x + v * y);
-                lane[0][l] = static_cast<uint16_t>(CircularDistance(base));
-                lane[1][l] = static_cast<uint16_t>(CircularDistance(base - 128 * x));
-                lane[2][l] = static_cast<uint16_t>(CircularDistance(base - 128 * y));
-                lane[3][l] = static_cast<uint16_t>(CircularDistance(base - 128 * x - 128 * y));
+                ToneDistances(u, v, toneX[j + l], toneY[j + l], phases[j + l], lane[l]);
             }
             for (int s = 0; s < 4; ++s) {
                 for (int l = 0; l < 8; ++l) {
-                    acc[s] = static_cast<uint16_t>(acc[s] + lane[s][l]);
+                    acc[s] = static_cast<uint16_t>(acc[s] + lane[l][s]);
                 }
             }
         }
         for (; j < toneCount; ++j) {
-            const int x = toneX[j];
-            const int y = toneY[j];
-            const int base = phases[j] - (u * x + v * y);
-            acc[0] = static_cast<uint16_t>(acc[0] + CircularDistance(base));
-            acc[1] = static_cast<uint16_t>(acc[1] + CircularDistance(base - 128 * x));
-            acc[2] = static_cast<uint16_t>(acc[2] + CircularDistance(base - 128 * y));
-            acc[3] = static_cast<uint16_t>(acc[3] + CircularDistance(base - 128 * x - 128 * y));
+            uint16_t d[4];
+            ToneDistances(u, v, toneX[j], toneY[j], phases[j], d);
+            for (int s = 0; s < 4; ++s) {
+                acc[s] = static_cast<uint16_t>(acc[s] + d[s]);
+            }
         }
         for (int s = 0; s < 4; ++s) {
             sums[4 * i + s] = acc[s];

@@ -139,28 +139,26 @@ inline int32_t CeilHalf(int32_t v) {
 
 }  // namespace
 
-void FFT8Stage(const Complex16* in, Complex16* out) {
-    Wide x[8];
-    Wide y[8];
-    for (int i = 0; i < 8; ++i) {
+// A DFT on 16-bit values: widened, transformed, saturated back.
+template <int N, void (*Dft)(const Wide*, Wide*)>
+void Dft16Bit(const Complex16* in, Complex16* out) {
+    Wide x[N];
+    Wide y[N];
+    for (int i = 0; i < N; ++i) {
         x[i] = Widen(in[i]);
     }
-    Dft8(x, y);
-    for (int i = 0; i < 8; ++i) {
+    Dft(x, y);
+    for (int i = 0; i < N; ++i) {
         out[i] = Narrow(y[i]);
     }
 }
 
+void FFT8Stage(const Complex16* in, Complex16* out) {
+    Dft16Bit<8, Dft8>(in, out);
+}
+
 void FFT16Butterfly(Complex16* values) {
-    Wide x[16];
-    Wide y[16];
-    for (int i = 0; i < 16; ++i) {
-        x[i] = Widen(values[i]);
-    }
-    Dft16(x, y);
-    for (int i = 0; i < 16; ++i) {
-        values[i] = Narrow(y[i]);
-    }
+    Dft16Bit<16, Dft16>(values, values);
 }
 
 void FFT16Stage(const Complex16* scratch, uint32_t q, Complex16* column) {
