@@ -180,6 +180,12 @@ void CensusStep2(const uint8_t* src, uint32_t stride, int8_t* out) {
     }
 }
 
+[[gnu::noinline]] void AddRow(const uint8_t* __restrict row, uint16_t* __restrict sums) {
+    for (uint32_t a = 0; a < kAngles; ++a) {
+        sums[a] = static_cast<uint16_t>(sums[a] + row[a]);
+    }
+}
+
 struct Peak {
     int32_t row8;
     int32_t angle8;
@@ -447,12 +453,16 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
     // 6: profile map (reuses the shared scratch; the contrast map is done).
     int16_t* profile = reinterpret_cast<int16_t*>(stage.sharedMaps.get());
     for (uint32_t j = 0; j < kPolarRows; ++j) {
+        // Whole shifted polar rows at a time, so the additions run in lanes.
+        // At most 64 x 255: 16 bits hold the sums.
+        uint16_t sums[kAngles] = {};
+        for (uint32_t k = t.rangeFirst[j]; k < t.rangeEnd[j]; ++k) {
+            AddRow(polar + (j + t.toneRow[k]) * kPolarColumns + t.toneAngle[k], sums);
+        }
+        const int64_t bias = mean4 * t.w1[j];
+        const int64_t weight = 2 * int64_t{t.w0[j]};
         for (uint32_t a = 0; a < kAngles; ++a) {
-            int64_t sum = 0;
-            for (uint32_t k = t.rangeFirst[j]; k < t.rangeEnd[j]; ++k) {
-                sum += polar[(j + t.toneRow[k]) * kPolarColumns + a + t.toneAngle[k]];
-            }
-            profile[j * kAngles + a] = FixedPoint::Saturate16((mean4 * t.w1[j] + 2 * t.w0[j] * sum) >> 10);
+            profile[j * kAngles + a] = FixedPoint::Saturate16((bias + weight * sums[a]) >> 10);
         }
     }
     for (uint32_t a = 0; a < kAngles; ++a) {
