@@ -15,7 +15,7 @@ void KWPairingAgent::pairingAgentPeerDidUnpair(const std::shared_ptr<RVPairingAg
                                                const std::shared_ptr<RVPeer>& peer) {
     auto owner = ownerAs<RVPairingAgentDelegate>();
     if (!owner) return;
-    KQLogDefault(KWLogLibrary(), "Calling pairingAgent:peerDidUnpair: on %@[%p] with peer %@", KWClassNameOf(*owner),
+    KQLogDefault(KWLogLibrary(), "Calling pairingAgent:peerDidUnpair: on %{public}@[%p] with peer %@", KWClassNameOf(*owner),
                  static_cast<const void*>(owner.get()), peer);
     owner->pairingAgentPeerDidUnpair(agent, peer);
 }
@@ -24,7 +24,7 @@ void KWPairingAgent::pairingAgentPeerDidCompletePairing(const std::shared_ptr<RV
                                                         const std::shared_ptr<RVPeer>& peer) {
     auto owner = ownerAs<RVPairingAgentDelegate>();
     if (!owner) return;
-    KQLogDefault(KWLogLibrary(), "Calling pairingAgent:peerDidCompletePairing: on %@[%p] with peer %@",
+    KQLogDefault(KWLogLibrary(), "Calling pairingAgent:peerDidCompletePairing: on %{public}@[%p] with peer %@",
                  KWClassNameOf(*owner), static_cast<const void*>(owner.get()), peer);
     owner->pairingAgentPeerDidCompletePairing(agent, peer);
 }
@@ -34,7 +34,7 @@ void KWPairingAgent::pairingAgentPeerDidFailToCompletePairingError(const std::sh
                                                                    const KQErrorRef& error) {
     auto owner = ownerAs<RVPairingAgentDelegate>();
     if (!owner) return;
-    KQLogError(KWLogLibrary(), "Calling pairingAgent:peerDidFailToCompletePairing:error: on %@[%p] with peer %@ error %@",
+    KQLogError(KWLogLibrary(), "Calling pairingAgent:peerDidFailToCompletePairing:error: on %{public}@[%p] with peer %@ error %{public}@",
                KWClassNameOf(*owner), static_cast<const void*>(owner.get()), peer, error);
     owner->pairingAgentPeerDidFailToCompletePairingError(agent, peer, error);
 }
@@ -46,8 +46,8 @@ void KWPairingAgent::pairingAgentPeerDidRequestPairingTypePasskey(const std::sha
     if (!owner) return;
     // The passkey is a secret: only whether there is one is logged.
     KQLogDefault(KWLogLibrary(),
-                 "Calling pairingAgent:peerDidRequestPairing:type:passkey: on %@[%p] with peer %@ type %ld passkey %@ "
-                 "peer class %@",
+                 "Calling pairingAgent:peerDidRequestPairing:type:passkey: on %{public}@[%p] with peer %@ type %ld passkey %{public}@ "
+                 "peer class %{public}@",
                  KWClassNameOf(*owner), static_cast<const void*>(owner.get()), peer, static_cast<long>(type),
                  passkey ? "<present>" : "<none>", peer ? peer->className() : std::string("(null)"));
     owner->pairingAgentPeerDidRequestPairingTypePasskey(agent, peer, type, passkey);

@@ -39,7 +39,7 @@ KWResource::~KWResource() {
 void KWResource::invalidate() {
     if (invalidated_) return;
     invalidated_ = true;
-    KQLogDefault(KWLogLife(), "invalidated %@[%p]", className(), static_cast<const void*>(this));
+    KQLogDefault(KWLogLife(), "invalidated %{public}@[%p]", className(), static_cast<const void*>(this));
     if (trackingId_ == 0) return;
     manager_->resourceStoppedCounting();
     manager_->removeResource(trackingId_, false);
@@ -54,7 +54,7 @@ void KWResource::setAvailabilityWithError(KWResourceAvailability availability, c
         if (!resource || resource->invalidated_) return;
         auto owner = resource->owner_.lock();
         if (!owner) return;
-        KQLogDefault(KWLogLibrary(), "Resource %@ calling resourceAvailabilityDidChange: with %@[%@] on %@[%p]",
+        KQLogDefault(KWLogLibrary(), "Resource %{public}@ calling resourceAvailabilityDidChange: with %{public}@[%{public}@] on %{public}@[%p]",
                      resource->className(),
                      KWResourceManager::stringForResourceAvailability(resource->availability_).value_or("?"),
                      resource->error_, KWClassNameOf(*owner), static_cast<const void*>(owner.get()));
@@ -89,7 +89,7 @@ std::string KWResourceManager::resourceClassName() const { return KWResource::kq
 
 std::shared_ptr<KWResource> KWResourceManager::newResourceWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner) {
     auto resource = makeResource(std::move(owner));
-    KQLogDefault(KWLogLife(), "init %@[%p] manager refcount = %ld", resource->className(),
+    KQLogDefault(KWLogLife(), "init %{public}@[%p] manager refcount = %ld", resource->className(),
                  static_cast<const void*>(resource.get()), static_cast<long>(referenceCounter()));
     trackResource(resource);
     resourceWasAdded(resource);
@@ -99,7 +99,7 @@ std::shared_ptr<KWResource> KWResourceManager::newResourceWithDelegate(std::weak
 void KWResourceManager::trackResource(const std::shared_ptr<KWResource>& resource) {
     if (!resource) return;
     if (resource->trackingId_ != 0) {
-        KQLogDefault(KWLogLife(), "%@[%p]: Avoiding a duplicate resource pointer (Crazy!)", className(),
+        KQLogDefault(KWLogLife(), "%{public}@[%p]: Avoiding a duplicate resource pointer (Crazy!)", className(),
                      static_cast<const void*>(this));
     } else if (resource->manager_.get() == this && !resource->invalidated_) {
         resource->trackingId_ = nextTrackingId_++;
@@ -143,7 +143,7 @@ void KWResourceManager::setAvailabilityWithError(KWResourceAvailability availabi
     availability_ = availability;
     error_ = error;
     if (error_)
-        KQLogError(KWLogLibrary(), "************ Resource manager %@ reported an error %@", className(), error_);
+        KQLogError(KWLogLibrary(), "************ Resource manager %{public}@ reported an error %{public}@", className(), error_);
     updateResourceAvailability();
 }
 
@@ -166,17 +166,17 @@ void KWResourceManager::enumerateResourcesWithBlock(
 
 void KWResourceManager::invalidate() {
     invalidated_ = true;
-    KQLogDefault(KWLogLife(), "invalidated %@[%p]", className(), static_cast<const void*>(this));
+    KQLogDefault(KWLogLife(), "invalidated %{public}@[%p]", className(), static_cast<const void*>(this));
     enumerateResourcesWithBlock([](const std::shared_ptr<KWResource>& resource) { resource->invalidate(); });
 }
 
 void KWResourceManager::createResource() {
-    KQLogDefault(KWLogLibrary(), "Creating resource for %@", resourceClassName());
+    KQLogDefault(KWLogLibrary(), "Creating resource for %{public}@", resourceClassName());
 }
 
 void KWResourceManager::destroyResource() {
     setAvailabilityWithError(KWResourceAvailability::ResourceIsBecomingAvailable, nullptr);
-    KQLogDefault(KWLogLibrary(), "Destroying resource for %@", resourceClassName());
+    KQLogDefault(KWLogLibrary(), "Destroying resource for %{public}@", resourceClassName());
 }
 
 // --- KWNullResourceManager --------------------------------------------------

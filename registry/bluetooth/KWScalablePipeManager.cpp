@@ -15,7 +15,7 @@ std::shared_ptr<RVScalablePipeManager> KWScalablePipeManager::manager() const { 
 std::shared_ptr<RVScalablePipeManagerDelegate> KWScalablePipeManager::loggedOwner(const char* operation) const {
     auto owner = ownerAs<RVScalablePipeManagerDelegate>();
     if (owner)
-        KQLogDefault(KWLogLibrary(), "Calling %s on %@[%p]", operation, KWClassNameOf(*owner),
+        KQLogDefault(KWLogLibrary(), "Calling %{public}s on %{public}@[%p]", operation, KWClassNameOf(*owner),
                      static_cast<const void*>(owner.get()));
     return owner;
 }
@@ -104,7 +104,7 @@ void KWScalablePipeManagerManager::update() {
         if (state == RVManagerState::PoweredOn) {
             if (didRequestEndpoint_) return;
             didRequestEndpoint_ = true;
-            KQLogDefault(KWLogLibrary(), "KWScalablePipeManagerManager: Calling Pelwave registerEndpoint:type:priority: %@",
+            KQLogDefault(KWLogLibrary(), "KWScalablePipeManagerManager: Calling Pelwave registerEndpoint:type:priority: %{public}@",
                          name_);
             manager_->registerEndpointTypePriority(name_, type_, priority_);
             return;
@@ -131,7 +131,7 @@ void KWScalablePipeManagerManager::scalablePipeManagerDidRegisterEndpointError(
     const std::shared_ptr<RVScalablePipeManager>& manager, const std::string& endpoint, const KQErrorRef& error) {
     if (endpoint == name_) {
         if (error) {
-            KQLogError(KWLogLibrary(), "KWScalablePipeManagerManager: registering endpoint %@ failed: %@", name_, error);
+            KQLogError(KWLogLibrary(), "KWScalablePipeManagerManager: registering endpoint %{public}@ failed: %{public}@", name_, error);
             setAvailabilityWithError(KWResourceAvailability::ResourceWillNotBecomeAvailable, error);
         } else {
             endpointIsRegistered_ = true;
@@ -185,14 +185,14 @@ std::shared_ptr<KWScalablePipeManagerManager> KWScalablePipeManagerManagerFactor
     if (auto live = pipeManagers_[name].lock()) {
         KQLogDefault(KWLogLibrary(),
                      "KWScalablePipeManagerManagerFactory: Reusing existing KWScalablePipeManagerManager %p to manage "
-                     "pipe %@",
+                     "pipe %{public}@",
                      static_cast<const void*>(live.get()), name);
         return live;
     }
     auto made = KWScalablePipeManagerManager::initWithNameTypePriority(name, type, priority);
     pipeManagers_[name] = made;
     KQLogDefault(KWLogLibrary(),
-                 "KWScalablePipeManagerManagerFactory: Created new KWScalablePipeManagerManager %p to manage pipe %@",
+                 "KWScalablePipeManagerManagerFactory: Created new KWScalablePipeManagerManager %p to manage pipe %{public}@",
                  static_cast<const void*>(made.get()), name);
     return made;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/log/KQLog.h"
 #include "registry/bluetooth/KWCentralManager.h"
 
 // Taking and dropping role resources on a manager that already holds its
@@ -14,6 +15,7 @@ namespace {
 class Owner : public KWResourceOwnerDelegate {};
 
 void BM_TakeAndDropCentralResource(benchmark::State& state) {
+    KQLogSetStderrEnabled(false);  // the engine logs every resource's life
     auto queue = KQQueue::serial("com.orvane.veskaregistry.bench.engine");
     auto manager = KWCentralManagerManager::initWithQueue(queue);
     auto owner = std::make_shared<Owner>();
@@ -22,13 +24,14 @@ void BM_TakeAndDropCentralResource(benchmark::State& state) {
         for (int64_t i = 0; i < state.range(0) + 1; ++i) live.push_back(manager->newManagerWithDelegate(owner));
     });
     const auto platform = live.front()->manager();
-    for (auto _ : state) {
-        queue->sync([&] {
+    // The whole loop runs on the engine queue, as the engine's callers do.
+    queue->sync([&] {
+        for (auto _ : state) {
             auto resource = manager->newManagerWithDelegate(owner);
             benchmark::DoNotOptimize(resource.get());
             resource->invalidate();
-        });
-    }
+        }
+    });
     queue->sync([&] {
         if (live.front()->manager() != platform) state.SkipWithError("a platform object was made per resource");
         live.clear();
