@@ -17,7 +17,8 @@ void KWCentralManager::centralManagerDidUpdateState(const std::shared_ptr<RVCent
 
 void KWCentralManager::centralManagerDidConnectPeripheral(const std::shared_ptr<RVCentralManager>& central,
                                                           const std::shared_ptr<RVPeripheral>& peripheral) {
-    if (auto owner = ownerAs<RVCentralManagerDelegate>()) owner->centralManagerDidConnectPeripheral(central, peripheral);
+    if (auto owner = ownerAs<RVCentralManagerDelegate>())
+        owner->centralManagerDidConnectPeripheral(central, peripheral);
 }
 
 void KWCentralManager::centralManagerDidDisconnectPeripheralError(const std::shared_ptr<RVCentralManager>& central,
@@ -66,11 +67,16 @@ std::shared_ptr<KWCentralManager> KWCentralManagerManager::newManagerWithDelegat
 
 std::optional<std::string> KWCentralManagerManager::stringForRVPeripheralState(int64_t state) {
     switch (state) {
-        case 0: return "RVPeripheralStateDisconnected";
-        case 1: return "RVPeripheralStateConnecting";
-        case 2: return "RVPeripheralStateConnected";
-        case 3: return "RVPeripheralStateDisconnecting";
-        default: return std::nullopt;
+        case 0:
+            return "RVPeripheralStateDisconnected";
+        case 1:
+            return "RVPeripheralStateConnecting";
+        case 2:
+            return "RVPeripheralStateConnected";
+        case 3:
+            return "RVPeripheralStateDisconnecting";
+        default:
+            return std::nullopt;
     }
 }
 
@@ -95,18 +101,21 @@ void KWCentralManagerManager::centralManagerDidUpdateState(const std::shared_ptr
 
 void KWCentralManagerManager::centralManagerDidConnectPeripheral(const std::shared_ptr<RVCentralManager>& central,
                                                                  const std::shared_ptr<RVPeripheral>& peripheral) {
-    eachResourceAs<KWCentralManager>([&](KWCentralManager& r) { r.centralManagerDidConnectPeripheral(central, peripheral); });
+    eachResourceAs<KWCentralManager>(
+        [&](KWCentralManager& r) { r.centralManagerDidConnectPeripheral(central, peripheral); });
 }
 
 void KWCentralManagerManager::centralManagerDidDisconnectPeripheralError(
     const std::shared_ptr<RVCentralManager>& central, const std::shared_ptr<RVPeripheral>& peripheral,
     const KQErrorRef& error) {
-    eachResourceAs<KWCentralManager>([&](KWCentralManager& r) { r.centralManagerDidDisconnectPeripheralError(central, peripheral, error); });
+    eachResourceAs<KWCentralManager>(
+        [&](KWCentralManager& r) { r.centralManagerDidDisconnectPeripheralError(central, peripheral, error); });
 }
 
 void KWCentralManagerManager::centralManagerDidUpdatePeripheralConnectionState(
     const std::shared_ptr<RVCentralManager>& central, const std::shared_ptr<RVPeripheral>& peripheral) {
-    eachResourceAs<KWCentralManager>([&](KWCentralManager& r) { r.centralManagerDidUpdatePeripheralConnectionState(central, peripheral); });
+    eachResourceAs<KWCentralManager>(
+        [&](KWCentralManager& r) { r.centralManagerDidUpdatePeripheralConnectionState(central, peripheral); });
 }
 
 void KWCentralManagerManager::centralManagerDidFailToConnectPeripheralError(

@@ -32,7 +32,8 @@ public:
     void centralManagerDidUpdatePeripheralConnectionState(const std::shared_ptr<RVCentralManager>&,
                                                           const std::shared_ptr<RVPeripheral>&) override;
     void centralManagerDidFailToConnectPeripheralError(const std::shared_ptr<RVCentralManager>&,
-                                                       const std::shared_ptr<RVPeripheral>&, const KQErrorRef&) override;
+                                                       const std::shared_ptr<RVPeripheral>&,
+                                                       const KQErrorRef&) override;
     void centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(const std::shared_ptr<RVCentralManager>&,
                                                                   const std::shared_ptr<RVPeripheral>&,
                                                                   const KQDictionary& advertisementData,
@@ -64,7 +65,8 @@ public:
     void centralManagerDidUpdatePeripheralConnectionState(const std::shared_ptr<RVCentralManager>&,
                                                           const std::shared_ptr<RVPeripheral>&) override;
     void centralManagerDidFailToConnectPeripheralError(const std::shared_ptr<RVCentralManager>&,
-                                                       const std::shared_ptr<RVPeripheral>&, const KQErrorRef&) override;
+                                                       const std::shared_ptr<RVPeripheral>&,
+                                                       const KQErrorRef&) override;
     void centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(const std::shared_ptr<RVCentralManager>&,
                                                                   const std::shared_ptr<RVPeripheral>&,
                                                                   const KQDictionary& advertisementData,

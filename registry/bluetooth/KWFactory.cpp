@@ -109,9 +109,7 @@ void KWFactory::initBase() {
     nullManager_ = KWNullResourceManager::initWithQueue(queue());
 }
 
-void KWFactory::killBluetoothDaemon() {
-    KQLogError(KWLogLibrary(), "KWFactory: not restarting the Bluetooth daemon");
-}
+void KWFactory::killBluetoothDaemon() { KQLogError(KWLogLibrary(), "KWFactory: not restarting the Bluetooth daemon"); }
 
 std::shared_ptr<KWCentralManager> KWFactory::newCentralManagerWithDelegate(
     std::weak_ptr<KWResourceOwnerDelegate> owner) {

@@ -15,8 +15,8 @@ void KWPairingAgent::pairingAgentPeerDidUnpair(const std::shared_ptr<RVPairingAg
                                                const std::shared_ptr<RVPeer>& peer) {
     auto owner = ownerAs<RVPairingAgentDelegate>();
     if (!owner) return;
-    KQLogDefault(KWLogLibrary(), "Calling pairingAgent:peerDidUnpair: on %{public}@[%p] with peer %@", KWClassNameOf(*owner),
-                 static_cast<const void*>(owner.get()), peer);
+    KQLogDefault(KWLogLibrary(), "Calling pairingAgent:peerDidUnpair: on %{public}@[%p] with peer %@",
+                 KWClassNameOf(*owner), static_cast<const void*>(owner.get()), peer);
     owner->pairingAgentPeerDidUnpair(agent, peer);
 }
 
@@ -34,8 +34,10 @@ void KWPairingAgent::pairingAgentPeerDidFailToCompletePairingError(const std::sh
                                                                    const KQErrorRef& error) {
     auto owner = ownerAs<RVPairingAgentDelegate>();
     if (!owner) return;
-    KQLogError(KWLogLibrary(), "Calling pairingAgent:peerDidFailToCompletePairing:error: on %{public}@[%p] with peer %@ error %{public}@",
-               KWClassNameOf(*owner), static_cast<const void*>(owner.get()), peer, error);
+    KQLogError(
+        KWLogLibrary(),
+        "Calling pairingAgent:peerDidFailToCompletePairing:error: on %{public}@[%p] with peer %@ error %{public}@",
+        KWClassNameOf(*owner), static_cast<const void*>(owner.get()), peer, error);
     owner->pairingAgentPeerDidFailToCompletePairingError(agent, peer, error);
 }
 
@@ -46,7 +48,8 @@ void KWPairingAgent::pairingAgentPeerDidRequestPairingTypePasskey(const std::sha
     if (!owner) return;
     // The passkey is a secret: only whether there is one is logged.
     KQLogDefault(KWLogLibrary(),
-                 "Calling pairingAgent:peerDidRequestPairing:type:passkey: on %{public}@[%p] with peer %@ type %ld passkey %{public}@ "
+                 "Calling pairingAgent:peerDidRequestPairing:type:passkey: on %{public}@[%p] with peer %@ type %ld "
+                 "passkey %{public}@ "
                  "peer class %{public}@",
                  KWClassNameOf(*owner), static_cast<const void*>(owner.get()), peer, static_cast<long>(type),
                  passkey ? "<present>" : "<none>", peer ? peer->className() : std::string("(null)"));

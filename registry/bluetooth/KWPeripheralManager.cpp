@@ -15,32 +15,50 @@ void KWPeripheralManager::peripheralManagerDidUpdateState(const std::shared_ptr<
     if (auto owner = ownerAs<RVPeripheralManagerDelegate>()) owner->peripheralManagerDidUpdateState(peripheral);
 }
 
-void KWPeripheralManager::peripheralManagerDidAddServiceError(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVService>& service, const KQErrorRef& error) {
-    if (auto owner = ownerAs<RVPeripheralManagerDelegate>()) owner->peripheralManagerDidAddServiceError(peripheral, service, error);
+void KWPeripheralManager::peripheralManagerDidAddServiceError(const std::shared_ptr<RVPeripheralManager>& peripheral,
+                                                              const std::shared_ptr<RVService>& service,
+                                                              const KQErrorRef& error) {
+    if (auto owner = ownerAs<RVPeripheralManagerDelegate>())
+        owner->peripheralManagerDidAddServiceError(peripheral, service, error);
 }
 
-void KWPeripheralManager::peripheralManagerDidReceiveReadRequest(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVATTRequest>& request) {
-    if (auto owner = ownerAs<RVPeripheralManagerDelegate>()) owner->peripheralManagerDidReceiveReadRequest(peripheral, request);
+void KWPeripheralManager::peripheralManagerDidReceiveReadRequest(const std::shared_ptr<RVPeripheralManager>& peripheral,
+                                                                 const std::shared_ptr<RVATTRequest>& request) {
+    if (auto owner = ownerAs<RVPeripheralManagerDelegate>())
+        owner->peripheralManagerDidReceiveReadRequest(peripheral, request);
 }
 
-void KWPeripheralManager::peripheralManagerDidReceiveWriteRequests(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::vector<std::shared_ptr<RVATTRequest>>& requests) {
-    if (auto owner = ownerAs<RVPeripheralManagerDelegate>()) owner->peripheralManagerDidReceiveWriteRequests(peripheral, requests);
+void KWPeripheralManager::peripheralManagerDidReceiveWriteRequests(
+    const std::shared_ptr<RVPeripheralManager>& peripheral,
+    const std::vector<std::shared_ptr<RVATTRequest>>& requests) {
+    if (auto owner = ownerAs<RVPeripheralManagerDelegate>())
+        owner->peripheralManagerDidReceiveWriteRequests(peripheral, requests);
 }
 
-void KWPeripheralManager::peripheralManagerDidStartAdvertisingError(const std::shared_ptr<RVPeripheralManager>& peripheral, const KQErrorRef& error) {
-    if (auto owner = ownerAs<RVPeripheralManagerDelegate>()) owner->peripheralManagerDidStartAdvertisingError(peripheral, error);
+void KWPeripheralManager::peripheralManagerDidStartAdvertisingError(
+    const std::shared_ptr<RVPeripheralManager>& peripheral, const KQErrorRef& error) {
+    if (auto owner = ownerAs<RVPeripheralManagerDelegate>())
+        owner->peripheralManagerDidStartAdvertisingError(peripheral, error);
 }
 
-void KWPeripheralManager::peripheralManagerIsReadyToUpdateSubscribers(const std::shared_ptr<RVPeripheralManager>& peripheral) {
-    if (auto owner = ownerAs<RVPeripheralManagerDelegate>()) owner->peripheralManagerIsReadyToUpdateSubscribers(peripheral);
+void KWPeripheralManager::peripheralManagerIsReadyToUpdateSubscribers(
+    const std::shared_ptr<RVPeripheralManager>& peripheral) {
+    if (auto owner = ownerAs<RVPeripheralManagerDelegate>())
+        owner->peripheralManagerIsReadyToUpdateSubscribers(peripheral);
 }
 
-void KWPeripheralManager::peripheralManagerCentralDidSubscribeToCharacteristic(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central, const std::shared_ptr<RVCharacteristic>& characteristic) {
-    if (auto owner = ownerAs<RVPeripheralManagerDelegate>()) owner->peripheralManagerCentralDidSubscribeToCharacteristic(peripheral, central, characteristic);
+void KWPeripheralManager::peripheralManagerCentralDidSubscribeToCharacteristic(
+    const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central,
+    const std::shared_ptr<RVCharacteristic>& characteristic) {
+    if (auto owner = ownerAs<RVPeripheralManagerDelegate>())
+        owner->peripheralManagerCentralDidSubscribeToCharacteristic(peripheral, central, characteristic);
 }
 
-void KWPeripheralManager::peripheralManagerCentralDidUnsubscribeFromCharacteristic(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central, const std::shared_ptr<RVCharacteristic>& characteristic) {
-    if (auto owner = ownerAs<RVPeripheralManagerDelegate>()) owner->peripheralManagerCentralDidUnsubscribeFromCharacteristic(peripheral, central, characteristic);
+void KWPeripheralManager::peripheralManagerCentralDidUnsubscribeFromCharacteristic(
+    const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central,
+    const std::shared_ptr<RVCharacteristic>& characteristic) {
+    if (auto owner = ownerAs<RVPeripheralManagerDelegate>())
+        owner->peripheralManagerCentralDidUnsubscribeFromCharacteristic(peripheral, central, characteristic);
 }
 
 // --- KWPeripheralManagerManager ---------------------------------------------
@@ -74,7 +92,8 @@ void KWPeripheralManagerManager::destroyResource() {
     manager_.reset();
 }
 
-void KWPeripheralManagerManager::peripheralManagerDidUpdateState(const std::shared_ptr<RVPeripheralManager>& peripheral) {
+void KWPeripheralManagerManager::peripheralManagerDidUpdateState(
+    const std::shared_ptr<RVPeripheralManager>& peripheral) {
     KQLogDefault(KWLogLibrary(), "KWPeripheralManagerManager: peripheralManagerDidUpdateState: %{public}@",
                  KWStringForManagerState(static_cast<int64_t>(peripheral->state())).value_or("?"));
     const auto role = KWRoleAvailabilityForState(peripheral->state(), KWPeripheralManagerErrorDomain);
@@ -82,30 +101,50 @@ void KWPeripheralManagerManager::peripheralManagerDidUpdateState(const std::shar
     eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) { r.peripheralManagerDidUpdateState(peripheral); });
 }
 
-void KWPeripheralManagerManager::peripheralManagerDidAddServiceError(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVService>& service, const KQErrorRef& error) {
-    eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) { r.peripheralManagerDidAddServiceError(peripheral, service, error); });
+void KWPeripheralManagerManager::peripheralManagerDidAddServiceError(
+    const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVService>& service,
+    const KQErrorRef& error) {
+    eachResourceAs<KWPeripheralManager>(
+        [&](KWPeripheralManager& r) { r.peripheralManagerDidAddServiceError(peripheral, service, error); });
 }
 
-void KWPeripheralManagerManager::peripheralManagerDidReceiveReadRequest(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVATTRequest>& request) {
-    eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) { r.peripheralManagerDidReceiveReadRequest(peripheral, request); });
+void KWPeripheralManagerManager::peripheralManagerDidReceiveReadRequest(
+    const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVATTRequest>& request) {
+    eachResourceAs<KWPeripheralManager>(
+        [&](KWPeripheralManager& r) { r.peripheralManagerDidReceiveReadRequest(peripheral, request); });
 }
 
-void KWPeripheralManagerManager::peripheralManagerDidReceiveWriteRequests(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::vector<std::shared_ptr<RVATTRequest>>& requests) {
-    eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) { r.peripheralManagerDidReceiveWriteRequests(peripheral, requests); });
+void KWPeripheralManagerManager::peripheralManagerDidReceiveWriteRequests(
+    const std::shared_ptr<RVPeripheralManager>& peripheral,
+    const std::vector<std::shared_ptr<RVATTRequest>>& requests) {
+    eachResourceAs<KWPeripheralManager>(
+        [&](KWPeripheralManager& r) { r.peripheralManagerDidReceiveWriteRequests(peripheral, requests); });
 }
 
-void KWPeripheralManagerManager::peripheralManagerDidStartAdvertisingError(const std::shared_ptr<RVPeripheralManager>& peripheral, const KQErrorRef& error) {
-    eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) { r.peripheralManagerDidStartAdvertisingError(peripheral, error); });
+void KWPeripheralManagerManager::peripheralManagerDidStartAdvertisingError(
+    const std::shared_ptr<RVPeripheralManager>& peripheral, const KQErrorRef& error) {
+    eachResourceAs<KWPeripheralManager>(
+        [&](KWPeripheralManager& r) { r.peripheralManagerDidStartAdvertisingError(peripheral, error); });
 }
 
-void KWPeripheralManagerManager::peripheralManagerIsReadyToUpdateSubscribers(const std::shared_ptr<RVPeripheralManager>& peripheral) {
-    eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) { r.peripheralManagerIsReadyToUpdateSubscribers(peripheral); });
+void KWPeripheralManagerManager::peripheralManagerIsReadyToUpdateSubscribers(
+    const std::shared_ptr<RVPeripheralManager>& peripheral) {
+    eachResourceAs<KWPeripheralManager>(
+        [&](KWPeripheralManager& r) { r.peripheralManagerIsReadyToUpdateSubscribers(peripheral); });
 }
 
-void KWPeripheralManagerManager::peripheralManagerCentralDidSubscribeToCharacteristic(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central, const std::shared_ptr<RVCharacteristic>& characteristic) {
-    eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) { r.peripheralManagerCentralDidSubscribeToCharacteristic(peripheral, central, characteristic); });
+void KWPeripheralManagerManager::peripheralManagerCentralDidSubscribeToCharacteristic(
+    const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central,
+    const std::shared_ptr<RVCharacteristic>& characteristic) {
+    eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) {
+        r.peripheralManagerCentralDidSubscribeToCharacteristic(peripheral, central, characteristic);
+    });
 }
 
-void KWPeripheralManagerManager::peripheralManagerCentralDidUnsubscribeFromCharacteristic(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central, const std::shared_ptr<RVCharacteristic>& characteristic) {
-    eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) { r.peripheralManagerCentralDidUnsubscribeFromCharacteristic(peripheral, central, characteristic); });
+void KWPeripheralManagerManager::peripheralManagerCentralDidUnsubscribeFromCharacteristic(
+    const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central,
+    const std::shared_ptr<RVCharacteristic>& characteristic) {
+    eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) {
+        r.peripheralManagerCentralDidUnsubscribeFromCharacteristic(peripheral, central, characteristic);
+    });
 }

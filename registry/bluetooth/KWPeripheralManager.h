@@ -26,13 +26,22 @@ public:
     std::shared_ptr<RVPeripheralManager> manager() const;
 
     void peripheralManagerDidUpdateState(const std::shared_ptr<RVPeripheralManager>& peripheral) override;
-    void peripheralManagerDidAddServiceError(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVService>& service, const KQErrorRef& error) override;
-    void peripheralManagerDidReceiveReadRequest(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVATTRequest>& request) override;
-    void peripheralManagerDidReceiveWriteRequests(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::vector<std::shared_ptr<RVATTRequest>>& requests) override;
-    void peripheralManagerDidStartAdvertisingError(const std::shared_ptr<RVPeripheralManager>& peripheral, const KQErrorRef& error) override;
+    void peripheralManagerDidAddServiceError(const std::shared_ptr<RVPeripheralManager>& peripheral,
+                                             const std::shared_ptr<RVService>& service,
+                                             const KQErrorRef& error) override;
+    void peripheralManagerDidReceiveReadRequest(const std::shared_ptr<RVPeripheralManager>& peripheral,
+                                                const std::shared_ptr<RVATTRequest>& request) override;
+    void peripheralManagerDidReceiveWriteRequests(const std::shared_ptr<RVPeripheralManager>& peripheral,
+                                                  const std::vector<std::shared_ptr<RVATTRequest>>& requests) override;
+    void peripheralManagerDidStartAdvertisingError(const std::shared_ptr<RVPeripheralManager>& peripheral,
+                                                   const KQErrorRef& error) override;
     void peripheralManagerIsReadyToUpdateSubscribers(const std::shared_ptr<RVPeripheralManager>& peripheral) override;
-    void peripheralManagerCentralDidSubscribeToCharacteristic(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central, const std::shared_ptr<RVCharacteristic>& characteristic) override;
-    void peripheralManagerCentralDidUnsubscribeFromCharacteristic(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central, const std::shared_ptr<RVCharacteristic>& characteristic) override;
+    void peripheralManagerCentralDidSubscribeToCharacteristic(
+        const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central,
+        const std::shared_ptr<RVCharacteristic>& characteristic) override;
+    void peripheralManagerCentralDidUnsubscribeFromCharacteristic(
+        const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central,
+        const std::shared_ptr<RVCharacteristic>& characteristic) override;
 
 protected:
     using KWResource::KWResource;
@@ -51,13 +60,22 @@ public:
     const std::shared_ptr<RVPeripheralManager>& manager() const { return manager_; }
 
     void peripheralManagerDidUpdateState(const std::shared_ptr<RVPeripheralManager>& peripheral) override;
-    void peripheralManagerDidAddServiceError(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVService>& service, const KQErrorRef& error) override;
-    void peripheralManagerDidReceiveReadRequest(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVATTRequest>& request) override;
-    void peripheralManagerDidReceiveWriteRequests(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::vector<std::shared_ptr<RVATTRequest>>& requests) override;
-    void peripheralManagerDidStartAdvertisingError(const std::shared_ptr<RVPeripheralManager>& peripheral, const KQErrorRef& error) override;
+    void peripheralManagerDidAddServiceError(const std::shared_ptr<RVPeripheralManager>& peripheral,
+                                             const std::shared_ptr<RVService>& service,
+                                             const KQErrorRef& error) override;
+    void peripheralManagerDidReceiveReadRequest(const std::shared_ptr<RVPeripheralManager>& peripheral,
+                                                const std::shared_ptr<RVATTRequest>& request) override;
+    void peripheralManagerDidReceiveWriteRequests(const std::shared_ptr<RVPeripheralManager>& peripheral,
+                                                  const std::vector<std::shared_ptr<RVATTRequest>>& requests) override;
+    void peripheralManagerDidStartAdvertisingError(const std::shared_ptr<RVPeripheralManager>& peripheral,
+                                                   const KQErrorRef& error) override;
     void peripheralManagerIsReadyToUpdateSubscribers(const std::shared_ptr<RVPeripheralManager>& peripheral) override;
-    void peripheralManagerCentralDidSubscribeToCharacteristic(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central, const std::shared_ptr<RVCharacteristic>& characteristic) override;
-    void peripheralManagerCentralDidUnsubscribeFromCharacteristic(const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central, const std::shared_ptr<RVCharacteristic>& characteristic) override;
+    void peripheralManagerCentralDidSubscribeToCharacteristic(
+        const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central,
+        const std::shared_ptr<RVCharacteristic>& characteristic) override;
+    void peripheralManagerCentralDidUnsubscribeFromCharacteristic(
+        const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central,
+        const std::shared_ptr<RVCharacteristic>& characteristic) override;
 
 protected:
     using KWResourceManager::KWResourceManager;

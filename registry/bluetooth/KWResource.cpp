@@ -1,6 +1,5 @@
 #include "registry/bluetooth/KWResource.h"
 
-
 namespace {
 
 constexpr const char* kRegistrySubsystem = "com.orvane.VeskaRegistry";
@@ -54,10 +53,12 @@ void KWResource::setAvailabilityWithError(KWResourceAvailability availability, c
         if (!resource || resource->invalidated_) return;
         auto owner = resource->owner_.lock();
         if (!owner) return;
-        KQLogDefault(KWLogLibrary(), "Resource %{public}@ calling resourceAvailabilityDidChange: with %{public}@[%{public}@] on %{public}@[%p]",
-                     resource->className(),
-                     KWResourceManager::stringForResourceAvailability(resource->availability_).value_or("?"),
-                     resource->error_, KWClassNameOf(*owner), static_cast<const void*>(owner.get()));
+        KQLogDefault(
+            KWLogLibrary(),
+            "Resource %{public}@ calling resourceAvailabilityDidChange: with %{public}@[%{public}@] on %{public}@[%p]",
+            resource->className(),
+            KWResourceManager::stringForResourceAvailability(resource->availability_).value_or("?"), resource->error_,
+            KWClassNameOf(*owner), static_cast<const void*>(owner.get()));
         owner->resourceAvailabilityDidChange(resource);
     });
 }
@@ -74,10 +75,14 @@ std::shared_ptr<KWResourceManager> KWResourceManager::initWithQueue(KQQueueRef q
 
 std::optional<std::string> KWResourceManager::stringForResourceAvailability(uint64_t availability) {
     switch (availability) {
-        case 0: return "KWResourceAvailabilityResourceIsBecomingAvailable";
-        case 1: return "KWResourceAvailabilityResourceIsAvailable";
-        case 2: return "KWResourceAvailabilityResourceWillNotBecomeAvailable";
-        default: return std::nullopt;
+        case 0:
+            return "KWResourceAvailabilityResourceIsBecomingAvailable";
+        case 1:
+            return "KWResourceAvailabilityResourceIsAvailable";
+        case 2:
+            return "KWResourceAvailabilityResourceWillNotBecomeAvailable";
+        default:
+            return std::nullopt;
     }
 }
 
@@ -143,13 +148,15 @@ void KWResourceManager::setAvailabilityWithError(KWResourceAvailability availabi
     availability_ = availability;
     error_ = error;
     if (error_)
-        KQLogError(KWLogLibrary(), "************ Resource manager %{public}@ reported an error %{public}@", className(), error_);
+        KQLogError(KWLogLibrary(), "************ Resource manager %{public}@ reported an error %{public}@", className(),
+                   error_);
     updateResourceAvailability();
 }
 
 void KWResourceManager::updateResourceAvailability() {
-    enumerateResourcesWithBlock(
-        [this](const std::shared_ptr<KWResource>& resource) { resource->setAvailabilityWithError(availability_, error_); });
+    enumerateResourcesWithBlock([this](const std::shared_ptr<KWResource>& resource) {
+        resource->setAvailabilityWithError(availability_, error_);
+    });
 }
 
 void KWResourceManager::enumerateResourcesWithBlock(
@@ -193,5 +200,3 @@ void KWNullResourceManager::createResource() {
     KWResourceManager::createResource();
     setAvailabilityWithError(KWResourceAvailability::ResourceIsAvailable, nullptr);
 }
-
-

@@ -143,7 +143,8 @@ protected:
     // A resource of type R bound to this manager.
     template <class R>
     std::shared_ptr<KWResource> make(std::weak_ptr<KWResourceOwnerDelegate> owner) {
-        return std::shared_ptr<R>(new R(std::static_pointer_cast<KWResourceManager>(shared_from_this()), std::move(owner)));
+        return std::shared_ptr<R>(
+            new R(std::static_pointer_cast<KWResourceManager>(shared_from_this()), std::move(owner)));
     }
 
     // enumerateResourcesWithBlock for a manager whose resources are all R.

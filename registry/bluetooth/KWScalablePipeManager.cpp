@@ -21,7 +21,8 @@ std::shared_ptr<RVScalablePipeManagerDelegate> KWScalablePipeManager::loggedOwne
 }
 
 void KWScalablePipeManager::scalablePipeManagerDidUpdateState(const std::shared_ptr<RVScalablePipeManager>& manager) {
-    if (auto owner = loggedOwner("scalablePipeManagerDidUpdateState:")) owner->scalablePipeManagerDidUpdateState(manager);
+    if (auto owner = loggedOwner("scalablePipeManagerDidUpdateState:"))
+        owner->scalablePipeManagerDidUpdateState(manager);
 }
 
 void KWScalablePipeManager::scalablePipeManagerPipeDidConnect(const std::shared_ptr<RVScalablePipeManager>& manager,
@@ -104,7 +105,8 @@ void KWScalablePipeManagerManager::update() {
         if (state == RVManagerState::PoweredOn) {
             if (didRequestEndpoint_) return;
             didRequestEndpoint_ = true;
-            KQLogDefault(KWLogLibrary(), "KWScalablePipeManagerManager: Calling Pelwave registerEndpoint:type:priority: %{public}@",
+            KQLogDefault(KWLogLibrary(),
+                         "KWScalablePipeManagerManager: Calling Pelwave registerEndpoint:type:priority: %{public}@",
                          name_);
             manager_->registerEndpointTypePriority(name_, type_, priority_);
             return;
@@ -131,7 +133,9 @@ void KWScalablePipeManagerManager::scalablePipeManagerDidRegisterEndpointError(
     const std::shared_ptr<RVScalablePipeManager>& manager, const std::string& endpoint, const KQErrorRef& error) {
     if (endpoint == name_) {
         if (error) {
-            KQLogError(KWLogLibrary(), "KWScalablePipeManagerManager: registering endpoint %{public}@ failed: %{public}@", name_, error);
+            KQLogError(KWLogLibrary(),
+                       "KWScalablePipeManagerManager: registering endpoint %{public}@ failed: %{public}@", name_,
+                       error);
             setAvailabilityWithError(KWResourceAvailability::ResourceWillNotBecomeAvailable, error);
         } else {
             endpointIsRegistered_ = true;
@@ -180,8 +184,9 @@ KWScalablePipeManagerManagerFactory::sharedPipeManagerManagerFactory() {
     return KQShared<KWScalablePipeManagerManagerFactory>::get([] { return init(); });
 }
 
-std::shared_ptr<KWScalablePipeManagerManager> KWScalablePipeManagerManagerFactory::pipeManagerManagerWithNameTypePriority(
-    const std::string& name, int64_t type, int64_t priority) {
+std::shared_ptr<KWScalablePipeManagerManager>
+KWScalablePipeManagerManagerFactory::pipeManagerManagerWithNameTypePriority(const std::string& name, int64_t type,
+                                                                            int64_t priority) {
     if (auto live = pipeManagers_[name].lock()) {
         KQLogDefault(KWLogLibrary(),
                      "KWScalablePipeManagerManagerFactory: Reusing existing KWScalablePipeManagerManager %p to manage "
@@ -191,8 +196,9 @@ std::shared_ptr<KWScalablePipeManagerManager> KWScalablePipeManagerManagerFactor
     }
     auto made = KWScalablePipeManagerManager::initWithNameTypePriority(name, type, priority);
     pipeManagers_[name] = made;
-    KQLogDefault(KWLogLibrary(),
-                 "KWScalablePipeManagerManagerFactory: Created new KWScalablePipeManagerManager %p to manage pipe %{public}@",
-                 static_cast<const void*>(made.get()), name);
+    KQLogDefault(
+        KWLogLibrary(),
+        "KWScalablePipeManagerManagerFactory: Created new KWScalablePipeManagerManager %p to manage pipe %{public}@",
+        static_cast<const void*>(made.get()), name);
     return made;
 }

@@ -107,7 +107,8 @@ public:
 
     // The live manager of the name (its first type and priority stay), else a new one.
     std::shared_ptr<KWScalablePipeManagerManager> pipeManagerManagerWithNameTypePriority(const std::string& name,
-                                                                                        int64_t type, int64_t priority);
+                                                                                         int64_t type,
+                                                                                         int64_t priority);
 
 protected:
     KWScalablePipeManagerManagerFactory() = default;

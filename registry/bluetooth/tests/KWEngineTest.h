@@ -26,7 +26,8 @@ public:
         : name_(std::move(name)), journal_(std::move(journal)) {}
     void resourceAvailabilityDidChange(const std::shared_ptr<KWResource>& resource) override {
         std::string line = name_ + " availability " + std::to_string(static_cast<int>(resource->availability()));
-        if (resource->error()) line += " " + resource->error()->domain() + " " + std::to_string(resource->error()->code());
+        if (resource->error())
+            line += " " + resource->error()->domain() + " " + std::to_string(resource->error()->code());
         journal_->push_back(line);
     }
 
@@ -91,7 +92,8 @@ public:
     }
 
 private:
-    KWTestOwner(std::string name, std::shared_ptr<KWEvents> journal) : KWPlainOwner(std::move(name), std::move(journal)) {}
+    KWTestOwner(std::string name, std::shared_ptr<KWEvents> journal)
+        : KWPlainOwner(std::move(name), std::move(journal)) {}
     void fire() {
         if (auto f = std::exchange(onNextCallback, nullptr)) f();
     }

@@ -40,8 +40,10 @@ TEST_F(KWFactoryCreationTest, ACreationCallOffTheEngineQueueStopsTheProcess) {
     EXPECT_DEATH(factory->newCentralManagerWithDelegate(owner), "");
     EXPECT_DEATH(factory->newNullResourceWithDelegate(owner), "");
     setAssertionsThrow(true);
-    engine->sync([&] { EXPECT_EQ(factory->newNullResourceWithDelegate(owner)->availability(),
-                                 KWResourceAvailability::ResourceIsAvailable); });
+    engine->sync([&] {
+        EXPECT_EQ(factory->newNullResourceWithDelegate(owner)->availability(),
+                  KWResourceAvailability::ResourceIsAvailable);
+    });
 }
 
 class KWFactoryTest : public KWEngineTest {};

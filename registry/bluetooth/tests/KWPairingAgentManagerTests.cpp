@@ -112,10 +112,14 @@ TEST_F(KWPairingAgentManagerTest, ARadioThatGoesOffDropsTheAgentAndPowerOnTakesI
 }
 
 TEST_F(KWPairingAgentManagerTest, ManagerStateNames) {
-    const std::vector<std::pair<int64_t, std::optional<std::string>>> cases = {
-        {0, "RVManagerStateUnknown"},      {1, "RVManagerStateResetting"},  {2, "RVManagerStateUnsupported"},
-        {3, "RVManagerStateUnauthorized"}, {4, "RVManagerStatePoweredOff"}, {5, "RVManagerStatePoweredOn"},
-        {6, std::nullopt},                 {-1, std::nullopt}};
+    const std::vector<std::pair<int64_t, std::optional<std::string>>> cases = {{0, "RVManagerStateUnknown"},
+                                                                               {1, "RVManagerStateResetting"},
+                                                                               {2, "RVManagerStateUnsupported"},
+                                                                               {3, "RVManagerStateUnauthorized"},
+                                                                               {4, "RVManagerStatePoweredOff"},
+                                                                               {5, "RVManagerStatePoweredOn"},
+                                                                               {6, std::nullopt},
+                                                                               {-1, std::nullopt}};
     for (const auto& [value, name] : cases) EXPECT_EQ(KWPairingAgentManager::stringFromPWManagerState(value), name);
 }
 

@@ -135,7 +135,8 @@ TEST_F(KWResourceTest, OwnersHearChangesLaterOnTheQueueAndOncePerChange) {
     EXPECT_TRUE(journal->empty());  // never inside the call
     runUntilIdle();
     EXPECT_EQ(*journal, KWEvents{"owner availability 1"});
-    EXPECT_TRUE(log().contains("calling resourceAvailabilityDidChange: with KWResourceAvailabilityResourceIsAvailable"));
+    EXPECT_TRUE(
+        log().contains("calling resourceAvailabilityDidChange: with KWResourceAvailabilityResourceIsAvailable"));
 
     journal->clear();
     manager->setAvailabilityWithError(A::ResourceWillNotBecomeAvailable, offError());

@@ -28,8 +28,8 @@ TEST_F(KWRoleManagerTest, ComponentsShareOneCentralManagerAndEachHearsEveryDisco
     EXPECT_EQ(a->manager(), b->manager());
     EXPECT_EQ(a->manager(), factory->centralManagerManager()->manager());
     EXPECT_EQ(a->manager()->options(), KQDictionary{});
-    EXPECT_EQ(*journal, (KWEvents{"discoverer central state 5", "connector central state 5", "discoverer availability 1",
-                                  "connector availability 1", "plain availability 1"}));
+    EXPECT_EQ(*journal, (KWEvents{"discoverer central state 5", "connector central state 5",
+                                  "discoverer availability 1", "connector availability 1", "plain availability 1"}));
 
     RVTestPeer peer;
     peer.identifier = kWatch;
@@ -126,8 +126,8 @@ TEST_F(KWRoleManagerTest, TheStateCallbackComesFirstAndARepeatedReportIsSilent) 
     owner->take();
     RVTesting::setCentralState(RVManagerState::PoweredOff);
     runUntilIdle();
-    EXPECT_EQ(owner->take(), (KWEvents{"owner central state 4",
-                                       "owner availability 2 com.orvane.tethra.radvelt.centralmanager 2"}));
+    EXPECT_EQ(owner->take(),
+              (KWEvents{"owner central state 4", "owner availability 2 com.orvane.tethra.radvelt.centralmanager 2"}));
     RVTesting::repeatStateReport();
     runUntilIdle();
     EXPECT_EQ(owner->take(), KWEvents{"owner central state 4"});
@@ -135,9 +135,12 @@ TEST_F(KWRoleManagerTest, TheStateCallbackComesFirstAndARepeatedReportIsSilent) 
 }
 
 TEST_F(KWRoleManagerTest, PeripheralStateNames) {
-    const std::vector<std::pair<int64_t, std::optional<std::string>>> cases = {
-        {0, "RVPeripheralStateDisconnected"}, {1, "RVPeripheralStateConnecting"}, {2, "RVPeripheralStateConnected"},
-        {3, "RVPeripheralStateDisconnecting"}, {4, std::nullopt}, {-1, std::nullopt}};
+    const std::vector<std::pair<int64_t, std::optional<std::string>>> cases = {{0, "RVPeripheralStateDisconnected"},
+                                                                               {1, "RVPeripheralStateConnecting"},
+                                                                               {2, "RVPeripheralStateConnected"},
+                                                                               {3, "RVPeripheralStateDisconnecting"},
+                                                                               {4, std::nullopt},
+                                                                               {-1, std::nullopt}};
     for (const auto& [value, name] : cases) EXPECT_EQ(KWCentralManagerManager::stringForRVPeripheralState(value), name);
 }
 

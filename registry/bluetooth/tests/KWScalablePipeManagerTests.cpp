@@ -48,9 +48,9 @@ TEST_F(KWScalablePipeManagerTest, UsersOfOneNameShareOneManagerAndOneRegistratio
     ASSERT_EQ(registrations(), 1u);
     EXPECT_EQ(RVTesting::journal("registerEndpoint")[0].details,
               (KQDictionary{{"endpoint", kEndpoint}, {"type", 1}, {"priority", 1}}));
-    EXPECT_EQ(*journal, (KWEvents{"pairing pipe state 5", "pusher pipe state 5", "pairing registered com.orvane.kw",
-                                  "pusher registered com.orvane.kw", "pairing availability 1",
-                                  "pusher availability 1"}));
+    EXPECT_EQ(*journal,
+              (KWEvents{"pairing pipe state 5", "pusher pipe state 5", "pairing registered com.orvane.kw",
+                        "pusher registered com.orvane.kw", "pairing availability 1", "pusher availability 1"}));
     EXPECT_TRUE(log().contains("Calling scalablePipeManager:didRegisterEndpoint:error: on KWTestOwner"));
 
     onEngine([&] {
