@@ -56,13 +56,9 @@ std::shared_ptr<KWCentralManagerManager> KWCentralManagerManager::initWithQueue(
     return std::shared_ptr<KWCentralManagerManager>(new KWCentralManagerManager(std::move(queue)));
 }
 
-std::shared_ptr<KWResource> KWCentralManagerManager::makeResource(std::weak_ptr<KWResourceOwnerDelegate> owner) {
-    return make<KWCentralManager>(std::move(owner));
-}
-
 std::shared_ptr<KWCentralManager> KWCentralManagerManager::newManagerWithDelegate(
     std::weak_ptr<KWResourceOwnerDelegate> owner) {
-    return std::static_pointer_cast<KWCentralManager>(newResourceWithDelegate(std::move(owner)));
+    return newTypedResource(std::move(owner));
 }
 
 std::optional<std::string> KWCentralManagerManager::stringForRVPeripheralState(int64_t state) {
@@ -96,39 +92,37 @@ void KWCentralManagerManager::centralManagerDidUpdateState(const std::shared_ptr
                  KWStringForManagerState(static_cast<int64_t>(central->state())).value_or("?"));
     const auto role = KWRoleAvailabilityForState(central->state(), KWCentralManagerErrorDomain);
     setAvailabilityWithError(role.availability, role.error);
-    eachResourceAs<KWCentralManager>([&](KWCentralManager& r) { r.centralManagerDidUpdateState(central); });
+    eachResource([&](KWCentralManager& r) { r.centralManagerDidUpdateState(central); });
 }
 
 void KWCentralManagerManager::centralManagerDidConnectPeripheral(const std::shared_ptr<RVCentralManager>& central,
                                                                  const std::shared_ptr<RVPeripheral>& peripheral) {
-    eachResourceAs<KWCentralManager>(
-        [&](KWCentralManager& r) { r.centralManagerDidConnectPeripheral(central, peripheral); });
+    eachResource([&](KWCentralManager& r) { r.centralManagerDidConnectPeripheral(central, peripheral); });
 }
 
 void KWCentralManagerManager::centralManagerDidDisconnectPeripheralError(
     const std::shared_ptr<RVCentralManager>& central, const std::shared_ptr<RVPeripheral>& peripheral,
     const KQErrorRef& error) {
-    eachResourceAs<KWCentralManager>(
+    eachResource(
         [&](KWCentralManager& r) { r.centralManagerDidDisconnectPeripheralError(central, peripheral, error); });
 }
 
 void KWCentralManagerManager::centralManagerDidUpdatePeripheralConnectionState(
     const std::shared_ptr<RVCentralManager>& central, const std::shared_ptr<RVPeripheral>& peripheral) {
-    eachResourceAs<KWCentralManager>(
-        [&](KWCentralManager& r) { r.centralManagerDidUpdatePeripheralConnectionState(central, peripheral); });
+    eachResource([&](KWCentralManager& r) { r.centralManagerDidUpdatePeripheralConnectionState(central, peripheral); });
 }
 
 void KWCentralManagerManager::centralManagerDidFailToConnectPeripheralError(
     const std::shared_ptr<RVCentralManager>& central, const std::shared_ptr<RVPeripheral>& peripheral,
     const KQErrorRef& error) {
-    eachResourceAs<KWCentralManager>(
+    eachResource(
         [&](KWCentralManager& r) { r.centralManagerDidFailToConnectPeripheralError(central, peripheral, error); });
 }
 
 void KWCentralManagerManager::centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(
     const std::shared_ptr<RVCentralManager>& central, const std::shared_ptr<RVPeripheral>& peripheral,
     const KQDictionary& advertisementData, int64_t RSSI) {
-    eachResourceAs<KWCentralManager>([&](KWCentralManager& r) {
+    eachResource([&](KWCentralManager& r) {
         r.centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(central, peripheral, advertisementData, RSSI);
     });
 }

@@ -44,7 +44,7 @@ protected:
     friend class KWResourceManager;
 };
 
-class KWCentralManagerManager : public KWResourceManager, public RVCentralManagerDelegate {
+class KWCentralManagerManager : public KWResourceManagerOf<KWCentralManager>, public RVCentralManagerDelegate {
     KQ_CLASS(KWCentralManagerManager, KWResourceManager)
 
 public:
@@ -73,9 +73,7 @@ public:
                                                                   int64_t RSSI) override;
 
 protected:
-    using KWResourceManager::KWResourceManager;
-    std::shared_ptr<KWResource> makeResource(std::weak_ptr<KWResourceOwnerDelegate> owner) override;
-    std::string resourceClassName() const override { return KWCentralManager::kqClass()->name(); }
+    using KWResourceManagerOf::KWResourceManagerOf;
     void createResource() override;
     void destroyResource() override;
 

@@ -64,14 +64,10 @@ std::shared_ptr<KWPairingAgentManager> KWPairingAgentManager::initWithQueue(KQQu
     return std::shared_ptr<KWPairingAgentManager>(new KWPairingAgentManager(std::move(queue)));
 }
 
-std::shared_ptr<KWResource> KWPairingAgentManager::makeResource(std::weak_ptr<KWResourceOwnerDelegate> owner) {
-    return make<KWPairingAgent>(std::move(owner));
-}
-
 std::shared_ptr<KWPairingAgent> KWPairingAgentManager::newAgentWithDelegateFromCentral(
     std::weak_ptr<KWResourceOwnerDelegate> owner, bool fromCentral) {
     fromCentral_ = fromCentral;
-    return std::static_pointer_cast<KWPairingAgent>(newResourceWithDelegate(std::move(owner)));
+    return newTypedResource(std::move(owner));
 }
 
 std::shared_ptr<KWCentralManager> KWPairingAgentManager::newCentralManagerWithDelegate(
@@ -141,21 +137,20 @@ void KWPairingAgentManager::update() {
 void KWPairingAgentManager::pairingAgentPeerDidUnpair(const std::shared_ptr<RVPairingAgent>&,
                                                       const std::shared_ptr<RVPeer>& peer) {
     KQLogDefault(KWLogLibrary(), "Pelwave pairingAgent:peerDidUnpair:%@ received", peer->identifier());
-    eachResourceAs<KWPairingAgent>([&](KWPairingAgent& r) { r.pairingAgentPeerDidUnpair(agent_, peer); });
+    eachResource([&](KWPairingAgent& r) { r.pairingAgentPeerDidUnpair(agent_, peer); });
 }
 
 void KWPairingAgentManager::pairingAgentPeerDidCompletePairing(const std::shared_ptr<RVPairingAgent>&,
                                                                const std::shared_ptr<RVPeer>& peer) {
     KQLogDefault(KWLogLibrary(), "Pelwave pairingAgent:peerDidCompletePairing:%@ received", peer->identifier());
-    eachResourceAs<KWPairingAgent>([&](KWPairingAgent& r) { r.pairingAgentPeerDidCompletePairing(agent_, peer); });
+    eachResource([&](KWPairingAgent& r) { r.pairingAgentPeerDidCompletePairing(agent_, peer); });
 }
 
 void KWPairingAgentManager::pairingAgentPeerDidFailToCompletePairingError(const std::shared_ptr<RVPairingAgent>&,
                                                                           const std::shared_ptr<RVPeer>& peer,
                                                                           const KQErrorRef& error) {
     KQLogDefault(KWLogLibrary(), "Pelwave pairingAgent:peerDidFailToCompletePairing:%@ received", peer->identifier());
-    eachResourceAs<KWPairingAgent>(
-        [&](KWPairingAgent& r) { r.pairingAgentPeerDidFailToCompletePairingError(agent_, peer, error); });
+    eachResource([&](KWPairingAgent& r) { r.pairingAgentPeerDidFailToCompletePairingError(agent_, peer, error); });
 }
 
 void KWPairingAgentManager::pairingAgentPeerDidRequestPairingTypePasskey(const std::shared_ptr<RVPairingAgent>&,
@@ -163,6 +158,6 @@ void KWPairingAgentManager::pairingAgentPeerDidRequestPairingTypePasskey(const s
                                                                          RVPairingType type,
                                                                          std::optional<uint32_t> passkey) {
     KQLogDefault(KWLogLibrary(), "Pelwave pairingAgent:peerDidRequestPairing:%@ received", peer->identifier());
-    eachResourceAs<KWPairingAgent>(
+    eachResource(
         [&](KWPairingAgent& r) { r.pairingAgentPeerDidRequestPairingTypePasskey(agent_, peer, type, passkey); });
 }

@@ -39,7 +39,7 @@ protected:
     friend class KWResourceManager;
 };
 
-class KWPairingAgentManager : public KWResourceManager,
+class KWPairingAgentManager : public KWResourceManagerOf<KWPairingAgent>,
                               public RVPairingAgentDelegate,
                               public RVCentralManagerDelegate,
                               public RVPeripheralManagerDelegate,
@@ -78,9 +78,7 @@ public:
                                                       std::optional<uint32_t> passkey) override;
 
 protected:
-    using KWResourceManager::KWResourceManager;
-    std::shared_ptr<KWResource> makeResource(std::weak_ptr<KWResourceOwnerDelegate> owner) override;
-    std::string resourceClassName() const override { return KWPairingAgent::kqClass()->name(); }
+    using KWResourceManagerOf::KWResourceManagerOf;
     void createResource() override;
     void destroyResource() override;
 

@@ -71,13 +71,9 @@ std::shared_ptr<KWPeripheralManagerManager> KWPeripheralManagerManager::initWith
     return std::shared_ptr<KWPeripheralManagerManager>(new KWPeripheralManagerManager(std::move(queue)));
 }
 
-std::shared_ptr<KWResource> KWPeripheralManagerManager::makeResource(std::weak_ptr<KWResourceOwnerDelegate> owner) {
-    return make<KWPeripheralManager>(std::move(owner));
-}
-
 std::shared_ptr<KWPeripheralManager> KWPeripheralManagerManager::newManagerWithDelegate(
     std::weak_ptr<KWResourceOwnerDelegate> owner) {
-    return std::static_pointer_cast<KWPeripheralManager>(newResourceWithDelegate(std::move(owner)));
+    return newTypedResource(std::move(owner));
 }
 
 void KWPeripheralManagerManager::createResource() {
@@ -98,45 +94,40 @@ void KWPeripheralManagerManager::peripheralManagerDidUpdateState(
                  KWStringForManagerState(static_cast<int64_t>(peripheral->state())).value_or("?"));
     const auto role = KWRoleAvailabilityForState(peripheral->state(), KWPeripheralManagerErrorDomain);
     setAvailabilityWithError(role.availability, role.error);
-    eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) { r.peripheralManagerDidUpdateState(peripheral); });
+    eachResource([&](KWPeripheralManager& r) { r.peripheralManagerDidUpdateState(peripheral); });
 }
 
 void KWPeripheralManagerManager::peripheralManagerDidAddServiceError(
     const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVService>& service,
     const KQErrorRef& error) {
-    eachResourceAs<KWPeripheralManager>(
-        [&](KWPeripheralManager& r) { r.peripheralManagerDidAddServiceError(peripheral, service, error); });
+    eachResource([&](KWPeripheralManager& r) { r.peripheralManagerDidAddServiceError(peripheral, service, error); });
 }
 
 void KWPeripheralManagerManager::peripheralManagerDidReceiveReadRequest(
     const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVATTRequest>& request) {
-    eachResourceAs<KWPeripheralManager>(
-        [&](KWPeripheralManager& r) { r.peripheralManagerDidReceiveReadRequest(peripheral, request); });
+    eachResource([&](KWPeripheralManager& r) { r.peripheralManagerDidReceiveReadRequest(peripheral, request); });
 }
 
 void KWPeripheralManagerManager::peripheralManagerDidReceiveWriteRequests(
     const std::shared_ptr<RVPeripheralManager>& peripheral,
     const std::vector<std::shared_ptr<RVATTRequest>>& requests) {
-    eachResourceAs<KWPeripheralManager>(
-        [&](KWPeripheralManager& r) { r.peripheralManagerDidReceiveWriteRequests(peripheral, requests); });
+    eachResource([&](KWPeripheralManager& r) { r.peripheralManagerDidReceiveWriteRequests(peripheral, requests); });
 }
 
 void KWPeripheralManagerManager::peripheralManagerDidStartAdvertisingError(
     const std::shared_ptr<RVPeripheralManager>& peripheral, const KQErrorRef& error) {
-    eachResourceAs<KWPeripheralManager>(
-        [&](KWPeripheralManager& r) { r.peripheralManagerDidStartAdvertisingError(peripheral, error); });
+    eachResource([&](KWPeripheralManager& r) { r.peripheralManagerDidStartAdvertisingError(peripheral, error); });
 }
 
 void KWPeripheralManagerManager::peripheralManagerIsReadyToUpdateSubscribers(
     const std::shared_ptr<RVPeripheralManager>& peripheral) {
-    eachResourceAs<KWPeripheralManager>(
-        [&](KWPeripheralManager& r) { r.peripheralManagerIsReadyToUpdateSubscribers(peripheral); });
+    eachResource([&](KWPeripheralManager& r) { r.peripheralManagerIsReadyToUpdateSubscribers(peripheral); });
 }
 
 void KWPeripheralManagerManager::peripheralManagerCentralDidSubscribeToCharacteristic(
     const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central,
     const std::shared_ptr<RVCharacteristic>& characteristic) {
-    eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) {
+    eachResource([&](KWPeripheralManager& r) {
         r.peripheralManagerCentralDidSubscribeToCharacteristic(peripheral, central, characteristic);
     });
 }
@@ -144,7 +135,7 @@ void KWPeripheralManagerManager::peripheralManagerCentralDidSubscribeToCharacter
 void KWPeripheralManagerManager::peripheralManagerCentralDidUnsubscribeFromCharacteristic(
     const std::shared_ptr<RVPeripheralManager>& peripheral, const std::shared_ptr<RVCentral>& central,
     const std::shared_ptr<RVCharacteristic>& characteristic) {
-    eachResourceAs<KWPeripheralManager>([&](KWPeripheralManager& r) {
+    eachResource([&](KWPeripheralManager& r) {
         r.peripheralManagerCentralDidUnsubscribeFromCharacteristic(peripheral, central, characteristic);
     });
 }

@@ -48,7 +48,7 @@ protected:
     friend class KWResourceManager;
 };
 
-class KWPeripheralManagerManager : public KWResourceManager, public RVPeripheralManagerDelegate {
+class KWPeripheralManagerManager : public KWResourceManagerOf<KWPeripheralManager>, public RVPeripheralManagerDelegate {
     KQ_CLASS(KWPeripheralManagerManager, KWResourceManager)
 
 public:
@@ -78,9 +78,7 @@ public:
         const std::shared_ptr<RVCharacteristic>& characteristic) override;
 
 protected:
-    using KWResourceManager::KWResourceManager;
-    std::shared_ptr<KWResource> makeResource(std::weak_ptr<KWResourceOwnerDelegate> owner) override;
-    std::string resourceClassName() const override { return KWPeripheralManager::kqClass()->name(); }
+    using KWResourceManagerOf::KWResourceManagerOf;
     void createResource() override;
     void destroyResource() override;
 

@@ -192,10 +192,6 @@ std::shared_ptr<KWNullResourceManager> KWNullResourceManager::initWithQueue(KQQu
     return std::shared_ptr<KWNullResourceManager>(new KWNullResourceManager(std::move(queue)));
 }
 
-std::shared_ptr<KWResource> KWNullResourceManager::makeResource(std::weak_ptr<KWResourceOwnerDelegate> owner) {
-    return make<KWNullResource>(std::move(owner));
-}
-
 void KWNullResourceManager::createResource() {
     KWResourceManager::createResource();
     setAvailabilityWithError(KWResourceAvailability::ResourceIsAvailable, nullptr);

@@ -175,6 +175,26 @@ private:
     KQErrorRef error_;
 };
 
+// A manager whose resources are all R: it makes and names them, hands them
+// out typed and enumerates them as R.
+template <class R>
+class KWResourceManagerOf : public KWResourceManager {
+protected:
+    using KWResourceManager::KWResourceManager;
+
+    std::shared_ptr<R> newTypedResource(std::weak_ptr<KWResourceOwnerDelegate> owner) {
+        return std::static_pointer_cast<R>(newResourceWithDelegate(std::move(owner)));
+    }
+    template <class F>
+    void eachResource(F&& call) const {
+        eachResourceAs<R>(std::forward<F>(call));
+    }
+    std::shared_ptr<KWResource> makeResource(std::weak_ptr<KWResourceOwnerDelegate> owner) override {
+        return make<R>(std::move(owner));
+    }
+    std::string resourceClassName() const override { return R::kqClass()->name(); }
+};
+
 class KWNullResource : public KWResource {
     KQ_CLASS(KWNullResource, KWResource)
 
@@ -184,16 +204,14 @@ protected:
 };
 
 // Its resources are available as soon as they exist.
-class KWNullResourceManager : public KWResourceManager {
+class KWNullResourceManager : public KWResourceManagerOf<KWNullResource> {
     KQ_CLASS(KWNullResourceManager, KWResourceManager)
 
 public:
     static std::shared_ptr<KWNullResourceManager> initWithQueue(KQQueueRef queue);
 
 protected:
-    using KWResourceManager::KWResourceManager;
-    std::shared_ptr<KWResource> makeResource(std::weak_ptr<KWResourceOwnerDelegate> owner) override;
-    std::string resourceClassName() const override { return KWNullResource::kqClass()->name(); }
+    using KWResourceManagerOf::KWResourceManagerOf;
     void createResource() override;
 };
 

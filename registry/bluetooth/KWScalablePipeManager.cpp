@@ -54,7 +54,7 @@ void KWScalablePipeManager::scalablePipeManagerDidRegisterEndpointError(
 
 KWScalablePipeManagerManager::KWScalablePipeManagerManager(KQQueueRef queue, std::string name, int64_t type,
                                                            int64_t priority)
-    : KWResourceManager(std::move(queue)), name_(std::move(name)), type_(type), priority_(priority) {}
+    : KWResourceManagerOf(std::move(queue)), name_(std::move(name)), type_(type), priority_(priority) {}
 
 std::shared_ptr<KWScalablePipeManagerManager> KWScalablePipeManagerManager::initWithNameTypePriority(std::string name,
                                                                                                      int64_t type,
@@ -63,13 +63,9 @@ std::shared_ptr<KWScalablePipeManagerManager> KWScalablePipeManagerManager::init
         new KWScalablePipeManagerManager(KWFactory::queue(), std::move(name), type, priority));
 }
 
-std::shared_ptr<KWResource> KWScalablePipeManagerManager::makeResource(std::weak_ptr<KWResourceOwnerDelegate> owner) {
-    return make<KWScalablePipeManager>(std::move(owner));
-}
-
 std::shared_ptr<KWScalablePipeManager> KWScalablePipeManagerManager::newManagerWithDelegate(
     std::weak_ptr<KWResourceOwnerDelegate> owner) {
-    return std::static_pointer_cast<KWScalablePipeManager>(newResourceWithDelegate(std::move(owner)));
+    return newTypedResource(std::move(owner));
 }
 
 void KWScalablePipeManagerManager::resourceWasAdded(const std::shared_ptr<KWResource>& resource) {
@@ -79,7 +75,7 @@ void KWScalablePipeManagerManager::resourceWasAdded(const std::shared_ptr<KWReso
 void KWScalablePipeManagerManager::setIsConnected(bool connected) {
     if (connected == connected_) return;
     connected_ = connected;
-    eachResourceAs<KWScalablePipeManager>([&](KWScalablePipeManager& r) { r.setIsConnected(connected); });
+    eachResource([&](KWScalablePipeManager& r) { r.setIsConnected(connected); });
 }
 
 void KWScalablePipeManagerManager::createResource() {
@@ -125,8 +121,7 @@ void KWScalablePipeManagerManager::update() {
 void KWScalablePipeManagerManager::scalablePipeManagerDidUpdateState(
     const std::shared_ptr<RVScalablePipeManager>& manager) {
     update();
-    eachResourceAs<KWScalablePipeManager>(
-        [&](KWScalablePipeManager& r) { r.scalablePipeManagerDidUpdateState(manager); });
+    eachResource([&](KWScalablePipeManager& r) { r.scalablePipeManagerDidUpdateState(manager); });
 }
 
 void KWScalablePipeManagerManager::scalablePipeManagerDidRegisterEndpointError(
@@ -142,7 +137,7 @@ void KWScalablePipeManagerManager::scalablePipeManagerDidRegisterEndpointError(
             setAvailabilityWithError(KWResourceAvailability::ResourceIsAvailable, nullptr);
         }
     }
-    eachResourceAs<KWScalablePipeManager>(
+    eachResource(
         [&](KWScalablePipeManager& r) { r.scalablePipeManagerDidRegisterEndpointError(manager, endpoint, error); });
 }
 
@@ -154,23 +149,20 @@ void KWScalablePipeManagerManager::scalablePipeManagerDidUnregisterEndpoint(
         setAvailabilityWithError(KWResourceAvailability::ResourceIsBecomingAvailable, nullptr);
         update();
     }
-    eachResourceAs<KWScalablePipeManager>(
-        [&](KWScalablePipeManager& r) { r.scalablePipeManagerDidUnregisterEndpoint(manager, endpoint); });
+    eachResource([&](KWScalablePipeManager& r) { r.scalablePipeManagerDidUnregisterEndpoint(manager, endpoint); });
 }
 
 void KWScalablePipeManagerManager::scalablePipeManagerPipeDidConnect(
     const std::shared_ptr<RVScalablePipeManager>& manager, const std::shared_ptr<RVScalablePipe>& pipe) {
     if (manager == manager_ && pipe && pipe->name() == name_) setIsConnected(true);
-    eachResourceAs<KWScalablePipeManager>(
-        [&](KWScalablePipeManager& r) { r.scalablePipeManagerPipeDidConnect(manager, pipe); });
+    eachResource([&](KWScalablePipeManager& r) { r.scalablePipeManagerPipeDidConnect(manager, pipe); });
 }
 
 void KWScalablePipeManagerManager::scalablePipeManagerPipeDidDisconnectError(
     const std::shared_ptr<RVScalablePipeManager>& manager, const std::shared_ptr<RVScalablePipe>& pipe,
     const KQErrorRef& error) {
     if (manager == manager_ && pipe && pipe->name() == name_) setIsConnected(false);
-    eachResourceAs<KWScalablePipeManager>(
-        [&](KWScalablePipeManager& r) { r.scalablePipeManagerPipeDidDisconnectError(manager, pipe, error); });
+    eachResource([&](KWScalablePipeManager& r) { r.scalablePipeManagerPipeDidDisconnectError(manager, pipe, error); });
 }
 
 // --- KWScalablePipeManagerManagerFactory ------------------------------------

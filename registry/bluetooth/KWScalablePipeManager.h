@@ -46,7 +46,8 @@ private:
     bool connected_ = false;
 };
 
-class KWScalablePipeManagerManager : public KWResourceManager, public RVScalablePipeManagerDelegate {
+class KWScalablePipeManagerManager : public KWResourceManagerOf<KWScalablePipeManager>,
+                                     public RVScalablePipeManagerDelegate {
     KQ_CLASS(KWScalablePipeManagerManager, KWResourceManager)
 
 public:
@@ -78,8 +79,6 @@ public:
 
 protected:
     KWScalablePipeManagerManager(KQQueueRef queue, std::string name, int64_t type, int64_t priority);
-    std::shared_ptr<KWResource> makeResource(std::weak_ptr<KWResourceOwnerDelegate> owner) override;
-    std::string resourceClassName() const override { return KWScalablePipeManager::kqClass()->name(); }
     void createResource() override;
     void destroyResource() override;
     void resourceWasAdded(const std::shared_ptr<KWResource>& resource) override;
