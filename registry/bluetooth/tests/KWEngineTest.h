@@ -69,6 +69,10 @@ public:
     void peripheralManagerDidUpdateState(const std::shared_ptr<RVPeripheralManager>& m) override {
         note("peripheral state " + std::to_string(static_cast<int>(m->state())));
     }
+    void peripheralManagerDidStartAdvertisingError(const std::shared_ptr<RVPeripheralManager>&,
+                                                   const KQErrorRef& error) override {
+        note(error ? "advertising failed " + std::to_string(error->code()) : "advertising");
+    }
     void pairingAgentPeerDidRequestPairingTypePasskey(const std::shared_ptr<RVPairingAgent>& agent,
                                                       const std::shared_ptr<RVPeer>&, RVPairingType type,
                                                       std::optional<uint32_t>) override {

@@ -78,6 +78,26 @@ TEST_F(KWRoleManagerTest, TheLastResourceReleasesThePlatformObjectAndTheNextMake
     EXPECT_EQ(resource->manager(), nullptr);
 }
 
+TEST_F(KWRoleManagerTest, PeripheralCallbacksReachEveryOwnerWhoeverCausedThem) {
+    auto journal = std::make_shared<KWEvents>();
+    auto advertiser = KWTestOwner::make("advertiser", journal);
+    auto generator = KWTestOwner::make("generator", journal);
+    std::shared_ptr<KWPeripheralManager> a, b;
+    onEngine([&] {
+        a = factory->newPeripheralManagerWithDelegate(advertiser->owner());
+        b = factory->newPeripheralManagerWithDelegate(generator->owner());
+    });
+    runUntilIdle();
+    journal->clear();
+    onEngine([&] { a->manager()->startAdvertising({{RVAdvertisementDataLocalNameKey, "Phone"}}); });
+    runUntilIdle();
+    onEngine([&] { b->manager()->startAdvertising({}); });  // the shared object advertises already
+    runUntilIdle();
+    EXPECT_EQ(*journal, (KWEvents{"advertiser advertising", "generator advertising", "advertiser advertising failed 9",
+                                  "generator advertising failed 9"}));
+    onEngine([&] { a->manager()->stopAdvertising(); });
+}
+
 TEST_F(KWRoleManagerTest, PlatformStatesBecomeAvailabilityAndErrorOfEachRole) {
     struct Case {
         RVManagerState state;
