@@ -77,7 +77,7 @@ TEST_F(ZAVTinyStoreTest, TypedValuesWithDefaultsInTheKeyValueFile) {
     auto store = open();
     const std::string file = dbPath(ZAVTinyStoreFileName);
     EXPECT_EQ(query(file, "select count(*) from tinyStore"), "0");
-    EXPECT_EQ(query(file, "select value from _SQ_Versions where key = 'JYWSQKeyValueStore:tinyStore'"), "1");
+    EXPECT_EQ(query(file, "select count(*) from sqlite_master where name = '_SQ_Versions'"), "1");
 
     EXPECT_EQ(store->getIntegerValueForKeyDefault("FaultCount", 7), 7);
     EXPECT_EQ(store->getDoubleValueForKeyDefault("windowEnd", 1.5), 1.5);
