@@ -34,6 +34,8 @@ std::optional<std::string> ZAVDatabaseFileManager::pairingID() {
 
 std::optional<std::string> ZAVDatabaseFileManager::syncStateDBPathFor(const std::string& fileName) {
     auto storePath = pairingStorePath();
+    // The registry names absolute paths; anything else is treated as none.
+    if (storePath && (storePath->empty() || storePath->front() != '/')) storePath.reset();
     if (!storePath) {
         KQLogError(phoneLog(), "pairingStorePath is nil. Pairing state will not be saved correctly.");
         return std::nullopt;
