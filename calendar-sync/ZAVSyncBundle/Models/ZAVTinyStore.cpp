@@ -30,12 +30,18 @@ std::string onDisk(const std::string& path) { return !path.empty() && path.front
 std::shared_ptr<ZAVTinyStore> ZAVTinyStore::initWithDatabaseManager(const std::shared_ptr<ZAVDatabaseFileManager>& manager) {
     auto store = std::shared_ptr<ZAVTinyStore>(new ZAVTinyStore());
     store->queue_ = KQQueue::serial(ZAVTinyStoreQueueLabel);
+    store->tableReady_ = KQGroup::create();
+    store->tableReady_->enter();
     auto path = manager ? manager->syncStateDBPathFor(ZAVTinyStoreFileName) : std::nullopt;
     // Without a pairing the settings live in memory for this process only.
     store->path_ = path.value_or(":memory:");
     store->file_ = JYWSQFile::initWithPath(store->path_);
     store->store_ = JYWSQKeyValueStore::initWithName(ZAVTinyStoreTableName);
-    store->file_->addSchemaCompletion(store->store_, [store, manager] { store->_convertIfNeeded(manager); });
+    // The file creates the table later on a global queue; until then a read would find no table.
+    store->file_->addSchemaCompletion(store->store_, [store, manager] {
+        store->tableReady_->leave();
+        store->_convertIfNeeded(manager);
+    });
     return store;
 }
 
@@ -83,33 +89,39 @@ std::optional<KQDictionary> ZAVTinyStore::_loadPlistFrom(const std::string& path
     return root.dictionaryValue();
 }
 
+template <class Block>
+void ZAVTinyStore::onStore(const Block& block) {
+    tableReady_->wait();
+    queue_->sync(block);
+}
+
 void ZAVTinyStore::setStringValueForKey(const std::optional<std::string>& value, const std::string& key) {
-    queue_->sync([&] { store_->setStringForKey(value, key); });
+    onStore([&] { store_->setStringForKey(value, key); });
 }
 
 std::optional<std::string> ZAVTinyStore::getStringValueForKeyDefault(const std::string& key,
                                                                      const std::optional<std::string>& defaultValue) {
     std::optional<std::string> result;
-    queue_->sync([&] { result = store_->getStringForKeyDefault(key, defaultValue); });
+    onStore([&] { result = store_->getStringForKeyDefault(key, defaultValue); });
     return result;
 }
 
 void ZAVTinyStore::setIntegerValueForKey(int64_t value, const std::string& key) {
-    queue_->sync([&] { store_->setIntegerForKey(value, key); });
+    onStore([&] { store_->setIntegerForKey(value, key); });
 }
 
 int64_t ZAVTinyStore::getIntegerValueForKeyDefault(const std::string& key, int64_t defaultValue) {
     int64_t result = defaultValue;
-    queue_->sync([&] { result = store_->getIntegerForKeyDefault(key, defaultValue); });
+    onStore([&] { result = store_->getIntegerForKeyDefault(key, defaultValue); });
     return result;
 }
 
 void ZAVTinyStore::setDoubleValueForKey(double value, const std::string& key) {
-    queue_->sync([&] { store_->setDoubleForKey(value, key); });
+    onStore([&] { store_->setDoubleForKey(value, key); });
 }
 
 double ZAVTinyStore::getDoubleValueForKeyDefault(const std::string& key, double defaultValue) {
     double result = defaultValue;
-    queue_->sync([&] { result = store_->getDoubleForKeyDefault(key, defaultValue); });
+    onStore([&] { result = store_->getDoubleForKeyDefault(key, defaultValue); });
     return result;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
+#include "platform/dispatch/KQGroup.h"
 #include "platform/dispatch/KQQueue.h"
 
 class JYWSQFile;
@@ -28,6 +29,7 @@ class ZAVTinyStore : public KQObject {
 
 public:
     // Returns before the legacy migration has run (it runs on a global queue).
+    // Accessors made before the file has created the table wait for it.
     static std::shared_ptr<ZAVTinyStore> initWithDatabaseManager(const std::shared_ptr<ZAVDatabaseFileManager>& manager);
 
     void setStringValueForKey(const std::optional<std::string>& value, const std::string& key);
@@ -50,8 +52,11 @@ private:
     void _migrateStringFromKey(const KQDictionary& plist, const std::string& key);
     void _migrateDoubleFromKey(const KQDictionary& plist, const std::string& key);
     static std::optional<KQDictionary> _loadPlistFrom(const std::string& path);
+    template <class Block>
+    void onStore(const Block& block);
 
     KQQueueRef queue_;
+    KQGroupRef tableReady_;  // entered until the file has set the table up
     std::string path_;
     std::shared_ptr<JYWSQKeyValueStore> store_;
     std::shared_ptr<JYWSQFile> file_;

@@ -94,6 +94,17 @@ TEST_F(ZAVTinyStoreTest, TypedValuesWithDefaultsInTheKeyValueFile) {
     EXPECT_EQ(store->getStringValueForKeyDefault("eventCalendarId", std::nullopt), "cal-1");
 }
 
+TEST_F(ZAVTinyStoreTest, UsableBeforeTheFileHasMadeItsTable) {
+    writeLegacy(KQDictionary{{"FaultCount", 3}}, KQPlistFormat::Binary);
+    auto store = ZAVTinyStore::initWithDatabaseManager(manager);
+    // Nothing queued has run yet: the first access waits for the table, then the migration follows.
+    EXPECT_EQ(store->getIntegerValueForKeyDefault("RetryMustBeReset", 5), 5);
+    store->setIntegerValueForKey(1, "RetryMustBeReset");
+    runUntilIdle();
+    EXPECT_EQ(store->getIntegerValueForKeyDefault("RetryMustBeReset", 5), 1);
+    EXPECT_EQ(store->getIntegerValueForKeyDefault("FaultCount", 0), 3);
+}
+
 TEST_F(ZAVTinyStoreTest, LegacyPlistMigratesItsKeysWithTheirTypesAfterInit) {
     for (KQPlistFormat format : {KQPlistFormat::XML, KQPlistFormat::Binary}) {
         SCOPED_TRACE(format == KQPlistFormat::XML ? "xml" : "binary");
