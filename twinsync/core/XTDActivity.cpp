@@ -20,16 +20,6 @@ std::shared_ptr<XTDServiceProgressDelegate> XTDServiceProgressDelegate::init() {
     return std::shared_ptr<XTDServiceProgressDelegate>(new XTDServiceProgressDelegate());
 }
 
-std::shared_ptr<XTDActivity> XTDServiceProgressDelegate::service() const {
-    std::lock_guard lock(mutex_);
-    return service_.lock();
-}
-
-void XTDServiceProgressDelegate::setService(std::weak_ptr<XTDActivity> service) {
-    std::lock_guard lock(mutex_);
-    service_ = std::move(service);
-}
-
 void XTDServiceProgressDelegate::activityDidCompleteSending() {
     if (auto s = service()) s->progressDelegateDidCompleteSending();
 }
@@ -80,18 +70,10 @@ XTDActivity::~XTDActivity() {
     if (connection_) connection_->invalidate();
 }
 
-std::shared_ptr<XTDActivityDelegate> XTDActivity::delegate() const {
-    std::lock_guard lock(mutex_);
-    return delegate_.lock();
-}
-
-void XTDActivity::setDelegate(std::weak_ptr<XTDActivityDelegate> delegate) {
-    std::lock_guard lock(mutex_);
-    delegate_ = std::move(delegate);
-}
-
 void XTDActivity::_startConnectionIfNeeded() {
-    if (connection_) return;
+    // A connection already invalidated, whose handler has not run yet, counts as none:
+    // a restart must not send on it.
+    if (connection_ && !connection_->isInvalidated()) return;
     auto connection =
         KQQIPCConnection::initWithServiceNameOptions(activityInfo_->connServiceName(), KQQIPCConnectionOptions::Privileged);
     connection->setRemoteObjectInterface(XTYActivityQIPCInterface());
@@ -108,7 +90,7 @@ void XTDActivity::_startConnectionIfNeeded() {
             KQLogDefault(log(), "Connection was invalidated for %{public}@.", self->label());
             // A later request may already have opened a connection of its own.
             auto gone = weakConnection.lock();
-            if (!gone || self->connection_ == gone) self->connection_.reset();
+            if (gone && self->connection_ == gone) self->connection_.reset();
         });
     });
     KQLogDefault(log(), "XTDActivity - Creating new connection: %{public}@", connection->description());
@@ -132,69 +114,64 @@ std::function<void(A...)> onQueue(const KQQueueRef& queue, F f) {
 }
 }  // namespace
 
-void XTDActivity::beginSyncWithOptionsCompletionInterruptionHandler(std::shared_ptr<XTYSyncOptions> options,
-                                                                    Completion completion, InterruptionHandler handler) {
+void XTDActivity::afterPrelaunch(std::function<void(XTDActivity&)> request, InterruptionHandler handler) {
     KQ_ASSERT_ON_QUEUE(queue_);
-    if (!_shouldPrelaunchWithCoralith())
-        return _beginSyncJustDoItWithOptionsCompletionInterruptionHandler(options, completion, handler);
+    if (!_shouldPrelaunchWithCoralith()) return request(*this);
     auto weak = weakSelf();
     _preloadAppWithBundleIDInCoralithWithCompletion(
-        *_prelaunchBundleIdentifier(), onQueue<KQErrorRef>(queue_, [weak, options, completion, handler](KQErrorRef error) {
+        *_prelaunchBundleIdentifier(), onQueue<KQErrorRef>(queue_, [weak, request, handler](KQErrorRef error) {
             auto self = weak.lock();
             if (!self) return;
             if (error) return self->_handleInterruptionWithErrorInterruptionHandler(error, handler);
-            self->_beginSyncJustDoItWithOptionsCompletionInterruptionHandler(options, completion, handler);
+            request(*self);
         }));
 }
 
+void XTDActivity::beginSyncWithOptionsCompletionInterruptionHandler(std::shared_ptr<XTYSyncOptions> options,
+                                                                    Completion completion, InterruptionHandler handler) {
+    afterPrelaunch(
+        [options, completion, handler](XTDActivity& self) {
+            self._beginSyncJustDoItWithOptionsCompletionInterruptionHandler(options, completion, handler);
+        },
+        handler);
+}
+
 void XTDActivity::abortSyncWithCompletionInterruptionHandler(Completion completion, InterruptionHandler handler) {
-    KQ_ASSERT_ON_QUEUE(queue_);
-    if (!_shouldPrelaunchWithCoralith()) return _abortSyncJustDoItWithCompletionInterruptionHandler(completion, handler);
+    afterPrelaunch(
+        [completion, handler](XTDActivity& self) {
+            self._abortSyncJustDoItWithCompletionInterruptionHandler(completion, handler);
+        },
+        handler);
+}
+
+void XTDActivity::sendRequest(const std::function<void(XTYActivity&, Completion)>& send, Completion completion,
+                              InterruptionHandler handler) {
+    _startConnectionIfNeeded();
     auto weak = weakSelf();
-    _preloadAppWithBundleIDInCoralithWithCompletion(
-        *_prelaunchBundleIdentifier(), onQueue<KQErrorRef>(queue_, [weak, completion, handler](KQErrorRef error) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (error) return self->_handleInterruptionWithErrorInterruptionHandler(error, handler);
-            self->_abortSyncJustDoItWithCompletionInterruptionHandler(completion, handler);
-        }));
+    std::shared_ptr<KQQIPCConnection> used = connection_;
+    auto remote = _remoteServiceWithErrorHandler(onQueue<KQErrorRef>(queue_, [weak, handler](KQErrorRef error) {
+        if (auto self = weak.lock()) self->_handleInterruptionWithErrorInterruptionHandler(error, handler);
+    }));
+    send(*remote, onQueue<bool, KQErrorRef>(queue_, [weak, completion, used](bool success, KQErrorRef error) {
+        if (completion) completion(success, error);
+        if (auto self = weak.lock())
+            KQLogDefault(log(), "%{public}@ - invalidating the connection as part of our completion block.",
+                         self->label());
+        used->invalidate();
+    }));
 }
 
 void XTDActivity::_beginSyncJustDoItWithOptionsCompletionInterruptionHandler(std::shared_ptr<XTYSyncOptions> options,
                                                                              Completion completion,
                                                                              InterruptionHandler handler) {
-    _startConnectionIfNeeded();
-    auto weak = weakSelf();
-    std::shared_ptr<KQQIPCConnection> used = connection_;
-    auto remote = _remoteServiceWithErrorHandler(onQueue<KQErrorRef>(queue_, [weak, handler](KQErrorRef error) {
-        if (auto self = weak.lock()) self->_handleInterruptionWithErrorInterruptionHandler(error, handler);
-    }));
-    remote->beginSyncWithOptionsCompletion(
-        options, onQueue<bool, KQErrorRef>(queue_, [weak, completion, used](bool success, KQErrorRef error) {
-            if (completion) completion(success, error);
-            if (auto self = weak.lock())
-                KQLogDefault(log(), "%{public}@ - invalidating the connection as part of our completion block.",
-                             self->label());
-            used->invalidate();
-        }));
+    sendRequest([options](XTYActivity& remote, Completion reply) { remote.beginSyncWithOptionsCompletion(options, reply); },
+                std::move(completion), std::move(handler));
 }
 
 void XTDActivity::_abortSyncJustDoItWithCompletionInterruptionHandler(Completion completion,
                                                                      InterruptionHandler handler) {
-    _startConnectionIfNeeded();
-    auto weak = weakSelf();
-    std::shared_ptr<KQQIPCConnection> used = connection_;
-    auto remote = _remoteServiceWithErrorHandler(onQueue<KQErrorRef>(queue_, [weak, handler](KQErrorRef error) {
-        if (auto self = weak.lock()) self->_handleInterruptionWithErrorInterruptionHandler(error, handler);
-    }));
-    remote->abortSyncWithCompletion(
-        onQueue<bool, KQErrorRef>(queue_, [weak, completion, used](bool success, KQErrorRef error) {
-            if (completion) completion(success, error);
-            if (auto self = weak.lock())
-                KQLogDefault(log(), "%{public}@ - invalidating the connection as part of our completion block.",
-                             self->label());
-            used->invalidate();
-        }));
+    sendRequest([](XTYActivity& remote, Completion reply) { remote.abortSyncWithCompletion(reply); },
+                std::move(completion), std::move(handler));
 }
 
 void XTDActivity::progressDelegateDidCompleteSending() {

@@ -17,6 +17,7 @@
 #include "platform/archive/KQSecureCoding.h"
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
+#include "platform/core/KQWeakContainers.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/twinsync/XTYActivityInfo.h"
@@ -40,15 +41,14 @@ public:
     static std::shared_ptr<XTDServiceProgressDelegate> init();
     void activityDidCompleteSending() override;
     void activityDidUpdateProgress(float progress) override;
-    std::shared_ptr<XTDActivity> service() const;
-    void setService(std::weak_ptr<XTDActivity> service);
+    std::shared_ptr<XTDActivity> service() const { return service_.lock(); }
+    void setService(std::weak_ptr<XTDActivity> service) { service_.set(std::move(service)); }
 
 protected:
     XTDServiceProgressDelegate() = default;
 
 private:
-    mutable std::mutex mutex_;
-    std::weak_ptr<XTDActivity> service_;
+    KQGuardedWeak<XTDActivity> service_;
 };
 
 // A codable progress record (no flow of the daemon makes one).
@@ -110,8 +110,8 @@ public:
                                                           std::function<void(KQErrorRef)> completion);
     std::optional<std::string> _prelaunchBundleIdentifier() const;
 
-    std::shared_ptr<XTDActivityDelegate> delegate() const;
-    void setDelegate(std::weak_ptr<XTDActivityDelegate> delegate);
+    std::shared_ptr<XTDActivityDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<XTDActivityDelegate> delegate) { delegate_.set(std::move(delegate)); }
     const std::shared_ptr<XTYActivityInfo>& activityInfo() const { return activityInfo_; }
     const std::string& label() const { return activityInfo_->label(); }
     const KQQueueRef& queue() const { return queue_; }
@@ -126,9 +126,14 @@ protected:
 
 private:
     std::weak_ptr<XTDActivity> weakSelf() { return std::static_pointer_cast<XTDActivity>(shared_from_this()); }
+    // Opens the prelaunch application first when the registration names one,
+    // then runs `request` on the queue; a failed launch is an interruption.
+    void afterPrelaunch(std::function<void(XTDActivity&)> request, InterruptionHandler handler);
+    // One request on the connection: the answer closes it, a break before it reaches `handler`.
+    void sendRequest(const std::function<void(XTYActivity&, Completion)>& send, Completion completion,
+                     InterruptionHandler handler);
 
-    mutable std::mutex mutex_;  // delegate_ only
-    std::weak_ptr<XTDActivityDelegate> delegate_;
+    KQGuardedWeak<XTDActivityDelegate> delegate_;
     std::shared_ptr<XTYActivityInfo> activityInfo_;
     KQQueueRef queue_;
     std::shared_ptr<KQQIPCConnection> connection_;

@@ -26,22 +26,6 @@ int64_t migrationCountOf(const VXPairedDeviceRegistry::DeviceRef& device) {
     return device ? device->valueForProperty(VXDevicePropertyMigrationCount).integerValue() : 0;
 }
 
-// Exported on each connection; holds the manager weakly.
-class ExportedProvider : public XTYSyncStateProviderInterface {
-public:
-    explicit ExportedProvider(std::weak_ptr<XTDSyncStateManager> manager) : manager_(std::move(manager)) {}
-    void requestDeviceSyncStateEntriesForPairingIDsCompletion(KQArray ids,
-                                                              std::function<void(KQDictionary)> completion) override {
-        if (auto m = manager_.lock()) m->requestDeviceSyncStateEntriesForPairingIDsCompletion(std::move(ids), completion);
-        else completion({});
-    }
-    void registerSyncStateObserverIfNeeded() override {
-        if (auto m = manager_.lock()) m->registerSyncStateObserverIfNeeded();
-    }
-
-private:
-    std::weak_ptr<XTDSyncStateManager> manager_;
-};
 
 }  // namespace
 
@@ -169,7 +153,7 @@ bool XTDSyncStateManager::listenerShouldAcceptNewConnection(const std::shared_pt
                                                             const std::shared_ptr<KQQIPCConnection>& connection) {
     std::weak_ptr<XTDSyncStateManager> weak = std::static_pointer_cast<XTDSyncStateManager>(shared_from_this());
     connection->setExportedInterface(XTYSyncStateProviderQIPCInterface());
-    connection->setExportedObject(std::shared_ptr<XTYSyncStateProviderInterface>(std::make_shared<ExportedProvider>(weak)));
+    connection->setExportedObject(XTYWeakSyncStateProvider<XTDSyncStateManager>::make(weak));
     connection->setRemoteObjectInterface(XTYSyncStateObserverQIPCInterface());
     std::weak_ptr<KQQIPCConnection> weakConnection = connection;
     auto gone = [weak, weakConnection] {
