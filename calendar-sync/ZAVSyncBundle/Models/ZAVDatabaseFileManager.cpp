@@ -49,6 +49,10 @@ std::optional<std::string> ZAVDatabaseFileManager::syncStateDBPathFor(const std:
     return path;
 }
 
+std::string ZAVOnDiskPath(const std::string& path) {
+    return !path.empty() && path.front() == '/' ? KQRoot::resolve(path) : path;
+}
+
 bool ZAVIsWatchSide() {
     static KQOnce once;
     static bool watchSide = false;

@@ -30,5 +30,9 @@ protected:
     ZAVDatabaseFileManager() = default;
 };
 
+// The real path of a database path this manager made (those lie under the
+// state root); "" (SQLite's private temporary database) and ":memory:" stay.
+std::string ZAVOnDiskPath(const std::string& path);
+
 // Answered once per process.
 bool ZAVIsWatchSide();

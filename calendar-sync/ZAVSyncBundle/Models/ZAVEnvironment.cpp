@@ -34,6 +34,12 @@ std::shared_ptr<T> ZAVEnvironment::lazily(std::shared_ptr<T>& field, Make make) 
     return result;
 }
 
+template <class T>
+void ZAVEnvironment::replace(std::shared_ptr<T>& field, std::shared_ptr<T> value) {
+    std::lock_guard lock(fieldsMutex_);
+    field = std::move(value);
+}
+
 std::shared_ptr<ZAVDatabaseFileManager> ZAVEnvironment::dbFileManager() {
     return lazily(dbFileManager_, [] { return ZAVDatabaseFileManager::init(); });
 }
@@ -53,22 +59,10 @@ std::shared_ptr<ZAVSeenMap> ZAVEnvironment::seenMap() {
     return lazily(seenMap_, [&] { return ZAVSeenMap::initWithDatabaseManager(manager); });
 }
 
-void ZAVEnvironment::setDbFileManager(std::shared_ptr<ZAVDatabaseFileManager> manager) {
-    std::lock_guard lock(fieldsMutex_);
-    dbFileManager_ = std::move(manager);
-}
+void ZAVEnvironment::setDbFileManager(std::shared_ptr<ZAVDatabaseFileManager> manager) { replace(dbFileManager_, std::move(manager)); }
 
-void ZAVEnvironment::setTinyStore(std::shared_ptr<ZAVTinyStore> store) {
-    std::lock_guard lock(fieldsMutex_);
-    tinyStore_ = std::move(store);
-}
+void ZAVEnvironment::setTinyStore(std::shared_ptr<ZAVTinyStore> store) { replace(tinyStore_, std::move(store)); }
 
-void ZAVEnvironment::setRecordMap(std::shared_ptr<ZAVRecordMap> map) {
-    std::lock_guard lock(fieldsMutex_);
-    recordMap_ = std::move(map);
-}
+void ZAVEnvironment::setRecordMap(std::shared_ptr<ZAVRecordMap> map) { replace(recordMap_, std::move(map)); }
 
-void ZAVEnvironment::setSeenMap(std::shared_ptr<ZAVSeenMap> map) {
-    std::lock_guard lock(fieldsMutex_);
-    seenMap_ = std::move(map);
-}
+void ZAVEnvironment::setSeenMap(std::shared_ptr<ZAVSeenMap> map) { replace(seenMap_, std::move(map)); }

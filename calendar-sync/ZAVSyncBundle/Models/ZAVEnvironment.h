@@ -45,6 +45,8 @@ private:
     // The stored object, or the one `make` creates on the queue if the field is still empty.
     template <class T, class Make>
     std::shared_ptr<T> lazily(std::shared_ptr<T>& field, Make make);
+    template <class T>
+    void replace(std::shared_ptr<T>& field, std::shared_ptr<T> value);
 
     KQQueueRef q_;
     std::mutex fieldsMutex_;  // the fields below; never held while waiting

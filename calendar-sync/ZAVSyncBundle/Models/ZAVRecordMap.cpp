@@ -4,7 +4,6 @@
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVDatabaseFileManager.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeLog.h"
-#include "platform/fs/KQRoot.h"
 #include "sync-support/JYWLog.h"
 
 KQ_REGISTER_CLASS(ZAVRecordMapImpl)
@@ -71,8 +70,7 @@ std::shared_ptr<ZAVRecordMapSqliteImpl> ZAVRecordMapSqliteImpl::initWithPath(std
 
 void ZAVRecordMapSqliteImpl::open() {
     // An empty name (never a null one) gives a private temporary database.
-    std::string file;
-    if (path() && !path()->empty()) file = path()->front() == '/' ? KQRoot::resolve(*path()) : *path();
+    const std::string file = ZAVOnDiskPath(path().value_or(""));
     const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite3_exec(db_, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

@@ -5,7 +5,6 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVDatabaseFileManager.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeLog.h"
 #include "platform/core/KQDate.h"
-#include "platform/fs/KQRoot.h"
 #include "platform/launch/KQOSTransaction.h"
 
 KQ_REGISTER_CLASS(ZAVSeenMap)
@@ -52,7 +51,7 @@ bool ZAVSeenMap::_executeSql(const char* sql) {
 
 bool ZAVSeenMap::_createDb() {
     // No pairing path: an empty name gives a private temporary database.
-    const std::string file = !dbFilename_.empty() && dbFilename_.front() == '/' ? KQRoot::resolve(dbFilename_) : dbFilename_;
+    const std::string file = ZAVOnDiskPath(dbFilename_);
     const int rc = sqlite3_open_v2(file.c_str(), &dbConn_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         KQLogError(phoneLog(), "Sqlite create failed, path: %s, error: (%d)", dbFilename_, rc);

@@ -3,7 +3,6 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVDatabaseFileManager.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeLog.h"
 #include "platform/fs/KQFileManager.h"
-#include "platform/fs/KQRoot.h"
 #include "platform/plist/KQPlist.h"
 #include "sync-support/JYWSQFile.h"
 #include "sync-support/JYWSQKeyValueStore.h"
@@ -22,8 +21,6 @@ constexpr const char* kLegacyDoubleKeys[] = {
     "windowEnd",           "windowStart",           "deltaSync.failureTimeout",   "deltaSync.mean",
     "deltaSync.variance",  "resetSync.failureTimeout", "resetSync.mean",          "resetSync.variance",
     "nightlySync.failureTimeout", "nightlySync.mean", "nightlySync.variance"};
-
-std::string onDisk(const std::string& path) { return !path.empty() && path.front() == '/' ? KQRoot::resolve(path) : path; }
 
 }  // namespace
 
@@ -48,7 +45,7 @@ std::shared_ptr<ZAVTinyStore> ZAVTinyStore::initWithDatabaseManager(const std::s
 void ZAVTinyStore::_convertIfNeeded(const std::shared_ptr<ZAVDatabaseFileManager>& manager) {
     auto path = manager ? manager->syncStateDBPathFor(ZAVTinyStoreLegacyFileName) : std::nullopt;
     auto fm = KQFileManager::defaultManager();
-    if (!path || !fm->fileExistsAtPath(onDisk(*path))) return;
+    if (!path || !fm->fileExistsAtPath(ZAVOnDiskPath(*path))) return;
     KQLogDefault(phoneLog(), "Converting old plist state");
     if (auto plist = _loadPlistFrom(*path)) {
         for (const char* key : kLegacyIntegerKeys) _migrateIntegerFromKey(*plist, key);
@@ -56,7 +53,7 @@ void ZAVTinyStore::_convertIfNeeded(const std::shared_ptr<ZAVDatabaseFileManager
         for (const char* key : kLegacyDoubleKeys) _migrateDoubleFromKey(*plist, key);
         KQLogDefault(phoneLog(), "Done converting old plist state");
     }
-    fm->removeItemAtPath(onDisk(*path), nullptr);
+    fm->removeItemAtPath(ZAVOnDiskPath(*path), nullptr);
 }
 
 void ZAVTinyStore::_migrateIntegerFromKey(const KQDictionary& plist, const std::string& key) {
@@ -75,7 +72,7 @@ void ZAVTinyStore::_migrateDoubleFromKey(const KQDictionary& plist, const std::s
 }
 
 std::optional<KQDictionary> ZAVTinyStore::_loadPlistFrom(const std::string& path) {
-    auto data = KQFileManager::defaultManager()->contentsAtPath(onDisk(path));
+    auto data = KQFileManager::defaultManager()->contentsAtPath(ZAVOnDiskPath(path));
     if (!data || data->empty()) {
         KQLogDefault(phoneLog(), "dataWithContentsOfFile gave us nothing");
         return std::nullopt;
