@@ -1,10 +1,13 @@
 #include "platform/security/KQTrust.h"
 #include "platform/security/KQTrustTesting.h"
 
+#include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
 #include <atomic>
+#include <cctype>
 #include <ctime>
 
 #include "platform/core/KQShared.h"
@@ -100,7 +103,11 @@ bool verifyChain(const std::vector<std::shared_ptr<KQCertificate>>& chain, const
 void KQTrustTesting::setUserDecisionTrusts(bool enabled) { kq::detail::gUserDecisionTrusts = enabled; }
 
 std::shared_ptr<KQPolicy> KQPolicy::createSSL(bool server, const std::string& hostname) {
-    if (hostname.empty() || hostname.find('\0') != std::string::npos) return nullptr;
+    // A DNS name: letters, digits, hyphens and dots, no empty label.
+    if (hostname.empty() || hostname.size() > 253 || hostname.front() == '.' || hostname.find("..") != std::string::npos)
+        return nullptr;
+    for (char c : hostname)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return nullptr;
     return std::shared_ptr<KQPolicy>(new KQPolicy(server, hostname));
 }
 
@@ -136,6 +143,11 @@ KQTrustResultType KQTrust::evaluate() {
     auto currentPolicy = policy();
     kq::detail::X509Ptr leaf;
     bool trusted = kq::detail::verifyChain(chain_, currentPolicy.get(), leaf);
+    // A refused chain leaves errors in this thread's OpenSSL state. Dispatch
+    // workers live as long as the process, so drop that state now rather
+    // than keep it per thread.
+    ERR_clear_error();
+    OPENSSL_thread_stop();
     KQTrustResultType result = KQTrustResultType::RecoverableTrustFailure;
     if (trusted)
         result = kq::detail::gUserDecisionTrusts ? KQTrustResultType::Proceed : KQTrustResultType::Unspecified;

@@ -45,7 +45,7 @@ class KQPolicy : public KQObject {
     KQ_CLASS(KQPolicy, KQObject)
 
 public:
-    // nullptr for an empty host name.
+    // nullptr for a host name that is not a DNS name.
     static std::shared_ptr<KQPolicy> createSSL(bool server, const std::string& hostname);
     const std::string& hostname() const { return hostname_; }
     bool isServer() const { return server_; }

@@ -104,7 +104,7 @@ TEST_F(KQCertificateTrustTest, TrustChecksAnchorsHostAndExtendedValidation) {
     EXPECT_FALSE(trust->copyResult()->get(kKCTrustExtendedValidation).boolValue());
 
     EXPECT_EQ(KQTrust::createWithCertificates({}, nullptr), nullptr);
-    EXPECT_EQ(KQPolicy::createSSL(true, ""), nullptr);
+    for (const char* host : {"", "two words", "a..b", ".lead", "semi;colon"}) EXPECT_EQ(KQPolicy::createSSL(true, host), nullptr) << host;
 }
 
 TEST_F(KQCertificateTrustTest, AsyncEvaluationAnswersOnTheQueueAndRecordsNetworkFetch) {
