@@ -167,6 +167,14 @@ TEST_F(VXVexlinPairingReportTest, EachSigningFailureLogsItsLineAndPostsNothing) 
     }
 }
 
+TEST_F(VXVexlinPairingReportTest, ARecordThatCannotBeSerialisedPostsNothing) {
+    auto data = record(nullptr);
+    data->watchVersion = std::string("11.2\xff");  // not UTF-8: no property list holds it
+    EXPECT_EQ(VXVexlinPairingReportWrapper::initWithVexlinPairingReportData(data), nullptr);
+    EXPECT_TRUE(log().containsLine("Could not serialize Vexlin pairing report"));
+    EXPECT_FALSE(log().contains("not properly signed"));
+}
+
 TEST_F(VXVexlinPairingReportTest, ServerTrustAcceptsOnlyAValidExtendedValidationChain) {
     auto challenge = [&](const char* method, std::optional<KQData> leaf) {
         KQURLProtectionSpace space;
