@@ -129,6 +129,13 @@ SecureCodingRegistrar::~SecureCodingRegistrar() {
     r.byClass.erase(cls_);
 }
 
+void registerSecureCodingAlias(const KQClass* cls, std::string name) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.byClass.find(cls);
+    if (it != r.byClass.end()) r.byName[std::move(name)] = it->second;
+}
+
 bool findSecureCodingClass(std::string_view name, SecureCodingEntry* entry) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -540,3 +547,7 @@ std::shared_ptr<KQObject> decodeError(KQCoder& coder) {
 const kq::detail::SecureCodingRegistrar kErrorCoding{KQError::kqClass(), &decodeError, &encodeError};
 
 }  // namespace
+
+void KQKeyedUnarchiver::setClassForClassName(const KQClass* cls, std::string name) {
+    kq::detail::registerSecureCodingAlias(cls, std::move(name));
+}

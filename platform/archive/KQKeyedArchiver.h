@@ -86,6 +86,11 @@ public:
     // not an archive at all; later decode calls raise.
     static std::shared_ptr<KQKeyedUnarchiver> initForReadingFromData(const KQData& data, KQErrorRef* error = nullptr);
 
+    // Archives naming `name` decode as the registered secure-coding class
+    // `cls` (an older name of a class). Process-wide; the class must be
+    // registered first.
+    static void setClassForClassName(const KQClass* cls, std::string name);
+
     bool containsValueForKey(std::string_view key) const override;
     KQValue decodeObjectOfClassesForKey(const KQClassSet& classes, std::string_view key) override;
     bool decodeBoolForKey(std::string_view key) override;

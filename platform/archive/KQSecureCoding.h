@@ -144,6 +144,7 @@ struct SecureCodingEntry {
 };
 // By class name, as archives name classes.
 bool findSecureCodingClass(std::string_view name, SecureCodingEntry* entry);
+void registerSecureCodingAlias(const KQClass* cls, std::string name);
 
 template <class T>
 std::shared_ptr<KQObject> secureDecode(KQCoder& coder) {

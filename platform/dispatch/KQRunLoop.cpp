@@ -40,6 +40,10 @@ void KQRunLoop::runUntil(double uptimeDeadline) {
   stop_ = false;
 }
 
+void KQRunLoop::useVirtualTime() { Engine::shared().install(true); }
+
+bool KQRunLoop::usesVirtualTime() { return Engine::shared().deterministic(); }
+
 void KQRunLoop::runFor(double seconds) { runUntil(KQClock::now(KQClockKind::Uptime) + seconds); }
 
 void KQRunLoop::stop() {

@@ -14,6 +14,12 @@ class KQRunLoop {
  public:
   static KQRunLoop& main();
 
+  // Virtual time, for programs that replay a scripted session: one thread runs at a time
+  // and the clocks move only while the loop runs for a span (runFor, runUntil). Call from
+  // the main thread before any queue work; a second call does nothing.
+  static void useVirtualTime();
+  static bool usesVirtualTime();
+
   void run();
   // Deadline in seconds on the uptime clock (KQClock::now(KQClockKind::Uptime)).
   void runUntil(double uptimeDeadline);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test face of the locale layer. The override is dropped by the test
+// Test face of the locale layer. The overrides are dropped by the test
 // environment's reset, so every test starts with "en_US".
 
 #include <string>
@@ -14,4 +14,9 @@ struct KQIntlTesting {
     static void setCurrentLocaleIdentifier(const std::string& identifier);
     static void setPreferredLanguages(std::vector<std::string> languages);
     static void resetCurrentLocale();
+
+    // The zone KQTimeZone::systemTimeZone answers until the next reset
+    // (after which it is the machine's again).
+    static void setSystemTimeZoneName(const std::string& name);
+    static void resetSystemTimeZone();
 };

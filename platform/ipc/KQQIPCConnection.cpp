@@ -114,8 +114,26 @@ KQQIPCOperation& KQQIPCOperation::replyClasses(size_t index, KQClassSet classes)
     return *this;
 }
 
+std::shared_ptr<KQQIPCInterface> KQQIPCInterface::interfaceByJoining(
+    std::string name, const std::vector<std::shared_ptr<KQQIPCInterface>>& parts) {
+    const std::type_info* type = &typeid(void);
+    for (const auto& part : parts) {
+        if (part) {
+            type = &part->protocolType();
+            break;
+        }
+    }
+    auto iface = std::shared_ptr<KQQIPCInterface>(new KQQIPCInterface(std::move(name), *type));
+    iface->joined_ = true;
+    for (const auto& part : parts) {
+        if (!part) continue;
+        for (const auto& op : part->operations_) iface->add(op);
+    }
+    return iface;
+}
+
 void KQQIPCInterface::add(KQQIPCOperation op) {
-    if (op.protocol() != *protocolType_) KQFatal("operation " + op.selector() + " is not of protocol " + protocolName_);
+    if (!joined_ && op.protocol() != *protocolType_) KQFatal("operation " + op.selector() + " is not of protocol " + protocolName_);
     if (find(op.selector())) KQFatal("operation " + op.selector() + " is listed twice in " + protocolName_);
     operations_.push_back(std::move(op));
 }

@@ -431,6 +431,13 @@ public:
         return iface;
     }
 
+    // One exported interface made of the operations of several protocols,
+    // for an endpoint that adopts them all (one service, several roles).
+    // Selectors must be distinct. It has no client proxy: clients use the
+    // part they speak. Its protocol type is the first part's.
+    static std::shared_ptr<KQQIPCInterface> interfaceByJoining(std::string name,
+                                                               const std::vector<std::shared_ptr<KQQIPCInterface>>& parts);
+
     const std::string& protocolName() const { return protocolName_; }
     const std::type_info& protocolType() const { return *protocolType_; }
     // nullptr when the interface has no such operation.
@@ -453,6 +460,7 @@ private:
     const std::type_info* protocolType_;
     std::vector<KQQIPCOperation> operations_;
     std::function<std::shared_ptr<KQQIPCProxyBase>()> proxyFactory_;
+    bool joined_ = false;
 };
 
 namespace kq::detail {

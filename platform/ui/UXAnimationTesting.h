@@ -1,8 +1,8 @@
 #pragma once
 
 // Test face of view animations: the journal of every animation since the
-// last reset, each with its changes and, once its completion ran, whether
-// it finished.
+// last reset (the latest 4096), each with its changes and, once its
+// completion ran, whether it finished.
 
 #include <optional>
 #include <string>

@@ -3,7 +3,13 @@
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/log/KQLog.h"
+#include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXSession.h"
 #include "platform/ui/UXView.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 std::shared_ptr<UXApplication> UXApplication::sharedApplication()
 {
@@ -16,6 +22,13 @@ std::vector<std::shared_ptr<UXWindow>> UXApplication::windows() const
     for (const auto& weak : windows_)
         if (auto window = weak.lock()) out.push_back(window);
     return out;
+}
+
+bool UXApplication::shouldMakeUIForDefaultPNG() { return sharedApplication()->launchImageMode_; }
+
+void UXApplicationTesting::setShouldMakeUIForDefaultPNG(bool launchImageMode)
+{
+    UXApplication::sharedApplication()->launchImageMode_ = launchImageMode;
 }
 
 bool UXApplication::_finishLaunching(const KQDictionary& options)
@@ -61,9 +74,24 @@ void UXApplication::_setKeyWindow(const std::shared_ptr<UXWindow>& window)
 int UXApplicationMain(int argc, char** argv, const std::string& principalClassName,
                       const std::string& delegateClassName)
 {
-    (void)argc;
-    (void)argv;
     (void)principalClassName;
+    std::optional<std::string> session, report;
+    for (int i = 1; i < argc; ++i) {
+        bool isSession = std::strcmp(argv[i], "--session") == 0, isReport = std::strcmp(argv[i], "--report") == 0;
+        if (!isSession && !isReport) continue;
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a file\n", argv[i]);
+            return 64;
+        }
+        (isSession ? session : report) = argv[++i];
+    }
+    if (session.has_value() != report.has_value()) {
+        std::fprintf(stderr, "--session and --report go together\n");
+        return 64;
+    }
+    // Before any queue work: the delegate's launch may already start some.
+    if (session && !KQRunLoop::usesVirtualTime()) KQRunLoop::useVirtualTime();
+
     const KQClass* cls = KQClass::named(delegateClassName);
     auto object = cls ? cls->create() : nullptr;
     auto delegate = std::dynamic_pointer_cast<UXApplicationDelegate>(object);
@@ -76,6 +104,10 @@ int UXApplicationMain(int argc, char** argv, const std::string& principalClassNa
     app->setDelegate(delegate);
     if (!app->_finishLaunching()) return 1;
     app->_becomeActive();
+    if (session) {
+        KQRunLoop::main().runFor(0);
+        return UXSession::runFromFiles(*session, *report);
+    }
     KQRunLoop::main().run();
     return 0;
 }

@@ -48,6 +48,10 @@ public:
     // Windows made key so far that are still alive.
     std::vector<std::shared_ptr<UXWindow>> windows() const;
 
+    // True while the application runs only to render its launch image; the
+    // test face sets it, nothing else does.
+    static bool shouldMakeUIForDefaultPNG();
+
     // Lifecycle steps, each telling the delegate; the test driver and
     // UXApplicationMain call them.
     bool _finishLaunching(const KQDictionary& options = {});
@@ -66,6 +70,9 @@ private:
     UXApplicationState state_ = UXApplicationState::Inactive;
     std::weak_ptr<UXWindow> keyWindow_;
     std::vector<std::weak_ptr<UXWindow>> windows_;
+    bool launchImageMode_ = false;
+
+    friend class UXApplicationTesting;
 
     friend int UXApplicationMain(int, char**, const std::string&, const std::string&);
 };
@@ -75,5 +82,10 @@ private:
 // run loop. Returns when the run loop stops; 1 when the delegate class is unknown.
 // `principalClassName` is accepted for callers that name one; only
 // UXApplication itself exists.
+//
+// With `--session <script> --report <file>` it plays the script on virtual
+// time instead of running the loop (UXSession.h) and returns 0 when every
+// step passed, 2 with the failing step on stderr otherwise (no report is
+// written then); 64 for a bad command line.
 int UXApplicationMain(int argc, char** argv, const std::string& principalClassName,
                       const std::string& delegateClassName);

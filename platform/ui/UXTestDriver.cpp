@@ -2,11 +2,47 @@
 
 #include <mutex>
 
+#include "platform/core/KQAssert.h"
+#include "platform/core/KQShared.h"
+#include "platform/dispatch/KQClock.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/ui/UXAccessibility.h"
+#include "platform/ui/UXViewController.h"
 
 namespace kq::detail {
 std::mutex& screenMutex();
+
+namespace {
+
+// The finger; dropped between tests with the other shared instances.
+struct DriverTouch {
+    std::shared_ptr<UXTouch> touch;
+};
+
+std::shared_ptr<DriverTouch> driverTouch()
+{
+    return KQShared<DriverTouch>::get([] { return std::make_shared<DriverTouch>(); });
 }
+
+double touchTime() { return KQClock::now(KQClockKind::Uptime); }
+
+void send(const std::shared_ptr<UXTouch>& touch)
+{
+    if (auto window = touch->window()) window->sendEvent(*UXEvent::_initWithTouches({touch}, touch->timestamp()));
+}
+
+UXKeyInput* keyInputReceiver(std::shared_ptr<KQObject>& keep)
+{
+    if (auto window = UXApplication::sharedApplication()->keyWindow()) {
+        keep = window->firstResponder();
+        if (auto* input = dynamic_cast<UXKeyInput*>(keep.get())) return input;
+    }
+    keep = UXKeyboardImplementation::sharedInstance()->delegate();
+    return dynamic_cast<UXKeyInput*>(keep.get());
+}
+
+}  // namespace
+}  // namespace kq::detail
 
 bool UXTestDriver::launch(const std::shared_ptr<UXApplicationDelegate>& delegate, const KQDictionary& options)
 {
@@ -30,20 +66,108 @@ void UXTestDriver::rotate(UXDeviceOrientation orientation)
 {
     auto screen = UXScreen::mainScreen();
     auto device = UXDevice::currentDevice();
+    bool turns = false;
     {
         std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+        bool interface = orientation == UXDeviceOrientation::Portrait ||
+                         orientation == UXDeviceOrientation::PortraitUpsideDown ||
+                         UXDeviceOrientationIsLandscape(orientation);
+        turns = interface && orientation != device->orientation_;
         device->orientation_ = orientation;
-        if (orientation == UXDeviceOrientation::Portrait || orientation == UXDeviceOrientation::PortraitUpsideDown)
-            screen->landscape_ = false;
-        else if (UXDeviceOrientationIsLandscape(orientation))
-            screen->landscape_ = true;
+        if (interface) screen->landscape_ = UXDeviceOrientationIsLandscape(orientation);
     }
     GRRect bounds = screen->bounds();
     for (auto& window : UXApplication::sharedApplication()->windows()) {
-        window->setFrame(bounds);
-        window->layoutIfNeeded();
+        auto root = window->rootViewController();
+        if (!turns || !root) {
+            window->setFrame(bounds);
+            window->layoutIfNeeded();
+            continue;
+        }
+        auto coordinator = UXViewControllerTransitionCoordinator::initWithContainerViewDuration(window, kRotationDuration);
+        root->viewWillTransitionToSizeWithTransitionCoordinator(bounds.size, coordinator);
+        coordinator->performTransition([&] {
+            window->setFrame(bounds);
+            window->layoutIfNeeded();
+        });
     }
     KQNotificationCenter::defaultCenter().postNotificationName(UXDeviceOrientationDidChangeNotification);
+}
+
+void UXTestDriver::touchDown(GRPoint windowPoint)
+{
+    auto state = kq::detail::driverTouch();
+    KQ_ASSERT_MSG(!state->touch, "a touch is already down");
+    auto window = UXApplication::sharedApplication()->keyWindow();
+    KQ_ASSERT_MSG(window != nullptr, "touches need a key window");
+    window->layoutIfNeeded();
+    auto hit = window->hitTestWithEvent(windowPoint, nullptr);
+    state->touch = UXTouch::_initInWindow(window, hit, windowPoint, kq::detail::touchTime());
+    kq::detail::send(state->touch);
+}
+
+void UXTestDriver::touchMove(GRPoint windowPoint)
+{
+    auto state = kq::detail::driverTouch();
+    KQ_ASSERT_MSG(state->touch != nullptr, "no touch is down");
+    state->touch->_moveTo(windowPoint, kq::detail::touchTime());
+    state->touch->_setPhase(UXTouchPhase::Moved);
+    kq::detail::send(state->touch);
+}
+
+void UXTestDriver::touchUp(GRPoint windowPoint)
+{
+    auto state = kq::detail::driverTouch();
+    KQ_ASSERT_MSG(state->touch != nullptr, "no touch is down");
+    auto touch = std::move(state->touch);
+    state->touch.reset();
+    touch->_moveTo(windowPoint, kq::detail::touchTime());
+    touch->_setPhase(UXTouchPhase::Ended);
+    kq::detail::send(touch);
+}
+
+void UXTestDriver::touchCancel()
+{
+    auto state = kq::detail::driverTouch();
+    KQ_ASSERT_MSG(state->touch != nullptr, "no touch is down");
+    auto touch = std::move(state->touch);
+    state->touch.reset();
+    touch->_setPhase(UXTouchPhase::Cancelled);
+    kq::detail::send(touch);
+}
+
+void UXTestDriver::tap(GRPoint windowPoint)
+{
+    touchDown(windowPoint);
+    touchUp(windowPoint);
+}
+
+bool UXTestDriver::isTouchDown() { return kq::detail::driverTouch()->touch != nullptr; }
+
+bool UXTestDriver::typeText(const std::string& text)
+{
+    std::shared_ptr<KQObject> keep;
+    UXKeyInput* input = kq::detail::keyInputReceiver(keep);
+    if (!input) return false;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 1;
+        auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xF0) length = 4;
+        else if (lead >= 0xE0) length = 3;
+        else if (lead >= 0xC0) length = 2;
+        length = std::min(length, text.size() - i);
+        input->insertText(text.substr(i, length));
+        i += length;
+    }
+    return true;
+}
+
+bool UXTestDriver::deleteBackward()
+{
+    std::shared_ptr<KQObject> keep;
+    UXKeyInput* input = kq::detail::keyInputReceiver(keep);
+    if (input) input->deleteBackward();
+    return input != nullptr;
 }
 
 void UXTestDriver::layout(UXView& view) { view.layoutIfNeeded(); }

@@ -1,6 +1,7 @@
 #include "platform/ui/UXView.h"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <mutex>
 
@@ -10,9 +11,12 @@
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXViewController.h"
 
 namespace kq::detail {
 namespace {
+
+constexpr size_t kAnimationJournalLimit = 4096;
 
 struct RunningAnimation {
     std::shared_ptr<UXAnimationRecord> record;
@@ -24,7 +28,8 @@ struct RunningAnimation {
 
 // Main-thread state of the animation machinery; dropped between tests.
 struct AnimationHub {
-    std::vector<std::shared_ptr<UXAnimationRecord>> journal;
+    // Bounded, so a long-running program (a session) keeps bounded memory.
+    std::deque<std::shared_ptr<UXAnimationRecord>> journal;
     std::vector<std::shared_ptr<RunningAnimation>> running;
     std::vector<std::shared_ptr<RunningAnimation>> open;  // blocks being run, innermost last
     int disabledDepth = 0;
@@ -314,7 +319,10 @@ void UXView::layoutIfNeeded()
 {
     if (needsLayout_) {
         needsLayout_ = false;
+        auto controller = viewDelegate_.lock();
+        if (controller) controller->viewWillLayoutSubviews();
         layoutSubviews();
+        if (controller) controller->viewDidLayoutSubviews();
     }
     auto subviews = subviews_;
     for (auto& sub : subviews) sub->layoutIfNeeded();
@@ -389,6 +397,11 @@ void UXView::animateWithDurationDelayOptions(double duration, double delay, UXVi
                                              Animations animations, Completion completion)
 {
     auto h = kq::detail::hub();
+    // A zero-duration animation inside another one runs with the enclosing timing.
+    if (duration == 0 && !h->open.empty()) {
+        duration = h->open.back()->record->duration;
+        delay = h->open.back()->record->delay;
+    }
     auto animation = std::make_shared<kq::detail::RunningAnimation>();
     animation->record = std::make_shared<UXAnimationRecord>();
     animation->record->duration = duration;
@@ -396,6 +409,7 @@ void UXView::animateWithDurationDelayOptions(double duration, double delay, UXVi
     animation->record->options = options;
     animation->completion = std::move(completion);
     h->journal.push_back(animation->record);
+    if (h->journal.size() > kq::detail::kAnimationJournalLimit) h->journal.pop_front();
     h->open.push_back(animation);
     struct Close {
         std::shared_ptr<kq::detail::AnimationHub> h;
@@ -433,6 +447,41 @@ bool UXView::hasRunningAnimations() const
         for (const auto& entry : animation->driving)
             if (entry.first == this) return true;
     return false;
+}
+
+std::shared_ptr<UXView> UXView::hitTestWithEvent(GRPoint point, const UXEvent* event)
+{
+    if (hidden_ || alpha_ < 0.01 || !userInteractionEnabled_ || !pointInsideWithEvent(point, event)) return nullptr;
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        auto sub = *it;
+        GRRect f = sub->frame();
+        GRPoint inside{point.x - f.origin.x + sub->bounds_.origin.x, point.y - f.origin.y + sub->bounds_.origin.y};
+        if (auto hit = sub->hitTestWithEvent(inside, event)) return hit;
+    }
+    return std::static_pointer_cast<UXView>(shared_from_this());
+}
+
+bool UXView::pointInsideWithEvent(GRPoint point, const UXEvent*) const
+{
+    return point.x >= bounds_.origin.x && point.y >= bounds_.origin.y &&
+           point.x < bounds_.origin.x + bounds_.size.width && point.y < bounds_.origin.y + bounds_.size.height;
+}
+
+void UXView::addTouchObserver(const std::shared_ptr<UXTouchObserver>& observer)
+{
+    if (observer && std::find(touchObservers_.begin(), touchObservers_.end(), observer) == touchObservers_.end())
+        touchObservers_.push_back(observer);
+}
+
+void UXView::removeTouchObserver(const UXTouchObserver* observer)
+{
+    std::erase_if(touchObservers_, [observer](const auto& o) { return o.get() == observer; });
+}
+
+std::shared_ptr<UXResponder> UXView::nextResponder() const
+{
+    if (auto controller = viewDelegate_.lock()) return controller;
+    return superview();
 }
 
 // MARK: - UXImageView
@@ -475,6 +524,67 @@ void UXWindow::makeKeyAndVisible()
 {
     setHidden(false);
     UXApplication::sharedApplication()->_setKeyWindow(std::static_pointer_cast<UXWindow>(shared_from_this()));
+}
+
+void UXWindow::setRootViewController(const std::shared_ptr<UXViewController>& controller)
+{
+    if (rootViewController_ == controller) return;
+    if (rootViewController_) {
+        if (auto old = rootViewController_->viewIfLoaded(); old && old->superview().get() == this)
+            old->removeFromSuperview();
+    }
+    rootViewController_ = controller;
+    if (!controller) return;
+    auto& root = controller->view();
+    root->setFrame(bounds());
+    addSubview(root);
+}
+
+void UXWindow::layoutSubviews()
+{
+    if (rootViewController_)
+        if (auto root = rootViewController_->viewIfLoaded()) root->setFrame(bounds());
+}
+
+void UXWindow::sendEvent(const UXEvent& event)
+{
+    using Deliver = void (UXResponder::*)(const UXTouchSet&, const UXEvent*);
+    using Observe = void (UXTouchObserver::*)(const UXTouchSet&, const UXEvent*);
+    // Views first hit by the touches, in the order of the touches.
+    std::vector<std::shared_ptr<UXView>> targets;
+    for (const auto& touch : event.allTouches()) {
+        auto view = touch->view();
+        if (view && std::find(targets.begin(), targets.end(), view) == targets.end()) targets.push_back(view);
+    }
+    for (const auto& view : targets) {
+        UXTouchSet touches = event.touchesForView(view.get());
+        UXTouchPhase phase = touches.front()->phase();
+        Deliver deliver = &UXResponder::touchesBeganWithEvent;
+        Observe observe = &UXTouchObserver::touchesBeganWithEvent;
+        switch (phase) {
+        case UXTouchPhase::Began: break;
+        case UXTouchPhase::Moved:
+        case UXTouchPhase::Stationary:
+            deliver = &UXResponder::touchesMovedWithEvent;
+            observe = &UXTouchObserver::touchesMovedWithEvent;
+            break;
+        case UXTouchPhase::Ended:
+            deliver = &UXResponder::touchesEndedWithEvent;
+            observe = &UXTouchObserver::touchesEndedWithEvent;
+            break;
+        case UXTouchPhase::Cancelled:
+            deliver = &UXResponder::touchesCancelledWithEvent;
+            observe = &UXTouchObserver::touchesCancelledWithEvent;
+            break;
+        }
+        std::vector<std::shared_ptr<UXTouchObserver>> observers;
+        for (auto v = view; v; v = v->superview()) {
+            auto own = v->touchObservers();
+            observers.insert(observers.begin(), own.begin(), own.end());
+        }
+        for (auto& observer : observers) ((*observer).*observe)(touches, &event);
+        ((*view).*deliver)(touches, &event);
+    }
 }
 
 bool UXWindow::isKeyWindow() const { return UXApplication::sharedApplication()->keyWindow().get() == this; }

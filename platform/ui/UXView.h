@@ -23,8 +23,21 @@
 #include "platform/ui/GRGeometry.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXResponder.h"
 
 class UXWindow;
+class UXViewController;
+
+// How a view resizes with its superview: kept as data, never applied.
+enum class UXViewAutoresizing : uint64_t {
+    None = 0,
+    FlexibleLeftMargin = 1 << 0,
+    FlexibleWidth = 1 << 1,
+    FlexibleRightMargin = 1 << 2,
+    FlexibleTopMargin = 1 << 3,
+    FlexibleHeight = 1 << 4,
+    FlexibleBottomMargin = 1 << 5,
+};
 
 enum class UXViewAnimationOptions : uint64_t {
     None = 0,
@@ -48,8 +61,8 @@ constexpr bool UXHasOption(UXViewAnimationOptions set, UXViewAnimationOptions op
     return (static_cast<uint64_t>(set) & static_cast<uint64_t>(option)) == static_cast<uint64_t>(option);
 }
 
-class UXView : public KQObject {
-    KQ_CLASS(UXView, KQObject)
+class UXView : public UXResponder {
+    KQ_CLASS(UXView, UXResponder)
 
 public:
     using Animations = std::function<void()>;
@@ -60,7 +73,7 @@ public:
 
     // Geometry. The frame is the bounding box of the bounds, transformed about the center.
     GRRect frame() const;
-    void setFrame(GRRect frame);
+    virtual void setFrame(GRRect frame);
     GRRect bounds() const { return bounds_; }
     void setBounds(GRRect bounds);
     GRPoint center() const { return center_; }
@@ -80,6 +93,36 @@ public:
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
     int64_t tag() const { return tag_; }
     void setTag(int64_t tag) { tag_ = tag; }
+    // Off: the view is sent one touch at a time.
+    bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
+    void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
+
+    // Data only: no constraint is made from the mask and nothing resizes by it.
+    bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizingMask_; }
+    void setTranslatesAutoresizingMaskIntoConstraints(bool translates) { translatesAutoresizingMask_ = translates; }
+    UXViewAutoresizing autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(UXViewAutoresizing mask) { autoresizingMask_ = mask; }
+    // The accessibility layer's interface-style hint (2 is dark); data only.
+    void _accessibilitySetInterfaceStyleIntent(int64_t style) { interfaceStyleIntent_ = style; }
+    int64_t _accessibilityInterfaceStyleIntent() const { return interfaceStyleIntent_; }
+
+    // Hit testing, in this view's coordinates. Hidden, transparent (alpha
+    // below 0.01) and non-interactive views, and points outside
+    // pointInsideWithEvent, are skipped; subviews are tried front to back.
+    virtual std::shared_ptr<UXView> hitTestWithEvent(GRPoint point, const UXEvent* event);
+    // The bounds, left and top edges included, right and bottom excluded.
+    virtual bool pointInsideWithEvent(GRPoint point, const UXEvent* event) const;
+
+    // Observers see the touches of this view and its subviews before the view does.
+    void addTouchObserver(const std::shared_ptr<UXTouchObserver>& observer);
+    void removeTouchObserver(const UXTouchObserver* observer);
+    const std::vector<std::shared_ptr<UXTouchObserver>>& touchObservers() const { return touchObservers_; }
+
+    // The view controller whose root view this is, then the superview.
+    std::shared_ptr<UXResponder> nextResponder() const override;
+    std::shared_ptr<UXWindow> _responderWindow() const override { return window(); }
+    std::shared_ptr<UXViewController> _viewDelegate() const { return viewDelegate_.lock(); }
+    void _setViewDelegate(const std::shared_ptr<UXViewController>& controller) { viewDelegate_ = controller; }
 
     // The tree. Views are owned by their superview.
     std::shared_ptr<UXView> superview() const { return superview_.lock(); }
@@ -153,6 +196,12 @@ private:
     UXColorRef backgroundColor_;
     bool userInteractionEnabled_ = true;
     int64_t tag_ = 0;
+    bool multipleTouchEnabled_ = false;
+    bool translatesAutoresizingMask_ = true;
+    UXViewAutoresizing autoresizingMask_ = UXViewAutoresizing::None;
+    int64_t interfaceStyleIntent_ = 0;
+    std::vector<std::shared_ptr<UXTouchObserver>> touchObservers_;
+    std::weak_ptr<UXViewController> viewDelegate_;
     std::weak_ptr<UXView> superview_;
     std::vector<std::shared_ptr<UXView>> subviews_;
     bool needsLayout_ = true;
@@ -204,6 +253,23 @@ public:
     void makeKeyAndVisible();
     bool isKeyWindow() const;
 
+    // Its view fills the window and follows its size.
+    std::shared_ptr<UXViewController> rootViewController() const { return rootViewController_; }
+    void setRootViewController(const std::shared_ptr<UXViewController>& controller);
+
+    std::shared_ptr<UXResponder> firstResponder() const { return firstResponder_.lock(); }
+    void _setFirstResponder(const std::shared_ptr<UXResponder>& responder) { firstResponder_ = responder; }
+
+    // Delivers each touch to the view it went down on, after that view's and
+    // its ancestors' touch observers (outermost first).
+    virtual void sendEvent(const UXEvent& event);
+
+    void layoutSubviews() override;
+
 protected:
     UXWindow() = default;
+
+private:
+    std::shared_ptr<UXViewController> rootViewController_;
+    std::weak_ptr<UXResponder> firstResponder_;
 };

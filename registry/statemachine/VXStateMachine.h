@@ -6,6 +6,7 @@
 #include "registry/statemachine/VXStateMachineDelegate.h"
 #include "registry/statemachine/VXStateMachineState.h"
 #include "registry/statemachine/VXStateTimer.h"
+#include "registry/store/VXDataFileObjects.h"
 
 #include <functional>
 #include <map>
@@ -16,7 +17,7 @@
 
 // The pairing state machine of the active watch. Runs on the registry daemon
 // queue; only its pairing context is archived.
-class VXStateMachine : public KQObject, public KQSecureCoding {
+class VXStateMachine : public KQObject, public KQSecureCoding, public VXMigratableStateMachine {
     KQ_CLASS(VXStateMachine, KQObject)
 
 public:
@@ -36,6 +37,10 @@ public:
     static std::shared_ptr<VXStateMachine> initWithCoder(KQCoder& coder);
     static std::shared_ptr<VXStateMachine> initWithStateMachineState(std::shared_ptr<VXStateMachineState> state);
     void encodeWithCoder(KQCoder& coder) const override;
+    // A machine of the single-watch layout learns its watch.
+    void setStateDeviceID(const KQUUID& pairingID) override {
+        if (state_) state_->setDeviceID(pairingID);
+    }
 
     bool isBusy() const;
     bool isAlmostPaired() const;

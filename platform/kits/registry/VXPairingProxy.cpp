@@ -9,6 +9,10 @@ struct PairingInterfaces {
     std::mutex mutex;
     std::shared_ptr<KQQIPCInterface> exported;
     std::shared_ptr<KQQIPCInterface> clientRemote;
+    // The last join made, by its parts.
+    std::shared_ptr<KQQIPCInterface> joinedAccess;
+    std::shared_ptr<KQQIPCInterface> joinedPairing;
+    std::shared_ptr<KQQIPCInterface> joined;
 };
 
 PairingInterfaces& interfaces() {
@@ -18,6 +22,9 @@ PairingInterfaces& interfaces() {
             std::lock_guard lock(shared.mutex);
             shared.exported.reset();
             shared.clientRemote.reset();
+            shared.joinedAccess.reset();
+            shared.joinedPairing.reset();
+            shared.joined.reset();
         });
         return true;
     }();
@@ -29,8 +36,16 @@ PairingInterfaces& interfaces() {
 std::shared_ptr<VXPairingProxy> VXPairingProxy::init() { return std::shared_ptr<VXPairingProxy>(new VXPairingProxy()); }
 
 std::shared_ptr<KQQIPCInterface> VXPairingProxy::serverExportedInterface() const {
-    std::lock_guard lock(interfaces().mutex);
-    return interfaces().exported;
+    auto access = registryAccessInterface();
+    auto& shared = interfaces();
+    std::lock_guard lock(shared.mutex);
+    if (!access || !shared.exported) return access ? access : shared.exported;
+    if (shared.joined && shared.joinedAccess == access && shared.joinedPairing == shared.exported) return shared.joined;
+    shared.joined = KQQIPCInterface::interfaceByJoining(access->protocolName() + "+" + shared.exported->protocolName(),
+                                                        {access, shared.exported});
+    shared.joinedAccess = access;
+    shared.joinedPairing = shared.exported;
+    return shared.joined;
 }
 
 std::shared_ptr<KQQIPCInterface> VXPairingProxy::clientRemoteObjectInterface() const {

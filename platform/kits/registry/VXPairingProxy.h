@@ -4,6 +4,13 @@
 // It answers the registry service's name; the operation interface and the
 // client's remote interface are set by the daemon that serves pairing
 // (`setPairingInterfaces`) before its server resumes.
+//
+// The same service also gives registry access. An endpoint class that serves
+// both names the registry-access interface (`registryAccessInterface`); its
+// connections then export one interface joining the two, so one connection
+// reaches both roles. The endpoint adopts both protocols: the registry
+// operations with their access rules, the pairing operations as the daemon
+// defines them.
 
 #include <memory>
 #include <mutex>
@@ -19,7 +26,10 @@ public:
     static std::shared_ptr<VXPairingProxy> init();
 
     std::string connServiceName() const override { return VXRegistryServiceName; }
+    // The pairing interface joined with the registry-access one, or whichever
+    // of the two exists.
     std::shared_ptr<KQQIPCInterface> serverExportedInterface() const override;
+    virtual std::shared_ptr<KQQIPCInterface> registryAccessInterface() const { return nullptr; }
     std::shared_ptr<KQQIPCInterface> clientRemoteObjectInterface() const override;
 
     // The client's exported object (of the client remote interface's protocol).

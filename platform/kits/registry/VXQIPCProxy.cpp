@@ -1,6 +1,7 @@
 #include "platform/kits/registry/VXQIPCProxy.h"
 
 #include "platform/kits/registry/VXQIPCServer.h"
+#include "platform/kits/registry/VXRegistryFunctions.h"
 
 VXQIPCProxy::~VXQIPCProxy() = default;
 
@@ -28,6 +29,10 @@ bool VXQIPCProxy::monitorClientForSuspension() const {
 void VXQIPCProxy::setMonitorClientForSuspension(bool monitor) {
     std::lock_guard lock(mutex_);
     monitorForSuspension_ = monitor;
+}
+
+void VXQIPCProxy::logCaller(std::string_view operation, const std::string& args) const {
+    KQLogDefault(vx_daemon_log(), "%{public}@ called %{public}@ %{public}@", appPath(), std::string(operation), args);
 }
 
 void VXQIPCProxy::runCompletionBlock(std::function<void()> block) const {

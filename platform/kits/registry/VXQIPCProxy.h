@@ -60,6 +60,9 @@ public:
     bool monitorClientForSuspension() const;
     void setMonitorClientForSuspension(bool monitor);
 
+    // "<client path> called <operation> <argument text>" on the daemon log.
+    void logCaller(std::string_view operation, const std::string& args) const;
+
     // Runs `block` where replies to this client belong.
     void runCompletionBlock(std::function<void()> block) const;
 

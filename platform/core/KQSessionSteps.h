@@ -1,0 +1,24 @@
+#pragma once
+
+// The steps a scripted session can play, by name. The interface toolkit
+// plays the script and brings its own steps; modules above it (sensors,
+// services) register theirs here, so the toolkit never depends on them.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQValue.h"
+
+class KQSessionSteps {
+public:
+    // Runs one step with the step's object from the script; an error text
+    // (without the step's name, which the player adds) or nullopt.
+    using Handler = std::function<std::optional<std::string>(const KQDictionary& arguments)>;
+
+    // A later registration of the same name replaces the earlier one.
+    static void registerStep(const std::string& name, Handler handler);
+    static std::optional<Handler> handlerFor(const std::string& name);
+    static std::vector<std::string> names();
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+// The paired-sync framework's constants and small functions, shared by the
+// coordinator daemon and its clients.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/KQError.h"
+#include "platform/core/KQValue.h"
+#include "platform/log/KQLog.h"
+
+enum class XTYSyncSessionType : uint64_t { Initial = 0, Reunion = 1, Migration = 2 };
+enum class XTYSyncSessionState : uint64_t { NotStarted = 0, Running = 1, Complete = 2 };
+enum class XTYSyncSessionActivityState : uint64_t { NotStarted = 0, Running = 1, Finished = 2 };
+
+inline constexpr const char XTYErrorDomain[] = "com.orvane.twinsync.XTYErrorDomain";
+// Codes of XTYErrorDomain.
+inline constexpr int64_t XTYErrorTimedOut = 2;
+inline constexpr int64_t XTYErrorMissingEntitlement = 3;
+inline constexpr int64_t XTYErrorTimedOutAfterDropout = 4;
+
+// An error of XTYErrorDomain with the code's description.
+KQErrorRef XTYErrorForCode(int64_t code);
+
+// "Initial", "Reunion", "Migration"; "Unknown (n)" otherwise.
+std::string KQStringfromXTYSyncSessionType(XTYSyncSessionType type);
+
+// Where sync clients install their registration files (resolved under the root).
+std::string XTYGetClientListDirectory();
+// Activity labels in the order sessions prefer (the "preferredActivityOrdering"
+// array of XTYTwinSyncDomainName; empty when unset).
+KQArray XTYGetPreferredActivityOrdering();
+
+// The coordinator's phone-side preference domain; each watch's synced domain
+// has the same name.
+inline constexpr const char XTYTwinSyncDomainName[] = "com.orvane.twinsync";
+inline constexpr const char XTYPairingIDMigrationCountDictionaryKey[] = "pairingIDMigrationCountDictionary";
+
+// Connection services.
+inline constexpr const char XTYInitialSyncStateConnServiceName[] = "com.orvane.twinsyncd.initialsyncstate";
+
+// System-wide notifications.
+inline constexpr const char XTYDaemonDidLaunchKelpraNotification[] = "com.orvane.twinsyncd.daemondidlaunch";
+inline constexpr const char XTYDeviceSyncDidCompleteKelpraNotification[] = "com.orvane.twinsyncd.devicesyncdidcomplete";
+inline constexpr const char XTYLastSyncSwitchIDNotification[] = "com.orvane.twinsyncd.lastsyncswitchid";
+
+// The two log handles the framework supplies.
+const KQLogHandle& XTYLogFacility();        // ("com.orvane.twinsync", "framework")
+const KQLogHandle& XTYDaemonLogFacility();  // ("com.orvane.twinsync", "daemon")

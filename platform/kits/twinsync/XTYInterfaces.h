@@ -1,0 +1,88 @@
+#pragma once
+
+// Connection interfaces shared by the coordinator daemon and its clients.
+//
+// Activity service (served by each sync client under the service name of
+// its registration; the coordinator is the client):
+//   XTYActivity           beginSyncWithOptions:completion:, abortSyncWithCompletion:
+//   XTYActivityProgress   what the coordinator exports back on that connection
+//
+// Initial-sync-state service (XTYInitialSyncStateConnServiceName, served by
+// the coordinator):
+//   XTYSyncStateProviderInterface   entries by pairing identifier; registering as observer
+//   XTYSyncStateObserverInterface   what a connected client exports: completion and reset signals
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/core/KQError.h"
+#include "platform/core/KQUUID.h"
+#include "platform/core/KQValue.h"
+#include "platform/ipc/KQQIPCInterface.h"
+#include "platform/kits/twinsync/XTYDeviceSyncStateEntry.h"
+#include "platform/kits/twinsync/XTYSyncOptions.h"
+
+class XTYActivity {
+public:
+    virtual ~XTYActivity() = default;
+    virtual void beginSyncWithOptionsCompletion(std::shared_ptr<XTYSyncOptions> options,
+                                                std::function<void(bool success, KQErrorRef error)> completion) = 0;
+    virtual void abortSyncWithCompletion(std::function<void(bool success, KQErrorRef error)> completion) = 0;
+};
+
+class XTYActivityProgress {
+public:
+    virtual ~XTYActivityProgress() = default;
+    virtual void activityDidCompleteSending() = 0;
+    virtual void activityDidUpdateProgress(float progress) = 0;
+};
+
+class XTYSyncStateProviderInterface {
+public:
+    virtual ~XTYSyncStateProviderInterface() = default;
+    // `pairingIDs` is an array of UUIDs; the answer maps each to its entry.
+    virtual void requestDeviceSyncStateEntriesForPairingIDsCompletion(KQArray pairingIDs,
+                                                                      std::function<void(KQDictionary)> completion) = 0;
+    // Makes the connection known to the server, so it hears of completions.
+    virtual void registerSyncStateObserverIfNeeded() = 0;
+};
+
+class XTYSyncStateObserverInterface {
+public:
+    virtual ~XTYSyncStateObserverInterface() = default;
+    virtual void didUpdateSyncForPairingID(KQUUID pairingID) = 0;
+    // A watch's recorded sync was reset (the coordinator itself never sends it).
+    virtual void didResetSyncForPairingID(KQUUID pairingID) = 0;
+};
+
+class XTYActivityRemote : public KQQIPCRemoteProxy<XTYActivity> {
+public:
+    void beginSyncWithOptionsCompletion(std::shared_ptr<XTYSyncOptions> options,
+                                        std::function<void(bool, KQErrorRef)> completion) override;
+    void abortSyncWithCompletion(std::function<void(bool, KQErrorRef)> completion) override;
+};
+
+class XTYActivityProgressRemote : public KQQIPCRemoteProxy<XTYActivityProgress> {
+public:
+    void activityDidCompleteSending() override;
+    void activityDidUpdateProgress(float progress) override;
+};
+
+class XTYSyncStateProviderRemote : public KQQIPCRemoteProxy<XTYSyncStateProviderInterface> {
+public:
+    void requestDeviceSyncStateEntriesForPairingIDsCompletion(KQArray pairingIDs,
+                                                              std::function<void(KQDictionary)> completion) override;
+    void registerSyncStateObserverIfNeeded() override;
+};
+
+class XTYSyncStateObserverRemote : public KQQIPCRemoteProxy<XTYSyncStateObserverInterface> {
+public:
+    void didUpdateSyncForPairingID(KQUUID pairingID) override;
+    void didResetSyncForPairingID(KQUUID pairingID) override;
+};
+
+std::shared_ptr<KQQIPCInterface> XTYActivityQIPCInterface();
+std::shared_ptr<KQQIPCInterface> XTYActivityProgressQIPCInterface();
+std::shared_ptr<KQQIPCInterface> XTYSyncStateProviderQIPCInterface();
+std::shared_ptr<KQQIPCInterface> XTYSyncStateObserverQIPCInterface();

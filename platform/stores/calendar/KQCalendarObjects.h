@@ -1,0 +1,263 @@
+#pragma once
+
+// Sources, calendars and calendar items of the calendar store. An object
+// belongs to one connection (KQCalendarStore); its changes are written only
+// after it is saved on that connection and the connection commits. Every
+// property lives under its getter's name, which is also the key the test
+// face seeds with.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQDate.h"
+#include "platform/core/KQObject.h"
+#include "platform/core/KQURL.h"
+#include "platform/core/KQValue.h"
+#include "platform/stores/calendar/KQCalendarObjectID.h"
+
+class KQCalendarStore;
+class KQCalendar;
+class KQCalendarSource;
+class KQCalendarEvent;
+
+#define KQCAL_STRING(name, Cap)                                                          \
+    std::optional<std::string> name() const { return stringProperty(#name); }           \
+    void set##Cap(std::optional<std::string> value) { setStringProperty(#name, value); }
+#define KQCAL_DATA(name, Cap)                                                            \
+    std::optional<KQData> name() const { return dataProperty(#name); }                  \
+    void set##Cap(std::optional<KQData> value) { setDataProperty(#name, value); }
+#define KQCAL_URL(name, Cap)                                                             \
+    std::optional<KQURL> name() const { return urlProperty(#name); }                    \
+    void set##Cap(const std::optional<KQURL>& value) { setURLProperty(#name, value); }
+#define KQCAL_BOOL(name, Cap, fallback)                                                  \
+    bool name() const { return boolProperty(#name, fallback); }                          \
+    void set##Cap(bool value) { setValueForProperty(#name, value); }
+#define KQCAL_NUMBER(Type, name, Cap)                                                    \
+    Type name() const { return static_cast<Type>(valueForProperty(#name).integerValue()); } \
+    void set##Cap(Type value) { setValueForProperty(#name, value); }
+
+class KQCalendarObject : public KQObject {
+    KQ_CLASS(KQCalendarObject, KQObject)
+
+public:
+    // Temporary until the commit that writes the object.
+    KQCalendarObjectIDRef objectID() const { return objectID_; }
+    // nil once the connection is gone.
+    std::shared_ptr<KQCalendarStore> store() const { return store_.lock(); }
+    bool isNew() const { return objectID_->isTemporary(); }
+    bool hasChanges() const { return changed_; }
+    bool isDeleted() const { return deleted_; }
+
+    KQValue valueForProperty(const std::string& key) const { return properties_.get(key); }
+    void setValueForProperty(const std::string& key, KQValue value);
+    const KQDictionary& properties() const { return properties_; }
+
+    std::string description() const override;
+
+protected:
+    KQCalendarObject() = default;
+
+    std::optional<std::string> stringProperty(const char* key) const;
+    void setStringProperty(const char* key, const std::optional<std::string>& value);
+    std::optional<KQData> dataProperty(const char* key) const;
+    void setDataProperty(const char* key, const std::optional<KQData>& value);
+    std::optional<KQURL> urlProperty(const char* key) const;
+    void setURLProperty(const char* key, const std::optional<KQURL>& value);
+    bool boolProperty(const char* key, bool fallback) const;
+    std::optional<KQDate> dateProperty(const char* key) const;
+    void setDateProperty(const char* key, const std::optional<KQDate>& value);
+
+    // The object another property points at (source, calendar, master), through the store.
+    std::shared_ptr<KQCalendarObject> related(const KQCalendarObjectIDRef& id) const;
+
+private:
+    friend class KQCalendarStore;
+    friend struct KQCalendarStoreAccess;
+
+    KQCalendarObjectIDRef objectID_;
+    std::weak_ptr<KQCalendarStore> store_;
+    KQDictionary properties_;
+    // The source of a calendar, the calendar of an item.
+    KQCalendarObjectIDRef parentID_;
+    // The master of a detached occurrence.
+    KQCalendarObjectIDRef masterID_;
+    bool changed_ = false;
+    bool deleted_ = false;
+};
+
+// Source types.
+enum class KQCalendarSourceType : int64_t {
+    Local = 0,
+    Exchange = 1,
+    CalDAV = 2,
+    Hosted = 3,
+    Subscribed = 4,
+    Birthdays = 5,
+};
+
+class KQCalendarSource : public KQCalendarObject {
+    KQ_CLASS(KQCalendarSource, KQCalendarObject)
+
+public:
+    // A new source of the connection, written once saved and committed.
+    static std::shared_ptr<KQCalendarSource> sourceWithEventStore(const std::shared_ptr<KQCalendarStore>& store);
+
+    KQCAL_STRING(sourceIdentifier, SourceIdentifier)
+    KQCAL_STRING(title, Title)
+    // nil when the source has none.
+    std::optional<int64_t> defaultAlarmOffset() const;
+    void setDefaultAlarmOffset(std::optional<int64_t> offset);
+    KQCalendarSourceType sourceType() const;
+    void setSourceType(KQCalendarSourceType type) { setValueForProperty("sourceType", static_cast<int64_t>(type)); }
+    KQCAL_BOOL(isEnabled, Enabled, true)
+    KQCAL_BOOL(isSocialNetworkSource, SocialNetworkSource, false)
+    KQCAL_BOOL(usesSelfAttendee, UsesSelfAttendee, false)
+    KQCAL_STRING(constraintsDescriptionPath, ConstraintsDescriptionPath)
+    KQCAL_STRING(externalID, ExternalID)
+    KQCAL_STRING(externalModificationTag, ExternalModificationTag)
+    KQCAL_STRING(creatorBundleID, CreatorBundleID)
+    KQCAL_STRING(creatorCodeSigningIdentity, CreatorCodeSigningIdentity)
+    KQCAL_BOOL(supportsSharedCalendars, SupportsSharedCalendars, false)
+    KQCAL_BOOL(allowsTasks, AllowsTasks, true)
+    KQCAL_BOOL(allowsEvents, AllowsEvents, true)
+    KQCAL_BOOL(allowsCalendarAddDeleteModify, AllowsCalendarAddDeleteModify, true)
+    KQCAL_BOOL(onlyCreatorCanModify, OnlyCreatorCanModify, false)
+    KQCAL_BOOL(snoozeAlarmRequiresDetach, SnoozeAlarmRequiresDetach, false)
+    KQCAL_BOOL(supportsAlarmAcknowledgedDate, SupportsAlarmAcknowledgedDate, false)
+
+    // The source's calendars of one kind, as its connection sees them.
+    std::vector<std::shared_ptr<KQCalendar>> calendarsForEntityType(KQCalendarItemKind kind) const;
+
+protected:
+    KQCalendarSource() = default;
+};
+
+class KQCalendar : public KQCalendarObject {
+    KQ_CLASS(KQCalendar, KQCalendarObject)
+
+public:
+    // A new calendar of the connection for the kinds in `allowedEntityTypes`
+    // (KQCalendarAllowsEvents, KQCalendarAllowsReminders).
+    static std::shared_ptr<KQCalendar> calendarForEntityTypesEventStore(uint32_t allowedEntityTypes,
+                                                                        const std::shared_ptr<KQCalendarStore>& store);
+    static std::shared_ptr<KQCalendar> calendarForEntityTypeEventStore(KQCalendarItemKind kind,
+                                                                       const std::shared_ptr<KQCalendarStore>& store);
+
+    KQCAL_STRING(calendarIdentifier, CalendarIdentifier)
+    KQCAL_STRING(title, Title)
+    // This store does not localise titles: the title as stored.
+    std::optional<std::string> unlocalizedTitle() const { return title(); }
+    std::shared_ptr<KQCalendarSource> source() const;
+    void setSource(const std::shared_ptr<KQCalendarSource>& source);
+
+    uint32_t allowedEntityTypes() const;
+    void setAllowedEntityTypes(uint32_t types) { setValueForProperty("allowedEntityTypes", static_cast<uint64_t>(types)); }
+    bool allowsEntityType(KQCalendarItemKind kind) const;
+
+    KQCAL_BOOL(allowsContentModifications, AllowsContentModifications, true)
+    KQCAL_BOOL(isHidden, Hidden, false)
+    KQCAL_BOOL(isImmutable, Immutable, false)
+    KQCAL_BOOL(isInbox, Inbox, false)
+    KQCAL_BOOL(isNotificationsCollection, NotificationsCollection, false)
+    KQCAL_BOOL(isSharingInvitation, SharingInvitation, false)
+    KQCAL_BOOL(isSubscribed, Subscribed, false)
+    KQCAL_BOOL(isSubscribedHolidayCalendar, SubscribedHolidayCalendar, false)
+    KQCAL_BOOL(isFamilyCalendar, FamilyCalendar, false)
+    KQCAL_BOOL(isIgnoringEventAlerts, IgnoringEventAlerts, false)
+    KQCAL_BOOL(isIgnoringSharedCalendarNotifications, IgnoringSharedCalendarNotifications, false)
+    KQCAL_BOOL(allowsScheduling, AllowsScheduling, true)
+    KQCAL_BOOL(isDefaultSchedulingCalendar, DefaultSchedulingCalendar, false)
+    KQCAL_DATA(digest, Digest)
+    KQCAL_STRING(symbolicColorName, SymbolicColorName)
+    KQCAL_STRING(colorString, ColorString)
+    KQCAL_NUMBER(int32_t, displayOrder, DisplayOrder)
+    KQCAL_NUMBER(uint64_t, sharingStatus, SharingStatus)
+    KQCAL_STRING(sharedOwnerName, SharedOwnerName)
+    KQCAL_STRING(sharedOwnerAddress, SharedOwnerAddress)
+    KQCAL_NUMBER(uint64_t, sharingInvitationResponse, SharingInvitationResponse)
+    KQCAL_URL(publishURL, PublishURL)
+    KQCAL_BOOL(canBePublished, CanBePublished, false)
+    KQCAL_BOOL(canBeShared, CanBeShared, false)
+    KQCAL_BOOL(isPublished, Published, false)
+    KQCAL_STRING(externalID, ExternalID)
+    KQCAL_STRING(externalIdentificationTag, ExternalIdentificationTag)
+    KQCAL_STRING(syncToken, SyncToken)
+    KQCAL_STRING(externalModificationTag, ExternalModificationTag)
+    KQCAL_DATA(externalRepresentation, ExternalRepresentation)
+    KQCAL_NUMBER(uint64_t, invitationStatus, InvitationStatus)
+    KQCAL_STRING(notes, Notes)
+    KQCAL_STRING(subCalAccountID, SubCalAccountID)
+    KQCAL_STRING(pushKey, PushKey)
+    KQCAL_STRING(selfIdentityDisplayName, SelfIdentityDisplayName)
+    KQCAL_STRING(selfIdentityEmail, SelfIdentityEmail)
+    KQCAL_URL(selfIdentityAddress, SelfIdentityAddress)
+    KQCAL_STRING(selfIdentityFirstName, SelfIdentityFirstName)
+    KQCAL_STRING(selfIdentityLastName, SelfIdentityLastName)
+    KQCAL_STRING(ownerIdentityDisplayName, OwnerIdentityDisplayName)
+    KQCAL_STRING(ownerIdentityEmail, OwnerIdentityEmail)
+    KQCAL_URL(ownerIdentityAddress, OwnerIdentityAddress)
+    KQCAL_STRING(ownerIdentityFirstName, OwnerIdentityFirstName)
+    KQCAL_STRING(ownerIdentityLastName, OwnerIdentityLastName)
+
+protected:
+    KQCalendar() = default;
+};
+
+// Events (entity type 2), reminders (3) and the other item kind (101).
+class KQCalendarItem : public KQCalendarObject {
+    KQ_CLASS(KQCalendarItem, KQCalendarObject)
+
+public:
+    static std::shared_ptr<KQCalendarItem> calendarItemWithEntityTypeEventStore(KQCalendarEntityType type,
+                                                                              const std::shared_ptr<KQCalendarStore>& store);
+
+    KQCAL_STRING(uniqueIdentifier, UniqueIdentifier)
+    KQCAL_STRING(externalID, ExternalID)
+    KQCAL_STRING(title, Title)
+    std::shared_ptr<KQCalendar> calendar() const;
+    void setCalendar(const std::shared_ptr<KQCalendar>& calendar);
+    std::optional<KQDate> startDate() const { return dateProperty("startDate"); }
+    void setStartDate(const std::optional<KQDate>& date) { setDateProperty("startDate", date); }
+    std::optional<KQDate> endDate() const { return dateProperty("endDate"); }
+    void setEndDate(const std::optional<KQDate>& date) { setDateProperty("endDate", date); }
+    // The row id of the committed item, -1 before.
+    int64_t rowID() const { return isNew() ? -1 : objectID()->rowID(); }
+
+protected:
+    KQCalendarItem() = default;
+};
+
+class KQCalendarEvent : public KQCalendarItem {
+    KQ_CLASS(KQCalendarEvent, KQCalendarItem)
+
+public:
+    static std::shared_ptr<KQCalendarEvent> eventWithEventStore(const std::shared_ptr<KQCalendarStore>& store);
+
+    // A detached occurrence: one changed occurrence of a series, saved as an
+    // event of its own that names its master and its original start.
+    KQCAL_BOOL(isDetached, Detached, false)
+    std::shared_ptr<KQCalendarEvent> masterEvent() const;
+    void setMasterEvent(const std::shared_ptr<KQCalendarEvent>& master);
+    std::optional<KQDate> originalStartDate() const { return dateProperty("originalStartDate"); }
+    void setOriginalStartDate(const std::optional<KQDate>& date) { setDateProperty("originalStartDate", date); }
+
+protected:
+    KQCalendarEvent() = default;
+};
+
+class KQCalendarReminder : public KQCalendarItem {
+    KQ_CLASS(KQCalendarReminder, KQCalendarItem)
+
+public:
+    static std::shared_ptr<KQCalendarReminder> reminderWithEventStore(const std::shared_ptr<KQCalendarStore>& store);
+
+    // The moment the due date names; nil when the reminder has none.
+    std::optional<KQDate> dueDate() const { return dateProperty("dueDate"); }
+    void setDueDate(const std::optional<KQDate>& date) { setDateProperty("dueDate", date); }
+
+protected:
+    KQCalendarReminder() = default;
+};

@@ -1,0 +1,362 @@
+#include "platform/ui/UXSession.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/KQSessionSteps.h"
+#include "platform/dispatch/KQRunLoop.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTestDriver.h"
+
+namespace kq::detail {
+namespace {
+
+using StepError = std::optional<std::string>;
+
+KQValue valueOfJSON(const nlohmann::json& json)
+{
+    switch (json.type()) {
+    case nlohmann::json::value_t::object: {
+        KQDictionary dictionary;
+        for (auto it = json.begin(); it != json.end(); ++it) dictionary.set(KQValue(it.key()), valueOfJSON(it.value()));
+        return dictionary;
+    }
+    case nlohmann::json::value_t::array: {
+        KQArray array;
+        for (const auto& element : json) array.add(valueOfJSON(element));
+        return array;
+    }
+    case nlohmann::json::value_t::string: return KQValue(json.get<std::string>());
+    case nlohmann::json::value_t::boolean: return KQValue(json.get<bool>());
+    case nlohmann::json::value_t::number_integer: return KQValue(json.get<int64_t>());
+    case nlohmann::json::value_t::number_unsigned: return KQValue(json.get<uint64_t>());
+    case nlohmann::json::value_t::number_float: return KQValue(json.get<double>());
+    default: return KQValue::null();
+    }
+}
+
+std::string number(double value)
+{
+    if (value == 0) value = 0;  // no "-0"
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// Arguments of a built-in step, checked against the names it takes.
+class Arguments {
+public:
+    Arguments(const KQDictionary& step, std::set<std::string> allowed) : step_(step)
+    {
+        allowed.insert("step");
+        for (const auto& [key, value] : step)
+            if (!allowed.count(key.stringValue())) unknown_ = key.stringValue();
+    }
+
+    StepError check() const
+    {
+        if (unknown_) return "unknown argument \"" + *unknown_ + "\"";
+        return std::nullopt;
+    }
+
+    std::optional<double> number(const std::string& name, StepError& error) const
+    {
+        KQValue value = step_.get(KQValue(name));
+        if (!value.isNumber() || value.isBool() || !std::isfinite(value.doubleValue())) {
+            error = "\"" + name + "\" must be a number";
+            return std::nullopt;
+        }
+        return value.doubleValue();
+    }
+
+    std::optional<std::string> string(const std::string& name, StepError& error) const
+    {
+        KQValue value = step_.get(KQValue(name));
+        if (!value.isString()) {
+            error = "\"" + name + "\" must be a string";
+            return std::nullopt;
+        }
+        return value.stringValue();
+    }
+
+private:
+    const KQDictionary& step_;
+    std::optional<std::string> unknown_;
+};
+
+class Player {
+public:
+    UXSession::Outcome play(const std::string& script)
+    {
+        UXSession::Outcome outcome;
+        auto json = nlohmann::json::parse(script, nullptr, false);
+        if (json.is_discarded() || !json.is_array()) {
+            outcome.error = "the script is not a JSON list of steps";
+            return outcome;
+        }
+        size_t index = 0;
+        for (const auto& element : json) {
+            ++index;
+            KQValue step = valueOfJSON(element);
+            std::string name = step.isDictionary() ? step.dictionaryValue().get(KQValue("step")).stringValue() : "";
+            std::string label = "step " + std::to_string(index) + (name.empty() ? "" : " (" + name + ")");
+            if (name.empty()) {
+                outcome.error = label + ": not an object with a \"step\" name";
+                return outcome;
+            }
+            StepError error = run(name, step.dictionaryValue());
+            if (!error) KQRunLoop::main().runFor(0);
+            if (error) {
+                outcome.error = label + ": " + *error;
+                return outcome;
+            }
+        }
+        if (reports_.empty()) takeReport();
+        outcome.succeeded = true;
+        outcome.report = report_;
+        return outcome;
+    }
+
+private:
+    StepError run(const std::string& name, const KQDictionary& step)
+    {
+        using Builtin = StepError (Player::*)(const KQDictionary&);
+        static const std::map<std::string, Builtin> builtins = {
+            {"tap", &Player::tap},
+            {"touchDown", &Player::touchDown},
+            {"touchMove", &Player::touchMove},
+            {"touchUp", &Player::touchUp},
+            {"touchCancel", &Player::touchCancel},
+            {"type", &Player::type},
+            {"rotate", &Player::rotate},
+            {"background", &Player::background},
+            {"foreground", &Player::foreground},
+            {"advance", &Player::advance},
+            {"report", &Player::report},
+        };
+        if (auto found = builtins.find(name); found != builtins.end()) return (this->*(found->second))(step);
+        if (auto handler = KQSessionSteps::handlerFor(name)) return (*handler)(step);
+        return std::string("unknown step");
+    }
+
+    static StepError noArguments(const KQDictionary& step) { return Arguments(step, {}).check(); }
+
+    std::optional<GRPoint> point(const KQDictionary& step, StepError& error)
+    {
+        Arguments arguments(step, {"x", "y"});
+        if ((error = arguments.check())) return std::nullopt;
+        auto x = arguments.number("x", error);
+        if (!x) return std::nullopt;
+        auto y = arguments.number("y", error);
+        if (!y) return std::nullopt;
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        if (!window) {
+            error = "there is no key window";
+            return std::nullopt;
+        }
+        GRRect bounds = window->bounds();
+        if (*x < 0 || *y < 0 || *x >= bounds.width() || *y >= bounds.height()) {
+            error = "the point (" + number(*x) + ", " + number(*y) + ") lies outside the window";
+            return std::nullopt;
+        }
+        return GRPoint{*x, *y};
+    }
+
+    StepError tap(const KQDictionary& step)
+    {
+        if (UXTestDriver::isTouchDown()) return std::string("a touch is already down");
+        StepError error;
+        if (auto p = point(step, error)) UXTestDriver::tap(*p);
+        return error;
+    }
+
+    StepError touchDown(const KQDictionary& step)
+    {
+        if (UXTestDriver::isTouchDown()) return std::string("a touch is already down");
+        StepError error;
+        if (auto p = point(step, error)) UXTestDriver::touchDown(*p);
+        return error;
+    }
+
+    StepError touchMove(const KQDictionary& step)
+    {
+        if (!UXTestDriver::isTouchDown()) return std::string("no touch is down");
+        StepError error;
+        if (auto p = point(step, error)) UXTestDriver::touchMove(*p);
+        return error;
+    }
+
+    StepError touchUp(const KQDictionary& step)
+    {
+        if (!UXTestDriver::isTouchDown()) return std::string("no touch is down");
+        StepError error;
+        if (auto p = point(step, error)) UXTestDriver::touchUp(*p);
+        return error;
+    }
+
+    StepError touchCancel(const KQDictionary& step)
+    {
+        if (auto error = noArguments(step)) return error;
+        if (!UXTestDriver::isTouchDown()) return std::string("no touch is down");
+        UXTestDriver::touchCancel();
+        return std::nullopt;
+    }
+
+    StepError type(const KQDictionary& step)
+    {
+        Arguments arguments(step, {"text"});
+        StepError error = arguments.check();
+        if (error) return error;
+        auto text = arguments.string("text", error);
+        if (!text) return error;
+        if (!UXTestDriver::typeText(*text)) return std::string("nothing receives typed text");
+        return std::nullopt;
+    }
+
+    StepError rotate(const KQDictionary& step)
+    {
+        static const std::map<std::string, UXDeviceOrientation> orientations = {
+            {"portrait", UXDeviceOrientation::Portrait},
+            {"portraitUpsideDown", UXDeviceOrientation::PortraitUpsideDown},
+            {"landscapeLeft", UXDeviceOrientation::LandscapeLeft},
+            {"landscapeRight", UXDeviceOrientation::LandscapeRight},
+            {"faceUp", UXDeviceOrientation::FaceUp},
+            {"faceDown", UXDeviceOrientation::FaceDown},
+        };
+        Arguments arguments(step, {"orientation"});
+        StepError error = arguments.check();
+        if (error) return error;
+        auto name = arguments.string("orientation", error);
+        if (!name) return error;
+        auto found = orientations.find(*name);
+        if (found == orientations.end()) return "unknown orientation \"" + *name + "\"";
+        UXTestDriver::rotate(found->second);
+        return std::nullopt;
+    }
+
+    StepError background(const KQDictionary& step)
+    {
+        if (auto error = noArguments(step)) return error;
+        UXTestDriver::enterBackground();
+        return std::nullopt;
+    }
+
+    StepError foreground(const KQDictionary& step)
+    {
+        if (auto error = noArguments(step)) return error;
+        UXTestDriver::enterForeground();
+        return std::nullopt;
+    }
+
+    StepError advance(const KQDictionary& step)
+    {
+        // A day at most: a script waits for animations and timers, not for ever.
+        constexpr double kMaximumSeconds = 24 * 3600;
+        Arguments arguments(step, {"seconds"});
+        StepError error = arguments.check();
+        if (error) return error;
+        auto seconds = arguments.number("seconds", error);
+        if (!seconds) return error;
+        if (*seconds < 0 || *seconds > kMaximumSeconds) return std::string("\"seconds\" must lie between 0 and 86400");
+        KQRunLoop::main().runFor(*seconds);
+        return std::nullopt;
+    }
+
+    StepError report(const KQDictionary& step)
+    {
+        if (auto error = noArguments(step)) return error;
+        takeReport();
+        return std::nullopt;
+    }
+
+    void takeReport()
+    {
+        reports_.push_back(UXSession::reportOfKeyWindow());
+        report_ += "# report " + std::to_string(reports_.size()) + "\n" + reports_.back();
+    }
+
+    std::vector<std::string> reports_;
+    std::string report_;
+};
+
+void describeTree(const UXView& view, const UXWindow& window, int depth, std::string& out)
+{
+    GRRect frame = view.superview() ? view.superview()->convertRectToView(view.frame(), &window) : view.frame();
+    if (&view == &window) frame = view.frame();
+    out += std::string(static_cast<size_t>(depth) * 2, ' ') + view.className() + " frame=(" + number(frame.x()) +
+           ", " + number(frame.y()) + ", " + number(frame.width()) + ", " + number(frame.height()) +
+           ") alpha=" + number(view.alpha()) + " hidden=" + (view.isHidden() ? "1" : "0");
+    if (auto* label = kq::as<const UXLabel>(&view)) {
+        std::string text = label->text().value_or("");
+        std::string quoted;
+        for (char c : text) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            if (c == '\n') {
+                quoted += "\\n";
+                continue;
+            }
+            quoted += c;
+        }
+        out += " text=\"" + quoted + "\"";
+    }
+    out += "\n";
+    for (const auto& sub : view.subviews()) describeTree(*sub, window, depth + 1, out);
+}
+
+}  // namespace
+}  // namespace kq::detail
+
+UXSession::Outcome UXSession::play(const std::string& script) { return kq::detail::Player().play(script); }
+
+std::string UXSession::reportOfKeyWindow()
+{
+    auto window = UXApplication::sharedApplication()->keyWindow();
+    if (!window) return "no key window\n";
+    window->layoutIfNeeded();
+    std::string out;
+    kq::detail::describeTree(*window, *window, 0, out);
+    return out;
+}
+
+int UXSession::runFromFiles(const std::string& scriptPath, const std::string& reportPath)
+{
+    std::ifstream in(scriptPath, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "session: cannot read the script %s\n", scriptPath.c_str());
+        return 2;
+    }
+    std::stringstream script;
+    script << in.rdbuf();
+    Outcome outcome = play(script.str());
+    if (!outcome.succeeded) {
+        std::fprintf(stderr, "session: %s\n", outcome.error.c_str());
+        return 2;
+    }
+    // Written beside the target and renamed, so a reader never sees half a report.
+    std::string temporary = reportPath + ".partial";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << outcome.report;
+        if (!out.good()) {
+            std::fprintf(stderr, "session: cannot write the report %s\n", reportPath.c_str());
+            std::remove(temporary.c_str());
+            return 2;
+        }
+    }
+    if (std::rename(temporary.c_str(), reportPath.c_str()) != 0) {
+        std::fprintf(stderr, "session: cannot write the report %s\n", reportPath.c_str());
+        std::remove(temporary.c_str());
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// Scripted sessions: a program that hands over to UXApplicationMain with
+// `--session <script> --report <file>` plays a script of steps against
+// itself on virtual time and writes what its key window shows.
+//
+// The script is a JSON list of objects, each naming its "step":
+//   {"step": "tap", "x": 120, "y": 600}      also "touchDown", "touchMove", "touchUp"
+//   {"step": "touchCancel"}
+//   {"step": "type", "text": "12+"}
+//   {"step": "rotate", "orientation": "landscapeLeft"}   portrait, portraitUpsideDown,
+//                                                       landscapeLeft, landscapeRight, faceUp, faceDown
+//   {"step": "background"}, {"step": "foreground"}
+//   {"step": "advance", "seconds": 1.5}
+//   {"step": "report"}                       takes a report of the key window now
+// Steps that other modules register (KQSessionSteps) get their whole object.
+// Points are window points inside the key window. After every step the main
+// queue runs until idle. The report file holds each report taken, or one of
+// the end state when the script takes none; it is written only when every
+// step passed.
+
+#include <string>
+
+class UXSession {
+public:
+    struct Outcome {
+        bool succeeded = false;
+        // The failing step ("step 3 (tap): ...") when not succeeded.
+        std::string error;
+        std::string report;
+    };
+
+    // Plays `script` (JSON text) against the running application.
+    static Outcome play(const std::string& script);
+
+    // The key window's view tree, one view a line, indented by depth: class,
+    // frame in window coordinates, alpha, hidden and, for labels, the text.
+    static std::string reportOfKeyWindow();
+
+    // Reads the script, plays it and writes the report; the process's exit status.
+    static int runFromFiles(const std::string& scriptPath, const std::string& reportPath);
+};

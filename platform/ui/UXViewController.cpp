@@ -1,0 +1,129 @@
+#include "platform/ui/UXViewController.h"
+
+#include <algorithm>
+
+#include "platform/core/KQAssert.h"
+#include "platform/ui/UXScreen.h"
+
+// MARK: - UXViewController
+
+std::shared_ptr<UXViewController> UXViewController::init() { return initWithNibNameBundle(std::nullopt, nullptr); }
+
+std::shared_ptr<UXViewController> UXViewController::initWithNibNameBundle(std::optional<std::string> nibName,
+                                                                         std::shared_ptr<KQObject> bundle)
+{
+    auto controller = std::shared_ptr<UXViewController>(new UXViewController());
+    controller->_initWithNibNameBundle(std::move(nibName), std::move(bundle));
+    return controller;
+}
+
+void UXViewController::_initWithNibNameBundle(std::optional<std::string> nibName, std::shared_ptr<KQObject> bundle)
+{
+    nibName_ = std::move(nibName);
+    bundle_ = std::move(bundle);
+}
+
+UXViewController::~UXViewController()
+{
+    for (auto& child : children_) child->parent_.reset();
+}
+
+const std::shared_ptr<UXView>& UXViewController::view()
+{
+    if (!view_) {
+        loadView();
+        KQ_ASSERT_MSG(view_ != nullptr, "loadView must set the view");
+        viewDidLoad();
+    }
+    return view_;
+}
+
+void UXViewController::setView(const std::shared_ptr<UXView>& view)
+{
+    if (view_ == view) return;
+    if (view_) view_->_setViewDelegate(nullptr);
+    view_ = view;
+    if (view_) view_->_setViewDelegate(std::static_pointer_cast<UXViewController>(shared_from_this()));
+}
+
+void UXViewController::loadView() { setView(UXView::initWithFrame(UXScreen::mainScreen()->bounds())); }
+
+void UXViewController::addChildViewController(const std::shared_ptr<UXViewController>& child)
+{
+    KQ_ASSERT(child && child.get() != this);
+    auto self = std::static_pointer_cast<UXViewController>(shared_from_this());
+    if (child->parentViewController() == self) return;
+    if (child->parentViewController()) child->removeFromParentViewController();
+    child->willMoveToParentViewController(self);
+    children_.push_back(child);
+    child->parent_ = self;
+}
+
+void UXViewController::removeFromParentViewController()
+{
+    auto parent = parentViewController();
+    if (!parent) return;
+    auto keep = std::static_pointer_cast<UXViewController>(shared_from_this());
+    std::erase(parent->children_, keep);
+    parent_.reset();
+    didMoveToParentViewController(nullptr);
+}
+
+void UXViewController::viewWillTransitionToSizeWithTransitionCoordinator(GRSize size,
+                                                                        const UXTransitionCoordinatorRef& coordinator)
+{
+    auto children = children_;
+    for (auto& child : children)
+        child->viewWillTransitionToSizeWithTransitionCoordinator(
+            sizeForChildContentContainerWithParentContainerSize(*child, size), coordinator);
+}
+
+GRSize UXViewController::sizeForChildContentContainerWithParentContainerSize(const UXViewController&,
+                                                                             GRSize parentSize) const
+{
+    return parentSize;
+}
+
+std::shared_ptr<UXResponder> UXViewController::nextResponder() const
+{
+    if (view_)
+        if (auto superview = view_->superview()) return superview;
+    return parentViewController();
+}
+
+std::shared_ptr<UXWindow> UXViewController::_responderWindow() const { return view_ ? view_->window() : nullptr; }
+
+// MARK: - UXViewControllerTransitionCoordinator
+
+UXTransitionCoordinatorRef UXViewControllerTransitionCoordinator::initWithContainerViewDuration(
+    const std::shared_ptr<UXView>& containerView, double duration)
+{
+    auto coordinator = std::shared_ptr<UXViewControllerTransitionCoordinator>(new UXViewControllerTransitionCoordinator());
+    coordinator->containerView_ = containerView;
+    coordinator->duration_ = duration;
+    return coordinator;
+}
+
+bool UXViewControllerTransitionCoordinator::animateAlongsideTransitionCompletion(Block alongside, Block completion)
+{
+    if (alongside) alongside_.push_back(std::move(alongside));
+    if (completion) completions_.push_back(std::move(completion));
+    return true;
+}
+
+void UXViewControllerTransitionCoordinator::performTransition(const std::function<void()>& changes)
+{
+    auto self = std::static_pointer_cast<UXViewControllerTransitionCoordinator>(shared_from_this());
+    UXView::animateWithDurationDelayOptions(
+        duration_, 0, UXViewAnimationOptions::None,
+        [self, &changes] {
+            auto blocks = self->alongside_;
+            for (auto& block : blocks) block(*self);
+            if (changes) changes();
+        },
+        [self](bool) {
+            auto blocks = std::move(self->completions_);
+            self->completions_.clear();
+            for (auto& block : blocks) block(*self);
+        });
+}

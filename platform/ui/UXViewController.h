@@ -1,0 +1,112 @@
+#pragma once
+
+// View controllers: a root view made on first access, layout callbacks
+// around the root view's layout pass, child containment, and size
+// transitions with a coordinator. Everything runs on the main thread.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UXResponder.h"
+#include "platform/ui/UXView.h"
+
+class UXViewControllerTransitionCoordinator;
+using UXTransitionCoordinatorRef = std::shared_ptr<UXViewControllerTransitionCoordinator>;
+
+class UXViewController : public UXResponder {
+    KQ_CLASS(UXViewController, UXResponder)
+
+public:
+    static std::shared_ptr<UXViewController> init();
+    // No layout files exist here: the name and bundle are kept, the view is made by loadView.
+    static std::shared_ptr<UXViewController> initWithNibNameBundle(std::optional<std::string> nibName,
+                                                                   std::shared_ptr<KQObject> bundle);
+    ~UXViewController() override;
+
+    // Loads the view on first access: loadView, then viewDidLoad.
+    const std::shared_ptr<UXView>& view();
+    std::shared_ptr<UXView> viewIfLoaded() const { return view_; }
+    bool isViewLoaded() const { return view_ != nullptr; }
+    void setView(const std::shared_ptr<UXView>& view);
+    void loadViewIfNeeded() { (void)view(); }
+    const std::optional<std::string>& nibName() const { return nibName_; }
+
+    // A plain view the size of the main screen.
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    // Around every layoutSubviews of the root view.
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+
+    // Containment. Adding calls willMoveToParentViewController(parent); the
+    // caller adds the child's view and then calls didMoveToParentViewController.
+    // Removing is the other way round: the caller calls willMove(nullptr),
+    // removeFromParentViewController calls didMove(nullptr).
+    std::shared_ptr<UXViewController> parentViewController() const { return parent_.lock(); }
+    const std::vector<std::shared_ptr<UXViewController>>& childViewControllers() const { return children_; }
+    void addChildViewController(const std::shared_ptr<UXViewController>& child);
+    void removeFromParentViewController();
+    virtual void willMoveToParentViewController(const std::shared_ptr<UXViewController>& parent) { (void)parent; }
+    virtual void didMoveToParentViewController(const std::shared_ptr<UXViewController>& parent) { (void)parent; }
+
+    // Called before the root view takes `size`; the default forwards to each
+    // child with sizeForChildContentContainerWithParentContainerSize.
+    virtual void viewWillTransitionToSizeWithTransitionCoordinator(GRSize size,
+                                                                  const UXTransitionCoordinatorRef& coordinator);
+    // The parent's size by default.
+    virtual GRSize sizeForChildContentContainerWithParentContainerSize(const UXViewController& child,
+                                                                       GRSize parentSize) const;
+
+    // The root view's superview, else the parent controller.
+    std::shared_ptr<UXResponder> nextResponder() const override;
+    std::shared_ptr<UXWindow> _responderWindow() const override;
+
+protected:
+    UXViewController() = default;
+    // Initialiser body that subclass factories chain to.
+    void _initWithNibNameBundle(std::optional<std::string> nibName, std::shared_ptr<KQObject> bundle);
+
+private:
+    std::shared_ptr<UXView> view_;
+    std::optional<std::string> nibName_;
+    std::shared_ptr<KQObject> bundle_;
+    std::weak_ptr<UXViewController> parent_;
+    std::vector<std::shared_ptr<UXViewController>> children_;
+};
+
+// One size transition: blocks to run alongside its animation and after it.
+// The blocks get the coordinator itself as their context.
+class UXViewControllerTransitionCoordinator : public KQObject {
+    KQ_CLASS(UXViewControllerTransitionCoordinator, KQObject)
+
+public:
+    using Block = std::function<void(const UXViewControllerTransitionCoordinator& context)>;
+
+    static UXTransitionCoordinatorRef initWithContainerViewDuration(const std::shared_ptr<UXView>& containerView,
+                                                                    double duration);
+
+    // Always true: every transition here is animated.
+    bool animateAlongsideTransitionCompletion(Block alongside, Block completion);
+
+    std::shared_ptr<UXView> containerView() const { return containerView_; }
+    double transitionDuration() const { return duration_; }
+    bool isAnimated() const { return duration_ > 0; }
+    bool isCancelled() const { return false; }
+
+    // Runs the alongside blocks and then `changes` (the new size and its layout)
+    // inside one animation of the transition's duration; the completions run when it completes (the next
+    // main-queue turn). Zero-duration animations inside take its timing.
+    void performTransition(const std::function<void()>& changes);
+
+protected:
+    UXViewControllerTransitionCoordinator() = default;
+
+private:
+    std::shared_ptr<UXView> containerView_;
+    double duration_ = 0;
+    std::vector<Block> alongside_;
+    std::vector<Block> completions_;
+};
