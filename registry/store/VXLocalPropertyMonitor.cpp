@@ -23,6 +23,7 @@
 #include "platform/kits/registry/VXValueAdditions.h"
 #include "platform/prefs/KQPreferences.h"
 #include "registry/devicelink/VXQueue.h"
+#include "registry/devicelink/wire/VXDeviceProperties.h"
 
 KQ_REGISTER_SECURE_CODING(VXLocalPropertyMonitor)
 
@@ -442,9 +443,11 @@ VXLocalPropertyMonitor::~VXLocalPropertyMonitor() { unregisterFromNotifications(
 
 std::shared_ptr<VXLocalPropertyMonitor> VXLocalPropertyMonitor::initWithCoder(KQCoder& coder) {
     auto monitor = init();
-    KQClassSet classes = VXDevicePropertyValueClasses();
-    classes.insert(KQValueClasses::mutableDictionary());
-    classes.insert(KQValueClasses::string());
+    KQClassSet classes;
+    auto names = VXClassesForPropertiesWithArray(
+        std::vector<std::string>{KQValueClasses::mutableDictionary()->name(), KQValueClasses::string()->name()});
+    for (const auto& name : *names)
+        if (const KQClass* cls = KQClass::named(name)) classes.insert(cls);
     KQValue cache = coder.decodeObjectOfClassesForKey(classes, kPropertyCacheKey);
     monitor->cache_ = cache.dictionaryValue();
     return monitor;
