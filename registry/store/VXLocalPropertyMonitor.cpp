@@ -24,6 +24,7 @@
 #include "platform/prefs/KQPreferences.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/devicelink/wire/VXDeviceProperties.h"
+#include "registry/store/VXExceptionDescription.h"
 
 KQ_REGISTER_SECURE_CODING(VXLocalPropertyMonitor)
 
@@ -261,24 +262,12 @@ double blockTimer(const std::function<void()>& block) {
     return double(ticks) * timebase.numer / timebase.denom / 1e9;
 }
 
-std::string exceptionText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const KQException& exception) {
-        return exception.name() + ": " + exception.reason();
-    } catch (const std::exception& exception) {
-        return exception.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 // Runs the getter; an exception is logged and reads as absent.
 KQValue runGetter(const std::string& key, const VXLocalPropertyMonitor::Getter& getter) {
     try {
         return getter();
     } catch (...) {
-        KQLogError(vx_daemon_log(), "Getter %@ threw %@. This is *SUPER-BAD*", key, exceptionText(std::current_exception()));
+        KQLogError(vx_daemon_log(), "Getter %@ threw %@. This is *SUPER-BAD*", key, VXExceptionDescription(std::current_exception()));
         return {};
     }
 }

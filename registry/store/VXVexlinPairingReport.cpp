@@ -21,6 +21,7 @@
 #include "platform/security/KQTrust.h"
 #include "platform/security/OPVConnection.h"
 #include "registry/store/OWDVeskaRegistryRequestReport.h"
+#include "registry/store/VXExceptionDescription.h"
 #include "registry/store/VXLocalPropertyMonitor.h"
 
 KQ_REGISTER_SECURE_CODING(VXVexlinPairingReportData)
@@ -97,24 +98,12 @@ std::optional<std::string> withoutUnknown(std::optional<std::string> value) {
     return value;
 }
 
-std::string exceptionDescription(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const KQException& exception) {
-        return exception.name() + ": " + exception.reason();
-    } catch (const std::exception& exception) {
-        return exception.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 // XML property-list data of the dictionary; an exception is logged and gives none.
 std::optional<KQData> xmlData(const std::function<KQDictionary()>& dictionary) {
     try {
         return KQPlist::dataFromValue(dictionary(), KQPlistFormat::XML);
     } catch (...) {
-        KQLogError(vx_daemon_log(), "%@", exceptionDescription(std::current_exception()));
+        KQLogError(vx_daemon_log(), "%@", VXExceptionDescription(std::current_exception()));
         return std::nullopt;
     }
 }

@@ -84,6 +84,12 @@ TEST_F(KQURLSessionTest, HandlersAnswerByMethodAndPrefixAndRequestsAreRecorded) 
         return reply;
     });
     KQURLSessionTesting::addHandler("GET", "http://server.example/", [](const KQURLTestRequest&) { return KQURLTestReply{}; });
+    KQURLSessionTesting::addHandler("POST", "http://server.example/a/down", [](const KQURLTestRequest&) {
+        KQURLTestReply reply;
+        reply.kind = KQURLTestReply::Kind::Error;
+        reply.error = KQError::make(KQURLErrorDomain, -1001);
+        return reply;
+    });
 
     Outcome status = post("http://server.example/a/b", {'x'});
     ASSERT_EQ(status.error, nullptr);
@@ -96,10 +102,15 @@ TEST_F(KQURLSessionTest, HandlersAnswerByMethodAndPrefixAndRequestsAreRecorded) 
     ASSERT_NE(plain.response, nullptr);
     EXPECT_EQ(std::dynamic_pointer_cast<KQHTTPURLResponse>(plain.response), nullptr);
 
+    Outcome failed = post("http://server.example/a/down");
+    ASSERT_NE(failed.error, nullptr);
+    EXPECT_EQ(failed.error->code(), -1001);
+    EXPECT_EQ(failed.response, nullptr);
+
     EXPECT_NE(post("http://server.example/other").error, nullptr);  // only a GET handler there
 
     auto requests = KQURLSessionTesting::requests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].request.HTTPMethod, "POST");
     EXPECT_EQ(requests[0].body, KQData{'x'});
     EXPECT_EQ(requests[0].configuration.HTTPCookieAcceptPolicy(), KQHTTPCookieAcceptPolicy::Never);
