@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "companion/camerapairing/decoder/FixedPoint.h"
 
 namespace {
@@ -136,14 +140,14 @@ inline void ToneDistances(int u, int v, int x, int y, int phase, uint16_t* out) 
 
 }  // namespace
 
-void CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int8_t* out) {
+// Each neighbouring pair once: right, lower-left, lower, lower-right.
+void PortableForm::CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int8_t* out) {
     if (width <= 0 || height <= 0) {
         return;
     }
     for (int32_t i = 0; i < width * height; ++i) {
         out[i] = 0;
     }
-    // Each neighbouring pair once: right, lower-left, lower, lower-right.
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = src + static_cast<int64_t>(y) * srcStride;
         const uint8_t* below = row + srcStride;
@@ -171,6 +175,78 @@ void CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t src
             }
         }
     }
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// The sum of signs at one pixel, for the border of the vector form.
+int8_t CensusAt(const uint8_t* src, int32_t width, int32_t height, int32_t stride, int32_t x, int32_t y) {
+    const int p = src[static_cast<int64_t>(y) * stride + x];
+    int sum = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int32_t nx = x + dx;
+            const int32_t ny = y + dy;
+            if ((dx != 0 || dy != 0) && nx >= 0 && ny >= 0 && nx < width && ny < height) {
+                sum += Sign(p, src[static_cast<int64_t>(ny) * stride + nx]);
+            }
+        }
+    }
+    return static_cast<int8_t>(sum);
+}
+
+// Sixteen interior pixels at a time against their eight neighbours; the
+// border and the row tails pixel by pixel.
+void CensusSse2(const uint8_t* src, int32_t width, int32_t height, int32_t stride, int8_t* out) {
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    auto chunk = [&](int32_t x, int32_t y) {
+        const uint8_t* at = src + static_cast<int64_t>(y) * stride + x;
+        const __m128i p = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), bias);
+        __m128i sum = _mm_setzero_si128();
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0) {
+                    continue;
+                }
+                const __m128i q =
+                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + dy * stride + dx)), bias);
+                sum = _mm_add_epi8(_mm_sub_epi8(sum, _mm_cmpgt_epi8(p, q)), _mm_cmpgt_epi8(q, p));
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<int64_t>(y) * width + x), sum);
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        if (y > 0 && y + 1 < height && width >= 18) {
+            out[static_cast<int64_t>(y) * width] = CensusAt(src, width, height, stride, 0, y);
+            for (x = 1; x + 16 <= width - 1; x += 16) {
+                chunk(x, y);
+            }
+            // The last interior pixels as one more, overlapping chunk.
+            if (x < width - 1) {
+                chunk(width - 17, y);
+                x = width - 1;
+            }
+        }
+        for (; x < width; ++x) {
+            out[static_cast<int64_t>(y) * width + x] = CensusAt(src, width, height, stride, x, y);
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+void CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int8_t* out) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+#if defined(__SSE2__)
+    CensusSse2(src, width, height, srcStride, out);
+#else
+    PortableForm::CensusFilter(src, width, height, srcStride, out);
+#endif
 }
 
 bool WarpTiles(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint32_t srcColumns, uint8_t* dst,

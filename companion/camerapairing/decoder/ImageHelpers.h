@@ -42,6 +42,12 @@ void CandidateSums(const int8_t* toneX, const int8_t* toneY, uint32_t toneCount,
 // from the middle point; a, b, c not negative.
 int32_t ParabolicOffset(int32_t a, int32_t b, int32_t c);
 
+// The census form the shipped one falls back to without a vector unit: each
+// neighbouring pair compared once.
+namespace PortableForm {
+void CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int8_t* out);
+}  // namespace PortableForm
+
 namespace ScalarReference {
 void CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int8_t* out);
 bool WarpTiles(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint32_t srcColumns, uint8_t* dst,

@@ -16,6 +16,9 @@ protected:
         CensusFilter(src.data(), width, height, stride, shipped.data());
         ScalarReference::CensusFilter(src.data(), width, height, stride, reference.data());
         EXPECT_EQ(shipped, reference);
+        std::vector<int8_t> portable(shipped.size(), 99);
+        PortableForm::CensusFilter(src.data(), width, height, stride, portable.data());
+        EXPECT_EQ(portable, reference);
         return shipped;
     }
 
@@ -66,7 +69,7 @@ TEST_F(ImageHelpersTest, CensusAroundOneBrightPixel) {
 }
 
 TEST_F(ImageHelpersTest, CensusFormsAgreeOnRandomImages) {
-    const int32_t sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {36, 36}, {128, 128}};
+    const int32_t sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {17, 3}, {18, 4}, {36, 36}, {128, 128}};
     for (const auto& size : sizes) {
         const int32_t stride = size[0] + 5;
         std::vector<uint8_t> src = RandomBytes(static_cast<size_t>(stride * size[1]));
