@@ -1,6 +1,5 @@
 #include "companion/camerapairing/decoder/ConversionKernels.h"
 
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -87,33 +86,33 @@ void DownsampleGroups(const uint8_t* src, uint64_t srcStride, uint8_t* dst, uint
         const uint8_t* in = src + static_cast<uint64_t>(r) * Box * srcStride;
         uint8_t* out = dst + static_cast<uint64_t>(r) * dstStride;
         for (int64_t g = 0; g < groups; ++g) {
-            uint8_t block[Box][InputBytes];
-            for (int br = 0; br < Box; ++br) {
-                std::memcpy(block[br], in + g * groupBytes + br * srcStride, InputBytes);
-            }
+            const uint8_t* groupIn = in + g * groupBytes;
             uint8_t* groupOut = out + g * Lanes;
             if constexpr (R == Rule::Halving) {
                 for (int l = 0; l < Lanes; ++l) {
-                    const int left = (block[0][2 * l] + block[1][2 * l]) >> 1;
-                    const int right = (block[0][2 * l + 1] + block[1][2 * l + 1]) >> 1;
+                    const int left = (groupIn[2 * l] + groupIn[srcStride + 2 * l]) >> 1;
+                    const int right = (groupIn[2 * l + 1] + groupIn[srcStride + 2 * l + 1]) >> 1;
                     groupOut[l] = static_cast<uint8_t>((left + right) >> 1);
                 }
             } else {
-                uint16_t sums[Lanes] = {};
+                // Column sums of the box rows over the whole load (16 bytes per row
+                // for the 5 x 5 member, one past its group), then the boxes.
+                uint16_t columns[InputBytes] = {};
                 for (int br = 0; br < Box; ++br) {
-                    for (int l = 0; l < Lanes; ++l) {
-                        uint16_t s = 0;
-                        for (int k = 0; k < Box; ++k) {
-                            s = static_cast<uint16_t>(s + block[br][l * Box + k]);
-                        }
-                        sums[l] = static_cast<uint16_t>(sums[l] + s);
+                    const uint8_t* row = groupIn + br * srcStride;
+                    for (int i = 0; i < InputBytes; ++i) {
+                        columns[i] = static_cast<uint16_t>(columns[i] + row[i]);
                     }
                 }
                 for (int l = 0; l < Lanes; ++l) {
+                    uint32_t sum = 0;
+                    for (int k = 0; k < Box; ++k) {
+                        sum += columns[l * Box + k];
+                    }
                     if constexpr (R == Rule::RoundedShift4) {
-                        groupOut[l] = static_cast<uint8_t>((sums[l] + 8) >> 4);
+                        groupOut[l] = static_cast<uint8_t>((sum + 8) >> 4);
                     } else {
-                        groupOut[l] = static_cast<uint8_t>((uint32_t{sums[l]} * Multiplier) >> 15);
+                        groupOut[l] = static_cast<uint8_t>((sum * Multiplier) >> 15);
                     }
                 }
             }
