@@ -1,6 +1,5 @@
 #include "companion/camerapairing/decoder/ConversionKernels.h"
 
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
