@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,11 +53,19 @@ std::string configText() {
            "[ device ]\nbasicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature\n";
 }
 
-bool generate(KQTestCertificates& out) {
-    char folder[] = "/tmp/kq-test-certificates.XXXXXX";
-    if (!::mkdtemp(folder)) return false;
+// The certificates do not depend on the clock or the machine, so they are
+// made once per build tree and kept beside the test binaries; bump the
+// version when the recipe changes.
+constexpr const char* kCacheName = "kq-test-certificates-v1";
+
+std::string binaryFolder() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::temp_directory_path().string() : exe.parent_path().string();
+}
+
+bool generateInto(const std::string& folder) {
     gFolder = folder;
-    std::atexit([] { std::filesystem::remove_all(gFolder); });
     const std::string d = "'" + gFolder + "/";
     const std::string config = configText();
     writeAll(gFolder + "/ca.cnf", KQData(config.begin(), config.end()), 0600);
@@ -77,17 +86,35 @@ bool generate(KQTestCertificates& out) {
               run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + d + "ec.key'");
     for (const char* name : {"root", "ev", "plain"})
         ok = ok && run(std::string("openssl x509 -in ") + d + name + ".pem' -outform DER -out " + d + name + ".der'");
-    if (!ok) return false;
-    out.caPEM = readAll(gFolder + "/root.pem");
-    out.evLeafPEM = readAll(gFolder + "/ev.pem");
-    out.plainLeafPEM = readAll(gFolder + "/plain.pem");
-    out.identityCertificatePEM = readAll(gFolder + "/device.pem");
-    out.identityKeyPEM = readAll(gFolder + "/device.key");
-    out.ecKeyPEM = readAll(gFolder + "/ec.key");
-    out.caDER = readAll(gFolder + "/root.der");
-    out.evLeafDER = readAll(gFolder + "/ev.der");
-    out.plainLeafDER = readAll(gFolder + "/plain.der");
-    return !out.caDER.empty() && !out.evLeafDER.empty() && !out.identityKeyPEM.empty();
+    return ok;
+}
+
+bool load(const std::string& folder, KQTestCertificates& out) {
+    out.caPEM = readAll(folder + "/root.pem");
+    out.evLeafPEM = readAll(folder + "/ev.pem");
+    out.plainLeafPEM = readAll(folder + "/plain.pem");
+    out.identityCertificatePEM = readAll(folder + "/device.pem");
+    out.identityKeyPEM = readAll(folder + "/device.key");
+    out.ecKeyPEM = readAll(folder + "/ec.key");
+    out.caDER = readAll(folder + "/root.der");
+    out.evLeafDER = readAll(folder + "/ev.der");
+    out.plainLeafDER = readAll(folder + "/plain.der");
+    return !out.caDER.empty() && !out.evLeafDER.empty() && !out.plainLeafDER.empty() && !out.identityKeyPEM.empty() &&
+           !out.ecKeyPEM.empty();
+}
+
+bool generate(KQTestCertificates& out) {
+    const std::string cache = binaryFolder() + "/" + kCacheName;
+    gFolder = cache;
+    if (load(cache, out)) return true;
+    // Made aside and renamed into place, so parallel test processes never
+    // read a half-made set: the first rename wins, the others use its set.
+    std::string pattern = cache + ".XXXXXX";
+    if (!::mkdtemp(pattern.data())) return false;
+    if (!generateInto(pattern)) return false;  // left in place: its openssl.log says why
+    if (::rename(pattern.c_str(), cache.c_str()) != 0) std::filesystem::remove_all(pattern);
+    gFolder = cache;
+    return load(cache, out);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-// Certificates for tests, made with the `openssl` tool once per test process
-// in a private temporary folder (removed at exit); nothing is committed.
+// Certificates for tests, made with the `openssl` tool at test time, once per
+// build tree (kept beside the test binaries); nothing is committed.
 // Every certificate is valid from 2020 to 2040, so the virtual clock's dates
 // fall inside. Keys are small RSA keys: these are fixtures, not secrets.
 //

@@ -1,5 +1,6 @@
 #include "registry/store/VXLocalPropertyMonitor.h"
 #include "registry/store/VXLocalPropertyMonitorTesting.h"
+#include "registry/store/VXDataFile.h"
 
 #include "platform/archive/KQBoxedValue.h"
 #include "platform/archive/KQKeyedArchiver.h"
@@ -348,6 +349,18 @@ TEST_F(VXLocalPropertyMonitorTest, ArchiveKeepsTheCacheOnly) {
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->propertyCache(), monitor->propertyCache());
     EXPECT_FALSE(restored->hasRegisteredForNotifications());
+
+    // The registry state file keeps it in its own slot.
+    auto file = VXDataFile::init();
+    file->setLocalPropertyMonitor(monitor);
+    auto fileData = KQKeyedArchiver::archivedDataWithRootObject(KQValue(file));
+    ASSERT_TRUE(fileData.has_value());
+    auto fileBack = KQKeyedUnarchiver::unarchivedObjectOfClass(VXDataFile::kqClass(), *fileData).template objectAs<VXDataFile>();
+    ASSERT_NE(fileBack, nullptr);
+    auto slot = std::dynamic_pointer_cast<VXLocalPropertyMonitor>(fileBack->localPropertyMonitor());
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->propertyCache(), monitor->propertyCache());
+    EXPECT_NE(slot->propertyCache().get(VXDevicePropertyScreenSize).objectAs<KQBoxedValue>(), nullptr);
 }
 
 TEST_F(VXLocalPropertyMonitorTest, PairedCountComesFromTheHistoryAndIsAbsentWithoutOne) {
