@@ -46,6 +46,24 @@ private:
     std::shared_ptr<KQOSTransaction> keepAlive_;
 };
 
+namespace {
+
+// A caller's block that holds a transaction until it has run, and runs once.
+template <class... Args>
+std::function<void(Args...)> holdingTransaction(std::function<void(Args...)> block, const char* operation) {
+    if (!block) return {};
+    auto tx = std::make_shared<QWZMessageEndpoint::Transaction>(operation, 2);
+    KQOnceCallback<Args...> once(
+        [block = std::move(block), tx](Args... args) mutable {
+            block(args...);
+            tx.reset();
+        },
+        operation);
+    return [once](Args... args) { once(args...); };
+}
+
+}  // namespace
+
 int64_t QWZMessageEndpoint::transactionCount() { return gTransactionCount.load(); }
 
 std::shared_ptr<QWZMessageEndpoint> QWZMessageEndpoint::sharedEndpoint() {
@@ -160,18 +178,8 @@ void QWZMessageEndpoint::sendMessageIsCriticalUseTimeoutCompletion(const std::op
                                                                    QWZMessageCompletion completion) {
     assertNotOnQueue();
     onQueue("sendMessage:completion:", 1, [=, completion = std::move(completion)](QWZMessageEndpoint& self) mutable {
-        QWZMessageCompletion wrapped;
-        if (completion) {
-            auto tx = std::make_shared<Transaction>("sendMessage:completion:", 2);
-            KQOnceCallback<const KQErrorRef&> once(
-                [completion = std::move(completion), tx](const KQErrorRef& error) mutable {
-                    completion(error);
-                    tx.reset();
-                },
-                "QWZMessageEndpoint send completion");
-            wrapped = [once](const KQErrorRef& error) { once(error); };
-        }
-        self._sendMessageIsCriticalUseTimeoutCompletion(message, isCritical, timeout, std::move(wrapped));
+        self._sendMessageIsCriticalUseTimeoutCompletion(
+            message, isCritical, timeout, holdingTransaction(std::move(completion), "sendMessage:completion:"));
     });
 }
 
@@ -200,18 +208,8 @@ void QWZMessageEndpoint::sendMessageIsCriticalUseTimeoutWithReply(const std::opt
                                                                   QWZMessageReply reply) {
     assertNotOnQueue();
     onQueue("sendMessage:withReply:", 1, [=, reply = std::move(reply)](QWZMessageEndpoint& self) mutable {
-        QWZMessageReply wrapped;
-        if (reply) {
-            auto tx = std::make_shared<Transaction>("sendMessage:withReply:", 2);
-            KQOnceCallback<const std::optional<KQDictionary>&, const KQErrorRef&> once(
-                [reply = std::move(reply), tx](const std::optional<KQDictionary>& r, const KQErrorRef& error) mutable {
-                    reply(r, error);
-                    tx.reset();
-                },
-                "QWZMessageEndpoint reply");
-            wrapped = [once](const std::optional<KQDictionary>& r, const KQErrorRef& error) { once(r, error); };
-        }
-        self._sendMessageIsCriticalUseTimeoutWithReply(message, isCritical, timeout, std::move(wrapped));
+        self._sendMessageIsCriticalUseTimeoutWithReply(message, isCritical, timeout,
+                                                       holdingTransaction(std::move(reply), "sendMessage:withReply:"));
     });
 }
 
