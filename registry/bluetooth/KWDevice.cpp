@@ -503,6 +503,16 @@ void KWDevice::reset() {
     resetInternal();
 }
 
+void KWDevice::pairerListDidBecomeEmpty() {
+    KQLogDefault(KWLogLibrary(), "%@: pairer list became empty", description());
+    update();
+}
+
+void KWDevice::pairerListDidBecomeNonEmpty() {
+    KQLogDefault(KWLogLibrary(), "%@: pairer list became non-empty", description());
+    update();
+}
+
 void KWDevice::resourceAvailabilityDidChange(const std::shared_ptr<KWResource>&) { update(); }
 
 void KWDevice::pairingAgentPeerDidRequestPairingTypePasskey(const std::shared_ptr<RVPairingAgent>&,

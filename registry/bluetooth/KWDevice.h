@@ -148,8 +148,8 @@ public:
     void setParameters(std::optional<KQDictionary> parameters) { parameters_ = std::move(parameters); }
 
     void resourceAvailabilityDidChange(const std::shared_ptr<KWResource>&) override;
-    void pairerListDidBecomeEmpty() { update(); }
-    void pairerListDidBecomeNonEmpty() { update(); }
+    void pairerListDidBecomeEmpty();
+    void pairerListDidBecomeNonEmpty();
 
     void pairingAgentPeerDidRequestPairingTypePasskey(const std::shared_ptr<RVPairingAgent>&,
                                                       const std::shared_ptr<RVPeer>&, RVPairingType,

@@ -225,13 +225,27 @@ TEST_F(KWConnectorTest, TheLinkOutlivesTheLastConnectorForOneSecondAndIsNotRemad
     EXPECT_TRUE(manager->isConnected());
     EXPECT_TRUE(RVTesting::isConnected(uuid));
 
+    // One step late: the step that leaves Connected still reports connected.
+    onEngine([&] {
+        RVTesting::dropLink(uuid);  // its callbacks come after this block
+        EXPECT_TRUE(manager->isConnected());
+        manager->update();
+        EXPECT_EQ(manager->state(), KWPeripheralConnectorState::Disconnected);
+        EXPECT_TRUE(manager->isConnected());
+        manager->update();
+        EXPECT_FALSE(manager->isConnected());
+    });
+    advance(1.5);
+    ASSERT_TRUE(manager->isConnected());
+    EXPECT_EQ(count("connect"), 2u);
+
     release(connector);
     advance(0.9);
     EXPECT_TRUE(RVTesting::isConnected(uuid));
     connector = take(manager);
     advance(3);
     EXPECT_TRUE(RVTesting::isConnected(uuid));
-    EXPECT_EQ(count("connect"), 1u);
+    EXPECT_EQ(count("connect"), 2u);
 
     release(connector);
     advance(0.9);
@@ -355,6 +369,10 @@ TEST_F(KWPairingTest, DiscoverConnectAnswerTheOutOfBandRequestAndComplete) {
     onEngine([&] { device->pairers()->pairerRequestWithTypePasskey(5, std::nullopt); });
     EXPECT_EQ(client->completions, 1);
     EXPECT_EQ(journal->size(), 4u);
+    onEngine([&] { pairer.reset(); });
+    runUntilIdle();
+    EXPECT_EQ(log().count("pairer list became non-empty"), 1u);
+    EXPECT_EQ(log().count("pairer list became empty"), 1u);
 }
 
 TEST_F(KWPairingTest, AnAnswerGivenEarlyIsHeldAndSentOnce) {
