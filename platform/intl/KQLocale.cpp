@@ -1,5 +1,7 @@
 #include "platform/intl/KQLocale.h"
 
+#include "platform/notify/KQNotificationCenter.h"
+
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/strenum.h>
@@ -117,6 +119,12 @@ std::string KQLocale::localeIdentifierFromComponents(const std::map<std::string,
         keywords += (keywords.empty() ? "@" : ";") + key + "=" + value;
     }
     return identifier + keywords;
+}
+
+void KQLocale::setCurrentLocaleIdentifier(const std::string& identifier)
+{
+    KQIntlTesting::setCurrentLocaleIdentifier(identifier);
+    KQNotificationCenter::defaultCenter().postNotificationName(KQCurrentLocaleDidChangeNotification);
 }
 
 void KQIntlTesting::setCurrentLocaleIdentifier(const std::string& identifier)

@@ -16,12 +16,18 @@ inline constexpr const char* KQLocaleScriptCode = "script";
 inline constexpr const char* KQLocaleCountryCode = "country";
 inline constexpr const char* KQLocaleVariantCode = "variant";
 
+// Posted on the default notification centre, on the thread that changed it,
+// when the current locale changes.
+inline constexpr const char* KQCurrentLocaleDidChangeNotification = "KQCurrentLocaleDidChangeNotification";
+
 class KQLocale : public KQObject {
     KQ_CLASS(KQLocale, KQObject)
 
 public:
     static std::shared_ptr<KQLocale> localeWithIdentifier(const std::string& identifier);
     static std::shared_ptr<KQLocale> currentLocale();
+    // The user chose another locale: makes it current and posts the change.
+    static void setCurrentLocaleIdentifier(const std::string& identifier);
 
     const std::string& localeIdentifier() const { return identifier_; }
     std::string languageCode() const;

@@ -37,6 +37,9 @@ public:
     // frame in window coordinates, alpha, hidden and, for labels, the text.
     static std::string reportOfKeyWindow();
 
-    // Reads the script, plays it and writes the report; the process's exit status.
-    static int runFromFiles(const std::string& scriptPath, const std::string& reportPath);
+    // Reads the script, plays it and writes the report, and with a
+    // `pngPath` a picture of the key window's end state (UXPNGWriter.h);
+    // the process's exit status.
+    static int runFromFiles(const std::string& scriptPath, const std::string& reportPath,
+                            const std::string& pngPath = {});
 };
