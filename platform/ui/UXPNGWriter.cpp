@@ -1,6 +1,7 @@
 #include "platform/ui/UXPNGWriter.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <numbers>
@@ -113,6 +114,9 @@ bool UXWriteWindowPNG(UXWindow& window, const std::string& path, std::string& er
     std::string temporary = path + ".partial";
     cairo_status_t status = cairo_surface_write_to_png(surface, temporary.c_str());
     cairo_surface_destroy(surface);
+    // Text set through fontconfig leaves caches behind; a picture is taken once, at the end of a session.
+    cairo_debug_reset_static_data();
+    FcFini();
     if (status != CAIRO_STATUS_SUCCESS || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
         error = "cannot write the picture " + path;

@@ -87,11 +87,11 @@ void UXTestDriver::rotate(UXDeviceOrientation orientation)
         }
         auto coordinator = UXViewControllerTransitionCoordinator::initWithContainerViewDuration(window, kRotationDuration);
         root->viewWillTransitionToSizeWithTransitionCoordinator(bounds.size, coordinator);
-        // The traits turn with the animation's start, before the alongside blocks.
-        window->_setTraitSize(bounds.size);
+        // The window (the container) and its traits take the new size as the
+        // animation starts, so alongside blocks see it; its views follow in
+        // the animated layout.
+        window->setFrame(bounds);
         coordinator->performTransition([&] {
-            window->setFrame(bounds);
-            window->_setTraitSize(std::nullopt);
             window->layoutIfNeeded();
         });
     }

@@ -310,17 +310,13 @@ public:
     // The class-level answer to whether the window's contents are secure; false here.
     virtual bool _isSecure() const { return false; }
 
-    // The size the window's traits follow: its own, or during a size
-    // transition the size it is turning to (set by the driver).
-    GRSize _traitSize() const { return traitSize_ ? *traitSize_ : bounds().size; }
-    void _setTraitSize(std::optional<GRSize> size) { traitSize_ = size; }
-    UXTraitCollection traitCollection() const { return UXTraitCollection::forWindowSize(_traitSize()); }
+    // From the window's size; during a rotation the new size from the start of the animation.
+    UXTraitCollection traitCollection() const { return UXTraitCollection::forWindowSize(bounds().size); }
 
 protected:
     UXWindow() = default;
 
 private:
-    std::optional<GRSize> traitSize_;
     std::shared_ptr<UXViewController> rootViewController_;
     std::weak_ptr<UXResponder> firstResponder_;
 };
