@@ -103,14 +103,17 @@ void UXLayoutConstraint::setActive(bool active)
     touchLayout();
 }
 
+// Copies first: the list may be a view's own, which the changes edit.
 void UXLayoutConstraint::activateConstraints(const std::vector<UXLayoutConstraintRef>& constraints)
 {
-    for (const auto& c : constraints) c->setActive(true);
+    auto list = constraints;
+    for (const auto& c : list) c->setActive(true);
 }
 
 void UXLayoutConstraint::deactivateConstraints(const std::vector<UXLayoutConstraintRef>& constraints)
 {
-    for (const auto& c : constraints) c->setActive(false);
+    auto list = constraints;
+    for (const auto& c : list) c->setActive(false);
 }
 
 bool UXLayoutConstraint::_isResolvable() const

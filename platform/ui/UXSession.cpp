@@ -324,7 +324,7 @@ private:
         StepError error = arguments.check();
         if (error) return error;
         std::optional<std::string> text;
-        if (step.get(KQValue("text")).isNull()) {
+        if (!step.contains(KQValue("text"))) {
             text = std::nullopt;
         } else if (!(text = arguments.string("text", error))) {
             return error;
