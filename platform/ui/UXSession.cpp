@@ -160,6 +160,14 @@ private:
 
     static StepError noArguments(const KQDictionary& step) { return Arguments(step, {}).check(); }
 
+    // The step's one argument, a string; nullopt with `error` set otherwise.
+    static std::optional<std::string> onlyString(const KQDictionary& step, const char* name, StepError& error)
+    {
+        Arguments arguments(step, {name});
+        if ((error = arguments.check())) return std::nullopt;
+        return arguments.string(name, error);
+    }
+
     std::optional<GRPoint> point(const KQDictionary& step, StepError& error)
     {
         Arguments arguments(step, {"x", "y"});
@@ -223,10 +231,8 @@ private:
 
     StepError type(const KQDictionary& step)
     {
-        Arguments arguments(step, {"text"});
-        StepError error = arguments.check();
-        if (error) return error;
-        auto text = arguments.string("text", error);
+        StepError error;
+        auto text = onlyString(step, "text", error);
         if (!text) return error;
         if (!UXTestDriver::typeText(*text)) return std::string("nothing receives typed text");
         return std::nullopt;
@@ -242,10 +248,8 @@ private:
             {"faceUp", UXDeviceOrientation::FaceUp},
             {"faceDown", UXDeviceOrientation::FaceDown},
         };
-        Arguments arguments(step, {"orientation"});
-        StepError error = arguments.check();
-        if (error) return error;
-        auto name = arguments.string("orientation", error);
+        StepError error;
+        auto name = onlyString(step, "orientation", error);
         if (!name) return error;
         auto found = orientations.find(*name);
         if (found == orientations.end()) return "unknown orientation \"" + *name + "\"";
@@ -290,10 +294,8 @@ private:
 
     StepError quickAction(const KQDictionary& step)
     {
-        Arguments arguments(step, {"type"});
-        StepError error = arguments.check();
-        if (error) return error;
-        auto type = arguments.string("type", error);
+        StepError error;
+        auto type = onlyString(step, "type", error);
         if (!type) return error;
         auto app = UXApplication::sharedApplication();
         std::shared_ptr<UXApplicationShortcutItem> item;
@@ -306,10 +308,8 @@ private:
 
     StepError openURL(const KQDictionary& step)
     {
-        Arguments arguments(step, {"url"});
-        StepError error = arguments.check();
-        if (error) return error;
-        auto text = arguments.string("url", error);
+        StepError error;
+        auto text = onlyString(step, "url", error);
         if (!text) return error;
         auto url = KQURL::URLWithString(*text);
         if (!url) return "\"" + *text + "\" is not a URL";
@@ -336,10 +336,8 @@ private:
     // {"item": "copy:"} picks an item of the shown edit menu.
     StepError menu(const KQDictionary& step)
     {
-        Arguments arguments(step, {"item"});
-        StepError error = arguments.check();
-        if (error) return error;
-        auto item = arguments.string("item", error);
+        StepError error;
+        auto item = onlyString(step, "item", error);
         if (!item) return error;
         auto menu = UXMenuController::sharedMenuController();
         if (!menu->isMenuVisible()) return std::string("the edit menu is not shown");
@@ -349,10 +347,8 @@ private:
 
     StepError locale(const KQDictionary& step)
     {
-        Arguments arguments(step, {"identifier"});
-        StepError error = arguments.check();
-        if (error) return error;
-        auto identifier = arguments.string("identifier", error);
+        StepError error;
+        auto identifier = onlyString(step, "identifier", error);
         if (!identifier) return error;
         auto components = KQLocale::componentsFromLocaleIdentifier(*identifier);
         if (identifier->empty() || !components.count(KQLocaleLanguageCode))
@@ -374,10 +370,8 @@ private:
             for (size_t i = 0; i < all.size(); ++i) out[short_[i]] = all[i];
             return out;
         }();
-        Arguments arguments(step, {"category"});
-        StepError error = arguments.check();
-        if (error) return error;
-        auto category = arguments.string("category", error);
+        StepError error;
+        auto category = onlyString(step, "category", error);
         if (!category) return error;
         auto found = names.find(*category);
         if (found == names.end()) return "unknown text size \"" + *category + "\"";
