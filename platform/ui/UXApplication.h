@@ -197,8 +197,8 @@ private:
 // `principalClassName` is accepted for callers that name one; only
 // UXApplication itself exists.
 //
-// With `--session <script> --report <file>` it plays the script on virtual
-// time instead of running the loop (UXSession.h) and returns 0 when every
+// With `--session <script> --report <file>` (and optionally `--png <file>`)
+// it plays the script on virtual time instead of running the loop (UXSession.h) and returns 0 when every
 // step passed, 2 with the failing step on stderr otherwise (no report is
 // written then); 64 for a bad command line.
 int UXApplicationMain(int argc, char** argv, const std::string& principalClassName,

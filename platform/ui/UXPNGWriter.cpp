@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <numbers>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXTestDriver.h"
@@ -53,6 +55,8 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha)
         break;
     case UXDrawOperation::Kind::DrawText:
         if (op.text && op.text->length() > 0) {
+            // As a label sets it: the block of lines centred vertically, each
+            // line placed by the paragraph's alignment.
             auto attributes = op.text->attributesAtIndex(0);
             auto font = attributes.font ? attributes.font : UXAttributedString::defaultFont();
             cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL,
@@ -60,8 +64,27 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha)
                                                                             : CAIRO_FONT_WEIGHT_NORMAL);
             cairo_set_font_size(cr, font->pointSize());
             setColor(cr, attributes.foregroundColor, alpha);
-            cairo_move_to(cr, op.rect.x(), op.rect.y() + font->ascender());
-            cairo_show_text(cr, op.text->string().c_str());
+            auto alignment = attributes.paragraphStyle ? attributes.paragraphStyle->alignment : UXTextAlignment::Natural;
+            std::vector<std::string> lines;
+            const std::string& text = op.text->string();
+            for (size_t start = 0;;) {
+                size_t end = text.find('\n', start);
+                lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+            double block = static_cast<double>(lines.size()) * font->lineHeight();
+            double y = op.rect.y() + (op.rect.height() - block) / 2 + font->ascender();
+            for (const auto& line : lines) {
+                cairo_text_extents_t extents;
+                cairo_text_extents(cr, line.c_str(), &extents);
+                double x = op.rect.x();
+                if (alignment == UXTextAlignment::Center) x += (op.rect.width() - extents.x_advance) / 2;
+                else if (alignment == UXTextAlignment::Right) x += op.rect.width() - extents.x_advance;
+                cairo_move_to(cr, x, y);
+                cairo_show_text(cr, line.c_str());
+                y += font->lineHeight();
+            }
         }
         break;
     case UXDrawOperation::Kind::DrawImage:
