@@ -123,15 +123,14 @@ void CalculatorController::setupConstraints()
     display->setTranslatesAutoresizingMaskIntoConstraints(false);
     GRRect frame = root->frame();
     double W = frame.width(), H = frame.height();
-    auto& safe = root->safeAreaLayoutGuide();
-    auto anchor = [&](UXLayoutAttribute a) { return UXLayoutAnchor(safe, a); };
+    const auto& safe = *root->safeAreaLayoutGuide();
     constraints_ = {
-        keypad->leadingAnchor().constraintEqualToAnchor(anchor(UXLayoutAttribute::Leading)),
-        keypad->trailingAnchor().constraintEqualToAnchor(anchor(UXLayoutAttribute::Trailing)),
-        keypad->bottomAnchor().constraintEqualToAnchor(anchor(UXLayoutAttribute::Bottom)),
-        display->leadingAnchor().constraintEqualToAnchor(anchor(UXLayoutAttribute::Leading)),
-        display->trailingAnchor().constraintEqualToAnchor(anchor(UXLayoutAttribute::Trailing)),
-        display->topAnchor().constraintEqualToAnchor(anchor(UXLayoutAttribute::Top)),
+        keypad->leadingAnchor().constraintEqualToAnchor(safe.leadingAnchor()),
+        keypad->trailingAnchor().constraintEqualToAnchor(safe.trailingAnchor()),
+        keypad->bottomAnchor().constraintEqualToAnchor(safe.bottomAnchor()),
+        display->leadingAnchor().constraintEqualToAnchor(safe.leadingAnchor()),
+        display->trailingAnchor().constraintEqualToAnchor(safe.trailingAnchor()),
+        display->topAnchor().constraintEqualToAnchor(safe.topAnchor()),
         display->bottomAnchor().constraintEqualToAnchor(keypad->topAnchor()),
     };
     // Worked out once, for the shorter side; every later rotation reuses it.

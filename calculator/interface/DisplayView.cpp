@@ -192,4 +192,3 @@ void DisplayView::completeSizeTransition()
     resizeSnapshot_.reset();
 }
 
-KQ_REGISTER_CLASS(DisplayView)

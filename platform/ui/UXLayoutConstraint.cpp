@@ -21,6 +21,11 @@ GRRect UXLayoutGuide::layoutFrame() const
             std::max(0.0, b.height() - i.top - i.bottom)};
 }
 
+UXLayoutAnchor UXLayoutGuide::anchor(UXLayoutAttribute attribute) const
+{
+    return UXLayoutAnchor(std::const_pointer_cast<KQObject>(shared_from_this()), attribute);
+}
+
 UXLayoutConstraintRef UXLayoutAnchor::constraintEqualToAnchor(const UXLayoutAnchor& other, GRFloat constant) const
 {
     return UXLayoutConstraint::constraintWithAnchors(*this, UXLayoutRelation::Equal, other, 1, constant);

@@ -49,24 +49,6 @@ struct UXEdgeInsets {
     friend bool operator==(const UXEdgeInsets&, const UXEdgeInsets&) = default;
 };
 
-// A rectangle of a view that constraints can refer to; the safe-area guide
-// is the view's bounds less its safe-area insets.
-class UXLayoutGuide : public KQObject {
-    KQ_CLASS(UXLayoutGuide, KQObject)
-
-public:
-    std::shared_ptr<UXView> owningView() const { return owningView_.lock(); }
-    // In the owning view's coordinates.
-    GRRect layoutFrame() const;
-
-protected:
-    UXLayoutGuide() = default;
-
-private:
-    friend class UXView;
-    std::weak_ptr<UXView> owningView_;
-};
-
 // One attribute of a view or a guide (held weakly).
 class UXLayoutAnchor {
 public:
@@ -86,6 +68,29 @@ public:
 private:
     std::weak_ptr<KQObject> item_;
     UXLayoutAttribute attribute_;
+};
+
+// A rectangle of a view that constraints can refer to; the safe-area guide
+// is the view's bounds less its safe-area insets.
+class UXLayoutGuide : public KQObject {
+    KQ_CLASS(UXLayoutGuide, KQObject)
+
+public:
+    std::shared_ptr<UXView> owningView() const { return owningView_.lock(); }
+    // In the owning view's coordinates.
+    GRRect layoutFrame() const;
+    UXLayoutAnchor leadingAnchor() const { return anchor(UXLayoutAttribute::Leading); }
+    UXLayoutAnchor trailingAnchor() const { return anchor(UXLayoutAttribute::Trailing); }
+    UXLayoutAnchor topAnchor() const { return anchor(UXLayoutAttribute::Top); }
+    UXLayoutAnchor bottomAnchor() const { return anchor(UXLayoutAttribute::Bottom); }
+
+protected:
+    UXLayoutGuide() = default;
+
+private:
+    UXLayoutAnchor anchor(UXLayoutAttribute attribute) const;
+    friend class UXView;
+    std::weak_ptr<UXView> owningView_;
 };
 
 // first (relation) second * multiplier + constant; without a second item, first (relation) constant.

@@ -100,7 +100,8 @@ public:
     bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
     void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
 
-    // Data only: no constraint is made from the mask and nothing resizes by it.
+    // No constraint is made from the mask and nothing resizes by it; a view
+    // that does not translate it is placed by the constraint resolver.
     bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizingMask_; }
     void setTranslatesAutoresizingMaskIntoConstraints(bool translates) { translatesAutoresizingMask_ = translates; }
     UXViewAutoresizing autoresizingMask() const { return autoresizingMask_; }

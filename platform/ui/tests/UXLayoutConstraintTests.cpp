@@ -22,16 +22,15 @@ protected:
         root_->addSubview(bottom_);
         top_->setTranslatesAutoresizingMaskIntoConstraints(false);
         bottom_->setTranslatesAutoresizingMaskIntoConstraints(false);
-        auto& safe = root_->safeAreaLayoutGuide();
-        auto g = [&](UXLayoutAttribute a) { return UXLayoutAnchor(safe, a); };
+        const auto& safe = *root_->safeAreaLayoutGuide();
         height_ = bottom_->heightAnchor().constraintEqualToConstant(300);
         UXLayoutConstraint::activateConstraints({
-            bottom_->leadingAnchor().constraintEqualToAnchor(g(UXLayoutAttribute::Leading)),
-            bottom_->trailingAnchor().constraintEqualToAnchor(g(UXLayoutAttribute::Trailing)),
-            bottom_->bottomAnchor().constraintEqualToAnchor(g(UXLayoutAttribute::Bottom)),
-            top_->leadingAnchor().constraintEqualToAnchor(g(UXLayoutAttribute::Leading)),
-            top_->trailingAnchor().constraintEqualToAnchor(g(UXLayoutAttribute::Trailing)),
-            top_->topAnchor().constraintEqualToAnchor(g(UXLayoutAttribute::Top)),
+            bottom_->leadingAnchor().constraintEqualToAnchor(safe.leadingAnchor()),
+            bottom_->trailingAnchor().constraintEqualToAnchor(safe.trailingAnchor()),
+            bottom_->bottomAnchor().constraintEqualToAnchor(safe.bottomAnchor()),
+            top_->leadingAnchor().constraintEqualToAnchor(safe.leadingAnchor()),
+            top_->trailingAnchor().constraintEqualToAnchor(safe.trailingAnchor()),
+            top_->topAnchor().constraintEqualToAnchor(safe.topAnchor()),
             top_->bottomAnchor().constraintEqualToAnchor(bottom_->topAnchor()),
             height_,
         });
