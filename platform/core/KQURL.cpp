@@ -186,12 +186,13 @@ std::string KQURL::percentDecode(std::string_view s) {
     return out;
 }
 
-std::string KQURL::percentEncodePath(std::string_view s) {
+namespace {
+std::string percentEncodeKeeping(std::string_view s, std::string_view keptPunctuation) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : s) {
         bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    std::string_view("-._~/!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
+                    keptPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
         if (keep) {
             out += static_cast<char>(c);
         } else {
@@ -202,3 +203,8 @@ std::string KQURL::percentEncodePath(std::string_view s) {
     }
     return out;
 }
+}  // namespace
+
+std::string KQURL::percentEncodePath(std::string_view s) { return percentEncodeKeeping(s, "-._~/!$&'()*+,;=:@"); }
+
+std::string KQURL::percentEncodeQueryValue(std::string_view s) { return percentEncodeKeeping(s, "-._~"); }

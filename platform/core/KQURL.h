@@ -48,6 +48,8 @@ public:
 
     static std::string percentDecode(std::string_view s);
     static std::string percentEncodePath(std::string_view s);
+    // Only unreserved characters stay: safe for a name or value of a query.
+    static std::string percentEncodeQueryValue(std::string_view s);
 
 private:
     KQURL() = default;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -99,4 +100,22 @@ public:
 
 private:
     std::map<std::weak_ptr<K>, V, std::owner_less<std::weak_ptr<K>>> members_;
+};
+
+// One weak reference that several threads read and set (a delegate).
+template <class T>
+class KQGuardedWeak {
+public:
+    std::shared_ptr<T> lock() const {
+        std::lock_guard guard(mutex_);
+        return target_.lock();
+    }
+    void set(std::weak_ptr<T> target) {
+        std::lock_guard guard(mutex_);
+        target_ = std::move(target);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::weak_ptr<T> target_;
 };

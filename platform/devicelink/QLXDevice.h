@@ -65,6 +65,9 @@ public:
     // The Bluetooth identifier.
     const KQUUID& nsuuid() const { return nsuuid_; }
     const KQUUID& kquuid() const { return nsuuid_; }
+    // The holder names the record's Bluetooth identifier (the device's
+    // destination identifier is kept).
+    void setKQUUID(const KQUUID& uuid) { nsuuid_ = uuid; }
     const std::string& service() const { return service_; }
     // The identifier to put into a send's destinations to reach this device;
     // also the fromID of what it sends.

@@ -20,6 +20,11 @@ struct OWDSubmittedMetric {
     std::shared_ptr<WPCodable> record; // a copy taken at submission; nullptr for raw bytes
 };
 
+struct KQStackshotRequest {
+    std::string reason;
+    uint32_t exceptionCode;
+};
+
 class KQDiagnosticsTesting {
 public:
     static std::vector<OWDSubmittedMetric> submittedMetrics();
@@ -31,6 +36,9 @@ public:
     static std::optional<int64_t> counterValue(const std::string& key);
     static std::map<std::string, int64_t> counters();
     static std::vector<double> distributionValues(const std::string& key);
+
+    // Stackshot reports asked for, in order.
+    static std::vector<KQStackshotRequest> stackshotRequests();
 
     static void reset();
 };

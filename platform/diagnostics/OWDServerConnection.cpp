@@ -156,4 +156,5 @@ void KQDiagnosticsTesting::reset() {
     st.counters.clear();
     st.distributions.clear();
     st.failNextSubmission = false;
+    st.stackshots.clear();
 }

@@ -128,7 +128,19 @@ struct KelpraFront {
     std::shared_ptr<KelpraBackend> backend = hub;
     std::vector<std::function<void(const std::string&)>> listeners;
     std::vector<std::string> posted;
+    int failRegistrations = 0;
 };
+
+KelpraFront& front();
+
+// The test face's scripted refusals.
+bool takeRegistrationFailure() {
+    auto& f = front();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    if (f.failRegistrations == 0) return false;
+    --f.failRegistrations;
+    return true;
+}
 
 KelpraFront& front() {
     // Never destroyed: daemons may cancel tokens from static destructors.
@@ -186,12 +198,12 @@ KQKelpraStatus KQKelpra::post(const std::string& name) {
 }
 
 int KQKelpra::registerDispatch(const std::string& name, KQQueueRef queue, Handler handler) {
-    if (name.empty() || !queue || !handler) return kInvalidToken;
+    if (name.empty() || !queue || !handler || kq::detail::takeRegistrationFailure()) return kInvalidToken;
     return currentBackend()->registerToken(name, std::move(queue), std::move(handler));
 }
 
 int KQKelpra::registerCheck(const std::string& name) {
-    if (name.empty()) return kInvalidToken;
+    if (name.empty() || kq::detail::takeRegistrationFailure()) return kInvalidToken;
     return currentBackend()->registerToken(name, nullptr, nullptr);
 }
 
@@ -223,8 +235,17 @@ void KQKelpraTesting::clearPostedNames() {
     f.posted.clear();
 }
 
+void KQKelpraTesting::failNextRegistration() {
+    auto& f = front();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    ++f.failRegistrations;
+}
+
 void KQKelpraTesting::reset() {
     auto backend = currentBackend();
     backend->reset();
     clearPostedNames();
+    auto& f = front();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    f.failRegistrations = 0;
 }

@@ -64,6 +64,19 @@ std::shared_ptr<KQPreferences> KQPreferences::sharedInstance() {
 
 std::shared_ptr<KQPreferences> KQPreferences::init() { return std::shared_ptr<KQPreferences>(new KQPreferences()); }
 
+std::shared_ptr<KQPreferences> KQPreferences::initWithDirectory(std::string folder) {
+    auto store = std::shared_ptr<KQPreferences>(new KQPreferences());
+    store->folder_ = std::move(folder);
+    return store;
+}
+
+std::string KQPreferences::folder() const { return folder_.empty() ? KQRoot::resolve(kPreferencesFolder) : folder_; }
+
+std::optional<std::string> KQPreferences::domainPath(std::string_view domain) const {
+    if (!isValidDomainName(domain)) return std::nullopt;
+    return folder() + "/" + std::string(domain) + ".plist";
+}
+
 bool KQPreferences::isValidDomainName(std::string_view domain) {
     if (domain.empty() || domain.size() > kMaxDomainLength) return false;
     if (domain.front() == '.' || domain.back() == '.' || domain.find("..") != std::string_view::npos) return false;
@@ -130,7 +143,7 @@ KQDictionary KQPreferences::readDomainFile(const std::string& path, FileStamp* s
 }
 
 KQDictionary KQPreferences::currentDomain(const std::string& domain) {
-    auto path = pathForDomain(domain);
+    auto path = domainPath(domain);
     if (!path) return {};
     FileStamp now = stampOfPath(*path);
     {
@@ -147,11 +160,11 @@ KQDictionary KQPreferences::currentDomain(const std::string& domain) {
 
 bool KQPreferences::modifyDomain(const std::string& domain, KQErrorRef* error,
                                  const std::function<void(KQDictionary&)>& change) {
-    auto path = pathForDomain(domain);
+    auto path = domainPath(domain);
     if (!path) return refuseDomain(domain, error);
     auto fm = KQFileManager::defaultManager();
-    std::string folder = KQRoot::resolve(kPreferencesFolder);
-    if (!fm->fileExistsAtPath(folder) && !fm->createDirectoryAtPath(folder, true, {}, error)) return false;
+    std::string dir = folder();
+    if (!fm->fileExistsAtPath(dir) && !fm->createDirectoryAtPath(dir, true, {}, error)) return false;
 
     DomainLock lock(*path + ".lock");
     if (!lock.locked()) {

@@ -32,6 +32,9 @@ public:
     static std::shared_ptr<KQPreferences> sharedInstance();
     // A store with its own cache (a second reader or writer of the same files).
     static std::shared_ptr<KQPreferences> init();
+    // A store whose domain files live in `folder` (an absolute path, already
+    // resolved), with the same locking and caching.
+    static std::shared_ptr<KQPreferences> initWithDirectory(std::string folder);
 
     static bool isValidDomainName(std::string_view domain);
     // Nullopt for an invalid domain name.
@@ -73,6 +76,8 @@ private:
         KQDictionary values;
     };
 
+    std::string folder() const;
+    std::optional<std::string> domainPath(std::string_view domain) const;
     KQDictionary currentDomain(const std::string& domain);
     // Runs `change` on the domain's dictionary under the domain's file lock
     // and writes the result when it differs.
@@ -80,6 +85,7 @@ private:
     static FileStamp stampOfPath(const std::string& path);
     static KQDictionary readDomainFile(const std::string& path, FileStamp* stamp);
 
+    std::string folder_;  // empty: the preferences folder under the root
     std::mutex cacheMutex_;
     std::map<std::string, CachedDomain> cache_;
 };

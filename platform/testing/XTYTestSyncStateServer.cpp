@@ -6,22 +6,6 @@
 
 KQ_REGISTER_CLASS(XTYTestSyncStateServer)
 
-namespace {
-// Exported on each connection; holds the server weakly.
-class ExportedProvider : public XTYSyncStateProviderInterface {
-public:
-    explicit ExportedProvider(std::weak_ptr<XTYTestSyncStateServer> server) : server_(std::move(server)) {}
-    void requestDeviceSyncStateEntriesForPairingIDsCompletion(KQArray ids,
-                                                              std::function<void(KQDictionary)> completion) override {
-        if (auto s = server_.lock()) s->requestDeviceSyncStateEntriesForPairingIDsCompletion(std::move(ids), completion);
-    }
-    void registerSyncStateObserverIfNeeded() override {}
-
-private:
-    std::weak_ptr<XTYTestSyncStateServer> server_;
-};
-}  // namespace
-
 std::shared_ptr<XTYTestSyncStateServer> XTYTestSyncStateServer::init() {
     return std::shared_ptr<XTYTestSyncStateServer>(new XTYTestSyncStateServer());
 }
@@ -56,8 +40,8 @@ bool XTYTestSyncStateServer::listenerShouldAcceptNewConnection(const std::shared
                                                                const std::shared_ptr<KQQIPCConnection>& connection) {
     connection->setExportedInterface(XTYSyncStateProviderQIPCInterface());
     connection->setRemoteObjectInterface(XTYSyncStateObserverQIPCInterface());
-    connection->setExportedObject(std::shared_ptr<XTYSyncStateProviderInterface>(std::make_shared<ExportedProvider>(
-        std::static_pointer_cast<XTYTestSyncStateServer>(shared_from_this()))));
+    connection->setExportedObject(XTYWeakSyncStateProvider<XTYTestSyncStateServer>::make(
+        std::static_pointer_cast<XTYTestSyncStateServer>(shared_from_this())));
     {
         std::lock_guard lock(mutex_);
         connections_.push_back(connection);

@@ -1,5 +1,7 @@
 #include "registry/store/OWDVeskaRegistryMigrationReport.h"
 
+#include "registry/devicelink/VXConnectivityPublisher.h"
+
 #include "platform/core/KQShared.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXDeviceCollectionHistory.h"
@@ -62,7 +64,7 @@ int64_t dropoutCounter() {
         std::lock_guard<std::mutex> lock(dropoutSourceMutex());
         source = dropoutSourceSlot();
     }
-    return source ? source() : 0;
+    return source ? source() : VXConnectivityPublisher::sharedConnectivityPublisher()->dropoutCounter();
 }
 
 uint32_t collectorCount(const std::shared_ptr<VXDataCollector>& collector, const char* key) {

@@ -24,8 +24,8 @@ class OWDVeskaRegistryMigrationReport : public WPCodable {
     static std::shared_ptr<OWDVeskaRegistryMigrationReport> initWithDeviceHistoryError(
         const std::shared_ptr<const VXDeviceCollectionHistory>& history, const KQErrorRef& error);
 
-    // Where the connectivity publisher's dropout count is read; the daemon
-    // installs the publisher here. Without a source the count reads 0.
+    // Where the dropout count is read: the shared connectivity publisher
+    // unless a test installs its own source.
     using DropoutCounterSource = std::function<int64_t()>;
     static void setDropoutCounterSource(DropoutCounterSource source);
 

@@ -32,7 +32,7 @@ XTYInitialSyncStateObserver::XTYInitialSyncStateObserver()
 std::shared_ptr<XTYInitialSyncStateObserver> XTYInitialSyncStateObserver::initWithDelegate(
     std::weak_ptr<XTYInitialSyncStateObserverDelegate> delegate) {
     auto observer = std::shared_ptr<XTYInitialSyncStateObserver>(new XTYInitialSyncStateObserver());
-    observer->delegate_ = std::move(delegate);
+    observer->delegate_.set(std::move(delegate));
     std::weak_ptr<XTYInitialSyncStateObserver> weak = observer;
     // A coordinator that (re)launches may have answers a failed request lacked.
     observer->launchToken_ =
@@ -51,16 +51,6 @@ std::shared_ptr<XTYInitialSyncStateObserver> XTYInitialSyncStateObserver::initWi
 XTYInitialSyncStateObserver::~XTYInitialSyncStateObserver() {
     if (launchToken_ != -1) KQKelpra::cancel(launchToken_);
     if (connection_) connection_->invalidate();
-}
-
-std::shared_ptr<XTYInitialSyncStateObserverDelegate> XTYInitialSyncStateObserver::delegate() const {
-    std::lock_guard lock(mutex_);
-    return delegate_.lock();
-}
-
-void XTYInitialSyncStateObserver::setDelegate(std::weak_ptr<XTYInitialSyncStateObserverDelegate> delegate) {
-    std::lock_guard lock(mutex_);
-    delegate_ = std::move(delegate);
 }
 
 void XTYInitialSyncStateObserver::invalidate() {

@@ -23,6 +23,7 @@
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
+#include "platform/core/KQWeakContainers.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ipc/KQQIPCConnection.h"
 
@@ -60,8 +61,8 @@ public:
         std::weak_ptr<XTYInitialSyncStateObserverDelegate> delegate);
     ~XTYInitialSyncStateObserver() override;
 
-    std::shared_ptr<XTYInitialSyncStateObserverDelegate> delegate() const;
-    void setDelegate(std::weak_ptr<XTYInitialSyncStateObserverDelegate> delegate);
+    std::shared_ptr<XTYInitialSyncStateObserverDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<XTYInitialSyncStateObserverDelegate> delegate) { delegate_.set(std::move(delegate)); }
 
     void requestSyncStateForPairingIdentifierCompletion(const KQUUID& pairingIdentifier, Completion completion);
     void requestInitialSyncStateForPairingIdentifierCompletion(const KQUUID& pairingIdentifier, Completion completion);
@@ -91,8 +92,7 @@ private:
     void tellDelegate(F&& f);
 
     KQQueueRef queue_;
-    mutable std::mutex mutex_;  // delegate_ only
-    std::weak_ptr<XTYInitialSyncStateObserverDelegate> delegate_;
+    KQGuardedWeak<XTYInitialSyncStateObserverDelegate> delegate_;
     std::shared_ptr<KQQIPCConnection> connection_;  // queue only
     bool invalidated_ = false;                      // queue only
     int launchToken_ = -1;

@@ -56,6 +56,28 @@ public:
     virtual void didResetSyncForPairingID(KQUUID pairingID) = 0;
 };
 
+// What a server exports on each connection in place of its provider, held
+// weakly so the connection does not keep the provider alive.
+template <class T>
+class XTYWeakSyncStateProvider : public XTYSyncStateProviderInterface {
+public:
+    static std::shared_ptr<XTYSyncStateProviderInterface> make(std::weak_ptr<T> target) {
+        return std::make_shared<XTYWeakSyncStateProvider>(std::move(target));
+    }
+    explicit XTYWeakSyncStateProvider(std::weak_ptr<T> target) : target_(std::move(target)) {}
+    void requestDeviceSyncStateEntriesForPairingIDsCompletion(KQArray pairingIDs,
+                                                              std::function<void(KQDictionary)> completion) override {
+        if (auto t = target_.lock()) t->requestDeviceSyncStateEntriesForPairingIDsCompletion(std::move(pairingIDs), completion);
+        else completion({});
+    }
+    void registerSyncStateObserverIfNeeded() override {
+        if (auto t = target_.lock()) t->registerSyncStateObserverIfNeeded();
+    }
+
+private:
+    std::weak_ptr<T> target_;
+};
+
 class XTYActivityRemote : public KQQIPCRemoteProxy<XTYActivity> {
 public:
     void beginSyncWithOptionsCompletion(std::shared_ptr<XTYSyncOptions> options,

@@ -603,7 +603,7 @@ TEST_F(VXMigrationReportTest, TheBaselineIsUsedOnceAndMinusOneMeansNone) {
     collector->setValueForKey(KQValue(int64_t{4}), VXDataCollectorMigrationQLXDisconnectCountKey);
     EXPECT_EQ(build(nullptr)->lossOfQLXConnectivity(), 2u);
 
-    // Without a connectivity source the count reads 0.
+    // Without a source of its own the shared publisher's count (none published: 0) is read.
     OWDVeskaRegistryMigrationReport::setDropoutCounterSource(nullptr);
     EXPECT_EQ(build(nullptr)->lossOfQLXConnectivity(), 0u);
 }

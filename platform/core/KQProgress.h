@@ -1,0 +1,53 @@
+#pragma once
+
+// Progress of a piece of work shared between the code doing it and its
+// owner: total and completed unit counts, a cancellable flag and a cancelled
+// flag. Every member may be called from any thread.
+//
+// As on the platform, `cancellable` only tells a user interface whether to
+// offer cancelling; `cancel()` marks the progress cancelled either way, and
+// the worker decides when it looks.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/core/KQObject.h"
+
+class KQProgress : public KQObject {
+    KQ_CLASS(KQProgress, KQObject)
+
+public:
+    static std::shared_ptr<KQProgress> init() { return std::shared_ptr<KQProgress>(new KQProgress(0)); }
+    static std::shared_ptr<KQProgress> progressWithTotalUnitCount(int64_t total) {
+        return std::shared_ptr<KQProgress>(new KQProgress(total));
+    }
+
+    int64_t totalUnitCount() const { return total_.load(); }
+    void setTotalUnitCount(int64_t total) { total_.store(total); }
+    int64_t completedUnitCount() const { return completed_.load(); }
+    void setCompletedUnitCount(int64_t completed) { completed_.store(completed); }
+    // Adds to the completed count in one step and answers the new count.
+    int64_t incrementCompletedUnitCount(int64_t by = 1) { return completed_.fetch_add(by) + by; }
+
+    // Cancellable from creation.
+    bool isCancellable() const { return cancellable_.load(); }
+    void setCancellable(bool cancellable) { cancellable_.store(cancellable); }
+    bool isCancelled() const { return cancelled_.load(); }
+    void cancel() { cancelled_.store(true); }
+
+    // completed / total; 0 while the total is not positive.
+    double fractionCompleted() const;
+    // "<KQProgress: 0x…> completed 3 of 7" with ", cancelled" once cancelled.
+    std::string description() const override;
+
+protected:
+    explicit KQProgress(int64_t total) : total_(total) {}
+
+private:
+    std::atomic<int64_t> total_;
+    std::atomic<int64_t> completed_{0};
+    std::atomic<bool> cancellable_{true};
+    std::atomic<bool> cancelled_{false};
+};

@@ -1,0 +1,145 @@
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+
+#include <cmath>
+
+#include "platform/core/KQShared.h"
+#include "platform/dispatch/KQClock.h"
+#include "platform/dispatch/KQSemaphore.h"
+#include "platform/kits/registry/VXDeviceCollection.h"
+#include "platform/kits/registry/VXPairingProxy.h"
+#include "platform/kits/registry/VXQIPCRegistryDelegate.h"
+#include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/notify/KQKelpra.h"
+#include "platform/prefs/KQPreferences.h"
+#include "platform/prefs/QEJDomainAccessor.h"
+
+KQ_REGISTER_CLASS(VXPairedDeviceRegistry)
+
+namespace {
+
+std::string storePathOf(const VXPairedDeviceRegistry::DeviceRef& device) {
+    if (!device) return {};
+    return device->valueForProperty(VXDevicePropertyLocalPairingDataStorePath).stringValue();
+}
+
+bool isActivePaired(const VXPairedDeviceRegistry::DeviceRef& device) {
+    return device && device->isPaired() && device->isActive();
+}
+
+// Synced domains of "the active watch" are the registry's active paired watch.
+const bool kResolverInstalled = [] {
+    QEJDomainAccessor::setActivePairingResolver([]() -> std::optional<QEJDomainAccessor::Pairing> {
+        auto device = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
+        std::string path = storePathOf(device);
+        if (!device || path.empty() || !device->pairingID()) return std::nullopt;
+        return QEJDomainAccessor::Pairing{*device->pairingID(), path};
+    });
+    return true;
+}();
+
+}  // namespace
+
+VXPairedDeviceRegistry::VXPairedDeviceRegistry() = default;
+
+VXPairedDeviceRegistry::~VXPairedDeviceRegistry() {
+    if (connection_) connection_->invalidate();
+}
+
+std::shared_ptr<VXPairedDeviceRegistry> VXPairedDeviceRegistry::sharedInstance() {
+    return KQShared<VXPairedDeviceRegistry>::get(
+        [] { return std::shared_ptr<VXPairedDeviceRegistry>(new VXPairedDeviceRegistry()); });
+}
+
+std::shared_ptr<KQQIPCConnection> VXPairedDeviceRegistry::connection() {
+    std::lock_guard lock(mutex_);
+    if (connection_ && !connection_->isInvalidated()) return connection_;
+    auto c = KQQIPCConnection::initWithServiceName(VXRegistryServiceName);
+    c->setRemoteObjectInterface(VXQIPCRegistryInterface::clientRemoteObjectInterface());
+    c->resume();
+    connection_ = c;
+    return c;
+}
+
+std::shared_ptr<const VXDeviceCollection> VXPairedDeviceRegistry::fetchCollection() {
+    std::shared_ptr<const VXDeviceCollection> collection;
+    auto proxy = connection()->synchronousRemoteObjectProxyWithErrorHandler<VXQIPCRegistryDelegate>([](KQErrorRef) {});
+    if (!proxy) return nullptr;
+    proxy->qipcGetDeviceCollectionWithBlock(
+        [&collection](std::shared_ptr<VXMutableDeviceCollection> c, std::shared_ptr<VXSecureDevicePropertyStore>,
+                      uint64_t) { collection = c; });
+    return collection;
+}
+
+std::vector<VXPairedDeviceRegistry::DeviceRef> VXPairedDeviceRegistry::getPairedDevices() {
+    std::vector<DeviceRef> devices;
+    auto collection = fetchCollection();
+    if (!collection) return devices;
+    for (const auto& id : collection->allPairingIDs()) {
+        auto device = collection->objectForKeyedSubscript(id);
+        if (device && device->isPaired()) devices.push_back(device);
+    }
+    return devices;
+}
+
+VXPairedDeviceRegistry::DeviceRef VXPairedDeviceRegistry::getActivePairedDevice() {
+    auto collection = fetchCollection();
+    if (!collection) return nullptr;
+    for (const auto& id : collection->allPairingIDs()) {
+        auto device = collection->objectForKeyedSubscript(id);
+        if (isActivePaired(device)) return device;
+    }
+    return nullptr;
+}
+
+VXPairedDeviceRegistry::DeviceRef VXPairedDeviceRegistry::deviceForPairingID(const KQUUID& pairingID) {
+    auto collection = fetchCollection();
+    return collection ? collection->objectForKeyedSubscript(pairingID) : nullptr;
+}
+
+std::optional<KQUUID> VXPairedDeviceRegistry::pairingID() {
+    auto device = getActivePairedDevice();
+    return device ? device->pairingID() : std::nullopt;
+}
+
+uint32_t VXPairedDeviceRegistry::switchIndex() {
+    uint32_t index = 0;
+    auto proxy = connection()->synchronousRemoteObjectProxyWithErrorHandler<VXQIPCRegistryDelegate>([](KQErrorRef) {});
+    if (proxy) proxy->qipcSwitchIndex([&index](uint32_t i) { index = i; });
+    return index;
+}
+
+void VXPairedDeviceRegistry::waitForPairingStorePathPairingID(const PairingStorePathBlock& block) {
+    double bound = VXDefaultPairingStorePathWaitSeconds;
+    bool exists = false;
+    KQValue setting =
+        KQPreferences::sharedInstance()->valueForKey(VXPairedDeviceRegistryPreferencesDomain, VXPairingStorePathWaitSecondsKey, &exists);
+    if (exists && setting.isNumber() && std::isfinite(setting.doubleValue()) && setting.doubleValue() >= 0)
+        bound = setting.doubleValue();
+
+    auto changed = KQSemaphore::create(0);
+    auto queue = KQQueue::serial("com.orvane.veskaregistry.client.pairingstorewait");
+    int token = KQKelpra::registerDispatch(VXRegistryDidChangeKelpraNotification, queue, [changed](int) { changed->signal(); });
+    const double deadline = KQClock::now(KQClockKind::Uptime) + bound;
+    std::optional<std::string> path;
+    std::optional<KQUUID> pairing;
+    for (;;) {
+        auto collection = fetchCollection();
+        if (!collection) break;
+        bool found = false;
+        for (const auto& id : collection->allPairingIDs()) {
+            auto device = collection->objectForKeyedSubscript(id);
+            std::string storePath = storePathOf(device);
+            if (isActivePaired(device) && !storePath.empty()) {
+                path = storePath;
+                pairing = device->pairingID();
+                found = true;
+                break;
+            }
+        }
+        if (found) break;
+        double remaining = deadline - KQClock::now(KQClockKind::Uptime);
+        if (remaining <= 0 || !changed->wait(remaining)) break;
+    }
+    if (token != KQKelpra::kInvalidToken) KQKelpra::cancel(token);
+    if (block) block(path, pairing);
+}

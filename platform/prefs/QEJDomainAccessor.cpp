@@ -1,0 +1,98 @@
+#include "platform/prefs/QEJDomainAccessor.h"
+
+#include <mutex>
+
+#include "platform/core/KQFormat.h"
+#include "platform/core/KQShared.h"
+#include "platform/prefs/KQPreferences.h"
+
+KQ_REGISTER_CLASS(QEJDomainAccessor)
+
+namespace {
+
+struct ResolverSlot {
+    std::mutex mutex;
+    QEJDomainAccessor::ActivePairingResolver resolver;
+};
+
+ResolverSlot& resolverSlot() {
+    static ResolverSlot* slot = new ResolverSlot();
+    return *slot;
+}
+
+}  // namespace
+
+void QEJDomainAccessor::setActivePairingResolver(ActivePairingResolver resolver) {
+    std::lock_guard lock(resolverSlot().mutex);
+    resolverSlot().resolver = std::move(resolver);
+}
+
+std::string QEJDomainAccessor::syncedPreferencesFolder(const std::string& pairingDataStore) {
+    return pairingDataStore + "/SyncedPreferences";
+}
+
+std::shared_ptr<QEJDomainAccessor> QEJDomainAccessor::initWithDomain(const std::string& domain) {
+    ActivePairingResolver resolver;
+    {
+        std::lock_guard lock(resolverSlot().mutex);
+        resolver = resolverSlot().resolver;
+    }
+    if (!resolver) return nullptr;
+    auto pairing = resolver();
+    if (!pairing) return nullptr;
+    return initWithDomainPairingIDPairingDataStore(domain, pairing->pairingID, pairing->pairingDataStore);
+}
+
+std::shared_ptr<QEJDomainAccessor> QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(
+    const std::string& domain, const KQUUID& pairingID, const std::string& pairingDataStore) {
+    if (!KQPreferences::isValidDomainName(domain) || pairingDataStore.empty() || pairingDataStore.front() != '/')
+        return nullptr;
+    auto accessor = std::shared_ptr<QEJDomainAccessor>(new QEJDomainAccessor());
+    accessor->domain_ = domain;
+    accessor->pairingID_ = pairingID;
+    accessor->pairingDataStore_ = pairingDataStore;
+    accessor->store_ = KQPreferences::initWithDirectory(syncedPreferencesFolder(pairingDataStore));
+    return accessor;
+}
+
+KQValue QEJDomainAccessor::objectForKey(const std::string& key) const { return store_->valueForKey(domain_, key); }
+
+bool QEJDomainAccessor::boolForKey(const std::string& key) const { return boolForKeyKeyExistsAndHasValidFormat(key, nullptr); }
+
+bool QEJDomainAccessor::boolForKeyKeyExistsAndHasValidFormat(const std::string& key, bool* valid) const {
+    KQValue v = objectForKey(key);
+    if (valid) *valid = v.isNumber();
+    return v.isNumber() && v.boolValue();
+}
+
+int64_t QEJDomainAccessor::integerForKey(const std::string& key, bool* valid) const {
+    KQValue v = objectForKey(key);
+    if (valid) *valid = v.isNumber();
+    return v.isNumber() ? v.integerValue() : 0;
+}
+
+double QEJDomainAccessor::doubleForKey(const std::string& key, bool* valid) const {
+    KQValue v = objectForKey(key);
+    if (valid) *valid = v.isNumber();
+    return v.isNumber() ? v.doubleValue() : 0.0;
+}
+
+std::optional<std::string> QEJDomainAccessor::stringForKey(const std::string& key) const {
+    KQValue v = objectForKey(key);
+    if (!v.isString()) return std::nullopt;
+    return v.stringValue();
+}
+
+KQDictionary QEJDomainAccessor::dictionaryForKey(const std::string& key) const { return objectForKey(key).dictionaryValue(); }
+
+KQArray QEJDomainAccessor::copyKeyList() const { return store_->copyKeyList(domain_); }
+
+bool QEJDomainAccessor::setObjectForKey(const KQValue& value, const std::string& key) {
+    return store_->setValueForKey(domain_, key, value);
+}
+
+bool QEJDomainAccessor::synchronize() { return store_->synchronize(domain_); }
+
+std::string QEJDomainAccessor::description() const {
+    return KQFormat("<QEJDomainAccessor %@ of %@>", domain_, pairingID_.UUIDString());
+}

@@ -1,0 +1,16 @@
+# The pairing workflows build into the Bluetooth engine library
+# (registry/bluetooth/CMakeLists.txt), which includes this list.
+set(REGISTRY_WORKFLOWS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/KWTransaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWSagaOperand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWRoutingSlipEntry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWRoutingSlip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWSagaTransactionCreateUnpairTriggerFile.cpp
+)
+set(REGISTRY_WORKFLOWS_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWRoutingSlipTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaOperandTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaServicesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTransactionCreateUnpairTriggerFileTests.cpp
+)
