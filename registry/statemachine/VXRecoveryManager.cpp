@@ -377,23 +377,22 @@ void VXRecoveryManager::_startRecoveryOperation() {
 
 void VXRecoveryManager::_fireRecoveryManagerDidBeginRecoveryWithDelegate(
     const std::shared_ptr<VXRecoveryManagerDelegate>& delegate) {
-    if (!delegate) return;
-    auto me = self();
-    dispatchSyncToDelegateQueue([&] {
-        KQLogDefault(vx_daemon_log(), "VXRecovery: VXRecoveryManager[%p]: calling recoveryManagerDidBeginRecovery:", this);
-        delegate->recoveryManagerDidBeginRecovery(me);
-        KQLogDefault(vx_daemon_log(), "VXRecovery: VXRecoveryManager[%p]: recoveryManagerDidBeginRecovery: finished", this);
-    });
+    fireDelegate(delegate, "recoveryManagerDidBeginRecovery:", &VXRecoveryManagerDelegate::recoveryManagerDidBeginRecovery);
 }
 
 void VXRecoveryManager::_fireRecoveryManagerDidEndRecoveryWithDelegate(
     const std::shared_ptr<VXRecoveryManagerDelegate>& delegate) {
+    fireDelegate(delegate, "recoveryManagerDidEndRecovery:", &VXRecoveryManagerDelegate::recoveryManagerDidEndRecovery);
+}
+
+void VXRecoveryManager::fireDelegate(const std::shared_ptr<VXRecoveryManagerDelegate>& delegate, const char* name,
+                                     void (VXRecoveryManagerDelegate::*callback)(const std::shared_ptr<VXRecoveryManager>&)) {
     if (!delegate) return;
     auto me = self();
     dispatchSyncToDelegateQueue([&] {
-        KQLogDefault(vx_daemon_log(), "VXRecovery: VXRecoveryManager[%p]: calling recoveryManagerDidEndRecovery:", this);
-        delegate->recoveryManagerDidEndRecovery(me);
-        KQLogDefault(vx_daemon_log(), "VXRecovery: VXRecoveryManager[%p]: recoveryManagerDidEndRecovery: finished", this);
+        KQLogDefault(vx_daemon_log(), "VXRecovery: VXRecoveryManager[%p]: calling %s", this, name);
+        ((*delegate).*callback)(me);
+        KQLogDefault(vx_daemon_log(), "VXRecovery: VXRecoveryManager[%p]: %s finished", this, name);
     });
 }
 

@@ -131,6 +131,9 @@ private:
     template <class T>
     T onQueue(const std::function<T()>& work);
     void _activate();
+    // Calls one delegate operation on the delegate queue, waiting for it, between its two log lines.
+    void fireDelegate(const std::shared_ptr<VXRecoveryManagerDelegate>& delegate, const char* name,
+                      void (VXRecoveryManagerDelegate::*callback)(const std::shared_ptr<VXRecoveryManager>&));
     // Removes the matches, newest first, writing after each removal.
     void _removeStepsMatching(const std::function<bool(const VXRecoveryStep&)>& matches);
 

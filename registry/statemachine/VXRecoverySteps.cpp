@@ -286,16 +286,11 @@ std::shared_ptr<VXRecoveryStepQLXUnpair> VXRecoveryStepQLXUnpair::init() { retur
 
 std::shared_ptr<VXRecoveryStepQLXUnpair> VXRecoveryStepQLXUnpair::initWithPairedBluetoothDeviceID(
     const std::optional<KQUUID>& deviceID) {
-    if (!deviceID) return nullptr;
-    auto step = init();
-    step->deviceID_ = deviceID;
-    return step;
+    return makeWithDeviceID<VXRecoveryStepQLXUnpair>(deviceID, true);
 }
 
 std::shared_ptr<VXRecoveryStepQLXUnpair> VXRecoveryStepQLXUnpair::initWithCoder(KQCoder& coder) {
-    auto step = init();
-    step->deviceID_ = decodeDeviceID(coder);
-    return step;
+    return decodeWithDeviceID<VXRecoveryStepQLXUnpair>(coder);
 }
 
 double VXRecoveryStepQLXUnpair::start(const std::shared_ptr<VXRecoveryManagerStepDelegate>& delegate) {
@@ -340,16 +335,11 @@ std::optional<VXRecoveryStep::ClassSet> VXRecoveryStepQLXUnpair::dependencies() 
 
 std::shared_ptr<VXRecoveryStepQLXUnpairStartQS> VXRecoveryStepQLXUnpairStartQS::initWithPairedBluetoothDeviceID(
     const std::optional<KQUUID>& deviceID) {
-    if (!deviceID) return nullptr;
-    auto step = std::shared_ptr<VXRecoveryStepQLXUnpairStartQS>(new VXRecoveryStepQLXUnpairStartQS());
-    step->deviceID_ = deviceID;
-    return step;
+    return makeWithDeviceID<VXRecoveryStepQLXUnpairStartQS>(deviceID, true);
 }
 
 std::shared_ptr<VXRecoveryStepQLXUnpairStartQS> VXRecoveryStepQLXUnpairStartQS::initWithCoder(KQCoder& coder) {
-    auto step = std::shared_ptr<VXRecoveryStepQLXUnpairStartQS>(new VXRecoveryStepQLXUnpairStartQS());
-    step->deviceID_ = decodeDeviceID(coder);
-    return step;
+    return decodeWithDeviceID<VXRecoveryStepQLXUnpairStartQS>(coder);
 }
 
 double VXRecoveryStepQLXUnpairStartQS::start(const std::shared_ptr<VXRecoveryManagerStepDelegate>& delegate) {
@@ -375,13 +365,11 @@ double VXRecoveryStepQLXUnpairStartQS::start(const std::shared_ptr<VXRecoveryMan
 
 std::shared_ptr<VXRecoveryStepUnpairBluetooth> VXRecoveryStepUnpairBluetooth::initWithPairedBluetoothDeviceID(
     const std::optional<KQUUID>& deviceID) {
-    auto step = std::shared_ptr<VXRecoveryStepUnpairBluetooth>(new VXRecoveryStepUnpairBluetooth());
-    step->deviceID_ = deviceID;
-    return step;
+    return makeWithDeviceID<VXRecoveryStepUnpairBluetooth>(deviceID, false);
 }
 
 std::shared_ptr<VXRecoveryStepUnpairBluetooth> VXRecoveryStepUnpairBluetooth::initWithCoder(KQCoder& coder) {
-    return initWithPairedBluetoothDeviceID(decodeDeviceID(coder));
+    return decodeWithDeviceID<VXRecoveryStepUnpairBluetooth>(coder);
 }
 
 double VXRecoveryStepUnpairBluetooth::start(const std::shared_ptr<VXRecoveryManagerStepDelegate>& delegate) {
@@ -459,16 +447,11 @@ std::optional<VXRecoveryStep::ClassSet> VXRecoveryStepUnpairBluetooth::dependenc
 
 std::shared_ptr<VXRecoveryStepQLXFinalizeQS> VXRecoveryStepQLXFinalizeQS::initWithPairedBluetoothDeviceID(
     const std::optional<KQUUID>& deviceID) {
-    if (!deviceID) return nullptr;
-    auto step = std::shared_ptr<VXRecoveryStepQLXFinalizeQS>(new VXRecoveryStepQLXFinalizeQS());
-    step->deviceID_ = deviceID;
-    return step;
+    return makeWithDeviceID<VXRecoveryStepQLXFinalizeQS>(deviceID, true);
 }
 
 std::shared_ptr<VXRecoveryStepQLXFinalizeQS> VXRecoveryStepQLXFinalizeQS::initWithCoder(KQCoder& coder) {
-    auto step = std::shared_ptr<VXRecoveryStepQLXFinalizeQS>(new VXRecoveryStepQLXFinalizeQS());
-    step->deviceID_ = decodeDeviceID(coder);
-    return step;
+    return decodeWithDeviceID<VXRecoveryStepQLXFinalizeQS>(coder);
 }
 
 double VXRecoveryStepQLXFinalizeQS::start(const std::shared_ptr<VXRecoveryManagerStepDelegate>& delegate) {
@@ -499,13 +482,11 @@ std::optional<VXRecoveryStep::ClassSet> VXRecoveryStepQLXFinalizeQS::dependencie
 
 std::shared_ptr<VXRecoveryStepDeletePairingStore> VXRecoveryStepDeletePairingStore::initWithPairedVXDeviceID(
     const std::optional<KQUUID>& deviceID) {
-    auto step = std::shared_ptr<VXRecoveryStepDeletePairingStore>(new VXRecoveryStepDeletePairingStore());
-    step->deviceID_ = deviceID;
-    return step;
+    return makeWithDeviceID<VXRecoveryStepDeletePairingStore>(deviceID, false);
 }
 
 std::shared_ptr<VXRecoveryStepDeletePairingStore> VXRecoveryStepDeletePairingStore::initWithCoder(KQCoder& coder) {
-    return initWithPairedVXDeviceID(decodeDeviceID(coder));
+    return decodeWithDeviceID<VXRecoveryStepDeletePairingStore>(coder);
 }
 
 double VXRecoveryStepDeletePairingStore::start(const std::shared_ptr<VXRecoveryManagerStepDelegate>& delegate) {
@@ -525,17 +506,13 @@ std::optional<VXRecoveryStep::ClassSet> VXRecoveryStepDeletePairingStore::depend
     return classesNamed({"VXRecoveryStepDisableDaemons"});
 }
 
-std::shared_ptr<VXRecoveryStepBackup> VXRecoveryStepBackup::initWithPairedVXDeviceID(const std::optional<KQUUID>& deviceID) {
-    if (!deviceID) return nullptr;
-    auto step = std::shared_ptr<VXRecoveryStepBackup>(new VXRecoveryStepBackup());
-    step->deviceID_ = deviceID;
-    return step;
+std::shared_ptr<VXRecoveryStepBackup> VXRecoveryStepBackup::initWithPairedVXDeviceID(
+    const std::optional<KQUUID>& deviceID) {
+    return makeWithDeviceID<VXRecoveryStepBackup>(deviceID, true);
 }
 
 std::shared_ptr<VXRecoveryStepBackup> VXRecoveryStepBackup::initWithCoder(KQCoder& coder) {
-    auto step = std::shared_ptr<VXRecoveryStepBackup>(new VXRecoveryStepBackup());
-    step->deviceID_ = decodeDeviceID(coder);
-    return step;
+    return decodeWithDeviceID<VXRecoveryStepBackup>(coder);
 }
 
 double VXRecoveryStepBackup::start(const std::shared_ptr<VXRecoveryManagerStepDelegate>& delegate) {

@@ -44,6 +44,18 @@ public:
 protected:
     VXRecoveryIdentifiedStep() = default;
     static std::optional<KQUUID> decodeDeviceID(KQCoder& coder);
+    // A new T carrying `deviceID`; nullptr when it is required and missing.
+    template <class T>
+    static std::shared_ptr<T> makeWithDeviceID(const std::optional<KQUUID>& deviceID, bool required) {
+        if (required && !deviceID) return nullptr;
+        auto step = std::static_pointer_cast<T>(kq::detail::ClassFactory<T>::create());
+        step->deviceID_ = deviceID;
+        return step;
+    }
+    template <class T>
+    static std::shared_ptr<T> decodeWithDeviceID(KQCoder& coder) {
+        return makeWithDeviceID<T>(decodeDeviceID(coder), false);
+    }
     // Takes a differing "bluetoothUUID": the null marker; otherwise nil.
     KQValue migrateDeviceID(const KQDictionary& parameters);
     std::string describe(const char* format) const;

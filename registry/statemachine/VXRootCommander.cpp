@@ -67,6 +67,16 @@ struct RequestTransaction {
     std::shared_ptr<VXOSTransaction> transaction;
 };
 
+// What a request does when the privileged daemon cannot be reached.
+std::function<void()> connectionFailed(const KQQueueRef& queue, const VXRootCommander::ErrorCompletion& completion,
+                                       const std::shared_ptr<RequestTransaction>& transaction) {
+    return [queue, completion, transaction] {
+        KQLogError(vx_daemon_log(), "Could not connect to root daemon");
+        deliver(queue, completion, error5());
+        transaction->end();
+    };
+}
+
 std::shared_ptr<VXVolatilePreferences> preferences() { return VXRootCommanderState::shared()->preferences; }
 
 void store(const char* key, KQValue value) {
@@ -224,11 +234,7 @@ void VXRootCommander::_deletePairedStoreWithUUIDWithQueueWithCompletion(std::opt
         return;
     }
     auto transaction = std::make_shared<RequestTransaction>("delete");
-    auto failed = [queue, completion, transaction] {
-        KQLogError(vx_daemon_log(), "Could not connect to root daemon");
-        deliver(queue, completion, error5());
-        transaction->end();
-    };
+    auto failed = connectionFailed(queue, completion, transaction);
     auto proxy = _daemonProxyWithErrorStringWithErrorHandler("deleting paired store", failed);
     if (!proxy) return failed();
     proxy->qipcDeletePairedStoreWithUUIDWithCompletion(storeUUID, [queue, completion, transaction](KQErrorRef error) {
@@ -249,11 +255,7 @@ void VXRootCommander::cleanupPairedStoreWithUUIDsWithIndexWithQueueWithCompletio
         return deliver(queue, completion, nullptr);
     }
     auto transaction = std::make_shared<RequestTransaction>("cleanup");
-    auto failed = [queue, completion, transaction] {
-        KQLogError(vx_daemon_log(), "Could not connect to root daemon");
-        deliver(queue, completion, error5());
-        transaction->end();
-    };
+    auto failed = connectionFailed(queue, completion, transaction);
     auto proxy = _daemonProxyWithErrorStringWithErrorHandler("cleaning up paired stores", failed);
     if (!proxy) return failed();
     KQArray list;
@@ -272,11 +274,7 @@ void VXRootCommander::sendQuarantine(bool quarantine, const KQUUID& storeUUID,
     if (!queue) queue = KQQueue::global();
     if (!_supportsWatchCompanionCapability()) return deliver(queue, completion, error5());
     auto transaction = std::make_shared<RequestTransaction>(quarantine ? "quarantining" : "unquarantining");
-    auto failed = [queue, completion, transaction] {
-        KQLogError(vx_daemon_log(), "Could not connect to root daemon");
-        deliver(queue, completion, error5());
-        transaction->end();
-    };
+    auto failed = connectionFailed(queue, completion, transaction);
     auto proxy = _daemonProxyWithErrorStringWithErrorHandler(quarantine ? "quarantining data" : "unquarantining data", failed);
     if (!proxy) return failed();
     std::optional<KQSet> set;

@@ -6,32 +6,18 @@
 #include <string>
 
 #include "platform/dispatch/KQSemaphore.h"
-#include "platform/fs/KQRoot.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "registry/statemachine/VXRecoveryManager.h"
 #include "registry/statemachine/VXRecoverySteps.h"
+#include "platform/testing/KQBenchRoot.h"
 
 namespace {
-
-struct BenchRoot {
-    BenchRoot() {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/kq-recovery-bench-XXXXXX";
-        path = ::mkdtemp(pattern.data());
-        KQRoot::setPathForTesting(path);
-    }
-    ~BenchRoot() {
-        KQRoot::setPathForTesting({});
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
 
 std::string databasePath() { return VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(std::nullopt); }
 
 // Every added step is new, so each one archives, digests and writes the database.
 void BM_AddSteps(benchmark::State& state) {
-    BenchRoot root;
+    KQBenchRoot root("recovery");
     for (auto _ : state) {
         auto manager = VXRecoveryManager::initWithPath(databasePath());
         for (int i = 0; i < state.range(0); ++i)
@@ -46,7 +32,7 @@ BENCHMARK(BM_AddSteps)->Arg(1)->Arg(11);
 
 // An unchanged database at the same path costs one archive and one digest, no file write.
 void BM_WriteUnchangedDatabase(benchmark::State& state) {
-    BenchRoot root;
+    KQBenchRoot root("recovery");
     auto manager = VXRecoveryManager::initWithPath(databasePath());
     for (int i = 0; i < state.range(0); ++i)
         manager->addRecoveryStep(VXRecoveryStepUnpairBluetooth::initWithPairedBluetoothDeviceID(KQUUID::random()));
@@ -97,7 +83,7 @@ public:
 };
 
 void BM_RunIndependentSteps(benchmark::State& state) {
-    BenchRoot root;
+    KQBenchRoot root("recovery");
     HoldingStep::peak = 0;
     for (auto _ : state) {
         auto manager = VXRecoveryManager::initWithPath(databasePath());
