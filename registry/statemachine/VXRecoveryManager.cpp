@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/core/KQAssert.h"
@@ -546,7 +547,8 @@ void VXRecoveryStepOperation::main() {
     retainThyself_ = me;
     auto stepQueue = KQQueue::serial("com.orvane.recoverymanager.step." + name);
     auto semaphore = KQSemaphore::create(0);
-    auto interval = std::make_shared<double>(0);  // written on the step queue before the start timer's cancel
+    // Written on the step queue; read by the start timer's cancel, which a report from inside start can bring first.
+    auto interval = std::make_shared<std::atomic<double>>(0);
 
     auto startTimer = KQTimerSource::create(queue_, KQClockKind::Uptime, kStartTimeout, 0, 0);
     startTimer->setEventHandler([me, semaphore, step] {
@@ -561,8 +563,8 @@ void VXRecoveryStepOperation::main() {
             me->retainThyself_.reset();
             return;
         }
-        if (*interval > 0 && me->retainThyself_) {
-            auto timeout = KQTimerSource::create(me->queue_, KQClockKind::Uptime, *interval, 0, 0);
+        if (interval->load() > 0 && me->retainThyself_) {
+            auto timeout = KQTimerSource::create(me->queue_, KQClockKind::Uptime, interval->load(), 0, 0);
             timeout->setEventHandler([me, semaphore, step, name] {
                 me->timer_.reset();
                 semaphore->signal();
@@ -595,7 +597,7 @@ void VXRecoveryStepOperation::main() {
         me->timer_ = startTimer;
         stepQueue->async([me, startTimer, step, interval] {
             KQLogDefault(vx_daemon_log(), "%@Calling step: %{public}@", me->prefix(), step->description());
-            *interval = step->start(me);
+            interval->store(step->start(me));
             startTimer->cancel();
         });
     });

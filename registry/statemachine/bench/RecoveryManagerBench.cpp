@@ -7,9 +7,9 @@
 
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
+#include "platform/testing/KQBenchRoot.h"
 #include "registry/statemachine/VXRecoveryManager.h"
 #include "registry/statemachine/VXRecoverySteps.h"
-#include "platform/testing/KQBenchRoot.h"
 
 namespace {
 

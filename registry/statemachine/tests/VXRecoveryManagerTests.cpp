@@ -5,6 +5,7 @@
 #include "platform/fs/KQFileManagerTesting.h"
 #include "registry/statemachine/VXRecoverySteps.h"
 #include "registry/statemachine/tests/VXRecoveryTestSupport.h"
+#include "registry/store/VXDataFileHelpers.h"
 
 KQ_REGISTER_SECURE_CODING(VXTestRecoveryStep)
 
@@ -275,6 +276,29 @@ TEST_F(VXRecoveryManagerTest, EachDoneStepLeavesTheFileAtOnceAndARestartRunsWhat
     runUntilQuiet();
     EXPECT_FALSE(afterCrash->containsSteps());
     EXPECT_EQ(log().count("Calling step: VXRecoveryStepUnpairBluetooth"), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+class VXRecoveryManagerMigrationTest : public RecoveryTest {};
+
+TEST_F(VXRecoveryManagerMigrationTest, TheLegacyDatabaseMovesToItsWatchWithQuickSwitchSteps) {
+    const std::string legacy = VXDataFilePaths::_pathToRecoveryStateFile();
+    auto old = VXRecoveryManager::initWithPath(legacy);
+    old->addRecoveryStep(VXRecoveryStepQLXUnpairStart::init());
+    old->addRecoveryStep(VXRecoveryStepQLXFinalize::init());
+
+    auto loaded = VXDataFileHelpers::loadRecoveryManager(legacy, kWatch, "migration");
+    ASSERT_TRUE(std::dynamic_pointer_cast<VXRecoveryManager>(loaded));
+    EXPECT_TRUE(VXDataFileHelpers::migrateRecoveryManagerWithPairingIDWithBTID(loaded, kWatch, kBluetooth));
+    EXPECT_FALSE(exists(legacy));
+    auto moved = VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(path, std::nullopt, "moved");
+    EXPECT_EQ(moved->deviceID(), kWatch);
+    ASSERT_EQ(moved->recoverySteps().size(), 2u);
+    EXPECT_TRUE(moved->recoverySteps()[0]->isEqual(*VXRecoveryStepQLXUnpairStartQS::initWithPairedBluetoothDeviceID(kBluetooth)));
+    EXPECT_TRUE(moved->recoverySteps()[1]->isEqual(*VXRecoveryStepQLXFinalizeQS::initWithPairedBluetoothDeviceID(kBluetooth)));
 }
 
 }  // namespace
