@@ -201,24 +201,27 @@ void XTDaemon::setShouldRelaunch(bool value) {
     KQLogDefault(log(), "XTDaemon setting shouldRelaunch=%@", std::string(value ? "YES" : "NO"));
     auto self = std::static_pointer_cast<XTDaemon>(shared_from_this());
     notificationQueue_->sync([&] {
-        if (value != shouldRelaunch_) {
+        const bool changed = value != shouldRelaunch_;
+        if (changed) {
             shouldRelaunch_ = value;
             if (value) {
                 syncingStayAliveTransaction_ = KQOSTransaction::create(XTDSyncingTransactionName);
                 KQQueue::main()->async([self] { self->shouldNotDieSuddenly_ = true; });
             } else {
                 syncingStayAliveTransaction_.reset();
-                KQQueue::main()->async([self] {
-                    self->shouldNotDieSuddenly_ = false;
-                    if (self->exitPending_) {
-                        KQLogDefault(log(), "XTDaemon has a pending SIGTERM and has become idle, exiting now");
-                        self->exitProcess(0);
-                    }
-                });
             }
         }
         if (value) KeepAliveManager::createPathFile();
         else KeepAliveManager::deletePathFile();
+        // After the file is gone, so a pending exit never leaves it behind.
+        if (changed && !value)
+            KQQueue::main()->async([self] {
+                self->shouldNotDieSuddenly_ = false;
+                if (self->exitPending_) {
+                    KQLogDefault(log(), "XTDaemon has a pending SIGTERM and has become idle, exiting now");
+                    self->exitProcess(0);
+                }
+            });
     });
 }
 
