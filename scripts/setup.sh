@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libplist-dev libsqlite3-dev libicu-dev zlib1g-dev libssl-dev
+  libplist-dev libsqlite3-dev libicu-dev zlib1g-dev libssl-dev openssl
   llvm-14 llvm-spirv-14 spirv-tools
-  nlohmann-json3-dev
+  nlohmann-json3-dev libcairo2-dev
 )
 
 missing=()

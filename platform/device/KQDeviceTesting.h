@@ -27,6 +27,9 @@ void setLockedSinceBoot();
 // also sets unlocked-since-boot and posts the first-unlock notification.
 void setDeviceLockState(int32_t extendedState);
 
+// Replaces the system version information until the next reset.
+void setSystemVersion(const KQDictionary& version);
+
 // Sets one restriction and posts the effective-settings-changed notification.
 void setRestriction(const std::string& setting, int32_t value);
 

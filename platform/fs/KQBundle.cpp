@@ -84,6 +84,11 @@ void KQBundle::setPreferredLanguages(std::vector<std::string> languages) {
     gPreferredLanguages = std::move(languages);
 }
 
+std::vector<std::string> KQBundle::preferredLanguages() {
+    std::lock_guard lock(gBundleMutex);
+    return gPreferredLanguages;
+}
+
 std::string KQBundle::bundleIdentifier() const { return info_.get(KQBundleIdentifierKey).stringValue(); }
 
 KQValue KQBundle::objectForInfoDictionaryKey(const std::string& key) const { return info_.get(key); }

@@ -34,6 +34,8 @@ public:
     // Languages looked up first, in order (default {"en"}); then the bundle's
     // development region, then "Base". Never taken from the machine's locale.
     static void setPreferredLanguages(std::vector<std::string> languages);
+    // The user's preferred-language list; the locale layer reads it from here.
+    static std::vector<std::string> preferredLanguages();
 
     const std::string& bundlePath() const { return path_; }
     const KQDictionary& infoDictionary() const { return info_; }

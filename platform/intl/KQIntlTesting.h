@@ -4,11 +4,15 @@
 // environment's reset, so every test starts with "en_US".
 
 #include <string>
+#include <vector>
 
 struct KQIntlTesting {
     static constexpr const char* kDefaultCurrentLocaleIdentifier = "en_US";
 
+    // Both post KQCurrentLocaleDidChangeNotification, as a change in the
+    // user's settings does.
     static void setCurrentLocaleIdentifier(const std::string& identifier);
+    static void setPreferredLanguages(std::vector<std::string> languages);
     static void resetCurrentLocale();
 
     // The zone KQTimeZone::systemTimeZone answers until the next reset

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/intl/KQIntlTesting.h"
 
 namespace kq::detail {
@@ -46,6 +48,8 @@ std::shared_ptr<KQLocale> KQLocale::localeWithIdentifier(const std::string& iden
 }
 
 std::shared_ptr<KQLocale> KQLocale::currentLocale() { return localeWithIdentifier(currentIdentifier()); }
+
+std::vector<std::string> KQLocale::preferredLanguages() { return KQBundle::preferredLanguages(); }
 
 std::string KQLocale::languageCode() const
 {
@@ -119,11 +123,26 @@ std::string KQLocale::localeIdentifierFromComponents(const std::map<std::string,
     return identifier + keywords;
 }
 
+void KQLocale::setCurrentLocaleIdentifier(const std::string& identifier)
+{
+    // The test face's setter is the one store of the choice, and it posts the change.
+    KQIntlTesting::setCurrentLocaleIdentifier(identifier);
+}
+
 void KQIntlTesting::setCurrentLocaleIdentifier(const std::string& identifier)
 {
     currentIdentifier();  // registers the reset hook
-    std::lock_guard lock(gCurrentMutex);
-    gCurrentOverride = identifier;
+    {
+        std::lock_guard lock(gCurrentMutex);
+        gCurrentOverride = identifier;
+    }
+    KQNotificationCenter::defaultCenter().postNotificationName(KQCurrentLocaleDidChangeNotification);
+}
+
+void KQIntlTesting::setPreferredLanguages(std::vector<std::string> languages)
+{
+    KQBundle::setPreferredLanguages(std::move(languages));
+    KQNotificationCenter::defaultCenter().postNotificationName(KQCurrentLocaleDidChangeNotification);
 }
 
 void KQIntlTesting::resetCurrentLocale()

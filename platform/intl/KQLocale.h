@@ -7,8 +7,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/KQObject.h"
+
+// Posted on the default notification centre when the current locale or the
+// preferred-language list changes.
+inline constexpr const char* KQCurrentLocaleDidChangeNotification = "KQCurrentLocaleDidChangeNotification";
 
 // Component keys; keywords such as "numbers" or "calendar" use their own name.
 inline constexpr const char* KQLocaleLanguageCode = "language";
@@ -22,6 +27,11 @@ class KQLocale : public KQObject {
 public:
     static std::shared_ptr<KQLocale> localeWithIdentifier(const std::string& identifier);
     static std::shared_ptr<KQLocale> currentLocale();
+    // The user chose another locale: makes it current and posts the change.
+    static void setCurrentLocaleIdentifier(const std::string& identifier);
+    // The user's preferred languages, most preferred first: the same list the
+    // bundles look their string tables up in.
+    static std::vector<std::string> preferredLanguages();
 
     const std::string& localeIdentifier() const { return identifier_; }
     std::string languageCode() const;

@@ -1,6 +1,7 @@
 #include "platform/security/KQCrypto.h"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <memory>
 
@@ -33,5 +34,11 @@ KQData KQCrypto::digest(KQDigestAlgorithm algorithm, const uint8_t* bytes, size_
     static const uint8_t kEmpty = 0;
     int ok = EVP_Digest(length > 0 ? bytes : &kEmpty, length, out.data(), &written, md, nullptr);
     KQ_ASSERT(ok == 1 && written == out.size());
+    return out;
+}
+
+KQData KQCrypto::randomBytes(size_t count) {
+    KQData out(count);
+    if (count > 0) KQ_ASSERT(RAND_bytes(out.data(), int(count)) == 1);
     return out;
 }

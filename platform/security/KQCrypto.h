@@ -1,8 +1,9 @@
 #pragma once
 
-// Cryptographic primitives of the platform, over OpenSSL. Digests first;
-// keyed digests, key derivation and ciphers join as the system asks for them,
-// each as one more algorithm or one more static operation here.
+// Cryptographic primitives of the platform, over OpenSSL: digests and random
+// bytes here; keys, certificates and signing in KQCertificate.h, server-trust
+// evaluation in KQTrust.h. Keyed digests, key derivation and ciphers join as
+// the system asks for them.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
     static KQData digest(KQDigestAlgorithm algorithm, const KQData& data) {
         return digest(algorithm, data.data(), data.size());
     }
+
+    // Bytes from the system's secure random source.
+    static KQData randomBytes(size_t count);
 
     static KQData sha256(const KQData& data) { return digest(KQDigestAlgorithm::SHA256, data); }
     // The digest of the text's bytes (UTF-8 as given).

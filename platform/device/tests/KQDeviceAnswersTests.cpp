@@ -1,4 +1,6 @@
 #include "platform/device/KQDeviceAnswers.h"
+#include "platform/device/KQCellularPlan.h"
+#include "platform/device/KQSystemVersion.h"
 #include "platform/device/KQDeviceTesting.h"
 
 #include "platform/dispatch/KQQueue.h"
@@ -112,6 +114,23 @@ TEST_F(DeviceAnswersFileTest, ObserversHearRealChangesOfTheirKeysOnly) {
     runUntilIdle();
     EXPECT_EQ(all.size(), 2u);
     EXPECT_EQ(KQDeviceAnswers::addChangeObserver({}, nullptr, [](const std::string&) {}), 0u);
+}
+
+TEST_F(DeviceAnswersFileTest, SystemVersionComesFromItsFileOrTheTestFace) {
+    writeFile("/etc/system-version.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+              "<key>ProductVersion</key><string>18.2</string><key>MarketingVersion</key><string>18.2.1</string>"
+              "<key>OSRelease</key><string>24.2.0</string></dict></plist>");
+    EXPECT_EQ(KQSystemVersion::productVersion(), "18.2");
+    EXPECT_EQ(KQSystemVersion::copySystemVersionDictionary().get(KQSystemVersionMarketingVersionKey), KQValue("18.2.1"));
+    EXPECT_EQ(KQSystemVersion::osRelease(), "24.2.0");
+
+    KQDeviceTesting::setSystemVersion({});
+    EXPECT_EQ(KQSystemVersion::productVersion(), "");
+    EXPECT_FALSE(KQSystemVersion::osRelease().empty());  // the running kernel's
+
+    EXPECT_NE(KQCellularPlanManager::sharedManager(), nullptr);
+    EXPECT_EQ(KQCellularPlanManager::sharedManager(), KQCellularPlanManager::sharedManager());
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/intl/KQIntlTesting.h"
+#include "platform/notify/KQNotificationCenter.h"
 
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -66,6 +69,21 @@ TEST_F(KQLocaleTest, SeparatorsFollowTheLocale)
         EXPECT_EQ(locale->decimalSeparator(), c.decimal) << c.identifier;
         EXPECT_EQ(locale->groupingSeparator(), c.grouping) << c.identifier;
     }
+}
+
+TEST_F(KQLocaleTest, PreferredLanguagesAreTheBundlesListAndChangesArePosted)
+{
+    int posts = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        KQCurrentLocaleDidChangeNotification, nullptr, nullptr, [&](const KQNotification&) { ++posts; });
+    EXPECT_EQ(KQLocale::preferredLanguages(), (std::vector<std::string>{"en"}));
+    KQIntlTesting::setPreferredLanguages({"de-CH", "fr"});
+    EXPECT_EQ(KQLocale::preferredLanguages(), (std::vector<std::string>{"de-CH", "fr"}));
+    EXPECT_EQ(KQBundle::preferredLanguages(), KQLocale::preferredLanguages());
+    KQIntlTesting::setCurrentLocaleIdentifier("de_CH");
+    EXPECT_EQ(KQLocale::currentLocale()->localeIdentifier(), "de_CH");
+    EXPECT_EQ(posts, 2);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/kits/registry/VXDeviceDiff.h"
 
+#include "platform/archive/KQBoxedValue.h"
 #include "platform/core/KQError.h"
 #include "platform/kits/registry/VXSecureDevicePropertyStore.h"
 
@@ -40,6 +41,7 @@ KQClassSet VXDevicePropertyValueClasses() {
     KQClassSet classes = KQValueClasses::propertyListClasses();
     classes.insert(KQError::kqClass());
     classes.insert(VXSecureDevicePropertyID::kqClass());
+    classes.insert(KQBoxedValue::kqClass());
     return classes;
 }
 

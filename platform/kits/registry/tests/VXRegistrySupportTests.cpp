@@ -2,7 +2,13 @@
 
 #include <set>
 
+#include "platform/archive/KQBoxedValue.h"
+#include "platform/archive/KQKeyedArchiver.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
+#include "platform/kits/registry/VXDeviceDiff.h"
+#include "platform/kits/registry/VXMagicSwitchHelper.h"
+#include "platform/kits/registry/VXSHA256.h"
+#include "platform/kits/registry/VXValueAdditions.h"
 #include "platform/kits/registry/VXPairingCompatibilityVersionInfo.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -108,6 +114,35 @@ TEST_F(VXRegistrySupportTests, ReferencedSecurePropertiesAreThoseTheDiffCarries)
     EXPECT_EQ(referenced.get(KQValue(serial)), KQValue("SERIAL"));
     EXPECT_TRUE(VXRegistry::getReferencedSecureProperties(nullptr, *diff).empty());
     (void)other;
+}
+
+TEST_F(VXRegistrySupportTests, CompanionSeedIsKeptUntilCleared) {
+    KQValue seed = VXMagicSwitchHelper::companionSeed();
+    ASSERT_TRUE(seed.isData());
+    EXPECT_EQ(seed.dataValue().size(), 32u);
+    EXPECT_EQ(VXMagicSwitchHelper::companionSeed(), seed);
+    VXMagicSwitchHelper::clearCompanionSeed();
+    KQValue fresh = VXMagicSwitchHelper::companionSeed();
+    EXPECT_EQ(fresh.dataValue().size(), 32u);
+    EXPECT_NE(fresh, seed);
+
+    const std::string abc = "abc";
+    EXPECT_EQ(VXSHA256(KQData(abc.begin(), abc.end())),
+              (KQData{0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40, 0xde, 0x5d, 0xae, 0x22, 0x23,
+                      0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad}));
+}
+
+TEST_F(VXRegistrySupportTests, BoxedSizesCrossArchivesAsPropertyValues) {
+    KQValue size = vxValueWithGRSize(390, 844);
+    auto data = KQKeyedArchiver::archivedDataWithRootObject(KQDictionary{{VXDevicePropertyScreenSize, size}});
+    ASSERT_TRUE(data.has_value());
+    KQValue back = KQKeyedUnarchiver::unarchivedObjectOfClasses(VXDevicePropertyValueClasses(), *data);
+    auto boxed = back.dictionaryValue().get(VXDevicePropertyScreenSize).objectAs<KQBoxedValue>();
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_EQ(boxed->objCType(), "{GRSize=dd}");
+    EXPECT_EQ(boxed->sizeValue(), (std::pair<double, double>{390, 844}));
+    EXPECT_EQ(KQValue(boxed), size);
+    EXPECT_EQ(boxed->description(), "GRSize: {390, 844}");
 }
 
 }  // namespace

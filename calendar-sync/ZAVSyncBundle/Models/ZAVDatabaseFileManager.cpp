@@ -1,0 +1,63 @@
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVDatabaseFileManager.h"
+
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeLog.h"
+#include "platform/dispatch/KQOnce.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+
+KQ_REGISTER_CLASS(ZAVDatabaseFileManager)
+
+namespace {
+const KQLogHandle& phoneLog() { return kq::detail::calendarEnvelopeLog(); }
+}  // namespace
+
+std::shared_ptr<ZAVDatabaseFileManager> ZAVDatabaseFileManager::init() {
+    return std::shared_ptr<ZAVDatabaseFileManager>(new ZAVDatabaseFileManager());
+}
+
+std::optional<std::string> ZAVDatabaseFileManager::pairingStorePath() {
+    std::optional<std::string> result;
+    VXPairedDeviceRegistry::sharedInstance()->waitForPairingStorePathPairingID(
+        [&](const std::optional<std::string>& path, const std::optional<KQUUID>&) { result = path; });
+    return result;
+}
+
+std::optional<std::string> ZAVDatabaseFileManager::pairingID() {
+    std::optional<std::string> result;
+    VXPairedDeviceRegistry::sharedInstance()->waitForPairingStorePathPairingID(
+        [&](const std::optional<std::string>&, const std::optional<KQUUID>& id) {
+            if (id) result = id->UUIDString();
+        });
+    return result;
+}
+
+std::optional<std::string> ZAVDatabaseFileManager::syncStateDBPathFor(const std::string& fileName) {
+    auto storePath = pairingStorePath();
+    // The registry names absolute paths; anything else is treated as none.
+    if (storePath && (storePath->empty() || storePath->front() != '/')) storePath.reset();
+    if (!storePath) {
+        KQLogError(phoneLog(), "pairingStorePath is nil. Pairing state will not be saved correctly.");
+        return std::nullopt;
+    }
+    const std::string directory = *storePath + "/" + ZAVDatabaseDirectoryName;
+    auto fm = KQFileManager::defaultManager();
+    if (!fm->fileExistsAtPath(KQRoot::resolve(directory)))
+        fm->createDirectoryAtPath(KQRoot::resolve(directory), true, {}, nullptr);
+    std::string path = directory + "/" + fileName;
+    KQLogDefault(phoneLog(), "Returning suggested db path: %@", path);
+    return path;
+}
+
+std::string ZAVOnDiskPath(const std::string& path) {
+    return !path.empty() && path.front() == '/' ? KQRoot::resolve(path) : path;
+}
+
+bool ZAVIsWatchSide() {
+    static KQOnce once;
+    static bool watchSide = false;
+    once.call([] {
+        watchSide = !KQFileManager::defaultManager()->fileExistsAtPath(KQRoot::resolve(ZAVPhoneRoleMarkerPath));
+    });
+    return watchSide;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// Answer keys of our own for facts the platform publishes only under hashed
+// keys. Capability answers are booleans.
+inline constexpr const char* KQDeviceAnswerHomeButtonType = "HomeButtonType";
+inline constexpr const char* KQDeviceAnswerEnclosureMaterial = "EnclosureMaterial";
+inline constexpr const char* KQDeviceAnswerIMEI2 = "InternationalMobileEquipmentIdentity2";
+inline constexpr const char* KQDeviceAnswerHasSecureElement = "HasSecureElement";
+inline constexpr const char* KQDeviceAnswerMarketingProductName = "MarketingProductName";
+inline constexpr const char* KQDeviceAnswerMainScreenClass = "MainScreenClass";
+// Entry of the "DiskUsage" dictionary answer.
+inline constexpr const char* KQDeviceAnswerDiskUsageTotalDataCapacity = "TotalDataCapacity";
+// Boolean answers that grant one capability each of the registry's set.
+inline constexpr const char* KQDeviceAnswerSupportsWorkoutAutoDetect = "DeviceSupportsWorkoutAutoDetect";
+inline constexpr const char* KQDeviceAnswerSupportsFallDetection = "DeviceSupportsFallDetection";
+inline constexpr const char* KQDeviceAnswerSupportsWalletExpress = "DeviceSupportsWalletExpress";
+inline constexpr const char* KQDeviceAnswerSupportsUltraWideband = "DeviceSupportsUltraWideband";
+inline constexpr const char* KQDeviceAnswerSupportsSatelliteMessaging = "DeviceSupportsSatelliteMessaging";
+inline constexpr const char* KQDeviceAnswerSupportsCrashDetection = "DeviceSupportsCrashDetection";
+inline constexpr const char* KQDeviceAnswerSupportsAlwaysOnDisplay = "DeviceSupportsAlwaysOnDisplay";
