@@ -79,6 +79,7 @@ public:
     KQDictionary offer{{"encoding", KQArray{"fast"}}};
     bool accept = true;
     bool preferNew = true;
+    ZWChangeSerializerRef serializer;
     std::vector<ZWSessionRef> started;
     std::vector<std::pair<ZWSessionRef, KQErrorRef>> ended;
     std::vector<KQDictionary> peerOffers;
@@ -90,6 +91,7 @@ public:
         started.push_back(session);
         if (!session->isSending()) peerOffers.push_back(session->sessionMetadata());
         session->setDelegate(sessionDelegate);
+        session->setSerializer(serializer);
         session->setSessionMetadata(offer);
         session->setMaxConcurrentMessages(4);
         session->setFullSessionTimeout(900);
@@ -427,6 +429,46 @@ TEST_F(CompanionSyncTest, ResumeWaitsForAPairedWatch) {
     runUntilIdle();
     EXPECT_EQ(delegate->paired, 1);
     EXPECT_TRUE(service->resume(&error));
+}
+
+// Marks which pair of operations made or read the bytes.
+class TaggingSerializer : public ZWChangeSerializer {
+public:
+    KQData dataFromChange(const ZWChangeRef& c) override { return bytesOf("new:" + c->objectIdentifier()); }
+    ZWChangeRef changeFromDataOfType(const KQData& d, int32_t type) override {
+        return std::make_shared<ZWPlainChange>("new<" + std::string(d.begin(), d.end()), type);
+    }
+    KQData encodeZWChangeForBackwardCompatibilityProtocolVersion(const ZWChangeRef& c, uint32_t v) override {
+        return bytesOf("v" + std::to_string(v) + ":" + c->objectIdentifier());
+    }
+    ZWChangeRef decodeChangeDataFromProtocolVersionOfType(const KQData& d, uint32_t v, int32_t type) override {
+        return std::make_shared<ZWPlainChange>("v" + std::to_string(v) + "<" + std::string(d.begin(), d.end()), type);
+    }
+};
+
+TEST_F(CompanionSyncTest, SerializerFollowsThePeersProtocolVersion) {
+    delegate->serializer = std::make_shared<TaggingSerializer>();
+    for (uint32_t version : {ZWCurrentProtocolVersion, 1u}) {
+        SCOPED_TRACE(version);
+        bool old = version < ZWCurrentProtocolVersion;
+        makeService();
+        peer = ZWTestPeer::init(kService);
+        link->addPeer(watch, peer->linkPeer());
+        peer->setProtocolVersion(version);
+        delegate->sessionDelegate = std::make_shared<SessionDelegate>();
+        sd().toSend = changes(1);
+        service->setHasChangesAvailable();
+        runUntilIdle();
+        ASSERT_EQ(peer->sessions().at(0).changes.size(), 1u);
+        EXPECT_EQ(peer->sessions()[0].changes[0].bytes, bytesOf(old ? "v1:obj1" : "new:obj1"));
+
+        peer->openIncomingSession(peerChanges(1));
+        runUntilIdle();
+        ASSERT_EQ(sd().applied.size(), 1u);
+        EXPECT_EQ(sd().applied[0][0]->objectIdentifier(), old ? "v1<w1" : "new<w1");
+        EXPECT_EQ(delegate->started.back()->protocolVersion(), version);
+        service.reset();
+    }
 }
 
 TEST(CompanionSyncWire, MessagesRoundTripAndOutOfBoundsFieldsAreRefused) {
