@@ -4,6 +4,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeLog.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvironment.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMap.h"
+#include "platform/core/KQString.h"
 #include "platform/kits/companionsync/ZWService.h"
 #include "platform/stores/calendar/KQCalendarStore.h"
 #include "sync-support/JYWLog.h"
@@ -54,32 +55,6 @@ bool isBirthdays(const std::shared_ptr<KQCalendarSource>& source) {
 }
 
 }  // namespace
-
-int kq::detail::compareBuildsNumerically(const std::string& a, const std::string& b) {
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            size_t ei = i, ej = j;
-            while (ei < a.size() && isDigit(a[ei])) ++ei;
-            while (ej < b.size() && isDigit(b[ej])) ++ej;
-            std::string x = a.substr(i, ei - i), y = b.substr(j, ej - j);
-            x.erase(0, std::min(x.find_first_not_of('0'), x.size()));
-            y.erase(0, std::min(y.find_first_not_of('0'), y.size()));
-            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-            if (int c = x.compare(y)) return c < 0 ? -1 : 1;
-            i = ei;
-            j = ej;
-        } else {
-            if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
-            ++i;
-            ++j;
-        }
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
-}
 
 std::shared_ptr<ZAVEventStore> ZAVEventStore::initWithEnvironment(std::shared_ptr<ZAVEnvironment> environment) {
     auto store = std::shared_ptr<ZAVEventStore>(new ZAVEventStore());
@@ -166,7 +141,7 @@ bool ZAVShouldSyncSource(const std::shared_ptr<KQCalendarSource>& source) {
     // An unknown watch build counts as new enough.
     auto build = ZWTargetDeviceSystemBuildVersion();
     if (!build) return true;
-    return kq::detail::compareBuildsNumerically(build->substr(0, 3), ZAVLocalSourceMinimumWatchBuild) >= 0;
+    return KQString::compareNumeric(std::string_view(*build).substr(0, 3), ZAVLocalSourceMinimumWatchBuild) >= 0;
 }
 
 bool ZAVShouldSyncCalendar(const std::shared_ptr<KQCalendarStore>& store, const std::shared_ptr<KQCalendar>& calendar) {

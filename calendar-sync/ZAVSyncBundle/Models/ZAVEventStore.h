@@ -63,8 +63,3 @@ bool ZAVShouldSyncCalendar(const std::shared_ptr<KQCalendarStore>& store, const 
 // The store is not consulted; items of the default local calendar pass.
 bool ZAVShouldSyncCalendarItem(const std::shared_ptr<KQCalendarStore>& store,
                                const std::shared_ptr<KQCalendarItem>& item);
-
-namespace kq::detail {
-// Orders two build texts with digit runs compared as numbers: <0, 0 or >0.
-int compareBuildsNumerically(const std::string& a, const std::string& b);
-}  // namespace kq::detail

@@ -438,8 +438,14 @@ void ZWService::incomingStart(const WireMessage& start) {
     }
     ZWSessionRef current = currentSession();
     if (!start.initiatorSends) return startPending();
-    if (!isResumed()) return;
     auto session = ZWSessionRef(new ZWSession(start.sessionID, false, start.reset, weakSelf()));
+    if (!isResumed()) {
+        WireMessage refuse;
+        refuse.kind = WireKind::Refuse;
+        refuse.errorCode = ZWErrorCodeNotResumed;
+        sendWire(session, refuse);
+        return;
+    }
     {
         std::lock_guard lock(session->mutex_);
         session->protocolVersion_ = std::min(ZWCurrentProtocolVersion, std::max<uint32_t>(start.protocolVersion, 1));

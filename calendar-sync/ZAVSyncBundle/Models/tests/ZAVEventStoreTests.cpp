@@ -150,13 +150,4 @@ TEST_F(ZAVEventStoreTest, DetachedOccurrenceIsMappedUnderItsMaster) {
     EXPECT_EQ(phoneLinesContaining("is detached, but has no master. Skipping adding to table"), 1u);
 }
 
-TEST(ZAVBuildComparison, DigitRunsCompareAsNumbers) {
-    using kq::detail::compareBuildsNumerically;
-    EXPECT_LT(compareBuildsNumerically("9A1", "14S"), 0);
-    EXPECT_LT(compareBuildsNumerically("14R", "14S"), 0);
-    EXPECT_EQ(compareBuildsNumerically("014S", "14S"), 0);
-    EXPECT_GT(compareBuildsNumerically("14S1", "14S"), 0);
-    EXPECT_GT(compareBuildsNumerically("100", "99"), 0);
-}
-
 }  // namespace
