@@ -293,6 +293,24 @@ TEST_F(CompanionSyncTest, SilentWatchTimesOutOnTheVirtualClock) {
     EXPECT_NEAR(KQClock::now(KQClockKind::Uptime) - before, 61, 0.5);
 }
 
+TEST_F(CompanionSyncTest, SessionThatOutlivesItsFullTimeOutEnds) {
+    // While the daemon applies, the watch waits without a per-message limit; the session's own limit holds.
+    makeService();
+    sd().holdApply = true;
+    peer->openIncomingSession(peerChanges(1));
+    runUntilIdle();
+    ASSERT_EQ(sd().held.size(), 1u);
+    advance(899);
+    EXPECT_EQ(sd().ends, 0);
+    advance(2);
+    EXPECT_EQ(codeOf(sd().endError), ZWErrorCodeTimedOut);
+    EXPECT_EQ(peer->sessions().at(0).endCode, ZWErrorCodeTimedOut);
+    sd().held[0](true, nullptr);  // a completion after the end changes nothing
+    runUntilIdle();
+    EXPECT_EQ(sd().ends, 1);
+    EXPECT_EQ(peer->sessions().at(0).acknowledgedByPhone, 0u);
+}
+
 TEST_F(CompanionSyncTest, CollisionGoesToTheMasterStore) {
     // The phone is the master: the watch's own start loses and the phone's session runs.
     makeService(true);
