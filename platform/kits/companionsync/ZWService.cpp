@@ -638,21 +638,24 @@ void ZWService::armSilence(const ZWSessionRef& session, bool armed) {
         session->silenceTimer_.reset();
     }
     if (!armed) return;
+    // Weak both ways: the session holds its timers, the service its session.
     std::weak_ptr<ZWSession> weak = session;
-    auto self = this->self();
+    std::weak_ptr<ZWService> service = weakSelf();
     session->silenceTimer_ = KQTimerSource::create(q_, KQClockKind::Uptime, session->perMessageTimeout(), 0, 0);
-    session->silenceTimer_->setEventHandler([self, weak] {
-        if (auto s = weak.lock()) self->end(s, zwError(ZWErrorCodeTimedOut), true);
+    session->silenceTimer_->setEventHandler([service, weak] {
+        auto self = service.lock();
+        if (auto s = weak.lock(); s && self) self->end(s, zwError(ZWErrorCodeTimedOut), true);
     });
     session->silenceTimer_->resume();
 }
 
 void ZWService::armSession(const ZWSessionRef& session) {
     std::weak_ptr<ZWSession> weak = session;
-    auto self = this->self();
+    std::weak_ptr<ZWService> service = weakSelf();
     session->sessionTimer_ = KQTimerSource::create(q_, KQClockKind::Uptime, session->fullSessionTimeout(), 0, 0);
-    session->sessionTimer_->setEventHandler([self, weak] {
-        if (auto s = weak.lock()) self->end(s, zwError(ZWErrorCodeTimedOut), true);
+    session->sessionTimer_->setEventHandler([service, weak] {
+        auto self = service.lock();
+        if (auto s = weak.lock(); s && self) self->end(s, zwError(ZWErrorCodeTimedOut), true);
     });
     session->sessionTimer_->resume();
 }

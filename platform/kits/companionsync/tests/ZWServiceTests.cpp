@@ -293,6 +293,21 @@ TEST_F(CompanionSyncTest, SilentWatchTimesOutOnTheVirtualClock) {
     EXPECT_NEAR(KQClock::now(KQClockKind::Uptime) - before, 61, 0.5);
 }
 
+TEST_F(CompanionSyncTest, ServiceDroppedWhileASessionWaitsIsFreed) {
+    makeService();
+    peer->setSilent(true);
+    sd().toSend = changes(1);
+    service->setHasChangesAvailable();
+    runUntilIdle();
+    ASSERT_TRUE(service->currentSession());
+    std::weak_ptr<ZWService> weak = service;
+    service.reset();
+    runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+    advance(3600);  // its timers fire into nothing
+    EXPECT_EQ(sd().ends, 0);
+}
+
 TEST_F(CompanionSyncTest, SessionThatOutlivesItsFullTimeOutEnds) {
     // While the daemon applies, the watch waits without a per-message limit; the session's own limit holds.
     makeService();
