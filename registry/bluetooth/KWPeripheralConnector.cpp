@@ -10,19 +10,9 @@ namespace {
 constexpr const char* kRegistryDomain = "com.orvane.VeskaRegistry";
 constexpr const char* kPersistenceKey = "connectPersistenceTimerDurationMilliseconds";
 
-const char* peripheralStateName(const std::shared_ptr<RVPeripheral>& p) {
+std::string peripheralStateName(const std::shared_ptr<RVPeripheral>& p) {
     if (!p) return "(none)";
-    switch (p->state()) {
-        case RVPeripheralState::Disconnected:
-            return "disconnected";
-        case RVPeripheralState::Connecting:
-            return "connecting";
-        case RVPeripheralState::Connected:
-            return "connected";
-        case RVPeripheralState::Disconnecting:
-            return "disconnecting";
-    }
-    return "unknown";
+    return KWCentralManagerManager::stringForRVPeripheralState(static_cast<int64_t>(p->state())).value_or("unknown");
 }
 }  // namespace
 
