@@ -256,4 +256,20 @@ TEST_F(KWCollectionTest, EventsComeInOrderThePurgeRunsOnlyWhileRecordsExistAndTh
     EXPECT_EQ(log().count("During the last discovery"), 2u);
 }
 
+TEST_F(KWCollectionTest, ARecordFromAPairingRequestIsInRangeWithoutRSSIAndLastsSixtySeconds) {
+    addWatch(3, "Asker");
+    auto p = peripheral(watchUUID(3));
+    onEngine([&] { collection->newDeviceWithPeer(p); });
+    runUntilIdle();
+    EXPECT_EQ(*journal, (KWEvents{"appear Asker", "displayable Asker", "proximate Asker"}));
+    journal->clear();
+    advance(6.5);
+    EXPECT_EQ(*journal, (KWEvents{"unproximate Asker", "undisplayable Asker"}));
+    advance(53);
+    EXPECT_EQ(collection->devicesDictionary().size(), 1u);
+    advance(2);
+    EXPECT_EQ(journal->back(), "disappear Asker");
+    EXPECT_TRUE(collection->devicesDictionary().empty());
+}
+
 }  // namespace
