@@ -37,6 +37,10 @@ uint32_t ReadStage::Initialise() {
         if (status != ConvCodeStatus::kOK) {
             return status;
         }
+        decoder_.codes[i] = &codes_[i];
+    }
+    if (!decoder_.Allocate()) {
+        return ConvCodeStatus::kNoMemory;
     }
     return 0;
 }

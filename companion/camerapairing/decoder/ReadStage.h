@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "companion/camerapairing/decoder/BlockDecoder.h"
 #include "companion/camerapairing/decoder/BlockRecord.h"
 #include "companion/camerapairing/decoder/ConvCode.h"
 #include "companion/camerapairing/decoder/Demodulator.h"
@@ -41,7 +42,8 @@ public:
     ReadStage(const ReadStage&) = delete;
     ReadStage& operator=(const ReadStage&) = delete;
 
-    // Makes the buffers and the four code set-ups: 0, the set-up's 2, or 6.
+    // Makes the buffers, the four code set-ups and the block decoder's
+    // context: 0, the set-up's 2, or 6.
     uint32_t Initialise();
 
     void SetView(const uint8_t* data, uint32_t columns, uint32_t rows, uint32_t centreX, uint32_t centreY,
@@ -59,6 +61,9 @@ public:
     bool SamplePatch(int32_t x, int32_t y, const BlockRecord& record, int32_t offX, int32_t offY, int32_t mode);
 
     const int16_t* SoftSymbols() const { return softSymbols_.get(); }
+    int16_t* MutableSoftSymbols() { return softSymbols_.get(); }
+    // The block decoder's context, its codes those of this stage.
+    BlockDecoderContext& Decoder() { return decoder_; }
     const CellHistoryEntry* History() const { return history_.get(); }
     uint32_t HistoryLength() const { return historyLength_; }
     int32_t CellCount() const { return cellCount_; }
@@ -96,6 +101,7 @@ private:
     uint32_t historyLength_ = 0;
     Demodulator demodulator_;
     ConvCode codes_[4];
+    BlockDecoderContext decoder_;
     std::unique_ptr<uint8_t[]> sampleBuffer_;  // 36 x 36 samples (stride 48), then 32 x 32 chip values
     std::unique_ptr<int8_t[]> censusBuffer_;
     std::unique_ptr<int8_t[]> reference_;
