@@ -73,7 +73,7 @@ bool DecodeBody(BlockDecoderContext& context) {
             symbols[i + k] = -symbols[i + k];
         }
     }
-    const AcsKernel kernel = SelectAcsKernel(code);
+    const AcsKernel kernel = context.genericAcs ? &AcsGeneric : SelectAcsKernel(code);
     if (kernel == nullptr || !code.work || !code.repetition || !code.decisions || code.current == nullptr) {
         return false;
     }

@@ -82,6 +82,7 @@ struct BlockDecoderContext {
     uint32_t wordCount = 1;
     std::unique_ptr<uint8_t[]> decodedBits;  // 956, one bit per byte
     const CMCKeyChain* keyChain = nullptr;
+    bool genericAcs = false;  // the reference pipeline runs the generic member
 
     // Makes the two buffers; false when they cannot be made.
     bool Allocate();

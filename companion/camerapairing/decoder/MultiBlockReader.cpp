@@ -17,6 +17,16 @@ void MultiBlockReader::SetReadStatsValue(uint32_t value) {
     }
 }
 
+void MultiBlockReader::SetKernels(const DecoderKernelSet& kernels) {
+    kernels_ = &kernels;
+    if (detect_) {
+        detect_->kernels = &kernels;
+    }
+    if (readStage_) {
+        readStage_->SetKernels(kernels);
+    }
+}
+
 uint32_t MultiBlockReader::Attach(BlockConfigBase* config) {
     config_ = config;
     detect_.reset(new (std::nothrow) DetectStage);
@@ -30,6 +40,7 @@ uint32_t MultiBlockReader::Attach(BlockConfigBase* config) {
         return status;
     }
     readStage_->Decoder().keyChain = &keyChain_;
+    SetKernels(*kernels_);
     return 0;
 }
 

@@ -40,6 +40,8 @@ public:
     const uint32_t* Order() const { return order_.get(); }
     ReadStage* Stage() { return readStage_.get(); }
     void SetReadLimit(uint32_t limit) { readLimit_ = limit; }
+    // The kernels of detection and reading (shipped by default).
+    void SetKernels(const DecoderKernelSet& kernels);
 
 private:
     // Grid walk, decoding and the refine re-reads of block `index`; true once decoded.
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<uint32_t[]> order_;
     uint32_t recordCount_ = 0;
     uint32_t readLimit_ = 1;
+    const DecoderKernelSet* kernels_ = &kShippedKernels;
     const void* stats_ = nullptr;
     uint32_t statsValue_ = 0;
 };

@@ -236,6 +236,7 @@ uint32_t HCImagePerspectiveReader::Reset() {
     if (!objects.blockConfig || objects.blockConfig->Allocate() != 0) {
         return kResetFailed;
     }
+    objects.blockConfig->SetKernels(*kernels_);
     const uint32_t s = static_cast<uint32_t>(scale_);
     const uint16_t W = static_cast<uint16_t>(frameWidth_ / (2 * s));
     const uint16_t H = static_cast<uint16_t>(frameHeight_ / (2 * s));
@@ -251,6 +252,9 @@ uint32_t HCImagePerspectiveReader::Reset() {
         }
     }
     objects.blockReader.reset(new (std::nothrow) MultiBlockReader);
+    if (objects.blockReader) {
+        objects.blockReader->SetKernels(*kernels_);
+    }
     if (!objects.blockReader ||
         !objects.blockReader->KeyChain().Add(PatternFormat::kKeyRecord, PatternFormat::kKeyRecordBytes)) {
         return kResetFailed;

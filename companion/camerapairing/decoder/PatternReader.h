@@ -81,6 +81,10 @@ public:
     uint32_t ProcessUVFrame(const uint8_t* uvPlane, uint64_t planeBytes, uint32_t height, uint32_t width,
                             uint32_t bytesPerRow, SingleFrameDetectorResult* result);
 
+    // The kernels the next Reset builds the pipeline with: the shipped ones by
+    // default, the scalar references for comparison.
+    void SetKernels(const DecoderKernelSet& kernels) { kernels_ = &kernels; }
+
     bool IsReady() const { return ready_; }
     int32_t Scale() const { return scale_; }
     InternalDataStructPersp* DecoderObjects() { return decoderObjects_.get(); }
@@ -93,4 +97,5 @@ private:
     int32_t scale_;
     std::unique_ptr<InternalDataStructPersp> decoderObjects_;
     const uint8_t* payload_ = nullptr;
+    const DecoderKernelSet* kernels_ = &kShippedKernels;
 };

@@ -230,7 +230,7 @@ bool ReadStage::ReadCell(const BlockRecord& record, int32_t row, int32_t column,
         return false;
     }
     BuildReference(record, cx, cy);
-    CensusFilter(sampleBuffer_.get(), kGridSize, kGridSize, kGridStride, censusBuffer_.get());
+    kernels_->census(sampleBuffer_.get(), kGridSize, kGridSize, kGridStride, censusBuffer_.get());
     Correlation c = Correlate(2, true);
     int32_t normalised[9] = {};
     if (c.energyCensus != 0 && c.energyReference != 0) {
@@ -288,7 +288,7 @@ bool ReadStage::ReadCell(const BlockRecord& record, int32_t row, int32_t column,
         }
         return false;
     }
-    CensusFilter(sampleBuffer_.get(), kGridSize, kGridSize, kGridStride, censusBuffer_.get());
+    kernels_->census(sampleBuffer_.get(), kGridSize, kGridSize, kGridStride, censusBuffer_.get());
     c = Correlate(1, false);
     if (c.energyCensus > 0 && c.energyReference > 0) {
         const int32_t divisor = (c.energyReference + 512) >> 10;

@@ -12,6 +12,7 @@
 #include "companion/camerapairing/decoder/BlockRecord.h"
 #include "companion/camerapairing/decoder/ConvCode.h"
 #include "companion/camerapairing/decoder/Demodulator.h"
+#include "companion/camerapairing/decoder/KernelSet.h"
 
 struct CellHistoryEntry {
     int32_t peak = 0;
@@ -75,6 +76,10 @@ public:
     void SetRefineStep(int32_t dx, int32_t dy) { refineStep_ = {dx, dy}; }
     const uint8_t* Samples() const { return sampleBuffer_.get(); }
     ConvCode& Code(uint32_t i) { return codes_[i]; }
+    void SetKernels(const DecoderKernelSet& kernels) {
+        kernels_ = &kernels;
+        decoder_.genericAcs = kernels.genericAcs;
+    }
     const Demodulator& ChipIndex() const { return demodulator_; }
 
 private:
@@ -102,6 +107,7 @@ private:
     Demodulator demodulator_;
     ConvCode codes_[4];
     BlockDecoderContext decoder_;
+    const DecoderKernelSet* kernels_ = &kShippedKernels;
     std::unique_ptr<uint8_t[]> sampleBuffer_;  // 36 x 36 samples (stride 48), then 32 x 32 chip values
     std::unique_ptr<int8_t[]> censusBuffer_;
     std::unique_ptr<int8_t[]> reference_;

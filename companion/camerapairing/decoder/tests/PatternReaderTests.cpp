@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <tuple>
 #include <map>
 #include <string>
 #include <utility>
@@ -272,6 +274,46 @@ TEST_F(PatternReaderTest, ACorruptedBlockEndsInSevenUntilReset) {
     EXPECT_EQ(reader.GetDecoderProgress(), 0.0f);
     ASSERT_EQ(Feed(Frame(31, 3)), 0u);
     EXPECT_FLOAT_EQ(reader.GetDecoderProgress(), 15 / 114.0f);
+}
+
+void ExpectSameRecord(const BlockRecord& a, const BlockRecord& b, uint32_t block) {
+    const int32_t left[] = {a.detectionScore, a.quality, a.angle, a.scale, a.state, a.payload.decodeAttempts,
+                            a.pose[0], a.pose[1], a.pose[2], a.pose[3], a.spectralPose[0], a.spectralPose[3],
+                            a.scaleQ13, a.angleQ, a.offsetX, a.offsetY, a.offsetShift};
+    const int32_t right[] = {b.detectionScore, b.quality, b.angle, b.scale, b.state, b.payload.decodeAttempts,
+                             b.pose[0], b.pose[1], b.pose[2], b.pose[3], b.spectralPose[0], b.spectralPose[3],
+                             b.scaleQ13, b.angleQ, b.offsetX, b.offsetY, b.offsetShift};
+    for (size_t i = 0; i < std::size(left); ++i) {
+        EXPECT_EQ(left[i], right[i]) << "block " << block << " field " << i;
+    }
+    EXPECT_EQ(a.upright, b.upright) << block;
+    EXPECT_EQ(a.payload.decoded, b.payload.decoded) << block;
+    EXPECT_EQ(a.payload.mode, b.payload.mode) << block;
+    for (uint32_t w = 0; w < 4; ++w) {
+        EXPECT_EQ(a.payload.words[w], b.payload.words[w]) << block;
+    }
+}
+
+TEST_F(PatternReaderTest, TheScalarReferencePipelineGivesTheSameCodesAndRecords) {
+    HCImagePerspectiveReader reference(kHeight, kWidth, 2 * kWidth, 1);
+    reference.SetKernels(kReferenceKernels);
+    ASSERT_EQ(reader.Reset(), 0u);
+    ASSERT_EQ(reference.Reset(), 0u);
+    const std::vector<uint8_t>* frames[] = {&Frame(17, 0), &Frame(2, 6), &BlankFrame()};
+    for (const auto* frame : frames) {
+        Result shipped;
+        Result plain;
+        EXPECT_EQ(Feed(*frame, &shipped), reference.ProcessUVFrame(frame->data(), kHeight, kWidth, 2 * kWidth, &plain));
+        EXPECT_EQ(shipped.payloadBlockFound, plain.payloadBlockFound);
+        EXPECT_EQ(shipped.blockScale, plain.blockScale);
+        const MultiBlockReader& a = *reader.DecoderObjects()->blockReader;
+        const MultiBlockReader& b = *reference.DecoderObjects()->blockReader;
+        ASSERT_EQ(a.RecordCount(), b.RecordCount());
+        for (uint32_t i = 0; i < a.RecordCount(); ++i) {
+            ExpectSameRecord(a.Record(i), b.Record(i), i);
+        }
+    }
+    EXPECT_EQ(reader.GetDecoderProgress(), reference.GetDecoderProgress());
 }
 
 // ---- The multi-block reader ----
