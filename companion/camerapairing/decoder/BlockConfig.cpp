@@ -454,7 +454,7 @@ void UVPredistortBlockConfig::Warp(uint32_t index, const BlockHomography& homogr
         return;
     }
     kernels_->warp(plane.origin, static_cast<uint16_t>(plane.stride), plane.rows, plane.columns, warp_.get(), size,
-              homography, size / PatternFormat::kWarpTileSize);
+                   homography, size / PatternFormat::kWarpTileSize);
 }
 
 uint32_t UVPredistortBlockConfig::GetBlockPatch(uint32_t index, BlockPatch* patch) {

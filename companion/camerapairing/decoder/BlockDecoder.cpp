@@ -126,12 +126,8 @@ bool DecodeBody(BlockDecoderContext& context) {
 }  // namespace
 
 namespace BlockModes {
-const Mode& Row(uint32_t mode) {
-    return kModes[(mode < kFirst || mode > kLast ? kFirst : mode) - kFirst];
-}
-const SymbolMap& HeaderMap() {
-    return kHeaderMap;
-}
+const Mode& Row(uint32_t mode) { return kModes[(mode < kFirst || mode > kLast ? kFirst : mode) - kFirst]; }
+const SymbolMap& HeaderMap() { return kHeaderMap; }
 }  // namespace BlockModes
 
 bool CMCKey::Assign(const uint8_t* bytes, uint32_t count) {

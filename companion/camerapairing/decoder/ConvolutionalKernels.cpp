@@ -116,7 +116,8 @@ namespace {
 // One pass of the rule over the butterflies; `branch(m, y)` gives B(2m).
 template <typename Branch>
 uint32_t RunAcs(ConvCode& code, uint16_t stepCount, const int32_t* inputs, Branch& branch) {
-    if (!code.decisions || code.current == nullptr || code.next == nullptr || uint64_t{code.firstDecisionStep} + stepCount > code.decisionSteps) {
+    if (!code.decisions || code.current == nullptr || code.next == nullptr ||
+        uint64_t{code.firstDecisionStep} + stepCount > code.decisionSteps) {
         return AcsStatus::kMissingBuffers;
     }
     if (inputs == nullptr) {

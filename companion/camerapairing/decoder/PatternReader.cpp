@@ -53,9 +53,7 @@ constexpr FieldTables MakeTables() {
 
 constexpr FieldTables kField = MakeTables();
 
-inline uint8_t Mul(uint8_t a, uint8_t b) {
-    return kField.low[a & 15][b] ^ kField.high[a >> 4][b];
-}
+inline uint8_t Mul(uint8_t a, uint8_t b) { return kField.low[a & 15][b] ^ kField.high[a >> 4][b]; }
 
 // Whether the row's `count` entries from `row` on are all 0, 32 at a time.
 bool AllZero(const uint8_t* row, uint32_t count) {
@@ -80,12 +78,8 @@ bool AllZero(const uint8_t* row, uint32_t count) {
 }  // namespace
 
 namespace GF256 {
-uint8_t Multiply(uint8_t a, uint8_t b) {
-    return Mul(a, b);
-}
-uint8_t Inverse(uint8_t a) {
-    return kField.inverse[a];
-}
+uint8_t Multiply(uint8_t a, uint8_t b) { return Mul(a, b); }
+uint8_t Inverse(uint8_t a) { return kField.inverse[a]; }
 }  // namespace GF256
 
 uint32_t PayloadCrc32(const uint8_t* bytes, uint32_t count) {
@@ -207,9 +201,7 @@ HCImagePerspectiveReader::HCImagePerspectiveReader(uint32_t height, uint32_t wid
       frameBytesPerRow_(bytesPerRow),
       scale_(scale >= 1 && scale <= 4 ? static_cast<int32_t>(scale) : 1) {}
 
-uint32_t HCImagePerspectiveReader::Initialize() {
-    return Reset();
-}
+uint32_t HCImagePerspectiveReader::Initialize() { return Reset(); }
 
 uint32_t HCImagePerspectiveReader::Reset() {
     using ReaderStatus::kResetFailed;
@@ -230,9 +222,9 @@ uint32_t HCImagePerspectiveReader::Reset() {
     if (!objects.solver || !objects.solver->Allocate()) {
         return kResetFailed;
     }
-    objects.blockConfig.reset(new (std::nothrow) UVPredistortBlockConfig(
-        static_cast<uint16_t>(frameHeight_), static_cast<uint16_t>(frameWidth_),
-        static_cast<uint16_t>(frameBytesPerRow_)));
+    objects.blockConfig.reset(new (std::nothrow) UVPredistortBlockConfig(static_cast<uint16_t>(frameHeight_),
+                                                                         static_cast<uint16_t>(frameWidth_),
+                                                                         static_cast<uint16_t>(frameBytesPerRow_)));
     if (!objects.blockConfig || objects.blockConfig->Allocate() != 0) {
         return kResetFailed;
     }
@@ -244,8 +236,8 @@ uint32_t HCImagePerspectiveReader::Reset() {
     struct Variant {
         float focal, tilt, rotation;
     };
-    const Variant variants[9] = {{0, 0, 0},    {F, 18, 0}, {F, 18, 90}, {F, 18, 180}, {F, 18, 270},
-                                 {F, 24, 0},   {F, 24, 90}, {F, 24, 180}, {F, 24, 270}};
+    const Variant variants[9] = {{0, 0, 0},  {F, 18, 0},  {F, 18, 90},  {F, 18, 180}, {F, 18, 270},
+                                 {F, 24, 0}, {F, 24, 90}, {F, 24, 180}, {F, 24, 270}};
     for (const Variant& v : variants) {
         if (objects.blockConfig->AddPredistortBlock(s, W, H, v.focal, v.tilt, v.rotation) != 0) {
             return kResetFailed;

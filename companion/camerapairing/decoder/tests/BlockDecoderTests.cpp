@@ -141,7 +141,12 @@ TEST_F(BlockDecoderTest, AHeaderOutsideTheModesMovesOnToTheNextKey) {
 
 TEST_F(BlockDecoderTest, AKeyTagWithAControlCharacterDisablesDecoding) {
     const auto signs = BlockEncoder::EncodeBlock(10, RandomBits(125));
-    const char* tags[] = {"\x01" "ABC", "AB\x7F" "C", "ABC\x1F"};
+    const char* tags[] = {
+        "\x01"
+        "ABC",
+        "AB\x7F"
+        "C",
+        "ABC\x1F"};
     for (const char* tag : tags) {
         CMCKeyChain keys;
         const auto bad = KeyRecord(tag);

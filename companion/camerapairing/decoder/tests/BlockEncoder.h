@@ -18,9 +18,7 @@
 
 namespace BlockEncoder {
 
-inline uint32_t Parity(uint32_t v) {
-    return static_cast<uint32_t>(__builtin_popcount(v)) & 1u;
-}
+inline uint32_t Parity(uint32_t v) { return static_cast<uint32_t>(__builtin_popcount(v)) & 1u; }
 
 // 110 payload bytes (the text, zero-padded) followed by their CRC-32, big-endian.
 inline std::vector<uint8_t> SourceBytes(const std::string& text) {
@@ -156,8 +154,7 @@ inline std::vector<int8_t> HeaderSigns(uint32_t mode) {
 // the mode), scrambled with the key record. `headerMode` may name another mode
 // for the header.
 inline std::vector<int8_t> EncodeBlock(uint32_t mode, const std::vector<uint8_t>& info,
-                                       const uint8_t* keyRecord = PatternFormat::kKeyRecord,
-                                       int32_t headerMode = -1) {
+                                       const uint8_t* keyRecord = PatternFormat::kKeyRecord, int32_t headerMode = -1) {
     const BlockModes::Mode& row = BlockModes::Row(mode);
     std::vector<int8_t> soft(PatternFormat::kSoftSymbols, 1);
     const auto header = HeaderSigns(headerMode < 0 ? mode : static_cast<uint32_t>(headerMode));

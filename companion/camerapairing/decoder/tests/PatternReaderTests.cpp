@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <tuple>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -168,10 +168,13 @@ TEST_F(PatternReaderTest, ResultCodesInTheirCheckOrder) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {nullptr, 7, kWidth, 0, 3},           {plane, 7, kWidth, 2 * kWidth - 1, 2},
+        {nullptr, 7, kWidth, 0, 3},
+        {plane, 7, kWidth, 2 * kWidth - 1, 2},
         {plane, kHeight, 0xFFFFFFFFu, 2 * kWidth, 2},
-        {plane, kHeight + 1, kWidth, 2 * kWidth, 5}, {plane, kHeight, kWidth, 2 * kWidth + 2, 5},
-        {plane, kHeight, kWidth - 1, 2 * kWidth, 5}, {plane, kHeight, kWidth, 2 * kWidth, 0},
+        {plane, kHeight + 1, kWidth, 2 * kWidth, 5},
+        {plane, kHeight, kWidth, 2 * kWidth + 2, 5},
+        {plane, kHeight, kWidth - 1, 2 * kWidth, 5},
+        {plane, kHeight, kWidth, 2 * kWidth, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(reader.ProcessUVFrame(c.plane, c.height, c.width, c.bytesPerRow, nullptr), c.expected)
@@ -277,12 +280,14 @@ TEST_F(PatternReaderTest, ACorruptedBlockEndsInSevenUntilReset) {
 }
 
 void ExpectSameRecord(const BlockRecord& a, const BlockRecord& b, uint32_t block) {
-    const int32_t left[] = {a.detectionScore, a.quality, a.angle, a.scale, a.state, a.payload.decodeAttempts,
-                            a.pose[0], a.pose[1], a.pose[2], a.pose[3], a.spectralPose[0], a.spectralPose[3],
-                            a.scaleQ13, a.angleQ, a.offsetX, a.offsetY, a.offsetShift};
-    const int32_t right[] = {b.detectionScore, b.quality, b.angle, b.scale, b.state, b.payload.decodeAttempts,
-                             b.pose[0], b.pose[1], b.pose[2], b.pose[3], b.spectralPose[0], b.spectralPose[3],
-                             b.scaleQ13, b.angleQ, b.offsetX, b.offsetY, b.offsetShift};
+    const int32_t left[] = {
+        a.detectionScore, a.quality, a.angle,   a.scale,   a.state,           a.payload.decodeAttempts,
+        a.pose[0],        a.pose[1], a.pose[2], a.pose[3], a.spectralPose[0], a.spectralPose[3],
+        a.scaleQ13,       a.angleQ,  a.offsetX, a.offsetY, a.offsetShift};
+    const int32_t right[] = {
+        b.detectionScore, b.quality, b.angle,   b.scale,   b.state,           b.payload.decodeAttempts,
+        b.pose[0],        b.pose[1], b.pose[2], b.pose[3], b.spectralPose[0], b.spectralPose[3],
+        b.scaleQ13,       b.angleQ,  b.offsetX, b.offsetY, b.offsetShift};
     for (size_t i = 0; i < std::size(left); ++i) {
         EXPECT_EQ(left[i], right[i]) << "block " << block << " field " << i;
     }
