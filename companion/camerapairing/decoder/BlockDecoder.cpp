@@ -189,6 +189,9 @@ uint32_t CombineSymbols(const SymbolMap& map, const int16_t* softSymbols, int32_
 }
 
 void ScrambleSoftSymbols(const CMCKeyChain& keyChain, int16_t* softSymbols, uint32_t keyIndex) {
+    if (keyIndex >= keyChain.Count() || keyChain.Key(keyIndex).size < PatternFormat::kKeyRecordBytes) {
+        return;  // no sequence to apply
+    }
     const uint8_t* sequence = keyChain.Key(keyIndex).data.get() + PatternFormat::kKeySequenceOffset;
     for (uint32_t j = 0; j < PatternFormat::kSoftSymbols; ++j) {
         if ((sequence[j / 8] >> (7 - j % 8)) & 1) {

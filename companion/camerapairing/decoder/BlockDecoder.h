@@ -93,7 +93,8 @@ struct BlockDecoderContext {
 bool DecodeBlock(BlockDecoderContext& context, int16_t* softSymbols);
 
 // Negates soft symbol j where bit j of the key's sequence is 1; applying it
-// twice restores the symbols.
+// twice restores the symbols. A missing key, or one too short to hold its
+// sequence, changes nothing.
 void ScrambleSoftSymbols(const CMCKeyChain& keyChain, int16_t* softSymbols, uint32_t keyIndex);
 
 // The last successful decode into the record's payload words.

@@ -52,17 +52,7 @@ bool MultiBlockReader::ReadBlock(uint32_t index, BlockRecord& record) {
     ReadStage& stage = *readStage_;
     stage.SetView(view.data, view.columns, view.rows, view.centreX, view.centreY, view.pixelStep);
     stage.ClearAccumulators();
-    for (int32_t direction : {1, -1}) {
-        for (int32_t row = direction == 1 ? 0 : -1;; row += direction) {
-            if (!stage.ReadCell(record, row, 0, 1)) {
-                break;
-            }
-            for (int32_t column = 1; stage.ReadCell(record, row, column, 1); ++column) {
-            }
-            for (int32_t column = -1; stage.ReadCell(record, row, column, 1); --column) {
-            }
-        }
-    }
+    stage.WalkGrid(record);
     BlockDecoderContext& decoder = stage.Decoder();
     ++record.payload.decodeAttempts;
     bool decoded = DecodeBlock(decoder, stage.MutableSoftSymbols());

@@ -66,6 +66,20 @@ void ReadStage::ClearAccumulators() {
     }
 }
 
+void ReadStage::WalkGrid(const BlockRecord& record) {
+    for (int32_t direction : {1, -1}) {
+        for (int32_t row = direction == 1 ? 0 : -1;; row += direction) {
+            if (!ReadCell(record, row, 0, 1)) {
+                break;
+            }
+            for (int32_t column = 1; ReadCell(record, row, column, 1); ++column) {
+            }
+            for (int32_t column = -1; ReadCell(record, row, column, 1); --column) {
+            }
+        }
+    }
+}
+
 bool ReadStage::SamplePatch(int32_t x, int32_t y, const BlockRecord& record, int32_t offX, int32_t offY, int32_t mode) {
     if (viewData_ == nullptr || !sampleBuffer_) {
         return false;

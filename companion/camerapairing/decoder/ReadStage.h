@@ -57,6 +57,10 @@ public:
     // -4..4 and for a sample grid that would leave the view; true otherwise,
     // also for a cell too weak to accumulate.
     bool ReadCell(const BlockRecord& record, int32_t row, int32_t column, int32_t mode);
+    // The reader's grid walk in accumulate mode: rows 0, 1, ... then -1, -2,
+    // ..., each until its column 0 does not read; in each row the columns 0,
+    // 1, ... and then -1, -2, ... while cells read.
+    void WalkGrid(const BlockRecord& record);
     // The 36 x 36 grid around chip origin (x, y) at sub-chip offset (offX,
     // offY); mode 1 starts 18 chips before the origin, mode 0 17.
     bool SamplePatch(int32_t x, int32_t y, const BlockRecord& record, int32_t offX, int32_t offY, int32_t mode);
