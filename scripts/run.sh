@@ -3,6 +3,9 @@
 # root and reports what they run. Stops both on Ctrl-C.
 #   scripts/run.sh            run until interrupted
 #   scripts/run.sh --check    start, report, stop (a smoke test)
+# The calculator app runs headless on the same root, playing a session:
+#   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
+# (run.sh prints the line with this run's root and build).
 # The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME).
 # Every daemon folder's launch.plist is installed into the root, with
 # @KQ_BUILD_DIR@ in it replaced by the build folder; the entitlements.plist
@@ -112,6 +115,9 @@ ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 [ -n "$(ls "$root/System/Share/LaunchDaemons")" ] || echo "  (none yet: a daemon joins by adding its launch.plist)"
 echo "logs: $root/var/log/"
+if [ -x "$build/calculator/interface/Calculator" ]; then
+  echo "calculator: KQ_ROOT=$root $build/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]"
+fi
 
 if [ "${1:-}" = "--check" ]; then
   exit 0
