@@ -81,8 +81,9 @@ void XTYTestCoordinator::beginSyncSessionOfType(XTYSyncSessionType type, std::sh
     proxy->beginSyncWithOptionsCompletion(options, [weak, c](bool success, KQErrorRef error) {
         auto self = weak.lock();
         if (!self) return;
-        self->_record(answerText("begin", success, error));
+        // Closed before it is recorded, so a test woken by the answer opens a new one.
         self->answered(c);
+        self->_record(answerText("begin", success, error));
     });
 }
 
@@ -95,8 +96,8 @@ void XTYTestCoordinator::abortSyncSession() {
     proxy->abortSyncWithCompletion([weak, c](bool success, KQErrorRef error) {
         auto self = weak.lock();
         if (!self) return;
-        self->_record(answerText("abort", success, error));
         self->answered(c);
+        self->_record(answerText("abort", success, error));
     });
 }
 
