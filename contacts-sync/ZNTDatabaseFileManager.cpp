@@ -6,19 +6,11 @@
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 
 std::optional<std::string> ZNTDatabaseFileManager::pairingStorePath() {
-    std::optional<std::string> result;
-    VXPairedDeviceRegistry::sharedInstance()->waitForPairingStorePathPairingID(
-        [&](const std::optional<std::string>& path, const std::optional<KQUUID>&) { result = path; });
-    return result;
+    return VXPairedDeviceRegistry::sharedInstance()->waitForPairingStorePath();
 }
 
 std::optional<std::string> ZNTDatabaseFileManager::pairingID() {
-    std::optional<std::string> result;
-    VXPairedDeviceRegistry::sharedInstance()->waitForPairingStorePathPairingID(
-        [&](const std::optional<std::string>&, const std::optional<KQUUID>& id) {
-            if (id) result = id->UUIDString();
-        });
-    return result;
+    return VXPairedDeviceRegistry::sharedInstance()->waitForPairingIDString();
 }
 
 std::optional<std::string> ZNTDatabaseFileManager::syncStateDBPathFor(const std::string& fileName) {

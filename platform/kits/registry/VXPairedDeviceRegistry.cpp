@@ -143,3 +143,17 @@ void VXPairedDeviceRegistry::waitForPairingStorePathPairingID(const PairingStore
     if (token != KQKelpra::kInvalidToken) KQKelpra::cancel(token);
     if (block) block(path, pairing);
 }
+
+std::optional<std::string> VXPairedDeviceRegistry::waitForPairingStorePath() {
+    std::optional<std::string> result;
+    waitForPairingStorePathPairingID([&](const std::optional<std::string>& path, const std::optional<KQUUID>&) { result = path; });
+    return result;
+}
+
+std::optional<std::string> VXPairedDeviceRegistry::waitForPairingIDString() {
+    std::optional<std::string> result;
+    waitForPairingStorePathPairingID([&](const std::optional<std::string>&, const std::optional<KQUUID>& id) {
+        if (id) result = id->UUIDString();
+    });
+    return result;
+}
