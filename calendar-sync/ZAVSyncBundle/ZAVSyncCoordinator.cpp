@@ -65,7 +65,8 @@ void ZAVSyncCoordinator::syncCoordinatorDidInvalidateSyncSession(const std::shar
 }
 
 void ZAVSyncCoordinator::syncCoordinatorDidChangeSyncRestriction(const std::shared_ptr<XTYSyncCoordinator>& coordinator) {
+    const auto& client = coordinator ? coordinator : syncCoordinator_;
     KQUnfairLockGuard guard(shadowLock_);
-    syncRestrictionShadow_ = static_cast<uint64_t>(coordinator ? coordinator->syncRestriction() : syncCoordinator_->syncRestriction());
+    syncRestrictionShadow_ = client ? static_cast<uint64_t>(client->syncRestriction()) : 0;
     KQLogDefault(phoneLog(), "Restriction is now %{public}s", syncRestrictionShadow_ != 0 ? "LimitPush" : "None");
 }
