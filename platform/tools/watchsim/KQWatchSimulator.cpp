@@ -22,6 +22,7 @@
 #include "platform/log/KQLog.h"
 #include "platform/tools/KQToolSupport.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/prefs/QEJManager.h"
 
 namespace kq::watchsim {
 namespace {
@@ -48,6 +49,8 @@ struct Watch {
     bool isDefault = false;
     // Messages from the watch wait here while it is out of reach or nobody serves them.
     std::vector<std::pair<std::string, KQData>> waiting;  // (service, encoded frame)
+    // The watch's copy of each synced preference domain.
+    KQDictionary syncedDomains;
 };
 
 struct Rule {
@@ -272,6 +275,8 @@ private:
                                                   {"response", frame.isResponse},
                                                   {"payload", frame.payload},
                                                   {"device", w.device.UUIDString()}});
+        if (frame.service == QEJSyncedPreferencesServiceName && frame.kind == QLXFrameKind::Data)
+            applySyncedPreferences(w, frame.payload);
         if (rule.kind == "timeout") return;
         if (rule.kind == "delay" && rule.delay > 0)
             delayed_.push_back({now() + rule.delay, w.device, frame.service, frame.identifier});
@@ -289,6 +294,17 @@ private:
             answer.payload = reply.bytes;
             sendToPhone(w, answer);
         }
+    }
+
+    // {"domain", "values", "removed"}: the named keys land in the watch's copy.
+    static void applySyncedPreferences(Watch& w, const KQData& payload) {
+        KQDictionary request = KQPlist::valueFromData(payload).dictionaryValue();
+        const std::string domain = request.get("domain").stringValue();
+        if (domain.empty()) return;
+        KQDictionary copy = w.syncedDomains.get(domain).dictionaryValue();
+        for (const auto& [key, value] : request.get("values").dictionaryValue()) copy.set(key, value);
+        for (const KQValue& key : request.get("removed").arrayValue()) copy.remove(key);
+        w.syncedDomains.set(domain, copy);
     }
 
     void acknowledge(int fd, const KQUUID& device, const std::string& service, const std::string& identifier) {
@@ -383,6 +399,9 @@ private:
             KQDictionary received;
             for (const auto& [service, list] : received_) received.set(service, list);
             answer.set("received", received);
+            KQDictionary domains;
+            for (const auto& watch : watches_) domains.set(watch.device.UUIDString(), watch.syncedDomains);
+            answer.set("syncedDomains", domains);
         } else if (op == "setLink" && w) {
             w->linkUp = m.get("up").boolValue();
             broadcastState();
