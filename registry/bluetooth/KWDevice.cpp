@@ -6,6 +6,8 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/prefs/KQPreferences.h"
+#include "registry/bluetooth/KWCharacteristicWriter.h"
+#include "registry/bluetooth/KWDiscoverer.h"
 #include "registry/bluetooth/KWFactory.h"
 #include "registry/bluetooth/KWPairer.h"
 #include "registry/bluetooth/KWPeripheralConnector.h"
@@ -286,6 +288,18 @@ bool KWDevice::isProximateExpired() {
 std::shared_ptr<KWPeripheralObserver> KWDevice::newObserverWithDelegate(std::weak_ptr<RVPeripheralDelegate> delegate) {
     auto factory = info_->peripheralFactory();
     return factory ? factory->newObserverWithDelegate(std::move(delegate)) : nullptr;
+}
+
+void KWDevice::writeData(const KQData& data, std::function<void()> begin,
+                         std::function<void(const KQErrorRef&)> completion) {
+    auto writer = KWCharacteristicWriter::initWithPeripheral(
+        newObserverWithDelegate({}), KWPairingServiceUUID(),
+        *KQUUID::initWithUUIDString(KWPairingCharacteristicUUIDString));
+    // The completion holds the writer until the write is finished; the queue
+    // lets go of it then, and so nobody else need keep it.
+    writer->writeData(data, std::move(begin), [writer, completion = std::move(completion)](const KQErrorRef& error) {
+        if (completion) completion(error);
+    });
 }
 
 std::shared_ptr<KWPairer> KWDevice::newPairerWithDelegate(std::weak_ptr<KWPairerDelegate> delegate) {

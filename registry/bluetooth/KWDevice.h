@@ -134,6 +134,11 @@ public:
     bool isProximateExpired();
 
     std::shared_ptr<KWPeripheralObserver> newObserverWithDelegate(std::weak_ptr<RVPeripheralDelegate> delegate);
+    // Writes to the pairing characteristic under the writer's 30 s time-out;
+    // the writer keeps itself alive until the completion ran. A central peer
+    // has no peripheral to write to and ends in the time-out.
+    void writeData(const KQData& data, std::function<void()> begin,
+                   std::function<void(const KQErrorRef&)> completion);
 
     void reset();
     void cancelPairingWithError(const KQErrorRef& error);

@@ -1,0 +1,296 @@
+#include "registry/bluetooth/KWCharacteristicReader.h"
+
+#include "platform/bluetooth/RVDefines.h"
+#include "registry/bluetooth/KWCentralManager.h"
+#include "registry/bluetooth/KWFactory.h"
+#include "registry/bluetooth/KWPeripheralObserver.h"
+#include "registry/bluetooth/KWTimer.h"
+
+namespace {
+using State = KWCharacteristicReaderState;
+
+bool isAvailable(const std::shared_ptr<KWResource>& resource) {
+    return resource && resource->availability() == KWResourceAvailability::ResourceIsAvailable;
+}
+
+KQErrorRef readError(int64_t code, const char* description) {
+    return KQError::errorWithDomain(KWCharacteristicReaderErrorDomain, code,
+                                    {{KQLocalizedDescriptionKey, std::string(description)}});
+}
+
+bool isReaderError(const KQErrorRef& error, int64_t code) {
+    return error && error->domain() == KWCharacteristicReaderErrorDomain && error->code() == code;
+}
+}  // namespace
+
+KWCharacteristicReader::KWCharacteristicReader(std::weak_ptr<KWCharacteristicReaderDelegate> delegate, double timeout,
+                                               std::shared_ptr<KWPeripheralObserver> peripheral,
+                                               const KQUUID& serviceUUID, const KQUUID& characteristicUUID)
+    : peripheral_(std::move(peripheral)),
+      serviceUUID_(serviceUUID),
+      characteristicUUID_(characteristicUUID),
+      delegate_(std::move(delegate)),
+      timeout_(timeout) {
+    KQLogDefault(KWLogLife(), "init %@[%p]", std::string("KWCharacteristicReader"), static_cast<const void*>(this));
+}
+
+KWCharacteristicReader::~KWCharacteristicReader() {
+    KQLogDefault(KWLogLife(), "dealloc %@[%p]", std::string("KWCharacteristicReader"), static_cast<const void*>(this));
+    KWCancelTimer(timer_);
+    if (central_) central_->invalidate();
+    if (connector_) connector_->invalidate();
+    if (peripheral_) peripheral_->invalidate();
+}
+
+std::shared_ptr<KWCharacteristicReader> KWCharacteristicReader::initWithDelegate(
+    std::weak_ptr<KWCharacteristicReaderDelegate> delegate, std::shared_ptr<KWPeripheralObserver> peripheral,
+    const KQUUID& serviceUUID, const KQUUID& characteristicUUID) {
+    return initWithDelegateTimeout(std::move(delegate), kDefaultTimeout, std::move(peripheral), serviceUUID,
+                                   characteristicUUID);
+}
+
+std::shared_ptr<KWCharacteristicReader> KWCharacteristicReader::initWithDelegateTimeout(
+    std::weak_ptr<KWCharacteristicReaderDelegate> delegate, double timeout,
+    std::shared_ptr<KWPeripheralObserver> peripheral, const KQUUID& serviceUUID, const KQUUID& characteristicUUID) {
+    std::shared_ptr<KWCharacteristicReader> reader(new KWCharacteristicReader(
+        std::move(delegate), timeout, std::move(peripheral), serviceUUID, characteristicUUID));
+    reader->start();
+    return reader;
+}
+
+void KWCharacteristicReader::start() {
+    central_ = KWFactory::sharedFactory()->agentManager()->newCentralManagerWithDelegate(
+        kq::weakAs<KWResourceOwnerDelegate>(this));
+    if (peripheral_) peripheral_->setDelegate(kq::weakAs<RVPeripheralDelegate>(this));
+    KWFactory::queue()->async([KQ_WEAK_SELF] {
+        if (auto self = weakSelf.lock()) self->update();
+    });
+}
+
+std::string KWCharacteristicReader::stringForKWCharacteristicReaderState(uint64_t state) {
+    static const char* const names[] = {
+        "KWCharacteristicReaderStateIdle",
+        "KWCharacteristicReaderStateConnecting",
+        "KWCharacteristicReaderStateDiscoverServices",
+        "KWCharacteristicReaderStateWaitingForServices",
+        "KWCharacteristicReaderStateDiscoverNextCharacteristics",
+        "KWCharacteristicReaderStateWaitingForCharacteristics",
+        "KWCharacteristicReaderStateReading",
+    };
+    return state < std::size(names) ? names[state] : "KWCharacteristicReaderState unknown";
+}
+
+bool KWCharacteristicReader::observerAvailable() const { return isAvailable(peripheral_); }
+
+std::shared_ptr<RVPeripheral> KWCharacteristicReader::platformPeripheral() const {
+    return peripheral_ ? peripheral_->peripheral() : nullptr;
+}
+
+bool KWCharacteristicReader::isObservedPeripheral(const std::shared_ptr<RVPeripheral>& peripheral) const {
+    auto observed = platformPeripheral();
+    return peripheral && observed && peripheral->identifier() == observed->identifier();
+}
+
+void KWCharacteristicReader::setState(State state) {
+    if (state != state_) {
+        KQLogDefault(KWLogLibrary(), "KWCharacteristicReader %@ -> %@",
+                     stringForKWCharacteristicReaderState(static_cast<uint64_t>(state_)),
+                     stringForKWCharacteristicReaderState(static_cast<uint64_t>(state)));
+        state_ = state;
+    }
+    updateStateWithNewState(state);
+}
+
+void KWCharacteristicReader::updateStateWithNewState(State state) {
+    switch (state) {
+    case State::Idle:
+        KWCancelTimer(timer_);
+        services_.clear();
+        characteristic_.reset();
+        connector_.reset();
+        waitingForRead_ = false;
+        break;
+    case State::Connecting:
+        if (!timer_)
+            timer_ = KWStartTimer(KWFactory::queue(), timeout_, 0, 0, [KQ_WEAK_SELF] {
+                auto self = weakSelf.lock();
+                if (!self) return;
+                self->timer_.reset();
+                self->readTimedOut();
+            });
+        if (!connector_ && peripheral_)
+            connector_ = peripheral_->newConnectorWithDelegate(kq::weakAs<KWResourceOwnerDelegate>(this));
+        services_.clear();
+        characteristic_.reset();
+        waitingForRead_ = false;
+        break;
+    case State::DiscoverServices:
+        if (observerAvailable()) {
+            platformPeripheral()->discoverServices(std::vector<KQUUID>{serviceUUID_});
+            setState(State::WaitingForServices);
+        }
+        break;
+    case State::DiscoverNextCharacteristics:
+        if (observerAvailable() && !services_.empty()) {
+            auto service = services_.front();
+            services_.erase(services_.begin());
+            platformPeripheral()->discoverCharacteristicsForService(std::vector<KQUUID>{characteristicUUID_}, service);
+            setState(State::WaitingForCharacteristics);
+        }
+        break;
+    case State::Reading:
+        if (observerAvailable() && !waitingForRead_) {
+            waitingForRead_ = true;
+            read();
+        }
+        break;
+    case State::WaitingForServices:
+    case State::WaitingForCharacteristics:
+        break;
+    }
+}
+
+void KWCharacteristicReader::read() {
+    if (auto p = platformPeripheral(); p && characteristic_) p->readValueForCharacteristic(characteristic_);
+}
+
+void KWCharacteristicReader::invalidate() {
+    invalidated_ = true;
+    update();
+}
+
+void KWCharacteristicReader::update() {
+    if (tornDown_) return;
+    if (!invalidated_ && !delegate_.expired()) {
+        if (isAvailable(central_)) {
+            if (!isAvailable(connector_)) {
+                if (state_ != State::Connecting) setState(State::Connecting);
+                return;
+            }
+            switch (state_) {
+            case State::Connecting:
+                setState(State::DiscoverServices);
+                break;
+            case State::WaitingForServices:
+                if (!services_.empty()) setState(State::DiscoverNextCharacteristics);
+                break;
+            case State::WaitingForCharacteristics:
+                if (characteristic_) {
+                    services_.clear();
+                    setState(State::Reading);
+                }
+                break;
+            case State::Idle:
+                setState(State::Connecting);
+                break;
+            default:
+                break;
+            }
+        } else if (state_ != State::Idle) {
+            setState(State::Idle);
+        }
+        return;
+    }
+    KQErrorRef error;
+    if (invalidated_ && !delegate_.expired()) error = readError(666, "Reader invalidated");
+    readFinished(error, std::nullopt);
+    setState(State::Idle);
+    tornDown_ = true;
+    for (auto* resource : {static_cast<KWResource*>(central_.get()), static_cast<KWResource*>(peripheral_.get()),
+                           connector_.get()})
+        if (resource) resource->invalidate();
+    central_.reset();
+    peripheral_.reset();
+    connector_.reset();
+}
+
+void KWCharacteristicReader::readTimedOut() {
+    readFinished(readError(555, "Timeout reading from Bluetooth characteristic"), std::nullopt);
+}
+
+void KWCharacteristicReader::readFinished(const KQErrorRef& error, const std::optional<KQData>& data) {
+    if (error)
+        KQLogError(KWLogLibrary(), "KWCharacteristicReader read failed: %@", error->description());
+    else
+        KQLogDefault(KWLogLibrary(), "KWCharacteristicReader read finished with %@",
+                     data ? std::to_string(data->size()) + " bytes" : std::string("no data"));
+    const int64_t earlier = readAttemptCounter_++;
+    waitingForRead_ = false;
+    // The time-out is final: counting it among the swallowed failures would
+    // leave a read that never answers hanging for ever.
+    if (!error || earlier > 2 || isReaderError(error, 555)) {
+        KWCancelTimer(timer_);
+        auto delegate = std::exchange(delegate_, {}).lock();
+        if (!delegate) return;
+        auto self = std::static_pointer_cast<KWCharacteristicReader>(shared_from_this());
+        KWFactory::queue()->async([delegate, self, error, data] {
+            if (error)
+                delegate->characteristicReaderDidFailWithError(self, error);
+            else
+                delegate->characteristicReaderDidRead(self, data);
+        });
+        return;
+    }
+    // A swallowed failure starts the exchange again while the timer runs on.
+    if (!invalidated_ && !delegate_.expired() && !tornDown_) {
+        setState(State::Connecting);
+        update();
+    }
+}
+
+void KWCharacteristicReader::resourceAvailabilityDidChange(const std::shared_ptr<KWResource>&) { update(); }
+
+void KWCharacteristicReader::peripheralDidDiscoverServices(const std::shared_ptr<RVPeripheral>& peripheral,
+                                                           const KQErrorRef& error) {
+    if (!isObservedPeripheral(peripheral) || state_ != State::WaitingForServices) return;
+    if (error) {
+        setState(State::Connecting);
+    } else {
+        for (const auto& service : peripheral->services())
+            if (service->UUID() == serviceUUID_) services_.push_back(service);
+        if (services_.empty()) {
+            KQLogDefault(KWLogLibrary(), "Did not find service");
+            readFinished(nullptr, std::nullopt);
+        }
+    }
+    update();
+}
+
+void KWCharacteristicReader::peripheralDidDiscoverCharacteristicsForServiceError(
+    const std::shared_ptr<RVPeripheral>& peripheral, const std::shared_ptr<RVService>& service,
+    const KQErrorRef& error) {
+    if (!isObservedPeripheral(peripheral) || state_ != State::WaitingForCharacteristics) return;
+    if (error) {
+        setState(State::Connecting);
+    } else {
+        if (service)
+            for (const auto& characteristic : service->characteristics())
+                if (characteristic->UUID() == characteristicUUID_) {
+                    characteristic_ = characteristic;
+                    break;
+                }
+        if (!characteristic_) {
+            if (!services_.empty()) {
+                setState(State::DiscoverNextCharacteristics);
+            } else {
+                KQLogDefault(KWLogLibrary(), "Did not find characteristic");
+                readFinished(nullptr, std::nullopt);
+            }
+        }
+    }
+    update();
+}
+
+void KWCharacteristicReader::peripheralDidUpdateValueForCharacteristicError(
+    const std::shared_ptr<RVPeripheral>& peripheral, const std::shared_ptr<RVCharacteristic>& characteristic,
+    const KQErrorRef& error) {
+    if (!isObservedPeripheral(peripheral) || delegate_.expired() || state_ != State::Reading || !characteristic ||
+        !characteristic_ || characteristic->UUID() != characteristic_->UUID())
+        return;
+    if (error && error->domain() == RVATTErrorDomain && error->code() == RVATTErrorRetryAfterReconnect) {
+        setState(State::Connecting);
+        update();
+        return;
+    }
+    readFinished(error, characteristic->value());
+}

@@ -1,0 +1,296 @@
+#include "registry/bluetooth/KWCharacteristicWriter.h"
+
+#include <algorithm>
+
+#include "platform/bluetooth/RVDefines.h"
+#include "registry/bluetooth/KWCentralManager.h"
+#include "registry/bluetooth/KWFactory.h"
+#include "registry/bluetooth/KWPeripheralObserver.h"
+#include "registry/bluetooth/KWTimer.h"
+
+namespace {
+using State = KWCharacteristicWriterState;
+
+bool isAvailable(const std::shared_ptr<KWResource>& resource) {
+    return resource && resource->availability() == KWResourceAvailability::ResourceIsAvailable;
+}
+
+KQErrorRef writeError(int64_t code, const char* description) {
+    return KQError::errorWithDomain(KWCharacteristicWriterErrorDomain, code,
+                                    {{KQLocalizedDescriptionKey, std::string(description)}});
+}
+}  // namespace
+
+KWCharacteristicWriterWriteEntry::~KWCharacteristicWriterWriteEntry() { KWCancelTimer(timer); }
+
+KWCharacteristicWriter::KWCharacteristicWriter(std::shared_ptr<KWPeripheralObserver> peripheral,
+                                               const KQUUID& serviceUUID, const KQUUID& characteristicUUID)
+    : peripheral_(std::move(peripheral)), serviceUUID_(serviceUUID), characteristicUUID_(characteristicUUID) {
+    KQLogDefault(KWLogLife(), "init %@[%p]", std::string("KWCharacteristicWriter"), static_cast<const void*>(this));
+}
+
+KWCharacteristicWriter::~KWCharacteristicWriter() {
+    KQLogDefault(KWLogLife(), "dealloc %@[%p]", std::string("KWCharacteristicWriter"), static_cast<const void*>(this));
+    if (central_) central_->invalidate();
+    if (connector_) connector_->invalidate();
+    if (peripheral_) peripheral_->invalidate();
+}
+
+std::shared_ptr<KWCharacteristicWriter> KWCharacteristicWriter::initWithPeripheral(
+    std::shared_ptr<KWPeripheralObserver> peripheral, const KQUUID& serviceUUID, const KQUUID& characteristicUUID) {
+    std::shared_ptr<KWCharacteristicWriter> writer(
+        new KWCharacteristicWriter(std::move(peripheral), serviceUUID, characteristicUUID));
+    writer->start();
+    return writer;
+}
+
+void KWCharacteristicWriter::start() {
+    central_ = KWFactory::sharedFactory()->agentManager()->newCentralManagerWithDelegate(
+        kq::weakAs<KWResourceOwnerDelegate>(this));
+    if (peripheral_) peripheral_->setDelegate(kq::weakAs<RVPeripheralDelegate>(this));
+    KWFactory::queue()->async([KQ_WEAK_SELF] {
+        if (auto self = weakSelf.lock()) self->update();
+    });
+}
+
+std::string KWCharacteristicWriter::stringForKWCharacteristicWriterState(uint64_t state) {
+    static const char* const names[] = {
+        "KWCharacteristicWriterStateIdle",
+        "KWCharacteristicWriterStateConnecting",
+        "KWCharacteristicWriterStateDiscoverServices",
+        "KWCharacteristicWriterStateWaitingForServices",
+        "KWCharacteristicWriterStateDiscoverNextCharacteristics",
+        "KWCharacteristicWriterStateWaitingForCharacteristics",
+        "KWCharacteristicWriterStateWriting",
+    };
+    return state < std::size(names) ? names[state] : "KWCharacteristicWriterState unknown";
+}
+
+std::shared_ptr<RVPeripheral> KWCharacteristicWriter::platformPeripheral() const {
+    return peripheral_ ? peripheral_->peripheral() : nullptr;
+}
+
+bool KWCharacteristicWriter::isObservedPeripheral(const std::shared_ptr<RVPeripheral>& peripheral) const {
+    auto observed = platformPeripheral();
+    return peripheral && observed && peripheral->identifier() == observed->identifier();
+}
+
+void KWCharacteristicWriter::invalidate() {
+    invalidated_ = true;
+    update();
+}
+
+void KWCharacteristicWriter::writeData(const KQData& data, KWWriteBegin begin, KWWriteCompletion completion) {
+    writeDataTimeout(data, kDefaultTimeout, std::move(begin), std::move(completion));
+}
+
+void KWCharacteristicWriter::writeDataTimeout(const KQData& data, double timeout, KWWriteBegin begin,
+                                              KWWriteCompletion completion) {
+    auto entry = std::make_shared<KWCharacteristicWriterWriteEntry>();
+    entry->data = data;
+    entry->begin = std::move(begin);
+    entry->completion = std::move(completion);
+    std::weak_ptr<KWCharacteristicWriterWriteEntry> weakEntry = entry;
+    entry->timer = KWStartTimer(KWFactory::queue(), timeout, 0, 0, [KQ_WEAK_SELF, weakEntry] {
+        auto self = weakSelf.lock();
+        auto e = weakEntry.lock();
+        if (self && e) self->writeTimedOut(e);
+    });
+    entry->writer = kq::weakSelf(this);
+    writeFIFO_.push_back(entry);
+    update();
+    write();
+}
+
+void KWCharacteristicWriter::writeTimedOut(const Entry& entry) {
+    entry->timer.reset();
+    writeFinished(writeError(555, "Timeout writing to Bluetooth characteristic"), entry);
+}
+
+void KWCharacteristicWriter::writeFinished(const KQErrorRef& error, Entry entry) {
+    if (error && error->domain() == KWCharacteristicWriterErrorDomain && error->code() == 666)
+        KQLogDefault(KWLogLibrary(), "KWCharacteristicWriter write cancelled");
+    else if (error)
+        KQLogError(KWLogLibrary(), "KWCharacteristicWriter write failed: %@", error->description());
+    else
+        KQLogDefault(KWLogLibrary(), "KWCharacteristicWriter write succeeded");
+    if (!entry) {
+        auto sent = std::find_if(writeFIFO_.begin(), writeFIFO_.end(), [](const Entry& e) { return e->written; });
+        if (sent != writeFIFO_.end()) entry = *sent;
+    }
+    // An entry leaves the queue once, so its completion runs once.
+    if (auto it = std::find(writeFIFO_.begin(), writeFIFO_.end(), entry); entry && it != writeFIFO_.end()) {
+        writeFIFO_.erase(it);
+        KWCancelTimer(entry->timer);
+        if (auto completion = std::exchange(entry->completion, nullptr))
+            KWFactory::queue()->async([completion = std::move(completion), error] { completion(error); });
+    }
+    update();
+}
+
+void KWCharacteristicWriter::setState(State state) {
+    if (state == state_) return;
+    KQLogDefault(KWLogLibrary(), "KWCharacteristicWriter %@ -> %@",
+                 stringForKWCharacteristicWriterState(static_cast<uint64_t>(state_)),
+                 stringForKWCharacteristicWriterState(static_cast<uint64_t>(state)));
+    state_ = state;
+    updateStateWithNewState(state);
+}
+
+void KWCharacteristicWriter::updateStateWithNewState(State state) {
+    switch (state) {
+    case State::Idle:
+        services_.clear();
+        characteristic_.reset();
+        if (auto connector = std::exchange(connector_, nullptr)) connector->invalidate();
+        break;
+    case State::Connecting:
+        services_.clear();
+        characteristic_.reset();
+        if (!connector_ && peripheral_)
+            connector_ = peripheral_->newConnectorWithDelegate(kq::weakAs<KWResourceOwnerDelegate>(this));
+        for (const auto& entry : writeFIFO_)
+            if (entry->completion) entry->written = false;
+        break;
+    case State::DiscoverServices:
+        if (auto p = platformPeripheral()) p->discoverServices(std::vector<KQUUID>{serviceUUID_});
+        setState(State::WaitingForServices);
+        break;
+    case State::DiscoverNextCharacteristics:
+        if (!services_.empty()) {
+            auto service = services_.front();
+            services_.erase(services_.begin());
+            if (auto p = platformPeripheral())
+                p->discoverCharacteristicsForService(std::vector<KQUUID>{characteristicUUID_}, service);
+            setState(State::WaitingForCharacteristics);
+        } else {
+            KQLogError(KWLogLibrary(), "KWCharacteristicWriter has no service left to search");
+            setState(State::Connecting);
+        }
+        break;
+    case State::Writing:
+        services_.clear();
+        write();
+        break;
+    case State::WaitingForServices:
+    case State::WaitingForCharacteristics:
+        break;
+    }
+}
+
+void KWCharacteristicWriter::write() {
+    if (state_ != State::Writing) return;
+    auto p = platformPeripheral();
+    // Begin blocks may queue further writes.
+    const auto snapshot = writeFIFO_;
+    for (const auto& entry : snapshot)
+        if (!entry->written) {
+            entry->written = true;
+            if (p && characteristic_)
+                p->writeValueForCharacteristicType(entry->data, characteristic_, RVCharacteristicWriteType::WithResponse);
+        }
+    for (const auto& entry : snapshot)
+        if (auto begin = std::exchange(entry->begin, nullptr)) begin();
+}
+
+void KWCharacteristicWriter::update() {
+    if (invalidated_) {
+        const auto error = writeError(666, "Writer invalidated");
+        const auto snapshot = writeFIFO_;
+        for (const auto& entry : snapshot) {
+            if (std::find(writeFIFO_.begin(), writeFIFO_.end(), entry) == writeFIFO_.end()) continue;
+            writeFIFO_.erase(std::find(writeFIFO_.begin(), writeFIFO_.end(), entry));
+            KWCancelTimer(entry->timer);
+            KQLogDefault(KWLogLibrary(), "KWCharacteristicWriter write cancelled");
+            if (auto completion = std::exchange(entry->completion, nullptr))
+                KWFactory::queue()->async([completion = std::move(completion), error] { completion(error); });
+        }
+        writeFIFO_.clear();
+        setState(State::Idle);
+        for (auto* resource : {static_cast<KWResource*>(central_.get()), static_cast<KWResource*>(peripheral_.get()),
+                               connector_.get()})
+            if (resource) resource->invalidate();
+        central_.reset();
+        peripheral_.reset();
+        connector_.reset();
+        return;
+    }
+    if (writeFIFO_.empty()) {
+        setState(State::Idle);
+        return;
+    }
+    if (isAvailable(central_) && isAvailable(connector_)) {
+        switch (state_) {
+        case State::Connecting:
+            setState(State::DiscoverServices);
+            break;
+        case State::WaitingForServices:
+            if (!services_.empty()) setState(State::DiscoverNextCharacteristics);
+            break;
+        case State::WaitingForCharacteristics:
+            if (characteristic_) setState(State::Writing);
+            break;
+        case State::Idle:
+            setState(State::Connecting);
+            break;
+        default:
+            break;
+        }
+    } else {
+        setState(State::Connecting);
+    }
+}
+
+void KWCharacteristicWriter::resourceAvailabilityDidChange(const std::shared_ptr<KWResource>&) { update(); }
+
+void KWCharacteristicWriter::peripheralDidDiscoverServices(const std::shared_ptr<RVPeripheral>& peripheral,
+                                                           const KQErrorRef& error) {
+    if (!isObservedPeripheral(peripheral) || state_ != State::WaitingForServices) return;
+    if (error) {
+        setState(State::Connecting);
+    } else {
+        for (const auto& service : peripheral->services())
+            if (service->UUID() == serviceUUID_) services_.push_back(service);
+        if (services_.empty()) {
+            writeFinished(writeError(565, "Service not discovered"), nullptr);
+            return;
+        }
+    }
+    update();
+}
+
+void KWCharacteristicWriter::peripheralDidDiscoverCharacteristicsForServiceError(
+    const std::shared_ptr<RVPeripheral>& peripheral, const std::shared_ptr<RVService>& service,
+    const KQErrorRef& error) {
+    if (!isObservedPeripheral(peripheral) || state_ != State::WaitingForCharacteristics) return;
+    if (error) KQLogError(KWLogLibrary(), "KWCharacteristicWriter characteristic discovery: %@", error->description());
+    if (service)
+        for (const auto& characteristic : service->characteristics())
+            if (characteristic->UUID() == characteristicUUID_) {
+                characteristic_ = characteristic;
+                break;
+            }
+    if (characteristic_) {
+        setState(State::Writing);
+    } else if (!services_.empty()) {
+        setState(State::DiscoverNextCharacteristics);
+    } else {
+        writeFinished(writeError(575, "Characteristic not discovered"), nullptr);
+        return;
+    }
+    update();
+}
+
+void KWCharacteristicWriter::peripheralDidWriteValueForCharacteristicError(
+    const std::shared_ptr<RVPeripheral>& peripheral, const std::shared_ptr<RVCharacteristic>& characteristic,
+    const KQErrorRef& error) {
+    if (!isObservedPeripheral(peripheral) || state_ != State::Writing || !characteristic ||
+        characteristic->UUID() != characteristicUUID_)
+        return;
+    if (error && error->domain() == RVATTErrorDomain && error->code() == RVATTErrorRetryAfterReconnect) {
+        setState(State::Connecting);
+        update();
+        return;
+    }
+    writeFinished(error, nullptr);
+}
