@@ -575,7 +575,7 @@ void RVPairingAgent::unpairPeer(const std::shared_ptr<RVPeer>& peer) {
     if (!peer) return;
     r.record("unpair", {{"peer", peer->identifier()}});
     auto* rec = r.recordOf(peer->identifier());
-    if (!rec || !rec->paired) return;
+    if (!rec || !rec->paired || rec->script.pairing.ignoresUnpair) return;
     rec->paired = false;
     r.forEachAgent(
         peer->identifier(),

@@ -54,6 +54,8 @@ struct RVTestPairing {
     RVTestPairingOutcome outcome = RVTestPairingOutcome::Complete;
     KQErrorRef failError;  // default: RVInternalErrorAuthenticationFailed
     KQUUID earlierIdentifier;
+    // The stack neither confirms an unpair request nor carries it out.
+    bool ignoresUnpair = false;
 };
 
 struct RVTestPeer {

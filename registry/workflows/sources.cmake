@@ -6,6 +6,7 @@ set(REGISTRY_WORKFLOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KWRoutingSlipEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWRoutingSlip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWSagaTransactionCreateUnpairTriggerFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWMassUnpairer.cpp
 )
 set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTestSupport.cpp
@@ -13,4 +14,5 @@ set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaOperandTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaServicesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTransactionCreateUnpairTriggerFileTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWMassUnpairerTests.cpp
 )
