@@ -235,6 +235,34 @@ TEST_F(KWCharacteristicTest, ReaderIgnoresOtherPeripheralsAndAnsweringAfterTheDe
     EXPECT_FALSE(RVTesting::isConnected(uuid));
 }
 
+TEST_F(KWCharacteristicTest, ReaderRetriesTheFirstThreeFailuresAndReportsTheFourth) {
+    struct Case {
+        int failures;
+        std::string outcome;
+        int reads;
+    };
+    const Case cases[] = {{2, "read v", 3}, {10, std::string("failed ") + RVATTErrorDomain + " 14", 4}};
+    int n = 1;
+    for (const auto& c : cases) {
+        recorder->outcomes.clear();
+        int reads = 0;
+        auto ch = characteristic(kChar, "v");
+        ch.readHandler = [&reads, failures = c.failures] {
+            RVTestAttResult result;
+            if (++reads <= failures) result.att = RVATTErrorUnlikelyError;
+            result.value = bytes("v");
+            return result;
+        };
+        addWatchWithGatt({service(kService, {ch})}, n++);
+        startReader();
+        advance(5);
+        EXPECT_EQ(recorder->outcomes, std::vector<std::string>{c.outcome}) << c.failures;
+        EXPECT_EQ(reads, c.reads) << c.failures;
+        onEngine([&] { reader.reset(); });
+        advance(3);
+    }
+}
+
 TEST(KWCharacteristicNamesTest, StateNamesAndTheUnknownValue) {
     EXPECT_EQ(KWCharacteristicReader::stringForKWCharacteristicReaderState(0), "KWCharacteristicReaderStateIdle");
     EXPECT_EQ(KWCharacteristicReader::stringForKWCharacteristicReaderState(6), "KWCharacteristicReaderStateReading");
