@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/core/KQShared.h"
@@ -107,8 +108,8 @@ private:
             if (k) key_ = *k;
         } else {
             std::string folder = KQRoot::resolve(kFolder);
-            std::string parent = folder.substr(0, folder.rfind('/'));
-            ::mkdir(parent.c_str(), 0755);
+            std::error_code ignored;
+            std::filesystem::create_directories(folder.substr(0, folder.rfind('/')), ignored);
             if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
                 KQLogError(logHandle(), "Cannot create keychain folder %{public}@: errno %d", folder, errno);
                 return;
