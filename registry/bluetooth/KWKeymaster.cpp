@@ -12,14 +12,12 @@
 namespace {
 
 const KQData& padBytes(bool forEncryption) {
-    static const KQData sealing = [] {
-        auto& bytes = KQUUID::initWithUUIDString(KWMigrationKeyConstants::kSealingPad)->bytes();
+    auto bytesOf = [](const char* uuid) {
+        const auto bytes = KQUUID::initWithUUIDString(uuid)->bytes();
         return KQData(bytes.begin(), bytes.end());
-    }();
-    static const KQData opening = [] {
-        auto& bytes = KQUUID::initWithUUIDString(KWMigrationKeyConstants::kOpeningPad)->bytes();
-        return KQData(bytes.begin(), bytes.end());
-    }();
+    };
+    static const KQData sealing = bytesOf(KWMigrationKeyConstants::kSealingPad);
+    static const KQData opening = bytesOf(KWMigrationKeyConstants::kOpeningPad);
     return forEncryption ? sealing : opening;
 }
 
