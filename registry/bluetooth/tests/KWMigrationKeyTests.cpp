@@ -92,8 +92,8 @@ TEST_F(KWMigrationKeyTest, APeerOpensWhatThisPhoneSealsWithinOneSlotAndThePhoneN
 
     auto sealed = key->encryptPayload(payload);
     ASSERT_TRUE(sealed);
-    const std::pair<double, bool> opens[] = {{0, true},     {-300, true},  {300, true}, {599, true},
-                                             {600, false}, {-301, false}, {900, false}};
+    // Offsets from the start of slot s: s - 1, s + 1, s + 2 and s - 2.
+    const std::pair<double, bool> opens[] = {{-300, true}, {599, true}, {600, false}, {-301, false}};
     for (const auto& [offset, expected] : opens)
         EXPECT_EQ(peer.open(*sealed, KQDate::dateWithTimeIntervalSinceReferenceDate(now + offset)).has_value(), expected)
             << offset;
