@@ -30,6 +30,9 @@ const KQLogHandle& runtimeLog() {
 
 std::atomic<bool> gExitWhenClean{false};
 
+std::mutex gTerminationMutex;
+std::function<void()> gTerminationHandler;
+
 [[noreturn]] void endProcess(int status) {
     std::fflush(nullptr);
     std::_Exit(status);
@@ -69,6 +72,13 @@ bool KQDaemonRuntime::isIdle() {
 
 void KQDaemonRuntime::exitWhenClean() { gExitWhenClean = true; }
 
+void KQDaemonRuntime::setTerminationHandler(std::function<void()> handler) {
+    std::lock_guard lock(gTerminationMutex);
+    gTerminationHandler = std::move(handler);
+}
+
+void KQDaemonRuntime::exitNow(int status) { endProcess(status); }
+
 int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, std::function<void()> setup) {
     (void)argc;
     (void)argv;
@@ -81,7 +91,15 @@ int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, std::f
 
     static std::vector<KQSignalSourceRef> signals;
     for (int sig : {SIGTERM, SIGINT}) {
-        auto source = KQSignalSource::create(sig, KQQueue::main(), [name] {
+        auto source = KQSignalSource::create(sig, KQQueue::main(), [name, sig] {
+            if (sig == SIGTERM) {
+                std::function<void()> handler;
+                {
+                    std::lock_guard lock(gTerminationMutex);
+                    handler = gTerminationHandler;
+                }
+                if (handler) return handler();
+            }
             KQLogDefault(runtimeLog(), "%{public}@ terminating", name);
             endProcess(0);
         });

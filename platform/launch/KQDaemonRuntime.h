@@ -25,4 +25,9 @@ public:
     static bool isIdle();
     // Ends the process (status 0) at the next moment it is idle.
     static void exitWhenClean();
+    // A daemon that decides itself when SIGTERM ends it: the handler runs on
+    // the main queue in place of the exit (SIGINT still exits). Set it in setup.
+    static void setTerminationHandler(std::function<void()> handler);
+    // Flushes output and ends the process now.
+    [[noreturn]] static void exitNow(int status);
 };

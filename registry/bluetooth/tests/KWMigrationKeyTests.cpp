@@ -228,6 +228,18 @@ TEST_F(KWMigrationKeyTest, TheKeymasterIdlesUntilTheFirstKeyThenCreatesTheMissin
     EXPECT_EQ(key->availability(), KWResourceAvailability::ResourceIsBecomingAvailable);
 }
 
+TEST_F(KWMigrationKeyTest, AKeyWantedWhileLockedIsLookedForAtTheUnlock) {
+    KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
+    makeKeymaster(true);
+    auto key = takeKey();
+    EXPECT_EQ(key->availability(), KWResourceAvailability::ResourceIsBecomingAvailable);
+    EXPECT_TRUE(keymaster->holdsKeyDistributionAssertion());
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    runUntilIdle();
+    EXPECT_EQ(key->availability(), KWResourceAvailability::ResourceIsAvailable);
+    EXPECT_TRUE(record(kName, KWKeychainGroupCurrent));
+}
+
 TEST_F(KWMigrationKeyTest, NotAllowedToCreateItWaitsForTheKeyToArriveBySync) {
     makeKeymaster(true, [] { return false; });
     auto key = takeKey();
