@@ -14,6 +14,7 @@
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/notify/KQKelpra.h"
+#include "twinsync/core/XTDSchedulerOWDLogger.h"
 #include "twinsync/core/XTDSchedulerQLXObserver.h"
 #include "twinsync/core/XTDSchedulerRiluLogger.h"
 #include "twinsync/core/XTDSchedulerWattbookger.h"
@@ -157,9 +158,9 @@ std::shared_ptr<XTDaemon> XTDaemon::init() {
 }
 
 void XTDaemon::addLoggersIfNeeded() {
-    // Report metrics join after the power events once they exist.
     std::vector<std::shared_ptr<XTDSchedulerObserver>> loggers{
-        XTDSchedulerQLXObserver::init(), XTDSchedulerRiluLogger::defaultLogger(), XTDSchedulerWattbookger::init()};
+        XTDSchedulerQLXObserver::init(), XTDSchedulerRiluLogger::defaultLogger(), XTDSchedulerWattbookger::init(),
+        XTDSchedulerOWDLogger::defaultLogger()};
     auto scheduler = XTDScheduler::sharedScheduler();
     for (const auto& logger : loggers) scheduler->addSchedulerObserver(logger);
     loggers_ = std::move(loggers);

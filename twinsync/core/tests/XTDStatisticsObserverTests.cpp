@@ -7,7 +7,10 @@
 #include "platform/diagnostics/KQAggregateCounters.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/launch/KQPowerTesting.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/prefs/KQPreferences.h"
 #include "twinsync/core/XTDQLXServiceStatistics.h"
+#include "twinsync/core/XTDSchedulerOWDLogger.h"
 #include "twinsync/core/XTDSchedulerQLXObserver.h"
 #include "twinsync/core/XTDSchedulerRiluLogger.h"
 #include "twinsync/core/XTDSchedulerWattbookger.h"
@@ -52,6 +55,8 @@ struct Act {
     State state = State::NotStarted;
     bool sent = false;
     KQErrorRef error = nullptr;
+    uint64_t interruptions = 0;
+    bool dropout = false;
 };
 
 class XTDStatisticsObserverTests : public XTDTestFixture {
@@ -62,7 +67,8 @@ protected:
         for (const auto& a : acts)
             activities.push_back(
                 XTYSyncSessionActivity::initWithActivityInfoProgressErrorStateFinishedSendingInterruptionCountStartDropoutCountSawADropout(
-                    info(a.label), a.state == State::Finished ? 1.0 : 0.0, a.error, a.state, a.sent, 0, 0, false));
+                    info(a.label), a.state == State::Finished ? 1.0 : 0.0, a.error, a.state, a.sent, a.interruptions, 0,
+                    a.dropout));
         return XTYSyncSession::initWithPairingIdentifierSwitchIndexSessionIdentifierTypeSupportsMigrationActivitiesState(
             watch, 1, sessionIdentifier, type, false, std::move(activities), state);
     }
@@ -74,6 +80,25 @@ protected:
         observer.schedulerDidUpdateSyncSessionWithUpdate(
             nullptr, XTYSyncSessionUpdate::initWithOriginalSessionUpdatedSession(current, next));
         current = next;
+    }
+    KQURL owdURL() { return KQURL::fileURLWithPath(storageDirectory() + "/OWDLogger.dat"); }
+    void mapActivities(const KQDictionary& map) {
+        writeFile(XTYActivityServiceMapPath(),
+                  *KQPlist::dataFromValue(KQDictionary{{"activity-service", map}}, KQPlistFormat::XML));
+    }
+    // The submitted reports by name, in submission order.
+    static std::vector<std::shared_ptr<OWDTwinSyncSyncReport>> reports() {
+        std::vector<std::shared_ptr<OWDTwinSyncSyncReport>> out;
+        for (const auto& m : KQDiagnosticsTesting::submittedMetrics(XTDSyncReportMetricIdentifier)) {
+            EXPECT_EQ(m.componentId, 62u);
+            out.push_back(OWDTwinSyncSyncReport::initWithData(m.bytes));
+        }
+        return out;
+    }
+    static std::shared_ptr<OWDTwinSyncSyncReport> named(const std::string& name) {
+        for (const auto& r : reports())
+            if (r && r->activityName() == name) return r;
+        return nullptr;
     }
     KQURL riluURL() { return KQURL::fileURLWithPath(storageDirectory() + "/riluLogger.dat"); }
     static std::optional<int64_t> counter(const std::string& key) { return KQDiagnosticsTesting::counterValue(key); }
@@ -347,7 +372,7 @@ TEST_F(XTDStatisticsObserverTests, EachObserverCallsItsClearBlockOnce) {
     std::vector<std::shared_ptr<XTDSchedulerObserver>> observers{
         XTDSchedulerQLXObserver::initWithStatisticsRequest(script.request()),
         XTDSchedulerRiluLogger::initWithSessionStateURL(XTDSchedulerRiluSessionState::init(), riluURL()),
-        XTDSchedulerWattbookger::init()};
+        XTDSchedulerWattbookger::init(), XTDSchedulerOWDLogger::loggerRestoredFromURL(owdURL(), script.request())};
     auto s = make({{"a"}}, XTYSyncSessionState::NotStarted);
     for (const auto& o : observers) {
         o->schedulerWillStartSyncSession(nullptr, s);
@@ -357,6 +382,140 @@ TEST_F(XTDStatisticsObserverTests, EachObserverCallsItsClearBlockOnce) {
         runUntilIdle();
         EXPECT_EQ(calls, 1);
     }
+}
+
+// --- report metrics
+
+TEST_F(XTDStatisticsObserverTests, ReportsPerActivitySessionAndUnmappedService) {
+    mapActivities(KQDictionary{{"a", KQArray{"svcA"}}});
+    ScriptedStatistics script;
+    KQDictionary end{{"syncMessagesStats", KQDictionary{{"svcA", serviceCounts(1000, 10, 900, 9)}}},
+                     {"defaultMessagesStats", KQDictionary{{"other", serviceCounts(50, 1, 40, 1)}}}};
+    script.snapshots = {KQDictionary{{"syncMessagesStats", KQDictionary{{"svcA", serviceCounts(0, 0, 0, 0)}}}}, end};
+    auto logger = XTDSchedulerOWDLogger::loggerRestoredFromURL(owdURL(), script.request());
+    auto failure = KQError::errorWithDomain("test", 7);
+    start(*logger, make({{"a"}}, XTYSyncSessionState::NotStarted));
+    runUntilIdle();
+    update(*logger, make({{"a", State::Running}}, XTYSyncSessionState::Running));
+    runUntilIdle();
+    EXPECT_TRUE(fileExists(owdURL().path()));
+    advance(2.5);
+    update(*logger, make({{"a", State::Finished, true, failure}}, XTYSyncSessionState::Running));
+    runUntilIdle();
+    advance(1);
+    update(*logger, make({{"a", State::Finished, true, failure}}, XTYSyncSessionState::Complete));
+    runUntilIdle();
+
+    ASSERT_EQ(reports().size(), 3u);
+    auto a = named("a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->syncDuration(), 2500000000u);
+    EXPECT_EQ(a->syncErrorCode(), 7u);
+    EXPECT_EQ(a->recordCount(), 9u);
+    EXPECT_EQ(a->syncByteCount(), 900u);
+    EXPECT_EQ(a->defaultByteCount(), 0u);
+    EXPECT_FALSE(a->isAutomated());
+    auto session = named("initialSyncSession");
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->syncDuration(), 3500000000u);
+    EXPECT_EQ(session->syncErrorCode(), 0u);
+    EXPECT_EQ(session->recordCount(), 10u);
+    EXPECT_EQ(session->syncByteCount(), 900u);
+    EXPECT_EQ(session->defaultByteCount(), 40u);
+    auto other = named("service-other");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->syncDuration(), 0u);
+    EXPECT_EQ(other->recordCount(), 1u);
+    EXPECT_EQ(other->defaultByteCount(), 50u);  // queued bytes
+    EXPECT_FALSE(fileExists(owdURL().path()));
+    EXPECT_TRUE(logger->sessionState()->stateDictionary().empty());
+}
+
+TEST_F(XTDStatisticsObserverTests, AnInterruptedActivityReportsOneTimeoutAndItsLastRun) {
+    ScriptedStatistics script;
+    script.snapshots = {KQDictionary{}};
+    auto logger = XTDSchedulerOWDLogger::loggerRestoredFromURL(owdURL(), script.request());
+    auto step = [&](const std::vector<Act>& acts, XTYSyncSessionState state) {
+        update(*logger, make(acts, state));
+        runUntilIdle();
+    };
+    start(*logger, make({{"a"}}, XTYSyncSessionState::NotStarted));
+    runUntilIdle();
+    step({{"a", State::Running}}, XTYSyncSessionState::Running);
+    advance(5);
+    step({{"a", State::NotStarted, false, nullptr, 1, true}}, XTYSyncSessionState::Running);
+    advance(1);
+    step({{"a", State::Running, false, nullptr, 1, true}}, XTYSyncSessionState::Running);
+    advance(2);
+    step({{"a", State::Finished, true, nullptr, 1, true}}, XTYSyncSessionState::Running);
+    step({{"a", State::Finished, true, nullptr, 1, true}}, XTYSyncSessionState::Complete);
+
+    auto a = named("a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->timeoutCount(), 1u);
+    EXPECT_EQ(a->syncDuration(), 2000000000u);
+    EXPECT_TRUE(a->sawADropout());
+    auto session = named("initialSyncSession");
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->timeoutCount(), 1u);
+    EXPECT_TRUE(session->sawADropout());
+    EXPECT_EQ(session->syncDuration(), 8000000000u);
+}
+
+TEST_F(XTDStatisticsObserverTests, ARestartInMidSessionReportsTheWholeSessionOnceAndAutomated) {
+    KQPreferences::sharedInstance()->setValueForKey("com.orvane.veskapathmate.automationhelper",
+                                                    "_ShowInternalAutomationUI", true);
+    KQPreferences::sharedInstance()->synchronize("com.orvane.veskapathmate.automationhelper");
+    ScriptedStatistics script;
+    script.snapshots = {KQDictionary{}};
+    auto first = XTDSchedulerOWDLogger::loggerRestoredFromURL(owdURL(), script.request());
+    start(*first, make({{"a"}}, XTYSyncSessionState::NotStarted));
+    runUntilIdle();
+    update(*first, make({{"a", State::Running}}, XTYSyncSessionState::Running));
+    runUntilIdle();
+    advance(10);
+
+    auto restarted = XTDSchedulerOWDLogger::loggerRestoredFromURL(owdURL(), script.request());
+    EXPECT_TRUE(log().contains("Succeeded at unarchiving OWDLogger"));
+    start(*restarted, make({{"a", State::Running}}, XTYSyncSessionState::Running));
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Inheriting start datestamp for initialSyncSession"));
+    advance(5);
+    update(*restarted, make({{"a", State::Finished}}, XTYSyncSessionState::Complete));
+    runUntilIdle();
+
+    auto all = reports();
+    ASSERT_EQ(all.size(), 2u);
+    for (const auto& r : all) EXPECT_TRUE(r->isAutomated());
+    EXPECT_EQ(named("a")->syncDuration(), 15000000000u);
+    EXPECT_EQ(named("initialSyncSession")->syncDuration(), 15000000000u);
+}
+
+TEST_F(XTDStatisticsObserverTests, ABogusSnapshotDropsTheChannelsSegmentAndRebookmarks) {
+    ScriptedStatistics script;
+    auto channel = [](int64_t bytes) {
+        return KQDictionary{{"defaultMessagesStats", KQDictionary{{"s", serviceCounts(bytes, 1, bytes, 1)}}}};
+    };
+    script.snapshots = {channel(100), channel(50), channel(80)};
+    auto logger = XTDSchedulerOWDLogger::loggerRestoredFromURL(owdURL(), script.request());
+    start(*logger, make({{"a"}}, XTYSyncSessionState::NotStarted));
+    runUntilIdle();
+    update(*logger, make({{"a", State::Running}}, XTYSyncSessionState::Running));
+    update(*logger, make({{"a", State::Finished}}, XTYSyncSessionState::Running));
+    runUntilIdle();
+    update(*logger, make({{"a", State::Finished}}, XTYSyncSessionState::Complete));
+    runUntilIdle();
+    auto service = named("service-s");
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->defaultByteCount(), 30u);
+    EXPECT_EQ(named("initialSyncSession")->defaultByteCount(), 30u);
+}
+
+TEST_F(XTDStatisticsObserverTests, AnUnreadableOrPartialLoggerArchiveGivesAnEmptyLogger) {
+    writeFile(owdURL().path(), "garbage");
+    auto logger = XTDSchedulerOWDLogger::loggerRestoredFromURL(owdURL());
+    EXPECT_TRUE(logger->sessionState()->stateDictionary().empty());
+    EXPECT_TRUE(log().contains("No OWDLogger at"));
 }
 
 }  // namespace
