@@ -41,14 +41,7 @@ std::shared_ptr<XTDSchedulerOWDSessionState> XTDSchedulerOWDSessionState::init()
 
 std::shared_ptr<XTDSchedulerOWDSessionState> XTDSchedulerOWDSessionState::initWithCoder(KQCoder& coder) {
     auto state = init();
-    KQValue dictionary = coder.decodeObjectOfClassesForKey(
-        {KQValueClasses::dictionary(), KQValueClasses::string(), KQValueClasses::date(), KQValueClasses::number()},
-        "sessionState");
-    if (dictionary.isDictionary()) {
-        state->stateDictionary_ = dictionary.dictionaryValue();
-    } else {
-        KQLogError(log(), "Failed unarchiving XTDSchedulerOWDSessionState");
-    }
+    state->stateDictionary_ = XTDDecodeSessionStateDictionary(coder, "Failed unarchiving XTDSchedulerOWDSessionState");
     return state;
 }
 
@@ -339,20 +332,11 @@ void XTDSchedulerOWDLogger::schedulerDidUpdateSyncSessionWithUpdate(const std::s
 }
 
 void XTDSchedulerOWDLogger::saveSessionState() {
-    if (!url_) return;
-    KQErrorRef error;
-    XTDFileManager::createParentDirectoryOfURL(*url_);
-    auto data = KQKeyedArchiver::archivedDataWithRootObject(KQValue(self()), &error);
-    if (!data || !KQFileManager::defaultManager()->writeData(*data, url_->path(), KQDataWritingAtomic, &error))
-        KQLogError(log(), "Couldn't save session state to disk.");
+    if (url_) XTDSaveArchive(KQValue(self()), *url_);
 }
 
 void XTDSchedulerOWDLogger::clearSessionState() {
-    KQErrorRef error;
-    if (url_ && !KQFileManager::defaultManager()->removeItemAtPath(url_->path(), &error)) {
-        KQLogError(log(), "XTDSchedulerOWDLogger - error clearing session state %{public}@",
-                   error ? error->description() : std::string("(null)"));
-    }
+    if (url_) XTDRemoveArchive(*url_, "XTDSchedulerOWDLogger");
     initialize();
 }
 

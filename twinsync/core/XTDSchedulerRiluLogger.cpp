@@ -21,14 +21,7 @@ std::shared_ptr<XTDSchedulerRiluSessionState> XTDSchedulerRiluSessionState::init
 
 std::shared_ptr<XTDSchedulerRiluSessionState> XTDSchedulerRiluSessionState::initWithCoder(KQCoder& coder) {
     auto state = init();
-    KQValue dictionary = coder.decodeObjectOfClassesForKey(
-        {KQValueClasses::dictionary(), KQValueClasses::date(), KQValueClasses::string(), KQValueClasses::number()},
-        "sessionState");
-    if (dictionary.isDictionary()) {
-        state->stateDictionary_ = dictionary.dictionaryValue();
-    } else {
-        KQLogError(XTYDaemonLogFacility(), "Failed unarchiving XTDSchedulerRiluSessionState");
-    }
+    state->stateDictionary_ = XTDDecodeSessionStateDictionary(coder, "Failed unarchiving XTDSchedulerRiluSessionState");
     return state;
 }
 
@@ -167,22 +160,10 @@ void XTDSchedulerRiluLogger::didFinishSession() {
     clearSessionState();
 }
 
-void XTDSchedulerRiluLogger::saveSessionState() {
-    KQErrorRef error;
-    XTDFileManager::createParentDirectoryOfURL(sessionStateURL_);
-    auto data = KQKeyedArchiver::archivedDataWithRootObject(KQValue(sessionState_), &error);
-    if (!data || !KQFileManager::defaultManager()->writeData(*data, sessionStateURL_.path(),
-                                                             KQDataWritingAtomic, &error)) {
-        KQLogError(XTYDaemonLogFacility(), "Couldn't save session state to disk.");
-    }
-}
+void XTDSchedulerRiluLogger::saveSessionState() { XTDSaveArchive(KQValue(sessionState_), sessionStateURL_); }
 
 void XTDSchedulerRiluLogger::clearSessionState() {
-    KQErrorRef error;
-    if (!KQFileManager::defaultManager()->removeItemAtPath(sessionStateURL_.path(), &error)) {
-        KQLogError(XTYDaemonLogFacility(), "XTDSchedulerRiluLogger - error clearing session state %{public}@",
-                   error ? error->description() : std::string("(null)"));
-    }
+    XTDRemoveArchive(sessionStateURL_, "XTDSchedulerRiluLogger");
     sessionState_ = XTDSchedulerRiluSessionState::init();
 }
 
