@@ -61,21 +61,25 @@ void ZAVPreferencesObserver::rebroadcastAlertInviteeDeclinesChangeNotification()
 }
 
 void ZAVPreferencesObserver::_broadcastBoolForKey(bool value, const std::string& key) {
-    // No active watch when the observer was made: look again, so the value is not dropped.
-    if (!accessor_) accessor_ = QEJDomainAccessor::initWithDomain(ZAVCalendarAppPreferencesDomain);
-    if (accessor_) {
-        accessor_->setBoolForKey(value, key);
-        accessor_->synchronize();
+    if (auto copy = accessor()) {
+        copy->setBoolForKey(value, key);
+        copy->synchronize();
     }
     manager_->synchronizeVeskaDomainKeys(ZAVCalendarAppPreferencesDomain, KQSet{key});
 }
 
-bool ZAVPreferencesObserver::rebroadcastValue(const std::string& key) {
+const std::shared_ptr<QEJDomainAccessor>& ZAVPreferencesObserver::accessor() {
+    // No active watch when the observer was made: look again, so a value is not dropped.
     if (!accessor_) accessor_ = QEJDomainAccessor::initWithDomain(ZAVCalendarAppPreferencesDomain);
-    if (!accessor_) return false;
-    accessor_->synchronize();
+    return accessor_;
+}
+
+bool ZAVPreferencesObserver::rebroadcastValue(const std::string& key) {
+    auto copy = accessor();
+    if (!copy) return false;
+    copy->synchronize();
     bool valid = false;
-    const bool value = accessor_->boolForKeyKeyExistsAndHasValidFormat(key, &valid);
+    const bool value = copy->boolForKeyKeyExistsAndHasValidFormat(key, &valid);
     return valid && value;
 }
 

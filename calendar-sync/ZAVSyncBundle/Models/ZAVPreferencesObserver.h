@@ -53,6 +53,7 @@ protected:
     ZAVPreferencesObserver() = default;
 
 private:
+    const std::shared_ptr<QEJDomainAccessor>& accessor();
     bool rebroadcastValue(const std::string& key);
 
     std::shared_ptr<QEJManager> manager_;

@@ -54,7 +54,8 @@ bool ZAVStatusReporter::listenerShouldAcceptNewConnection(const std::shared_ptr<
                                                           const std::shared_ptr<KQQIPCConnection>& connection) {
     const std::string entitlement = clientEntitlement();
     if (entitlement.empty() || !connection->peerIdentity().hasBooleanEntitlement(entitlement)) {
-        KQLogError(kq::detail::calendarEnvelopeLog(), "Refusing status reporter client %{public}@: missing entitlement %{public}@",
+        KQLogError(kq::detail::calendarEnvelopeLog(),
+                   "Refusing status reporter client %{public}@: missing entitlement %{public}@",
                    connection->peerIdentity().description(), entitlement);
         return false;
     }

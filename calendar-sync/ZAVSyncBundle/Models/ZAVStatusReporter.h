@@ -22,7 +22,8 @@ class ZAVEnvironment;
 inline constexpr const char ZAVStatusReporterServiceName[] = "com.orvane.datebooksync.statusreporter";
 inline constexpr const char ZAVDatebookSyncPreferencesDomain[] = "com.orvane.DatebookSync";
 inline constexpr const char ZAVStatusReporterClientEntitlementKey[] = "StatusReporterClientEntitlement";
-inline constexpr const char ZAVStatusReporterDefaultClientEntitlement[] = "com.orvane.datebooksync.statusreporter.client";
+inline constexpr const char ZAVStatusReporterDefaultClientEntitlement[] =
+    "com.orvane.datebooksync.statusreporter.client";
 inline constexpr const char ZAVFaultCountKey[] = "FaultCount";
 
 class ZAVStatusReporterProtocol {

@@ -61,7 +61,8 @@ TEST_F(ZAVPreferencesObserverTest, DirectMirrorTableAndTheTimeZoneRequest) {
     EXPECT_EQ(journal[0].domain, ZAVCalendarAppPreferencesDomain);
     EXPECT_EQ(journal[0].keys, (std::vector<std::string>{"TimeZoneCityArray", "ViewedTimeZone",
                                                           "ViewedTimeZoneAutomatic", "ViewedTimeZoneChosen"}));
-    EXPECT_EQ(journal[0].values, (KQDictionary{{"ViewedTimeZone", "Europe/Paris"}, {"ViewedTimeZoneAutomatic", false}}));
+    EXPECT_EQ(journal[0].values,
+              (KQDictionary{{"ViewedTimeZone", "Europe/Paris"}, {"ViewedTimeZoneAutomatic", false}}));
 
     EXPECT_TRUE(observer->handleKelpraNotificationOfName("overlayCalendarID"));
     EXPECT_TRUE(observer->handleKelpraNotificationOfName("LastDeselectedCalendarSyncHashes"));
@@ -139,6 +140,19 @@ TEST_F(ZAVPreferencesObserverTest, RebroadcastKeyAbsentOrNotABooleanReadsFalse) 
         EXPECT_EQ(observer->showDeclinedEvents(), c.expected);
         EXPECT_EQ(observer->alertInviteeDeclines(), c.expected);
     }
+}
+
+TEST_F(ZAVPreferencesObserverTest, MadeWithoutAnActiveWatchItWritesOnceOneIsActive) {
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    ASSERT_FALSE(QEJDomainAccessor::initWithDomain(ZAVCalendarAppPreferencesDomain));
+    auto early = ZAVPreferencesObserver::init();
+    EXPECT_FALSE(early->showDeclinedEvents());
+    registry->setActiveDevice(watch);
+    runUntilIdle();
+    KQCalendarPreferences::sharedPreferences()->setShowDeclinedEvents(true);
+    early->rebroadcastShowDeclinedChangeNotification();
+    EXPECT_EQ(watchCopy()->objectForKey(ZAVShowDeclinedEventsRebroadcastKey), KQValue(true));
 }
 
 class ZAVPreferencesObserverWatchSideTest : public ZAVPreferencesObserverTest {

@@ -23,7 +23,8 @@ protected:
     }
     // A "deltaSync" tracker with the controller's clip, loaded.
     std::shared_ptr<ZAVStatTracker> delta(bool* loaded = nullptr) {
-        auto tracker = ZAVStatTracker::initWithEnvironmentNameDefaultMeanDefaultStddev(environment, "deltaSync", 300, 20);
+        auto tracker =
+            ZAVStatTracker::initWithEnvironmentNameDefaultMeanDefaultStddev(environment, "deltaSync", 300, 20);
         tracker->setMinTimeout(120);
         tracker->setMaxTimeout(14400);
         const bool found = tracker->load();

@@ -87,8 +87,8 @@ TEST_F(ZAVStatusReporterTest, AnswersWhetherFaultsAreCountedAtTheMomentOfTheCall
 TEST_F(ZAVStatusReporterTest, RefusesClientsWithoutTheEntitlementOrWhenTheSettingIsEmpty) {
     setFaultCount(3);
     EXPECT_EQ(ask(KQPeerIdentity::withBundleIdentifier("com.test.Other", {})), std::nullopt);
-    EXPECT_EQ(ask(KQPeerIdentity::withBundleIdentifier("com.test.Other", {{ZAVStatusReporterDefaultClientEntitlement, false}})),
-              std::nullopt);
+    const KQDictionary saysNo{{ZAVStatusReporterDefaultClientEntitlement, false}};
+    EXPECT_EQ(ask(KQPeerIdentity::withBundleIdentifier("com.test.Other", saysNo)), std::nullopt);
     EXPECT_EQ(phoneLinesContaining("Refusing status reporter client"), 2u);
 
     auto prefs = KQPreferences::sharedInstance();
