@@ -69,6 +69,16 @@ bool KQDaemonRuntime::isIdle() {
 
 void KQDaemonRuntime::exitWhenClean() { gExitWhenClean = true; }
 
+namespace {
+std::mutex gTerminationMutex;
+std::function<void()> gTerminationHandler;
+}  // namespace
+
+void KQDaemonRuntime::setTerminationHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lock(gTerminationMutex);
+    gTerminationHandler = std::move(handler);
+}
+
 int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, std::function<void()> setup) {
     (void)argc;
     (void)argv;
@@ -81,7 +91,16 @@ int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, std::f
 
     static std::vector<KQSignalSourceRef> signals;
     for (int sig : {SIGTERM, SIGINT}) {
-        auto source = KQSignalSource::create(sig, KQQueue::main(), [name] {
+        auto source = KQSignalSource::create(sig, KQQueue::main(), [name, sig] {
+            std::function<void()> handler;
+            if (sig == SIGTERM) {
+                std::lock_guard<std::mutex> lock(gTerminationMutex);
+                handler = gTerminationHandler;
+            }
+            if (handler) {
+                handler();
+                return;
+            }
             KQLogDefault(runtimeLog(), "%{public}@ terminating", name);
             endProcess(0);
         });

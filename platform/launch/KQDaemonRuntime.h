@@ -21,6 +21,11 @@ class KQDaemonRuntime {
 public:
     static int main(int argc, char** argv, const std::string& name, std::function<void()> setup);
 
+    // SIGTERM runs `handler` on the main queue instead of ending the process
+    // (the launch host then ends it with SIGKILL when it must). Call from
+    // `setup`; SIGINT still ends the process.
+    static void setTerminationHandler(std::function<void()> handler);
+
     // True when nothing keeps the process busy.
     static bool isIdle();
     // Ends the process (status 0) at the next moment it is idle.

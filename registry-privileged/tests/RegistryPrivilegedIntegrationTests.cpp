@@ -13,7 +13,7 @@
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/launch/KQLauncherDirectory.h"
 #include "platform/plist/KQPlist.h"
-#include "platform/tools/tests/IntegrationSupport.h"
+#include "platform/testing/KQIntegrationTest.h"
 
 namespace fs = std::filesystem;
 
