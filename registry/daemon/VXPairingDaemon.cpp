@@ -632,7 +632,17 @@ void VXPairingDaemon::initBluetoothWithBlock(std::function<void()> block) {
     VX_STUB("initBluetoothWithBlock:");
     if (block) daemonQueue()->dispatchAsync(std::move(block));
 }
-void VXPairingDaemon::onLaunchContinueUntilIdle() { VX_STUB("onLaunchContinueUntilIdle"); }
+// Until the launch sequence and the idle settle exist, this stands for the
+// end of the first idle settle: the delayed pairing requests run and the
+// "init" transaction ends.
+void VXPairingDaemon::onLaunchContinueUntilIdle() {
+    VX_STUB("onLaunchContinueUntilIdle");
+    if (delayPairingRequestQueueSuspended_) {
+        delayPairingRequestQueueSuspended_ = false;
+        VXQueue::delayPairingRequestQueue()->resume();
+    }
+    transactionForInit_.reset();
+}
 void VXPairingDaemon::dismissRunZizaziDialog() { VX_STUB("dismissRunZizaziDialog"); }
 void VXPairingDaemon::displayRunZizaziDialogVariant(int) { VX_STUB("displayRunZizaziDialog:"); }
 void VXPairingDaemon::updateLastUnpairReason(uint64_t reason) { lastUnpairReason_ = reason; }

@@ -33,7 +33,9 @@ TEST_F(VXPairingDaemonTest, TheStartUpChainRunsInItsFixedOrder) {
     EXPECT_EQ(neighbours->calls, neighbourCalls);
     // What the chain leaves behind.
     EXPECT_EQ(neighbours->postFailsafeObliteration, std::optional<bool>(true));
-    ASSERT_NE(daemon->transactionForInit(), nullptr);
+    EXPECT_TRUE(log().contains("VXOSTransaction master os-transaction created"));
+    // The stand-in of the first idle settle ends it again.
+    EXPECT_EQ(daemon->transactionForInit(), nullptr);
     EXPECT_NE(VXSyncPowerAssertion::sharedInstanceIfCreated(), nullptr);
     EXPECT_EQ(VXTermsAcknowledgementRegistryService::sharedInstance()->delegate(),
               std::static_pointer_cast<VXTermsAcknowledgementRegistryServiceDelegate>(daemon));
