@@ -1,5 +1,6 @@
 #include "registry/daemon/VXPairingDaemon.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "platform/core/KQShared.h"
@@ -10,6 +11,7 @@
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/notify/ZMNearbyWatchBulletinProvider.h"
 #include "registry/bluetooth/KWFactory.h"
 #include "registry/devicelink/VXConnectivityPublisher.h"
 #include "registry/devicelink/VXQueue.h"
@@ -27,6 +29,8 @@
 
 namespace {
 KQLogHandle log() { return vx_daemon_log(); }
+
+constexpr const char kBulletinServiceName[] = "com.orvane.veskaregistry-qws-alert";
 
 std::shared_ptr<VXQueue> daemonQueue() { return VXQueue::registryDaemonQueue(); }
 
@@ -76,7 +80,27 @@ VXPairingDaemon::~VXPairingDaemon() {
 
 const KQClass* VXPairingDaemon::proxyClass() const { return VXRegistryProxy::kqClass(); }
 
+// The state directory holds the watches' records and keys: the owner's only.
+// New files are owner-only through the process's umask; files left by an
+// older install or another tool are tightened here, never followed through a link.
+void VXPairingDaemon::_secureStateDirectory() {
+    namespace fs = std::filesystem;
+    const fs::path directory = VXDataFilePaths::pathToVeskaRegistryStateDirectory();
+    std::error_code error;
+    fs::create_directories(directory, error);
+    if (fs::symlink_status(directory, error).type() != fs::file_type::directory) {
+        KQLogError(log(), "registry state directory %{public}@ is not a directory", directory.string());
+        return;
+    }
+    fs::permissions(directory, fs::perms::owner_all, fs::perm_options::replace, error);
+    for (const auto& entry : fs::directory_iterator(directory, error)) {
+        if (entry.symlink_status(error).type() != fs::file_type::regular) continue;
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
+    }
+}
+
 void VXPairingDaemon::startChain() {
+    _secureStateDirectory();
     // Registry reads need no start-up: clients are served at once, and their
     // pairing calls wait on the pairing queue until the listener starts.
     VXPairingProxy::setPairingInterfaces(VXQIPCPairingInterface::serverExportedInterface(),
@@ -118,10 +142,16 @@ void VXPairingDaemon::stepB() {
     step("B.8.bulletin");
     if (auto bulletinQueue = VXQueue::nearbyWatchBulletinQueue()) {
         bulletinQueue->dispatchAsync([weak = kq::weakSelf(this)] {
-            // The nearby-watch bulletin provider is not built yet: nothing is shown.
-            if (auto self = weak.lock()) {
-                KQLogDefault(log(), "nearby-watch bulletins are not available");
-            }
+            auto connection =
+                ZMDataProviderConnection::initWithServiceNameOnQueue(kBulletinServiceName, daemonQueue()->queue());
+            auto provider = ZMNearbyWatchBulletinProvider::initWithDelegate({});
+            provider->applyConnection(connection);
+            daemonQueue()->dispatchAsync([weak, connection, provider] {
+                if (auto self = weak.lock()) {
+                    self->dataProviderConnection_ = connection;
+                    self->provider_ = provider;
+                }
+            });
         });
     }
     step("B.9.gates");

@@ -31,6 +31,8 @@
 #include "registry/store/VXTermsAcknowledgementRegistryService.h"
 
 class VXConnectivityPublisher;
+class ZMDataProviderConnection;
+class ZMNearbyWatchBulletinProvider;
 class VXMutableDevice;
 class VXOSTransaction;
 class VXSimpleReferenceCounter;
@@ -194,7 +196,8 @@ public:
     const std::shared_ptr<VXSimpleReferenceCounter>& pushingClients() const { return pushingClients_; }
     const std::shared_ptr<VXSimpleReferenceCounter>& discoveringClients() const { return discoveringClients_; }
     const std::shared_ptr<VXSimpleReferenceCounter>& advertisingClients() const { return advertisingClients_; }
-    bool hasBulletinProvider() const { return hasBulletinProvider_; }
+    const std::shared_ptr<ZMNearbyWatchBulletinProvider>& provider() const { return provider_; }
+    const std::shared_ptr<ZMDataProviderConnection>& dataProviderConnection() const { return dataProviderConnection_; }
     const std::shared_ptr<VXOSTransaction>& transactionForInit() const { return transactionForInit_; }
 
 protected:
@@ -202,6 +205,7 @@ protected:
 
 private:
     void startChain();
+    void _secureStateDirectory();
     void step(const std::string& name) { startupTrace_.push_back(name); }
     void stepA();
     void stepB();
@@ -220,7 +224,8 @@ private:
     std::shared_ptr<VXTermsAcknowledgementRegistryService> terms_;
     std::shared_ptr<VXStateMachine> activeMachine_;
     bool activeRecoveryHasSteps_ = false;
-    bool hasBulletinProvider_ = false;
+    std::shared_ptr<ZMNearbyWatchBulletinProvider> provider_;
+    std::shared_ptr<ZMDataProviderConnection> dataProviderConnection_;
 
     bool mirrorOfIsPaired_ = false;
     std::optional<KQUUID> mirrorOfActiveDeviceID_;

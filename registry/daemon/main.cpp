@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/launch/KQDaemonRuntime.h"
@@ -5,6 +6,8 @@
 #include "registry/daemon/VXPairingDaemonEntry.h"
 
 int main(int argc, char** argv) {
+    // Every file and folder the daemon makes is its owner's only.
+    ::umask(077);
     return KQDaemonRuntime::main(argc, argv, "veskaregistryd", [] {
         KQDaemonRuntime::setTerminationHandler([] { VXPairingDaemon::sharedInstance()->sigTerm(); });
         VXPairingDaemonEntry::start([](uint32_t seconds) { ::sleep(seconds); });

@@ -3,11 +3,14 @@
 // and the process entry's start-up delay.
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/log/KQLogTesting.h"
+#include "platform/notify/ZMNearbyWatchBulletinProvider.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/prefs/KQPreferences.h"
 #include "registry/daemon/VXPairingDaemonEntry.h"
 #include "registry/daemon/tests/VXPairingDaemonTestSupport.h"
 #include "registry/devicelink/VXQueue.h"
@@ -40,10 +43,49 @@ TEST_F(VXPairingDaemonTest, TheStartUpChainRunsInItsFixedOrder) {
     EXPECT_EQ(VXTermsAcknowledgementRegistryService::sharedInstance()->delegate(),
               std::static_pointer_cast<VXTermsAcknowledgementRegistryServiceDelegate>(daemon));
     EXPECT_TRUE(log().contains("onLaunchContinueUntilIdle"));
-    // Customer install: no bulletin queue, so no provider.
-    EXPECT_FALSE(daemon->hasBulletinProvider());
     EXPECT_TRUE(log().containsLine("[VXRegistryDaemon init]"));
 }
+
+TEST_F(VXPairingDaemonTest, TheStateDirectoryAndItsFilesAreTheOwnersOnly) {
+    namespace fs = std::filesystem;
+    const std::string directory = VXDataFilePaths::pathToVeskaRegistryStateDirectory();
+    fs::create_directories(directory);
+    fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    { std::ofstream(directory + "/left.archive") << "x"; }
+    fs::permissions(directory + "/left.archive", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::create_symlink("/etc/hostname", directory + "/link");
+    start();
+    EXPECT_EQ(fs::status(directory).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(directory + "/left.archive").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // A link is left alone, and so is what it points at.
+    EXPECT_TRUE(fs::is_symlink(directory + "/link"));
+}
+
+// The bulletin queue is decided once per process, so each case is its own test.
+struct BulletinCase {
+    bool internal;
+    bool preference;
+    bool provider;
+};
+class VXPairingDaemonBulletinTest : public VXPairingDaemonTest, public testing::WithParamInterface<BulletinCase> {};
+
+TEST_P(VXPairingDaemonBulletinTest, OnlyAnInternalInstallThatAsksForThemHasTheBulletinProvider) {
+    const BulletinCase c = GetParam();
+    KQDeviceTesting::setInternalInstall(c.internal);
+    KQPreferences::sharedInstance()->setValueForKey("com.orvane.VeskaRegistry", "notifyActiveWatchChanges", c.preference);
+    start();
+    EXPECT_EQ(daemon->provider() != nullptr, c.provider);
+    EXPECT_EQ(daemon->dataProviderConnection() != nullptr, c.provider);
+    if (c.provider) {
+        EXPECT_EQ(daemon->provider()->connection(), daemon->dataProviderConnection());
+        EXPECT_EQ(daemon->dataProviderConnection()->serviceName(), "com.orvane.veskaregistry-qws-alert");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installs, VXPairingDaemonBulletinTest,
+                         testing::Values(BulletinCase{false, true, false}, BulletinCase{true, false, false},
+                                         BulletinCase{true, true, true}));
 
 TEST_F(VXPairingDaemonTest, PairingCallsMadeBeforeTheListenerRunAfterItInOrder) {
     daemon = VXPairingDaemon::initWithNeighbours(neighbours);
