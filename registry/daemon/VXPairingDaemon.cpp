@@ -681,3 +681,54 @@ void VXPairingDaemon::beginDiscoveryWithDeviceIDToDiscover(bool, const std::opti
 }
 void VXPairingDaemon::startPushing() { VX_STUB("startPushing"); }
 void VXPairingDaemon::stopPushing() { VX_STUB("stopPushing"); }
+
+// The rest of the state machine's protocol; each belongs to later work.
+void VXPairingDaemon::cleanUpDevicesWithCompletion(bool, Completion completion) {
+    VX_STUB("cleanUpDevices:withCompletion:");
+    if (completion) completion();
+}
+void VXPairingDaemon::cancelCompanionBluetoothPairingRequest(const KQUUID&) {
+    VX_STUB("cancelCompanionBluetoothPairingRequest:");
+}
+void VXPairingDaemon::sendQIPCDeviceNeedsPasscodeMessagePasscode(const KQUUID&, const std::string&) {
+    VX_STUB("sendQIPCDeviceNeedsPasscodeMessage:passcode:");
+}
+void VXPairingDaemon::refreshPropertyCache() { VX_STUB("refreshPropertyCache"); }
+void VXPairingDaemon::deleteLocalPairingStoreWithCompletion(const KQUUID&, Completion completion) {
+    VX_STUB("deleteLocalPairingStore:withCompletion:");
+    if (completion) completion();
+}
+void VXPairingDaemon::sendQIPCOOBKeyChanged(const std::vector<uint8_t>&) { VX_STUB("sendQIPCOOBKeyChanged:"); }
+void VXPairingDaemon::sendQIPCBTPairRequestMessageWithCompletion(const KQUUID&, Completion completion) {
+    VX_STUB("sendQIPCBTPairRequestMessage:withCompletion:");
+    if (completion) daemonQueue()->dispatchAsync(std::move(completion));
+}
+void VXPairingDaemon::setRedisplayRunZizaziDialogTimer() { VX_STUB("setRedisplayRunZizaziDialogTimer"); }
+void VXPairingDaemon::createDeviceFromPairingRequestWithBlock(const std::string&,
+                                                             std::function<void(std::optional<KQUUID>)> block) {
+    VX_STUB("createDeviceFromPairingRequest:withBlock:");
+    if (block) block(std::nullopt);
+}
+void VXPairingDaemon::connectQLXDuringPairing() {
+    KQLogDefault(log(), "%s: trace", "connectQLXDuringPairing");
+    // The device-link service objects do not exist yet: nothing to connect.
+}
+void VXPairingDaemon::deleteUnexpectedQLXPairedDevices() { VX_STUB("deleteUnexpectedQLXPairedDevices"); }
+void VXPairingDaemon::updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(const std::shared_ptr<KWDevice>&,
+                                                                          const std::optional<KQUUID>& pairingID,
+                                                                          std::function<void(std::optional<KQUUID>)> block) {
+    VX_STUB("updateVXMutableDeviceFromKWDevice:withVXUUID:withBlock:");
+    if (block) block(pairingID);
+}
+void VXPairingDaemon::setPairingIDForBluetoothID(const KQUUID&, const KQUUID&) { VX_STUB("setPairingID:forBluetoothID:"); }
+void VXPairingDaemon::getPairedPairingIDForBluetoothIDCompletion(const KQUUID&,
+                                                                std::function<void(std::optional<KQUUID>)> completion) {
+    VX_STUB("getPairedPairingIDForBluetoothID:completion:");
+    if (completion) daemonQueue()->dispatchAsync([completion] { completion(std::nullopt); });
+}
+void VXPairingDaemon::unpairVXDeviceWithDeviceID(const KQUUID&) { VX_STUB("unpairVXDeviceWithDeviceID:"); }
+void VXPairingDaemon::createLocalPairingStoreAndNotifyPairingBeginningWithBlock(const KQUUID&, bool,
+                                                                               std::function<void(bool)> block) {
+    VX_STUB("createLocalPairingStore:andNotifyPairingBeginning:withBlock:");
+    if (block) daemonQueue()->dispatchAsync([block] { block(false); });
+}

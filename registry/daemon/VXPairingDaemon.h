@@ -166,7 +166,29 @@ public:
     void clearRedisplayRunZizaziAlertTimer() override;
     void pushVersion4CompatibilityMessageIfNeeded() override;
     void processEvent(const std::string& event) override;
-    bool isInternalInstall();
+    void cleanUpDevicesWithCompletion(bool activeDevicesMayGo, Completion completion) override;
+    void cancelCompanionBluetoothPairingRequest(const KQUUID& pairingID) override;
+    void sendQIPCDeviceNeedsPasscodeMessagePasscode(const KQUUID& pairingID, const std::string& passcode) override;
+    void refreshPropertyCache() override;
+    void deleteLocalPairingStoreWithCompletion(const KQUUID& pairingID, Completion completion) override;
+    void sendQIPCOOBKeyChanged(const std::vector<uint8_t>& oobKey) override;
+    void sendQIPCBTPairRequestMessageWithCompletion(const KQUUID& pairingID, Completion completion) override;
+    void updateLastUnpairReason(uint64_t reason) override;
+    void setRedisplayRunZizaziDialogTimer() override;
+    bool isInternalInstall() override;
+    void createDeviceFromPairingRequestWithBlock(const std::string& advertisedName,
+                                                 std::function<void(std::optional<KQUUID>)> block) override;
+    void connectQLXDuringPairing() override;
+    void deleteUnexpectedQLXPairedDevices() override;
+    void updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(const std::shared_ptr<KWDevice>& device,
+                                                              const std::optional<KQUUID>& pairingID,
+                                                              std::function<void(std::optional<KQUUID>)> block) override;
+    void setPairingIDForBluetoothID(const KQUUID& pairingID, const KQUUID& bluetoothID) override;
+    void getPairedPairingIDForBluetoothIDCompletion(const KQUUID& bluetoothID,
+                                                    std::function<void(std::optional<KQUUID>)> completion) override;
+    void unpairVXDeviceWithDeviceID(const KQUUID& pairingID) override;
+    void createLocalPairingStoreAndNotifyPairingBeginningWithBlock(const KQUUID& pairingID, bool notify,
+                                                                   std::function<void(bool)> block) override;
 
     // Stubs of later work the start-up chain calls (each logs its name).
     void pairingCompatibilityVersionInitWithCollection(const Collection& collection);
@@ -178,7 +200,6 @@ public:
     void onLaunchContinueUntilIdle();
     void dismissRunZizaziDialog();
     void displayRunZizaziDialogVariant(int variant);
-    void updateLastUnpairReason(uint64_t reason);
     void beginDiscoveryWithDeviceIDToDiscover(bool anyWatch, const std::optional<KQUUID>& pairingID);
     void startPushing();
     void stopPushing();
