@@ -5,7 +5,6 @@
 #include "platform/core/KQShared.h"
 #include "platform/log/KQLog.h"
 
-
 namespace {
 KQLogHandle bulletinLog() {
     static const KQLogHandle handle = KQLogCreate("kq", "bulletins");
@@ -32,7 +31,8 @@ Journal& journal() {
 
 std::shared_ptr<ZMDataProviderConnection> ZMDataProviderConnection::initWithServiceNameOnQueue(std::string serviceName,
                                                                                                KQQueueRef queue) {
-    return std::shared_ptr<ZMDataProviderConnection>(new ZMDataProviderConnection(std::move(serviceName), std::move(queue)));
+    return std::shared_ptr<ZMDataProviderConnection>(
+        new ZMDataProviderConnection(std::move(serviceName), std::move(queue)));
 }
 
 void ZMDataProviderConnection::invalidate() {

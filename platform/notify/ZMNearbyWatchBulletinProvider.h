@@ -22,7 +22,8 @@ class ZMDataProviderConnection : public KQObject {
     KQ_CLASS(ZMDataProviderConnection, KQObject)
 
 public:
-    static std::shared_ptr<ZMDataProviderConnection> initWithServiceNameOnQueue(std::string serviceName, KQQueueRef queue);
+    static std::shared_ptr<ZMDataProviderConnection> initWithServiceNameOnQueue(std::string serviceName,
+                                                                                KQQueueRef queue);
     const std::string& serviceName() const { return serviceName_; }
     const KQQueueRef& queue() const { return queue_; }
     void invalidate();
@@ -56,7 +57,7 @@ public:
     // Without a valid connection the bulletin is dropped (and logged).
     void insertZizaziBulletinWithTitleMessage(const std::string& title, const std::optional<std::string>& message);
     void insertZizaziBulletinWithTitleMessageExpiringAfter(const std::string& title,
-                                                          const std::optional<std::string>& message, double seconds);
+                                                           const std::optional<std::string>& message, double seconds);
 
 protected:
     explicit ZMNearbyWatchBulletinProvider(std::weak_ptr<ZMNearbyWatchBulletinProviderDelegate> delegate)

@@ -31,6 +31,8 @@ namespace {
 KQLogHandle log() { return vx_daemon_log(); }
 
 constexpr const char kBulletinServiceName[] = "com.orvane.veskaregistry-qws-alert";
+// The controller's own errors.
+constexpr const char kControllerErrorDomain[] = "com.orvane.VeskaRegistry";
 
 std::shared_ptr<VXQueue> daemonQueue() { return VXQueue::registryDaemonQueue(); }
 
@@ -43,6 +45,9 @@ SharedNeighbours& sharedNeighbours() {
     return shared;
 }
 }  // namespace
+
+// Operations of later work log their name.
+#define VX_STUB(name) KQLogDefault(log(), "%{public}s: not available yet", name)
 
 // ---- construction and the start-up chain
 
@@ -63,7 +68,8 @@ void VXPairingDaemon::setSharedNeighbours(std::shared_ptr<VXPairingDaemonNeighbo
     sharedNeighbours().neighbours = std::move(neighbours);
 }
 
-std::shared_ptr<VXPairingDaemon> VXPairingDaemon::initWithNeighbours(std::shared_ptr<VXPairingDaemonNeighbours> neighbours) {
+std::shared_ptr<VXPairingDaemon> VXPairingDaemon::initWithNeighbours(
+    std::shared_ptr<VXPairingDaemonNeighbours> neighbours) {
     KQLogDefault(log(), "[VXRegistryDaemon init]");
     auto daemon = std::shared_ptr<VXPairingDaemon>(new VXPairingDaemon(std::move(neighbours)));
     daemon->startChain();
@@ -292,7 +298,7 @@ void VXPairingDaemon::qipcStartListener() {
     auto make = [](VXSimpleReferenceCounter::Block allocate, VXSimpleReferenceCounter::Block free,
                    const std::shared_ptr<VXQueue>& queue) {
         return VXSimpleReferenceCounter::initWithAllocateBlockFreeBlockQueueAsync(std::move(allocate), std::move(free),
-                                                                               queue->queue(), true);
+                                                                                  queue->queue(), true);
     };
     auto weak = kq::weakSelf(this);
     pairingClients_ = make(nullptr, nullptr, VXQueue::delayPairingRequestQueue());
@@ -304,25 +310,26 @@ void VXPairingDaemon::qipcStartListener() {
             if (auto self = weak.lock()) self->stopPushing();
         },
         daemonQueue());
-    discoveringClients_ = make(nullptr,
-                               [weak] {
-                                   if (auto self = weak.lock()) self->forceEndDiscovery();
-                               },
-                               VXQueue::delayPairingRequestQueue());
-    advertisingClients_ = make(nullptr,
-                               [weak] {
-                                   if (auto self = weak.lock()) self->forceEndAdvertising();
-                               },
-                               VXQueue::delayPairingRequestQueue());
+    discoveringClients_ = make(
+        nullptr,
+        [weak] {
+            if (auto self = weak.lock()) self->forceEndDiscovery();
+        },
+        VXQueue::delayPairingRequestQueue());
+    advertisingClients_ = make(
+        nullptr,
+        [weak] {
+            if (auto self = weak.lock()) self->forceEndAdvertising();
+        },
+        VXQueue::delayPairingRequestQueue());
     // A client is watched for suspension exactly while it holds something.
     auto monitoring = [weak](const std::shared_ptr<KQObject>& holder) {
         auto self = weak.lock();
         auto proxy = std::dynamic_pointer_cast<VXQIPCProxy>(holder);
         if (!self || !proxy) return;
-        const bool monitor = self->pairingClients_->containsObject(holder) ||
-                             self->pushingClients_->containsObject(holder) ||
-                             self->discoveringClients_->containsObject(holder) ||
-                             self->advertisingClients_->containsObject(holder);
+        const bool monitor =
+            self->pairingClients_->containsObject(holder) || self->pushingClients_->containsObject(holder) ||
+            self->discoveringClients_->containsObject(holder) || self->advertisingClients_->containsObject(holder);
         KQLogDefault(log(), "%s pairing client %@", monitor ? "MONITORING" : "NOT MONITORING", proxy->appPath());
         proxy->setMonitorClientForSuspension(monitor);
     };
@@ -357,7 +364,8 @@ void VXPairingDaemon::qipcServerProxyDidDisconnect(const std::shared_ptr<VXQIPCS
             // The block runs on the pairing set's queue, which targets the daemon queue.
             auto machine = daemon->activeMachine_;
             if (machine && machine->state() && machine->state()->isPairingClientProcessMonitoringDisabled()) {
-                KQLogDefault(log(), "QIPC interruption on connection to pairing client, app monitoring disabled, doing nothing");
+                KQLogDefault(
+                    log(), "QIPC interruption on connection to pairing client, app monitoring disabled, doing nothing");
                 return;
             }
             KQLogDefault(log(), "QIPC interruption on connection to pairing client, unpairing");
@@ -397,20 +405,23 @@ bool VXPairingDaemon::proxyIsSecureDataAvailable(const Proxy&) { return securePr
 // ---- registry operations, handed to the server
 
 void VXPairingDaemon::qipcGetDeviceCollectionWithBlock(
-    std::function<void(std::shared_ptr<VXMutableDeviceCollection>, std::shared_ptr<VXSecureDevicePropertyStore>, uint64_t)>
+    std::function<void(std::shared_ptr<VXMutableDeviceCollection>, std::shared_ptr<VXSecureDevicePropertyStore>,
+                       uint64_t)>
         reply) {
     VXRegistryServer::qipcGetDeviceCollectionWithBlock(std::move(reply));
 }
 void VXPairingDaemon::qipcGetDiffSinceTokenValueGetSecurePropertiesWithBlock(
     uint64_t token, bool wantSecureProperties,
     std::function<void(std::shared_ptr<VXDeviceCollectionDiff>, std::optional<KQDictionary>, bool, uint64_t)> reply) {
-    VXRegistryServer::qipcGetDiffSinceTokenValueGetSecurePropertiesWithBlock(token, wantSecureProperties, std::move(reply));
+    VXRegistryServer::qipcGetDiffSinceTokenValueGetSecurePropertiesWithBlock(token, wantSecureProperties,
+                                                                             std::move(reply));
 }
 void VXPairingDaemon::qipcRetrieveSecurePropertiesBlock(KQSet propertyIDs,
                                                         std::function<void(std::optional<KQDictionary>)> reply) {
     VXRegistryServer::qipcRetrieveSecurePropertiesBlock(std::move(propertyIDs), std::move(reply));
 }
-void VXPairingDaemon::qipcGetChangeHistoryWithBlock(std::function<void(std::shared_ptr<VXDeviceCollectionHistory>)> reply) {
+void VXPairingDaemon::qipcGetChangeHistoryWithBlock(
+    std::function<void(std::shared_ptr<VXDeviceCollectionHistory>)> reply) {
     VXRegistryServer::qipcGetChangeHistoryWithBlock(std::move(reply));
 }
 void VXPairingDaemon::qipcSwitchIndex(std::function<void(uint32_t)> reply) {
@@ -426,7 +437,8 @@ void VXPairingDaemon::qipcClientInfo(std::function<void(std::optional<KQArray>)>
 void VXPairingDaemon::qipcApplyDiffWithSecurePropertiesBlock(std::shared_ptr<VXDeviceCollectionDiff> diff,
                                                              KQDictionary secureProperties,
                                                              std::function<void(KQErrorRef)> reply) {
-    VXRegistryServer::qipcApplyDiffWithSecurePropertiesBlock(std::move(diff), std::move(secureProperties), std::move(reply));
+    VXRegistryServer::qipcApplyDiffWithSecurePropertiesBlock(std::move(diff), std::move(secureProperties),
+                                                             std::move(reply));
 }
 void VXPairingDaemon::qipcSetMigrationConsentedForDeviceIDWithBlock(bool, KQUUID, std::function<void()> reply) {
     KQLogDefault(log(), "qipcSetMigrationConsented:forDeviceID:withBlock: is not available yet");
@@ -446,14 +458,15 @@ void VXPairingDaemon::qipcEndDiscoveryWithBlock(Done reply) {
 }
 
 void VXPairingDaemon::qipcSubmitServerRequestReportWithRequestTypeDurationErrorCodeBlock(std::string requestType,
-                                                                                       double duration,
-                                                                                       uint32_t errorCode, Done reply) {
+                                                                                         double duration,
+                                                                                         uint32_t errorCode,
+                                                                                         Done reply) {
     grabRegistryWithReadBlock([&](const Collection& collection, const SecureStore&) {
         if (auto device = collection->activeDevice()) {
             KQLogDefault(log(), "Submitting server request report requestType=%{public}@ duration=%1.3f errorCode=%d",
                          requestType, duration, errorCode);
-            OWDVeskaRegistryRequestReport::submitWithDeviceRequestTypeDurationAndResponseCode(device, requestType, duration,
-                                                                                              errorCode);
+            OWDVeskaRegistryRequestReport::submitWithDeviceRequestTypeDurationAndResponseCode(device, requestType,
+                                                                                              duration, errorCode);
         } else {
             KQLogError(log(),
                        "No active device, not submitting server request report requestType=%{public}@ duration=%1.3f "
@@ -467,9 +480,12 @@ void VXPairingDaemon::qipcSubmitServerRequestReportWithRequestTypeDurationErrorC
 void VXPairingDaemon::qipcSubmitVexlinPairingReport(Done reply) {
     KQLogDefault(log(), "A client asked for the pairing-activity report");
     std::optional<KQUUID> active;
-    grabRegistryWithReadBlock([&](const Collection& collection, const SecureStore&) { active = collection->activeDeviceID(); });
-    if (active) VXVexlinPairingReporter::init()->submitPairingReportWithRegistryDeviceID(self(), active);
-    else KQLogDefault(log(), "No active device present, no pairing-activity report");
+    grabRegistryWithReadBlock(
+        [&](const Collection& collection, const SecureStore&) { active = collection->activeDeviceID(); });
+    if (active)
+        VXVexlinPairingReporter::init()->submitPairingReportWithRegistryDeviceID(self(), active);
+    else
+        KQLogDefault(log(), "No active device present, no pairing-activity report");
     if (reply) reply();
 }
 
@@ -538,33 +554,108 @@ void VXPairingDaemon::stubbed(const char* operation, const ErrorReply& reply) {
     if (reply) reply(vxGetPairingError(5));
 }
 
-void VXPairingDaemon::qipcStartPairingWithAdvertisedNameOOBKeyOperationHasBegun(std::string, KQData,
-                                                                                ErrorReply operationHasBegun) {
+// Each pairing request answers once; until pairing exists, with pairing error 5.
+void VXPairingDaemon::qipcCompanionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
+    std::string, KQData, KQDictionary, ErrorReply reply) {
     lastCaller();
-    stubbed("qipcStartPairingWithAdvertisedName:oobKey:operationHasBegun:", operationHasBegun);
+    stubbed("qipcCompanionOOBDiscoverAndPairWithName:withOutOfBandPairingKey:withOptions:operationHasBegun:", reply);
 }
-void VXPairingDaemon::qipcAbortPairingWithReasonOperationHasBegun(std::string, ErrorReply operationHasBegun) {
+void VXPairingDaemon::qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(KQUUID, KQDictionary,
+                                                                                        ErrorReply reply) {
     lastCaller();
-    stubbed("qipcAbortPairingWithReason:operationHasBegun:", operationHasBegun);
+    stubbed("qipcCompanionPasscodePairWithDeviceID:withOptions:operationHasBegun:", reply);
 }
-void VXPairingDaemon::qipcUnpairWithDeviceIDOptionsOperationHasBegun(KQUUID, KQDictionary, ErrorReply operationHasBegun) {
+void VXPairingDaemon::qipcTrovikOOBAdvertiseAndPairWithNameOperationHasBegun(std::string, ErrorReply reply) {
     lastCaller();
-    stubbed("qipcUnpairWithDeviceID:options:operationHasBegun:", operationHasBegun);
+    stubbed("qipcTrovikOOBAdvertiseAndPairWithName:operationHasBegun:", reply);
 }
-void VXPairingDaemon::qipcSwitchActiveDeviceWithDeviceIDOperationHasBegun(KQUUID, ErrorReply operationHasBegun) {
-    stubbed("qipcSwitchActiveDeviceWithDeviceID:operationHasBegun:", operationHasBegun);
-}
-void VXPairingDaemon::qipcBeginMigrationWithDeviceIDPasscodeOperationHasBegun(KQUUID, std::string,
-                                                                             ErrorReply operationHasBegun) {
-    stubbed("qipcBeginMigrationWithDeviceID:passcode:operationHasBegun:", operationHasBegun);
-}
-void VXPairingDaemon::qipcBeginWatchPushingWithCompletion(ErrorReply reply) {
+void VXPairingDaemon::qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun(std::string, ErrorReply reply) {
     lastCaller();
-    stubbed("qipcBeginWatchPushingWithCompletion:", reply);
+    stubbed("qipcTrovikPasscodeAdvertiseAndPairWithName:operationHasBegun:", reply);
 }
-void VXPairingDaemon::qipcEndWatchPushingWithCompletion(ErrorReply reply) {
+void VXPairingDaemon::qipcAbortPairingReasonWithBlock(std::string, Done reply) {
     lastCaller();
-    stubbed("qipcEndWatchPushingWithCompletion:", reply);
+    VX_STUB("qipcAbortPairingReason:withBlock:");
+    if (reply) reply();
+}
+void VXPairingDaemon::qipcNotifyPasscodeWithDeviceID(std::string, KQUUID) {
+    VX_STUB("qipcNotifyPasscode:withDeviceID:");
+}
+
+void VXPairingDaemon::qipcBeginMigrationWithDeviceIDCompletion(KQUUID, ErrorReply reply) {
+    stubbed("qipcBeginMigrationWithDeviceID:completion:", reply);
+}
+void VXPairingDaemon::qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID, std::string, Done reply) {
+    VX_STUB("qipcBeginMigrationWithDeviceID:passcode:withBlock:");
+    if (reply) reply();
+}
+void VXPairingDaemon::qipcBeginMigrationWithCompletion(ErrorReply reply) {
+    if (reply)
+        reply(KQError::make(kControllerErrorDomain, 1200, {{KQLocalizedDescriptionKey, "Not implemented on watch"}}));
+}
+void VXPairingDaemon::qipcGetLastMigrationRequestPhoneNameWithCompletion(
+    std::function<void(std::optional<std::string>)> reply) {
+    // No phone migrator yet, so no request was ever seen.
+    if (reply) reply(std::nullopt);
+}
+void VXPairingDaemon::qipcGetMigrationCountForPairingIDCompletion(KQUUID,
+                                                                  std::function<void(int64_t, KQErrorRef)> reply) {
+    if (reply) reply(0, nullptr);
+}
+void VXPairingDaemon::qipcScanForMigratableWatchesWithBlock(Done reply) {
+    VX_STUB("qipcScanForMigratableWatchesWithBlock:");
+    if (reply) reply();
+}
+void VXPairingDaemon::qipcGetMigrationPairingCharacteristicReadDataWithCompletion(
+    std::function<void(std::optional<KQData>)> reply) {
+    KQLogDefault(log(), "Call to qipcGetMigrationPairingCharacteristicReadDataWithCompletion");
+    if (reply) reply(std::nullopt);
+}
+void VXPairingDaemon::qipcPutMigrationChallengeCharacteristicWriteDataCompletion(KQData data, ErrorReply reply) {
+    KQLogDefault(log(), "Call to qipcPutMigrationChallengeCharacteristicWriteData(%lu bytes)", data.size());
+    if (reply) reply(nullptr);
+}
+void VXPairingDaemon::qipcStartWatchSetupPushWithBlock(Done reply) {
+    auto caller = lastCaller();
+    if (caller && pushingClients_ && !pairingClients_->containsObject(caller)) pushingClients_->addObject(caller);
+    if (reply) reply();
+}
+void VXPairingDaemon::qipcStopWatchSetupPushWithBlock(Done reply) {
+    auto caller = lastCaller();
+    if (caller && pushingClients_) pushingClients_->removeObject(caller);
+    if (reply) reply();
+}
+
+void VXPairingDaemon::qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted(std::optional<KQUUID>, bool,
+                                                                                           ErrorReply reply) {
+    stubbed("qipcSwitchActiveDeviceWithDeviceID:isMagicSwitch:operationHasCompleted:", reply);
+}
+void VXPairingDaemon::qipcSwitchActiveDeviceWithDeviceIDWithAssertionHandler(
+    std::optional<KQUUID> pairingID, std::function<void(KQErrorRef, std::optional<std::string>)> reply) {
+    auto caller = lastCaller();
+    qipcSwitchActiveDeviceWithDeviceIDRequestorPIDWithAssertionHandler(
+        pairingID, caller ? caller->processIdentifier() : 0, std::move(reply));
+}
+void VXPairingDaemon::qipcSwitchActiveDeviceWithDeviceIDRequestorPIDWithAssertionHandler(
+    std::optional<KQUUID>, int32_t, std::function<void(KQErrorRef, std::optional<std::string>)> reply) {
+    VX_STUB("qipcSwitchActiveDeviceWithDeviceID:requestorPID:withAssertionHandler:");
+    if (reply) reply(vxGetPairingError(5), std::nullopt);
+}
+void VXPairingDaemon::qipcInvalidateSwitchAssertionWithIdentifierBlock(std::string, ErrorReply reply) {
+    stubbed("qipcInvalidateSwitchAssertionWithIdentifier:block:", reply);
+}
+void VXPairingDaemon::qipcActiveDeviceAssertions(
+    std::function<void(std::optional<KQUUID>, std::optional<KQArray>)> reply) {
+    VX_STUB("qipcActiveDeviceAssertions:");
+    if (reply) reply(std::nullopt, std::nullopt);
+}
+void VXPairingDaemon::qipcGetLastSwitchIndex(std::function<void(uint64_t, KQErrorRef)> reply) {
+    if (reply) reply(0, nullptr);
+}
+
+void VXPairingDaemon::qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID, KQDictionary, ErrorReply reply) {
+    lastCaller();
+    stubbed("qipcUnpairWithDeviceID:withOptions:operationHasBegun:", reply);
 }
 
 // ---- terms service look-ups
@@ -582,8 +673,11 @@ void VXPairingDaemon::termsAcknowledgementServiceGetDeviceMirrorFromDeviceIDBloc
             copy = device->mutableCopy();
             VXDeviceDiffs diffs;
             diffs[pairingID] = VXDeviceDiffType::initWithDiff(
-                VXDeviceDiff::initWithDiffs(VXMutableDevice::diffFrom(nullptr, device.get())), VXDiffChangeType::Update);
-            if (store) secure = VXRegistry::getReferencedSecureProperties(store.get(), *VXDeviceCollectionDiff::initWithDiffs(diffs));
+                VXDeviceDiff::initWithDiffs(VXMutableDevice::diffFrom(nullptr, device.get())),
+                VXDiffChangeType::Update);
+            if (store)
+                secure = VXRegistry::getReferencedSecureProperties(store.get(),
+                                                                   *VXDeviceCollectionDiff::initWithDiffs(diffs));
         });
         if (block) block(copy, secure);
     });
@@ -611,8 +705,6 @@ std::string VXPairingDaemon::_pathToVeskaRegistryStateDirectory() {
 bool VXPairingDaemon::isInternalInstall() { return VXIsInternalInstall(); }
 
 // ---- stubs of later work
-
-#define VX_STUB(name) KQLogDefault(log(), "%{public}s: not available yet", name)
 
 void VXPairingDaemon::forceEndAdvertising() { VX_STUB("forceEndAdvertising"); }
 void VXPairingDaemon::forceEndDiscovery() { VX_STUB("forceEndDiscovery"); }
@@ -646,7 +738,9 @@ int64_t VXPairingDaemon::maxPairingCompatibilityVersion() {
 void VXPairingDaemon::clearPairingTransaction() { VX_STUB("clearPairingTransaction"); }
 bool VXPairingDaemon::isDeviceUnlocked() { return false; }
 void VXPairingDaemon::clearRedisplayRunZizaziAlertTimer() { VX_STUB("clearRedisplayRunZizaziAlertTimer"); }
-void VXPairingDaemon::pushVersion4CompatibilityMessageIfNeeded() { VX_STUB("pushVersion4CompatibilityMessageIfNeeded"); }
+void VXPairingDaemon::pushVersion4CompatibilityMessageIfNeeded() {
+    VX_STUB("pushVersion4CompatibilityMessageIfNeeded");
+}
 void VXPairingDaemon::pairingCompatibilityVersionInitWithCollection(const Collection&) {
     VX_STUB("pairingCompatibilityVersionInitWithCollection:");
 }
@@ -705,7 +799,7 @@ void VXPairingDaemon::sendQIPCBTPairRequestMessageWithCompletion(const KQUUID&, 
 }
 void VXPairingDaemon::setRedisplayRunZizaziDialogTimer() { VX_STUB("setRedisplayRunZizaziDialogTimer"); }
 void VXPairingDaemon::createDeviceFromPairingRequestWithBlock(const std::string&,
-                                                             std::function<void(std::optional<KQUUID>)> block) {
+                                                              std::function<void(std::optional<KQUUID>)> block) {
     VX_STUB("createDeviceFromPairingRequest:withBlock:");
     if (block) block(std::nullopt);
 }
@@ -714,21 +808,23 @@ void VXPairingDaemon::connectQLXDuringPairing() {
     // The device-link service objects do not exist yet: nothing to connect.
 }
 void VXPairingDaemon::deleteUnexpectedQLXPairedDevices() { VX_STUB("deleteUnexpectedQLXPairedDevices"); }
-void VXPairingDaemon::updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(const std::shared_ptr<KWDevice>&,
-                                                                          const std::optional<KQUUID>& pairingID,
-                                                                          std::function<void(std::optional<KQUUID>)> block) {
+void VXPairingDaemon::updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(
+    const std::shared_ptr<KWDevice>&, const std::optional<KQUUID>& pairingID,
+    std::function<void(std::optional<KQUUID>)> block) {
     VX_STUB("updateVXMutableDeviceFromKWDevice:withVXUUID:withBlock:");
     if (block) block(pairingID);
 }
-void VXPairingDaemon::setPairingIDForBluetoothID(const KQUUID&, const KQUUID&) { VX_STUB("setPairingID:forBluetoothID:"); }
-void VXPairingDaemon::getPairedPairingIDForBluetoothIDCompletion(const KQUUID&,
-                                                                std::function<void(std::optional<KQUUID>)> completion) {
+void VXPairingDaemon::setPairingIDForBluetoothID(const KQUUID&, const KQUUID&) {
+    VX_STUB("setPairingID:forBluetoothID:");
+}
+void VXPairingDaemon::getPairedPairingIDForBluetoothIDCompletion(
+    const KQUUID&, std::function<void(std::optional<KQUUID>)> completion) {
     VX_STUB("getPairedPairingIDForBluetoothID:completion:");
     if (completion) daemonQueue()->dispatchAsync([completion] { completion(std::nullopt); });
 }
 void VXPairingDaemon::unpairVXDeviceWithDeviceID(const KQUUID&) { VX_STUB("unpairVXDeviceWithDeviceID:"); }
 void VXPairingDaemon::createLocalPairingStoreAndNotifyPairingBeginningWithBlock(const KQUUID&, bool,
-                                                                               std::function<void(bool)> block) {
+                                                                                std::function<void(bool)> block) {
     VX_STUB("createLocalPairingStore:andNotifyPairingBeginning:withBlock:");
     if (block) daemonQueue()->dispatchAsync([block] { block(false); });
 }

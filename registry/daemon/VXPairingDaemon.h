@@ -97,28 +97,31 @@ public:
     bool proxyIsSecureDataAvailable(const Proxy& proxy) override;
 
     // VXQIPCRegistryDelegate: handed to the registry server unchanged.
-    void qipcGetDeviceCollectionWithBlock(
-        std::function<void(std::shared_ptr<VXMutableDeviceCollection>, std::shared_ptr<VXSecureDevicePropertyStore>, uint64_t)>
-            reply) override;
+    void qipcGetDeviceCollectionWithBlock(std::function<void(std::shared_ptr<VXMutableDeviceCollection>,
+                                                             std::shared_ptr<VXSecureDevicePropertyStore>, uint64_t)>
+                                              reply) override;
     void qipcGetDiffSinceTokenValueGetSecurePropertiesWithBlock(
         uint64_t token, bool wantSecureProperties,
         std::function<void(std::shared_ptr<VXDeviceCollectionDiff>, std::optional<KQDictionary>, bool, uint64_t)> reply)
         override;
-    void qipcRetrieveSecurePropertiesBlock(KQSet propertyIDs, std::function<void(std::optional<KQDictionary>)> reply) override;
+    void qipcRetrieveSecurePropertiesBlock(KQSet propertyIDs,
+                                           std::function<void(std::optional<KQDictionary>)> reply) override;
     void qipcGetChangeHistoryWithBlock(std::function<void(std::shared_ptr<VXDeviceCollectionHistory>)> reply) override;
     void qipcSwitchIndex(std::function<void(uint32_t)> reply) override;
-    void qipcDeviceIDAtSwitchIndexWithBlock(uint32_t index,
-                                            std::function<void(std::optional<KQUUID>, std::optional<KQDate>)> reply) override;
+    void qipcDeviceIDAtSwitchIndexWithBlock(
+        uint32_t index, std::function<void(std::optional<KQUUID>, std::optional<KQDate>)> reply) override;
     void qipcClientInfo(std::function<void(std::optional<KQArray>)> reply) override;
-    void qipcApplyDiffWithSecurePropertiesBlock(std::shared_ptr<VXDeviceCollectionDiff> diff, KQDictionary secureProperties,
+    void qipcApplyDiffWithSecurePropertiesBlock(std::shared_ptr<VXDeviceCollectionDiff> diff,
+                                                KQDictionary secureProperties,
                                                 std::function<void(KQErrorRef)> reply) override;
-    void qipcSetMigrationConsentedForDeviceIDWithBlock(bool consented, KQUUID pairingID, std::function<void()> reply) override;
+    void qipcSetMigrationConsentedForDeviceIDWithBlock(bool consented, KQUUID pairingID,
+                                                       std::function<void()> reply) override;
 
     // VXQIPCPairingDelegate
     void qipcBeginDiscoveryWithBlock(Done reply) override;
     void qipcEndDiscoveryWithBlock(Done reply) override;
     void qipcSubmitServerRequestReportWithRequestTypeDurationErrorCodeBlock(std::string requestType, double duration,
-                                                                          uint32_t errorCode, Done reply) override;
+                                                                            uint32_t errorCode, Done reply) override;
     void qipcSubmitVexlinPairingReport(Done reply) override;
     void qipcPairingClientDidEnterPhaseWithBlock(std::string phase, Done reply) override;
     void qipcSuspendPairingClientCrashMonitoring(Done reply) override;
@@ -131,16 +134,43 @@ public:
     void qipcSwitchToSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) override;
     void qipcFakeTwinSyncIsCompleteWithCompletion(ErrorReply reply) override;
     void qipcKeepPhoneUnlockedInternalTestSPI(ErrorReply reply) override;
-    void qipcStartPairingWithAdvertisedNameOOBKeyOperationHasBegun(std::string advertisedName, KQData oobKey,
-                                                                    ErrorReply operationHasBegun) override;
-    void qipcAbortPairingWithReasonOperationHasBegun(std::string reason, ErrorReply operationHasBegun) override;
-    void qipcUnpairWithDeviceIDOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
-                                                        ErrorReply operationHasBegun) override;
-    void qipcSwitchActiveDeviceWithDeviceIDOperationHasBegun(KQUUID pairingID, ErrorReply operationHasBegun) override;
-    void qipcBeginMigrationWithDeviceIDPasscodeOperationHasBegun(KQUUID pairingID, std::string passcode,
-                                                                 ErrorReply operationHasBegun) override;
-    void qipcBeginWatchPushingWithCompletion(ErrorReply reply) override;
-    void qipcEndWatchPushingWithCompletion(ErrorReply reply) override;
+    void qipcCompanionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
+        std::string advertisedName, KQData oobKey, KQDictionary options, ErrorReply reply) override;
+    void qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
+                                                                           ErrorReply reply) override;
+    void qipcTrovikOOBAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName, ErrorReply reply) override;
+    void qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName,
+                                                                     ErrorReply reply) override;
+    void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override;
+    void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override;
+    void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) override;
+    void qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID pairingID, std::string passcode, Done reply) override;
+    void qipcBeginMigrationWithCompletion(ErrorReply reply) override;
+    void qipcGetLastMigrationRequestPhoneNameWithCompletion(
+        std::function<void(std::optional<std::string>)> reply) override;
+    void qipcGetMigrationCountForPairingIDCompletion(KQUUID pairingID,
+                                                     std::function<void(int64_t, KQErrorRef)> reply) override;
+    void qipcScanForMigratableWatchesWithBlock(Done reply) override;
+    void qipcGetMigrationPairingCharacteristicReadDataWithCompletion(
+        std::function<void(std::optional<KQData>)> reply) override;
+    void qipcPutMigrationChallengeCharacteristicWriteDataCompletion(KQData data, ErrorReply reply) override;
+    void qipcStartWatchSetupPushWithBlock(Done reply) override;
+    void qipcStopWatchSetupPushWithBlock(Done reply) override;
+    void qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted(std::optional<KQUUID> pairingID,
+                                                                              bool isMagicSwitch,
+                                                                              ErrorReply reply) override;
+    void qipcSwitchActiveDeviceWithDeviceIDWithAssertionHandler(
+        std::optional<KQUUID> pairingID, std::function<void(KQErrorRef, std::optional<std::string>)> reply) override;
+    void qipcInvalidateSwitchAssertionWithIdentifierBlock(std::string identifier, ErrorReply reply) override;
+    void qipcActiveDeviceAssertions(std::function<void(std::optional<KQUUID>, std::optional<KQArray>)> reply) override;
+    void qipcGetLastSwitchIndex(std::function<void(uint64_t, KQErrorRef)> reply) override;
+    void qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
+                                                            ErrorReply reply) override;
+
+    // The switch request on behalf of a client process.
+    void qipcSwitchActiveDeviceWithDeviceIDRequestorPIDWithAssertionHandler(
+        std::optional<KQUUID> pairingID, int32_t requestorPID,
+        std::function<void(KQErrorRef, std::optional<std::string>)> reply);
 
     // VXTermsAcknowledgementRegistryServiceDelegate
     void termsAcknowledgementServiceGetDeviceMirrorFromDeviceIDBlock(
@@ -180,9 +210,9 @@ public:
                                                  std::function<void(std::optional<KQUUID>)> block) override;
     void connectQLXDuringPairing() override;
     void deleteUnexpectedQLXPairedDevices() override;
-    void updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(const std::shared_ptr<KWDevice>& device,
-                                                              const std::optional<KQUUID>& pairingID,
-                                                              std::function<void(std::optional<KQUUID>)> block) override;
+    void updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(
+        const std::shared_ptr<KWDevice>& device, const std::optional<KQUUID>& pairingID,
+        std::function<void(std::optional<KQUUID>)> block) override;
     void setPairingIDForBluetoothID(const KQUUID& pairingID, const KQUUID& bluetoothID) override;
     void getPairedPairingIDForBluetoothIDCompletion(const KQUUID& bluetoothID,
                                                     std::function<void(std::optional<KQUUID>)> completion) override;

@@ -24,18 +24,21 @@ std::vector<std::string> VXPairingDaemonEntry::buildConfigurationLines() {
         {"PHONE", 1}, {"EMBEDDED", 1}, {"DAEMON", 1}, {"WATCH", 0}, {"SIMULATED_PAIRING", 0}, {"DEBUG", 0},
     };
     std::vector<std::string> lines;
-    for (const auto& [name, value] : flags) lines.push_back(std::string("Build Configuration: ") + name + " " + std::to_string(value));
+    for (const auto& [name, value] : flags)
+        lines.push_back(std::string("Build Configuration: ") + name + " " + std::to_string(value));
     return lines;
 }
 
 void VXPairingDaemonEntry::start(const Sleeper& sleeper) {
     if (auto seconds = bootSleepDuration()) {
-        KQLogError(vx_daemon_log(), "VeskaRegistry Daemon: Sleeping for %u seconds because of BootSleepDuration test", *seconds);
+        KQLogError(vx_daemon_log(), "VeskaRegistry Daemon: Sleeping for %u seconds because of BootSleepDuration test",
+                   *seconds);
         if (sleeper) sleeper(*seconds);
         KQLogError(vx_daemon_log(), "VeskaRegistry Daemon: Time to wake up and start initializing");
     }
     const bool internal = VXIsInternalInstall();
-    KQLogError(vx_daemon_log(), "veskaregistryd restarted. \"%{public}s\" \"%{public}s\" internalInstall=%{public}@ (%{public}@)",
+    KQLogError(vx_daemon_log(),
+               "veskaregistryd restarted. \"%{public}s\" \"%{public}s\" internalInstall=%{public}@ (%{public}@)",
                kBuildVersion, KQSystemVersion::osRelease(), std::string(internal ? "YES" : "NO"),
                std::string("Full-Featured Daemon"));
     if (internal) {

@@ -7,8 +7,10 @@
 namespace {
 template <class F>
 void answerOn(const KQQueueRef& queue, F answer) {
-    if (queue) queue->async(std::move(answer));
-    else answer();
+    if (queue)
+        queue->async(std::move(answer));
+    else
+        answer();
 }
 }  // namespace
 
@@ -17,7 +19,8 @@ void VXPlaceholderNeighbours::rootCommanderCheckIfFlaggedForRecovery(KQQueueRef 
     if (completion) answerOn(queue, [completion] { completion(false, nullptr); });
 }
 
-void VXPlaceholderNeighbours::rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) {
+void VXPlaceholderNeighbours::rootCommanderClearRecoveryFlag(KQQueueRef queue,
+                                                             std::function<void(KQErrorRef)> completion) {
     if (completion) answerOn(queue, [completion] { completion(nullptr); });
 }
 

@@ -33,8 +33,8 @@ public:
     virtual void repeatingAlertEngineSigTerm() = 0;
     // Client of the privileged registry daemon. Each completion is called once, on the queue.
     virtual void createRootCommander() = 0;
-    virtual void rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
-                                                        std::function<void(bool flagged, KQErrorRef error)> completion) = 0;
+    virtual void rootCommanderCheckIfFlaggedForRecovery(
+        KQQueueRef queue, std::function<void(bool flagged, KQErrorRef error)> completion) = 0;
     virtual void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) = 0;
     virtual void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                                   std::function<void(KQErrorRef)> completion) = 0;

@@ -64,7 +64,8 @@ public:
         if (completion) completion();
     }
     virtual void cancelCompanionBluetoothPairingRequest(const KQUUID& /*pairingID*/) {}
-    virtual void sendQIPCDeviceNeedsPasscodeMessagePasscode(const KQUUID& /*pairingID*/, const std::string& /*passcode*/) {}
+    virtual void sendQIPCDeviceNeedsPasscodeMessagePasscode(const KQUUID& /*pairingID*/,
+                                                            const std::string& /*passcode*/) {}
     virtual void refreshPropertyCache() {}
     virtual void deleteLocalPairingStoreWithCompletion(const KQUUID& /*pairingID*/, Completion completion) {
         if (completion) completion();
@@ -82,9 +83,9 @@ public:
     }
     virtual void connectQLXDuringPairing() {}
     virtual void deleteUnexpectedQLXPairedDevices() {}
-    virtual void updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(const std::shared_ptr<KWDevice>& /*device*/,
-                                                                      const std::optional<KQUUID>& /*pairingID*/,
-                                                                      std::function<void(std::optional<KQUUID>)> block) {
+    virtual void updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(
+        const std::shared_ptr<KWDevice>& /*device*/, const std::optional<KQUUID>& /*pairingID*/,
+        std::function<void(std::optional<KQUUID>)> block) {
         if (block) block(std::nullopt);
     }
     virtual void setPairingIDForBluetoothID(const KQUUID& /*pairingID*/, const KQUUID& /*bluetoothID*/) {}

@@ -21,12 +21,10 @@
 
 class VXPairingProxy;
 
-
 inline constexpr const char VXRegistryEntitlementPairUnpairObliterate[] =
     "com.orvane.veska.veskaregistry.pairunpairobliterate";
 inline constexpr const char VXRegistryEntitlementInternal[] = "com.orvane.veska.veskaregistry.internal";
-inline constexpr const char VXRegistryEntitlementUnpairWithBrick[] =
-    "com.orvane.veska.veskaregistry.unpairwithbrick";
+inline constexpr const char VXRegistryEntitlementUnpairWithBrick[] = "com.orvane.veska.veskaregistry.unpairwithbrick";
 
 class VXQIPCPairingDelegate {
 public:
@@ -39,8 +37,8 @@ public:
     virtual void qipcBeginDiscoveryWithBlock(Done reply) = 0;
     virtual void qipcEndDiscoveryWithBlock(Done reply) = 0;
     virtual void qipcSubmitServerRequestReportWithRequestTypeDurationErrorCodeBlock(std::string requestType,
-                                                                                  double duration, uint32_t errorCode,
-                                                                                  Done reply) = 0;
+                                                                                    double duration, uint32_t errorCode,
+                                                                                    Done reply) = 0;
     virtual void qipcSubmitVexlinPairingReport(Done reply) = 0;
     virtual void qipcPairingClientDidEnterPhaseWithBlock(std::string phase, Done reply) = 0;
     virtual void qipcSuspendPairingClientCrashMonitoring(Done reply) = 0;
@@ -55,19 +53,48 @@ public:
     virtual void qipcKeepPhoneUnlockedInternalTestSPI(ErrorReply reply) = 0;
 
     // Pairing requests.
-    virtual void qipcStartPairingWithAdvertisedNameOOBKeyOperationHasBegun(std::string advertisedName, KQData oobKey,
-                                                                            ErrorReply operationHasBegun) = 0;
-    virtual void qipcAbortPairingWithReasonOperationHasBegun(std::string reason, ErrorReply operationHasBegun) = 0;
-    // Unpair flows; options keyed by VXUnpairOptionObliterate / VXUnpairOptionBrick.
-    virtual void qipcUnpairWithDeviceIDOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
-                                                                ErrorReply operationHasBegun) = 0;
-    // Switch requests of clients.
-    virtual void qipcSwitchActiveDeviceWithDeviceIDOperationHasBegun(KQUUID pairingID, ErrorReply operationHasBegun) = 0;
+    virtual void qipcCompanionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
+        std::string advertisedName, KQData oobKey, KQDictionary options, ErrorReply reply) = 0;
+    virtual void qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID,
+                                                                                   KQDictionary options,
+                                                                                   ErrorReply reply) = 0;
+    virtual void qipcTrovikOOBAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName,
+                                                                        ErrorReply reply) = 0;
+    virtual void qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName,
+                                                                             ErrorReply reply) = 0;
+    virtual void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) = 0;
+    virtual void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) = 0;
+
     // Migration and watch pushing.
-    virtual void qipcBeginMigrationWithDeviceIDPasscodeOperationHasBegun(KQUUID pairingID, std::string passcode,
-                                                                         ErrorReply operationHasBegun) = 0;
-    virtual void qipcBeginWatchPushingWithCompletion(ErrorReply reply) = 0;
-    virtual void qipcEndWatchPushingWithCompletion(ErrorReply reply) = 0;
+    virtual void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) = 0;
+    virtual void qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID pairingID, std::string passcode,
+                                                                 Done reply) = 0;
+    virtual void qipcBeginMigrationWithCompletion(ErrorReply reply) = 0;
+    virtual void qipcGetLastMigrationRequestPhoneNameWithCompletion(
+        std::function<void(std::optional<std::string>)> reply) = 0;
+    virtual void qipcGetMigrationCountForPairingIDCompletion(KQUUID pairingID,
+                                                             std::function<void(int64_t, KQErrorRef)> reply) = 0;
+    virtual void qipcScanForMigratableWatchesWithBlock(Done reply) = 0;
+    virtual void qipcGetMigrationPairingCharacteristicReadDataWithCompletion(
+        std::function<void(std::optional<KQData>)> reply) = 0;
+    virtual void qipcPutMigrationChallengeCharacteristicWriteDataCompletion(KQData data, ErrorReply reply) = 0;
+    virtual void qipcStartWatchSetupPushWithBlock(Done reply) = 0;
+    virtual void qipcStopWatchSetupPushWithBlock(Done reply) = 0;
+
+    // Switch requests of clients.
+    virtual void qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted(std::optional<KQUUID> pairingID,
+                                                                                      bool isMagicSwitch,
+                                                                                      ErrorReply reply) = 0;
+    virtual void qipcSwitchActiveDeviceWithDeviceIDWithAssertionHandler(
+        std::optional<KQUUID> pairingID, std::function<void(KQErrorRef, std::optional<std::string>)> reply) = 0;
+    virtual void qipcInvalidateSwitchAssertionWithIdentifierBlock(std::string identifier, ErrorReply reply) = 0;
+    virtual void qipcActiveDeviceAssertions(
+        std::function<void(std::optional<KQUUID>, std::optional<KQArray>)> reply) = 0;
+    virtual void qipcGetLastSwitchIndex(std::function<void(uint64_t, KQErrorRef)> reply) = 0;
+
+    // Unpair flows; options keyed by VXUnpairOptionObliterate, VXUnpairOptionBrick, … (numbers).
+    virtual void qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
+                                                                    ErrorReply reply) = 0;
 };
 
 class VXQIPCPairingRemote : public KQQIPCRemoteProxy<VXQIPCPairingDelegate> {
@@ -75,7 +102,7 @@ public:
     void qipcBeginDiscoveryWithBlock(Done reply) override;
     void qipcEndDiscoveryWithBlock(Done reply) override;
     void qipcSubmitServerRequestReportWithRequestTypeDurationErrorCodeBlock(std::string requestType, double duration,
-                                                                          uint32_t errorCode, Done reply) override;
+                                                                            uint32_t errorCode, Done reply) override;
     void qipcSubmitVexlinPairingReport(Done reply) override;
     void qipcPairingClientDidEnterPhaseWithBlock(std::string phase, Done reply) override;
     void qipcSuspendPairingClientCrashMonitoring(Done reply) override;
@@ -88,16 +115,38 @@ public:
     void qipcSwitchToSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) override;
     void qipcFakeTwinSyncIsCompleteWithCompletion(ErrorReply reply) override;
     void qipcKeepPhoneUnlockedInternalTestSPI(ErrorReply reply) override;
-    void qipcStartPairingWithAdvertisedNameOOBKeyOperationHasBegun(std::string advertisedName, KQData oobKey,
-                                                                    ErrorReply operationHasBegun) override;
-    void qipcAbortPairingWithReasonOperationHasBegun(std::string reason, ErrorReply operationHasBegun) override;
-    void qipcUnpairWithDeviceIDOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
-                                                        ErrorReply operationHasBegun) override;
-    void qipcSwitchActiveDeviceWithDeviceIDOperationHasBegun(KQUUID pairingID, ErrorReply operationHasBegun) override;
-    void qipcBeginMigrationWithDeviceIDPasscodeOperationHasBegun(KQUUID pairingID, std::string passcode,
-                                                                 ErrorReply operationHasBegun) override;
-    void qipcBeginWatchPushingWithCompletion(ErrorReply reply) override;
-    void qipcEndWatchPushingWithCompletion(ErrorReply reply) override;
+    void qipcCompanionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
+        std::string advertisedName, KQData oobKey, KQDictionary options, ErrorReply reply) override;
+    void qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
+                                                                           ErrorReply reply) override;
+    void qipcTrovikOOBAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName, ErrorReply reply) override;
+    void qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName,
+                                                                     ErrorReply reply) override;
+    void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override;
+    void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override;
+    void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) override;
+    void qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID pairingID, std::string passcode, Done reply) override;
+    void qipcBeginMigrationWithCompletion(ErrorReply reply) override;
+    void qipcGetLastMigrationRequestPhoneNameWithCompletion(
+        std::function<void(std::optional<std::string>)> reply) override;
+    void qipcGetMigrationCountForPairingIDCompletion(KQUUID pairingID,
+                                                     std::function<void(int64_t, KQErrorRef)> reply) override;
+    void qipcScanForMigratableWatchesWithBlock(Done reply) override;
+    void qipcGetMigrationPairingCharacteristicReadDataWithCompletion(
+        std::function<void(std::optional<KQData>)> reply) override;
+    void qipcPutMigrationChallengeCharacteristicWriteDataCompletion(KQData data, ErrorReply reply) override;
+    void qipcStartWatchSetupPushWithBlock(Done reply) override;
+    void qipcStopWatchSetupPushWithBlock(Done reply) override;
+    void qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted(std::optional<KQUUID> pairingID,
+                                                                              bool isMagicSwitch,
+                                                                              ErrorReply reply) override;
+    void qipcSwitchActiveDeviceWithDeviceIDWithAssertionHandler(
+        std::optional<KQUUID> pairingID, std::function<void(KQErrorRef, std::optional<std::string>)> reply) override;
+    void qipcInvalidateSwitchAssertionWithIdentifierBlock(std::string identifier, ErrorReply reply) override;
+    void qipcActiveDeviceAssertions(std::function<void(std::optional<KQUUID>, std::optional<KQArray>)> reply) override;
+    void qipcGetLastSwitchIndex(std::function<void(uint64_t, KQErrorRef)> reply) override;
+    void qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
+                                                            ErrorReply reply) override;
 };
 
 // What a pairing client exports for the daemon's calls.

@@ -46,7 +46,8 @@ protected:
     // Two watches, the first active, in the daemon's history file.
     uint64_t seedHistory() {
         auto history = VXDeviceCollectionHistory::init();
-        for (const auto& [id, name, active] : {std::tuple{kActive, "Active", true}, std::tuple{kOther, "Other", false}}) {
+        for (const auto& [id, name, active] :
+             {std::tuple{kActive, "Active", true}, std::tuple{kOther, "Other", false}}) {
             VXDevicePropertyDiffs diffs = {
                 {VXDevicePropertyPairingID, VXDevicePropertyDiffType::setValue(id)},
                 {VXDevicePropertyName, VXDevicePropertyDiffType::setValue(std::string(name))},
@@ -137,7 +138,8 @@ TEST_F(RegistryDaemonTest, ItAnnouncesItsRestart) {
     startHost();
     ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
     KQSignalCounter restarted;
-    int token = KQKelpra::registerDispatch(VXRestartedKelpraNotification, KQQueue::global(), [&](int) { restarted.signal(); });
+    int token =
+        KQKelpra::registerDispatch(VXRestartedKelpraNotification, KQQueue::global(), [&](int) { restarted.signal(); });
     ASSERT_NE(token, KQKelpra::kInvalidToken);
     EXPECT_TRUE(readCollection().answered);
     EXPECT_TRUE(restarted.waitFor(1));

@@ -136,7 +136,8 @@ TEST_F(VXPairingDaemonClientTest, ADisconnectReleasesEveryHoldInOrder) {
         for (const char* step : {"stopPushing", "forceEndDiscovery", "startRecovery", "forceEndAdvertising"})
             if (text.find(step) != std::string::npos) order.push_back(step);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"stopPushing", "forceEndDiscovery", "startRecovery", "forceEndAdvertising"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"stopPushing", "forceEndDiscovery", "startRecovery", "forceEndAdvertising"}));
 }
 
 TEST_F(VXPairingDaemonClientTest, TheDeadPairingClientRules) {
@@ -155,7 +156,8 @@ TEST_F(VXPairingDaemonClientTest, TheDeadPairingClientRules) {
         {"paired", "paired", true, false, false, std::nullopt, false, std::nullopt, nullptr},
         {"unpaired", std::nullopt, true, false, false, std::nullopt, false, std::nullopt, nullptr},
         {"may restart", "bluetoothAdvertising", false, false, false, std::nullopt, true, std::nullopt, nullptr},
-        {"mid-pairing with steps", "configure", true, false, false, std::nullopt, true, 8, "pairing client missing, aborting pairing"},
+        {"mid-pairing with steps", "configure", true, false, false, std::nullopt, true, 8,
+         "pairing client missing, aborting pairing"},
         {"mid-pairing keeps an earlier error", "configure", true, false, false, 3, true, 3, nullptr},
         {"mid-pairing without steps", "configure", false, false, false, std::nullopt, false, std::nullopt,
          "pairing client missing, aborting pairing"},
@@ -196,7 +198,8 @@ TEST_F(VXPairingDaemonClientTest, TheDeadPairingClientRules) {
 
 TEST_F(VXPairingDaemonClientTest, TheSimpleOperationsAndTheirAccessRules) {
     const KQDictionary pairUnpair{{VXRegistryEntitlementPairUnpairObliterate, true}};
-    const KQDictionary brick{{VXRegistryEntitlementPairUnpairObliterate, true}, {VXRegistryEntitlementUnpairWithBrick, true}};
+    const KQDictionary brick{{VXRegistryEntitlementPairUnpairObliterate, true},
+                             {VXRegistryEntitlementUnpairWithBrick, true}};
     const KQDictionary internal{{VXRegistryEntitlementInternal, true}};
     using Call = std::function<void(VXQIPCPairingDelegate&, VXQIPCPairingDelegate::ErrorReply)>;
     struct Case {
@@ -205,35 +208,88 @@ TEST_F(VXPairingDaemonClientTest, TheSimpleOperationsAndTheirAccessRules) {
         bool internalInstall;
         Call call;
         std::optional<std::pair<std::string, int64_t>> answer;  // none: no error
-        bool reachesDaemon;  // its "not available yet" line
+        bool reachesDaemon;                                     // its "not available yet" line
     };
     const KQUUID watch = KQUUID::random();
     const std::pair<std::string, int64_t> internalError{VXPairingErrorDomain, 5};
     const std::vector<Case> cases = {
-        {"pair with simulator", {}, false, [](auto& d, auto r) { d.qipcPairWithSimulatorWithCompletion("sim", r); }, internalError, false},
-        {"unpair simulator", {}, false, [](auto& d, auto r) { d.qipcUnpairWithSimulatorWithCompletion("sim", r); }, internalError, false},
-        {"switch to simulator", {}, false, [](auto& d, auto r) { d.qipcSwitchToSimulatorWithCompletion("sim", r); }, internalError, false},
+        {"pair with simulator",
+         {},
+         false,
+         [](auto& d, auto r) { d.qipcPairWithSimulatorWithCompletion("sim", r); },
+         internalError,
+         false},
+        {"unpair simulator",
+         {},
+         false,
+         [](auto& d, auto r) { d.qipcUnpairWithSimulatorWithCompletion("sim", r); },
+         internalError,
+         false},
+        {"switch to simulator",
+         {},
+         false,
+         [](auto& d, auto r) { d.qipcSwitchToSimulatorWithCompletion("sim", r); },
+         internalError,
+         false},
         {"fake sync", internal, true, [](auto& d, auto r) { d.qipcFakeTwinSyncIsCompleteWithCompletion(r); },
          std::pair<std::string, int64_t>{"", 0}, false},
         {"fake sync on a customer install", internal, false,
          [](auto& d, auto r) { d.qipcFakeTwinSyncIsCompleteWithCompletion(r); }, internalError, false},
-        {"fake sync unentitled", {}, true, [](auto& d, auto r) { d.qipcFakeTwinSyncIsCompleteWithCompletion(r); }, internalError, false},
-        {"keep unlocked", internal, true, [](auto& d, auto r) { d.qipcKeepPhoneUnlockedInternalTestSPI(r); }, std::nullopt, false},
-        {"abort unentitled", {}, false, [](auto& d, auto r) { d.qipcAbortPairingWithReasonOperationHasBegun("user", r); },
-         internalError, false},
-        {"abort entitled", pairUnpair, false, [](auto& d, auto r) { d.qipcAbortPairingWithReasonOperationHasBegun("user", r); },
+        {"fake sync unentitled",
+         {},
+         true,
+         [](auto& d, auto r) { d.qipcFakeTwinSyncIsCompleteWithCompletion(r); },
+         internalError,
+         false},
+        {"keep unlocked", internal, true, [](auto& d, auto r) { d.qipcKeepPhoneUnlockedInternalTestSPI(r); },
+         std::nullopt, false},
+        {"pair unentitled",
+         {},
+         false,
+         [watch](auto& d, auto r) {
+             d.qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(watch, {}, r);
+         },
+         internalError,
+         false},
+        {"pair entitled", pairUnpair, false,
+         [watch](auto& d, auto r) {
+             d.qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(watch, {}, r);
+         },
          internalError, true},
         {"brick without its entitlement", pairUnpair, false,
-         [watch](auto& d, auto r) { d.qipcUnpairWithDeviceIDOptionsOperationHasBegun(watch, {{VXUnpairOptionBrick, true}}, r); },
+         [watch](auto& d, auto r) {
+             d.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(watch, {{VXUnpairOptionBrick, true}}, r);
+         },
          internalError, false},
+        {"brick as a string is no brick", pairUnpair, false,
+         [watch](auto& d, auto r) {
+             d.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(watch, {{VXUnpairOptionBrick, "YES"}}, r);
+         },
+         internalError, true},
         {"brick entitled", brick, false,
-         [watch](auto& d, auto r) { d.qipcUnpairWithDeviceIDOptionsOperationHasBegun(watch, {{VXUnpairOptionBrick, true}}, r); },
+         [watch](auto& d, auto r) {
+             d.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(watch, {{VXUnpairOptionBrick, true}}, r);
+         },
          internalError, true},
         {"unpair", pairUnpair, false,
-         [watch](auto& d, auto r) { d.qipcUnpairWithDeviceIDOptionsOperationHasBegun(watch, {}, r); }, internalError, true},
-        {"switch unentitled", {}, false,
-         [watch](auto& d, auto r) { d.qipcSwitchActiveDeviceWithDeviceIDOperationHasBegun(watch, r); }, internalError, false},
-        {"push unentitled", {}, false, [](auto& d, auto r) { d.qipcBeginWatchPushingWithCompletion(r); }, internalError, false},
+         [watch](auto& d, auto r) { d.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(watch, {}, r); },
+         internalError, true},
+        {"switch unentitled",
+         {},
+         false,
+         [watch](auto& d, auto r) {
+             d.qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted(watch, false, r);
+         },
+         internalError,
+         false},
+        {"migration unentitled",
+         {},
+         false,
+         [watch](auto& d, auto r) { d.qipcBeginMigrationWithDeviceIDCompletion(watch, r); },
+         internalError,
+         false},
+        {"migration without a watch", pairUnpair, false, [](auto& d, auto r) { d.qipcBeginMigrationWithCompletion(r); },
+         std::pair<std::string, int64_t>{"com.orvane.VeskaRegistry", 1200}, false},
     };
     start();
     for (const auto& c : cases) {
@@ -274,6 +330,30 @@ TEST_F(VXPairingDaemonClientTest, ThePairingHooksAnnounceTheCallerBeforeTheOpera
     EXPECT_EQ(daemon->lastCaller(), proxy);
 }
 
+TEST_F(VXPairingDaemonClientTest, WatchSetupPushingHoldsTheCallerUnlessItIsPairing) {
+    start();
+    const KQDictionary entitled{{VXRegistryEntitlementPairUnpairObliterate, true}};
+    auto pusher = connect(entitled);
+    auto pusherEndpoint = endpoint();
+    auto pairer = connect(entitled);
+    auto pairerEndpoint = endpoint();
+    daemon->pairingClients()->addObject(pairerEndpoint);
+    log().clear();
+    int answers = 0;
+    pusher->qipcStartWatchSetupPushWithBlock([&] { ++answers; });
+    pairer->qipcStartWatchSetupPushWithBlock([&] { ++answers; });
+    runUntilIdle();
+    EXPECT_EQ(answers, 2);
+    EXPECT_TRUE(daemon->pushingClients()->containsObject(pusherEndpoint));
+    EXPECT_FALSE(daemon->pushingClients()->containsObject(pairerEndpoint));
+    EXPECT_EQ(log().count("startPushing"), 1u);
+    pusher->qipcStopWatchSetupPushWithBlock([&] { ++answers; });
+    runUntilIdle();
+    EXPECT_EQ(answers, 3);
+    EXPECT_FALSE(daemon->pushingClients()->containsObject(pusherEndpoint));
+    EXPECT_EQ(log().count("stopPushing"), 1u);
+}
+
 TEST_F(VXPairingDaemonClientTest, RetriggeringTheUnpairDialog) {
     struct Case {
         uint64_t reason;
@@ -290,7 +370,8 @@ TEST_F(VXPairingDaemonClientTest, RetriggeringTheUnpairDialog) {
         seeded.clear();
         for (const auto& id : daemon->collection()->allPairingIDs()) {
             daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) {
-                return history->applyDiff(*VXDeviceCollectionDiff::initWithDevice(id, {}, VXDiffChangeType::Remove)) != nullptr;
+                return history->applyDiff(*VXDeviceCollectionDiff::initWithDevice(id, {}, VXDiffChangeType::Remove)) !=
+                       nullptr;
             });
         }
         if (c.paired) seed({"watch", true, true, false});
@@ -335,9 +416,11 @@ TEST_F(VXPairingDaemonClientTest, ARequestReportIsMadeOnlyWithAnActiveDevice) {
         }
         log().clear();
         bool done = false;
-        daemon->qipcSubmitServerRequestReportWithRequestTypeDurationErrorCodeBlock("sync", 1.5, 7, [&] { done = true; });
+        daemon->qipcSubmitServerRequestReportWithRequestTypeDurationErrorCodeBlock("sync", 1.5, 7,
+                                                                                   [&] { done = true; });
         EXPECT_TRUE(done);
-        EXPECT_EQ(log().contains("Submitting server request report requestType=sync duration=1.500 errorCode=7"), active);
+        EXPECT_EQ(log().contains("Submitting server request report requestType=sync duration=1.500 errorCode=7"),
+                  active);
         EXPECT_EQ(log().contains("No active device, not submitting server request report"), !active);
     }
 }
@@ -350,12 +433,14 @@ TEST_F(VXPairingDaemonClientTest, TheTermsLookUpAnswersTheDeviceOrNoneAndNone) {
         KQDictionary secure{{"marker", true}};
     };
     Answer known, unknown;
-    daemon->termsAcknowledgementServiceGetDeviceMirrorFromDeviceIDBlock(seeded.front(), [&](auto device, KQDictionary secure) {
-        known = {true, device, secure};
-    });
-    daemon->termsAcknowledgementServiceGetDeviceMirrorFromDeviceIDBlock(KQUUID::random(), [&](auto device, KQDictionary secure) {
-        unknown = {true, device, secure};
-    });
+    daemon->termsAcknowledgementServiceGetDeviceMirrorFromDeviceIDBlock(seeded.front(),
+                                                                        [&](auto device, KQDictionary secure) {
+                                                                            known = {true, device, secure};
+                                                                        });
+    daemon->termsAcknowledgementServiceGetDeviceMirrorFromDeviceIDBlock(KQUUID::random(),
+                                                                        [&](auto device, KQDictionary secure) {
+                                                                            unknown = {true, device, secure};
+                                                                        });
     runUntilIdle();
     ASSERT_TRUE(known.called);
     ASSERT_NE(known.device, nullptr);
@@ -367,7 +452,8 @@ TEST_F(VXPairingDaemonClientTest, TheTermsLookUpAnswersTheDeviceOrNoneAndNone) {
 
 class RecordingPuppet : public VXStateMachinePuppetDelegate {
 public:
-    explicit RecordingPuppet(std::vector<std::string>& events, std::string name) : events_(events), name_(std::move(name)) {}
+    explicit RecordingPuppet(std::vector<std::string>& events, std::string name)
+        : events_(events), name_(std::move(name)) {}
     void stateMachineDidReceiveEvent(const std::shared_ptr<VXStateMachine>&, const std::string& event) override {
         events_.push_back(name_ + ":" + event);
     }

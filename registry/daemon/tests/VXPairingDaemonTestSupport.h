@@ -29,7 +29,8 @@ public:
     void createRepeatingAlertEngine(KQQueueRef) override { calls.push_back("alerts"); }
     void repeatingAlertEngineSigTerm() override { ++alertSigTerms; }
     void createRootCommander() override { calls.push_back("rootCommander"); }
-    void rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue, std::function<void(bool, KQErrorRef)> completion) override {
+    void rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
+                                                std::function<void(bool, KQErrorRef)> completion) override {
         calls.push_back("flagged?");
         queue->async([completion, flagged = flagged] { completion(flagged, nullptr); });
     }
@@ -45,7 +46,9 @@ public:
         queue->async([completion, error = cleanupError] { completion(error); });
     }
     void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon>) override { calls.push_back("trackerRegistry"); }
-    void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon>, KQQueueRef) override { calls.push_back("trackerObserver"); }
+    void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon>, KQQueueRef) override {
+        calls.push_back("trackerObserver");
+    }
 };
 
 struct SeedDevice {
@@ -85,7 +88,8 @@ protected:
             {VXDevicePropertyIsArchived, VXDevicePropertyDiffType::setValue(device.archived)},
         };
         auto diff = VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Add);
-        daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
+        daemon->grabHistoryWithWriteBlock(
+            [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
         return pairingID;
     }
 

@@ -23,16 +23,37 @@ namespace {
 TEST_F(VXPairingDaemonTest, TheStartUpChainRunsInItsFixedOrder) {
     start();
     const std::vector<std::string> expected = {
-        "A.readRegistry", "B.timebase", "B.1.election", "B.2.activityGroup", "B.3.tethra", "B.4.alerts",
-        "B.5.initTransaction", "B.6.migrateFromPreQuickSwitch", "B.7.connectivityPublisher", "B.8.bulletin",
-        "B.9.gates", "B.10.rootCommander", "B.11.unarchiveDeviceHistory", "B.12.syncPowerAssertion",
-        "B.13.trackerRegistry", "B.14.terms", "B.15.cleanup", "C.1.scanUpdateMode", "C.2.appSweep",
-        "C.3.trackerObserver", "C.4.historyBlocks", "C.5.dictionaries", "C.6.readRegistry", "D.mirror",
-        "E.bluetooth", "E.listener", "E.launch",
+        "A.readRegistry",
+        "B.timebase",
+        "B.1.election",
+        "B.2.activityGroup",
+        "B.3.tethra",
+        "B.4.alerts",
+        "B.5.initTransaction",
+        "B.6.migrateFromPreQuickSwitch",
+        "B.7.connectivityPublisher",
+        "B.8.bulletin",
+        "B.9.gates",
+        "B.10.rootCommander",
+        "B.11.unarchiveDeviceHistory",
+        "B.12.syncPowerAssertion",
+        "B.13.trackerRegistry",
+        "B.14.terms",
+        "B.15.cleanup",
+        "C.1.scanUpdateMode",
+        "C.2.appSweep",
+        "C.3.trackerObserver",
+        "C.4.historyBlocks",
+        "C.5.dictionaries",
+        "C.6.readRegistry",
+        "D.mirror",
+        "E.bluetooth",
+        "E.listener",
+        "E.launch",
     };
     EXPECT_EQ(daemon->startupTrace(), expected);
-    const std::vector<std::string> neighbourCalls = {"election",        "tethra",  "alerts",         "rootCommander",
-                                                     "flagged?",        "trackerRegistry", "cleanup", "trackerObserver"};
+    const std::vector<std::string> neighbourCalls = {"election", "tethra",          "alerts",  "rootCommander",
+                                                     "flagged?", "trackerRegistry", "cleanup", "trackerObserver"};
     EXPECT_EQ(neighbours->calls, neighbourCalls);
     // What the chain leaves behind.
     EXPECT_EQ(neighbours->postFailsafeObliteration, std::optional<bool>(true));
@@ -52,7 +73,8 @@ TEST_F(VXPairingDaemonTest, TheStateDirectoryAndItsFilesAreTheOwnersOnly) {
     fs::create_directories(directory);
     fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     { std::ofstream(directory + "/left.archive") << "x"; }
-    fs::permissions(directory + "/left.archive", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(directory + "/left.archive",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     fs::create_symlink("/etc/hostname", directory + "/link");
     start();
     EXPECT_EQ(fs::status(directory).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -73,7 +95,8 @@ class VXPairingDaemonBulletinTest : public VXPairingDaemonTest, public testing::
 TEST_P(VXPairingDaemonBulletinTest, OnlyAnInternalInstallThatAsksForThemHasTheBulletinProvider) {
     const BulletinCase c = GetParam();
     KQDeviceTesting::setInternalInstall(c.internal);
-    KQPreferences::sharedInstance()->setValueForKey("com.orvane.VeskaRegistry", "notifyActiveWatchChanges", c.preference);
+    KQPreferences::sharedInstance()->setValueForKey("com.orvane.VeskaRegistry", "notifyActiveWatchChanges",
+                                                    c.preference);
     start();
     EXPECT_EQ(daemon->provider() != nullptr, c.provider);
     EXPECT_EQ(daemon->dataProviderConnection() != nullptr, c.provider);
@@ -92,7 +115,8 @@ TEST_F(VXPairingDaemonTest, PairingCallsMadeBeforeTheListenerRunAfterItInOrder) 
     std::vector<std::string> order;
     auto pairing = daemon->pairingQueue();
     for (const char* name : {"first", "second"}) {
-        pairing->async([&, name] { order.push_back(std::string(name) + (daemon->pairingClients() ? " after" : " before")); });
+        pairing->async(
+            [&, name] { order.push_back(std::string(name) + (daemon->pairingClients() ? " after" : " before")); });
     }
     runUntilIdle();
     EXPECT_EQ(order, (std::vector<std::string>{"first after", "second after"}));
@@ -186,7 +210,8 @@ TEST_F(VXPairingDaemonTest, TheEntrySleepsFirstThenLogsAndCreatesTheController) 
     EXPECT_EQ(slept, std::vector<uint32_t>{5});
     const auto lines = log().texts();
     auto at = [&](const std::string& text) {
-        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }) -
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(text) != std::string::npos; }) -
                lines.begin();
     };
     EXPECT_LT(at("Sleeping for 5 seconds because of BootSleepDuration test"), at("Time to wake up"));
