@@ -3,13 +3,18 @@
 # root and reports what they run. Stops both on Ctrl-C.
 #   scripts/run.sh            run until interrupted
 #   scripts/run.sh --check    start, report, stop (a smoke test)
+# The calculator app runs headless on the same root, playing a session:
+#   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
+# (run.sh prints the line with this run's root and build).
 # The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME).
 # Every daemon folder's launch.plist is installed into the root, with
 # @KQ_BUILD_DIR@ in it replaced by the build folder; the entitlements.plist
 # beside it is installed for the executable the launch.plist names. The
 # watch-support daemons (folders listed in watch_support below) go to
 # System/Share/VeskaLaunchDaemons instead, which the registry's privileged
-# daemon switches on and off as one group.
+# daemon switches on and off as one group. A paired-sync client's
+# registration, its folder's twinsync-client.plist, goes to the coordinator's
+# client list (System/Share/TwinSync/Clients) under the daemon's label.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
@@ -55,6 +60,10 @@ while IFS= read -r plist; do
             sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
   if [ -f "$folder/entitlements.plist" ] && [ -n "$program" ]; then
     install -m 0644 "$folder/entitlements.plist" "$root/etc/entitlements/$(basename "$program").plist"
+  fi
+  if [ -f "$folder/twinsync-client.plist" ]; then
+    mkdir -p "$root/System/Share/TwinSync/Clients"
+    install -m 0644 "$folder/twinsync-client.plist" "$root/System/Share/TwinSync/Clients/$label.plist"
   fi
 done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
 
@@ -106,6 +115,9 @@ ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 [ -n "$(ls "$root/System/Share/LaunchDaemons")" ] || echo "  (none yet: a daemon joins by adding its launch.plist)"
 echo "logs: $root/var/log/"
+if [ -x "$build/calculator/interface/Calculator" ]; then
+  echo "calculator: KQ_ROOT=$root $build/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]"
+fi
 
 if [ "${1:-}" = "--check" ]; then
   exit 0

@@ -1,5 +1,7 @@
 #include "calculator/engine/CalculatorEvaluation.h"
 
+#include <filesystem>
+
 #include "calculator/engine/CalculatorEvaluationTesting.h"
 #include "calculator/engine/Token.h"
 #include "platform/core/KQAssert.h"
@@ -212,3 +214,11 @@ void CalculatorEvaluationTesting::resetBinding(Resolver resolver)
 }
 
 std::string CalculatorEvaluationTesting::libraryPath() { return kq::detail::libraryPath(); }
+
+void CalculatorEvaluationTesting::installLibrary(const std::string& libraryFile)
+{
+    resetBinding();
+    std::filesystem::path target = libraryPath();
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::create_symlink(libraryFile, target);
+}

@@ -17,4 +17,6 @@ struct CalculatorEvaluationTesting {
 
     // Where the loader opens the library.
     static std::string libraryPath();
+    // Unbinds, then links `libraryFile` (a build of the library) at libraryPath().
+    static void installLibrary(const std::string& libraryFile);
 };

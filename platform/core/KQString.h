@@ -44,4 +44,8 @@ struct KQString {
     static bool boolValue(std::string_view s);
     // The whole text as a decimal integer, or nullopt.
     static std::optional<int64_t> parseInteger(std::string_view s);
+
+    // Byte-wise comparison in which runs of ASCII digits compare by their
+    // value ("4.10" after "4.9"; "007" equal to "7"): -1, 0 or 1.
+    static int compareNumeric(std::string_view a, std::string_view b);
 };

@@ -20,6 +20,8 @@ public:
     // The next call of `function` (its name, e.g. "QLXLocalPairingDeletePairedDevice")
     // answers `error` and changes nothing.
     static void failNextCall(const std::string& function, KQErrorRef error);
+    // The next call of `function` is journaled, changes nothing and never answers.
+    static void holdNextCall(const std::string& function);
     // The options an accepted send was given (kept for the latest 256 sends).
     static std::optional<KQDictionary> sendOptions(const std::string& identifier);
 

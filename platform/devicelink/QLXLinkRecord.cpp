@@ -681,6 +681,19 @@ void QLXLinkRecord::failNext(std::string function, KQErrorRef error) {
     failures_[std::move(function)].push_back(std::move(error));
 }
 
+void QLXLinkRecord::holdNext(std::string function) {
+    std::lock_guard lock(mutex_);
+    ++holds_[std::move(function)];
+}
+
+bool QLXLinkRecord::takeHold(const std::string& function) {
+    std::lock_guard lock(mutex_);
+    auto it = holds_.find(function);
+    if (it == holds_.end() || it->second == 0) return false;
+    --it->second;
+    return true;
+}
+
 KQErrorRef QLXLinkRecord::takeFailure(const std::string& function) {
     std::lock_guard lock(mutex_);
     auto it = failures_.find(function);
@@ -756,6 +769,7 @@ void QLXLinkRecord::reset() {
         journal_.clear();
         sendOptions_.clear();
         failures_.clear();
+        holds_.clear();
         accountActive_ = true;
     }
     for (auto& [id, outcome] : outcomes)

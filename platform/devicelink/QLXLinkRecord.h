@@ -100,6 +100,9 @@ public:
     std::optional<KQDictionary> sendOptions(const std::string& identifier) const;
     void failNext(std::string function, KQErrorRef error);
     KQErrorRef takeFailure(const std::string& function);
+    // The next call of `function` does nothing and never answers.
+    void holdNext(std::string function);
+    bool takeHold(const std::string& function);
     // A watch paired before the test began.
     void seedPairedDevice(const KQUUID& device, QLXDeviceProperties properties, bool makeDefault);
     std::optional<KQUUID> defaultPairedDevice() const;
@@ -167,6 +170,7 @@ private:
     std::vector<std::string> journal_;
     std::deque<std::pair<std::string, KQDictionary>> sendOptions_;
     std::map<std::string, std::vector<KQErrorRef>> failures_;
+    std::map<std::string, int> holds_;
     uint64_t sequence_ = 0;
 };
 

@@ -33,6 +33,7 @@ void perform(const char* function, const std::string& argument, const std::funct
              QLXLocalPairingCompletion completion, KQQueueRef queue) {
     auto& record = QLXLinkRecord::shared();
     record.note(std::string(function) + " " + argument);
+    if (record.takeHold(function)) return;
     KQErrorRef error = record.takeFailure(function);
     if (!error) error = operation();
     if (error) KQLogDefault(pairingLog(), "%{public}s(%{public}@): %{public}@", function, argument, error->description());

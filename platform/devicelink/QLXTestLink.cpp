@@ -348,6 +348,8 @@ std::optional<bool> QLXTestLink::isNearby(const KQUUID& device) {
 
 std::vector<std::string> QLXDeviceLinkTesting::journal() { return QLXLinkRecord::shared().journal(); }
 
+void QLXDeviceLinkTesting::holdNextCall(const std::string& function) { QLXLinkRecord::shared().holdNext(function); }
+
 void QLXDeviceLinkTesting::failNextCall(const std::string& function, KQErrorRef error) {
     QLXLinkRecord::shared().failNext(function, std::move(error));
 }

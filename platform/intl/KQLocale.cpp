@@ -123,6 +123,12 @@ std::string KQLocale::localeIdentifierFromComponents(const std::map<std::string,
     return identifier + keywords;
 }
 
+void KQLocale::setCurrentLocaleIdentifier(const std::string& identifier)
+{
+    // The test face's setter is the one store of the choice, and it posts the change.
+    KQIntlTesting::setCurrentLocaleIdentifier(identifier);
+}
+
 void KQIntlTesting::setCurrentLocaleIdentifier(const std::string& identifier)
 {
     currentIdentifier();  // registers the reset hook

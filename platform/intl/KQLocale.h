@@ -27,6 +27,8 @@ class KQLocale : public KQObject {
 public:
     static std::shared_ptr<KQLocale> localeWithIdentifier(const std::string& identifier);
     static std::shared_ptr<KQLocale> currentLocale();
+    // The user chose another locale: makes it current and posts the change.
+    static void setCurrentLocaleIdentifier(const std::string& identifier);
     // The user's preferred languages, most preferred first: the same list the
     // bundles look their string tables up in.
     static std::vector<std::string> preferredLanguages();

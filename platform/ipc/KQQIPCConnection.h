@@ -41,7 +41,9 @@ inline constexpr int64_t KQQIPCConnectionReplyInvalid = 4101;
 
 enum class KQQIPCConnectionOptions : uint64_t {
     None = 0,
-    // Kept for callers; the in-process and socket services are one namespace.
+    // A service of the privileged bootstrap domain. The in-process and socket
+    // services are one namespace, so the option is recorded (options()) and
+    // changes nothing about how the service is found.
     Privileged = 1 << 12,
 };
 
@@ -76,9 +78,11 @@ public:
     static std::shared_ptr<KQQIPCConnection> initWithServiceName(std::string serviceName);
     static std::shared_ptr<KQQIPCConnection> initWithServiceNameOptions(std::string serviceName,
                                                                        KQQIPCConnectionOptions options) {
-        (void)options;
-        return initWithServiceName(std::move(serviceName));
+        auto connection = initWithServiceName(std::move(serviceName));
+        connection->options_ = options;
+        return connection;
     }
+    KQQIPCConnectionOptions options() const { return options_; }
 
     using QIPCEndpointCore::serviceName;
 
@@ -186,6 +190,7 @@ private:
     void finishInvalidation();
 
     bool invalidationDelivered_ = false;
+    KQQIPCConnectionOptions options_ = KQQIPCConnectionOptions::None;
     std::shared_ptr<KQQIPCInterface> exportedInterface_;
     kq::detail::QIPCExported exported_;
     std::shared_ptr<KQQIPCInterface> remoteInterface_;

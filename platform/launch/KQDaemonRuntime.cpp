@@ -30,6 +30,9 @@ const KQLogHandle& runtimeLog() {
 
 std::atomic<bool> gExitWhenClean{false};
 
+std::mutex gTerminationMutex;
+std::function<void()> gTerminationHandler;
+
 [[noreturn]] void endProcess(int status) {
     std::fflush(nullptr);
     std::_Exit(status);
@@ -69,15 +72,12 @@ bool KQDaemonRuntime::isIdle() {
 
 void KQDaemonRuntime::exitWhenClean() { gExitWhenClean = true; }
 
-namespace {
-std::mutex gTerminationMutex;
-std::function<void()> gTerminationHandler;
-}  // namespace
-
 void KQDaemonRuntime::setTerminationHandler(std::function<void()> handler) {
-    std::lock_guard<std::mutex> lock(gTerminationMutex);
+    std::lock_guard lock(gTerminationMutex);
     gTerminationHandler = std::move(handler);
 }
+
+void KQDaemonRuntime::exitNow(int status) { endProcess(status); }
 
 int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, std::function<void()> setup) {
     (void)argc;
@@ -92,14 +92,13 @@ int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, std::f
     static std::vector<KQSignalSourceRef> signals;
     for (int sig : {SIGTERM, SIGINT}) {
         auto source = KQSignalSource::create(sig, KQQueue::main(), [name, sig] {
-            std::function<void()> handler;
             if (sig == SIGTERM) {
-                std::lock_guard<std::mutex> lock(gTerminationMutex);
-                handler = gTerminationHandler;
-            }
-            if (handler) {
-                handler();
-                return;
+                std::function<void()> handler;
+                {
+                    std::lock_guard lock(gTerminationMutex);
+                    handler = gTerminationHandler;
+                }
+                if (handler) return handler();
             }
             KQLogDefault(runtimeLog(), "%{public}@ terminating", name);
             endProcess(0);

@@ -21,13 +21,13 @@ class KQDaemonRuntime {
 public:
     static int main(int argc, char** argv, const std::string& name, std::function<void()> setup);
 
-    // SIGTERM runs `handler` on the main queue instead of ending the process
-    // (the launch host then ends it with SIGKILL when it must). Call from
-    // `setup`; SIGINT still ends the process.
-    static void setTerminationHandler(std::function<void()> handler);
-
     // True when nothing keeps the process busy.
     static bool isIdle();
     // Ends the process (status 0) at the next moment it is idle.
     static void exitWhenClean();
+    // A daemon that decides itself when SIGTERM ends it: the handler runs on
+    // the main queue in place of the exit (SIGINT still exits). Set it in setup.
+    static void setTerminationHandler(std::function<void()> handler);
+    // Flushes output and ends the process now.
+    [[noreturn]] static void exitNow(int status);
 };

@@ -49,6 +49,9 @@ enum WPFieldFlags : uint32_t {
     WPFieldPacked = 1u << 1,
     // mergeFrom takes the other's nested message instead of merging into ours.
     WPFieldMergeReplaces = 1u << 2,
+    // A list that exists (a std::optional<std::vector<…>> member) is in the
+    // dictionary even while empty.
+    WPFieldListShownWhenEmpty = 1u << 3,
 };
 
 // An optional scalar: the value and its presence bit. The getter of an
@@ -204,6 +207,12 @@ template <class T>
 struct IsStdOptional : std::false_type {};
 template <class T>
 struct IsStdOptional<std::optional<T>> : std::true_type {};
+// A list that may not exist: none differs from an existing empty list in
+// equality and hash, though both write the same bytes.
+template <class T>
+struct IsOptionalList : std::false_type {};
+template <class T, class A>
+struct IsOptionalList<std::optional<std::vector<T, A>>> : std::bool_constant<!std::is_same_v<T, uint8_t>> {};  // bytes are one value
 
 constexpr bool isNumberKind(WPFieldKind k) {
     return k != WPFieldKind::String && k != WPFieldKind::Bytes && k != WPFieldKind::Message;
@@ -369,6 +378,107 @@ std::shared_ptr<Message> deepCopyMessage(const std::shared_ptr<Message>& m) {
     return std::static_pointer_cast<Message>(m->copy());
 }
 
+// The rules of a repeated field, on its vector; shared by plain lists and by
+// lists that may not exist.
+template <WPFieldKind K, class V>
+struct WPListRules {
+    using E = typename V::value_type;
+
+    static bool readOne(V& m, WPDataReader& r, uint8_t wireType) {
+        if constexpr (IsSharedPtr<E>::value) {
+            auto element = E::element_type::init();
+            m.push_back(element);
+            return readMessage(r, *element);
+        } else if constexpr (K == WPFieldKind::String) {
+            if (auto text = readText(r)) m.push_back(std::move(*text));
+        } else if constexpr (K == WPFieldKind::Bytes) {
+            KQData bytes = readBytes(r);
+            if (!r.hasError()) m.push_back(std::move(bytes));
+        } else if (wireType == static_cast<uint8_t>(WPWireType::LengthDelimited)) {
+            uint64_t length = r.readVarint();
+            WPDataReader::Mark mark;
+            if (r.hasError() || !r.placeMark(length, mark)) return false;
+            while (r.hasMoreData() && !r.hasError()) m.push_back(readNumber<K, E>(r));
+            r.recallMark(mark);
+        } else {
+            m.push_back(readNumber<K, E>(r));
+        }
+        return true;
+    }
+
+    static void write(const V& m, const WPField& field, WPDataWriter& w) {
+        const auto wire = wireTypeOf(K);
+        if constexpr (IsSharedPtr<E>::value) {
+            for (const auto& e : m)
+                if (e) writeMessage(w, field.number, *e);
+        } else if constexpr (K == WPFieldKind::String) {
+            for (const auto& e : m) {
+                w.writeTag(field.number, wire);
+                w.writeLengthDelimited(e);
+            }
+        } else if constexpr (K == WPFieldKind::Bytes) {
+            for (const auto& e : m) {
+                w.writeTag(field.number, wire);
+                w.writeLengthDelimited(e.data(), e.size());
+            }
+        } else if (field.flags & WPFieldPacked) {
+            if (m.empty()) return;
+            WPDataWriter run;
+            for (const auto& e : m) writeNumber<K>(run, e);
+            w.writeTag(field.number, WPWireType::LengthDelimited);
+            w.writeLengthDelimited(run.bytes().data(), run.length());
+        } else {
+            for (const auto& e : m) {
+                w.writeTag(field.number, wire);
+                writeNumber<K>(w, e);
+            }
+        }
+    }
+
+    static void deepCopy(const V& src, V& dst) {
+        if constexpr (IsSharedPtr<E>::value) {
+            dst.clear();
+            dst.reserve(src.size());
+            for (const auto& e : src) dst.push_back(deepCopyMessage(e));
+        } else {
+            dst = src;
+        }
+    }
+
+    static bool equal(const V& x, const V& y) {
+        if (x.size() != y.size()) return false;
+        for (size_t i = 0; i < x.size(); ++i) {
+            if constexpr (IsSharedPtr<E>::value) {
+                if (!x[i] != !y[i]) return false;
+                if (x[i] && !x[i]->isEqual(*y[i])) return false;
+            } else if (!(x[i] == y[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static KQValue dictionaryValue(const V& m, const WPField& field) {
+        KQArray list;
+        for (const auto& e : m) {
+            if constexpr (IsSharedPtr<E>::value) {
+                if (e) list.add(KQValue(e->dictionaryRepresentation()));
+            } else if constexpr (K == WPFieldKind::String || K == WPFieldKind::Bytes) {
+                list.add(KQValue(e));
+            } else {
+                list.add(numberValue<K>(field, e));
+            }
+        }
+        return KQValue(list);
+    }
+
+    static constexpr bool valid() {
+        if constexpr (IsSharedPtr<E>::value)
+            return K == WPFieldKind::Message && std::is_base_of_v<WPCodable, typename E::element_type>;
+        else return kindMatches<K, E>();
+    }
+};
+
 template <WPFieldKind K, auto Member>
 struct WPFieldImpl {
     using Traits = WPMemberTraits<decltype(Member)>;
@@ -387,25 +497,10 @@ struct WPFieldImpl {
             m.has = true;
             m.value = readNumber<K, decltype(m.value)>(r);
         } else if constexpr (IsVector<M>::value) {
-            using E = typename M::value_type;
-            if constexpr (IsSharedPtr<E>::value) {
-                auto element = E::element_type::init();
-                m.push_back(element);
-                return readMessage(r, *element);
-            } else if constexpr (K == WPFieldKind::String) {
-                if (auto text = readText(r)) m.push_back(std::move(*text));
-            } else if constexpr (K == WPFieldKind::Bytes) {
-                KQData bytes = readBytes(r);
-                if (!r.hasError()) m.push_back(std::move(bytes));
-            } else if (wireType == static_cast<uint8_t>(WPWireType::LengthDelimited)) {
-                uint64_t length = r.readVarint();
-                WPDataReader::Mark mark;
-                if (r.hasError() || !r.placeMark(length, mark)) return false;
-                while (r.hasMoreData() && !r.hasError()) m.push_back(readNumber<K, E>(r));
-                r.recallMark(mark);
-            } else {
-                m.push_back(readNumber<K, E>(r));
-            }
+            return WPListRules<K, M>::readOne(m, r, wireType);
+        } else if constexpr (IsOptionalList<M>::value) {
+            if (!m) m.emplace();  // the first element read makes the list
+            return WPListRules<K, typename M::value_type>::readOne(*m, r, wireType);
         } else if constexpr (IsSharedPtr<M>::value) {
             m = M::element_type::init();
             return readMessage(r, *m);
@@ -428,32 +523,9 @@ struct WPFieldImpl {
             w.writeTag(field.number, wire);
             writeNumber<K>(w, m.value);
         } else if constexpr (IsVector<M>::value) {
-            using E = typename M::value_type;
-            if constexpr (IsSharedPtr<E>::value) {
-                for (const auto& e : m)
-                    if (e) writeMessage(w, field.number, *e);
-            } else if constexpr (K == WPFieldKind::String) {
-                for (const auto& e : m) {
-                    w.writeTag(field.number, wire);
-                    w.writeLengthDelimited(e);
-                }
-            } else if constexpr (K == WPFieldKind::Bytes) {
-                for (const auto& e : m) {
-                    w.writeTag(field.number, wire);
-                    w.writeLengthDelimited(e.data(), e.size());
-                }
-            } else if (field.flags & WPFieldPacked) {
-                if (m.empty()) return;
-                WPDataWriter run;
-                for (const auto& e : m) writeNumber<K>(run, e);
-                w.writeTag(field.number, WPWireType::LengthDelimited);
-                w.writeLengthDelimited(run.bytes().data(), run.length());
-            } else {
-                for (const auto& e : m) {
-                    w.writeTag(field.number, wire);
-                    writeNumber<K>(w, e);
-                }
-            }
+            WPListRules<K, M>::write(m, field, w);
+        } else if constexpr (IsOptionalList<M>::value) {
+            if (m) WPListRules<K, typename M::value_type>::write(*m, field, w);
         } else if constexpr (IsSharedPtr<M>::value) {
             if (m) {
                 writeMessage(w, field.number, *m);
@@ -476,9 +548,11 @@ struct WPFieldImpl {
         }
     }
 
+    // Whether copy-to and merge take the field: lists only with elements.
     static bool present(const M& m) {
         if constexpr (IsOptionalScalar<M>::value) return m.has;
         else if constexpr (IsVector<M>::value) return !m.empty();
+        else if constexpr (IsOptionalList<M>::value) return m && !m->empty();
         else if constexpr (IsSharedPtr<M>::value || IsStdOptional<M>::value) return static_cast<bool>(m);
         else return true;
     }
@@ -493,10 +567,15 @@ struct WPFieldImpl {
         M& dst = get(to);
         if constexpr (IsSharedPtr<M>::value) {
             dst = deepCopyMessage(src);
-        } else if constexpr (IsMessageList<M>::value) {
-            dst.clear();
-            dst.reserve(src.size());
-            for (const auto& e : src) dst.push_back(deepCopyMessage(e));
+        } else if constexpr (IsVector<M>::value) {
+            WPListRules<K, M>::deepCopy(src, dst);
+        } else if constexpr (IsOptionalList<M>::value) {
+            if (!src) {
+                dst.reset();
+            } else {
+                dst.emplace();
+                WPListRules<K, typename M::value_type>::deepCopy(*src, *dst);
+            }
         } else {
             dst = src;
         }
@@ -507,6 +586,10 @@ struct WPFieldImpl {
         M& dst = get(to);
         if constexpr (IsVector<M>::value) {
             dst.insert(dst.end(), src.begin(), src.end());
+        } else if constexpr (IsOptionalList<M>::value) {
+            if (!present(src)) return;
+            if (!dst) dst.emplace();
+            dst->insert(dst->end(), src->begin(), src->end());
         } else if constexpr (IsSharedPtr<M>::value) {
             if (!src) return;
             if (dst && dst != src && !(field.flags & WPFieldMergeReplaces)) dst->mergeFrom(*src);
@@ -522,16 +605,10 @@ struct WPFieldImpl {
         if constexpr (IsOptionalScalar<M>::value) {
             return x.has == y.has && (!x.has || x.value == y.value);
         } else if constexpr (IsVector<M>::value) {
-            if (x.size() != y.size()) return false;
-            for (size_t i = 0; i < x.size(); ++i) {
-                if constexpr (IsSharedPtr<typename M::value_type>::value) {
-                    if (!x[i] != !y[i]) return false;
-                    if (x[i] && !x[i]->isEqual(*y[i])) return false;
-                } else if (!(x[i] == y[i])) {
-                    return false;
-                }
-            }
-            return true;
+            return WPListRules<K, M>::equal(x, y);
+        } else if constexpr (IsOptionalList<M>::value) {
+            if (!x || !y) return !x && !y;  // an emptied list is not no list
+            return WPListRules<K, typename M::value_type>::equal(*x, *y);
         } else if constexpr (IsSharedPtr<M>::value) {
             if (!x || !y) return !x && !y;
             return x->isEqual(*y);
@@ -548,6 +625,8 @@ struct WPFieldImpl {
             return m.has ? hashNumber(m.value) : 0;
         } else if constexpr (IsVector<M>::value) {
             return hashList(m.size());
+        } else if constexpr (IsOptionalList<M>::value) {
+            return m ? hashList(m->size()) : 0;
         } else if constexpr (IsSharedPtr<M>::value) {
             return m ? m->hash() : 0;
         } else if constexpr (K == WPFieldKind::String) {
@@ -566,17 +645,10 @@ struct WPFieldImpl {
             return numberValue<K>(field, m.value);
         } else if constexpr (IsVector<M>::value) {
             if (m.empty()) return KQValue();
-            KQArray list;
-            for (const auto& e : m) {
-                if constexpr (IsSharedPtr<typename M::value_type>::value) {
-                    if (e) list.add(KQValue(e->dictionaryRepresentation()));
-                } else if constexpr (K == WPFieldKind::String || K == WPFieldKind::Bytes) {
-                    list.add(KQValue(e));
-                } else {
-                    list.add(numberValue<K>(field, e));
-                }
-            }
-            return KQValue(list);
+            return WPListRules<K, M>::dictionaryValue(m, field);
+        } else if constexpr (IsOptionalList<M>::value) {
+            if (!m || (m->empty() && !(field.flags & WPFieldListShownWhenEmpty))) return KQValue();
+            return WPListRules<K, typename M::value_type>::dictionaryValue(*m, field);
         } else if constexpr (IsSharedPtr<M>::value) {
             if (m) return KQValue(m->dictionaryRepresentation());
             return required(field) ? KQValue(KQDictionary()) : KQValue();
@@ -593,10 +665,9 @@ struct WPFieldImpl {
         if constexpr (IsOptionalScalar<M>::value) {
             return isNumberKind(K) && kindMatches<K, decltype(M{}.value)>();
         } else if constexpr (IsVector<M>::value) {
-            using E = typename M::value_type;
-            if constexpr (IsSharedPtr<E>::value)
-                return K == WPFieldKind::Message && std::is_base_of_v<WPCodable, typename E::element_type>;
-            else return kindMatches<K, E>();
+            return WPListRules<K, M>::valid();
+        } else if constexpr (IsOptionalList<M>::value) {
+            return WPListRules<K, typename M::value_type>::valid();
         } else if constexpr (IsSharedPtr<M>::value) {
             return K == WPFieldKind::Message && std::is_base_of_v<WPCodable, typename M::element_type>;
         } else if constexpr (IsStdOptional<M>::value) {

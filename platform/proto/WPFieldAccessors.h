@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/core/KQAssert.h"
 #include "platform/proto/WPCodable.h"
 
 #define WP_SCALAR_FIELD(Type, name, Cap)             \
@@ -50,3 +52,40 @@ private:                                                                     \
     std::shared_ptr<Type> _##name;                                           \
                                                                              \
 public:
+
+// A repeated field whose list exists only once made: `add…` makes it,
+// `clear…` empties it and keeps it, a setter replaces it. An emptied list is
+// not the same as no list (equality, hash, dictionary with
+// WPFieldListShownWhenEmpty), though both write the same bytes. `item` names
+// the element operations (`add<Item>`, `<item>AtIndex`).
+#define WP_LIST_FIELD(Elem, list, ListCap, item, ItemCap)                                       \
+public:                                                                                       \
+    const std::vector<Elem>& list() const {                                                   \
+        static const std::vector<Elem> none;                                                  \
+        return _##list ? *_##list : none;                                                     \
+    }                                                                                         \
+    void set##ListCap(std::vector<Elem> v) { _##list = std::move(v); }                        \
+    void clear##ListCap() {                                                                   \
+        if (_##list) _##list->clear();                                                        \
+    }                                                                                         \
+    void add##ItemCap(Elem v) {                                                               \
+        if (!_##list) _##list.emplace();                                                      \
+        _##list->push_back(std::move(v));                                                     \
+    }                                                                                         \
+    size_t list##Count() const { return _##list ? _##list->size() : 0; }                      \
+    const Elem& item##AtIndex(size_t index) const {                                           \
+        KQ_ASSERT(index < list##Count());                                                     \
+        return (*_##list)[index];                                                             \
+    }                                                                                         \
+    bool has##ListCap##List() const { return _##list.has_value(); }                           \
+                                                                                              \
+private:                                                                                      \
+    std::optional<std::vector<Elem>> _##list;                                                 \
+                                                                                              \
+public:
+
+// The element class of a list of messages, and of a list of strings.
+#define WP_LIST_MESSAGE_TYPE(Elem, item) \
+    static const KQClass* item##Type() { return Elem::kqClass(); }
+#define WP_LIST_STRING_TYPE(item) \
+    static KQValueKind item##Type() { return KQValueKind::String; }

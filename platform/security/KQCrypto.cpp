@@ -1,5 +1,6 @@
 #include "platform/security/KQCrypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -8,6 +9,11 @@
 #include "platform/core/KQAssert.h"
 
 namespace {
+
+// OpenSSL sets itself up on first use, keeping error state in the calling
+// thread. Done at load time, that thread is the main thread, which lives as
+// long as the process; a worker thread's copy would be lost when it ends.
+const bool kCryptoInitialised = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
 
 const EVP_MD* messageDigest(KQDigestAlgorithm algorithm) {
     switch (algorithm) {
@@ -20,6 +26,7 @@ const EVP_MD* messageDigest(KQDigestAlgorithm algorithm) {
 }  // namespace
 
 size_t KQCrypto::digestLength(KQDigestAlgorithm algorithm) {
+    (void)kCryptoInitialised;
     const EVP_MD* md = messageDigest(algorithm);
     KQ_ASSERT(md != nullptr);
     return size_t(EVP_MD_get_size(md));

@@ -78,6 +78,16 @@ public:
         reply();
     }
 
+    void qipcSetActivePairedDeviceWithAssertionBlock(
+        KQUUID pairingID, std::function<void(std::optional<std::string>, KQErrorRef)> reply) override {
+        auto registry = targetAs<VXTestRegistry>();
+        auto identifier = registry ? registry->takeActiveDeviceAssertion(pairingID) : std::nullopt;
+        reply(identifier, identifier ? nullptr : KQError::make(VXRegistryErrorDomain, VXRegistryErrorSwitchRefused));
+    }
+    void qipcReleaseActiveDeviceAssertion(std::string identifier) override {
+        if (auto registry = targetAs<VXTestRegistry>()) registry->releaseActiveDeviceAssertion(identifier);
+    }
+
 protected:
     VXTestRegistryEndpoint() = default;
 };
@@ -203,4 +213,30 @@ std::optional<bool> VXTestRegistry::migrationConsent(const KQUUID& pairingID) {
     KQValue value = device ? device->valueForProperty(VXDevicePropertyMigrationConsent) : KQValue();
     if (value.isNil()) return std::nullopt;
     return value.boolValue();
+}
+
+std::optional<std::string> VXTestRegistry::takeActiveDeviceAssertion(const KQUUID& pairingID) {
+    auto device = collection()->objectForKeyedSubscript(pairingID);
+    if (!device || !device->isPaired()) return std::nullopt;
+    std::string identifier;
+    {
+        std::lock_guard lock(assertionMutex_);
+        if (!assertions_.empty() && assertions_.front().second != pairingID) return std::nullopt;
+        identifier = "test-assertion-" + std::to_string(++nextAssertion_);
+        assertions_.emplace_back(identifier, pairingID);
+    }
+    if (!device->isActive()) setActiveDevice(pairingID);
+    return identifier;
+}
+
+void VXTestRegistry::releaseActiveDeviceAssertion(const std::string& identifier) {
+    std::lock_guard lock(assertionMutex_);
+    std::erase_if(assertions_, [&](const auto& a) { return a.first == identifier; });
+}
+
+std::vector<std::string> VXTestRegistry::activeDeviceAssertions() {
+    std::lock_guard lock(assertionMutex_);
+    std::vector<std::string> ids;
+    for (const auto& a : assertions_) ids.push_back(a.first);
+    return ids;
 }

@@ -15,7 +15,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/KQUUID.h"
 #include "platform/kits/registry/VXPairingProxy.h"
@@ -62,11 +65,21 @@ public:
     // Migration consents clients sent, by pairing ID.
     std::optional<bool> migrationConsent(const KQUUID& pairingID);
 
+    // Switch assertions: a client's switch with an assertion makes the watch
+    // active and pins it; another watch is refused while one is held.
+    std::optional<std::string> takeActiveDeviceAssertion(const KQUUID& pairingID);
+    void releaseActiveDeviceAssertion(const std::string& identifier);
+    // Identifiers held now, in the order taken.
+    std::vector<std::string> activeDeviceAssertions();
+
     const KQClass* proxyClass() const override;
 
 protected:
     VXTestRegistry() = default;
 
 private:
+    std::mutex assertionMutex_;
+    std::vector<std::pair<std::string, KQUUID>> assertions_;
+    uint64_t nextAssertion_ = 0;
     void writeNow(const std::shared_ptr<VXDeviceCollectionDiff>& diff);
 };

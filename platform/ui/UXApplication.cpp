@@ -5,7 +5,10 @@
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXSession.h"
+#include "platform/ui/UXScreen.h"
 #include "platform/ui/UXView.h"
+#include "platform/ui/UXViewController.h"
+#include "platform/notify/KQNotificationCenter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +32,105 @@ bool UXApplication::shouldMakeUIForDefaultPNG() { return sharedApplication()->la
 void UXApplicationTesting::setShouldMakeUIForDefaultPNG(bool launchImageMode)
 {
     UXApplication::sharedApplication()->launchImageMode_ = launchImageMode;
+}
+
+std::shared_ptr<UXApplicationShortcutIcon> UXApplicationShortcutIcon::iconWithTemplateImageName(std::string name)
+{
+    auto icon = std::shared_ptr<UXApplicationShortcutIcon>(new UXApplicationShortcutIcon());
+    icon->name_ = std::move(name);
+    return icon;
+}
+
+std::shared_ptr<UXApplicationShortcutItem> UXApplicationShortcutItem::initWithTypeLocalizedTitle(
+    std::string type, std::string title, std::optional<std::string> subtitle,
+    std::shared_ptr<UXApplicationShortcutIcon> icon, std::optional<KQDictionary> userInfo)
+{
+    auto item = std::shared_ptr<UXApplicationShortcutItem>(new UXApplicationShortcutItem());
+    item->type_ = std::move(type);
+    item->title_ = std::move(title);
+    item->subtitle_ = std::move(subtitle);
+    item->icon_ = std::move(icon);
+    item->userInfo_ = std::move(userInfo);
+    return item;
+}
+
+const std::vector<std::string>& UXContentSizeCategories()
+{
+    static const std::vector<std::string> categories = {
+        UXContentSizeCategoryExtraSmall,
+        UXContentSizeCategorySmall,
+        UXContentSizeCategoryMedium,
+        UXContentSizeCategoryLarge,
+        UXContentSizeCategoryExtraLarge,
+        UXContentSizeCategoryExtraExtraLarge,
+        UXContentSizeCategoryExtraExtraExtraLarge,
+        UXContentSizeCategoryAccessibilityMedium,
+        UXContentSizeCategoryAccessibilityLarge,
+        UXContentSizeCategoryAccessibilityExtraLarge,
+        UXContentSizeCategoryAccessibilityExtraExtraLarge,
+        UXContentSizeCategoryAccessibilityExtraExtraExtraLarge,
+    };
+    return categories;
+}
+
+bool UXContentSizeCategoryIsAccessibilityCategory(const std::string& category)
+{
+    const auto& all = UXContentSizeCategories();
+    for (size_t i = all.size() - 5; i < all.size(); ++i)
+        if (all[i] == category) return true;
+    return false;
+}
+
+void UXApplication::_setPreferredContentSizeCategory(const std::string& category)
+{
+    if (category == contentSizeCategory_) return;
+    contentSizeCategory_ = category;
+    KQNotificationCenter::defaultCenter().postNotificationName(UXContentSizeCategoryDidChangeNotification);
+}
+
+namespace {
+std::shared_ptr<UXViewController> statusBarController()
+{
+    auto window = UXApplication::sharedApplication()->keyWindow();
+    return window ? window->rootViewController() : nullptr;
+}
+}  // namespace
+
+bool UXApplication::isStatusBarHidden() const
+{
+    auto controller = statusBarController();
+    return controller && controller->prefersStatusBarHidden();
+}
+
+int64_t UXApplication::statusBarStyle() const
+{
+    auto controller = statusBarController();
+    return controller ? controller->preferredStatusBarStyle() : 0;
+}
+
+GRRect UXApplication::statusBarFrame() const
+{
+    auto screen = UXScreen::mainScreen();
+    GRRect bounds = screen->bounds();
+    if (isStatusBarHidden() || bounds.width() > bounds.height()) return {0, 0, bounds.width(), 0};
+    return {0, 0, bounds.width(), screen->referenceBounds().height() > 736 ? 44.0 : 20.0};
+}
+
+std::optional<bool> UXApplication::_performShortcutItem(const UXApplicationShortcutItem& item)
+{
+    auto d = delegate();
+    if (!d) return std::nullopt;
+    std::optional<bool> answer;
+    d->applicationPerformActionForShortcutItemCompletionHandler(*this, item, [&answer](bool handled) {
+        if (!answer) answer = handled;
+    });
+    return answer;
+}
+
+bool UXApplication::_openURL(const KQURL& url, const KQDictionary& options)
+{
+    auto d = delegate();
+    return d && d->applicationOpenURLOptions(*this, url, options);
 }
 
 bool UXApplication::_finishLaunching(const KQDictionary& options)
@@ -75,18 +177,19 @@ int UXApplicationMain(int argc, char** argv, const std::string& principalClassNa
                       const std::string& delegateClassName)
 {
     (void)principalClassName;
-    std::optional<std::string> session, report;
+    std::optional<std::string> session, report, png;
     for (int i = 1; i < argc; ++i) {
         bool isSession = std::strcmp(argv[i], "--session") == 0, isReport = std::strcmp(argv[i], "--report") == 0;
-        if (!isSession && !isReport) continue;
+        bool isPNG = std::strcmp(argv[i], "--png") == 0;
+        if (!isSession && !isReport && !isPNG) continue;
         if (i + 1 >= argc) {
             std::fprintf(stderr, "%s needs a file\n", argv[i]);
             return 64;
         }
-        (isSession ? session : report) = argv[++i];
+        (isSession ? session : isReport ? report : png) = argv[++i];
     }
-    if (session.has_value() != report.has_value()) {
-        std::fprintf(stderr, "--session and --report go together\n");
+    if (session.has_value() != report.has_value() || (png && !session)) {
+        std::fprintf(stderr, "--session and --report go together, and --png needs them\n");
         return 64;
     }
     // Before any queue work: the delegate's launch may already start some.
@@ -106,7 +209,7 @@ int UXApplicationMain(int argc, char** argv, const std::string& principalClassNa
     app->_becomeActive();
     if (session) {
         KQRunLoop::main().runFor(0);
-        return UXSession::runFromFiles(*session, *report);
+        return UXSession::runFromFiles(*session, *report, png.value_or(""));
     }
     KQRunLoop::main().run();
     return 0;

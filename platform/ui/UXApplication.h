@@ -4,15 +4,80 @@
 // thread. The test driver launches it and moves it between states; a
 // program's main hands over to UXApplicationMain.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/KQObject.h"
+#include "platform/core/KQURL.h"
 #include "platform/core/KQValue.h"
+#include "platform/ui/GRGeometry.h"
 
 class UXApplication;
 class UXWindow;
+
+// Home-screen quick actions.
+class UXApplicationShortcutIcon : public KQObject {
+    KQ_CLASS(UXApplicationShortcutIcon, KQObject)
+
+public:
+    // An image of the application's, drawn as a template.
+    static std::shared_ptr<UXApplicationShortcutIcon> iconWithTemplateImageName(std::string name);
+    const std::string& templateImageName() const { return name_; }
+
+protected:
+    UXApplicationShortcutIcon() = default;
+
+private:
+    std::string name_;
+};
+
+class UXApplicationShortcutItem : public KQObject {
+    KQ_CLASS(UXApplicationShortcutItem, KQObject)
+
+public:
+    static std::shared_ptr<UXApplicationShortcutItem> initWithTypeLocalizedTitle(
+        std::string type, std::string title, std::optional<std::string> subtitle = std::nullopt,
+        std::shared_ptr<UXApplicationShortcutIcon> icon = nullptr, std::optional<KQDictionary> userInfo = std::nullopt);
+
+    const std::string& type() const { return type_; }
+    const std::string& localizedTitle() const { return title_; }
+    const std::optional<std::string>& localizedSubtitle() const { return subtitle_; }
+    const std::shared_ptr<UXApplicationShortcutIcon>& icon() const { return icon_; }
+    const std::optional<KQDictionary>& userInfo() const { return userInfo_; }
+
+protected:
+    UXApplicationShortcutItem() = default;
+
+private:
+    std::string type_, title_;
+    std::optional<std::string> subtitle_;
+    std::shared_ptr<UXApplicationShortcutIcon> icon_;
+    std::optional<KQDictionary> userInfo_;
+};
+
+// The user's preferred text size. The five accessibility categories are the largest.
+inline constexpr const char* UXContentSizeCategoryExtraSmall = "UXCTContentSizeCategoryXS";
+inline constexpr const char* UXContentSizeCategorySmall = "UXCTContentSizeCategoryS";
+inline constexpr const char* UXContentSizeCategoryMedium = "UXCTContentSizeCategoryM";
+inline constexpr const char* UXContentSizeCategoryLarge = "UXCTContentSizeCategoryL";
+inline constexpr const char* UXContentSizeCategoryExtraLarge = "UXCTContentSizeCategoryXL";
+inline constexpr const char* UXContentSizeCategoryExtraExtraLarge = "UXCTContentSizeCategoryXXL";
+inline constexpr const char* UXContentSizeCategoryExtraExtraExtraLarge = "UXCTContentSizeCategoryXXXL";
+inline constexpr const char* UXContentSizeCategoryAccessibilityMedium = "UXCTContentSizeCategoryAccessibilityM";
+inline constexpr const char* UXContentSizeCategoryAccessibilityLarge = "UXCTContentSizeCategoryAccessibilityL";
+inline constexpr const char* UXContentSizeCategoryAccessibilityExtraLarge = "UXCTContentSizeCategoryAccessibilityXL";
+inline constexpr const char* UXContentSizeCategoryAccessibilityExtraExtraLarge =
+    "UXCTContentSizeCategoryAccessibilityXXL";
+inline constexpr const char* UXContentSizeCategoryAccessibilityExtraExtraExtraLarge =
+    "UXCTContentSizeCategoryAccessibilityXXXL";
+// Posted on the default centre, on the main thread, when the category changes.
+inline constexpr const char* UXContentSizeCategoryDidChangeNotification = "UXContentSizeCategoryDidChangeNotification";
+bool UXContentSizeCategoryIsAccessibilityCategory(const std::string& category);
+// Every category, smallest first.
+const std::vector<std::string>& UXContentSizeCategories();
 
 enum class UXApplicationState : int64_t { Active = 0, Inactive = 1, Background = 2 };
 
@@ -31,6 +96,23 @@ public:
     virtual void applicationDidEnterBackground(UXApplication&) {}
     virtual void applicationWillEnterForeground(UXApplication&) {}
     virtual void applicationWillTerminate(UXApplication&) {}
+    // The user picked a quick action; `completion` is to be called once.
+    virtual void applicationPerformActionForShortcutItemCompletionHandler(UXApplication& application,
+                                                                         const UXApplicationShortcutItem& item,
+                                                                         std::function<void(bool)> completion)
+    {
+        (void)application;
+        (void)item;
+        completion(false);
+    }
+    // The system asks the application to open `url`; whether it did.
+    virtual bool applicationOpenURLOptions(UXApplication& application, const KQURL& url, const KQDictionary& options)
+    {
+        (void)application;
+        (void)url;
+        (void)options;
+        return false;
+    }
 };
 
 class UXApplication : public KQObject {
@@ -52,6 +134,35 @@ public:
     // test face sets it, nothing else does.
     static bool shouldMakeUIForDefaultPNG();
 
+    // The status bar: its style and whether it hides are the key window's
+    // root controller's answers. Its frame spans the screen's width and is
+    // 20 points tall (44 on screens taller than 736 points in portrait);
+    // it has no height while hidden or while the screen is wider than tall.
+    // Its orientation is the interface orientation (1 to 4 of
+    // UXDeviceOrientation), which only turns to portrait and landscape.
+    GRRect statusBarFrame() const;
+    bool isStatusBarHidden() const;
+    int64_t statusBarStyle() const;
+    int64_t statusBarOrientation() const { return statusBarOrientation_; }
+    void _setStatusBarOrientation(int64_t orientation) { statusBarOrientation_ = orientation; }
+
+    // The dynamic quick actions, replaced as a whole.
+    const std::vector<std::shared_ptr<UXApplicationShortcutItem>>& shortcutItems() const { return shortcutItems_; }
+    void setShortcutItems(std::vector<std::shared_ptr<UXApplicationShortcutItem>> items)
+    {
+        shortcutItems_ = std::move(items);
+    }
+
+    const std::string& preferredContentSizeCategory() const { return contentSizeCategory_; }
+    // Posts the change notification when the category changes.
+    void _setPreferredContentSizeCategory(const std::string& category);
+
+    // The system's calls into the delegate: a picked quick action (its
+    // completion answer, or nullopt when the delegate never called it) and
+    // an open-URL request.
+    std::optional<bool> _performShortcutItem(const UXApplicationShortcutItem& item);
+    bool _openURL(const KQURL& url, const KQDictionary& options = {});
+
     // Lifecycle steps, each telling the delegate; the test driver and
     // UXApplicationMain call them.
     bool _finishLaunching(const KQDictionary& options = {});
@@ -71,6 +182,9 @@ private:
     std::weak_ptr<UXWindow> keyWindow_;
     std::vector<std::weak_ptr<UXWindow>> windows_;
     bool launchImageMode_ = false;
+    int64_t statusBarOrientation_ = 1;
+    std::vector<std::shared_ptr<UXApplicationShortcutItem>> shortcutItems_;
+    std::string contentSizeCategory_ = UXContentSizeCategoryLarge;
 
     friend class UXApplicationTesting;
 
@@ -83,8 +197,8 @@ private:
 // `principalClassName` is accepted for callers that name one; only
 // UXApplication itself exists.
 //
-// With `--session <script> --report <file>` it plays the script on virtual
-// time instead of running the loop (UXSession.h) and returns 0 when every
+// With `--session <script> --report <file>` (and optionally `--png <file>`)
+// it plays the script on virtual time instead of running the loop (UXSession.h) and returns 0 when every
 // step passed, 2 with the failing step on stderr otherwise (no report is
 // written then); 64 for a bad command line.
 int UXApplicationMain(int argc, char** argv, const std::string& principalClassName,

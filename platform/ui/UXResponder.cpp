@@ -85,6 +85,14 @@ bool UXResponder::canPerformActionWithSender(const std::string& action, const st
     return next && next->canPerformActionWithSender(action, sender);
 }
 
+bool UXResponder::sendActionUpTheChain(const std::string& action, const std::shared_ptr<KQObject>& sender)
+{
+    for (auto responder = std::static_pointer_cast<UXResponder>(shared_from_this()); responder;
+         responder = responder->nextResponder())
+        if (responder->performActionWithSender(action, sender)) return true;
+    return false;
+}
+
 void UXResponder::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event)
 {
     if (auto next = nextResponder()) next->touchesBeganWithEvent(touches, event);

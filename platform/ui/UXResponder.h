@@ -119,6 +119,15 @@ public:
     // (a selector name such as "copy:"). Responders that implement actions
     // answer for them; the default asks the next responder.
     virtual bool canPerformActionWithSender(const std::string& action, const std::shared_ptr<KQObject>& sender) const;
+    // Runs `action` when this responder implements it; false when it does not.
+    virtual bool performActionWithSender(const std::string& action, const std::shared_ptr<KQObject>& sender)
+    {
+        (void)action;
+        (void)sender;
+        return false;
+    }
+    // Offers `action` to this responder and then up the chain; false when none performs it.
+    bool sendActionUpTheChain(const std::string& action, const std::shared_ptr<KQObject>& sender);
 
     // Unhandled touches go to the next responder.
     virtual void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event);

@@ -15,7 +15,10 @@
 
 #include "platform/core/KQSessionSteps.h"
 #include "platform/dispatch/KQRunLoop.h"
+#include "platform/intl/KQLocale.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXMenuController.h"
+#include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace kq::detail {
@@ -143,6 +146,12 @@ private:
             {"foreground", &Player::foreground},
             {"advance", &Player::advance},
             {"report", &Player::report},
+            {"quickAction", &Player::quickAction},
+            {"openURL", &Player::openURL},
+            {"pasteboard", &Player::pasteboard},
+            {"menu", &Player::menu},
+            {"locale", &Player::locale},
+            {"textSize", &Player::textSize},
         };
         if (auto found = builtins.find(name); found != builtins.end()) return (this->*(found->second))(step);
         if (auto handler = KQSessionSteps::handlerFor(name)) return (*handler)(step);
@@ -150,6 +159,14 @@ private:
     }
 
     static StepError noArguments(const KQDictionary& step) { return Arguments(step, {}).check(); }
+
+    // The step's one argument, a string; nullopt with `error` set otherwise.
+    static std::optional<std::string> onlyString(const KQDictionary& step, const char* name, StepError& error)
+    {
+        Arguments arguments(step, {name});
+        if ((error = arguments.check())) return std::nullopt;
+        return arguments.string(name, error);
+    }
 
     std::optional<GRPoint> point(const KQDictionary& step, StepError& error)
     {
@@ -214,10 +231,8 @@ private:
 
     StepError type(const KQDictionary& step)
     {
-        Arguments arguments(step, {"text"});
-        StepError error = arguments.check();
-        if (error) return error;
-        auto text = arguments.string("text", error);
+        StepError error;
+        auto text = onlyString(step, "text", error);
         if (!text) return error;
         if (!UXTestDriver::typeText(*text)) return std::string("nothing receives typed text");
         return std::nullopt;
@@ -233,10 +248,8 @@ private:
             {"faceUp", UXDeviceOrientation::FaceUp},
             {"faceDown", UXDeviceOrientation::FaceDown},
         };
-        Arguments arguments(step, {"orientation"});
-        StepError error = arguments.check();
-        if (error) return error;
-        auto name = arguments.string("orientation", error);
+        StepError error;
+        auto name = onlyString(step, "orientation", error);
         if (!name) return error;
         auto found = orientations.find(*name);
         if (found == orientations.end()) return "unknown orientation \"" + *name + "\"";
@@ -279,6 +292,93 @@ private:
         return std::nullopt;
     }
 
+    StepError quickAction(const KQDictionary& step)
+    {
+        StepError error;
+        auto type = onlyString(step, "type", error);
+        if (!type) return error;
+        auto app = UXApplication::sharedApplication();
+        std::shared_ptr<UXApplicationShortcutItem> item;
+        for (const auto& published : app->shortcutItems())
+            if (published->type() == *type) item = published;
+        if (!item) item = UXApplicationShortcutItem::initWithTypeLocalizedTitle(*type, *type);
+        if (!app->_performShortcutItem(*item)) return std::string("the quick action was never completed");
+        return std::nullopt;
+    }
+
+    StepError openURL(const KQDictionary& step)
+    {
+        StepError error;
+        auto text = onlyString(step, "url", error);
+        if (!text) return error;
+        auto url = KQURL::URLWithString(*text);
+        if (!url) return "\"" + *text + "\" is not a URL";
+        UXApplication::sharedApplication()->_openURL(*url);
+        return std::nullopt;
+    }
+
+    // {"text": "12"} puts text on the general pasteboard; without "text" it empties it.
+    StepError pasteboard(const KQDictionary& step)
+    {
+        Arguments arguments(step, {"text"});
+        StepError error = arguments.check();
+        if (error) return error;
+        std::optional<std::string> text;
+        if (!step.contains(KQValue("text"))) {
+            text = std::nullopt;
+        } else if (!(text = arguments.string("text", error))) {
+            return error;
+        }
+        UXPasteboard::generalPasteboard()->setString(text);
+        return std::nullopt;
+    }
+
+    // {"item": "copy:"} picks an item of the shown edit menu.
+    StepError menu(const KQDictionary& step)
+    {
+        StepError error;
+        auto item = onlyString(step, "item", error);
+        if (!item) return error;
+        auto menu = UXMenuController::sharedMenuController();
+        if (!menu->isMenuVisible()) return std::string("the edit menu is not shown");
+        if (!menu->performMenuItem(*item)) return "the edit menu offers no \"" + *item + "\"";
+        return std::nullopt;
+    }
+
+    StepError locale(const KQDictionary& step)
+    {
+        StepError error;
+        auto identifier = onlyString(step, "identifier", error);
+        if (!identifier) return error;
+        auto components = KQLocale::componentsFromLocaleIdentifier(*identifier);
+        if (identifier->empty() || !components.count(KQLocaleLanguageCode))
+            return "\"" + *identifier + "\" is not a locale";
+        KQLocale::setCurrentLocaleIdentifier(*identifier);
+        return std::nullopt;
+    }
+
+    // {"category": "accessibilityLarge"}: the category's name after "UXContentSizeCategory", first letter small.
+    StepError textSize(const KQDictionary& step)
+    {
+        static const std::map<std::string, std::string> names = [] {
+            std::map<std::string, std::string> out;
+            const char* short_[] = {"extraSmall", "small", "medium", "large", "extraLarge", "extraExtraLarge",
+                                    "extraExtraExtraLarge", "accessibilityMedium", "accessibilityLarge",
+                                    "accessibilityExtraLarge", "accessibilityExtraExtraLarge",
+                                    "accessibilityExtraExtraExtraLarge"};
+            const auto& all = UXContentSizeCategories();
+            for (size_t i = 0; i < all.size(); ++i) out[short_[i]] = all[i];
+            return out;
+        }();
+        StepError error;
+        auto category = onlyString(step, "category", error);
+        if (!category) return error;
+        auto found = names.find(*category);
+        if (found == names.end()) return "unknown text size \"" + *category + "\"";
+        UXApplication::sharedApplication()->_setPreferredContentSizeCategory(found->second);
+        return std::nullopt;
+    }
+
     void takeReport()
     {
         reports_.push_back(UXSession::reportOfKeyWindow());
@@ -289,6 +389,24 @@ private:
     std::string report_;
 };
 
+}  // namespace
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+namespace {
+
 void describeTree(const UXView& view, const UXWindow& window, int depth, std::string& out)
 {
     GRRect frame = view.superview() ? view.superview()->convertRectToView(view.frame(), &window) : view.frame();
@@ -296,19 +414,7 @@ void describeTree(const UXView& view, const UXWindow& window, int depth, std::st
     out += std::string(static_cast<size_t>(depth) * 2, ' ') + view.className() + " frame=(" + number(frame.x()) +
            ", " + number(frame.y()) + ", " + number(frame.width()) + ", " + number(frame.height()) +
            ") alpha=" + number(view.alpha()) + " hidden=" + (view.isHidden() ? "1" : "0");
-    if (auto* label = kq::as<const UXLabel>(&view)) {
-        std::string text = label->text().value_or("");
-        std::string quoted;
-        for (char c : text) {
-            if (c == '"' || c == '\\') quoted += '\\';
-            if (c == '\n') {
-                quoted += "\\n";
-                continue;
-            }
-            quoted += c;
-        }
-        out += " text=\"" + quoted + "\"";
-    }
+    if (auto* label = kq::as<const UXLabel>(&view)) out += " text=" + quoted(label->text().value_or(""));
     out += "\n";
     for (const auto& sub : view.subviews()) describeTree(*sub, window, depth + 1, out);
 }
@@ -325,10 +431,18 @@ std::string UXSession::reportOfKeyWindow()
     window->layoutIfNeeded();
     std::string out;
     kq::detail::describeTree(*window, *window, 0, out);
+    auto menu = UXMenuController::sharedMenuController();
+    if (menu->isMenuVisible()) {
+        out += "menu items=";
+        auto items = menu->menuItems();
+        for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+        out += "\n";
+    }
+    if (auto text = UXPasteboard::generalPasteboard()->string()) out += "pasteboard text=" + kq::detail::quoted(*text) + "\n";
     return out;
 }
 
-int UXSession::runFromFiles(const std::string& scriptPath, const std::string& reportPath)
+int UXSession::runFromFiles(const std::string& scriptPath, const std::string& reportPath, const std::string& pngPath)
 {
     std::ifstream in(scriptPath, std::ios::binary);
     if (!in) {
@@ -357,6 +471,14 @@ int UXSession::runFromFiles(const std::string& scriptPath, const std::string& re
         std::fprintf(stderr, "session: cannot write the report %s\n", reportPath.c_str());
         std::remove(temporary.c_str());
         return 2;
+    }
+    if (!pngPath.empty()) {
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        std::string error = "there is no key window to picture";
+        if (!window || !UXWriteWindowPNG(*window, pngPath, error)) {
+            std::fprintf(stderr, "session: %s\n", error.c_str());
+            return 2;
+        }
     }
     return 0;
 }

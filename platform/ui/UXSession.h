@@ -13,11 +13,20 @@
 //   {"step": "background"}, {"step": "foreground"}
 //   {"step": "advance", "seconds": 1.5}
 //   {"step": "report"}                       takes a report of the key window now
+//   {"step": "quickAction", "type": "com.example.x"}   the user picks a quick action
+//   {"step": "openURL", "url": "scheme://host"}         the system asks the app to open a URL
+//   {"step": "pasteboard", "text": "12"}     the pasteboard's text (no "text": empty)
+//   {"step": "menu", "item": "copy:"}        picks an item of the shown edit menu
+//   {"step": "locale", "identifier": "de_DE"} the user's locale (posts the change)
+//   {"step": "textSize", "category": "accessibilityLarge"}   extraSmall … extraExtraExtraLarge,
+//                                            accessibilityMedium … accessibilityExtraExtraExtraLarge
 // Steps that other modules register (KQSessionSteps) get their whole object.
 // Points are window points inside the key window. After every step the main
 // queue runs until idle. The report file holds each report taken, or one of
 // the end state when the script takes none; it is written only when every
-// step passed.
+// step passed. A report ends with "menu items=…" while the edit menu shows
+// and "pasteboard text=…" while the pasteboard holds text. With
+// `--png <file>` the player also writes a picture of the end state.
 
 #include <string>
 
@@ -37,6 +46,9 @@ public:
     // frame in window coordinates, alpha, hidden and, for labels, the text.
     static std::string reportOfKeyWindow();
 
-    // Reads the script, plays it and writes the report; the process's exit status.
-    static int runFromFiles(const std::string& scriptPath, const std::string& reportPath);
+    // Reads the script, plays it and writes the report, and with a
+    // `pngPath` a picture of the key window's end state (UXPNGWriter.h);
+    // the process's exit status.
+    static int runFromFiles(const std::string& scriptPath, const std::string& reportPath,
+                            const std::string& pngPath = {});
 };

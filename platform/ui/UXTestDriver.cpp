@@ -77,6 +77,7 @@ void UXTestDriver::rotate(UXDeviceOrientation orientation)
         if (interface) screen->landscape_ = UXDeviceOrientationIsLandscape(orientation);
     }
     GRRect bounds = screen->bounds();
+    if (turns) UXApplication::sharedApplication()->_setStatusBarOrientation(static_cast<int64_t>(orientation));
     for (auto& window : UXApplication::sharedApplication()->windows()) {
         auto root = window->rootViewController();
         if (!turns || !root) {
@@ -86,8 +87,11 @@ void UXTestDriver::rotate(UXDeviceOrientation orientation)
         }
         auto coordinator = UXViewControllerTransitionCoordinator::initWithContainerViewDuration(window, kRotationDuration);
         root->viewWillTransitionToSizeWithTransitionCoordinator(bounds.size, coordinator);
+        // The window (the container) and its traits take the new size as the
+        // animation starts, so alongside blocks see it; its views follow in
+        // the animated layout.
+        window->setFrame(bounds);
         coordinator->performTransition([&] {
-            window->setFrame(bounds);
             window->layoutIfNeeded();
         });
     }

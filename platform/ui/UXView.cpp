@@ -10,6 +10,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXMenuController.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXViewController.h"
 
@@ -321,6 +322,7 @@ void UXView::layoutIfNeeded()
         needsLayout_ = false;
         auto controller = viewDelegate_.lock();
         if (controller) controller->viewWillLayoutSubviews();
+        kq::detail::resolveConstraintsOfSubviews(*this);
         layoutSubviews();
         if (controller) controller->viewDidLayoutSubviews();
     }
@@ -552,6 +554,8 @@ void UXWindow::sendEvent(const UXEvent& event)
     using Observe = void (UXTouchObserver::*)(const UXTouchSet&, const UXEvent*);
     // Views first hit by the touches, in the order of the touches.
     std::vector<std::shared_ptr<UXView>> targets;
+    for (const auto& touch : event.allTouches())
+        if (touch->phase() == UXTouchPhase::Began) kq::detail::menuSawTouchDown();
     for (const auto& touch : event.allTouches()) {
         auto view = touch->view();
         if (view && std::find(targets.begin(), targets.end(), view) == targets.end()) targets.push_back(view);

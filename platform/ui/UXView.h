@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -23,10 +24,12 @@
 #include "platform/ui/GRGeometry.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXResponder.h"
 
 class UXWindow;
 class UXViewController;
+class UXGestureRecognizer;
 
 // How a view resizes with its superview: kept as data, never applied.
 enum class UXViewAutoresizing : uint64_t {
@@ -97,7 +100,8 @@ public:
     bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
     void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
 
-    // Data only: no constraint is made from the mask and nothing resizes by it.
+    // No constraint is made from the mask and nothing resizes by it; a view
+    // that does not translate it is placed by the constraint resolver.
     bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizingMask_; }
     void setTranslatesAutoresizingMaskIntoConstraints(bool translates) { translatesAutoresizingMask_ = translates; }
     UXViewAutoresizing autoresizingMask() const { return autoresizingMask_; }
@@ -105,6 +109,34 @@ public:
     // The accessibility layer's interface-style hint (2 is dark); data only.
     void _accessibilitySetInterfaceStyleIntent(int64_t style) { interfaceStyleIntent_ = style; }
     int64_t _accessibilityInterfaceStyleIntent() const { return interfaceStyleIntent_; }
+    // Corner rounding of the view's layer: data only, drawn by the PNG writer.
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    bool hasContinuousCorners() const { return continuousCorners_; }
+    void _setContinuousCorners(bool continuous) { continuousCorners_ = continuous; }
+
+    // The part of the view no bar or screen edge covers: for a window by the
+    // screen's rule (UXWindow), for other views the window's safe area
+    // within their bounds.
+    virtual UXEdgeInsets safeAreaInsets() const;
+    const std::shared_ptr<UXLayoutGuide>& safeAreaLayoutGuide();
+    UXLayoutAnchor leadingAnchor() { return anchor(UXLayoutAttribute::Leading); }
+    UXLayoutAnchor trailingAnchor() { return anchor(UXLayoutAttribute::Trailing); }
+    UXLayoutAnchor leftAnchor() { return anchor(UXLayoutAttribute::Left); }
+    UXLayoutAnchor rightAnchor() { return anchor(UXLayoutAttribute::Right); }
+    UXLayoutAnchor topAnchor() { return anchor(UXLayoutAttribute::Top); }
+    UXLayoutAnchor bottomAnchor() { return anchor(UXLayoutAttribute::Bottom); }
+    UXLayoutAnchor widthAnchor() { return anchor(UXLayoutAttribute::Width); }
+    UXLayoutAnchor heightAnchor() { return anchor(UXLayoutAttribute::Height); }
+    // The active constraints that name this view.
+    const std::vector<UXLayoutConstraintRef>& constraints() const { return constraints_; }
+    void _addConstraint(const UXLayoutConstraintRef& constraint);
+    void _removeConstraint(const UXLayoutConstraint* constraint);
+
+    // Recognisers watch the view's touches through its touch observers.
+    void addGestureRecognizer(const std::shared_ptr<UXGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const std::shared_ptr<UXGestureRecognizer>& recognizer);
+    const std::vector<std::shared_ptr<UXGestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
 
     // Hit testing, in this view's coordinates. Hidden, transparent (alpha
     // below 0.01) and non-interactive views, and points outside
@@ -185,6 +217,7 @@ protected:
 
 private:
     void insertSubview(const std::shared_ptr<UXView>& view, size_t index);
+    UXLayoutAnchor anchor(UXLayoutAttribute attribute);
     void moveToWindow(const std::shared_ptr<UXWindow>& from, const std::shared_ptr<UXWindow>& to);
 
     GRRect bounds_;
@@ -200,6 +233,11 @@ private:
     bool translatesAutoresizingMask_ = true;
     UXViewAutoresizing autoresizingMask_ = UXViewAutoresizing::None;
     int64_t interfaceStyleIntent_ = 0;
+    double cornerRadius_ = 0;
+    bool continuousCorners_ = false;
+    std::shared_ptr<UXLayoutGuide> safeAreaGuide_;
+    std::vector<UXLayoutConstraintRef> constraints_;
+    std::vector<std::shared_ptr<UXGestureRecognizer>> gestureRecognizers_;
     std::vector<std::shared_ptr<UXTouchObserver>> touchObservers_;
     std::weak_ptr<UXViewController> viewDelegate_;
     std::weak_ptr<UXView> superview_;
@@ -265,6 +303,16 @@ public:
     virtual void sendEvent(const UXEvent& event);
 
     void layoutSubviews() override;
+
+    // Screens taller than 736 points in portrait keep their corners and the
+    // home indicator clear: 44 top and 34 bottom in portrait, 44 each side
+    // and 21 bottom sideways. Other screens inset only the status bar.
+    UXEdgeInsets safeAreaInsets() const override;
+    // The class-level answer to whether the window's contents are secure; false here.
+    virtual bool _isSecure() const { return false; }
+
+    // From the window's size; during a rotation the new size from the start of the animation.
+    UXTraitCollection traitCollection() const { return UXTraitCollection::forWindowSize(bounds().size); }
 
 protected:
     UXWindow() = default;

@@ -91,6 +91,12 @@ std::shared_ptr<UXResponder> UXViewController::nextResponder() const
     return parentViewController();
 }
 
+UXTraitCollection UXViewController::traitCollection() const
+{
+    if (auto window = view_ ? view_->window() : nullptr) return window->traitCollection();
+    return UXTraitCollection::forWindowSize(UXScreen::mainScreen()->bounds().size);
+}
+
 std::shared_ptr<UXWindow> UXViewController::_responderWindow() const { return view_ ? view_->window() : nullptr; }
 
 // MARK: - UXViewControllerTransitionCoordinator

@@ -60,6 +60,12 @@ public:
     virtual GRSize sizeForChildContentContainerWithParentContainerSize(const UXViewController& child,
                                                                        GRSize parentSize) const;
 
+    // The traits of the window the view is in; out of every window, the main screen's.
+    UXTraitCollection traitCollection() const;
+    // Asked by the application when this is the key window's root controller (0 default, 1 light content).
+    virtual int64_t preferredStatusBarStyle() const { return 0; }
+    virtual bool prefersStatusBarHidden() const { return false; }
+
     // The root view's superview, else the parent controller.
     std::shared_ptr<UXResponder> nextResponder() const override;
     std::shared_ptr<UXWindow> _responderWindow() const override;

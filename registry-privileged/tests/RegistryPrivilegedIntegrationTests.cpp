@@ -10,39 +10,21 @@
 
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/registry/VXLaunchDaemonQIPCDaemonDelegate.h"
-#include "platform/launch/KQLaunchHostClient.h"
 #include "platform/launch/KQLauncherDirectory.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
+#include "registry-privileged/tests/PrivilegedDaemonInstall.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kWatchSupportLabel = "com.kq.test.watchsupport";
 const KQUUID kStore = *KQUUID::initWithUUIDString("ABCDEF01-2345-4678-9ABC-DEF012345678");
 const KQUUID kOther = *KQUUID::initWithUUIDString("10000000-2000-4000-8000-300000000000");
 
-struct JobState {
-    int64_t pid = -1;
-    bool disabled = false;
-};
-
 class RegistryPrivilegedTest : public KQIntegrationTest {
 protected:
-    // The daemon's own launch.plist, pointed at the built executable.
-    void installPrivilegedDaemon(double idleExitSeconds) {
-        KQDictionary config = KQPlist::read(KQ_TEST_PRIVILEGED_LAUNCH_PLIST).dictionaryValue();
-        ASSERT_EQ(config.get("Label").stringValue(), VXLaunchDaemonServiceName);
-        config.set("Program", KQ_TEST_PRIVILEGED_PATH);
-        config.set("IdleExitSeconds", idleExitSeconds);
-        ASSERT_TRUE(KQPlist::write(config, root() + "/System/Share/LaunchDaemons/" + VXLaunchDaemonServiceName + ".plist",
-                                   KQPlistFormat::XML));
-        fs::create_directories(root() + "/System/Share/VeskaLaunchDaemons");
-        ASSERT_TRUE(KQPlist::write(KQDictionary{{"Label", kWatchSupportLabel}, {"Program", KQ_TEST_DAEMON_PATH}},
-                                   root() + "/System/Share/VeskaLaunchDaemons/" + kWatchSupportLabel + ".plist",
-                                   KQPlistFormat::XML));
-    }
+    void installPrivilegedDaemon(double idleExitSeconds) { ::installPrivilegedDaemon(root(), idleExitSeconds); }
 
     std::shared_ptr<VXLaunchDaemonQIPCDaemonDelegate> privileged(KQErrorRef* failure = nullptr) {
         connection_ = KQQIPCConnection::initWithServiceName(VXLaunchDaemonServiceName);
@@ -57,19 +39,6 @@ protected:
     void TearDown() override {
         if (connection_) connection_->invalidate();
         KQIntegrationTest::TearDown();
-    }
-
-    static JobState job(const std::string& label) {
-        JobState state;
-        auto reply = KQLaunchHostClient::request({{"op", "status"}});
-        if (!reply) return state;
-        for (const KQValue& entry : reply->get("jobs").arrayValue()) {
-            KQDictionary d = entry.dictionaryValue();
-            if (d.get("label").stringValue() != label) continue;
-            state.pid = d.get("pid").integerValue();
-            state.disabled = d.get("disabled").boolValue();
-        }
-        return state;
     }
 
     void write(const std::string& path, const std::string& text) {

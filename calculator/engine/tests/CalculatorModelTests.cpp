@@ -67,10 +67,7 @@ protected:
     void SetUp() override
     {
         KQTestEnvironment::SetUp();
-        CalculatorEvaluationTesting::resetBinding();
-        std::filesystem::path target = CalculatorEvaluationTesting::libraryPath();
-        std::filesystem::create_directories(target.parent_path());
-        std::filesystem::create_symlink(KQ_TEST_SUMBRIX_LIBRARY, target);
+        CalculatorEvaluationTesting::installLibrary(KQ_TEST_SUMBRIX_LIBRARY);
         reset();
     }
 

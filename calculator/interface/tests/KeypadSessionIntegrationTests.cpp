@@ -1,56 +1,10 @@
 // A keypad app played by a real process: `--session` on a fresh root.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "calculator/interface/tests/SessionProcessTest.h"
 
-#include <fstream>
-#include <optional>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "platform/testing/KQIntegrationTest.h"
-
-extern char** environ;
-
-class KeypadSessionIntegrationTests : public KQIntegrationTest {
+class KeypadSessionIntegrationTests : public SessionProcessTest {
 protected:
-    // Runs the app on `script`; its exit status (-1 when it did not end in time, then killed).
-    int play(const std::string& script)
-    {
-        write(root() + "/session.json", script);
-        std::vector<std::string> args = {KQ_TEST_KEYPAD_APP_PATH, "--session", root() + "/session.json", "--report",
-                                         reportPath()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        std::string errPath = root() + "/stderr.txt";
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return -2;
-        bool exited = waitForExit(pid);
-        if (!exited) ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::string reportPath() const { return root() + "/report.txt"; }
-    std::optional<std::string> read(const std::string& path) const
-    {
-        std::ifstream in(path);
-        if (!in) return std::nullopt;
-        std::stringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+    int play(const std::string& script) { return SessionProcessTest::play(KQ_TEST_KEYPAD_APP_PATH, script); }
 };
 
 TEST_F(KeypadSessionIntegrationTests, TwoRunsOfAScriptGiveTheSameReport)

@@ -10,7 +10,7 @@ const WPFieldTable& ZAVPBICSWrapper::fieldTable() const {
         wpField<K::Bytes, &ZAVPBICSWrapper::_iCSData>(1, "ICSData"),
         wpField<K::Message, &ZAVPBICSWrapper::_calendarIdentifier>(2, "calendarIdentifier"),
         wpField<K::UInt32, &ZAVPBICSWrapper::_calendarItemCount>(3, "calendarItemCount"),
-        wpField<K::String, &ZAVPBICSWrapper::_metadataKeys>(4, "metadataKeys"),
+        wpField<K::String, &ZAVPBICSWrapper::_metadataKeys>(4, "metadataKeys", WPFieldListShownWhenEmpty),
         wpField<K::Message, &ZAVPBICSWrapper::_metadataValues>(5, "metadataValues"),
         wpField<K::String, &ZAVPBICSWrapper::_syncID>(6, "syncID"),
         wpField<K::String, &ZAVPBICSWrapper::_oldCalendarIdentifier>(7, "oldCalendarIdentifier"),
@@ -22,22 +22,6 @@ const WPFieldTable& ZAVPBICSWrapper::fieldTable() const {
     return table;
 }
 
-void ZAVPBICSWrapper::clearMetadataKeys() {
-    // A list filled by reading, merging or copy-to exists as well.
-    if (!_metadataKeys.empty()) _metadataKeysListMade = true;
-    _metadataKeys.clear();
-}
-
-void ZAVPBICSWrapper::addMetadataKeys(std::string key) {
-    _metadataKeysListMade = true;
-    _metadataKeys.push_back(std::move(key));
-}
-
-const std::string& ZAVPBICSWrapper::metadataKeysAtIndex(size_t index) const {
-    KQ_ASSERT(index < _metadataKeys.size());
-    return _metadataKeys[index];
-}
-
 void ZAVPBICSWrapper::addMetadataValues(std::shared_ptr<ZAVPBICSWrapperMetadata> value) {
     _metadataValues.push_back(std::move(value));
 }
@@ -47,8 +31,3 @@ const std::shared_ptr<ZAVPBICSWrapperMetadata>& ZAVPBICSWrapper::metadataValuesA
     return _metadataValues[index];
 }
 
-KQDictionary ZAVPBICSWrapper::dictionaryRepresentation() const {
-    KQDictionary dictionary = WPCodable::dictionaryRepresentation();
-    if (_metadataKeys.empty() && _metadataKeysListMade) dictionary.set(KQValue("metadataKeys"), KQValue(KQArray()));
-    return dictionary;
-}

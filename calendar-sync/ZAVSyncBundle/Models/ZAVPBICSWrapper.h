@@ -26,14 +26,10 @@ class ZAVPBICSWrapper : public WPCodable {
     // Eight bytes whenever set, 0 included; senders set it for events too.
     ZAV_PB_SCALAR(uint64_t, displayOrder, DisplayOrder)
 
-    const std::vector<std::string>& metadataKeys() const { return _metadataKeys; }
-    void clearMetadataKeys();
-    void addMetadataKeys(std::string key);
-    size_t metadataKeysCount() const { return _metadataKeys.size(); }
-    // Fatal past the end, like any out-of-range list access.
-    const std::string& metadataKeysAtIndex(size_t index) const;
+    // Exists once made ("metadataKeys" then stays in the dictionary, even emptied).
+    WP_LIST_FIELD(std::string, metadataKeys, MetadataKeys, metadataKeys, MetadataKeys)
     // Strings are values, not objects, in this layer.
-    static KQValueKind metadataKeysType() { return KQValueKind::String; }
+    WP_LIST_STRING_TYPE(metadataKeys)
 
     const std::vector<std::shared_ptr<ZAVPBICSWrapperMetadata>>& metadataValues() const { return _metadataValues; }
     void clearMetadataValues() { _metadataValues.clear(); }
@@ -44,17 +40,13 @@ class ZAVPBICSWrapper : public WPCodable {
 
     // How many (key, entry) pairs a receiver can take: a sender writes the two
     // lists alike, but a peer's message may not, and the rest has no partner.
-    size_t metadataPairCount() const { return std::min(_metadataKeys.size(), _metadataValues.size()); }
+    size_t metadataPairCount() const { return std::min(metadataKeysCount(), _metadataValues.size()); }
 
     const WPFieldTable& fieldTable() const override;
-    // "metadataKeys" stays in the dictionary once the key list exists, even emptied.
-    KQDictionary dictionaryRepresentation() const override;
 
 protected:
     ZAVPBICSWrapper() = default;
 
 private:
-    std::vector<std::string> _metadataKeys;
     std::vector<std::shared_ptr<ZAVPBICSWrapperMetadata>> _metadataValues;
-    bool _metadataKeysListMade = false;
 };

@@ -10,6 +10,7 @@
 #include "platform/core/KQError.h"
 #include "platform/core/KQOnceCallback.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQString.h"
 #include "platform/core/KQURL.h"
 #include "platform/core/KQUUID.h"
 #include "platform/core/KQWeakContainers.h"
@@ -75,6 +76,18 @@ TEST(KQDate, NowReadsTheInstalledClockSource) {
     EXPECT_EQ(KQDate::now().timeIntervalSinceReferenceDate(), 1234.5);
     kq::detail::setWallClockSource(nullptr);
     EXPECT_GT(KQDate::now().timeIntervalSince1970(), 1.6e9);  // back on the system clock
+}
+
+TEST(KQString, NumericComparisonReadsDigitRunsAsNumbers) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int expected;
+    };
+    for (const auto& c : {Case{"4.10", "4.9", 1}, Case{"4.9", "4.10", -1}, Case{"21A10", "21A9", 1},
+                          Case{"007", "7", 0}, Case{"1.0", "1.0.1", -1}, Case{"b1", "a2", 1}, Case{"", "", 0},
+                          Case{"123456789012345678901234567890", "99", 1}})
+        EXPECT_EQ(KQString::compareNumeric(c.a, c.b), c.expected) << c.a << " vs " << c.b;
 }
 
 TEST(KQURL, ParsesStandardAndNonStandardForms) {

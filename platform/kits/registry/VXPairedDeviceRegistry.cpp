@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQSemaphore.h"
@@ -14,6 +15,7 @@
 #include "platform/prefs/QEJDomainAccessor.h"
 
 KQ_REGISTER_CLASS(VXPairedDeviceRegistry)
+KQ_REGISTER_CLASS(VXActiveDeviceAssertion)
 
 namespace {
 
@@ -39,7 +41,38 @@ const bool kResolverInstalled = [] {
 
 }  // namespace
 
-VXPairedDeviceRegistry::VXPairedDeviceRegistry() = default;
+std::shared_ptr<VXActiveDeviceAssertion> VXActiveDeviceAssertion::initWithIdentifierPairingIDRelease(
+    std::string identifier, KQUUID pairingID, std::function<void(const std::string&)> release) {
+    auto a = std::shared_ptr<VXActiveDeviceAssertion>(new VXActiveDeviceAssertion());
+    a->identifier_ = std::move(identifier);
+    a->pairingID_ = pairingID;
+    a->release_ = std::move(release);
+    return a;
+}
+
+VXActiveDeviceAssertion::~VXActiveDeviceAssertion() { invalidate(); }
+
+void VXActiveDeviceAssertion::invalidate() {
+    std::function<void(const std::string&)> release;
+    {
+        std::lock_guard lock(mutex_);
+        release.swap(release_);
+    }
+    if (release) release(identifier_);
+}
+
+bool VXActiveDeviceAssertion::isActive() const {
+    std::lock_guard lock(mutex_);
+    return bool(release_);
+}
+
+std::string VXActiveDeviceAssertion::description() const {
+    return KQFormat("<VXActiveDeviceAssertion %p %@ for %@%s>", this, identifier_, pairingID_.UUIDString(),
+                    isActive() ? "" : " (released)");
+}
+
+VXPairedDeviceRegistry::VXPairedDeviceRegistry()
+    : assertionQueue_(KQQueue::serial("com.orvane.veskaregistry.client.activedeviceassertion")) {}
 
 VXPairedDeviceRegistry::~VXPairedDeviceRegistry() {
     if (connection_) connection_->invalidate();
@@ -142,4 +175,53 @@ void VXPairedDeviceRegistry::waitForPairingStorePathPairingID(const PairingStore
     }
     if (token != KQKelpra::kInvalidToken) KQKelpra::cancel(token);
     if (block) block(path, pairing);
+}
+
+void VXPairedDeviceRegistry::setActivePairedDeviceWithActiveDeviceAssertionHandler(const DeviceRef& device,
+                                                                                   ActiveDeviceAssertionHandler handler) {
+    std::optional<KQUUID> pairingID = device ? device->pairingID() : std::nullopt;
+    std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
+    assertionQueue_->async([weak, pairingID, handler = std::move(handler)] {
+        auto self = weak.lock();
+        if (!self || !pairingID) {
+            if (handler) handler(KQError::make(VXRegistryErrorDomain, VXRegistryErrorSwitchRefused), nullptr);
+            return;
+        }
+        KQErrorRef error = KQError::make(VXRegistryErrorDomain, VXRegistryErrorSwitchRefused);
+        std::optional<std::string> identifier;
+        auto proxy = self->connection()->synchronousRemoteObjectProxyWithErrorHandler<VXQIPCRegistryDelegate>(
+            [&error](KQErrorRef e) { error = e; });
+        if (proxy)
+            proxy->qipcSetActivePairedDeviceWithAssertionBlock(
+                *pairingID, [&](std::optional<std::string> id, KQErrorRef e) {
+                    identifier = std::move(id);
+                    error = e;
+                });
+        std::shared_ptr<VXActiveDeviceAssertion> assertion;
+        if (identifier) {
+            error = nullptr;
+            assertion = VXActiveDeviceAssertion::initWithIdentifierPairingIDRelease(
+                *identifier, *pairingID, [weak](const std::string& id) {
+                    auto registry = weak.lock();
+                    if (!registry) return;
+                    if (auto p = registry->connection()->remoteObjectProxy<VXQIPCRegistryDelegate>())
+                        p->qipcReleaseActiveDeviceAssertion(id);
+                });
+        }
+        if (handler) handler(error, assertion);
+    });
+}
+
+std::optional<std::string> VXPairedDeviceRegistry::waitForPairingStorePath() {
+    std::optional<std::string> result;
+    waitForPairingStorePathPairingID([&](const std::optional<std::string>& path, const std::optional<KQUUID>&) { result = path; });
+    return result;
+}
+
+std::optional<std::string> VXPairedDeviceRegistry::waitForPairingIDString() {
+    std::optional<std::string> result;
+    waitForPairingStorePathPairingID([&](const std::optional<std::string>&, const std::optional<KQUUID>& id) {
+        if (id) result = id->UUIDString();
+    });
+    return result;
 }

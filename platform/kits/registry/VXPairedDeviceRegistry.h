@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,31 @@
 #include "platform/kits/registry/VXDevice.h"
 
 class VXDeviceCollection;
+
+// Pins the watch it was taken for as the active one while held; dropping
+// the last reference (or invalidate) gives it back to the registry.
+class VXActiveDeviceAssertion : public KQObject {
+    KQ_CLASS(VXActiveDeviceAssertion, KQObject)
+
+public:
+    static std::shared_ptr<VXActiveDeviceAssertion> initWithIdentifierPairingIDRelease(
+        std::string identifier, KQUUID pairingID, std::function<void(const std::string&)> release);
+    ~VXActiveDeviceAssertion() override;
+    void invalidate();
+    bool isActive() const;
+    const std::string& identifier() const { return identifier_; }
+    const KQUUID& pairingID() const { return pairingID_; }
+    std::string description() const override;
+
+protected:
+    VXActiveDeviceAssertion() = default;
+
+private:
+    mutable std::mutex mutex_;
+    std::string identifier_;
+    KQUUID pairingID_;
+    std::function<void(const std::string&)> release_;  // none once released
+};
 
 inline constexpr const char VXPairedDeviceRegistryPreferencesDomain[] = "com.orvane.VeskaRegistry";
 inline constexpr const char VXPairingStorePathWaitSecondsKey[] = "pairingStorePathWaitSeconds";
@@ -57,6 +83,17 @@ public:
     uint32_t switchIndex();
 
     void waitForPairingStorePathPairingID(const PairingStorePathBlock& block);
+    // The path, or the pairing identifier's UUID string, of that wait.
+    std::optional<std::string> waitForPairingStorePath();
+    std::optional<std::string> waitForPairingIDString();
+
+    using ActiveDeviceAssertionHandler =
+        std::function<void(KQErrorRef error, std::shared_ptr<VXActiveDeviceAssertion> assertion)>;
+    // Makes the device the active watch and hands back an assertion that keeps
+    // it so. The handler runs later, on a queue of the client, with an error
+    // and no assertion when the registry refused or cannot be reached.
+    void setActivePairedDeviceWithActiveDeviceAssertionHandler(const DeviceRef& device,
+                                                               ActiveDeviceAssertionHandler handler);
 
 protected:
     VXPairedDeviceRegistry();
@@ -68,4 +105,5 @@ private:
 
     std::mutex mutex_;  // connection_ only
     std::shared_ptr<KQQIPCConnection> connection_;
+    KQQueueRef assertionQueue_;
 };

@@ -10,6 +10,8 @@ constexpr const char* kDeviceIDAtSwitchIndex = "qipcDeviceIDAtSwitchIndex:withBl
 constexpr const char* kClientInfo = "qipcClientInfo:";
 constexpr const char* kApplyDiff = "qipcApplyDiff:withSecureProperties:block:";
 constexpr const char* kMigrationConsent = "qipcSetMigrationConsented:forDeviceID:withBlock:";
+constexpr const char* kSetActiveWithAssertion = "qipcSetActivePairedDevice:withAssertionBlock:";
+constexpr const char* kReleaseAssertion = "qipcReleaseActiveDeviceAssertion:";
 
 KQClassSet secureValueClasses(bool keyedByID) {
     KQClassSet classes = VXSecureDevicePropertyStore::enclosedClassTypes();
@@ -31,6 +33,8 @@ std::vector<KQQIPCOperation> operations() {
         KQQIPCOperation(kClientInfo, &P::qipcClientInfo),
         KQQIPCOperation(kApplyDiff, &P::qipcApplyDiffWithSecurePropertiesBlock).argumentClasses(1, secureValueClasses(true)),
         KQQIPCOperation(kMigrationConsent, &P::qipcSetMigrationConsentedForDeviceIDWithBlock),
+        KQQIPCOperation(kSetActiveWithAssertion, &P::qipcSetActivePairedDeviceWithAssertionBlock),
+        KQQIPCOperation(kReleaseAssertion, &P::qipcReleaseActiveDeviceAssertion),
     };
 }
 }  // namespace
@@ -97,4 +101,13 @@ void VXQIPCRegistryRemote::qipcApplyDiffWithSecurePropertiesBlock(std::shared_pt
 void VXQIPCRegistryRemote::qipcSetMigrationConsentedForDeviceIDWithBlock(bool consented, KQUUID pairingID,
                                                                          std::function<void()> reply) {
     call(kMigrationConsent, consented, pairingID, std::move(reply));
+}
+
+void VXQIPCRegistryRemote::qipcSetActivePairedDeviceWithAssertionBlock(
+    KQUUID pairingID, std::function<void(std::optional<std::string>, KQErrorRef)> reply) {
+    call(kSetActiveWithAssertion, pairingID, std::move(reply));
+}
+
+void VXQIPCRegistryRemote::qipcReleaseActiveDeviceAssertion(std::string identifier) {
+    call(kReleaseAssertion, identifier);
 }

@@ -38,6 +38,14 @@ public:
                                                         std::function<void(KQErrorRef)> reply) = 0;
     virtual void qipcSetMigrationConsentedForDeviceIDWithBlock(bool consented, KQUUID pairingID,
                                                                std::function<void()> reply) = 0;
+    // Makes the watch active and pins it until the assertion (its identifier)
+    // is released; an endpoint that serves no switches refuses.
+    virtual void qipcSetActivePairedDeviceWithAssertionBlock(
+        KQUUID pairingID, std::function<void(std::optional<std::string>, KQErrorRef)> reply) {
+        (void)pairingID;
+        reply(std::nullopt, KQError::make(VXRegistryErrorDomain, VXRegistryErrorSwitchRefused));
+    }
+    virtual void qipcReleaseActiveDeviceAssertion(std::string identifier) { (void)identifier; }
 };
 
 class VXQIPCRegistryRemote : public KQQIPCRemoteProxy<VXQIPCRegistryDelegate> {
@@ -59,6 +67,9 @@ public:
                                                 std::function<void(KQErrorRef)> reply) override;
     void qipcSetMigrationConsentedForDeviceIDWithBlock(bool consented, KQUUID pairingID,
                                                        std::function<void()> reply) override;
+    void qipcSetActivePairedDeviceWithAssertionBlock(
+        KQUUID pairingID, std::function<void(std::optional<std::string>, KQErrorRef)> reply) override;
+    void qipcReleaseActiveDeviceAssertion(std::string identifier) override;
 };
 
 struct VXQIPCRegistryInterface {

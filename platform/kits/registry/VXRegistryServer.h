@@ -33,6 +33,7 @@ inline constexpr const char VXRegistryErrorDomain[] = "com.orvane.veskaregistry.
 inline constexpr int64_t VXRegistryErrorEntitlementRequired = 0;
 inline constexpr int64_t VXRegistryErrorSecurePropertiesUnavailable = 1;
 inline constexpr int64_t VXRegistryErrorInvalidDiff = 2;
+inline constexpr int64_t VXRegistryErrorSwitchRefused = 3;
 
 // One connected client, as internal tools see it.
 class VXClientInfo : public KQObject, public KQSecureCoding {

@@ -37,8 +37,14 @@ KQArray XTYGetPreferredActivityOrdering();
 inline constexpr const char XTYTwinSyncDomainName[] = "com.orvane.twinsync";
 inline constexpr const char XTYPairingIDMigrationCountDictionaryKey[] = "pairingIDMigrationCountDictionary";
 
-// Connection services.
+// Connection services, and the boolean entitlements their clients need.
 inline constexpr const char XTYInitialSyncStateConnServiceName[] = "com.orvane.twinsyncd.initialsyncstate";
+inline constexpr const char XTYToolConnServiceName[] = "com.orvane.twinsyncd.tool";
+inline constexpr const char XTYClientConnServiceName[] = "com.orvane.twinsyncd.connection";
+inline constexpr const char XTYProgressConnServiceName[] = "com.orvane.twinsyncd.progress";
+inline constexpr const char XTYToolEntitlement[] = "com.orvane.twinsync.tool";
+inline constexpr const char XTYClientEntitlement[] = "com.orvane.twinsync.client";
+inline constexpr const char XTYProgressObserverEntitlement[] = "com.orvane.twinsync.progressObserver";
 
 // System-wide notifications.
 inline constexpr const char XTYDaemonDidLaunchKelpraNotification[] = "com.orvane.twinsyncd.daemondidlaunch";

@@ -76,3 +76,76 @@ std::shared_ptr<KQQIPCInterface> XTYSyncStateObserverQIPCInterface() {
             });
     return iface;
 }
+
+void XTYToolRemote::startSyncWithOptions(std::shared_ptr<XTYSyncOptions> options) {
+    call("startSyncWithOptions:", options);
+}
+void XTYToolRemote::getOrderedActivityInfosWithCompletion(std::function<void(KQArray)> completion) {
+    call("getOrderedActivityInfosWithCompletion:", std::move(completion));
+}
+void XTYToolRemote::clearCurrentResumeContext() { call("clearCurrentResumeContext"); }
+void XTYToolRemote::cancelSyncSession() { call("cancelSyncSession"); }
+
+void XTYConnectionRemote::startSyncWithOptions(std::shared_ptr<XTYSyncOptions> options) {
+    call("startSyncWithOptions:", options);
+}
+
+void XTYSyncSessionProviderRemote::checkin(std::function<void(bool)> reply) { call("checkin:", std::move(reply)); }
+void XTYSyncSessionProviderRemote::requestActiveSyncSessionWithCompletion(
+    std::function<void(XTYSyncSessionRef, std::optional<KQSet>, KQErrorRef)> reply) {
+    call("requestActiveSyncSessionWithCompletion:", std::move(reply));
+}
+
+void XTYSyncSessionObserverRemote::syncSessionWillStart(XTYSyncSessionRef session) {
+    call("syncSessionWillStart:", session);
+}
+void XTYSyncSessionObserverRemote::updateSyncSession(XTYSyncSessionRef session) { call("updateSyncSession:", session); }
+void XTYSyncSessionObserverRemote::invalidateSyncSession(XTYSyncSessionRef session) {
+    call("invalidateSyncSession:", session);
+}
+
+std::shared_ptr<KQQIPCInterface> XTYToolInterfaceQIPCInterface() {
+    static auto iface = KQQIPCInterface::interfaceWithProtocol<XTYToolInterface, XTYToolRemote>(
+        "XTYToolInterface",
+        {
+            KQQIPCOperation("startSyncWithOptions:", &XTYToolInterface::startSyncWithOptions),
+            KQQIPCOperation("getOrderedActivityInfosWithCompletion:",
+                            &XTYToolInterface::getOrderedActivityInfosWithCompletion)
+                .replyClasses(0, {KQValueClasses::array(), XTYActivityInfo::kqClass()}),
+            KQQIPCOperation("clearCurrentResumeContext", &XTYToolInterface::clearCurrentResumeContext),
+            KQQIPCOperation("cancelSyncSession", &XTYToolInterface::cancelSyncSession),
+        });
+    return iface;
+}
+
+std::shared_ptr<KQQIPCInterface> XTYConnectionQIPCInterface() {
+    static auto iface = KQQIPCInterface::interfaceWithProtocol<XTYConnectionInterface, XTYConnectionRemote>(
+        "XTYConnectionInterface",
+        {KQQIPCOperation("startSyncWithOptions:", &XTYConnectionInterface::startSyncWithOptions)});
+    return iface;
+}
+
+std::shared_ptr<KQQIPCInterface> XTYSyncSessionProviderQIPCInterface() {
+    static auto iface =
+        KQQIPCInterface::interfaceWithProtocol<XTYSyncSessionProviderInterface, XTYSyncSessionProviderRemote>(
+            "XTYSyncSessionProviderInterface",
+            {
+                KQQIPCOperation("checkin:", &XTYSyncSessionProviderInterface::checkin),
+                KQQIPCOperation("requestActiveSyncSessionWithCompletion:",
+                                &XTYSyncSessionProviderInterface::requestActiveSyncSessionWithCompletion)
+                    .replyClasses(1, {KQValueClasses::set(), KQValueClasses::uuid()}),
+            });
+    return iface;
+}
+
+std::shared_ptr<KQQIPCInterface> XTYSyncSessionObserverQIPCInterface() {
+    static auto iface =
+        KQQIPCInterface::interfaceWithProtocol<XTYSyncSessionObserverInterface, XTYSyncSessionObserverRemote>(
+            "XTYSyncSessionObserverInterface",
+            {
+                KQQIPCOperation("syncSessionWillStart:", &XTYSyncSessionObserverInterface::syncSessionWillStart),
+                KQQIPCOperation("updateSyncSession:", &XTYSyncSessionObserverInterface::updateSyncSession),
+                KQQIPCOperation("invalidateSyncSession:", &XTYSyncSessionObserverInterface::invalidateSyncSession),
+            });
+    return iface;
+}

@@ -11,6 +11,12 @@
 // the coordinator):
 //   XTYSyncStateProviderInterface   entries by pairing identifier; registering as observer
 //   XTYSyncStateObserverInterface   what a connected client exports: completion and reset signals
+//
+// Coordinator services (XTYDefines.h names them and their entitlements):
+//   XTYToolInterface                  the internal tool's service
+//   XTYConnectionInterface            sync clients asking for a sync
+//   XTYSyncSessionProviderInterface   the progress service; the client exports
+//   XTYSyncSessionObserverInterface   and hears of every session start, update and end
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +28,7 @@
 #include "platform/ipc/KQQIPCInterface.h"
 #include "platform/kits/twinsync/XTYDeviceSyncStateEntry.h"
 #include "platform/kits/twinsync/XTYSyncOptions.h"
+#include "platform/kits/twinsync/XTYSyncSession.h"
 
 class XTYActivity {
 public:
@@ -54,6 +61,39 @@ public:
     virtual void didUpdateSyncForPairingID(KQUUID pairingID) = 0;
     // A watch's recorded sync was reset (the coordinator itself never sends it).
     virtual void didResetSyncForPairingID(KQUUID pairingID) = 0;
+};
+
+class XTYToolInterface {
+public:
+    virtual ~XTYToolInterface() = default;
+    virtual void startSyncWithOptions(std::shared_ptr<XTYSyncOptions> options) = 0;
+    // Activity infos (XTYActivityInfo) of every registered sync client.
+    virtual void getOrderedActivityInfosWithCompletion(std::function<void(KQArray)> completion) = 0;
+    virtual void clearCurrentResumeContext() = 0;
+    virtual void cancelSyncSession() = 0;
+};
+
+class XTYConnectionInterface {
+public:
+    virtual ~XTYConnectionInterface() = default;
+    virtual void startSyncWithOptions(std::shared_ptr<XTYSyncOptions> options) = 0;
+};
+
+class XTYSyncSessionProviderInterface {
+public:
+    virtual ~XTYSyncSessionProviderInterface() = default;
+    virtual void checkin(std::function<void(bool)> reply) = 0;
+    // The running session, the pairing identifiers (UUIDs) of synced watches, or an error.
+    virtual void requestActiveSyncSessionWithCompletion(
+        std::function<void(XTYSyncSessionRef, std::optional<KQSet>, KQErrorRef)> reply) = 0;
+};
+
+class XTYSyncSessionObserverInterface {
+public:
+    virtual ~XTYSyncSessionObserverInterface() = default;
+    virtual void syncSessionWillStart(XTYSyncSessionRef session) = 0;
+    virtual void updateSyncSession(XTYSyncSessionRef session) = 0;
+    virtual void invalidateSyncSession(XTYSyncSessionRef session) = 0;
 };
 
 // What a server exports on each connection in place of its provider, held
@@ -104,6 +144,37 @@ public:
     void didResetSyncForPairingID(KQUUID pairingID) override;
 };
 
+class XTYToolRemote : public KQQIPCRemoteProxy<XTYToolInterface> {
+public:
+    void startSyncWithOptions(std::shared_ptr<XTYSyncOptions> options) override;
+    void getOrderedActivityInfosWithCompletion(std::function<void(KQArray)> completion) override;
+    void clearCurrentResumeContext() override;
+    void cancelSyncSession() override;
+};
+
+class XTYConnectionRemote : public KQQIPCRemoteProxy<XTYConnectionInterface> {
+public:
+    void startSyncWithOptions(std::shared_ptr<XTYSyncOptions> options) override;
+};
+
+class XTYSyncSessionProviderRemote : public KQQIPCRemoteProxy<XTYSyncSessionProviderInterface> {
+public:
+    void checkin(std::function<void(bool)> reply) override;
+    void requestActiveSyncSessionWithCompletion(
+        std::function<void(XTYSyncSessionRef, std::optional<KQSet>, KQErrorRef)> reply) override;
+};
+
+class XTYSyncSessionObserverRemote : public KQQIPCRemoteProxy<XTYSyncSessionObserverInterface> {
+public:
+    void syncSessionWillStart(XTYSyncSessionRef session) override;
+    void updateSyncSession(XTYSyncSessionRef session) override;
+    void invalidateSyncSession(XTYSyncSessionRef session) override;
+};
+
+std::shared_ptr<KQQIPCInterface> XTYToolInterfaceQIPCInterface();
+std::shared_ptr<KQQIPCInterface> XTYConnectionQIPCInterface();
+std::shared_ptr<KQQIPCInterface> XTYSyncSessionProviderQIPCInterface();
+std::shared_ptr<KQQIPCInterface> XTYSyncSessionObserverQIPCInterface();
 std::shared_ptr<KQQIPCInterface> XTYActivityQIPCInterface();
 std::shared_ptr<KQQIPCInterface> XTYActivityProgressQIPCInterface();
 std::shared_ptr<KQQIPCInterface> XTYSyncStateProviderQIPCInterface();

@@ -18,10 +18,12 @@
 #include "platform/core/KQUUID.h"
 #include "platform/devicelink/QLXFrame.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/kits/companionsync/ZWTestPeer.h"
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/log/KQLog.h"
 #include "platform/tools/KQToolSupport.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/prefs/QEJManager.h"
 
 namespace kq::watchsim {
 namespace {
@@ -48,6 +50,8 @@ struct Watch {
     bool isDefault = false;
     // Messages from the watch wait here while it is out of reach or nobody serves them.
     std::vector<std::pair<std::string, KQData>> waiting;  // (service, encoded frame)
+    // The watch's copy of each synced preference domain.
+    KQDictionary syncedDomains;
 };
 
 struct Rule {
@@ -157,6 +161,8 @@ private:
             KQDictionary d = entry.dictionaryValue();
             rules_[service.stringValue()] = Rule{d.get("Rule").stringValue(), d.get("Delay").doubleValue()};
         }
+        for (const KQValue& v : script.get("CompanionSyncServices").arrayValue())
+            if (v.isString() && !v.stringValue().empty()) hostCompanionSyncPeer(v.stringValue());
         for (const KQValue& v : script.get("Replies").arrayValue()) {
             KQDictionary d = v.dictionaryValue();
             replies_.push_back(Reply{d.get("Service").stringValue(), uint16_t(d.get("Type").unsignedValue()),
@@ -272,11 +278,17 @@ private:
                                                   {"response", frame.isResponse},
                                                   {"payload", frame.payload},
                                                   {"device", w.device.UUIDString()}});
+        if (frame.service == QEJSyncedPreferencesServiceName && frame.kind == QLXFrameKind::Data)
+            applySyncedPreferences(w, frame.payload);
         if (rule.kind == "timeout") return;
         if (rule.kind == "delay" && rule.delay > 0)
             delayed_.push_back({now() + rule.delay, w.device, frame.service, frame.identifier});
         else acknowledge(p.fd, w.device, frame.service, frame.identifier);
         if (frame.kind != QLXFrameKind::Protobuf || frame.isResponse) return;
+        if (auto it = syncPeers_.find(frame.service); it != syncPeers_.end()) {
+            sendingWatch_ = w.device;
+            it->second->receive(frame.type, frame.payload);
+        }
         for (const auto& reply : replies_) {
             if (reply.service != frame.service || reply.type != frame.type) continue;
             QLXFrame answer;
@@ -289,6 +301,17 @@ private:
             answer.payload = reply.bytes;
             sendToPhone(w, answer);
         }
+    }
+
+    // {"domain", "values", "removed"}: the named keys land in the watch's copy.
+    static void applySyncedPreferences(Watch& w, const KQData& payload) {
+        KQDictionary request = KQPlist::valueFromData(payload).dictionaryValue();
+        const std::string domain = request.get("domain").stringValue();
+        if (domain.empty()) return;
+        KQDictionary copy = w.syncedDomains.get(domain).dictionaryValue();
+        for (const auto& [key, value] : request.get("values").dictionaryValue()) copy.set(key, value);
+        for (const KQValue& key : request.get("removed").arrayValue()) copy.remove(key);
+        w.syncedDomains.set(domain, copy);
     }
 
     void acknowledge(int fd, const KQUUID& device, const std::string& service, const std::string& identifier) {
@@ -383,6 +406,9 @@ private:
             KQDictionary received;
             for (const auto& [service, list] : received_) received.set(service, list);
             answer.set("received", received);
+            KQDictionary domains;
+            for (const auto& watch : watches_) domains.set(watch.device.UUIDString(), watch.syncedDomains);
+            answer.set("syncedDomains", domains);
         } else if (op == "setLink" && w) {
             w->linkUp = m.get("up").boolValue();
             broadcastState();
@@ -401,12 +427,95 @@ private:
             frame.payload = m.get("bytes").dataValue();
             sendToPhone(*w, frame);
             answer.set("identifier", frame.identifier);
+        } else if (op.rfind("companionSync", 0) == 0) {
+            ok = companionSyncControl(op, m, w, answer);
         } else {
             ok = false;
         }
         answer.set("ok", ok);
         kq::detail::socketWriteDictionary(p.fd, answer);
     }
+
+    // ---- companion-sync peers
+
+    void hostCompanionSyncPeer(const std::string& service) {
+        auto peer = ZWTestPeer::init(service);
+        peer->setSender([this, service](uint16_t kind, KQData bytes) {
+            Watch* w = watch(sendingWatch_.UUIDString());
+            if (!w) w = defaultWatch();
+            if (!w) return;
+            QLXFrame frame;
+            frame.kind = QLXFrameKind::Protobuf;
+            frame.service = service;
+            frame.identifier = KQUUID::random().UUIDString();
+            frame.type = kind;
+            frame.payload = std::move(bytes);
+            sendToPhone(*w, frame);
+        });
+        syncPeers_[service] = peer;
+    }
+
+    static KQDictionary changeValue(const ZWTestPeer::Change& c) {
+        return {{"type", int64_t(c.type)}, {"identifier", c.identifier}, {"sequencer", c.sequencer}, {"bytes", c.bytes}};
+    }
+    static std::vector<ZWTestPeer::Change> changesFrom(const KQValue& list) {
+        std::vector<ZWTestPeer::Change> out;
+        for (const KQValue& v : list.arrayValue()) {
+            KQDictionary d = v.dictionaryValue();
+            out.push_back({int32_t(d.get("type").integerValue()), d.get("identifier").stringValue(),
+                           d.get("sequencer").stringValue(), d.get("bytes").dataValue()});
+        }
+        return out;
+    }
+
+    // companionSync {service}: the sessions the peer saw; companionSyncOpen
+    // {service, changes, reset, metadata, window}; companionSyncSet {service,
+    // and any of metadataAnswer, protocolVersion, masterStore, refusesSessions,
+    // refuseChange, endError with endAfter, silent, collide (changes)};
+    // companionSyncEnd {service, code}.
+    bool companionSyncControl(const std::string& op, const KQDictionary& m, Watch* w, KQDictionary& answer) {
+        auto it = syncPeers_.find(m.get("service").stringValue());
+        if (it == syncPeers_.end()) return false;
+        ZWTestPeer& peer = *it->second;
+        if (op == "companionSync") {
+            KQArray sessions;
+            for (const auto& s : peer.sessions()) {
+                KQArray changes;
+                for (const auto& c : s.changes) changes.add(changeValue(c));
+                KQDictionary d{{"identifier", s.identifier}, {"phoneSends", s.phoneSends}, {"reset", s.reset},
+                               {"collided", s.collided}, {"metadata", s.phoneMetadata}, {"changes", changes},
+                               {"refusedChanges", s.refusedChanges}, {"acknowledgedByPhone", s.acknowledgedByPhone},
+                               {"refusedByPhone", s.refusedByPhone}};
+                if (s.endCode) d.set("endCode", *s.endCode);
+                sessions.add(d);
+            }
+            answer.set("sessions", sessions);
+        } else if (op == "companionSyncOpen") {
+            if (w) sendingWatch_ = w->device;
+            uint64_t window = m.get("window").isNil() ? 4 : m.get("window").unsignedValue();
+            answer.set("identifier", peer.openIncomingSession(changesFrom(m.get("changes")), m.get("reset").boolValue(),
+                                                              m.get("metadata").dictionaryValue(),
+                                                              uint32_t(std::min<uint64_t>(window, 64))));
+        } else if (op == "companionSyncSet") {
+            if (m.get("metadataAnswer").isDictionary()) peer.setMetadataAnswer(m.get("metadataAnswer").dictionaryValue());
+            if (!m.get("protocolVersion").isNil()) peer.setProtocolVersion(uint32_t(m.get("protocolVersion").unsignedValue()));
+            if (!m.get("masterStore").isNil()) peer.setMasterStore(m.get("masterStore").boolValue());
+            if (!m.get("refusesSessions").isNil()) peer.setRefusesSessions(m.get("refusesSessions").boolValue());
+            if (!m.get("refuseChange").isNil()) peer.setRefusesChangeNumber(m.get("refuseChange").unsignedValue());
+            if (!m.get("endError").isNil())
+                peer.setEndsWithError(m.get("endError").integerValue(), m.get("endAfter").unsignedValue());
+            if (!m.get("silent").isNil()) peer.setSilent(m.get("silent").boolValue());
+            if (m.get("collide").isArray()) peer.collideOnNextStart(changesFrom(m.get("collide")));
+        } else if (op == "companionSyncEnd") {
+            peer.endCurrentSession(m.get("code").integerValue());
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    std::map<std::string, std::shared_ptr<ZWTestPeer>> syncPeers_;
+    KQUUID sendingWatch_;
 
     int phones_ = -1;
     int control_ = -1;

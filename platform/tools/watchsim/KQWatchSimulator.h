@@ -4,16 +4,22 @@
 // connect to "<root>/run/devicelink.sock"; tests drive it through
 // "<root>/run/watchsim.sock" with the same frames ({"op": ...}, each answered
 // by {"op": "reply", "rid": n, ...}):
-//   status                        watches and what each service received
+//   status                        watches, what each service received, and each
+//                                 watch's synced domains {device: {domain: {key: value}}}
 //   setLink {device, up}          bring a watch into or out of reach
 //   setNearby {device, nearby}
 //   setRule {service, rule, delay} rule: "ack" (default), "delay", "drop", "timeout"
 //   send {device, service, type, bytes}  a protobuf from the watch
+//   companionSync, companionSyncOpen, companionSyncSet, companionSyncEnd
+//                                 the companion-sync peers (KQWatchSimulator.cpp)
 //
 // A script (a property list given with --script, or "<root>/etc/watchsim.plist"):
 //   Watches  [{Device, Name, LinkUp, Nearby, Default}]  (one default watch if absent)
 //   Rules    {service: {Rule, Delay}}
 //   Replies  [{Service, Type, ReplyType, ReplyBytes}]   on type T of S answer R with B
+//   CompanionSyncServices [service]   a companion-sync watch peer for each
+// Synced preference requests (the phone's QEJManager) update the receiving
+// watch's copy of the domain.
 // A send to a service that no phone process serves is held and the launch
 // host is asked to wake the daemon that serves it.
 

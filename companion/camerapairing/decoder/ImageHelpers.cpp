@@ -1,0 +1,443 @@
+#include "companion/camerapairing/decoder/ImageHelpers.h"
+
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "companion/camerapairing/decoder/FixedPoint.h"
+
+namespace {
+
+// ---- Census ----
+
+inline int Sign(int p, int q) {
+    return (p > q) - (p < q);
+}
+
+// ---- Warp ----
+
+constexpr int64_t kOneQ20 = int64_t{1} << 20;
+
+// 64-bit products that wrap instead of overflowing: only geometry far outside
+// any camera's can reach that, and the bounds test then refuses the tile.
+inline int64_t MulWrap(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+inline int64_t AddWrap(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+inline int64_t RoundQ20(int64_t v) {
+    return AddWrap(v, int64_t{1} << 19) >> 20;
+}
+
+// Reciprocal of w / 2^20 in single precision, times 2^20, truncated.
+inline int64_t ReciprocalQ20(int64_t w) {
+    if (w == 0) {
+        return 0;
+    }
+    const float r = 1.0f / (static_cast<float>(w) / 1048576.0f);
+    return static_cast<int64_t>(r * 1048576.0f);
+}
+
+struct Line {
+    int64_t x0, dx, y0, dy;
+};
+
+// Line `l` of the output: output row l on the row path, output column l on the
+// column path. Position p along it lies at (x0 + p dx, y0 + p dy).
+Line LineAt(const BlockHomography& hom, bool columnPath, int64_t l) {
+    const int32_t* h = hom.h;
+    Line line{};
+    if (!columnPath) {
+        const int64_t q = ReciprocalQ20(AddWrap(kOneQ20, MulWrap(h[7], l)));
+        line.x0 = RoundQ20(MulWrap(q, AddWrap(MulWrap(h[1], l), h[2])));
+        line.dx = RoundQ20(MulWrap(q, h[0]));
+        line.y0 = RoundQ20(MulWrap(q, AddWrap(MulWrap(h[4], l), h[5])));
+        line.dy = RoundQ20(MulWrap(q, h[3]));
+    } else {
+        const int64_t q = ReciprocalQ20(AddWrap(kOneQ20, MulWrap(h[6], l)));
+        line.x0 = RoundQ20(MulWrap(q, AddWrap(MulWrap(h[0], l), h[2])));
+        line.dx = RoundQ20(MulWrap(q, h[1]));
+        line.y0 = RoundQ20(MulWrap(q, AddWrap(MulWrap(h[3], l), h[5])));
+        line.dy = RoundQ20(MulWrap(q, h[4]));
+    }
+    return line;
+}
+
+struct Source {
+    const uint8_t* src;
+    uint16_t stride;
+    int64_t xLimit;  // (columns - 1) in Q20
+    int64_t yLimit;  // (rows - 1) in Q20
+};
+
+inline bool Inside(const Source& s, int64_t x, int64_t y) {
+    return x >= 0 && x < s.xLimit && y >= 0 && y < s.yLimit;
+}
+
+// Both ends of a tile's stretch of a line inside the source: the samples in
+// between lie on the segment, so they are inside too.
+inline bool LineInside(const Source& s, const Line& line, int64_t first, int64_t last) {
+    return Inside(s, line.x0 + first * line.dx, line.y0 + first * line.dy) &&
+           Inside(s, line.x0 + last * line.dx, line.y0 + last * line.dy);
+}
+
+inline uint8_t Sample(const Source& s, int64_t x, int64_t y) {
+    const int64_t ix = x >> 20;
+    const int64_t iy = y >> 20;
+    const int32_t fx = static_cast<int32_t>((x >> 10) & 1023);
+    const int32_t fy = static_cast<int32_t>((y >> 10) & 1023);
+    const uint8_t* p = s.src + iy * s.stride + ix;
+    const int32_t p00 = p[0];
+    const int32_t p01 = p[1];
+    const int32_t p10 = p[s.stride];
+    const int32_t p11 = p[s.stride + 1];
+    const int32_t t = 1024 * p00 + fx * (p01 - p00);
+    const int32_t b = 1024 * p10 + fx * (p11 - p10);
+    const int32_t m = ((b - t) >> 5) * fy + 32 * t;
+    return m < 0 ? 0 : static_cast<uint8_t>(m >> 15);
+}
+
+inline uint8_t* OutputAt(uint8_t* dst, uint32_t dstStride, uint32_t size, bool columnPath, int64_t l, int64_t p) {
+    return columnPath ? dst + (size - 1 - l) * dstStride + p : dst + l * dstStride + p;
+}
+
+bool TakesColumnPath(const BlockHomography& hom, bool* columnPath) {
+    if (hom.h[6] == 0) {
+        *columnPath = false;
+        return true;
+    }
+    if (hom.h[7] == 0) {
+        *columnPath = true;
+        return true;
+    }
+    return false;
+}
+
+Source MakeSource(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint32_t srcColumns) {
+    const int64_t xLimit = srcColumns >= 1 ? (int64_t{srcColumns} - 1) << 20 : 0;
+    const int64_t yLimit = srcRows >= 1 ? (int64_t{srcRows} - 1) << 20 : 0;
+    return Source{src, srcStride, xLimit, yLimit};
+}
+
+// ---- Candidate sums ----
+
+inline uint32_t CircularDistance(int d) {
+    const uint32_t m = static_cast<uint32_t>(d) & 0xFF;
+    return m < 256 - m ? m : 256 - m;
+}
+
+// The four distances of one tone: (U, V), (U + 128, V), (U, V + 128), (U + 128, V + 128).
+inline void ToneDistances(int u, int v, int x, int y, int phase, uint16_t* out) {
+    const int base = phase - (u * x + v * y);
+    out[0] = static_cast<uint16_t>(CircularDistance(base));
+    out[1] = static_cast<uint16_t>(CircularDistance(base - 128 * x));
+    out[2] = static_cast<uint16_t>(CircularDistance(base - 128 * y));
+    out[3] = static_cast<uint16_t>(CircularDistance(base - 128 * x - 128 * y));
+}
+
+}  // namespace
+
+// Each neighbouring pair once: right, lower-left, lower, lower-right.
+void PortableForm::CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int8_t* out) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    for (int32_t i = 0; i < width * height; ++i) {
+        out[i] = 0;
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = src + static_cast<int64_t>(y) * srcStride;
+        const uint8_t* below = row + srcStride;
+        int8_t* o = out + static_cast<int64_t>(y) * width;
+        int8_t* ob = o + width;
+        const bool hasBelow = y + 1 < height;
+        for (int32_t x = 0; x < width; ++x) {
+            const int p = row[x];
+            if (x + 1 < width) {
+                const int s = Sign(p, row[x + 1]);
+                o[x] = static_cast<int8_t>(o[x] + s);
+                o[x + 1] = static_cast<int8_t>(o[x + 1] - s);
+            }
+            if (!hasBelow) {
+                continue;
+            }
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int32_t nx = x + dx;
+                if (nx < 0 || nx >= width) {
+                    continue;
+                }
+                const int s = Sign(p, below[nx]);
+                o[x] = static_cast<int8_t>(o[x] + s);
+                ob[nx] = static_cast<int8_t>(ob[nx] - s);
+            }
+        }
+    }
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// The sum of signs at one pixel, for the border of the vector form.
+int8_t CensusAt(const uint8_t* src, int32_t width, int32_t height, int32_t stride, int32_t x, int32_t y) {
+    const int p = src[static_cast<int64_t>(y) * stride + x];
+    int sum = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int32_t nx = x + dx;
+            const int32_t ny = y + dy;
+            if ((dx != 0 || dy != 0) && nx >= 0 && ny >= 0 && nx < width && ny < height) {
+                sum += Sign(p, src[static_cast<int64_t>(ny) * stride + nx]);
+            }
+        }
+    }
+    return static_cast<int8_t>(sum);
+}
+
+// Sixteen interior pixels at a time against their eight neighbours; the
+// border and the row tails pixel by pixel.
+void CensusSse2(const uint8_t* src, int32_t width, int32_t height, int32_t stride, int8_t* out) {
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    auto chunk = [&](int32_t x, int32_t y) {
+        const uint8_t* at = src + static_cast<int64_t>(y) * stride + x;
+        const __m128i p = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), bias);
+        __m128i sum = _mm_setzero_si128();
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0) {
+                    continue;
+                }
+                const __m128i q =
+                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + dy * stride + dx)), bias);
+                sum = _mm_add_epi8(_mm_sub_epi8(sum, _mm_cmpgt_epi8(p, q)), _mm_cmpgt_epi8(q, p));
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<int64_t>(y) * width + x), sum);
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        if (y > 0 && y + 1 < height && width >= 18) {
+            out[static_cast<int64_t>(y) * width] = CensusAt(src, width, height, stride, 0, y);
+            for (x = 1; x + 16 <= width - 1; x += 16) {
+                chunk(x, y);
+            }
+            // The last interior pixels as one more, overlapping chunk.
+            if (x < width - 1) {
+                chunk(width - 17, y);
+                x = width - 1;
+            }
+        }
+        for (; x < width; ++x) {
+            out[static_cast<int64_t>(y) * width + x] = CensusAt(src, width, height, stride, x, y);
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+void CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int8_t* out) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+#if defined(__SSE2__)
+    CensusSse2(src, width, height, srcStride, out);
+#else
+    PortableForm::CensusFilter(src, width, height, srcStride, out);
+#endif
+}
+
+bool WarpTiles(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint32_t srcColumns, uint8_t* dst,
+               uint32_t dstStride, const BlockHomography& homography, uint32_t tiles) {
+    bool columnPath = false;
+    if (!TakesColumnPath(homography, &columnPath)) {
+        return false;
+    }
+    const Source source = MakeSource(src, srcStride, srcRows, srcColumns);
+    const uint32_t size = 16 * tiles;
+    Line lines[16];
+    for (uint32_t tl = 0; tl < tiles; ++tl) {
+        for (int i = 0; i < 16; ++i) {
+            lines[i] = LineAt(homography, columnPath, int64_t{tl} * 16 + i);
+        }
+        for (uint32_t tp = 0; tp < tiles; ++tp) {
+            const int64_t first = int64_t{tp} * 16;
+            bool inside = true;
+            for (int i = 0; i < 16 && inside; ++i) {
+                inside = LineInside(source, lines[i], first, first + 15);
+            }
+            for (int i = 0; i < 16; ++i) {
+                const int64_t l = int64_t{tl} * 16 + i;
+                const Line& line = lines[i];
+                for (int64_t p = first; p < first + 16; ++p) {
+                    *OutputAt(dst, dstStride, size, columnPath, l, p) =
+                        inside ? Sample(source, line.x0 + p * line.dx, line.y0 + p * line.dy) : 0;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+uint16_t PhaseOfRatio(int32_t x0, int32_t y0) {
+    int64_t x = x0;
+    int64_t y = y0;
+    if (x == 0) {
+        return 0;
+    }
+    while (x > 32768 || x < -32768 || y < -32768 || y > 32768) {
+        x >>= 1;
+        y >>= 1;
+    }
+    while (x < 16384 && y >= -16383 && y <= 16383 && x >= -16383) {
+        x *= 2;
+        y *= 2;
+    }
+    const int64_t e = ((((x * y + 16384) >> 15) * 5215) + 16384) >> 15;
+    const uint32_t y2 = static_cast<uint32_t>(y * y);
+    const uint32_t c = (y2 >> 5) + (y2 >> 2) + static_cast<uint32_t>(x * x) + 16384u;
+    int64_t d = c >> 15;
+    int k = 0;
+    if (c < (1u << 29)) {
+        while (d < 16384 && d > 0) {
+            d *= 2;
+            ++k;
+        }
+    }
+    const int64_t r = FixedPoint::ReciprocalQ15(d);
+    const int64_t v = (r * e + (int64_t{1} << (14 - k))) >> (15 - k);
+    return static_cast<uint16_t>((v << 1) & 0xFFFF);
+}
+
+void CandidateSums(const int8_t* toneX, const int8_t* toneY, uint32_t toneCount, const uint8_t* phases,
+                   const uint8_t* uCandidates, const uint8_t* vCandidates, uint16_t* sums) {
+    for (uint32_t i = 0; i < kCandidatePairs; ++i) {
+        const int u = uCandidates[i];
+        const int v = vCandidates[i];
+        uint16_t acc[4] = {0, 0, 0, 0};
+        uint32_t j = 0;
+        // Eight tones at a time in lanes; the remainder one by one.
+        for (; j + 8 <= toneCount; j += 8) {
+            uint16_t lane[8][4];
+            for (int l = 0; l < 8; ++l) {
+                ToneDistances(u, v, toneX[j + l], toneY[j + l], phases[j + l], lane[l]);
+            }
+            for (int s = 0; s < 4; ++s) {
+                for (int l = 0; l < 8; ++l) {
+                    acc[s] = static_cast<uint16_t>(acc[s] + lane[l][s]);
+                }
+            }
+        }
+        for (; j < toneCount; ++j) {
+            uint16_t d[4];
+            ToneDistances(u, v, toneX[j], toneY[j], phases[j], d);
+            for (int s = 0; s < 4; ++s) {
+                acc[s] = static_cast<uint16_t>(acc[s] + d[s]);
+            }
+        }
+        for (int s = 0; s < 4; ++s) {
+            sums[4 * i + s] = acc[s];
+        }
+    }
+}
+
+int32_t ParabolicOffset(int32_t a, int32_t b, int32_t c) {
+    const int64_t d = (int64_t{a} >> 1) - (int64_t{c} >> 1);
+    if (d == 0) {
+        return 0;
+    }
+    const int64_t D = int64_t{a} + c - 2 * int64_t{b};
+    if (D == 0) {
+        return 0;
+    }
+    const bool negative = (d < 0) != (D < 0);
+    int64_t den = D < 0 ? -D : D;
+    int doublings = 0;
+    int halvings = 0;
+    while (den >= 32768) {
+        den >>= 1;
+        ++halvings;
+    }
+    while (den < 16384) {
+        den <<= 1;
+        ++doublings;
+    }
+    const int64_t r = FixedPoint::ReciprocalQ15(den);
+    int64_t num = d < 0 ? -d : d;
+    int numHalvings = 0;
+    while (num >= 32768) {
+        num >>= 1;
+        ++numHalvings;
+    }
+    const int s = 15 - doublings + halvings - numHalvings;
+    const int64_t magnitude = FixedPoint::RoundShift(num * r, s < -30 ? -30 : s);
+    return FixedPoint::Saturate32(negative ? -magnitude : magnitude);
+}
+
+namespace ScalarReference {
+
+void CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int8_t* out) {
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int p = src[static_cast<int64_t>(y) * srcStride + x];
+            int sum = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int32_t nx = x + dx;
+                    const int32_t ny = y + dy;
+                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) {
+                        continue;
+                    }
+                    sum += Sign(p, src[static_cast<int64_t>(ny) * srcStride + nx]);
+                }
+            }
+            out[static_cast<int64_t>(y) * width + x] = static_cast<int8_t>(sum);
+        }
+    }
+}
+
+bool WarpTiles(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint32_t srcColumns, uint8_t* dst,
+               uint32_t dstStride, const BlockHomography& homography, uint32_t tiles) {
+    bool columnPath = false;
+    if (!TakesColumnPath(homography, &columnPath)) {
+        return false;
+    }
+    const Source source = MakeSource(src, srcStride, srcRows, srcColumns);
+    const uint32_t size = 16 * tiles;
+    for (int64_t firstLine = 0; firstLine < size; firstLine += 16) {
+        for (int64_t first = 0; first < size; first += 16) {
+            bool inside = true;
+            for (int64_t k = firstLine; k < firstLine + 16; ++k) {
+                inside = inside && LineInside(source, LineAt(homography, columnPath, k), first, first + 15);
+            }
+            for (int64_t l = firstLine; l < firstLine + 16; ++l) {
+                for (int64_t p = first; p < first + 16; ++p) {
+                    const Line line = LineAt(homography, columnPath, l);
+                    *OutputAt(dst, dstStride, size, columnPath, l, p) =
+                        inside ? Sample(source, line.x0 + p * line.dx, line.y0 + p * line.dy) : 0;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void CandidateSums(const int8_t* toneX, const int8_t* toneY, uint32_t toneCount, const uint8_t* phases,
+                   const uint8_t* uCandidates, const uint8_t* vCandidates, uint16_t* sums) {
+    for (uint32_t i = 0; i < kCandidatePairs; ++i) {
+        for (int s = 0; s < 4; ++s) {
+            const int u = uCandidates[i] + ((s & 1) ? 128 : 0);
+            const int v = vCandidates[i] + ((s & 2) ? 128 : 0);
+            uint32_t sum = 0;
+            for (uint32_t j = 0; j < toneCount; ++j) {
+                const int prediction = (u * toneX[j] + v * toneY[j]) & 0xFF;
+                sum += CircularDistance(phases[j] - prediction);
+            }
+            sums[4 * i + s] = static_cast<uint16_t>(sum & 0xFFFF);
+        }
+    }
+}
+
+}  // namespace ScalarReference

@@ -1,0 +1,312 @@
+#include "companion/camerapairing/decoder/SpectrumKernels.h"
+
+#include <cmath>
+
+#include "companion/camerapairing/decoder/FixedPoint.h"
+#include "companion/camerapairing/decoder/PatternFormat.h"
+
+using FixedPoint::RoundQ14;
+using FixedPoint::Saturate16;
+
+namespace {
+
+constexpr int32_t kCos4 = 11585;  // cos(pi/4)
+constexpr int32_t kCos8 = 15137;  // cos(pi/8)
+constexpr int32_t kSin8 = 6270;   // sin(pi/8)
+constexpr uint32_t kN = PatternFormat::kSpectrumSize;
+
+struct Wide {
+    int32_t re;
+    int32_t im;
+};
+
+inline Wide Add(Wide a, Wide b) {
+    return {a.re + b.re, a.im + b.im};
+}
+inline Wide Sub(Wide a, Wide b) {
+    return {a.re - b.re, a.im - b.im};
+}
+// Multiplication by -i is exact.
+inline Wide MinusI(Wide a) {
+    return {a.im, -a.re};
+}
+// Product with a Q14 constant (wr, wi), each component rounded once.
+inline Wide MulQ14(Wide a, int32_t wr, int32_t wi) {
+    return {RoundQ14(int64_t{a.re} * wr - int64_t{a.im} * wi), RoundQ14(int64_t{a.re} * wi + int64_t{a.im} * wr)};
+}
+inline Wide Widen(Complex16 v) {
+    return {v.re, v.im};
+}
+inline Complex16 Narrow(Wide v) {
+    return {Saturate16(v.re), Saturate16(v.im)};
+}
+
+// W^k = e^(-2 pi i k / 128) in Q14, rounded to nearest.
+struct TwiddleTable {
+    int16_t re[kN];
+    int16_t im[kN];
+    TwiddleTable() {
+        for (uint32_t k = 0; k < kN; ++k) {
+            const double angle = 2.0 * M_PI * k / kN;
+            re[k] = static_cast<int16_t>(std::lround(16384.0 * std::cos(angle)));
+            im[k] = static_cast<int16_t>(std::lround(-16384.0 * std::sin(angle)));
+        }
+    }
+};
+
+const TwiddleTable& Twiddles() {
+    static const TwiddleTable table;
+    return table;
+}
+
+inline Wide Twiddle(Wide v, uint32_t k) {
+    k &= kN - 1;
+    if (k == 0) {
+        return v;
+    }
+    const TwiddleTable& t = Twiddles();
+    return MulQ14(v, t.re[k], t.im[k]);
+}
+
+// 4-point DFT, exact.
+inline void Dft4(const Wide* p, Wide* out) {
+    const Wide s02 = Add(p[0], p[2]);
+    const Wide d02 = Sub(p[0], p[2]);
+    const Wide s13 = Add(p[1], p[3]);
+    const Wide d13 = MinusI(Sub(p[1], p[3]));
+    out[0] = Add(s02, s13);
+    out[1] = Add(d02, d13);
+    out[2] = Sub(s02, s13);
+    out[3] = Sub(d02, d13);
+}
+
+// 8-point DFT by decimation in frequency; W8^1 and W8^3 are the only rounded
+// products.
+void Dft8(const Wide* x, Wide* out) {
+    Wide a[4];
+    Wide b[4];
+    for (int j = 0; j < 4; ++j) {
+        a[j] = Add(x[j], x[j + 4]);
+        b[j] = Sub(x[j], x[j + 4]);
+    }
+    b[1] = MulQ14(b[1], kCos4, -kCos4);
+    b[2] = MinusI(b[2]);
+    b[3] = MulQ14(b[3], -kCos4, -kCos4);
+    Wide even[4];
+    Wide odd[4];
+    Dft4(a, even);
+    Dft4(b, odd);
+    for (int i = 0; i < 4; ++i) {
+        out[2 * i] = even[i];
+        out[2 * i + 1] = odd[i];
+    }
+}
+
+// W16^j in Q14.
+constexpr int32_t kW16Re[8] = {16384, kCos8, kCos4, kSin8, 0, -kSin8, -kCos4, -kCos8};
+constexpr int32_t kW16Im[8] = {0, -kSin8, -kCos4, -kCos8, -16384, -kCos8, -kCos4, -kSin8};
+
+void Dft16(const Wide* x, Wide* out) {
+    Wide a[8];
+    Wide b[8];
+    for (int j = 0; j < 8; ++j) {
+        a[j] = Add(x[j], x[j + 8]);
+        const Wide d = Sub(x[j], x[j + 8]);
+        b[j] = j == 0 ? d : (j == 4 ? MinusI(d) : MulQ14(d, kW16Re[j], kW16Im[j]));
+    }
+    Wide even[8];
+    Wide odd[8];
+    Dft8(a, even);
+    Dft8(b, odd);
+    for (int i = 0; i < 8; ++i) {
+        out[2 * i] = even[i];
+        out[2 * i + 1] = odd[i];
+    }
+}
+
+inline int16_t Census4(int8_t v) {
+    // Low 6 bits, sign-extended, times 4.
+    const int32_t low = static_cast<uint8_t>(v) & 0x3F;
+    return static_cast<int16_t>(((low ^ 0x20) - 0x20) * 4);
+}
+
+inline int32_t FloorHalf(int32_t v) {
+    return v >> 1;
+}
+inline int32_t CeilHalf(int32_t v) {
+    return -((-v) >> 1);
+}
+
+}  // namespace
+
+// A DFT on 16-bit values: widened, transformed, saturated back.
+template <int N, void (*Dft)(const Wide*, Wide*)>
+void Dft16Bit(const Complex16* in, Complex16* out) {
+    Wide x[N];
+    Wide y[N];
+    for (int i = 0; i < N; ++i) {
+        x[i] = Widen(in[i]);
+    }
+    Dft(x, y);
+    for (int i = 0; i < N; ++i) {
+        out[i] = Narrow(y[i]);
+    }
+}
+
+void FFT8Stage(const Complex16* in, Complex16* out) {
+    Dft16Bit<8, Dft8>(in, out);
+}
+
+void FFT16Butterfly(Complex16* values) {
+    Dft16Bit<16, Dft16>(values, values);
+}
+
+void FFT16Stage(const Complex16* scratch, uint32_t q, Complex16* column) {
+    const uint32_t classes[2] = {q, 8 - q};
+    const int count = (q == 0 || q == 4) ? 1 : 2;
+    for (int n = 0; n < count; ++n) {
+        const uint32_t p = classes[n] & 7;
+        Wide x[16];
+        Wide y[16];
+        for (uint32_t k = 0; k < 16; ++k) {
+            x[k] = Twiddle(Widen(scratch[k * 8 + p]), k * p);
+        }
+        Dft16(x, y);
+        for (uint32_t i = 0; i < 16; ++i) {
+            column[p + 8 * i] = Narrow(y[i]);
+        }
+    }
+}
+
+void FFTRowStage(const Complex16* spectrum, uint32_t row, uint32_t q, Complex16* scratch) {
+    const Complex16* in = spectrum + row * kN;
+    Complex16 gathered[8];
+    for (uint32_t m = 0; m < 8; ++m) {
+        gathered[m] = in[q + 16 * m];
+    }
+    FFT8Stage(gathered, scratch + q * 8);
+}
+
+void FFTRowFinish(const Complex16* scratch, uint32_t a, Complex16* spectrumRow, uint16_t* magnitudeRow) {
+    Wide x[16];
+    Wide y[16];
+    for (uint32_t q = 0; q < 16; ++q) {
+        x[q] = Twiddle(Widen(scratch[q * 8 + a]), q * a);
+    }
+    Dft16(x, y);
+    for (uint32_t i = 0; i < 16; ++i) {
+        const uint32_t column = (a + 8 * i + 64) & (kN - 1);
+        spectrumRow[column] = Narrow(y[i]);
+        magnitudeRow[column] = SpectrumMagnitude(spectrumRow[column]);
+    }
+}
+
+uint16_t SpectrumMagnitude(Complex16 value) {
+    const uint32_t re = static_cast<uint32_t>(std::abs(int32_t{value.re}));
+    const uint32_t im = static_cast<uint32_t>(std::abs(int32_t{value.im}));
+    const uint32_t a = re > im ? re : im;
+    const uint32_t b = re > im ? im : re;
+    return static_cast<uint16_t>(((62168u * a + 32768u) >> 16) + ((25752u * b + 32768u) >> 16));
+}
+
+void CensusSpectrum(const int8_t* census, Complex16* spectrum, uint16_t* magnitude, Complex16* scratch) {
+    Complex16 column[kN];
+    for (uint32_t c = 0; c < kN; c += 2) {
+        for (uint32_t k = 0; k < 16; ++k) {
+            Complex16 samples[8];
+            for (uint32_t m = 0; m < 8; ++m) {
+                const int8_t* row = census + (k + 16 * m) * kN;
+                samples[m] = {Census4(row[c]), Census4(row[c + 1])};
+            }
+            FFT8Stage(samples, scratch + k * 8);
+        }
+        for (uint32_t q = 0; q <= 4; ++q) {
+            FFT16Stage(scratch, q, column);
+        }
+        // Two real columns out of one complex one.
+        for (uint32_t f = 0; f < PatternFormat::kSpectrumRows; ++f) {
+            const Wide z = Widen(column[f]);
+            const Wide mirror = Widen(column[(kN - f) & (kN - 1)]);
+            Complex16* out = spectrum + f * kN + c;
+            out[0] = Narrow({FloorHalf(z.re + mirror.re), CeilHalf(z.im - mirror.im)});
+            out[1] = Narrow({FloorHalf(z.im + mirror.im), FloorHalf(mirror.re - z.re)});
+        }
+    }
+    for (uint32_t f = 0; f < PatternFormat::kSpectrumRows; ++f) {
+        for (uint32_t q = 0; q < 16; ++q) {
+            FFTRowStage(spectrum, f, q, scratch);
+        }
+        for (uint32_t a = 0; a < 8; ++a) {
+            FFTRowFinish(scratch, a, spectrum + f * kN, magnitude + f * kN);
+        }
+    }
+}
+
+uint16_t TileScore(const uint16_t* map, uint32_t r0, uint32_t c0) {
+    constexpr uint32_t kColumns = PatternFormat::kProfileColumns;
+    c0 %= kColumns;
+    uint16_t best = 0;
+    for (uint32_t r = r0; r < r0 + 8; ++r) {
+        const uint16_t* row = map + r * kColumns;
+        const uint16_t* below = row + kColumns;
+        for (uint32_t i = 0; i < 16; ++i) {
+            const uint32_t c = (c0 + i) % kColumns;
+            const uint32_t right = (c + 1) % kColumns;
+            const uint16_t neighbour = row[right] > below[c] ? row[right] : below[c];
+            const uint16_t value = static_cast<uint16_t>(row[c] + neighbour);
+            if (value > best) {
+                best = value;
+            }
+        }
+    }
+    return best;
+}
+
+namespace {
+
+// floor(16 sqrt(i)).
+struct SqrtTable {
+    uint8_t value[256];
+    SqrtTable() {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t v = static_cast<uint32_t>(std::sqrt(256.0 * i));
+            while (v * v > 256 * i) {
+                --v;
+            }
+            while ((v + 1) * (v + 1) <= 256 * i) {
+                ++v;
+            }
+            value[i] = static_cast<uint8_t>(v);
+        }
+    }
+};
+
+}  // namespace
+
+int32_t IntSqrt(int32_t x) {
+    static const SqrtTable table;
+    if (x < 0) {
+        return -1;
+    }
+    if (x < 256) {
+        return table.value[x] >> 4;
+    }
+    int bits = 0;
+    while ((x >> bits) != 0) {
+        ++bits;
+    }
+    const int s = (bits - 7) / 2;  // x >> 2s lies in 64..255
+    // (sqrt(n) + 1) 2^s is never below sqrt(x), so the refinement descends.
+    int64_t g = ((int64_t{table.value[x >> (2 * s)]} + 16) << s) >> 4;
+    for (;;) {
+        const int64_t next = (g + x / g) / 2;
+        if (next >= g) {
+            break;
+        }
+        g = next;
+    }
+    if (g * g > x) {
+        --g;
+    }
+    return static_cast<int32_t>(g);
+}

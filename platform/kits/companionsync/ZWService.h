@@ -1,0 +1,135 @@
+#pragma once
+// The companion-sync service: sessions of batched changes with the paired
+// watch, run on the daemon's own device-link service (protocol in
+// docs/architecture.md, "Companion-sync kit"). One session runs at a time;
+// requests made meanwhile start once it ended.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/core/KQError.h"
+#include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
+#include "platform/devicelink/QLXService.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/kits/companionsync/ZWSession.h"
+#include "platform/kits/companionsync/ZWWire.h"
+
+class ZWService;
+using ZWServiceRef = std::shared_ptr<ZWService>;
+
+// Called on the queue given with the delegate.
+class ZWServiceDelegate {
+public:
+    virtual ~ZWServiceDelegate() = default;
+    // YES runs the session; set it up here (delegate, serializer, metadata, time-outs).
+    virtual bool serviceStartSessionError(const ZWServiceRef& service, const ZWSessionRef& session,
+                                          KQErrorRef* error) = 0;
+    // A session was asked for while another runs: answer the one to keep.
+    // The other one ends with ZWErrorDomain -128 (or is refused, if it had not started).
+    virtual ZWSessionRef serviceWillPreferSessionOverSession(const ZWServiceRef& service, const ZWSessionRef& preferred,
+                                                             const ZWSessionRef& other) {
+        (void)service, (void)other;
+        return preferred;
+    }
+    virtual void serviceSessionEndedError(const ZWServiceRef& service, const ZWSessionRef& session,
+                                          const KQErrorRef& error) {
+        (void)service, (void)session, (void)error;
+    }
+    // A watch is paired again after resume failed or while none was.
+    virtual void serviceDidPairDevice(const ZWServiceRef& service) { (void)service; }
+};
+
+class ZWService : public KQObject {
+    KQ_CLASS(ZWService, KQObject)
+
+public:
+    static ZWServiceRef initWithServicePriorityAsMasterStoreOptions(std::string serviceName, int64_t priority,
+                                                                    bool asMasterStore, KQDictionary options = {});
+    ~ZWService() override;
+
+    const std::string& serviceName() const { return name_; }
+    bool isMasterStore() const { return master_; }
+    const KQDictionary& options() const { return options_; }
+    int64_t priority() const { return priority_; }
+
+    // Added to every device-link send of the service's sessions.
+    void setCustomDeviceLinkSendOptions(KQDictionary options);
+    KQDictionary customDeviceLinkSendOptions() const;
+    void setEngineType(int64_t type);
+    int64_t engineType() const;
+
+    void setDelegateQueue(std::weak_ptr<ZWServiceDelegate> delegate, KQQueueRef queue);
+
+    // Starts serving; fails (ZWErrorDomain, ZWErrorCodeNotResumed) while no
+    // watch is paired. serviceDidPairDevice follows a later pairing.
+    bool resume(KQErrorRef* error);
+    bool isResumed() const;
+
+    // Ask for a reset (full) or a delta sending session.
+    void setNeedsResetSync();
+    void setHasChangesAvailable();
+
+    ZWSessionRef currentSession() const;
+
+    // The targeted (default paired) watch's system build version; none when
+    // no watch is paired.
+    std::optional<std::string> targetDeviceSystemBuildVersion() const;
+
+private:
+    std::shared_ptr<ZWService> self() { return std::static_pointer_cast<ZWService>(shared_from_this()); }
+    std::weak_ptr<ZWService> weakSelf() { return self(); }
+    friend class ZWSession;
+    class LinkDelegate;
+    ZWService(std::string name, int64_t priority, bool master, KQDictionary options);
+    void setUp();
+
+    // Service queue only.
+    void startPending();
+    void decideOutgoing(const ZWSessionRef& session);
+    void incoming(uint16_t kind, const QLXProtobufRef& protobuf);
+    void route(const ZWSessionRef& session, const kq::companionsync::WireMessage& message);
+    void incomingStart(const kq::companionsync::WireMessage& start);
+    void beginIncoming(const ZWSessionRef& session, KQDictionary offer);
+    void pump(const ZWSessionRef& session);
+    bool enqueueOne(const ZWSessionRef& session, const ZWChangeRef& change);
+    void changeAcknowledged(const ZWSessionRef& session, uint64_t sequence, bool accepted);
+    void changeArrived(const ZWSessionRef& session, const kq::companionsync::WireMessage& change);
+    void applyNext(const ZWSessionRef& session);
+    void maybeFinishReceiving(const ZWSessionRef& session);
+    void maybeFinishSending(const ZWSessionRef& session);
+    void armSilence(const ZWSessionRef& session, bool armed);
+    void armSession(const ZWSessionRef& session);
+    // Ends `session` once: its delegate hears first, then the service's
+    // delegate (while it is still the current session), then `then` runs.
+    void end(const ZWSessionRef& session, KQErrorRef error, bool tellPeer, std::function<void()> then = {});
+    bool sendWire(const ZWSessionRef& session, kq::companionsync::WireMessage message);
+    void devicesChanged();
+    std::shared_ptr<ZWServiceDelegate> delegate(KQQueueRef* queue) const;
+
+    const std::string name_;
+    const int64_t priority_;
+    const bool master_;
+    const KQDictionary options_;
+    KQQueueRef q_;
+    QLXServiceRef link_;
+    std::shared_ptr<LinkDelegate> linkDelegate_;
+
+    mutable std::mutex mutex_;  // the fields below; never held while calling out
+    KQDictionary sendOptions_;
+    int64_t engineType_ = 0;
+    std::weak_ptr<ZWServiceDelegate> delegate_;
+    KQQueueRef delegateQueue_;
+    bool resumed_ = false;
+    bool resumeFailed_ = false;
+    bool hadWatch_ = false;
+    ZWSessionRef current_;
+    bool pendingReset_ = false;
+    bool pendingDelta_ = false;
+};
+
+// The targeted watch's build version for code without a service of its own.
+std::optional<std::string> ZWTargetDeviceSystemBuildVersion();

@@ -1,0 +1,54 @@
+#pragma once
+
+// Copies named keys of a synced domain to the active watch: each request
+// carries the domain, exactly the named keys and their current values (an
+// absent key travels as removed). Veska domains are read from the active
+// watch's copy (QEJDomainAccessor), user-defaults domains from the phone's
+// own preferences.
+//
+// The request goes to whatever the device link installs (setTransport):
+// over the device-link service QEJSyncedPreferencesServiceName as a binary
+// property list {"domain", "kind" ("veska" or "userDefaults"), "values":
+// {key: value}, "removed": [key]}. Without a transport the request is only
+// journalled. The journal (every request, in order) is the test face.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
+
+inline constexpr const char QEJSyncedPreferencesServiceName[] = "com.kq.syncedpreferences";
+
+struct QEJSyncRequest {
+    std::string domain;
+    bool userDefaults = false;
+    std::vector<std::string> keys;  // sorted
+    KQDictionary values;            // the keys that have a value
+    KQDictionary plist() const;
+};
+
+class QEJManager : public KQObject {
+    KQ_CLASS(QEJManager, KQObject)
+
+public:
+    using Transport = std::function<void(const QEJSyncRequest&)>;
+
+    static std::shared_ptr<QEJManager> init();
+
+    // `keys` holds strings; nothing is sent for an empty set.
+    void synchronizeVeskaDomainKeys(const std::string& domain, const KQSet& keys);
+    void synchronizeUserDefaultsDomainKeys(const std::string& domain, const KQSet& keys);
+
+    static void setTransport(Transport transport);
+    static std::vector<QEJSyncRequest> journal();
+    static void clearJournal();
+
+protected:
+    QEJManager() = default;
+
+private:
+    void send(QEJSyncRequest request);
+};

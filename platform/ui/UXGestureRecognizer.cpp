@@ -1,0 +1,205 @@
+#include "platform/ui/UXGestureRecognizer.h"
+
+#include <cmath>
+
+#include "platform/dispatch/KQClock.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXView.h"
+
+namespace {
+double distance(GRPoint a, GRPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+}  // namespace
+
+// MARK: - Base
+
+void UXGestureRecognizer::setState(UXGestureRecognizerState state)
+{
+    state_ = state;
+    if (state == UXGestureRecognizerState::Possible || state == UXGestureRecognizerState::Failed) return;
+    auto keep = shared_from_this();
+    auto actions = actions_;
+    for (auto& action : actions) action(*this);
+}
+
+void UXGestureRecognizer::track(const UXTouchSet& touches)
+{
+    if (!touches.empty()) touch_ = touches.front();
+}
+
+void UXGestureRecognizer::reset() { state_ = UXGestureRecognizerState::Possible; }
+
+GRPoint UXGestureRecognizer::locationInView(const UXView* view) const
+{
+    return touch_ ? touch_->locationInView(view) : GRPoint{};
+}
+
+void UXView::addGestureRecognizer(const std::shared_ptr<UXGestureRecognizer>& recognizer)
+{
+    if (!recognizer) return;
+    if (auto old = recognizer->view()) old->removeGestureRecognizer(recognizer);
+    recognizer->_setView(std::static_pointer_cast<UXView>(shared_from_this()));
+    gestureRecognizers_.push_back(recognizer);
+    addTouchObserver(recognizer);
+}
+
+void UXView::removeGestureRecognizer(const std::shared_ptr<UXGestureRecognizer>& recognizer)
+{
+    if (std::erase(gestureRecognizers_, recognizer) == 0) return;
+    removeTouchObserver(recognizer.get());
+    recognizer->_setView(nullptr);
+}
+
+// MARK: - Swipe
+
+std::shared_ptr<UXSwipeGestureRecognizer> UXSwipeGestureRecognizer::initWithAction(Action action)
+{
+    auto r = std::shared_ptr<UXSwipeGestureRecognizer>(new UXSwipeGestureRecognizer());
+    if (action) r->addAction(std::move(action));
+    return r;
+}
+
+void UXSwipeGestureRecognizer::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    done_ = !isEnabled() || !touch();
+    if (touch()) start_ = touch()->locationInView(nullptr);
+}
+
+void UXSwipeGestureRecognizer::evaluate(bool lifted)
+{
+    if (done_ || !touch()) return;
+    GRPoint now = touch()->locationInView(nullptr);
+    double dx = now.x - start_.x, dy = now.y - start_.y;
+    bool horizontal = std::fabs(dx) > std::fabs(dy);
+    double travel = horizontal ? std::fabs(dx) : std::fabs(dy);
+    if (travel < kMinimumDistance) {
+        if (lifted) done_ = true;
+        return;
+    }
+    auto way = horizontal ? (dx > 0 ? UXSwipeGestureRecognizerDirection::Right : UXSwipeGestureRecognizerDirection::Left)
+                          : (dy > 0 ? UXSwipeGestureRecognizerDirection::Down : UXSwipeGestureRecognizerDirection::Up);
+    done_ = true;
+    if (direction_ & static_cast<uint64_t>(way)) {
+        setState(UXGestureRecognizerState::Ended);
+        reset();
+    }
+}
+
+void UXSwipeGestureRecognizer::touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    evaluate(false);
+}
+
+void UXSwipeGestureRecognizer::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    evaluate(true);
+}
+
+void UXSwipeGestureRecognizer::touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    done_ = true;
+}
+
+// MARK: - Long press
+
+std::shared_ptr<UXLongPressGestureRecognizer> UXLongPressGestureRecognizer::initWithAction(Action action)
+{
+    auto r = std::shared_ptr<UXLongPressGestureRecognizer>(new UXLongPressGestureRecognizer());
+    if (action) r->addAction(std::move(action));
+    return r;
+}
+
+void UXLongPressGestureRecognizer::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    if (!isEnabled() || !touch()) return;
+    start_ = touch()->locationInView(nullptr);
+    pressing_ = true;
+    uint64_t generation = ++generation_;
+    std::weak_ptr<KQObject> weak = weak_from_this();
+    KQQueue::main()->after(minimumPressDuration_, [weak, generation] {
+        auto self = std::static_pointer_cast<UXLongPressGestureRecognizer>(weak.lock());
+        if (!self || self->generation_ != generation || !self->pressing_) return;
+        self->setState(UXGestureRecognizerState::Began);
+    });
+}
+
+void UXLongPressGestureRecognizer::finish(UXGestureRecognizerState state)
+{
+    ++generation_;
+    pressing_ = false;
+    bool began = this->state() == UXGestureRecognizerState::Began || this->state() == UXGestureRecognizerState::Changed;
+    if (began) setState(state);
+    reset();
+}
+
+void UXLongPressGestureRecognizer::touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    if (!pressing_) return;
+    if (state() == UXGestureRecognizerState::Possible) {
+        if (distance(touch()->locationInView(nullptr), start_) > allowableMovement_) finish(UXGestureRecognizerState::Failed);
+        return;
+    }
+    setState(UXGestureRecognizerState::Changed);
+}
+
+void UXLongPressGestureRecognizer::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    if (pressing_) finish(UXGestureRecognizerState::Ended);
+}
+
+void UXLongPressGestureRecognizer::touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    if (pressing_) finish(UXGestureRecognizerState::Cancelled);
+}
+
+// MARK: - Tap
+
+std::shared_ptr<UXTapGestureRecognizer> UXTapGestureRecognizer::initWithAction(Action action)
+{
+    auto r = std::shared_ptr<UXTapGestureRecognizer>(new UXTapGestureRecognizer());
+    if (action) r->addAction(std::move(action));
+    return r;
+}
+
+void UXTapGestureRecognizer::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    if (!isEnabled() || !touch()) return;
+    start_ = touch()->locationInView(nullptr);
+    moved_ = false;
+    if (taps_ > 0 && touch()->timestamp() - lastLift_ > kMaximumTapInterval) taps_ = 0;
+}
+
+void UXTapGestureRecognizer::touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    if (touch() && distance(touch()->locationInView(nullptr), start_) > kAllowableMovement) moved_ = true;
+}
+
+void UXTapGestureRecognizer::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    if (!isEnabled() || !touch()) return;
+    if (moved_ || distance(touch()->locationInView(nullptr), start_) > kAllowableMovement) {
+        taps_ = 0;
+        return;
+    }
+    lastLift_ = touch()->timestamp();
+    if (++taps_ < tapsRequired_) return;
+    taps_ = 0;
+    setState(UXGestureRecognizerState::Ended);
+    reset();
+}
+
+void UXTapGestureRecognizer::touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    taps_ = 0;
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+// Gesture recognisers, fed by the touch stream of the view they are added
+// to (as its touch observers, so the view still gets every touch) and timed
+// on the main queue's clock, which is virtual under the deterministic
+// scheduler and in sessions.
+//
+// States follow the toolkit's codes; a recogniser calls its action at
+// Began (1), Changed (2), Ended (3, also "recognised") and Cancelled (4),
+// never at Possible (0) or Failed (5), and goes back to Possible once the
+// touch is over. Only one finger is modelled.
+//   swipe: recognised once per touch when the finger has moved at least
+//     kMinimumDistance points along one axis and more along it than across,
+//     in a direction of the mask; a touch that travels another way fails.
+//   long press: begins when the finger has stayed down minimumPressDuration
+//     without moving more than allowableMovement from where it went down;
+//     moves after that are Changed, the lift Ended; moving too far or
+//     lifting first fails.
+//   tap: a touch that lifts within allowableMovement is one tap; taps
+//     count up while each goes down within kMaximumTapInterval of the last
+//     lift; reaching numberOfTapsRequired is recognised and starts over.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/ui/GRGeometry.h"
+#include "platform/ui/UXResponder.h"
+
+class UXView;
+
+enum class UXGestureRecognizerState : int64_t {
+    Possible = 0,
+    Began = 1,
+    Changed = 2,
+    Ended = 3,
+    Cancelled = 4,
+    Failed = 5,
+};
+inline constexpr UXGestureRecognizerState UXGestureRecognizerStateRecognized = UXGestureRecognizerState::Ended;
+
+class UXGestureRecognizer : public KQObject, public UXTouchObserver {
+    KQ_CLASS(UXGestureRecognizer, KQObject)
+
+public:
+    using Action = std::function<void(UXGestureRecognizer&)>;
+
+    // Actions are called in the order added; they capture their target (weakly where it owns the view).
+    void addAction(Action action) { actions_.push_back(std::move(action)); }
+    UXGestureRecognizerState state() const { return state_; }
+    std::shared_ptr<UXView> view() const { return view_.lock(); }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    // Where the touch is (or was last), in `view`'s coordinates; nullptr gives window coordinates.
+    GRPoint locationInView(const UXView* view) const;
+
+    void _setView(const std::shared_ptr<UXView>& view) { view_ = view; }
+
+protected:
+    UXGestureRecognizer() = default;
+    void setState(UXGestureRecognizerState state);
+    // The touch of this callback, remembered for locationInView.
+    void track(const UXTouchSet& touches);
+    std::shared_ptr<UXTouch> touch() const { return touch_; }
+    // Back to Possible at the end of a touch (after Ended, Cancelled or Failed).
+    void reset();
+
+private:
+    std::vector<Action> actions_;
+    UXGestureRecognizerState state_ = UXGestureRecognizerState::Possible;
+    std::weak_ptr<UXView> view_;
+    std::shared_ptr<UXTouch> touch_;
+    bool enabled_ = true;
+};
+
+enum class UXSwipeGestureRecognizerDirection : uint64_t { Right = 1, Left = 2, Up = 4, Down = 8 };
+
+class UXSwipeGestureRecognizer : public UXGestureRecognizer {
+    KQ_CLASS(UXSwipeGestureRecognizer, UXGestureRecognizer)
+
+public:
+    static constexpr double kMinimumDistance = 30;
+
+    static std::shared_ptr<UXSwipeGestureRecognizer> initWithAction(Action action);
+    // A mask of UXSwipeGestureRecognizerDirection; right by default.
+    uint64_t direction() const { return direction_; }
+    void setDirection(uint64_t mask) { direction_ = mask; }
+
+    void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+
+protected:
+    UXSwipeGestureRecognizer() = default;
+
+private:
+    void evaluate(bool lifted);
+    uint64_t direction_ = static_cast<uint64_t>(UXSwipeGestureRecognizerDirection::Right);
+    GRPoint start_;
+    bool done_ = false;
+};
+
+class UXLongPressGestureRecognizer : public UXGestureRecognizer {
+    KQ_CLASS(UXLongPressGestureRecognizer, UXGestureRecognizer)
+
+public:
+    static std::shared_ptr<UXLongPressGestureRecognizer> initWithAction(Action action);
+    double minimumPressDuration() const { return minimumPressDuration_; }
+    void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds; }
+    double allowableMovement() const { return allowableMovement_; }
+    void setAllowableMovement(double points) { allowableMovement_ = points; }
+    // Data only: touches are never held back from the view here.
+    bool delaysTouchesBegan() const { return delaysTouchesBegan_; }
+    void setDelaysTouchesBegan(bool delays) { delaysTouchesBegan_ = delays; }
+
+    void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+
+protected:
+    UXLongPressGestureRecognizer() = default;
+
+private:
+    void finish(UXGestureRecognizerState state);
+    double minimumPressDuration_ = 0.5;
+    double allowableMovement_ = 10;
+    bool delaysTouchesBegan_ = false;
+    GRPoint start_;
+    uint64_t generation_ = 0;
+    bool pressing_ = false;
+};
+
+class UXTapGestureRecognizer : public UXGestureRecognizer {
+    KQ_CLASS(UXTapGestureRecognizer, UXGestureRecognizer)
+
+public:
+    static constexpr double kMaximumTapInterval = 0.35;
+    static constexpr double kAllowableMovement = 10;
+
+    static std::shared_ptr<UXTapGestureRecognizer> initWithAction(Action action);
+    int64_t numberOfTapsRequired() const { return tapsRequired_; }
+    void setNumberOfTapsRequired(int64_t taps) { tapsRequired_ = taps; }
+
+    void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+
+protected:
+    UXTapGestureRecognizer() = default;
+
+private:
+    int64_t tapsRequired_ = 1;
+    int64_t taps_ = 0;
+    double lastLift_ = 0;
+    GRPoint start_;
+    bool moved_ = false;
+};

@@ -1,0 +1,311 @@
+#include "platform/ui/UXLayoutConstraint.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "platform/core/KQAssert.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXScreen.h"
+#include "platform/ui/UXView.h"
+
+// MARK: - Guides and anchors
+
+GRRect UXLayoutGuide::layoutFrame() const
+{
+    auto view = owningView();
+    if (!view) return {};
+    GRRect b = view->bounds();
+    UXEdgeInsets i = view->safeAreaInsets();
+    return {b.x() + i.left, b.y() + i.top, std::max(0.0, b.width() - i.left - i.right),
+            std::max(0.0, b.height() - i.top - i.bottom)};
+}
+
+UXLayoutAnchor UXLayoutGuide::anchor(UXLayoutAttribute attribute) const
+{
+    return UXLayoutAnchor(std::const_pointer_cast<KQObject>(shared_from_this()), attribute);
+}
+
+UXLayoutConstraintRef UXLayoutAnchor::constraintEqualToAnchor(const UXLayoutAnchor& other, GRFloat constant) const
+{
+    return UXLayoutConstraint::constraintWithAnchors(*this, UXLayoutRelation::Equal, other, 1, constant);
+}
+
+UXLayoutConstraintRef UXLayoutAnchor::constraintGreaterThanOrEqualToAnchor(const UXLayoutAnchor& other,
+                                                                          GRFloat constant) const
+{
+    return UXLayoutConstraint::constraintWithAnchors(*this, UXLayoutRelation::GreaterThanOrEqual, other, 1, constant);
+}
+
+UXLayoutConstraintRef UXLayoutAnchor::constraintLessThanOrEqualToAnchor(const UXLayoutAnchor& other,
+                                                                       GRFloat constant) const
+{
+    return UXLayoutConstraint::constraintWithAnchors(*this, UXLayoutRelation::LessThanOrEqual, other, 1, constant);
+}
+
+UXLayoutConstraintRef UXLayoutAnchor::constraintEqualToConstant(GRFloat constant) const
+{
+    KQ_ASSERT_MSG(attribute_ == UXLayoutAttribute::Width || attribute_ == UXLayoutAttribute::Height,
+                  "only a size equals a constant");
+    return UXLayoutConstraint::constraintWithAnchors(*this, UXLayoutRelation::Equal, std::nullopt, 1, constant);
+}
+
+UXLayoutConstraintRef UXLayoutAnchor::constraintEqualToAnchorMultiplier(const UXLayoutAnchor& other,
+                                                                       GRFloat multiplier) const
+{
+    return UXLayoutConstraint::constraintWithAnchors(*this, UXLayoutRelation::Equal, other, multiplier, 0);
+}
+
+// MARK: - Constraints
+
+UXLayoutConstraintRef UXLayoutConstraint::constraintWithAnchors(UXLayoutAnchor first, UXLayoutRelation relation,
+                                                                std::optional<UXLayoutAnchor> second,
+                                                                GRFloat multiplier, GRFloat constant)
+{
+    return UXLayoutConstraintRef(
+        new UXLayoutConstraint(std::move(first), relation, std::move(second), multiplier, constant));
+}
+
+namespace {
+std::shared_ptr<UXView> viewOf(const std::shared_ptr<KQObject>& item)
+{
+    if (auto view = std::dynamic_pointer_cast<UXView>(item)) return view;
+    if (auto guide = std::dynamic_pointer_cast<UXLayoutGuide>(item)) return guide->owningView();
+    return nullptr;
+}
+}  // namespace
+
+void UXLayoutConstraint::touchLayout() const
+{
+    for (const auto* anchor : {&first_, second_ ? &*second_ : nullptr}) {
+        if (!anchor) continue;
+        if (auto view = viewOf(anchor->item())) {
+            view->setNeedsLayout();
+            if (auto superview = view->superview()) superview->setNeedsLayout();
+        }
+    }
+}
+
+void UXLayoutConstraint::setConstant(GRFloat constant)
+{
+    if (constant_ == constant) return;
+    constant_ = constant;
+    if (active_) touchLayout();
+}
+
+void UXLayoutConstraint::setActive(bool active)
+{
+    if (active_ == active) return;
+    active_ = active;
+    auto self = std::static_pointer_cast<UXLayoutConstraint>(shared_from_this());
+    for (const auto* anchor : {&first_, second_ ? &*second_ : nullptr}) {
+        if (!anchor) continue;
+        auto view = std::dynamic_pointer_cast<UXView>(anchor->item());
+        if (!view) continue;
+        if (active) view->_addConstraint(self);
+        else view->_removeConstraint(this);
+    }
+    touchLayout();
+}
+
+// Copies first: the list may be a view's own, which the changes edit.
+void UXLayoutConstraint::activateConstraints(const std::vector<UXLayoutConstraintRef>& constraints)
+{
+    auto list = constraints;
+    for (const auto& c : list) c->setActive(true);
+}
+
+void UXLayoutConstraint::deactivateConstraints(const std::vector<UXLayoutConstraintRef>& constraints)
+{
+    auto list = constraints;
+    for (const auto& c : list) c->setActive(false);
+}
+
+bool UXLayoutConstraint::_isResolvable() const
+{
+    if (!active_ || priority_ != UXLayoutPriorityRequired || relation_ != UXLayoutRelation::Equal) return false;
+    if (multiplier_ != 1) return false;
+    auto a = first_.attribute();
+    if (a == UXLayoutAttribute::CenterX || a == UXLayoutAttribute::CenterY || a == UXLayoutAttribute::NotAnAttribute)
+        return false;
+    if (!second_) return a == UXLayoutAttribute::Width || a == UXLayoutAttribute::Height;
+    auto b = second_->attribute();
+    bool horizontal = [](UXLayoutAttribute x) {
+        return x == UXLayoutAttribute::Left || x == UXLayoutAttribute::Right || x == UXLayoutAttribute::Leading ||
+               x == UXLayoutAttribute::Trailing || x == UXLayoutAttribute::Width;
+    }(a);
+    bool otherHorizontal = b == UXLayoutAttribute::Left || b == UXLayoutAttribute::Right ||
+                           b == UXLayoutAttribute::Leading || b == UXLayoutAttribute::Trailing ||
+                           b == UXLayoutAttribute::Width;
+    bool size = a == UXLayoutAttribute::Width || a == UXLayoutAttribute::Height;
+    bool otherSize = b == UXLayoutAttribute::Width || b == UXLayoutAttribute::Height;
+    return horizontal == otherHorizontal && size == otherSize && b != UXLayoutAttribute::CenterX &&
+           b != UXLayoutAttribute::CenterY;
+}
+
+// MARK: - Traits
+
+UXTraitCollection UXTraitCollection::forWindowSize(GRSize size)
+{
+    bool sideways = size.width > size.height;
+    return {sideways && size.width >= 736 ? UXUserInterfaceSizeClass::Regular : UXUserInterfaceSizeClass::Compact,
+            sideways ? UXUserInterfaceSizeClass::Compact : UXUserInterfaceSizeClass::Regular};
+}
+
+// MARK: - The view's side
+
+UXLayoutAnchor UXView::anchor(UXLayoutAttribute attribute)
+{
+    return UXLayoutAnchor(weak_from_this(), attribute);
+}
+
+const std::shared_ptr<UXLayoutGuide>& UXView::safeAreaLayoutGuide()
+{
+    if (!safeAreaGuide_) {
+        safeAreaGuide_ = std::shared_ptr<UXLayoutGuide>(new UXLayoutGuide());
+        safeAreaGuide_->owningView_ = std::static_pointer_cast<UXView>(shared_from_this());
+    }
+    return safeAreaGuide_;
+}
+
+void UXView::_addConstraint(const UXLayoutConstraintRef& constraint)
+{
+    if (std::find(constraints_.begin(), constraints_.end(), constraint) == constraints_.end())
+        constraints_.push_back(constraint);
+}
+
+void UXView::_removeConstraint(const UXLayoutConstraint* constraint)
+{
+    std::erase_if(constraints_, [constraint](const auto& c) { return c.get() == constraint; });
+}
+
+UXEdgeInsets UXView::safeAreaInsets() const
+{
+    auto window = this->window();
+    if (!window) return {};
+    UXEdgeInsets w = window->safeAreaInsets();
+    GRRect safe{w.left, w.top, window->bounds().width() - w.left - w.right,
+                window->bounds().height() - w.top - w.bottom};
+    GRRect local = window->convertRectToView(safe, this);
+    GRRect b = bounds();
+    return {std::max(0.0, local.minY() - b.minY()), std::max(0.0, local.minX() - b.minX()),
+            std::max(0.0, b.maxY() - local.maxY()), std::max(0.0, b.maxX() - local.maxX())};
+}
+
+UXEdgeInsets UXWindow::safeAreaInsets() const
+{
+    bool notched = UXScreen::mainScreen()->referenceBounds().height() > 736;
+    bool sideways = bounds().width() > bounds().height();
+    if (notched) return sideways ? UXEdgeInsets{0, 44, 21, 44} : UXEdgeInsets{44, 0, 34, 0};
+    return {UXApplication::sharedApplication()->statusBarFrame().height(), 0, 0, 0};
+}
+
+// MARK: - The resolver
+
+namespace kq::detail {
+namespace {
+
+// Start, end and size of one item on one axis.
+struct Axis {
+    std::optional<GRFloat> start, end, size;
+    bool complete()
+    {
+        if (start && end && !size) size = *end - *start;
+        else if (start && size && !end) end = *start + *size;
+        else if (end && size && !start) start = *end - *size;
+        return start && end && size;
+    }
+};
+
+struct Item {
+    Axis h, v;
+    bool fixed = false;  // parent, guide, or a sibling that keeps its frame
+};
+
+std::optional<GRFloat>& slot(Item& item, UXLayoutAttribute attribute)
+{
+    switch (attribute) {
+    case UXLayoutAttribute::Left:
+    case UXLayoutAttribute::Leading: return item.h.start;
+    case UXLayoutAttribute::Right:
+    case UXLayoutAttribute::Trailing: return item.h.end;
+    case UXLayoutAttribute::Width: return item.h.size;
+    case UXLayoutAttribute::Top: return item.v.start;
+    case UXLayoutAttribute::Bottom: return item.v.end;
+    default: return item.v.size;
+    }
+}
+
+Item fixedItem(GRRect r)
+{
+    Item item;
+    item.h = {r.minX(), r.maxX(), r.width()};
+    item.v = {r.minY(), r.maxY(), r.height()};
+    item.fixed = true;
+    return item;
+}
+
+}  // namespace
+
+void resolveConstraintsOfSubviews(UXView& parent)
+{
+    std::map<const KQObject*, Item> items;
+    std::vector<UXLayoutConstraintRef> constraints;
+    std::vector<std::shared_ptr<UXView>> constrained;
+    for (const auto& sub : parent.subviews()) {
+        if (sub->translatesAutoresizingMaskIntoConstraints() || sub->constraints().empty()) continue;
+        constrained.push_back(sub);
+        items[sub.get()] = Item{};
+        for (const auto& c : sub->constraints())
+            if (std::find(constraints.begin(), constraints.end(), c) == constraints.end()) constraints.push_back(c);
+    }
+    if (constrained.empty()) return;
+    items[&parent] = fixedItem(parent.bounds());
+    items[parent.safeAreaLayoutGuide().get()] = fixedItem(parent.safeAreaLayoutGuide()->layoutFrame());
+    for (const auto& sub : parent.subviews())
+        if (!items.count(sub.get())) items[sub.get()] = fixedItem(sub->frame());
+
+    auto itemFor = [&](const std::optional<UXLayoutAnchor>& anchor) -> Item* {
+        if (!anchor) return nullptr;
+        auto object = anchor->item();
+        auto found = items.find(object.get());
+        return found == items.end() ? nullptr : &found->second;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto& c : constraints) {
+            if (!c->_isResolvable()) continue;
+            Item* first = itemFor(c->firstAnchor());
+            if (!first) continue;
+            auto& a = slot(*first, c->firstAnchor().attribute());
+            if (!c->secondAnchor()) {
+                if (!a && !first->fixed) a = c->constant(), changed = true;
+                continue;
+            }
+            Item* second = itemFor(c->secondAnchor());
+            if (!second) continue;
+            auto& b = slot(*second, c->secondAnchor()->attribute());
+            if (b && !a && !first->fixed) a = *b + c->constant(), changed = true;
+            else if (a && !b && !second->fixed) b = *a - c->constant(), changed = true;
+        }
+        for (auto& [object, item] : items) {
+            if (item.fixed) continue;
+            Axis h = item.h, v = item.v;
+            item.h.complete();
+            item.v.complete();
+            if (h.start != item.h.start || h.end != item.h.end || h.size != item.h.size || v.start != item.v.start ||
+                v.end != item.v.end || v.size != item.v.size)
+                changed = true;
+        }
+    }
+    for (const auto& view : constrained) {
+        Item& item = items[view.get()];
+        GRRect f = view->frame();
+        GRRect out = f;
+        if (item.h.complete()) out = {*item.h.start, out.y(), *item.h.size, out.height()};
+        if (item.v.complete()) out = {out.x(), *item.v.start, out.width(), *item.v.size};
+        if (!(out == f)) view->setFrame(out);
+    }
+}
+
+}  // namespace kq::detail

@@ -1,0 +1,158 @@
+#pragma once
+
+// Layout constraints, kept as data: anchors of views and layout guides,
+// relation, multiplier, constant, priority and the active flag.
+//
+// One resolver applies a small subset at layout: when a view lays out, the
+// frames of its subviews that do not translate their autoresizing mask are
+// worked out from the active constraints between them, the view itself and
+// its safe-area guide that are required (priority 1000) equalities with
+// multiplier 1 of edges (left/leading, right/trailing, top, bottom) and
+// sizes (width, height; to a constant or to another size). Values flow
+// until nothing changes: an edge known from the parent or a resolved
+// sibling fixes the other side of an equality, and any two of start, end
+// and size on an axis give the third. The first value found wins; an axis
+// left unknown keeps the frame it had. Every other constraint stays data.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/ui/GRGeometry.h"
+
+class UXView;
+class UXLayoutConstraint;
+using UXLayoutConstraintRef = std::shared_ptr<UXLayoutConstraint>;
+
+enum class UXLayoutAttribute : int64_t {
+    NotAnAttribute = 0,
+    Left = 1,
+    Right = 2,
+    Top = 3,
+    Bottom = 4,
+    Leading = 5,
+    Trailing = 6,
+    Width = 7,
+    Height = 8,
+    CenterX = 9,
+    CenterY = 10,
+};
+
+enum class UXLayoutRelation : int64_t { LessThanOrEqual = -1, Equal = 0, GreaterThanOrEqual = 1 };
+
+inline constexpr float UXLayoutPriorityRequired = 1000;
+
+struct UXEdgeInsets {
+    GRFloat top = 0, left = 0, bottom = 0, right = 0;
+    friend bool operator==(const UXEdgeInsets&, const UXEdgeInsets&) = default;
+};
+
+// One attribute of a view or a guide (held weakly).
+class UXLayoutAnchor {
+public:
+    UXLayoutAnchor(std::weak_ptr<KQObject> item, UXLayoutAttribute attribute)
+        : item_(std::move(item)), attribute_(attribute) {}
+
+    std::shared_ptr<KQObject> item() const { return item_.lock(); }
+    UXLayoutAttribute attribute() const { return attribute_; }
+
+    UXLayoutConstraintRef constraintEqualToAnchor(const UXLayoutAnchor& other, GRFloat constant = 0) const;
+    UXLayoutConstraintRef constraintGreaterThanOrEqualToAnchor(const UXLayoutAnchor& other, GRFloat constant = 0) const;
+    UXLayoutConstraintRef constraintLessThanOrEqualToAnchor(const UXLayoutAnchor& other, GRFloat constant = 0) const;
+    // Size anchors only.
+    UXLayoutConstraintRef constraintEqualToConstant(GRFloat constant) const;
+    UXLayoutConstraintRef constraintEqualToAnchorMultiplier(const UXLayoutAnchor& other, GRFloat multiplier) const;
+
+private:
+    std::weak_ptr<KQObject> item_;
+    UXLayoutAttribute attribute_;
+};
+
+// A rectangle of a view that constraints can refer to; the safe-area guide
+// is the view's bounds less its safe-area insets.
+class UXLayoutGuide : public KQObject {
+    KQ_CLASS(UXLayoutGuide, KQObject)
+
+public:
+    std::shared_ptr<UXView> owningView() const { return owningView_.lock(); }
+    // In the owning view's coordinates.
+    GRRect layoutFrame() const;
+    UXLayoutAnchor leadingAnchor() const { return anchor(UXLayoutAttribute::Leading); }
+    UXLayoutAnchor trailingAnchor() const { return anchor(UXLayoutAttribute::Trailing); }
+    UXLayoutAnchor topAnchor() const { return anchor(UXLayoutAttribute::Top); }
+    UXLayoutAnchor bottomAnchor() const { return anchor(UXLayoutAttribute::Bottom); }
+
+protected:
+    UXLayoutGuide() = default;
+
+private:
+    UXLayoutAnchor anchor(UXLayoutAttribute attribute) const;
+    friend class UXView;
+    std::weak_ptr<UXView> owningView_;
+};
+
+// first (relation) second * multiplier + constant; without a second item, first (relation) constant.
+class UXLayoutConstraint : public KQObject {
+    KQ_CLASS(UXLayoutConstraint, KQObject)
+
+public:
+    static UXLayoutConstraintRef constraintWithAnchors(UXLayoutAnchor first, UXLayoutRelation relation,
+                                                       std::optional<UXLayoutAnchor> second, GRFloat multiplier,
+                                                       GRFloat constant);
+
+    const UXLayoutAnchor& firstAnchor() const { return first_; }
+    const std::optional<UXLayoutAnchor>& secondAnchor() const { return second_; }
+    UXLayoutRelation relation() const { return relation_; }
+    GRFloat multiplier() const { return multiplier_; }
+    GRFloat constant() const { return constant_; }
+    void setConstant(GRFloat constant);
+    float priority() const { return priority_; }
+    void setPriority(float priority) { priority_ = priority; }
+
+    bool isActive() const { return active_; }
+    // An active constraint is held by every view it names; changing it asks their superviews for layout.
+    void setActive(bool active);
+    static void activateConstraints(const std::vector<UXLayoutConstraintRef>& constraints);
+    static void deactivateConstraints(const std::vector<UXLayoutConstraintRef>& constraints);
+
+    // Whether the resolver applies it.
+    bool _isResolvable() const;
+
+protected:
+    UXLayoutConstraint(UXLayoutAnchor first, UXLayoutRelation relation, std::optional<UXLayoutAnchor> second,
+                       GRFloat multiplier, GRFloat constant)
+        : first_(std::move(first)), second_(std::move(second)), relation_(relation), multiplier_(multiplier),
+          constant_(constant) {}
+
+private:
+    void touchLayout() const;
+
+    UXLayoutAnchor first_;
+    std::optional<UXLayoutAnchor> second_;
+    UXLayoutRelation relation_;
+    GRFloat multiplier_;
+    GRFloat constant_;
+    float priority_ = UXLayoutPriorityRequired;
+    bool active_ = false;
+};
+
+// Size classes, from the shape of a window: a window wider than tall has a
+// compact vertical class (a phone held sideways), every other shape a
+// regular one; the horizontal class is regular only for a window wider
+// than tall and at least 736 points wide (a large phone sideways).
+enum class UXUserInterfaceSizeClass : int64_t { Unspecified = 0, Compact = 1, Regular = 2 };
+
+struct UXTraitCollection {
+    UXUserInterfaceSizeClass horizontalSizeClass = UXUserInterfaceSizeClass::Unspecified;
+    UXUserInterfaceSizeClass verticalSizeClass = UXUserInterfaceSizeClass::Unspecified;
+
+    static UXTraitCollection forWindowSize(GRSize size);
+    friend bool operator==(const UXTraitCollection&, const UXTraitCollection&) = default;
+};
+
+namespace kq::detail {
+// Sets the frames of `parent`'s constrained subviews (the rule above).
+void resolveConstraintsOfSubviews(UXView& parent);
+}  // namespace kq::detail

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXGestureRecognizer.h"
+#include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXView.h"
+
+class UXGestureRecognizerTests : public KQTestEnvironment {
+protected:
+    void SetUp() override
+    {
+        KQTestEnvironment::SetUp();
+        window_ = UXWindow::init();
+        window_->makeKeyAndVisible();
+        view_ = UXView::initWithFrame({0, 0, 375, 400});
+        window_->addSubview(view_);
+    }
+
+    template <class R>
+    std::shared_ptr<R> add(std::shared_ptr<R> recognizer)
+    {
+        recognizer->addAction([this](UXGestureRecognizer& r) { states_.push_back(static_cast<int>(r.state())); });
+        view_->addGestureRecognizer(recognizer);
+        return recognizer;
+    }
+
+    void drag(GRPoint from, GRPoint to)
+    {
+        UXTestDriver::touchDown(from);
+        UXTestDriver::touchMove(to);
+        UXTestDriver::touchUp(to);
+    }
+
+    std::shared_ptr<UXWindow> window_;
+    std::shared_ptr<UXView> view_;
+    std::vector<int> states_;
+};
+
+TEST_F(UXGestureRecognizerTests, ASwipeIsRecognisedOnceInADirectionOfTheMask)
+{
+    auto swipe = add(UXSwipeGestureRecognizer::initWithAction({}));
+    swipe->setDirection(static_cast<uint64_t>(UXSwipeGestureRecognizerDirection::Left) |
+                        static_cast<uint64_t>(UXSwipeGestureRecognizerDirection::Up));
+    drag({200, 200}, {100, 210});  // left
+    drag({200, 200}, {300, 200});  // right: not in the mask
+    drag({200, 200}, {210, 150});  // up
+    drag({200, 200}, {220, 200});  // too short
+    UXTestDriver::touchDown({200, 200});
+    UXTestDriver::touchMove({150, 200});
+    UXTestDriver::touchMove({100, 200});  // still the same swipe
+    UXTestDriver::touchUp({100, 200});
+    EXPECT_EQ(states_, (std::vector<int>{3, 3, 3}));
+    EXPECT_EQ(swipe->state(), UXGestureRecognizerState::Possible);
+    EXPECT_EQ(swipe->view(), view_);
+    view_->removeGestureRecognizer(swipe);
+    drag({200, 200}, {100, 200});
+    EXPECT_EQ(states_.size(), 3u);
+    EXPECT_TRUE(view_->touchObservers().empty());
+}
+
+TEST_F(UXGestureRecognizerTests, ALongPressBeginsOnTheVirtualClockAndReportsItsLaterStates)
+{
+    auto press = add(UXLongPressGestureRecognizer::initWithAction({}));
+    press->setMinimumPressDuration(0.2);
+    UXTestDriver::touchDown({100, 100});
+    advance(0.19);
+    EXPECT_TRUE(states_.empty());
+    advance(0.02);
+    UXTestDriver::touchMove({150, 100});  // moves after it began are changes
+    UXTestDriver::touchUp({150, 100});
+    EXPECT_EQ(states_, (std::vector<int>{1, 2, 3}));
+
+    states_.clear();
+    UXTestDriver::touchDown({100, 100});
+    UXTestDriver::touchMove({111, 100});  // beyond the 10 points allowed
+    advance(1);
+    UXTestDriver::touchUp({111, 100});
+    UXTestDriver::touchDown({100, 100});
+    advance(0.1);
+    UXTestDriver::touchUp({100, 100});
+    advance(1);
+    EXPECT_TRUE(states_.empty());
+    UXTestDriver::touchDown({100, 100});
+    advance(0.3);
+    UXTestDriver::touchCancel();
+    EXPECT_EQ(states_, (std::vector<int>{1, 4}));
+}
+
+TEST_F(UXGestureRecognizerTests, TapsCountWithinTheIntervalAndTheAllowedMovement)
+{
+    auto tap = add(UXTapGestureRecognizer::initWithAction({}));
+    tap->setNumberOfTapsRequired(2);
+    UXTestDriver::tap({100, 100});
+    advance(0.5);  // too late for a pair
+    UXTestDriver::tap({100, 100});
+    EXPECT_TRUE(states_.empty());
+    advance(0.2);
+    UXTestDriver::tap({105, 100});
+    EXPECT_EQ(states_, (std::vector<int>{3}));
+    UXTestDriver::tap({100, 100});
+    advance(0.1);
+    drag({100, 100}, {140, 100});  // a drag is no tap
+    EXPECT_EQ(states_.size(), 1u);
+}

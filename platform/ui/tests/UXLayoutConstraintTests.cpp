@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXViewController.h"
+
+class UXLayoutConstraintTests : public KQTestEnvironment {
+protected:
+    // A window whose root view holds a top and a bottom view, stacked by constraints.
+    void build()
+    {
+        window_ = UXWindow::init();
+        controller_ = UXViewController::init();
+        window_->setRootViewController(controller_);
+        window_->makeKeyAndVisible();
+        root_ = controller_->view();
+        top_ = UXView::initWithFrame({1, 2, 3, 4});
+        bottom_ = UXView::initWithFrame({1, 2, 3, 4});
+        root_->addSubview(top_);
+        root_->addSubview(bottom_);
+        top_->setTranslatesAutoresizingMaskIntoConstraints(false);
+        bottom_->setTranslatesAutoresizingMaskIntoConstraints(false);
+        const auto& safe = *root_->safeAreaLayoutGuide();
+        height_ = bottom_->heightAnchor().constraintEqualToConstant(300);
+        UXLayoutConstraint::activateConstraints({
+            bottom_->leadingAnchor().constraintEqualToAnchor(safe.leadingAnchor()),
+            bottom_->trailingAnchor().constraintEqualToAnchor(safe.trailingAnchor()),
+            bottom_->bottomAnchor().constraintEqualToAnchor(safe.bottomAnchor()),
+            top_->leadingAnchor().constraintEqualToAnchor(safe.leadingAnchor()),
+            top_->trailingAnchor().constraintEqualToAnchor(safe.trailingAnchor()),
+            top_->topAnchor().constraintEqualToAnchor(safe.topAnchor()),
+            top_->bottomAnchor().constraintEqualToAnchor(bottom_->topAnchor()),
+            height_,
+        });
+        window_->layoutIfNeeded();
+    }
+
+    std::shared_ptr<UXWindow> window_;
+    std::shared_ptr<UXViewController> controller_;
+    std::shared_ptr<UXView> root_, top_, bottom_;
+    UXLayoutConstraintRef height_;
+};
+
+TEST_F(UXLayoutConstraintTests, AVerticalStackResolvesAgainstTheSafeAreaAndFollowsChanges)
+{
+    build();
+    EXPECT_EQ(root_->safeAreaLayoutGuide()->layoutFrame(), (GRRect{0, 20, 375, 647}));
+    EXPECT_EQ(bottom_->frame(), (GRRect{0, 367, 375, 300}));
+    EXPECT_EQ(top_->frame(), (GRRect{0, 20, 375, 347}));
+
+    height_->setConstant(200);
+    window_->layoutIfNeeded();
+    EXPECT_EQ(top_->frame(), (GRRect{0, 20, 375, 447}));
+
+    // Swapping the height rule: a fixed top height, the bottom takes the rest.
+    height_->setActive(false);
+    top_->heightAnchor().constraintEqualToConstant(50)->setActive(true);
+    window_->layoutIfNeeded();
+    EXPECT_EQ(top_->frame(), (GRRect{0, 20, 375, 50}));
+    EXPECT_EQ(bottom_->frame(), (GRRect{0, 70, 375, 597}));
+}
+
+TEST_F(UXLayoutConstraintTests, TallScreensKeepCornersClearAndOnlyRequiredEqualitiesResolve)
+{
+    UXScreenTesting::configureMainScreen({375, 812}, 3);
+    build();
+    EXPECT_EQ(window_->safeAreaInsets(), (UXEdgeInsets{44, 0, 34, 0}));
+    EXPECT_EQ(bottom_->frame(), (GRRect{0, 812 - 34 - 300, 375, 300}));
+    UXTestDriver::rotate(UXDeviceOrientation::LandscapeLeft);
+    runUntilIdle();
+    window_->layoutIfNeeded();
+    EXPECT_EQ(window_->safeAreaInsets(), (UXEdgeInsets{0, 44, 21, 44}));
+    EXPECT_EQ(bottom_->frame(), (GRRect{44, 375 - 21 - 300, 812 - 88, 300}));
+
+    // Data only: a lower priority, an inequality or a multiplier leaves the frame alone.
+    auto free = UXView::initWithFrame({5, 6, 7, 8});
+    root_->addSubview(free);
+    free->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto weak = free->widthAnchor().constraintEqualToConstant(100);
+    weak->setPriority(750);
+    UXLayoutConstraint::activateConstraints({
+        weak,
+        free->leadingAnchor().constraintGreaterThanOrEqualToAnchor(root_->leadingAnchor(), 3),
+        free->heightAnchor().constraintEqualToAnchorMultiplier(root_->heightAnchor(), 0.5),
+    });
+    window_->layoutIfNeeded();
+    EXPECT_EQ(free->frame(), (GRRect{5, 6, 7, 8}));
+    EXPECT_EQ(free->constraints().size(), 3u);
+    UXLayoutConstraint::deactivateConstraints(free->constraints());
+    EXPECT_TRUE(free->constraints().empty());
+}
+
+TEST_F(UXLayoutConstraintTests, TraitsAndTheStatusBarFollowTheWindowsShape)
+{
+    struct Case {
+        GRSize size;
+        UXUserInterfaceSizeClass horizontal, vertical;
+    };
+    using S = UXUserInterfaceSizeClass;
+    const Case cases[] = {{{375, 667}, S::Compact, S::Regular},
+                          {{667, 375}, S::Compact, S::Compact},
+                          {{736, 414}, S::Regular, S::Compact},
+                          {{500, 500}, S::Compact, S::Regular}};
+    for (const auto& k : cases) {
+        auto traits = UXTraitCollection::forWindowSize(k.size);
+        EXPECT_EQ(traits.horizontalSizeClass, k.horizontal) << k.size;
+        EXPECT_EQ(traits.verticalSizeClass, k.vertical) << k.size;
+    }
+    build();
+    auto app = UXApplication::sharedApplication();
+    EXPECT_EQ(app->statusBarFrame(), (GRRect{0, 0, 375, 20}));
+    EXPECT_EQ(app->statusBarOrientation(), 1);
+    EXPECT_EQ(controller_->traitCollection().verticalSizeClass, S::Regular);
+    UXTestDriver::rotate(UXDeviceOrientation::LandscapeRight);
+    EXPECT_EQ(controller_->traitCollection().verticalSizeClass, S::Compact);  // from the animation's start
+    EXPECT_EQ(app->statusBarFrame().height(), 0);
+    EXPECT_EQ(app->statusBarOrientation(), 4);
+    UXTestDriver::rotate(UXDeviceOrientation::FaceUp);
+    EXPECT_EQ(app->statusBarOrientation(), 4);
+}

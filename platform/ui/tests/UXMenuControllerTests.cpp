@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "platform/intl/KQLocale.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXMenuController.h"
+#include "platform/ui/UXSession.h"
+#include "platform/ui/UXTestDriver.h"
+
+namespace {
+// Performs copy: only.
+class Copier : public UXView {
+    KQ_CLASS(Copier, UXView)
+
+public:
+    static std::shared_ptr<Copier> make()
+    {
+        auto v = std::shared_ptr<Copier>(new Copier());
+        v->_initWithFrame({0, 0, 100, 100});
+        return v;
+    }
+    bool canBecomeFirstResponder() const override { return true; }
+    bool canPerformActionWithSender(const std::string& action, const std::shared_ptr<KQObject>& sender) const override
+    {
+        return action == "copy:" || UXView::canPerformActionWithSender(action, sender);
+    }
+    bool performActionWithSender(const std::string& action, const std::shared_ptr<KQObject>&) override
+    {
+        if (action != "copy:") return false;
+        ++copies;
+        return true;
+    }
+    int copies = 0;
+
+protected:
+    Copier() = default;
+};
+
+// Answers quick actions and URLs, recording them.
+struct Recorder : UXApplicationDelegate {
+    std::vector<std::string> calls;
+    void applicationPerformActionForShortcutItemCompletionHandler(UXApplication&, const UXApplicationShortcutItem& item,
+                                                                 std::function<void(bool)> completion) override
+    {
+        calls.push_back("shortcut " + item.type());
+        completion(true);
+        completion(false);  // only the first answer counts
+    }
+    bool applicationOpenURLOptions(UXApplication&, const KQURL& url, const KQDictionary&) override
+    {
+        calls.push_back("url " + url.host());
+        return true;
+    }
+};
+}  // namespace
+
+class UXMenuControllerTests : public KQTestEnvironment {
+protected:
+    void SetUp() override
+    {
+        KQTestEnvironment::SetUp();
+        window_ = UXWindow::init();
+        window_->makeKeyAndVisible();
+        copier_ = Copier::make();
+        window_->addSubview(copier_);
+    }
+    std::shared_ptr<UXWindow> window_;
+    std::shared_ptr<Copier> copier_;
+};
+
+TEST_F(UXMenuControllerTests, ItemsComeFromTheResponderChainAndHidingIsPosted)
+{
+    auto menu = UXMenuController::sharedMenuController();
+    int hidden = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        UXMenuControllerDidHideMenuNotification, nullptr, nullptr, [&](const KQNotification&) { ++hidden; });
+    menu->setTargetRectInView({1, 2, 3, 4}, copier_);
+    EXPECT_EQ(menu->menuItems(), std::vector<std::string>{"copy:"});  // no first responder: the target's chain
+    EXPECT_FALSE(menu->performMenuItem("copy:"));                     // not shown
+    menu->setMenuVisibleAnimated(true, true);
+    EXPECT_FALSE(menu->performMenuItem("paste:"));
+    EXPECT_TRUE(menu->performMenuItem("copy:"));
+    EXPECT_EQ(copier_->copies, 1);
+    EXPECT_FALSE(menu->isMenuVisible());
+    menu->setMenuVisibleAnimated(true, false);
+    UXTestDriver::tap({50, 50});  // a touch anywhere hides it
+    EXPECT_FALSE(menu->isMenuVisible());
+    menu->setMenuVisibleAnimated(false, false);  // already hidden: no post
+    EXPECT_EQ(hidden, 2);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(UXMenuControllerTests, SessionStepsReachPasteboardLocaleTextSizeQuickActionsAndURLs)
+{
+    auto recorder = std::make_shared<Recorder>();
+    UXTestDriver::launch(recorder);
+    window_->makeKeyAndVisible();
+    auto outcome = UXSession::play(R"([{"step": "pasteboard", "text": "a\"b"}, {"step": "locale", "identifier": "de_DE"},
+        {"step": "textSize", "category": "accessibilityLarge"},
+        {"step": "quickAction", "type": "com.example.action"}, {"step": "openURL", "url": "calc://42"}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    EXPECT_EQ(UXPasteboard::generalPasteboard()->string(), "a\"b");
+    EXPECT_NE(outcome.report.find("pasteboard text=\"a\\\"b\"\n"), std::string::npos) << outcome.report;
+    EXPECT_EQ(KQLocale::currentLocale()->localeIdentifier(), "de_DE");
+    EXPECT_EQ(UXApplication::sharedApplication()->preferredContentSizeCategory(),
+              UXContentSizeCategoryAccessibilityLarge);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"shortcut com.example.action", "url 42"}));
+
+    struct Bad {
+        const char* script;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {R"([{"step": "textSize", "category": "huge"}])", "step 1 (textSize): unknown text size \"huge\""},
+        {R"([{"step": "locale", "identifier": ""}])", "step 1 (locale): \"\" is not a locale"},
+        {R"([{"step": "pasteboard", "text": 5}])", "step 1 (pasteboard): \"text\" must be a string"},
+        {R"([{"step": "menu", "item": "copy:"}])", "step 1 (menu): the edit menu is not shown"},
+        {R"([{"step": "openURL", "url": ""}])", "step 1 (openURL): \"\" is not a URL"},
+    };
+    for (const auto& b : bad) {
+        auto failed = UXSession::play(b.script);
+        EXPECT_FALSE(failed.succeeded) << b.script;
+        EXPECT_EQ(failed.error, b.error);
+    }
+    UXSession::play(R"([{"step": "pasteboard"}])");
+    EXPECT_EQ(UXPasteboard::generalPasteboard()->string(), std::nullopt);
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQQIPCTesting.h"
+#include "platform/launch/KQOSTransaction.h"
+#include "platform/notify/KQKelpraTesting.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "twinsync/core/XTDSyncStateManager.h"
+#include "twinsync/core/XTDaemon.h"
+#include "twinsync/core/tests/XTDTwinSyncTestSupport.h"
+
+namespace {
+
+class XTDaemonTests : public XTDTwinSyncTestFixture {
+protected:
+    void SetUp() override {
+        XTDTwinSyncTestFixture::SetUp();
+        KeepAliveManager::resetForTesting();
+        XTDaemon::setExitHandler([this](int status) { exits.push_back(status); });
+    }
+    void TearDown() override {
+        daemon.reset();
+        XTDaemon::setExitHandler(nullptr);
+        XTDTwinSyncTestFixture::TearDown();
+    }
+    void start() {
+        daemon = XTDaemon::sharedInstance();
+        runUntilIdle();
+    }
+    bool keepAliveExists() { return fileExists(KQRoot::resolve(XTDKeepAlivePath)); }
+    static size_t syncingTransactions() {
+        auto names = KQOSTransaction::liveNames();
+        return size_t(std::count(names.begin(), names.end(), std::string(XTDSyncingTransactionName)));
+    }
+    template <class P>
+    std::shared_ptr<P> connect(const char* service, std::shared_ptr<KQQIPCInterface> iface, const KQDictionary& entitlements,
+                               KQErrorRef* failure = nullptr) {
+        auto c = KQQIPCTesting::connectAs(service, KQPeerIdentity::withBundleIdentifier("com.test.client", entitlements));
+        c->setRemoteObjectInterface(iface);
+        c->resume();
+        connections.push_back(c);
+        return c->remoteObjectProxyWithErrorHandler<P>([failure](KQErrorRef e) {
+            if (failure) *failure = e;
+        });
+    }
+
+    std::shared_ptr<XTDaemon> daemon;
+    std::vector<int> exits;
+    std::vector<std::shared_ptr<KQQIPCConnection>> connections;
+};
+
+TEST_F(XTDaemonTests, StartUpAnnouncesItselfOnceAndLeavesTheSyncingStateWhenItCannotSync) {
+    registerClient("a");
+    advise(0, false);
+    KQKelpraTesting::clearPostedNames();
+    start();
+    auto posted = KQKelpraTesting::postedNames();
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), std::string(XTYDaemonDidLaunchKelpraNotification)), 1);
+    EXPECT_EQ(XTDSyncInitiator::sharedSyncInitiator()->state(), XTDSyncInitiatorStateSyncing);
+    EXPECT_FALSE(daemon->shouldRelaunch());
+    EXPECT_FALSE(keepAliveExists());
+    EXPECT_EQ(syncingTransactions(), 0u);
+
+    // The advice starts the session: syncing, with the file and transaction.
+    advise(1);
+    runUntilIdle();
+    EXPECT_TRUE(XTDScheduler::sharedScheduler()->syncSession());
+    EXPECT_TRUE(daemon->shouldRelaunch());
+    EXPECT_TRUE(daemon->shouldNotDieSuddenly());
+    EXPECT_TRUE(keepAliveExists());
+    EXPECT_EQ(syncingTransactions(), 1u);
+    EXPECT_EQ(clients["a"]->begins, 1);
+
+    // The session ends: idle again, and the watch is recorded synced.
+    clients["a"]->answerHeld(true);
+    runUntilIdle();
+    EXPECT_FALSE(XTDScheduler::sharedScheduler()->syncSession());
+    EXPECT_FALSE(daemon->shouldRelaunch());
+    EXPECT_FALSE(keepAliveExists());
+    EXPECT_EQ(syncingTransactions(), 0u);
+    EXPECT_TRUE(XTDSyncStateManager::sharedSyncStateManager()->isSyncCompleteForPairingID(watch));
+    EXPECT_EQ(XTDSyncInitiator::sharedSyncInitiator()->state(), XTDSyncInitiatorStateSyncComplete);
+    EXPECT_EQ(stateOf(XTYLastSyncSwitchIDNotification), uint64_t(VXPairedDeviceRegistry::sharedInstance()->switchIndex()));
+}
+
+TEST_F(XTDaemonTests, TheSyncingStateHoldsOneTransactionAndSigtermWaitsForIdle) {
+    start();
+    exits.clear();
+    daemon->setShouldRelaunch(true);
+    daemon->setShouldRelaunch(true);
+    runUntilIdle();
+    EXPECT_EQ(syncingTransactions(), 1u);
+    EXPECT_TRUE(keepAliveExists());
+
+    daemon->sigTermHandler();
+    EXPECT_TRUE(exits.empty());
+    EXPECT_TRUE(daemon->exitPending());
+    EXPECT_TRUE(log().contains("XTDaemon has received a SIGTERM, but is not idle, not exiting for now"));
+
+    daemon->setShouldRelaunch(false);
+    runUntilIdle();
+    EXPECT_EQ(exits, (std::vector<int>{0}));
+    EXPECT_FALSE(keepAliveExists());
+    EXPECT_EQ(syncingTransactions(), 0u);
+}
+
+TEST_F(XTDaemonTests, SigtermWhileIdleExitsAndALeftOverKeepAliveFileIsRemoved) {
+    writeFile(KQRoot::resolve(XTDKeepAlivePath), "");
+    start();
+    EXPECT_FALSE(keepAliveExists());
+    daemon->sigTermHandler();
+    EXPECT_EQ(exits, (std::vector<int>{0}));
+    EXPECT_TRUE(log().contains("XTDaemon has received a SIGTERM, and is idle, exiting"));
+}
+
+TEST_F(XTDaemonTests, ToolAndClientServicesCheckEntitlementsAndListRegistrationsUnsorted) {
+    registerClient("z");
+    registerClient("b");
+    writeFile(XTYGetClientListDirectory() + "/array.plist", *KQPlist::dataFromValue(KQArray{"x"}, KQPlistFormat::XML));
+    writeFile(XTYGetClientListDirectory() + "/other.txt", "Label");
+    writeFile(XTYGetClientListDirectory() + "/dir.plist/inside.plist", "");
+    setPreference(XTYTwinSyncDomainName, "preferredActivityOrdering", KQArray{"z", "b"});
+    start();
+
+    auto refused = connect<XTYToolInterface>(XTYToolConnServiceName, XTYToolInterfaceQIPCInterface(), {});
+    refused->cancelSyncSession();
+    runUntilIdle();
+    EXPECT_TRUE(connections.back()->isInvalidated());
+    EXPECT_TRUE(log().contains("is missing entitlement"));
+
+    log().clear();
+    auto client = connect<XTYConnectionInterface>(XTYClientConnServiceName, XTYConnectionQIPCInterface(), {});
+    client->startSyncWithOptions(XTYSyncOptions::init());
+    runUntilIdle();
+    EXPECT_TRUE(connections.back()->isInvalidated());
+    EXPECT_FALSE(log().contains("missing entitlement"));
+    EXPECT_FALSE(XTDScheduler::sharedScheduler()->syncSession());
+
+    auto tool = connect<XTYToolInterface>(XTYToolConnServiceName, XTYToolInterfaceQIPCInterface(), {{XTYToolEntitlement, true}});
+    std::vector<std::string> listed;
+    tool->getOrderedActivityInfosWithCompletion([&](KQArray infos) {
+        for (const auto& i : infos) listed.push_back(i.objectAs<XTYActivityInfo>()->label());
+    });
+    tool->startSyncWithOptions(XTYSyncOptions::init());
+    runUntilIdle();
+    EXPECT_EQ(listed, (std::vector<std::string>{"b", "z"}));
+    EXPECT_FALSE(XTDScheduler::sharedScheduler()->syncSession());
+
+    // An entitled client's request runs its jobs.
+    auto entitled = connect<XTYConnectionInterface>(XTYClientConnServiceName, XTYConnectionQIPCInterface(),
+                                                    {{XTYClientEntitlement, true}});
+    auto options = XTYSyncOptions::init();
+    options->setJobs(KQArray{"z"});
+    entitled->startSyncWithOptions(options);
+    runUntilIdle();
+    ASSERT_TRUE(XTDScheduler::sharedScheduler()->syncSession());
+    EXPECT_EQ(labels(XTDScheduler::sharedScheduler()->syncSession()), (std::vector<std::string>{"z"}));
+}
+
+}  // namespace
