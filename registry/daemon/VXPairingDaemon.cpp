@@ -58,7 +58,7 @@ std::shared_ptr<VXPairingDaemon> VXPairingDaemon::sharedInstance() {
             std::lock_guard lock(sharedNeighbours().mutex);
             neighbours = sharedNeighbours().neighbours;
         }
-        if (!neighbours) neighbours = std::make_shared<VXPlaceholderNeighbours>();
+        if (!neighbours) neighbours = std::make_shared<VXProcessNeighbours>();
         return initWithNeighbours(std::move(neighbours));
     });
 }

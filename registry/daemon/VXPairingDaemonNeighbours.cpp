@@ -1,31 +1,20 @@
 #include "registry/daemon/VXPairingDaemonNeighbours.h"
 
-#include "platform/kits/registry/VXPairingError.h"
-#include "platform/kits/registry/VXRegistryFunctions.h"
-#include "platform/log/KQLog.h"
+#include "registry/statemachine/VXRootCommander.h"
 
-namespace {
-template <class F>
-void answerOn(const KQQueueRef& queue, F answer) {
-    if (queue)
-        queue->async(std::move(answer));
-    else
-        answer();
-}
-}  // namespace
+void VXProcessNeighbours::createRootCommander() { rootCommander_ = VXRootCommander::init(); }
 
-void VXPlaceholderNeighbours::rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
-                                                                     std::function<void(bool, KQErrorRef)> completion) {
-    if (completion) answerOn(queue, [completion] { completion(false, nullptr); });
+void VXProcessNeighbours::rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
+                                                                 std::function<void(bool, KQErrorRef)> completion) {
+    rootCommander_->checkIfFlaggedForRecoveryWithQueueCompletion(std::move(queue), std::move(completion));
 }
 
-void VXPlaceholderNeighbours::rootCommanderClearRecoveryFlag(KQQueueRef queue,
-                                                             std::function<void(KQErrorRef)> completion) {
-    if (completion) answerOn(queue, [completion] { completion(nullptr); });
+void VXProcessNeighbours::rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) {
+    rootCommander_->clearRecoveryFlagWithQueueCompletion(std::move(queue), std::move(completion));
 }
 
-void VXPlaceholderNeighbours::rootCommanderCleanupPairedStores(std::vector<KQUUID>, uint64_t, KQQueueRef queue,
-                                                               std::function<void(KQErrorRef)> completion) {
-    KQLogError(vx_daemon_log(), "Could not connect to root daemon");
-    if (completion) answerOn(queue, [completion] { completion(vxGetPairingError(5)); });
+void VXProcessNeighbours::rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
+                                                           std::function<void(KQErrorRef)> completion) {
+    rootCommander_->cleanupPairedStoreWithUUIDsWithIndexWithQueueWithCompletion(keep, index, std::move(queue),
+                                                                               std::move(completion));
 }

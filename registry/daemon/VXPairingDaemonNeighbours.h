@@ -4,8 +4,9 @@
 // not exist yet as classes (the status-code election, the pairing engine
 // facade, the repeating alerts, the privileged-daemon client and the switch
 // progress tracker): exactly the operations it relies on, so each can be a
-// scripted double in the tests. `VXPlaceholderNeighbours` is what the binary
-// uses until the real classes land; it does only what each line promises.
+// scripted double in the tests. `VXProcessNeighbours` is what the binary uses:
+// the real root commander, and for the rest placeholders that do only what
+// each line promises until their classes land.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/dispatch/KQQueue.h"
 
 class KWFactory;
+class VXRootCommander;
 class VXPairingDaemon;
 
 class VXPairingDaemonNeighbours {
@@ -43,25 +45,24 @@ public:
     virtual void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) = 0;
 };
 
-class VXPlaceholderNeighbours : public VXPairingDaemonNeighbours {
+class VXProcessNeighbours : public VXPairingDaemonNeighbours {
 public:
     void createStatusCodeElection(KQQueueRef, std::weak_ptr<VXPairingDaemon>) override {}
     void createTethra(const std::shared_ptr<KWFactory>& factory) override { factory_ = factory; }
     void tethraSetPostFailsafeObliteration(bool enabled) override { postFailsafeObliteration_ = enabled; }
     void createRepeatingAlertEngine(KQQueueRef) override {}
     void repeatingAlertEngineSigTerm() override {}
-    void createRootCommander() override {}
-    // Not flagged, no error: what the phone answers.
+    void createRootCommander() override;
     void rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
                                                 std::function<void(bool, KQErrorRef)> completion) override;
     void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) override;
-    // Deletes nothing: answers as when the privileged daemon cannot be reached.
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                           std::function<void(KQErrorRef)> completion) override;
     void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon>) override {}
     void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon>, KQQueueRef) override {}
 
 private:
+    std::shared_ptr<VXRootCommander> rootCommander_;
     std::shared_ptr<KWFactory> factory_;
     bool postFailsafeObliteration_ = false;
 };

@@ -9,10 +9,12 @@
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/registry/VXDataFileHistoryHelpers.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXQIPCPairingDelegate.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/kits/registry/VXTermsAcknowledgementRegistry.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
 #include "registry/store/VXRegistryProxy.h"
 
@@ -169,6 +171,28 @@ TEST_F(RegistryDaemonTest, ItServesOnAfterSigtermAndComesBackWithTheSameRegistry
     pid_t second = registrydPid();
     EXPECT_GT(second, 0);
     EXPECT_NE(second, first);
+}
+
+TEST_F(RegistryDaemonTest, StartUpCleansUpStaleStoresThroughThePrivilegedDaemon) {
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"Capabilities", KQArray{"watch-companion"}}}, root() + "/etc/device.plist"));
+    installDaemonFolder(KQ_TEST_PRIVILEGED_FOLDER);
+    seedHistory();
+    const std::string stores = root() + "/var/owner/Library/DeviceRegistry/";
+    const std::string stale = "0F0F0F0F-1111-4222-8333-444444444444";
+    for (const std::string& id : {kActive.UUIDString(), kOther.UUIDString(), stale}) fs::create_directories(stores + id);
+    startHost();
+    // Pairing calls run once the listener starts, which is after the clean-up has been answered.
+    auto connection = KQQIPCConnection::initWithServiceName(VXRegistryServiceName);
+    connection->setRemoteObjectInterface(VXQIPCPairingInterface::serverExportedInterface());
+    connection->resume();
+    connections_.push_back(connection);
+    bool answered = false;
+    connection->synchronousRemoteObjectProxyWithErrorHandler<VXQIPCPairingDelegate>([](KQErrorRef) {})
+        ->qipcGetLastSwitchIndex([&](uint64_t, KQErrorRef) { answered = true; });
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(fs::exists(stores + stale));
+    EXPECT_TRUE(fs::exists(stores + kActive.UUIDString()));
+    EXPECT_TRUE(fs::exists(stores + kOther.UUIDString()));
 }
 
 TEST_F(RegistryDaemonTest, TheTermsServiceRefusesAnUnentitledClient) {
