@@ -344,20 +344,23 @@ void VXPairingDaemon::qipcStartListener() {
 void VXPairingDaemon::qipcServerProxyDidSuspend(const std::shared_ptr<VXQIPCServer>&,
                                                 const std::shared_ptr<VXQIPCProxy>& proxy) {
     daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), proxy] {
-        auto self = weak.lock();
-        if (!self || !self->pushingClients_) return;
-        self->pushingClients_->removeObject(proxy);
-        self->discoveringClients_->removeObject(proxy);
+        if (auto self = weak.lock()) self->_releasePushingAndDiscovering(proxy);
     });
+}
+
+// A suspended or vanished client stops holding pushing and discovery.
+bool VXPairingDaemon::_releasePushingAndDiscovering(const std::shared_ptr<VXQIPCProxy>& proxy) {
+    if (!pushingClients_) return false;
+    pushingClients_->removeObject(proxy);
+    discoveringClients_->removeObject(proxy);
+    return true;
 }
 
 void VXPairingDaemon::qipcServerProxyDidDisconnect(const std::shared_ptr<VXQIPCServer>&,
                                                    const std::shared_ptr<VXQIPCProxy>& proxy) {
     daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), proxy] {
         auto self = weak.lock();
-        if (!self || !self->pushingClients_) return;
-        self->pushingClients_->removeObject(proxy);
-        self->discoveringClients_->removeObject(proxy);
+        if (!self || !self->_releasePushingAndDiscovering(proxy)) return;
         self->pairingClients_->removeObjectWithCleanupBlock(proxy, [weak](bool wasLast) {
             auto daemon = weak.lock();
             if (!wasLast || !daemon) return;

@@ -257,6 +257,7 @@ protected:
 private:
     void startChain();
     void _secureStateDirectory();
+    bool _releasePushingAndDiscovering(const std::shared_ptr<VXQIPCProxy>& proxy);
     void step(const std::string& name) { startupTrace_.push_back(name); }
     void stepA();
     void stepB();
