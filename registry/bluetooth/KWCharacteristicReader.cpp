@@ -9,15 +9,6 @@
 namespace {
 using State = KWCharacteristicReaderState;
 
-bool isAvailable(const std::shared_ptr<KWResource>& resource) {
-    return resource && resource->availability() == KWResourceAvailability::ResourceIsAvailable;
-}
-
-KQErrorRef readError(int64_t code, const char* description) {
-    return KQError::errorWithDomain(KWCharacteristicReaderErrorDomain, code,
-                                    {{KQLocalizedDescriptionKey, std::string(description)}});
-}
-
 bool isReaderError(const KQErrorRef& error, int64_t code) {
     return error && error->domain() == KWCharacteristicReaderErrorDomain && error->code() == code;
 }
@@ -26,9 +17,7 @@ bool isReaderError(const KQErrorRef& error, int64_t code) {
 KWCharacteristicReader::KWCharacteristicReader(std::weak_ptr<KWCharacteristicReaderDelegate> delegate, double timeout,
                                                std::shared_ptr<KWPeripheralObserver> peripheral,
                                                const KQUUID& serviceUUID, const KQUUID& characteristicUUID)
-    : peripheral_(std::move(peripheral)),
-      serviceUUID_(serviceUUID),
-      characteristicUUID_(characteristicUUID),
+    : KWCharacteristicClient(std::move(peripheral), serviceUUID, characteristicUUID),
       delegate_(std::move(delegate)),
       timeout_(timeout) {
     KQLogDefault(KWLogLife(), "init %@[%p]", std::string("KWCharacteristicReader"), static_cast<const void*>(this));
@@ -37,9 +26,6 @@ KWCharacteristicReader::KWCharacteristicReader(std::weak_ptr<KWCharacteristicRea
 KWCharacteristicReader::~KWCharacteristicReader() {
     KQLogDefault(KWLogLife(), "dealloc %@[%p]", std::string("KWCharacteristicReader"), static_cast<const void*>(this));
     KWCancelTimer(timer_);
-    if (central_) central_->invalidate();
-    if (connector_) connector_->invalidate();
-    if (peripheral_) peripheral_->invalidate();
 }
 
 std::shared_ptr<KWCharacteristicReader> KWCharacteristicReader::initWithDelegate(
@@ -54,41 +40,12 @@ std::shared_ptr<KWCharacteristicReader> KWCharacteristicReader::initWithDelegate
     std::shared_ptr<KWPeripheralObserver> peripheral, const KQUUID& serviceUUID, const KQUUID& characteristicUUID) {
     std::shared_ptr<KWCharacteristicReader> reader(new KWCharacteristicReader(
         std::move(delegate), timeout, std::move(peripheral), serviceUUID, characteristicUUID));
-    reader->start();
+    reader->startClient();
     return reader;
 }
 
-void KWCharacteristicReader::start() {
-    central_ = KWFactory::sharedFactory()->agentManager()->newCentralManagerWithDelegate(
-        kq::weakAs<KWResourceOwnerDelegate>(this));
-    if (peripheral_) peripheral_->setDelegate(kq::weakAs<RVPeripheralDelegate>(this));
-    KWFactory::queue()->async([KQ_WEAK_SELF] {
-        if (auto self = weakSelf.lock()) self->update();
-    });
-}
-
 std::string KWCharacteristicReader::stringForKWCharacteristicReaderState(uint64_t state) {
-    static const char* const names[] = {
-        "KWCharacteristicReaderStateIdle",
-        "KWCharacteristicReaderStateConnecting",
-        "KWCharacteristicReaderStateDiscoverServices",
-        "KWCharacteristicReaderStateWaitingForServices",
-        "KWCharacteristicReaderStateDiscoverNextCharacteristics",
-        "KWCharacteristicReaderStateWaitingForCharacteristics",
-        "KWCharacteristicReaderStateReading",
-    };
-    return state < std::size(names) ? names[state] : "KWCharacteristicReaderState unknown";
-}
-
-bool KWCharacteristicReader::observerAvailable() const { return isAvailable(peripheral_); }
-
-std::shared_ptr<RVPeripheral> KWCharacteristicReader::platformPeripheral() const {
-    return peripheral_ ? peripheral_->peripheral() : nullptr;
-}
-
-bool KWCharacteristicReader::isObservedPeripheral(const std::shared_ptr<RVPeripheral>& peripheral) const {
-    auto observed = platformPeripheral();
-    return peripheral && observed && peripheral->identifier() == observed->identifier();
+    return stateName("KWCharacteristicReaderState", state, "Reading");
 }
 
 void KWCharacteristicReader::setState(State state) {
@@ -105,8 +62,7 @@ void KWCharacteristicReader::updateStateWithNewState(State state) {
     switch (state) {
     case State::Idle:
         KWCancelTimer(timer_);
-        services_.clear();
-        characteristic_.reset();
+        clearSearch();
         connector_.reset();
         waitingForRead_ = false;
         break;
@@ -118,28 +74,21 @@ void KWCharacteristicReader::updateStateWithNewState(State state) {
                 self->timer_.reset();
                 self->readTimedOut();
             });
-        if (!connector_ && peripheral_)
-            connector_ = peripheral_->newConnectorWithDelegate(kq::weakAs<KWResourceOwnerDelegate>(this));
-        services_.clear();
-        characteristic_.reset();
+        takeConnector();
+        clearSearch();
         waitingForRead_ = false;
         break;
     case State::DiscoverServices:
-        if (observerAvailable()) {
-            platformPeripheral()->discoverServices(std::vector<KQUUID>{serviceUUID_});
+        if (isAvailable(peripheral_)) {
+            discoverServices();
             setState(State::WaitingForServices);
         }
         break;
     case State::DiscoverNextCharacteristics:
-        if (observerAvailable() && !services_.empty()) {
-            auto service = services_.front();
-            services_.erase(services_.begin());
-            platformPeripheral()->discoverCharacteristicsForService(std::vector<KQUUID>{characteristicUUID_}, service);
-            setState(State::WaitingForCharacteristics);
-        }
+        if (isAvailable(peripheral_) && discoverNextCharacteristics()) setState(State::WaitingForCharacteristics);
         break;
     case State::Reading:
-        if (observerAvailable() && !waitingForRead_) {
+        if (isAvailable(peripheral_) && !waitingForRead_) {
             waitingForRead_ = true;
             read();
         }
@@ -192,20 +141,15 @@ void KWCharacteristicReader::update() {
         return;
     }
     KQErrorRef error;
-    if (invalidated_ && !delegate_.expired()) error = readError(666, "Reader invalidated");
+    if (invalidated_ && !delegate_.expired()) error = makeError(KWCharacteristicReaderErrorDomain, 666, "Reader invalidated");
     readFinished(error, std::nullopt);
     setState(State::Idle);
     tornDown_ = true;
-    for (auto* resource : {static_cast<KWResource*>(central_.get()), static_cast<KWResource*>(peripheral_.get()),
-                           connector_.get()})
-        if (resource) resource->invalidate();
-    central_.reset();
-    peripheral_.reset();
-    connector_.reset();
+    dropResources();
 }
 
 void KWCharacteristicReader::readTimedOut() {
-    readFinished(readError(555, "Timeout reading from Bluetooth characteristic"), std::nullopt);
+    readFinished(makeError(KWCharacteristicReaderErrorDomain, 555, "Timeout reading from Bluetooth characteristic"), std::nullopt);
 }
 
 void KWCharacteristicReader::readFinished(const KQErrorRef& error, const std::optional<KQData>& data) {
@@ -238,17 +182,13 @@ void KWCharacteristicReader::readFinished(const KQErrorRef& error, const std::op
     }
 }
 
-void KWCharacteristicReader::resourceAvailabilityDidChange(const std::shared_ptr<KWResource>&) { update(); }
-
 void KWCharacteristicReader::peripheralDidDiscoverServices(const std::shared_ptr<RVPeripheral>& peripheral,
                                                            const KQErrorRef& error) {
     if (!isObservedPeripheral(peripheral) || state_ != State::WaitingForServices) return;
     if (error) {
         setState(State::Connecting);
     } else {
-        for (const auto& service : peripheral->services())
-            if (service->UUID() == serviceUUID_) services_.push_back(service);
-        if (services_.empty()) {
+        if (!collectServices(peripheral)) {
             KQLogDefault(KWLogLibrary(), "Did not find service");
             readFinished(nullptr, std::nullopt);
         }
@@ -263,13 +203,7 @@ void KWCharacteristicReader::peripheralDidDiscoverCharacteristicsForServiceError
     if (error) {
         setState(State::Connecting);
     } else {
-        if (service)
-            for (const auto& characteristic : service->characteristics())
-                if (characteristic->UUID() == characteristicUUID_) {
-                    characteristic_ = characteristic;
-                    break;
-                }
-        if (!characteristic_) {
+        if (!findCharacteristic(service)) {
             if (!services_.empty()) {
                 setState(State::DiscoverNextCharacteristics);
             } else {

@@ -16,9 +16,8 @@
 #include "platform/core/KQUUID.h"
 #include "platform/core/KQValue.h"
 #include "platform/dispatch/KQTimerSource.h"
-#include "registry/bluetooth/KWResource.h"
+#include "registry/bluetooth/KWCharacteristicClient.h"
 
-class KWCentralManager;
 class KWCharacteristicReader;
 class KWPeripheralObserver;
 
@@ -44,11 +43,8 @@ public:
                                                       const KQErrorRef& error) = 0;
 };
 
-class KWCharacteristicReader : public KQObject,
-                               public KWResourceOwnerDelegate,
-                               public RVCentralManagerDelegate,
-                               public RVPeripheralDelegate {
-    KQ_CLASS(KWCharacteristicReader, KQObject)
+class KWCharacteristicReader : public KWCharacteristicClient {
+    KQ_CLASS(KWCharacteristicReader, KWCharacteristicClient)
 
 public:
     static constexpr double kDefaultTimeout = 30;
@@ -69,10 +65,8 @@ public:
     // Reruns the entry action also when the state is unchanged.
     void setState(KWCharacteristicReaderState state);
     void invalidate();
-    void update();
+    void update() override;
 
-    void resourceAvailabilityDidChange(const std::shared_ptr<KWResource>&) override;
-    void centralManagerDidUpdateState(const std::shared_ptr<RVCentralManager>&) override {}
     void peripheralDidDiscoverServices(const std::shared_ptr<RVPeripheral>&, const KQErrorRef&) override;
     void peripheralDidDiscoverCharacteristicsForServiceError(const std::shared_ptr<RVPeripheral>&,
                                                             const std::shared_ptr<RVService>&,
@@ -87,22 +81,11 @@ protected:
                            const KQUUID& characteristicUUID);
 
 private:
-    void start();
     void updateStateWithNewState(KWCharacteristicReaderState state);
     void readTimedOut();
     void readFinished(const KQErrorRef& error, const std::optional<KQData>& data);
     void read();
-    bool isObservedPeripheral(const std::shared_ptr<RVPeripheral>& peripheral) const;
-    bool observerAvailable() const;
-    std::shared_ptr<RVPeripheral> platformPeripheral() const;
 
-    std::shared_ptr<KWCentralManager> central_;
-    std::shared_ptr<KWPeripheralObserver> peripheral_;
-    std::shared_ptr<KWResource> connector_;
-    const KQUUID serviceUUID_;
-    const KQUUID characteristicUUID_;
-    std::vector<std::shared_ptr<RVService>> services_;
-    std::shared_ptr<RVCharacteristic> characteristic_;
     std::weak_ptr<KWCharacteristicReaderDelegate> delegate_;
     KQTimerSourceRef timer_;
     const double timeout_;

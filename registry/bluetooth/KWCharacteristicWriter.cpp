@@ -10,69 +10,30 @@
 
 namespace {
 using State = KWCharacteristicWriterState;
-
-bool isAvailable(const std::shared_ptr<KWResource>& resource) {
-    return resource && resource->availability() == KWResourceAvailability::ResourceIsAvailable;
-}
-
-KQErrorRef writeError(int64_t code, const char* description) {
-    return KQError::errorWithDomain(KWCharacteristicWriterErrorDomain, code,
-                                    {{KQLocalizedDescriptionKey, std::string(description)}});
-}
 }  // namespace
 
 KWCharacteristicWriterWriteEntry::~KWCharacteristicWriterWriteEntry() { KWCancelTimer(timer); }
 
 KWCharacteristicWriter::KWCharacteristicWriter(std::shared_ptr<KWPeripheralObserver> peripheral,
                                                const KQUUID& serviceUUID, const KQUUID& characteristicUUID)
-    : peripheral_(std::move(peripheral)), serviceUUID_(serviceUUID), characteristicUUID_(characteristicUUID) {
+    : KWCharacteristicClient(std::move(peripheral), serviceUUID, characteristicUUID) {
     KQLogDefault(KWLogLife(), "init %@[%p]", std::string("KWCharacteristicWriter"), static_cast<const void*>(this));
 }
 
 KWCharacteristicWriter::~KWCharacteristicWriter() {
     KQLogDefault(KWLogLife(), "dealloc %@[%p]", std::string("KWCharacteristicWriter"), static_cast<const void*>(this));
-    if (central_) central_->invalidate();
-    if (connector_) connector_->invalidate();
-    if (peripheral_) peripheral_->invalidate();
 }
 
 std::shared_ptr<KWCharacteristicWriter> KWCharacteristicWriter::initWithPeripheral(
     std::shared_ptr<KWPeripheralObserver> peripheral, const KQUUID& serviceUUID, const KQUUID& characteristicUUID) {
     std::shared_ptr<KWCharacteristicWriter> writer(
         new KWCharacteristicWriter(std::move(peripheral), serviceUUID, characteristicUUID));
-    writer->start();
+    writer->startClient();
     return writer;
 }
 
-void KWCharacteristicWriter::start() {
-    central_ = KWFactory::sharedFactory()->agentManager()->newCentralManagerWithDelegate(
-        kq::weakAs<KWResourceOwnerDelegate>(this));
-    if (peripheral_) peripheral_->setDelegate(kq::weakAs<RVPeripheralDelegate>(this));
-    KWFactory::queue()->async([KQ_WEAK_SELF] {
-        if (auto self = weakSelf.lock()) self->update();
-    });
-}
-
 std::string KWCharacteristicWriter::stringForKWCharacteristicWriterState(uint64_t state) {
-    static const char* const names[] = {
-        "KWCharacteristicWriterStateIdle",
-        "KWCharacteristicWriterStateConnecting",
-        "KWCharacteristicWriterStateDiscoverServices",
-        "KWCharacteristicWriterStateWaitingForServices",
-        "KWCharacteristicWriterStateDiscoverNextCharacteristics",
-        "KWCharacteristicWriterStateWaitingForCharacteristics",
-        "KWCharacteristicWriterStateWriting",
-    };
-    return state < std::size(names) ? names[state] : "KWCharacteristicWriterState unknown";
-}
-
-std::shared_ptr<RVPeripheral> KWCharacteristicWriter::platformPeripheral() const {
-    return peripheral_ ? peripheral_->peripheral() : nullptr;
-}
-
-bool KWCharacteristicWriter::isObservedPeripheral(const std::shared_ptr<RVPeripheral>& peripheral) const {
-    auto observed = platformPeripheral();
-    return peripheral && observed && peripheral->identifier() == observed->identifier();
+    return stateName("KWCharacteristicWriterState", state, "Writing");
 }
 
 void KWCharacteristicWriter::invalidate() {
@@ -104,7 +65,7 @@ void KWCharacteristicWriter::writeDataTimeout(const KQData& data, double timeout
 
 void KWCharacteristicWriter::writeTimedOut(const Entry& entry) {
     entry->timer.reset();
-    writeFinished(writeError(555, "Timeout writing to Bluetooth characteristic"), entry);
+    writeFinished(makeError(KWCharacteristicWriterErrorDomain, 555, "Timeout writing to Bluetooth characteristic"), entry);
 }
 
 void KWCharacteristicWriter::writeFinished(const KQErrorRef& error, Entry entry) {
@@ -140,28 +101,21 @@ void KWCharacteristicWriter::setState(State state) {
 void KWCharacteristicWriter::updateStateWithNewState(State state) {
     switch (state) {
     case State::Idle:
-        services_.clear();
-        characteristic_.reset();
+        clearSearch();
         if (auto connector = std::exchange(connector_, nullptr)) connector->invalidate();
         break;
     case State::Connecting:
-        services_.clear();
-        characteristic_.reset();
-        if (!connector_ && peripheral_)
-            connector_ = peripheral_->newConnectorWithDelegate(kq::weakAs<KWResourceOwnerDelegate>(this));
+        clearSearch();
+        takeConnector();
         for (const auto& entry : writeFIFO_)
             if (entry->completion) entry->written = false;
         break;
     case State::DiscoverServices:
-        if (auto p = platformPeripheral()) p->discoverServices(std::vector<KQUUID>{serviceUUID_});
+        discoverServices();
         setState(State::WaitingForServices);
         break;
     case State::DiscoverNextCharacteristics:
-        if (!services_.empty()) {
-            auto service = services_.front();
-            services_.erase(services_.begin());
-            if (auto p = platformPeripheral())
-                p->discoverCharacteristicsForService(std::vector<KQUUID>{characteristicUUID_}, service);
+        if (discoverNextCharacteristics()) {
             setState(State::WaitingForCharacteristics);
         } else {
             KQLogError(KWLogLibrary(), "KWCharacteristicWriter has no service left to search");
@@ -195,7 +149,7 @@ void KWCharacteristicWriter::write() {
 
 void KWCharacteristicWriter::update() {
     if (invalidated_) {
-        const auto error = writeError(666, "Writer invalidated");
+        const auto error = makeError(KWCharacteristicWriterErrorDomain, 666, "Writer invalidated");
         const auto snapshot = writeFIFO_;
         for (const auto& entry : snapshot) {
             if (std::find(writeFIFO_.begin(), writeFIFO_.end(), entry) == writeFIFO_.end()) continue;
@@ -207,12 +161,7 @@ void KWCharacteristicWriter::update() {
         }
         writeFIFO_.clear();
         setState(State::Idle);
-        for (auto* resource : {static_cast<KWResource*>(central_.get()), static_cast<KWResource*>(peripheral_.get()),
-                               connector_.get()})
-            if (resource) resource->invalidate();
-        central_.reset();
-        peripheral_.reset();
-        connector_.reset();
+        dropResources();
         return;
     }
     if (writeFIFO_.empty()) {
@@ -241,18 +190,14 @@ void KWCharacteristicWriter::update() {
     }
 }
 
-void KWCharacteristicWriter::resourceAvailabilityDidChange(const std::shared_ptr<KWResource>&) { update(); }
-
 void KWCharacteristicWriter::peripheralDidDiscoverServices(const std::shared_ptr<RVPeripheral>& peripheral,
                                                            const KQErrorRef& error) {
     if (!isObservedPeripheral(peripheral) || state_ != State::WaitingForServices) return;
     if (error) {
         setState(State::Connecting);
     } else {
-        for (const auto& service : peripheral->services())
-            if (service->UUID() == serviceUUID_) services_.push_back(service);
-        if (services_.empty()) {
-            writeFinished(writeError(565, "Service not discovered"), nullptr);
+        if (!collectServices(peripheral)) {
+            writeFinished(makeError(KWCharacteristicWriterErrorDomain, 565, "Service not discovered"), nullptr);
             return;
         }
     }
@@ -264,18 +209,12 @@ void KWCharacteristicWriter::peripheralDidDiscoverCharacteristicsForServiceError
     const KQErrorRef& error) {
     if (!isObservedPeripheral(peripheral) || state_ != State::WaitingForCharacteristics) return;
     if (error) KQLogError(KWLogLibrary(), "KWCharacteristicWriter characteristic discovery: %@", error->description());
-    if (service)
-        for (const auto& characteristic : service->characteristics())
-            if (characteristic->UUID() == characteristicUUID_) {
-                characteristic_ = characteristic;
-                break;
-            }
-    if (characteristic_) {
+    if (findCharacteristic(service)) {
         setState(State::Writing);
     } else if (!services_.empty()) {
         setState(State::DiscoverNextCharacteristics);
     } else {
-        writeFinished(writeError(575, "Characteristic not discovered"), nullptr);
+        writeFinished(makeError(KWCharacteristicWriterErrorDomain, 575, "Characteristic not discovered"), nullptr);
         return;
     }
     update();

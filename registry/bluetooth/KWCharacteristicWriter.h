@@ -17,9 +17,8 @@
 #include "platform/core/KQUUID.h"
 #include "platform/core/KQValue.h"
 #include "platform/dispatch/KQTimerSource.h"
-#include "registry/bluetooth/KWResource.h"
+#include "registry/bluetooth/KWCharacteristicClient.h"
 
-class KWCentralManager;
 class KWCharacteristicWriter;
 class KWPeripheralObserver;
 
@@ -53,11 +52,8 @@ public:
     std::weak_ptr<KWCharacteristicWriter> writer;
 };
 
-class KWCharacteristicWriter : public KQObject,
-                               public KWResourceOwnerDelegate,
-                               public RVCentralManagerDelegate,
-                               public RVPeripheralDelegate {
-    KQ_CLASS(KWCharacteristicWriter, KQObject)
+class KWCharacteristicWriter : public KWCharacteristicClient {
+    KQ_CLASS(KWCharacteristicWriter, KWCharacteristicClient)
 
 public:
     static constexpr double kDefaultTimeout = 30;
@@ -80,11 +76,9 @@ public:
     KWCharacteristicWriterState state() const { return state_; }
     // An unchanged state does nothing.
     void setState(KWCharacteristicWriterState state);
-    void update();
+    void update() override;
     size_t queuedWrites() const { return writeFIFO_.size(); }
 
-    void resourceAvailabilityDidChange(const std::shared_ptr<KWResource>&) override;
-    void centralManagerDidUpdateState(const std::shared_ptr<RVCentralManager>&) override {}
     void peripheralDidDiscoverServices(const std::shared_ptr<RVPeripheral>&, const KQErrorRef&) override;
     void peripheralDidDiscoverCharacteristicsForServiceError(const std::shared_ptr<RVPeripheral>&,
                                                             const std::shared_ptr<RVService>&,
@@ -100,22 +94,12 @@ protected:
 private:
     using Entry = std::shared_ptr<KWCharacteristicWriterWriteEntry>;
 
-    void start();
     void updateStateWithNewState(KWCharacteristicWriterState state);
     void write();
     void writeTimedOut(const Entry& entry);
     // Without an entry: the oldest sent one, if any.
     void writeFinished(const KQErrorRef& error, Entry entry);
-    bool isObservedPeripheral(const std::shared_ptr<RVPeripheral>& peripheral) const;
-    std::shared_ptr<RVPeripheral> platformPeripheral() const;
 
-    std::shared_ptr<KWCentralManager> central_;
-    std::shared_ptr<KWPeripheralObserver> peripheral_;
-    std::shared_ptr<KWResource> connector_;
-    const KQUUID serviceUUID_;
-    const KQUUID characteristicUUID_;
-    std::vector<std::shared_ptr<RVService>> services_;
-    std::shared_ptr<RVCharacteristic> characteristic_;
     std::vector<Entry> writeFIFO_;
     bool invalidated_ = false;
     KWCharacteristicWriterState state_ = KWCharacteristicWriterState::Idle;

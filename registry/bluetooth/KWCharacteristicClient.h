@@ -1,0 +1,71 @@
+#pragma once
+
+// What the characteristic reader and writer share: the central and
+// connection resources, the observer of the peripheral, and the search for
+// the service and then the characteristic.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bluetooth/RVCentralManager.h"
+#include "platform/bluetooth/RVPeer.h"
+#include "platform/core/KQError.h"
+#include "platform/core/KQUUID.h"
+#include "registry/bluetooth/KWResource.h"
+
+class KWCentralManager;
+class KWPeripheralObserver;
+
+class KWCharacteristicClient : public KQObject,
+                               public KWResourceOwnerDelegate,
+                               public RVCentralManagerDelegate,
+                               public RVPeripheralDelegate {
+    KQ_CLASS(KWCharacteristicClient, KQObject)
+
+public:
+    ~KWCharacteristicClient() override;
+
+    virtual void update() = 0;
+    void resourceAvailabilityDidChange(const std::shared_ptr<KWResource>&) override { update(); }
+    void centralManagerDidUpdateState(const std::shared_ptr<RVCentralManager>&) override {}
+
+protected:
+    KWCharacteristicClient(std::shared_ptr<KWPeripheralObserver> peripheral, const KQUUID& serviceUUID,
+                           const KQUUID& characteristicUUID);
+
+    // `type` names the state enum; the last state is "Reading" or "Writing".
+    static std::string stateName(const char* type, uint64_t state, const char* lastState);
+    static KQErrorRef makeError(const char* domain, int64_t code, const char* description);
+    static bool isAvailable(const std::shared_ptr<KWResource>& resource) {
+        return resource && resource->availability() == KWResourceAvailability::ResourceIsAvailable;
+    }
+
+    // Takes the central, becomes the observer's delegate and schedules the first update.
+    void startClient();
+    void takeConnector();
+    // Invalidates and drops the central, the observer and the connector.
+    void dropResources();
+    std::shared_ptr<RVPeripheral> platformPeripheral() const;
+    bool isObservedPeripheral(const std::shared_ptr<RVPeripheral>& peripheral) const;
+    void discoverServices();
+    // False when no service was left to search.
+    bool discoverNextCharacteristics();
+    // Appends the discovered services of `serviceUUID_`; false when there is none.
+    bool collectServices(const std::shared_ptr<RVPeripheral>& peripheral);
+    // Keeps the first characteristic of `characteristicUUID_`; false when there is none.
+    bool findCharacteristic(const std::shared_ptr<RVService>& service);
+    void clearSearch() {
+        services_.clear();
+        characteristic_.reset();
+    }
+
+    std::shared_ptr<KWCentralManager> central_;
+    std::shared_ptr<KWPeripheralObserver> peripheral_;
+    std::shared_ptr<KWResource> connector_;
+    const KQUUID serviceUUID_;
+    const KQUUID characteristicUUID_;
+    std::vector<std::shared_ptr<RVService>> services_;
+    std::shared_ptr<RVCharacteristic> characteristic_;
+};
