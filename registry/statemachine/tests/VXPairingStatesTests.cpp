@@ -8,6 +8,7 @@
 #include "registry/statemachine/VXRecoveryStep.h"
 #include "registry/statemachine/VXStateMachine.h"
 #include "registry/statemachine/VXStateMachineNames.h"
+#include "registry/statemachine/tests/VXStateMachineTestSupport.h"
 #include "registry/statemachine/VXStateTimer.h"
 
 #include <gmock/gmock.h>
@@ -32,7 +33,7 @@ public:
 
 // The daemon controller: follow-up events hop to the registry daemon queue,
 // and every call the states make is journaled.
-class FakeController : public KQObject, public VXStateMachineDelegate {
+class FakeController : public KQObject, public VXQueuedEventsDelegate {
     KQ_CLASS(FakeController, KQObject)
 
 public:
@@ -64,12 +65,6 @@ public:
     bool isDeviceUnlocked() override { return unlocked; }
     void clearRedisplayRunZizaziAlertTimer() override { calls.push_back("clearRedisplayRunZizaziAlertTimer"); }
     void pushVersion4CompatibilityMessageIfNeeded() override { calls.push_back("pushVersion4CompatibilityMessageIfNeeded"); }
-    void processEvent(const std::string& event) override {
-        std::weak_ptr<VXStateMachine> weak = machine_;
-        VXQueue::registryDaemonQueue()->dispatchAsync([weak, event] {
-            if (auto machine = weak.lock()) machine->processEvent(event);
-        });
-    }
 
     void attach(const std::shared_ptr<VXStateMachine>& machine) {
         machine_ = machine;
@@ -85,7 +80,6 @@ public:
 
 private:
     FakeController() = default;
-    std::weak_ptr<VXStateMachine> machine_;
 };
 
 // The Bluetooth pairing facade: holds the machine in its states until it lets go.
