@@ -4,15 +4,12 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/launch/KQOSTransaction.h"
-#include "platform/log/KQLog.h"
+#include "contacts-sync/ZNTLog.h"
 
 KQ_REGISTER_CLASS(ZNTContactsInterface)
 
 namespace {
-const KQLogHandle& contactsLog() {
-    static const KQLogHandle h = KQLogCreate("com.orvane.cardfilesync", "phone");
-    return h;
-}
+const KQLogHandle& contactsLog() { return ZNTPhoneLog(); }
 }  // namespace
 
 std::shared_ptr<ZNTContactsInterface> ZNTContactsInterface::sharedInstance() {

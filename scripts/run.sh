@@ -12,7 +12,9 @@
 # beside it is installed for the executable the launch.plist names. The
 # watch-support daemons (folders listed in watch_support below) go to
 # System/Share/VeskaLaunchDaemons instead, which the registry's privileged
-# daemon switches on and off as one group.
+# daemon switches on and off as one group. A paired-sync client's
+# registration, its folder's twinsync-client.plist, goes to the coordinator's
+# client list (System/Share/TwinSync/Clients) under the daemon's label.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
@@ -58,6 +60,10 @@ while IFS= read -r plist; do
             sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
   if [ -f "$folder/entitlements.plist" ] && [ -n "$program" ]; then
     install -m 0644 "$folder/entitlements.plist" "$root/etc/entitlements/$(basename "$program").plist"
+  fi
+  if [ -f "$folder/twinsync-client.plist" ]; then
+    mkdir -p "$root/System/Share/TwinSync/Clients"
+    install -m 0644 "$folder/twinsync-client.plist" "$root/System/Share/TwinSync/Clients/$label.plist"
   fi
 done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
 

@@ -101,9 +101,11 @@ std::shared_ptr<KWFactory> KWFactory::sharedFactory() {
 
 void KWFactory::initBase() {
     KQ_ASSERT_ON_QUEUE(queue());
-    // The key generator, advertiser and discoverer managers take their
-    // places after the agent manager, in that order, as they are built.
+    // The advertiser manager takes its place between the key generator and
+    // discoverer managers once it is built.
     agentManager_ = KWPairingAgentManager::init();
+    keyGeneratorManager_ = KWOOBKeyGeneratorManager::init();
+    discovererManager_ = KWDiscovererManager::init();
     centralManagerManager_ = KWCentralManagerManager::init();
     peripheralManagerManager_ = KWPeripheralManagerManager::init();
     nullManager_ = KWNullResourceManager::initWithQueue(queue());
@@ -126,6 +128,16 @@ std::shared_ptr<KWPeripheralManager> KWFactory::newPeripheralManagerWithDelegate
 std::shared_ptr<KWResource> KWFactory::newNullResourceWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner) {
     KQ_ASSERT_ON_QUEUE(queue());
     return nullManager_->newResourceWithDelegate(std::move(owner));
+}
+
+std::shared_ptr<KWDiscoverer> KWFactory::newDiscovererWithDelegate(std::weak_ptr<KWDiscovererDelegate> delegate) {
+    KQ_ASSERT_ON_QUEUE(queue());
+    return discovererManager_->newDiscovererWithDelegate(std::move(delegate));
+}
+
+std::shared_ptr<KWOOBKeyGenerator> KWFactory::newKeyGeneratorWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner) {
+    KQ_ASSERT_ON_QUEUE(queue());
+    return keyGeneratorManager_->newGeneratorWithDelegate(std::move(owner));
 }
 
 bool KWFactory::killProcessNamed(const std::string& name) { return signalProcessNamedWithSignal(name, SIGKILL); }

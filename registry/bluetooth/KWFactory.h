@@ -13,6 +13,8 @@
 #include "platform/core/KQUUID.h"
 #include "platform/dispatch/KQQueue.h"
 #include "registry/bluetooth/KWCentralManager.h"
+#include "registry/bluetooth/KWDiscoverer.h"
+#include "registry/bluetooth/KWOOBKeyGenerator.h"
 #include "registry/bluetooth/KWPairingAgentManager.h"
 #include "registry/bluetooth/KWPeripheralManager.h"
 #include "registry/bluetooth/KWResource.h"
@@ -41,8 +43,13 @@ public:
     std::shared_ptr<KWCentralManager> newCentralManagerWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner);
     std::shared_ptr<KWPeripheralManager> newPeripheralManagerWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner);
     std::shared_ptr<KWResource> newNullResourceWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner);
+    std::shared_ptr<KWDiscoverer> newDiscovererWithDelegate(std::weak_ptr<KWDiscovererDelegate> delegate);
+    // Owners adopting KWOOBKeyGeneratorDelegate hear key changes.
+    std::shared_ptr<KWOOBKeyGenerator> newKeyGeneratorWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner);
 
     const std::shared_ptr<KWPairingAgentManager>& agentManager() const { return agentManager_; }
+    const std::shared_ptr<KWOOBKeyGeneratorManager>& keyGeneratorManager() const { return keyGeneratorManager_; }
+    const std::shared_ptr<KWDiscovererManager>& discovererManager() const { return discovererManager_; }
     const std::shared_ptr<KWCentralManagerManager>& centralManagerManager() const { return centralManagerManager_; }
     void setCentralManagerManager(std::shared_ptr<KWCentralManagerManager> manager) {
         centralManagerManager_ = std::move(manager);
@@ -56,9 +63,9 @@ public:
     const std::shared_ptr<KWNullResourceManager>& nullManager() const { return nullManager_; }
     void setNullManager(std::shared_ptr<KWNullResourceManager> manager) { nullManager_ = std::move(manager); }
 
-    // Engine-wide settings, no queue check. Until the advertiser and
-    // discoverer managers exist the factory keeps them; those managers take
-    // them over and apply them.
+    // Engine-wide settings, no queue check. The discovery settings are the
+    // discoverer manager's; the factory keeps the advertising ones until the
+    // advertiser manager exists.
     void setAdvertisingName(std::optional<std::string> name) { settings_.advertisingName = std::move(name); }
     const std::optional<std::string>& advertisingName() const { return settings_.advertisingName; }
     void setFastAdvertising(bool fast) { settings_.fastAdvertising = fast; }
@@ -67,10 +74,11 @@ public:
     bool advertiserNotAvailableToPair() const { return settings_.advertiserNotAvailableToPair; }
     void setDontAdvertiseWithServiceUUID(bool dont) { settings_.dontAdvertiseWithServiceUUID = dont; }
     bool dontAdvertiseWithServiceUUID() const { return settings_.dontAdvertiseWithServiceUUID; }
-    void setDiscovererDeviceUUIDs(std::vector<KQUUID> uuids) { settings_.discovererDeviceUUIDs = std::move(uuids); }
-    const std::vector<KQUUID>& discovererDeviceUUIDs() const { return settings_.discovererDeviceUUIDs; }
-    void setDiscovererShouldScanForProximity(bool scan) { settings_.discovererShouldScanForProximity = scan; }
-    bool discovererShouldScanForProximity() const { return settings_.discovererShouldScanForProximity; }
+    // Empty: no peer list.
+    void setDiscovererDeviceUUIDs(std::vector<KQUUID> uuids) { discovererManager_->setDiscoverDeviceUUIDs(std::move(uuids)); }
+    const std::vector<KQUUID>& discovererDeviceUUIDs() const { return discovererManager_->discoverDeviceUUIDs(); }
+    void setDiscovererShouldScanForProximity(bool scan) { discovererManager_->setScanForProximity(scan); }
+    bool discovererShouldScanForProximity() const { return discovererManager_->scanForProximity(); }
 
 protected:
     KWFactory() = default;
@@ -83,11 +91,11 @@ private:
         bool fastAdvertising = false;
         bool advertiserNotAvailableToPair = false;
         bool dontAdvertiseWithServiceUUID = false;
-        std::vector<KQUUID> discovererDeviceUUIDs;
-        bool discovererShouldScanForProximity = false;
     };
 
     std::shared_ptr<KWPairingAgentManager> agentManager_;
+    std::shared_ptr<KWOOBKeyGeneratorManager> keyGeneratorManager_;
+    std::shared_ptr<KWDiscovererManager> discovererManager_;
     std::shared_ptr<KWCentralManagerManager> centralManagerManager_;
     std::shared_ptr<KWPeripheralManagerManager> peripheralManagerManager_;
     std::shared_ptr<KWNullResourceManager> nullManager_;

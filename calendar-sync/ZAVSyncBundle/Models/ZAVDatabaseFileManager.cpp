@@ -17,19 +17,11 @@ std::shared_ptr<ZAVDatabaseFileManager> ZAVDatabaseFileManager::init() {
 }
 
 std::optional<std::string> ZAVDatabaseFileManager::pairingStorePath() {
-    std::optional<std::string> result;
-    VXPairedDeviceRegistry::sharedInstance()->waitForPairingStorePathPairingID(
-        [&](const std::optional<std::string>& path, const std::optional<KQUUID>&) { result = path; });
-    return result;
+    return VXPairedDeviceRegistry::sharedInstance()->waitForPairingStorePath();
 }
 
 std::optional<std::string> ZAVDatabaseFileManager::pairingID() {
-    std::optional<std::string> result;
-    VXPairedDeviceRegistry::sharedInstance()->waitForPairingStorePathPairingID(
-        [&](const std::optional<std::string>&, const std::optional<KQUUID>& id) {
-            if (id) result = id->UUIDString();
-        });
-    return result;
+    return VXPairedDeviceRegistry::sharedInstance()->waitForPairingIDString();
 }
 
 std::optional<std::string> ZAVDatabaseFileManager::syncStateDBPathFor(const std::string& fileName) {

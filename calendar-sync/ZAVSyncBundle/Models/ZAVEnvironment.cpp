@@ -4,6 +4,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMap.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSeenMap.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVTinyStore.h"
+#include "calendar-sync/ZAVSyncBundle/ZAVSyncCoordinator.h"
 
 KQ_REGISTER_CLASS(ZAVEnvironment)
 
@@ -59,6 +60,11 @@ std::shared_ptr<ZAVSeenMap> ZAVEnvironment::seenMap() {
     return lazily(seenMap_, [&] { return ZAVSeenMap::initWithDatabaseManager(manager); });
 }
 
+std::shared_ptr<ZAVSyncCoordinator> ZAVEnvironment::syncCoordinator() {
+    std::weak_ptr<ZAVEnvironment> weak = std::static_pointer_cast<ZAVEnvironment>(shared_from_this());
+    return lazily(syncCoordinator_, [&] { return ZAVSyncCoordinator::initWithEnvironment(weak); });
+}
+
 void ZAVEnvironment::setDbFileManager(std::shared_ptr<ZAVDatabaseFileManager> manager) { replace(dbFileManager_, std::move(manager)); }
 
 void ZAVEnvironment::setTinyStore(std::shared_ptr<ZAVTinyStore> store) { replace(tinyStore_, std::move(store)); }
@@ -66,3 +72,7 @@ void ZAVEnvironment::setTinyStore(std::shared_ptr<ZAVTinyStore> store) { replace
 void ZAVEnvironment::setRecordMap(std::shared_ptr<ZAVRecordMap> map) { replace(recordMap_, std::move(map)); }
 
 void ZAVEnvironment::setSeenMap(std::shared_ptr<ZAVSeenMap> map) { replace(seenMap_, std::move(map)); }
+
+void ZAVEnvironment::setSyncCoordinator(std::shared_ptr<ZAVSyncCoordinator> coordinator) {
+    replace(syncCoordinator_, std::move(coordinator));
+}

@@ -15,6 +15,7 @@
 class ZAVDatabaseFileManager;
 class ZAVRecordMap;
 class ZAVSeenMap;
+class ZAVSyncCoordinator;
 class ZAVTinyStore;
 
 inline constexpr const char ZAVEnvironmentQueueLabel[] = "ZAVEnvironment";
@@ -30,11 +31,14 @@ public:
     std::shared_ptr<ZAVRecordMap> recordMap();
     // nil while the seen map cannot be opened; the next call tries again.
     std::shared_ptr<ZAVSeenMap> seenMap();
+    // The paired-sync client; made on first use, serving its activity service from then on.
+    std::shared_ptr<ZAVSyncCoordinator> syncCoordinator();
 
     void setDbFileManager(std::shared_ptr<ZAVDatabaseFileManager> manager);
     void setTinyStore(std::shared_ptr<ZAVTinyStore> store);
     void setRecordMap(std::shared_ptr<ZAVRecordMap> map);
     void setSeenMap(std::shared_ptr<ZAVSeenMap> map);
+    void setSyncCoordinator(std::shared_ptr<ZAVSyncCoordinator> coordinator);
 
     const KQQueueRef& q() const { return q_; }
 
@@ -54,4 +58,5 @@ private:
     std::shared_ptr<ZAVTinyStore> tinyStore_;
     std::shared_ptr<ZAVRecordMap> recordMap_;
     std::shared_ptr<ZAVSeenMap> seenMap_;
+    std::shared_ptr<ZAVSyncCoordinator> syncCoordinator_;
 };

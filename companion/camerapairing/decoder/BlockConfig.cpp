@@ -169,10 +169,10 @@ uint32_t CachedGrayBlockConfig::BuildGrayPlane(uint32_t slot) {
         // Whole groups through the kernels, the tail by the same rule.
         if (box == 2 && columns >= 16) {
             done = columns / 16 * 16;
-            downsample_2x2_2Hx32W_N64(source, sourceStride, out, stride, rows, done / 16);
+            kernels_->downsample2x2(source, sourceStride, out, stride, rows, done / 16);
         } else if (box == 3 && columns >= 8) {
             done = columns / 8 * 8;
-            downsample_3x3_3Hx24W_N64(source, sourceStride, out, stride, rows, done / 8);
+            kernels_->downsample3x3(source, sourceStride, out, stride, rows, done / 8);
         }
     }
     // With pixel step 2 only the second byte of each pair is read and written.
@@ -281,20 +281,7 @@ uint32_t UVBlockConfig::BuildScalePlane(uint32_t slot) {
     const uint32_t packed = PackedCoefficients(slot);
     const uint32_t groups = slot == 0 ? columns / 16 : columns / 8;
     if (rows > 0 && groups > 0) {
-        switch (slot) {
-            case 0:
-                convertUV2SignalSpace_Hx16W_N64(frame_, frameStride_, out, columns, rows, groups, packed, offset_);
-                break;
-            case 1:
-                convertUVDownsample_2x2_2Hx16W_N64(frame_, frameStride_, out, columns, rows, groups, packed, offset_);
-                break;
-            case 2:
-                convertUVDownsample_3x3_3Hx24W_N64(frame_, frameStride_, out, columns, rows, groups, packed, offset_);
-                break;
-            default:
-                convertUVDownsample_4x4_4Hx32W_N64(frame_, frameStride_, out, columns, rows, groups, packed, offset_);
-                break;
-        }
+        kernels_->convert[slot > 3 ? 3 : slot](frame_, frameStride_, out, columns, rows, groups, packed, offset_);
     }
     plane.origin = out;
     plane.rows = plane.visibleRows = rows;
@@ -466,8 +453,8 @@ void UVPredistortBlockConfig::Warp(uint32_t index, const BlockHomography& homogr
     if (plane.origin == nullptr || plane.stride < plane.columns) {
         return;
     }
-    WarpTiles(plane.origin, static_cast<uint16_t>(plane.stride), plane.rows, plane.columns, warp_.get(), size,
-              homography, size / PatternFormat::kWarpTileSize);
+    kernels_->warp(plane.origin, static_cast<uint16_t>(plane.stride), plane.rows, plane.columns, warp_.get(), size,
+                   homography, size / PatternFormat::kWarpTileSize);
 }
 
 uint32_t UVPredistortBlockConfig::GetBlockPatch(uint32_t index, BlockPatch* patch) {

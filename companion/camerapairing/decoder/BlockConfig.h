@@ -14,6 +14,7 @@
 
 #include "companion/camerapairing/decoder/GrowableArray.h"
 #include "companion/camerapairing/decoder/ImageHelpers.h"
+#include "companion/camerapairing/decoder/KernelSet.h"
 #include "companion/camerapairing/decoder/PatternFormat.h"
 
 // Status codes of every configuration operation.
@@ -110,6 +111,9 @@ public:
     uint16_t FrameHeight() const { return frameHeight_; }
     uint16_t FrameStride() const { return frameStride_; }
     uint8_t FramePixelStep() const { return pixelStep_; }
+    // The kernels the planes and patches are made with (shipped by default).
+    void SetKernels(const DecoderKernelSet& kernels) { kernels_ = &kernels; }
+    const DecoderKernelSet& Kernels() const { return *kernels_; }
 
 protected:
     // Rows and columns that slot's plane has (or will have once built).
@@ -125,6 +129,7 @@ protected:
     uint8_t pixelStep_;
     bool ownsScaleOne_ = false;
     ScalePlane slots_[PatternFormat::kScaleSlots];
+    const DecoderKernelSet* kernels_ = &kShippedKernels;
 
 private:
     uint32_t BuildGrayPlane(uint32_t slot);

@@ -304,7 +304,7 @@ struct CoarseResult {
     uint32_t sum;
 };
 
-CoarseResult CoarseSearch(PositionSearch& s, uint32_t h) {
+CoarseResult CoarseSearch(PositionSearch& s, uint32_t h, const DecoderKernelSet& kernels) {
     uint32_t costX[128];
     uint32_t costY[128];
     for (uint32_t u = 0; u < 128; ++u) {
@@ -325,7 +325,7 @@ CoarseResult CoarseSearch(PositionSearch& s, uint32_t h) {
         s.uCandidates[i] = i < 100 ? us[i / 10] : 0;
         s.vCandidates[i] = i < 100 ? vs[i % 10] : 0;
     }
-    CandidateSums(s.toneX, s.toneY, s.toneCount, s.phase8[h], s.uCandidates, s.vCandidates, s.sums);
+    kernels.candidateSums(s.toneX, s.toneY, s.toneCount, s.phase8[h], s.uCandidates, s.vCandidates, s.sums);
     CoarseResult best{0, 0, UINT32_MAX};
     for (uint32_t i = 0; i < 100; ++i) {
         for (uint32_t variant = 0; variant < 4; ++variant) {
@@ -398,7 +398,7 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
     if (patch.pixelStep == 2) {
         CensusStep2(patch.data, patch.stride, census);
     } else {
-        CensusFilter(patch.data, 128, 128, static_cast<int32_t>(patch.stride), census);
+        stage.kernels->census(patch.data, 128, 128, static_cast<int32_t>(patch.stride), census);
     }
     CensusSpectrum(census, stage.spectrum.get(), stage.magnitude.get(), stage.scratch.get());
     const uint16_t* magnitude = stage.magnitude.get();
@@ -704,8 +704,8 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
     }
 
     // 15-16: coarse search under both hypotheses; the orientation.
-    const CoarseResult upright = CoarseSearch(search, 0);
-    const CoarseResult turned = CoarseSearch(search, 1);
+    const CoarseResult upright = CoarseSearch(search, 0, *stage.kernels);
+    const CoarseResult turned = CoarseSearch(search, 1, *stage.kernels);
     const uint32_t h = upright.sum < turned.sum ? 0 : 1;
     const CoarseResult& coarse = h == 0 ? upright : turned;
     search.orientation = h == 0 ? 0 : 180;

@@ -51,6 +51,7 @@ public:
     uint16_t scaleRows = 104;
     uint16_t firstPolarRow = 0;
     uint16_t polarRows = 104;
+    const DecoderKernelSet* kernels = &kShippedKernels;
 };
 
 // The work record of the position search.

@@ -26,6 +26,7 @@ struct ConvCode {
     std::unique_ptr<uint32_t[]> decisions;  // decisionWords per step, for 2 x steps steps
     uint32_t decisionWords = 0;             // ceil(2^(K-1) / 32)
     uint32_t decisionSteps = 0;             // steps the decision store holds
+    uint32_t firstDecisionStep = 0;         // where a kernel call writes its first step's decisions
     std::unique_ptr<int32_t[]> work;        // coded bits - n + 13 words
     bool fresh = false;                     // set by configuration, never cleared
 };

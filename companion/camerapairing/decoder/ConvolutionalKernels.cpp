@@ -116,7 +116,8 @@ namespace {
 // One pass of the rule over the butterflies; `branch(m, y)` gives B(2m).
 template <typename Branch>
 uint32_t RunAcs(ConvCode& code, uint16_t stepCount, const int32_t* inputs, Branch& branch) {
-    if (!code.decisions || code.current == nullptr || code.next == nullptr || stepCount > code.decisionSteps) {
+    if (!code.decisions || code.current == nullptr || code.next == nullptr ||
+        uint64_t{code.firstDecisionStep} + stepCount > code.decisionSteps) {
         return AcsStatus::kMissingBuffers;
     }
     if (inputs == nullptr) {
@@ -130,7 +131,7 @@ uint32_t RunAcs(ConvCode& code, uint16_t stepCount, const int32_t* inputs, Branc
         branch.Prepare(y);
         const int32_t* m = code.current;
         int32_t* out = code.next;
-        uint32_t* decisions = code.decisions.get() + static_cast<uint64_t>(t) * words;
+        uint32_t* decisions = code.decisions.get() + (uint64_t{code.firstDecisionStep} + t) * words;
         for (uint32_t w = 0; w < words; ++w) {
             decisions[w] = 0;
         }

@@ -25,8 +25,9 @@ inline constexpr uint32_t kMissingBuffers = 4;  // or a decision store too small
 }  // namespace AcsStatus
 
 // Advances `stepCount` trellis steps over n inputs each; decisions of step t go
-// to word t x decisionWords of the store, most significant bit first, one bit
-// per state pair. Positive inputs favour a 0 code bit.
+// to word (firstDecisionStep + t) x decisionWords of the store, most
+// significant bit first, one bit per state pair. Positive inputs favour a 0
+// code bit.
 using AcsKernel = uint32_t (*)(ConvCode& code, uint16_t stepCount, const int32_t* inputs);
 
 // Evaluates the generator parities for every butterfly: any n and K >= 2.

@@ -37,6 +37,10 @@ uint32_t ReadStage::Initialise() {
         if (status != ConvCodeStatus::kOK) {
             return status;
         }
+        decoder_.codes[i] = &codes_[i];
+    }
+    if (!decoder_.Allocate()) {
+        return ConvCodeStatus::kNoMemory;
     }
     return 0;
 }
@@ -58,6 +62,20 @@ void ReadStage::ClearAccumulators() {
     if (softSymbols_) {
         for (uint32_t i = 0; i < PatternFormat::kSoftSymbols; ++i) {
             softSymbols_[i] = 0;
+        }
+    }
+}
+
+void ReadStage::WalkGrid(const BlockRecord& record) {
+    for (int32_t direction : {1, -1}) {
+        for (int32_t row = direction == 1 ? 0 : -1;; row += direction) {
+            if (!ReadCell(record, row, 0, 1)) {
+                break;
+            }
+            for (int32_t column = 1; ReadCell(record, row, column, 1); ++column) {
+            }
+            for (int32_t column = -1; ReadCell(record, row, column, 1); --column) {
+            }
         }
     }
 }
@@ -226,7 +244,7 @@ bool ReadStage::ReadCell(const BlockRecord& record, int32_t row, int32_t column,
         return false;
     }
     BuildReference(record, cx, cy);
-    CensusFilter(sampleBuffer_.get(), kGridSize, kGridSize, kGridStride, censusBuffer_.get());
+    kernels_->census(sampleBuffer_.get(), kGridSize, kGridSize, kGridStride, censusBuffer_.get());
     Correlation c = Correlate(2, true);
     int32_t normalised[9] = {};
     if (c.energyCensus != 0 && c.energyReference != 0) {
@@ -284,7 +302,7 @@ bool ReadStage::ReadCell(const BlockRecord& record, int32_t row, int32_t column,
         }
         return false;
     }
-    CensusFilter(sampleBuffer_.get(), kGridSize, kGridSize, kGridStride, censusBuffer_.get());
+    kernels_->census(sampleBuffer_.get(), kGridSize, kGridSize, kGridStride, censusBuffer_.get());
     c = Correlate(1, false);
     if (c.energyCensus > 0 && c.energyReference > 0) {
         const int32_t divisor = (c.energyReference + 512) >> 10;

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "companion/camerapairing/decoder/BlockDecoder.h"
 #include "companion/camerapairing/decoder/BlockRecord.h"
 #include "companion/camerapairing/decoder/ConvCode.h"
 #include "companion/camerapairing/decoder/Demodulator.h"
+#include "companion/camerapairing/decoder/KernelSet.h"
 
 struct CellHistoryEntry {
     int32_t peak = 0;
@@ -41,7 +43,8 @@ public:
     ReadStage(const ReadStage&) = delete;
     ReadStage& operator=(const ReadStage&) = delete;
 
-    // Makes the buffers and the four code set-ups: 0, the set-up's 2, or 6.
+    // Makes the buffers, the four code set-ups and the block decoder's
+    // context: 0, the set-up's 2, or 6.
     uint32_t Initialise();
 
     void SetView(const uint8_t* data, uint32_t columns, uint32_t rows, uint32_t centreX, uint32_t centreY,
@@ -54,11 +57,18 @@ public:
     // -4..4 and for a sample grid that would leave the view; true otherwise,
     // also for a cell too weak to accumulate.
     bool ReadCell(const BlockRecord& record, int32_t row, int32_t column, int32_t mode);
+    // The reader's grid walk in accumulate mode: rows 0, 1, ... then -1, -2,
+    // ..., each until its column 0 does not read; in each row the columns 0,
+    // 1, ... and then -1, -2, ... while cells read.
+    void WalkGrid(const BlockRecord& record);
     // The 36 x 36 grid around chip origin (x, y) at sub-chip offset (offX,
     // offY); mode 1 starts 18 chips before the origin, mode 0 17.
     bool SamplePatch(int32_t x, int32_t y, const BlockRecord& record, int32_t offX, int32_t offY, int32_t mode);
 
     const int16_t* SoftSymbols() const { return softSymbols_.get(); }
+    int16_t* MutableSoftSymbols() { return softSymbols_.get(); }
+    // The block decoder's context, its codes those of this stage.
+    BlockDecoderContext& Decoder() { return decoder_; }
     const CellHistoryEntry* History() const { return history_.get(); }
     uint32_t HistoryLength() const { return historyLength_; }
     int32_t CellCount() const { return cellCount_; }
@@ -70,6 +80,10 @@ public:
     void SetRefineStep(int32_t dx, int32_t dy) { refineStep_ = {dx, dy}; }
     const uint8_t* Samples() const { return sampleBuffer_.get(); }
     ConvCode& Code(uint32_t i) { return codes_[i]; }
+    void SetKernels(const DecoderKernelSet& kernels) {
+        kernels_ = &kernels;
+        decoder_.genericAcs = kernels.genericAcs;
+    }
     const Demodulator& ChipIndex() const { return demodulator_; }
 
 private:
@@ -96,6 +110,8 @@ private:
     uint32_t historyLength_ = 0;
     Demodulator demodulator_;
     ConvCode codes_[4];
+    BlockDecoderContext decoder_;
+    const DecoderKernelSet* kernels_ = &kShippedKernels;
     std::unique_ptr<uint8_t[]> sampleBuffer_;  // 36 x 36 samples (stride 48), then 32 x 32 chip values
     std::unique_ptr<int8_t[]> censusBuffer_;
     std::unique_ptr<int8_t[]> reference_;

@@ -211,3 +211,17 @@ void VXPairedDeviceRegistry::setActivePairedDeviceWithActiveDeviceAssertionHandl
         if (handler) handler(error, assertion);
     });
 }
+
+std::optional<std::string> VXPairedDeviceRegistry::waitForPairingStorePath() {
+    std::optional<std::string> result;
+    waitForPairingStorePathPairingID([&](const std::optional<std::string>& path, const std::optional<KQUUID>&) { result = path; });
+    return result;
+}
+
+std::optional<std::string> VXPairedDeviceRegistry::waitForPairingIDString() {
+    std::optional<std::string> result;
+    waitForPairingStorePathPairingID([&](const std::optional<std::string>&, const std::optional<KQUUID>& id) {
+        if (id) result = id->UUIDString();
+    });
+    return result;
+}

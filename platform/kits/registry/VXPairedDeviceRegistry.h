@@ -83,6 +83,9 @@ public:
     uint32_t switchIndex();
 
     void waitForPairingStorePathPairingID(const PairingStorePathBlock& block);
+    // The path, or the pairing identifier's UUID string, of that wait.
+    std::optional<std::string> waitForPairingStorePath();
+    std::optional<std::string> waitForPairingIDString();
 
     using ActiveDeviceAssertionHandler =
         std::function<void(KQErrorRef error, std::shared_ptr<VXActiveDeviceAssertion> assertion)>;

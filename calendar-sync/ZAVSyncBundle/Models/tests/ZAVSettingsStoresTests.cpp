@@ -4,12 +4,15 @@
 #include <filesystem>
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVDataDatebookSync.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvironment.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSeenMap.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVTinyStore.h"
 #include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVPairingTestSupport.h"
+#include "calendar-sync/ZAVSyncBundle/ZAVSyncCoordinator.h"
 #include "platform/core/KQDate.h"
 #include "platform/launch/KQOSTransaction.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/testing/XTYTestCoordinator.h"
 
 namespace {
 
@@ -204,6 +207,24 @@ TEST_F(ZAVCompressionTest, CutShortOrPlainInputGivesNil) {
                             ics(5000), {}};
     for (const auto& input : cases) EXPECT_FALSE(ZAVFluff(input));
     EXPECT_EQ(phoneLinesContaining("ZAVFluff failed to uncompress"), 4u);
+}
+
+class ZAVEnvironmentCoordinatorTest : public ZizaziTest {};
+
+TEST_F(ZAVEnvironmentCoordinatorTest, SyncCoordinatorIsMadeOnceAndServesTheDaemonsActivity) {
+    auto environment = ZAVEnvironment::init();
+    auto coordinator = environment->syncCoordinator();
+    ASSERT_TRUE(coordinator);
+    EXPECT_EQ(environment->syncCoordinator(), coordinator);
+    EXPECT_EQ(coordinator->syncCoordinator()->serviceName(), "com.orvane.twinsync.datebooksync");
+
+    auto fake = XTYTestCoordinator::initWithServiceName(ZAVSyncCoordinatorServiceName);
+    fake->beginSyncSessionOfType(XTYSyncSessionType::Reunion);
+    runUntilIdle();
+    ASSERT_TRUE(coordinator->session());
+    EXPECT_EQ(coordinator->session()->syncSessionType(), XTYSyncSessionType::Reunion);
+    coordinator->syncCoordinator()->invalidate();
+    runUntilIdle();
 }
 
 }  // namespace

@@ -295,3 +295,46 @@ void BM_DecodeShortCode(benchmark::State& state) {
 BENCHMARK(BM_DecodeShortCode);
 
 }  // namespace
+
+// ---- The whole reader ----
+
+#include "companion/camerapairing/decoder/PatternReader.h"
+#include "companion/camerapairing/decoder/tests/BlockEncoder.h"
+
+namespace {
+
+// A 960 x 540 chroma plane showing payload block 3 through the plain view.
+const std::vector<uint8_t>& PayloadFrame() {
+    static const std::vector<uint8_t> frame = [] {
+        HCImagePerspectiveReader geometry(kHeight, kWidth, 2 * kWidth, 1);
+        geometry.Reset();
+        RenderSettings settings;
+        settings.angle = 0.3;
+        return RenderChromaFrame(BlockEncoder::EncodePayloadBlock("benchmark payload", 3), settings,
+                                 *geometry.DecoderObjects()->blockConfig, 0, kWidth, kHeight);
+    }();
+    return frame;
+}
+
+// ProcessUVFrame per frame; Arg 1 the frame with a readable block, 0 camera
+// noise. The shipped pipeline and the scalar reference one give the same codes
+// and records (checked by the tests).
+void BM_ProcessUVFrame(benchmark::State& state, const DecoderKernelSet* kernels) {
+    HCImagePerspectiveReader reader(kHeight, kWidth, 2 * kWidth, 1);
+    reader.SetKernels(*kernels);
+    reader.Reset();
+    const uint8_t* plane = state.range(0) ? PayloadFrame().data() : ChromaPlane().data();
+    HCImagePerspectiveReader::SingleFrameDetectorResult result;
+    uint32_t status = 0;
+    int64_t found = 0;
+    for (auto _ : state) {
+        status |= reader.ProcessUVFrame(plane, kHeight, kWidth, 2 * kWidth, &result);
+        found += result.payloadBlockFound;
+    }
+    state.counters["found"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+    state.counters["status"] = status;
+}
+BENCHMARK_CAPTURE(BM_ProcessUVFrame, shipped, &kShippedKernels)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProcessUVFrame, reference, &kReferenceKernels)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -5,7 +5,9 @@
 
 #include "companion/camerapairing/decoder/BlockDetection.h"
 #include "companion/camerapairing/decoder/ConvolutionalKernels.h"
+#include "companion/camerapairing/decoder/PatternReader.h"
 #include "companion/camerapairing/decoder/ReadStage.h"
+#include "companion/camerapairing/decoder/tests/BlockEncoder.h"
 #include "companion/camerapairing/decoder/tests/DecoderTestSupport.h"
 #include "companion/camerapairing/decoder/tests/PatternRenderer.h"
 
@@ -125,6 +127,28 @@ TEST_F(AllocationTest, NothingIsAllocatedPerFrameOnceTheBuffersExist) {
     const uint32_t located = frameWork();
     gCounting = false;
     EXPECT_GE(located, 1u);
+    EXPECT_EQ(gAllocations.load(), 0u);
+}
+
+TEST_F(AllocationTest, TheReaderAllocatesNothingPerFrame) {
+    HCImagePerspectiveReader reader(540, 960, 1920, 1);
+    ASSERT_EQ(reader.Reset(), 0u);
+    const auto signs = BlockEncoder::EncodePayloadBlock("allocation", 6);
+    const auto frame = RenderChromaFrame(signs, RenderSettings{}, *reader.DecoderObjects()->blockConfig, 0, 960, 540);
+    const std::vector<uint8_t> blank(1920 * 540, 128);
+    HCImagePerspectiveReader::SingleFrameDetectorResult result;
+    ASSERT_EQ(reader.ProcessUVFrame(frame.data(), 540, 960, 1920, &result), 0u);  // makes the records and buffers
+    ASSERT_TRUE(result.payloadBlockFound);
+    InstallCounter();
+    gAllocations = 0;
+    gCounting = true;
+    const uint32_t withBlock = reader.ProcessUVFrame(frame.data(), 540, 960, 1920, &result);
+    const bool found = result.payloadBlockFound;
+    const uint32_t without = reader.ProcessUVFrame(blank.data(), 540, 960, 1920, &result);
+    gCounting = false;
+    EXPECT_EQ(withBlock, 0u);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(without, 0u);
     EXPECT_EQ(gAllocations.load(), 0u);
 }
 

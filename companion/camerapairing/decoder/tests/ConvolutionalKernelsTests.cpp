@@ -252,6 +252,11 @@ TEST_F(ConvolutionalKernelsTest, MissingBuffersAndInputsAreRefused) {
         // The decision store holds 2 x 96 steps.
         EXPECT_EQ(kernel(code, 193, inputs.data()), AcsStatus::kMissingBuffers);
         EXPECT_EQ(kernel(code, 192, inputs.data()), AcsStatus::kOK);
+        // Writing from the second half on leaves room for one pass only.
+        code.firstDecisionStep = 96;
+        EXPECT_EQ(kernel(code, 97, inputs.data()), AcsStatus::kMissingBuffers);
+        EXPECT_EQ(kernel(code, 96, inputs.data()), AcsStatus::kOK);
+        code.firstDecisionStep = 0;
     }
     ConvCode empty;
     EXPECT_EQ(AcsGeneric(empty, 1, inputs.data()), AcsStatus::kMissingBuffers);

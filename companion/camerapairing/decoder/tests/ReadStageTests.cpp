@@ -26,22 +26,6 @@ protected:
         stage.ClearAccumulators();
     }
 
-    // The reader's grid walk: rows 0, 1, ... then -1, -2, ...; in each row the
-    // columns 0, 1, ... and then -1, -2, ... while cells read.
-    void Walk(const BlockRecord& record) {
-        for (int32_t direction : {1, -1}) {
-            for (int32_t row = direction == 1 ? 0 : -1;; row += direction) {
-                if (!stage.ReadCell(record, row, 0, 1)) {
-                    break;
-                }
-                for (int32_t column = 1; stage.ReadCell(record, row, column, 1); ++column) {
-                }
-                for (int32_t column = -1; stage.ReadCell(record, row, column, 1); --column) {
-                }
-            }
-        }
-    }
-
     ReadStage stage;
 };
 
@@ -59,7 +43,7 @@ TEST_F(ReadStageTest, RenderedBlocksReadBackEverySymbolWithItsSign) {
         settings.offsetY = c.offsetY;
         const RenderedView view = RenderSignalView(signs, settings);
         Show(view);
-        Walk(view.record);
+        stage.WalkGrid(view.record);
         EXPECT_EQ(stage.CellCount(), 81) << c.angle;
         uint32_t wrong = 0;
         for (uint32_t i = 0; i < 1024; ++i) {
