@@ -282,53 +282,60 @@ void VXRemoteObjectClassC::qlxHandlePropertyRequest(const VXRemoteObjectMessageR
     });
 }
 
-void VXRemoteObjectClassC::qlxHandleAddTermsEvent(const VXRemoteObjectMessageRef& message) {
-    auto request = VXDecodeRecord<VXPBAddTermsEventRequest>(message, serviceName());
+template <class Request, class Deliver>
+void VXRemoteObjectClassC::_deliverTermsRequest(const VXRemoteObjectMessageRef& message, Deliver deliver) {
+    auto request = VXDecodeRecord<Request>(message, serviceName());
     if (!request || !request->hasEvent()) return;
     auto event = termsEventWithProtobuf(*request->event());
     auto weakDelegate = serviceDelegate_;
     std::weak_ptr<VXRemoteObjectClassC> weakService = self();
-    clientQueue()->async([weakDelegate, weakService, event, message] {
+    clientQueue()->async([weakDelegate, weakService, event, message, deliver] {
         auto delegate = weakDelegate.lock();
         auto service = weakService.lock();
-        if (!delegate || !service) return;
-        delegate->remoteObjectReceivedAddTermsEvent(service, event, message->qlxBTUUID(),
-                                                    [weakService, message](const KQErrorRef& error) {
-            auto service = weakService.lock();
-            if (!service) return;
-            auto response = VXPBAddTermsEventResponse::init();
-            response->setError(errorRecord(error));
-            service->sendResponseTypeWithRequestWithTimeoutWithDescriptionOnlyOneForPriorityDidSend(
-                *response, kAddTermsType, message, kTermsAnswerTimeout,
-                KQFormat("addTermsEvent response: (%@)", response->description()), std::nullopt,
-                kVXRemoteObjectDefaultPriority, nullptr);
-        });
+        if (delegate && service) deliver(*delegate, service, event, message);
     });
 }
 
-void VXRemoteObjectClassC::qlxHandleCheckTermsEvent(const VXRemoteObjectMessageRef& message) {
-    auto request = VXDecodeRecord<VXPBCheckTermsEventRequest>(message, serviceName());
-    if (!request || !request->hasEvent()) return;
-    auto event = termsEventWithProtobuf(*request->event());
-    auto weakDelegate = serviceDelegate_;
-    std::weak_ptr<VXRemoteObjectClassC> weakService = self();
-    clientQueue()->async([weakDelegate, weakService, event, message] {
-        auto delegate = weakDelegate.lock();
-        auto service = weakService.lock();
-        if (!delegate || !service) return;
-        delegate->remoteObjectReceivedCheckTermsEvent(service, event, message->qlxBTUUID(),
-                                                      [weakService, message](bool acknowledged, const KQErrorRef& error) {
-            auto service = weakService.lock();
-            if (!service) return;
-            auto response = VXPBCheckTermsEventResponse::init();
-            response->setAcknowledged(acknowledged);
-            response->setError(errorRecord(error));
-            service->sendResponseTypeWithRequestWithTimeoutWithDescriptionOnlyOneForPriorityDidSend(
-                *response, kCheckTermsType, message, kTermsAnswerTimeout,
-                KQFormat("checkTermsEvent response: (%@)", response->description()), std::nullopt,
-                kVXRemoteObjectDefaultPriority, nullptr);
+namespace {
+// The answer to one of the watch's terms requests, once the delegate has decided.
+template <class Response>
+void sendTermsResponse(const std::weak_ptr<VXRemoteObjectClassC>& weakService, const VXRemoteObjectMessageRef& request,
+                       uint16_t type, const Response& response, const char* what) {
+    auto service = weakService.lock();
+    if (!service) return;
+    service->sendResponseTypeWithRequestWithTimeoutWithDescriptionOnlyOneForPriorityDidSend(
+        response, type, request, kTermsAnswerTimeout, KQFormat("%@ response: (%@)", what, response.description()),
+        std::nullopt, kVXRemoteObjectDefaultPriority, nullptr);
+}
+}  // namespace
+
+void VXRemoteObjectClassC::qlxHandleAddTermsEvent(const VXRemoteObjectMessageRef& message) {
+    _deliverTermsRequest<VXPBAddTermsEventRequest>(
+        message, [](VXRemoteObjectClassCDelegate& delegate, const std::shared_ptr<VXRemoteObjectClassC>& service,
+                    const std::shared_ptr<VXTermsEvent>& event, const VXRemoteObjectMessageRef& message) {
+            std::weak_ptr<VXRemoteObjectClassC> weakService = service;
+            delegate.remoteObjectReceivedAddTermsEvent(service, event, message->qlxBTUUID(),
+                                                       [weakService, message](const KQErrorRef& error) {
+                auto response = VXPBAddTermsEventResponse::init();
+                response->setError(errorRecord(error));
+                sendTermsResponse(weakService, message, kAddTermsType, *response, "addTermsEvent");
+            });
         });
-    });
+}
+
+void VXRemoteObjectClassC::qlxHandleCheckTermsEvent(const VXRemoteObjectMessageRef& message) {
+    _deliverTermsRequest<VXPBCheckTermsEventRequest>(
+        message, [](VXRemoteObjectClassCDelegate& delegate, const std::shared_ptr<VXRemoteObjectClassC>& service,
+                    const std::shared_ptr<VXTermsEvent>& event, const VXRemoteObjectMessageRef& message) {
+            std::weak_ptr<VXRemoteObjectClassC> weakService = service;
+            delegate.remoteObjectReceivedCheckTermsEvent(service, event, message->qlxBTUUID(),
+                                                         [weakService, message](bool acknowledged, const KQErrorRef& error) {
+                auto response = VXPBCheckTermsEventResponse::init();
+                response->setAcknowledged(acknowledged);
+                response->setError(errorRecord(error));
+                sendTermsResponse(weakService, message, kCheckTermsType, *response, "checkTermsEvent");
+            });
+        });
 }
 
 // ---- sends
@@ -390,25 +397,39 @@ void VXRemoteObjectClassC::sendPropertyResponseWithTimeout(std::optional<double>
         });
 }
 
+namespace {
+// Sends a terms request; `failed` gets a failed send, `answered` the decoded answer or none when the
+// watch did not answer (or answered with bytes that do not decode). Only one of them runs, once.
+template <class Response>
+void sendTermsRequest(VXRemoteObject& service, const WPCodable& request, uint16_t type, const char* description,
+                      const KQUUID& uuid, std::function<void(const KQErrorRef&)> failed,
+                      std::function<void(const std::shared_ptr<Response>&)> answered) {
+    auto once = std::make_shared<VXRemoteObjectOnce>();
+    const std::string name = service.serviceName();
+    service.sendRequestTypeWithTimeoutWithResponseTimeoutWithDescriptionOnlyOneForPriorityToQLXBTUUIDDidSendAndResponse(
+        request, type, kTermsTimeout, kTermsResponseTimeout, std::string(description), std::nullopt,
+        kVXRemoteObjectDefaultPriority, uuid,
+        [once, failed](const KQErrorRef& error) {
+            if (!error) return;
+            once->sendFailed = true;
+            failed(error);
+        },
+        [once, answered, name](const VXRemoteObjectMessageRef& answer) {
+            if (once->sendFailed) return;
+            answered(answer ? VXDecodeRecord<Response>(answer, name) : nullptr);
+        });
+}
+}  // namespace
+
 void VXRemoteObjectClassC::addTermsEventToQLXBTUUIDWithResponseBlock(const std::shared_ptr<VXTermsEvent>& event,
                                                                      const KQUUID& uuid,
                                                                      std::function<void(KQErrorRef)> response) {
+    if (!response) response = [](KQErrorRef) {};
     auto request = VXPBAddTermsEventRequest::init();
     request->setEvent(termsEventToProtobuf(event));
-    auto once = std::make_shared<VXRemoteObjectOnce>();
-    const std::string name = serviceName();
-    sendRequestTypeWithTimeoutWithResponseTimeoutWithDescriptionOnlyOneForPriorityToQLXBTUUIDDidSendAndResponse(
-        *request, kAddTermsType, kTermsTimeout, kTermsResponseTimeout, std::string("addTermsEvent"), std::nullopt,
-        kVXRemoteObjectDefaultPriority, uuid,
-        [once, response](const KQErrorRef& error) {
-            if (!error) return;
-            once->sendFailed = true;
-            if (response) response(error);
-        },
-        [once, response, name](const VXRemoteObjectMessageRef& answer) {
-            if (once->sendFailed || !response) return;
-            if (!answer) return response(noResponseError());
-            auto record = VXDecodeRecord<VXPBAddTermsEventResponse>(answer, name);
+    sendTermsRequest<VXPBAddTermsEventResponse>(
+        *this, *request, kAddTermsType, "addTermsEvent", uuid, [response](const KQErrorRef& e) { response(e); },
+        [response](const std::shared_ptr<VXPBAddTermsEventResponse>& record) {
             if (!record) return response(noResponseError());
             response(record->hasError() ? errorOfRecord(*record->error()) : nullptr);
         });
@@ -417,22 +438,13 @@ void VXRemoteObjectClassC::addTermsEventToQLXBTUUIDWithResponseBlock(const std::
 void VXRemoteObjectClassC::checkTermsEventToQLXBTUUIDWithResponseBlock(const std::shared_ptr<VXTermsEvent>& event,
                                                                        const KQUUID& uuid,
                                                                        std::function<void(bool, KQErrorRef)> response) {
+    if (!response) response = [](bool, KQErrorRef) {};
     auto request = VXPBCheckTermsEventRequest::init();
     request->setEvent(termsEventToProtobuf(event));
-    auto once = std::make_shared<VXRemoteObjectOnce>();
-    const std::string name = serviceName();
-    sendRequestTypeWithTimeoutWithResponseTimeoutWithDescriptionOnlyOneForPriorityToQLXBTUUIDDidSendAndResponse(
-        *request, kCheckTermsType, kTermsTimeout, kTermsResponseTimeout, std::string("checkTermsEvent"), std::nullopt,
-        kVXRemoteObjectDefaultPriority, uuid,
-        [once, response](const KQErrorRef& error) {
-            if (!error) return;
-            once->sendFailed = true;
-            if (response) response(false, error);
-        },
-        [once, response, name](const VXRemoteObjectMessageRef& answer) {
-            if (once->sendFailed || !response) return;
-            if (!answer) return response(false, noResponseError());
-            auto record = VXDecodeRecord<VXPBCheckTermsEventResponse>(answer, name);
+    sendTermsRequest<VXPBCheckTermsEventResponse>(
+        *this, *request, kCheckTermsType, "checkTermsEvent", uuid,
+        [response](const KQErrorRef& e) { response(false, e); },
+        [response](const std::shared_ptr<VXPBCheckTermsEventResponse>& record) {
             if (!record) return response(false, noResponseError());
             if (record->hasError()) return response(false, errorOfRecord(*record->error()));
             response(record->acknowledged(), nullptr);

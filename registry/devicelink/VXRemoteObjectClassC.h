@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/core/KQValue.h"
-#include "registry/devicelink/VXRemoteObject.h"
+#include "registry/devicelink/VXRemoteObjectService.h"
 #include "registry/devicelink/VXTermsEventRelay.h"
 
 class VXRemoteObjectClassC;
@@ -43,7 +43,7 @@ public:
                                                      std::function<void(bool, const KQErrorRef&)> response) = 0;
 };
 
-class VXRemoteObjectClassC : public VXRemoteObject, public VXTermsEventRelay {
+class VXRemoteObjectClassC : public VXRemoteObjectService<VXRemoteObjectClassCDelegate>, public VXTermsEventRelay {
     KQ_CLASS(VXRemoteObjectClassC, VXRemoteObject)
 
 public:
@@ -55,10 +55,7 @@ public:
     template <class D>
     static std::shared_ptr<VXRemoteObjectClassC> initWithDelegateAndQueue(const std::shared_ptr<D>& delegate,
                                                                           KQQueueRef queue) {
-        auto object = VXRemoteObject::make<VXRemoteObjectClassC>(kServiceName, false, std::move(queue),
-                                                                 std::weak_ptr<VXRemoteObjectDelegate>(delegate));
-        object->serviceDelegate_ = std::weak_ptr<VXRemoteObjectClassCDelegate>(delegate);
-        return object;
+        return _makeService<VXRemoteObjectClassC>(kServiceName, false, delegate, std::move(queue));
     }
 
     void registerProtobufHandlers() override;
@@ -97,11 +94,15 @@ protected:
     friend class VXRemoteObject;
     VXRemoteObjectClassC(const std::string& name, bool alwaysConnected, KQQueueRef queue,
                          std::weak_ptr<VXRemoteObjectDelegate> delegate)
-        : VXRemoteObject(name, alwaysConnected, std::move(queue), std::move(delegate)) {}
+        : VXRemoteObjectService(name, alwaysConnected, std::move(queue), std::move(delegate)) {}
 
 private:
     std::shared_ptr<VXRemoteObjectClassC> self() {
         return std::static_pointer_cast<VXRemoteObjectClassC>(shared_from_this());
     }
-    std::weak_ptr<VXRemoteObjectClassCDelegate> serviceDelegate_;
+    // Decodes a terms request and hands its event to `deliver` on the client queue; a request that
+    // does not decode or carries no event is dropped.
+    template <class Request, class Deliver>
+    void _deliverTermsRequest(const VXRemoteObjectMessageRef& message, Deliver deliver);
+
 };

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "registry/devicelink/VXRemoteObject.h"
+#include "registry/devicelink/VXRemoteObjectService.h"
 
 class VXRemoteObjectClassD;
 
@@ -30,7 +30,7 @@ public:
     virtual void remoteObjectReceivedWatchMigrationCompletion(uint64_t status) { (void)status; }
 };
 
-class VXRemoteObjectClassD : public VXRemoteObject {
+class VXRemoteObjectClassD : public VXRemoteObjectService<VXRemoteObjectClassDDelegate> {
     KQ_CLASS(VXRemoteObjectClassD, VXRemoteObject)
 
 public:
@@ -38,14 +38,10 @@ public:
     // (answered, seconds out, seconds back)
     using PingResponseBlock = std::function<void(bool answered, double outbound, double inbound)>;
 
-    // `delegate` serves both this service's protocol and the base object's.
     template <class D>
     static std::shared_ptr<VXRemoteObjectClassD> initWithDelegateAndQueue(const std::shared_ptr<D>& delegate,
                                                                           KQQueueRef queue) {
-        auto object = VXRemoteObject::make<VXRemoteObjectClassD>(kServiceName, false, std::move(queue),
-                                                                 std::weak_ptr<VXRemoteObjectDelegate>(delegate));
-        object->serviceDelegate_ = std::weak_ptr<VXRemoteObjectClassDDelegate>(delegate);
-        return object;
+        return _makeService<VXRemoteObjectClassD>(kServiceName, false, delegate, std::move(queue));
     }
     static constexpr const char* kServiceName = "com.orvane.private.meltra.bluetoothregistry";
 
@@ -70,12 +66,11 @@ protected:
     friend class VXRemoteObject;
     VXRemoteObjectClassD(const std::string& name, bool alwaysConnected, KQQueueRef queue,
                          std::weak_ptr<VXRemoteObjectDelegate> delegate)
-        : VXRemoteObject(name, alwaysConnected, std::move(queue), std::move(delegate)) {}
+        : VXRemoteObjectService(name, alwaysConnected, std::move(queue), std::move(delegate)) {}
 
 private:
     std::shared_ptr<VXRemoteObjectClassD> self() {
         return std::static_pointer_cast<VXRemoteObjectClassD>(shared_from_this());
     }
-    std::weak_ptr<VXRemoteObjectClassDDelegate> serviceDelegate_;
     std::optional<std::string> currentCompatibilityStateRequestID_;
 };

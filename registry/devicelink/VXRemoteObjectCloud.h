@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "registry/devicelink/VXRemoteObject.h"
+#include "registry/devicelink/VXRemoteObjectService.h"
 
 class VXRemoteObjectCloud;
 
@@ -25,7 +25,7 @@ public:
                                                                     const std::optional<std::string>& advertisedName) = 0;
 };
 
-class VXRemoteObjectCloud : public VXRemoteObject {
+class VXRemoteObjectCloud : public VXRemoteObjectService<VXRemoteObjectCloudDelegate> {
     KQ_CLASS(VXRemoteObjectCloud, VXRemoteObject)
 
 public:
@@ -38,10 +38,7 @@ public:
     template <class D>
     static std::shared_ptr<VXRemoteObjectCloud> initWithDelegateAndQueue(const std::shared_ptr<D>& delegate,
                                                                          KQQueueRef queue) {
-        auto object = VXRemoteObject::make<VXRemoteObjectCloud>(kServiceName, true, std::move(queue),
-                                                                std::weak_ptr<VXRemoteObjectDelegate>(delegate));
-        object->serviceDelegate_ = std::weak_ptr<VXRemoteObjectCloudDelegate>(delegate);
-        return object;
+        return _makeService<VXRemoteObjectCloud>(kServiceName, true, delegate, std::move(queue));
     }
 
     bool messagesShouldHaveValidSender() const override { return true; }
@@ -61,8 +58,5 @@ protected:
     friend class VXRemoteObject;
     VXRemoteObjectCloud(const std::string& name, bool alwaysConnected, KQQueueRef queue,
                         std::weak_ptr<VXRemoteObjectDelegate> delegate)
-        : VXRemoteObject(name, alwaysConnected, std::move(queue), std::move(delegate)) {}
-
-private:
-    std::weak_ptr<VXRemoteObjectCloudDelegate> serviceDelegate_;
+        : VXRemoteObjectService(name, alwaysConnected, std::move(queue), std::move(delegate)) {}
 };

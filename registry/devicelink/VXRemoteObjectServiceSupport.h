@@ -1,9 +1,8 @@
 #pragma once
 
-// What the four registry device-link services share: their service names,
-// decoding a message into its record (undecodable messages are dropped with
-// a log line) and the delegate pairing of a service protocol with the base
-// object's delegate.
+// What the four registry device-link services share: decoding a message into
+// its record (undecodable messages are dropped with a log line), the sender
+// check and the once-only reporting of a send's two outcomes.
 
 #include <memory>
 #include <string>
@@ -13,10 +12,6 @@
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "registry/devicelink/VXRemoteObject.h"
 
-inline constexpr const char kVXRemoteObjectClassDServiceName[] = "com.orvane.private.meltra.bluetoothregistry";
-inline constexpr const char kVXRemoteObjectClassCServiceName[] = "com.orvane.private.meltra.bluetoothregistryclassc";
-inline constexpr const char kVXRemoteObjectClassAServiceName[] = "com.orvane.private.meltra.bluetoothregistryclassa";
-inline constexpr const char kVXRemoteObjectCloudServiceName[] = "com.orvane.private.meltra.bluetoothregistry.cloud";
 inline constexpr const char kVXRemoteObjectNoResponseErrorDomain[] = "com.orvane.veskaregistry.remoteobject";
 
 // The record of `message`, or none (logged) when the bytes do not decode.

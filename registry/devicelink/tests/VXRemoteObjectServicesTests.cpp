@@ -3,6 +3,7 @@
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXDeviceLinkTesting.h"
 #include "platform/devicelink/QLXTestLink.h"
+#include "registry/devicelink/tests/VXTestWatch.h"
 #include "platform/kits/registry/VXTermsEvent.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/devicelink/VXRemoteObjectClassA.h"
@@ -99,12 +100,7 @@ protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
         link = QLXTestLink::install();
-        watch = KQUUID::random();
-        QLXDeviceProperties properties;
-        properties.pairingProtocolVersion = 9;
-        properties.maxCompatibilityVersion = 12;
-        properties.uniqueIDOverride = "watch-unique";
-        link->pairWatch(watch, properties);
+        watch = VXPairTestWatch(*link);
     }
     void TearDown() override {
         for (auto& s : services) s->invalidate();
@@ -146,7 +142,7 @@ protected:
 
 TEST_F(VXRemoteObjectServicesTest, ClassDPassesWillUnpairOnAndDropsWhatDoesNotDecode) {
     auto service = start(VXRemoteObjectClassD::initWithDelegateAndQueue(controller, nullptr));
-    EXPECT_EQ(service->serviceName(), kVXRemoteObjectClassDServiceName);
+    EXPECT_EQ(service->serviceName(), std::string(VXRemoteObjectClassD::kServiceName));
     EXPECT_FALSE(service->isAlwaysConnected());
 
     auto bare = VXPBDeviceWillUnpairRequest::init();
