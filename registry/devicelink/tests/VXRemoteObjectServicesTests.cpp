@@ -170,6 +170,13 @@ TEST_F(VXRemoteObjectServicesTest, ClassDPassesWillUnpairOnAndDropsWhatDoesNotDe
     EXPECT_EQ(b.failureCode, 17);
     EXPECT_EQ(b.abortReason, "user");
     EXPECT_TRUE(log().contains("does not decode as VXPBDeviceWillUnpairRequest"));
+    // A will-unpair request can obliterate or brick: one from a device the service does not know is dropped.
+    full->setShouldBrick(true);
+    service->qlxHandleWillUnpair(VXRemoteObjectMessage::initWithProtobufAndQLXBTUUID(
+        QLXProtobuf::initWithProtobufData(full->data(), 1, false), KQUUID::random()));
+    runUntilIdle();
+    EXPECT_EQ(controller->unpairs.size(), 2u);
+    EXPECT_TRUE(log().contains("dropping a will-unpair request from an unknown sender"));
     // Nothing is answered here: the unpair step answers later.
     EXPECT_TRUE(peer->received().empty());
 }
