@@ -2,11 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "contacts-sync/ZNTContactsInterface.h"
 #include "contacts-sync/ZNTDatabaseFileManager.h"
 #include "contacts-sync/ZNTLog.h"
 #include "contacts-sync/ZNTPBSyncObject.h"
 #include "platform/core/KQDate.h"
+#include "platform/dispatch/KQClock.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/launch/KQOSTransaction.h"
 
@@ -168,20 +171,30 @@ void ZNTContactsShadow::prepareStatements() {
     }
 }
 
-void ZNTContactsShadow::stopIdleTimer_LOCKED() {
-    if (idleTimer_) idleTimer_->cancel();
-    idleTimer_.reset();
-}
+void ZNTContactsShadow::stopIdleTimer_LOCKED() { operationRunning_ = true; }
 
+// One timer per connection: an operation only moves the idle deadline, and a
+// fire before that deadline re-arms for the rest, so busy diffs pay no timer
+// traffic per operation.
 void ZNTContactsShadow::startIdleTimer() {
+    operationRunning_ = false;
+    idleDeadline_ = KQClock::now(KQClockKind::Uptime) + ZNTContactsShadowIdleSeconds;
+    if (idleTimer_) return;
     idleTimer_ = KQTimerSource::create(dbQueue_, KQClockKind::Uptime, ZNTContactsShadowIdleSeconds, 0, 0);
     std::weak_ptr<ZNTContactsShadow> weak = kq::weakSelf(this);
     idleTimer_->setEventHandler([weak] {
         auto self = weak.lock();
-        if (!self || !self->db_) return;
+        if (!self) return;
+        const double left = self->idleDeadline_ - KQClock::now(KQClockKind::Uptime);
+        if (self->operationRunning_ || left > 0) {
+            self->idleTimer_->setTimer(std::max(left, 0.0), 0, 0);
+            return;
+        }
+        self->idleTimer_->cancel();
+        self->idleTimer_.reset();
+        if (!self->db_) return;
         KQLogDefault(ZNTPhoneLog(), "shadow idleTimer fired on instance <%p>", static_cast<const void*>(self.get()));
         self->closeDb();
-        self->idleTimer_.reset();
     });
     idleTimer_->resume();
 }

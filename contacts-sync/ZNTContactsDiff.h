@@ -117,6 +117,8 @@ private:
     sqlite3* db_ = nullptr;
     KQQueueRef dbQueue_;
     KQTimerSourceRef idleTimer_;
+    double idleDeadline_ = 0;  // uptime seconds
+    bool operationRunning_ = false;
     std::array<sqlite3_stmt*, SlotCount> statements_{};
 };
 using ZNTContactsShadowRef = std::shared_ptr<ZNTContactsShadow>;
