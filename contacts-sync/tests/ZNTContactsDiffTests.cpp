@@ -173,6 +173,8 @@ TEST_F(ZNTContactsDiffTest, UpsertUpdatesElseInsertsAndLookupsGiveTheRow) {
     EXPECT_FALSE(found->matches(*ZNTContactsDiffObject::initWithKeyHash(ZNTContactsPortableKey::initWithGuid("g"), 8)));
     EXPECT_EQ(std::dynamic_pointer_cast<ZNTContactsDiffObject>(found)->description(), "<ZNTContactsDiffObject:g:9>");
     EXPECT_FALSE(missing);
+    // The on-queue lookup refuses to run anywhere else.
+    EXPECT_ANY_THROW(shadow->getSyncObjectForDiffKey_LOCKED(key, [](const ZNTDiffableObjectRef&) {}));
 }
 
 TEST_F(ZNTContactsDiffTest, DiffFindsNewChangedAndDeletedContacts) {
