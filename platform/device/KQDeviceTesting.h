@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/KQError.h"
 #include "platform/core/KQValue.h"
 
 // Test face of the device module.
@@ -26,6 +27,12 @@ void setLockedSinceBoot();
 // Posts the lock-status notification; the first unlocked state since boot
 // also sets unlocked-since-boot and posts the first-unlock notification.
 void setDeviceLockState(int32_t extendedState);
+
+// Lock assertions: the next `count` requests are refused with `error`; how
+// many are held now and how many were granted since the last reset.
+void refuseLockAssertions(int count, KQErrorRef error);
+int heldLockAssertions();
+int grantedLockAssertions();
 
 // Replaces the system version information until the next reset.
 void setSystemVersion(const KQDictionary& version);

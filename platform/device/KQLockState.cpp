@@ -10,6 +10,8 @@
 const char* const KQLockStatusNotification = "com.orvane.mobile.cofferd.lock_status";
 const char* const KQFirstUnlockNotification = "com.orvane.mobile.cofferd.first_unlock";
 const char* const KQLockStateExtendedOptionKey = "ExtendedDeviceLockState";
+const char* const KQLockAssertionErrorDomain = "KQLockAssertionErrorDomain";
+const char* const KQLockAssertionKindRemoteProfile = "RemoteProfile";
 
 namespace {
 
@@ -23,6 +25,10 @@ struct LockState {
     // A process that starts finds the device in use: unlocked, and unlocked since boot.
     int32_t extended = KQLockState::kUnlocked;
     bool unlockedSinceBoot = true;
+    int heldAssertions = 0;
+    int grantedAssertions = 0;
+    int refusals = 0;
+    KQErrorRef refusal;
 };
 
 LockState& lockState() {
@@ -71,6 +77,57 @@ void kq::detail::resetLockState() {
     std::lock_guard guard(s.lock);
     s.extended = KQLockState::kUnlocked;
     s.unlockedSinceBoot = true;
+    // Handles still alive in a finished test release into the fresh count.
+    s.heldAssertions = 0;
+    s.grantedAssertions = 0;
+    s.refusals = 0;
+    s.refusal = nullptr;
+}
+
+std::unique_ptr<KQLockAssertion> KQLockAssertion::create(const std::string& kind, double timeoutSeconds,
+                                                         KQErrorRef* error) {
+    auto fail = [&](KQErrorRef e) -> std::unique_ptr<KQLockAssertion> {
+        if (error) *error = std::move(e);
+        return nullptr;
+    };
+    if (kind != KQLockAssertionKindRemoteProfile || !(timeoutSeconds > 0))
+        return fail(KQError::make(KQLockAssertionErrorDomain, 22,
+                                  {{KQLocalizedDescriptionKey, "Invalid lock assertion kind or time-out"}}));
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    if (s.refusals > 0) {
+        --s.refusals;
+        return fail(s.refusal ? s.refusal : KQError::make(KQLockAssertionErrorDomain, 1));
+    }
+    ++s.heldAssertions;
+    ++s.grantedAssertions;
+    if (error) *error = nullptr;
+    return std::unique_ptr<KQLockAssertion>(new KQLockAssertion(kind, timeoutSeconds));
+}
+
+KQLockAssertion::~KQLockAssertion() {
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    if (s.heldAssertions > 0) --s.heldAssertions;
+}
+
+void KQDeviceTesting::refuseLockAssertions(int count, KQErrorRef error) {
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    s.refusals = count;
+    s.refusal = std::move(error);
+}
+
+int KQDeviceTesting::heldLockAssertions() {
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    return s.heldAssertions;
+}
+
+int KQDeviceTesting::grantedLockAssertions() {
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    return s.grantedAssertions;
 }
 
 void KQDeviceTesting::setLockedSinceBoot() {

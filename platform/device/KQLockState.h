@@ -10,12 +10,18 @@
 // lock-status notification's 64-bit state carries the extended state.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "platform/core/KQError.h"
 #include "platform/core/KQValue.h"
 
 extern const char* const KQLockStatusNotification;   // "com.orvane.mobile.cofferd.lock_status"
 extern const char* const KQFirstUnlockNotification;  // "com.orvane.mobile.cofferd.first_unlock"
 extern const char* const KQLockStateExtendedOptionKey;  // "ExtendedDeviceLockState"
+extern const char* const KQLockAssertionErrorDomain;    // "KQLockAssertionErrorDomain"
+// The kind a remote peer's profile work asks for, and the only one known here.
+extern const char* const KQLockAssertionKindRemoteProfile;  // "RemoteProfile"
 
 class KQLockState {
 public:
@@ -30,4 +36,25 @@ public:
     static bool isUnlockedState(int32_t extendedState);
     // Class-protected data can be read: unlocked now, or unlocked since boot.
     static bool isProtectedDataAvailable();
+};
+
+// A lock assertion keeps the data-protection keys available for up to its
+// time-out after the device locks; it is released when the handle goes.
+class KQLockAssertion {
+public:
+    // Nullptr and `error` (KQLockAssertionErrorDomain) for an unknown kind, a
+    // time-out that is not positive, or when the device refuses.
+    static std::unique_ptr<KQLockAssertion> create(const std::string& kind, double timeoutSeconds,
+                                                   KQErrorRef* error = nullptr);
+    ~KQLockAssertion();
+    KQLockAssertion(const KQLockAssertion&) = delete;
+    KQLockAssertion& operator=(const KQLockAssertion&) = delete;
+
+    const std::string& kind() const { return kind_; }
+    double timeoutSeconds() const { return timeout_; }
+
+private:
+    KQLockAssertion(std::string kind, double timeout) : kind_(std::move(kind)), timeout_(timeout) {}
+    std::string kind_;
+    double timeout_;
 };

@@ -30,6 +30,7 @@ std::optional<KQLaunchConfiguration> KQLaunchConfiguration::fromValue(const KQVa
         if (path.isString() && !path.stringValue().empty() && path.stringValue()[0] == '/')
             c.keepAlivePaths.emplace_back(path.stringValue(), want.boolValue());
     c.idleExitSeconds = d.get("IdleExitSeconds").doubleValue();
+    if (KQValue t = d.get("ExitTimeOut"); t.isNumber() && t.doubleValue() > 0) c.exitTimeOut = t.doubleValue();
     for (const auto& [identifier, entry] : d.get("Activities").dictionaryValue()) {
         double interval = entry.dictionaryValue().get("Interval").doubleValue();
         if (interval > 0) c.activities.push_back({identifier.stringValue(), interval});

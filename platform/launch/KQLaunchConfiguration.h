@@ -11,6 +11,7 @@
 //                    simulator asks the host to wake
 //   KeepAlive        { "PathState": { path: bool } } (paths under the root)
 //   IdleExitSeconds  number; 0 or absent: never idle out
+//   ExitTimeOut      seconds between SIGTERM and SIGKILL at shutdown (default 10)
 //   Activities       { identifier: { "Interval": seconds } }
 //   Disabled         bool
 
@@ -42,6 +43,7 @@ struct KQLaunchConfiguration {
     // (path under the root, true: keep alive while it exists)
     std::vector<std::pair<std::string, bool>> keepAlivePaths;
     double idleExitSeconds = 0;
+    double exitTimeOut = 10;
     std::vector<KQLaunchActivity> activities;
     bool disabled = false;
 

@@ -85,6 +85,8 @@ std::optional<std::string> QEJDomainAccessor::stringForKey(const std::string& ke
 
 KQDictionary QEJDomainAccessor::dictionaryForKey(const std::string& key) const { return objectForKey(key).dictionaryValue(); }
 
+KQArray QEJDomainAccessor::arrayForKey(const std::string& key) const { return objectForKey(key).arrayValue(); }
+
 KQArray QEJDomainAccessor::copyKeyList() const { return store_->copyKeyList(domain_); }
 
 bool QEJDomainAccessor::setObjectForKey(const KQValue& value, const std::string& key) {

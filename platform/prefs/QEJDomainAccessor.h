@@ -58,6 +58,7 @@ public:
     double doubleForKey(const std::string& key, bool* keyExistsAndHasValidFormat = nullptr) const;
     std::optional<std::string> stringForKey(const std::string& key) const;
     KQDictionary dictionaryForKey(const std::string& key) const;
+    KQArray arrayForKey(const std::string& key) const;
     KQArray copyKeyList() const;
 
     // A nil value removes the key. False when the write failed.

@@ -12,7 +12,7 @@
 #include "platform/kits/registry/VXLaunchDaemonQIPCDaemonDelegate.h"
 #include "platform/launch/KQLauncherDirectory.h"
 #include "platform/plist/KQPlist.h"
-#include "platform/tools/tests/IntegrationSupport.h"
+#include "platform/testing/KQIntegrationTest.h"
 #include "registry-privileged/tests/PrivilegedDaemonInstall.h"
 
 namespace fs = std::filesystem;

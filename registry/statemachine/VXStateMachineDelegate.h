@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+class KWDevice;
 class VXStateMachine;
 
 // What the machine needs of the recovery manager: marking that recovery must run.
@@ -53,4 +56,46 @@ public:
     virtual void pushVersion4CompatibilityMessageIfNeeded() = 0;
     // Queues the event on the registry daemon queue for the active machine; returns at once.
     virtual void processEvent(const std::string& event) = 0;
+
+    // The rest of the protocol, in protocol order; the states do not call
+    // these yet, so a delegate may leave them out.
+    // The flag: active devices may go too.
+    virtual void cleanUpDevicesWithCompletion(bool /*activeDevicesMayGo*/, Completion completion) {
+        if (completion) completion();
+    }
+    virtual void cancelCompanionBluetoothPairingRequest(const KQUUID& /*pairingID*/) {}
+    virtual void sendQIPCDeviceNeedsPasscodeMessagePasscode(const KQUUID& /*pairingID*/,
+                                                            const std::string& /*passcode*/) {}
+    virtual void refreshPropertyCache() {}
+    virtual void deleteLocalPairingStoreWithCompletion(const KQUUID& /*pairingID*/, Completion completion) {
+        if (completion) completion();
+    }
+    virtual void sendQIPCOOBKeyChanged(const std::vector<uint8_t>& /*oobKey*/) {}
+    virtual void sendQIPCBTPairRequestMessageWithCompletion(const KQUUID& /*pairingID*/, Completion completion) {
+        if (completion) completion();
+    }
+    virtual void updateLastUnpairReason(uint64_t /*reason*/) {}
+    virtual void setRedisplayRunZizaziDialogTimer() {}
+    virtual bool isInternalInstall() { return false; }
+    virtual void createDeviceFromPairingRequestWithBlock(const std::string& /*advertisedName*/,
+                                                         std::function<void(std::optional<KQUUID>)> block) {
+        if (block) block(std::nullopt);
+    }
+    virtual void connectQLXDuringPairing() {}
+    virtual void deleteUnexpectedQLXPairedDevices() {}
+    virtual void updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(
+        const std::shared_ptr<KWDevice>& /*device*/, const std::optional<KQUUID>& /*pairingID*/,
+        std::function<void(std::optional<KQUUID>)> block) {
+        if (block) block(std::nullopt);
+    }
+    virtual void setPairingIDForBluetoothID(const KQUUID& /*pairingID*/, const KQUUID& /*bluetoothID*/) {}
+    virtual void getPairedPairingIDForBluetoothIDCompletion(const KQUUID& /*bluetoothID*/,
+                                                            std::function<void(std::optional<KQUUID>)> completion) {
+        if (completion) completion(std::nullopt);
+    }
+    virtual void unpairVXDeviceWithDeviceID(const KQUUID& /*pairingID*/) {}
+    virtual void createLocalPairingStoreAndNotifyPairingBeginningWithBlock(const KQUUID& /*pairingID*/, bool /*notify*/,
+                                                                           std::function<void(bool)> block) {
+        if (block) block(false);
+    }
 };

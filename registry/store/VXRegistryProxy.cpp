@@ -42,14 +42,6 @@ bool VXRegistryProxy::_hasInternalEntitlement() const {
     return false;
 }
 
-template <class... R>
-std::function<void(R...)> VXRegistryProxy::throughConnection(std::function<void(R...)> reply) const {
-    auto self = std::static_pointer_cast<const VXRegistryProxy>(shared_from_this());
-    return [self, reply = std::move(reply)](R... values) {
-        self->runCompletionBlock([reply, values...] { reply(values...); });
-    };
-}
-
 // A forwarded call with no delegate drops its reply, which the connection
 // answers as an unanswered call.
 

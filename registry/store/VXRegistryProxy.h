@@ -14,9 +14,6 @@
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
 
 inline constexpr const char VXRegistryEntitlementApplyDiff[] = "com.orvane.veska.veskaregistry.applydiff";
-inline constexpr const char VXRegistryEntitlementPairUnpairObliterate[] =
-    "com.orvane.veska.veskaregistry.pairunpairobliterate";
-inline constexpr const char VXRegistryEntitlementInternal[] = "com.orvane.veska.veskaregistry.internal";
 
 class VXRegistryProxy : public VXPairingProxy, public VXQIPCRegistryDelegate {
     KQ_CLASS(VXRegistryProxy, VXPairingProxy)
@@ -54,9 +51,4 @@ public:
 
 protected:
     VXRegistryProxy() = default;
-
-private:
-    // A reply callback that hands the client's reply to the connection.
-    template <class... R>
-    std::function<void(R...)> throughConnection(std::function<void(R...)> reply) const;
 };

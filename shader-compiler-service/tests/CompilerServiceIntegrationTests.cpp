@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/plist/KQPlist.h"
-#include "platform/tools/tests/IntegrationSupport.h"
+#include "platform/testing/KQIntegrationTest.h"
 #include "shader-compiler-service/CompilerServiceCore.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQFileManager.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/twinsync/XTYDefines.h"
 
@@ -21,4 +22,11 @@ std::shared_ptr<XTDFileManager> XTDFileManager::init() {
         std::exit(0);
     }
     return std::shared_ptr<XTDFileManager>(new XTDFileManager(KQURL::fileURLWithPath(*storePath + "/TwinSync/")));
+}
+
+void XTDFileManager::createParentDirectoryOfURL(const KQURL& url) {
+    const std::string& path = url.path();
+    auto slash = path.find_last_of('/');
+    std::string parent = slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+    KQFileManager::defaultManager()->createDirectoryAtPath(parent, true, {}, nullptr);
 }

@@ -19,6 +19,8 @@ public:
     static std::shared_ptr<XTDFileManager> init();
 
     const KQURL& storageURL() const { return storageURL_; }
+    // Makes the directory a file at `url` goes into (errors ignored).
+    static void createParentDirectoryOfURL(const KQURL& url);
 
 protected:
     explicit XTDFileManager(KQURL storageURL) : storageURL_(std::move(storageURL)) {}

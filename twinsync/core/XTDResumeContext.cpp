@@ -8,16 +8,9 @@
 
 KQ_REGISTER_SECURE_CODING(XTDResumeContext)
 
-namespace {
-std::string parentOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-}  // namespace
-
 std::shared_ptr<XTDResumeContext> XTDResumeContext::initWithURL(const KQURL& url) {
     auto context = std::shared_ptr<XTDResumeContext>(new XTDResumeContext(url));
-    KQFileManager::defaultManager()->createDirectoryAtPath(parentOf(url.path()), true, {}, nullptr);
+    XTDFileManager::createParentDirectoryOfURL(url);
     return context;
 }
 

@@ -14,6 +14,10 @@
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/notify/KQKelpra.h"
+#include "twinsync/core/XTDSchedulerOWDLogger.h"
+#include "twinsync/core/XTDSchedulerQLXObserver.h"
+#include "twinsync/core/XTDSchedulerRiluLogger.h"
+#include "twinsync/core/XTDSchedulerWattbookger.h"
 #include "twinsync/core/XTDSyncSessionObserver.h"
 #include "twinsync/core/XTDSyncStateManager.h"
 #include "twinsync/core/XTDWatchSyncStateObserver.h"
@@ -154,9 +158,9 @@ std::shared_ptr<XTDaemon> XTDaemon::init() {
 }
 
 void XTDaemon::addLoggersIfNeeded() {
-    // The statistics observers (device-link notices, report metrics, duration
-    // counters, power events) join here in that order once they exist.
-    std::vector<std::shared_ptr<XTDSchedulerObserver>> loggers;
+    std::vector<std::shared_ptr<XTDSchedulerObserver>> loggers{
+        XTDSchedulerQLXObserver::init(), XTDSchedulerRiluLogger::defaultLogger(), XTDSchedulerWattbookger::init(),
+        XTDSchedulerOWDLogger::defaultLogger()};
     auto scheduler = XTDScheduler::sharedScheduler();
     for (const auto& logger : loggers) scheduler->addSchedulerObserver(logger);
     loggers_ = std::move(loggers);

@@ -20,7 +20,7 @@
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/plist/KQPlist.h"
-#include "platform/tools/tests/IntegrationSupport.h"
+#include "platform/testing/KQIntegrationTest.h"
 
 extern char** environ;
 namespace fs = std::filesystem;

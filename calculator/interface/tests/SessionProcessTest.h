@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tools/tests/IntegrationSupport.h"
+#include "platform/testing/KQIntegrationTest.h"
 
 extern char** environ;
 

@@ -65,4 +65,27 @@ TEST_F(LockStateTest, ExtendedStatesFoldIntoBasicOnesWithoutTheOption) {
     EXPECT_EQ(KQLockState::deviceLockState(extended), 7);
 }
 
+TEST_F(LockStateTest, LockAssertionsAreCountedWhileHeldAndRefusalsCarryTheGivenError) {
+    KQErrorRef error;
+    EXPECT_EQ(KQLockAssertion::create("Other", 600, &error), nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), KQLockAssertionErrorDomain);
+    EXPECT_EQ(KQLockAssertion::create(KQLockAssertionKindRemoteProfile, 0, &error), nullptr);
+
+    {
+        auto held = KQLockAssertion::create(KQLockAssertionKindRemoteProfile, 600, &error);
+        ASSERT_NE(held, nullptr);
+        EXPECT_FALSE(error);
+        EXPECT_EQ(held->timeoutSeconds(), 600);
+        EXPECT_EQ(KQDeviceTesting::heldLockAssertions(), 1);
+    }
+    EXPECT_EQ(KQDeviceTesting::heldLockAssertions(), 0);
+
+    KQDeviceTesting::refuseLockAssertions(1, KQError::make("Refused", 7));
+    EXPECT_EQ(KQLockAssertion::create(KQLockAssertionKindRemoteProfile, 600, &error), nullptr);
+    EXPECT_TRUE(error->is("Refused", 7));
+    EXPECT_NE(KQLockAssertion::create(KQLockAssertionKindRemoteProfile, 600, &error), nullptr);
+    EXPECT_EQ(KQDeviceTesting::grantedLockAssertions(), 2);
+}
+
 }  // namespace

@@ -30,6 +30,8 @@ std::string VXDataFilePaths::pathToVeskaRegistryMigrationRoutingSlip() { return 
 
 std::string VXDataFilePaths::pathToVeskaRegistryClassAFile() { return inStateDirectory("ClassAFile"); }
 
+std::string VXDataFilePaths::pathToVeskaRegistryDUIDFile() { return inStateDirectory("DUID.archive"); }
+
 std::string VXDataFilePaths::_pathToDevicePropertiesFile() { return inStateDirectory("DeviceProperties.archive"); }
 
 std::string VXDataFilePaths::_pathToSecureDevicePropertiesFile() {

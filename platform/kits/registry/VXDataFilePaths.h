@@ -25,6 +25,8 @@ public:
 
     static std::string pathToVeskaRegistryMigrationRoutingSlip();
     static std::string pathToVeskaRegistryClassAFile();
+    // The digest of the phone's unique device identifier, as last stored.
+    static std::string pathToVeskaRegistryDUIDFile();
 
     // Files of the layout from before several watches could be paired.
     static std::string _pathToDevicePropertiesFile();

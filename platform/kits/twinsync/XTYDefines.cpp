@@ -1,10 +1,12 @@
 #include "platform/kits/twinsync/XTYDefines.h"
 
 #include "platform/fs/KQRoot.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
 
 namespace {
 constexpr const char* kClientListDirectory = "/System/Share/TwinSync/Clients";
+constexpr const char* kActivityServiceMap = "/System/Share/TwinSync/activity-service.plist";
 }
 
 KQErrorRef XTYErrorForCode(int64_t code) {
@@ -28,6 +30,14 @@ std::string KQStringfromXTYSyncSessionType(XTYSyncSessionType type) {
 }
 
 std::string XTYGetClientListDirectory() { return KQRoot::resolve(kClientListDirectory); }
+
+std::string XTYActivityServiceMapPath() { return KQRoot::resolve(kActivityServiceMap); }
+
+KQDictionary XTYCopyActivityServiceMap() {
+    KQValue resource = KQPlist::read(XTYActivityServiceMapPath());
+    KQValue map = resource.isDictionary() ? resource.dictionaryValue().get("activity-service") : KQValue();
+    return map.isDictionary() ? map.dictionaryValue() : KQDictionary();
+}
 
 KQArray XTYGetPreferredActivityOrdering() {
     KQValue value = KQPreferences::sharedInstance()->valueForKey(XTYTwinSyncDomainName, "preferredActivityOrdering");

@@ -31,6 +31,12 @@ std::string XTYGetClientListDirectory();
 // Activity labels in the order sessions prefer (the "preferredActivityOrdering"
 // array of XTYTwinSyncDomainName; empty when unset).
 KQArray XTYGetPreferredActivityOrdering();
+// The kit's resource "activity-service.plist" (its "activity-service"
+// dictionary: activity label to the device-link services the activity
+// sends on), read at each call; without a readable resource the kit's
+// default, which maps no activity.
+KQDictionary XTYCopyActivityServiceMap();
+std::string XTYActivityServiceMapPath();
 
 // The coordinator's phone-side preference domain; each watch's synced domain
 // has the same name.

@@ -15,6 +15,7 @@ TEST(KQLaunchConfigurationTest, ReadsEveryKey) {
                       {"com.kq.devicelink", KQDictionary{{"watch", KQDictionary{{"Service", "com.kq.qlx"}}}}}}},
         {"KeepAlive", KQDictionary{{"PathState", KQDictionary{{"/var/keep", true}, {"relative", true}}}}},
         {"IdleExitSeconds", 30},
+        {"ExitTimeOut", 2.5},
         {"Activities", KQDictionary{{"refresh", KQDictionary{{"Interval", 3600}}}, {"never", KQDictionary{}}}},
         {"Disabled", true},
     };
@@ -31,6 +32,13 @@ TEST(KQLaunchConfigurationTest, ReadsEveryKey) {
     // Only absolute paths (under the root) are conditions.
     EXPECT_EQ(c->keepAlivePaths, (std::vector<std::pair<std::string, bool>>{{"/var/keep", true}}));
     EXPECT_EQ(c->idleExitSeconds, 30);
+    EXPECT_EQ(c->exitTimeOut, 2.5);
+    // Absent, zero or not a number: the host's 10 s.
+    for (KQValue timeOut : {KQValue(), KQValue(0), KQValue("5")}) {
+        KQDictionary plain{{"Label", "x"}, {"Program", "/bin/x"}};
+        if (!timeOut.isNil()) plain.set("ExitTimeOut", timeOut);
+        EXPECT_EQ(KQLaunchConfiguration::fromValue(plain)->exitTimeOut, 10);
+    }
     ASSERT_EQ(c->activities.size(), 1u);
     EXPECT_EQ(c->activities[0].identifier, "refresh");
     EXPECT_TRUE(c->disabled);

@@ -602,14 +602,21 @@ private:
         KQLogDefault(hostLog(), "shutting down");
         for (auto& job : jobs_)
             if (job->pid != 0) ::kill(job->pid, SIGTERM);
-        double deadline = monotonicSeconds() + 10;
-        while (runningCount() > 0 && monotonicSeconds() < deadline) {
+        // Each job gets its own time-out before it is killed.
+        const double start = monotonicSeconds();
+        auto overdue = [&] {
+            for (auto& job : jobs_)
+                if (job->pid != 0 && monotonicSeconds() >= start + job->config.exitTimeOut) ::kill(job->pid, SIGKILL);
+        };
+        while (runningCount() > 0) {
+            overdue();
             pollfd fd{gSignalRead, POLLIN, 0};
             ::poll(&fd, 1, 100);
             unsigned char b;
             while (::read(gSignalRead, &b, 1) == 1) {
             }
             reapChildren();
+            if (monotonicSeconds() >= start + maxExitTimeOut()) break;
         }
         for (auto& job : jobs_)
             if (job->pid != 0) ::kill(job->pid, SIGKILL);
@@ -625,6 +632,12 @@ private:
         ::close(broker_);
         ::unlink(brokerPath_.c_str());
         for (auto& job : jobs_) unbindServices(*job);
+    }
+
+    double maxExitTimeOut() const {
+        double longest = 0;
+        for (const auto& job : jobs_) longest = std::max(longest, job->config.exitTimeOut);
+        return longest;
     }
 
     size_t runningCount() const {

@@ -12,7 +12,7 @@
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQKelpra.h"
-#include "platform/tools/tests/IntegrationSupport.h"
+#include "platform/testing/KQIntegrationTest.h"
 
 namespace {
 

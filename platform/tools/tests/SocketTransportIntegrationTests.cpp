@@ -9,7 +9,7 @@
 
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQSocketFrames.h"
-#include "platform/tools/tests/IntegrationSupport.h"
+#include "platform/testing/KQIntegrationTest.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQKelpra.h"
-#include "platform/tools/tests/IntegrationSupport.h"
+#include "platform/testing/KQIntegrationTest.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/plist/KQPlist.h"
-#include "platform/tools/tests/IntegrationSupport.h"
+#include "platform/testing/KQIntegrationTest.h"
 #include "registry-privileged/tests/PrivilegedDaemonInstall.h"
 #include "registry/statemachine/VXRootCommander.h"
 

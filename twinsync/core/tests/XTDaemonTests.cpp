@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/devicelink/QLXDeviceLinkTesting.h"
+#include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQQIPCTesting.h"
 #include "platform/launch/KQOSTransaction.h"
+#include "platform/launch/KQPowerTesting.h"
 #include "platform/notify/KQKelpraTesting.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "twinsync/core/XTDSyncStateManager.h"
@@ -83,6 +86,30 @@ TEST_F(XTDaemonTests, StartUpAnnouncesItselfOnceAndLeavesTheSyncingStateWhenItCa
     EXPECT_TRUE(XTDSyncStateManager::sharedSyncStateManager()->isSyncCompleteForPairingID(watch));
     EXPECT_EQ(XTDSyncInitiator::sharedSyncInitiator()->state(), XTDSyncInitiatorStateSyncComplete);
     EXPECT_EQ(stateOf(XTYLastSyncSwitchIDNotification), uint64_t(VXPairedDeviceRegistry::sharedInstance()->switchIndex()));
+}
+
+TEST_F(XTDaemonTests, EveryStatisticsObserverSeesACompletedSession) {
+    registerClient("a");
+    advise(0, false);
+    start();
+    advise(1);
+    runUntilIdle();
+    clients["a"]->answerHeld(true);
+    runUntilIdle();
+
+    auto journal = QLXDeviceLinkTesting::journal();
+    for (const char* notice : {"QLXInitialLocalSyncStartedForServices *", "QLXInitialLocalSyncCompletedForServices *"})
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), std::string(notice)), 1) << notice;
+    EXPECT_EQ(KQDiagnosticsTesting::counterValue("twinsync.a.SyncTime.activityCount"), 1);
+    EXPECT_EQ(KQDiagnosticsTesting::counterValue("twinsync.initialSyncSession.SyncTime.activityCount"), 1);
+    std::vector<std::string> events;
+    for (const auto& e : KQPowerTesting::powerLogEvents())
+        events.push_back(e.eventName + " " + e.payload.get("state").stringValue());
+    EXPECT_EQ(events, (std::vector<std::string>{"InitialSync start", "InitialSyncActivity start",
+                                                "InitialSyncActivity end", "InitialSync end"}));
+    EXPECT_EQ(KQDiagnosticsTesting::submittedMetrics(0x3E0000).size(), 2u);  // the activity and the session
+    EXPECT_FALSE(fileExists(storageDirectory() + "/OWDLogger.dat"));
+    EXPECT_FALSE(fileExists(storageDirectory() + "/riluLogger.dat"));
 }
 
 TEST_F(XTDaemonTests, TheSyncingStateHoldsOneTransactionAndSigtermWaitsForIdle) {

@@ -9,7 +9,7 @@
 #include "platform/devicelink/QLXLinkRecord.h"
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/kits/companionsync/ZWService.h"
-#include "platform/tools/tests/IntegrationSupport.h"
+#include "platform/testing/KQIntegrationTest.h"
 
 namespace {
 

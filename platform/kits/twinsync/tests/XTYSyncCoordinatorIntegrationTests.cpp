@@ -8,7 +8,7 @@
 #include "platform/notify/KQKelpra.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/XTYTestCoordinator.h"
-#include "platform/tools/tests/IntegrationSupport.h"
+#include "platform/testing/KQIntegrationTest.h"
 
 namespace {
 

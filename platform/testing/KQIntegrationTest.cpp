@@ -1,4 +1,4 @@
-#include "platform/tools/tests/IntegrationSupport.h"
+#include "platform/testing/KQIntegrationTest.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -67,6 +67,25 @@ void KQIntegrationTest::installTestDaemon(const std::string& label, const KQDict
     KQDictionary config{{"Label", label}, {"Program", KQ_TEST_DAEMON_PATH}, {"Services", KQArray{kEchoService}}};
     config.addEntries(extra);
     ASSERT_TRUE(KQPlist::write(config, root_ + "/System/Share/LaunchDaemons/" + label + ".plist", KQPlistFormat::XML));
+}
+
+KQDictionary KQIntegrationTest::installDaemonFolder(const std::string& folder, const KQDictionary& extra) {
+    KQDictionary config = KQPlist::read(folder + "/launch.plist").dictionaryValue();
+    std::string program = config.get("Program").stringValue();
+    const std::string marker = "@KQ_BUILD_DIR@";
+    if (auto at = program.find(marker); at != std::string::npos) program.replace(at, marker.size(), KQ_TEST_BUILD_DIR);
+    config.set("Program", program);
+    config.addEntries(extra);
+    const std::string label = config.get("Label").stringValue();
+    EXPECT_FALSE(label.empty()) << folder;
+    EXPECT_TRUE(KQPlist::write(config, root_ + "/System/Share/LaunchDaemons/" + label + ".plist", KQPlistFormat::XML));
+    KQValue entitlements = KQPlist::read(folder + "/entitlements.plist");
+    if (!entitlements.isNil()) {
+        std::string path = root_ + "/etc/entitlements/" + program.substr(program.find_last_of('/') + 1) + ".plist";
+        EXPECT_TRUE(KQPlist::write(entitlements, path, KQPlistFormat::XML));
+        EXPECT_EQ(::chmod(path.c_str(), 0644), 0);
+    }
+    return config;
 }
 
 void KQIntegrationTest::grantEntitlements(const KQDictionary& entitlements, mode_t mode) {

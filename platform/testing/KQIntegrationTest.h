@@ -32,6 +32,10 @@ protected:
 
     // Installs a launch configuration for kqtestd with `extra` keys merged in.
     void installTestDaemon(const std::string& label, const KQDictionary& extra = {});
+    // A daemon folder's launch.plist (with "@KQ_BUILD_DIR@" made this build's
+    // folder and `extra` keys merged in) and the entitlements.plist beside it,
+    // installed the way scripts/run.sh installs them. Returns the configuration.
+    KQDictionary installDaemonFolder(const std::string& folder, const KQDictionary& extra = {});
     // This test binary's entitlements file, with the given permission bits.
     void grantEntitlements(const KQDictionary& entitlements, mode_t mode = 0644);
 

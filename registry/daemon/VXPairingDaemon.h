@@ -1,0 +1,300 @@
+#pragma once
+
+// The registry daemon's controller: one per process, on the platform's
+// registry server. It starts its components in a fixed order on the registry
+// daemon queue (the start-up chain), serves the registry service and its
+// pairing clients, the terms service's look-ups and the pairing state
+// machine. Controller state belongs to the registry daemon queue; `lastCaller`
+// has a queue of its own.
+//
+// Operations of later work (publication, property exchange, device-link
+// readiness, pairing, switching, migration, unpairing, alerts) exist as
+// stubs: each logs its name, and a stubbed client operation answers once with
+// pairing error 5.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/KQUnfairLock.h"
+#include "platform/kits/registry/VXPairingProxy.h"
+#include "platform/kits/registry/VXQIPCPairingDelegate.h"
+#include "platform/kits/registry/VXQIPCRegistryDelegate.h"
+#include "platform/kits/registry/VXRegistryServer.h"
+#include "registry/daemon/VXPairingDaemonNeighbours.h"
+#include "registry/statemachine/VXStateMachineDelegate.h"
+#include "registry/store/VXTermsAcknowledgementRegistryService.h"
+
+class VXConnectivityPublisher;
+class ZMDataProviderConnection;
+class ZMNearbyWatchBulletinProvider;
+class VXMutableDevice;
+class VXOSTransaction;
+class VXSimpleReferenceCounter;
+class VXStateMachine;
+class VXQueue;
+
+class VXPairingDaemon : public VXRegistryServer,
+                        public VXQIPCRegistryDelegate,
+                        public VXQIPCPairingDelegate,
+                        public VXPairingServicesDelegate,
+                        public VXStateMachineDelegate,
+                        public VXTermsAcknowledgementRegistryServiceDelegate {
+    KQ_CLASS(VXPairingDaemon, VXRegistryServer)
+
+public:
+    // The process's controller, made on the first call with the neighbours
+    // set by `setSharedNeighbours` (placeholders when none).
+    static std::shared_ptr<VXPairingDaemon> sharedInstance();
+    static void setSharedNeighbours(std::shared_ptr<VXPairingDaemonNeighbours> neighbours);
+    // A controller of its own (tests); its start-up chain is scheduled at once.
+    static std::shared_ptr<VXPairingDaemon> initWithNeighbours(std::shared_ptr<VXPairingDaemonNeighbours> neighbours);
+    ~VXPairingDaemon() override;
+
+    const KQClass* proxyClass() const override;
+
+    // Termination signal: dismisses the dialog and the alerts; the process lives on.
+    void sigTerm();
+
+    // Taken once: reading it clears it. Safe from any thread.
+    std::shared_ptr<VXPairingProxy> lastCaller();
+    void setLastCaller(const std::shared_ptr<VXPairingProxy>& caller);
+
+    void cleanupPairingStoreWithCompletion(std::function<void()> completion);
+    void _saveVXState();
+    void unarchiveDeviceHistory() {}
+    void allocateDictionaries();
+    bool isPairing();
+    bool pairing();
+
+    // Registry service listener and clients.
+    void qipcStartListener();
+    void handleDeadPairingClient();
+    void qipcServerProxyDidDisconnect(const std::shared_ptr<VXQIPCServer>& server,
+                                      const std::shared_ptr<VXQIPCProxy>& proxy) override;
+    void qipcServerProxyDidSuspend(const std::shared_ptr<VXQIPCServer>& server,
+                                   const std::shared_ptr<VXQIPCProxy>& proxy) override;
+
+    // VXPairingServicesDelegate
+    KQQueueRef pairingQueue() override;
+    void proxyWillBeginPairing(const Proxy& proxy) override { setLastCaller(proxy); }
+    void proxyWillBeginUnpairing(const Proxy& proxy) override { setLastCaller(proxy); }
+    void proxyWillAbortPairing(const Proxy& proxy) override { setLastCaller(proxy); }
+    void proxyWillBeginPushing(const Proxy& proxy) override { setLastCaller(proxy); }
+    void proxyWillEndPushing(const Proxy& proxy) override { setLastCaller(proxy); }
+    void proxyWillTakeSwitchAssertion(const Proxy& proxy) override { setLastCaller(proxy); }
+    void proxyRequestsSuspensionOfCrashMonitoring(const Proxy& proxy) override { setLastCaller(proxy); }
+    void proxyRequestsResumptionOfCrashMonitoring(const Proxy& proxy) override { setLastCaller(proxy); }
+    void proxyWillBeginDiscovering(const Proxy& proxy) override;
+    void proxyWillEndDiscovering(const Proxy& proxy) override;
+    void proxyWillBeginAdvertising(const Proxy& proxy) override;
+    void proxyWillEndAdvertising(const Proxy& proxy) override;
+    bool proxyIsSecureDataAvailable(const Proxy& proxy) override;
+
+    // VXQIPCRegistryDelegate: handed to the registry server unchanged.
+    void qipcGetDeviceCollectionWithBlock(std::function<void(std::shared_ptr<VXMutableDeviceCollection>,
+                                                             std::shared_ptr<VXSecureDevicePropertyStore>, uint64_t)>
+                                              reply) override;
+    void qipcGetDiffSinceTokenValueGetSecurePropertiesWithBlock(
+        uint64_t token, bool wantSecureProperties,
+        std::function<void(std::shared_ptr<VXDeviceCollectionDiff>, std::optional<KQDictionary>, bool, uint64_t)> reply)
+        override;
+    void qipcRetrieveSecurePropertiesBlock(KQSet propertyIDs,
+                                           std::function<void(std::optional<KQDictionary>)> reply) override;
+    void qipcGetChangeHistoryWithBlock(std::function<void(std::shared_ptr<VXDeviceCollectionHistory>)> reply) override;
+    void qipcSwitchIndex(std::function<void(uint32_t)> reply) override;
+    void qipcDeviceIDAtSwitchIndexWithBlock(
+        uint32_t index, std::function<void(std::optional<KQUUID>, std::optional<KQDate>)> reply) override;
+    void qipcClientInfo(std::function<void(std::optional<KQArray>)> reply) override;
+    void qipcApplyDiffWithSecurePropertiesBlock(std::shared_ptr<VXDeviceCollectionDiff> diff,
+                                                KQDictionary secureProperties,
+                                                std::function<void(KQErrorRef)> reply) override;
+    void qipcSetMigrationConsentedForDeviceIDWithBlock(bool consented, KQUUID pairingID,
+                                                       std::function<void()> reply) override;
+
+    // VXQIPCPairingDelegate
+    void qipcBeginDiscoveryWithBlock(Done reply) override;
+    void qipcEndDiscoveryWithBlock(Done reply) override;
+    void qipcSubmitServerRequestReportWithRequestTypeDurationErrorCodeBlock(std::string requestType, double duration,
+                                                                            uint32_t errorCode, Done reply) override;
+    void qipcSubmitVexlinPairingReport(Done reply) override;
+    void qipcPairingClientDidEnterPhaseWithBlock(std::string phase, Done reply) override;
+    void qipcSuspendPairingClientCrashMonitoring(Done reply) override;
+    void qipcResumePairingClientCrashMonitoring(Done reply) override;
+    void qipcCheckIfFlaggedForRecoveryWithCompletion(std::function<void(bool, KQErrorRef)> reply) override;
+    void qipcClearRecoveryFlagWithCompletion(ErrorReply reply) override;
+    void qipcRetriggerUnpairInfoDialogWithBlock(Done reply) override;
+    void qipcPairWithSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) override;
+    void qipcUnpairWithSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) override;
+    void qipcSwitchToSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) override;
+    void qipcFakeTwinSyncIsCompleteWithCompletion(ErrorReply reply) override;
+    void qipcKeepPhoneUnlockedInternalTestSPI(ErrorReply reply) override;
+    void qipcCompanionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
+        std::string advertisedName, KQData oobKey, KQDictionary options, ErrorReply reply) override;
+    void qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
+                                                                           ErrorReply reply) override;
+    void qipcTrovikOOBAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName, ErrorReply reply) override;
+    void qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName,
+                                                                     ErrorReply reply) override;
+    void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override;
+    void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override;
+    void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) override;
+    void qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID pairingID, std::string passcode, Done reply) override;
+    void qipcBeginMigrationWithCompletion(ErrorReply reply) override;
+    void qipcGetLastMigrationRequestPhoneNameWithCompletion(
+        std::function<void(std::optional<std::string>)> reply) override;
+    void qipcGetMigrationCountForPairingIDCompletion(KQUUID pairingID,
+                                                     std::function<void(int64_t, KQErrorRef)> reply) override;
+    void qipcScanForMigratableWatchesWithBlock(Done reply) override;
+    void qipcGetMigrationPairingCharacteristicReadDataWithCompletion(
+        std::function<void(std::optional<KQData>)> reply) override;
+    void qipcPutMigrationChallengeCharacteristicWriteDataCompletion(KQData data, ErrorReply reply) override;
+    void qipcStartWatchSetupPushWithBlock(Done reply) override;
+    void qipcStopWatchSetupPushWithBlock(Done reply) override;
+    void qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted(std::optional<KQUUID> pairingID,
+                                                                              bool isMagicSwitch,
+                                                                              ErrorReply reply) override;
+    void qipcSwitchActiveDeviceWithDeviceIDWithAssertionHandler(
+        std::optional<KQUUID> pairingID, std::function<void(KQErrorRef, std::optional<std::string>)> reply) override;
+    void qipcInvalidateSwitchAssertionWithIdentifierBlock(std::string identifier, ErrorReply reply) override;
+    void qipcActiveDeviceAssertions(std::function<void(std::optional<KQUUID>, std::optional<KQArray>)> reply) override;
+    void qipcGetLastSwitchIndex(std::function<void(uint64_t, KQErrorRef)> reply) override;
+    void qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
+                                                            ErrorReply reply) override;
+
+    // The switch request on behalf of a client process.
+    void qipcSwitchActiveDeviceWithDeviceIDRequestorPIDWithAssertionHandler(
+        std::optional<KQUUID> pairingID, int32_t requestorPID,
+        std::function<void(KQErrorRef, std::optional<std::string>)> reply);
+
+    // VXTermsAcknowledgementRegistryServiceDelegate
+    void termsAcknowledgementServiceGetDeviceMirrorFromDeviceIDBlock(
+        const KQUUID& pairingID, std::function<void(std::shared_ptr<VXMutableDevice>, KQDictionary)> block) override;
+    std::shared_ptr<VXTermsEventRelay> termsAcknowledgementServiceGetRemoteObject() override;
+
+    // VXStateMachineDelegate
+    void forceEndAdvertising() override;
+    void forceEndDiscovery() override;
+    void enableDaemons() override;
+    void setIsPairedWithPairingIDWithCompletion(bool paired, const KQUUID& pairingID, Completion completion) override;
+    void notifyStateChangedWithCompletion(Completion completion) override;
+    void QLXLocalPairingSetupCompletedWithBlock(std::function<void(bool)> block) override;
+    void clearStateMachineTimeouts() override;
+    void displayRunZizaziDialog() override;
+    void requestTrovikTransitionToCompatibilityState(uint16_t compatibilityState) override;
+    std::shared_ptr<VXRecoveryRequesting> sharedRecoveryManager() override;
+    void startRecovery() override;
+    std::string _pathToVeskaRegistryStateDirectory() override;
+    int64_t maxPairingCompatibilityVersion() override;
+    void clearPairingTransaction() override;
+    bool isDeviceUnlocked() override;
+    void clearRedisplayRunZizaziAlertTimer() override;
+    void pushVersion4CompatibilityMessageIfNeeded() override;
+    void processEvent(const std::string& event) override;
+    void cleanUpDevicesWithCompletion(bool activeDevicesMayGo, Completion completion) override;
+    void cancelCompanionBluetoothPairingRequest(const KQUUID& pairingID) override;
+    void sendQIPCDeviceNeedsPasscodeMessagePasscode(const KQUUID& pairingID, const std::string& passcode) override;
+    void refreshPropertyCache() override;
+    void deleteLocalPairingStoreWithCompletion(const KQUUID& pairingID, Completion completion) override;
+    void sendQIPCOOBKeyChanged(const std::vector<uint8_t>& oobKey) override;
+    void sendQIPCBTPairRequestMessageWithCompletion(const KQUUID& pairingID, Completion completion) override;
+    void updateLastUnpairReason(uint64_t reason) override;
+    void setRedisplayRunZizaziDialogTimer() override;
+    bool isInternalInstall() override;
+    void createDeviceFromPairingRequestWithBlock(const std::string& advertisedName,
+                                                 std::function<void(std::optional<KQUUID>)> block) override;
+    void connectQLXDuringPairing() override;
+    void deleteUnexpectedQLXPairedDevices() override;
+    void updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(
+        const std::shared_ptr<KWDevice>& device, const std::optional<KQUUID>& pairingID,
+        std::function<void(std::optional<KQUUID>)> block) override;
+    void setPairingIDForBluetoothID(const KQUUID& pairingID, const KQUUID& bluetoothID) override;
+    void getPairedPairingIDForBluetoothIDCompletion(const KQUUID& bluetoothID,
+                                                    std::function<void(std::optional<KQUUID>)> completion) override;
+    void unpairVXDeviceWithDeviceID(const KQUUID& pairingID) override;
+    void createLocalPairingStoreAndNotifyPairingBeginningWithBlock(const KQUUID& pairingID, bool notify,
+                                                                   std::function<void(bool)> block) override;
+
+    // Stubs of later work the start-up chain calls (each logs its name).
+    void pairingCompatibilityVersionInitWithCollection(const Collection& collection);
+    void _scanHistoryForUpdateModeDevices();
+    void setWatchRelatedAppSweepAllowed(bool allowed);
+    void setUpHistoryCompletionBlocks();
+    void updateMirrorWithCollection(const Collection& collection);
+    void initBluetoothWithBlock(std::function<void()> block);
+    void onLaunchContinueUntilIdle();
+    void dismissRunZizaziDialog();
+    void displayRunZizaziDialogVariant(int variant);
+    void beginDiscoveryWithDeviceIDToDiscover(bool anyWatch, const std::optional<KQUUID>& pairingID);
+    void startPushing();
+    void stopPushing();
+
+    // What the tests read (on the registry daemon queue, or once it is idle).
+    const std::vector<std::string>& startupTrace() const { return startupTrace_; }
+    const std::shared_ptr<VXStateMachine>& activeMachine() const { return activeMachine_; }
+    void setActiveMachine(std::shared_ptr<VXStateMachine> machine);
+    void setActiveRecoverySteps(bool containsSteps) { activeRecoveryHasSteps_ = containsSteps; }
+    uint64_t lastUnpairReason() const { return lastUnpairReason_; }
+    void setLastUnpairReason(uint64_t reason) { lastUnpairReason_ = reason; }
+    bool mirrorOfIsPaired() const { return mirrorOfIsPaired_; }
+    std::optional<KQUUID> mirrorOfActiveDeviceID() const { return mirrorOfActiveDeviceID_; }
+    const std::shared_ptr<VXSimpleReferenceCounter>& pairingClients() const { return pairingClients_; }
+    const std::shared_ptr<VXSimpleReferenceCounter>& pushingClients() const { return pushingClients_; }
+    const std::shared_ptr<VXSimpleReferenceCounter>& discoveringClients() const { return discoveringClients_; }
+    const std::shared_ptr<VXSimpleReferenceCounter>& advertisingClients() const { return advertisingClients_; }
+    const std::shared_ptr<ZMNearbyWatchBulletinProvider>& provider() const { return provider_; }
+    const std::shared_ptr<ZMDataProviderConnection>& dataProviderConnection() const { return dataProviderConnection_; }
+    const std::shared_ptr<VXOSTransaction>& transactionForInit() const { return transactionForInit_; }
+
+protected:
+    explicit VXPairingDaemon(std::shared_ptr<VXPairingDaemonNeighbours> neighbours);
+
+private:
+    void startChain();
+    void _secureStateDirectory();
+    bool _releasePushingAndDiscovering(const std::shared_ptr<VXQIPCProxy>& proxy);
+    void step(const std::string& name) { startupTrace_.push_back(name); }
+    void stepA();
+    void stepB();
+    void stepC();
+    void stepE();
+    // Logs the stubbed operation and answers pairing error 5.
+    void stubbed(const char* operation, const ErrorReply& reply);
+    std::shared_ptr<VXPairingDaemon> self() { return std::static_pointer_cast<VXPairingDaemon>(shared_from_this()); }
+
+    std::shared_ptr<VXPairingDaemonNeighbours> neighbours_;
+    std::vector<std::string> startupTrace_;
+
+    std::shared_ptr<VXOSTransaction> transactionForInit_;
+    bool delayPairingRequestQueueSuspended_ = false;
+    std::shared_ptr<VXConnectivityPublisher> connectivityPublisher_;
+    std::shared_ptr<VXTermsAcknowledgementRegistryService> terms_;
+    std::shared_ptr<VXStateMachine> activeMachine_;
+    bool activeRecoveryHasSteps_ = false;
+    std::shared_ptr<ZMNearbyWatchBulletinProvider> provider_;
+    std::shared_ptr<ZMDataProviderConnection> dataProviderConnection_;
+
+    bool mirrorOfIsPaired_ = false;
+    std::optional<KQUUID> mirrorOfActiveDeviceID_;
+
+    std::shared_ptr<VXSimpleReferenceCounter> pairingClients_;
+    std::shared_ptr<VXSimpleReferenceCounter> pushingClients_;
+    std::shared_ptr<VXSimpleReferenceCounter> discoveringClients_;
+    std::shared_ptr<VXSimpleReferenceCounter> advertisingClients_;
+
+    KQQueueRef lastCallerQueue_;
+    std::shared_ptr<VXPairingProxy> lastCaller_;
+
+    std::vector<std::function<void()>> bluetoothInitBlocks_;
+    KQUnfairLock bluetoothInitBlockLock_;
+    std::map<KQUUID, std::shared_ptr<KQObject>> pairingIDToBluetoothPeer_;
+    std::optional<std::set<KQUUID>> bluetoothDiscoveryEventDedupe_;
+    std::vector<std::function<void(KQErrorRef)>> unpairDevicesCompletionBlocks_;
+
+    uint64_t lastUnpairReason_ = 0;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+// What the daemon controller asks of the registry daemon's neighbours that do
+// not exist yet as classes (the status-code election, the pairing engine
+// facade, the repeating alerts, the privileged-daemon client and the switch
+// progress tracker): exactly the operations it relies on, so each can be a
+// scripted double in the tests. `VXProcessNeighbours` is what the binary uses:
+// the real root commander, and for the rest placeholders that do only what
+// each line promises until their classes land.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/KQError.h"
+#include "platform/core/KQUUID.h"
+#include "platform/dispatch/KQQueue.h"
+
+class KWFactory;
+class VXRootCommander;
+class VXPairingDaemon;
+
+class VXPairingDaemonNeighbours {
+public:
+    virtual ~VXPairingDaemonNeighbours() = default;
+
+    // Status-code election: made once on the queue with the daemon as delegate.
+    virtual void createStatusCodeElection(KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) = 0;
+    // Pairing engine facade over the engine's shared factory.
+    virtual void createTethra(const std::shared_ptr<KWFactory>& factory) = 0;
+    virtual void tethraSetPostFailsafeObliteration(bool enabled) = 0;
+    // Repeating alerts: made paused on the queue; `sigTerm` dismisses what they show.
+    virtual void createRepeatingAlertEngine(KQQueueRef queue) = 0;
+    virtual void repeatingAlertEngineSigTerm() = 0;
+    // Client of the privileged registry daemon. Each completion is called once, on the queue.
+    virtual void createRootCommander() = 0;
+    virtual void rootCommanderCheckIfFlaggedForRecovery(
+        KQQueueRef queue, std::function<void(bool flagged, KQErrorRef error)> completion) = 0;
+    virtual void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) = 0;
+    virtual void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
+                                                  std::function<void(KQErrorRef)> completion) = 0;
+    // Switch progress tracker.
+    virtual void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
+    virtual void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) = 0;
+};
+
+class VXProcessNeighbours : public VXPairingDaemonNeighbours {
+public:
+    void createStatusCodeElection(KQQueueRef, std::weak_ptr<VXPairingDaemon>) override {}
+    void createTethra(const std::shared_ptr<KWFactory>& factory) override { factory_ = factory; }
+    void tethraSetPostFailsafeObliteration(bool enabled) override { postFailsafeObliteration_ = enabled; }
+    void createRepeatingAlertEngine(KQQueueRef) override {}
+    void repeatingAlertEngineSigTerm() override {}
+    void createRootCommander() override;
+    void rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
+                                                std::function<void(bool, KQErrorRef)> completion) override;
+    void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) override;
+    void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
+                                          std::function<void(KQErrorRef)> completion) override;
+    void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon>) override {}
+    void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon>, KQQueueRef) override {}
+
+private:
+    std::shared_ptr<VXRootCommander> rootCommander_;
+    std::shared_ptr<KWFactory> factory_;
+    bool postFailsafeObliteration_ = false;
+};

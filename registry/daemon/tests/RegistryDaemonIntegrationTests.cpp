@@ -1,0 +1,217 @@
+// veskaregistryd as a real process under a real kqhostd: started on the
+// first connection, serving a seeded registry through the socket transport
+// with its access rules, announcing its restart, living through SIGTERM and
+// coming back with the same registry after SIGKILL.
+
+#include <csignal>
+#include <filesystem>
+
+#include "platform/ipc/KQQIPCConnection.h"
+#include "platform/kits/registry/VXDataFileHistoryHelpers.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXQIPCPairingDelegate.h"
+#include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/kits/registry/VXTermsAcknowledgementRegistry.h"
+#include "platform/launch/KQLaunchHostClient.h"
+#include "platform/notify/KQKelpra.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/testing/KQIntegrationTest.h"
+#include "registry/store/VXRegistryProxy.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLabel = "com.orvane.veska.veskaregistryd";
+const KQUUID kActive = *KQUUID::initWithUUIDString("11111111-2222-4333-8444-555555555555");
+const KQUUID kOther = *KQUUID::initWithUUIDString("66666666-7777-4888-9999-AAAAAAAAAAAA");
+
+struct Read {
+    bool answered = false;
+    std::vector<KQUUID> pairingIDs;
+    std::optional<KQUUID> activeID;
+    bool secureStore = false;
+    uint64_t token = 0;
+};
+
+class RegistryDaemonTest : public KQIntegrationTest {
+protected:
+    void SetUp() override {
+        KQIntegrationTest::SetUp();
+        config_ = installDaemonFolder(KQ_TEST_REGISTRYD_FOLDER);
+    }
+    void TearDown() override {
+        for (auto& c : connections_) c->invalidate();
+        KQIntegrationTest::TearDown();
+    }
+
+    // Two watches, the first active, in the daemon's history file.
+    uint64_t seedHistory() {
+        auto history = VXDeviceCollectionHistory::init();
+        for (const auto& [id, name, active] :
+             {std::tuple{kActive, "Active", true}, std::tuple{kOther, "Other", false}}) {
+            VXDevicePropertyDiffs diffs = {
+                {VXDevicePropertyPairingID, VXDevicePropertyDiffType::setValue(id)},
+                {VXDevicePropertyName, VXDevicePropertyDiffType::setValue(std::string(name))},
+                {VXDevicePropertyIsPaired, VXDevicePropertyDiffType::setValue(true)},
+                {VXDevicePropertyIsActive, VXDevicePropertyDiffType::setValue(active)},
+            };
+            history->applyDiff(*VXDeviceCollectionDiff::initWithDevice(id, std::move(diffs), VXDiffChangeType::Add));
+        }
+        EXPECT_TRUE(VXDataFileHistoryHelpers::archiveDeviceHistory(history));
+        return history->nextIndex();
+    }
+
+    std::shared_ptr<VXQIPCRegistryDelegate> registry() {
+        auto connection = KQQIPCConnection::initWithServiceName(VXRegistryServiceName);
+        connection->setRemoteObjectInterface(VXRegistryProxy::clientInterface());
+        connection->resume();
+        connections_.push_back(connection);
+        return connection->synchronousRemoteObjectProxyWithErrorHandler<VXQIPCRegistryDelegate>([](KQErrorRef) {});
+    }
+
+    Read readCollection() {
+        Read read;
+        registry()->qipcGetDeviceCollectionWithBlock([&](auto collection, auto secure, uint64_t token) {
+            read.answered = collection != nullptr;
+            if (collection) {
+                read.pairingIDs = collection->allPairingIDs();
+                read.activeID = collection->activeDeviceID();
+            }
+            read.secureStore = secure != nullptr;
+            read.token = token;
+        });
+        return read;
+    }
+
+    // The daemon's pid from the host, checked to be veskaregistryd (so signalling it is safe).
+    pid_t registrydPid() {
+        auto reply = KQLaunchHostClient::request({{"op", "status"}});
+        if (!reply) return 0;
+        for (const KQValue& entry : reply->get("jobs").arrayValue()) {
+            KQDictionary job = entry.dictionaryValue();
+            if (job.get("label").stringValue() != kLabel) continue;
+            pid_t pid = pid_t(job.get("pid").integerValue());
+            std::error_code error;
+            auto exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+            return !error && exe == fs::path(config_.get("Program").stringValue()) ? pid : 0;
+        }
+        return 0;
+    }
+
+    KQDictionary config_;
+    std::vector<std::shared_ptr<KQQIPCConnection>> connections_;
+};
+
+TEST_F(RegistryDaemonTest, TheFirstConnectionStartsItAndAClientReadsTheSeededRegistry) {
+    const uint64_t token = seedHistory();
+    grantEntitlements({{"com.orvane.veska.veskaregistry", true}});
+    startHost();
+    EXPECT_EQ(registrydPid(), 0);
+    Read read = readCollection();
+    ASSERT_TRUE(read.answered);
+    EXPECT_EQ(read.pairingIDs, (std::vector<KQUUID>{kActive, kOther}));
+    EXPECT_EQ(read.activeID, std::optional<KQUUID>(kActive));
+    EXPECT_EQ(read.token, token);
+    EXPECT_TRUE(read.secureStore);
+    EXPECT_GT(registrydPid(), 0);
+    // Its own files are the owner's only.
+    const std::string stateDirectory = root() + "/var/owner/Library/DeviceRegistry.state";
+    EXPECT_EQ(fs::status(stateDirectory).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(stateDirectory + "/history.archive").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(RegistryDaemonTest, WithoutADeclaredEntitlementThereIsNoSecureStoreAndNoApplyDiff) {
+    seedHistory();
+    startHost();
+    Read read = readCollection();
+    ASSERT_TRUE(read.answered);
+    EXPECT_FALSE(read.secureStore);
+    KQErrorRef result = KQError::make("unanswered", 1);
+    registry()->qipcApplyDiffWithSecurePropertiesBlock(VXDeviceCollectionDiff::initWithDiffs(), {},
+                                                       [&](KQErrorRef e) { result = e; });
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->domain(), VXRegistryErrorDomain);
+    EXPECT_EQ(result->code(), VXRegistryErrorEntitlementRequired);
+}
+
+TEST_F(RegistryDaemonTest, ItAnnouncesItsRestart) {
+    startHost();
+    ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
+    KQSignalCounter restarted;
+    int token =
+        KQKelpra::registerDispatch(VXRestartedKelpraNotification, KQQueue::global(), [&](int) { restarted.signal(); });
+    ASSERT_NE(token, KQKelpra::kInvalidToken);
+    EXPECT_TRUE(readCollection().answered);
+    EXPECT_TRUE(restarted.waitFor(1));
+    KQKelpra::cancel(token);
+}
+
+TEST_F(RegistryDaemonTest, ItServesOnAfterSigtermAndComesBackWithTheSameRegistryAfterSigkill) {
+    const uint64_t token = seedHistory();
+    startHost();
+    ASSERT_TRUE(readCollection().answered);
+    pid_t first = registrydPid();
+    ASSERT_GT(first, 0);
+
+    ASSERT_EQ(::kill(first, SIGTERM), 0);
+    Read afterTerm = readCollection();
+    EXPECT_TRUE(afterTerm.answered);
+    EXPECT_EQ(registrydPid(), first);
+
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    for (auto& c : connections_) c->invalidate();
+    connections_.clear();
+    Read afterKill = readCollection();
+    ASSERT_TRUE(afterKill.answered);
+    EXPECT_EQ(afterKill.pairingIDs, (std::vector<KQUUID>{kActive, kOther}));
+    EXPECT_EQ(afterKill.activeID, std::optional<KQUUID>(kActive));
+    EXPECT_EQ(afterKill.token, token);
+    pid_t second = registrydPid();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+}
+
+TEST_F(RegistryDaemonTest, StartUpCleansUpStaleStoresThroughThePrivilegedDaemon) {
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"Capabilities", KQArray{"watch-companion"}}}, root() + "/etc/device.plist"));
+    installDaemonFolder(KQ_TEST_PRIVILEGED_FOLDER);
+    seedHistory();
+    const std::string stores = root() + "/var/owner/Library/DeviceRegistry/";
+    const std::string stale = "0F0F0F0F-1111-4222-8333-444444444444";
+    for (const std::string& id : {kActive.UUIDString(), kOther.UUIDString(), stale}) fs::create_directories(stores + id);
+    startHost();
+    // Pairing calls run once the listener starts, which is after the clean-up has been answered.
+    auto connection = KQQIPCConnection::initWithServiceName(VXRegistryServiceName);
+    connection->setRemoteObjectInterface(VXQIPCPairingInterface::serverExportedInterface());
+    connection->resume();
+    connections_.push_back(connection);
+    bool answered = false;
+    connection->synchronousRemoteObjectProxyWithErrorHandler<VXQIPCPairingDelegate>([](KQErrorRef) {})
+        ->qipcGetLastSwitchIndex([&](uint64_t, KQErrorRef) { answered = true; });
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(fs::exists(stores + stale));
+    EXPECT_TRUE(fs::exists(stores + kActive.UUIDString()));
+    EXPECT_TRUE(fs::exists(stores + kOther.UUIDString()));
+}
+
+TEST_F(RegistryDaemonTest, TheTermsServiceRefusesAnUnentitledClient) {
+    startHost();
+    for (bool entitled : {false, true}) {
+        SCOPED_TRACE(entitled);
+        if (entitled) grantEntitlements({{VXTermsAcknowledgementRegistryEntitlement, true}});
+        auto terms = VXTermsAcknowledgementRegistry::init();
+        KQSignalCounter answered;
+        KQErrorRef error;
+        terms->checkForAcknowledgementForDeviceIDWithCompletion(nullptr, kActive, [&](bool, KQErrorRef e) {
+            error = e;
+            answered.signal();
+        });
+        ASSERT_TRUE(answered.waitFor(1));
+        ASSERT_NE(error, nullptr);
+        // Refused: the connection fails; served: the service itself refuses the missing event.
+        EXPECT_EQ(error->domain() == VXTermsAcknowledgementRegistryErrorDomain, entitled);
+    }
+}
+
+}  // namespace
