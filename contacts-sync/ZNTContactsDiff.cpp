@@ -76,11 +76,7 @@ std::optional<KQData> ZNTContactsDiffObject::createProtobufWithOptions(const KQD
     auto record = ZNTPBKDDeleteObject::init();
     record->setGuid(portableKey_->guid());
     envelope->setKdDeleteObject(record);
-    const uint32_t number = sequenceNumber();
-    envelope->setSequenceNumber(static_cast<int32_t>(number));
-    envelope->setSendTimestamp(KQDate::now().timeIntervalSinceReferenceDate());
-    KQLogDefault(ZNTPhoneLog(), "S_PKT_NUM: %04x_%04x", number >> 16, number & 0xFFFFu);
-    return envelope->data();
+    return finishEnvelope(*envelope);
 }
 
 std::string ZNTContactsDiffObject::description() const {

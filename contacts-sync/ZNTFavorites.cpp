@@ -109,11 +109,7 @@ std::optional<KQData> ZNTFavoritesSyncObject::createProtobufWithOptions(const KQ
         }
     }
     envelope->setFavoritesSyncObject(favorites);
-    const uint32_t number = sequenceNumber();
-    envelope->setSequenceNumber(static_cast<int32_t>(number));
-    envelope->setSendTimestamp(KQDate::now().timeIntervalSinceReferenceDate());
-    KQLogDefault(ZNTPhoneLog(), "S_PKT_NUM: %04x_%04x", number >> 16, number & 0xFFFFu);
-    return envelope->data();
+    return finishEnvelope(*envelope);
 }
 
 std::string ZNTFavoritesSyncObject::description() const {

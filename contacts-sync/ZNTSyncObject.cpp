@@ -10,7 +10,6 @@
 #include "contacts-sync/ZNTLog.h"
 #include "contacts-sync/ZNTPBSyncObject.h"
 #include "platform/core/KQDate.h"
-#include "platform/core/KQFormat.h"
 #include "platform/core/KQUUID.h"
 #include "platform/stores/contacts/PCContactStore.h"
 #include "platform/stores/contacts/PCVCardSerialization.h"
@@ -85,6 +84,19 @@ void ZNTSyncObject::oops() {
     c.value = (c.value - 1) & 0x7FFFFFFFu;
 }
 
+uint32_t ZNTSyncObject::stampEnvelope(ZNTPBSyncObject& envelope) {
+    const uint32_t number = sequenceNumber();
+    envelope.setSequenceNumber(static_cast<int32_t>(number));
+    envelope.setSendTimestamp(KQDate::now().timeIntervalSinceReferenceDate());
+    return number;
+}
+
+KQData ZNTSyncObject::finishEnvelope(ZNTPBSyncObject& envelope) {
+    const uint32_t number = stampEnvelope(envelope);
+    KQLogDefault(ZNTPhoneLog(), "S_PKT_NUM: %04x_%04x", number >> 16, number & 0xFFFFu);
+    return envelope.data();
+}
+
 namespace kq::detail {
 void resetPacketCounter() {
     auto& c = counter();
@@ -95,9 +107,6 @@ void setPacketCounterRandomSource(uint32_t (*source)()) {
     auto& c = counter();
     std::lock_guard guard(c.lock);
     c.random = source ? source : systemRandom;
-}
-std::string packetNumberText(uint32_t number) {
-    return KQFormat("S_PKT_NUM: %04x_%04x", number >> 16, number & 0xFFFFu);
 }
 }  // namespace kq::detail
 
@@ -256,9 +265,7 @@ std::optional<KQData> ZNTContactsSyncObject::createProtobufWithOptions(const KQD
     payload->clearGroupNames();
     envelope->setKdSyncObject(payload);
 
-    const uint32_t number = sequenceNumber();
-    envelope->setSequenceNumber(static_cast<int32_t>(number));
-    envelope->setSendTimestamp(KQDate::now().timeIntervalSinceReferenceDate());
+    const uint32_t number = stampEnvelope(*envelope);
     KQLogDefault(log, "fetch: %dms, S_PKT_NUM: %04x_%04x", static_cast<int>((finished - started) / 1000000),
                  number >> 16, number & 0xFFFFu);
     return envelope->data();

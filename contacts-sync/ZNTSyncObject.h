@@ -56,6 +56,10 @@ public:
 
 protected:
     ZNTSyncObject() = default;
+    // Takes the envelope's packet number and sets its send time; the number is returned for the log.
+    static uint32_t stampEnvelope(class ZNTPBSyncObject& envelope);
+    // Stamps the envelope, logs its number and answers its bytes.
+    static KQData finishEnvelope(class ZNTPBSyncObject& envelope);
 
 private:
     int64_t changeType_ = 0;
@@ -65,8 +69,6 @@ namespace kq::detail {
 // Tests: the counter back to "nothing handed out", and the source of the first number.
 void resetPacketCounter();
 void setPacketCounterRandomSource(uint32_t (*source)());
-// "S_PKT_NUM: %04x_%04x" text of a packet number.
-std::string packetNumberText(uint32_t number);
 }  // namespace kq::detail
 
 class ZNTContactsPortableKey : public KQObject {

@@ -9,8 +9,7 @@
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
-#include "platform/testing/KQTestEnvironment.h"
-#include "platform/testing/VXTestRegistry.h"
+#include "contacts-sync/tests/ZNTPairedTest.h"
 
 namespace {
 
@@ -21,13 +20,10 @@ struct Change {
 };
 std::ostream& operator<<(std::ostream& os, const Change& c) { return os << c.guid << ":" << c.type; }
 
-class ZNTContactsDiffTest : public KQTestEnvironment {
+class ZNTContactsDiffTest : public ZNTPairedTest {
 protected:
     void SetUp() override {
-        KQTestEnvironment::SetUp();
-        registry = VXTestRegistry::init();
-        watch = registry->addDevice("Watch");
-        registry->startListening();
+        ZNTPairedTest::SetUp();
         shadow = ZNTContactsShadow::init();
         manager = ZNTContactsSyncManager::initWithShadow(shadow);
     }
@@ -35,12 +31,9 @@ protected:
         manager.reset();
         shadow.reset();
         runUntilIdle();
-        registry.reset();
-        KQTestEnvironment::TearDown();
+        ZNTPairedTest::TearDown();
     }
-    std::string shadowFile() const {
-        return KQRoot::resolve(registry->pairingDataStorePath(watch) + "/Cardfile/ZNTKDShadow.db");
-    }
+    std::string shadowFile() const { return KQRoot::resolve(cardfile() + "/ZNTKDShadow.db"); }
     static PCMutableContactRef contact(const std::string& id, double modified1970) {
         auto c = PCMutableContact::initWithIdentifier(id);
         c->setFamilyName("F" + id);
@@ -104,8 +97,6 @@ protected:
         return out;
     }
 
-    std::shared_ptr<VXTestRegistry> registry;
-    KQUUID watch;
     ZNTContactsShadowRef shadow;
     std::shared_ptr<ZNTContactsSyncManager> manager;
     std::optional<KQData> lastDelete;
@@ -258,7 +249,7 @@ TEST_F(ZNTContactsDiffTest, WithoutAPairingTheShadowWorksInAPrivateDatabase) {
                                     [&](const ZNTDiffableObjectRef& o) { found = o; });
     runUntilQuiet(60);  // the open waits out the registry's pairing-path wait
     EXPECT_TRUE(found);
-    EXPECT_FALSE(fileExists(registry->pairingDataStorePath(watch) + "/Cardfile/ZNTKDShadow.db"));
+    EXPECT_FALSE(fileExists(cardfile() + "/ZNTKDShadow.db"));
 }
 
 TEST_F(ZNTContactsDiffTest, MeIdentifiersAreTheLinkedRecordsOfTheMeCard) {

@@ -5,24 +5,19 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
-#include "platform/testing/KQTestEnvironment.h"
-#include "platform/testing/VXTestRegistry.h"
+#include "contacts-sync/tests/ZNTPairedTest.h"
 
 namespace {
 
-class ZNTFavoritesTest : public KQTestEnvironment {
+class ZNTFavoritesTest : public ZNTPairedTest {
 protected:
     void SetUp() override {
-        KQTestEnvironment::SetUp();
+        ZNTPairedTest::SetUp();
         kq::detail::resetFavoritesStatePath();
-        registry = VXTestRegistry::init();
-        watch = registry->addDevice("Watch");
-        registry->startListening();
     }
     void TearDown() override {
         kq::detail::resetFavoritesStatePath();
-        registry.reset();
-        KQTestEnvironment::TearDown();
+        ZNTPairedTest::TearDown();
     }
     void writeSpeedDial(const KQArray& entries) {
         writeFile(ZNTSpeedDialPath, *KQPlist::dataFromValue(KQValue(entries), KQPlistFormat::XML));
@@ -45,9 +40,6 @@ protected:
         c->setLegacyIdentifier(legacy);
         PCContactStoreTesting::seedContacts({c});
     }
-
-    std::shared_ptr<VXTestRegistry> registry;
-    KQUUID watch;
 };
 
 TEST_F(ZNTFavoritesTest, EntriesAreCopiedInFileOrderWithTheirContactsIdentifiers) {
@@ -124,7 +116,7 @@ TEST_F(ZNTFavoritesTest, DeletesRemoveTheStateFileAndLeaveTheSpeedDialFile) {
     manager->deleteReality();  // nothing there yet
     const auto path = ZNTFavoritesDiffObject::statePath();
     ASSERT_TRUE(path);
-    EXPECT_EQ(*path, registry->pairingDataStorePath(watch) + "/Cardfile/Favorites.previous");
+    EXPECT_EQ(*path, cardfile() + "/Favorites.previous");
     writeFile(*path, "x");
     manager->deleteShadow();
     EXPECT_FALSE(fileExists(*path));
@@ -135,7 +127,7 @@ TEST_F(ZNTFavoritesTest, WithNoWatchAtTheFirstUseNothingIsEverRemoved) {
     registry->setActiveDevice(std::nullopt);
     EXPECT_FALSE(ZNTFavoritesDiffObject::statePath());
     registry->setActiveDevice(watch);
-    const std::string file = registry->pairingDataStorePath(watch) + "/Cardfile/Favorites.previous";
+    const std::string file = cardfile() + "/Favorites.previous";
     writeFile(file, "x");
     ZNTFavoritesSyncManager::init()->deleteShadow();
     EXPECT_TRUE(fileExists(file));
