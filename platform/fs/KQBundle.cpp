@@ -150,3 +150,52 @@ std::string KQBundle::localizedStringForKey(const std::string& key, const std::s
     if (text.isString()) return text.stringValue();
     return value.empty() ? key : value;
 }
+
+std::vector<std::string> KQBundle::localizations() const {
+    std::vector<std::string> names;
+    auto entries = KQFileManager::defaultManager()->contentsOfDirectoryAtPath(path_, nullptr);
+    if (!entries) return names;
+    const std::string suffix = ".lproj";
+    for (const auto& entry : *entries)
+        if (entry.size() > suffix.size() && entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(entry.substr(0, entry.size() - suffix.size()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+// "en" of "en-GB" and "en_GB".
+std::string languageOf(const std::string& code) { return code.substr(0, code.find_first_of("-_")); }
+}  // namespace
+
+std::vector<std::string> KQBundle::preferredLocalizationsFromArrayForPreferences(
+    const std::vector<std::string>& localizations, const std::vector<std::string>& preferences) {
+    for (const auto& preference : preferences) {
+        std::vector<std::string> matches;
+        for (const auto& localization : localizations)
+            if (localization == preference) matches.push_back(localization);
+        for (const auto& localization : localizations)
+            if (localization != preference && languageOf(localization) == languageOf(preference))
+                matches.push_back(localization);
+        if (!matches.empty()) return matches;
+    }
+    return {};
+}
+
+std::optional<std::string> KQBundle::pathForResourceOfTypeForLocalization(const std::string& name,
+                                                                          const std::string& type,
+                                                                          const std::string& localization) const {
+    // Names come from callers: none may leave the bundle.
+    for (const std::string* part : {&name, &type, &localization})
+        if (part->find('/') != std::string::npos || part->find("..") != std::string::npos) return std::nullopt;
+    if (name.empty() || localization.empty()) return std::nullopt;
+    std::string path = path_ + "/" + localization + ".lproj/" + (type.empty() ? name : name + "." + type);
+    if (!KQFileManager::defaultManager()->fileExistsAtPath(path)) return std::nullopt;
+    return path;
+}
+
+std::optional<KQDictionary> KQBundle::dictionaryWithContentsOfFile(const std::string& path) {
+    KQValue contents = readPlistFile(path);
+    if (!contents.isDictionary()) return std::nullopt;
+    return contents.dictionaryValue();
+}

@@ -48,6 +48,19 @@ public:
     // type may be empty, or name may already carry the extension.
     std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
 
+    // The names of the bundle's "<name>.lproj" folders, sorted.
+    std::vector<std::string> localizations() const;
+    // Of `localizations`, those that best serve `preferences`, best first: for the first
+    // preference that any of them matches, the exact name, then the others of its language
+    // ("en" and "en-GB" share one). Empty when none matches.
+    static std::vector<std::string> preferredLocalizationsFromArrayForPreferences(
+        const std::vector<std::string>& localizations, const std::vector<std::string>& preferences);
+    // "<bundle>/<localization>.lproj/<name>.<type>" when that file exists.
+    std::optional<std::string> pathForResourceOfTypeForLocalization(const std::string& name, const std::string& type,
+                                                                     const std::string& localization) const;
+    // The dictionary of a property-list file; none when it does not read as one.
+    static std::optional<KQDictionary> dictionaryWithContentsOfFile(const std::string& path);
+
     // The text for key in table ("Localizable" when empty). A missing key gives
     // value, or the key itself when value is empty.
     std::string localizedStringForKey(const std::string& key, const std::string& value,

@@ -11,6 +11,8 @@ namespace kq::detail {
 // under `label`, which then decides when they fall due; the ones made before
 // are sent now.
 void attachActivitiesToHost(const std::string& label);
+// Launch events registered at run time go to the host from now on.
+void attachLaunchEventsToHost(const std::string& label);
 
 // The host says a registered activity is due. Runs it, or holds it until the
 // identifier is registered again.

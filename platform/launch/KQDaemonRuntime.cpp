@@ -111,8 +111,10 @@ int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, std::f
 
     const char* label = std::getenv("KQ_LAUNCH_LABEL");
     if (sockets && label && *label) {
-        if (KQLaunchHostClient::checkIn(label)) kq::detail::attachActivitiesToHost(label);
-        else KQLogError(runtimeLog(), "the launch host did not accept %{public}@", std::string(label));
+        if (KQLaunchHostClient::checkIn(label)) {
+            kq::detail::attachActivitiesToHost(label);
+            kq::detail::attachLaunchEventsToHost(label);
+        } else KQLogError(runtimeLog(), "the launch host did not accept %{public}@", std::string(label));
     }
 
     const char* idle = std::getenv("KQ_IDLE_EXIT_SECONDS");

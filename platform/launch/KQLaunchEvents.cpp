@@ -9,8 +9,11 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
+#include "platform/launch/KQActivityHost.h"
+#include "platform/launch/KQLaunchHostClient.h"
 #include "platform/launch/KQLaunchTesting.h"
 #include "platform/launch/KQOSTransaction.h"
+#include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpraBackend.h"
 
 const char* const KQLaunchEventNameKey = "Notification";
@@ -41,6 +44,10 @@ struct LaunchEventsState {
     std::map<std::string, Stream> streams;
     std::vector<MatchRule> rules;
     bool listening = false;
+    // Set at check-in: run-time registrations change the host's matching.
+    std::string hostLabel;
+    // Run-time registrations made before check-in, to hand over then.
+    std::vector<MatchRule> runtime;
 };
 
 LaunchEventsState& state() {
@@ -84,7 +91,65 @@ void onKelpraPost(const std::string& name) {
     }
 }
 
+bool sameEvent(const MatchRule& rule, const std::string& stream, const std::string& eventName) {
+    return rule.stream == stream && rule.eventName == eventName;
+}
+
+void tellHost(const std::string& label, const MatchRule& rule, bool add) {
+    KQDictionary message{{"op", "matching-set"}, {"label", label}, {"stream", rule.stream}, {"event", rule.eventName}};
+    if (add) message.set("notification", rule.notificationName);
+    auto reply = KQLaunchHostClient::request(std::move(message));
+    if (!reply || !reply->get("ok").boolValue()) {
+        static const KQLogHandle log = KQLogCreate("com.kq.launch", "events");
+        KQLogError(log, "the launch host refused launch event %{public}@ on %{public}@",
+                   rule.eventName, rule.stream);
+    }
+}
+
 }  // namespace
+
+void KQLaunchEvents::setEventDescriptor(const std::string& stream, const std::string& eventName,
+                                        const std::optional<KQDictionary>& descriptor) {
+    const std::string notification = descriptor ? descriptor->get(KQLaunchEventNameKey).stringValue() : std::string();
+    const bool add = !notification.empty();
+    const MatchRule rule{stream, notification, eventName};
+    auto& st = state();
+    std::string label;
+    bool subscribe = false;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        label = st.hostLabel;
+        if (label.empty()) {
+            std::erase_if(st.rules, [&](const MatchRule& r) { return sameEvent(r, stream, eventName); });
+            std::erase_if(st.runtime, [&](const MatchRule& r) { return sameEvent(r, stream, eventName); });
+            if (add) {
+                st.rules.push_back(rule);
+                st.runtime.push_back(rule);
+                subscribe = !st.listening;
+                st.listening = true;
+            }
+        }
+    }
+    if (!label.empty()) {
+        tellHost(label, rule, add);
+        return;
+    }
+    if (subscribe) kq::detail::addKelpraPostListener(onKelpraPost);
+}
+
+void kq::detail::attachLaunchEventsToHost(const std::string& label) {
+    if (label.empty()) return;
+    auto& st = state();
+    std::vector<MatchRule> handOver;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        st.hostLabel = label;
+        handOver.swap(st.runtime);
+        for (const auto& rule : handOver)
+            std::erase_if(st.rules, [&](const MatchRule& r) { return sameEvent(r, rule.stream, rule.eventName); });
+    }
+    for (const auto& rule : handOver) tellHost(label, rule, true);
+}
 
 void KQLaunchEvents::setHandler(const std::string& stream, KQQueueRef queue, Handler handler) {
     std::shared_ptr<Attachment> attachment;
@@ -135,6 +200,15 @@ std::vector<std::string> KQLaunchTesting::liveTransactionNames() {
     return KQOSTransaction::liveNames();
 }
 
+std::vector<std::pair<std::string, std::string>> KQLaunchTesting::matchingRules(const std::string& stream) {
+    auto& st = state();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    std::vector<std::pair<std::string, std::string>> rules;
+    for (const auto& rule : st.rules)
+        if (rule.stream == stream) rules.emplace_back(rule.eventName, rule.notificationName);
+    return rules;
+}
+
 void KQLaunchTesting::reset() {
     std::map<std::string, Stream> dropped;  // handlers released outside the lock
     {
@@ -142,6 +216,8 @@ void KQLaunchTesting::reset() {
         std::lock_guard<std::mutex> lock(st.mutex);
         dropped.swap(st.streams);
         st.rules.clear();
+        st.runtime.clear();
+        st.hostLabel.clear();
     }
     for (auto& [name, s] : dropped)
         if (s.attachment) s.attachment->live->store(false);

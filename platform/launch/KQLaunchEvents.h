@@ -6,6 +6,7 @@
 // daemon) are held and handed over, in arrival order, once it is set.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/core/KQValue.h"
@@ -22,4 +23,12 @@ public:
     // serial). Setting a handler again replaces the previous one; a null
     // handler detaches the stream, whose later events are held again.
     static void setHandler(const std::string& stream, KQQueueRef queue, Handler handler);
+
+    // Adds the launch event `eventName` on `stream` at run time, matching the
+    // notification under `KQLaunchEventNameKey` of the descriptor; no
+    // descriptor removes it. Under the launch host it changes the matching of
+    // the daemon's own label; before check-in, and in tests, the in-process
+    // matching (handed to the host at check-in).
+    static void setEventDescriptor(const std::string& stream, const std::string& eventName,
+                                   const std::optional<KQDictionary>& descriptor);
 };

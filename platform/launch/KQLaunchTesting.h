@@ -18,6 +18,9 @@ public:
     static void addMatching(const std::string& stream, const std::string& notificationName,
                             const std::string& eventName);
 
+    // (event name, notification) of the in-process matching of `stream`, in registration order.
+    static std::vector<std::pair<std::string, std::string>> matchingRules(const std::string& stream);
+
     // Events held for a stream that has no handler yet.
     static std::size_t pendingEventCount(const std::string& stream);
 

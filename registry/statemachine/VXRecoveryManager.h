@@ -73,7 +73,7 @@ public:
     bool shouldMigrateRecoveryManagerQS() override;
     void migrateRecoveryManagerQSWithBTUUID(const KQUUID& bluetoothUUID) override;
     void migrateWithParameters(const KQDictionary& parameters);
-    void addRecoveryStep(const std::shared_ptr<VXRecoveryStep>& step);
+    void addRecoveryStep(const std::shared_ptr<VXRecoveryStep>& step) override;
     bool containsSteps();
     bool writeRecoveryDatabase();
     bool writeRecoveryDatabaseToPath(const std::string& path);

@@ -11,12 +11,15 @@
 
 class KWDevice;
 class VXStateMachine;
+class VXRecoveryStep;
 
 // What the machine needs of the recovery manager: marking that recovery must run.
 class VXRecoveryRequesting {
 public:
     virtual ~VXRecoveryRequesting() = default;
     virtual void setRecoveryRequested(bool requested) = 0;
+    // Undo work pairing has made necessary; a requester that runs no steps drops it.
+    virtual void addRecoveryStep(const std::shared_ptr<VXRecoveryStep>& step) { (void)step; }
 };
 
 // Owner of the current state while the machine is in puppet mode; gets every event.

@@ -58,6 +58,26 @@ TEST_F(LaunchEventsTest, MatchingNotificationBecomesEventWithConfiguredName) {
     EXPECT_EQ(received, (Names{"DatebookSyncTesting", "DatebookSyncTesting"}));
 }
 
+TEST_F(LaunchEventsTest, RunTimeDescriptorsAddReplaceAndRemoveMatching) {
+    using Rules = std::vector<std::pair<std::string, std::string>>;
+    KQLaunchEvents::setEventDescriptor(KQLaunchMatchingStream, "Unlocked", event("com.test.unlock"));
+    KQLaunchEvents::setEventDescriptor(KQLaunchMatchingStream, "Unlocked", event("com.test.unlock"));
+    KQLaunchEvents::setEventDescriptor(KQLaunchMatchingStream, "Language", event("com.test.language"));
+    EXPECT_EQ(KQLaunchTesting::matchingRules(KQLaunchMatchingStream),
+              (Rules{{"Unlocked", "com.test.unlock"}, {"Language", "com.test.language"}}));
+
+    listen(KQLaunchMatchingStream);
+    KQKelpra::post("com.test.unlock");
+    runUntilIdle();
+    EXPECT_EQ(received, (Names{"Unlocked"}));  // once, though registered twice
+
+    KQLaunchEvents::setEventDescriptor(KQLaunchMatchingStream, "Unlocked", std::nullopt);
+    KQKelpra::post("com.test.unlock");
+    runUntilIdle();
+    EXPECT_EQ(received, (Names{"Unlocked"}));
+    EXPECT_EQ(KQLaunchTesting::matchingRules(KQLaunchMatchingStream), (Rules{{"Language", "com.test.language"}}));
+}
+
 TEST_F(LaunchEventsTest, DetachedStreamHoldsEventsAgain) {
     listen(KQLaunchMatchingStream);
     KQLaunchEvents::setHandler(KQLaunchMatchingStream, nullptr, nullptr);

@@ -511,6 +511,21 @@ private:
                 ok = saveActivities(job->config.label, job->registered);
             }
             reply(c, m, {{"ok", ok}});
+        } else if (op == "matching-set") {
+            // A daemon changes only its own launch events, and only once checked in.
+            Job* job = jobNamed(m.get("label").stringValue());
+            const std::string stream = m.get("stream").stringValue();
+            const std::string event = m.get("event").stringValue();
+            const std::string notification = m.get("notification").stringValue();
+            bool ok = job && job->pid != 0 && job->pid == c.peer.pid && job->brokerConnection == c.fd &&
+                      !stream.empty() && !event.empty();
+            if (ok) {
+                std::erase_if(job->config.matching, [&](const KQLaunchMatchingRule& rule) {
+                    return rule.service.empty() && rule.stream == stream && rule.eventName == event;
+                });
+                if (!notification.empty()) job->config.matching.push_back({stream, event, notification, ""});
+            }
+            reply(c, m, {{"ok", ok}});
         } else if (op == "enable" || op == "disable") {
             // Only processes of the root's owner may flip a job.
             Job* job = jobNamed(m.get("label").stringValue());

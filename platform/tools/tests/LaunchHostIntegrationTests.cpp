@@ -121,6 +121,36 @@ TEST_F(LaunchHostTest, MatchingNotificationLaunchesDaemonWithItsEvent) {
     KQKelpra::cancel(token);
 }
 
+TEST_F(LaunchHostTest, LaunchEventsAddedAtRunTimeLaunchTheDaemonUntilRemoved) {
+    startWithDaemon();
+    ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
+    auto client = connect();
+    pid_t pid = daemonPid(client);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(request(client, {{"op", "setLaunchEvent"}, {"event", "runtime-event"}, {"notification", "com.kq.test.runtime"}}));
+    ASSERT_TRUE(request(client, {{"op", "setLaunchEvent"}, {"event", "other-event"}, {"notification", "com.kq.test.other"}}));
+    client->cancel();
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(waitForExit(pid));
+
+    KQSignalCounter seen;
+    int token = KQKelpra::registerDispatch("com.kq.test.event-seen", KQQueue::global(), [&](int) { seen.signal(); });
+    ASSERT_EQ(KQKelpra::post("com.kq.test.runtime"), KQKelpraStatus::OK);  // starts it again
+    ASSERT_TRUE(seen.waitFor(1));
+
+    auto again = connect();
+    ASSERT_TRUE(request(again, {{"op", "setLaunchEvent"}, {"event", "runtime-event"}, {"notification", ""}}));
+    ASSERT_EQ(KQKelpra::post("com.kq.test.runtime"), KQKelpraStatus::OK);  // no longer matched
+    ASSERT_EQ(KQKelpra::post("com.kq.test.other"), KQKelpraStatus::OK);
+    ASSERT_TRUE(seen.waitFor(2));
+    std::ifstream log(root() + "/var/kqtestd/events.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"runtime-event", "other-event"}));
+    KQKelpra::cancel(token);
+    again->cancel();
+}
+
 TEST_F(LaunchHostTest, IdleDaemonExitsAndNextRequestStartsItAgain) {
     startWithDaemon({{"IdleExitSeconds", 0.5}});
     auto client = connect();

@@ -7,7 +7,8 @@
 // It posts "com.kq.test.started" once serving. {"op": "registerActivity", "delay": s}
 // registers "com.kq.test.later" with that delay; every start checks it in, and
 // its due runs append "ran <pid>" to "<root>/var/kqtestd/activity.log" and post
-// "com.kq.test.activity-ran". When a watch simulator runs it serves "com.kq.test.qlx" on the device link.
+// "com.kq.test.activity-ran". {"op": "setLaunchEvent", "event", "notification"} adds that
+// launch event on the matching stream at run time (an empty notification removes it). When a watch simulator runs it serves "com.kq.test.qlx" on the device link.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +71,11 @@ void answer(const std::shared_ptr<KQQIPCPeerConnection>& connection, const KQQIP
     if (op == "registerActivity") {
         KQActivityScheduler::registerActivity(kLaterActivity, {{KQActivityDelayKey, message.getDouble("delay")}},
                                               laterActivity);
+    } else if (op == "setLaunchEvent") {
+        const std::string notification = message.getString("notification");
+        std::optional<KQDictionary> descriptor;
+        if (!notification.empty()) descriptor = KQDictionary{{KQLaunchEventNameKey, notification}};
+        KQLaunchEvents::setEventDescriptor(KQLaunchMatchingStream, message.getString("event"), descriptor);
     } else if (op == "pid") {
         reply->setInt64("pid", ::getpid());
     } else if (op == "setState" || op == "getState") {

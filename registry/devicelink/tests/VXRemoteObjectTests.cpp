@@ -6,6 +6,7 @@
 #include "platform/devicelink/QLXDeviceLinkTesting.h"
 #include "platform/devicelink/QLXLocalPairing.h"
 #include "platform/devicelink/QLXTestLink.h"
+#include "registry/devicelink/tests/VXTestWatch.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/devicelink/VXRemoteObject.h"
 #include "registry/devicelink/wire/VXPBPingRequest.h"
@@ -86,12 +87,7 @@ protected:
         KQTestEnvironment::SetUp();
         gJournal.clear();
         link = QLXTestLink::install();
-        watch = KQUUID::random();
-        QLXDeviceProperties properties;
-        properties.pairingProtocolVersion = 9;
-        properties.maxCompatibilityVersion = 12;
-        properties.uniqueIDOverride = "watch-unique";
-        link->pairWatch(watch, properties);
+        watch = VXPairTestWatch(*link);
         peer = std::make_shared<QLXScriptedPeer>(kService);
         link->addPeer(watch, peer);
     }

@@ -7,6 +7,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/statemachine/VXStateMachineNames.h"
+#include "registry/statemachine/tests/VXStateMachineTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ public:
 
 // The daemon controller as the machine sees it: follow-up events hop to the
 // registry daemon queue, and every notification records the archived name.
-class FakeDaemon : public KQObject, public VXStateMachineDelegate {
+class FakeDaemon : public KQObject, public VXQueuedEventsDelegate {
     KQ_CLASS(FakeDaemon, KQObject)
 
 public:
@@ -131,12 +132,6 @@ public:
     bool isDeviceUnlocked() override { return true; }
     void clearRedisplayRunZizaziAlertTimer() override {}
     void pushVersion4CompatibilityMessageIfNeeded() override {}
-    void processEvent(const std::string& event) override {
-        std::weak_ptr<VXStateMachine> weak = machine_;
-        VXQueue::registryDaemonQueue()->dispatchAsync([weak, event] {
-            if (auto machine = weak.lock()) machine->processEvent(event);
-        });
-    }
 
     void attach(const std::shared_ptr<VXStateMachine>& machine) {
         machine_ = machine;
@@ -149,7 +144,6 @@ public:
 
 private:
     FakeDaemon() = default;
-    std::weak_ptr<VXStateMachine> machine_;
 };
 
 class FakePuppet : public KQObject, public VXStateMachinePuppetDelegate {
