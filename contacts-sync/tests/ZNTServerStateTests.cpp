@@ -13,6 +13,7 @@
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
+#include "contacts-sync/tests/ZNTPairedTest.h"
 #include "platform/testing/XTYTestCoordinator.h"
 
 namespace {
@@ -161,21 +162,7 @@ TEST_F(ZNTProgressReporterTest, CompletionRunsOnceOnTheMainQueueAndOnlyWhenNotif
     EXPECT_TRUE(sessionless->calledDidComplete());
 }
 
-class ZNTDatabaseFileManagerTest : public KQTestEnvironment {
-protected:
-    void SetUp() override {
-        KQTestEnvironment::SetUp();
-        registry = VXTestRegistry::init();
-        watch = registry->addDevice("Watch");
-        registry->startListening();
-    }
-    void TearDown() override {
-        registry.reset();
-        KQTestEnvironment::TearDown();
-    }
-    std::shared_ptr<VXTestRegistry> registry;
-    KQUUID watch;
-};
+using ZNTDatabaseFileManagerTest = ZNTPairedTest;
 
 TEST_F(ZNTDatabaseFileManagerTest, FilesLiveInTheCardfileDirectoryOfThePairing) {
     auto path = ZNTDatabaseFileManager::syncStateDBPathFor("ServerState.plist");
