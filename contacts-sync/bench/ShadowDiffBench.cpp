@@ -59,8 +59,11 @@ void ShadowDiff(benchmark::State& state) {
 BENCHMARK(ShadowDiff)->Unit(benchmark::kMillisecond);
 
 void BareSQLiteDiff(benchmark::State& state) {
+    // A WAL file on disk like the shadow's, so both pay the same commits.
+    KQBenchRoot root("barediff");
+    const std::string file = root.path + "/KDShadow.db";
     sqlite3* db = nullptr;
-    sqlite3_open_v2("", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite3_exec(db,
                  "PRAGMA journal_mode=WAL; create table KDSyncState (guid TEXT, hash INT, mark int);"
                  "create unique index KDGUIDIndex on KDSyncState (guid);",
