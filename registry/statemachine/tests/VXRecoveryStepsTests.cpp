@@ -5,35 +5,10 @@
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestSoftLinkedClients.h"
+#include "registry/statemachine/VXRecoveryStepRemoteUnpair.h"
 #include "registry/statemachine/VXRecoverySteps.h"
 #include "registry/statemachine/tests/VXRecoveryTestSupport.h"
 
-// The watch-side step that tells the watch; it lives in another library, so
-// this stand-in takes its name and its dependencies.
-class VXRecoveryStepRemoteUnpair : public VXRecoveryStep {
-    KQ_CLASS(VXRecoveryStepRemoteUnpair, VXRecoveryStep)
-
-public:
-    static std::shared_ptr<VXRecoveryStepRemoteUnpair> init() {
-        return std::shared_ptr<VXRecoveryStepRemoteUnpair>(new VXRecoveryStepRemoteUnpair());
-    }
-    static std::shared_ptr<VXRecoveryStepRemoteUnpair> initWithCoder(KQCoder&) { return init(); }
-    void encodeWithCoder(KQCoder&) const override {}
-    bool isEqual(const KQObject& other) const override { return other.isKindOfClass(kqClass()); }
-    std::string description() const override { return className(); }
-    double start(const std::shared_ptr<VXRecoveryManagerStepDelegate>&) override { return 0; }
-    std::optional<ClassSet> dependencies() const override {
-        ClassSet set;
-        for (const char* name : {"VXRecoveryStepQuarrowReset", "VXRecoveryStepTriggerHealthSync",
-                                 "VXRecoveryStepDeleteAccounts", "VXRecoveryStepQLXUnpairStartQS"})
-            set.insert(KQClass::named(name));
-        return set;
-    }
-
-protected:
-    VXRecoveryStepRemoteUnpair() = default;
-};
-KQ_REGISTER_SECURE_CODING(VXRecoveryStepRemoteUnpair)
 
 namespace {
 
@@ -274,7 +249,7 @@ TEST_F(VXRecoveryStepsTest, AFullyPairedWatchUnpairsInFiveStagesWithBluetoothLas
     m->addRecoveryStep(VXRecoveryStepUnpairBluetooth::initWithPairedBluetoothDeviceID(kBluetooth));
     m->addRecoveryStep(VXRecoveryStepQLXUnpair::initWithPairedBluetoothDeviceID(kBluetooth));
     m->addRecoveryStep(VXRecoveryStepQLXUnpairStartQS::initWithPairedBluetoothDeviceID(kBluetooth));
-    m->addRecoveryStep(VXRecoveryStepRemoteUnpair::init());
+    m->addRecoveryStep(VXRecoveryStepRemoteUnpair::initWithAdvertisedNameAndPairedBluetoothDeviceID("Watch", kBluetooth));
     m->addRecoveryStep(VXRecoveryStepDeletePairingStore::initWithPairedVXDeviceID(kWatch));
     m->addRecoveryStep(VXRecoveryStepDeleteAccounts::init());
     m->addRecoveryStep(VXRecoveryStepBackup::initWithPairedVXDeviceID(kWatch));

@@ -1,0 +1,289 @@
+#include "registry/statemachine/VXRepeatingAlertEngine.h"
+
+#include "platform/core/KQShared.h"
+#include "platform/core/KQValue.h"
+#include "platform/kits/registry/VXRegistryFunctions.h"
+#include "platform/log/KQLog.h"
+#include "platform/prefs/KQPreferences.h"
+
+namespace {
+
+constexpr const char* kCountKey = "acknowledgementCount";
+constexpr const char* kDateKey = "lastAcknowledgedDate";
+
+std::shared_ptr<KQPreferences> prefs() { return KQPreferences::sharedInstance(); }
+
+struct EngineSlot {
+    KQQueueRef outerQueue;
+    std::shared_ptr<VXRepeatingAlertEngine> engine;
+};
+
+}  // namespace
+
+// ---- item
+
+std::shared_ptr<VXRepeatingAlertEngineItem> VXRepeatingAlertEngineItem::initWithNameStrings(
+    std::string name, std::vector<std::string> strings, int64_t maxAcknowledgementCount, double reoccuranceInterval) {
+    auto item = std::shared_ptr<VXRepeatingAlertEngineItem>(new VXRepeatingAlertEngineItem());
+    item->name_ = std::move(name);
+    item->strings_ = std::move(strings);
+    item->max_ = maxAcknowledgementCount;
+    item->interval_ = reoccuranceInterval;
+    item->loadFromDefaults();
+    return item;
+}
+
+void VXRepeatingAlertEngineItem::saveToDefaults() {
+    std::lock_guard lock(mutex_);
+    saveLocked();
+}
+
+void VXRepeatingAlertEngineItem::saveLocked() {
+    KQValue stored = prefs()->valueForKey(VXRepeatingAlertEngine::kDomain, VXRepeatingAlertEngine::kStatusKey);
+    KQDictionary status = stored.isDictionary() ? stored.dictionaryValue() : KQDictionary();
+    if (!enabled_) {
+        if (!status.contains(name_)) return;
+        status.remove(name_);
+    } else {
+        KQDictionary entry;
+        entry.set(kCountKey, count_);
+        entry.set(kDateKey, lastDate_ ? lastDate_->timeIntervalSinceReferenceDate() : 0.0);
+        status.set(name_, entry);
+    }
+    prefs()->setValueForKey(VXRepeatingAlertEngine::kDomain, VXRepeatingAlertEngine::kStatusKey, status);
+    prefs()->synchronize(VXRepeatingAlertEngine::kDomain);
+}
+
+void VXRepeatingAlertEngineItem::loadFromDefaults() {
+    KQValue stored = prefs()->valueForKey(VXRepeatingAlertEngine::kDomain, VXRepeatingAlertEngine::kStatusKey);
+    KQValue entry = stored.isDictionary() ? stored.dictionaryValue().get(name_) : KQValue();
+    std::lock_guard lock(mutex_);
+    enabled_ = entry.isDictionary();
+    count_ = 0;
+    lastDate_.reset();
+    if (!enabled_) return;
+    KQDictionary fields = entry.dictionaryValue();
+    if (fields.get(kCountKey).isNumber()) count_ = fields.get(kCountKey).integerValue();
+    // A date written as 0 reads as the reference date, long past.
+    if (fields.get(kDateKey).isNumber())
+        lastDate_ = KQDate::dateWithTimeIntervalSinceReferenceDate(fields.get(kDateKey).doubleValue());
+}
+
+bool VXRepeatingAlertEngineItem::shouldTriggerAlertNow() {
+    std::lock_guard lock(mutex_);
+    if (!enabled_ || count_ >= max_ || shown_ != 0) return false;
+    return !lastDate_ ||
+           lastDate_->timeIntervalSinceReferenceDate() + interval_ <= KQDate::now().timeIntervalSinceReferenceDate();
+}
+
+void VXRepeatingAlertEngineItem::presentAlertIfEnabled() {
+    if (enabled()) presentAlert();
+}
+
+void VXRepeatingAlertEngineItem::resetState() {
+    dismissAlert();
+    std::lock_guard lock(mutex_);
+    enabled_ = false;
+    count_ = 0;
+    lastDate_.reset();
+    saveLocked();
+}
+
+std::string VXRepeatingAlertEngineItem::localizedString(size_t index) const {
+    // The texts come from the registry's platform bundle; until it is read here the key stands in.
+    return index < strings_.size() ? strings_[index] : std::string();
+}
+
+bool VXRepeatingAlertEngineItem::presentAlert() {
+    std::lock_guard lock(mutex_);
+    if (shown_ != 0) return true;
+    KQLogDefault(vx_daemon_log(), "Displaying alert %@", name_);
+    KQUserAlertRequest request{localizedString(0), localizedString(1), localizedString(2),
+                               strings_.size() > 3 ? localizedString(3) : std::string()};
+    shown_ = ++generation_;
+    std::weak_ptr<VXRepeatingAlertEngineItem> weak =
+        std::static_pointer_cast<VXRepeatingAlertEngineItem>(shared_from_this());
+    uint64_t shown = shown_;
+    KQUserAlert::displayAlert(std::move(request), [weak, shown](KQUserAlertResponse response) {
+        if (auto self = weak.lock()) self->alertResponseWithResponseFlags(static_cast<uint32_t>(response), shown);
+    });
+    return true;
+}
+
+void VXRepeatingAlertEngineItem::dismissAlert() {
+    // The layer's alerts cannot be taken off screen; a dismissed one's late answer is ignored.
+    std::lock_guard lock(mutex_);
+    shown_ = 0;
+}
+
+void VXRepeatingAlertEngineItem::alertResponseWithResponseFlags(uint32_t flags, uint64_t shown) {
+    {
+        std::lock_guard lock(mutex_);
+        if (shown_ == 0 || shown_ != shown) return;
+        shown_ = 0;
+    }
+    recordButtonPress(flags & 3);
+}
+
+void VXRepeatingAlertEngineItem::recordButtonPress(uint32_t button) {
+    if (button == 0) {
+        KQLogDefault(vx_daemon_log(), "Alert %@ response- Default button", name_);
+        logAcknowledgement();
+        defaultButtonWasPressed();
+    } else if (button == 1) {
+        KQLogDefault(vx_daemon_log(), "Alert %@ response- Alternate button", name_);
+        logAcknowledgement();
+        alternateButtonWasPressed();
+    } else {
+        KQLogDefault(vx_daemon_log(), "Alert %@ response- unknown response type", name_);
+    }
+}
+
+void VXRepeatingAlertEngineItem::logAcknowledgement() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+    lastDate_ = KQDate::now();
+    saveLocked();
+}
+
+void VXRepeatingAlertEngineItem::setEnabled(bool enabled) {
+    {
+        std::lock_guard lock(mutex_);
+        enabled_ = enabled;
+        saveLocked();
+    }
+    if (!enabled) dismissAlert();
+}
+
+bool VXRepeatingAlertEngineItem::enabled() const {
+    std::lock_guard lock(mutex_);
+    return enabled_;
+}
+
+int64_t VXRepeatingAlertEngineItem::acknowledgementCount() const {
+    std::lock_guard lock(mutex_);
+    return count_;
+}
+
+std::optional<KQDate> VXRepeatingAlertEngineItem::lastAcknowledgedDate() const {
+    std::lock_guard lock(mutex_);
+    return lastDate_;
+}
+
+bool VXRepeatingAlertEngineItem::isShown() const {
+    std::lock_guard lock(mutex_);
+    return shown_ != 0;
+}
+
+// ---- engine
+
+std::shared_ptr<VXRepeatingAlertEngine> VXRepeatingAlertEngine::sharedInstanceWithQueue(KQQueueRef queue) {
+    return KQShared<EngineSlot>::get([&] {
+               auto slot = std::make_shared<EngineSlot>();
+               slot->outerQueue = queue;
+               slot->engine = std::shared_ptr<VXRepeatingAlertEngine>(new VXRepeatingAlertEngine());
+               slot->engine->outerQueue_ = queue;
+               slot->engine->initBase();
+               return slot;
+           })
+        ->engine;
+}
+
+std::shared_ptr<VXRepeatingAlertEngine> VXRepeatingAlertEngine::sharedInstance() {
+    auto slot = KQShared<EngineSlot>::peek();
+    return slot ? slot->engine : nullptr;
+}
+
+void VXRepeatingAlertEngine::initBase() {
+    queue_ = KQQueue::serial("com.orvane.VeskaRegistry.repeatingAlertEngine");
+    items_ = createAlertItemDictionary();
+}
+
+std::map<std::string, std::shared_ptr<VXRepeatingAlertEngineItem>> VXRepeatingAlertEngine::createAlertItemDictionary() {
+    struct Row {
+        const char* name;
+        std::vector<std::string> keys;
+        int64_t max;
+        double interval;
+    };
+    const Row rows[] = {
+        {"PairedWatchIsIncompatible",
+         {"PAIRED_WATCH_IS_INCOMPATIBLE_ALERT_HEADER", "PAIRED_WATCH_IS_INCOMPATIBLE_ALERT_MESSAGE",
+          "PAIRED_WATCH_IS_INCOMPATIBLE_ALERT_RUN_ZIZAZI_BUTTON", "PAIRED_WATCH_IS_INCOMPATIBLE_ALERT_DISMISS_BUTTON"},
+         5, 28800},
+        {"PairedWatchWasUpdated",
+         {"PAIRED_WATCH_WAS_UPDATED_ALERT_HEADER", "PAIRED_WATCH_WAS_UPDATED_ALERT_MESSAGE",
+          "PAIRED_WATCH_WAS_UPDATED_ALERT_DISMISS_BUTTOM"},
+         1, 60},
+        {"PairedWatchWasUpdatedCheckoutFaceGallery",
+         {"PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_HEADER", "PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_MESSAGE",
+          "PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_VISIT_BUTTON",
+          "PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_DISMISS_BUTTON"},
+         1, 60},
+        {"RepeatingAlertPairedWatchDidNotReset",
+         {"WATCH_DID_NOT_UNPAIR_HEADER", "WATCH_DID_NOT_UNPAIR_MESSAGE", "WATCH_DID_NOT_UNPAIR_BUTTON"}, 1, 60},
+        {"MigrationFailed",
+         {"MIGRATION_FAILED_HEADER", "MIGRATION_FAILED_MESSAGE", "MIGRATION_FAILED_RETRY_BUTTON",
+          "MIGRATION_FAILED_OK_BUTTON"},
+         1, 60},
+        {"MigrationFailedPermanentlyForThisWatch",
+         {"MIGRATION_FAILED_PERMANENTLY_HEADER", "MIGRATION_FAILED_PERMANENTLY_MESSAGE",
+          "MIGRATION_FAILED_PERMANENTLY_RUN_ZIZAZI_BUTTON", "MIGRATION_FAILED_PERMANENTLY_OK_BUTTON"},
+         1, 60},
+        {"SamePhone",
+         {"SAME_PHONE_MIGRATION_ALERT_HEADER", "SAME_PHONE_MIGRATION_ALERT_MESSAGE",
+          "SAME_PHONE_MIGRATION_ALERT_OK_BUTTON"},
+         1, 60},
+        {"StandAloneMode",
+         {"STAND_ALONE_MODE_ALERT_HEADER", "STAND_ALONE_MODE_ALERT_MESSAGE", "STAND_ALONE_MODE_THANKS_BUTTON"}, 1, 60},
+    };
+    std::map<std::string, std::shared_ptr<VXRepeatingAlertEngineItem>> items;
+    for (const Row& row : rows)
+        items[row.name] = VXRepeatingAlertEngineItem::initWithNameStrings(row.name, row.keys, row.max, row.interval);
+    return items;
+}
+
+KQQueueRef VXRepeatingAlertEngine::queue() const { return outerQueue_; }
+
+std::shared_ptr<VXRepeatingAlertEngineItem> VXRepeatingAlertEngine::item(const std::string& name) const {
+    auto it = items_.find(name);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+void VXRepeatingAlertEngine::setEnabledWithName(bool enabled, const std::string& name) {
+    auto target = item(name);
+    queue_->async([target, enabled, name] {
+        if (!target || target->enabled() == enabled) return;
+        KQLogDefault(vx_daemon_log(), "%@ alert %@", enabled ? "Enabling" : "Disabling", name);
+        target->setEnabled(enabled);
+    });
+}
+
+void VXRepeatingAlertEngine::presentAlertsIfNeeded() {
+    auto self = std::static_pointer_cast<VXRepeatingAlertEngine>(shared_from_this());
+    queue_->async([self] { self->_presentAlertsIfNeeded(); });
+}
+
+void VXRepeatingAlertEngine::_presentAlertsIfNeeded() {
+    for (auto& [name, entry] : items_)
+        if (entry->shouldTriggerAlertNow()) entry->presentAlertIfEnabled();
+}
+
+void VXRepeatingAlertEngine::presentAlertIfEnabledWithName(const std::string& name) {
+    auto target = item(name);
+    queue_->async([target] {
+        if (target) target->presentAlertIfEnabled();
+    });
+}
+
+void VXRepeatingAlertEngine::resetStateForAlertWithName(const std::string& name) {
+    KQLogDefault(vx_daemon_log(), "Resetting alert %@", name);
+    auto target = item(name);
+    queue_->async([target] {
+        if (target) target->resetState();
+    });
+}
+
+void VXRepeatingAlertEngine::sigTerm() {
+    for (auto& [name, entry] : items_) entry->dismissAlert();
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+// Named alerts that keep coming back until the user has acknowledged them a
+// set number of times. The enabled state and the acknowledgements live in
+// "alertStatus" of "com.orvane.VeskaRegistry", so they survive restarts.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQDate.h"
+#include "platform/core/KQObject.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/launch/KQUserAlert.h"
+
+class VXRepeatingAlertEngineItem : public KQObject {
+    KQ_CLASS(VXRepeatingAlertEngineItem, KQObject)
+
+public:
+    static std::shared_ptr<VXRepeatingAlertEngineItem> initWithNameStrings(std::string name,
+                                                                          std::vector<std::string> strings,
+                                                                          int64_t maxAcknowledgementCount,
+                                                                          double reoccuranceInterval);
+
+    void saveToDefaults();
+    void loadFromDefaults();
+    bool shouldTriggerAlertNow();
+    void presentAlertIfEnabled();
+    void resetState();
+    std::string localizedString(size_t index) const;
+    bool presentAlert();
+    void dismissAlert();
+    void alertResponseWithResponseFlags(uint32_t flags, uint64_t shown);
+    void recordButtonPress(uint32_t button);
+    void logAcknowledgement();
+    virtual void defaultButtonWasPressed() {}
+    virtual void alternateButtonWasPressed() {}
+    void setEnabled(bool enabled);
+
+    const std::string& name() const { return name_; }
+    const std::vector<std::string>& strings() const { return strings_; }
+    int64_t maxAcknowledgementCount() const { return max_; }
+    double reoccuranceInterval() const { return interval_; }
+    bool enabled() const;
+    int64_t acknowledgementCount() const;
+    std::optional<KQDate> lastAcknowledgedDate() const;
+    bool isShown() const;
+
+protected:
+    VXRepeatingAlertEngineItem() = default;
+
+private:
+    void saveLocked();
+
+    std::string name_;
+    std::vector<std::string> strings_;
+    int64_t max_ = 0;
+    double interval_ = 0;
+    mutable std::recursive_mutex mutex_;  // item state; the response and the due test never interleave
+    bool enabled_ = false;
+    int64_t count_ = 0;
+    std::optional<KQDate> lastDate_;
+    uint64_t shown_ = 0;  // generation of the dialog on screen; 0: none
+    uint64_t generation_ = 0;
+};
+
+class VXRepeatingAlertEngine : public KQObject {
+    KQ_CLASS(VXRepeatingAlertEngine, KQObject)
+
+public:
+    static constexpr const char* kDomain = "com.orvane.VeskaRegistry";
+    static constexpr const char* kStatusKey = "alertStatus";
+
+    static std::shared_ptr<VXRepeatingAlertEngine> sharedInstanceWithQueue(KQQueueRef queue);
+    static std::shared_ptr<VXRepeatingAlertEngine> sharedInstance();
+    static std::map<std::string, std::shared_ptr<VXRepeatingAlertEngineItem>> createAlertItemDictionary();
+
+    KQQueueRef queue() const;
+    void setEnabledWithName(bool enabled, const std::string& name);
+    void presentAlertsIfNeeded();
+    void presentAlertIfEnabledWithName(const std::string& name);
+    void resetStateForAlertWithName(const std::string& name);
+    void sigTerm();
+    std::shared_ptr<VXRepeatingAlertEngineItem> item(const std::string& name) const;
+
+protected:
+    VXRepeatingAlertEngine() = default;
+
+private:
+    void initBase();
+    void _presentAlertsIfNeeded();
+
+    std::map<std::string, std::shared_ptr<VXRepeatingAlertEngineItem>> items_;
+    KQQueueRef queue_;
+    KQQueueRef outerQueue_;
+};
