@@ -1,6 +1,10 @@
 #include "registry/statemachine/VXRepeatingAlertEngine.h"
 
+#include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/launch/KQApplicationLauncher.h"
+#include "platform/notify/KQKelpra.h"
 #include "platform/core/KQValue.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/log/KQLog.h"
@@ -10,8 +14,16 @@ namespace {
 
 constexpr const char* kCountKey = "acknowledgementCount";
 constexpr const char* kDateKey = "lastAcknowledgedDate";
+constexpr const char* kZizazi = "com.orvane.Zizazi";
+constexpr const char* kUnlockNotification = "com.orvane.plinthor.homescreenunlocked";
 
 std::shared_ptr<KQPreferences> prefs() { return KQPreferences::sharedInstance(); }
+
+template <class T>
+std::shared_ptr<VXRepeatingAlertEngineItem> make(std::string name, std::vector<std::string> keys, int64_t max,
+                                                 double interval) {
+    return VXRepeatingAlertEngineItem::initWithNameStrings<T>(std::move(name), std::move(keys), max, interval);
+}
 
 struct EngineSlot {
     KQQueueRef outerQueue;
@@ -22,15 +34,13 @@ struct EngineSlot {
 
 // ---- item
 
-std::shared_ptr<VXRepeatingAlertEngineItem> VXRepeatingAlertEngineItem::initWithNameStrings(
-    std::string name, std::vector<std::string> strings, int64_t maxAcknowledgementCount, double reoccuranceInterval) {
-    auto item = std::shared_ptr<VXRepeatingAlertEngineItem>(new VXRepeatingAlertEngineItem());
-    item->name_ = std::move(name);
-    item->strings_ = std::move(strings);
-    item->max_ = maxAcknowledgementCount;
-    item->interval_ = reoccuranceInterval;
-    item->loadFromDefaults();
-    return item;
+void VXRepeatingAlertEngineItem::setUp(std::string name, std::vector<std::string> strings,
+                                       int64_t maxAcknowledgementCount, double reoccuranceInterval) {
+    name_ = std::move(name);
+    strings_ = std::move(strings);
+    max_ = maxAcknowledgementCount;
+    interval_ = reoccuranceInterval;
+    loadFromDefaults();
 }
 
 void VXRepeatingAlertEngineItem::saveToDefaults() {
@@ -175,6 +185,37 @@ bool VXRepeatingAlertEngineItem::isShown() const {
     return shown_ != 0;
 }
 
+// ---- button actions
+
+void VXRepeatingAlertEngineItemLaunchZizazi::launchZizazi(const char* urlFormat) {
+    KQDictionary options;
+    options.set(KQOpenApplicationOptionPayloadURL, KQFormat(urlFormat, VXPairedDeviceRegistryLaunchedByVeskaRegistryD));
+    options.set(KQOpenApplicationOptionPayloadURLIsSensitive, true);
+    KQApplicationLauncher::openApplication(kZizazi, options, nullptr);
+}
+
+void VXRepeatingAlertEngineItemLaunchZizazi::defaultButtonWasPressed() { launchZizazi("zizazi://launchedBy=%@"); }
+
+void VXRepeatingAlertEngineItemLaunchZizaziToFaceGallery::defaultButtonWasPressed() {
+    launchZizazi("facegallery://launchedBy=%@");
+}
+
+void VXRepeatingAlertEngineItemLaunchZizaziToFaceGallery::alternateButtonWasPressed() {
+    prefs()->setValueForKey(kZizazi, "kShouldJumpToFaceGalleryKey", true);
+    prefs()->synchronize(kZizazi);
+}
+
+void VXRepeatingAlertEngineItemMigrationFailed::defaultButtonWasPressed() {
+    auto engine = VXRepeatingAlertEngine::sharedInstance();
+    if (!engine) return;
+    engine->queue()->async([engine] {
+        if (auto migrator = engine->phoneMigrator())
+            migrator->setMigrationConsentForDeviceIDCompletion(true, std::nullopt, nullptr);
+        else
+            KQLogError(vx_daemon_log(), "No phone migrator to retry migration");
+    });
+}
+
 // ---- engine
 
 std::shared_ptr<VXRepeatingAlertEngine> VXRepeatingAlertEngine::sharedInstanceWithQueue(KQQueueRef queue) {
@@ -200,46 +241,48 @@ void VXRepeatingAlertEngine::initBase() {
 }
 
 std::map<std::string, std::shared_ptr<VXRepeatingAlertEngineItem>> VXRepeatingAlertEngine::createAlertItemDictionary() {
+    using Make = std::shared_ptr<VXRepeatingAlertEngineItem> (*)(std::string, std::vector<std::string>, int64_t, double);
     struct Row {
+        Make make;
         const char* name;
         std::vector<std::string> keys;
         int64_t max;
         double interval;
     };
     const Row rows[] = {
-        {"PairedWatchIsIncompatible",
+        {make<VXRepeatingAlertEngineItemLaunchZizazi>, "PairedWatchIsIncompatible",
          {"PAIRED_WATCH_IS_INCOMPATIBLE_ALERT_HEADER", "PAIRED_WATCH_IS_INCOMPATIBLE_ALERT_MESSAGE",
           "PAIRED_WATCH_IS_INCOMPATIBLE_ALERT_RUN_ZIZAZI_BUTTON", "PAIRED_WATCH_IS_INCOMPATIBLE_ALERT_DISMISS_BUTTON"},
          5, 28800},
-        {"PairedWatchWasUpdated",
+        {make<VXRepeatingAlertEngineItem>, "PairedWatchWasUpdated",
          {"PAIRED_WATCH_WAS_UPDATED_ALERT_HEADER", "PAIRED_WATCH_WAS_UPDATED_ALERT_MESSAGE",
           "PAIRED_WATCH_WAS_UPDATED_ALERT_DISMISS_BUTTOM"},
          1, 60},
-        {"PairedWatchWasUpdatedCheckoutFaceGallery",
+        {make<VXRepeatingAlertEngineItemLaunchZizaziToFaceGallery>, "PairedWatchWasUpdatedCheckoutFaceGallery",
          {"PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_HEADER", "PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_MESSAGE",
           "PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_VISIT_BUTTON",
           "PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_DISMISS_BUTTON"},
          1, 60},
-        {"RepeatingAlertPairedWatchDidNotReset",
+        {make<VXRepeatingAlertEngineItem>, "RepeatingAlertPairedWatchDidNotReset",
          {"WATCH_DID_NOT_UNPAIR_HEADER", "WATCH_DID_NOT_UNPAIR_MESSAGE", "WATCH_DID_NOT_UNPAIR_BUTTON"}, 1, 60},
-        {"MigrationFailed",
+        {make<VXRepeatingAlertEngineItemMigrationFailed>, "MigrationFailed",
          {"MIGRATION_FAILED_HEADER", "MIGRATION_FAILED_MESSAGE", "MIGRATION_FAILED_RETRY_BUTTON",
           "MIGRATION_FAILED_OK_BUTTON"},
          1, 60},
-        {"MigrationFailedPermanentlyForThisWatch",
+        {make<VXRepeatingAlertEngineItemMigrationFailedPermanentlyForThisWatch>, "MigrationFailedPermanentlyForThisWatch",
          {"MIGRATION_FAILED_PERMANENTLY_HEADER", "MIGRATION_FAILED_PERMANENTLY_MESSAGE",
           "MIGRATION_FAILED_PERMANENTLY_RUN_ZIZAZI_BUTTON", "MIGRATION_FAILED_PERMANENTLY_OK_BUTTON"},
          1, 60},
-        {"SamePhone",
+        {make<VXRepeatingAlertEngineItem>, "SamePhone",
          {"SAME_PHONE_MIGRATION_ALERT_HEADER", "SAME_PHONE_MIGRATION_ALERT_MESSAGE",
           "SAME_PHONE_MIGRATION_ALERT_OK_BUTTON"},
          1, 60},
-        {"StandAloneMode",
+        {make<VXRepeatingAlertEngineItem>, "StandAloneMode",
          {"STAND_ALONE_MODE_ALERT_HEADER", "STAND_ALONE_MODE_ALERT_MESSAGE", "STAND_ALONE_MODE_THANKS_BUTTON"}, 1, 60},
     };
     std::map<std::string, std::shared_ptr<VXRepeatingAlertEngineItem>> items;
     for (const Row& row : rows)
-        items[row.name] = VXRepeatingAlertEngineItem::initWithNameStrings(row.name, row.keys, row.max, row.interval);
+        items[row.name] = row.make(row.name, row.keys, row.max, row.interval);
     return items;
 }
 
@@ -286,4 +329,32 @@ void VXRepeatingAlertEngine::resetStateForAlertWithName(const std::string& name)
 
 void VXRepeatingAlertEngine::sigTerm() {
     for (auto& [name, entry] : items_) entry->dismissAlert();
+}
+
+bool VXRepeatingAlertEngine::registerForNotifications() {
+    std::lock_guard lock(mutex_);
+    if (notifyToken_ != -1) return true;
+    std::weak_ptr<VXRepeatingAlertEngine> weak = std::static_pointer_cast<VXRepeatingAlertEngine>(shared_from_this());
+    notifyToken_ = KQKelpra::registerDispatch(kUnlockNotification, queue_, [weak](int) {
+        if (auto engine = weak.lock()) engine->presentAlertsIfNeeded();
+    });
+    if (notifyToken_ == -1)
+        KQLogError(vx_daemon_log(), "Failed to register block and get notify token for %@", kUnlockNotification);
+    return notifyToken_ != -1;
+}
+
+void VXRepeatingAlertEngine::resume() {
+    registerForNotifications();
+    auto self = std::static_pointer_cast<VXRepeatingAlertEngine>(shared_from_this());
+    outerQueue_->async([self] { self->presentAlertsIfNeeded(); });
+}
+
+void VXRepeatingAlertEngine::setPhoneMigrator(std::weak_ptr<VXRepeatingAlertMigrator> migrator) {
+    std::lock_guard lock(mutex_);
+    migrator_ = std::move(migrator);
+}
+
+std::shared_ptr<VXRepeatingAlertMigrator> VXRepeatingAlertEngine::phoneMigrator() const {
+    std::lock_guard lock(mutex_);
+    return migrator_.lock();
 }

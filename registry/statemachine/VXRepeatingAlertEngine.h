@@ -5,6 +5,7 @@
 // "alertStatus" of "com.orvane.VeskaRegistry", so they survive restarts.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "platform/core/KQDate.h"
+#include "platform/core/KQError.h"
+#include "platform/core/KQUUID.h"
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/launch/KQUserAlert.h"
@@ -21,10 +24,15 @@ class VXRepeatingAlertEngineItem : public KQObject {
     KQ_CLASS(VXRepeatingAlertEngineItem, KQObject)
 
 public:
-    static std::shared_ptr<VXRepeatingAlertEngineItem> initWithNameStrings(std::string name,
-                                                                          std::vector<std::string> strings,
-                                                                          int64_t maxAcknowledgementCount,
-                                                                          double reoccuranceInterval);
+    template <class T = VXRepeatingAlertEngineItem>
+    static std::shared_ptr<T> initWithNameStrings(std::string name, std::vector<std::string> strings,
+                                                  int64_t maxAcknowledgementCount, double reoccuranceInterval) {
+        auto item = std::shared_ptr<T>(new T());
+        item->setUp(std::move(name), std::move(strings), maxAcknowledgementCount, reoccuranceInterval);
+        return item;
+    }
+    void setUp(std::string name,
+               std::vector<std::string> strings, int64_t maxAcknowledgementCount, double reoccuranceInterval);
 
     void saveToDefaults();
     void loadFromDefaults();
@@ -50,8 +58,8 @@ public:
     std::optional<KQDate> lastAcknowledgedDate() const;
     bool isShown() const;
 
-protected:
-    VXRepeatingAlertEngineItem() = default;
+public:
+    VXRepeatingAlertEngineItem() = default;  // made through initWithNameStrings
 
 private:
     void saveLocked();
@@ -66,6 +74,59 @@ private:
     std::optional<KQDate> lastDate_;
     uint64_t shown_ = 0;  // generation of the dialog on screen; 0: none
     uint64_t generation_ = 0;
+};
+
+// Opens the companion app with a launch URL ("%@" gets the launched-by constant).
+class VXRepeatingAlertEngineItemLaunchZizazi : public VXRepeatingAlertEngineItem {
+    KQ_CLASS(VXRepeatingAlertEngineItemLaunchZizazi, VXRepeatingAlertEngineItem)
+
+public:
+    void defaultButtonWasPressed() override;
+
+public:
+    VXRepeatingAlertEngineItemLaunchZizazi() = default;  // made through initWithNameStrings
+
+protected:
+    static void launchZizazi(const char* urlFormat);
+};
+
+class VXRepeatingAlertEngineItemMigrationFailedPermanentlyForThisWatch : public VXRepeatingAlertEngineItemLaunchZizazi {
+    KQ_CLASS(VXRepeatingAlertEngineItemMigrationFailedPermanentlyForThisWatch, VXRepeatingAlertEngineItemLaunchZizazi)
+
+public:
+    VXRepeatingAlertEngineItemMigrationFailedPermanentlyForThisWatch() = default;  // made through initWithNameStrings
+
+};
+
+class VXRepeatingAlertEngineItemLaunchZizaziToFaceGallery : public VXRepeatingAlertEngineItemLaunchZizazi {
+    KQ_CLASS(VXRepeatingAlertEngineItemLaunchZizaziToFaceGallery, VXRepeatingAlertEngineItemLaunchZizazi)
+
+public:
+    void defaultButtonWasPressed() override;
+    void alternateButtonWasPressed() override;
+
+public:
+    VXRepeatingAlertEngineItemLaunchZizaziToFaceGallery() = default;  // made through initWithNameStrings
+
+};
+
+// The daemon's phone migrator as the retry button needs it; none (every watch) as the device.
+class VXRepeatingAlertMigrator {
+public:
+    virtual ~VXRepeatingAlertMigrator() = default;
+    virtual void setMigrationConsentForDeviceIDCompletion(bool consent, const std::optional<KQUUID>& deviceID,
+                                                          std::function<void(KQErrorRef)> completion) = 0;
+};
+
+class VXRepeatingAlertEngineItemMigrationFailed : public VXRepeatingAlertEngineItem {
+    KQ_CLASS(VXRepeatingAlertEngineItemMigrationFailed, VXRepeatingAlertEngineItem)
+
+public:
+    void defaultButtonWasPressed() override;
+
+public:
+    VXRepeatingAlertEngineItemMigrationFailed() = default;  // made through initWithNameStrings
+
 };
 
 class VXRepeatingAlertEngine : public KQObject {
@@ -85,6 +146,12 @@ public:
     void presentAlertIfEnabledWithName(const std::string& name);
     void resetStateForAlertWithName(const std::string& name);
     void sigTerm();
+    // Registers for the home-screen-unlocked notification (once), then presents what is due.
+    void resume();
+    bool registerForNotifications();
+    // The daemon controller hands its migrator over; the retry button reaches it on the outer queue.
+    void setPhoneMigrator(std::weak_ptr<VXRepeatingAlertMigrator> migrator);
+    std::shared_ptr<VXRepeatingAlertMigrator> phoneMigrator() const;
     std::shared_ptr<VXRepeatingAlertEngineItem> item(const std::string& name) const;
 
 protected:
@@ -97,4 +164,7 @@ private:
     std::map<std::string, std::shared_ptr<VXRepeatingAlertEngineItem>> items_;
     KQQueueRef queue_;
     KQQueueRef outerQueue_;
+    mutable std::mutex mutex_;  // guards notifyToken_ and migrator_
+    int notifyToken_ = -1;
+    std::weak_ptr<VXRepeatingAlertMigrator> migrator_;
 };

@@ -3,6 +3,8 @@
 // Names the registry shares with its clients: system-wide notifications and
 // option keys of pairing and unpairing requests.
 
+// Names the registry daemon as the opener in the companion app's launch URLs.
+inline constexpr const char VXPairedDeviceRegistryLaunchedByVeskaRegistryD[] = "veskaregistryd";
 inline constexpr const char VXPairedDeviceRegistryDeviceDidPairKelpraNotification[] =
     "com.orvane.veskaregistry.devicedidpair";
 inline constexpr const char VXPairedDeviceRegistryDeviceDidUnpairKelpraNotification[] =
