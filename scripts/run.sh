@@ -67,6 +67,10 @@ while IFS= read -r plist; do
   fi
 done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
 
+# The registry's platform bundle (its alert texts).
+mkdir -p "$root/System/Share/PrivateLibraries/VeskaRegistry.library"
+cp -R "$src/platform/kits/registry/VeskaRegistry.library/." "$root/System/Share/PrivateLibraries/VeskaRegistry.library/"
+
 # Libraries the system opens by path: linked into the root from the build.
 link_library() {
   [ -e "$1" ] || return 0

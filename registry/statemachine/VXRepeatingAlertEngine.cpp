@@ -2,6 +2,8 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQBundle.h"
+#include "registry/bluetooth/VXLocalizedStringForLanguages.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/notify/KQKelpra.h"
@@ -100,8 +102,12 @@ void VXRepeatingAlertEngineItem::resetState() {
 }
 
 std::string VXRepeatingAlertEngineItem::localizedString(size_t index) const {
-    // The texts come from the registry's platform bundle; until it is read here the key stands in.
-    return index < strings_.size() ? strings_[index] : std::string();
+    if (index >= strings_.size()) return {};
+    auto bundle = VXRegistryPlatformBundle();
+    if (!bundle) return strings_[index];
+    std::string text =
+        VXLocalizedStringForLanguages(strings_[index], "Localizable", bundle, KQBundle::preferredLanguages());
+    return text.empty() ? strings_[index] : text;
 }
 
 bool VXRepeatingAlertEngineItem::presentAlert() {

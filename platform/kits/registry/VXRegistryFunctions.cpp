@@ -1,6 +1,8 @@
 #include "platform/kits/registry/VXRegistryFunctions.h"
 
 #include "platform/device/KQDeviceAnswers.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/fs/KQRoot.h"
 
 namespace {
 constexpr const char* kRegistrySubsystem = "com.orvane.VeskaRegistry";
@@ -33,3 +35,5 @@ bool VXIsInternalInstall() {
 bool _VXIsAutomated() {
     return KQDeviceAnswers::boolAnswer("AutomatedDevice");
 }
+
+std::shared_ptr<KQBundle> VXRegistryPlatformBundle() { return KQBundle::bundleWithPath(KQRoot::resolve(VXRegistryPlatformBundlePath)); }

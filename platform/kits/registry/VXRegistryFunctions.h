@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/log/KQLog.h"
+
+class KQBundle;
 
 // Log handles of the registry framework, each created once per process.
 KQLogHandle vx_daemon_log();            // the registry daemon's general log
@@ -14,3 +18,8 @@ bool VXIsInternalInstall();
 // True on a device set up for automated testing (the device answer
 // "AutomatedDevice").
 bool _VXIsAutomated();
+
+// The registry's platform bundle "com.orvane.private.VeskaRegistry" (its alert
+// texts in the "Localizable" table); none when it is not installed.
+inline constexpr const char* VXRegistryPlatformBundlePath = "/System/Share/PrivateLibraries/VeskaRegistry.library";
+std::shared_ptr<KQBundle> VXRegistryPlatformBundle();

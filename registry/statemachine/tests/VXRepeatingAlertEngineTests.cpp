@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/launch/KQUserAlertTesting.h"
@@ -113,6 +118,24 @@ TEST_F(AlertEngineTest, AStoredDateOfZeroReadsAsTheReferenceDate) {
     ASSERT_TRUE(item->lastAcknowledgedDate());
     EXPECT_EQ(item->lastAcknowledgedDate()->timeIntervalSinceReferenceDate(), 0);
     EXPECT_TRUE(item->shouldTriggerAlertNow());
+}
+
+TEST_F(AlertEngineTest, TextsComeFromThePlatformBundleInTheUsersLanguage) {
+    namespace fs = std::filesystem;
+    fs::path target = pathUnderRoot(VXRegistryPlatformBundlePath);
+    fs::create_directories(target);
+    fs::copy(VX_TEST_REGISTRY_BUNDLE, target, fs::copy_options::recursive);
+    fs::create_directories(target / "de.lproj");
+    std::ofstream(target / "de.lproj" / "Localizable.strings")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>WATCH_DID_NOT_UNPAIR_BUTTON</key><string>Verstanden</string></dict></plist>\n";
+    KQBundle::setPreferredLanguages({"de"});
+    raise("RepeatingAlertPairedWatchDidNotReset");
+    ASSERT_EQ(shown(), 1u);
+    auto alert = KQUserAlertTesting::alerts()[0];
+    EXPECT_EQ(alert.defaultButtonTitle, "Verstanden");
+    // Missing from the chosen table: the bundle's ordinary lookup, which has the English text.
+    EXPECT_EQ(alert.header, "Reset Your Watch");
 }
 
 TEST_F(AlertEngineTest, ButtonActions) {
