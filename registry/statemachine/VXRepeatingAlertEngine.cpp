@@ -113,6 +113,7 @@ std::string VXRepeatingAlertEngineItem::localizedString(size_t index) const {
 bool VXRepeatingAlertEngineItem::presentAlert() {
     std::lock_guard lock(mutex_);
     if (shown_ != 0) return true;
+    transaction_ = KQOSTransaction::create("alert");
     KQLogDefault(vx_daemon_log(), "Displaying alert %@", name_);
     KQUserAlertRequest request{localizedString(0), localizedString(1), localizedString(2),
                                strings_.size() > 3 ? localizedString(3) : std::string()};
@@ -130,6 +131,7 @@ void VXRepeatingAlertEngineItem::dismissAlert() {
     // The layer's alerts cannot be taken off screen; a dismissed one's late answer is ignored.
     std::lock_guard lock(mutex_);
     shown_ = 0;
+    transaction_.reset();
 }
 
 void VXRepeatingAlertEngineItem::alertResponseWithResponseFlags(uint32_t flags, uint64_t shown) {
@@ -137,6 +139,7 @@ void VXRepeatingAlertEngineItem::alertResponseWithResponseFlags(uint32_t flags, 
         std::lock_guard lock(mutex_);
         if (shown_ == 0 || shown_ != shown) return;
         shown_ = 0;
+        transaction_.reset();
     }
     recordButtonPress(flags & 3);
 }

@@ -18,6 +18,7 @@
 #include "platform/core/KQUUID.h"
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/launch/KQOSTransaction.h"
 #include "platform/launch/KQUserAlert.h"
 
 class VXRepeatingAlertEngineItem : public KQObject {
@@ -74,6 +75,7 @@ private:
     std::optional<KQDate> lastDate_;
     uint64_t shown_ = 0;  // generation of the dialog on screen; 0: none
     uint64_t generation_ = 0;
+    std::shared_ptr<KQOSTransaction> transaction_;  // "alert", held while a dialog is on screen
 };
 
 // Opens the companion app with a launch URL ("%@" gets the launched-by constant).

@@ -8,6 +8,7 @@
 #include "platform/devicelink/QLXTestLink.h"
 #include "platform/launch/KQUserAlertTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "registry/statemachine/tests/VXRecoveryTestSupport.h"
 #include "registry/devicelink/wire/VXPBDeviceWillUnpairRequest.h"
 #include "registry/statemachine/VXRecoveryStepRemoteUnpair.h"
 #include "registry/statemachine/VXRepeatingAlertEngine.h"
@@ -17,12 +18,6 @@ namespace {
 const KQUUID kWatch = *KQUUID::initWithUUIDString("6B1D3E22-6A64-4C8E-9D55-0B8A1F3C2E01");
 const KQUUID kOther = *KQUUID::initWithUUIDString("6B1D3E22-6A64-4C8E-9D55-0B8A1F3C2E02");
 const KQUUID kRequest = *KQUUID::initWithUUIDString("0A0A0A0A-1111-2222-3333-444455556666");
-
-class Reports : public VXRecoveryManagerStepDelegate {
-public:
-    void stepFinished(const std::shared_ptr<VXRecoveryStep>&) override { ++count; }
-    std::atomic<int> count{0};
-};
 
 // The watch's registry: answers a will-unpair request with a response unless told to stay quiet.
 class RemoteUnpairTest : public KQTestEnvironment {
@@ -61,7 +56,7 @@ protected:
 
     std::shared_ptr<QLXTestLink> link;
     std::shared_ptr<QLXScriptedPeer> peer;
-    std::shared_ptr<Reports> reports = std::make_shared<Reports>();
+    std::shared_ptr<ReportCounter> reports = std::make_shared<ReportCounter>();
     bool answer = true;
 };
 
@@ -91,7 +86,7 @@ TEST_F(RemoteUnpairTest, RequestRestrictsTrafficStartsUnpairingSendsAndFinishesO
                journal.begin();
     };
     EXPECT_LT(at("QLXLocalPairingSetAllowedTrafficClassifiers"), at("QLXLocalPairingUnpairStartForDevice"));
-    EXPECT_EQ(reports->count, 1);
+    EXPECT_EQ(reports->reports, 1);
     EXPECT_FALSE(alertOn());
 
     // A device-list change after the send sends nothing again.
@@ -113,7 +108,7 @@ TEST_F(RemoteUnpairTest, RequestCarriesTheErrorCodeAndAbortReasonOnlyWhenSet) {
     EXPECT_EQ(request->abortReason(), "user cancelled");
     // A clean delivery of a request changes nothing: it waits for the answer, then times out.
     advance(60);
-    EXPECT_EQ(reports->count, 0);
+    EXPECT_EQ(reports->reports, 0);
     step->timeoutHandler();
     EXPECT_TRUE(alertOn());
 }
@@ -124,11 +119,11 @@ TEST_F(RemoteUnpairTest, AnAnswerToAnotherMessageIsIgnored) {
     start(step);
     peer->sendProtobuf(1, {}, true, "some-other-message");
     runUntilIdle();
-    EXPECT_EQ(reports->count, 0);
+    EXPECT_EQ(reports->reports, 0);
     ASSERT_EQ(sent().size(), 1u);
     peer->replyProtobuf(sent()[0], 1, {});
     runUntilIdle();
-    EXPECT_EQ(reports->count, 1);
+    EXPECT_EQ(reports->reports, 1);
 }
 
 TEST_F(RemoteUnpairTest, TheWatchsOwnRequestGetsAResponseAndFinishesTwentySecondsAfterDelivery) {
@@ -140,11 +135,11 @@ TEST_F(RemoteUnpairTest, TheWatchsOwnRequestGetsAResponseAndFinishesTwentySecond
     auto options = QLXDeviceLinkTesting::sendOptions(sent()[0].identifier);
     ASSERT_TRUE(options);
     EXPECT_EQ(options->get(QLXSendMessageOptionPeerResponseIdentifierKey).stringValue(), kRequest.UUIDString());
-    EXPECT_EQ(reports->count, 0);
+    EXPECT_EQ(reports->reports, 0);
     advance(19);
-    EXPECT_EQ(reports->count, 0);
+    EXPECT_EQ(reports->reports, 0);
     advance(2);
-    EXPECT_EQ(reports->count, 1);
+    EXPECT_EQ(reports->reports, 1);
 }
 
 TEST_F(RemoteUnpairTest, NoAccountRaisesTheAlertThenSendsWhenOneAppears) {
@@ -158,14 +153,14 @@ TEST_F(RemoteUnpairTest, NoAccountRaisesTheAlertThenSendsWhenOneAppears) {
     QLXDeviceLinkTesting::setAccountActive(true);
     runUntilIdle();
     EXPECT_EQ(sent().size(), 1u);
-    EXPECT_EQ(reports->count, 1);
+    EXPECT_EQ(reports->reports, 1);
 }
 
 TEST_F(RemoteUnpairTest, AnotherDefaultWatchFinishesWithTheAlertAndSendsNothing) {
     auto step = VXRecoveryStepRemoteUnpair::initWithAdvertisedNameAndPairedBluetoothDeviceID("Old", kOther);
     start(step);
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(reports->count, 1);
+    EXPECT_EQ(reports->reports, 1);
     EXPECT_TRUE(alertOn());
 }
 
@@ -187,12 +182,28 @@ TEST_F(RemoteUnpairTest, TheWatchGoingAwayFinishesAndInvalidateClearsTheOptionsO
     start(step);
     link->setLinkUp(kWatch, false);
     runUntilIdle();
-    EXPECT_EQ(reports->count, 1);
+    EXPECT_EQ(reports->reports, 1);
     step->invalidate();
     runUntilIdle();
     EXPECT_FALSE(step->isBrickEnabled());
     EXPECT_FALSE(step->pairingAbortReason());
     EXPECT_EQ(step->pairingErrorCode(), VXRecoveryStepRemoteUnpair::kNoErrorCode);
+}
+
+TEST_F(RemoteUnpairTest, AFailedDeliveryFinishesAtOnce) {
+    link->setLinkUp(kWatch, false);
+    runUntilIdle();
+    auto step = watchStep();
+    start(step);
+    ASSERT_TRUE(step->sentMessageID());
+    EXPECT_EQ(reports->reports, 0);
+    // The device link forgets the watch while the message waits for it.
+    QLXLocalPairingUnpairForDevice(kWatch, nullptr, nullptr);
+    runUntilIdle();
+    // The watch also leaves the connected devices; the manager takes only the first report.
+    EXPECT_GE(reports->reports, 1);
+    EXPECT_TRUE(log().contains("unpair message was not delivered"));
+    EXPECT_FALSE(alertOn());
 }
 
 TEST_F(RemoteUnpairTest, ArchiveEqualityAndMigration) {

@@ -12,12 +12,6 @@
 
 namespace {
 
-// Records the reports a step makes.
-class ReportCounter : public VXRecoveryManagerStepDelegate {
-public:
-    void stepFinished(const std::shared_ptr<VXRecoveryStep>&) override { ++reports; }
-    std::atomic<int> reports{0};
-};
 
 class VXRecoveryStepsTest : public RecoveryTest {
 protected:

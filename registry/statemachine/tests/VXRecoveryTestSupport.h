@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,13 @@
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/statemachine/VXRecoveryManager.h"
+
+// Records the reports a step makes.
+class ReportCounter : public VXRecoveryManagerStepDelegate {
+public:
+    void stepFinished(const std::shared_ptr<VXRecoveryStep>&) override { ++reports; }
+    std::atomic<int> reports{0};
+};
 
 // Events of one test, stamped with virtual seconds since the test began.
 class RecoveryJournal {

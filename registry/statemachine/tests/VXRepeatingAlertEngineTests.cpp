@@ -58,12 +58,14 @@ protected:
 TEST_F(AlertEngineTest, AnEnabledAlertShowsOnceAtATimeAndStopsAfterItsMaximum) {
     raise("SamePhone");
     EXPECT_EQ(shown(), 1u);
+    EXPECT_EQ(KQOSTransaction::liveNames(), std::vector<std::string>{"alert"});
     EXPECT_EQ(KQUserAlertTesting::alerts()[0].header, "SAME_PHONE_MIGRATION_ALERT_HEADER");
     EXPECT_TRUE(KQUserAlertTesting::alerts()[0].alternateButtonTitle.empty());
     trigger();
     EXPECT_EQ(shown(), 1u) << "no second dialog while one is on screen";
     // Neither button: no acknowledgement, the alert comes back at the next trigger.
     respond(KQUserAlertResponse::Cancel);
+    EXPECT_EQ(KQOSTransaction::count(), 0u);
     trigger();
     EXPECT_EQ(shown(), 2u);
     respond(KQUserAlertResponse::Default);
