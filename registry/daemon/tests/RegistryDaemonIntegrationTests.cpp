@@ -1,7 +1,8 @@
 // veskaregistryd as a real process under a real kqhostd: started on the
 // first connection, serving a seeded registry through the socket transport
 // with its access rules, announcing its restart, living through SIGTERM and
-// coming back with the same registry after SIGKILL.
+// coming back with the same registry after SIGKILL, and launched by system
+// notifications once it knows a watch.
 
 #include <csignal>
 #include <filesystem>
@@ -145,6 +146,40 @@ TEST_F(RegistryDaemonTest, ItAnnouncesItsRestart) {
     ASSERT_NE(token, KQKelpra::kInvalidToken);
     EXPECT_TRUE(readCollection().answered);
     EXPECT_TRUE(restarted.waitFor(1));
+    KQKelpra::cancel(token);
+}
+
+TEST_F(RegistryDaemonTest, OnceAClientAddsAWatchASystemNotificationLaunchesIt) {
+    grantEntitlements({{"com.orvane.veska.veskaregistry", true}, {VXRegistryEntitlementApplyDiff, true}});
+    startHost();
+    ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
+    KQSignalCounter restarted;
+    int token =
+        KQKelpra::registerDispatch(VXRestartedKelpraNotification, KQQueue::global(), [&](int) { restarted.signal(); });
+    ASSERT_NE(token, KQKelpra::kInvalidToken);
+
+    VXDevicePropertyDiffs diffs = {{VXDevicePropertyPairingID, VXDevicePropertyDiffType::setValue(kActive)},
+                                   {VXDevicePropertyName, VXDevicePropertyDiffType::setValue(std::string("Watch"))}};
+    KQErrorRef result = KQError::make("unanswered", 1);
+    registry()->qipcApplyDiffWithSecurePropertiesBlock(
+        VXDeviceCollectionDiff::initWithDevice(kActive, std::move(diffs), VXDiffChangeType::Add), {},
+        [&](KQErrorRef e) { result = e; });
+    EXPECT_EQ(result, nullptr);
+    ASSERT_TRUE(restarted.waitFor(1));
+    const pid_t first = registrydPid();
+    ASSERT_GT(first, 0);
+
+    // While the marker exists the host relaunches it by itself; here only the notification may.
+    std::error_code ignored;
+    fs::remove(root() + "/var/owner/Library/DeviceRegistry.state/KeepAlive", ignored);
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(waitForExit(first));
+    for (auto& c : connections_) c->invalidate();
+    connections_.clear();
+
+    KQKelpra::post("com.orvane.mobile.cofferd.first_unlock");
+    EXPECT_TRUE(restarted.waitFor(2));
+    EXPECT_NE(registrydPid(), first);
     KQKelpra::cancel(token);
 }
 
