@@ -15,6 +15,7 @@
 #include "registry/bluetooth/KWFactory.h"
 #include "registry/devicelink/VXConnectivityPublisher.h"
 #include "registry/devicelink/VXQueue.h"
+#include "registry/statemachine/VXLaunchNotificationController.h"
 #include "registry/statemachine/VXStateMachine.h"
 #include "registry/statemachine/VXStateMachineState.h"
 #include "registry/store/OWDVeskaRegistryRequestReport.h"
@@ -71,6 +72,7 @@ void VXPairingDaemon::setSharedNeighbours(std::shared_ptr<VXPairingDaemonNeighbo
 std::shared_ptr<VXPairingDaemon> VXPairingDaemon::initWithNeighbours(
     std::shared_ptr<VXPairingDaemonNeighbours> neighbours) {
     KQLogDefault(log(), "[VXRegistryDaemon init]");
+    neighbours->registerPairingStates();
     auto daemon = std::shared_ptr<VXPairingDaemon>(new VXPairingDaemon(std::move(neighbours)));
     daemon->startChain();
     return daemon;
@@ -267,6 +269,26 @@ bool VXPairingDaemon::pairing() {
 void VXPairingDaemon::setActiveMachine(std::shared_ptr<VXStateMachine> machine) {
     activeMachine_ = std::move(machine);
     if (activeMachine_) activeMachine_->setDelegate(std::static_pointer_cast<VXStateMachineDelegate>(self()));
+}
+
+void VXPairingDaemon::_notifyClients() {
+    VXRegistryServer::_notifyClients();
+    bool hasDevices = false;
+    grabHistoryWithReadBlock(
+        [&](const auto& history, const auto&) { hasDevices = history->deviceCollection()->count() > 0; });
+    if (!launchNotifications_) launchNotifications_ = VXLaunchNotificationController::init();
+    launchNotifications_->setNotificationsEnabled(hasDevices);
+}
+
+void VXPairingDaemon::statusCodeManagerElectionOutcomeChanged(const std::shared_ptr<KWVeskaRegistryStatusCodeElection>&,
+                                                              VXPairedDeviceRegistryStatusCode statusCode) {
+    notifyStateChangedWithCompletion(nullptr);
+    if (statusCode == VXPairedDeviceRegistryStatusCodeReady) {
+        daemonQueue()->dispatchAsync([] { VX_STUB("repairTheSwitchOnLaunch:"); });
+        return;
+    }
+    // Busy: the daemon stays alive until an idle settle lets it go.
+    if (!notIdleTransaction_) notIdleTransaction_ = VXOSTransaction::transactionWithName("notIdle");
 }
 
 // ---- termination and the last caller
@@ -760,8 +782,8 @@ void VXPairingDaemon::initBluetoothWithBlock(std::function<void()> block) {
     if (block) daemonQueue()->dispatchAsync(std::move(block));
 }
 // Until the launch sequence and the idle settle exist, this stands for the
-// end of the first idle settle: the delayed pairing requests run and the
-// "init" transaction ends.
+// end of the first idle settle: the delayed pairing requests run, the
+// "init" transaction ends and the companion badge gets its registry.
 void VXPairingDaemon::onLaunchContinueUntilIdle() {
     VX_STUB("onLaunchContinueUntilIdle");
     if (delayPairingRequestQueueSuspended_) {
@@ -769,6 +791,12 @@ void VXPairingDaemon::onLaunchContinueUntilIdle() {
         VXQueue::delayPairingRequestQueue()->resume();
     }
     transactionForInit_.reset();
+    daemonQueue()->dispatchAsync([weak = kq::weakSelf(this)] {
+        auto self = weak.lock();
+        if (!self) return;
+        KQLogDefault(log(), "onIdleSettleStateAfterDeterminingIfWeAreSyncing: Updating Zizazi Badger");
+        self->neighbours_->badgerSetRegistry(weak);
+    });
 }
 void VXPairingDaemon::dismissRunZizaziDialog() { VX_STUB("dismissRunZizaziDialog"); }
 void VXPairingDaemon::displayRunZizaziDialogVariant(int) { VX_STUB("displayRunZizaziDialog:"); }

@@ -26,11 +26,14 @@
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
 #include "platform/kits/registry/VXRegistryServer.h"
+#include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
 #include "registry/daemon/VXPairingDaemonNeighbours.h"
 #include "registry/statemachine/VXStateMachineDelegate.h"
+#include "registry/statemachine/VXSwitchProgressTracker.h"
 #include "registry/store/VXTermsAcknowledgementRegistryService.h"
 
 class VXConnectivityPublisher;
+class VXLaunchNotificationController;
 class ZMDataProviderConnection;
 class ZMNearbyWatchBulletinProvider;
 class VXMutableDevice;
@@ -44,7 +47,9 @@ class VXPairingDaemon : public VXRegistryServer,
                         public VXQIPCPairingDelegate,
                         public VXPairingServicesDelegate,
                         public VXStateMachineDelegate,
-                        public VXTermsAcknowledgementRegistryServiceDelegate {
+                        public VXTermsAcknowledgementRegistryServiceDelegate,
+                        public KWVeskaRegistryStatusCodeElectionDelegate,
+                        public VXSwitchProgressTrackerObserving {
     KQ_CLASS(VXPairingDaemon, VXRegistryServer)
 
 public:
@@ -71,6 +76,10 @@ public:
     void allocateDictionaries();
     bool isPairing();
     bool pairing();
+
+    // Every change of the elected status code.
+    void statusCodeManagerElectionOutcomeChanged(const std::shared_ptr<KWVeskaRegistryStatusCodeElection>& election,
+                                                 VXPairedDeviceRegistryStatusCode statusCode) override;
 
     // Registry service listener and clients.
     void qipcStartListener();
@@ -250,9 +259,12 @@ public:
     const std::shared_ptr<ZMNearbyWatchBulletinProvider>& provider() const { return provider_; }
     const std::shared_ptr<ZMDataProviderConnection>& dataProviderConnection() const { return dataProviderConnection_; }
     const std::shared_ptr<VXOSTransaction>& transactionForInit() const { return transactionForInit_; }
+    const std::shared_ptr<VXOSTransaction>& notIdleTransaction() const { return notIdleTransaction_; }
 
 protected:
     explicit VXPairingDaemon(std::shared_ptr<VXPairingDaemonNeighbours> neighbours);
+    // After the registry server's own: the launch events follow whether any watch is known.
+    void _notifyClients() override;
 
 private:
     void startChain();
@@ -271,6 +283,9 @@ private:
     std::vector<std::string> startupTrace_;
 
     std::shared_ptr<VXOSTransaction> transactionForInit_;
+    std::shared_ptr<VXOSTransaction> notIdleTransaction_;
+    // Made on the first client notification; the registry queue's.
+    std::shared_ptr<VXLaunchNotificationController> launchNotifications_;
     bool delayPairingRequestQueueSuspended_ = false;
     std::shared_ptr<VXConnectivityPublisher> connectivityPublisher_;
     std::shared_ptr<VXTermsAcknowledgementRegistryService> terms_;

@@ -1,6 +1,31 @@
 #include "registry/daemon/VXPairingDaemonNeighbours.h"
 
+#include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
+#include "registry/daemon/VXPairingDaemon.h"
+#include "registry/statemachine/VXPairingStates.h"
 #include "registry/statemachine/VXRootCommander.h"
+#include "registry/statemachine/VXSwitchProgressTracker.h"
+#include "registry/statemachine/VXZizaziBadger.h"
+
+void VXProcessNeighbours::registerPairingStates() { VXRegisterPairingStates(); }
+
+void VXProcessNeighbours::createStatusCodeElection(KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) {
+    election_ = KWVeskaRegistryStatusCodeElection::sharedInstanceWithQueue(
+        std::move(queue), std::weak_ptr<KWVeskaRegistryStatusCodeElectionDelegate>(delegate.lock()));
+}
+
+void VXProcessNeighbours::switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) {
+    VXSwitchProgressTracker::sharedInstance()->setRegistry(std::weak_ptr<VXRegistryServer>(registry.lock()));
+}
+
+void VXProcessNeighbours::switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) {
+    VXSwitchProgressTracker::sharedInstance()->addObserverWithQueue(
+        std::weak_ptr<VXSwitchProgressTrackerObserving>(observer.lock()), std::move(queue));
+}
+
+void VXProcessNeighbours::badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) {
+    if (auto daemon = registry.lock()) VXZizaziBadger::sharedInstance()->setRegistry(daemon);
+}
 
 void VXProcessNeighbours::createRootCommander() { rootCommander_ = VXRootCommander::init(); }
 

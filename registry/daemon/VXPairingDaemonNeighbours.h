@@ -1,12 +1,13 @@
 #pragma once
 
-// What the daemon controller asks of the registry daemon's neighbours that do
-// not exist yet as classes (the status-code election, the pairing engine
-// facade, the repeating alerts, the privileged-daemon client and the switch
-// progress tracker): exactly the operations it relies on, so each can be a
-// scripted double in the tests. `VXProcessNeighbours` is what the binary uses:
-// the real root commander, and for the rest placeholders that do only what
-// each line promises until their classes land.
+// What the daemon controller asks of the registry daemon's neighbours (the
+// pairing states, the status-code election, the pairing engine facade, the
+// repeating alerts, the privileged-daemon client, the switch progress tracker
+// and the companion badge): exactly the operations it relies on, so each can
+// be a scripted double in the tests. `VXProcessNeighbours` is what the binary
+// uses: the real objects, and placeholders for the pairing engine facade and
+// the repeating alerts that do only what each line promises until their
+// classes land.
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "platform/dispatch/KQQueue.h"
 
 class KWFactory;
+class KWVeskaRegistryStatusCodeElection;
 class VXRootCommander;
 class VXPairingDaemon;
 
@@ -25,6 +27,8 @@ class VXPairingDaemonNeighbours {
 public:
     virtual ~VXPairingDaemonNeighbours() = default;
 
+    // The production state kinds, registered before the first state machine is made.
+    virtual void registerPairingStates() = 0;
     // Status-code election: made once on the queue with the daemon as delegate.
     virtual void createStatusCodeElection(KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) = 0;
     // Pairing engine facade over the engine's shared factory.
@@ -43,11 +47,14 @@ public:
     // Switch progress tracker.
     virtual void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
     virtual void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) = 0;
+    // Companion badge: only the first registry given takes effect.
+    virtual void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
 };
 
 class VXProcessNeighbours : public VXPairingDaemonNeighbours {
 public:
-    void createStatusCodeElection(KQQueueRef, std::weak_ptr<VXPairingDaemon>) override {}
+    void registerPairingStates() override;
+    void createStatusCodeElection(KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) override;
     void createTethra(const std::shared_ptr<KWFactory>& factory) override { factory_ = factory; }
     void tethraSetPostFailsafeObliteration(bool enabled) override { postFailsafeObliteration_ = enabled; }
     void createRepeatingAlertEngine(KQQueueRef) override {}
@@ -58,10 +65,12 @@ public:
     void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) override;
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                           std::function<void(KQErrorRef)> completion) override;
-    void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon>) override {}
-    void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon>, KQQueueRef) override {}
+    void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
+    void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) override;
+    void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
 
 private:
+    std::shared_ptr<KWVeskaRegistryStatusCodeElection> election_;
     std::shared_ptr<VXRootCommander> rootCommander_;
     std::shared_ptr<KWFactory> factory_;
     bool postFailsafeObliteration_ = false;

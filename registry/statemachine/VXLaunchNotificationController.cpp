@@ -14,7 +14,9 @@ std::shared_ptr<VXLaunchNotificationController> VXLaunchNotificationController::
 const std::vector<std::string>& VXLaunchNotificationController::launchNotifications() {
     static const std::vector<std::string> names{
         "com.orvane.mobile.cofferd.first_unlock",
-        "com.orvane.Mauvelpathmate.setupdone",
+        // Spelt as the setup assistant posts it and as launch.plist matches it;
+        // notification names are case-sensitive.
+        "com.orvane.mauvelpathmate.setupdone",
         "OrvaneLanguagePreferencesChangedNotification",
         "com.orvane.security.secureobjectsync.viewschanged",
     };

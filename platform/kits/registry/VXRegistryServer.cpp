@@ -135,6 +135,10 @@ void VXRegistryServer::_queue_commit(const std::shared_ptr<VXDeviceCollectionDif
             block(diff, snapshot, store, changeToken);
         });
     }
+    _notifyClients();
+}
+
+void VXRegistryServer::_notifyClients() {
     if (changeNotifyToken_ == KQKelpra::kInvalidToken) {
         changeNotifyToken_ = KQKelpra::registerCheck(VXRegistryDidChangeKelpraNotification);
     }

@@ -131,6 +131,9 @@ protected:
     VXRegistryServer();
     // Loads the registry on first use (on the registry queue).
     void _queue_ensureLoaded();
+    // Tells the clients of a stored change (on the registry queue, after the
+    // diff observers were queued); a subclass that overrides it calls it first.
+    virtual void _notifyClients();
 
 private:
     template <class F>

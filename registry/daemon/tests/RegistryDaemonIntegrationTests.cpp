@@ -1,7 +1,8 @@
 // veskaregistryd as a real process under a real kqhostd: started on the
 // first connection, serving a seeded registry through the socket transport
 // with its access rules, announcing its restart, living through SIGTERM and
-// coming back with the same registry after SIGKILL.
+// coming back with the same registry after SIGKILL, and launched by system
+// notifications once it knows a watch.
 
 #include <csignal>
 #include <filesystem>
@@ -41,6 +42,7 @@ protected:
         config_ = installDaemonFolder(KQ_TEST_REGISTRYD_FOLDER);
     }
     void TearDown() override {
+        if (restartToken_ != KQKelpra::kInvalidToken) KQKelpra::cancel(restartToken_);
         for (auto& c : connections_) c->invalidate();
         KQIntegrationTest::TearDown();
     }
@@ -60,6 +62,15 @@ protected:
         }
         EXPECT_TRUE(VXDataFileHistoryHelpers::archiveDeviceHistory(history));
         return history->nextIndex();
+    }
+
+    // The host, with the daemon's restart notifications counted in `restarted_`.
+    void startHostCountingRestarts() {
+        startHost();
+        ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
+        restartToken_ = KQKelpra::registerDispatch(VXRestartedKelpraNotification, KQQueue::global(),
+                                                   [this](int) { restarted_.signal(); });
+        ASSERT_NE(restartToken_, KQKelpra::kInvalidToken);
     }
 
     std::shared_ptr<VXQIPCRegistryDelegate> registry() {
@@ -101,6 +112,8 @@ protected:
 
     KQDictionary config_;
     std::vector<std::shared_ptr<KQQIPCConnection>> connections_;
+    KQSignalCounter restarted_;
+    int restartToken_ = KQKelpra::kInvalidToken;
 };
 
 TEST_F(RegistryDaemonTest, TheFirstConnectionStartsItAndAClientReadsTheSeededRegistry) {
@@ -137,15 +150,37 @@ TEST_F(RegistryDaemonTest, WithoutADeclaredEntitlementThereIsNoSecureStoreAndNoA
 }
 
 TEST_F(RegistryDaemonTest, ItAnnouncesItsRestart) {
-    startHost();
-    ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
-    KQSignalCounter restarted;
-    int token =
-        KQKelpra::registerDispatch(VXRestartedKelpraNotification, KQQueue::global(), [&](int) { restarted.signal(); });
-    ASSERT_NE(token, KQKelpra::kInvalidToken);
+    ASSERT_NO_FATAL_FAILURE(startHostCountingRestarts());
     EXPECT_TRUE(readCollection().answered);
-    EXPECT_TRUE(restarted.waitFor(1));
-    KQKelpra::cancel(token);
+    EXPECT_TRUE(restarted_.waitFor(1));
+}
+
+TEST_F(RegistryDaemonTest, OnceAClientAddsAWatchASystemNotificationLaunchesIt) {
+    grantEntitlements({{"com.orvane.veska.veskaregistry", true}, {VXRegistryEntitlementApplyDiff, true}});
+    ASSERT_NO_FATAL_FAILURE(startHostCountingRestarts());
+
+    VXDevicePropertyDiffs diffs = {{VXDevicePropertyPairingID, VXDevicePropertyDiffType::setValue(kActive)},
+                                   {VXDevicePropertyName, VXDevicePropertyDiffType::setValue(std::string("Watch"))}};
+    KQErrorRef result = KQError::make("unanswered", 1);
+    registry()->qipcApplyDiffWithSecurePropertiesBlock(
+        VXDeviceCollectionDiff::initWithDevice(kActive, std::move(diffs), VXDiffChangeType::Add), {},
+        [&](KQErrorRef e) { result = e; });
+    EXPECT_EQ(result, nullptr);
+    ASSERT_TRUE(restarted_.waitFor(1));
+    const pid_t first = registrydPid();
+    ASSERT_GT(first, 0);
+
+    // While the marker exists the host relaunches it by itself; here only the notification may.
+    std::error_code ignored;
+    fs::remove(root() + "/var/owner/Library/DeviceRegistry.state/KeepAlive", ignored);
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(waitForExit(first));
+    for (auto& c : connections_) c->invalidate();
+    connections_.clear();
+
+    KQKelpra::post("com.orvane.mobile.cofferd.first_unlock");
+    EXPECT_TRUE(restarted_.waitFor(2));
+    EXPECT_NE(registrydPid(), first);
 }
 
 TEST_F(RegistryDaemonTest, ItServesOnAfterSigtermAndComesBackWithTheSameRegistryAfterSigkill) {

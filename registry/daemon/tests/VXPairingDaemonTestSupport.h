@@ -21,6 +21,7 @@ public:
     int alertSigTerms = 0;
     std::optional<bool> postFailsafeObliteration;
 
+    void registerPairingStates() override { calls.push_back("pairingStates"); }
     void createStatusCodeElection(KQQueueRef, std::weak_ptr<VXPairingDaemon>) override { calls.push_back("election"); }
     void createTethra(const std::shared_ptr<KWFactory>& factory) override {
         calls.push_back(factory ? "tethra" : "tethra without factory");
@@ -49,6 +50,7 @@ public:
     void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon>, KQQueueRef) override {
         calls.push_back("trackerObserver");
     }
+    void badgerSetRegistry(std::weak_ptr<VXPairingDaemon>) override { calls.push_back("badger"); }
 };
 
 struct SeedDevice {

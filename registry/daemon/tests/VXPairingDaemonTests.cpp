@@ -7,6 +7,8 @@
 
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "platform/kits/registry/VXPairingError.h"
+#include "platform/launch/KQLaunchEvents.h"
+#include "platform/launch/KQLaunchTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/ZMNearbyWatchBulletinProvider.h"
 #include "platform/plist/KQPlist.h"
@@ -14,6 +16,9 @@
 #include "registry/daemon/VXPairingDaemonEntry.h"
 #include "registry/daemon/tests/VXPairingDaemonTestSupport.h"
 #include "registry/devicelink/VXQueue.h"
+#include "registry/statemachine/VXLaunchNotificationController.h"
+#include "registry/statemachine/VXSwitchProgressTracker.h"
+#include "registry/statemachine/VXZizaziBadger.h"
 #include "registry/store/VXOSTransaction.h"
 #include "registry/store/VXSyncPowerAssertion.h"
 #include "registry/store/VXTermsAcknowledgementRegistryService.h"
@@ -52,8 +57,9 @@ TEST_F(VXPairingDaemonTest, TheStartUpChainRunsInItsFixedOrder) {
         "E.launch",
     };
     EXPECT_EQ(daemon->startupTrace(), expected);
-    const std::vector<std::string> neighbourCalls = {"election", "tethra",          "alerts",  "rootCommander",
-                                                     "flagged?", "trackerRegistry", "cleanup", "trackerObserver"};
+    const std::vector<std::string> neighbourCalls = {
+        "pairingStates",   "election", "tethra",          "alerts", "rootCommander", "flagged?",
+        "trackerRegistry", "cleanup",  "trackerObserver", "badger"};
     EXPECT_EQ(neighbours->calls, neighbourCalls);
     // What the chain leaves behind.
     EXPECT_EQ(neighbours->postFailsafeObliteration, std::optional<bool>(true));
@@ -221,6 +227,66 @@ TEST_F(VXPairingDaemonTest, TheEntrySleepsFirstThenLogsAndCreatesTheController) 
     EXPECT_LT(at("Creating VXPairingDaemon"), at("VXPairingDaemon created"));
     runUntilIdle();
     EXPECT_EQ(VXPairingDaemon::sharedInstance()->startupTrace().back(), "E.launch");
+}
+
+TEST_F(VXPairingDaemonTest, ClientNotificationsSwitchTheLaunchEventsWithTheWatches) {
+    start();
+    using Rules = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(KQLaunchTesting::matchingRules(KQLaunchMatchingStream), Rules{});
+    const KQUUID watch = seed({"Watch"});
+    runUntilIdle();
+    Rules all;
+    for (const auto& name : VXLaunchNotificationController::launchNotifications()) all.emplace_back(name, name);
+    EXPECT_EQ(KQLaunchTesting::matchingRules(KQLaunchMatchingStream), all);
+
+    auto removal = VXDeviceCollectionDiff::initWithDevice(watch, {}, VXDiffChangeType::Remove);
+    daemon->grabHistoryWithWriteBlock(
+        [&](const auto& history, const auto&) { return history->applyDiff(*removal) != nullptr; });
+    runUntilIdle();
+    EXPECT_EQ(KQLaunchTesting::matchingRules(KQLaunchMatchingStream), Rules{});
+}
+
+TEST_F(VXPairingDaemonTest, ABusyElectionOutcomeKeepsTheDaemonAliveOnce) {
+    start();
+    auto election = KWVeskaRegistryStatusCodeElection::initWithQueue(VXQueue::registryDaemonQueue()->queue(), daemon);
+    auto ready = election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeReady);
+    runUntilIdle();
+    EXPECT_EQ(daemon->notIdleTransaction(), nullptr);
+    EXPECT_TRUE(log().contains("repairTheSwitchOnLaunch:"));
+    EXPECT_TRUE(log().contains("notifyStateChangedWithCompletion:"));
+
+    auto pairing = election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodePairing);
+    runUntilIdle();
+    const auto notIdle = daemon->notIdleTransaction();
+    ASSERT_NE(notIdle, nullptr);
+    EXPECT_EQ(notIdle->name().substr(0, 8), "notIdle.");
+    auto unpairing = election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing);
+    runUntilIdle();
+    EXPECT_EQ(daemon->notIdleTransaction(), notIdle);
+}
+
+TEST_F(VXPairingDaemonTest, TheProcessNeighboursHandTheControllerToTheRealObjects) {
+    start();
+    VXProcessNeighbours real;
+    real.registerPairingStates();
+    EXPECT_EQ(VXStateMachine::stateTable().size(), 14u);
+    EXPECT_EQ(VXStateMachine::stateTable().count("triggerRecoveryManager"), 1u);
+
+    real.createStatusCodeElection(VXQueue::registryDaemonQueue()->queue(), daemon);
+    auto election = KWVeskaRegistryStatusCodeElection::sharedInstance();
+    EXPECT_EQ(election->delegate(), std::static_pointer_cast<KWVeskaRegistryStatusCodeElectionDelegate>(daemon));
+    EXPECT_EQ(election->statusCode(), VXPairedDeviceRegistryStatusCodeInvalid);
+    auto vote = election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeMigrating);
+    runUntilIdle();
+    EXPECT_EQ(election->statusCodeString(), std::optional<std::string>("VXPairedDeviceRegistryStatusCodeMigrating"));
+    EXPECT_NE(daemon->notIdleTransaction(), nullptr);
+
+    real.switchTrackerSetRegistry(daemon);
+    runUntilIdle();
+    EXPECT_EQ(VXSwitchProgressTracker::sharedInstance()->registry(), std::static_pointer_cast<VXRegistryServer>(daemon));
+    real.badgerSetRegistry(daemon);
+    runUntilIdle();
+    EXPECT_EQ(VXZizaziBadger::sharedInstance()->registry(), std::static_pointer_cast<VXRegistryServer>(daemon));
 }
 
 }  // namespace
