@@ -115,9 +115,9 @@ public:
     bool hasContinuousCorners() const { return continuousCorners_; }
     void _setContinuousCorners(bool continuous) { continuousCorners_ = continuous; }
 
-    // The part of the view no bar or screen edge covers: for a window by the
-    // screen's rule (UXWindow), for other views the window's safe area
-    // within their bounds.
+    // Insets that keep content clear of bars and screen edges: a window
+    // takes them from its screen (UXWindow), other views from their window's
+    // safe area, clipped to their bounds.
     virtual UXEdgeInsets safeAreaInsets() const;
     const std::shared_ptr<UXLayoutGuide>& safeAreaLayoutGuide();
     UXLayoutAnchor leadingAnchor() { return anchor(UXLayoutAttribute::Leading); }
