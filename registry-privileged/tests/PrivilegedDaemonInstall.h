@@ -1,8 +1,8 @@
 #pragma once
 
-// Installs veskaregistrylaunchd's own launch.plist into an integration
-// test's root, pointed at the built executable, and one watch-support job
-// for it to switch.
+// A test that installs veskaregistrylaunchd's own daemon folder into its
+// root, the way scripts/run.sh does, and one watch-support job for it to
+// switch.
 
 #include <gtest/gtest.h>
 
@@ -12,23 +12,24 @@
 #include "platform/kits/registry/VXLaunchDaemonQIPCDaemonDelegate.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/testing/KQIntegrationTest.h"
 
 inline constexpr const char* kWatchSupportLabel = "com.kq.test.watchsupport";
 
-// `disabled`: the job is installed switched off, so its service refuses at once.
-inline void installPrivilegedDaemon(const std::string& root, double idleExitSeconds, bool disabled = false) {
-    KQDictionary config = KQPlist::read(KQ_TEST_PRIVILEGED_LAUNCH_PLIST).dictionaryValue();
-    ASSERT_EQ(config.get("Label").stringValue(), VXLaunchDaemonServiceName);
-    config.set("Program", KQ_TEST_PRIVILEGED_PATH);
-    config.set("IdleExitSeconds", idleExitSeconds);
-    if (disabled) config.set("Disabled", true);
-    ASSERT_TRUE(KQPlist::write(config, root + "/System/Share/LaunchDaemons/" + VXLaunchDaemonServiceName + ".plist",
-                               KQPlistFormat::XML));
-    std::filesystem::create_directories(root + "/System/Share/VeskaLaunchDaemons");
-    ASSERT_TRUE(KQPlist::write(KQDictionary{{"Label", kWatchSupportLabel}, {"Program", KQ_TEST_DAEMON_PATH}},
-                               root + "/System/Share/VeskaLaunchDaemons/" + kWatchSupportLabel + ".plist",
-                               KQPlistFormat::XML));
-}
+class PrivilegedDaemonTest : public KQIntegrationTest {
+protected:
+    // `disabled`: the job is installed switched off, so its service refuses at once.
+    void installPrivilegedDaemon(double idleExitSeconds, bool disabled = false) {
+        KQDictionary extra{{"IdleExitSeconds", idleExitSeconds}};
+        if (disabled) extra.set("Disabled", true);
+        KQDictionary config = installDaemonFolder(KQ_TEST_PRIVILEGED_FOLDER, extra);
+        ASSERT_EQ(config.get("Label").stringValue(), VXLaunchDaemonServiceName);
+        std::filesystem::create_directories(root() + "/System/Share/VeskaLaunchDaemons");
+        ASSERT_TRUE(KQPlist::write(KQDictionary{{"Label", kWatchSupportLabel}, {"Program", KQ_TEST_DAEMON_PATH}},
+                                   root() + "/System/Share/VeskaLaunchDaemons/" + kWatchSupportLabel + ".plist",
+                                   KQPlistFormat::XML));
+    }
+};
 
 struct JobState {
     int64_t pid = -1;

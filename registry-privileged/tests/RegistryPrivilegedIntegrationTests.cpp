@@ -22,10 +22,8 @@ namespace {
 const KQUUID kStore = *KQUUID::initWithUUIDString("ABCDEF01-2345-4678-9ABC-DEF012345678");
 const KQUUID kOther = *KQUUID::initWithUUIDString("10000000-2000-4000-8000-300000000000");
 
-class RegistryPrivilegedTest : public KQIntegrationTest {
+class RegistryPrivilegedTest : public PrivilegedDaemonTest {
 protected:
-    void installPrivilegedDaemon(double idleExitSeconds) { ::installPrivilegedDaemon(root(), idleExitSeconds); }
-
     std::shared_ptr<VXLaunchDaemonQIPCDaemonDelegate> privileged(KQErrorRef* failure = nullptr) {
         connection_ = KQQIPCConnection::initWithServiceName(VXLaunchDaemonServiceName);
         connection_->setRemoteObjectInterface(VXLaunchDaemonQIPCInterface::interface());
@@ -38,7 +36,7 @@ protected:
 
     void TearDown() override {
         if (connection_) connection_->invalidate();
-        KQIntegrationTest::TearDown();
+        PrivilegedDaemonTest::TearDown();
     }
 
     void write(const std::string& path, const std::string& text) {

@@ -18,10 +18,10 @@ namespace {
 const KQUUID kStore = *KQUUID::initWithUUIDString("ABCDEF01-2345-4678-9ABC-DEF012345678");
 const KQUUID kOther = *KQUUID::initWithUUIDString("10000000-2000-4000-8000-300000000000");
 
-class RootCommanderIntegrationTest : public KQIntegrationTest {
+class RootCommanderIntegrationTest : public PrivilegedDaemonTest {
 protected:
     void SetUp() override {
-        KQIntegrationTest::SetUp();
+        PrivilegedDaemonTest::SetUp();
         grantEntitlements({{VXLaunchDaemonEntitlement, true}});
         fs::create_directories(root() + "/etc");
         ASSERT_TRUE(KQPlist::write(KQDictionary{{"Capabilities", KQArray{"watch-companion"}}}, root() + "/etc/device.plist"));
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(RootCommanderIntegrationTest, ItEnablesDeletesQuarantinesAndReadsTheBackupHashThroughThePrivilegedDaemon) {
-    installPrivilegedDaemon(root(), 30);
+    installPrivilegedDaemon(30);
     const std::string store = "/var/owner/Library/DeviceRegistry/" + kStore.UUIDString();
     write("/var/owner/Library/DeviceRegistry/" + kOther.UUIDString() + "/data", "other");
     write(store + "/sync/state.db", "store data");
@@ -81,7 +81,7 @@ TEST_F(RootCommanderIntegrationTest, ItEnablesDeletesQuarantinesAndReadsTheBacku
 }
 
 TEST_F(RootCommanderIntegrationTest, WithThePrivilegedJobDisabledRequestsEndWithError5) {
-    installPrivilegedDaemon(root(), 30, /*disabled=*/true);
+    installPrivilegedDaemon(30, /*disabled=*/true);
     startHost();
     auto commander = VXRootCommander::init();
     EXPECT_TRUE(isError5(wait([&](auto done) { commander->enableVeskaDaemonsWithBoolWithQueueWithCompletion(true, nullptr, done); })));
