@@ -10,9 +10,7 @@ class ZNTPairedTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
-        registry = VXTestRegistry::init();
-        watch = registry->addDevice("Watch");
-        registry->startListening();
+        registry = VXTestRegistry::initListeningWithWatch(watch);
     }
     void TearDown() override {
         registry.reset();

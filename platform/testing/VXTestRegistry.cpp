@@ -109,6 +109,13 @@ VXEntitlementSet VXTestRegistry::registryEntitlements() {
 
 std::shared_ptr<VXTestRegistry> VXTestRegistry::init() { return std::shared_ptr<VXTestRegistry>(new VXTestRegistry()); }
 
+std::shared_ptr<VXTestRegistry> VXTestRegistry::initListeningWithWatch(KQUUID& watch) {
+    auto registry = init();
+    watch = registry->addDevice("Watch");
+    registry->startListening();
+    return registry;
+}
+
 void VXTestRegistry::writeNow(const std::shared_ptr<VXDeviceCollectionDiff>& diff) {
     grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
 }

@@ -47,6 +47,9 @@ public:
     static VXEntitlementSet registryEntitlements();
 
     static std::shared_ptr<VXTestRegistry> init();
+    // Listening, with one paired, active watch named "Watch" (its ID in `watch`):
+    // the fixture every per-pairing test starts from.
+    static std::shared_ptr<VXTestRegistry> initListeningWithWatch(KQUUID& watch);
 
     // An active device makes every other device inactive.
     KQUUID addDevice(const VXTestRegistryDevice& device);

@@ -14,9 +14,7 @@ class XTDTestFixture : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
-        registry = VXTestRegistry::init();
-        watch = registry->addDevice("Watch");
-        registry->startListening();
+        registry = VXTestRegistry::initListeningWithWatch(watch);
     }
 
     void TearDown() override {

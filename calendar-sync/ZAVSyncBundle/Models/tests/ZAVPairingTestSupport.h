@@ -20,9 +20,7 @@ protected:
     {
         ZizaziTest::SetUp();
         if (phoneSide()) writeFile(ZAVPhoneRoleMarkerPath, "<plist/>");
-        registry = VXTestRegistry::init();
-        watch = registry->addDevice("Watch");
-        registry->startListening();
+        registry = VXTestRegistry::initListeningWithWatch(watch);
         manager = ZAVDatabaseFileManager::init();
     }
     void TearDown() override
