@@ -91,16 +91,6 @@ const WPFieldTable& ZNTPBSyncObject::fieldTable() const {
     return table;
 }
 
-int32_t ZNTPacketCounter::next() {
-    uint32_t number = next_;
-    if (first_) {
-        number |= 0x80000000u;
-        first_ = false;
-    }
-    next_ = (next_ + 1) & 0x7FFFFFFFu;
-    return int32_t(number);
-}
-
 bool ZNTPacketNumberCheck::receive(int32_t sequenceNumber) {
     static const KQLogHandle log = KQLogCreate("com.orvane.cardfilesync", "tl");
     const uint32_t s = uint32_t(sequenceNumber);

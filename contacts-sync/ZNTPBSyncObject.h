@@ -132,18 +132,6 @@ protected:
     ZNTPBSyncObject() = default;
 };
 
-// Packet numbers: bits 0-30 count up, modulo 2^31; bit 31 marks the first
-// envelope after the sender started, whose lower bits are random.
-class ZNTPacketCounter {
-public:
-    explicit ZNTPacketCounter(uint32_t randomStart) : next_(randomStart & 0x7FFFFFFFu) {}
-    int32_t next();
-
-private:
-    uint32_t next_;
-    bool first_ = true;
-};
-
 // The receiver's check; false when the number was out of sequence (logged).
 class ZNTPacketNumberCheck {
 public:

@@ -5,6 +5,7 @@
 
 #include "contacts-sync/PCFastArchive.h"
 #include "contacts-sync/ZNTPBSyncObject.h"
+#include "contacts-sync/ZNTSyncObject.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -224,12 +225,14 @@ TEST(ZNTPBMessages, EnvelopesCarryPacketNumbersAndSendTimes) {
     EXPECT_FALSE(empty->hasKdSyncObject() || empty->hasSequenceNumber() || empty->hasSendTimestamp());
     EXPECT_EQ(empty->transitTime(1000), -1);
 
-    ZNTPacketCounter counter(0x12345678);
+    kq::detail::resetPacketCounter();
+    kq::detail::setPacketCounterRandomSource([] { return 0x12345678u; });
     auto first = ZNTPBSyncObject::init();
-    first->setSequenceNumber(counter.next());
+    first->setSequenceNumber(int32_t(ZNTSyncObject::sequenceNumber()));
     EXPECT_LT(first->sequenceNumber(), 0);
     EXPECT_EQ(bytesOf(*first).size(), 11u);  // tag and a ten-byte varint
-    EXPECT_EQ(uint32_t(counter.next()), 0x12345679u);
+    EXPECT_EQ(ZNTSyncObject::sequenceNumber(), 0x12345679u);
+    kq::detail::setPacketCounterRandomSource(nullptr);
 
     ZNTPacketNumberCheck check;
     EXPECT_TRUE(check.receive(first->sequenceNumber()));
