@@ -1,6 +1,7 @@
 #include "registry/devicelink/VXLogHandles.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/devicelink/VXQueueTable.h"
+#include "registry/bluetooth/KWResource.h"
 
 #include "platform/core/KQAssert.h"
 #include "platform/device/KQDeviceTesting.h"
@@ -238,7 +239,7 @@ TEST_F(VXQueueTest, LogHandlesHaveTheirSubsystemAndCategory) {
         KQLogHandle (*handle)();
         const char* category;
     };
-    for (const auto& c : {Case{VXLogKWLibrary, "kwlibrary"}, Case{VXLogKWLife, "kwlife"},
+    for (const auto& c : {Case{KWLogLibrary, "kwlibrary"}, Case{KWLogLife, "kwlife"},
                           Case{VXLogClient, "client"}}) {
         log().clear();
         EXPECT_EQ(c.handle(), c.handle());
