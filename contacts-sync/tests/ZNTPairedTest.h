@@ -3,22 +3,12 @@
 // A test root with one paired, active watch, so the daemon's per-pairing
 // paths resolve.
 
-#include "platform/testing/KQTestEnvironment.h"
-#include "platform/testing/VXTestRegistry.h"
+#include <string>
 
-class ZNTPairedTest : public KQTestEnvironment {
+#include "platform/testing/VXPairedWatchTest.h"
+
+class ZNTPairedTest : public VXPairedWatchTest {
 protected:
-    void SetUp() override {
-        KQTestEnvironment::SetUp();
-        registry = VXTestRegistry::initListeningWithWatch(watch);
-    }
-    void TearDown() override {
-        registry.reset();
-        KQTestEnvironment::TearDown();
-    }
     // The watch's "Cardfile" directory as a system path.
-    std::string cardfile() const { return registry->pairingDataStorePath(watch) + "/Cardfile"; }
-
-    std::shared_ptr<VXTestRegistry> registry;
-    KQUUID watch;
+    std::string cardfile() const { return storePath() + "/Cardfile"; }
 };

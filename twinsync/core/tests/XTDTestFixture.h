@@ -7,23 +7,10 @@
 
 #include "platform/core/KQUUID.h"
 #include "platform/kits/twinsync/XTYSyncSession.h"
-#include "platform/testing/KQTestEnvironment.h"
-#include "platform/testing/VXTestRegistry.h"
+#include "platform/testing/VXPairedWatchTest.h"
 
-class XTDTestFixture : public KQTestEnvironment {
+class XTDTestFixture : public VXPairedWatchTest {
 protected:
-    void SetUp() override {
-        KQTestEnvironment::SetUp();
-        registry = VXTestRegistry::initListeningWithWatch(watch);
-    }
-
-    void TearDown() override {
-        // The fake registry goes first, so its connections end while the environment still runs.
-        registry.reset();
-        KQTestEnvironment::TearDown();
-    }
-
-    std::string storePath() { return registry->pairingDataStorePath(watch); }
     std::string storageDirectory() { return storePath() + "/TwinSync"; }
 
     static std::shared_ptr<XTYActivityInfo> info(const std::string& label, double timeout = 0,
@@ -39,7 +26,4 @@ protected:
         return XTYSyncSession::initWithPairingIdentifierSwitchIndexSessionIdentifierTypeSupportsMigrationActivitiesState(
             watch, 1, KQUUID::random(), type, false, std::move(activities), state);
     }
-
-    std::shared_ptr<VXTestRegistry> registry;
-    KQUUID watch;
 };
