@@ -400,7 +400,7 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
     } else {
         stage.kernels->census(patch.data, 128, 128, static_cast<int32_t>(patch.stride), census);
     }
-    CensusSpectrum(census, stage.spectrum.get(), stage.magnitude.get(), stage.scratch.get());
+    stage.kernels->spectrum(census, stage.spectrum.get(), stage.magnitude.get(), stage.scratch.get());
     const uint16_t* magnitude = stage.magnitude.get();
 
     // 4: contrast map.
