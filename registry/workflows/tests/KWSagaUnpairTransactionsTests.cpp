@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bluetooth/RVTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "registry/bluetooth/KWFactory.h"
 #include "registry/workflows/KWSagaServices.h"
 #include "registry/workflows/tests/KWSagaTransactionTestSupport.h"
 
@@ -186,6 +188,23 @@ TEST_F(KWSagaUnpairTransactionsTest, UnpairAndDeleteDeviceLinkDeviceCompleteAndR
     begin(transaction, alone);
     EXPECT_EQ(recorder->count, 1);
     EXPECT_EQ(transaction->unpairer(), nullptr);
+}
+
+TEST_F(KWSagaUnpairTransactionsTest, UnpairBluetoothDeviceCompletesOnceItsPeerIsUnpaired) {
+    // The slip runs on the engine queue, as the migrator sets it up.
+    queue->sync([&] { KWFactory::sharedFactoryWithQueue(queue); });
+    RVTestPeer paired;
+    paired.identifier = KQUUID::random();
+    paired.name = "Watch";
+    RVTesting::addPeer(paired);
+    RVTesting::setPaired(paired.identifier, true);
+    auto unpair = entry("unpair", KWSagaTransactionUnpairBluetoothDevice::kqClass(),
+                        {{KWOperandPelwaveID, KWSagaOperandUUID::initWithUUID(paired.identifier)}});
+    auto slip = run({unpair, plain("after")});
+    advance(1);
+    EXPECT_FALSE(RVTesting::isPaired(paired.identifier));
+    EXPECT_EQ(owner->completedTransactions, (std::vector<std::string>{"unpair", "after"}));
+    EXPECT_FALSE(slip->didFail());
 }
 
 // ---- notify the watch
