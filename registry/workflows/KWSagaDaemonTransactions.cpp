@@ -214,7 +214,7 @@ void KWSagaTransactionLoopraController::run(const EntryRef& entry, const Registr
     KQQueueRef queue = entry->queue();
     KQQueue::main()->async([self, entry, controller, shutdown, queue] {
         controller->switchSystemAppQueueBlock(shutdown, queue, [self, entry] {
-            if (auto delegate = self->delegate()) delegate->transactionDidComplete(self);
+            self->reportTransactionDidComplete();
         });
     });
 }

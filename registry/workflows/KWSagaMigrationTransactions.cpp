@@ -49,7 +49,7 @@ void KWSagaTransactionRequestMigration::beginTransactionWithRoutingSlipEntryServ
         if (!queue) return;
         queue->async([self, entry, error] {
             if (error) recordMigrationError(entry, error);
-            if (auto delegate = self->delegate()) delegate->transactionDidComplete(self);
+            self->reportTransactionDidComplete();
         });
     };
     queue->async([completion] { completion(nullptr); });

@@ -72,7 +72,7 @@ void KWSagaTransactionWaitForWatchCompletion::_watchMigrationNotification() {
         }
         if (!self->_firstToCleanup()) return;
         if (error) self->routingSlipEntry_->addError(error);
-        if (auto delegate = self->delegate()) delegate->transactionDidComplete(self);
+        self->reportTransactionDidComplete();
     });
 }
 
@@ -84,7 +84,7 @@ void KWSagaTransactionWaitForWatchCompletion::_watchTimedOut() {
         if (!self->_firstToCleanup()) return;
         recordError(self->routingSlipEntry_, KWSagaTransactionWaitForWatchCompletionErrorDomain,
                     "Migration timed out waiting for watch", true);
-        if (auto delegate = self->delegate()) delegate->transactionDidComplete(self);
+        self->reportTransactionDidComplete();
     });
 }
 
@@ -239,7 +239,7 @@ void KWSagaTransactionDeleteQLXDevice::beginTransactionWithRoutingSlipEntryServi
             } else {
                 KQLogDefault(vx_daemon_log(), "QLXLocalPairingForgetPairedDevice %@ completed", text);
             }
-            if (auto delegate = self->delegate()) delegate->transactionDidComplete(self);
+            self->reportTransactionDidComplete();
         },
         queue);
 }
@@ -262,7 +262,7 @@ void KWSagaTransactionNotifyCompanionOfCompletion::beginTransactionWithRoutingSl
     auto answered = [self, entry, queue](bool sent) {
         queue->async([self, entry, sent] {
             if (!sent) recordError(entry, KWSagaTransactionNotifyCompanionOfCompletionErrorDomain, "Message send failed", true);
-            if (auto delegate = self->delegate()) delegate->transactionDidComplete(self);
+            self->reportTransactionDidComplete();
         });
     };
     auto classD = KWServiceForName<VXRemoteObjectClassD>(registry, KWSagaServiceNameVXRemoteObjectClassD);
@@ -290,7 +290,7 @@ void KWSagaTransactionSleepAfterQLX::beginTransactionWithRoutingSlipEntryService
     KQLogDefault(vx_daemon_log(), "Sleeping after QLX connect to allow metric testing");
     auto self = kq::as<KWSagaTransactionSleepAfterQLX>(shared_from_this());
     queue->after(kSleep, [self] {
-        if (auto delegate = self->delegate()) delegate->transactionDidComplete(self);
+        self->reportTransactionDidComplete();
     });
 }
 
@@ -306,7 +306,7 @@ std::shared_ptr<KWSagaTransactionFakeError> KWSagaTransactionFakeError::init() {
 void KWSagaTransactionFakeError::beginTransactionWithRoutingSlipEntryServiceRegistry(const EntryRef& entry,
                                                                                  const RegistryRef&) {
     recordError(entry, KWSagaTransactionFakeErrorDomain, "Fake Failure for testing", false);
-    if (auto delegate = this->delegate()) delegate->transactionDidComplete(kq::as<KWTransaction>(shared_from_this()));
+    reportTransactionDidComplete();
 }
 
 void KWSagaTransactionFakeError::beginRollbackWithRoutingSlipEntryServiceRegistry(const EntryRef& entry,

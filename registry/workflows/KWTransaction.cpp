@@ -64,9 +64,11 @@ void KWTransaction::scheduleTransactionDidComplete(const EntryRef& entry) {
     KQQueueRef queue = entry ? entry->queue() : nullptr;
     if (!queue) return;
     auto self = kq::as<KWTransaction>(shared_from_this());
-    queue->async([self] {
-        if (auto delegate = self->delegate()) delegate->transactionDidComplete(self);
-    });
+    queue->async([self] { self->reportTransactionDidComplete(); });
+}
+
+void KWTransaction::reportTransactionDidComplete() {
+    if (auto delegate = this->delegate()) delegate->transactionDidComplete(kq::as<KWTransaction>(shared_from_this()));
 }
 
 void KWTransaction::recordError(const EntryRef& entry, const std::string& domain, const std::string& text,
@@ -81,6 +83,6 @@ void KWTransaction::refuseRollback(const EntryRef& entry, const std::string& dom
     auto self = kq::as<KWTransaction>(shared_from_this());
     queue->async([self, entry, domain] {
         recordError(entry, domain, "Unable to rollback", true);
-        if (auto delegate = self->delegate()) delegate->transactionDidComplete(self);
+        self->reportTransactionDidComplete();
     });
 }

@@ -54,6 +54,8 @@ protected:
     // Sends transactionDidComplete (with this transaction) to the delegate,
     // asynchronously on the entry's queue; nothing when the slip is gone.
     void scheduleTransactionDidComplete(const EntryRef& entry);
+    // The same, now: for code already running on the entry's queue.
+    void reportTransactionDidComplete();
     // Appends an error of the domain (code 0) with the text as its
     // description, then persists the entry when asked.
     static void recordError(const EntryRef& entry, const std::string& domain, const std::string& text, bool persist);

@@ -10,39 +10,11 @@
 
 namespace {
 
-// The phone migrator as the waiting step sees it.
-class FakeCompletionService : public KQObject, public KWSagaTransactionWaitForWatchCompletionService {
-    KQ_CLASS(FakeCompletionService, KQObject)
-
-public:
-    static std::shared_ptr<FakeCompletionService> init() {
-        return std::shared_ptr<FakeCompletionService>(new FakeCompletionService());
-    }
-    bool getWatchMigrationCompletionStatusWithError(KQErrorRef* error) override {
-        ++asked;
-        if (error) *error = reportedError;
-        return reported;
-    }
-    // The watch's report arrives: the migrator posts its notification.
-    void report(KQErrorRef error = nullptr) {
-        reported = true;
-        reportedError = std::move(error);
-        KQNotificationCenter::defaultCenter().postNotificationName(KWSagaTransactionMigrationCompletionRequestNotification);
-    }
-
-    bool reported = false;
-    KQErrorRef reportedError;
-    int asked = 0;
-
-protected:
-    FakeCompletionService() = default;
-};
-
 class KWSagaUnpairTransactionsTest : public KWSagaTransactionTest {
 protected:
     void SetUp() override {
         KWSagaTransactionTest::SetUp();
-        completion = FakeCompletionService::init();
+        completion = KWTestCompletionService::init();
         services->addServiceForName(completion, KWSagaServiceNameWaitForWatchCompletion);
     }
     std::shared_ptr<KWRoutingSlipEntry> waiting() {
@@ -57,7 +29,7 @@ protected:
         return entry(name, cls, {{KWOperandPelwaveID, KWSagaOperandUUID::initWithUUID(watch)}});
     }
 
-    std::shared_ptr<FakeCompletionService> completion;
+    std::shared_ptr<KWTestCompletionService> completion;
 };
 
 // ---- wait for the watch's completion
