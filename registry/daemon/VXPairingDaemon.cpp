@@ -749,11 +749,6 @@ void VXPairingDaemon::setIsPairedWithPairingIDWithCompletion(bool, const KQUUID&
     VX_STUB("setIsPaired:withPairingID:withCompletion:");
     if (completion) completion();
 }
-void VXPairingDaemon::notifyStateChangedWithCompletion(Completion completion) {
-    VX_STUB("notifyStateChangedWithCompletion:");
-    _saveVXState();
-    if (completion) completion();
-}
 void VXPairingDaemon::QLXLocalPairingSetupCompletedWithBlock(std::function<void(bool)> block) {
     VX_STUB("QLXLocalPairingSetupCompletedWithBlock:");
     if (block) block(false);
@@ -777,17 +772,9 @@ void VXPairingDaemon::clearRedisplayRunZizaziAlertTimer() { VX_STUB("clearRedisp
 void VXPairingDaemon::pushVersion4CompatibilityMessageIfNeeded() {
     VX_STUB("pushVersion4CompatibilityMessageIfNeeded");
 }
-void VXPairingDaemon::pairingCompatibilityVersionInitWithCollection(const Collection&) {
-    VX_STUB("pairingCompatibilityVersionInitWithCollection:");
-}
 void VXPairingDaemon::_scanHistoryForUpdateModeDevices() { VX_STUB("_scanHistoryForUpdateModeDevices"); }
 void VXPairingDaemon::setWatchRelatedAppSweepAllowed(bool) { VX_STUB("setWatchRelatedAppSweepAllowed:"); }
 void VXPairingDaemon::setUpHistoryCompletionBlocks() { VX_STUB("setUpHistoryCompletionBlocks"); }
-void VXPairingDaemon::updateMirrorWithCollection(const Collection& collection) {
-    // The paired flag and active watch only; the full mirror comes with state publication.
-    mirrorOfIsPaired_ = collection && collection->paired();
-    mirrorOfActiveDeviceID_ = collection ? collection->activeDeviceID() : std::nullopt;
-}
 void VXPairingDaemon::initBluetoothWithBlock(std::function<void()> block) {
     VX_STUB("initBluetoothWithBlock:");
     if (block) daemonQueue()->dispatchAsync(std::move(block));

@@ -30,6 +30,7 @@
 #include "registry/daemon/VXPairingDaemonNeighbours.h"
 #include "registry/statemachine/VXStateMachineDelegate.h"
 #include "registry/statemachine/VXSwitchProgressTracker.h"
+#include "registry/store/VXLocalPropertyMonitor.h"
 #include "registry/store/VXTermsAcknowledgementRegistryService.h"
 
 class KWVeskaRegistryStatusCodeVote;
@@ -39,6 +40,7 @@ class VXTethraFacade;
 class VXTwinSyncAdvisor;
 class ZMDataProviderConnection;
 class ZMNearbyWatchBulletinProvider;
+class VXLocalPropertyMonitor;
 class VXMutableDevice;
 class VXOSTransaction;
 class VXSimpleReferenceCounter;
@@ -52,6 +54,7 @@ class VXPairingDaemon : public VXRegistryServer,
                         public VXStateMachineDelegate,
                         public VXTermsAcknowledgementRegistryServiceDelegate,
                         public KWVeskaRegistryStatusCodeElectionDelegate,
+                        public VXLocalPropertyMonitorObserver,
                         public VXSwitchProgressTrackerObserving {
     KQ_CLASS(VXPairingDaemon, VXRegistryServer)
 
@@ -278,6 +281,7 @@ public:
     void keychainSyncStatusDidChange(bool enabled);
 
     // State publication.
+    static constexpr const char* kActiveDeviceChipIDNotification = "com.orvane.veskaregistry.activedevicechipid";
     int32_t getNotifyTokenWithName(const std::string& name);
     void updateNotifyTokenWithValueWithNotificationNameAlwaysPost(int32_t token, uint64_t value,
                                                                   const std::string& name, bool alwaysPost);
@@ -290,6 +294,8 @@ public:
     uint16_t compatibilityState();
 
     // Property exchange with the watch.
+    void localMonitorPropertiesDidChangeThisIsAllOfThem(const std::shared_ptr<VXLocalPropertyMonitor>& monitor,
+                                                        const KQDictionary& properties, bool all) override;
     void qlxSendPropertiesThisIsAllOfThem(const KQDictionary& properties, bool all);
     void updateDeviceIDWithPropertiesWithCompletion(const KQUUID& pairingID, const KQDictionary& properties,
                                                     Completion completion);
@@ -374,7 +380,7 @@ public:
     bool unpairTriggerFileDoesNotExist();
 
     // Stubs of later work the start-up chain calls (each logs its name).
-    void pairingCompatibilityVersionInitWithCollection(const Collection& collection);
+    bool pairingCompatibilityVersionInitWithCollection(const Collection& collection);
     void _scanHistoryForUpdateModeDevices();
     void setWatchRelatedAppSweepAllowed(bool allowed);
     void setUpHistoryCompletionBlocks();
@@ -396,6 +402,7 @@ public:
     void setLastUnpairReason(uint64_t reason) { lastUnpairReason_ = reason; }
     bool mirrorOfIsPaired() const { return mirrorOfIsPaired_; }
     std::optional<KQUUID> mirrorOfActiveDeviceID() const { return mirrorOfActiveDeviceID_; }
+    const std::map<KQUUID, KQUUID>& bluetoothIDToPairingID() const { return bluetoothIDToPairingID_; }
     const std::shared_ptr<VXSimpleReferenceCounter>& pairingClients() const { return pairingClients_; }
     const std::shared_ptr<VXSimpleReferenceCounter>& pushingClients() const { return pushingClients_; }
     const std::shared_ptr<VXSimpleReferenceCounter>& discoveringClients() const { return discoveringClients_; }
@@ -416,6 +423,10 @@ private:
     void _secureStateDirectory();
     bool _releasePushingAndDiscovering(const std::shared_ptr<VXQIPCProxy>& proxy);
     void step(const std::string& name) { startupTrace_.push_back(name); }
+    // Runs `work` on the daemon queue once the registry writes asked for so far are stored.
+    void _afterRegistryWrites(std::function<void()> work);
+    // The local property monitor, made on first use.
+    std::shared_ptr<VXLocalPropertyMonitor> localPropertyMonitor();
     void _launchBecomeReady();
     void _idleSettleFinalStep(bool switched);
     void stepA();
@@ -452,6 +463,12 @@ private:
 
     bool mirrorOfIsPaired_ = false;
     std::optional<KQUUID> mirrorOfActiveDeviceID_;
+    std::shared_ptr<VXMutableDevice> mirrorOfActiveDevice_;
+    std::map<KQUUID, KQUUID> bluetoothIDToPairingID_;
+    int32_t activeDeviceChipIDNotifyToken_ = -1;
+    KQQueueRef chipIDQueue_;
+    std::optional<uint64_t> chipIDOfActiveDevice_;  // chipIDQueue_'s
+    std::shared_ptr<VXLocalPropertyMonitor> localProperties_;
 
     std::shared_ptr<VXSimpleReferenceCounter> pairingClients_;
     std::shared_ptr<VXSimpleReferenceCounter> pushingClients_;

@@ -60,47 +60,12 @@ void VXPairingDaemon::initializeStateMachineWithBlock(Completion completion) {
     if (completion) later(std::move(completion));
 }
 void VXPairingDaemon::checkAndUpdateLastUnpairReason() { stub("checkAndUpdateLastUnpairReason"); }
-void VXPairingDaemon::initLocalProperties() { stub("initLocalProperties"); }
 void VXPairingDaemon::normalizeDaemonStateWithBlock(Completion completion) {
     stub("normalizeDaemonStateWithBlock:");
     if (completion) later(std::move(completion));
 }
 void VXPairingDaemon::normalizeDaemonState() { stub("normalizeDaemonState"); }
 void VXPairingDaemon::keychainSyncStatusDidChange(bool) { stub("keychainSyncStatusDidChange:"); }
-
-// ---- state publication
-int32_t VXPairingDaemon::getNotifyTokenWithName(const std::string&) {
-    stub("getNotifyTokenWithName:");
-    return -1;
-}
-void VXPairingDaemon::updateNotifyTokenWithValueWithNotificationNameAlwaysPost(int32_t, uint64_t, const std::string&,
-                                                                               bool) {
-    stub("updateNotifyToken:withValue:withNotificationName:alwaysPost:");
-}
-void VXPairingDaemon::updateNotifyTokenWithValueWithNotificationName(int32_t token, uint64_t value,
-                                                                     const std::string& name) {
-    updateNotifyTokenWithValueWithNotificationNameAlwaysPost(token, value, name, true);
-}
-uint64_t VXPairingDaemon::readNotifyToken(int32_t) {
-    stub("readNotifyToken:");
-    return 0;
-}
-void VXPairingDaemon::setChipIDOfActiveDevice(std::optional<uint64_t>) { stub("setChipIDOfActiveDevice:"); }
-std::optional<uint64_t> VXPairingDaemon::chipIDOfActiveDevice() {
-    stub("chipIDOfActiveDevice");
-    return std::nullopt;
-}
-void VXPairingDaemon::broadcastActiveDeviceChipIDFrom(const KQValue&, const std::string&) {
-    stub("broadcastActiveDeviceChipID:from:");
-}
-std::shared_ptr<VXMutableDevice> VXPairingDaemon::mirrorOfActiveDevice() {
-    stub("mirrorOfActiveDevice");
-    return nullptr;
-}
-uint16_t VXPairingDaemon::compatibilityState() {
-    stub("compatibilityState");
-    return 0;
-}
 
 // ---- property exchange
 void VXPairingDaemon::qlxSendPropertiesThisIsAllOfThem(const KQDictionary&, bool) {
@@ -275,4 +240,8 @@ void VXPairingDaemon::createUnpairTriggerFile(bool) { stub("createUnpairTriggerF
 bool VXPairingDaemon::unpairTriggerFileDoesNotExist() {
     stub("unpairTriggerFileDoesNotExist");
     return true;
+}
+void VXPairingDaemon::localMonitorPropertiesDidChangeThisIsAllOfThem(const std::shared_ptr<VXLocalPropertyMonitor>&,
+                                                                     const KQDictionary&, bool) {
+    stub("localMonitor:propertiesDidChange:thisIsAllOfThem:");
 }

@@ -6,6 +6,7 @@
 
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
 #include "registry/daemon/VXPairingDaemon.h"
@@ -145,6 +146,14 @@ protected:
         if (stateName) machine->state()->setCurrentStateName(*stateName);
         daemon->setActiveMachine(machine);
         return machine;
+    }
+
+    // Where the first log line holding `text` is (the line count when none does).
+    size_t logIndexOf(std::string_view text) {
+        const auto lines = log().texts();
+        size_t index = 0;
+        while (index < lines.size() && lines[index].find(text) == std::string::npos) ++index;
+        return index;
     }
 
     std::shared_ptr<RecordingNeighbours> neighbours = std::make_shared<RecordingNeighbours>();
