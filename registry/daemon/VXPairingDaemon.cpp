@@ -719,7 +719,9 @@ void VXPairingDaemon::termsAcknowledgementServiceGetDeviceMirrorFromDeviceIDBloc
     });
 }
 
-std::shared_ptr<VXTermsEventRelay> VXPairingDaemon::termsAcknowledgementServiceGetRemoteObject() { return nullptr; }
+std::shared_ptr<VXTermsEventRelay> VXPairingDaemon::termsAcknowledgementServiceGetRemoteObject() {
+    return qlxServiceClassC_;
+}
 
 // ---- state-machine delegate
 
@@ -749,10 +751,6 @@ void VXPairingDaemon::setIsPairedWithPairingIDWithCompletion(bool, const KQUUID&
     VX_STUB("setIsPaired:withPairingID:withCompletion:");
     if (completion) completion();
 }
-void VXPairingDaemon::QLXLocalPairingSetupCompletedWithBlock(std::function<void(bool)> block) {
-    VX_STUB("QLXLocalPairingSetupCompletedWithBlock:");
-    if (block) block(false);
-}
 void VXPairingDaemon::displayRunZizaziDialog() { VX_STUB("displayRunZizaziDialog"); }
 void VXPairingDaemon::requestTrovikTransitionToCompatibilityState(uint16_t) {
     VX_STUB("requestTrovikTransitionToCompatibilityState:");
@@ -762,10 +760,6 @@ std::shared_ptr<VXRecoveryRequesting> VXPairingDaemon::sharedRecoveryManager() {
     return nullptr;
 }
 void VXPairingDaemon::startRecovery() { VX_STUB("startRecovery"); }
-int64_t VXPairingDaemon::maxPairingCompatibilityVersion() {
-    VX_STUB("maxPairingCompatibilityVersion");
-    return 0;
-}
 void VXPairingDaemon::clearPairingTransaction() { VX_STUB("clearPairingTransaction"); }
 bool VXPairingDaemon::isDeviceUnlocked() { return isDeviceUnlocked_; }
 void VXPairingDaemon::clearRedisplayRunZizaziAlertTimer() { VX_STUB("clearRedisplayRunZizaziAlertTimer"); }
@@ -815,11 +809,6 @@ void VXPairingDaemon::createDeviceFromPairingRequestWithBlock(const std::string&
     VX_STUB("createDeviceFromPairingRequest:withBlock:");
     if (block) block(std::nullopt);
 }
-void VXPairingDaemon::connectQLXDuringPairing() {
-    KQLogDefault(log(), "%s: trace", "connectQLXDuringPairing");
-    // The device-link service objects do not exist yet: nothing to connect.
-}
-void VXPairingDaemon::deleteUnexpectedQLXPairedDevices() { VX_STUB("deleteUnexpectedQLXPairedDevices"); }
 void VXPairingDaemon::updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(
     const std::shared_ptr<KWDevice>&, const std::optional<KQUUID>& pairingID,
     std::function<void(std::optional<KQUUID>)> block) {

@@ -27,6 +27,10 @@
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
 #include "platform/kits/registry/VXRegistryServer.h"
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
+#include "registry/devicelink/VXRemoteObjectClassA.h"
+#include "registry/devicelink/VXRemoteObjectClassC.h"
+#include "registry/devicelink/VXRemoteObjectClassD.h"
+#include "registry/devicelink/VXRemoteObjectCloud.h"
 #include "registry/daemon/VXPairingDaemonNeighbours.h"
 #include "registry/statemachine/VXStateMachineDelegate.h"
 #include "registry/statemachine/VXSwitchProgressTracker.h"
@@ -55,6 +59,11 @@ class VXPairingDaemon : public VXRegistryServer,
                         public VXTermsAcknowledgementRegistryServiceDelegate,
                         public KWVeskaRegistryStatusCodeElectionDelegate,
                         public VXLocalPropertyMonitorObserver,
+                        public VXRemoteObjectDelegate,
+                        public VXRemoteObjectClassADelegate,
+                        public VXRemoteObjectClassCDelegate,
+                        public VXRemoteObjectClassDDelegate,
+                        public VXRemoteObjectCloudDelegate,
                         public VXSwitchProgressTrackerObserving {
     KQ_CLASS(VXPairingDaemon, VXRegistryServer)
 
@@ -275,6 +284,8 @@ public:
     void initializeStateMachineWithBlock(Completion completion);
     void checkAndUpdateLastUnpairReason();
     void initLocalProperties();
+    // The local property monitor, made on first use.
+    std::shared_ptr<VXLocalPropertyMonitor> localPropertyMonitor();
     void enableStateMachineWithBlock(Completion completion);
     void normalizeDaemonStateWithBlock(Completion completion);
     void normalizeDaemonState();
@@ -304,17 +315,72 @@ public:
     void initQLXAsyncWithBlock(Completion completion);
     void connectQLXIfNeeded();
     void setServiceDisconnectionWithBool(bool disconnected);
-    bool _isQLXReady();
+    static bool _isQLXPairedAndConsistentWithQLXDevices(const std::vector<VXImmutableQLXDeviceRef>& devices);
+    void _isQLXReady();
+    void _updateQLXIsReadyWithClassCDeviceAndClassDDevice(const VXImmutableQLXDeviceRef& classC,
+                                                          const VXImmutableQLXDeviceRef& classD);
+    // Blocks the caller until the purge has ended, or at most kPurgeWaitSeconds.
+    void purgeQLXPairedDevicesExceptFor(const std::vector<KQUUID>& keep);
+    static constexpr double kPurgeWaitSeconds = 30;
+    void getIsVersionMismatchedWithBlock(std::function<void(bool)> block);
+    void pollProperties() { refreshPropertyCache(); }
+    void _updatePairedDevicePropertiesFromQLXDeviceCompletion(const VXImmutableQLXDeviceRef& device,
+                                                              Completion completion);
+    const std::shared_ptr<VXRemoteObjectCloud>& qlxServiceCloud() const { return qlxServiceCloud_; }
+    const std::shared_ptr<VXRemoteObjectClassA>& qlxServiceClassA() const { return qlxServiceClassA_; }
+    const std::shared_ptr<VXRemoteObjectClassC>& qlxServiceClassC() const { return qlxServiceClassC_; }
+    const std::shared_ptr<VXRemoteObjectClassD>& qlxService() const { return qlxService_; }
+    bool initRemoteProperties() const { return initRemoteProperties_; }
+    void setInitRemoteProperties(bool value) { initRemoteProperties_ = value; }
+
+    // The device-link service objects' calls (daemon queue).
+    void remoteObjectQLXServiceAvailableWithQLXDevice(const VXRemoteObjectRef& object,
+                                                      const VXImmutableQLXDeviceRef& device) override;
+    void remoteObjectQLXServiceUnavailable(const VXRemoteObjectRef& object) override;
+    void remoteObjectIsConnected(const VXRemoteObjectRef& object, bool connected) override;
+    void remoteObjectDevicesChanged(const VXRemoteObjectRef& object) override;
+    std::optional<VXRemoteObjectTrafficClassesRef> remoteObjectNeedsTrafficClassesWithQLXDevice(
+        const VXRemoteObjectRef& object, const VXImmutableQLXDeviceRef& device) override;
+    void remoteObjectReceivedPropertyChanges(const std::shared_ptr<VXRemoteObjectClassC>& service,
+                                             const KQDictionary& properties, bool isAllProperties,
+                                             const std::optional<KQUUID>& fromQLXBTUUID) override;
+    void remoteObjectReceivedPropertyRequest(const std::shared_ptr<VXRemoteObjectClassC>& service,
+                                             const VXRemoteObjectMessageRef& requestIdentifier,
+                                             const std::optional<KQUUID>& fromQLXBTUUID) override;
+    void remoteObjectReceivedAddTermsEvent(const std::shared_ptr<VXRemoteObjectClassC>& service,
+                                           const std::shared_ptr<VXTermsEvent>& event,
+                                           const std::optional<KQUUID>& fromQLXBTUUID,
+                                           std::function<void(const KQErrorRef&)> response) override;
+    void remoteObjectReceivedCheckTermsEvent(const std::shared_ptr<VXRemoteObjectClassC>& service,
+                                             const std::shared_ptr<VXTermsEvent>& event,
+                                             const std::optional<KQUUID>& fromQLXBTUUID,
+                                             std::function<void(bool, const KQErrorRef&)> response) override;
+    void remoteObjectReceivedUnpairRequest(const std::shared_ptr<VXRemoteObjectClassD>& service,
+                                           const std::optional<std::string>& advertisedName, bool shouldObliterate,
+                                           bool shouldBrick, bool shouldPreserveESim,
+                                           std::optional<int32_t> pairingFailureCode,
+                                           const std::optional<std::string>& abortReason,
+                                           const VXRemoteObjectMessageRef& requestIdentifier,
+                                           const std::optional<KQUUID>& fromQLXBTUUID) override;
+    void remoteObjectReceivedWatchMigrationCompletion(uint64_t status) override;
+    void remoteObjectReceivedMigrationRequestWithShouldCancel(const std::shared_ptr<VXRemoteObjectCloud>& service,
+                                                              bool shouldCancel,
+                                                              std::function<void(int32_t)> response) override;
+    void remoteObjectReceivedMigratedAwayWithAdvertisedName(const std::shared_ptr<VXRemoteObjectCloud>& service,
+                                                            const std::optional<std::string>& advertisedName) override;
     void QLXSetTrafficMode();
     void purgeQLXPairedDevicesExceptForWithQueueAndCompletion(const std::vector<KQUUID>& keep, KQQueueRef queue,
                                                               std::function<void(bool)> completion);
-    void qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(int64_t priority, int64_t messageSize,
-                                                                  std::function<void(KQErrorRef)> block);
+    void qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(int32_t priority, uint64_t messageSize,
+                                                                  VXRemoteObjectClassD::PingResponseBlock block);
 
     // Compatibility state.
     std::string getCompatibilityStateString(uint16_t compatibilityState);
     uint16_t combinedCompatibilityStateWithVersionCompatibilityState(uint16_t versionCompatibilityState);
-    int64_t minPairingCompatibilityVersion();
+    int64_t minPairingCompatibilityVersion() override;
+    // The traffic classes of a compatibility state, and the state a device-link device's versions give.
+    VXRemoteObjectTrafficClassesRef trafficClassesWithCompatibilityState(uint16_t compatibilityState);
+    uint16_t compatibilityStateWithQLXDeviceShouldForce(const VXImmutableQLXDeviceRef& device, bool force);
     void scheduleSendCompatibilityState();
     void qipcEnterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID);
     bool shouldVersion4CompatibilityBeEnabled();
@@ -328,6 +394,8 @@ public:
     std::string getLocalPairingStorePairingID(const KQUUID& pairingID);
     std::optional<std::string> makeLocalPairingStorePairingID(const KQUUID& pairingID);
     void updateIsPairedTallyDKey();
+    // The active device's Bluetooth identifier, under the read lock.
+    std::optional<KQUUID> _bluetoothIDOfActiveDevice();
 
     // Bluetooth state.
     static bool isBluetoothConnected(int64_t state) { return state != 0; }
@@ -425,8 +493,6 @@ private:
     void step(const std::string& name) { startupTrace_.push_back(name); }
     // Runs `work` on the daemon queue once the registry writes asked for so far are stored.
     void _afterRegistryWrites(std::function<void()> work);
-    // The local property monitor, made on first use.
-    std::shared_ptr<VXLocalPropertyMonitor> localPropertyMonitor();
     void _launchBecomeReady();
     void _idleSettleFinalStep(bool switched);
     void stepA();
@@ -469,6 +535,13 @@ private:
     KQQueueRef chipIDQueue_;
     std::optional<uint64_t> chipIDOfActiveDevice_;  // chipIDQueue_'s
     std::shared_ptr<VXLocalPropertyMonitor> localProperties_;
+    std::shared_ptr<VXRemoteObjectCloud> qlxServiceCloud_;
+    std::shared_ptr<VXRemoteObjectClassA> qlxServiceClassA_;
+    std::shared_ptr<VXRemoteObjectClassC> qlxServiceClassC_;
+    std::shared_ptr<VXRemoteObjectClassD> qlxService_;
+    bool initRemoteProperties_ = false;
+    // The traffic classes of the class D service's default device.
+    VXRemoteObjectTrafficClassesRef _trafficClassesForQLXDevice(const VXImmutableQLXDeviceRef& device);
 
     std::shared_ptr<VXSimpleReferenceCounter> pairingClients_;
     std::shared_ptr<VXSimpleReferenceCounter> pushingClients_;

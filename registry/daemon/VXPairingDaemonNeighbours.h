@@ -52,6 +52,9 @@ public:
     // Switch progress tracker.
     virtual void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
     virtual void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) = 0;
+    // The device link's default paired device changed, or connected.
+    virtual void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) = 0;
+    virtual void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) = 0;
     // Companion badge: only the first registry given takes effect.
     virtual void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
 };
@@ -74,6 +77,8 @@ public:
                                           std::function<void(KQErrorRef)> completion) override;
     void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
     void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) override;
+    void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) override;
+    void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override;
     void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
 
 private:

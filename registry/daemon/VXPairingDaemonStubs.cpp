@@ -55,10 +55,6 @@ bool VXPairingDaemon::regalithWatchDisabled() {
     return false;
 }
 void VXPairingDaemon::ackQIPCEvents() { stub("ackQIPCEvents"); }
-void VXPairingDaemon::initializeStateMachineWithBlock(Completion completion) {
-    stub("initializeStateMachineWithBlock:");
-    if (completion) later(std::move(completion));
-}
 void VXPairingDaemon::checkAndUpdateLastUnpairReason() { stub("checkAndUpdateLastUnpairReason"); }
 void VXPairingDaemon::normalizeDaemonStateWithBlock(Completion completion) {
     stub("normalizeDaemonStateWithBlock:");
@@ -77,30 +73,6 @@ void VXPairingDaemon::updateDeviceIDWithPropertiesWithCompletion(const KQUUID&, 
     if (completion) later(std::move(completion));
 }
 
-// ---- device-link readiness
-void VXPairingDaemon::initQLXAsyncWithBlock(Completion completion) {
-    stub("initQLXAsyncWithBlock:");
-    if (completion) later(std::move(completion));
-}
-void VXPairingDaemon::connectQLXIfNeeded() { stub("connectQLXIfNeeded"); }
-void VXPairingDaemon::setServiceDisconnectionWithBool(bool) { stub("setServiceDisconnectionWithBool:"); }
-bool VXPairingDaemon::_isQLXReady() {
-    stub("_isQLXReady");
-    return false;
-}
-void VXPairingDaemon::QLXSetTrafficMode() { stub("QLXSetTrafficMode"); }
-void VXPairingDaemon::purgeQLXPairedDevicesExceptForWithQueueAndCompletion(const std::vector<KQUUID>&,
-                                                                           KQQueueRef queue,
-                                                                           std::function<void(bool)> completion) {
-    stub("purgeQLXPairedDevicesExceptFor:withQueue:andCompletion:");
-    if (completion && queue) queue->async([completion] { completion(true); });
-}
-void VXPairingDaemon::qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(int64_t, int64_t,
-                                                                              std::function<void(KQErrorRef)> block) {
-    stub("qipcPingActiveTrovikWithPriority:withMessageSize:withBlock:");
-    if (block) later([block] { block(vxGetPairingError(5)); });
-}
-
 // ---- compatibility state
 std::string VXPairingDaemon::getCompatibilityStateString(uint16_t compatibilityState) {
     stub("getCompatibilityStateString:");
@@ -109,10 +81,6 @@ std::string VXPairingDaemon::getCompatibilityStateString(uint16_t compatibilityS
 uint16_t VXPairingDaemon::combinedCompatibilityStateWithVersionCompatibilityState(uint16_t versionCompatibilityState) {
     stub("combinedCompatibilityStateWithVersionCompatibilityState:");
     return versionCompatibilityState;
-}
-int64_t VXPairingDaemon::minPairingCompatibilityVersion() {
-    stub("minPairingCompatibilityVersion");
-    return 0;
 }
 void VXPairingDaemon::scheduleSendCompatibilityState() { stub("scheduleSendCompatibilityState"); }
 void VXPairingDaemon::qipcEnterCompatibilityStateWithDeviceID(uint16_t, const KQUUID&) {
@@ -177,11 +145,14 @@ void VXPairingDaemon::clearActiveSlotWithCompletion(Completion completion) {
     stub("clearActiveSlotWithCompletion:");
     if (completion) later(std::move(completion));
 }
-// The slots are not loaded yet: whatever machine the controller holds stays.
+// The slots are not loaded yet: whatever machine the controller holds stays,
+// and is prepared as a freshly loaded one would be.
 void VXPairingDaemon::movePairedSlotToActiveSlotWithPairingIDWithCompletion(const std::optional<KQUUID>&,
                                                                            std::function<void(bool)> completion) {
     stub("movePairedSlotToActiveSlotWithPairingID:withCompletion:");
-    if (completion) later([completion] { completion(true); });
+    initializeStateMachineWithBlock([completion] {
+        if (completion) completion(true);
+    });
 }
 
 // ---- registry change handling
@@ -244,4 +215,44 @@ bool VXPairingDaemon::unpairTriggerFileDoesNotExist() {
 void VXPairingDaemon::localMonitorPropertiesDidChangeThisIsAllOfThem(const std::shared_ptr<VXLocalPropertyMonitor>&,
                                                                      const KQDictionary&, bool) {
     stub("localMonitor:propertiesDidChange:thisIsAllOfThem:");
+}
+VXRemoteObjectTrafficClassesRef VXPairingDaemon::trafficClassesWithCompatibilityState(uint16_t) {
+    stub("trafficClassesWithCompatibilityState:");
+    return nullptr;
+}
+uint16_t VXPairingDaemon::compatibilityStateWithQLXDeviceShouldForce(const VXImmutableQLXDeviceRef&, bool) {
+    stub("compatibilityStateWithQLXDevice:shouldForce:");
+    return 0;
+}
+void VXPairingDaemon::remoteObjectReceivedUnpairRequest(const std::shared_ptr<VXRemoteObjectClassD>&,
+                                                        const std::optional<std::string>&, bool, bool, bool,
+                                                        std::optional<int32_t>, const std::optional<std::string>&,
+                                                        const VXRemoteObjectMessageRef&,
+                                                        const std::optional<KQUUID>&) {
+    stub("remoteObject:receivedUnpairRequestWithAdvertisedName:…");
+}
+void VXPairingDaemon::remoteObjectReceivedWatchMigrationCompletion(uint64_t) {
+    stub("remoteObjectReceivedWatchMigrationCompletion:");
+}
+void VXPairingDaemon::remoteObjectReceivedMigrationRequestWithShouldCancel(const std::shared_ptr<VXRemoteObjectCloud>&,
+                                                                           bool, std::function<void(int32_t)>) {
+    stub("remoteObject:receivedMigrationRequestWithShouldCancel:responseBlock:");
+}
+void VXPairingDaemon::remoteObjectReceivedMigratedAwayWithAdvertisedName(const std::shared_ptr<VXRemoteObjectCloud>&,
+                                                                         const std::optional<std::string>&) {
+    stub("remoteObject:receivedMigratedAwayWithAdvertisedName:");
+}
+void VXPairingDaemon::remoteObjectReceivedPropertyChanges(const std::shared_ptr<VXRemoteObjectClassC>&,
+                                                          const KQDictionary&, bool, const std::optional<KQUUID>&) {
+    stub("remoteObject:receivedPropertyChanges:isAllProperties:fromQLXBTUUID:");
+}
+void VXPairingDaemon::remoteObjectReceivedPropertyRequest(const std::shared_ptr<VXRemoteObjectClassC>&,
+                                                          const VXRemoteObjectMessageRef&,
+                                                          const std::optional<KQUUID>&) {
+    stub("remoteObject:receivedPropertyRequestWithRequestIdentifier:fromQLXBTUUID:");
+}
+void VXPairingDaemon::_updatePairedDevicePropertiesFromQLXDeviceCompletion(const VXImmutableQLXDeviceRef&,
+                                                                          Completion completion) {
+    stub("_updatePairedDevicePropertiesFromQLXDevice:completion:");
+    if (completion) later(std::move(completion));
 }

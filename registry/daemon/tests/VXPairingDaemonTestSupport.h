@@ -96,6 +96,11 @@ public:
         calls.push_back("trackerObserver");
     }
     void badgerSetRegistry(std::weak_ptr<VXPairingDaemon>) override { calls.push_back("badger"); }
+    std::vector<KQUUID> trackerDevicesChanged, trackerConnected;
+    void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) override {
+        trackerDevicesChanged.push_back(pairingID);
+    }
+    void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override { trackerConnected.push_back(pairingID); }
 };
 
 struct SeedDevice {
