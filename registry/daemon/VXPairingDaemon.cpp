@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/core/KQShared.h"
+#include "platform/device/KQLockState.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXRegistry.h"
@@ -746,7 +747,6 @@ bool VXPairingDaemon::isInternalInstall() { return VXIsInternalInstall(); }
 
 void VXPairingDaemon::forceEndAdvertising() { VX_STUB("forceEndAdvertising"); }
 void VXPairingDaemon::forceEndDiscovery() { VX_STUB("forceEndDiscovery"); }
-void VXPairingDaemon::enableDaemons() { VX_STUB("enableDaemons"); }
 void VXPairingDaemon::setIsPairedWithPairingIDWithCompletion(bool, const KQUUID&, Completion completion) {
     VX_STUB("setIsPaired:withPairingID:withCompletion:");
     if (completion) completion();
@@ -761,7 +761,7 @@ std::shared_ptr<VXRecoveryRequesting> VXPairingDaemon::sharedRecoveryManager() {
 }
 void VXPairingDaemon::startRecovery() { VX_STUB("startRecovery"); }
 void VXPairingDaemon::clearPairingTransaction() { VX_STUB("clearPairingTransaction"); }
-bool VXPairingDaemon::isDeviceUnlocked() { return isDeviceUnlocked_; }
+bool VXPairingDaemon::isDeviceUnlocked() { return isDeviceUnlocked_ || KQLockState::unlockedSinceBoot() != 0; }
 void VXPairingDaemon::clearRedisplayRunZizaziAlertTimer() { VX_STUB("clearRedisplayRunZizaziAlertTimer"); }
 void VXPairingDaemon::pushVersion4CompatibilityMessageIfNeeded() {
     VX_STUB("pushVersion4CompatibilityMessageIfNeeded");
@@ -793,7 +793,6 @@ void VXPairingDaemon::cancelCompanionBluetoothPairingRequest(const KQUUID&) {
 void VXPairingDaemon::sendQIPCDeviceNeedsPasscodeMessagePasscode(const KQUUID&, const std::string&) {
     VX_STUB("sendQIPCDeviceNeedsPasscodeMessage:passcode:");
 }
-void VXPairingDaemon::refreshPropertyCache() { VX_STUB("refreshPropertyCache"); }
 void VXPairingDaemon::deleteLocalPairingStoreWithCompletion(const KQUUID&, Completion completion) {
     VX_STUB("deleteLocalPairingStore:withCompletion:");
     if (completion) completion();

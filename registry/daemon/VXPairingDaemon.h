@@ -310,6 +310,13 @@ public:
     void qlxSendPropertiesThisIsAllOfThem(const KQDictionary& properties, bool all);
     void updateDeviceIDWithPropertiesWithCompletion(const KQUUID& pairingID, const KQDictionary& properties,
                                                     Completion completion);
+    // The registry device of a device-link sender; none: the active device.
+    std::shared_ptr<const VXDevice> _deviceFromQLXBTUUID(const std::optional<KQUUID>& bluetoothID);
+    static std::shared_ptr<const VXDevice> _deviceFromQLXBTUUIDInCollection(const Collection& collection,
+                                                                            const std::optional<KQUUID>& bluetoothID);
+    const std::shared_ptr<VXOSTransaction>& receivedPropertiesTransaction() const {
+        return receivedPropertiesTransaction_;
+    }
 
     // Device-link readiness and purge.
     void initQLXAsyncWithBlock(Completion completion);
@@ -540,6 +547,10 @@ private:
     std::shared_ptr<VXRemoteObjectClassC> qlxServiceClassC_;
     std::shared_ptr<VXRemoteObjectClassD> qlxService_;
     bool initRemoteProperties_ = false;
+    std::shared_ptr<VXOSTransaction> receivedPropertiesTransaction_;
+    int64_t receivedPropertiesTransactionRefCounter_ = 0;
+    void _updateDeviceIDWithProperties(const KQUUID& pairingID, const KQDictionary& properties, bool counted,
+                                       Completion completion);
     // The traffic classes of the class D service's default device.
     VXRemoteObjectTrafficClassesRef _trafficClassesForQLXDevice(const VXImmutableQLXDeviceRef& device);
 

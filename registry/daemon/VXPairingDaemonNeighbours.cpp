@@ -75,3 +75,8 @@ void VXProcessNeighbours::switchTrackerReceivedQLXDevicesChanged(const KQUUID& p
 void VXProcessNeighbours::switchTrackerReceivedQLXConnected(const KQUUID& pairingID) {
     VXSwitchProgressTracker::sharedInstance()->receivedQLXConnectedNotificationWithDPDDeviceID(pairingID);
 }
+
+void VXProcessNeighbours::rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
+                                                          std::function<void(KQErrorRef)> completion) {
+    rootCommander_->enableVeskaDaemonsWithBoolWithQueueWithCompletion(enable, std::move(queue), std::move(completion));
+}

@@ -47,6 +47,8 @@ public:
     virtual void rootCommanderCheckIfFlaggedForRecovery(
         KQQueueRef queue, std::function<void(bool flagged, KQErrorRef error)> completion) = 0;
     virtual void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) = 0;
+    virtual void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
+                                                 std::function<void(KQErrorRef)> completion) = 0;
     virtual void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                                   std::function<void(KQErrorRef)> completion) = 0;
     // Switch progress tracker.
@@ -73,6 +75,8 @@ public:
     void rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
                                                 std::function<void(bool, KQErrorRef)> completion) override;
     void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) override;
+    void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
+                                         std::function<void(KQErrorRef)> completion) override;
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                           std::function<void(KQErrorRef)> completion) override;
     void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;

@@ -63,16 +63,6 @@ void VXPairingDaemon::normalizeDaemonStateWithBlock(Completion completion) {
 void VXPairingDaemon::normalizeDaemonState() { stub("normalizeDaemonState"); }
 void VXPairingDaemon::keychainSyncStatusDidChange(bool) { stub("keychainSyncStatusDidChange:"); }
 
-// ---- property exchange
-void VXPairingDaemon::qlxSendPropertiesThisIsAllOfThem(const KQDictionary&, bool) {
-    stub("qlxSendProperties:thisIsAllOfThem:");
-}
-void VXPairingDaemon::updateDeviceIDWithPropertiesWithCompletion(const KQUUID&, const KQDictionary&,
-                                                                 Completion completion) {
-    stub("updateDeviceID:withProperties:withCompletion:");
-    if (completion) later(std::move(completion));
-}
-
 // ---- compatibility state
 std::string VXPairingDaemon::getCompatibilityStateString(uint16_t compatibilityState) {
     stub("getCompatibilityStateString:");
@@ -212,10 +202,6 @@ bool VXPairingDaemon::unpairTriggerFileDoesNotExist() {
     stub("unpairTriggerFileDoesNotExist");
     return true;
 }
-void VXPairingDaemon::localMonitorPropertiesDidChangeThisIsAllOfThem(const std::shared_ptr<VXLocalPropertyMonitor>&,
-                                                                     const KQDictionary&, bool) {
-    stub("localMonitor:propertiesDidChange:thisIsAllOfThem:");
-}
 VXRemoteObjectTrafficClassesRef VXPairingDaemon::trafficClassesWithCompatibilityState(uint16_t) {
     stub("trafficClassesWithCompatibilityState:");
     return nullptr;
@@ -241,18 +227,4 @@ void VXPairingDaemon::remoteObjectReceivedMigrationRequestWithShouldCancel(const
 void VXPairingDaemon::remoteObjectReceivedMigratedAwayWithAdvertisedName(const std::shared_ptr<VXRemoteObjectCloud>&,
                                                                          const std::optional<std::string>&) {
     stub("remoteObject:receivedMigratedAwayWithAdvertisedName:");
-}
-void VXPairingDaemon::remoteObjectReceivedPropertyChanges(const std::shared_ptr<VXRemoteObjectClassC>&,
-                                                          const KQDictionary&, bool, const std::optional<KQUUID>&) {
-    stub("remoteObject:receivedPropertyChanges:isAllProperties:fromQLXBTUUID:");
-}
-void VXPairingDaemon::remoteObjectReceivedPropertyRequest(const std::shared_ptr<VXRemoteObjectClassC>&,
-                                                          const VXRemoteObjectMessageRef&,
-                                                          const std::optional<KQUUID>&) {
-    stub("remoteObject:receivedPropertyRequestWithRequestIdentifier:fromQLXBTUUID:");
-}
-void VXPairingDaemon::_updatePairedDevicePropertiesFromQLXDeviceCompletion(const VXImmutableQLXDeviceRef&,
-                                                                          Completion completion) {
-    stub("_updatePairedDevicePropertiesFromQLXDevice:completion:");
-    if (completion) later(std::move(completion));
 }

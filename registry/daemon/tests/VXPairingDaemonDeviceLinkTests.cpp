@@ -11,6 +11,11 @@
 #include "registry/devicelink/VXImmutableQLXDevice.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/devicelink/tests/VXTestWatch.h"
+#include "registry/devicelink/wire/VXPBPropertiesChanged.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/device/KQLockState.h"
+#include "platform/kits/registry/VXSecureDevicePropertyStore.h"
+#include "registry/store/VXOSTransaction.h"
 #include "registry/store/VXLocalPropertyMonitor.h"
 
 namespace {
@@ -313,6 +318,208 @@ TEST_F(VXPairingDaemonDeviceLinkTest, SetUpCompletedNamesTheActiveWatch) {
     EXPECT_EQ(ok, std::optional<bool>(true));
     EXPECT_TRUE(QLXDeviceLinkTesting::isSetupCompleted(watch));
     EXPECT_TRUE(log().containsLine("Completed successfully"));
+}
+
+// ---- property exchange
+
+class VXPairingDaemonPropertiesTest : public VXPairingDaemonDeviceLinkTest {
+protected:
+    void startWithPeer() {
+        peer = std::make_shared<QLXScriptedPeer>(VXRemoteObjectClassC::kServiceName);
+        link->addPeer(watch, peer);
+        startWithWatch();
+    }
+    // The property sets the watch received: (count, all flag) each.
+    std::vector<std::pair<size_t, bool>> sentSets() {
+        std::vector<std::pair<size_t, bool>> sets;
+        for (const auto& m : peer->received()) {
+            auto changed = VXPBPropertiesChanged::initWithData(m.payload);
+            if (changed && changed->propertiesCount() > 0)
+                sets.emplace_back(changed->propertiesCount(), changed->thisIsAllOfThem());
+        }
+        return sets;
+    }
+    KQValue stored(const char* key) {
+        auto device = daemon->collection()->objectForKeyedSubscript(pairingID);
+        return device ? device->valueForProperty(key) : KQValue();
+    }
+    std::shared_ptr<QLXScriptedPeer> peer;
+};
+
+TEST_F(VXPairingDaemonPropertiesTest, TheFullSetWaitsForTheFirstUnlockAndAConnectedClassC) {
+    KQDeviceTesting::setLockedSinceBoot();
+    startWithPeer();
+    daemon->setInitRemoteProperties(true);
+    log().clear();
+    onDaemonQueue([&] { daemon->refreshPropertyCache(); });
+    EXPECT_TRUE(log().contains("refreshPropertyCache: Deferring sending all the device properties"));
+    EXPECT_TRUE(daemon->initRemoteProperties());
+    // A monitor change meanwhile is not sent on its own.
+    onDaemonQueue([&] {
+        daemon->localMonitorPropertiesDidChangeThisIsAllOfThem(nullptr, KQDictionary{{"name", "Phone"}}, false);
+    });
+    EXPECT_TRUE(sentSets().empty());
+
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    runUntilIdle();
+    onDaemonQueue([&] { daemon->refreshPropertyCache(); });
+    EXPECT_FALSE(daemon->initRemoteProperties());
+    onDaemonQueue([&] { EXPECT_TRUE(daemon->localPropertyMonitor()->hasRegisteredForNotifications()); });
+    auto sets = sentSets();
+    ASSERT_FALSE(sets.empty());
+    EXPECT_TRUE(sets.back().second);
+
+    // From now on changes go out as increments.
+    onDaemonQueue([&] {
+        daemon->localMonitorPropertiesDidChangeThisIsAllOfThem(nullptr, KQDictionary{{"name", "Phone"}}, false);
+    });
+    EXPECT_EQ(sentSets().back(), (std::pair<size_t, bool>{1, false}));
+}
+
+TEST_F(VXPairingDaemonPropertiesTest, AFullSendResultCountsOnlyForTheWatchItWasSentTo) {
+    startWithPeer();
+    onDaemonQueue([&] { daemon->qlxSendPropertiesThisIsAllOfThem(KQDictionary{{"name", "Phone"}}, true); });
+    EXPECT_TRUE(log().contains("initialPropertiesSent"));
+    log().clear();
+    onDaemonQueue([&] {
+        daemon->qlxSendPropertiesThisIsAllOfThem(KQDictionary{{"name", "Phone"}}, true);
+        // Another watch becomes the active one while the send is under way.
+        auto diff = VXDeviceCollectionDiff::initWithDevice(
+            pairingID, {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(KQUUID::random())}},
+            VXDiffChangeType::Update);
+        daemon->grabRegistryWithWriteBlockAsync([diff](const auto&, const auto&) { return diff; });
+    });
+    EXPECT_FALSE(log().contains("initialPropertiesSent"));
+    EXPECT_FALSE(log().contains("initialPropertiesSendFailure"));
+}
+
+TEST_F(VXPairingDaemonPropertiesTest, ReceivedSetsAreWrittenOnlyAfterTheFirstUnlock) {
+    startWithPeer();
+    neighbours->tethra->calls.clear();
+    onDaemonQueue([&] {
+        daemon->remoteObjectReceivedPropertyChanges(
+            daemon->qlxServiceClassC(),
+            KQDictionary{{VXDevicePropertyName, "Renamed"}, {VXDevicePropertyLocalPairingDataStorePath, "/etc"}}, true,
+            watch);
+    });
+    EXPECT_EQ(stored(VXDevicePropertyName).stringValue(), "Watch");
+    ASSERT_NE(daemon->receivedPropertiesTransaction(), nullptr);
+    EXPECT_EQ(daemon->receivedPropertiesTransaction()->name().substr(0, 25), "unsavedreceivedproperties");
+    EXPECT_TRUE(neighbours->tethra->calls.empty());
+
+    VXQueue::firstUnlockQueue()->resume();
+    runUntilIdle();
+    EXPECT_EQ(stored(VXDevicePropertyName).stringValue(), "Renamed");
+    // The watch never names this phone's folders.
+    EXPECT_TRUE(stored(VXDevicePropertyLocalPairingDataStorePath).isNil());
+    EXPECT_TRUE(log().contains("Dropping localPairingDataStorePath"));
+    EXPECT_EQ(daemon->receivedPropertiesTransaction(), nullptr);
+    EXPECT_EQ(neighbours->tethra->calls, std::vector<std::string>{"propertiesReceived"});
+    EXPECT_TRUE(log().containsLine("Full set of properties received from remote device"));
+
+    onDaemonQueue([&] {
+        daemon->remoteObjectReceivedPropertyChanges(daemon->qlxServiceClassC(), KQDictionary{{"name", "x"}}, false,
+                                                    KQUUID::random());
+    });
+    EXPECT_TRUE(log().contains("Property update received from unknown remote device"));
+    EXPECT_EQ(daemon->receivedPropertiesTransaction(), nullptr);
+}
+
+TEST_F(VXPairingDaemonPropertiesTest, WritingASetKeepsSecretsByReferenceRemovesNullsAndDatesThePairedDate) {
+    startWithPeer();
+    const std::string secretKey = "someSecretProperty";
+    bool done = false;
+    daemon->updateDeviceIDWithPropertiesWithCompletion(pairingID,
+                                                       KQDictionary{{secretKey, "secret"},
+                                                                    {VXDevicePropertyPairedDate, 100.0},
+                                                                    {VXDevicePropertyName, KQValue::null()}},
+                                                       [&] { done = true; });
+    runUntilIdle();
+    EXPECT_TRUE(done);
+    const KQValue reference = stored(secretKey.c_str());
+    ASSERT_TRUE(reference.isObject());
+    EXPECT_EQ(daemon->secureProperties()->resolve(reference).stringValue(), "secret");
+    EXPECT_EQ(stored(VXDevicePropertyPairedDate).dateValue(), KQDate::dateWithTimeIntervalSinceReferenceDate(100));
+    EXPECT_TRUE(stored(VXDevicePropertyName).isNil());
+    done = false;
+    daemon->updateDeviceIDWithPropertiesWithCompletion(pairingID, {}, [&] { done = true; });
+    runUntilIdle();
+    EXPECT_TRUE(done);
+}
+
+TEST_F(VXPairingDaemonPropertiesTest, DeviceLinkDataIntoTheRegistry) {
+    constexpr uint64_t kNR = 0x7FFFFFFFFFFFFFFFull;
+    struct Case {
+        const char* name;
+        uint64_t maximum, minimum, protocol;
+        std::optional<uint64_t> pairing, max, min;
+        bool marketingRemoved;
+    };
+    const std::vector<Case> cases = {
+        {"reported", 14, 4, 9, 14, 14, 4, true},
+        {"a maximum of 0 takes the protocol", 0, 0, 3, 3, 3, 3, true},
+        {"not reported changes nothing but the minimum", kNR, 5, kNR, 20, 20, 5, false},
+        {"the same maximum keeps the marketing version", 20, kNR, kNR, 20, 20, std::nullopt, false},
+    };
+    startWithPeer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        daemon->updateDeviceIDWithPropertiesWithCompletion(
+            pairingID,
+            KQDictionary{{VXDevicePropertyPairingCompatibilityVersion, 20},
+                         {VXDevicePropertyMaxPairingCompatibilityVersion, 20},
+                         {VXDevicePropertyMinPairingCompatibilityVersion, KQValue::null()},
+                         {VXDevicePropertyMarketingVersion, "7"}},
+            nullptr);
+        QLXDeviceProperties properties;
+        properties.maxCompatibilityVersion = c.maximum;
+        properties.minCompatibilityVersion = c.minimum;
+        properties.pairingProtocolVersion = c.protocol;
+        properties.productBuildVersion = "1A1";
+        auto qlx = VXImmutableQLXDevice::initWithQLXDevice(
+            QLXDevice::initWithBluetoothIdentifier(watch, "service", properties, {}));
+        bool done = false;
+        onDaemonQueue([&] { daemon->_updatePairedDevicePropertiesFromQLXDeviceCompletion(qlx, [&] { done = true; }); });
+        EXPECT_TRUE(done);
+        auto number = [&](const char* key) {
+            const KQValue v = stored(key);
+            return v.isNumber() ? std::optional<uint64_t>(v.unsignedValue()) : std::nullopt;
+        };
+        EXPECT_EQ(number(VXDevicePropertyPairingCompatibilityVersion), c.pairing);
+        EXPECT_EQ(number(VXDevicePropertyMaxPairingCompatibilityVersion), c.max);
+        EXPECT_EQ(number(VXDevicePropertyMinPairingCompatibilityVersion), c.min);
+        EXPECT_EQ(stored(VXDevicePropertyMarketingVersion).isNil(), c.marketingRemoved);
+        EXPECT_EQ(stored(VXDevicePropertySystemBuildVersion).stringValue(), "1A1");
+    }
+}
+
+TEST_F(VXPairingDaemonPropertiesTest, ANewWatchBuildAsksForTheUpdatedAlertOnce) {
+    startWithPeer();
+    auto report = [&](const std::string& build) {
+        QLXDeviceProperties properties;
+        properties.productBuildVersion = build;
+        auto qlx = VXImmutableQLXDevice::initWithQLXDevice(
+            QLXDevice::initWithBluetoothIdentifier(watch, "service", properties, {}));
+        onDaemonQueue([&] { daemon->_updatePairedDevicePropertiesFromQLXDeviceCompletion(qlx, nullptr); });
+    };
+    report("1A1");
+    log().clear();
+    report("2B2");
+    report("2B2");
+    EXPECT_EQ(log().count("presentWatchWasUpdatedAlertIfNeededForNewBuildVersion:oldBuildVersion:"), 1u);
+    EXPECT_EQ(machine->state()->remoteDeviceBuild(), std::optional<std::string>("2B2"));
+}
+
+TEST_F(VXPairingDaemonPropertiesTest, EnablingTheDaemonsRedeliversThenTellsTheMachine) {
+    startWithPeer();
+    log().clear();
+    onDaemonQueue([&] { daemon->enableDaemons(); });
+    EXPECT_EQ(neighbours->daemonsEnabled, std::vector<bool>{true});
+    const auto journal = QLXDeviceLinkTesting::journal();
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [](const std::string& line) {
+        return line.find("QLXLocalPairingRedeliverMessages") != std::string::npos;
+    }));
+    EXPECT_TRUE(log().contains("daemonsEnabled"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
 #include "registry/daemon/VXPairingDaemon.h"
 #include "registry/daemon/VXTethraFacade.h"
+#include "registry/statemachine/VXPairingStates.h"
 #include "registry/statemachine/VXStateMachine.h"
 #include "registry/statemachine/VXStateMachineState.h"
 
@@ -55,7 +56,11 @@ public:
     uint64_t cleanupIndex = 0;
     int alertSigTerms = 0;
 
-    void registerPairingStates() override { calls.push_back("pairingStates"); }
+    // The real states, so machines behave as in the daemon.
+    void registerPairingStates() override {
+        calls.push_back("pairingStates");
+        VXRegisterPairingStates();
+    }
     // A real election of the test's own, so the daemon's votes count.
     std::shared_ptr<KWVeskaRegistryStatusCodeElection> createStatusCodeElection(
         KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) override {
@@ -82,6 +87,12 @@ public:
     }
     void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) override {
         calls.push_back("clearFlag");
+        queue->async([completion] { completion(nullptr); });
+    }
+    std::vector<bool> daemonsEnabled;
+    void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
+                                         std::function<void(KQErrorRef)> completion) override {
+        daemonsEnabled.push_back(enable);
         queue->async([completion] { completion(nullptr); });
     }
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
