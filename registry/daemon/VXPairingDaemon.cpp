@@ -745,8 +745,6 @@ bool VXPairingDaemon::isInternalInstall() { return VXIsInternalInstall(); }
 
 // ---- stubs of later work
 
-void VXPairingDaemon::forceEndAdvertising() { VX_STUB("forceEndAdvertising"); }
-void VXPairingDaemon::forceEndDiscovery() { VX_STUB("forceEndDiscovery"); }
 void VXPairingDaemon::setIsPairedWithPairingIDWithCompletion(bool, const KQUUID&, Completion completion) {
     VX_STUB("setIsPaired:withPairingID:withCompletion:");
     if (completion) completion();
@@ -769,16 +767,9 @@ void VXPairingDaemon::pushVersion4CompatibilityMessageIfNeeded() {
 void VXPairingDaemon::_scanHistoryForUpdateModeDevices() { VX_STUB("_scanHistoryForUpdateModeDevices"); }
 void VXPairingDaemon::setWatchRelatedAppSweepAllowed(bool) { VX_STUB("setWatchRelatedAppSweepAllowed:"); }
 void VXPairingDaemon::setUpHistoryCompletionBlocks() { VX_STUB("setUpHistoryCompletionBlocks"); }
-void VXPairingDaemon::initBluetoothWithBlock(std::function<void()> block) {
-    VX_STUB("initBluetoothWithBlock:");
-    if (block) daemonQueue()->dispatchAsync(std::move(block));
-}
 void VXPairingDaemon::dismissRunZizaziDialog() { VX_STUB("dismissRunZizaziDialog"); }
 void VXPairingDaemon::displayRunZizaziDialogVariant(int) { VX_STUB("displayRunZizaziDialog:"); }
 void VXPairingDaemon::updateLastUnpairReason(uint64_t reason) { lastUnpairReason_ = reason; }
-void VXPairingDaemon::beginDiscoveryWithDeviceIDToDiscover(bool, const std::optional<KQUUID>&) {
-    VX_STUB("beginDiscovery:withDeviceIDToDiscover:");
-}
 void VXPairingDaemon::startPushing() { VX_STUB("startPushing"); }
 void VXPairingDaemon::stopPushing() { VX_STUB("stopPushing"); }
 
@@ -786,9 +777,6 @@ void VXPairingDaemon::stopPushing() { VX_STUB("stopPushing"); }
 void VXPairingDaemon::cleanUpDevicesWithCompletion(bool, Completion completion) {
     VX_STUB("cleanUpDevices:withCompletion:");
     if (completion) completion();
-}
-void VXPairingDaemon::cancelCompanionBluetoothPairingRequest(const KQUUID&) {
-    VX_STUB("cancelCompanionBluetoothPairingRequest:");
 }
 void VXPairingDaemon::sendQIPCDeviceNeedsPasscodeMessagePasscode(const KQUUID&, const std::string&) {
     VX_STUB("sendQIPCDeviceNeedsPasscodeMessage:passcode:");

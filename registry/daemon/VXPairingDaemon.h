@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bluetooth/RVCentralManager.h"
 #include "platform/dispatch/KQUnfairLock.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
@@ -64,6 +65,7 @@ class VXPairingDaemon : public VXRegistryServer,
                         public VXRemoteObjectClassCDelegate,
                         public VXRemoteObjectClassDDelegate,
                         public VXRemoteObjectCloudDelegate,
+                        public RVCentralManagerDelegate,
                         public VXSwitchProgressTrackerObserving {
     KQ_CLASS(VXPairingDaemon, VXRegistryServer)
 
@@ -409,6 +411,18 @@ public:
     static bool isBluetoothPoweredOn(int64_t state) { return state == 5; }
     void updateFromBTState();
     void updateFromBTState(int64_t state);
+    static constexpr const char* kPairingServiceUUID = "9AA4730F-B25C-4CC3-B821-C931559FC196";
+    void centralManagerDidUpdateState(const std::shared_ptr<RVCentralManager>& central) override;
+    void centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(const std::shared_ptr<RVCentralManager>& central,
+                                                                  const std::shared_ptr<RVPeripheral>& peripheral,
+                                                                  const KQDictionary& advertisementData,
+                                                                  int64_t rssi) override;
+    bool bluetoothIsScanning() const { return bluetoothIsScanning_; }
+    const std::shared_ptr<RVCentralManager>& central() const { return central_; }
+    const std::shared_ptr<VXOSTransaction>& discoveryTransaction() const { return discoveryTransaction_; }
+    // Bluetooth bookkeeping of discovery (tests read and fill them on the daemon queue).
+    std::map<KQUUID, std::shared_ptr<KQObject>>& pairingIDToBluetoothPeer() { return pairingIDToBluetoothPeer_; }
+    std::optional<std::set<KQUUID>>& bluetoothDiscoveryEventDedupe() { return bluetoothDiscoveryEventDedupe_; }
 
     // Active-watch switching and the slots.
     void _switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(const std::optional<KQUUID>& pairingID,
@@ -547,6 +561,9 @@ private:
     std::shared_ptr<VXRemoteObjectClassC> qlxServiceClassC_;
     std::shared_ptr<VXRemoteObjectClassD> qlxService_;
     bool initRemoteProperties_ = false;
+    std::shared_ptr<RVCentralManager> central_;
+    bool bluetoothIsScanning_ = false;
+    void _startScan();
     std::shared_ptr<VXOSTransaction> receivedPropertiesTransaction_;
     int64_t receivedPropertiesTransactionRefCounter_ = 0;
     void _updateDeviceIDWithProperties(const KQUUID& pairingID, const KQDictionary& properties, bool counted,

@@ -99,10 +99,6 @@ std::optional<std::string> VXPairingDaemon::makeLocalPairingStorePairingID(const
 }
 void VXPairingDaemon::updateIsPairedTallyDKey() { stub("updateIsPairedTallyDKey:"); }
 
-// ---- Bluetooth state
-void VXPairingDaemon::updateFromBTState() { stub("updateFromBTState"); }
-void VXPairingDaemon::updateFromBTState(int64_t) { stub("updateFromBTState:"); }
-
 // ---- switching and slots
 void VXPairingDaemon::_switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(const std::optional<KQUUID>&,
                                                                                       bool, int64_t,
