@@ -201,12 +201,20 @@ void FFTRowFinish(const Complex16* scratch, uint32_t a, Complex16* spectrumRow, 
     }
 }
 
-uint16_t SpectrumMagnitude(Complex16 value) {
-    const uint32_t re = static_cast<uint32_t>(std::abs(int32_t{value.re}));
-    const uint32_t im = static_cast<uint32_t>(std::abs(int32_t{value.im}));
+namespace {
+
+inline uint16_t Magnitude(int32_t valueRe, int32_t valueIm) {
+    const uint32_t re = static_cast<uint32_t>(valueRe < 0 ? -valueRe : valueRe);
+    const uint32_t im = static_cast<uint32_t>(valueIm < 0 ? -valueIm : valueIm);
     const uint32_t a = re > im ? re : im;
     const uint32_t b = re > im ? im : re;
     return static_cast<uint16_t>(((62168u * a + 32768u) >> 16) + ((25752u * b + 32768u) >> 16));
+}
+
+}  // namespace
+
+uint16_t SpectrumMagnitude(Complex16 value) {
+    return Magnitude(value.re, value.im);
 }
 
 void CensusSpectrumReference(const int8_t* census, Complex16* spectrum, uint16_t* magnitude, Complex16* scratch) {
@@ -248,9 +256,11 @@ namespace {
 // transforms (real and imaginary parts in separate arrays), in 32-bit
 // arithmetic, so the compiler can keep whole lanes in vector registers. Every
 // value matches the one-transform-at-a-time form bit for bit:
+// - the column pass sees census values (|x| <= 128): an 8-point result stays
+//   within 8 x 128 sqrt 2 and a column value within 16 times that, 23170, so
+//   its saturations never act and are left out;
 // - a plain 32-bit product is used only where its operands are bounded: the
-//   column pass sees census values (|x| <= 128, so every value stays below
-//   2^15), and every row-pass product other than the cos(pi/4) ones takes a
+//   column pass's values, and every row-pass product other than the cos(pi/4) ones takes a
 //   saturated 16-bit value, or a sum or difference of two twiddled ones
 //   (modulus at most 92684), times a Q14 constant of modulus at most 16385;
 // - the cos(pi/4) products of the 8-point networks can reach 2^31 inside a
@@ -369,14 +379,6 @@ void Dft16Lanes(const Lanes<L>* x, Lanes<L>* out) {
     }
 }
 
-template <uint32_t L>
-inline void ClampLanes(Lanes<L>& v) {
-    for (uint32_t l = 0; l < L; ++l) {
-        v.re[l] = Clamp16(v.re[l]);
-        v.im[l] = Clamp16(v.im[l]);
-    }
-}
-
 constexpr uint32_t kColumnLanes = 16;  // column pairs per pass of the column transform
 
 // Column transforms of column pairs j0 .. j0 + 15, split into the two real
@@ -395,9 +397,6 @@ void ColumnPass(const int8_t* census, uint32_t j0, int16_t* outRe, int16_t* outI
             }
         }
         Dft8Lanes(x, stage[k]);
-        for (uint32_t p = 0; p < 8; ++p) {
-            ClampLanes(stage[k][p]);
-        }
     }
     Lanes<L> column[kN];
     for (uint32_t p = 0; p < 8; ++p) {
@@ -412,7 +411,6 @@ void ColumnPass(const int8_t* census, uint32_t j0, int16_t* outRe, int16_t* outI
         Lanes<L> y[16];
         Dft16Lanes(x, y);
         for (uint32_t i = 0; i < 16; ++i) {
-            ClampLanes(y[i]);
             column[p + 8 * i] = y[i];
         }
     }
@@ -422,10 +420,10 @@ void ColumnPass(const int8_t* census, uint32_t j0, int16_t* outRe, int16_t* outI
         int16_t* re = outRe + f * kN + 2 * j0;
         int16_t* im = outIm + f * kN + 2 * j0;
         for (uint32_t l = 0; l < L; ++l) {
-            re[2 * l] = static_cast<int16_t>(Clamp16(FloorHalf(z.re[l] + m.re[l])));
-            im[2 * l] = static_cast<int16_t>(Clamp16(CeilHalf(z.im[l] - m.im[l])));
-            re[2 * l + 1] = static_cast<int16_t>(Clamp16(FloorHalf(z.im[l] + m.im[l])));
-            im[2 * l + 1] = static_cast<int16_t>(Clamp16(FloorHalf(m.re[l] - z.re[l])));
+            re[2 * l] = static_cast<int16_t>(FloorHalf(z.re[l] + m.re[l]));
+            im[2 * l] = static_cast<int16_t>(CeilHalf(z.im[l] - m.im[l]));
+            re[2 * l + 1] = static_cast<int16_t>(FloorHalf(z.im[l] + m.im[l]));
+            im[2 * l + 1] = static_cast<int16_t>(FloorHalf(m.re[l] - z.re[l]));
         }
     }
 }
@@ -475,10 +473,10 @@ void RowPass(const int16_t* inRe, const int16_t* inIm, Complex16* spectrumRow, u
     for (uint32_t i = 0; i < 16; ++i) {
         const uint32_t base = (8 * i + 64) & (kN - 1);
         for (uint32_t a = 0; a < 8; ++a) {
-            const Complex16 value{static_cast<int16_t>(Clamp16(y[i].re[a])),
-                                  static_cast<int16_t>(Clamp16(y[i].im[a]))};
-            spectrumRow[base + a] = value;
-            magnitudeRow[base + a] = SpectrumMagnitude(value);
+            const int32_t re = Clamp16(y[i].re[a]);
+            const int32_t im = Clamp16(y[i].im[a]);
+            spectrumRow[base + a] = Complex16{static_cast<int16_t>(re), static_cast<int16_t>(im)};
+            magnitudeRow[base + a] = Magnitude(re, im);
         }
     }
 }
@@ -501,6 +499,19 @@ uint16_t TileScore(const uint16_t* map, uint32_t r0, uint32_t c0) {
     constexpr uint32_t kColumns = PatternFormat::kProfileColumns;
     c0 %= kColumns;
     uint16_t best = 0;
+    if (c0 + 16 < kColumns) {
+        // No column of the tile, nor its right neighbour, wraps.
+        for (uint32_t r = r0; r < r0 + 8; ++r) {
+            const uint16_t* row = map + r * kColumns + c0;
+            const uint16_t* below = row + kColumns;
+            for (uint32_t i = 0; i < 16; ++i) {
+                const uint16_t neighbour = row[i + 1] > below[i] ? row[i + 1] : below[i];
+                const uint16_t value = static_cast<uint16_t>(row[i] + neighbour);
+                best = value > best ? value : best;
+            }
+        }
+        return best;
+    }
     for (uint32_t r = r0; r < r0 + 8; ++r) {
         const uint16_t* row = map + r * kColumns;
         const uint16_t* below = row + kColumns;
