@@ -7,6 +7,7 @@ set(REGISTRY_WORKFLOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KWRoutingSlip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWSagaTransactionCreateUnpairTriggerFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWMassUnpairer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWWatchPusher.cpp
 )
 set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTestSupport.cpp
@@ -15,4 +16,5 @@ set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaServicesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTransactionCreateUnpairTriggerFileTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWMassUnpairerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWWatchPusherTests.cpp
 )
