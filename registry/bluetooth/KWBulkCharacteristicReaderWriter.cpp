@@ -147,7 +147,7 @@ void KWBulkCharacteristicReaderWriter::discovererDeviceDidBecomeProximate(const 
                                  [KQ_WEAK_SELF, device, name, uuid,
                                   weakWriter = std::weak_ptr<KWCharacteristicWriter>(writer)](const KQErrorRef& error) {
                                      auto self = weakSelf.lock();
-                                     if (!self) return;
+                                     if (!self || (error && self->radioWentOff())) return;
                                      auto it = self->deviceEntries_.find(device);
                                      // Work that was dropped reports nothing.
                                      if (it == self->deviceEntries_.end() || !it->second->writer ||
@@ -158,6 +158,14 @@ void KWBulkCharacteristicReaderWriter::discovererDeviceDidBecomeProximate(const 
                                      self->writeResult(!error, name, uuid);
                                  });
     }
+}
+
+bool KWBulkCharacteristicReaderWriter::radioWentOff() {
+    // A reader or writer may hear of the radio before we do: its failure
+    // then belongs to the cancelled work.
+    if (central_ && central_->availability() == KWResourceAvailability::ResourceIsAvailable) return false;
+    dropAllWork();
+    return true;
 }
 
 void KWBulkCharacteristicReaderWriter::removeEntryIfIdle(const std::shared_ptr<KWDevice>& device) {
@@ -203,5 +211,6 @@ void KWBulkCharacteristicReaderWriter::characteristicReaderDidRead(const std::sh
 void KWBulkCharacteristicReaderWriter::characteristicReaderDidFailWithError(
     const std::shared_ptr<KWCharacteristicReader>& reader, const KQErrorRef& error) {
     KQLogError(KWLogLibrary(), "%@: read failed: %@", className(), error);
+    if (radioWentOff()) return;
     endRead(reader, false, std::nullopt);
 }

@@ -90,6 +90,8 @@ protected:
 private:
     void endRead(const std::shared_ptr<KWCharacteristicReader>& reader, bool succeeded, const std::optional<KQData>& data);
     void dropAllWork();
+    // Drops all work when the central role is gone.
+    bool radioWentOff();
     void removeEntryIfIdle(const std::shared_ptr<KWDevice>& device);
     void scheduleProximate(const std::shared_ptr<KWDevice>& device);
 
