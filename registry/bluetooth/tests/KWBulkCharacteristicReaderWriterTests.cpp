@@ -62,23 +62,10 @@ protected:
 
     // A watch whose pairing service holds the two characteristics (or none).
     KQUUID addGattWatch(int n, const std::string& name, bool withService = true, double readDelay = 0) {
-        RVTestPeer peer;
-        peer.identifier = watchUUID(n);
-        peer.name = name;
-        peer.services = {KWPairingServiceUUID()};
-        peer.interval = 1.0;
-        if (withService) {
-            RVTestCharacteristic read;
-            read.uuid = kRead;
-            read.value = KQData(name.begin(), name.end());
-            read.readHandler = [value = read.value, readDelay] { return RVTestAttResult{RVATTErrorSuccess, value, readDelay}; };
-            RVTestCharacteristic write;
-            write.uuid = kWrite;
-            peer.gatt = {RVTestService{KWPairingServiceUUID(), {read, write}}};
-        }
-        RVTesting::addPeer(peer);
-        RVTesting::appear(peer.identifier);
-        return peer.identifier;
+        if (!withService) return addPairingServiceWatch(n, name, {});
+        const KQData value(name.begin(), name.end());
+        return addPairingServiceWatch(n, name, {scriptedCharacteristic(kRead, {RVATTErrorSuccess, value, readDelay}),
+                                                scriptedCharacteristic(kWrite)});
     }
     void make(std::optional<KQUUID> write = kWrite, std::optional<KQUUID> read = kRead,
               const std::function<void(Recorder&)>& configure = {}) {

@@ -38,24 +38,13 @@ protected:
 
     // A watch answering reads with `value` (or refusing them).
     void addPushWatch(int n, const std::string& name, bool withService = true, std::optional<KQData> value = {}) {
-        RVTestPeer peer;
-        peer.identifier = watchUUID(n);
-        peer.name = name;
-        peer.services = {KWPairingServiceUUID()};
-        peer.interval = 1.0;
-        if (withService) {
-            RVTestCharacteristic read;
-            read.uuid = kRead;
-            read.readHandler = [value] {
-                return value ? RVTestAttResult{RVATTErrorSuccess, *value, 0}
-                             : RVTestAttResult{RVATTErrorReadNotPermitted, {}, 0};
-            };
-            RVTestCharacteristic write;
-            write.uuid = kWrite;
-            peer.gatt = {RVTestService{KWPairingServiceUUID(), {read, write}}};
+        if (!withService) {
+            addPairingServiceWatch(n, name, {});
+            return;
         }
-        RVTesting::addPeer(peer);
-        RVTesting::appear(peer.identifier);
+        const RVTestAttResult read = value ? RVTestAttResult{RVATTErrorSuccess, *value, 0}
+                                           : RVTestAttResult{RVATTErrorReadNotPermitted, {}, 0};
+        addPairingServiceWatch(n, name, {scriptedCharacteristic(kRead, read), scriptedCharacteristic(kWrite)});
     }
     void wait(const std::string& name) {
         onEngine([&] {
