@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQFileManager.h"
@@ -41,7 +42,8 @@ struct Record {
     int64_t state = KQAssetStateNotPresent;
     bool inLocalCatalog = false;
     std::vector<KQAsset::ProgressCallback> progress;
-    KQAsset::ResultCompletion downloadCompletion;
+    // Every caller waiting on the download in progress.
+    std::vector<KQAsset::ResultCompletion> downloadCompletions;
 };
 
 struct HeldDownload {
@@ -172,15 +174,14 @@ bool matches(const KQDictionary& attributes, const std::vector<std::pair<std::st
 
 void finishDownload(const std::string& type, const std::string& assetId, int64_t result) {
     auto& s = service();
-    KQAsset::ResultCompletion completion;
+    std::vector<KQAsset::ResultCompletion> completions;
     std::vector<KQAsset::ProgressCallback> progress;
     int64_t total = 0;
     {
         std::lock_guard lock(s.mutex);
         Record& r = recordFor(s, type, assetId);
         if (r.state != KQAssetStateDownloading) return;  // cancelled meanwhile
-        completion = std::move(r.downloadCompletion);
-        r.downloadCompletion = nullptr;
+        completions.swap(r.downloadCompletions);
         if (result == KQAssetResultSuccess && !install(type, assetId, r.attributes, r.files, KQAssetStateInstalled))
             result = KQAssetResultFailed;
         r.state = result == KQAssetResultSuccess ? KQAssetStateInstalled : KQAssetStateNotPresent;
@@ -193,7 +194,8 @@ void finishDownload(const std::string& type, const std::string& assetId, int64_t
         if (callback) callback(KQAssetDownloadProgress{total, total, 0, false});
     KQLogDefault(assetsLog(), "Asset %{public}@ of %{public}@ download ended: %lld", assetId, type,
                  static_cast<long long>(result));
-    if (completion) completion(result);
+    for (const auto& completion : completions)
+        if (completion) completion(result);
 }
 
 void answerOnServiceThread(std::function<void()> block) { KQQueue::global()->async(std::move(block)); }
@@ -203,6 +205,10 @@ std::string serverKey(const char* prefix, const std::string& type) { return std:
 }  // namespace
 
 // ---- KQAsset
+
+std::string KQAsset::description() const {
+    return KQFormat("<KQAsset %s of %s, state %lld>", id_, type_, static_cast<long long>(state()));
+}
 
 KQDictionary KQAsset::attributes() const {
     auto& s = service();
@@ -242,12 +248,16 @@ void KQAsset::startDownload(const KQAssetDownloadOptions& options, ResultComplet
         if (r.state == KQAssetStateInstalled || r.state == KQAssetStateInstalledSuperseded) {
             immediate = KQAssetResultAlreadyInstalled;
             refused = true;
-        } else if (r.state == KQAssetStateDownloading || !r.inLocalCatalog) {
+        } else if (r.state == KQAssetStateDownloading) {
+            // Joins the download in progress.
+            r.downloadCompletions.push_back(std::move(then));
+            return;
+        } else if (!r.inLocalCatalog) {
             immediate = KQAssetResultFailed;
             refused = true;
         } else {
             r.state = KQAssetStateDownloading;
-            r.downloadCompletion = std::move(then);
+            r.downloadCompletions.push_back(std::move(then));
             if (!s.downloadFailures.empty()) {
                 immediate = s.downloadFailures.front();
                 s.downloadFailures.pop_front();
@@ -286,20 +296,20 @@ void KQAsset::purge(ResultCompletion then) {
 void KQAsset::cancelDownload(ResultCompletion then) {
     auto& s = service();
     int64_t result = KQAssetCancelNothingDownloading;
-    KQAsset::ResultCompletion cancelled;
+    std::vector<KQAsset::ResultCompletion> cancelled;
     {
         std::lock_guard lock(s.mutex);
         s.record({"cancel", type_, id_, {}, {}, {}});
         Record& r = recordFor(s, type_, id_);
         if (r.state == KQAssetStateDownloading) {
             r.state = KQAssetStateNotPresent;
-            cancelled = std::move(r.downloadCompletion);
-            r.downloadCompletion = nullptr;
+            cancelled.swap(r.downloadCompletions);
             std::erase_if(s.held, [&](const HeldDownload& h) { return h.type == type_ && h.assetId == id_; });
             result = KQAssetCancelSuccess;
         }
     }
-    if (cancelled) answerOnServiceThread([cancelled = std::move(cancelled)] { cancelled(KQAssetResultCancelled); });
+    for (auto& completion : cancelled)
+        if (completion) answerOnServiceThread([completion] { completion(KQAssetResultCancelled); });
     if (then) answerOnServiceThread([then = std::move(then), result] { then(result); });
 }
 

@@ -84,7 +84,11 @@ public:
     std::optional<KQURL> getLocalUrl() const;
 
     void attachProgressCallBack(ProgressCallback callback);
-    // Downloads the catalog copy; an installed asset answers 10 at once.
+    // "<KQAsset id of type, state n>"
+    std::string description() const override;
+
+    // Downloads the catalog copy; an installed asset answers 10 at once, and
+    // a call during a download waits for that download.
     void startDownload(const KQAssetDownloadOptions& options, ResultCompletion then);
     // Removes the local copy only.
     void purge(ResultCompletion then);
