@@ -50,10 +50,17 @@ bool QWZInstallationMonitor::_installIntervalHasPassedSinceDate(const std::optio
              date->timeIntervalSinceReferenceDate() + installTimeout_);
 }
 
-void QWZInstallationMonitor::_removeMarkerAtPath(const std::string& path) {
+std::optional<std::string> QWZInstallationMonitor::_markerPathOrLog() {
+    auto path = _installMarkerPath();
+    if (!path) KQLogError(QWZLog(), "no install marker path");
+    return path;
+}
+
+bool QWZInstallationMonitor::_removeMarkerAtPath(const std::string& path) {
     KQErrorRef error;
-    if (KQFileManager::defaultManager()->removeItemAtPath(path, &error) || isNoSuchFile(error)) return;
-    KQLogError(QWZLog(), "failed to remove install marker at %@: %@", path, error);
+    if (KQFileManager::defaultManager()->removeItemAtPath(path, &error)) return true;
+    if (!isNoSuchFile(error)) KQLogError(QWZLog(), "failed to remove install marker at %@: %@", path, error);
+    return false;
 }
 
 std::optional<KQDate> QWZInstallationMonitor::_markerDateAtPath(const std::string& path) {
@@ -67,11 +74,8 @@ std::optional<KQDate> QWZInstallationMonitor::_markerDateAtPath(const std::strin
 
 void QWZInstallationMonitor::trovikDidBeginInstallingDescriptor(const std::shared_ptr<const QWZDescriptor>& descriptor) {
     queue_->sync([&] {
-        auto path = _installMarkerPath();
-        if (!path) {
-            KQLogError(QWZLog(), "no install marker path");
-            return;
-        }
+        auto path = _markerPathOrLog();
+        if (!path) return;
         auto fm = KQFileManager::defaultManager();
         if (fm->fileExistsAtPath(*path)) {
             // A marker left by an install that never reported back must not
@@ -109,23 +113,17 @@ void QWZInstallationMonitor::trovikDidBeginInstallingDescriptor(const std::share
 
 void QWZInstallationMonitor::trovikUpdateCompleted() {
     queue_->sync([&] {
-        auto path = _installMarkerPath();
-        if (!path) {
-            KQLogError(QWZLog(), "no install marker path");
-            return;
-        }
+        auto path = _markerPathOrLog();
+        if (!path) return;
         auto fm = KQFileManager::defaultManager();
         if (!fm->fileExistsAtPath(*path)) {
             KQLogDefault(QWZLog(), "received trovik OS version change message but install marker does not exist");
             return;
         }
-        KQErrorRef error;
-        if (fm->removeItemAtPath(*path, &error)) {
+        if (_removeMarkerAtPath(*path)) {
             didCheckInstallMarker_ = true;
             descriptor_.reset();
             markerCreationDate_.reset();
-        } else if (!isNoSuchFile(error)) {
-            KQLogError(QWZLog(), "failed to remove install marker at %@: %@", *path, error);
         }
     });
 }
@@ -133,11 +131,8 @@ void QWZInstallationMonitor::trovikUpdateCompleted() {
 std::shared_ptr<QWZDescriptor> QWZInstallationMonitor::descriptorBeingInstalled() {
     std::shared_ptr<QWZDescriptor> answer;
     queue_->sync([&] {
-        auto path = _installMarkerPath();
-        if (!path) {
-            KQLogError(QWZLog(), "no install marker path");
-            return;
-        }
+        auto path = _markerPathOrLog();
+        if (!path) return;
         if (!didCheckInstallMarker_) {
             KQErrorRef error;
             auto data = KQFileManager::defaultManager()->contentsAtPath(*path, &error);

@@ -42,8 +42,10 @@ protected:
     QWZInstallationMonitor() = default;
 
 private:
-    // On the monitor queue.
-    void _removeMarkerAtPath(const std::string& path);
+    // On the monitor queue. The marker path, logged when there is none.
+    std::optional<std::string> _markerPathOrLog();
+    // True when removed; a missing file is no error, others are logged.
+    bool _removeMarkerAtPath(const std::string& path);
     // The marker's date; none when it cannot be read or parsed.
     std::optional<KQDate> _markerDateAtPath(const std::string& path);
 
