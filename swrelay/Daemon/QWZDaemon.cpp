@@ -35,8 +35,9 @@ std::shared_ptr<QWZDaemon> QWZDaemon::start() {
     daemon->server->setSerializer(daemon->serializer);
     daemon->server->setDocumentationFetcher(daemon->fetcher);
 
-    const QWZRelayContext relay{daemon->endpoint, daemon->server, daemon->serializer, daemon->fetcher};
-    QWZRegisterWatchMessageHandlers(relay);
+    daemon->relay = std::make_shared<const QWZRelayContext>(
+        QWZRelayContext{daemon->endpoint, daemon->server, daemon->serializer, daemon->fetcher});
+    QWZRegisterWatchMessageHandlers(daemon->relay);
     daemon->endpoint->resume();
     KQLogDefault(QWZLog(), "resumed QLX endpoint");
 
@@ -45,7 +46,7 @@ std::shared_ptr<QWZDaemon> QWZDaemon::start() {
         KQLogError(QWZLog(), "Failed to create connection service listener connection");
         std::abort();
     }
-    QWZRegisterDisplayTermsHandler(relay);
+    QWZRegisterDisplayTermsHandler(daemon->relay);
     std::weak_ptr<QWZZizaziServer> server = daemon->server;
     daemon->listener->setEventHandler([server](const KQQIPCPeerEvent& event) {
         if (auto s = server.lock()) s->handleListenerEvent(event);

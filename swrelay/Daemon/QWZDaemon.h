@@ -29,4 +29,6 @@ public:
     std::shared_ptr<QWZTaskSerializer> serializer;
     std::shared_ptr<QWZDocumentationFetcher> fetcher;
     std::shared_ptr<KQQIPCPeerListener> listener;
+    // What the watch-message handlers work with.
+    std::shared_ptr<const struct QWZRelayContext> relay;
 };

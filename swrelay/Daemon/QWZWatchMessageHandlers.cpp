@@ -36,25 +36,32 @@ void showPaneAlert(const char* header, const char* message, const char* defButto
             std::move(dismissal));
 }
 
-// An asynchronous task that attaches documentation and broadcasts.
-QWZMessageHandler attachAndBroadcast(const Relay& relay) {
-    return [relay](const KQDictionary& message, const std::string&) {
-        relay.serializer->enqueueAsynchronousTask([&](std::function<void()> done) {
-            QWZAttachDocumentation(relay.fetcher, message, [relay, done](KQDictionary attached) {
-                relay.server->forwardQLXMessage(attached);
-                done();
-            });
-        });
+using Body = std::function<void(const Relay& relay, const KQDictionary& message, const std::string& identifier)>;
+
+// The endpoint keeps its handlers, so they hold the daemon's objects weakly.
+QWZMessageHandler weakly(const std::shared_ptr<const Relay>& relay, Body body) {
+    std::weak_ptr<const Relay> weak = relay;
+    return [weak, body = std::move(body)](const KQDictionary& message, const std::string& identifier) {
+        if (auto strong = weak.lock()) body(*strong, message, identifier);
     };
 }
 
-QWZMessageHandler broadcastUnchanged(const Relay& relay) {
-    return [relay](const KQDictionary& message, const std::string&) {
-        relay.serializer->enqueueAsynchronousTask([&](std::function<void()> done) {
-            relay.server->forwardQLXMessage(message);
+// An asynchronous task that attaches documentation and broadcasts.
+void attachAndBroadcast(const Relay& relay, const KQDictionary& message, const std::string&) {
+    relay.serializer->enqueueAsynchronousTask([&](std::function<void()> done) {
+        auto server = relay.server;
+        QWZAttachDocumentation(relay.fetcher, message, [server, done](KQDictionary attached) {
+            server->forwardQLXMessage(attached);
             done();
         });
-    };
+    });
+}
+
+void broadcastUnchanged(const Relay& relay, const KQDictionary& message, const std::string&) {
+    relay.serializer->enqueueAsynchronousTask([&](std::function<void()> done) {
+        relay.server->forwardQLXMessage(message);
+        done();
+    });
 }
 
 void fetchDocumentation(const Relay& relay, const KQDictionary& message, const std::string& identifier) {
@@ -138,33 +145,33 @@ void createUnlockStash(const Relay& relay, const std::string& identifier) {
 
 }  // namespace
 
-void QWZRegisterWatchMessageHandlers(const QWZRelayContext& relay) {
-    auto& endpoint = *relay.endpoint;
+void QWZRegisterWatchMessageHandlers(const std::shared_ptr<const QWZRelayContext>& context) {
+    auto& endpoint = *context->endpoint;
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary& m, const std::string& id) { fetchDocumentation(relay, m, id); },
+        weakly(context, [](const Relay& relay, const KQDictionary& m, const std::string& id) { fetchDocumentation(relay, m, id); }),
         QWZMessageTypeFetchDocumentation);
-    endpoint.setHandlerForMessagesOfType(attachAndBroadcast(relay), QWZMessageTypeDownloadProgress);
-    endpoint.setHandlerForMessagesOfTypes(attachAndBroadcast(relay),
+    endpoint.setHandlerForMessagesOfType(weakly(context, attachAndBroadcast), QWZMessageTypeDownloadProgress);
+    endpoint.setHandlerForMessagesOfTypes(weakly(context, attachAndBroadcast),
                                           {QWZMessageTypeInstallationCanProceed, QWZMessageTypeInstallationWillProceed});
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary& m, const std::string&) {
+        weakly(context, [](const Relay& relay, const KQDictionary& m, const std::string& ) {
             relay.serializer->enqueueSynchronousTask([&] {
                 auto error = errorOf(m);
                 KQLogError(QWZLog(), "Download error: %@ with userInfo: %@", error,
                            error ? KQValue(error->userInfo()) : KQValue());
                 QWZUserNotification::init()->showDownloadAndPrepareError(error);
             });
-        },
+        }),
         QWZMessageTypeShowDownloadandPrepareError);
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary& m, const std::string& id) {
+        weakly(context, [](const Relay& relay, const KQDictionary& m, const std::string& id) {
             auto error = errorOf(m);
             if (error && error->code() == 4) QWZBadgeCompanionApp(0);
-            attachAndBroadcast(relay)(m, id);
-        },
+            attachAndBroadcast(relay, m, id);
+        }),
         QWZMessageTypeScanResult);
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary& m, const std::string&) {
+        weakly(context, [](const Relay& relay, const KQDictionary& m, const std::string& ) {
             KQLogDefault(QWZLog(), "Received %s", QWZMessageTypeInstallResult);
             relay.serializer->enqueueAsynchronousTask([&](std::function<void()> done) {
                 QWZAttachDocumentation(relay.fetcher, m, [relay, done](KQDictionary attached) {
@@ -177,19 +184,19 @@ void QWZRegisterWatchMessageHandlers(const QWZRelayContext& relay) {
                     done();
                 });
             });
-        },
+        }),
         QWZMessageTypeInstallResult);
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary& m, const std::string&) {
+        weakly(context, [](const Relay& relay, const KQDictionary& m, const std::string& ) {
             relay.serializer->enqueueSynchronousTask([&] {
                 auto error = errorOf(m);
                 if (error) KQLogError(QWZLog(), "Install error %@ with userInfo %@", error, KQValue(error->userInfo()));
                 QWZUserNotification::init()->showInstallationError(error);
             });
-        },
+        }),
         QWZMessageTypeShowInstallError);
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary&, const std::string& id) {
+        weakly(context, [](const Relay& relay, const KQDictionary&, const std::string& id) {
             auto transaction = QWZTransaction::initWithName(QWZTransactionNameRetrievingSsoToken);
             auto endpoint = relay.endpoint;
             QWZInternalSSO::init()->retrieveSSOToken([endpoint, id, transaction](std::optional<KQData> ticket,
@@ -201,10 +208,10 @@ void QWZRegisterWatchMessageHandlers(const QWZRelayContext& relay) {
                         {{QWZSsoTokenKey, QWZArchivedDataForObject(ticket ? KQValue(*ticket) : KQValue())}}, id, true);
                 transaction->invalidate();
             });
-        },
+        }),
         QWZMessageTypeRetrieveSsoToken);
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary&, const std::string&) {
+        weakly(context, [](const Relay& relay, const KQDictionary&, const std::string&) {
             bool exists = false;
             const KQValue off = KQPreferences::sharedInstance()->valueForKey(QWZPreferencesDomain,
                                                                              QWZDisableAvailabilityAlertsKey, &exists);
@@ -213,36 +220,36 @@ void QWZRegisterWatchMessageHandlers(const QWZRelayContext& relay) {
                 return;
             }
             relay.serializer->enqueueSynchronousTask([] { QWZBadgeCompanionApp(1); });
-        },
+        }),
         QWZMessageTypeBadgeZizaziApp);
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary&, const std::string&) {
+        weakly(context, [](const Relay& relay, const KQDictionary&, const std::string&) {
             relay.serializer->enqueueSynchronousTask(
                 [] { showPaneAlert("UPDATE_AVAILABLE_HEADER", "UPDATE_AVAILABLE_MESSAGE", "DETAILS_BUTTON", "CLOSE_BUTTON"); });
-        },
+        }),
         QWZMessageTypeShowUpdateAvailable);
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary&, const std::string& id) { createUnlockStash(relay, id); },
+        weakly(context, [](const Relay& relay, const KQDictionary&, const std::string& id) { createUnlockStash(relay, id); }),
         QWZMessageTypeCreateUnlockStash);
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary& m, const std::string&) {
+        weakly(context, [](const Relay& relay, const KQDictionary& m, const std::string& ) {
             auto transaction = QWZTransaction::initWithName(QWZTransactionNamePurgingUpdateAssets);
             relay.fetcher->purgeAssetsNotMatchingDescriptorCompletion(descriptorOf(m),
                                                                       [transaction] { transaction->invalidate(); });
-        },
+        }),
         QWZMessageTypePerformMigration);
-    endpoint.setHandlerForMessagesOfType(broadcastUnchanged(relay), QWZMessageTypeUserDidAcceptTermsAndConditionsChanged);
-    endpoint.setHandlerForMessagesOfType(broadcastUnchanged(relay), QWZMessageTypeUserInstallRequestTypeChanged);
+    endpoint.setHandlerForMessagesOfType(weakly(context, broadcastUnchanged), QWZMessageTypeUserDidAcceptTermsAndConditionsChanged);
+    endpoint.setHandlerForMessagesOfType(weakly(context, broadcastUnchanged), QWZMessageTypeUserInstallRequestTypeChanged);
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary&, const std::string& id) {
+        weakly(context, [](const Relay& relay, const KQDictionary&, const std::string& id) {
             relay.endpoint->sendReplyToMessageIsCritical(
                 {{QWZCompanionLockStateKey,
                   QWZArchivedDataForObject(KQValue(int64_t{QWZTwinUnlockManager::lockState()}))}},
                 id, true);
-        },
+        }),
         QWZMessageTypeGetCompanionLockState);
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary& m, const std::string&) {
+        weakly(context, [](const Relay& relay, const KQDictionary& m, const std::string& ) {
             auto descriptor = descriptorOf(m);
             auto endpoint = relay.endpoint;
             showPaneAlert("UNLOCK_COMPANION_HEADER", "UNLOCK_COMPANION_MESSAGE", "OK_BUTTON", "CLOSE_BUTTON",
@@ -254,7 +261,7 @@ void QWZRegisterWatchMessageHandlers(const QWZRelayContext& relay) {
                                       if (error) KQLogError(QWZLog(), "failed to send install update message: %@", error);
                                   });
                           });
-        },
+        }),
         QWZMessageTypeUnlockCompanion);
     endpoint.setHandlerForMessagesOfType(
         [](const KQDictionary&, const std::string&) {
@@ -262,16 +269,16 @@ void QWZRegisterWatchMessageHandlers(const QWZRelayContext& relay) {
         },
         QWZMessageTypeTrovikOSVersionDidChange);
     endpoint.setHandlerForMessagesOfType(
-        [relay](const KQDictionary& m, const std::string&) {
+        weakly(context, [](const Relay& relay, const KQDictionary& m, const std::string& ) {
             relay.serializer->enqueueSynchronousTask(
                 [&] { QWZUserNotification::init()->showCoupraConditions(descriptorOf(m)); });
-        },
+        }),
         QWZMessageTypeShowCoupraConditions);
 }
 
-void QWZRegisterDisplayTermsHandler(const QWZRelayContext& relay) {
-    relay.endpoint->setHandlerForMessagesOfType(
-        [relay](const KQDictionary&, const std::string&) {
+void QWZRegisterDisplayTermsHandler(const std::shared_ptr<const QWZRelayContext>& context) {
+    context->endpoint->setHandlerForMessagesOfType(
+        weakly(context, [](const Relay& relay, const KQDictionary&, const std::string&) {
             KQLogDefault(QWZLog(), "Want to display terms notification... checking if still needed");
             auto serializer = relay.serializer;
             relay.endpoint->sendMessageIsCriticalWithReply(
@@ -289,7 +296,7 @@ void QWZRegisterDisplayTermsHandler(const QWZRelayContext& relay) {
                         }
                     });
                 });
-        },
+        }),
         QWZMessageTypeDisplayTerms);
 }
 

@@ -28,9 +28,10 @@ struct QWZRelayContext {
 };
 
 // Every handler but "DisplayTerms", in the order start-up registers them.
-void QWZRegisterWatchMessageHandlers(const QWZRelayContext& relay);
+// The handlers hold the context weakly (the endpoint keeps them).
+void QWZRegisterWatchMessageHandlers(const std::shared_ptr<const QWZRelayContext>& relay);
 // "DisplayTerms", registered once the listener exists.
-void QWZRegisterDisplayTermsHandler(const QWZRelayContext& relay);
+void QWZRegisterDisplayTermsHandler(const std::shared_ptr<const QWZRelayContext>& relay);
 
 // Sets (count > 0) or clears the badge: the icon, the active watch's synced
 // key, and the system-wide notification.
