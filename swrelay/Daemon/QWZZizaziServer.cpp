@@ -431,37 +431,34 @@ void fetchFor(const std::shared_ptr<QWZDocumentationFetcher>& fetcher, const std
 
 }  // namespace
 
+namespace {
+
+// Fetches documentation for `descriptor`; the copy of `message` gets `key` =
+// the archived `holder` (once the descriptor has its documentation), or "Error".
+void attachTo(const std::shared_ptr<QWZDocumentationFetcher>& fetcher, const std::shared_ptr<QWZDescriptor>& descriptor,
+              KQValue holder, const char* key, const KQDictionary& message, std::function<void(KQDictionary)> completion) {
+    fetchFor(fetcher, descriptor, message, [descriptor, holder, key, message, completion](auto documentation, KQErrorRef error) {
+        KQDictionary copy = message;
+        if (error) {
+            copy.set(QWZErrorKey, QWZArchivedDataForObject(KQValue(error)));
+        } else {
+            descriptor->setDocumentation(documentation);
+            copy.set(key, QWZArchivedDataForObject(holder));
+        }
+        completion(copy);
+    });
+}
+
+}  // namespace
+
 void QWZAttachDocumentation(const std::shared_ptr<QWZDocumentationFetcher>& fetcher, const KQDictionary& message,
                             std::function<void(KQDictionary)> completion) {
     auto descriptor = QWZUnarchivedObjectForKey<QWZDescriptor>(message, QWZDescriptorKey);
-    if (descriptor && !descriptor->documentation()) {
-        fetchFor(fetcher, descriptor, message, [descriptor, message, completion](auto documentation, KQErrorRef error) {
-            KQDictionary copy = message;
-            if (error) {
-                copy.set(QWZErrorKey, QWZArchivedDataForObject(KQValue(error)));
-            } else {
-                descriptor->setDocumentation(documentation);
-                copy.set(QWZDescriptorKey, QWZArchivedDataForObject(KQValue(descriptor)));
-            }
-            completion(copy);
-        });
-        return;
-    }
+    if (descriptor && !descriptor->documentation())
+        return attachTo(fetcher, descriptor, KQValue(descriptor), QWZDescriptorKey, message, std::move(completion));
     auto download = QWZUnarchivedObjectForKey<QWZDownload>(message, QWZDownloadKey);
     auto downloadDescriptor = download ? download->descriptor() : nullptr;
-    if (downloadDescriptor && !downloadDescriptor->documentation()) {
-        fetchFor(fetcher, downloadDescriptor, message,
-                 [download, downloadDescriptor, message, completion](auto documentation, KQErrorRef error) {
-                     KQDictionary copy = message;
-                     if (error) {
-                         copy.set(QWZErrorKey, QWZArchivedDataForObject(KQValue(error)));
-                     } else {
-                         downloadDescriptor->setDocumentation(documentation);
-                         copy.set(QWZDownloadKey, QWZArchivedDataForObject(KQValue(download)));
-                     }
-                     completion(copy);
-                 });
-        return;
-    }
+    if (downloadDescriptor && !downloadDescriptor->documentation())
+        return attachTo(fetcher, downloadDescriptor, KQValue(download), QWZDownloadKey, message, std::move(completion));
     completion(message);
 }

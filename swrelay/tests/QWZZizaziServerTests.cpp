@@ -192,6 +192,16 @@ TEST_F(QWZZizaziServerTests, DescriptorsReachClientsWithTheirDocumentation) {
                   ->documentation()->documentationBundleURL()->absoluteString(),
               "file:///x");
     EXPECT_EQ(KQAssetsTesting::journal("query").size(), 1u);  // already documented: no fetch
+
+    // A download's descriptor is documented too.
+    send(client, {{QWZMessageTypeKey, QWZMessageTypeAddClient}});
+    auto download = QWZDownload::downloadWithDescriptorAndProgress(descriptor("6.0", "DOC1"), nullptr);
+    watchSends({{QWZMessageTypeKey, QWZMessageTypeDownloadProgress},
+                {QWZDownloadKey, QWZArchivedDataForObject(KQValue(download))}});
+    ASSERT_EQ(client->types(), std::vector<std::string>{"DownloadProgress"});
+    auto relayed = QWZUnarchivedObjectForKey<QWZDownload>(client->received[0].values(), QWZDownloadKey);
+    ASSERT_TRUE(relayed && relayed->descriptor());
+    EXPECT_TRUE(relayed->descriptor()->documentation());
 }
 
 TEST_F(QWZZizaziServerTests, DictionaryConversionsKeepOnlyTheirKinds) {
