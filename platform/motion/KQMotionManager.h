@@ -19,11 +19,12 @@ struct KQVector3 {
 // Rows m1x, m2x, m3x: m13 is m[0][2].
 using KQRotationMatrix = std::array<std::array<double, 3>, 3>;
 
-enum class KQMagneticFieldCalibrationAccuracy : int32_t { Uncalibrated = -1, Low = 0, Medium = 1, High = 2, Best = 3 };
+// -1: no calibration level known; 0: not calibrated yet; 1 to 3 rising accuracy.
+enum class KQMagneticFieldCalibrationAccuracy : int32_t { Unknown = -1, Uncalibrated = 0, Low = 1, Medium = 2, High = 3 };
 
 struct KQCalibratedMagneticField {
     KQVector3 field;  // microtesla, in the device's axes
-    KQMagneticFieldCalibrationAccuracy accuracy = KQMagneticFieldCalibrationAccuracy::Uncalibrated;
+    KQMagneticFieldCalibrationAccuracy accuracy = KQMagneticFieldCalibrationAccuracy::Unknown;
 };
 
 // The device's orientation against the reference frame. The matrix takes
