@@ -22,6 +22,14 @@ float degrees(float radians) { return static_cast<float>(static_cast<double>(rad
 
 }  // namespace
 
+float CompassNormalizedHeading(float degrees)
+{
+    if (!std::isfinite(degrees)) return degrees;
+    while (degrees >= 360) degrees -= 360;
+    while (degrees < 0) degrees += 360;
+    return degrees;
+}
+
 CompassFieldHeading CompassHeadingFromFieldAndGravity(KQVector3 magneticField, KQVector3 gravity)
 {
     Vec m{static_cast<float>(magneticField.x), static_cast<float>(magneticField.y), static_cast<float>(magneticField.z)};
@@ -53,8 +61,6 @@ CompassFieldHeading CompassHeadingFromFieldAndGravity(KQVector3 magneticField, K
         float phi = std::atan2(d0, d1);
         heading = -degrees(phi + psi);
     }
-    while (heading >= 360) heading -= 360;
-    while (heading < 0) heading += 360;
     if (!std::isfinite(heading)) return {};
-    return {true, heading};
+    return {true, CompassNormalizedHeading(heading)};
 }

@@ -11,5 +11,8 @@ struct CompassFieldHeading {
     float heading = 0;  // degrees, 0 up to 360, when succeeded
 };
 
+// Brings a heading into 0 up to 360 by whole turns.
+float CompassNormalizedHeading(float degrees);
+
 // Fails for a zero field, zero gravity or a field parallel to gravity.
 CompassFieldHeading CompassHeadingFromFieldAndGravity(KQVector3 magneticField, KQVector3 gravity);

@@ -26,15 +26,12 @@ constexpr const char* kConsoleEnabledKey = "ConsoleEnabled";
 constexpr const char* kCalibrationGestureKey = "CalibrationGestureEnabled";
 constexpr int kUncalibratedKey = -1;
 
+// Registered values are process-wide and cheap to set again; doing it on every read keeps them after a test reset.
 std::shared_ptr<KQUserDefaults> defaults()
 {
-    static const bool registered = [] {
-        KQUserDefaults::standardUserDefaults()->registerDefaults(
-            KQDictionary{{KQValue(kHeadingFilterKey), KQValue(0.85)}});
-        return true;
-    }();
-    (void)registered;
-    return KQUserDefaults::standardUserDefaults();
+    auto standard = KQUserDefaults::standardUserDefaults();
+    standard->registerDefaults(KQDictionary{{KQValue(kHeadingFilterKey), KQValue(0.85)}});
+    return standard;
 }
 
 std::shared_ptr<UXLabel> readoutLabel(bool hidden)
@@ -67,9 +64,8 @@ double CompassHeadingFilterFromDefaults()
 
 bool CompassPageViewController::displaysElevation()
 {
-    static const bool displays = KQDeviceAnswers::boolAnswer(KQDeviceAnswerSupportsElevation) ||
-                                 KQUserDefaults::standardUserDefaults()->boolForKey(kDisplayAltitudeKey);
-    return displays;
+    return KQDeviceAnswers::boolAnswer(KQDeviceAnswerSupportsElevation) ||
+           KQUserDefaults::standardUserDefaults()->boolForKey(kDisplayAltitudeKey);
 }
 
 std::shared_ptr<CompassPageViewController> CompassPageViewController::init()

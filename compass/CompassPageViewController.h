@@ -70,7 +70,8 @@ public:
     const std::vector<UXLayoutConstraintRef>& constraints() const { return constraints_; }
     const std::shared_ptr<KQMotionManager>& motionManager() const { return manager_; }
 
-    // Whether the elevation line exists: the device's elevation answer, else "DisplayAltitude".
+    // Whether a new page has the elevation line: the device's elevation answer, else "DisplayAltitude"
+    // (read when each page is made, not once per process, so tests can vary it).
     static bool displaysElevation();
 
 private:

@@ -324,6 +324,8 @@ std::shared_ptr<CompassCopyableLabel> CompassCopyableLabel::initWithFrame(GRRect
         if (auto self = weak.lock()) self->_openMenu(recognizer);
     });
     made->addGestureRecognizer(made->pressRecognizer_);
+    // Labels take no touches by themselves.
+    made->setUserInteractionEnabled(true);
     return made;
 }
 

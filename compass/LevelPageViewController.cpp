@@ -27,13 +27,10 @@ double unwrapped(double angle, double reference)
 
 bool flat(int64_t orientation) { return orientation == 5 || orientation == 6; }
 
+// Registered values are process-wide and cheap to set again; doing it on every read keeps them after a test reset.
 void registerDefaults()
 {
-    static const bool registered = [] {
-        KQUserDefaults::standardUserDefaults()->registerDefaults(KQDictionary{{KQValue(kLevelZeroRangeKey), KQValue(0.5)}});
-        return true;
-    }();
-    (void)registered;
+    KQUserDefaults::standardUserDefaults()->registerDefaults(KQDictionary{{KQValue(kLevelZeroRangeKey), KQValue(0.5)}});
 }
 
 std::shared_ptr<UXLayer> circleLayer(double diameter)
