@@ -18,6 +18,8 @@ struct LocationState {
     KQAuthorizationStatus status = KQAuthorizationStatus::NotDetermined;
     std::optional<KQAuthorizationStatus> requestAnswer = KQAuthorizationStatus::AuthorizedWhenInUse;
     int requests = 0;
+    // One question on screen at a time.
+    bool prompting = false;
     bool servicesEnabled = true;
     bool headingAvailable = true;
     std::vector<std::weak_ptr<KQLocationManager>> managers;
@@ -155,11 +157,20 @@ void KQLocationManager::requestWhenInUseAuthorization()
     {
         LocationState& s = state();
         std::lock_guard lock(s.mutex);
-        if (s.status != KQAuthorizationStatus::NotDetermined) return;
+        if (s.status != KQAuthorizationStatus::NotDetermined || s.prompting) return;
         ++s.requests;
+        s.prompting = true;
         answer = s.requestAnswer;
     }
-    if (answer) KQQueue::main()->async([status = *answer] { KQLocationTesting::setAuthorizationStatus(status); });
+    if (answer)
+        KQQueue::main()->async([status = *answer] {
+            {
+                LocationState& s = state();
+                std::lock_guard lock(s.mutex);
+                s.prompting = false;
+            }
+            KQLocationTesting::setAuthorizationStatus(status);
+        });
 }
 
 void KQLocationManager::startUpdatingLocation() { updatingLocation_ = true; }
@@ -316,6 +327,7 @@ void reset()
     s.status = KQAuthorizationStatus::NotDetermined;
     s.requestAnswer = KQAuthorizationStatus::AuthorizedWhenInUse;
     s.requests = 0;
+    s.prompting = false;
     s.servicesEnabled = true;
     s.headingAvailable = true;
     s.managers.clear();

@@ -154,8 +154,8 @@ public:
     std::shared_ptr<KQLocationManagerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<KQLocationManagerDelegate>& delegate);
 
-    // Asks the user once while the status is not determined; the answer
-    // (the test face's) arrives as an authorization change.
+    // Asks the user while the status is not determined and no question is
+    // on screen; the answer (the test face's) arrives as an authorization change.
     void requestWhenInUseAuthorization();
 
     // Fixes reach the delegate only while updating and authorised.
