@@ -245,3 +245,28 @@ TEST_F(CompassPageTests, TheConstraintListInOrder)
     EXPECT_EQ(list[26]->constant(), 33);
     for (const auto& c : list) EXPECT_TRUE(c->isActive());
 }
+
+TEST_F(CompassPageTests, TheInternalDiagnosticLineAndCalibrationGesture)
+{
+    setDefault("ConsoleEnabled", KQValue(true));
+    setDefault("CalibrationGestureEnabled", KQValue(true));
+    KQDeviceTesting::setInternalInstall(true);
+    KQLocationTesting::setHeadingAvailable(false);
+    launch();
+    auto& page = compassPage();
+    ASSERT_TRUE(page.consoleLabel());
+    page.updateConsole();
+    EXPECT_EQ(text(page.consoleLabel()), "No Heading : No Location");
+    KQMotionTesting::setDeviceMotion(KQDeviceMotion::initWithValues(
+        nullptr, {0, -1, 0}, {{1, -2.5, 30.126}, KQMagneticFieldCalibrationAccuracy::Medium}));
+    KQLocationTesting::deliverLocation(1, 2);
+    advance(3);
+    page.updateConsole();
+    EXPECT_EQ(text(page.consoleLabel()), "2, (1.00, -2.50, 30.13)µT : ± 5.00m 3s");
+
+    GRRect dial = page.compassView()->convertRectToView(page.compassView()->bounds(), nullptr);
+    UXTestDriver::touchDown({dial.midX(), dial.midY()});
+    advance(0.6);
+    UXTestDriver::touchUp({dial.midX(), dial.midY()});
+    EXPECT_EQ(KQCompassDialTesting::calibrationAlertCount(), 1);
+}
