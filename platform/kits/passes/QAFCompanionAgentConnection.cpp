@@ -70,24 +70,35 @@ std::shared_ptr<KQQIPCConnection> QAFCompanionAgentConnection::connection() {
     return connection_;
 }
 
+namespace {
+
+// Sends one call; `finish` runs once, with the reply or the connection's error.
+template <class Call>
+void callAgent(const std::shared_ptr<KQQIPCConnection>& connection,
+               const std::shared_ptr<std::function<void(KQErrorRef)>>& finish, Call call) {
+    auto proxy = connection->remoteObjectProxyWithErrorHandler<QAFCompanionAgentInterface>([finish](KQErrorRef error) {
+        KQLogError(QAFLogGeneral(), "Companion agent unreachable: %{public}@", error ? error->description() : std::string());
+        (*finish)(error);
+    });
+    if (proxy) call(*proxy);
+}
+
+}  // namespace
+
 void QAFCompanionAgentConnection::handlePendingUnpairingWithCompletion(std::function<void(KQErrorRef)> completion) {
     auto finish = once([completion = std::move(completion)](KQErrorRef error) {
         if (completion) completion(error);
     });
-    auto proxy = connection()->remoteObjectProxyWithErrorHandler<QAFCompanionAgentInterface>([finish](KQErrorRef error) {
-        KQLogError(QAFLogGeneral(), "Companion agent unreachable: %{public}@", error ? error->description() : std::string());
-        (*finish)(error);
+    callAgent(connection(), finish, [finish](QAFCompanionAgentInterface& agent) {
+        agent.handlePendingUnpairingWithCompletion([finish](KQErrorRef error) { (*finish)(error); });
     });
-    if (proxy) proxy->handlePendingUnpairingWithCompletion([finish](KQErrorRef error) { (*finish)(error); });
 }
 
 void QAFCompanionAgentConnection::handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion) {
     auto finish = once([completion = std::move(completion)](KQErrorRef) {
         if (completion) completion();
     });
-    auto proxy = connection()->remoteObjectProxyWithErrorHandler<QAFCompanionAgentInterface>([finish](KQErrorRef error) {
-        KQLogError(QAFLogGeneral(), "Companion agent unreachable: %{public}@", error ? error->description() : std::string());
-        (*finish)(error);
+    callAgent(connection(), finish, [finish](QAFCompanionAgentInterface& agent) {
+        agent.handlePendingNimbrelSignoutWithCompletion([finish] { (*finish)(nullptr); });
     });
-    if (proxy) proxy->handlePendingNimbrelSignoutWithCompletion([finish] { (*finish)(nullptr); });
 }
