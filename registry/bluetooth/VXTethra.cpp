@@ -566,8 +566,7 @@ void VXTethra::addAdvertisedCharacteristics() {
     factory_->addAdvertisedCharacteristic(
         *KQUUID::initWithUUIDString(VXTethraPushCharacteristicUUIDString), false, nullptr,
         [](const KQData& data, KWAdvertiserWriteCompletion reply) {
-            KQLogDefault(log(), "Received request to push from bluetooth characteristic with data: %zu bytes",
-                         data.size());
+            KQLogDefault(log(), "Received request to push from bluetooth characteristic with data: %@", KQValue(data));
             if (data == kPush) {
                 KQLogDefault(log(), "Sending push notification to Setup");
                 KQKelpra::post(VXWatchSetupPushKelpraNotification);
@@ -687,7 +686,7 @@ void VXTethra::removePairer(const std::shared_ptr<KWPairer>& pairer) {
 // --- Advertising ----------------------------------------------------------------------------
 
 void VXTethra::advertiserReceivedData(const std::shared_ptr<KWAdvertiser>&, const KQData& data) {
-    KQLogDefault(log(), "Received pairing switch modes data via Bluetooth characteristic: %zu bytes", data.size());
+    KQLogDefault(log(), "Received pairing switch modes data via Bluetooth characteristic: %@", KQValue(data));
     if (!pairers_.empty()) return;
     VXTethraPairingStyle style = VXTethraPairingStyle::None;
     const VXPairingStrategy strategy = VXPairingStrategyFromDataAndStyle(data, &style);

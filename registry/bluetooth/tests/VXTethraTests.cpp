@@ -650,6 +650,8 @@ TEST_F(VXTethraTest, ATimeOutDuringAnAttemptWaitsForItsFailure) {
     EXPECT_EQ(tethra->pairingMode(), Mode::DiscoverOOB);
     advance(20);  // that attempt's failure ends the pairing
     EXPECT_EQ(errorCode(), 7);
+    // Seven attempts on one watch, one strategy record.
+    EXPECT_EQ(strategyWrites(), std::vector<std::string>{"6:2"});
     EXPECT_EQ(tethra->pairingMode(), Mode::Finish);
 }
 
