@@ -13,6 +13,7 @@
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/ZMNearbyWatchBulletinProvider.h"
 #include "registry/bluetooth/KWFactory.h"
+#include "registry/daemon/VXTethraFacade.h"
 #include "registry/devicelink/VXConnectivityPublisher.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/statemachine/VXLaunchNotificationController.h"
@@ -134,11 +135,11 @@ void VXPairingDaemon::stepB() {
     const KQQueueRef queue = daemonQueue()->queue();
     step("B.timebase");
     step("B.1.election");
-    neighbours_->createStatusCodeElection(queue, kq::weakSelf(this));
+    election_ = neighbours_->createStatusCodeElection(queue, kq::weakSelf(this));
     step("B.2.activityGroup");
     VXPowerAssertionActivity::addActivityGroup({"migrationRetryWrapper"});
     step("B.3.tethra");
-    neighbours_->createTethra(KWFactory::sharedFactoryWithQueue(queue));
+    kw_ = neighbours_->createTethra(KWFactory::sharedFactoryWithQueue(queue));
     step("B.4.alerts");
     neighbours_->createRepeatingAlertEngine(queue);
     step("B.5.initTransaction");
@@ -172,7 +173,7 @@ void VXPairingDaemon::stepB() {
     neighbours_->createRootCommander();
     neighbours_->rootCommanderCheckIfFlaggedForRecovery(queue, [weak = kq::weakSelf(this)](bool flagged, KQErrorRef) {
         auto self = weak.lock();
-        if (self && !_VXIsAutomated()) self->neighbours_->tethraSetPostFailsafeObliteration(flagged);
+        if (self && self->kw_ && !_VXIsAutomated()) self->kw_->setPostFailsafeObliteration(flagged);
     });
     step("B.11.unarchiveDeviceHistory");
     unarchiveDeviceHistory();
@@ -260,6 +261,10 @@ void VXPairingDaemon::_saveVXState() {
     if (activeMachine_) VXDataFileHelpers::archiveStateMachine(std::nullopt, activeMachine_);
 }
 
+VXPairedDeviceRegistryStatusCode VXPairingDaemon::statusCode() const {
+    return election_ ? election_->statusCode() : VXPairedDeviceRegistryStatusCodeInvalid;
+}
+
 bool VXPairingDaemon::isPairing() { return activeMachine_ ? activeMachine_->isBusy() : false; }
 
 bool VXPairingDaemon::pairing() {
@@ -284,7 +289,13 @@ void VXPairingDaemon::statusCodeManagerElectionOutcomeChanged(const std::shared_
                                                               VXPairedDeviceRegistryStatusCode statusCode) {
     notifyStateChangedWithCompletion(nullptr);
     if (statusCode == VXPairedDeviceRegistryStatusCodeReady) {
-        daemonQueue()->dispatchAsync([] { VX_STUB("repairTheSwitchOnLaunch:"); });
+        daemonQueue()->dispatchAsync([weak = kq::weakSelf(this)] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->repairTheSwitchOnLaunch([weak] {
+                if (auto self = weak.lock()) self->onIdleSettleState();
+            });
+        });
         return;
     }
     // Busy: the daemon stays alive until an idle settle lets it go.
@@ -761,7 +772,7 @@ int64_t VXPairingDaemon::maxPairingCompatibilityVersion() {
     return 0;
 }
 void VXPairingDaemon::clearPairingTransaction() { VX_STUB("clearPairingTransaction"); }
-bool VXPairingDaemon::isDeviceUnlocked() { return false; }
+bool VXPairingDaemon::isDeviceUnlocked() { return isDeviceUnlocked_; }
 void VXPairingDaemon::clearRedisplayRunZizaziAlertTimer() { VX_STUB("clearRedisplayRunZizaziAlertTimer"); }
 void VXPairingDaemon::pushVersion4CompatibilityMessageIfNeeded() {
     VX_STUB("pushVersion4CompatibilityMessageIfNeeded");
@@ -780,23 +791,6 @@ void VXPairingDaemon::updateMirrorWithCollection(const Collection& collection) {
 void VXPairingDaemon::initBluetoothWithBlock(std::function<void()> block) {
     VX_STUB("initBluetoothWithBlock:");
     if (block) daemonQueue()->dispatchAsync(std::move(block));
-}
-// Until the launch sequence and the idle settle exist, this stands for the
-// end of the first idle settle: the delayed pairing requests run, the
-// "init" transaction ends and the companion badge gets its registry.
-void VXPairingDaemon::onLaunchContinueUntilIdle() {
-    VX_STUB("onLaunchContinueUntilIdle");
-    if (delayPairingRequestQueueSuspended_) {
-        delayPairingRequestQueueSuspended_ = false;
-        VXQueue::delayPairingRequestQueue()->resume();
-    }
-    transactionForInit_.reset();
-    daemonQueue()->dispatchAsync([weak = kq::weakSelf(this)] {
-        auto self = weak.lock();
-        if (!self) return;
-        KQLogDefault(log(), "onIdleSettleStateAfterDeterminingIfWeAreSyncing: Updating Zizazi Badger");
-        self->neighbours_->badgerSetRegistry(weak);
-    });
 }
 void VXPairingDaemon::dismissRunZizaziDialog() { VX_STUB("dismissRunZizaziDialog"); }
 void VXPairingDaemon::displayRunZizaziDialogVariant(int) { VX_STUB("displayRunZizaziDialog:"); }

@@ -32,8 +32,11 @@
 #include "registry/statemachine/VXSwitchProgressTracker.h"
 #include "registry/store/VXTermsAcknowledgementRegistryService.h"
 
+class KWVeskaRegistryStatusCodeVote;
 class VXConnectivityPublisher;
 class VXLaunchNotificationController;
+class VXTethraFacade;
+class VXTwinSyncAdvisor;
 class ZMDataProviderConnection;
 class ZMNearbyWatchBulletinProvider;
 class VXMutableDevice;
@@ -229,6 +232,147 @@ public:
     void createLocalPairingStoreAndNotifyPairingBeginningWithBlock(const KQUUID& pairingID, bool notify,
                                                                    std::function<void(bool)> block) override;
 
+    // The elected registry status code (Invalid before the election exists).
+    VXPairedDeviceRegistryStatusCode statusCode() const;
+    const std::shared_ptr<KWVeskaRegistryStatusCodeElection>& election() const { return election_; }
+    const std::shared_ptr<VXTethraFacade>& kw() const { return kw_; }
+    bool isSecureDataAvailable() { return secureProperties() != nullptr; }
+
+    // The wait for the watch's extended pairing metadata (success, product type and chip ID).
+    struct WatchPairingExtendedMetadata {
+        std::string productType;
+        uint32_t chipID = 0;
+        std::optional<bool> postFailsafeObliteration;
+    };
+    void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(
+        const std::string& advertisedName,
+        std::function<void(bool, std::optional<WatchPairingExtendedMetadata>)> completion);
+    void qipcPairingShouldContinue();
+
+    // Launch until idle and the idle settle.
+    void onIdleSettleState();
+    void onIdleSettleStateAfterDeterminingIfWeAreSyncing();
+    void twinSyncAdvisorSyncStatusMayHaveChangedTo(const std::shared_ptr<VXTwinSyncAdvisor>& advisor,
+                                                   std::optional<uint64_t> syncStatus);
+    void activeDeviceAssertionManagerChangedState();
+    bool shouldStallBecauseSyncStatusIsUnknown();
+    bool shouldBlockVXBecauseSyncIsInProgress();
+    void getEnsureActiveDeviceWithCompletion(std::function<void(std::optional<KQUUID>)> completion);
+    void startQLXConnectivityTimeout();
+    void resetQLXConnectivityTimeout();
+    void qlxConnectivityTimeout();
+
+    // First unlock, launch events and state normalisation.
+    void startFirstUnlockQueueIfNotAlreadyUnlocked();
+    void deviceUnlocked();
+    void registerRegalithChanged(std::function<void()> handler);
+    void unregisterRegalithChanged();
+    bool regalithWatchDisabled();
+    void ackQIPCEvents();
+    void initializeStateMachineWithBlock(Completion completion);
+    void checkAndUpdateLastUnpairReason();
+    void initLocalProperties();
+    void enableStateMachineWithBlock(Completion completion);
+    void normalizeDaemonStateWithBlock(Completion completion);
+    void normalizeDaemonState();
+    void keychainSyncStatusDidChange(bool enabled);
+
+    // State publication.
+    int32_t getNotifyTokenWithName(const std::string& name);
+    void updateNotifyTokenWithValueWithNotificationNameAlwaysPost(int32_t token, uint64_t value,
+                                                                  const std::string& name, bool alwaysPost);
+    void updateNotifyTokenWithValueWithNotificationName(int32_t token, uint64_t value, const std::string& name);
+    uint64_t readNotifyToken(int32_t token);
+    void setChipIDOfActiveDevice(std::optional<uint64_t> chipID);
+    std::optional<uint64_t> chipIDOfActiveDevice();
+    void broadcastActiveDeviceChipIDFrom(const KQValue& chipID, const std::string& reason);
+    std::shared_ptr<VXMutableDevice> mirrorOfActiveDevice();
+    uint16_t compatibilityState();
+
+    // Property exchange with the watch.
+    void qlxSendPropertiesThisIsAllOfThem(const KQDictionary& properties, bool all);
+    void updateDeviceIDWithPropertiesWithCompletion(const KQUUID& pairingID, const KQDictionary& properties,
+                                                    Completion completion);
+
+    // Device-link readiness and purge.
+    void initQLXAsyncWithBlock(Completion completion);
+    void connectQLXIfNeeded();
+    void setServiceDisconnectionWithBool(bool disconnected);
+    bool _isQLXReady();
+    void QLXSetTrafficMode();
+    void purgeQLXPairedDevicesExceptForWithQueueAndCompletion(const std::vector<KQUUID>& keep, KQQueueRef queue,
+                                                              std::function<void(bool)> completion);
+    void qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(int64_t priority, int64_t messageSize,
+                                                                  std::function<void(KQErrorRef)> block);
+
+    // Compatibility state.
+    std::string getCompatibilityStateString(uint16_t compatibilityState);
+    uint16_t combinedCompatibilityStateWithVersionCompatibilityState(uint16_t versionCompatibilityState);
+    int64_t minPairingCompatibilityVersion();
+    void scheduleSendCompatibilityState();
+    void qipcEnterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID);
+    bool shouldVersion4CompatibilityBeEnabled();
+    void logIfVersionsAreOverridden();
+    void updateLegacyPairingCompatibilityVersion();
+
+    // Device records during pairing.
+    void createDeviceFromBluetoothDiscoveryWithAdvertisementDataWithBluetoothPeerWithRSSIWithBlock(
+        const KQDictionary& advertisementData, const std::shared_ptr<KQObject>& peer, int64_t rssi,
+        std::function<void(std::optional<KQUUID>)> block);
+    std::string getLocalPairingStorePairingID(const KQUUID& pairingID);
+    std::optional<std::string> makeLocalPairingStorePairingID(const KQUUID& pairingID);
+    void updateIsPairedTallyDKey();
+
+    // Bluetooth state.
+    static bool isBluetoothConnected(int64_t state) { return state != 0; }
+    static bool isBluetoothPoweredOn(int64_t state) { return state == 5; }
+    void updateFromBTState();
+    void updateFromBTState(int64_t state);
+
+    // Active-watch switching and the slots.
+    void _switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(const std::optional<KQUUID>& pairingID,
+                                                                         bool force, int64_t switchType,
+                                                                         ErrorReply completion);
+    void repairTheSwitchOnLaunch(Completion continuation);
+    void switchStateMachineWithCompletion(const std::optional<KQUUID>& pairingID, Completion completion);
+    bool shouldSaveActiveSlot();
+    bool okayToSwitchActiveSlot();
+    void saveActiveSlotToPairedSlot();
+    void deleteSlotWithPairingIDWithCompletion(const KQUUID& pairingID, Completion completion);
+    void clearActiveSlotWithCompletion(Completion completion);
+    // The completion learns whether a state machine was loaded.
+    void movePairedSlotToActiveSlotWithPairingIDWithCompletion(const std::optional<KQUUID>& pairingID,
+                                                               std::function<void(bool)> completion);
+
+    // Registry change handling.
+    void _deleteSharingPathWithPairingID(const KQUUID& pairingID);
+
+    // Unpairing, recovery and remote unpair.
+    void unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>& pairingIDs, uint64_t reason,
+                                                   bool later, ErrorReply completion);
+    void unpairEverythingBecauseWithBlock(uint64_t reason, ErrorReply block);
+    void getNeedToUnpairADeviceWithCompletion(std::function<void(bool)> completion);
+    // The completion learns whether an unpair is under way.
+    void unpairIfNeededWithBlock(std::function<void(bool)> block);
+    void recoveryManagerActiveStateDidChange(bool active);
+    void sendUnpairMessageUnpairingFromPairedState(const KQUUID& pairingID, bool fromPairedState);
+
+    // User alerts and dialogs.
+    void presentWatchWasUpdatedAlertIfNeededForNewBuildVersionOldBuildVersion(const std::string& newBuild,
+                                                                             const std::string& oldBuild);
+    void showLastUnpairAlert();
+    void _redisplayRunZizaziDialog(bool force);
+
+    // Restore from backup and stale devices.
+    void archiveWatchesIfRestoredFromBackup(Completion completion);
+    void flagForUnpairStaleArchivedDevicesAndUnpairedDevices();
+
+    // Unpair trigger file.
+    std::string unpairTriggerFileContents();
+    std::string legacyUnpairTriggerFileContents();
+    void createUnpairTriggerFile(bool create);
+    bool unpairTriggerFileDoesNotExist();
+
     // Stubs of later work the start-up chain calls (each logs its name).
     void pairingCompatibilityVersionInitWithCollection(const Collection& collection);
     void _scanHistoryForUpdateModeDevices();
@@ -260,6 +404,7 @@ public:
     const std::shared_ptr<ZMDataProviderConnection>& dataProviderConnection() const { return dataProviderConnection_; }
     const std::shared_ptr<VXOSTransaction>& transactionForInit() const { return transactionForInit_; }
     const std::shared_ptr<VXOSTransaction>& notIdleTransaction() const { return notIdleTransaction_; }
+    bool isStateMachineEnabled() const { return isStateMachineEnabled_; }
 
 protected:
     explicit VXPairingDaemon(std::shared_ptr<VXPairingDaemonNeighbours> neighbours);
@@ -271,6 +416,8 @@ private:
     void _secureStateDirectory();
     bool _releasePushingAndDiscovering(const std::shared_ptr<VXQIPCProxy>& proxy);
     void step(const std::string& name) { startupTrace_.push_back(name); }
+    void _launchBecomeReady();
+    void _idleSettleFinalStep(bool switched);
     void stepA();
     void stepB();
     void stepC();
@@ -284,6 +431,15 @@ private:
 
     std::shared_ptr<VXOSTransaction> transactionForInit_;
     std::shared_ptr<VXOSTransaction> notIdleTransaction_;
+    std::shared_ptr<VXOSTransaction> discoveryTransaction_;
+    std::shared_ptr<KWVeskaRegistryStatusCodeElection> election_;
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> readyStatusCodeVote_;
+    std::shared_ptr<VXTethraFacade> kw_;
+    bool isStateMachineEnabled_ = false;
+    bool isDeviceUnlocked_ = false;
+    bool firstUnlockEnqueued_ = false;
+    bool mightNeedToKickOffTwinSyncAfterLaunch_ = false;
+    bool regalithCheckedAtFirstUnlock_ = false;
     // Made on the first client notification; the registry queue's.
     std::shared_ptr<VXLaunchNotificationController> launchNotifications_;
     bool delayPairingRequestQueueSuspended_ = false;

@@ -5,9 +5,8 @@
 // repeating alerts, the privileged-daemon client, the switch progress tracker
 // and the companion badge): exactly the operations it relies on, so each can
 // be a scripted double in the tests. `VXProcessNeighbours` is what the binary
-// uses: the real objects, and placeholders for the pairing engine facade and
-// the repeating alerts that do only what each line promises until their
-// classes land.
+// uses: the real objects, and the placeholder of the pairing engine facade
+// until the facade lands.
 
 #include <cstdint>
 #include <functional>
@@ -20,8 +19,11 @@
 
 class KWFactory;
 class KWVeskaRegistryStatusCodeElection;
+class VXRepeatingAlertEngine;
+class VXRepeatingAlertMigrator;
 class VXRootCommander;
 class VXPairingDaemon;
+class VXTethraFacade;
 
 class VXPairingDaemonNeighbours {
 public:
@@ -30,13 +32,16 @@ public:
     // The production state kinds, registered before the first state machine is made.
     virtual void registerPairingStates() = 0;
     // Status-code election: made once on the queue with the daemon as delegate.
-    virtual void createStatusCodeElection(KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) = 0;
+    virtual std::shared_ptr<KWVeskaRegistryStatusCodeElection> createStatusCodeElection(
+        KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) = 0;
     // Pairing engine facade over the engine's shared factory.
-    virtual void createTethra(const std::shared_ptr<KWFactory>& factory) = 0;
-    virtual void tethraSetPostFailsafeObliteration(bool enabled) = 0;
-    // Repeating alerts: made paused on the queue; `sigTerm` dismisses what they show.
+    virtual std::shared_ptr<VXTethraFacade> createTethra(const std::shared_ptr<KWFactory>& factory) = 0;
+    // Repeating alerts: made paused on the queue; `resume` starts presenting,
+    // `sigTerm` dismisses what they show; the retry button reaches the migrator.
     virtual void createRepeatingAlertEngine(KQQueueRef queue) = 0;
+    virtual void repeatingAlertEngineResume() = 0;
     virtual void repeatingAlertEngineSigTerm() = 0;
+    virtual void repeatingAlertEngineSetPhoneMigrator(std::weak_ptr<VXRepeatingAlertMigrator> migrator) = 0;
     // Client of the privileged registry daemon. Each completion is called once, on the queue.
     virtual void createRootCommander() = 0;
     virtual void rootCommanderCheckIfFlaggedForRecovery(
@@ -54,11 +59,13 @@ public:
 class VXProcessNeighbours : public VXPairingDaemonNeighbours {
 public:
     void registerPairingStates() override;
-    void createStatusCodeElection(KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) override;
-    void createTethra(const std::shared_ptr<KWFactory>& factory) override { factory_ = factory; }
-    void tethraSetPostFailsafeObliteration(bool enabled) override { postFailsafeObliteration_ = enabled; }
-    void createRepeatingAlertEngine(KQQueueRef) override {}
-    void repeatingAlertEngineSigTerm() override {}
+    std::shared_ptr<KWVeskaRegistryStatusCodeElection> createStatusCodeElection(
+        KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) override;
+    std::shared_ptr<VXTethraFacade> createTethra(const std::shared_ptr<KWFactory>& factory) override;
+    void createRepeatingAlertEngine(KQQueueRef queue) override;
+    void repeatingAlertEngineResume() override;
+    void repeatingAlertEngineSigTerm() override;
+    void repeatingAlertEngineSetPhoneMigrator(std::weak_ptr<VXRepeatingAlertMigrator> migrator) override;
     void createRootCommander() override;
     void rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
                                                 std::function<void(bool, KQErrorRef)> completion) override;
@@ -72,6 +79,5 @@ public:
 private:
     std::shared_ptr<KWVeskaRegistryStatusCodeElection> election_;
     std::shared_ptr<VXRootCommander> rootCommander_;
-    std::shared_ptr<KWFactory> factory_;
-    bool postFailsafeObliteration_ = false;
+    std::shared_ptr<VXRepeatingAlertEngine> alerts_;
 };

@@ -1,5 +1,6 @@
 #include "companion/camerapairing/decoder/ImageHelpers.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #if defined(__SSE2__)
@@ -262,9 +263,18 @@ bool WarpTiles(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint32_
             for (int i = 0; i < 16; ++i) {
                 const int64_t l = int64_t{tl} * 16 + i;
                 const Line& line = lines[i];
-                for (int64_t p = first; p < first + 16; ++p) {
-                    *OutputAt(dst, dstStride, size, columnPath, l, p) =
-                        inside ? Sample(source, line.x0 + p * line.dx, line.y0 + p * line.dy) : 0;
+                // Both paths write a tile's stretch of a line to 16 consecutive bytes.
+                uint8_t* out = OutputAt(dst, dstStride, size, columnPath, l, first);
+                if (!inside) {
+                    std::fill(out, out + 16, uint8_t{0});
+                    continue;
+                }
+                int64_t x = line.x0 + first * line.dx;
+                int64_t y = line.y0 + first * line.dy;
+                for (int k = 0; k < 16; ++k) {
+                    out[k] = Sample(source, x, y);
+                    x += line.dx;
+                    y += line.dy;
                 }
             }
         }

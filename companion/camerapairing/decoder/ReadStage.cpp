@@ -16,6 +16,15 @@ inline int32_t Mod(int32_t v, int32_t m) {
     return r < 0 ? r + m : r;
 }
 
+// Tile columns first, first + 1, ... of a cell's 32 chips, wrapped once.
+inline void TileColumns(int32_t first, int32_t* columns) {
+    int32_t column = Mod(first, kTile);
+    for (int32_t j = 0; j < kCellChips; ++j) {
+        columns[j] = column;
+        column = column + 1 == kTile ? 0 : column + 1;
+    }
+}
+
 template <typename T>
 std::unique_ptr<T[]> Zeroed(size_t count) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
@@ -151,12 +160,13 @@ void ReadStage::SampleGrid(int64_t rowX, int64_t rowY, int64_t A, int64_t B) {
 
 void ReadStage::BuildReference(const BlockRecord& record, int32_t cx, int32_t cy) {
     const uint32_t* tile = ReferenceTile();
+    int32_t columns[kCellChips];
+    TileColumns((record.offsetX >> 3) + cx - 16, columns);
     for (int32_t i = 0; i < kCellChips; ++i) {
         const int32_t row = Mod((record.offsetY >> 3) + cy + i - 16, kTile);
         for (int32_t j = 0; j < kCellChips; ++j) {
-            const int32_t column = Mod((record.offsetX >> 3) + cx + j - 16, kTile);
             reference_[i * kCellChips + j] = static_cast<int8_t>(
-                ReferenceLevel(ReferenceCode(tile, static_cast<uint32_t>(row), static_cast<uint32_t>(column))));
+                ReferenceLevel(ReferenceCode(tile, static_cast<uint32_t>(row), static_cast<uint32_t>(columns[j]))));
         }
     }
 }
@@ -210,13 +220,15 @@ void ReadStage::Accumulate(const BlockRecord& record, int32_t cx, int32_t cy, ui
     const int32_t X = (record.offsetX >> 3) + cx;
     const int32_t Y = (record.offsetY >> 3) + cy;
     const int8_t* census = censusBuffer_.get();
+    int32_t columns[kCellChips];
+    TileColumns(X - 16, columns);
     for (int32_t i = 0; i < kCellChips; ++i) {
         const int32_t tileRow = Mod(Y + i - 16, kTile);
         for (int32_t j = 0; j < kCellChips; ++j) {
             const int32_t c = census[(origin + i) * kGridSize + origin + j];
             const int64_t removed = (int64_t{lastGain_} * R * reference_[i * kCellChips + j] + 512) >> 10;
             const int16_t value = FixedPoint::Saturate16(int64_t{c} * R - removed);
-            const uint16_t entry = table[tileRow * kTile + Mod(X + j - 16, kTile)];
+            const uint16_t entry = table[tileRow * kTile + columns[j]];
             int16_t& symbol = softSymbols_[demodulator_.Symbol(entry)];
             // Accumulators saturate rather than wrap.
             symbol = FixedPoint::Saturate16(int64_t{symbol} - int64_t{value} * demodulator_.Polarity(entry));
