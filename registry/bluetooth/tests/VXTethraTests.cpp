@@ -176,6 +176,13 @@ protected:
         return out;
     }
 
+    // A new machine for the next pairing of a test.
+    void freshMachine() {
+        machine = VXStateMachine::init();
+        controller->machine = machine;
+        machine->setDelegate(controller);
+        onEngine([&] { tethra->resetWithMachine(machine); });
+    }
     // The phone discovers `name` with the key, as the client asks.
     void discover(const std::string& name) {
         controller->processEvent(VXStateMachineEventQIPCCompanionOOBPairRequest);
@@ -455,14 +462,9 @@ TEST_F(VXTethraTest, PuppetEventsRecordTheirErrorOnceAndStartRecovery) {
     } cases[] = {{"initialPropertiesSendFailure", 22}, {"diskFull", 27}, {"QIPCAbortPairing", 29}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event);
-        machine = VXStateMachine::init();
-        controller->machine = machine;
-        machine->setDelegate(controller);
+        freshMachine();
         controller->calls.clear();
-        onEngine([&] {
-            tethra->resetWithMachine(machine);
-            tethra->discoverAndPairWithAdvertisedNameAndOOBKey(kSequentialName, kKey);
-        });
+        onEngine([&] { tethra->discoverAndPairWithAdvertisedNameAndOOBKey(kSequentialName, kKey); });
         runUntilIdle();
         controller->processEvent(c.event);
         runUntilIdle();
@@ -592,13 +594,10 @@ TEST_F(VXTethraTest, LinkAndStoreFailuresRecordTheirPairingError) {
     int n = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        machine = VXStateMachine::init();
-        controller->machine = machine;
-        machine->setDelegate(controller);
+        freshMachine();
         controller->calls.clear();
         controller->storeMade = c.storeMade;
         if (c.failing) QLXDeviceLinkTesting::failNextCall(c.failing, KQError::make(QLXErrorDomain, 1));
-        onEngine([&] { tethra->resetWithMachine(machine); });
         const std::string name = "Watch" + std::string(1, static_cast<char>('A' + n)) + "CAA";
         addPairingWatch(n++, name.substr(0, 5) + "CAA", oobPairing());
         discover(name.substr(0, 5) + "CAA");
@@ -619,10 +618,7 @@ TEST_F(VXTethraTest, TimeOutsFollowTheMilestones) {
     EXPECT_EQ(controller->count("startRecovery"), 2u);
 
     // Bluetooth paired, the device link never came: the 120 s timer.
-    machine = VXStateMachine::init();
-    controller->machine = machine;
-    machine->setDelegate(controller);
-    onEngine([&] { tethra->resetWithMachine(machine); });
+    freshMachine();
     addPairingWatch(1, kSequentialName, oobPairing());
     discover(kSequentialName);
     advance(10);
