@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvironment.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEventStore.h"
@@ -14,6 +13,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVTinyStore.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVResultsPipe.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncWindow.h"
+#include "calendar-sync/ZAVSyncBundle/Models/bench/ZAVBenchSupport.h"
 #include "platform/stores/calendar/KQCalendarStore.h"
 
 namespace {
@@ -31,16 +31,9 @@ double residentMiB()
 
 void seed(int events, int reminders)
 {
-    const std::string root = std::filesystem::temp_directory_path() / ("kq-enumeration-bench-" + std::to_string(events));
-    std::filesystem::remove_all(root);
-    setenv("KQ_ROOT", root.c_str(), 1);
-    auto store = KQCalendarStore::init();
-    auto source = KQCalendarSource::sourceWithEventStore(store);
-    source->setSourceType(KQCalendarSourceType::CalDAV);
-    store->saveSourceCommitError(source, false, nullptr);
-    auto calendar = KQCalendar::calendarForEntityTypesEventStore(KQCalendarAllowsEvents | KQCalendarAllowsReminders, store);
-    calendar->setSource(source);
-    store->saveCalendarCommitError(calendar, false, nullptr);
+    auto bench = ZAVBenchFreshStore("enumeration-" + std::to_string(events));
+    auto& store = bench.store;
+    auto calendar = bench.addCalendar(KQCalendarAllowsEvents | KQCalendarAllowsReminders);
     const double now = KQDate::now().timeIntervalSinceReferenceDate();
     for (int i = 0; i < events; ++i) {
         auto event = KQCalendarEvent::eventWithEventStore(store);
