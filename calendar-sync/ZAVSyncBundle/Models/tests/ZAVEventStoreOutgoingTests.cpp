@@ -6,6 +6,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvironment.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEventStore.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMap.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMapTesting.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSyncObjects.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVTinyStore.h"
 #include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVPairingTestSupport.h"
@@ -124,6 +125,14 @@ TEST_F(ZAVEventStoreOutgoingTest, FreshConnectionsAndSaves)
     eventStore->_didCreateEntity(pending);
     eventStore->saveEventStore(store);
     EXPECT_EQ(eventStore->createdEntities().size(), 1u);
+
+    // A record map whose commit fails is rolled back, and the save says so.
+    ASSERT_EQ(ZAVRecordMapTesting::execute(*map, "COMMIT"), SQLITE_OK);
+    eventStore->saveEventStore(store);
+    EXPECT_EQ(phoneLinesContaining("Error committing record map: "), 1u);
+    map->setIdentifierForRecordID(std::string("AFTER"), calendarID);
+    map->reset();
+    EXPECT_FALSE(map->identifierForRecordID(calendarID));  // a transaction is open again
 }
 
 TEST_F(ZAVEventStoreOutgoingTest, OncePerCalendarPerPassAndTheDefaultLocalCalendarNeverADefault)
