@@ -70,6 +70,10 @@ done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/test
 # The registry's platform bundle (its alert texts).
 mkdir -p "$root/System/Share/PrivateLibraries/VeskaRegistry.library"
 cp -R "$src/platform/kits/registry/VeskaRegistry.library/." "$root/System/Share/PrivateLibraries/VeskaRegistry.library/"
+# The software-update client framework's bundle (the relay's alert texts).
+mkdir -p "$root/System/Share/PrivateLibraries/SoftwareUpdateClient.library"
+cp -R "$src/platform/kits/softwareupdate/SoftwareUpdateClient.library/." \
+  "$root/System/Share/PrivateLibraries/SoftwareUpdateClient.library/"
 
 # Libraries the system opens by path: linked into the root from the build.
 link_library() {
