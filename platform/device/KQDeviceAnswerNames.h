@@ -22,3 +22,7 @@ inline constexpr const char* KQDeviceAnswerSupportsAlwaysOnDisplay = "DeviceSupp
 // (the relay's documentation server override and its preferences reset).
 // Absent means no.
 inline constexpr const char* KQDeviceAnswerAllowsAssetServerOverride = "AllowsAssetServerOverride";
+// Boolean answer: the phone measures and shows its elevation.
+inline constexpr const char* KQDeviceAnswerSupportsElevation = "DeviceSupportsElevation";
+// Boolean answer: the phone tracks its orientation for augmented reality.
+inline constexpr const char* KQDeviceAnswerSupportsOrientationTracking = "DeviceSupportsOrientationTracking";
