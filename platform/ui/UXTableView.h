@@ -44,8 +44,8 @@ public:
     void setText(std::string text) { text_ = std::move(text); }
     const std::string& detailText() const { return detailText_; }
     void setDetailText(std::string text) { detailText_ = std::move(text); }
-    const std::shared_ptr<UXImage>& image() const { return image_; }
-    void setImage(std::shared_ptr<UXImage> image) { image_ = std::move(image); }
+    const UXImageRef& image() const { return image_; }
+    void setImage(UXImageRef image) { image_ = std::move(image); }
     UXTableViewCellAccessoryType accessoryType() const { return accessoryType_; }
     void setAccessoryType(UXTableViewCellAccessoryType type) { accessoryType_ = type; }
     // A control shown in place of the accessory (a switch, a slider).
@@ -63,7 +63,7 @@ private:
     std::string reuseIdentifier_;
     std::string text_;
     std::string detailText_;
-    std::shared_ptr<UXImage> image_;
+    UXImageRef image_;
     UXTableViewCellAccessoryType accessoryType_ = UXTableViewCellAccessoryType::None;
     std::shared_ptr<UXView> accessoryView_;
     bool enabled_ = true;
