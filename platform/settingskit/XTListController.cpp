@@ -10,6 +10,7 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/settingskit/XTSpecifierDataSource.h"
 #include "platform/settingskit/XTTableCell.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 
 KQ_REGISTER_CLASS(XTListController)
@@ -463,12 +464,34 @@ void XTListController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIn
             if (auto controller = controllerForSpecifier(row)) showControllerAnimate(controller, true);
             break;
         case XTCellType::Button:
+            if (auto confirmation = std::dynamic_pointer_cast<XTConfirmationSpecifier>(row)) {
+                confirmSpecifier(confirmation);
+                break;
+            }
             if (auto target = row->target(); target && !row->buttonAction().isEmpty())
                 KQSelectors::perform(target, row->buttonAction(), KQArray{KQValue(row)});
             break;
         default:
             break;
     }
+}
+
+void XTListController::confirmSpecifier(const std::shared_ptr<XTConfirmationSpecifier>& row) {
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+        row->title.empty() ? std::nullopt : std::optional<std::string>(row->title),
+        row->prompt.empty() ? std::nullopt : std::optional<std::string>(row->prompt), UXAlertControllerStyle::ActionSheet);
+    std::weak_ptr<XTConfirmationSpecifier> weakRow = row;
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
+        row->okButton.empty() ? std::string("OK") : row->okButton,
+        row->destructive ? UXAlertActionStyle::Destructive : UXAlertActionStyle::Default, [weakRow](UXAlertAction&) {
+            auto confirmed = weakRow.lock();
+            auto target = confirmed ? confirmed->target() : nullptr;
+            if (target && !confirmed->buttonAction().isEmpty())
+                KQSelectors::perform(target, confirmed->buttonAction(), KQArray{KQValue(confirmed)});
+        }));
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(row->cancelButton.empty() ? std::string("Cancel") : row->cancelButton,
+                                                                UXAlertActionStyle::Cancel, nullptr));
+    presentViewControllerAnimatedCompletion(alert, true, nullptr);
 }
 
 bool XTListController::tableViewCanEditRowAtIndexPath(UXTableView&, UXIndexPath path) {

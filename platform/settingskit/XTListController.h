@@ -152,6 +152,8 @@ protected:
     virtual std::shared_ptr<XTTableCell> cellForSpecifier(const XTSpecifierRef& specifier);
     // A checked radio item moves the group's check and calls the group's target setter if any.
     void selectRadioItem(const XTSpecifierRef& item);
+    // An alert with the row's texts; OK performs its button action.
+    void confirmSpecifier(const std::shared_ptr<XTConfirmationSpecifier>& row);
 
 private:
     struct Section {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/plist/KQPlist.h"
@@ -8,6 +10,7 @@
 #include "platform/settingskit/XTSpecifierDataSource.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -188,6 +191,46 @@ TEST_F(XTListControllerTest, LinkRowsOpenTheirDetailPageOrLogAndOpenNothing) {
     navigation.reset();
     pane.reset();
     EXPECT_TRUE(weakPane.expired());
+}
+
+TEST_F(XTListControllerTest, AConfirmationRowAsksBeforeItsAction) {
+    auto erase = XTConfirmationSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Erase", pane, {}, {}, nullptr,
+                                                                                            XTCellType::Button, nullptr);
+    erase->setButtonAction("openLink:");
+    erase->title = "Erase all?";
+    erase->okButton = "Erase";
+    erase->destructive = true;
+    pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{erase}; };
+    auto table = pane->table();
+    for (const char* answer : {"Cancel", "Erase"}) {
+        ASSERT_TRUE(UXTestDriver::selectRow(*table, {0, 0}));
+        auto alert = std::dynamic_pointer_cast<UXAlertController>(pane->presentedViewController());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->actionTitled("Erase")->style(), UXAlertActionStyle::Destructive);
+        EXPECT_TRUE(pane->calls.empty());
+        ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, answer));
+    }
+    EXPECT_EQ(pane->calls, std::vector<std::string>{"link"});
+}
+
+TEST_F(XTListControllerTest, ABundleRowFindsItsPaneOnlyInTheConfiguredFolders) {
+    std::string folder = pathUnderRoot("/System/Share/VeskaPreferenceBundles/Applications");
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy(KQ_TEST_PANE_BUNDLE, folder + "/ZEBFixturePane.bundle", std::filesystem::copy_options::recursive);
+    auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Fixture", pane, {}, {}, nullptr,
+                                                                             XTCellType::Link, nullptr);
+    row->setPropertyForKey("ZEBFixturePane", XTBundlePathKey);
+    auto escape = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Escape", pane, {}, {}, nullptr,
+                                                                                XTCellType::Link, nullptr);
+    escape->setPropertyForKey("../../../../Fixture", XTBundlePathKey);
+    auto page = std::dynamic_pointer_cast<XTListController>(pane->controllerForSpecifier(row));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->className(), "ZEBFixturePaneController");
+    EXPECT_EQ(page->parentController(), pane);
+    EXPECT_EQ(page->specifier(), row);
+    EXPECT_FALSE(pane->controllerForSpecifier(escape));
+    XTListController::setBundleFolders({});
+    EXPECT_FALSE(pane->controllerForSpecifier(row));
 }
 
 TEST_F(XTListControllerTest, ValuesLandInTheRowsDomainAndFallBackToTheDefault) {
