@@ -3,8 +3,9 @@
 # root and reports what they run. Stops both on Ctrl-C.
 #   scripts/run.sh            run until interrupted
 #   scripts/run.sh --check    start, report, stop (a smoke test)
-# The calculator app runs headless on the same root, playing a session:
+# The calculator and compass apps run headless on the same root, playing a session:
 #   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
+#   KQ_ROOT=<root> <build>/compass/Compass --session <script.json> --report <file> [--png <file>]
 # (run.sh prints the line with this run's root and build).
 # The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME).
 # Every daemon folder's launch.plist is installed into the root, with
@@ -71,6 +72,10 @@ done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/test
 # The registry's platform bundle (its alert texts).
 mkdir -p "$root/System/Share/PrivateLibraries/VeskaRegistry.library"
 cp -R "$src/platform/kits/registry/VeskaRegistry.library/." "$root/System/Share/PrivateLibraries/VeskaRegistry.library/"
+# The software-update client framework's bundle (the relay's alert texts).
+mkdir -p "$root/System/Share/PrivateLibraries/SoftwareUpdateClient.library"
+cp -R "$src/platform/kits/softwareupdate/SoftwareUpdateClient.library/." \
+  "$root/System/Share/PrivateLibraries/SoftwareUpdateClient.library/"
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
 # Info.plist names: panes where the companion app's settings tree looks,
@@ -103,6 +108,8 @@ link_library "$build/platform/libs/qrvcompiler/libqrvcompiler.so" \
   /System/Share/PrivateLibraries/QRVCompilerCore.library/QRVCompilerCore
 link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
   /System/Library/PrivateFrameworks/Sumbrix.framework/Sumbrix
+link_library "$build/platform/libs/orientationtracking/liborientationtracking.so" \
+  /System/Library/Frameworks/OrientationTracking.framework/OrientationTracking
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER
@@ -148,6 +155,9 @@ done
 echo "logs: $root/var/log/"
 if [ -x "$build/calculator/interface/Calculator" ]; then
   echo "calculator: KQ_ROOT=$root $build/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]"
+fi
+if [ -x "$build/compass/Compass" ]; then
+  echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"
 fi
 
 if [ "${1:-}" = "--check" ]; then

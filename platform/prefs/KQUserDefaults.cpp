@@ -55,12 +55,24 @@ KQValue KQUserDefaults::objectForKey(const std::string& key) const {
     return exists ? value : registeredValue(key);
 }
 
+namespace {
+// Set once by a module above this one; kept across test resets.
+std::function<void()>& changeHandler() {
+    static auto* handler = new std::function<void()>();
+    return *handler;
+}
+}  // namespace
+
+void KQUserDefaults::setChangeHandler(std::function<void()> handler) { changeHandler() = std::move(handler); }
+
 void KQUserDefaults::setObjectForKey(const KQValue& value, const std::string& key) {
     KQErrorRef error;
     if (!KQPreferences::sharedInstance()->setValueForKey(domain_, key, value, &error)) {
         kq::detail::report(KQReportLevel::Error,
                            "Could not save default " + key + " in " + domain_ + ": " + error->description());
+        return;
     }
+    if (changeHandler()) changeHandler()();
 }
 
 void KQUserDefaults::removeObjectForKey(const std::string& key) { setObjectForKey(KQValue(), key); }

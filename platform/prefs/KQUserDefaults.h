@@ -3,6 +3,7 @@
 // App defaults: a thin face over one KQPreferences domain, with registered
 // values answering for keys the domain does not hold.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,10 +11,18 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 
+// Posted on the default notification centre after this process changes a
+// value through any KQUserDefaults (the interface toolkit posts it through
+// the change handler below; prefs sits below the notification centre).
+inline constexpr const char* KQUserDefaultsDidChangeNotification = "KQUserDefaultsDidChangeNotification";
+
 class KQUserDefaults : public KQObject {
     KQ_CLASS(KQUserDefaults, KQObject)
 
 public:
+    // Runs after every set or remove, on the writer's thread; one per process.
+    static void setChangeHandler(std::function<void()> handler);
+
     // Domain: the main bundle's identifier, else the executable's name.
     static std::shared_ptr<KQUserDefaults> standardUserDefaults();
     // nil when name is not a valid domain name.
