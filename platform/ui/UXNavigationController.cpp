@@ -104,25 +104,38 @@ std::shared_ptr<UXViewController> UXNavigationController::topViewController() co
 }
 
 void UXNavigationController::pushViewControllerAnimatedCompletion(const std::shared_ptr<UXViewController>& controller,
-                                                                  bool, std::function<void()> completion) {
+                                                                  bool animated, std::function<void()> completion) {
     if (!controller || controller->parentViewController().get() == this) return;
     auto previous = topViewController();
+    bool visible = _isAppeared();
     addChildViewController(controller);
+    controller->view()->setFrame(view()->bounds());
+    if (visible) {
+        controller->beginAppearanceTransition(true, animated);
+        if (previous) previous->beginAppearanceTransition(false, animated);
+    }
     if (previous && previous->isViewLoaded()) previous->view()->removeFromSuperview();
     view()->addSubview(controller->view());
-    controller->view()->setFrame(view()->bounds());
+    if (visible) {
+        if (previous) previous->endAppearanceTransition();
+        controller->endAppearanceTransition();
+    }
     controller->didMoveToParentViewController(std::static_pointer_cast<UXViewController>(shared_from_this()));
     later(std::move(completion));
 }
 
-std::shared_ptr<UXViewController> UXNavigationController::popViewControllerAnimatedCompletion(bool,
+std::shared_ptr<UXViewController> UXNavigationController::popViewControllerAnimatedCompletion(bool animated,
                                                                                           std::function<void()> completion) {
     if (childViewControllers().size() < 2) return nullptr;
     auto top = topViewController();
+    auto below = childViewControllers()[childViewControllers().size() - 2];
+    bool visible = _isAppeared();
+    if (visible) below->beginAppearanceTransition(true, animated);
     top->willMoveToParentViewController(nullptr);
     top->view()->removeFromSuperview();
-    top->removeFromParentViewController();
-    if (auto below = topViewController()) view()->addSubview(below->view());
+    top->removeFromParentViewController();  // its disappearance, while it still has its parent
+    view()->addSubview(below->view());
+    if (visible) below->endAppearanceTransition();
     later(std::move(completion));
     return top;
 }

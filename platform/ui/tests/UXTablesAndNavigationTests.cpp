@@ -141,3 +141,43 @@ TEST_F(UXTablesTest, NavigationPushesPopsAndPresentsWithCompletions) {
 }
 
 }  // namespace
+
+namespace {
+
+class Recording : public UXViewController {
+public:
+    static std::shared_ptr<Recording> make(std::string name, std::vector<std::string>* log) {
+        auto r = std::shared_ptr<Recording>(new Recording());
+        r->_initWithNibNameBundle(std::nullopt, nullptr);
+        r->name_ = std::move(name);
+        r->log_ = log;
+        return r;
+    }
+    void viewWillAppear(bool) override { log_->push_back(name_ + " will appear"); }
+    void viewDidAppear(bool) override { log_->push_back(name_ + " did appear"); }
+    void viewWillDisappear(bool) override { log_->push_back(name_ + " will disappear"); }
+    void viewDidDisappear(bool) override { log_->push_back(name_ + " did disappear"); }
+
+private:
+    std::string name_;
+    std::vector<std::string>* log_ = nullptr;
+};
+
+TEST_F(UXTablesTest, PushAndPopTellTheControllersTheyAppearAndDisappear) {
+    std::vector<std::string> events;
+    auto root = Recording::make("root", &events);
+    auto navigation = UXNavigationController::initWithRootViewController(root);
+    navigation->beginAppearanceTransition(true, false);
+    navigation->endAppearanceTransition();
+    EXPECT_EQ(events, (std::vector<std::string>{"root will appear", "root did appear"}));
+    events.clear();
+    navigation->pushViewControllerAnimated(Recording::make("detail", &events), true);
+    EXPECT_EQ(events, (std::vector<std::string>{"detail will appear", "root will disappear", "root did disappear",
+                                                "detail did appear"}));
+    events.clear();
+    navigation->popViewControllerAnimated(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"root will appear", "detail will disappear", "detail did disappear",
+                                                "root did appear"}));
+}
+
+}  // namespace
