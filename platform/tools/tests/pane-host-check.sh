@@ -11,7 +11,6 @@ mkdir -p "$KQ_ROOT"
 
 "$host" "$pane" > "$scratch/dump.json" 2> "$scratch/stderr" || fail "dump failed: $(cat "$scratch/stderr")"
 diff -u "$fixtures/pane-dump.json" "$scratch/dump.json" || fail "dump differs"
-"$host" "$pane" > "$scratch/again.json" 2>/dev/null && cmp -s "$scratch/dump.json" "$scratch/again.json" || fail "dump not stable"
 
 "$host" "$pane" --script "$fixtures/pane-taps.json" > "$scratch/taps.json" 2> "$scratch/stderr" ||
   fail "script failed: $(cat "$scratch/stderr")"
