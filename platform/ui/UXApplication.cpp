@@ -8,6 +8,7 @@
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXViewController.h"
+#include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -231,10 +232,12 @@ void UXApplication::_enterBackground()
     if (state_ == UXApplicationState::Active) _resignActive();
     state_ = UXApplicationState::Background;
     if (auto d = delegate()) d->applicationDidEnterBackground(*this);
+    KQDistributedNotificationCenter::defaultCenter().setSuspended(true);
 }
 
 void UXApplication::_enterForeground()
 {
+    KQDistributedNotificationCenter::defaultCenter().setSuspended(false);
     if (auto d = delegate()) d->applicationWillEnterForeground(*this);
     state_ = UXApplicationState::Inactive;
 }
