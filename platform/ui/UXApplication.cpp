@@ -1,5 +1,6 @@
 #include "platform/ui/UXApplication.h"
 
+#include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/log/KQLog.h"
@@ -53,15 +54,16 @@ void UXApplication::finishedTestExtraResults(const std::string& name, const KQDi
 }
 std::vector<std::string> UXApplicationTesting::harnessCalls() { return UXApplication::sharedApplication()->harnessCalls_; }
 
-std::optional<int64_t> UXApplication::_performFetch()
+void UXApplication::_performFetch(std::function<void(int64_t result)> completion)
 {
     auto d = delegate();
-    if (!d) return std::nullopt;
-    auto result = std::make_shared<std::optional<int64_t>>();
-    d->applicationPerformFetchWithCompletionHandler(*this, [result](int64_t value) {
-        if (!result->has_value()) *result = value;
+    if (!d) return;
+    auto called = std::make_shared<bool>(false);
+    d->applicationPerformFetchWithCompletionHandler(*this, [called, completion = std::move(completion)](int64_t value) {
+        KQ_ASSERT_MSG(!*called, "the fetch completion ran twice");
+        *called = true;
+        if (completion) completion(value);
     });
-    return *result;
 }
 
 void UXApplication::_receiveMemoryWarning()

@@ -198,8 +198,8 @@ public:
     // Lifecycle steps, each telling the delegate; the test driver and
     // UXApplicationMain call them.
     bool _finishLaunching(const KQDictionary& options = {});
-    // A background fetch: the delegate's result, or nullopt when it never completed.
-    std::optional<int64_t> _performFetch();
+    // A background fetch: `completion` gets the delegate's result once, whenever it completes.
+    void _performFetch(std::function<void(int64_t result)> completion);
     void _receiveMemoryWarning();
     void _significantTimeChange();
     // The class sharedApplication makes from now on (a UXApplication); nullptr: UXApplication.

@@ -160,10 +160,13 @@ void UXCollectionView::endBatch(std::function<void(bool)> completion)
     if (completion) KQQueue::main()->async([completion = std::move(completion), finished] { completion(finished); });
 }
 
+// As in a scroll view, the offset is the bounds' origin.
 void UXCollectionView::setContentOffsetAnimated(GRPoint offset, bool animated)
 {
     (void)animated;
     contentOffset_ = offset;
+    GRRect b = bounds();
+    setBounds({offset.x, offset.y, b.width(), b.height()});
 }
 
 void UXCollectionView::scrollToItemAtIndexPathAtScrollPositionAnimated(UXIndexPath indexPath,

@@ -103,6 +103,7 @@ public:
     void performBatchUpdatesCompletion(const std::function<void()>& updates,
                                        std::function<void(bool finished)> completion = {});
 
+    // The bounds' origin.
     GRPoint contentOffset() const { return contentOffset_; }
     void setContentOffsetAnimated(GRPoint offset, bool animated);
     void scrollToItemAtIndexPathAtScrollPositionAnimated(UXIndexPath indexPath, UXCollectionViewScrollPosition position,

@@ -354,6 +354,7 @@ void WeatherCityUpdater::updateWeatherForCities(const CityList& cities)
 void WeatherCityUpdater::updateWeatherForCitiesWithCompletionHandler(const CityList& cities, Completion completion)
 {
     recordRequest(cities);
+    KQLogDefault(YBLogForCategory(0), "Provider asked for %lld cities", static_cast<long long>(cities.size()));
     uint64_t generation = generation_;
     std::weak_ptr<WeatherCityUpdater> weak = std::static_pointer_cast<WeatherCityUpdater>(shared_from_this());
     KQQueue::main()->after(delay(), [weak, generation, cities, completion = std::move(completion)] {
