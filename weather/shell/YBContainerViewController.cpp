@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQShared.h"
 #include "platform/core/KQURL.h"
 #include "platform/dispatch/KQGroup.h"
 #include "platform/dispatch/KQQueue.h"
@@ -17,10 +18,15 @@ const char* const YBCityListPrefsChangedNotification = "com.orvane.weather.Weath
 
 namespace {
 
+// Shared by every container of the process.
 std::atomic<bool>& lastReachable()
 {
-    static std::atomic<bool> reachable{true};
-    return reachable;
+    static std::atomic<bool>* reachable = [] {
+        auto* made = new std::atomic<bool>(true);
+        kq::detail::addTestResetHook([made] { made->store(true); });
+        return made;
+    }();
+    return *reachable;
 }
 
 bool locationServicesOn() { return KQLocationManager::locationServicesEnabled(); }
