@@ -194,3 +194,25 @@ TEST_F(ApplicationTests, TheTrackingStatusIsUpdatedOnTheMainQueue)
     EXPECT_TRUE(WeatherPreferences::sharedPreferences()->isLocalWeatherEnabled());
     EXPECT_TRUE(WeatherLocationManager::sharedWeatherLocationManager()->isLocationTrackingActive());
 }
+
+TEST_F(ApplicationTests, AFirstUndeterminedCallbackAsksAndWithNoCityOpensThePicker)
+{
+    KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::NotDetermined);
+    KQLocationTesting::setAuthorizationRequestAnswer(std::nullopt);  // the user has not answered yet
+    launch();
+    EXPECT_EQ(KQLocationTesting::authorizationRequestCount(), 1);
+    EXPECT_TRUE(container().isShowingCityPicker());
+    EXPECT_FALSE(WeatherPreferences::sharedPreferences()->isLocalWeatherEnabled());
+}
+
+TEST_F(ApplicationTests, ALocaleThatStaysTheSameForWeatherChangesNothing)
+{
+    seed(1);
+    launch();
+    int resets = WeatherPreferences::sharedPreferences()->_localeResets();
+    app_->resetLocale();
+    EXPECT_EQ(WeatherPreferences::sharedPreferences()->_localeResets(), resets);
+    KQLocale::setCurrentLocaleIdentifier("fr_FR");
+    runUntilIdle();
+    EXPECT_EQ(WeatherPreferences::sharedPreferences()->_localeResets(), resets + 1);
+}

@@ -141,8 +141,14 @@ TEST_F(YBContainerViewControllerTests, ExchangingKeepsTheActivePosition)
 {
     seed(3, 0);
     launch();
+    int posts = cityListPosts();
     container().exchangeCityAtIndexWithCityAtIndex(0, 2);
     runUntilIdle();
+    EXPECT_EQ(cityListPosts(), posts + 1);
+    container().cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(0, 1);  // a drag step: no save
+    container().cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(0, 1);
+    runUntilIdle();
+    EXPECT_EQ(cityListPosts(), posts + 1);
     EXPECT_EQ(names(), (std::vector<std::string>{"C", "B", "A"}));
     EXPECT_EQ(pages().activeCity()->name(), "C");
     EXPECT_EQ(saved()[0]->name(), "C");
