@@ -17,6 +17,7 @@
 # daemon switches on and off as one group. A paired-sync client's
 # registration, its folder's twinsync-client.plist, goes to the coordinator's
 # client list (System/Share/TwinSync/Clients) under the daemon's label.
+# Built bundles are copied to their host's folder by the kind they declare.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
@@ -72,6 +73,31 @@ done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/test
 # The registry's platform bundle (its alert texts).
 mkdir -p "$root/System/Share/PrivateLibraries/VeskaRegistry.library"
 cp -R "$src/platform/kits/registry/VeskaRegistry.library/." "$root/System/Share/PrivateLibraries/VeskaRegistry.library/"
+# The software-update client framework's bundle (the relay's alert texts).
+mkdir -p "$root/System/Share/PrivateLibraries/SoftwareUpdateClient.library"
+cp -R "$src/platform/kits/softwareupdate/SoftwareUpdateClient.library/." \
+  "$root/System/Share/PrivateLibraries/SoftwareUpdateClient.library/"
+
+# Loadable bundles (the build's bundles/ folder), by the host kind their
+# Info.plist names: panes where the companion app's settings tree looks,
+# the other kinds into folders of ours.
+bundle_folder() {
+  case "$1" in
+    pane) echo /System/Share/VeskaPreferenceBundles/Applications ;;
+    usage) echo /System/Share/UsageBundles ;;
+    accounts) echo /System/Share/AccountNotificationPlugins ;;
+    *) echo "" ;;
+  esac
+}
+for kind in pane usage accounts; do rm -rf "$root$(bundle_folder "$kind")"; done
+for bundle in "$build"/bundles/*.bundle; do
+  [ -f "$bundle/Info.plist" ] || continue
+  kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Info.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
+  target=$(bundle_folder "$kind")
+  [ -n "$target" ] || { echo "run.sh: skipped $bundle (kind \"$kind\")" >&2; continue; }
+  mkdir -p "$root$target"
+  cp -R "$bundle" "$root$target/"
+done
 
 # Libraries the system opens by path: linked into the root from the build.
 link_library() {
@@ -121,6 +147,11 @@ echo "root: $root"
 echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
+echo "bundles:"
+for kind in pane usage accounts; do
+  folder="$root$(bundle_folder "$kind")"
+  if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
+done
 [ -n "$(ls "$root/System/Share/LaunchDaemons")" ] || echo "  (none yet: a daemon joins by adding its launch.plist)"
 echo "logs: $root/var/log/"
 if [ -x "$build/calculator/interface/Calculator" ]; then

@@ -84,3 +84,14 @@ std::optional<std::string> KQUserDefaults::stringForKey(const std::string& key) 
 }
 
 bool KQUserDefaults::synchronize() { return KQPreferences::sharedInstance()->synchronize(domain_); }
+
+bool KQUserDefaults::boolForKeyKeyExistsAndHasValidFormat(const std::string& key, bool* keyExistsAndHasValidFormat) const {
+    KQValue value = objectForKey(key);
+    if (keyExistsAndHasValidFormat) *keyExistsAndHasValidFormat = value.isNumber();
+    return value.isNumber() && value.boolValue();
+}
+
+KQDictionary KQUserDefaults::persistentDomainForName(const std::string& name) const {
+    if (!KQPreferences::isValidDomainName(name)) return {};
+    return KQPreferences::sharedInstance()->copyDomain(name);
+}

@@ -43,6 +43,12 @@ public:
     int64_t integerForKey(const std::string& key) const { return objectForKey(key).integerValue(); }
     double doubleForKey(const std::string& key) const { return objectForKey(key).doubleValue(); }
     std::optional<std::string> stringForKey(const std::string& key) const;
+    // Registered values count; only a boolean or number is a valid format.
+    bool boolForKeyKeyExistsAndHasValidFormat(const std::string& key, bool* keyExistsAndHasValidFormat) const;
+
+    // Every stored key and value of the domain `name` (registered values not
+    // included); empty for an unknown or invalid domain.
+    KQDictionary persistentDomainForName(const std::string& name) const;
 
     bool synchronize();
 
