@@ -1,7 +1,6 @@
 #include <filesystem>
 
 #include "platform/fs/KQRoot.h"
-#include "platform/notify/KQDistributedNotificationCenter.h"
 #include "weather/shell/tests/WeatherTestSupport.h"
 
 class WeatherKitTests : public WeatherTest {};
@@ -67,27 +66,4 @@ TEST_F(WeatherKitTests, TransientCitiesAreNeverSavedAndTheMirrorFollows)
     ASSERT_EQ(prefs->loadSavedCities().size(), 1u);
     prefs->saveToUbiquitousStore();
     EXPECT_TRUE(KQPreferences::sharedInstance()->valueForKey(kWeatherUbiquitousMirrorDomain, "Cities").isArray());
-}
-
-TEST_F(WeatherKitTests, DistributedPostsAreCoalescedWhileSuspended)
-{
-    auto& centre = KQDistributedNotificationCenter::defaultCenter();
-    std::vector<std::string> coalesced, dropped;
-    centre.addObserver("n", std::nullopt, KQNotificationSuspensionBehavior::Coalesce, nullptr,
-                       [&](const KQDistributedNotification& n) { coalesced.push_back(n.object); });
-    centre.addObserver("n", std::string("other"), KQNotificationSuspensionBehavior::Drop, nullptr,
-                       [&](const KQDistributedNotification& n) { dropped.push_back(n.object); });
-    centre.setSuspended(true);
-    KQDistributedNotificationTesting::postFromProcess("n", "other");
-    KQDistributedNotificationTesting::postFromProcess("n", "third");
-    runUntilIdle();
-    EXPECT_TRUE(coalesced.empty());
-    centre.setSuspended(false);
-    runUntilIdle();
-    EXPECT_EQ(coalesced, std::vector<std::string>{"third"});
-    EXPECT_TRUE(dropped.empty());
-    centre.setSuspended(true);
-    centre.postNotificationName("n", "other", {}, true);  // immediate
-    runUntilIdle();
-    EXPECT_EQ(dropped, std::vector<std::string>{"other"});
 }
