@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "faces/store/QELDCollectionStore.h"
+#include "platform/dispatch/KQSemaphore.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/faces/QELDefines.h"
 
@@ -40,6 +41,7 @@ struct Fixture {
         char pattern[] = "/tmp/faces-bench-XXXXXX";
         root = ::mkdtemp(pattern);
         KQRoot::setPathForTesting(root);
+        KQLogSetStderrEnabled(false);
         auto store = QELDCollectionStore::initWithCollectionIdentifierDeviceUUID(QELCollectionIdentifierLibraryFaces, std::nullopt);
         store->markInitialSetupComplete();
         for (int i = 0; i < faces; ++i) store->addFaceForUUID(QELFace::faceWithStyle(i % 10), KQUUID::random());
@@ -70,9 +72,9 @@ void BM_CatchUp(benchmark::State& state) {
         auto observer = std::make_shared<NullObserver>();
         store->addObserverWithSeqId(observer, replay ? std::optional<uint64_t>(fixture.seqBeforeLastChange) : std::nullopt);
         store->synchronize();
-        bool done = false;
-        store->flushWithObserverCallback([&] { done = true; });
-        while (!done) store->synchronize();
+        auto done = KQSemaphore::create(0);
+        store->flushWithObserverCallback([done] { done->signal(); });
+        done->wait();
     }
 }
 BENCHMARK(BM_CatchUp)->Arg(0)->Arg(1);

@@ -66,3 +66,24 @@ TEST_F(QELFaceTest, ValidatorsRaiseOnForeignElements) {
 }
 
 }  // namespace
+
+#include "platform/archive/KQKeyedArchiver.h"
+#include "platform/kits/faces/QELComplicationSampleData.h"
+
+namespace {
+
+TEST_F(QELFaceTest, SampleDataRoundTripsThroughASecureArchive) {
+    auto data = QELComplicationSampleData::init();
+    data->setTemplateForFamily(ZLVComplicationTemplate::templateWithFamilyTexts(ZLVComplicationFamily::ModularLarge,
+                                                                               KQDictionary{{"header", "Rain"}}),
+                               ZLVComplicationFamily::ModularLarge);
+    auto archive = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(data), true);
+    ASSERT_TRUE(archive);
+    KQValue back = KQKeyedUnarchiver::unarchivedObjectOfClass(QELComplicationSampleData::kqClass(), *archive);
+    ASSERT_TRUE(back.objectAs<QELComplicationSampleData>());
+    EXPECT_TRUE(back.objectAs<QELComplicationSampleData>()->isEqual(*data));
+    EXPECT_EQ(ZLVStringForComplicationFamily(ZLVComplicationFamily::ModularLarge), "ModularLarge");
+    EXPECT_EQ(ZLVStringForComplicationFamily(static_cast<ZLVComplicationFamily>(42)), "Unknown(42)");
+}
+
+}  // namespace
