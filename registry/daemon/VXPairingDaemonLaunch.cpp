@@ -71,8 +71,31 @@ void VXPairingDaemon::_launchBecomeReady() {
     ackQIPCEvents();
 }
 
+void VXPairingDaemon::initializeStateMachineWithBlock(Completion completion) {
+    KQLogDefault(log(), "%s: trace", "-[VXPairingDaemon initializeStateMachineWithBlock:]");
+    checkAndUpdateLastUnpairReason();
+    initLocalProperties();
+    updateIsPairedTallyDKey();
+    notifyStateChangedWithCompletion([weak = kq::weakSelf(this), completion = std::move(completion)] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->initRemoteProperties_ = true;
+        self->initQLXAsyncWithBlock(completion);
+    });
+}
+
 void VXPairingDaemon::enableStateMachineWithBlock(Completion completion) {
     KQLogDefault(log(), "%s: trace", "-[VXPairingDaemon enableStateMachineWithBlock:]");
+    auto deviceOf = [](const VXRemoteObjectRef& service) {
+        return service ? service->defaultPairedDevice() : VXImmutableQLXDeviceRef();
+    };
+    auto named = [](const VXImmutableQLXDeviceRef& device) {
+        return std::string(device ? "account+device" : "no");
+    };
+    const auto classC = deviceOf(qlxServiceClassC_), classD = deviceOf(qlxService_);
+    KQLogDefault(log(), "enableStateMachine- (cloud:%@ classA:%@) classC:%@ classD:%@",
+                 named(deviceOf(qlxServiceCloud_)), named(deviceOf(qlxServiceClassA_)), named(classC), named(classD));
+    _updateQLXIsReadyWithClassCDeviceAndClassDDevice(classC, classD);
     updateFromBTState();
     if (activeMachine_) {
         activeMachine_->setDelegate(std::static_pointer_cast<VXStateMachineDelegate>(self()));

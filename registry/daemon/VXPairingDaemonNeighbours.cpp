@@ -67,3 +67,16 @@ void VXProcessNeighbours::rootCommanderCleanupPairedStores(std::vector<KQUUID> k
     rootCommander_->cleanupPairedStoreWithUUIDsWithIndexWithQueueWithCompletion(keep, index, std::move(queue),
                                                                                std::move(completion));
 }
+
+void VXProcessNeighbours::switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) {
+    VXSwitchProgressTracker::sharedInstance()->receivedQLXDevicesChangedNotificationWithDPDDeviceID(pairingID);
+}
+
+void VXProcessNeighbours::switchTrackerReceivedQLXConnected(const KQUUID& pairingID) {
+    VXSwitchProgressTracker::sharedInstance()->receivedQLXConnectedNotificationWithDPDDeviceID(pairingID);
+}
+
+void VXProcessNeighbours::rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
+                                                          std::function<void(KQErrorRef)> completion) {
+    rootCommander_->enableVeskaDaemonsWithBoolWithQueueWithCompletion(enable, std::move(queue), std::move(completion));
+}

@@ -47,11 +47,16 @@ public:
     virtual void rootCommanderCheckIfFlaggedForRecovery(
         KQQueueRef queue, std::function<void(bool flagged, KQErrorRef error)> completion) = 0;
     virtual void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) = 0;
+    virtual void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
+                                                 std::function<void(KQErrorRef)> completion) = 0;
     virtual void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                                   std::function<void(KQErrorRef)> completion) = 0;
     // Switch progress tracker.
     virtual void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
     virtual void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) = 0;
+    // The device link's default paired device changed, or connected.
+    virtual void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) = 0;
+    virtual void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) = 0;
     // Companion badge: only the first registry given takes effect.
     virtual void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
 };
@@ -70,10 +75,14 @@ public:
     void rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
                                                 std::function<void(bool, KQErrorRef)> completion) override;
     void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) override;
+    void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
+                                         std::function<void(KQErrorRef)> completion) override;
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                           std::function<void(KQErrorRef)> completion) override;
     void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
     void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) override;
+    void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) override;
+    void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override;
     void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
 
 private:

@@ -55,86 +55,13 @@ bool VXPairingDaemon::regalithWatchDisabled() {
     return false;
 }
 void VXPairingDaemon::ackQIPCEvents() { stub("ackQIPCEvents"); }
-void VXPairingDaemon::initializeStateMachineWithBlock(Completion completion) {
-    stub("initializeStateMachineWithBlock:");
-    if (completion) later(std::move(completion));
-}
 void VXPairingDaemon::checkAndUpdateLastUnpairReason() { stub("checkAndUpdateLastUnpairReason"); }
-void VXPairingDaemon::initLocalProperties() { stub("initLocalProperties"); }
 void VXPairingDaemon::normalizeDaemonStateWithBlock(Completion completion) {
     stub("normalizeDaemonStateWithBlock:");
     if (completion) later(std::move(completion));
 }
 void VXPairingDaemon::normalizeDaemonState() { stub("normalizeDaemonState"); }
 void VXPairingDaemon::keychainSyncStatusDidChange(bool) { stub("keychainSyncStatusDidChange:"); }
-
-// ---- state publication
-int32_t VXPairingDaemon::getNotifyTokenWithName(const std::string&) {
-    stub("getNotifyTokenWithName:");
-    return -1;
-}
-void VXPairingDaemon::updateNotifyTokenWithValueWithNotificationNameAlwaysPost(int32_t, uint64_t, const std::string&,
-                                                                               bool) {
-    stub("updateNotifyToken:withValue:withNotificationName:alwaysPost:");
-}
-void VXPairingDaemon::updateNotifyTokenWithValueWithNotificationName(int32_t token, uint64_t value,
-                                                                     const std::string& name) {
-    updateNotifyTokenWithValueWithNotificationNameAlwaysPost(token, value, name, true);
-}
-uint64_t VXPairingDaemon::readNotifyToken(int32_t) {
-    stub("readNotifyToken:");
-    return 0;
-}
-void VXPairingDaemon::setChipIDOfActiveDevice(std::optional<uint64_t>) { stub("setChipIDOfActiveDevice:"); }
-std::optional<uint64_t> VXPairingDaemon::chipIDOfActiveDevice() {
-    stub("chipIDOfActiveDevice");
-    return std::nullopt;
-}
-void VXPairingDaemon::broadcastActiveDeviceChipIDFrom(const KQValue&, const std::string&) {
-    stub("broadcastActiveDeviceChipID:from:");
-}
-std::shared_ptr<VXMutableDevice> VXPairingDaemon::mirrorOfActiveDevice() {
-    stub("mirrorOfActiveDevice");
-    return nullptr;
-}
-uint16_t VXPairingDaemon::compatibilityState() {
-    stub("compatibilityState");
-    return 0;
-}
-
-// ---- property exchange
-void VXPairingDaemon::qlxSendPropertiesThisIsAllOfThem(const KQDictionary&, bool) {
-    stub("qlxSendProperties:thisIsAllOfThem:");
-}
-void VXPairingDaemon::updateDeviceIDWithPropertiesWithCompletion(const KQUUID&, const KQDictionary&,
-                                                                 Completion completion) {
-    stub("updateDeviceID:withProperties:withCompletion:");
-    if (completion) later(std::move(completion));
-}
-
-// ---- device-link readiness
-void VXPairingDaemon::initQLXAsyncWithBlock(Completion completion) {
-    stub("initQLXAsyncWithBlock:");
-    if (completion) later(std::move(completion));
-}
-void VXPairingDaemon::connectQLXIfNeeded() { stub("connectQLXIfNeeded"); }
-void VXPairingDaemon::setServiceDisconnectionWithBool(bool) { stub("setServiceDisconnectionWithBool:"); }
-bool VXPairingDaemon::_isQLXReady() {
-    stub("_isQLXReady");
-    return false;
-}
-void VXPairingDaemon::QLXSetTrafficMode() { stub("QLXSetTrafficMode"); }
-void VXPairingDaemon::purgeQLXPairedDevicesExceptForWithQueueAndCompletion(const std::vector<KQUUID>&,
-                                                                           KQQueueRef queue,
-                                                                           std::function<void(bool)> completion) {
-    stub("purgeQLXPairedDevicesExceptFor:withQueue:andCompletion:");
-    if (completion && queue) queue->async([completion] { completion(true); });
-}
-void VXPairingDaemon::qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(int64_t, int64_t,
-                                                                              std::function<void(KQErrorRef)> block) {
-    stub("qipcPingActiveTrovikWithPriority:withMessageSize:withBlock:");
-    if (block) later([block] { block(vxGetPairingError(5)); });
-}
 
 // ---- compatibility state
 std::string VXPairingDaemon::getCompatibilityStateString(uint16_t compatibilityState) {
@@ -144,10 +71,6 @@ std::string VXPairingDaemon::getCompatibilityStateString(uint16_t compatibilityS
 uint16_t VXPairingDaemon::combinedCompatibilityStateWithVersionCompatibilityState(uint16_t versionCompatibilityState) {
     stub("combinedCompatibilityStateWithVersionCompatibilityState:");
     return versionCompatibilityState;
-}
-int64_t VXPairingDaemon::minPairingCompatibilityVersion() {
-    stub("minPairingCompatibilityVersion");
-    return 0;
 }
 void VXPairingDaemon::scheduleSendCompatibilityState() { stub("scheduleSendCompatibilityState"); }
 void VXPairingDaemon::qipcEnterCompatibilityStateWithDeviceID(uint16_t, const KQUUID&) {
@@ -175,10 +98,6 @@ std::optional<std::string> VXPairingDaemon::makeLocalPairingStorePairingID(const
     return std::nullopt;
 }
 void VXPairingDaemon::updateIsPairedTallyDKey() { stub("updateIsPairedTallyDKey:"); }
-
-// ---- Bluetooth state
-void VXPairingDaemon::updateFromBTState() { stub("updateFromBTState"); }
-void VXPairingDaemon::updateFromBTState(int64_t) { stub("updateFromBTState:"); }
 
 // ---- switching and slots
 void VXPairingDaemon::_switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(const std::optional<KQUUID>&,
@@ -212,11 +131,14 @@ void VXPairingDaemon::clearActiveSlotWithCompletion(Completion completion) {
     stub("clearActiveSlotWithCompletion:");
     if (completion) later(std::move(completion));
 }
-// The slots are not loaded yet: whatever machine the controller holds stays.
+// The slots are not loaded yet: whatever machine the controller holds stays,
+// and is prepared as a freshly loaded one would be.
 void VXPairingDaemon::movePairedSlotToActiveSlotWithPairingIDWithCompletion(const std::optional<KQUUID>&,
                                                                            std::function<void(bool)> completion) {
     stub("movePairedSlotToActiveSlotWithPairingID:withCompletion:");
-    if (completion) later([completion] { completion(true); });
+    initializeStateMachineWithBlock([completion] {
+        if (completion) completion(true);
+    });
 }
 
 // ---- registry change handling
@@ -275,4 +197,30 @@ void VXPairingDaemon::createUnpairTriggerFile(bool) { stub("createUnpairTriggerF
 bool VXPairingDaemon::unpairTriggerFileDoesNotExist() {
     stub("unpairTriggerFileDoesNotExist");
     return true;
+}
+VXRemoteObjectTrafficClassesRef VXPairingDaemon::trafficClassesWithCompatibilityState(uint16_t) {
+    stub("trafficClassesWithCompatibilityState:");
+    return nullptr;
+}
+uint16_t VXPairingDaemon::compatibilityStateWithQLXDeviceShouldForce(const VXImmutableQLXDeviceRef&, bool) {
+    stub("compatibilityStateWithQLXDevice:shouldForce:");
+    return 0;
+}
+void VXPairingDaemon::remoteObjectReceivedUnpairRequest(const std::shared_ptr<VXRemoteObjectClassD>&,
+                                                        const std::optional<std::string>&, bool, bool, bool,
+                                                        std::optional<int32_t>, const std::optional<std::string>&,
+                                                        const VXRemoteObjectMessageRef&,
+                                                        const std::optional<KQUUID>&) {
+    stub("remoteObject:receivedUnpairRequestWithAdvertisedName:…");
+}
+void VXPairingDaemon::remoteObjectReceivedWatchMigrationCompletion(uint64_t) {
+    stub("remoteObjectReceivedWatchMigrationCompletion:");
+}
+void VXPairingDaemon::remoteObjectReceivedMigrationRequestWithShouldCancel(const std::shared_ptr<VXRemoteObjectCloud>&,
+                                                                           bool, std::function<void(int32_t)>) {
+    stub("remoteObject:receivedMigrationRequestWithShouldCancel:responseBlock:");
+}
+void VXPairingDaemon::remoteObjectReceivedMigratedAwayWithAdvertisedName(const std::shared_ptr<VXRemoteObjectCloud>&,
+                                                                         const std::optional<std::string>&) {
+    stub("remoteObject:receivedMigratedAwayWithAdvertisedName:");
 }

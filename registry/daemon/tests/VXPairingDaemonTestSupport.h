@@ -6,10 +6,12 @@
 
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
 #include "registry/daemon/VXPairingDaemon.h"
 #include "registry/daemon/VXTethraFacade.h"
+#include "registry/statemachine/VXPairingStates.h"
 #include "registry/statemachine/VXStateMachine.h"
 #include "registry/statemachine/VXStateMachineState.h"
 
@@ -54,7 +56,11 @@ public:
     uint64_t cleanupIndex = 0;
     int alertSigTerms = 0;
 
-    void registerPairingStates() override { calls.push_back("pairingStates"); }
+    // The real states, so machines behave as in the daemon.
+    void registerPairingStates() override {
+        calls.push_back("pairingStates");
+        VXRegisterPairingStates();
+    }
     // A real election of the test's own, so the daemon's votes count.
     std::shared_ptr<KWVeskaRegistryStatusCodeElection> createStatusCodeElection(
         KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) override {
@@ -83,6 +89,12 @@ public:
         calls.push_back("clearFlag");
         queue->async([completion] { completion(nullptr); });
     }
+    std::vector<bool> daemonsEnabled;
+    void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
+                                         std::function<void(KQErrorRef)> completion) override {
+        daemonsEnabled.push_back(enable);
+        queue->async([completion] { completion(nullptr); });
+    }
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                           std::function<void(KQErrorRef)> completion) override {
         calls.push_back("cleanup");
@@ -95,6 +107,11 @@ public:
         calls.push_back("trackerObserver");
     }
     void badgerSetRegistry(std::weak_ptr<VXPairingDaemon>) override { calls.push_back("badger"); }
+    std::vector<KQUUID> trackerDevicesChanged, trackerConnected;
+    void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) override {
+        trackerDevicesChanged.push_back(pairingID);
+    }
+    void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override { trackerConnected.push_back(pairingID); }
 };
 
 struct SeedDevice {
@@ -145,6 +162,14 @@ protected:
         if (stateName) machine->state()->setCurrentStateName(*stateName);
         daemon->setActiveMachine(machine);
         return machine;
+    }
+
+    // Where the first log line holding `text` is (the line count when none does).
+    size_t logIndexOf(std::string_view text) {
+        const auto lines = log().texts();
+        size_t index = 0;
+        while (index < lines.size() && lines[index].find(text) == std::string::npos) ++index;
+        return index;
     }
 
     std::shared_ptr<RecordingNeighbours> neighbours = std::make_shared<RecordingNeighbours>();
