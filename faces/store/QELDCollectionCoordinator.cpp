@@ -37,19 +37,11 @@ std::shared_ptr<QELDCollectionCoordinator> QELDCollectionCoordinator::self() {
 }
 
 void QELDCollectionCoordinator::_onQueue_async(std::function<void()> block) {
-    QELDBeginTransaction(kBusyTransaction);
-    queue_->async([block = std::move(block)] {
-        block();
-        QELDEndTransaction(kBusyTransaction);
-    });
+    QELDAsyncInTransaction(queue_, kBusyTransaction, std::move(block));
 }
 
 void QELDCollectionCoordinator::_onCalloutQueue_async(std::function<void()> block) {
-    QELDBeginTransaction(kCalloutTransaction);
-    calloutQueue_->async([block = std::move(block)] {
-        block();
-        QELDEndTransaction(kCalloutTransaction);
-    });
+    QELDAsyncInTransaction(calloutQueue_, kCalloutTransaction, std::move(block));
 }
 
 void QELDCollectionCoordinator::checkoutStoreForCollectionIdentifierDeviceUUIDWithHandler(
