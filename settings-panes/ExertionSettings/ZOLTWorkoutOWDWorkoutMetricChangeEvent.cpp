@@ -31,3 +31,15 @@ bool ZOLTWorkoutOWDSubmitMetricChangeEvent(const std::shared_ptr<ZOLTWorkoutOWDW
     container->setMetric(event);
     return connection->submitMetric(container);
 }
+
+int32_t ZOLTWorkoutOWDActivityTypeForIdentifier(uint64_t identifier) {
+    switch (identifier) {
+    case 52: return 1;
+    case 37: return 2;
+    case 13: return 3;
+    case 16: return 4;
+    case 35: return 5;
+    case 44: return 6;
+    default: return 3000;
+    }
+}

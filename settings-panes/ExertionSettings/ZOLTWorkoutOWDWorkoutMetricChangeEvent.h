@@ -28,6 +28,11 @@ protected:
     ZOLTWorkoutOWDWorkoutMetricChangeEvent() = default;
 };
 
+// The record's ActivityType for a workout activity identifier of the health
+// data numbering: walking, running, cycling, elliptical, rowing, stair
+// climbing, and 3000 for any other.
+int32_t ZOLTWorkoutOWDActivityTypeForIdentifier(uint64_t identifier);
+
 // Puts the record in a new container 0x420001 of a component-66 connection
 // and submits it; false when no container is handed out or the submission fails.
 bool ZOLTWorkoutOWDSubmitMetricChangeEvent(const std::shared_ptr<ZOLTWorkoutOWDWorkoutMetricChangeEvent>& event);

@@ -221,6 +221,12 @@ TEST(ZOLTWorkoutOWDRecords, CopyMergeEqualityAndHash) {
     EXPECT_EQ(negative->hash(), static_cast<uint64_t>(int64_t{-1}) * kMultiplier) << "sign-extended";
 }
 
+TEST(ZOLTWorkoutOWDRecords, ActivityIdentifiersReduceToTheRecordSet) {
+    const std::pair<uint64_t, int32_t> cases[] = {{52, 1}, {37, 2}, {13, 3}, {16, 4}, {35, 5}, {44, 6}, {46, 3000}, {0, 3000}};
+    for (const auto& [identifier, value] : cases)
+        EXPECT_EQ(ZOLTWorkoutOWDActivityTypeForIdentifier(identifier), value) << identifier;
+}
+
 class ZOLTWorkoutOWDSubmission : public KQTestEnvironment {};
 
 TEST_F(ZOLTWorkoutOWDSubmission, SubmitsTheChangeEventAsMetric0x420001OfComponent66) {
