@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvironment.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEventStore.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMap.h"
@@ -493,6 +495,85 @@ TEST_F(ZAVEventStoreICSTest, APhantomMasterGetsNoSidePropertiesButIsMapped)
     eventStore->handleNewEntity(phantom, *w, false);
     EXPECT_NE(phantom->externalID(), "x");
     EXPECT_TRUE(eventStore->hasRowMappingForEntity(phantom));
+}
+
+// ---------------------------------------------------------------------------
+// Round trip: what the outgoing path makes, applied to an emptied store.
+
+std::vector<std::string> snapshot()
+{
+    std::vector<std::string> out;
+    auto store = KQCalendarStore::init();
+    for (const auto& calendar : store->deletableCalendars()) {
+        out.push_back("calendar " + calendar->calendarIdentifier().value_or("?") + " " + calendar->title().value_or("") +
+                      " in " + calendar->source()->sourceIdentifier().value_or("?") + " kinds " +
+                      std::to_string(calendar->allowedEntityTypes()));
+        for (const auto& item : store->calendarItemsInCalendar(calendar)) {
+            std::string line = "  " + item->uniqueIdentifier().value_or("?") + " " + item->title().value_or("");
+            if (auto start = item->startDate()) line += " at " + std::to_string(start->timeIntervalSinceReferenceDate());
+            if (auto event = kq::as<KQCalendarEvent>(item))
+                line += " status " + std::to_string(event->participationStatus()) + " rules " +
+                        std::to_string(event->recurrenceRules().size());
+            if (auto reminder = kq::as<KQCalendarReminder>(item))
+                line += reminder->isCompleted() ? " done" : " open";
+            out.push_back(line);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(ZAVEventStoreICSTest, RoundTripThroughTheMessagesIntoAnEmptiedStore)
+{
+    auto masterID = series("S", kAccepted);
+    KQCalendarStoreTesting::seedDetachedOccurrence(masterID, KQDate(kStart + 86400), {{"title", "later"}});
+    invite("ONE", otherID, kDeclined);
+    KQCalendarStoreTesting::seedReminderConfigured(calendarID, [](KQCalendarReminder& r) {
+        r.setUniqueIdentifier("TASK");
+        r.setTitle("milk");
+        r.setCompletionDate(KQDate(kStart));
+    });
+    KQCalendarStoreTesting::seedReminder(calendarID, {{"uniqueIdentifier", "TASK2"}, {"title", "bread"}});
+    const auto before = snapshot();
+    ASSERT_EQ(before.size(), 7u);
+
+    // Out: every sync object as the messages carry it.
+    auto store = open();
+    std::vector<std::shared_ptr<ZAVSourceWrapper>> sources;
+    std::vector<std::shared_ptr<ZAVCalendarWrapper>> calendars;
+    std::vector<std::shared_ptr<ZAVICSWrapper>> items;
+    eventStore->startMappingEntities();
+    sources.push_back(ZAVSourceWrapperFromPBSourceWrapper(
+        *ZAVPBSourceWrapperFromSourceWrapper(*eventStore->wrapperForSource(store->sourceWithIdentifier("SRC")))));
+    for (const char* id : {"CAL", "OTHER"}) {
+        auto calendar = store->calendarWithIdentifier(id);
+        calendars.push_back(ZAVCalendarWrapperFromPBCalendarWrapper(
+            *ZAVPBCalendarWrapperFromCalendarWrapper(*eventStore->wrapperForCalendar(calendar))));
+        for (const auto& item : store->calendarItemsInCalendar(calendar)) {
+            auto event = kq::as<KQCalendarEvent>(item);
+            if (event && event->isDetached()) continue;
+            auto wrapper = eventStore->wrapperForCalendarItem(item);
+            ASSERT_TRUE(wrapper) << item->description();
+            items.push_back(ZAVICSWrapperFromPBICSWrapper(*ZAVPBICSWrapperFromICSWrapper(*wrapper)));
+        }
+    }
+    eventStore->endMappingEntities();
+    store.reset();
+
+    eventStore->removeAllItems();
+    runUntilIdle();
+    ASSERT_TRUE(snapshot().empty());
+
+    // In.
+    auto target = open();
+    for (const auto& source : sources) eventStore->updateSourceStore(source, target);
+    for (const auto& calendar : calendars) eventStore->updateCalendarStore(calendar, target);
+    eventStore->saveEventStore(target);
+    auto chunk = open();
+    eventStore->updateICSStoreResetSync(items, chunk, true);
+    eventStore->saveEventStore(chunk);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(phoneLinesContaining("ICS Import: "), 1u);
 }
 
 }  // namespace
