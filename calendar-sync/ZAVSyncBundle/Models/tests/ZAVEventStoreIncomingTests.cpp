@@ -400,8 +400,13 @@ TEST_F(ZAVEventStoreICSTest, OneImportForTheChunkWithSidePropertiesInOrder)
         static_cast<uint64_t>(ZAVWireItemKind::Event);
     rekeyed->setStartDateForIdentifier(KQDate(kStart), "WATCH-UID");
     rekeyed->setExternalIDForIdentifier(std::string("ext-watch"), "WATCH-UID");
-    apply({ics("A", "CAL", "alpha", withStatus("A", 2)), answers("CAL", {{"ANSWERED", kAccepted}}),
+    // Text the store cannot read fails that object only.
+    auto garbage = ics("G", "CAL", "garbage");
+    const std::string junk = "BEGIN:VCALENDAR\r\nthis is no calendar";
+    garbage->setICSData(KQData(junk.begin(), junk.end()));
+    apply({ics("A", "CAL", "alpha", withStatus("A", 2)), answers("CAL", {{"ANSWERED", kAccepted}}), garbage,
            ics("B", "CAL", "beta", withStatus("B", 3)), rekeyed});
+    EXPECT_FALSE(eventNamed("G"));
     EXPECT_EQ(phoneLinesContaining("ICS Import: "), 1u);
     EXPECT_EQ(eventNamed("ANSWERED")->participationStatus(), kAccepted);
     auto a = eventNamed("A");
