@@ -72,6 +72,9 @@ done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/test
 # The registry's platform bundle (its alert texts).
 mkdir -p "$root/System/Share/PrivateLibraries/VeskaRegistry.library"
 cp -R "$src/platform/kits/registry/VeskaRegistry.library/." "$root/System/Share/PrivateLibraries/VeskaRegistry.library/"
+# The pairing-proximity library's bundle (the nearby-watch bulletin texts).
+mkdir -p "$root/System/Share/PrivateLibraries/PairingProximity.library"
+cp -R "$src/platform/notify/PairingProximity.library/." "$root/System/Share/PrivateLibraries/PairingProximity.library/"
 # The software-update client framework's bundle (the relay's alert texts).
 mkdir -p "$root/System/Share/PrivateLibraries/SoftwareUpdateClient.library"
 cp -R "$src/platform/kits/softwareupdate/SoftwareUpdateClient.library/." \
