@@ -86,7 +86,8 @@ int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, std::f
     KQLogAddFileSink(KQRootLogPath(name));
     const char* transport = std::getenv("KQ_TRANSPORT");
     const bool sockets = transport && std::string(transport) == "sockets";
-    if (sockets && !KQLaunchHostClient::installKelpraBackend())
+    if (sockets && (!KQLaunchHostClient::installKelpraBackend() ||
+                    !KQLaunchHostClient::installDistributedNotificationTransport()))
         KQLogError(runtimeLog(), "no notification broker runs under %{public}@", KQRoot::path());
 
     static std::vector<KQSignalSourceRef> signals;

@@ -12,6 +12,7 @@
 #include "platform/launch/KQActivityHost.h"
 #include "platform/launch/KQLaunchTesting.h"
 #include "platform/log/KQLog.h"
+#include "platform/notify/KQDistributedNotificationTransport.h"
 #include "platform/notify/KQKelpraBackend.h"
 
 namespace kq::detail {
@@ -77,6 +78,18 @@ public:
     bool checkIn(const std::string& label) {
         auto reply = request({{"op", "checkin"}, {"label", label}}, std::chrono::seconds(10));
         return reply && reply->get("ok").boolValue();
+    }
+
+    // Asks the host for every other process's distributed posts.
+    bool listenForDistributedNotifications() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            listensDistributed_ = true;
+        }
+        if (request({{"op", "dn-listen"}}, kTimeout)) return true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        listensDistributed_ = false;
+        return false;
     }
 
     // ---- KelpraBackend
@@ -167,6 +180,7 @@ private:
         // A new broker knows nothing of us: register the live tokens again.
         for (const auto& [id, token] : tokens_)
             socketWriteDictionary(fd, {{"op", "register"}, {"name", token.name}, {"id", id}, {"rid", int64_t(0)}});
+        if (listensDistributed_) socketWriteDictionary(fd, {{"op", "dn-listen"}, {"rid", int64_t(0)}});
         std::thread([this, fd, generation] { readLoop(fd, generation); }).detach();
         return true;
     }
@@ -180,6 +194,11 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 replies_[message.get("rid").integerValue()] = message;
                 replied_.notify_all();
+            } else if (op == "dn") {
+                deliverDistributedNotificationFromElsewhere(
+                    {message.get("name").stringValue(), message.get("object").stringValue(),
+                     message.get("userInfo").dictionaryValue()},
+                    message.get("immediate").boolValue());
             } else if (op == "fire") {
                 fire(message.get("id").intValue());
             } else if (op == "event" && message.get("registered").boolValue()) {
@@ -223,6 +242,7 @@ private:
     uint64_t generation_ = 0;
     int64_t nextRequest_ = 1;
     int nextToken_ = 1;
+    bool listensDistributed_ = false;
     std::map<int, Token> tokens_;
     std::map<int64_t, KQDictionary> replies_;
 };
@@ -235,6 +255,19 @@ bool KQLaunchHostClient::installKelpraBackend() {
     if (!line.request({{"op", "hello"}}, std::chrono::seconds(10))) return false;
     // Not owned: the line outlives every caller.
     kq::detail::setKelpraBackend(std::shared_ptr<kq::detail::KelpraBackend>(&line, [](kq::detail::KelpraBackend*) {}));
+    return true;
+}
+
+bool KQLaunchHostClient::installDistributedNotificationTransport() {
+    auto& line = kq::detail::HostLine::shared();
+    if (!line.listenForDistributedNotifications()) return false;
+    // The host names the poster: the object is not sent.
+    kq::detail::setDistributedNotificationOutbound([&line](const KQDistributedNotification& n, bool immediately) {
+        if (n.name.empty()) return;
+        if (!line.request({{"op", "dn-post"}, {"name", n.name}, {"userInfo", n.userInfo}, {"immediate", immediately}},
+                          std::chrono::seconds(10)))
+            KQLogError(kq::detail::hostLog(), "could not send a distributed notification to the launch host");
+    });
     return true;
 }
 

@@ -6,7 +6,8 @@
 //
 // Messages are dictionaries with "op"; every request carries "rid" and is
 // answered by {"op": "reply", "rid": n, ...}. The host pushes
-// {"op": "fire", "id": token} and {"op": "event", "stream": s, "event": {...}}.
+// {"op": "fire", "id": token}, {"op": "event", "stream": s, "event": {...}}
+// and {"op": "dn", "name": n, "object": poster, "userInfo": {...}, "immediate": b}.
 
 #include <chrono>
 #include <memory>
@@ -19,6 +20,11 @@ class KQLaunchHostClient {
 public:
     // Makes KQKelpra go through the broker. False when no broker answers.
     static bool installKelpraBackend();
+
+    // Sends this process's distributed notifications through the host and
+    // delivers every other process's posts here, the host naming each
+    // poster by its executable. False when no host answers.
+    static bool installDistributedNotificationTransport();
 
     // Asks the host for this process's launch events (only the process the
     // host started under `label` gets them); they are handed to

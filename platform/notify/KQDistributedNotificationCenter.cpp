@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/KQShared.h"
+#include "platform/notify/KQDistributedNotificationTransport.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct Hub {
     // Held while suspended: per observer, the notifications to give on resume.
     std::map<uint64_t, std::vector<KQDistributedNotification>> held;
     std::vector<std::string> posts;
+    kq::detail::DistributedNotificationOutbound outbound;
 };
 
 Hub& hub()
@@ -115,7 +117,27 @@ void KQDistributedNotificationCenter::removeObserver(uint64_t token)
 void KQDistributedNotificationCenter::postNotificationName(const std::string& name, const std::string& object,
                                                            const KQDictionary& userInfo, bool deliverImmediately)
 {
-    post({name, object, userInfo}, deliverImmediately);
+    KQDistributedNotification notification{name, object, userInfo};
+    post(notification, deliverImmediately);
+    kq::detail::DistributedNotificationOutbound outbound;
+    {
+        Hub& h = hub();
+        std::lock_guard lock(h.mutex);
+        outbound = h.outbound;
+    }
+    if (outbound) outbound(notification, deliverImmediately);
+}
+
+void kq::detail::setDistributedNotificationOutbound(DistributedNotificationOutbound outbound)
+{
+    Hub& h = hub();
+    std::lock_guard lock(h.mutex);
+    h.outbound = std::move(outbound);
+}
+
+void kq::detail::deliverDistributedNotificationFromElsewhere(KQDistributedNotification notification, bool immediately)
+{
+    post(std::move(notification), immediately);
 }
 
 void KQDistributedNotificationCenter::setSuspended(bool suspended)

@@ -5,8 +5,9 @@
 // behaviour: while the application is suspended, coalescing observers get
 // one delivery per name on resume, dropping ones get nothing, and posts
 // marked immediate always arrive. Delivery is asynchronous on the
-// observer's queue (the main queue when none is given). This process only:
-// another process's posts come from the test face.
+// observer's queue (the main queue when none is given). Other processes'
+// posts arrive once the launch host's line is installed as the transport
+// (KQLaunchHostClient); the test face plays them in process.
 
 #include <cstdint>
 #include <functional>

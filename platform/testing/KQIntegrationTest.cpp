@@ -13,6 +13,7 @@
 
 #include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQSocketFrames.h"
+#include "platform/notify/KQDistributedNotificationTransport.h"
 #include "platform/notify/KQKelpraBackend.h"
 #include "platform/plist/KQPlist.h"
 
@@ -59,6 +60,8 @@ void KQIntegrationTest::TearDown() {
     stopSimulator();
     stopHost();
     kq::detail::kelpraBackend().reset();
+    // The host is gone: later posts stay in this process.
+    kq::detail::setDistributedNotificationOutbound({});
     std::error_code ignored;
     if (!std::getenv("KQ_TEST_KEEP_ROOT")) std::filesystem::remove_all(root_, ignored);
 }

@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/launch/KQLaunchHostClient.h"
 #include "platform/ui/UXApplication.h"
 
 void WeatherRegisterSessionSteps();
@@ -5,6 +9,9 @@ void WeatherRegisterSessionSteps();
 // The application object is its own delegate. The toolkit's status, so a failed session is not reported as success.
 int main(int argc, char** argv)
 {
+    // Beside a launch host, other processes' distributed posts (the settings' list changes) reach the app.
+    const char* transport = std::getenv("KQ_TRANSPORT");
+    if (transport && std::strcmp(transport, "sockets") == 0) KQLaunchHostClient::installDistributedNotificationTransport();
     WeatherRegisterSessionSteps();
     return UXApplicationMain(argc, argv, "Application", "");
 }

@@ -579,3 +579,9 @@ void changeUbiquitousStore(const KQDictionary& change) { WeatherPreferences::sha
 }  // namespace WeatherKitTesting
 
 KQ_REGISTER_CLASS(City)
+
+double YBRoundToPixel(double length, double scale)
+{
+    if (!(scale > 0)) return std::round(length);
+    return std::round(length * scale) / scale;
+}

@@ -58,6 +58,9 @@ inline constexpr const char* kWeatherErrorDomain = "WeatherErrorDomain";
 // Categories: 0 general, 4 location, 5 usage-prediction debug lines.
 KQLogHandle YBLogForCategory(int category);
 
+// A length rounded to the pixel grid of a screen with `scale` pixels per point.
+double YBRoundToPixel(double length, double scale);
+
 // MARK: - Records
 
 struct WeatherHourlyForecast {

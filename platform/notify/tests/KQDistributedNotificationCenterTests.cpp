@@ -1,4 +1,5 @@
 #include "platform/notify/KQDistributedNotificationCenter.h"
+#include "platform/notify/KQDistributedNotificationTransport.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 class KQDistributedNotificationCenterTests : public KQTestEnvironment {};
@@ -41,4 +42,26 @@ TEST_F(KQDistributedNotificationCenterTests, TheObjectIsThePostersNameAndObserve
     runUntilIdle();
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(KQDistributedNotificationTesting::posts().size(), 3u);
+}
+
+TEST_F(KQDistributedNotificationCenterTests, OwnPostsGoOutAndPostsFromElsewhereAreHeldLikeLocalOnes)
+{
+    auto& centre = KQDistributedNotificationCenter::defaultCenter();
+    std::vector<std::string> sent, seen;
+    kq::detail::setDistributedNotificationOutbound([&](const KQDistributedNotification& n, bool immediately) {
+        sent.push_back(n.name + (immediately ? " now" : ""));
+    });
+    centre.addObserver("x", std::nullopt, KQNotificationSuspensionBehavior::Drop, nullptr,
+                       [&](const KQDistributedNotification& n) { seen.push_back(n.object); });
+    centre.postNotificationName("x", KQDistributedNotificationCenter::processName());
+    centre.postNotificationName("x", KQDistributedNotificationCenter::processName(), {}, true);
+    centre.setSuspended(true);
+    kq::detail::deliverDistributedNotificationFromElsewhere({"x", "dropped", {}}, false);
+    kq::detail::deliverDistributedNotificationFromElsewhere({"x", "urgent", {}}, true);
+    KQDistributedNotificationTesting::postFromProcess("x", "played");
+    runUntilIdle();
+    kq::detail::setDistributedNotificationOutbound({});
+    EXPECT_EQ(sent, (std::vector<std::string>{"x", "x now"}));  // nothing from elsewhere goes out again
+    const std::string self = KQDistributedNotificationCenter::processName();
+    EXPECT_EQ(seen, (std::vector<std::string>{self, self, "urgent"}));
 }

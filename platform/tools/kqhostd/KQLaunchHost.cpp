@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -73,6 +74,7 @@ struct Connection {
     KQPeerIdentity peer;
     SocketFrameBuffer buffer;
     std::map<int64_t, std::string> registrations;  // client token id -> name
+    bool listensDistributed = false;
 };
 
 class Host {
@@ -473,6 +475,12 @@ private:
         } else if (op == "post") {
             reply(c, m);
             post(name);
+        } else if (op == "dn-listen") {
+            c.listensDistributed = true;
+            reply(c, m);
+        } else if (op == "dn-post") {
+            reply(c, m);
+            postDistributed(c, name, m.get("userInfo").dictionaryValue(), m.get("immediate").boolValue());
         } else if (op == "register") {
             if (!name.empty()) c.registrations[m.get("id").integerValue()] = name;
             reply(c, m);
@@ -609,6 +617,19 @@ private:
             for (const auto& rule : job->config.matching)
                 if (!rule.notification.empty() && rule.notification == name)
                     deliverEvent(*job, rule.stream, {{KQLaunchEventNameKey, rule.eventName}});
+    }
+
+    // The object is the poster's executable name as the kernel reports it,
+    // never what the poster claims. The poster delivered its own already.
+    void postDistributed(const Connection& from, const std::string& name, const KQDictionary& userInfo,
+                         bool immediate) {
+        if (name.empty()) return;
+        const std::string object = std::filesystem::path(from.peer.executablePath).filename().string();
+        std::vector<int> targets;
+        for (const auto& c : connections_)
+            if (c->listensDistributed && c->fd != from.fd) targets.push_back(c->fd);
+        for (int fd : targets)
+            send(fd, {{"op", "dn"}, {"name", name}, {"object", object}, {"userInfo", userInfo}, {"immediate", immediate}});
     }
 
     // ---- shutdown

@@ -11,6 +11,7 @@
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/launch/KQLaunchHostClient.h"
+#include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQKelpraCenter.h"
 #include "platform/testing/KQIntegrationTest.h"
@@ -101,6 +102,47 @@ TEST_F(LaunchHostTest, NotificationCrossesProcessesAndStateOutlivesTheDaemon) {
     KQKelpra::cancel(pong);
     client->cancel();
     again->cancel();
+}
+
+TEST_F(LaunchHostTest, DistributedNotificationsCrossProcessesNamedByTheHost) {
+    startWithDaemon();
+    ASSERT_TRUE(KQLaunchHostClient::installDistributedNotificationTransport());
+    auto& centre = KQDistributedNotificationCenter::defaultCenter();
+    std::mutex mutex;
+    std::vector<KQDistributedNotification> pongs;
+    int pings = 0;
+    KQSignalCounter heard;
+    KQSignalCounter pinged;
+    uint64_t pong = centre.addObserver("com.kq.test.dn-pong", std::nullopt, KQNotificationSuspensionBehavior::Coalesce,
+                                       KQQueue::global(), [&](const KQDistributedNotification& n) {
+                                           std::lock_guard lock(mutex);
+                                           pongs.push_back(n);
+                                           heard.signal();
+                                       });
+    uint64_t ping = centre.addObserver("com.kq.test.dn-ping", std::nullopt, KQNotificationSuspensionBehavior::Coalesce,
+                                       KQQueue::global(), [&](const KQDistributedNotification&) {
+                                           std::lock_guard lock(mutex);
+                                           ++pings;
+                                           pinged.signal();
+                                       });
+
+    auto client = connect();
+    ASSERT_GT(daemonPid(client), 0);  // the daemon runs and listens
+    // The claimed object goes nowhere: the daemon hears the executable's name.
+    centre.postNotificationName("com.kq.test.dn-ping", "someone-else", {{"value", int64_t(42)}});
+    ASSERT_TRUE(heard.waitFor(1));
+    ASSERT_TRUE(pinged.waitFor(1));
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(pongs.size(), 1u);
+        EXPECT_EQ(pongs[0].object, "kqtestd");
+        EXPECT_EQ(pongs[0].userInfo.get("heard").stringValue(), KQDistributedNotificationCenter::processName());
+        EXPECT_EQ(pongs[0].userInfo.get("value").integerValue(), 42);
+        EXPECT_EQ(pings, 1);  // our own post, delivered here once, not echoed back by the host
+    }
+    centre.removeObserver(pong);
+    centre.removeObserver(ping);
+    client->cancel();
 }
 
 TEST_F(LaunchHostTest, ASystemWideObserverGetsAnotherProcesssPost) {

@@ -25,6 +25,7 @@
 #include "platform/launch/KQActivityScheduler.h"
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQLaunchEvents.h"
+#include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQKelpra.h"
 
 namespace {
@@ -92,6 +93,14 @@ void answer(const std::shared_ptr<KQQIPCPeerConnection>& connection, const KQQIP
 
 void serve() {
     KQKelpra::registerDispatch("com.kq.test.ping", KQQueue::main(), [](int) { KQKelpra::post("com.kq.test.pong"); });
+    // Answers with who it heard and what they sent.
+    KQDistributedNotificationCenter::defaultCenter().addObserver(
+        "com.kq.test.dn-ping", std::nullopt, KQNotificationSuspensionBehavior::Coalesce, KQQueue::main(),
+        [](const KQDistributedNotification& n) {
+            KQDistributedNotificationCenter::defaultCenter().postNotificationName(
+                "com.kq.test.dn-pong", KQDistributedNotificationCenter::processName(),
+                {{"heard", n.object}, {"value", n.userInfo.get("value")}});
+        });
 
     for (const char* stream : {KQLaunchMatchingStream, "com.kq.activity", "com.kq.devicelink"}) {
         KQLaunchEvents::setHandler(stream, KQQueue::main(), [](KQValue event) {
