@@ -239,12 +239,25 @@ SocketReceiveStatus socketReceive(int fd, SocketFrameBuffer& buffer, const KQPee
     return SocketReceiveStatus::Received;
 }
 
+namespace {
+// One spare descriptor per process, given up for a moment to take a
+// connection that cannot be served, so that it does not stay pending. Taken
+// when the process first listens, before descriptors can run out.
+std::mutex gReserveMutex;
+int gReserve = -1;
+bool gShortageLogged = false;
+
+void takeReserveDescriptor() {
+    std::lock_guard<std::mutex> lock(gReserveMutex);
+    if (gReserve < 0) gReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+}  // namespace
+
 int socketAccept(int listener) {
-    // One spare descriptor per process, given up for a moment to take a
-    // connection that cannot be served, so that it does not stay pending.
-    static std::mutex reserveMutex;
-    static int reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    static bool shortageLogged = false;
+    takeReserveDescriptor();
+    auto& reserveMutex = gReserveMutex;
+    auto& reserve = gReserve;
+    auto& shortageLogged = gShortageLogged;
     for (;;) {
         int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
@@ -308,6 +321,7 @@ std::optional<std::string> qipcSocketPath(const std::string& service) {
 }
 
 int socketListen(const std::string& path) {
+    takeReserveDescriptor();
     sockaddr_un address;
     if (!fillAddress(path, address)) return -1;
     struct stat st {};

@@ -146,16 +146,17 @@ TEST_F(SocketLinkTest, AcceptShedsWhatItCannotHoldInsteadOfSpinning) {
         // Every descriptor taken: the next accept fails with EMFILE.
         rlimit limit{};
         ::getrlimit(RLIMIT_NOFILE, &limit);
-        int used = ::dup(0);
+        int used = ::dup(listener);
         limit.rlim_cur = rlim_t(used + 3);
         ::setrlimit(RLIMIT_NOFILE, &limit);
-        while (::dup(0) >= 0) {
+        while (::dup(listener) >= 0) {
         }
         bool nothingAccepted = socketAccept(listener) < 0;
         pollfd p{listener, POLLIN, 0};
         bool stillPending = ::poll(&p, 1, 0) > 0;
+        pollfd c{client, POLLIN, 0};
         char byte;
-        bool clientHungUp = ::recv(client, &byte, 1, 0) <= 0;
+        bool clientHungUp = ::poll(&c, 1, 5000) > 0 && ::recv(client, &byte, 1, MSG_DONTWAIT) <= 0;
         _exit(nothingAccepted && !stillPending && clientHungUp ? 0 : 1);
     }
     int status = 0;
