@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/core/KQShared.h"
+#include "platform/device/KQLockState.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXRegistry.h"
@@ -13,6 +14,7 @@
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/ZMNearbyWatchBulletinProvider.h"
 #include "registry/bluetooth/KWFactory.h"
+#include "registry/daemon/VXTethraFacade.h"
 #include "registry/devicelink/VXConnectivityPublisher.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/statemachine/VXLaunchNotificationController.h"
@@ -134,11 +136,11 @@ void VXPairingDaemon::stepB() {
     const KQQueueRef queue = daemonQueue()->queue();
     step("B.timebase");
     step("B.1.election");
-    neighbours_->createStatusCodeElection(queue, kq::weakSelf(this));
+    election_ = neighbours_->createStatusCodeElection(queue, kq::weakSelf(this));
     step("B.2.activityGroup");
     VXPowerAssertionActivity::addActivityGroup({"migrationRetryWrapper"});
     step("B.3.tethra");
-    neighbours_->createTethra(KWFactory::sharedFactoryWithQueue(queue));
+    kw_ = neighbours_->createTethra(KWFactory::sharedFactoryWithQueue(queue));
     step("B.4.alerts");
     neighbours_->createRepeatingAlertEngine(queue);
     step("B.5.initTransaction");
@@ -172,7 +174,7 @@ void VXPairingDaemon::stepB() {
     neighbours_->createRootCommander();
     neighbours_->rootCommanderCheckIfFlaggedForRecovery(queue, [weak = kq::weakSelf(this)](bool flagged, KQErrorRef) {
         auto self = weak.lock();
-        if (self && !_VXIsAutomated()) self->neighbours_->tethraSetPostFailsafeObliteration(flagged);
+        if (self && self->kw_ && !_VXIsAutomated()) self->kw_->setPostFailsafeObliteration(flagged);
     });
     step("B.11.unarchiveDeviceHistory");
     unarchiveDeviceHistory();
@@ -260,6 +262,10 @@ void VXPairingDaemon::_saveVXState() {
     if (activeMachine_) VXDataFileHelpers::archiveStateMachine(std::nullopt, activeMachine_);
 }
 
+VXPairedDeviceRegistryStatusCode VXPairingDaemon::statusCode() const {
+    return election_ ? election_->statusCode() : VXPairedDeviceRegistryStatusCodeInvalid;
+}
+
 bool VXPairingDaemon::isPairing() { return activeMachine_ ? activeMachine_->isBusy() : false; }
 
 bool VXPairingDaemon::pairing() {
@@ -284,7 +290,13 @@ void VXPairingDaemon::statusCodeManagerElectionOutcomeChanged(const std::shared_
                                                               VXPairedDeviceRegistryStatusCode statusCode) {
     notifyStateChangedWithCompletion(nullptr);
     if (statusCode == VXPairedDeviceRegistryStatusCodeReady) {
-        daemonQueue()->dispatchAsync([] { VX_STUB("repairTheSwitchOnLaunch:"); });
+        daemonQueue()->dispatchAsync([weak = kq::weakSelf(this)] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->repairTheSwitchOnLaunch([weak] {
+                if (auto self = weak.lock()) self->onIdleSettleState();
+            });
+        });
         return;
     }
     // Busy: the daemon stays alive until an idle settle lets it go.
@@ -708,7 +720,9 @@ void VXPairingDaemon::termsAcknowledgementServiceGetDeviceMirrorFromDeviceIDBloc
     });
 }
 
-std::shared_ptr<VXTermsEventRelay> VXPairingDaemon::termsAcknowledgementServiceGetRemoteObject() { return nullptr; }
+std::shared_ptr<VXTermsEventRelay> VXPairingDaemon::termsAcknowledgementServiceGetRemoteObject() {
+    return qlxServiceClassC_;
+}
 
 // ---- state-machine delegate
 
@@ -731,21 +745,9 @@ bool VXPairingDaemon::isInternalInstall() { return VXIsInternalInstall(); }
 
 // ---- stubs of later work
 
-void VXPairingDaemon::forceEndAdvertising() { VX_STUB("forceEndAdvertising"); }
-void VXPairingDaemon::forceEndDiscovery() { VX_STUB("forceEndDiscovery"); }
-void VXPairingDaemon::enableDaemons() { VX_STUB("enableDaemons"); }
 void VXPairingDaemon::setIsPairedWithPairingIDWithCompletion(bool, const KQUUID&, Completion completion) {
     VX_STUB("setIsPaired:withPairingID:withCompletion:");
     if (completion) completion();
-}
-void VXPairingDaemon::notifyStateChangedWithCompletion(Completion completion) {
-    VX_STUB("notifyStateChangedWithCompletion:");
-    _saveVXState();
-    if (completion) completion();
-}
-void VXPairingDaemon::QLXLocalPairingSetupCompletedWithBlock(std::function<void(bool)> block) {
-    VX_STUB("QLXLocalPairingSetupCompletedWithBlock:");
-    if (block) block(false);
 }
 void VXPairingDaemon::displayRunZizaziDialog() { VX_STUB("displayRunZizaziDialog"); }
 void VXPairingDaemon::requestTrovikTransitionToCompatibilityState(uint16_t) {
@@ -756,54 +758,18 @@ std::shared_ptr<VXRecoveryRequesting> VXPairingDaemon::sharedRecoveryManager() {
     return nullptr;
 }
 void VXPairingDaemon::startRecovery() { VX_STUB("startRecovery"); }
-int64_t VXPairingDaemon::maxPairingCompatibilityVersion() {
-    VX_STUB("maxPairingCompatibilityVersion");
-    return 0;
-}
 void VXPairingDaemon::clearPairingTransaction() { VX_STUB("clearPairingTransaction"); }
-bool VXPairingDaemon::isDeviceUnlocked() { return false; }
+bool VXPairingDaemon::isDeviceUnlocked() { return isDeviceUnlocked_ || KQLockState::unlockedSinceBoot() != 0; }
 void VXPairingDaemon::clearRedisplayRunZizaziAlertTimer() { VX_STUB("clearRedisplayRunZizaziAlertTimer"); }
 void VXPairingDaemon::pushVersion4CompatibilityMessageIfNeeded() {
     VX_STUB("pushVersion4CompatibilityMessageIfNeeded");
 }
-void VXPairingDaemon::pairingCompatibilityVersionInitWithCollection(const Collection&) {
-    VX_STUB("pairingCompatibilityVersionInitWithCollection:");
-}
 void VXPairingDaemon::_scanHistoryForUpdateModeDevices() { VX_STUB("_scanHistoryForUpdateModeDevices"); }
 void VXPairingDaemon::setWatchRelatedAppSweepAllowed(bool) { VX_STUB("setWatchRelatedAppSweepAllowed:"); }
 void VXPairingDaemon::setUpHistoryCompletionBlocks() { VX_STUB("setUpHistoryCompletionBlocks"); }
-void VXPairingDaemon::updateMirrorWithCollection(const Collection& collection) {
-    // The paired flag and active watch only; the full mirror comes with state publication.
-    mirrorOfIsPaired_ = collection && collection->paired();
-    mirrorOfActiveDeviceID_ = collection ? collection->activeDeviceID() : std::nullopt;
-}
-void VXPairingDaemon::initBluetoothWithBlock(std::function<void()> block) {
-    VX_STUB("initBluetoothWithBlock:");
-    if (block) daemonQueue()->dispatchAsync(std::move(block));
-}
-// Until the launch sequence and the idle settle exist, this stands for the
-// end of the first idle settle: the delayed pairing requests run, the
-// "init" transaction ends and the companion badge gets its registry.
-void VXPairingDaemon::onLaunchContinueUntilIdle() {
-    VX_STUB("onLaunchContinueUntilIdle");
-    if (delayPairingRequestQueueSuspended_) {
-        delayPairingRequestQueueSuspended_ = false;
-        VXQueue::delayPairingRequestQueue()->resume();
-    }
-    transactionForInit_.reset();
-    daemonQueue()->dispatchAsync([weak = kq::weakSelf(this)] {
-        auto self = weak.lock();
-        if (!self) return;
-        KQLogDefault(log(), "onIdleSettleStateAfterDeterminingIfWeAreSyncing: Updating Zizazi Badger");
-        self->neighbours_->badgerSetRegistry(weak);
-    });
-}
 void VXPairingDaemon::dismissRunZizaziDialog() { VX_STUB("dismissRunZizaziDialog"); }
 void VXPairingDaemon::displayRunZizaziDialogVariant(int) { VX_STUB("displayRunZizaziDialog:"); }
 void VXPairingDaemon::updateLastUnpairReason(uint64_t reason) { lastUnpairReason_ = reason; }
-void VXPairingDaemon::beginDiscoveryWithDeviceIDToDiscover(bool, const std::optional<KQUUID>&) {
-    VX_STUB("beginDiscovery:withDeviceIDToDiscover:");
-}
 void VXPairingDaemon::startPushing() { VX_STUB("startPushing"); }
 void VXPairingDaemon::stopPushing() { VX_STUB("stopPushing"); }
 
@@ -812,13 +778,9 @@ void VXPairingDaemon::cleanUpDevicesWithCompletion(bool, Completion completion) 
     VX_STUB("cleanUpDevices:withCompletion:");
     if (completion) completion();
 }
-void VXPairingDaemon::cancelCompanionBluetoothPairingRequest(const KQUUID&) {
-    VX_STUB("cancelCompanionBluetoothPairingRequest:");
-}
 void VXPairingDaemon::sendQIPCDeviceNeedsPasscodeMessagePasscode(const KQUUID&, const std::string&) {
     VX_STUB("sendQIPCDeviceNeedsPasscodeMessage:passcode:");
 }
-void VXPairingDaemon::refreshPropertyCache() { VX_STUB("refreshPropertyCache"); }
 void VXPairingDaemon::deleteLocalPairingStoreWithCompletion(const KQUUID&, Completion completion) {
     VX_STUB("deleteLocalPairingStore:withCompletion:");
     if (completion) completion();
@@ -834,11 +796,6 @@ void VXPairingDaemon::createDeviceFromPairingRequestWithBlock(const std::string&
     VX_STUB("createDeviceFromPairingRequest:withBlock:");
     if (block) block(std::nullopt);
 }
-void VXPairingDaemon::connectQLXDuringPairing() {
-    KQLogDefault(log(), "%s: trace", "connectQLXDuringPairing");
-    // The device-link service objects do not exist yet: nothing to connect.
-}
-void VXPairingDaemon::deleteUnexpectedQLXPairedDevices() { VX_STUB("deleteUnexpectedQLXPairedDevices"); }
 void VXPairingDaemon::updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(
     const std::shared_ptr<KWDevice>&, const std::optional<KQUUID>& pairingID,
     std::function<void(std::optional<KQUUID>)> block) {

@@ -21,21 +21,31 @@
 #include <string>
 #include <vector>
 
+#include "platform/bluetooth/RVCentralManager.h"
 #include "platform/dispatch/KQUnfairLock.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
 #include "platform/kits/registry/VXRegistryServer.h"
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
+#include "registry/devicelink/VXRemoteObjectClassA.h"
+#include "registry/devicelink/VXRemoteObjectClassC.h"
+#include "registry/devicelink/VXRemoteObjectClassD.h"
+#include "registry/devicelink/VXRemoteObjectCloud.h"
 #include "registry/daemon/VXPairingDaemonNeighbours.h"
 #include "registry/statemachine/VXStateMachineDelegate.h"
 #include "registry/statemachine/VXSwitchProgressTracker.h"
+#include "registry/store/VXLocalPropertyMonitor.h"
 #include "registry/store/VXTermsAcknowledgementRegistryService.h"
 
+class KWVeskaRegistryStatusCodeVote;
 class VXConnectivityPublisher;
 class VXLaunchNotificationController;
+class VXTethraFacade;
+class VXTwinSyncAdvisor;
 class ZMDataProviderConnection;
 class ZMNearbyWatchBulletinProvider;
+class VXLocalPropertyMonitor;
 class VXMutableDevice;
 class VXOSTransaction;
 class VXSimpleReferenceCounter;
@@ -49,6 +59,13 @@ class VXPairingDaemon : public VXRegistryServer,
                         public VXStateMachineDelegate,
                         public VXTermsAcknowledgementRegistryServiceDelegate,
                         public KWVeskaRegistryStatusCodeElectionDelegate,
+                        public VXLocalPropertyMonitorObserver,
+                        public VXRemoteObjectDelegate,
+                        public VXRemoteObjectClassADelegate,
+                        public VXRemoteObjectClassCDelegate,
+                        public VXRemoteObjectClassDDelegate,
+                        public VXRemoteObjectCloudDelegate,
+                        public RVCentralManagerDelegate,
                         public VXSwitchProgressTrackerObserving {
     KQ_CLASS(VXPairingDaemon, VXRegistryServer)
 
@@ -229,8 +246,230 @@ public:
     void createLocalPairingStoreAndNotifyPairingBeginningWithBlock(const KQUUID& pairingID, bool notify,
                                                                    std::function<void(bool)> block) override;
 
+    // The elected registry status code (Invalid before the election exists).
+    VXPairedDeviceRegistryStatusCode statusCode() const;
+    const std::shared_ptr<KWVeskaRegistryStatusCodeElection>& election() const { return election_; }
+    const std::shared_ptr<VXTethraFacade>& kw() const { return kw_; }
+    bool isSecureDataAvailable() { return secureProperties() != nullptr; }
+
+    // The wait for the watch's extended pairing metadata (success, product type and chip ID).
+    struct WatchPairingExtendedMetadata {
+        std::string productType;
+        uint32_t chipID = 0;
+        std::optional<bool> postFailsafeObliteration;
+    };
+    void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(
+        const std::string& advertisedName,
+        std::function<void(bool, std::optional<WatchPairingExtendedMetadata>)> completion);
+    void qipcPairingShouldContinue();
+
+    // Launch until idle and the idle settle.
+    void onIdleSettleState();
+    void onIdleSettleStateAfterDeterminingIfWeAreSyncing();
+    void twinSyncAdvisorSyncStatusMayHaveChangedTo(const std::shared_ptr<VXTwinSyncAdvisor>& advisor,
+                                                   std::optional<uint64_t> syncStatus);
+    void activeDeviceAssertionManagerChangedState();
+    bool shouldStallBecauseSyncStatusIsUnknown();
+    bool shouldBlockVXBecauseSyncIsInProgress();
+    void getEnsureActiveDeviceWithCompletion(std::function<void(std::optional<KQUUID>)> completion);
+    void startQLXConnectivityTimeout();
+    void resetQLXConnectivityTimeout();
+    void qlxConnectivityTimeout();
+
+    // First unlock, launch events and state normalisation.
+    void startFirstUnlockQueueIfNotAlreadyUnlocked();
+    void deviceUnlocked();
+    void registerRegalithChanged(std::function<void()> handler);
+    void unregisterRegalithChanged();
+    bool regalithWatchDisabled();
+    void ackQIPCEvents();
+    void initializeStateMachineWithBlock(Completion completion);
+    void checkAndUpdateLastUnpairReason();
+    void initLocalProperties();
+    // The local property monitor, made on first use.
+    std::shared_ptr<VXLocalPropertyMonitor> localPropertyMonitor();
+    void enableStateMachineWithBlock(Completion completion);
+    void normalizeDaemonStateWithBlock(Completion completion);
+    void normalizeDaemonState();
+    void keychainSyncStatusDidChange(bool enabled);
+
+    // State publication.
+    static constexpr const char* kActiveDeviceChipIDNotification = "com.orvane.veskaregistry.activedevicechipid";
+    int32_t getNotifyTokenWithName(const std::string& name);
+    void updateNotifyTokenWithValueWithNotificationNameAlwaysPost(int32_t token, uint64_t value,
+                                                                  const std::string& name, bool alwaysPost);
+    void updateNotifyTokenWithValueWithNotificationName(int32_t token, uint64_t value, const std::string& name);
+    uint64_t readNotifyToken(int32_t token);
+    void setChipIDOfActiveDevice(std::optional<uint64_t> chipID);
+    std::optional<uint64_t> chipIDOfActiveDevice();
+    void broadcastActiveDeviceChipIDFrom(const KQValue& chipID, const std::string& reason);
+    std::shared_ptr<VXMutableDevice> mirrorOfActiveDevice();
+    uint16_t compatibilityState();
+
+    // Property exchange with the watch.
+    void localMonitorPropertiesDidChangeThisIsAllOfThem(const std::shared_ptr<VXLocalPropertyMonitor>& monitor,
+                                                        const KQDictionary& properties, bool all) override;
+    void qlxSendPropertiesThisIsAllOfThem(const KQDictionary& properties, bool all);
+    void updateDeviceIDWithPropertiesWithCompletion(const KQUUID& pairingID, const KQDictionary& properties,
+                                                    Completion completion);
+    // The registry device of a device-link sender; none: the active device.
+    std::shared_ptr<const VXDevice> _deviceFromQLXBTUUID(const std::optional<KQUUID>& bluetoothID);
+    static std::shared_ptr<const VXDevice> _deviceFromQLXBTUUIDInCollection(const Collection& collection,
+                                                                            const std::optional<KQUUID>& bluetoothID);
+    const std::shared_ptr<VXOSTransaction>& receivedPropertiesTransaction() const {
+        return receivedPropertiesTransaction_;
+    }
+
+    // Device-link readiness and purge.
+    void initQLXAsyncWithBlock(Completion completion);
+    void connectQLXIfNeeded();
+    void setServiceDisconnectionWithBool(bool disconnected);
+    static bool _isQLXPairedAndConsistentWithQLXDevices(const std::vector<VXImmutableQLXDeviceRef>& devices);
+    void _isQLXReady();
+    void _updateQLXIsReadyWithClassCDeviceAndClassDDevice(const VXImmutableQLXDeviceRef& classC,
+                                                          const VXImmutableQLXDeviceRef& classD);
+    // Blocks the caller until the purge has ended, or at most kPurgeWaitSeconds.
+    void purgeQLXPairedDevicesExceptFor(const std::vector<KQUUID>& keep);
+    static constexpr double kPurgeWaitSeconds = 30;
+    void getIsVersionMismatchedWithBlock(std::function<void(bool)> block);
+    void pollProperties() { refreshPropertyCache(); }
+    void _updatePairedDevicePropertiesFromQLXDeviceCompletion(const VXImmutableQLXDeviceRef& device,
+                                                              Completion completion);
+    const std::shared_ptr<VXRemoteObjectCloud>& qlxServiceCloud() const { return qlxServiceCloud_; }
+    const std::shared_ptr<VXRemoteObjectClassA>& qlxServiceClassA() const { return qlxServiceClassA_; }
+    const std::shared_ptr<VXRemoteObjectClassC>& qlxServiceClassC() const { return qlxServiceClassC_; }
+    const std::shared_ptr<VXRemoteObjectClassD>& qlxService() const { return qlxService_; }
+    bool initRemoteProperties() const { return initRemoteProperties_; }
+    void setInitRemoteProperties(bool value) { initRemoteProperties_ = value; }
+
+    // The device-link service objects' calls (daemon queue).
+    void remoteObjectQLXServiceAvailableWithQLXDevice(const VXRemoteObjectRef& object,
+                                                      const VXImmutableQLXDeviceRef& device) override;
+    void remoteObjectQLXServiceUnavailable(const VXRemoteObjectRef& object) override;
+    void remoteObjectIsConnected(const VXRemoteObjectRef& object, bool connected) override;
+    void remoteObjectDevicesChanged(const VXRemoteObjectRef& object) override;
+    std::optional<VXRemoteObjectTrafficClassesRef> remoteObjectNeedsTrafficClassesWithQLXDevice(
+        const VXRemoteObjectRef& object, const VXImmutableQLXDeviceRef& device) override;
+    void remoteObjectReceivedPropertyChanges(const std::shared_ptr<VXRemoteObjectClassC>& service,
+                                             const KQDictionary& properties, bool isAllProperties,
+                                             const std::optional<KQUUID>& fromQLXBTUUID) override;
+    void remoteObjectReceivedPropertyRequest(const std::shared_ptr<VXRemoteObjectClassC>& service,
+                                             const VXRemoteObjectMessageRef& requestIdentifier,
+                                             const std::optional<KQUUID>& fromQLXBTUUID) override;
+    void remoteObjectReceivedAddTermsEvent(const std::shared_ptr<VXRemoteObjectClassC>& service,
+                                           const std::shared_ptr<VXTermsEvent>& event,
+                                           const std::optional<KQUUID>& fromQLXBTUUID,
+                                           std::function<void(const KQErrorRef&)> response) override;
+    void remoteObjectReceivedCheckTermsEvent(const std::shared_ptr<VXRemoteObjectClassC>& service,
+                                             const std::shared_ptr<VXTermsEvent>& event,
+                                             const std::optional<KQUUID>& fromQLXBTUUID,
+                                             std::function<void(bool, const KQErrorRef&)> response) override;
+    void remoteObjectReceivedUnpairRequest(const std::shared_ptr<VXRemoteObjectClassD>& service,
+                                           const std::optional<std::string>& advertisedName, bool shouldObliterate,
+                                           bool shouldBrick, bool shouldPreserveESim,
+                                           std::optional<int32_t> pairingFailureCode,
+                                           const std::optional<std::string>& abortReason,
+                                           const VXRemoteObjectMessageRef& requestIdentifier,
+                                           const std::optional<KQUUID>& fromQLXBTUUID) override;
+    void remoteObjectReceivedWatchMigrationCompletion(uint64_t status) override;
+    void remoteObjectReceivedMigrationRequestWithShouldCancel(const std::shared_ptr<VXRemoteObjectCloud>& service,
+                                                              bool shouldCancel,
+                                                              std::function<void(int32_t)> response) override;
+    void remoteObjectReceivedMigratedAwayWithAdvertisedName(const std::shared_ptr<VXRemoteObjectCloud>& service,
+                                                            const std::optional<std::string>& advertisedName) override;
+    void QLXSetTrafficMode();
+    void purgeQLXPairedDevicesExceptForWithQueueAndCompletion(const std::vector<KQUUID>& keep, KQQueueRef queue,
+                                                              std::function<void(bool)> completion);
+    void qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(int32_t priority, uint64_t messageSize,
+                                                                  VXRemoteObjectClassD::PingResponseBlock block);
+
+    // Compatibility state.
+    std::string getCompatibilityStateString(uint16_t compatibilityState);
+    uint16_t combinedCompatibilityStateWithVersionCompatibilityState(uint16_t versionCompatibilityState);
+    int64_t minPairingCompatibilityVersion() override;
+    // The traffic classes of a compatibility state, and the state a device-link device's versions give.
+    VXRemoteObjectTrafficClassesRef trafficClassesWithCompatibilityState(uint16_t compatibilityState);
+    uint16_t compatibilityStateWithQLXDeviceShouldForce(const VXImmutableQLXDeviceRef& device, bool force);
+    void scheduleSendCompatibilityState();
+    void qipcEnterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID);
+    bool shouldVersion4CompatibilityBeEnabled();
+    void logIfVersionsAreOverridden();
+    void updateLegacyPairingCompatibilityVersion();
+
+    // Device records during pairing.
+    void createDeviceFromBluetoothDiscoveryWithAdvertisementDataWithBluetoothPeerWithRSSIWithBlock(
+        const KQDictionary& advertisementData, const std::shared_ptr<KQObject>& peer, int64_t rssi,
+        std::function<void(std::optional<KQUUID>)> block);
+    std::string getLocalPairingStorePairingID(const KQUUID& pairingID);
+    std::optional<std::string> makeLocalPairingStorePairingID(const KQUUID& pairingID);
+    void updateIsPairedTallyDKey();
+    // The active device's Bluetooth identifier, under the read lock.
+    std::optional<KQUUID> _bluetoothIDOfActiveDevice();
+
+    // Bluetooth state.
+    static bool isBluetoothConnected(int64_t state) { return state != 0; }
+    static bool isBluetoothPoweredOn(int64_t state) { return state == 5; }
+    void updateFromBTState();
+    void updateFromBTState(int64_t state);
+    static constexpr const char* kPairingServiceUUID = "9AA4730F-B25C-4CC3-B821-C931559FC196";
+    void centralManagerDidUpdateState(const std::shared_ptr<RVCentralManager>& central) override;
+    void centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(const std::shared_ptr<RVCentralManager>& central,
+                                                                  const std::shared_ptr<RVPeripheral>& peripheral,
+                                                                  const KQDictionary& advertisementData,
+                                                                  int64_t rssi) override;
+    bool bluetoothIsScanning() const { return bluetoothIsScanning_; }
+    const std::shared_ptr<RVCentralManager>& central() const { return central_; }
+    const std::shared_ptr<VXOSTransaction>& discoveryTransaction() const { return discoveryTransaction_; }
+    // Bluetooth bookkeeping of discovery (tests read and fill them on the daemon queue).
+    std::map<KQUUID, std::shared_ptr<KQObject>>& pairingIDToBluetoothPeer() { return pairingIDToBluetoothPeer_; }
+    std::optional<std::set<KQUUID>>& bluetoothDiscoveryEventDedupe() { return bluetoothDiscoveryEventDedupe_; }
+
+    // Active-watch switching and the slots.
+    void _switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(const std::optional<KQUUID>& pairingID,
+                                                                         bool force, int64_t switchType,
+                                                                         ErrorReply completion);
+    void repairTheSwitchOnLaunch(Completion continuation);
+    void switchStateMachineWithCompletion(const std::optional<KQUUID>& pairingID, Completion completion);
+    bool shouldSaveActiveSlot();
+    bool okayToSwitchActiveSlot();
+    void saveActiveSlotToPairedSlot();
+    void deleteSlotWithPairingIDWithCompletion(const KQUUID& pairingID, Completion completion);
+    void clearActiveSlotWithCompletion(Completion completion);
+    // The completion learns whether a state machine was loaded.
+    void movePairedSlotToActiveSlotWithPairingIDWithCompletion(const std::optional<KQUUID>& pairingID,
+                                                               std::function<void(bool)> completion);
+
+    // Registry change handling.
+    void _deleteSharingPathWithPairingID(const KQUUID& pairingID);
+
+    // Unpairing, recovery and remote unpair.
+    void unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>& pairingIDs, uint64_t reason,
+                                                   bool later, ErrorReply completion);
+    void unpairEverythingBecauseWithBlock(uint64_t reason, ErrorReply block);
+    void getNeedToUnpairADeviceWithCompletion(std::function<void(bool)> completion);
+    // The completion learns whether an unpair is under way.
+    void unpairIfNeededWithBlock(std::function<void(bool)> block);
+    void recoveryManagerActiveStateDidChange(bool active);
+    void sendUnpairMessageUnpairingFromPairedState(const KQUUID& pairingID, bool fromPairedState);
+
+    // User alerts and dialogs.
+    void presentWatchWasUpdatedAlertIfNeededForNewBuildVersionOldBuildVersion(const std::string& newBuild,
+                                                                             const std::string& oldBuild);
+    void showLastUnpairAlert();
+    void _redisplayRunZizaziDialog(bool force);
+
+    // Restore from backup and stale devices.
+    void archiveWatchesIfRestoredFromBackup(Completion completion);
+    void flagForUnpairStaleArchivedDevicesAndUnpairedDevices();
+
+    // Unpair trigger file.
+    std::string unpairTriggerFileContents();
+    std::string legacyUnpairTriggerFileContents();
+    void createUnpairTriggerFile(bool create);
+    bool unpairTriggerFileDoesNotExist();
+
     // Stubs of later work the start-up chain calls (each logs its name).
-    void pairingCompatibilityVersionInitWithCollection(const Collection& collection);
+    bool pairingCompatibilityVersionInitWithCollection(const Collection& collection);
     void _scanHistoryForUpdateModeDevices();
     void setWatchRelatedAppSweepAllowed(bool allowed);
     void setUpHistoryCompletionBlocks();
@@ -252,6 +491,7 @@ public:
     void setLastUnpairReason(uint64_t reason) { lastUnpairReason_ = reason; }
     bool mirrorOfIsPaired() const { return mirrorOfIsPaired_; }
     std::optional<KQUUID> mirrorOfActiveDeviceID() const { return mirrorOfActiveDeviceID_; }
+    const std::map<KQUUID, KQUUID>& bluetoothIDToPairingID() const { return bluetoothIDToPairingID_; }
     const std::shared_ptr<VXSimpleReferenceCounter>& pairingClients() const { return pairingClients_; }
     const std::shared_ptr<VXSimpleReferenceCounter>& pushingClients() const { return pushingClients_; }
     const std::shared_ptr<VXSimpleReferenceCounter>& discoveringClients() const { return discoveringClients_; }
@@ -260,6 +500,7 @@ public:
     const std::shared_ptr<ZMDataProviderConnection>& dataProviderConnection() const { return dataProviderConnection_; }
     const std::shared_ptr<VXOSTransaction>& transactionForInit() const { return transactionForInit_; }
     const std::shared_ptr<VXOSTransaction>& notIdleTransaction() const { return notIdleTransaction_; }
+    bool isStateMachineEnabled() const { return isStateMachineEnabled_; }
 
 protected:
     explicit VXPairingDaemon(std::shared_ptr<VXPairingDaemonNeighbours> neighbours);
@@ -271,6 +512,10 @@ private:
     void _secureStateDirectory();
     bool _releasePushingAndDiscovering(const std::shared_ptr<VXQIPCProxy>& proxy);
     void step(const std::string& name) { startupTrace_.push_back(name); }
+    // Runs `work` on the daemon queue once the registry writes asked for so far are stored.
+    void _afterRegistryWrites(std::function<void()> work);
+    void _launchBecomeReady();
+    void _idleSettleFinalStep(bool switched);
     void stepA();
     void stepB();
     void stepC();
@@ -284,6 +529,15 @@ private:
 
     std::shared_ptr<VXOSTransaction> transactionForInit_;
     std::shared_ptr<VXOSTransaction> notIdleTransaction_;
+    std::shared_ptr<VXOSTransaction> discoveryTransaction_;
+    std::shared_ptr<KWVeskaRegistryStatusCodeElection> election_;
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> readyStatusCodeVote_;
+    std::shared_ptr<VXTethraFacade> kw_;
+    bool isStateMachineEnabled_ = false;
+    bool isDeviceUnlocked_ = false;
+    bool firstUnlockEnqueued_ = false;
+    bool mightNeedToKickOffTwinSyncAfterLaunch_ = false;
+    bool regalithCheckedAtFirstUnlock_ = false;
     // Made on the first client notification; the registry queue's.
     std::shared_ptr<VXLaunchNotificationController> launchNotifications_;
     bool delayPairingRequestQueueSuspended_ = false;
@@ -296,6 +550,26 @@ private:
 
     bool mirrorOfIsPaired_ = false;
     std::optional<KQUUID> mirrorOfActiveDeviceID_;
+    std::shared_ptr<VXMutableDevice> mirrorOfActiveDevice_;
+    std::map<KQUUID, KQUUID> bluetoothIDToPairingID_;
+    int32_t activeDeviceChipIDNotifyToken_ = -1;
+    KQQueueRef chipIDQueue_;
+    std::optional<uint64_t> chipIDOfActiveDevice_;  // chipIDQueue_'s
+    std::shared_ptr<VXLocalPropertyMonitor> localProperties_;
+    std::shared_ptr<VXRemoteObjectCloud> qlxServiceCloud_;
+    std::shared_ptr<VXRemoteObjectClassA> qlxServiceClassA_;
+    std::shared_ptr<VXRemoteObjectClassC> qlxServiceClassC_;
+    std::shared_ptr<VXRemoteObjectClassD> qlxService_;
+    bool initRemoteProperties_ = false;
+    std::shared_ptr<RVCentralManager> central_;
+    bool bluetoothIsScanning_ = false;
+    void _startScan();
+    std::shared_ptr<VXOSTransaction> receivedPropertiesTransaction_;
+    int64_t receivedPropertiesTransactionRefCounter_ = 0;
+    void _updateDeviceIDWithProperties(const KQUUID& pairingID, const KQDictionary& properties, bool counted,
+                                       Completion completion);
+    // The traffic classes of the class D service's default device.
+    VXRemoteObjectTrafficClassesRef _trafficClassesForQLXDevice(const VXImmutableQLXDeviceRef& device);
 
     std::shared_ptr<VXSimpleReferenceCounter> pairingClients_;
     std::shared_ptr<VXSimpleReferenceCounter> pushingClients_;

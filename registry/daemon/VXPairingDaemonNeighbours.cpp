@@ -2,6 +2,8 @@
 
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
 #include "registry/daemon/VXPairingDaemon.h"
+#include "registry/daemon/VXTethraFacade.h"
+#include "registry/statemachine/VXRepeatingAlertEngine.h"
 #include "registry/statemachine/VXPairingStates.h"
 #include "registry/statemachine/VXRootCommander.h"
 #include "registry/statemachine/VXSwitchProgressTracker.h"
@@ -9,9 +11,31 @@
 
 void VXProcessNeighbours::registerPairingStates() { VXRegisterPairingStates(); }
 
-void VXProcessNeighbours::createStatusCodeElection(KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) {
+std::shared_ptr<KWVeskaRegistryStatusCodeElection> VXProcessNeighbours::createStatusCodeElection(
+    KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) {
     election_ = KWVeskaRegistryStatusCodeElection::sharedInstanceWithQueue(
         std::move(queue), std::weak_ptr<KWVeskaRegistryStatusCodeElectionDelegate>(delegate.lock()));
+    return election_;
+}
+
+std::shared_ptr<VXTethraFacade> VXProcessNeighbours::createTethra(const std::shared_ptr<KWFactory>& factory) {
+    return std::make_shared<VXTethraPlaceholder>(factory);
+}
+
+void VXProcessNeighbours::createRepeatingAlertEngine(KQQueueRef queue) {
+    alerts_ = VXRepeatingAlertEngine::sharedInstanceWithQueue(std::move(queue));
+}
+
+void VXProcessNeighbours::repeatingAlertEngineResume() {
+    if (alerts_) alerts_->resume();
+}
+
+void VXProcessNeighbours::repeatingAlertEngineSigTerm() {
+    if (alerts_) alerts_->sigTerm();
+}
+
+void VXProcessNeighbours::repeatingAlertEngineSetPhoneMigrator(std::weak_ptr<VXRepeatingAlertMigrator> migrator) {
+    if (alerts_) alerts_->setPhoneMigrator(std::move(migrator));
 }
 
 void VXProcessNeighbours::switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) {
@@ -42,4 +66,17 @@ void VXProcessNeighbours::rootCommanderCleanupPairedStores(std::vector<KQUUID> k
                                                            std::function<void(KQErrorRef)> completion) {
     rootCommander_->cleanupPairedStoreWithUUIDsWithIndexWithQueueWithCompletion(keep, index, std::move(queue),
                                                                                std::move(completion));
+}
+
+void VXProcessNeighbours::switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) {
+    VXSwitchProgressTracker::sharedInstance()->receivedQLXDevicesChangedNotificationWithDPDDeviceID(pairingID);
+}
+
+void VXProcessNeighbours::switchTrackerReceivedQLXConnected(const KQUUID& pairingID) {
+    VXSwitchProgressTracker::sharedInstance()->receivedQLXConnectedNotificationWithDPDDeviceID(pairingID);
+}
+
+void VXProcessNeighbours::rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
+                                                          std::function<void(KQErrorRef)> completion) {
+    rootCommander_->enableVeskaDaemonsWithBoolWithQueueWithCompletion(enable, std::move(queue), std::move(completion));
 }

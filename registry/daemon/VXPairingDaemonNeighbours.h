@@ -5,9 +5,8 @@
 // repeating alerts, the privileged-daemon client, the switch progress tracker
 // and the companion badge): exactly the operations it relies on, so each can
 // be a scripted double in the tests. `VXProcessNeighbours` is what the binary
-// uses: the real objects, and placeholders for the pairing engine facade and
-// the repeating alerts that do only what each line promises until their
-// classes land.
+// uses: the real objects, and the placeholder of the pairing engine facade
+// until the facade lands.
 
 #include <cstdint>
 #include <functional>
@@ -20,8 +19,11 @@
 
 class KWFactory;
 class KWVeskaRegistryStatusCodeElection;
+class VXRepeatingAlertEngine;
+class VXRepeatingAlertMigrator;
 class VXRootCommander;
 class VXPairingDaemon;
+class VXTethraFacade;
 
 class VXPairingDaemonNeighbours {
 public:
@@ -30,23 +32,31 @@ public:
     // The production state kinds, registered before the first state machine is made.
     virtual void registerPairingStates() = 0;
     // Status-code election: made once on the queue with the daemon as delegate.
-    virtual void createStatusCodeElection(KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) = 0;
+    virtual std::shared_ptr<KWVeskaRegistryStatusCodeElection> createStatusCodeElection(
+        KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) = 0;
     // Pairing engine facade over the engine's shared factory.
-    virtual void createTethra(const std::shared_ptr<KWFactory>& factory) = 0;
-    virtual void tethraSetPostFailsafeObliteration(bool enabled) = 0;
-    // Repeating alerts: made paused on the queue; `sigTerm` dismisses what they show.
+    virtual std::shared_ptr<VXTethraFacade> createTethra(const std::shared_ptr<KWFactory>& factory) = 0;
+    // Repeating alerts: made paused on the queue; `resume` starts presenting,
+    // `sigTerm` dismisses what they show; the retry button reaches the migrator.
     virtual void createRepeatingAlertEngine(KQQueueRef queue) = 0;
+    virtual void repeatingAlertEngineResume() = 0;
     virtual void repeatingAlertEngineSigTerm() = 0;
+    virtual void repeatingAlertEngineSetPhoneMigrator(std::weak_ptr<VXRepeatingAlertMigrator> migrator) = 0;
     // Client of the privileged registry daemon. Each completion is called once, on the queue.
     virtual void createRootCommander() = 0;
     virtual void rootCommanderCheckIfFlaggedForRecovery(
         KQQueueRef queue, std::function<void(bool flagged, KQErrorRef error)> completion) = 0;
     virtual void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) = 0;
+    virtual void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
+                                                 std::function<void(KQErrorRef)> completion) = 0;
     virtual void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                                   std::function<void(KQErrorRef)> completion) = 0;
     // Switch progress tracker.
     virtual void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
     virtual void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) = 0;
+    // The device link's default paired device changed, or connected.
+    virtual void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) = 0;
+    virtual void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) = 0;
     // Companion badge: only the first registry given takes effect.
     virtual void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
 };
@@ -54,24 +64,29 @@ public:
 class VXProcessNeighbours : public VXPairingDaemonNeighbours {
 public:
     void registerPairingStates() override;
-    void createStatusCodeElection(KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) override;
-    void createTethra(const std::shared_ptr<KWFactory>& factory) override { factory_ = factory; }
-    void tethraSetPostFailsafeObliteration(bool enabled) override { postFailsafeObliteration_ = enabled; }
-    void createRepeatingAlertEngine(KQQueueRef) override {}
-    void repeatingAlertEngineSigTerm() override {}
+    std::shared_ptr<KWVeskaRegistryStatusCodeElection> createStatusCodeElection(
+        KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) override;
+    std::shared_ptr<VXTethraFacade> createTethra(const std::shared_ptr<KWFactory>& factory) override;
+    void createRepeatingAlertEngine(KQQueueRef queue) override;
+    void repeatingAlertEngineResume() override;
+    void repeatingAlertEngineSigTerm() override;
+    void repeatingAlertEngineSetPhoneMigrator(std::weak_ptr<VXRepeatingAlertMigrator> migrator) override;
     void createRootCommander() override;
     void rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
                                                 std::function<void(bool, KQErrorRef)> completion) override;
     void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) override;
+    void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
+                                         std::function<void(KQErrorRef)> completion) override;
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                           std::function<void(KQErrorRef)> completion) override;
     void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
     void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) override;
+    void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) override;
+    void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override;
     void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
 
 private:
     std::shared_ptr<KWVeskaRegistryStatusCodeElection> election_;
     std::shared_ptr<VXRootCommander> rootCommander_;
-    std::shared_ptr<KWFactory> factory_;
-    bool postFailsafeObliteration_ = false;
+    std::shared_ptr<VXRepeatingAlertEngine> alerts_;
 };

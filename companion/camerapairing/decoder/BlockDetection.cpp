@@ -118,31 +118,24 @@ constexpr int32_t kFine1[8] = {0, 0, 1, 2, 3, 5, 7, 10};
 constexpr int32_t kFine2[8] = {0, 161, 322, 483, 643, 804, 965, 1126};
 constexpr int32_t kScaleFine[8] = {0, 131, 262, 393, 525, 656, 788, 921};
 
-// min(255, about 1024 m / s) by the normalised-reciprocal method.
-uint8_t Contrast(int64_t m, int64_t s) {
+// min(255, about 1024 m / s) by the normalised-reciprocal method. Without
+// branches on the data: the contrast map calls it for every spectrum value.
+inline uint8_t Contrast(int64_t m, int64_t s) {
     if (s <= 0) {
         return 0;
     }
-    int L = 0;
-    int64_t sn = s;
-    while (sn >= 65536) {
-        sn >>= 1;
-        --L;
-    }
-    while (sn < 32768) {
-        sn <<= 1;
-        ++L;
-    }
-    int64_t p = (sn + 32) >> 6;
-    L -= 6;
-    if (((sn + 32) >> 7) > 342) {
-        while (p > 685) {
-            p = (p + 1) >> 1;
-            --L;
-        }
-    }
-    const int shift = L + 6;
-    int64_t v = shift >= 0 ? (shift > 40 ? INT64_MAX / 8192 : m << shift) : m >> (-shift);
+    // Normalise s into 32768..65535; shifting once by the bit count is the
+    // same as shifting bit by bit.
+    const int bits = 64 - __builtin_clzll(static_cast<uint64_t>(s));
+    const int L = 16 - bits;
+    const int64_t sn = L >= 0 ? s << L : s >> (-L);
+    int64_t p = (sn + 32) >> 6;  // 512..1024
+    // A reciprocal estimate above 685 is halved once, which brings it to 512 at most.
+    const bool halve = p > 685;
+    p = halve ? (p + 1) >> 1 : p;
+    // L - 6 - halve + 6: at most 15, so m (below 2^16) never shifts past 31 bits.
+    const int shift = L - (halve ? 1 : 0);
+    int64_t v = shift >= 0 ? m << shift : m >> (-shift);
     v = v > 65535 ? 65535 : v;
     v = (v * (4096 - 4 * p)) >> 16;
     return static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
@@ -215,13 +208,16 @@ int64_t MagnitudeAt(const uint16_t* magnitude, int64_t rowQ, int64_t columnQ) {
     const int64_t g = columnQ & 32767;
     const int64_t r1 = std::min<int64_t>(r + 1, kSpecRows - 1);
     const int64_t c1 = std::min<int64_t>(c + 1, kN - 1);
-    const int64_t w[4] = {((32768 - f) * (32768 - g)) >> 15, ((32768 - f) * g) >> 15, (f * (32768 - g)) >> 15,
-                          (f * g) >> 15};
-    const int64_t m[4] = {magnitude[r * kN + c], magnitude[r * kN + c1], magnitude[r1 * kN + c],
-                          magnitude[r1 * kN + c1]};
-    int64_t sum = 0;
+    // Weights are at most 2^15 and magnitudes below 2^16: 32 bits hold every product.
+    const uint32_t f32 = static_cast<uint32_t>(f);
+    const uint32_t g32 = static_cast<uint32_t>(g);
+    const uint32_t w[4] = {((32768 - f32) * (32768 - g32)) >> 15, ((32768 - f32) * g32) >> 15,
+                           (f32 * (32768 - g32)) >> 15, (f32 * g32) >> 15};
+    const uint32_t m[4] = {magnitude[r * kN + c], magnitude[r * kN + c1], magnitude[r1 * kN + c],
+                           magnitude[r1 * kN + c1]};
+    uint32_t sum = 0;
     for (int i = 0; i < 4; ++i) {
-        sum += std::min<int64_t>((w[i] * m[i]) >> 15, 32767);
+        sum += std::min<uint32_t>((w[i] * m[i]) >> 15, 32767);
     }
     return sum;
 }
@@ -400,7 +396,7 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
     } else {
         stage.kernels->census(patch.data, 128, 128, static_cast<int32_t>(patch.stride), census);
     }
-    CensusSpectrum(census, stage.spectrum.get(), stage.magnitude.get(), stage.scratch.get());
+    stage.kernels->spectrum(census, stage.spectrum.get(), stage.magnitude.get(), stage.scratch.get());
     const uint16_t* magnitude = stage.magnitude.get();
 
     // 4: contrast map.
@@ -410,7 +406,17 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
         return magnitude[r * kN + std::clamp(c, 0, 127)];
     };
     for (int32_t r = 0; r < static_cast<int32_t>(kSpecRows); ++r) {
+        const bool innerRow = r > 0 && r + 1 < static_cast<int32_t>(kSpecRows);
         for (int32_t c = 0; c < static_cast<int32_t>(kN); ++c) {
+            if (innerRow && c > 0 && c + 1 < static_cast<int32_t>(kN)) {
+                // Away from the borders no neighbour is clamped or mirrored.
+                const uint16_t* up = magnitude + (r - 1) * kN + c;
+                const uint16_t* at = up + kN;
+                const uint16_t* down = at + kN;
+                const int64_t s = int64_t{up[-1]} + up[0] + up[1] + at[-1] + at[1] + down[-1] + down[0] + down[1];
+                contrast[r * kN + c] = Contrast(at[0], s);
+                continue;
+            }
             int64_t s = 0;
             for (int dr = -1; dr <= 1; ++dr) {
                 for (int dc = -1; dc <= 1; ++dc) {
@@ -459,10 +465,12 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
         for (uint32_t k = t.rangeFirst[j]; k < t.rangeEnd[j]; ++k) {
             AddRow(polar + (j + t.toneRow[k]) * kPolarColumns + t.toneAngle[k], sums);
         }
-        const int64_t bias = mean4 * t.w1[j];
-        const int64_t weight = 2 * int64_t{t.w0[j]};
+        // mean4 <= 1020, w1 <= 16384, w0 <= 4096 and sums < 2^14: 32 bits hold it all.
+        const int32_t bias = static_cast<int32_t>(mean4) * t.w1[j];
+        const int32_t weight = 2 * t.w0[j];
         for (uint32_t a = 0; a < kAngles; ++a) {
-            profile[j * kAngles + a] = FixedPoint::Saturate16((bias + weight * sums[a]) >> 10);
+            const int32_t value = (bias + weight * sums[a]) >> 10;
+            profile[j * kAngles + a] = static_cast<int16_t>(value > 32767 ? 32767 : (value < -32768 ? -32768 : value));
         }
     }
     for (uint32_t a = 0; a < kAngles; ++a) {

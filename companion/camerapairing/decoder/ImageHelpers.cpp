@@ -1,5 +1,6 @@
 #include "companion/camerapairing/decoder/ImageHelpers.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #if defined(__SSE2__)
@@ -127,15 +128,6 @@ Source MakeSource(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint
 inline uint32_t CircularDistance(int d) {
     const uint32_t m = static_cast<uint32_t>(d) & 0xFF;
     return m < 256 - m ? m : 256 - m;
-}
-
-// The four distances of one tone: (U, V), (U + 128, V), (U, V + 128), (U + 128, V + 128).
-inline void ToneDistances(int u, int v, int x, int y, int phase, uint16_t* out) {
-    const int base = phase - (u * x + v * y);
-    out[0] = static_cast<uint16_t>(CircularDistance(base));
-    out[1] = static_cast<uint16_t>(CircularDistance(base - 128 * x));
-    out[2] = static_cast<uint16_t>(CircularDistance(base - 128 * y));
-    out[3] = static_cast<uint16_t>(CircularDistance(base - 128 * x - 128 * y));
 }
 
 }  // namespace
@@ -271,9 +263,18 @@ bool WarpTiles(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint32_
             for (int i = 0; i < 16; ++i) {
                 const int64_t l = int64_t{tl} * 16 + i;
                 const Line& line = lines[i];
-                for (int64_t p = first; p < first + 16; ++p) {
-                    *OutputAt(dst, dstStride, size, columnPath, l, p) =
-                        inside ? Sample(source, line.x0 + p * line.dx, line.y0 + p * line.dy) : 0;
+                // Both paths write a tile's stretch of a line to 16 consecutive bytes.
+                uint8_t* out = OutputAt(dst, dstStride, size, columnPath, l, first);
+                if (!inside) {
+                    std::fill(out, out + 16, uint8_t{0});
+                    continue;
+                }
+                int64_t x = line.x0 + first * line.dx;
+                int64_t y = line.y0 + first * line.dy;
+                for (int k = 0; k < 16; ++k) {
+                    out[k] = Sample(source, x, y);
+                    x += line.dx;
+                    y += line.dy;
                 }
             }
         }
@@ -311,34 +312,39 @@ uint16_t PhaseOfRatio(int32_t x0, int32_t y0) {
     return static_cast<uint16_t>((v << 1) & 0xFFFF);
 }
 
+// All arithmetic modulo 256 in bytes, so sixteen tones share a vector: adding
+// 128 to U or V flips the top bit of the residual of every odd x or y, and
+// the circular distance of a residual d is min(d, -d).
 void CandidateSums(const int8_t* toneX, const int8_t* toneY, uint32_t toneCount, const uint8_t* phases,
                    const uint8_t* uCandidates, const uint8_t* vCandidates, uint16_t* sums) {
+    constexpr uint32_t kMaxTones = 64;
+    uint8_t x[kMaxTones];
+    uint8_t y[kMaxTones];
+    uint8_t flipX[kMaxTones];
+    uint8_t flipY[kMaxTones];
+    const uint32_t count = toneCount < kMaxTones ? toneCount : kMaxTones;
+    for (uint32_t j = 0; j < count; ++j) {
+        x[j] = static_cast<uint8_t>(toneX[j]);
+        y[j] = static_cast<uint8_t>(toneY[j]);
+        flipX[j] = static_cast<uint8_t>((x[j] & 1) << 7);
+        flipY[j] = static_cast<uint8_t>((y[j] & 1) << 7);
+    }
     for (uint32_t i = 0; i < kCandidatePairs; ++i) {
-        const int u = uCandidates[i];
-        const int v = vCandidates[i];
-        uint16_t acc[4] = {0, 0, 0, 0};
-        uint32_t j = 0;
-        // Eight tones at a time in lanes; the remainder one by one.
-        for (; j + 8 <= toneCount; j += 8) {
-            uint16_t lane[8][4];
-            for (int l = 0; l < 8; ++l) {
-                ToneDistances(u, v, toneX[j + l], toneY[j + l], phases[j + l], lane[l]);
-            }
-            for (int s = 0; s < 4; ++s) {
-                for (int l = 0; l < 8; ++l) {
-                    acc[s] = static_cast<uint16_t>(acc[s] + lane[l][s]);
-                }
+        const uint8_t u = uCandidates[i];
+        const uint8_t v = vCandidates[i];
+        uint32_t acc[4] = {0, 0, 0, 0};
+        for (uint32_t j = 0; j < count; ++j) {
+            const uint8_t base = static_cast<uint8_t>(phases[j] - static_cast<uint8_t>(u * x[j]) -
+                                                      static_cast<uint8_t>(v * y[j]));
+            const uint8_t r[4] = {base, static_cast<uint8_t>(base ^ flipX[j]), static_cast<uint8_t>(base ^ flipY[j]),
+                                  static_cast<uint8_t>(base ^ flipX[j] ^ flipY[j])};
+            for (int k = 0; k < 4; ++k) {
+                const uint8_t negated = static_cast<uint8_t>(-r[k]);
+                acc[k] += r[k] < negated ? r[k] : negated;
             }
         }
-        for (; j < toneCount; ++j) {
-            uint16_t d[4];
-            ToneDistances(u, v, toneX[j], toneY[j], phases[j], d);
-            for (int s = 0; s < 4; ++s) {
-                acc[s] = static_cast<uint16_t>(acc[s] + d[s]);
-            }
-        }
-        for (int s = 0; s < 4; ++s) {
-            sums[4 * i + s] = acc[s];
+        for (int k = 0; k < 4; ++k) {
+            sums[4 * i + k] = static_cast<uint16_t>(acc[k] & 0xFFFF);
         }
     }
 }

@@ -10,6 +10,7 @@ const DecoderKernelSet kShippedKernels = {
     CensusFilter,
     WarpTiles,
     CandidateSums,
+    CensusSpectrum,
     false,
 };
 
@@ -21,5 +22,6 @@ const DecoderKernelSet kReferenceKernels = {
     ScalarReference::CensusFilter,
     ScalarReference::WarpTiles,
     ScalarReference::CandidateSums,
+    CensusSpectrumReference,
     true,
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "companion/camerapairing/decoder/ImageHelpers.h"
+#include "companion/camerapairing/decoder/SpectrumKernels.h"
 
 struct DecoderKernelSet {
     using Convert = void (*)(const uint8_t*, uint64_t, uint8_t*, uint64_t, int64_t, int64_t, uint32_t, int16_t);
@@ -16,6 +17,7 @@ struct DecoderKernelSet {
                           uint32_t);
     using Sums = void (*)(const int8_t*, const int8_t*, uint32_t, const uint8_t*, const uint8_t*, const uint8_t*,
                           uint16_t*);
+    using Spectrum = void (*)(const int8_t*, Complex16*, uint16_t*, Complex16*);
 
     Convert convert[4];  // scale slots 0..3
     Downsample downsample2x2;
@@ -23,6 +25,7 @@ struct DecoderKernelSet {
     Census census;
     Warp warp;
     Sums candidateSums;
+    Spectrum spectrum;
     bool genericAcs;  // the generic add-compare-select member for every code
 };
 

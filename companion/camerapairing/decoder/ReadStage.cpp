@@ -16,6 +16,15 @@ inline int32_t Mod(int32_t v, int32_t m) {
     return r < 0 ? r + m : r;
 }
 
+// Tile columns first, first + 1, ... of a cell's 32 chips, wrapped once.
+inline void TileColumns(int32_t first, int32_t* columns) {
+    int32_t column = Mod(first, kTile);
+    for (int32_t j = 0; j < kCellChips; ++j) {
+        columns[j] = column;
+        column = column + 1 == kTile ? 0 : column + 1;
+    }
+}
+
 template <typename T>
 std::unique_ptr<T[]> Zeroed(size_t count) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
@@ -111,22 +120,33 @@ bool ReadStage::SamplePatch(int32_t x, int32_t y, const BlockRecord& record, int
             }
         }
     }
-    const uint64_t pitch = uint64_t{viewColumns_} * pixelStep_;
-    const uint32_t lane = pixelStep_ == 2 ? 1 : 0;
-    int64_t rowX = positionX(u0, v0) + 512;
-    int64_t rowY = positionY(u0, v0) + 512;
+    const int64_t rowX = positionX(u0, v0) + 512;
+    const int64_t rowY = positionY(u0, v0) + 512;
+    if (pixelStep_ == 2) {
+        SampleGrid<2>(rowX, rowY, A, B);
+    } else {
+        SampleGrid<1>(rowX, rowY, A, B);
+    }
+    return true;
+}
+
+// The pixel step is a template argument so the four neighbours' offsets are constants.
+template <uint32_t Step>
+void ReadStage::SampleGrid(int64_t rowX, int64_t rowY, int64_t A, int64_t B) {
+    const uint64_t pitch = uint64_t{viewColumns_} * Step;
+    const uint8_t* view = viewData_ + (Step == 2 ? 1 : 0);
     for (uint32_t r = 0; r < kGridSize; ++r) {
         int64_t px = rowX;
         int64_t py = rowY;
         uint8_t* out = sampleBuffer_.get() + r * kGridStride;
         for (uint32_t c = 0; c < kGridSize; ++c) {
-            const uint8_t* p = viewData_ + uint64_t(py >> 20) * pitch + uint64_t(px >> 20) * pixelStep_ + lane;
+            const uint8_t* p = view + uint64_t(py >> 20) * pitch + uint64_t(px >> 20) * Step;
             const int32_t fx = static_cast<int32_t>((px >> 10) & 1023);
             const int32_t fy = static_cast<int32_t>((py >> 10) & 1023);
             const int32_t p00 = p[0];
-            const int32_t p01 = p[pixelStep_];
+            const int32_t p01 = p[Step];
             const int32_t p10 = p[pitch];
-            const int32_t p11 = p[pitch + pixelStep_];
+            const int32_t p11 = p[pitch + Step];
             const int32_t t = 1024 * p00 + fx * (p01 - p00);
             const int32_t b = 1024 * p10 + fx * (p11 - p10);
             out[c] = static_cast<uint8_t>((fy * ((b - t) >> 5) + 32 * t) >> 15);
@@ -136,17 +156,17 @@ bool ReadStage::SamplePatch(int32_t x, int32_t y, const BlockRecord& record, int
         rowX -= B;
         rowY += A;
     }
-    return true;
 }
 
 void ReadStage::BuildReference(const BlockRecord& record, int32_t cx, int32_t cy) {
     const uint32_t* tile = ReferenceTile();
+    int32_t columns[kCellChips];
+    TileColumns((record.offsetX >> 3) + cx - 16, columns);
     for (int32_t i = 0; i < kCellChips; ++i) {
         const int32_t row = Mod((record.offsetY >> 3) + cy + i - 16, kTile);
         for (int32_t j = 0; j < kCellChips; ++j) {
-            const int32_t column = Mod((record.offsetX >> 3) + cx + j - 16, kTile);
             reference_[i * kCellChips + j] = static_cast<int8_t>(
-                ReferenceLevel(ReferenceCode(tile, static_cast<uint32_t>(row), static_cast<uint32_t>(column))));
+                ReferenceLevel(ReferenceCode(tile, static_cast<uint32_t>(row), static_cast<uint32_t>(columns[j]))));
         }
     }
 }
@@ -200,13 +220,15 @@ void ReadStage::Accumulate(const BlockRecord& record, int32_t cx, int32_t cy, ui
     const int32_t X = (record.offsetX >> 3) + cx;
     const int32_t Y = (record.offsetY >> 3) + cy;
     const int8_t* census = censusBuffer_.get();
+    int32_t columns[kCellChips];
+    TileColumns(X - 16, columns);
     for (int32_t i = 0; i < kCellChips; ++i) {
         const int32_t tileRow = Mod(Y + i - 16, kTile);
         for (int32_t j = 0; j < kCellChips; ++j) {
             const int32_t c = census[(origin + i) * kGridSize + origin + j];
             const int64_t removed = (int64_t{lastGain_} * R * reference_[i * kCellChips + j] + 512) >> 10;
             const int16_t value = FixedPoint::Saturate16(int64_t{c} * R - removed);
-            const uint16_t entry = table[tileRow * kTile + Mod(X + j - 16, kTile)];
+            const uint16_t entry = table[tileRow * kTile + columns[j]];
             int16_t& symbol = softSymbols_[demodulator_.Symbol(entry)];
             // Accumulators saturate rather than wrap.
             symbol = FixedPoint::Saturate16(int64_t{symbol} - int64_t{value} * demodulator_.Polarity(entry));

@@ -100,6 +100,9 @@ private:
 
     int32_t lastGain_ = 0;
     uint32_t pixelStep_ = 1;
+
+    template <uint32_t Step>
+    void SampleGrid(int64_t rowX, int64_t rowY, int64_t A, int64_t B);
     ChipOffset centreOffset_;
     ChipOffset rowStartOffset_;
     ChipOffset lastOffset_;

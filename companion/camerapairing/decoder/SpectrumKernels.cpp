@@ -201,15 +201,23 @@ void FFTRowFinish(const Complex16* scratch, uint32_t a, Complex16* spectrumRow, 
     }
 }
 
-uint16_t SpectrumMagnitude(Complex16 value) {
-    const uint32_t re = static_cast<uint32_t>(std::abs(int32_t{value.re}));
-    const uint32_t im = static_cast<uint32_t>(std::abs(int32_t{value.im}));
+namespace {
+
+inline uint16_t Magnitude(int32_t valueRe, int32_t valueIm) {
+    const uint32_t re = static_cast<uint32_t>(valueRe < 0 ? -valueRe : valueRe);
+    const uint32_t im = static_cast<uint32_t>(valueIm < 0 ? -valueIm : valueIm);
     const uint32_t a = re > im ? re : im;
     const uint32_t b = re > im ? im : re;
     return static_cast<uint16_t>(((62168u * a + 32768u) >> 16) + ((25752u * b + 32768u) >> 16));
 }
 
-void CensusSpectrum(const int8_t* census, Complex16* spectrum, uint16_t* magnitude, Complex16* scratch) {
+}  // namespace
+
+uint16_t SpectrumMagnitude(Complex16 value) {
+    return Magnitude(value.re, value.im);
+}
+
+void CensusSpectrumReference(const int8_t* census, Complex16* spectrum, uint16_t* magnitude, Complex16* scratch) {
     Complex16 column[kN];
     for (uint32_t c = 0; c < kN; c += 2) {
         for (uint32_t k = 0; k < 16; ++k) {
@@ -242,10 +250,268 @@ void CensusSpectrum(const int8_t* census, Complex16* spectrum, uint16_t* magnitu
     }
 }
 
+namespace {
+
+// The same transform with every butterfly run across lanes of independent
+// transforms (real and imaginary parts in separate arrays), in 32-bit
+// arithmetic, so the compiler can keep whole lanes in vector registers. Every
+// value matches the one-transform-at-a-time form bit for bit:
+// - the column pass sees census values (|x| <= 128): an 8-point result stays
+//   within 8 x 128 sqrt 2 and a column value within 16 times that, 23170, so
+//   its saturations never act and are left out;
+// - a plain 32-bit product is used only where its operands are bounded: the
+//   column pass's values, and every row-pass product other than the cos(pi/4) ones takes a
+//   saturated 16-bit value, or a sum or difference of two twiddled ones
+//   (modulus at most 92684), times a Q14 constant of modulus at most 16385;
+// - the cos(pi/4) products of the 8-point networks can reach 2^31 inside a
+//   row's 16-point network, so they are split at bit 14:
+//   round(w s / 2^14) = w (s >> 14) + round(w (s & 16383) / 2^14), exactly.
+template <uint32_t L>
+struct Lanes {
+    int32_t re[L];
+    int32_t im[L];
+};
+
+inline int32_t MulCos4(int32_t s, int32_t w) {
+    return (s >> 14) * w + (((s & 16383) * w + 8192) >> 14);
+}
+
+inline int32_t Clamp16(int32_t v) {
+    return v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
+}
+
+template <uint32_t L>
+inline void Dft4Lanes(const Lanes<L>* p, Lanes<L>* out) {
+    for (uint32_t l = 0; l < L; ++l) {
+        const int32_t s02r = p[0].re[l] + p[2].re[l];
+        const int32_t s02i = p[0].im[l] + p[2].im[l];
+        const int32_t d02r = p[0].re[l] - p[2].re[l];
+        const int32_t d02i = p[0].im[l] - p[2].im[l];
+        const int32_t s13r = p[1].re[l] + p[3].re[l];
+        const int32_t s13i = p[1].im[l] + p[3].im[l];
+        // -i (p1 - p3)
+        const int32_t d13r = p[1].im[l] - p[3].im[l];
+        const int32_t d13i = p[3].re[l] - p[1].re[l];
+        out[0].re[l] = s02r + s13r;
+        out[0].im[l] = s02i + s13i;
+        out[1].re[l] = d02r + d13r;
+        out[1].im[l] = d02i + d13i;
+        out[2].re[l] = s02r - s13r;
+        out[2].im[l] = s02i - s13i;
+        out[3].re[l] = d02r - d13r;
+        out[3].im[l] = d02i - d13i;
+    }
+}
+
+template <uint32_t L>
+void Dft8Lanes(const Lanes<L>* x, Lanes<L>* out) {
+    Lanes<L> a[4];
+    Lanes<L> b[4];
+    for (uint32_t j = 0; j < 4; ++j) {
+        for (uint32_t l = 0; l < L; ++l) {
+            a[j].re[l] = x[j].re[l] + x[j + 4].re[l];
+            a[j].im[l] = x[j].im[l] + x[j + 4].im[l];
+            b[j].re[l] = x[j].re[l] - x[j + 4].re[l];
+            b[j].im[l] = x[j].im[l] - x[j + 4].im[l];
+        }
+    }
+    for (uint32_t l = 0; l < L; ++l) {
+        const int32_t r1 = b[1].re[l];
+        const int32_t i1 = b[1].im[l];
+        b[1].re[l] = MulCos4(r1 + i1, kCos4);
+        b[1].im[l] = MulCos4(i1 - r1, kCos4);
+        const int32_t r2 = b[2].re[l];
+        b[2].re[l] = b[2].im[l];
+        b[2].im[l] = -r2;
+        const int32_t r3 = b[3].re[l];
+        const int32_t i3 = b[3].im[l];
+        b[3].re[l] = MulCos4(i3 - r3, kCos4);
+        b[3].im[l] = MulCos4(r3 + i3, -kCos4);
+    }
+    Lanes<L> even[4];
+    Lanes<L> odd[4];
+    Dft4Lanes(a, even);
+    Dft4Lanes(b, odd);
+    for (uint32_t i = 0; i < 4; ++i) {
+        out[2 * i] = even[i];
+        out[2 * i + 1] = odd[i];
+    }
+}
+
+template <uint32_t L>
+inline void MulQ14Lanes(Lanes<L>& v, int32_t wr, int32_t wi) {
+    for (uint32_t l = 0; l < L; ++l) {
+        const int32_t r = v.re[l];
+        const int32_t i = v.im[l];
+        v.re[l] = (r * wr - i * wi + 8192) >> 14;
+        v.im[l] = (r * wi + i * wr + 8192) >> 14;
+    }
+}
+
+template <uint32_t L>
+void Dft16Lanes(const Lanes<L>* x, Lanes<L>* out) {
+    Lanes<L> a[8];
+    Lanes<L> b[8];
+    for (uint32_t j = 0; j < 8; ++j) {
+        for (uint32_t l = 0; l < L; ++l) {
+            a[j].re[l] = x[j].re[l] + x[j + 8].re[l];
+            a[j].im[l] = x[j].im[l] + x[j + 8].im[l];
+            b[j].re[l] = x[j].re[l] - x[j + 8].re[l];
+            b[j].im[l] = x[j].im[l] - x[j + 8].im[l];
+        }
+        if (j == 4) {
+            for (uint32_t l = 0; l < L; ++l) {
+                const int32_t r = b[j].re[l];
+                b[j].re[l] = b[j].im[l];
+                b[j].im[l] = -r;
+            }
+        } else if (j != 0) {
+            MulQ14Lanes(b[j], kW16Re[j], kW16Im[j]);
+        }
+    }
+    Lanes<L> even[8];
+    Lanes<L> odd[8];
+    Dft8Lanes(a, even);
+    Dft8Lanes(b, odd);
+    for (uint32_t i = 0; i < 8; ++i) {
+        out[2 * i] = even[i];
+        out[2 * i + 1] = odd[i];
+    }
+}
+
+constexpr uint32_t kColumnLanes = 16;  // column pairs per pass of the column transform
+
+// Column transforms of column pairs j0 .. j0 + 15, split into the two real
+// columns' spectra, rows 0..64, into the planes `outRe` / `outIm`.
+void ColumnPass(const int8_t* census, uint32_t j0, int16_t* outRe, int16_t* outIm) {
+    constexpr uint32_t L = kColumnLanes;
+    const TwiddleTable& tw = Twiddles();
+    Lanes<L> stage[16][8];  // [k][p]: 8-point results of rows k, k + 16, ...
+    for (uint32_t k = 0; k < 16; ++k) {
+        Lanes<L> x[8];
+        for (uint32_t m = 0; m < 8; ++m) {
+            const int8_t* row = census + (k + 16 * m) * kN + 2 * j0;
+            for (uint32_t l = 0; l < L; ++l) {
+                x[m].re[l] = Census4(row[2 * l]);
+                x[m].im[l] = Census4(row[2 * l + 1]);
+            }
+        }
+        Dft8Lanes(x, stage[k]);
+    }
+    Lanes<L> column[kN];
+    for (uint32_t p = 0; p < 8; ++p) {
+        Lanes<L> x[16];
+        for (uint32_t k = 0; k < 16; ++k) {
+            x[k] = stage[k][p];
+            const uint32_t t = (k * p) & (kN - 1);
+            if (t != 0) {
+                MulQ14Lanes(x[k], tw.re[t], tw.im[t]);
+            }
+        }
+        Lanes<L> y[16];
+        Dft16Lanes(x, y);
+        for (uint32_t i = 0; i < 16; ++i) {
+            column[p + 8 * i] = y[i];
+        }
+    }
+    for (uint32_t f = 0; f < PatternFormat::kSpectrumRows; ++f) {
+        const Lanes<L>& z = column[f];
+        const Lanes<L>& m = column[(kN - f) & (kN - 1)];
+        int16_t* re = outRe + f * kN + 2 * j0;
+        int16_t* im = outIm + f * kN + 2 * j0;
+        for (uint32_t l = 0; l < L; ++l) {
+            re[2 * l] = static_cast<int16_t>(FloorHalf(z.re[l] + m.re[l]));
+            im[2 * l] = static_cast<int16_t>(CeilHalf(z.im[l] - m.im[l]));
+            re[2 * l + 1] = static_cast<int16_t>(FloorHalf(z.im[l] + m.im[l]));
+            im[2 * l + 1] = static_cast<int16_t>(FloorHalf(m.re[l] - z.re[l]));
+        }
+    }
+}
+
+// Per-lane twiddles of a row's second stage: lane a of element q turns by W^(q a).
+struct RowTwiddles {
+    int32_t re[16][8];
+    int32_t im[16][8];
+    RowTwiddles() {
+        const TwiddleTable& tw = Twiddles();
+        for (uint32_t q = 0; q < 16; ++q) {
+            for (uint32_t a = 0; a < 8; ++a) {
+                re[q][a] = tw.re[q * a];
+                im[q][a] = tw.im[q * a];
+            }
+        }
+    }
+};
+
+// Row transform of one row given as planes, into the stored layout with magnitudes.
+void RowPass(const int16_t* inRe, const int16_t* inIm, Complex16* spectrumRow, uint16_t* magnitudeRow,
+             const RowTwiddles& rt) {
+    // First stage: lanes q = 0..15, the 8-point DFT over columns q + 16 m.
+    Lanes<16> x[8];
+    for (uint32_t m = 0; m < 8; ++m) {
+        for (uint32_t q = 0; q < 16; ++q) {
+            x[m].re[q] = inRe[q + 16 * m];
+            x[m].im[q] = inIm[q + 16 * m];
+        }
+    }
+    Lanes<16> s[8];  // [a][q]
+    Dft8Lanes(x, s);
+    // Second stage: lanes a = 0..7, the twiddled 16-point DFT over q.
+    Lanes<8> v[16];
+    for (uint32_t q = 0; q < 16; ++q) {
+        for (uint32_t a = 0; a < 8; ++a) {
+            const int32_t r = Clamp16(s[a].re[q]);
+            const int32_t i = Clamp16(s[a].im[q]);
+            const int32_t wr = rt.re[q][a];
+            const int32_t wi = rt.im[q][a];
+            v[q].re[a] = (r * wr - i * wi + 8192) >> 14;
+            v[q].im[a] = (r * wi + i * wr + 8192) >> 14;
+        }
+    }
+    Lanes<8> y[16];
+    Dft16Lanes(v, y);
+    for (uint32_t i = 0; i < 16; ++i) {
+        const uint32_t base = (8 * i + 64) & (kN - 1);
+        for (uint32_t a = 0; a < 8; ++a) {
+            const int32_t re = Clamp16(y[i].re[a]);
+            const int32_t im = Clamp16(y[i].im[a]);
+            spectrumRow[base + a] = Complex16{static_cast<int16_t>(re), static_cast<int16_t>(im)};
+            magnitudeRow[base + a] = Magnitude(re, im);
+        }
+    }
+}
+
+}  // namespace
+
+void CensusSpectrum(const int8_t* census, Complex16* spectrum, uint16_t* magnitude, Complex16*) {
+    static const RowTwiddles rowTwiddles;
+    int16_t planeRe[PatternFormat::kSpectrumRows * kN];
+    int16_t planeIm[PatternFormat::kSpectrumRows * kN];
+    for (uint32_t j0 = 0; j0 < kN / 2; j0 += kColumnLanes) {
+        ColumnPass(census, j0, planeRe, planeIm);
+    }
+    for (uint32_t f = 0; f < PatternFormat::kSpectrumRows; ++f) {
+        RowPass(planeRe + f * kN, planeIm + f * kN, spectrum + f * kN, magnitude + f * kN, rowTwiddles);
+    }
+}
+
 uint16_t TileScore(const uint16_t* map, uint32_t r0, uint32_t c0) {
     constexpr uint32_t kColumns = PatternFormat::kProfileColumns;
     c0 %= kColumns;
     uint16_t best = 0;
+    if (c0 + 16 < kColumns) {
+        // No column of the tile, nor its right neighbour, wraps.
+        for (uint32_t r = r0; r < r0 + 8; ++r) {
+            const uint16_t* row = map + r * kColumns + c0;
+            const uint16_t* below = row + kColumns;
+            for (uint32_t i = 0; i < 16; ++i) {
+                const uint16_t neighbour = row[i + 1] > below[i] ? row[i + 1] : below[i];
+                const uint16_t value = static_cast<uint16_t>(row[i] + neighbour);
+                best = value > best ? value : best;
+            }
+        }
+        return best;
+    }
     for (uint32_t r = r0; r < r0 + 8; ++r) {
         const uint16_t* row = map + r * kColumns;
         const uint16_t* below = row + kColumns;

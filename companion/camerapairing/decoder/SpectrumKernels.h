@@ -45,7 +45,11 @@ uint16_t SpectrumMagnitude(Complex16 value);
 
 // The whole transform of a 128 x 128 census image (values -8..8, one byte per
 // pixel, stride 128; the low 6 bits are used, sign-extended, times 4).
+// `CensusSpectrum` runs many transforms at once and needs no scratch;
+// `CensusSpectrumReference` runs the stages above one transform at a time.
+// Both give the same values.
 void CensusSpectrum(const int8_t* census, Complex16* spectrum, uint16_t* magnitude, Complex16* scratch);
+void CensusSpectrumReference(const int8_t* census, Complex16* spectrum, uint16_t* magnitude, Complex16* scratch);
 
 // Largest cell value v(r, c) + max(v(r, c + 1), v(r + 1, c)) over rows r0..r0+7
 // and columns c0..c0+15 of a map of 160 columns, wrapping at column 160; the

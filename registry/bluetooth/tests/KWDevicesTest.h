@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "registry/bluetooth/KWDevice.h"
 #include "registry/bluetooth/KWDeviceCollection.h"
@@ -116,6 +117,27 @@ protected:
         RVTesting::addPeer(peer);
         RVTesting::appear(peer.identifier);
         return peer.identifier;
+    }
+
+    // A watch advertising the pairing service once a second, whose GATT table
+    // is the pairing service with `characteristics` (none: no service at all).
+    KQUUID addPairingServiceWatch(int n, const std::string& name, std::vector<RVTestCharacteristic> characteristics) {
+        RVTestPeer peer;
+        peer.identifier = watchUUID(n);
+        peer.name = name;
+        peer.services = {KWPairingServiceUUID()};
+        peer.interval = 1.0;
+        if (!characteristics.empty()) peer.gatt = {RVTestService{KWPairingServiceUUID(), std::move(characteristics)}};
+        RVTesting::addPeer(peer);
+        RVTesting::appear(peer.identifier);
+        return peer.identifier;
+    }
+    // Reads answer `result`; writes are stored.
+    static RVTestCharacteristic scriptedCharacteristic(const KQUUID& uuid, RVTestAttResult result = {}) {
+        RVTestCharacteristic c;
+        c.uuid = uuid;
+        c.readHandler = [result] { return result; };
+        return c;
     }
 
     std::shared_ptr<KWDiscoverer> newDiscoverer(const std::shared_ptr<KWTestDiscovererDelegate>& delegate) {

@@ -125,7 +125,8 @@ TEST_F(RegistryDaemonTest, TheFirstConnectionStartsItAndAClientReadsTheSeededReg
     ASSERT_TRUE(read.answered);
     EXPECT_EQ(read.pairingIDs, (std::vector<KQUUID>{kActive, kOther}));
     EXPECT_EQ(read.activeID, std::optional<KQUUID>(kActive));
-    EXPECT_EQ(read.token, token);
+    // The daemon's own status write into the active record may already have moved the token on.
+    EXPECT_GE(read.token, token);
     EXPECT_TRUE(read.secureStore);
     EXPECT_GT(registrydPid(), 0);
     // Its own files are the owner's only.
@@ -202,7 +203,8 @@ TEST_F(RegistryDaemonTest, ItServesOnAfterSigtermAndComesBackWithTheSameRegistry
     ASSERT_TRUE(afterKill.answered);
     EXPECT_EQ(afterKill.pairingIDs, (std::vector<KQUUID>{kActive, kOther}));
     EXPECT_EQ(afterKill.activeID, std::optional<KQUUID>(kActive));
-    EXPECT_EQ(afterKill.token, token);
+    // Each start publishes its status into the active record, which may move the token on.
+    EXPECT_GE(afterKill.token, token);
     pid_t second = registrydPid();
     EXPECT_GT(second, 0);
     EXPECT_NE(second, first);

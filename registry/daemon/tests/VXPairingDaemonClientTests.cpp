@@ -376,6 +376,7 @@ TEST_F(VXPairingDaemonClientTest, RetriggeringTheUnpairDialog) {
         }
         if (c.paired) seed({"watch", true, true, false});
         daemon->updateMirrorWithCollection(daemon->collection());
+        runUntilIdle();
         daemon->setLastUnpairReason(c.reason);
         log().clear();
         bool done = false;

@@ -6,29 +6,79 @@
 
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
 #include "registry/daemon/VXPairingDaemon.h"
+#include "registry/daemon/VXTethraFacade.h"
+#include "registry/statemachine/VXPairingStates.h"
 #include "registry/statemachine/VXStateMachine.h"
 #include "registry/statemachine/VXStateMachineState.h"
 
+// The pairing engine facade as a recorder.
+class RecordingTethra : public VXTethraFacade {
+public:
+    std::vector<std::string> calls;
+    std::optional<bool> postFailsafeObliteration;
+    std::shared_ptr<VXStateMachine> machine;
+    bool pairing = false;
+
+    void setPostFailsafeObliteration(bool enabled) override { postFailsafeObliteration = enabled; }
+    void resetWithMachine(std::shared_ptr<VXStateMachine> m) override {
+        calls.push_back(m ? "reset machine" : "reset nil");
+        machine = std::move(m);
+    }
+    void accountAndDeviceReady() override { calls.push_back("accountAndDeviceReady"); }
+    void propertiesReceived() override { calls.push_back("propertiesReceived"); }
+    void discoverAndPairWithAdvertisedNameAndOOBKey(const std::string& name, const KQData&) override {
+        calls.push_back("discoverOOB " + name);
+    }
+    void discoverAndPairWithAdvertisedNameAndDeviceID(const std::string& name, const KQUUID&) override {
+        calls.push_back("discoverID " + name);
+    }
+    void advertiseAndPairWithAdvertisedNameAndPairingModeWithGetStartedBlock(const std::string& name, int64_t mode,
+                                                                             std::function<void()>) override {
+        calls.push_back("advertise " + name + " " + std::to_string(mode));
+    }
+    bool isPairing() override { return pairing; }
+    void respondWithPasscode(const std::string& passcode) override { calls.push_back("passcode " + passcode); }
+};
+
 class RecordingNeighbours : public VXPairingDaemonNeighbours {
 public:
+    std::shared_ptr<RecordingTethra> tethra = std::make_shared<RecordingTethra>();
+    std::shared_ptr<KWVeskaRegistryStatusCodeElection> election;
+    int alertResumes = 0;
     std::vector<std::string> calls;
     bool flagged = true;
     KQErrorRef cleanupError;
     std::vector<KQUUID> kept;
     uint64_t cleanupIndex = 0;
     int alertSigTerms = 0;
-    std::optional<bool> postFailsafeObliteration;
 
-    void registerPairingStates() override { calls.push_back("pairingStates"); }
-    void createStatusCodeElection(KQQueueRef, std::weak_ptr<VXPairingDaemon>) override { calls.push_back("election"); }
-    void createTethra(const std::shared_ptr<KWFactory>& factory) override {
-        calls.push_back(factory ? "tethra" : "tethra without factory");
+    // The real states, so machines behave as in the daemon.
+    void registerPairingStates() override {
+        calls.push_back("pairingStates");
+        VXRegisterPairingStates();
     }
-    void tethraSetPostFailsafeObliteration(bool enabled) override { postFailsafeObliteration = enabled; }
+    // A real election of the test's own, so the daemon's votes count.
+    std::shared_ptr<KWVeskaRegistryStatusCodeElection> createStatusCodeElection(
+        KQQueueRef queue, std::weak_ptr<VXPairingDaemon> delegate) override {
+        calls.push_back("election");
+        election = KWVeskaRegistryStatusCodeElection::initWithQueue(
+            queue, std::weak_ptr<KWVeskaRegistryStatusCodeElectionDelegate>(delegate.lock()));
+        return election;
+    }
+    std::shared_ptr<VXTethraFacade> createTethra(const std::shared_ptr<KWFactory>& factory) override {
+        calls.push_back(factory ? "tethra" : "tethra without factory");
+        return tethra;
+    }
     void createRepeatingAlertEngine(KQQueueRef) override { calls.push_back("alerts"); }
+    void repeatingAlertEngineResume() override { ++alertResumes; }
     void repeatingAlertEngineSigTerm() override { ++alertSigTerms; }
+    void repeatingAlertEngineSetPhoneMigrator(std::weak_ptr<VXRepeatingAlertMigrator>) override {
+        calls.push_back("alertsMigrator");
+    }
     void createRootCommander() override { calls.push_back("rootCommander"); }
     void rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
                                                 std::function<void(bool, KQErrorRef)> completion) override {
@@ -37,6 +87,12 @@ public:
     }
     void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) override {
         calls.push_back("clearFlag");
+        queue->async([completion] { completion(nullptr); });
+    }
+    std::vector<bool> daemonsEnabled;
+    void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
+                                         std::function<void(KQErrorRef)> completion) override {
+        daemonsEnabled.push_back(enable);
         queue->async([completion] { completion(nullptr); });
     }
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
@@ -51,6 +107,11 @@ public:
         calls.push_back("trackerObserver");
     }
     void badgerSetRegistry(std::weak_ptr<VXPairingDaemon>) override { calls.push_back("badger"); }
+    std::vector<KQUUID> trackerDevicesChanged, trackerConnected;
+    void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) override {
+        trackerDevicesChanged.push_back(pairingID);
+    }
+    void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override { trackerConnected.push_back(pairingID); }
 };
 
 struct SeedDevice {
@@ -101,6 +162,14 @@ protected:
         if (stateName) machine->state()->setCurrentStateName(*stateName);
         daemon->setActiveMachine(machine);
         return machine;
+    }
+
+    // Where the first log line holding `text` is (the line count when none does).
+    size_t logIndexOf(std::string_view text) {
+        const auto lines = log().texts();
+        size_t index = 0;
+        while (index < lines.size() && lines[index].find(text) == std::string::npos) ++index;
+        return index;
     }
 
     std::shared_ptr<RecordingNeighbours> neighbours = std::make_shared<RecordingNeighbours>();

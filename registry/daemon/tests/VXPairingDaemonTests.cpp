@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/KQShared.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/launch/KQLaunchEvents.h"
@@ -17,6 +18,7 @@
 #include "registry/daemon/tests/VXPairingDaemonTestSupport.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/statemachine/VXLaunchNotificationController.h"
+#include "registry/statemachine/VXRepeatingAlertEngine.h"
 #include "registry/statemachine/VXSwitchProgressTracker.h"
 #include "registry/statemachine/VXZizaziBadger.h"
 #include "registry/store/VXOSTransaction.h"
@@ -62,7 +64,7 @@ TEST_F(VXPairingDaemonTest, TheStartUpChainRunsInItsFixedOrder) {
         "trackerRegistry", "cleanup",  "trackerObserver", "badger"};
     EXPECT_EQ(neighbours->calls, neighbourCalls);
     // What the chain leaves behind.
-    EXPECT_EQ(neighbours->postFailsafeObliteration, std::optional<bool>(true));
+    EXPECT_EQ(neighbours->tethra->postFailsafeObliteration, std::optional<bool>(true));
     EXPECT_TRUE(log().contains("VXOSTransaction master os-transaction created"));
     // The stand-in of the first idle settle ends it again.
     EXPECT_EQ(daemon->transactionForInit(), nullptr);
@@ -167,7 +169,7 @@ TEST_F(VXPairingDaemonTest, TheCleanUpKeepsActivePairedAndArchivedStoresAndIgnor
 TEST_F(VXPairingDaemonTest, AnAutomatedRunKeepsTheObliterationFlag) {
     KQDeviceTesting::setAnswer("AutomatedDevice", true);
     start();
-    EXPECT_EQ(neighbours->postFailsafeObliteration, std::nullopt);
+    EXPECT_EQ(neighbours->tethra->postFailsafeObliteration, std::nullopt);
 }
 
 TEST_F(VXPairingDaemonTest, BootSleepDurationHoldsOnlyOnInternalInstallsForPositiveNumbers) {
@@ -227,6 +229,9 @@ TEST_F(VXPairingDaemonTest, TheEntrySleepsFirstThenLogsAndCreatesTheController) 
     EXPECT_LT(at("Creating VXPairingDaemon"), at("VXPairingDaemon created"));
     runUntilIdle();
     EXPECT_EQ(VXPairingDaemon::sharedInstance()->startupTrace().back(), "E.launch");
+    // Its votes leave the election on the daemon queue.
+    KQShared<VXPairingDaemon>::reset();
+    runUntilIdle();
 }
 
 TEST_F(VXPairingDaemonTest, ClientNotificationsSwitchTheLaunchEventsWithTheWatches) {
@@ -246,23 +251,69 @@ TEST_F(VXPairingDaemonTest, ClientNotificationsSwitchTheLaunchEventsWithTheWatch
     EXPECT_EQ(KQLaunchTesting::matchingRules(KQLaunchMatchingStream), Rules{});
 }
 
-TEST_F(VXPairingDaemonTest, ABusyElectionOutcomeKeepsTheDaemonAliveOnce) {
+TEST_F(VXPairingDaemonTest, TheLaunchVotesReadyAndItsIdleSettleOpensTheStartUpGates) {
     start();
-    auto election = KWVeskaRegistryStatusCodeElection::initWithQueue(VXQueue::registryDaemonQueue()->queue(), daemon);
-    auto ready = election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeReady);
-    runUntilIdle();
-    EXPECT_EQ(daemon->notIdleTransaction(), nullptr);
+    EXPECT_EQ(daemon->statusCode(), VXPairedDeviceRegistryStatusCodeReady);
+    EXPECT_TRUE(daemon->isStateMachineEnabled());
     EXPECT_TRUE(log().contains("repairTheSwitchOnLaunch:"));
-    EXPECT_TRUE(log().contains("notifyStateChangedWithCompletion:"));
-
-    auto pairing = election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodePairing);
+    EXPECT_TRUE(log().containsLine("onIdleSettleStateAfterDeterminingIfWeAreSyncing: Collection is NOT paired"));
+    EXPECT_EQ(neighbours->tethra->calls, std::vector<std::string>{"reset nil"});
+    EXPECT_EQ(daemon->transactionForInit(), nullptr);
+    // The delayed pairing requests run again.
+    bool ran = false;
+    VXQueue::delayPairingRequestQueue()->dispatchAsync([&] { ran = true; });
     runUntilIdle();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(VXPairingDaemonTest, ABusyElectionOutcomeKeepsTheDaemonAliveUntilTheNextIdleSettle) {
+    start();
+    EXPECT_EQ(daemon->notIdleTransaction(), nullptr);
+    auto election = neighbours->election;
+    auto onDaemonQueue = [&](auto work) {
+        VXQueue::registryDaemonQueue()->dispatchAsync(work);
+        runUntilIdle();
+    };
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> pairing, unpairing;
+    onDaemonQueue([&] { pairing = election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodePairing); });
     const auto notIdle = daemon->notIdleTransaction();
     ASSERT_NE(notIdle, nullptr);
     EXPECT_EQ(notIdle->name().substr(0, 8), "notIdle.");
-    auto unpairing = election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing);
-    runUntilIdle();
+    onDaemonQueue([&] { unpairing = election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing); });
     EXPECT_EQ(daemon->notIdleTransaction(), notIdle);
+    // Back to Ready: the settle lets the daemon go.
+    onDaemonQueue([&] {
+        pairing->invalidate();
+        unpairing->invalidate();
+    });
+    EXPECT_EQ(daemon->statusCode(), VXPairedDeviceRegistryStatusCodeReady);
+    EXPECT_EQ(daemon->notIdleTransaction(), nullptr);
+}
+
+TEST_F(VXPairingDaemonTest, APairingInterruptedByARestartGetsErrorElevenAndTheLaunchStillVotesReady) {
+    daemon = VXPairingDaemon::initWithNeighbours(neighbours);
+    auto machine = VXStateMachine::init();
+    machine->state()->setCurrentStateName("configure");
+    daemon->setActiveMachine(machine);
+    runUntilIdle();
+    ASSERT_NE(machine->state()->pairingError(), nullptr);
+    EXPECT_EQ(machine->state()->pairingError()->code(), 11);
+    EXPECT_TRUE(log().contains("onLaunchContinueUntilIdle: We seem to be pairing- starting to unpair SM: configure"));
+    EXPECT_TRUE(log().contains("startRecovery"));
+    EXPECT_EQ(daemon->statusCode(), VXPairedDeviceRegistryStatusCodeReady);
+}
+
+TEST_F(VXPairingDaemonTest, TheFirstUnlockWorkResumesTheAlertsOnceAfterReadingTheRegistry) {
+    start({{"Watch", true, true, false}});
+    EXPECT_EQ(neighbours->alertResumes, 0);
+    // The first unlock itself is not watched yet: release its queue by hand.
+    VXQueue::firstUnlockQueue()->resume();
+    runUntilIdle();
+    EXPECT_EQ(neighbours->alertResumes, 1);
+    EXPECT_TRUE(log().containsLine("deviceUnlocked called"));
+    EXPECT_TRUE(log().contains("_redisplayRunZizaziDialog:"));
+    daemon->deviceUnlocked();
+    EXPECT_EQ(neighbours->alertResumes, 1);
 }
 
 TEST_F(VXPairingDaemonTest, TheProcessNeighboursHandTheControllerToTheRealObjects) {
@@ -287,6 +338,33 @@ TEST_F(VXPairingDaemonTest, TheProcessNeighboursHandTheControllerToTheRealObject
     real.badgerSetRegistry(daemon);
     runUntilIdle();
     EXPECT_EQ(VXZizaziBadger::sharedInstance()->registry(), std::static_pointer_cast<VXRegistryServer>(daemon));
+
+    real.createRepeatingAlertEngine(VXQueue::registryDaemonQueue()->queue());
+    EXPECT_NE(VXRepeatingAlertEngine::sharedInstance(), nullptr);
+    struct Migrator : VXRepeatingAlertMigrator {
+        void setMigrationConsentForDeviceIDCompletion(bool, const std::optional<KQUUID>&,
+                                                      std::function<void(KQErrorRef)>) override {}
+    };
+    auto migrator = std::make_shared<Migrator>();
+    real.repeatingAlertEngineSetPhoneMigrator(migrator);
+    EXPECT_EQ(VXRepeatingAlertEngine::sharedInstance()->phoneMigrator(), migrator);
+
+    // The engine facade's placeholder keeps what it is given and never pairs.
+    auto tethra = std::dynamic_pointer_cast<VXTethraPlaceholder>(real.createTethra(nullptr));
+    ASSERT_NE(tethra, nullptr);
+    tethra->setPostFailsafeObliteration(true);
+    EXPECT_TRUE(tethra->postFailsafeObliteration());
+    int started = 0;
+    tethra->advertiseAndPairWithAdvertisedNameAndPairingModeWithGetStartedBlock("Watch", 3, [&] { ++started; });
+    auto machine = VXStateMachine::init();
+    tethra->resetWithMachine(machine);
+    EXPECT_EQ(tethra->machine(), machine);
+    EXPECT_TRUE(log().containsLine("Tethra: resetWithMachine (machine)"));
+    tethra->resetWithMachine(nullptr);
+    EXPECT_TRUE(log().containsLine("Tethra: resetWithMachine (nil)"));
+    EXPECT_FALSE(tethra->isPairing());
+    runUntilIdle();
+    EXPECT_EQ(started, 0);
 }
 
 }  // namespace

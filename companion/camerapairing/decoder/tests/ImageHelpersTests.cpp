@@ -224,7 +224,7 @@ TEST_F(ImageHelpersTest, CandidateSums) {
     EXPECT_EQ(sums[2], 5);
     EXPECT_EQ(sums[3], 123);
 
-    // Lanes of eight plus a remainder, against the plain form.
+    // Any tone count, against the plain form.
     for (uint32_t count : {7u, 8u, 13u, 64u}) {
         std::vector<int8_t> tx(count);
         std::vector<int8_t> ty(count);

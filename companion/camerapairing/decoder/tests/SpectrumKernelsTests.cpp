@@ -157,6 +157,41 @@ TEST_F(SpectrumKernelsTest, OnlyTheLowSixBitsOfEachCensusByteCount) {
     }
 }
 
+TEST_F(SpectrumKernelsTest, LaneFormMatchesTheReferenceBitForBit) {
+    // Census-range images, every byte value (only the low six bits count) and
+    // extreme images that saturate the row pass.
+    auto image = [](auto value) {
+        std::vector<int8_t> census(kN * kN);
+        for (int n = 0; n < kN; ++n) {
+            for (int c = 0; c < kN; ++c) {
+                census[n * kN + c] = static_cast<int8_t>(value(n, c));
+            }
+        }
+        return census;
+    };
+    std::vector<std::vector<int8_t>> images = {
+        image([&](int, int) { return Between(-8, 8); }),
+        image([&](int, int) { return Between(-128, 127); }),
+        image([](int, int) { return 0x1F; }),
+        image([](int, int) { return 0x20; }),
+        image([](int n, int c) { return ((n + c) & 1) ? 0x1F : 0x20; }),
+        image([](int n, int c) { return ((n / 16 + c / 16) & 1) ? 0x1F : 0x20; }),
+        image([](int, int c) { return (c & 8) ? 0x1F : 0x20; }),
+        image([](int n, int) { return (n & 1) ? 0x1F : 0x20; }),
+    };
+    for (size_t i = 0; i < images.size(); ++i) {
+        std::vector<Complex16> expected(kSpectrumValues);
+        std::vector<uint16_t> expectedMagnitude(kSpectrumValues);
+        CensusSpectrumReference(images[i].data(), expected.data(), expectedMagnitude.data(), scratch.data());
+        Transform(images[i]);
+        for (uint32_t v = 0; v < kSpectrumValues; ++v) {
+            ASSERT_EQ(spectrum[v].re, expected[v].re) << "image " << i << " value " << v;
+            ASSERT_EQ(spectrum[v].im, expected[v].im) << "image " << i << " value " << v;
+            ASSERT_EQ(magnitude[v], expectedMagnitude[v]) << "image " << i << " value " << v;
+        }
+    }
+}
+
 TEST_F(SpectrumKernelsTest, MagnitudeEstimate) {
     struct Case {
         int16_t re, im;

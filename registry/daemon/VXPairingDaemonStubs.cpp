@@ -1,0 +1,226 @@
+// Controller operations of later work. Each logs its name; an operation with
+// a completion answers once (pairing error 5 where it reports an error), so
+// the flows that call it go on.
+
+#include "platform/kits/registry/VXPairingError.h"
+#include "platform/kits/registry/VXRegistryFunctions.h"
+#include "platform/log/KQLog.h"
+#include "registry/daemon/VXPairingDaemon.h"
+#include "registry/devicelink/VXQueue.h"
+
+namespace {
+KQLogHandle log() { return vx_daemon_log(); }
+void stub(const char* name) { KQLogDefault(log(), "%{public}s: not available yet", name); }
+void later(std::function<void()> work) { VXQueue::registryDaemonQueue()->dispatchAsync(std::move(work)); }
+}  // namespace
+
+// The pairing engine reads the metadata while it pairs; none is read yet.
+void VXPairingDaemon::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(
+    const std::string&, std::function<void(bool, std::optional<WatchPairingExtendedMetadata>)> completion) {
+    stub("qipcWaitForWatchPairingExtendedMetadataForAdvertisedName:completion:");
+    if (completion) later([completion] { completion(false, std::nullopt); });
+}
+void VXPairingDaemon::qipcPairingShouldContinue() { stub("qipcPairingShouldContinue"); }
+
+// ---- launch until idle
+void VXPairingDaemon::twinSyncAdvisorSyncStatusMayHaveChangedTo(const std::shared_ptr<VXTwinSyncAdvisor>&,
+                                                                std::optional<uint64_t>) {
+    stub("twinSyncAdvisor:syncStatusMayHaveChangedTo:");
+}
+void VXPairingDaemon::activeDeviceAssertionManagerChangedState() { stub("activeDeviceAssertionManagerChangedState"); }
+bool VXPairingDaemon::shouldStallBecauseSyncStatusIsUnknown() {
+    stub("shouldStallBecauseSyncStatusIsUnknown");
+    return false;
+}
+bool VXPairingDaemon::shouldBlockVXBecauseSyncIsInProgress() {
+    stub("shouldBlockVXBecauseSyncIsInProgress");
+    return false;
+}
+void VXPairingDaemon::getEnsureActiveDeviceWithCompletion(std::function<void(std::optional<KQUUID>)> completion) {
+    stub("getEnsureActiveDeviceWithCompletion:");
+    if (completion) later([completion] { completion(std::nullopt); });
+}
+void VXPairingDaemon::startQLXConnectivityTimeout() { stub("startQLXConnectivityTimeout"); }
+void VXPairingDaemon::resetQLXConnectivityTimeout() { stub("resetQLXConnectivityTimeout"); }
+void VXPairingDaemon::qlxConnectivityTimeout() { stub("qlxConnectivityTimeout:"); }
+
+// ---- first unlock, launch events and normalisation
+void VXPairingDaemon::startFirstUnlockQueueIfNotAlreadyUnlocked() {
+    stub("startFirstUnlockQueueIfNotAlreadyUnlocked");
+}
+void VXPairingDaemon::registerRegalithChanged(std::function<void()>) { stub("registerRegalithChanged:"); }
+void VXPairingDaemon::unregisterRegalithChanged() { stub("unregisterRegalithChanged"); }
+bool VXPairingDaemon::regalithWatchDisabled() {
+    stub("regalithWatchDisabled");
+    return false;
+}
+void VXPairingDaemon::ackQIPCEvents() { stub("ackQIPCEvents"); }
+void VXPairingDaemon::checkAndUpdateLastUnpairReason() { stub("checkAndUpdateLastUnpairReason"); }
+void VXPairingDaemon::normalizeDaemonStateWithBlock(Completion completion) {
+    stub("normalizeDaemonStateWithBlock:");
+    if (completion) later(std::move(completion));
+}
+void VXPairingDaemon::normalizeDaemonState() { stub("normalizeDaemonState"); }
+void VXPairingDaemon::keychainSyncStatusDidChange(bool) { stub("keychainSyncStatusDidChange:"); }
+
+// ---- compatibility state
+std::string VXPairingDaemon::getCompatibilityStateString(uint16_t compatibilityState) {
+    stub("getCompatibilityStateString:");
+    return std::to_string(compatibilityState);
+}
+uint16_t VXPairingDaemon::combinedCompatibilityStateWithVersionCompatibilityState(uint16_t versionCompatibilityState) {
+    stub("combinedCompatibilityStateWithVersionCompatibilityState:");
+    return versionCompatibilityState;
+}
+void VXPairingDaemon::scheduleSendCompatibilityState() { stub("scheduleSendCompatibilityState"); }
+void VXPairingDaemon::qipcEnterCompatibilityStateWithDeviceID(uint16_t, const KQUUID&) {
+    stub("qipcEnterCompatibilityState:withDeviceID:");
+}
+bool VXPairingDaemon::shouldVersion4CompatibilityBeEnabled() {
+    stub("shouldVersion4CompatibilityBeEnabled");
+    return false;
+}
+void VXPairingDaemon::logIfVersionsAreOverridden() { stub("logIfVersionsAreOverridden"); }
+void VXPairingDaemon::updateLegacyPairingCompatibilityVersion() { stub("updateLegacyPairingCompatibilityVersion"); }
+
+// ---- device records during pairing
+void VXPairingDaemon::createDeviceFromBluetoothDiscoveryWithAdvertisementDataWithBluetoothPeerWithRSSIWithBlock(
+    const KQDictionary&, const std::shared_ptr<KQObject>&, int64_t, std::function<void(std::optional<KQUUID>)> block) {
+    stub("createDeviceFromBluetoothDiscoveryWithAdvertisementData:withBluetoothPeer:withRSSI:withBlock:");
+    if (block) later([block] { block(std::nullopt); });
+}
+std::string VXPairingDaemon::getLocalPairingStorePairingID(const KQUUID&) {
+    stub("getLocalPairingStorePairingID:");
+    return {};
+}
+std::optional<std::string> VXPairingDaemon::makeLocalPairingStorePairingID(const KQUUID&) {
+    stub("makeLocalPairingStorePairingID:");
+    return std::nullopt;
+}
+void VXPairingDaemon::updateIsPairedTallyDKey() { stub("updateIsPairedTallyDKey:"); }
+
+// ---- switching and slots
+void VXPairingDaemon::_switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(const std::optional<KQUUID>&,
+                                                                                      bool, int64_t,
+                                                                                      ErrorReply completion) {
+    stub("_switchActiveDeviceWithDeviceID:forceVXSwitch:switchType:completion:");
+    if (completion) later([completion] { completion(vxGetPairingError(5)); });
+}
+void VXPairingDaemon::repairTheSwitchOnLaunch(Completion continuation) {
+    stub("repairTheSwitchOnLaunch:");
+    if (continuation) later(std::move(continuation));
+}
+void VXPairingDaemon::switchStateMachineWithCompletion(const std::optional<KQUUID>&, Completion completion) {
+    stub("switchStateMachine:withCompletion:");
+    if (completion) later(std::move(completion));
+}
+bool VXPairingDaemon::shouldSaveActiveSlot() {
+    stub("shouldSaveActiveSlot");
+    return false;
+}
+bool VXPairingDaemon::okayToSwitchActiveSlot() {
+    stub("okayToSwitchActiveSlot");
+    return false;
+}
+void VXPairingDaemon::saveActiveSlotToPairedSlot() { stub("saveActiveSlotToPairedSlot"); }
+void VXPairingDaemon::deleteSlotWithPairingIDWithCompletion(const KQUUID&, Completion completion) {
+    stub("deleteSlotWithPairingID:withCompletion:");
+    if (completion) later(std::move(completion));
+}
+void VXPairingDaemon::clearActiveSlotWithCompletion(Completion completion) {
+    stub("clearActiveSlotWithCompletion:");
+    if (completion) later(std::move(completion));
+}
+// The slots are not loaded yet: whatever machine the controller holds stays,
+// and is prepared as a freshly loaded one would be.
+void VXPairingDaemon::movePairedSlotToActiveSlotWithPairingIDWithCompletion(const std::optional<KQUUID>&,
+                                                                           std::function<void(bool)> completion) {
+    stub("movePairedSlotToActiveSlotWithPairingID:withCompletion:");
+    initializeStateMachineWithBlock([completion] {
+        if (completion) completion(true);
+    });
+}
+
+// ---- registry change handling
+void VXPairingDaemon::_deleteSharingPathWithPairingID(const KQUUID&) { stub("_deleteSharingPathWithPairingID:"); }
+
+// ---- unpairing and recovery
+void VXPairingDaemon::unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>&, uint64_t, bool,
+                                                                ErrorReply completion) {
+    stub("unpairDeviceIDs:because:later:withCompletion:");
+    if (completion) later([completion] { completion(vxGetPairingError(5)); });
+}
+void VXPairingDaemon::unpairEverythingBecauseWithBlock(uint64_t, ErrorReply block) {
+    stub("unpairEverythingBecause:withBlock:");
+    if (block) later([block] { block(vxGetPairingError(5)); });
+}
+void VXPairingDaemon::getNeedToUnpairADeviceWithCompletion(std::function<void(bool)> completion) {
+    stub("getNeedToUnpairADeviceWithCompletion:");
+    if (completion) later([completion] { completion(false); });
+}
+void VXPairingDaemon::unpairIfNeededWithBlock(std::function<void(bool)> block) {
+    stub("unpairIfNeededWithBlock:");
+    if (block) later([block] { block(false); });
+}
+void VXPairingDaemon::recoveryManagerActiveStateDidChange(bool) { stub("recoveryManager:activeStateDidChange:"); }
+void VXPairingDaemon::sendUnpairMessageUnpairingFromPairedState(const KQUUID&, bool) {
+    stub("sendUnpairMessage:unpairingFromPairedState:");
+}
+
+// ---- alerts and dialogs
+void VXPairingDaemon::presentWatchWasUpdatedAlertIfNeededForNewBuildVersionOldBuildVersion(const std::string&,
+                                                                                          const std::string&) {
+    stub("presentWatchWasUpdatedAlertIfNeededForNewBuildVersion:oldBuildVersion:");
+}
+void VXPairingDaemon::showLastUnpairAlert() { stub("showLastUnpairAlert"); }
+void VXPairingDaemon::_redisplayRunZizaziDialog(bool) { stub("_redisplayRunZizaziDialog:"); }
+
+// ---- restore from backup and stale devices
+void VXPairingDaemon::archiveWatchesIfRestoredFromBackup(Completion completion) {
+    stub("archiveWatchesIfRestoredFromBackup:");
+    if (completion) later(std::move(completion));
+}
+void VXPairingDaemon::flagForUnpairStaleArchivedDevicesAndUnpairedDevices() {
+    stub("flagForUnpairStaleArchivedDevicesAndUnpairedDevices");
+}
+
+// ---- unpair trigger file
+std::string VXPairingDaemon::unpairTriggerFileContents() {
+    stub("unpairTriggerFileContents");
+    return {};
+}
+std::string VXPairingDaemon::legacyUnpairTriggerFileContents() {
+    stub("legacyUnpairTriggerFileContents");
+    return {};
+}
+void VXPairingDaemon::createUnpairTriggerFile(bool) { stub("createUnpairTriggerFile:"); }
+bool VXPairingDaemon::unpairTriggerFileDoesNotExist() {
+    stub("unpairTriggerFileDoesNotExist");
+    return true;
+}
+VXRemoteObjectTrafficClassesRef VXPairingDaemon::trafficClassesWithCompatibilityState(uint16_t) {
+    stub("trafficClassesWithCompatibilityState:");
+    return nullptr;
+}
+uint16_t VXPairingDaemon::compatibilityStateWithQLXDeviceShouldForce(const VXImmutableQLXDeviceRef&, bool) {
+    stub("compatibilityStateWithQLXDevice:shouldForce:");
+    return 0;
+}
+void VXPairingDaemon::remoteObjectReceivedUnpairRequest(const std::shared_ptr<VXRemoteObjectClassD>&,
+                                                        const std::optional<std::string>&, bool, bool, bool,
+                                                        std::optional<int32_t>, const std::optional<std::string>&,
+                                                        const VXRemoteObjectMessageRef&,
+                                                        const std::optional<KQUUID>&) {
+    stub("remoteObject:receivedUnpairRequestWithAdvertisedName:…");
+}
+void VXPairingDaemon::remoteObjectReceivedWatchMigrationCompletion(uint64_t) {
+    stub("remoteObjectReceivedWatchMigrationCompletion:");
+}
+void VXPairingDaemon::remoteObjectReceivedMigrationRequestWithShouldCancel(const std::shared_ptr<VXRemoteObjectCloud>&,
+                                                                           bool, std::function<void(int32_t)>) {
+    stub("remoteObject:receivedMigrationRequestWithShouldCancel:responseBlock:");
+}
+void VXPairingDaemon::remoteObjectReceivedMigratedAwayWithAdvertisedName(const std::shared_ptr<VXRemoteObjectCloud>&,
+                                                                         const std::optional<std::string>&) {
+    stub("remoteObject:receivedMigratedAwayWithAdvertisedName:");
+}
