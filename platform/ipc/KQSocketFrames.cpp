@@ -255,31 +255,30 @@ void takeReserveDescriptor() {
 
 int socketAccept(int listener) {
     takeReserveDescriptor();
-    auto& reserveMutex = gReserveMutex;
-    auto& reserve = gReserve;
-    auto& shortageLogged = gShortageLogged;
     for (;;) {
         int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
-            std::lock_guard<std::mutex> lock(reserveMutex);
-            shortageLogged = false;
+            std::lock_guard<std::mutex> lock(gReserveMutex);
+            gShortageLogged = false;
             return fd;
         }
         if (errno == EINTR || errno == ECONNABORTED) continue;
         if (errno != EMFILE && errno != ENFILE) return -1;
-        std::lock_guard<std::mutex> lock(reserveMutex);
-        if (!shortageLogged) {
-            KQLogError(framesLog(), "out of file descriptors: refusing connections until some are free");
-            shortageLogged = true;
+        {
+            std::lock_guard<std::mutex> lock(gReserveMutex);
+            if (!gShortageLogged) {
+                KQLogError(framesLog(), "out of file descriptors: refusing connections until some are free");
+                gShortageLogged = true;
+            }
+            if (gReserve >= 0) {
+                ::close(gReserve);
+                int shed = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (shed >= 0) ::close(shed);
+                gReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (shed >= 0) return -1;
+            }
         }
-        if (reserve >= 0) {
-            ::close(reserve);
-            int shed = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (shed >= 0) ::close(shed);
-            reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (shed >= 0) return -1;
-        }
-        // No reserve to spend: the caller's poll must not spin on it.
+        // No reserve to spend: the caller's poll must not spin on the pending connection.
         pollfd p{listener, 0, 0};
         ::poll(&p, 1, 100);
         return -1;

@@ -182,7 +182,9 @@ TEST_F(KQPlistTest, DeepCyclicAndSharedStructuresAreRefusedBeforeParsing) {
         KQErrorRef error;
         KQValue value = KQPlist::valueFromData(c.input, &error);
         EXPECT_EQ(!value.isNil(), c.accepted) << c.name;
-        if (!c.accepted) EXPECT_TRUE(error && error->is(KQBaseErrorDomain, KQPropertyListReadCorruptError)) << c.name;
+        if (!c.accepted) {
+            EXPECT_TRUE(error && error->is(KQBaseErrorDomain, KQPropertyListReadCorruptError)) << c.name;
+        }
     }
     // What the codec itself writes at the limit reads back.
     KQValue deepest = KQValue(KQArray{});

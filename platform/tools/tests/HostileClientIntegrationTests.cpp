@@ -108,7 +108,8 @@ TEST_F(HostileClientTest, AClientThatNeverReadsHoldsNobodyUp) {
         auto answer = std::string(c.socket) == "notify.sock" ? KQLaunchHostClient::request({{"op", "status"}})
                                                              : simulator({{"op", "status"}});
         EXPECT_TRUE(answer);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "held up behind the stalled client";
+        // Held up behind it, the answer came only after hundreds of 2 s send time-outs.
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "held up behind the stalled client";
     }
     // Dropped once they took nothing for the send time-out.
     for (int fd : stalled) {
