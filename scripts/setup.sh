@@ -2,6 +2,7 @@
 # Installs what the build needs (idempotent), then configures and builds.
 #   scripts/setup.sh                  the test build (Debug, ASan + UBSan) in build/
 #   KQ_BUILD=release scripts/setup.sh a Release build for running, in build-release/
+#   KQ_BUILD=fuzz scripts/setup.sh    the libFuzzer targets (clang, ASan + UBSan), in build-fuzz/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,10 @@ packages=(
   llvm-14 llvm-spirv-14 spirv-tools
   nlohmann-json3-dev libcairo2-dev libical-dev
 )
+# Only the fuzz configuration builds with clang (and its libFuzzer runtime).
+if [ "${KQ_BUILD:-test}" = fuzz ]; then
+  packages+=(clang-16 libclang-rt-16-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,6 +33,12 @@ fi
 if [ "${KQ_BUILD:-test}" = release ]; then
   dir=build-release
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKQ_SANITIZE=OFF -DKQ_BUILD_TESTS=OFF -DKQ_BUILD_BENCHMARKS=ON
+elif [ "${KQ_BUILD:-test}" = fuzz ]; then
+  dir=build-fuzz
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
+    -DCMAKE_CXX_COMPILER=clang++-16 -DKQ_FUZZ=ON
+  cmake --build "$dir" -j "$(nproc)" --target fuzz_all
+  exit 0
 else
   dir=build
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON

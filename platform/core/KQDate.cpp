@@ -41,6 +41,13 @@ KQDate KQDate::now() {
 std::string KQDate::description() const {
     if (!std::isfinite(seconds_)) return "(invalid date)";
     const double unix = std::floor(timeIntervalSince1970());
+    // Beyond what 64-bit seconds hold there is no calendar date to show
+    // (2^63 itself is the first double outside the range).
+    if (!(unix >= -0x1p63 && unix < 0x1p63)) {
+        char outside[64];
+        std::snprintf(outside, sizeof outside, "(date out of range: %.17g)", seconds_);
+        return outside;
+    }
     const auto total = static_cast<int64_t>(unix);
     int64_t days = total / 86400;
     int64_t rest = total % 86400;

@@ -2,11 +2,13 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/KQString.h"
 
@@ -247,38 +249,181 @@ KQValue decodeNode(plist_t node, int depth, CodecFailure* failure) {
     return {};
 }
 
-// libplist 2.2 aborts the process (an assert) when a dictionary key holds a
-// NUL, so binary input with a NUL in any string is refused before parsing.
-bool binaryStringsAreSafe(const uint8_t* b, size_t length) {
-    if (length < 8 + 32) return false;
-    const uint8_t* trailer = b + length - 32;
-    unsigned offsetSize = trailer[6];
-    uint64_t count = 0, tableOffset = 0;
-    for (int i = 0; i < 8; ++i) count = (count << 8) | trailer[8 + i];
-    for (int i = 0; i < 8; ++i) tableOffset = (tableOffset << 8) | trailer[24 + i];
-    if (offsetSize < 1 || offsetSize > 8 || tableOffset < 8 || tableOffset > length - 32) return false;
-    if (count > (length - 32 - tableOffset) / offsetSize) return false;
-    for (uint64_t n = 0; n < count; ++n) {
-        uint64_t at = 0;
-        for (unsigned i = 0; i < offsetSize; ++i) at = (at << 8) | b[tableOffset + n * offsetSize + i];
-        if (at < 8 || at >= tableOffset) return false;
-        uint8_t marker = b[at];
-        unsigned kind = marker >> 4;
-        if (kind != 0x5 && kind != 0x6) continue;
-        uint64_t chars = marker & 0x0f;
-        uint64_t p = at + 1;
-        if (chars == 0x0f) {
-            if (p >= tableOffset || (b[p] >> 4) != 0x1) return false;
-            unsigned bytes = 1u << (b[p] & 0x0f);
-            if (bytes > 8 || p + 1 + bytes > tableOffset) return false;
-            chars = 0;
-            for (unsigned i = 0; i < bytes; ++i) chars = (chars << 8) | b[p + 1 + i];
-            p += 1 + bytes;
-        }
+// What libplist must never see, checked before it parses: it aborts (an
+// assert) on a NUL inside a dictionary key, so any string holding a NUL is
+// refused; it recurses once per level of nesting, so the object graph's
+// height is bounded (and a cycle refused) here, where the library would
+// overflow the stack or take quadratic time; and it copies a collection for
+// every reference to it, so a graph whose expanded tree would hold more
+// nodes than the input has bytes (only shared collections do that) is
+// refused too.
+class BinaryPrescan {
+public:
+    BinaryPrescan(const uint8_t* b, size_t length) : b_(b), length_(length) {}
+
+    bool safe() {
+        if (length_ < 8 + 32) return false;
+        const uint8_t* trailer = b_ + length_ - 32;
+        offsetSize_ = trailer[6];
+        refSize_ = trailer[7];
+        count_ = readUnsigned(trailer + 8, 8);
+        uint64_t top = readUnsigned(trailer + 16, 8);
+        tableOffset_ = readUnsigned(trailer + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
+        if (tableOffset_ < 8 || tableOffset_ > length_ - 32) return false;
+        if (count_ == 0 || count_ > (length_ - 32 - tableOffset_) / offsetSize_ || top >= count_) return false;
+        for (uint64_t n = 0; n < count_; ++n)
+            if (!stringIsSafe(n)) return false;
+        return boundedFrom(top);
+    }
+
+private:
+    static uint64_t readUnsigned(const uint8_t* p, unsigned bytes) {
+        uint64_t v = 0;
+        for (unsigned i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+        return v;
+    }
+
+    // The object's offset, or 0 when the table points outside the objects.
+    uint64_t offsetOf(uint64_t index) const {
+        uint64_t at = readUnsigned(b_ + tableOffset_ + index * offsetSize_, offsetSize_);
+        return at >= 8 && at < tableOffset_ ? at : 0;
+    }
+
+    // A marker's element count (low nibble, or an integer object after it
+    // when the nibble is 0xf); where the elements start goes to `start`.
+    bool countAt(uint64_t at, uint64_t& count, uint64_t& start) const {
+        count = b_[at] & 0x0f;
+        start = at + 1;
+        if (count != 0x0f) return true;
+        if (start >= tableOffset_ || (b_[start] >> 4) != 0x1) return false;
+        unsigned bytes = 1u << (b_[start] & 0x0f);
+        if (bytes > 8 || start + 1 + bytes > tableOffset_) return false;
+        count = readUnsigned(b_ + start + 1, bytes);
+        start += 1 + bytes;
+        return true;
+    }
+
+    bool stringIsSafe(uint64_t index) const {
+        uint64_t at = offsetOf(index);
+        if (at == 0) return false;
+        unsigned kind = b_[at] >> 4;
+        if (kind != 0x5 && kind != 0x6) return true;
+        uint64_t chars = 0, p = 0;
+        if (!countAt(at, chars, p)) return false;
         uint64_t unit = kind == 0x6 ? 2 : 1;
-        if (chars > (tableOffset - p) / unit) return false;
-        for (uint64_t i = 0; i < chars; ++i) {
-            if (b[p + i * unit] == 0 && (unit == 1 || b[p + i * unit + 1] == 0)) return false;
+        if (chars > (tableOffset_ - p) / unit) return false;
+        for (uint64_t i = 0; i < chars; ++i)
+            if (b_[p + i * unit] == 0 && (unit == 1 || b_[p + i * unit + 1] == 0)) return false;
+        return true;
+    }
+
+    // The references a collection holds (none for a scalar).
+    bool referencesOf(uint64_t index, uint64_t& count, uint64_t& start) const {
+        count = 0;
+        uint64_t at = offsetOf(index);
+        if (at == 0) return false;
+        unsigned kind = b_[at] >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) return true;
+        if (!countAt(at, count, start)) return false;
+        if (kind == 0xD) {
+            if (count > (tableOffset_ - start) / 2) return false;
+            count *= 2;
+        }
+        return count <= (tableOffset_ - start) / refSize_;
+    }
+
+    // Depth-first over the graph with our own stack, each object once.
+    bool boundedFrom(uint64_t top) {
+        enum : uint8_t { Unseen, Open, Done };
+        struct Frame {
+            uint64_t index, next, count, start;
+            uint64_t nodes;  // of the expanded tree below, itself included
+            uint32_t height;
+        };
+        std::vector<uint8_t> state(count_, Unseen);
+        std::vector<uint32_t> height(count_, 0);
+        std::vector<uint64_t> nodes(count_, 0);
+        std::vector<Frame> stack;
+        auto open = [&](uint64_t index) {
+            Frame f{index, 0, 0, 0, 1, 0};
+            if (!referencesOf(index, f.count, f.start)) return false;
+            state[index] = Open;
+            stack.push_back(f);
+            return stack.size() <= size_t(kMaxDepth) + 1;
+        };
+        if (!open(top)) return false;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next == f.count) {
+                state[f.index] = Done;
+                height[f.index] = f.height;
+                nodes[f.index] = f.nodes;
+                Frame done = f;
+                stack.pop_back();
+                if (stack.empty()) break;
+                Frame& parent = stack.back();
+                parent.height = std::max(parent.height, done.height + 1);
+                parent.nodes += done.nodes;
+                if (parent.height > uint32_t(kMaxDepth) || parent.nodes > length_) return false;
+                continue;
+            }
+            uint64_t child = readUnsigned(b_ + f.start + f.next * refSize_, refSize_);
+            ++f.next;
+            if (child >= count_) return false;
+            if (state[child] == Open) return false;  // a cycle
+            if (state[child] == Done) {
+                f.height = std::max(f.height, height[child] + 1);
+                f.nodes += nodes[child];
+                if (f.height > uint32_t(kMaxDepth) || f.nodes > length_) return false;
+                continue;
+            }
+            if (!open(child)) return false;
+        }
+        return true;
+    }
+
+    const uint8_t* b_;
+    size_t length_;
+    unsigned offsetSize_ = 0, refSize_ = 0;
+    uint64_t count_ = 0, tableOffset_ = 0;
+};
+
+// Element nesting of XML input, counted before libplist parses it. The
+// root value sits inside <plist>, so a value at depth d is element d + 2.
+bool xmlNestingIsBounded(const char* b, size_t length) {
+    auto skipPast = [&](size_t from, const char* end) {
+        const char* found = static_cast<const char*>(memmem(b + from, length - from, end, std::strlen(end)));
+        return found ? size_t(found - b) + std::strlen(end) : length;
+    };
+    auto startsWith = [&](size_t at, const char* text) {
+        size_t n = std::strlen(text);
+        return at + n <= length && std::memcmp(b + at, text, n) == 0;
+    };
+    long depth = 0;
+    size_t i = 0;
+    while (i < length) {
+        const char* open = static_cast<const char*>(std::memchr(b + i, '<', length - i));
+        if (!open) break;
+        i = size_t(open - b);
+        if (startsWith(i, "<!--")) i = skipPast(i + 4, "-->");
+        else if (startsWith(i, "<![CDATA[")) i = skipPast(i + 9, "]]>");
+        else if (startsWith(i, "<?")) i = skipPast(i + 2, "?>");
+        else if (startsWith(i, "<!")) i = skipPast(i + 2, ">");
+        else if (startsWith(i, "</")) {
+            --depth;
+            i = skipPast(i + 2, ">");
+        } else {
+            size_t end = i + 1;
+            char quote = 0;
+            while (end < length && (quote || b[end] != '>')) {
+                if (quote && b[end] == quote) quote = 0;
+                else if (!quote && (b[end] == '"' || b[end] == '\'')) quote = b[end];
+                ++end;
+            }
+            if (end >= length) break;
+            if (b[end - 1] != '/' && ++depth > kMaxDepth + 2) return false;
+            i = end + 1;
         }
     }
     return true;
@@ -313,7 +458,7 @@ std::optional<KQData> encodePlist(const KQValue& value, bool binary, KQErrorRef*
     return data;
 }
 
-KQValue decodePlist(const KQData& data, KQErrorRef* error, bool* wasBinary) {
+KQValue decodePlist(const KQData& data, KQErrorRef* error, bool* wasBinary, bool binaryOnly) {
     CodecFailure failure{KQPropertyListReadCorruptError, "Malformed property list"};
     auto fail = [&]() -> KQValue {
         if (error) *error = codecError(failure);
@@ -325,9 +470,10 @@ KQValue decodePlist(const KQData& data, KQErrorRef* error, bool* wasBinary) {
     bool binary = plist_is_binary(bytes, length) != 0;
     plist_t parsed = nullptr;
     if (binary) {
-        if (!binaryStringsAreSafe(data.data(), data.size())) return fail();
+        if (!BinaryPrescan(data.data(), data.size()).safe()) return fail();
         plist_from_bin(bytes, length, &parsed);
     } else {
+        if (binaryOnly || !xmlNestingIsBounded(bytes, length)) return fail();
         plist_from_xml(bytes, length, &parsed);
     }
     Node root(parsed);

@@ -14,7 +14,9 @@ inline constexpr int64_t KQPropertyListWriteInvalidError = 3851;
 namespace kq::detail {
 
 std::optional<KQData> encodePlist(const KQValue& value, bool binary, KQErrorRef* error);
-// Nil plus KQPropertyListReadCorruptError on malformed input.
-KQValue decodePlist(const KQData& data, KQErrorRef* error, bool* wasBinary = nullptr);
+// Nil plus KQPropertyListReadCorruptError on malformed input, on nesting
+// deeper than the codec writes, and (with `binaryOnly`, for links between
+// processes) on XML.
+KQValue decodePlist(const KQData& data, KQErrorRef* error, bool* wasBinary = nullptr, bool binaryOnly = false);
 
 }  // namespace kq::detail

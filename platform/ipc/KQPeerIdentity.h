@@ -5,6 +5,7 @@
 // anything the peer sends.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ struct KQPeerIdentity {
     std::string bundleIdentifier;
     std::string codeSigningIdentifier;
     KQDictionary entitlements;
+    // Across processes: the start time (clock ticks since boot) and a process
+    // descriptor that becomes readable when that very process ends.
+    uint64_t startTime = 0;
+    std::shared_ptr<const int> processDescriptor;
 
     // The usual shape of a test client.
     static KQPeerIdentity withBundleIdentifier(std::string bundleIdentifier, KQDictionary entitlements = {},

@@ -4,6 +4,7 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQSemaphore.h"
+#include "platform/fs/KQPlistCodec.h"
 #include "platform/ipc/KQQIPCFrame.h"
 #include "platform/log/KQLog.h"
 #include "platform/plist/KQPlist.h"
@@ -17,7 +18,7 @@ std::optional<KQData> qipcEncodeFrame(const KQDictionary& frame) {
 }
 
 std::optional<KQDictionary> qipcDecodeFrame(const KQData& data) {
-    KQValue value = KQPlist::valueFromData(data);
+    KQValue value = decodePlist(data, nullptr, nullptr, true);
     if (!value.isDictionary() || !value.dictionaryValue().get("t").isString()) return std::nullopt;
     return value.dictionaryValue();
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,16 +24,26 @@ std::atomic<std::size_t> gOpenLinks{0};
 
 // A zero-length frame says "closed on purpose"; a bare end of stream means
 // the other process died, and its client may connect again.
+//
+// One thread per link reads and writes: sends only queue (up to the outbox's
+// limit) and wake it, so no caller ever blocks on a peer that does not read;
+// a peer that lets its queue fill, or takes nothing for the send time-out,
+// is dropped. On the serving side every byte must come from the process
+// whose identity the link carries.
 class SocketLink final : public QIPCLink, public std::enable_shared_from_this<SocketLink> {
 public:
     SocketLink(int fd, KQPeerIdentity peer, bool clientSide)
-        : fd_(fd), peer_(std::move(peer)), clientSide_(clientSide) {
+        : fd_(fd), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), peer_(std::move(peer)), clientSide_(clientSide) {
         ++gOpenLinks;
+    }
+
+    ~SocketLink() override {
+        if (wake_ >= 0) ::close(wake_);
     }
 
     void start() {
         auto self = shared_from_this();
-        std::thread([self] { self->readLoop(); }).detach();
+        std::thread([self] { self->loop(); }).detach();
     }
 
     void setEndpoint(std::weak_ptr<QIPCLinkEndpoint> endpoint) override {
@@ -41,18 +52,19 @@ public:
     }
 
     bool sendFrame(const KQData& frame) override {
-        if (frame.empty()) return false;
+        if (frame.empty() || frame.size() > kSocketFrameMaxBytes) return false;
         std::lock_guard<std::mutex> lock(writeMutex_);
-        if (closed_.load() || fd_ < 0) return false;
-        return socketWriteFrame(fd_, frame);
+        if (closed_.load() || dropped_ || fd_ < 0) return false;
+        return queueLocked(frame, "does not read");
     }
 
     void close() override {
         if (closed_.exchange(true)) return;
         std::lock_guard<std::mutex> lock(writeMutex_);
-        if (fd_ < 0) return;
-        socketWriteFrame(fd_, {});
-        ::shutdown(fd_, SHUT_RDWR);
+        if (fd_ < 0 || dropped_) return;
+        // What was sent before still goes out first; the loop hangs up once it has.
+        closing_ = true;
+        queueLocked({}, "does not read");
     }
 
     const KQPeerIdentity& peerIdentity() const override { return peer_; }
@@ -63,24 +75,93 @@ private:
         return endpoint_.lock();
     }
 
-    void readLoop() {
+    bool queueLocked(const KQData& frame, const char* why) {
+        if (!outbox_.add(frame) || !outbox_.flush(fd_)) {
+            dropLocked(why);
+            return false;
+        }
+        if (!outbox_.empty() || closing_) wakeLoop();
+        return true;
+    }
+
+    void dropLocked(const char* why) {
+        if (dropped_) return;
+        dropped_ = true;
+        KQLogError(qipcLog(), "dropped the link to %{public}@: %{public}@", peer_.description(), std::string(why));
+        ::shutdown(fd_, SHUT_RDWR);
+        wakeLoop();
+    }
+
+    void wakeLoop() {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
+    }
+
+    // False when the link is over.
+    bool serviceWrites() {
+        std::lock_guard<std::mutex> lock(writeMutex_);
+        if (dropped_) return true;  // the read side sees the hang-up
+        if (!outbox_.flush(fd_)) {
+            dropLocked("broken socket");
+            return true;
+        }
+        if (outbox_.stalledSeconds() > kSocketSendTimeOutSeconds) dropLocked("took nothing for the send time-out");
+        else if (closing_ && outbox_.empty()) ::shutdown(fd_, SHUT_RDWR);
+        return true;
+    }
+
+    bool wantsWrite() {
+        std::lock_guard<std::mutex> lock(writeMutex_);
+        return !outbox_.empty();
+    }
+
+    void loop() {
         bool orderly = false;
-        for (;;) {
-            KQData frame;
-            SocketReadStatus status = socketReadFrame(fd_, frame);
-            if (status == SocketReadStatus::Frame && frame.empty()) {
-                orderly = true;
+        SocketFrameBuffer buffer;
+        const KQPeerIdentity* sender = clientSide_ ? nullptr : &peer_;
+        for (bool over = false; !over;) {
+            bool writing = wantsWrite();
+            pollfd fds[2] = {{fd_, short(POLLIN | (writing ? POLLOUT : 0)), 0}, {wake_, POLLIN, 0}};
+            int r = ::poll(fds, 2, writing ? 100 : -1);
+            if (r < 0 && errno != EINTR) break;
+            if (fds[1].revents & POLLIN) {
+                uint64_t count;
+                [[maybe_unused]] ssize_t n = ::read(wake_, &count, sizeof count);
+            }
+            serviceWrites();
+            if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            SocketReceiveStatus status = socketReceive(fd_, buffer, sender);
+            if (status == SocketReceiveStatus::Nothing) continue;
+            if (status != SocketReceiveStatus::Received) {
+                orderly = status != SocketReceiveStatus::Closed || !clientSide_;
                 break;
             }
-            if (status == SocketReadStatus::Frame && qipcDecodeFrame(frame)) {
-                if (auto e = endpoint()) e->linkReceivedFrame(frame);
-                continue;
+            for (;;) {
+                bool oversized = false;
+                auto frame = buffer.next(oversized);
+                if (!frame) {
+                    if (oversized) {
+                        KQLogError(qipcLog(), "dropped the link to %{public}@: oversized frame", peer_.description());
+                        orderly = true;
+                        over = true;
+                    }
+                    break;
+                }
+                if (frame->empty()) {
+                    orderly = true;
+                    over = true;
+                    break;
+                }
+                if (!qipcDecodeFrame(*frame)) {
+                    KQLogError(qipcLog(), "dropped the link to %{public}@: malformed frame", peer_.description());
+                    orderly = true;
+                    over = true;
+                    break;
+                }
+                // Once this end closed, it hears nothing more.
+                if (closed_.load()) continue;
+                if (auto e = endpoint()) e->linkReceivedFrame(*frame);
             }
-            if (status == SocketReadStatus::Oversized || status == SocketReadStatus::Frame)
-                KQLogError(qipcLog(), "dropped the link to %{public}@: %{public}@", peer_.description(),
-                           std::string(status == SocketReadStatus::Oversized ? "oversized frame" : "malformed frame"));
-            orderly = status != SocketReadStatus::Closed || !clientSide_;
-            break;
         }
         bool closedHere = closed_.exchange(true);
         {
@@ -95,11 +176,15 @@ private:
     }
 
     int fd_;
+    int wake_;
     KQPeerIdentity peer_;
     const bool clientSide_;
     std::atomic<bool> closed_{false};
     std::mutex mutex_;
     std::mutex writeMutex_;
+    SocketOutbox outbox_;
+    bool closing_ = false;
+    bool dropped_ = false;
     std::weak_ptr<QIPCLinkEndpoint> endpoint_;
 };
 
@@ -122,7 +207,7 @@ void acceptLoop(std::shared_ptr<Listener> listener) {
             if (fds[0].revents & (POLLERR | POLLNVAL)) break;
             continue;
         }
-        int fd = ::accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = socketAccept(listener->fd);
         if (fd < 0) continue;
         auto acceptor = listener->acceptor.lock();
         auto identity = socketPeerIdentity(fd);
@@ -158,6 +243,8 @@ std::map<std::string, int> handedOverSockets() {
             int fd = std::atoi(pair.c_str() + eq + 1);
             if (fd > 2 && ::fcntl(fd, F_GETFD) >= 0) {
                 ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+                int on = 1;
+                ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
                 out[pair.substr(0, eq)] = fd;
             }
         }

@@ -1,16 +1,24 @@
 #include "platform/ipc/KQSocketFrames.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/fs/KQPlistCodec.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/log/KQLog.h"
 
 namespace kq::detail {
 namespace {
@@ -83,8 +91,13 @@ SocketReadStatus socketReadFrame(int fd, KQData& frame) {
     if (r < 0) return SocketReadStatus::Failed;
     uint32_t n = lengthOf(header);
     if (n > kSocketFrameMaxBytes) return SocketReadStatus::Oversized;
-    frame.assign(n, 0);
-    if (n > 0 && readAll(fd, frame.data(), n) != 1) return SocketReadStatus::Failed;
+    // Memory follows the bytes that came, not the length announced.
+    frame.clear();
+    while (frame.size() < n) {
+        size_t done = frame.size();
+        frame.resize(done + std::min<size_t>(n - done, 64 << 10));
+        if (readAll(fd, frame.data() + done, frame.size() - done) != 1) return SocketReadStatus::Failed;
+    }
     return SocketReadStatus::Frame;
 }
 
@@ -98,24 +111,183 @@ SocketReadStatus socketReadDictionary(int fd, KQDictionary& message) {
     return SocketReadStatus::Frame;
 }
 
+namespace {
+std::atomic<size_t> gBytesInFlight{0};
+std::atomic<size_t> gBytesInFlightLimit{size_t(64) << 20};
+
+double monotonicNow() {
+    timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+const KQLogHandle& framesLog() {
+    static const KQLogHandle handle = KQLogCreate("com.kq.platform", "sockets");
+    return handle;
+}
+}  // namespace
+
+size_t socketBytesInFlight() { return gBytesInFlight.load(); }
+void setSocketBytesInFlightLimit(size_t limit) { gBytesInFlightLimit.store(limit); }
+
+SocketFrameBuffer::~SocketFrameBuffer() { gBytesInFlight.fetch_sub(bufferedBytes()); }
+
+bool SocketFrameBuffer::append(const uint8_t* bytes, size_t count) {
+    size_t held = gBytesInFlight.load();
+    do {
+        if (held + count > gBytesInFlightLimit.load()) return false;
+    } while (!gBytesInFlight.compare_exchange_weak(held, held + count));
+    if (consumed_ > 0 && consumed_ >= buffer_.size() / 2) {
+        buffer_.erase(buffer_.begin(), buffer_.begin() + long(consumed_));
+        consumed_ = 0;
+    }
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+    return true;
+}
+
 std::optional<KQData> SocketFrameBuffer::next(bool& oversized) {
     oversized = false;
-    if (buffer_.size() < 4) return std::nullopt;
-    uint32_t n = lengthOf(buffer_.data());
+    if (bufferedBytes() < 4) return std::nullopt;
+    const uint8_t* start = buffer_.data() + consumed_;
+    uint32_t n = lengthOf(start);
     if (n > kSocketFrameMaxBytes) {
         oversized = true;
         return std::nullopt;
     }
-    if (buffer_.size() < 4 + size_t(n)) return std::nullopt;
-    KQData frame(buffer_.begin() + 4, buffer_.begin() + 4 + n);
-    buffer_.erase(buffer_.begin(), buffer_.begin() + 4 + n);
+    if (bufferedBytes() < 4 + size_t(n)) return std::nullopt;
+    KQData frame(start + 4, start + 4 + n);
+    consumed_ += 4 + size_t(n);
+    gBytesInFlight.fetch_sub(4 + size_t(n));
+    if (consumed_ == buffer_.size()) {
+        buffer_.clear();
+        consumed_ = 0;
+    }
     return frame;
 }
 
+bool SocketOutbox::add(const KQData& frame) {
+    if (frame.size() > kSocketFrameMaxBytes || bytes_ + 4 + frame.size() > limit_) return false;
+    const uint32_t n = static_cast<uint32_t>(frame.size());
+    KQData whole{uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    whole.insert(whole.end(), frame.begin(), frame.end());
+    if (pending_.empty()) lastProgress_ = monotonicNow();
+    bytes_ += whole.size();
+    pending_.push_back(std::move(whole));
+    return true;
+}
+
+bool SocketOutbox::flush(int fd) {
+    while (!pending_.empty()) {
+        const KQData& first = pending_.front();
+        ssize_t n = ::send(fd, first.data() + offset_, first.size() - offset_, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) return false;
+        lastProgress_ = monotonicNow();
+        offset_ += size_t(n);
+        bytes_ -= size_t(n);
+        if (offset_ == first.size()) {
+            pending_.pop_front();
+            offset_ = 0;
+        }
+    }
+    return true;
+}
+
+double SocketOutbox::stalledSeconds() const { return pending_.empty() ? 0 : monotonicNow() - lastProgress_; }
+
+SocketReceiveStatus socketReceive(int fd, SocketFrameBuffer& buffer, const KQPeerIdentity* sender) {
+    uint8_t bytes[65536];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    iovec io{bytes, sizeof bytes};
+    msghdr message {};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n;
+    do {
+        n = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return SocketReceiveStatus::Nothing;
+    if (n <= 0) return SocketReceiveStatus::Closed;
+    if (sender) {
+        // The kernel gives one sender's bytes per read; all of them must be the peer's.
+        const ucred* credentials = nullptr;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+                c->cmsg_len >= CMSG_LEN(sizeof(ucred)))
+                credentials = reinterpret_cast<const ucred*>(CMSG_DATA(c));
+        // Alive by its process descriptor; once ended, only while it is
+        // still the same (unreaped) process by its start time.
+        bool same = false;
+        if (sender->processDescriptor) {
+            pollfd p{*sender->processDescriptor, POLLIN, 0};
+            same = ::poll(&p, 1, 0) == 0;
+        }
+        if (!same) same = sender->startTime != 0 && processStartTime(sender->pid) == sender->startTime;
+        if (!credentials || credentials->pid != sender->pid || credentials->uid != sender->uid || !same) {
+            KQLogError(framesLog(), "refused bytes on the link of %{public}@ sent by pid %d", sender->description(),
+                       credentials ? int(credentials->pid) : 0);
+            return SocketReceiveStatus::Refused;
+        }
+    }
+    if (!buffer.append(bytes, size_t(n))) {
+        KQLogError(framesLog(), "dropped a peer: %zu bytes already in flight", socketBytesInFlight());
+        return SocketReceiveStatus::OverBudget;
+    }
+    return SocketReceiveStatus::Received;
+}
+
+namespace {
+// One spare descriptor per process, given up for a moment to take a
+// connection that cannot be served, so that it does not stay pending. Taken
+// when the process first listens, before descriptors can run out.
+std::mutex gReserveMutex;
+int gReserve = -1;
+bool gShortageLogged = false;
+
+void takeReserveDescriptor() {
+    std::lock_guard<std::mutex> lock(gReserveMutex);
+    if (gReserve < 0) gReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+}  // namespace
+
+int socketAccept(int listener) {
+    takeReserveDescriptor();
+    for (;;) {
+        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            std::lock_guard<std::mutex> lock(gReserveMutex);
+            gShortageLogged = false;
+            return fd;
+        }
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno != EMFILE && errno != ENFILE) return -1;
+        {
+            std::lock_guard<std::mutex> lock(gReserveMutex);
+            if (!gShortageLogged) {
+                KQLogError(framesLog(), "out of file descriptors: refusing connections until some are free");
+                gShortageLogged = true;
+            }
+            if (gReserve >= 0) {
+                ::close(gReserve);
+                int shed = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (shed >= 0) ::close(shed);
+                gReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (shed >= 0) return -1;
+            }
+        }
+        // No reserve to spend: the caller's poll must not spin on the pending connection.
+        pollfd p{listener, 0, 0};
+        ::poll(&p, 1, 100);
+        return -1;
+    }
+}
+
 std::optional<KQDictionary> decodeSocketDictionary(const KQData& frame) {
-    bool binary = false;
-    KQValue value = decodePlist(frame, nullptr, &binary);
-    if (!binary || !value.isDictionary()) return std::nullopt;
+    KQValue value = decodePlist(frame, nullptr, nullptr, true);
+    if (!value.isDictionary()) return std::nullopt;
     return value.dictionaryValue();
 }
 
@@ -148,6 +320,7 @@ std::optional<std::string> qipcSocketPath(const std::string& service) {
 }
 
 int socketListen(const std::string& path) {
+    takeReserveDescriptor();
     sockaddr_un address;
     if (!fillAddress(path, address)) return -1;
     struct stat st {};
@@ -162,6 +335,9 @@ int socketListen(const std::string& path) {
     }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    // Accepted links inherit it: every byte read comes with its sender's credentials.
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
         ::close(fd);
         return -1;
@@ -186,18 +362,49 @@ int socketConnect(const std::string& path) {
     return fd;
 }
 
+uint64_t processStartTime(int32_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[1024];
+    ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    text[n] = 0;
+    // The command name may hold anything, spaces and ')' too: fields count from its last ')'.
+    const char* p = std::strrchr(text, ')');
+    if (!p) return 0;
+    // Field 3 (state) follows; the start time is field 22.
+    for (int field = 2; field < 22 && p; ++field) p = std::strchr(p + 1, ' ');
+    return p ? std::strtoull(p + 1, nullptr, 10) : 0;
+}
+
 std::optional<KQPeerIdentity> socketPeerIdentity(int fd) {
     ucred credentials {};
     socklen_t length = sizeof credentials;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.pid <= 0)
         return std::nullopt;
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
     KQPeerIdentity identity;
     identity.pid = credentials.pid;
     identity.uid = credentials.uid;
+    int process = int(::syscall(SYS_pidfd_open, credentials.pid, 0));
+    if (process < 0) return std::nullopt;
+    identity.processDescriptor = std::shared_ptr<const int>(new int(process), [](const int* p) {
+        ::close(*p);
+        delete p;
+    });
+    identity.startTime = processStartTime(credentials.pid);
     std::string link = "/proc/" + std::to_string(credentials.pid) + "/exe";
     char path[4096];
     ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
     if (n > 0) identity.executablePath.assign(path, static_cast<size_t>(n));
+    // What was read belongs to one process only if it was alive, with one
+    // start time, throughout: a pid is not reused while its process lives.
+    pollfd p{process, POLLIN, 0};
+    if (identity.startTime == 0 || processStartTime(credentials.pid) != identity.startTime || ::poll(&p, 1, 0) != 0)
+        return std::nullopt;
     if (!identity.executablePath.empty()) identity.entitlements = entitlementsForExecutable(identity.executablePath);
     return identity;
 }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -28,16 +29,71 @@ SocketReadStatus socketReadFrame(int fd, KQData& frame);
 SocketReadStatus socketReadDictionary(int fd, KQDictionary& message);
 
 // Incremental reader for poll loops: feed what arrived, take whole frames.
+// Memory grows only with the bytes that arrived, and every buffer of the
+// process draws on one budget of bytes in flight (64 MiB), so many peers that
+// each announce a large frame cannot make the process commit memory for them.
 class SocketFrameBuffer {
 public:
-    void append(const uint8_t* bytes, size_t count) { buffer_.insert(buffer_.end(), bytes, bytes + count); }
+    SocketFrameBuffer() = default;
+    SocketFrameBuffer(const SocketFrameBuffer&) = delete;
+    SocketFrameBuffer& operator=(const SocketFrameBuffer&) = delete;
+    ~SocketFrameBuffer();
+
+    // False (and nothing kept) when the process's budget has no room: the
+    // caller drops the peer.
+    [[nodiscard]] bool append(const uint8_t* bytes, size_t count);
     // nullopt when no whole frame is there yet; sets `oversized` and gives
     // up for good on a length above the limit.
     std::optional<KQData> next(bool& oversized);
+    size_t bufferedBytes() const { return buffer_.size() - consumed_; }
 
 private:
     KQData buffer_;
+    size_t consumed_ = 0;
 };
+
+// Bytes held by every SocketFrameBuffer of the process, and the budget.
+size_t socketBytesInFlight();
+void setSocketBytesInFlightLimit(size_t limit);  // tests; 64 MiB by default
+
+// What one process still has to send to one peer, sent without blocking as
+// the socket takes it. A peer that lets more than `limit` bytes pile up, or
+// takes nothing for the send time-out, is to be dropped.
+class SocketOutbox {
+public:
+    explicit SocketOutbox(size_t limit = 2 * (size_t(kSocketFrameMaxBytes) + 4)) : limit_(limit) {}
+    // False when the frame does not fit (or is itself too long).
+    [[nodiscard]] bool add(const KQData& frame);
+    // Sends what the socket takes now; false on a broken socket.
+    [[nodiscard]] bool flush(int fd);
+    bool empty() const { return pending_.empty(); }
+    size_t pendingBytes() const { return bytes_; }
+    // Monotonic seconds since the outbox last made progress with bytes waiting.
+    double stalledSeconds() const;
+
+private:
+    std::deque<KQData> pending_;
+    size_t offset_ = 0;  // of the first pending buffer, already sent
+    size_t bytes_ = 0;
+    size_t limit_;
+    double lastProgress_ = 0;
+};
+
+// How long a peer may leave our frames unread before it is dropped.
+inline constexpr double kSocketSendTimeOutSeconds = 2.0;
+
+// Reads what is there (without blocking) into `buffer`. With `sender`, every
+// byte must come from that process: the kernel's credentials of each read
+// (SO_PASSCRED) name its pid and uid, and the process must not have ended
+// since its identity was taken (a pid used again is another process).
+enum class SocketReceiveStatus { Received, Nothing, Closed, Refused, OverBudget };
+SocketReceiveStatus socketReceive(int fd, SocketFrameBuffer& buffer, const KQPeerIdentity* sender);
+
+// accept() that cannot spin: when the process is out of descriptors it
+// sheds the pending connection with a reserve descriptor (logged once per
+// shortage) instead of leaving it to wake the next poll. -1 when nothing
+// was accepted.
+int socketAccept(int listener);
 
 std::optional<KQDictionary> decodeSocketDictionary(const KQData& frame);
 std::optional<KQData> encodeSocketDictionary(const KQDictionary& message);
@@ -57,8 +113,13 @@ int socketListen(const std::string& path);
 int socketConnect(const std::string& path);
 
 // pid and uid from the kernel (SO_PEERCRED), the executable from
-// /proc/<pid>/exe, and its entitlements from the root's registry.
+// /proc/<pid>/exe, and its entitlements from the root's registry. The
+// identity is taken only while the process is seen alive with one start
+// time before and after, and it holds a process descriptor that tells when
+// that process ends.
 std::optional<KQPeerIdentity> socketPeerIdentity(int fd);
+// The process's start time in clock ticks since boot (/proc/<pid>/stat); 0 when unknown.
+uint64_t processStartTime(int32_t pid);
 
 // "<root>/etc/entitlements/<executable file name>.plist", trusted only when
 // it is a regular file owned by the root's owner and writable by nobody

@@ -1,11 +1,13 @@
 #include "platform/prefs/KQPreferences.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
@@ -55,6 +57,28 @@ private:
     int fd_ = -1;
     int errno_ = 0;
 };
+
+// A writer killed between creating its temporary file and the rename leaves
+// ".<domain>.plist.tmp.XXXXXX" behind. Writers make that file only while
+// holding the domain's lock, so once we hold it any such file is a dead
+// writer's; the age keeps clear of anything written without the lock.
+constexpr time_t kStaleTemporarySeconds = 60;
+
+void sweepStaleTemporaries(const std::string& folder, const std::string& domain) {
+    const std::string prefix = "." + domain + ".plist.tmp.";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const time_t now = ::time(nullptr);
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtim.tv_sec < kStaleTemporarySeconds) continue;
+        ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
 
 }  // namespace
 
@@ -171,6 +195,7 @@ bool KQPreferences::modifyDomain(const std::string& domain, KQErrorRef* error,
         if (error) *error = kq::detail::fileErrorForErrno(lock.error(), *path + ".lock");
         return false;
     }
+    sweepStaleTemporaries(dir, domain);
     // Always start from the file, never the cache: another writer may have
     // changed it since we last looked.
     FileStamp stamp;

@@ -8,6 +8,7 @@
 #include "platform/core/KQCache.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
+#include "platform/core/KQFormat.h"
 #include "platform/core/KQOnceCallback.h"
 #include "platform/core/KQShared.h"
 #include "platform/core/KQString.h"
@@ -69,6 +70,26 @@ TEST(KQDate, ReferenceDateAnd1970) {
     EXPECT_EQ(KQDate(-1).description(), "2000-12-31 23:59:59 +0000");
     EXPECT_EQ(KQDate::dateWithTimeIntervalSince1970(951782400).description(), "2000-02-29 00:00:00 +0000");
     EXPECT_EQ(KQDate(10).timeIntervalSinceDate(KQDate(4)), 6);
+}
+
+// Decoded dates come from outside: a far one must render, not overflow the
+// conversion to 64-bit seconds.
+TEST(KQDate, DatesBeyondSixtyFourBitSecondsRenderSafely) {
+    const std::pair<double, const char*> cases[] = {
+        {1e300, "(date out of range: 1.0000000000000001e+300)"},
+        {-1e300, "(date out of range: -1.0000000000000001e+300)"},
+        {0x1p63, "(date out of range: 9.2233720368547758e+18)"},
+        {-0x1p64, "(date out of range: -1.8446744073709552e+19)"},
+        {std::numeric_limits<double>::infinity(), "(invalid date)"},
+        {std::numeric_limits<double>::quiet_NaN(), "(invalid date)"},
+    };
+    for (const auto& [seconds, expected] : cases) {
+        EXPECT_EQ(KQDate(seconds).description(), expected) << seconds;
+        EXPECT_EQ(KQFormat("%@", KQDate(seconds)), expected) << seconds;
+    }
+    // The last whole seconds that fit still get a calendar date.
+    EXPECT_TRUE(KQDate(0x1p62).description().ends_with(" +0000"));
+    EXPECT_TRUE(KQDate(-0x1p63 + 1e9).description().ends_with(" +0000"));
 }
 
 TEST(KQDate, NowReadsTheInstalledClockSource) {

@@ -32,7 +32,7 @@ TEST(SocketFrameBufferTest, ReassemblesFramesWhateverTheChunking) {
         std::vector<KQData> frames;
         bool oversized = false;
         for (size_t at = 0; at < stream.size(); at += chunk) {
-            buffer.append(stream.data() + at, std::min(chunk, stream.size() - at));
+            ASSERT_TRUE(buffer.append(stream.data() + at, std::min(chunk, stream.size() - at)));
             while (auto f = buffer.next(oversized)) frames.push_back(*f);
             ASSERT_FALSE(oversized);
         }
@@ -44,7 +44,7 @@ TEST(SocketFrameBufferTest, RefusesALengthAboveTheLimitBeforeItsBodyArrives) {
     SocketFrameBuffer buffer;
     const uint32_t n = kq::detail::kSocketFrameMaxBytes + 1;
     const uint8_t header[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
-    buffer.append(header, 4);
+    ASSERT_TRUE(buffer.append(header, 4));
     bool oversized = false;
     EXPECT_FALSE(buffer.next(oversized));
     EXPECT_TRUE(oversized);

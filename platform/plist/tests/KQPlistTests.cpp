@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/KQFormat.h"
 #include "platform/core/KQUUID.h"
 #include "platform/fs/KQFileManagerTesting.h"
 #include "platform/fs/tests/KQTempRootFixture.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/testing/KQHostileInputs.h"
 
 namespace {
 
@@ -155,6 +157,52 @@ TEST_F(KQPlistTest, RandomAndMutatedBytesNeverCrashTheParser) {
         KQValue value = KQPlist::valueFromData(input, &error);
         EXPECT_EQ(value.isNil(), error != nullptr);
     }
+}
+
+// Nesting and sharing are bounded before the library parses: it recurses per
+// level (100,000 levels overflowed its stack) and copies a collection for
+// every reference to it.
+TEST_F(KQPlistTest, DeepCyclicAndSharedStructuresAreRefusedBeforeParsing) {
+    const struct {
+        const char* name;
+        KQData input;
+        bool accepted;
+    } cases[] = {
+        {"100,000 nested arrays", kq::hostile::nestedBinaryArrays(100000), false},
+        {"one level past the limit", kq::hostile::nestedBinaryArrays(514, 2), false},
+        {"at the limit", kq::hostile::nestedBinaryArrays(513, 2), true},
+        {"100,000 nested XML arrays", kq::hostile::nestedXmlArrays(100000), false},
+        {"XML one level past the limit", kq::hostile::nestedXmlArrays(514), false},
+        {"XML at the limit", kq::hostile::nestedXmlArrays(513), true},
+        {"an array holding itself", kq::hostile::selfContainingArray(), false},
+        {"2^40 nodes from 41 shared arrays", kq::hostile::sharedArrays(40), false},
+        {"a few shared arrays", kq::hostile::sharedArrays(3), true},
+    };
+    for (const auto& c : cases) {
+        KQErrorRef error;
+        KQValue value = KQPlist::valueFromData(c.input, &error);
+        EXPECT_EQ(!value.isNil(), c.accepted) << c.name;
+        if (!c.accepted) {
+            EXPECT_TRUE(error && error->is(KQBaseErrorDomain, KQPropertyListReadCorruptError)) << c.name;
+        }
+    }
+    // What the codec itself writes at the limit reads back.
+    KQValue deepest = KQValue(KQArray{});
+    for (int i = 0; i < 512; ++i) deepest = KQValue(KQArray{deepest});
+    for (KQPlistFormat format : {KQPlistFormat::Binary, KQPlistFormat::XML}) {
+        auto data = KQPlist::dataFromValue(deepest, format);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(KQPlist::valueFromData(*data), deepest);
+    }
+}
+
+// A 50-byte list holding a date far beyond 64-bit seconds.
+TEST_F(KQPlistTest, FarDecodedDatesRender) {
+    KQData input = kq::hostile::dateBinaryPlist(1e300);
+    ASSERT_EQ(input.size(), 50u);
+    KQValue value = KQPlist::valueFromData(input);
+    ASSERT_TRUE(value.isDate());
+    EXPECT_EQ(KQFormat("%@", value), "(date out of range: 1.0000000000000001e+300)");
 }
 
 TEST_F(KQPlistTest, FilesAreWrittenAtomicallyWithProtectionAndReadBack) {

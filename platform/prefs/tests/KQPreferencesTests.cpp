@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -141,6 +146,44 @@ TEST_F(KQPreferencesTest, UnreadableDomainFileReadsEmptyAndIsReplacedByTheNextWr
     EXPECT_TRUE(prefs->copyDomain(kDomain).empty());
     ASSERT_TRUE(prefs->setValueForKey(kDomain, "b", 2));
     EXPECT_EQ(KQPreferences::init()->copyDomain(kDomain), (KQDictionary{{"b", 2}}));
+}
+
+// What writers killed between creating their temporary file and the rename
+// left behind: the next write of that domain sweeps what is stale and only that.
+TEST_F(KQPreferencesTest, AWriteSweepsTheDomainsStaleTemporaryFiles) {
+    ASSERT_TRUE(prefs->setValueForKey(kDomain, "a", 1));
+    const std::string folder = root() + "/var/owner/Library/Preferences/";
+    const std::string dead = std::string(".") + kDomain + ".plist.tmp.";
+    const struct {
+        std::string name;
+        bool stale;
+        bool swept;
+    } cases[] = {
+        {dead + "Xy12Ab", true, true},
+        {dead + "Zz99Qq", false, false},  // young: may still be someone's
+        {".com.orvane.twinsync.extra.plist.tmp.Xy12Ab", true, false},  // another domain's
+        {dead + "Xy12Abc", true, false},  // not the writer's pattern
+        {dead + "Xy12A", true, false},
+    };
+    const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(KQFileManager::defaultManager()->writeData(KQDataWithString("partial"), folder + c.name));
+        if (c.stale) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, (folder + c.name).c_str(), old, 0), 0);
+        }
+    }
+    // Not regular files: left alone whatever their age.
+    ASSERT_EQ(::mkdir((folder + dead + "Dir123").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("/etc/hostname", (folder + dead + "Lnk123").c_str()), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder + dead + "Dir123").c_str(), old, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder + dead + "Lnk123").c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+
+    ASSERT_TRUE(prefs->setValueForKey(kDomain, "b", 2));
+    for (const auto& c : cases) EXPECT_EQ(::access((folder + c.name).c_str(), F_OK) != 0, c.swept) << c.name;
+    struct stat st {};
+    EXPECT_EQ(::lstat((folder + dead + "Dir123").c_str(), &st), 0);
+    EXPECT_EQ(::lstat((folder + dead + "Lnk123").c_str(), &st), 0);
+    EXPECT_EQ(prefs->copyDomain(kDomain), (KQDictionary{{"a", 1}, {"b", 2}}));
 }
 
 class KQUserDefaultsTest : public KQPreferencesTest {};

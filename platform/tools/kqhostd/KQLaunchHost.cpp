@@ -73,6 +73,7 @@ struct Connection {
     int fd;
     KQPeerIdentity peer;
     SocketFrameBuffer buffer;
+    kq::detail::SocketOutbox outbox;
     std::map<int64_t, std::string> registrations;  // client token id -> name
     bool listensDistributed = false;
 };
@@ -172,7 +173,8 @@ private:
         std::vector<std::pair<Job*, int>> serviceOwners;
         fds.push_back({gSignalRead, POLLIN, 0});
         fds.push_back({broker_, POLLIN, 0});
-        for (const auto& c : connections_) fds.push_back({c->fd, POLLIN, 0});
+        for (const auto& c : connections_)
+            fds.push_back({c->fd, short(POLLIN | (c->outbox.empty() ? 0 : POLLOUT)), 0});
         size_t firstService = fds.size();
         const double now = monotonicSeconds();
         for (const auto& job : jobs_) {
@@ -191,12 +193,16 @@ private:
         if (fds[0].revents & POLLIN) drainSignals();
         if (fds[1].revents & POLLIN) acceptBrokerClient();
         std::vector<int> readable;
-        for (size_t i = 2; i < firstService; ++i)
+        for (size_t i = 2; i < firstService; ++i) {
+            if (fds[i].revents & POLLOUT) flush(fds[i].fd);
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readable.push_back(fds[i].fd);
+        }
+        dropBroken();
         for (int fd : readable) {
             readConnection(fd);
             dropBroken();
         }
+        dropStalled();
         for (size_t i = firstService; i < fds.size(); ++i)
             if (fds[i].revents & POLLIN) {
                 Job* job = serviceOwners[i - firstService].first;
@@ -208,6 +214,8 @@ private:
 
     int pollTimeoutMs() const {
         bool anyTimer = false;
+        for (const auto& c : connections_)
+            if (!c->outbox.empty()) anyTimer = true;
         const double now = monotonicSeconds();
         for (const auto& job : jobs_)
             if (now < job->notBefore || !job->config.keepAlivePaths.empty() || !job->activityDue.empty() ||
@@ -379,16 +387,13 @@ private:
     // ---- broker
 
     void acceptBrokerClient() {
-        int fd = ::accept4(broker_, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = kq::detail::socketAccept(broker_);
         if (fd < 0) return;
         auto peer = kq::detail::socketPeerIdentity(fd);
         if (!peer) {
             ::close(fd);
             return;
         }
-        // A client that stops reading is dropped instead of stalling the host.
-        timeval limit{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->peer = std::move(*peer);
@@ -410,17 +415,16 @@ private:
         ::close(fd);
     }
 
+    // Only what the connected process itself sent is handled.
     void readConnection(int fd) {
         Connection* c = connection(fd);
         if (!c) return;
-        uint8_t bytes[16384];
-        ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        if (n <= 0) {
+        auto status = kq::detail::socketReceive(fd, c->buffer, &c->peer);
+        if (status == kq::detail::SocketReceiveStatus::Nothing) return;
+        if (status != kq::detail::SocketReceiveStatus::Received) {
             dropConnection(fd);
             return;
         }
-        c->buffer.append(bytes, size_t(n));
         for (;;) {
             bool oversized = false;
             auto frame = c->buffer.next(oversized);
@@ -437,15 +441,44 @@ private:
                 return;
             }
             handle(*c, *message);
-            if (!connection(fd)) return;
+            // A client we cannot answer gets nothing more handled.
+            if (!connection(fd) || isBroken(fd)) return;
         }
     }
 
-    // A failed write marks the connection for dropping once the current work is done.
+    bool isBroken(int fd) const { return std::find(broken_.begin(), broken_.end(), fd) != broken_.end(); }
+
+    void markBroken(int fd) {
+        if (!isBroken(fd)) broken_.push_back(fd);
+    }
+
+    // Never blocks: what the socket does not take now waits in the
+    // connection's outbox. A failed send, a full outbox or one that took
+    // nothing for the send time-out marks the connection for dropping once
+    // the current work is done.
     bool send(int fd, const KQDictionary& message) {
-        if (kq::detail::socketWriteDictionary(fd, message)) return true;
-        if (std::find(broken_.begin(), broken_.end(), fd) == broken_.end()) broken_.push_back(fd);
+        Connection* c = connection(fd);
+        if (!c || isBroken(fd)) return false;
+        auto frame = kq::detail::encodeSocketDictionary(message);
+        if (frame && c->outbox.add(*frame) && c->outbox.flush(fd)) return true;
+        KQLogError(hostLog(), "dropped %{public}@: it does not take its answers", c->peer.description());
+        markBroken(fd);
         return false;
+    }
+
+    void flush(int fd) {
+        Connection* c = connection(fd);
+        if (c && !c->outbox.flush(fd)) markBroken(fd);
+    }
+
+    void dropStalled() {
+        for (const auto& c : connections_)
+            if (c->outbox.stalledSeconds() > kq::detail::kSocketSendTimeOutSeconds) {
+                KQLogError(hostLog(), "dropped %{public}@: it took nothing for the send time-out",
+                           c->peer.description());
+                markBroken(c->fd);
+            }
+        dropBroken();
     }
 
     void dropBroken() {

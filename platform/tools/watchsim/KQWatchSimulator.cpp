@@ -70,6 +70,8 @@ struct Peer {
     int fd;
     bool phone;  // false: a control connection
     kq::detail::SocketFrameBuffer buffer;
+    kq::detail::SocketOutbox outbox;
+    bool broken = false;
     std::set<std::string> services;
 };
 
@@ -104,17 +106,29 @@ public:
         bool stopping = false;
         while (!stopping) {
             std::vector<pollfd> fds = {{gSignalRead, POLLIN, 0}, {phones_, POLLIN, 0}, {control_, POLLIN, 0}};
-            for (const auto& p : peers_) fds.push_back({p->fd, POLLIN, 0});
-            int timeout = delayed_.empty() ? -1 : 20;
+            bool writing = false;
+            for (const auto& p : peers_) {
+                fds.push_back({p->fd, short(POLLIN | (p->outbox.empty() ? 0 : POLLOUT)), 0});
+                writing |= !p->outbox.empty();
+            }
+            int timeout = !delayed_.empty() ? 20 : writing ? 200 : -1;
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
             if (fds[0].revents & POLLIN) stopping = true;
             if (fds[1].revents & POLLIN) accept(phones_, true);
             if (fds[2].revents & POLLIN) accept(control_, false);
             std::vector<int> readable;
-            for (size_t i = 3; i < fds.size(); ++i)
+            for (size_t i = 3; i < fds.size(); ++i) {
+                if (fds[i].revents & POLLOUT)
+                    if (Peer* p = peer(fds[i].fd); p && !p->outbox.flush(p->fd)) p->broken = true;
                 if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readable.push_back(fds[i].fd);
-            for (int fd : readable) read(fd);
+            }
+            dropBroken();
+            for (int fd : readable) {
+                read(fd);
+                dropBroken();
+            }
             runDelayed();
+            dropBroken();
         }
         for (auto& p : peers_) ::close(p->fd);
         ::close(phones_);
@@ -183,11 +197,8 @@ private:
     }
 
     void accept(int listener, bool phone) {
-        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = kq::detail::socketAccept(listener);
         if (fd < 0) return;
-        // A peer that stops reading loses its frames instead of stalling the simulator.
-        timeval limit{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         auto peer = std::make_unique<Peer>();
         peer->fd = fd;
         peer->phone = phone;
@@ -200,6 +211,34 @@ private:
         return nullptr;
     }
 
+    // Never blocks: a peer that cannot take a frame now, lets its outbox
+    // fill, or takes nothing for the send time-out is dropped, and nothing
+    // more it sent is handled.
+    bool send(Peer& p, const KQDictionary& message) {
+        if (p.broken) return false;
+        auto frame = kq::detail::encodeSocketDictionary(message);
+        if (frame && p.outbox.add(*frame) && p.outbox.flush(p.fd)) return true;
+        KQLogError(simLog(), "dropped a peer: it does not take its frames");
+        p.broken = true;
+        return false;
+    }
+    bool send(int fd, const KQDictionary& message) {
+        Peer* p = peer(fd);
+        return p && send(*p, message);
+    }
+
+    void dropBroken() {
+        for (const auto& p : peers_)
+            if (!p->broken && p->outbox.stalledSeconds() > kq::detail::kSocketSendTimeOutSeconds) {
+                KQLogError(simLog(), "dropped a peer: it took nothing for the send time-out");
+                p->broken = true;
+            }
+        std::vector<int> broken;
+        for (const auto& p : peers_)
+            if (p->broken) broken.push_back(p->fd);
+        for (int fd : broken) drop(fd);
+    }
+
     void drop(int fd) {
         peers_.erase(std::remove_if(peers_.begin(), peers_.end(), [fd](const auto& p) { return p->fd == fd; }),
                      peers_.end());
@@ -209,11 +248,9 @@ private:
     void read(int fd) {
         Peer* p = peer(fd);
         if (!p) return;
-        uint8_t bytes[65536];
-        ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        if (n <= 0) return drop(fd);
-        p->buffer.append(bytes, size_t(n));
+        auto status = kq::detail::socketReceive(fd, p->buffer, nullptr);
+        if (status == kq::detail::SocketReceiveStatus::Nothing) return;
+        if (status != kq::detail::SocketReceiveStatus::Received) return drop(fd);
         for (;;) {
             bool oversized = false;
             auto frame = p->buffer.next(oversized);
@@ -229,7 +266,7 @@ private:
             }
             if (p->phone) fromPhone(*p, *message);
             else fromControl(*p, *message);
-            if (!peer(fd)) return;
+            if (!peer(fd) || p->broken) return;
         }
     }
 
@@ -247,7 +284,7 @@ private:
     void broadcastState() {
         KQDictionary state = stateMessage();
         for (const auto& p : peers_)
-            if (p->phone) kq::detail::socketWriteDictionary(p->fd, state);
+            if (p->phone) send(*p, state);
     }
 
     // ---- phones
@@ -259,7 +296,7 @@ private:
                 p.services.insert(s.stringValue());
                 woken_.erase(s.stringValue());
             }
-            kq::detail::socketWriteDictionary(p.fd, stateMessage());
+            send(p, stateMessage());
             flushWaiting();
         } else if (op == "frame") {
             Watch* w = watch(m.get("device").stringValue());
@@ -320,7 +357,7 @@ private:
         ack.service = service;
         ack.identifier = identifier;
         if (auto bytes = kq::detail::encodeFrame(ack))
-            kq::detail::socketWriteDictionary(fd, {{"op", "frame"}, {"device", device.UUIDString()}, {"bytes", *bytes}});
+            send(fd, {{"op", "frame"}, {"device", device.UUIDString()}, {"bytes", *bytes}});
     }
 
     void runDelayed() {
@@ -368,8 +405,7 @@ private:
                 bool sent = false;
                 for (const auto& p : peers_)
                     if (p->phone && p->services.count(service))
-                        sent |= kq::detail::socketWriteDictionary(
-                            p->fd, {{"op", "frame"}, {"device", w.device.UUIDString()}, {"bytes", bytes}});
+                        sent |= send(*p, {{"op", "frame"}, {"device", w.device.UUIDString()}, {"bytes", bytes}});
                 if (!sent) still.emplace_back(service, bytes);
             }
             w.waiting.swap(still);
@@ -384,6 +420,10 @@ private:
             KQLogError(simLog(), "no launch host to wake the server of %{public}@", service);
             return;
         }
+        // A host that does not answer must not stall the simulator either.
+        timeval limit{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         KQDictionary answer;
         bool ok = kq::detail::socketWriteDictionary(fd, {{"op", "wake"}, {"service", service}, {"rid", int64_t(1)}}) &&
                   kq::detail::socketReadDictionary(fd, answer) == kq::detail::SocketReadStatus::Frame &&
@@ -434,7 +474,7 @@ private:
             ok = false;
         }
         answer.set("ok", ok);
-        kq::detail::socketWriteDictionary(p.fd, answer);
+        send(p, answer);
     }
 
     // ---- companion-sync peers

@@ -1,0 +1,168 @@
+// The socket layer under hostile peers: memory that follows the bytes, sends
+// that never block, bytes bound to the process that connected, and accept
+// when descriptors run out.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "platform/ipc/KQQIPCSocketTransport.h"
+#include "platform/ipc/KQSocketFrames.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+using namespace kq::detail;
+
+// The announced length of a large frame, and the first 16 bytes of it.
+const KQData kAnnouncedEightMiB = [] {
+    KQData d{0x00, 0x80, 0x00, 0x00};
+    d.insert(d.end(), 16, 0xab);
+    return d;
+}();
+
+TEST(SocketMemoryTest, BuffersHoldWhatArrivedAndShareOneBudget) {
+    const size_t before = socketBytesInFlight();
+    {
+        std::vector<std::unique_ptr<SocketFrameBuffer>> peers;
+        for (int i = 0; i < 200; ++i) {
+            peers.push_back(std::make_unique<SocketFrameBuffer>());
+            ASSERT_TRUE(peers.back()->append(kAnnouncedEightMiB.data(), kAnnouncedEightMiB.size()));
+            bool oversized = false;
+            EXPECT_FALSE(peers.back()->next(oversized));
+        }
+        EXPECT_EQ(socketBytesInFlight() - before, 200 * kAnnouncedEightMiB.size());
+        // A budget of 1 MiB: the peer that would pass it is refused, the others keep theirs.
+        setSocketBytesInFlightLimit(before + (1 << 20));
+        KQData chunk(256 << 10, 0xcd);
+        int refused = 0;
+        for (auto& peer : peers)
+            if (!peer->append(chunk.data(), chunk.size())) ++refused;
+        EXPECT_EQ(refused, 200 - 3);
+        EXPECT_LE(socketBytesInFlight() - before, size_t(1) << 20);
+        setSocketBytesInFlightLimit(size_t(64) << 20);
+    }
+    EXPECT_EQ(socketBytesInFlight(), before);
+}
+
+TEST(SocketMemoryTest, ABlockingReadGrowsWithTheBytesThatCame) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ(::send(pair[1], kAnnouncedEightMiB.data(), kAnnouncedEightMiB.size(), 0), ssize_t(20));
+    ::shutdown(pair[1], SHUT_WR);
+    KQData frame;
+    EXPECT_EQ(socketReadFrame(pair[0], frame), SocketReadStatus::Failed);
+    EXPECT_LT(frame.capacity(), size_t(1) << 20);
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
+class SocketLinkTest : public KQTestEnvironment {
+protected:
+    struct Acceptor : QIPCAcceptor {
+        std::promise<std::shared_ptr<QIPCLink>> link;
+        void acceptLink(std::shared_ptr<QIPCLink> l) override { link.set_value(std::move(l)); }
+    };
+};
+
+// A peer that never reads: the sender never blocks, and the peer whose queue
+// fills is dropped.
+TEST_F(SocketLinkTest, SendsToAPeerThatNeverReadsNeverBlock) {
+    auto acceptor = std::make_shared<Acceptor>();
+    auto accepted = acceptor->link.get_future();
+    ASSERT_TRUE(socketTransport().listen("com.kq.test.stall", acceptor, KQPeerIdentity{}));
+    auto path = qipcSocketPath("com.kq.test.stall");
+    ASSERT_TRUE(path);
+    int client = socketConnect(*path);
+    ASSERT_GE(client, 0);
+    ASSERT_EQ(accepted.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    auto link = accepted.get();
+    const KQData big(kSocketFrameMaxBytes, 0x5a);
+    auto sending = std::async(std::launch::async, [&] {
+        int sent = 0;
+        while (sent < 10 && link->sendFrame(big)) ++sent;
+        return sent;
+    });
+    bool returned = sending.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    ::shutdown(client, SHUT_RDWR);  // frees a sender stuck in the kernel
+    EXPECT_TRUE(returned) << "a send blocked on a peer that does not read";
+    EXPECT_LT(sending.get(), 10);
+    EXPECT_FALSE(link->sendFrame(big));
+    ::close(client);
+    socketTransport().stopListening("com.kq.test.stall", acceptor.get());
+}
+
+// Only the process that connected may speak on its link; a child it forks
+// shares the socket, not the identity.
+TEST(SocketIdentityTest, BytesFromAnyOtherProcessAreRefused) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    auto identity = socketPeerIdentity(pair[0]);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->pid, ::getpid());
+    EXPECT_EQ(identity->startTime, processStartTime(::getpid()));
+    const uint8_t hello[4] = {0, 0, 0, 0};
+
+    ASSERT_EQ(::send(pair[1], hello, 4, 0), 4);
+    SocketFrameBuffer fromSelf;
+    EXPECT_EQ(socketReceive(pair[0], fromSelf, &*identity), SocketReceiveStatus::Received);
+
+    pid_t child = ::fork();
+    if (child == 0) _exit(::send(pair[1], hello, 4, 0) == 4 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    SocketFrameBuffer fromChild;
+    EXPECT_EQ(socketReceive(pair[0], fromChild, &*identity), SocketReceiveStatus::Refused);
+
+    // The same pid with another start time is another process.
+    KQPeerIdentity reused = *identity;
+    reused.processDescriptor.reset();
+    reused.startTime += 1;
+    ASSERT_EQ(::send(pair[1], hello, 4, 0), 4);
+    SocketFrameBuffer fromReused;
+    EXPECT_EQ(socketReceive(pair[0], fromReused, &reused), SocketReceiveStatus::Refused);
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
+// Out of descriptors, a pending connection is shed rather than left to wake
+// every poll (the loop spun at full speed).
+TEST_F(SocketLinkTest, AcceptShedsWhatItCannotHoldInsteadOfSpinning) {
+    auto path = runSocketPath("emfile.sock");
+    ASSERT_TRUE(path);
+    int listener = socketListen(*path);
+    ASSERT_GE(listener, 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int client = socketConnect(*path);
+        // Every descriptor taken: the next accept fails with EMFILE.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        int used = ::dup(listener);
+        limit.rlim_cur = rlim_t(used + 3);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        while (::dup(listener) >= 0) {
+        }
+        bool nothingAccepted = socketAccept(listener) < 0;
+        pollfd p{listener, POLLIN, 0};
+        bool stillPending = ::poll(&p, 1, 0) > 0;
+        pollfd c{client, POLLIN, 0};
+        char byte;
+        bool clientHungUp = ::poll(&c, 1, 5000) > 0 && ::recv(client, &byte, 1, MSG_DONTWAIT) <= 0;
+        _exit(nothingAccepted && !stillPending && clientHungUp ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(listener);
+}
+
+}  // namespace
