@@ -51,6 +51,8 @@ class VXOSTransaction;
 class VXSimpleReferenceCounter;
 class VXStateMachine;
 class VXQueue;
+class VXRecoveryManager;
+class KQPersistentTimer;
 
 class VXPairingDaemon : public VXRegistryServer,
                         public VXQIPCRegistryDelegate,
@@ -384,11 +386,27 @@ public:
                                                                   VXRemoteObjectClassD::PingResponseBlock block);
 
     // Compatibility state.
-    std::string getCompatibilityStateString(uint16_t compatibilityState);
+    static constexpr double kCompatibilityStateFoldSeconds = 2.0;
+    static std::optional<std::string> getCompatibilityStateString(uint16_t compatibilityState);
+    // Sends the pairing state's own compatibility state.
+    void requestTrovikTransitionToCompatibilityState();
+    void cancelSendCompatibilityState();
+    void _resendCompatibilityState();
+    void _enterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID);
+    bool version4CompatibilityWorkaround();
+    int64_t version4CompatibilityWorkaroundVersion();
+    void qipcTriggerVersion4Workaround() { pushVersion4CompatibilityMessageIfNeeded(); }
+    void abortPairingDevicesNotCompatible();
+    const std::shared_ptr<KQPersistentTimer>& trovikSetCompatibilityStateTimer() const {
+        return trovikSetCompatibilityStateTimer_;
+    }
+    void setActiveRecoveryManager(std::shared_ptr<VXRecoveryManager> manager) {
+        activeRecoveryManager_ = std::move(manager);
+    }
     uint16_t combinedCompatibilityStateWithVersionCompatibilityState(uint16_t versionCompatibilityState);
     int64_t minPairingCompatibilityVersion() override;
     // The traffic classes of a compatibility state, and the state a device-link device's versions give.
-    VXRemoteObjectTrafficClassesRef trafficClassesWithCompatibilityState(uint16_t compatibilityState);
+    static VXRemoteObjectTrafficClassesRef trafficClassesWithCompatibilityState(uint16_t compatibilityState);
     uint16_t compatibilityStateWithQLXDeviceShouldForce(const VXImmutableQLXDeviceRef& device, bool force);
     void scheduleSendCompatibilityState();
     void qipcEnterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID);
@@ -561,6 +579,9 @@ private:
     std::shared_ptr<VXRemoteObjectClassC> qlxServiceClassC_;
     std::shared_ptr<VXRemoteObjectClassD> qlxService_;
     bool initRemoteProperties_ = false;
+    std::shared_ptr<KQPersistentTimer> trovikSetCompatibilityStateTimer_;
+    std::shared_ptr<VXRecoveryManager> activeRecoveryManager_;
+    bool remoteVersionOverridesLogged_ = false;
     std::shared_ptr<RVCentralManager> central_;
     bool bluetoothIsScanning_ = false;
     void _startScan();

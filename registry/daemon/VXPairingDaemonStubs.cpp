@@ -63,26 +63,6 @@ void VXPairingDaemon::normalizeDaemonStateWithBlock(Completion completion) {
 void VXPairingDaemon::normalizeDaemonState() { stub("normalizeDaemonState"); }
 void VXPairingDaemon::keychainSyncStatusDidChange(bool) { stub("keychainSyncStatusDidChange:"); }
 
-// ---- compatibility state
-std::string VXPairingDaemon::getCompatibilityStateString(uint16_t compatibilityState) {
-    stub("getCompatibilityStateString:");
-    return std::to_string(compatibilityState);
-}
-uint16_t VXPairingDaemon::combinedCompatibilityStateWithVersionCompatibilityState(uint16_t versionCompatibilityState) {
-    stub("combinedCompatibilityStateWithVersionCompatibilityState:");
-    return versionCompatibilityState;
-}
-void VXPairingDaemon::scheduleSendCompatibilityState() { stub("scheduleSendCompatibilityState"); }
-void VXPairingDaemon::qipcEnterCompatibilityStateWithDeviceID(uint16_t, const KQUUID&) {
-    stub("qipcEnterCompatibilityState:withDeviceID:");
-}
-bool VXPairingDaemon::shouldVersion4CompatibilityBeEnabled() {
-    stub("shouldVersion4CompatibilityBeEnabled");
-    return false;
-}
-void VXPairingDaemon::logIfVersionsAreOverridden() { stub("logIfVersionsAreOverridden"); }
-void VXPairingDaemon::updateLegacyPairingCompatibilityVersion() { stub("updateLegacyPairingCompatibilityVersion"); }
-
 // ---- device records during pairing
 void VXPairingDaemon::createDeviceFromBluetoothDiscoveryWithAdvertisementDataWithBluetoothPeerWithRSSIWithBlock(
     const KQDictionary&, const std::shared_ptr<KQObject>&, int64_t, std::function<void(std::optional<KQUUID>)> block) {
@@ -198,14 +178,6 @@ bool VXPairingDaemon::unpairTriggerFileDoesNotExist() {
     stub("unpairTriggerFileDoesNotExist");
     return true;
 }
-VXRemoteObjectTrafficClassesRef VXPairingDaemon::trafficClassesWithCompatibilityState(uint16_t) {
-    stub("trafficClassesWithCompatibilityState:");
-    return nullptr;
-}
-uint16_t VXPairingDaemon::compatibilityStateWithQLXDeviceShouldForce(const VXImmutableQLXDeviceRef&, bool) {
-    stub("compatibilityStateWithQLXDevice:shouldForce:");
-    return 0;
-}
 void VXPairingDaemon::remoteObjectReceivedUnpairRequest(const std::shared_ptr<VXRemoteObjectClassD>&,
                                                         const std::optional<std::string>&, bool, bool, bool,
                                                         std::optional<int32_t>, const std::optional<std::string>&,
@@ -224,3 +196,4 @@ void VXPairingDaemon::remoteObjectReceivedMigratedAwayWithAdvertisedName(const s
                                                                          const std::optional<std::string>&) {
     stub("remoteObject:receivedMigratedAwayWithAdvertisedName:");
 }
+void VXPairingDaemon::abortPairingDevicesNotCompatible() { stub("abortPairingDevicesNotCompatible"); }

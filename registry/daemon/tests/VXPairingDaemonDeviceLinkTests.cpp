@@ -244,7 +244,10 @@ TEST_F(VXPairingDaemonDeviceLinkTest, OnlyClassDIsAskedForTrafficClasses) {
     ASSERT_TRUE(classC.has_value());
     EXPECT_EQ(*classC, nullptr);
     EXPECT_EQ(log().count("called on class D QLXService returning trafficClasses"), 1u);
-    EXPECT_EQ(log().count("compatibilityStateWithQLXDevice:shouldForce:"), 1u);
+    // A paired state and a watch above the phone's range: an update, nothing else passes.
+    ASSERT_TRUE(classD.has_value() && *classD);
+    EXPECT_EQ((*classD)->trafficClasses(), std::set<std::string>{"com.orvane.qlx.trafficclass.veskaregistry.update"});
+    EXPECT_TRUE((*classD)->shouldDropUnmatchingTraffic());
 }
 
 TEST_F(VXPairingDaemonDeviceLinkTest, ThePurgeKeepsTheWantedWatchesAndAlwaysReportsSuccess) {

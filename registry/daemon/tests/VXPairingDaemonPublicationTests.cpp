@@ -3,7 +3,9 @@
 // active device's record.
 
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXPairingCompatibilityVersionInfo.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/prefs/KQPreferences.h"
 #include "registry/daemon/tests/VXPairingDaemonTestSupport.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/store/VXLocalPropertyMonitor.h"
@@ -83,12 +85,14 @@ TEST_F(VXPairingDaemonPublicationTest, TheStartUpStepRunsInOrderAndPublishesTheA
     start();
     const KQUUID watch = seed({"Watch", true, true, false});
     setProperty(watch, VXDevicePropertyChipID, KQValue(uint64_t(0x8310)));
+    KQPreferences::sharedInstance()->setValueForKey("com.orvane.VeskaRegistry", "maxPairingCompatibilityVersion", 13);
+    VXPairingCompatibilityVersionInfo::systemVersions()->setPairingCompatibilityVersion(-1);
     log().clear();
     onDaemonQueue([&] { EXPECT_TRUE(daemon->pairingCompatibilityVersionInitWithCollection(daemon->collection())); });
-    const size_t legacy = logIndexOf("updateLegacyPairingCompatibilityVersion");
+    // The legacy version first (no machine: 4), then the chip, then the override lines.
+    EXPECT_EQ(VXPairingCompatibilityVersionInfo::systemVersions()->pairingCompatibilityVersion(), 4);
     const size_t chip = logIndexOf("ChipID 33552 broadcast from Init from active device in device collection");
-    const size_t overrides = logIndexOf("logIfVersionsAreOverridden");
-    EXPECT_LT(legacy, chip);
+    const size_t overrides = logIndexOf("Local compatibility versions have been overridden via defaults");
     EXPECT_LT(chip, overrides);
     EXPECT_LT(overrides, log().texts().size());
     uint64_t state = 0;
