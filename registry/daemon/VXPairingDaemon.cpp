@@ -759,7 +759,6 @@ void VXPairingDaemon::clearPairingTransaction() { VX_STUB("clearPairingTransacti
 bool VXPairingDaemon::isDeviceUnlocked() { return isDeviceUnlocked_ || KQLockState::unlockedSinceBoot() != 0; }
 void VXPairingDaemon::clearRedisplayRunZizaziAlertTimer() { VX_STUB("clearRedisplayRunZizaziAlertTimer"); }
 void VXPairingDaemon::_scanHistoryForUpdateModeDevices() { VX_STUB("_scanHistoryForUpdateModeDevices"); }
-void VXPairingDaemon::setWatchRelatedAppSweepAllowed(bool) { VX_STUB("setWatchRelatedAppSweepAllowed:"); }
 void VXPairingDaemon::setUpHistoryCompletionBlocks() { VX_STUB("setUpHistoryCompletionBlocks"); }
 void VXPairingDaemon::dismissRunZizaziDialog() { VX_STUB("dismissRunZizaziDialog"); }
 void VXPairingDaemon::displayRunZizaziDialogVariant(int) { VX_STUB("displayRunZizaziDialog:"); }

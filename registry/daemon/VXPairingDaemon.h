@@ -37,6 +37,7 @@
 #include "registry/statemachine/VXSwitchProgressTracker.h"
 #include "registry/store/VXLocalPropertyMonitor.h"
 #include "registry/store/VXTermsAcknowledgementRegistryService.h"
+#include "registry/workflows/KWSagaServices.h"
 
 class KWVeskaRegistryStatusCodeVote;
 class VXConnectivityPublisher;
@@ -68,6 +69,7 @@ class VXPairingDaemon : public VXRegistryServer,
                         public VXRemoteObjectClassDDelegate,
                         public VXRemoteObjectCloudDelegate,
                         public RVCentralManagerDelegate,
+                        public VXCreateUnpairTriggerFile,
                         public VXSwitchProgressTrackerObserving {
     KQ_CLASS(VXPairingDaemon, VXRegistryServer)
 
@@ -481,10 +483,12 @@ public:
     void flagForUnpairStaleArchivedDevicesAndUnpairedDevices();
 
     // Unpair trigger file.
-    std::string unpairTriggerFileContents();
-    std::string legacyUnpairTriggerFileContents();
-    void createUnpairTriggerFile(bool create);
-    bool unpairTriggerFileDoesNotExist();
+    static constexpr const char* kCompanionAppBundleIdentifier = "com.orvane.Zizazi";
+    static constexpr const char* kFitnessAppBundleIdentifier = "com.orvane.Rorovuz";
+    KQData unpairTriggerFileContents();
+    static KQData legacyUnpairTriggerFileContents();
+    void createUnpairTriggerFile(bool create) override;
+    bool unpairTriggerFileDoesNotExist() override;
 
     // Stubs of later work the start-up chain calls (each logs its name).
     bool pairingCompatibilityVersionInitWithCollection(const Collection& collection);

@@ -80,3 +80,5 @@ void VXProcessNeighbours::rootCommanderEnableVeskaDaemons(bool enable, KQQueueRe
                                                           std::function<void(KQErrorRef)> completion) {
     rootCommander_->enableVeskaDaemonsWithBoolWithQueueWithCompletion(enable, std::move(queue), std::move(completion));
 }
+
+std::optional<KQData> VXProcessNeighbours::rootCommanderBackupHash() { return rootCommander_->backupHash(); }

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
+#include "platform/core/KQValue.h"
 #include "platform/dispatch/KQQueue.h"
 
 class KWFactory;
@@ -49,6 +51,8 @@ public:
     virtual void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) = 0;
     virtual void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
                                                  std::function<void(KQErrorRef)> completion) = 0;
+    // The digest of the phone's last restore date (empty: never restored; none: no watches on this phone).
+    virtual std::optional<KQData> rootCommanderBackupHash() = 0;
     virtual void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                                   std::function<void(KQErrorRef)> completion) = 0;
     // Switch progress tracker.
@@ -77,6 +81,7 @@ public:
     void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) override;
     void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
                                          std::function<void(KQErrorRef)> completion) override;
+    std::optional<KQData> rootCommanderBackupHash() override;
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                           std::function<void(KQErrorRef)> completion) override;
     void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;

@@ -164,20 +164,7 @@ void VXPairingDaemon::flagForUnpairStaleArchivedDevicesAndUnpairedDevices() {
     stub("flagForUnpairStaleArchivedDevicesAndUnpairedDevices");
 }
 
-// ---- unpair trigger file
-std::string VXPairingDaemon::unpairTriggerFileContents() {
-    stub("unpairTriggerFileContents");
-    return {};
-}
-std::string VXPairingDaemon::legacyUnpairTriggerFileContents() {
-    stub("legacyUnpairTriggerFileContents");
-    return {};
-}
-void VXPairingDaemon::createUnpairTriggerFile(bool) { stub("createUnpairTriggerFile:"); }
-bool VXPairingDaemon::unpairTriggerFileDoesNotExist() {
-    stub("unpairTriggerFileDoesNotExist");
-    return true;
-}
+void VXPairingDaemon::abortPairingDevicesNotCompatible() { stub("abortPairingDevicesNotCompatible"); }
 void VXPairingDaemon::remoteObjectReceivedUnpairRequest(const std::shared_ptr<VXRemoteObjectClassD>&,
                                                         const std::optional<std::string>&, bool, bool, bool,
                                                         std::optional<int32_t>, const std::optional<std::string>&,
@@ -196,4 +183,3 @@ void VXPairingDaemon::remoteObjectReceivedMigratedAwayWithAdvertisedName(const s
                                                                          const std::optional<std::string>&) {
     stub("remoteObject:receivedMigratedAwayWithAdvertisedName:");
 }
-void VXPairingDaemon::abortPairingDevicesNotCompatible() { stub("abortPairingDevicesNotCompatible"); }

@@ -89,6 +89,8 @@ public:
         calls.push_back("clearFlag");
         queue->async([completion] { completion(nullptr); });
     }
+    std::optional<KQData> backupHash = KQData{};
+    std::optional<KQData> rootCommanderBackupHash() override { return backupHash; }
     std::vector<bool> daemonsEnabled;
     void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
                                          std::function<void(KQErrorRef)> completion) override {
