@@ -758,8 +758,6 @@ void VXPairingDaemon::startRecovery() { VX_STUB("startRecovery"); }
 void VXPairingDaemon::clearPairingTransaction() { VX_STUB("clearPairingTransaction"); }
 bool VXPairingDaemon::isDeviceUnlocked() { return isDeviceUnlocked_ || KQLockState::unlockedSinceBoot() != 0; }
 void VXPairingDaemon::clearRedisplayRunZizaziAlertTimer() { VX_STUB("clearRedisplayRunZizaziAlertTimer"); }
-void VXPairingDaemon::_scanHistoryForUpdateModeDevices() { VX_STUB("_scanHistoryForUpdateModeDevices"); }
-void VXPairingDaemon::setUpHistoryCompletionBlocks() { VX_STUB("setUpHistoryCompletionBlocks"); }
 void VXPairingDaemon::dismissRunZizaziDialog() { VX_STUB("dismissRunZizaziDialog"); }
 void VXPairingDaemon::displayRunZizaziDialogVariant(int) { VX_STUB("displayRunZizaziDialog:"); }
 void VXPairingDaemon::updateLastUnpairReason(uint64_t reason) { lastUnpairReason_ = reason; }

@@ -461,6 +461,10 @@ public:
 
     // Registry change handling.
     void _deleteSharingPathWithPairingID(const KQUUID& pairingID);
+    void _handleHistoryChange(const std::shared_ptr<const VXDeviceCollectionDiff>& diff, const Collection& collection);
+    void startMigration();
+    bool hasClassAFile() const { return hasClassAFile_; }
+    void setCompletedCheckForMigratableDevices(bool completed) { completedCheckForMigratableDevices_ = completed; }
 
     // Unpairing, recovery and remote unpair.
     void unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>& pairingIDs, uint64_t reason,
@@ -493,6 +497,7 @@ public:
     // Stubs of later work the start-up chain calls (each logs its name).
     bool pairingCompatibilityVersionInitWithCollection(const Collection& collection);
     void _scanHistoryForUpdateModeDevices();
+    void _scanCollectionForUpdateModeDevices(const Collection& collection);
     void setWatchRelatedAppSweepAllowed(bool allowed);
     void setUpHistoryCompletionBlocks();
     void updateMirrorWithCollection(const Collection& collection);
@@ -583,6 +588,9 @@ private:
     std::shared_ptr<VXRemoteObjectClassC> qlxServiceClassC_;
     std::shared_ptr<VXRemoteObjectClassD> qlxService_;
     bool initRemoteProperties_ = false;
+    bool hasClassAFile_ = false;
+    bool completedCheckForMigratableDevices_ = false;
+    uint64_t historyObserverToken_ = 0;
     std::shared_ptr<KQPersistentTimer> trovikSetCompatibilityStateTimer_;
     std::shared_ptr<VXRecoveryManager> activeRecoveryManager_;
     bool remoteVersionOverridesLogged_ = false;

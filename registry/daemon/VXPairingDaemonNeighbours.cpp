@@ -82,3 +82,11 @@ void VXProcessNeighbours::rootCommanderEnableVeskaDaemons(bool enable, KQQueueRe
 }
 
 std::optional<KQData> VXProcessNeighbours::rootCommanderBackupHash() { return rootCommander_->backupHash(); }
+
+void VXProcessNeighbours::switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) {
+    VXSwitchProgressTracker::sharedInstance()->receivedCompatibilityStateNormalNotificationWithDeviceID(pairingID);
+}
+
+void VXProcessNeighbours::repeatingAlertEngineSetEnabled(bool enabled, const std::string& name) {
+    if (alerts_) alerts_->setEnabledWithName(enabled, name);
+}

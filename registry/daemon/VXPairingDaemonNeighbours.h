@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,7 @@ public:
     virtual void repeatingAlertEngineResume() = 0;
     virtual void repeatingAlertEngineSigTerm() = 0;
     virtual void repeatingAlertEngineSetPhoneMigrator(std::weak_ptr<VXRepeatingAlertMigrator> migrator) = 0;
+    virtual void repeatingAlertEngineSetEnabled(bool enabled, const std::string& name) = 0;
     // Client of the privileged registry daemon. Each completion is called once, on the queue.
     virtual void createRootCommander() = 0;
     virtual void rootCommanderCheckIfFlaggedForRecovery(
@@ -61,6 +63,7 @@ public:
     // The device link's default paired device changed, or connected.
     virtual void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) = 0;
     virtual void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) = 0;
+    virtual void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) = 0;
     // Companion badge: only the first registry given takes effect.
     virtual void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
 };
@@ -75,6 +78,7 @@ public:
     void repeatingAlertEngineResume() override;
     void repeatingAlertEngineSigTerm() override;
     void repeatingAlertEngineSetPhoneMigrator(std::weak_ptr<VXRepeatingAlertMigrator> migrator) override;
+    void repeatingAlertEngineSetEnabled(bool enabled, const std::string& name) override;
     void createRootCommander() override;
     void rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
                                                 std::function<void(bool, KQErrorRef)> completion) override;
@@ -88,6 +92,7 @@ public:
     void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) override;
     void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) override;
     void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override;
+    void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) override;
     void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
 
 private:

@@ -69,14 +69,6 @@ void VXPairingDaemon::createDeviceFromBluetoothDiscoveryWithAdvertisementDataWit
     stub("createDeviceFromBluetoothDiscoveryWithAdvertisementData:withBluetoothPeer:withRSSI:withBlock:");
     if (block) later([block] { block(std::nullopt); });
 }
-std::string VXPairingDaemon::getLocalPairingStorePairingID(const KQUUID&) {
-    stub("getLocalPairingStorePairingID:");
-    return {};
-}
-std::optional<std::string> VXPairingDaemon::makeLocalPairingStorePairingID(const KQUUID&) {
-    stub("makeLocalPairingStorePairingID:");
-    return std::nullopt;
-}
 void VXPairingDaemon::updateIsPairedTallyDKey() { stub("updateIsPairedTallyDKey:"); }
 
 // ---- switching and slots
@@ -122,7 +114,6 @@ void VXPairingDaemon::movePairedSlotToActiveSlotWithPairingIDWithCompletion(cons
 }
 
 // ---- registry change handling
-void VXPairingDaemon::_deleteSharingPathWithPairingID(const KQUUID&) { stub("_deleteSharingPathWithPairingID:"); }
 
 // ---- unpairing and recovery
 void VXPairingDaemon::unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>&, uint64_t, bool,
@@ -183,3 +174,4 @@ void VXPairingDaemon::remoteObjectReceivedMigratedAwayWithAdvertisedName(const s
                                                                          const std::optional<std::string>&) {
     stub("remoteObject:receivedMigratedAwayWithAdvertisedName:");
 }
+void VXPairingDaemon::startMigration() { stub("startMigration"); }

@@ -107,9 +107,7 @@ TEST_F(VXPairingDaemonPublicationTest, TheMirrorIsReplacedWholeOnTheDaemonQueue)
     const KQUUID firstBT = KQUUID::random();
     setProperty(first, VXDevicePropertyBluetoothIdentifier, KQValue(firstBT));
     setProperty(second, VXDevicePropertyBluetoothIdentifier, KQValue("not a uuid"));
-    daemon->updateMirrorWithCollection(daemon->collection());
-    // Nothing changes before the daemon queue runs.
-    EXPECT_FALSE(daemon->mirrorOfIsPaired());
+    // Every registry change rebuilds the mirror.
     runUntilIdle();
     EXPECT_TRUE(daemon->mirrorOfIsPaired());
     EXPECT_EQ(daemon->mirrorOfActiveDeviceID(), std::optional<KQUUID>(first));
@@ -121,6 +119,8 @@ TEST_F(VXPairingDaemonPublicationTest, TheMirrorIsReplacedWholeOnTheDaemonQueue)
     });
 
     daemon->updateMirrorWithCollection(VXDeviceCollection::init());
+    // Nothing changes before the daemon queue runs.
+    EXPECT_TRUE(daemon->mirrorOfIsPaired());
     runUntilIdle();
     EXPECT_FALSE(daemon->mirrorOfIsPaired());
     EXPECT_EQ(daemon->mirrorOfActiveDeviceID(), std::nullopt);

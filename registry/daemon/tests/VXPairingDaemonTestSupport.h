@@ -87,7 +87,11 @@ public:
     }
     void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) override {
         calls.push_back("clearFlag");
-        queue->async([completion] { completion(nullptr); });
+        if (!completion) return;
+        if (queue)
+            queue->async([completion] { completion(nullptr); });
+        else
+            completion(nullptr);
     }
     std::optional<KQData> backupHash = KQData{};
     std::optional<KQData> rootCommanderBackupHash() override { return backupHash; }
@@ -114,6 +118,14 @@ public:
         trackerDevicesChanged.push_back(pairingID);
     }
     void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override { trackerConnected.push_back(pairingID); }
+    std::vector<KQUUID> trackerNormal;
+    void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) override {
+        trackerNormal.push_back(pairingID);
+    }
+    std::vector<std::pair<bool, std::string>> alertsEnabled;
+    void repeatingAlertEngineSetEnabled(bool enabled, const std::string& name) override {
+        alertsEnabled.emplace_back(enabled, name);
+    }
 };
 
 struct SeedDevice {
