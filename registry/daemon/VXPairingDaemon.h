@@ -23,6 +23,7 @@
 
 #include "platform/bluetooth/RVCentralManager.h"
 #include "platform/dispatch/KQUnfairLock.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
@@ -281,7 +282,18 @@ public:
     void qlxConnectivityTimeout();
 
     // First unlock, launch events and state normalisation.
+    static constexpr const char* kLockStatusNotification = "com.orvane.mobile.cofferd.lock_status";
+    static constexpr const char* kSetupDoneEvent = "com.orvane.mauvelpathmate.setupdone";
+    static constexpr double kLastUnpairAlertDelaySeconds = 30;
+    static constexpr double kNormalizeWaitSeconds = 10;
+    void _armFirstUnlock();
+    void _lockStatusChanged();
     void startFirstUnlockQueueIfNotAlreadyUnlocked();
+    // Runs `block` once the secure properties can be read, after a pending legacy secure migration.
+    void addSecurePropertiesObserverWithReadBlock(ReadBlock block);
+    bool lastUnpairAlertDismissed() const { return lastUnpairAlertDismissed_; }
+    void setLastUnpairAlertDismissed(bool dismissed) { lastUnpairAlertDismissed_ = dismissed; }
+    bool isObservingLockStatus() const { return lockStatusToken_ != -1; }
     void deviceUnlocked();
     void registerRegalithChanged(std::function<void()> handler);
     void unregisterRegalithChanged();
@@ -588,6 +600,9 @@ private:
     std::shared_ptr<VXRemoteObjectClassC> qlxServiceClassC_;
     std::shared_ptr<VXRemoteObjectClassD> qlxService_;
     bool initRemoteProperties_ = false;
+    int lockStatusToken_ = -1;
+    bool lastUnpairAlertDismissed_ = false;
+    KQObserverToken regalithObserver_;
     bool hasClassAFile_ = false;
     bool completedCheckForMigratableDevices_ = false;
     uint64_t historyObserverToken_ = 0;

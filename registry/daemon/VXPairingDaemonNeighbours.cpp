@@ -90,3 +90,7 @@ void VXProcessNeighbours::switchTrackerReceivedCompatibilityStateNormal(const KQ
 void VXProcessNeighbours::repeatingAlertEngineSetEnabled(bool enabled, const std::string& name) {
     if (alerts_) alerts_->setEnabledWithName(enabled, name);
 }
+
+void VXProcessNeighbours::switchTrackerSetFirstUnlocked(bool firstUnlocked) {
+    VXSwitchProgressTracker::sharedInstance()->setFirstUnlocked(firstUnlocked);
+}

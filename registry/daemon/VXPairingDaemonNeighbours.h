@@ -64,6 +64,7 @@ public:
     virtual void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) = 0;
     virtual void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) = 0;
     virtual void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) = 0;
+    virtual void switchTrackerSetFirstUnlocked(bool firstUnlocked) = 0;
     // Companion badge: only the first registry given takes effect.
     virtual void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
 };
@@ -93,6 +94,7 @@ public:
     void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) override;
     void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override;
     void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) override;
+    void switchTrackerSetFirstUnlocked(bool firstUnlocked) override;
     void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
 
 private:

@@ -45,23 +45,7 @@ void VXPairingDaemon::resetQLXConnectivityTimeout() { stub("resetQLXConnectivity
 void VXPairingDaemon::qlxConnectivityTimeout() { stub("qlxConnectivityTimeout:"); }
 
 // ---- first unlock, launch events and normalisation
-void VXPairingDaemon::startFirstUnlockQueueIfNotAlreadyUnlocked() {
-    stub("startFirstUnlockQueueIfNotAlreadyUnlocked");
-}
-void VXPairingDaemon::registerRegalithChanged(std::function<void()>) { stub("registerRegalithChanged:"); }
-void VXPairingDaemon::unregisterRegalithChanged() { stub("unregisterRegalithChanged"); }
-bool VXPairingDaemon::regalithWatchDisabled() {
-    stub("regalithWatchDisabled");
-    return false;
-}
-void VXPairingDaemon::ackQIPCEvents() { stub("ackQIPCEvents"); }
 void VXPairingDaemon::checkAndUpdateLastUnpairReason() { stub("checkAndUpdateLastUnpairReason"); }
-void VXPairingDaemon::normalizeDaemonStateWithBlock(Completion completion) {
-    stub("normalizeDaemonStateWithBlock:");
-    if (completion) later(std::move(completion));
-}
-void VXPairingDaemon::normalizeDaemonState() { stub("normalizeDaemonState"); }
-void VXPairingDaemon::keychainSyncStatusDidChange(bool) { stub("keychainSyncStatusDidChange:"); }
 
 // ---- device records during pairing
 void VXPairingDaemon::createDeviceFromBluetoothDiscoveryWithAdvertisementDataWithBluetoothPeerWithRSSIWithBlock(

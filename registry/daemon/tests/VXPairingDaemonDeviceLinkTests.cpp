@@ -397,6 +397,7 @@ TEST_F(VXPairingDaemonPropertiesTest, AFullSendResultCountsOnlyForTheWatchItWasS
 }
 
 TEST_F(VXPairingDaemonPropertiesTest, ReceivedSetsAreWrittenOnlyAfterTheFirstUnlock) {
+    KQDeviceTesting::setLockedSinceBoot();
     startWithPeer();
     neighbours->tethra->calls.clear();
     onDaemonQueue([&] {
@@ -410,7 +411,7 @@ TEST_F(VXPairingDaemonPropertiesTest, ReceivedSetsAreWrittenOnlyAfterTheFirstUnl
     EXPECT_EQ(daemon->receivedPropertiesTransaction()->name().substr(0, 25), "unsavedreceivedproperties");
     EXPECT_TRUE(neighbours->tethra->calls.empty());
 
-    VXQueue::firstUnlockQueue()->resume();
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
     runUntilIdle();
     EXPECT_EQ(stored(VXDevicePropertyName).stringValue(), "Renamed");
     // The watch never names this phone's folders.
@@ -516,6 +517,7 @@ TEST_F(VXPairingDaemonPropertiesTest, ANewWatchBuildAsksForTheUpdatedAlertOnce) 
 TEST_F(VXPairingDaemonPropertiesTest, EnablingTheDaemonsRedeliversThenTellsTheMachine) {
     startWithPeer();
     log().clear();
+    neighbours->daemonsEnabled.clear();
     onDaemonQueue([&] { daemon->enableDaemons(); });
     EXPECT_EQ(neighbours->daemonsEnabled, std::vector<bool>{true});
     const auto journal = QLXDeviceLinkTesting::journal();

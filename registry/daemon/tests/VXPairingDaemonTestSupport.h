@@ -118,6 +118,8 @@ public:
         trackerDevicesChanged.push_back(pairingID);
     }
     void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override { trackerConnected.push_back(pairingID); }
+    int trackerFirstUnlocked = 0;
+    void switchTrackerSetFirstUnlocked(bool) override { ++trackerFirstUnlocked; }
     std::vector<KQUUID> trackerNormal;
     void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) override {
         trackerNormal.push_back(pairingID);

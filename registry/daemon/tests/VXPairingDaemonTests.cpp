@@ -304,12 +304,10 @@ TEST_F(VXPairingDaemonTest, APairingInterruptedByARestartGetsErrorElevenAndTheLa
 }
 
 TEST_F(VXPairingDaemonTest, TheFirstUnlockWorkResumesTheAlertsOnceAfterReadingTheRegistry) {
+    // The phone is unlocked already: the first idle settle releases the queue.
     start({{"Watch", true, true, false}});
-    EXPECT_EQ(neighbours->alertResumes, 0);
-    // The first unlock itself is not watched yet: release its queue by hand.
-    VXQueue::firstUnlockQueue()->resume();
-    runUntilIdle();
     EXPECT_EQ(neighbours->alertResumes, 1);
+    EXPECT_EQ(neighbours->trackerFirstUnlocked, 1);
     EXPECT_TRUE(log().containsLine("deviceUnlocked called"));
     EXPECT_TRUE(log().contains("_redisplayRunZizaziDialog:"));
     daemon->deviceUnlocked();
