@@ -96,10 +96,11 @@ public:
     std::optional<KQData> backupHash = KQData{};
     std::optional<KQData> rootCommanderBackupHash() override { return backupHash; }
     std::vector<bool> daemonsEnabled;
+    bool holdDaemonsEnabled = false;  // never answers
     void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
                                          std::function<void(KQErrorRef)> completion) override {
         daemonsEnabled.push_back(enable);
-        queue->async([completion] { completion(nullptr); });
+        if (!holdDaemonsEnabled) queue->async([completion] { completion(nullptr); });
     }
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                           std::function<void(KQErrorRef)> completion) override {
