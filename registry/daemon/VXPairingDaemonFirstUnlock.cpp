@@ -10,6 +10,7 @@
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/prefs/KQPreferences.h"
 #include "registry/daemon/VXPairingDaemon.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/statemachine/VXStateMachine.h"
@@ -198,4 +199,17 @@ void VXPairingDaemon::keychainSyncStatusDidChange(bool enabled) {
         if (diffs.empty()) return nullptr;
         return VXDeviceCollectionDiff::initWithDiffs(std::move(diffs));
     });
+}
+
+// ---- loading a state machine
+
+void VXPairingDaemon::checkAndUpdateLastUnpairReason() {
+    constexpr const char* kDomain = "com.orvane.VeskaRegistry";
+    auto prefs = KQPreferences::sharedInstance();
+    bool exists = false;
+    KQValue dismissed = prefs->valueForKey(kDomain, "lastUnpairAlertDismissed", &exists);
+    if (!exists) dismissed = prefs->valueForKey(kDomain, "lastUnpairAlertDialogPresented");
+    setLastUnpairAlertDismissed(dismissed.isNumber() && dismissed.boolValue());
+    const KQValue reason = prefs->valueForKey(kDomain, "lastUnpairReason");
+    updateLastUnpairReason(reason.isNumber() ? reason.unsignedValue() : 0);
 }

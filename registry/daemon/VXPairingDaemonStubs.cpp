@@ -45,7 +45,6 @@ void VXPairingDaemon::resetQLXConnectivityTimeout() { stub("resetQLXConnectivity
 void VXPairingDaemon::qlxConnectivityTimeout() { stub("qlxConnectivityTimeout:"); }
 
 // ---- first unlock, launch events and normalisation
-void VXPairingDaemon::checkAndUpdateLastUnpairReason() { stub("checkAndUpdateLastUnpairReason"); }
 
 // ---- device records during pairing
 void VXPairingDaemon::createDeviceFromBluetoothDiscoveryWithAdvertisementDataWithBluetoothPeerWithRSSIWithBlock(

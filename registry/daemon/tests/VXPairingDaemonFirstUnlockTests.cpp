@@ -8,6 +8,7 @@
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/launch/KQLaunchTesting.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/prefs/KQPreferences.h"
 #include "registry/daemon/tests/VXPairingDaemonTestSupport.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/store/VXDataFileHistoryHelpersMigration.h"
@@ -153,6 +154,37 @@ TEST_F(VXPairingDaemonFirstUnlockTest, KeychainOffMarksOnlyPairedWatchesAfterThe
     EXPECT_TRUE(stored(unpaired, VXDevicePropertyKeychainTurnedOff).isNil());
     onDaemonQueue([&] { daemon->keychainSyncStatusDidChange(true); });
     EXPECT_TRUE(stored(paired, VXDevicePropertyKeychainTurnedOff).isNil());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VXPairingDaemonFirstUnlockTest, LoadingAMachineReadsTheLastUnpairPreferencesThenMakesTheServices) {
+    struct Case {
+        std::optional<bool> dismissed;
+        std::optional<bool> presented;
+        bool expected;
+    };
+    start();
+    for (const auto& c : std::vector<Case>{{true, false, true}, {std::nullopt, true, true}, {false, true, false},
+                                           {std::nullopt, std::nullopt, false}}) {
+        auto prefs = KQPreferences::sharedInstance();
+        prefs->removeValueForKey("com.orvane.VeskaRegistry", "lastUnpairAlertDismissed");
+        prefs->removeValueForKey("com.orvane.VeskaRegistry", "lastUnpairAlertDialogPresented");
+        if (c.dismissed) prefs->setValueForKey("com.orvane.VeskaRegistry", "lastUnpairAlertDismissed", *c.dismissed);
+        if (c.presented) prefs->setValueForKey("com.orvane.VeskaRegistry", "lastUnpairAlertDialogPresented", *c.presented);
+        prefs->setValueForKey("com.orvane.VeskaRegistry", "lastUnpairReason", 3);
+        daemon->setInitRemoteProperties(false);
+        log().clear();
+        bool done = false;
+        onDaemonQueue([&] { daemon->initializeStateMachineWithBlock([&] { done = true; }); });
+        EXPECT_TRUE(done);
+        EXPECT_EQ(daemon->lastUnpairAlertDismissed(), c.expected);
+        EXPECT_EQ(daemon->lastUnpairReason(), 3u);
+        EXPECT_TRUE(daemon->initRemoteProperties());
+        EXPECT_LT(logIndexOf("initializeStateMachineWithBlock:]: trace"), logIndexOf("QLX services created, just disconnecting"));
+    }
 }
 
 }  // namespace
