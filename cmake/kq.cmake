@@ -53,3 +53,47 @@ macro(kq_add_optional_subdirectories)
     endif()
   endforeach()
 endmacro()
+
+# A loadable bundle "<name>.bundle" assembled in the build tree (under
+# bundles/ unless OUTPUT_DIR says otherwise): its Info.plist, the shared
+# object lib<name>.so (a MODULE with hidden visibility: only what is marked
+# KQ_BUNDLE_EXPORT is exported) and the RESOURCES folder's contents. The
+# same sources also make the OBJECT library <name>_objects for tests.
+#   kq_add_bundle(ZEBPane INFO Info.plist SOURCES a.cpp LIBS kq_ui RESOURCES Resources)
+function(kq_add_bundle name)
+  cmake_parse_arguments(B "" "INFO;RESOURCES;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  if(NOT B_OUTPUT_DIR)
+    set(B_OUTPUT_DIR ${CMAKE_BINARY_DIR}/bundles)
+  endif()
+  set(dir ${B_OUTPUT_DIR}/${name}.bundle)
+  add_library(${name}_objects OBJECT ${B_SOURCES})
+  set_target_properties(${name}_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name}_objects PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name}_objects PUBLIC ${B_LIBS})
+  add_library(${name} MODULE $<TARGET_OBJECTS:${name}_objects>)
+  target_link_libraries(${name} PRIVATE ${B_LIBS})
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    KQ_BUNDLE_DIR ${dir})
+  # Code of static libraries linked in stays the bundle's own.
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  add_custom_command(OUTPUT ${dir}/Info.plist
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${B_INFO} ${dir}/Info.plist
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${B_INFO}
+    VERBATIM)
+  set(files ${dir}/Info.plist)
+  if(B_RESOURCES)
+    file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${B_RESOURCES}/*)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.resources.stamp)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/${B_RESOURCES} ${dir}
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${resources}
+      VERBATIM)
+    list(APPEND files ${stamp})
+  endif()
+  add_custom_target(${name}_files DEPENDS ${files})
+  add_dependencies(${name} ${name}_files)
+endfunction()

@@ -133,7 +133,7 @@ public:
 
     // Every raw contact as a sync object; the visitor's answer stops the walk.
     // Reload the me identifiers first.
-    void forEachContact(const Visitor& visitor);
+    virtual void forEachContact(const Visitor& visitor);
     // On the store interface's queue.
     void reloadMeIdentifiersForStore(const PCContactStoreRef& store);
     std::optional<std::set<std::string>> meIdentifiers() const;

@@ -33,6 +33,7 @@ struct PacketCounter {
     std::mutex lock;
     uint32_t value = kUnseeded;
     uint32_t (*random)() = systemRandom;
+    uint64_t handedOut = 0;
 };
 
 PacketCounter& counter() {
@@ -69,6 +70,7 @@ bool ZNTSyncObject::matches(const ZNTDiffableObject&) const { return false; }
 uint32_t ZNTSyncObject::sequenceNumber() {
     auto& c = counter();
     std::lock_guard guard(c.lock);
+    ++c.handedOut;
     if (c.value == kUnseeded) {
         const uint32_t r = c.random();
         c.value = r & 0x7FFFFFFFu;
@@ -82,6 +84,13 @@ void ZNTSyncObject::oops() {
     auto& c = counter();
     std::lock_guard guard(c.lock);
     c.value = (c.value - 1) & 0x7FFFFFFFu;
+    --c.handedOut;
+}
+
+uint64_t ZNTSyncObject::numbersHandedOut() {
+    auto& c = counter();
+    std::lock_guard guard(c.lock);
+    return c.handedOut;
 }
 
 uint32_t ZNTSyncObject::stampEnvelope(ZNTPBSyncObject& envelope) {

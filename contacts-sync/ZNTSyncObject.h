@@ -53,6 +53,9 @@ public:
     static uint32_t sequenceNumber();
     // Hands the last number out again.
     static void oops();
+    // Numbers handed out and not given back so far; a sender compares it around an
+    // offer to see whether the refused change took a number.
+    static uint64_t numbersHandedOut();
 
 protected:
     ZNTSyncObject() = default;

@@ -3,8 +3,9 @@
 # root and reports what they run. Stops both on Ctrl-C.
 #   scripts/run.sh            run until interrupted
 #   scripts/run.sh --check    start, report, stop (a smoke test)
-# The calculator app runs headless on the same root, playing a session:
+# The calculator and compass apps run headless on the same root, playing a session:
 #   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
+#   KQ_ROOT=<root> <build>/compass/Compass --session <script.json> --report <file> [--png <file>]
 # (run.sh prints the line with this run's root and build).
 # The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME).
 # Every daemon folder's launch.plist is installed into the root, with
@@ -15,6 +16,7 @@
 # daemon switches on and off as one group. A paired-sync client's
 # registration, its folder's twinsync-client.plist, goes to the coordinator's
 # client list (System/Share/TwinSync/Clients) under the daemon's label.
+# Built bundles are copied to their host's folder by the kind they declare.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
@@ -70,6 +72,34 @@ done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/test
 # The registry's platform bundle (its alert texts).
 mkdir -p "$root/System/Share/PrivateLibraries/VeskaRegistry.library"
 cp -R "$src/platform/kits/registry/VeskaRegistry.library/." "$root/System/Share/PrivateLibraries/VeskaRegistry.library/"
+# The pairing-proximity library's bundle (the nearby-watch bulletin texts).
+mkdir -p "$root/System/Share/PrivateLibraries/PairingProximity.library"
+cp -R "$src/platform/notify/PairingProximity.library/." "$root/System/Share/PrivateLibraries/PairingProximity.library/"
+# The software-update client framework's bundle (the relay's alert texts).
+mkdir -p "$root/System/Share/PrivateLibraries/SoftwareUpdateClient.library"
+cp -R "$src/platform/kits/softwareupdate/SoftwareUpdateClient.library/." \
+  "$root/System/Share/PrivateLibraries/SoftwareUpdateClient.library/"
+
+# Loadable bundles (the build's bundles/ folder), by the host kind their
+# Info.plist names: panes where the companion app's settings tree looks,
+# the other kinds into folders of ours.
+bundle_folder() {
+  case "$1" in
+    pane) echo /System/Share/VeskaPreferenceBundles/Applications ;;
+    usage) echo /System/Share/UsageBundles ;;
+    accounts) echo /System/Share/AccountNotificationPlugins ;;
+    *) echo "" ;;
+  esac
+}
+for kind in pane usage accounts; do rm -rf "$root$(bundle_folder "$kind")"; done
+for bundle in "$build"/bundles/*.bundle; do
+  [ -f "$bundle/Info.plist" ] || continue
+  kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Info.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
+  target=$(bundle_folder "$kind")
+  [ -n "$target" ] || { echo "run.sh: skipped $bundle (kind \"$kind\")" >&2; continue; }
+  mkdir -p "$root$target"
+  cp -R "$bundle" "$root$target/"
+done
 
 # Libraries the system opens by path: linked into the root from the build.
 link_library() {
@@ -81,6 +111,8 @@ link_library "$build/platform/libs/qrvcompiler/libqrvcompiler.so" \
   /System/Share/PrivateLibraries/QRVCompilerCore.library/QRVCompilerCore
 link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
   /System/Library/PrivateFrameworks/Sumbrix.framework/Sumbrix
+link_library "$build/platform/libs/orientationtracking/liborientationtracking.so" \
+  /System/Library/Frameworks/OrientationTracking.framework/OrientationTracking
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER
@@ -117,10 +149,18 @@ echo "root: $root"
 echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
+echo "bundles:"
+for kind in pane usage accounts; do
+  folder="$root$(bundle_folder "$kind")"
+  if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
+done
 [ -n "$(ls "$root/System/Share/LaunchDaemons")" ] || echo "  (none yet: a daemon joins by adding its launch.plist)"
 echo "logs: $root/var/log/"
 if [ -x "$build/calculator/interface/Calculator" ]; then
   echo "calculator: KQ_ROOT=$root $build/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]"
+fi
+if [ -x "$build/compass/Compass" ]; then
+  echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"
 fi
 
 if [ "${1:-}" = "--check" ]; then

@@ -1,5 +1,8 @@
 #include "platform/core/KQObject.h"
 
+#include <dlfcn.h>
+#include <stdlib.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -31,9 +34,39 @@ bool sameType(const std::type_info& a, const std::type_info& b) {
     return a == b;
 }
 
+thread_local const KQObject* tLoadingOwner = nullptr;
+thread_local std::string tLoadingImage;
+
+std::string realPathOf(const char* path) {
+    char* real = ::realpath(path, nullptr);
+    if (!real) return path;
+    std::string result(real);
+    ::free(real);
+    return result;
+}
+
+// The bundle being loaded owns a class whose type object lives in its image.
+const KQObject* ownerOf(const std::type_info& type) {
+    if (!tLoadingOwner) return nullptr;
+    Dl_info info{};
+    if (!::dladdr(&type, &info) || !info.dli_fname) return tLoadingOwner;
+    return realPathOf(info.dli_fname) == tLoadingImage ? tLoadingOwner : nullptr;
+}
+
 }  // namespace
 
 namespace kq::detail {
+
+ClassOwnerScope::ClassOwnerScope(const KQObject* owner, std::string imagePath)
+    : previousOwner_(tLoadingOwner), previousImage_(std::move(tLoadingImage)) {
+    tLoadingOwner = owner;
+    tLoadingImage = realPathOf(imagePath.c_str());
+}
+
+ClassOwnerScope::~ClassOwnerScope() {
+    tLoadingOwner = previousOwner_;
+    tLoadingImage = std::move(previousImage_);
+}
 
 ClassRegistrar::ClassRegistrar(const KQClass* cls, ClassFactoryFn factory) : cls_(cls), factory_(factory) {
     Registry& r = registry();
@@ -56,9 +89,16 @@ ClassRegistrar::~ClassRegistrar() {
 const KQClass* KQClass::registerClass(const char* name, const KQClass* superclass, const std::type_info& type) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    for (KQClass* c : r.all)
-        if (c->name_ == name && c->superclass_ == superclass && sameType(*c->type_, type)) return c;
-    auto* cls = new KQClass(name, superclass, type);
+    const KQObject* owner = ownerOf(type);
+    for (KQClass* c : r.all) {
+        if (c->name_ != name || c->superclass_ != superclass) continue;
+        // The very same type object is the same class wherever it is asked from.
+        if (c->type_ == &type) return c;
+        // A platform class seen from a bundle's inline code stays the platform's;
+        // a class of the same name in another bundle is that bundle's own.
+        if (sameType(*c->type_, type) && (c->owner_ == owner || c->owner_ == nullptr)) return c;
+    }
+    auto* cls = new KQClass(name, superclass, type, owner);
     r.all.push_back(cls);
     r.byName.try_emplace(cls->name_, cls);
     return cls;
@@ -69,6 +109,28 @@ const KQClass* KQClass::named(std::string_view name) {
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.byName.find(name);
     return it == r.byName.end() ? nullptr : it->second;
+}
+
+const KQClass* KQClass::namedInOwner(std::string_view name, const KQObject* owner) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const KQClass* platform = nullptr;
+    for (KQClass* c : r.all) {
+        if (c->name_ != name) continue;
+        if (owner && c->owner_ == owner) return c;
+        if (!c->owner_ && (!platform || (!r.factories.count(platform) && r.factories.count(c)))) platform = c;
+    }
+    return platform;
+}
+
+std::vector<const KQClass*> KQClass::classesOwnedBy(const KQObject* owner) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::vector<const KQClass*> owned;
+    if (!owner) return owned;
+    for (KQClass* c : r.all)
+        if (c->owner_ == owner) owned.push_back(c);
+    return owned;
 }
 
 bool KQClass::isSubclassOfClass(const KQClass* other) const {

@@ -45,6 +45,23 @@ struct ClassFactory {
     }
 };
 
+// While one lives on a thread, the classes that thread registers from the
+// shared object `imagePath` (a bundle's static initialisers during dlopen)
+// belong to `owner`, the bundle object. Classes of other libraries the load
+// pulls in stay the platform's. Scopes nest; the bundle loader holds one
+// around each load.
+class ClassOwnerScope {
+public:
+    ClassOwnerScope(const KQObject* owner, std::string imagePath);
+    ~ClassOwnerScope();
+    ClassOwnerScope(const ClassOwnerScope&) = delete;
+    ClassOwnerScope& operator=(const ClassOwnerScope&) = delete;
+
+private:
+    const KQObject* previousOwner_;
+    std::string previousImage_;
+};
+
 // Registers a factory at load time; unregisters it when the library unloads.
 class ClassRegistrar {
 public:
@@ -74,18 +91,29 @@ public:
     std::shared_ptr<KQObject> create() const;
     bool canCreate() const;
 
+    // The bundle whose load registered the class; nullptr for the platform's
+    // own classes. Two bundles that carry one helper class each get a class
+    // object of their own under the same name.
+    const KQObject* owner() const { return owner_; }
+    // The class `owner` registered under `name`, else the platform's (an
+    // unowned class); nullptr when neither exists.
+    static const KQClass* namedInOwner(std::string_view name, const KQObject* owner);
+    // Every class `owner` registered, in registration order.
+    static std::vector<const KQClass*> classesOwnedBy(const KQObject* owner);
+
     // Used by KQ_CLASS; returns the one class object for (name, type).
     static const KQClass* registerClass(const char* name, const KQClass* superclass,
                                         const std::type_info& type);
 
 private:
     friend class kq::detail::ClassRegistrar;
-    KQClass(std::string name, const KQClass* superclass, const std::type_info& type)
-        : name_(std::move(name)), superclass_(superclass), type_(&type) {}
+    KQClass(std::string name, const KQClass* superclass, const std::type_info& type, const KQObject* owner)
+        : name_(std::move(name)), superclass_(superclass), type_(&type), owner_(owner) {}
 
     std::string name_;
     const KQClass* superclass_;
     const std::type_info* type_;
+    const KQObject* owner_;
 };
 
 class KQObject : public std::enable_shared_from_this<KQObject> {

@@ -1,5 +1,7 @@
 #include "platform/core/KQSessionSteps.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -44,4 +46,39 @@ std::vector<std::string> KQSessionSteps::names()
     std::vector<std::string> out;
     for (const auto& [name, handler] : table.handlers) out.push_back(name);
     return out;
+}
+
+std::optional<std::string> KQSessionSteps::unknownArgument(const KQDictionary& arguments,
+                                                           const std::vector<std::string>& allowed)
+{
+    for (const auto& [key, value] : arguments) {
+        std::string name = key.stringValue();
+        if (name != "step" && std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+            return "unknown argument \"" + name + "\"";
+    }
+    return std::nullopt;
+}
+
+std::optional<double> KQSessionSteps::number(const KQDictionary& arguments, const std::string& name,
+                                             std::optional<double> fallback, std::optional<std::string>& error)
+{
+    KQValue value = arguments.get(KQValue(name));
+    if (value.isNil() && fallback) return fallback;
+    if (!value.isNumber() || value.isBool() || !std::isfinite(value.doubleValue())) {
+        if (!error) error = "\"" + name + "\" must be a number";
+        return std::nullopt;
+    }
+    return value.doubleValue();
+}
+
+std::optional<std::string> KQSessionSteps::string(const KQDictionary& arguments, const std::string& name,
+                                                  std::optional<std::string>& error)
+{
+    KQValue value = arguments.get(KQValue(name));
+    if (value.isNil()) return std::nullopt;
+    if (!value.isString()) {
+        if (!error) error = "\"" + name + "\" must be a string";
+        return std::nullopt;
+    }
+    return value.stringValue();
 }

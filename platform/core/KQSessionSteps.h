@@ -21,4 +21,16 @@ public:
     static void registerStep(const std::string& name, Handler handler);
     static std::optional<Handler> handlerFor(const std::string& name);
     static std::vector<std::string> names();
+
+    // Reading a registered step's object: the first argument not in
+    // `allowed` (besides "step") as an error text, or nullopt.
+    static std::optional<std::string> unknownArgument(const KQDictionary& arguments,
+                                                      const std::vector<std::string>& allowed);
+    // A finite number (not a boolean) under `name`; `fallback` when absent
+    // (nullopt: required). An error text goes to `error` otherwise.
+    static std::optional<double> number(const KQDictionary& arguments, const std::string& name,
+                                        std::optional<double> fallback, std::optional<std::string>& error);
+    // A text under `name`; nullopt when absent, an error when not a text.
+    static std::optional<std::string> string(const KQDictionary& arguments, const std::string& name,
+                                             std::optional<std::string>& error);
 };

@@ -18,3 +18,11 @@ inline constexpr const char* KQDeviceAnswerSupportsUltraWideband = "DeviceSuppor
 inline constexpr const char* KQDeviceAnswerSupportsSatelliteMessaging = "DeviceSupportsSatelliteMessaging";
 inline constexpr const char* KQDeviceAnswerSupportsCrashDetection = "DeviceSupportsCrashDetection";
 inline constexpr const char* KQDeviceAnswerSupportsAlwaysOnDisplay = "DeviceSupportsAlwaysOnDisplay";
+// Boolean: the phone may use asset servers other than the customer ones
+// (the relay's documentation server override and its preferences reset).
+// Absent means no.
+inline constexpr const char* KQDeviceAnswerAllowsAssetServerOverride = "AllowsAssetServerOverride";
+// Boolean answer: the phone measures and shows its elevation.
+inline constexpr const char* KQDeviceAnswerSupportsElevation = "DeviceSupportsElevation";
+// Boolean answer: the phone tracks its orientation for augmented reality.
+inline constexpr const char* KQDeviceAnswerSupportsOrientationTracking = "DeviceSupportsOrientationTracking";

@@ -1,6 +1,8 @@
 #include "platform/fs/KQBundle.h"
 
+#include <dlfcn.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQPlistCodec.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/log/KQLog.h"
 
 namespace {
 
@@ -16,6 +20,37 @@ std::shared_ptr<KQBundle> gMainBundle;
 bool gMainBundleSet = false;
 std::vector<std::string> gPreferredLanguages{"en"};
 bool gResetHookAdded = false;
+std::string gModelKeySuffix = "PHONE";
+
+// Loaded bundles by real path; kept for the life of the process, as their code is.
+struct Loader {
+    std::recursive_mutex mutex;  // held across dlopen: classes register into one owner at a time
+    std::map<std::string, std::shared_ptr<KQBundle>> loaded;
+};
+
+Loader& loader() {
+    static Loader* l = new Loader();
+    return *l;
+}
+
+const KQLogHandle& bundleLog() {
+    static const KQLogHandle log = KQLogCreate("com.kq.bundle", "loader");
+    return log;
+}
+
+std::string realPathOf(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string result(real);
+    ::free(real);
+    return result;
+}
+
+// A shared object named by a manifest: one plain file name inside the bundle.
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
 
 void addResetHookLocked() {
     if (gResetHookAdded) return;
@@ -25,6 +60,7 @@ void addResetHookLocked() {
         gMainBundle.reset();
         gMainBundleSet = false;
         gPreferredLanguages = {"en"};
+        gModelKeySuffix = "PHONE";
     });
 }
 
@@ -49,6 +85,11 @@ std::shared_ptr<KQBundle> KQBundle::bundleWithPath(const std::string& path) {
     bool isDirectory = false;
     auto fm = KQFileManager::defaultManager();
     if (!fm->fileExistsAtPath(path, &isDirectory) || !isDirectory) return nullptr;
+    {
+        Loader& l = loader();
+        std::lock_guard lock(l.mutex);
+        if (auto it = l.loaded.find(realPathOf(path)); it != l.loaded.end()) return it->second;
+    }
     std::shared_ptr<KQBundle> bundle(new KQBundle());
     bundle->path_ = path;
     while (bundle->path_.size() > 1 && bundle->path_.back() == '/') bundle->path_.pop_back();
@@ -198,4 +239,174 @@ std::optional<KQDictionary> KQBundle::dictionaryWithContentsOfFile(const std::st
     KQValue contents = readPlistFile(path);
     if (!contents.isDictionary()) return std::nullopt;
     return contents.dictionaryValue();
+}
+
+// Loading
+
+std::string KQBundle::kind() const { return info_.get(KQBundleKindKey).stringValue(); }
+
+std::optional<std::string> KQBundle::executablePath() const {
+    KQValue name = info_.get(KQBundleExecutableKey);
+    if (!name.isString() || !isPlainFileName(name.stringValue())) return std::nullopt;
+    return path_ + "/" + name.stringValue();
+}
+
+bool KQBundle::fail(KQErrorRef* error, KQBundleErrorCode code, KQDictionary details, const std::string& what) const {
+    details.set(KQFilePathErrorKey, path_);
+    KQLogError(bundleLog(), "Bundle %{public}@: %{public}@", path_, what);
+    if (error) *error = KQError::make(KQBundleErrorDomain, code, std::move(details));
+    return false;
+}
+
+bool KQBundle::isLoaded() const {
+    std::lock_guard lock(loader().mutex);
+    return handle_ != nullptr;
+}
+
+bool KQBundle::loadOfKind(const std::string& kind, KQErrorRef* error) {
+    if (!kind.empty() && this->kind() != kind)
+        return fail(error, KQBundleErrorWrongKind, {{KQBundleKindErrorKey, this->kind()}},
+                    "is of kind \"" + this->kind() + "\", not \"" + kind + "\"");
+    return loadAndReturnError(error);
+}
+
+bool KQBundle::loadAndReturnError(KQErrorRef* error) {
+    Loader& l = loader();
+    std::lock_guard lock(l.mutex);
+    if (handle_) return true;
+    if (info_.empty()) return fail(error, KQBundleErrorBadManifest, {}, "no readable Info.plist");
+    auto executable = executablePath();
+    if (!executable)
+        return fail(error, KQBundleErrorBadManifest, {}, "the manifest names no plain executable file name");
+    std::string real = realPathOf(path_);
+    if (auto it = l.loaded.find(real); it != l.loaded.end() && it->second.get() != this)
+        return fail(error, KQBundleErrorLoader, {}, "already loaded as another bundle object");
+    void* handle = nullptr;
+    {
+        kq::detail::ClassOwnerScope scope(this, *executable);
+        ::dlerror();
+        handle = ::dlopen(executable->c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    if (!handle) {
+        const char* text = ::dlerror();
+        std::string loaderText = text ? text : "unknown loader error";
+        return fail(error, KQBundleErrorLoader, {{KQBundleLoaderTextErrorKey, loaderText}}, loaderText);
+    }
+    handle_ = handle;
+    l.loaded[real] = std::static_pointer_cast<KQBundle>(shared_from_this());
+    return true;
+}
+
+const KQClass* KQBundle::classNamed(const std::string& name, KQErrorRef* error) {
+    if (!loadAndReturnError(error)) return nullptr;
+    const KQClass* cls = KQClass::namedInOwner(name, this);
+    if (!cls) fail(error, KQBundleErrorUnknownClass, {{KQBundleClassErrorKey, name}}, "no class " + name);
+    return cls;
+}
+
+const KQClass* KQBundle::principalClass(KQErrorRef* error) {
+    auto name = principalClassName();
+    if (!name) {
+        fail(error, KQBundleErrorBadManifest, {}, "the manifest names no principal class");
+        return nullptr;
+    }
+    return classNamed(*name, error);
+}
+
+std::shared_ptr<KQObject> KQBundle::makePrincipalObject(KQErrorRef* error) {
+    const KQClass* cls = principalClass(error);
+    if (!cls) return nullptr;
+    auto object = cls->create();
+    if (!object) fail(error, KQBundleErrorUnknownClass, {{KQBundleClassErrorKey, cls->name()}}, "cannot make " + cls->name());
+    return object;
+}
+
+void* KQBundle::symbolNamed(const std::string& name, KQErrorRef* error) {
+    if (!loadAndReturnError(error)) return nullptr;
+    void* symbol = nullptr;
+    {
+        std::lock_guard lock(loader().mutex);
+        ::dlerror();
+        symbol = ::dlsym(handle_, name.c_str());
+    }
+    if (!symbol) fail(error, KQBundleErrorMissingSymbol, {{KQBundleSymbolErrorKey, name}}, "no symbol " + name);
+    return symbol;
+}
+
+std::shared_ptr<KQBundle> KQBundle::loadedBundleAtPath(const std::string& path, const std::string& kind,
+                                                       KQErrorRef* error) {
+    auto bundle = bundleWithPath(path);
+    if (!bundle) {
+        KQLogError(bundleLog(), "Bundle %{public}@: no such bundle", path);
+        if (error) *error = KQError::make(KQBundleErrorDomain, KQBundleErrorNoBundle, {{KQFilePathErrorKey, path}});
+        return nullptr;
+    }
+    if (!bundle->loadOfKind(kind, error)) return nullptr;
+    return bundle;
+}
+
+std::shared_ptr<KQBundle> KQBundle::loadedBundleInFolder(const std::string& folder, const std::string& entryName,
+                                                         const std::string& kind, KQErrorRef* error) {
+    KQErrorRef joinError;
+    auto path = KQRoot::joinConfined(folder, entryName, &joinError);
+    if (!path) {
+        KQLogError(bundleLog(), "Bundle %{public}@ in %{public}@: refused name", entryName, folder);
+        if (error)
+            *error = KQError::make(KQBundleErrorDomain, KQBundleErrorNoBundle,
+                                   {{KQFilePathErrorKey, folder + "/" + entryName}, {KQUnderlyingErrorKey, joinError}});
+        return nullptr;
+    }
+    return loadedBundleAtPath(*path, kind, error);
+}
+
+std::shared_ptr<KQBundle> KQBundle::bundleForClass(const KQClass* cls) {
+    if (!cls) return nullptr;
+    if (const KQObject* owner = cls->owner()) {
+        Loader& l = loader();
+        std::lock_guard lock(l.mutex);
+        for (const auto& [path, bundle] : l.loaded)
+            if (bundle.get() == owner) return bundle;
+    }
+    return mainBundle();
+}
+
+std::shared_ptr<KQBundle> KQBundle::bundleWithIdentifier(const std::string& identifier) {
+    if (identifier.empty()) return nullptr;
+    {
+        Loader& l = loader();
+        std::lock_guard lock(l.mutex);
+        for (const auto& [path, bundle] : l.loaded)
+            if (bundle->bundleIdentifier() == identifier) return bundle;
+    }
+    auto main = mainBundle();
+    return main && main->bundleIdentifier() == identifier ? main : nullptr;
+}
+
+std::string KQBundle::modelSpecificLocalizedStringKeyForKey(const std::string& key) {
+    std::lock_guard lock(gBundleMutex);
+    return key + "_" + gModelKeySuffix;
+}
+
+void KQBundle::setDeviceModelKeySuffix(std::string suffix) {
+    std::lock_guard lock(gBundleMutex);
+    addResetHookLocked();
+    gModelKeySuffix = suffix.empty() ? std::string("PHONE") : std::move(suffix);
+}
+
+std::optional<std::string> KQBundle::pathForImageNamed(const std::string& name, const std::shared_ptr<KQBundle>& bundle,
+                                                       int scale) {
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return std::nullopt;
+    std::vector<std::string> candidates;
+    if (name.find('.') != std::string::npos) {
+        candidates.push_back(name);
+    } else {
+        if (scale > 1) candidates.push_back(name + "@" + std::to_string(scale) + "x.png");
+        candidates.push_back(name + ".png");
+    }
+    for (const auto& where : {bundle, mainBundle()}) {
+        if (!where) continue;
+        for (const auto& file : candidates)
+            if (auto path = where->pathForResource(file, {})) return path;
+    }
+    return std::nullopt;
 }

@@ -3,6 +3,15 @@
 // A bundle: a folder holding "Info.plist" (a dictionary) and its resources,
 // with string tables in "<language>.lproj/<table>.strings" (each a property
 // list dictionary, XML or binary).
+//
+// A loadable bundle "<Name>.bundle/" also holds its shared object, named by
+// KQBundleExecutableKey (a plain file name inside the bundle), and says which
+// host loads it under KQBundleKindKey. Loading opens the shared object once
+// (RTLD_NOW | RTLD_LOCAL) and never closes it; the classes its static
+// initialisers register belong to the bundle, and names resolve in the
+// bundle first, then in the platform. Every failure is a KQError of
+// KQBundleErrorDomain with its path, loader text, symbol or class, and one
+// error line in the log; nothing crashes.
 
 #include <map>
 #include <memory>
@@ -11,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 
@@ -18,6 +28,33 @@
 inline constexpr const char* KQBundleIdentifierKey = "KQBundleIdentifier";
 inline constexpr const char* KQPrincipalClassKey = "KQPrincipalClass";
 inline constexpr const char* KQDevelopmentRegionKey = "KQDevelopmentRegion";
+inline constexpr const char* KQBundleExecutableKey = "KQBundleExecutable";
+inline constexpr const char* KQBundleKindKey = "KQBundleKind";
+// What the companion app's settings tree reads of a pane bundle.
+inline constexpr const char* KQBundleDisplayNameKey = "BundleDisplayName";
+inline constexpr const char* XKTRequiredWatchCapabilitiesKey = "XKTRequiredWatchCapabilities";
+inline constexpr const char* XKTForbiddenWatchCapabilitiesKey = "XKTForbiddenWatchCapabilities";
+inline constexpr const char* XTDataSourceClassKey = "XTDataSourceClass";
+
+// Host kinds (KQBundleKindKey values).
+inline constexpr const char* KQBundleKindPane = "pane";
+inline constexpr const char* KQBundleKindUsage = "usage";
+inline constexpr const char* KQBundleKindAccounts = "accounts";
+
+inline constexpr const char* KQBundleErrorDomain = "com.kq.bundle";
+enum KQBundleErrorCode : int64_t {
+    KQBundleErrorNoBundle = 1,
+    KQBundleErrorBadManifest = 2,
+    KQBundleErrorLoader = 3,
+    KQBundleErrorMissingSymbol = 4,
+    KQBundleErrorUnknownClass = 5,
+    KQBundleErrorWrongKind = 6,
+};
+// Detail keys of those errors (besides KQFilePathErrorKey).
+inline constexpr const char* KQBundleLoaderTextErrorKey = "KQBundleLoaderText";
+inline constexpr const char* KQBundleSymbolErrorKey = "KQBundleSymbol";
+inline constexpr const char* KQBundleClassErrorKey = "KQBundleClass";
+inline constexpr const char* KQBundleKindErrorKey = "KQBundleKind";
 
 class KQBundle : public KQObject {
     KQ_CLASS(KQBundle, KQObject)
@@ -25,7 +62,20 @@ class KQBundle : public KQObject {
 public:
     // nil when path is not a directory. A bundle without Info.plist has an
     // empty info dictionary.
+    // A bundle already loaded from that folder is that same object.
     static std::shared_ptr<KQBundle> bundleWithPath(const std::string& path);
+    // The bundle `entryName` (a directory entry or a row's name, so joined
+    // confined) inside `folder`, loaded and checked to be of `kind` (any kind
+    // when empty). nil with the error otherwise.
+    static std::shared_ptr<KQBundle> loadedBundleInFolder(const std::string& folder, const std::string& entryName,
+                                                          const std::string& kind, KQErrorRef* error = nullptr);
+    // The bundle at `path`, loaded and of `kind` (any when empty).
+    static std::shared_ptr<KQBundle> loadedBundleAtPath(const std::string& path, const std::string& kind,
+                                                        KQErrorRef* error = nullptr);
+    // The bundle whose load registered `cls`; the main bundle for platform classes.
+    static std::shared_ptr<KQBundle> bundleForClass(const KQClass* cls);
+    // A loaded bundle (or the main bundle) with that identifier.
+    static std::shared_ptr<KQBundle> bundleWithIdentifier(const std::string& identifier);
     // The bundle set for this process (tests set it); otherwise the folder of
     // the running executable.
     static std::shared_ptr<KQBundle> mainBundle();
@@ -43,6 +93,29 @@ public:
     std::string bundleIdentifier() const;
     KQValue objectForInfoDictionaryKey(const std::string& key) const;
     std::optional<std::string> principalClassName() const;
+    // The host kind; empty when Info.plist names none.
+    std::string kind() const;
+    // "<bundle>/<executable>"; none when the manifest names no valid one.
+    std::optional<std::string> executablePath() const;
+    const std::string& resourcePath() const { return path_; }
+
+    // Opens the shared object (once). False with the error when the manifest
+    // is bad or the loader refuses it; a failed load is retried on the next call.
+    bool loadAndReturnError(KQErrorRef* error = nullptr);
+    bool load() { return loadAndReturnError(nullptr); }
+    // load, after checking the manifest's kind.
+    bool loadOfKind(const std::string& kind, KQErrorRef* error = nullptr);
+    bool isLoaded() const;
+
+    // Loads first. The class named by KQPrincipalClassKey, resolved in the bundle.
+    const KQClass* principalClass(KQErrorRef* error = nullptr);
+    // A new instance of the principal class, made through the registry (a
+    // class cluster's factory may answer one of its subclasses).
+    std::shared_ptr<KQObject> makePrincipalObject(KQErrorRef* error = nullptr);
+    // Loads first. The bundle's own class of that name, else the platform's.
+    const KQClass* classNamed(const std::string& name, KQErrorRef* error = nullptr);
+    // Loads first. An exported C entry of the shared object.
+    void* symbolNamed(const std::string& name, KQErrorRef* error = nullptr);
 
     // "<bundle>/<name>.<type>", else the first language folder that has it.
     // type may be empty, or name may already carry the extension.
@@ -66,10 +139,22 @@ public:
     std::string localizedStringForKey(const std::string& key, const std::string& value,
                                       const std::string& table = {}) const;
 
+    // The device model's variant of a text key: "<key>_<suffix>", the suffix
+    // naming the kind of device this runs on ("PHONE" unless set).
+    static std::string modelSpecificLocalizedStringKeyForKey(const std::string& key);
+    static void setDeviceModelKeySuffix(std::string suffix);
+
+    // An image resource by name: "<name>@<scale>x.png", then "<name>.png" (or
+    // the name as given when it has an extension), in `bundle`, else in the
+    // main bundle. Names with "/" or ".." are refused.
+    static std::optional<std::string> pathForImageNamed(const std::string& name, const std::shared_ptr<KQBundle>& bundle,
+                                                        int scale = 2);
+
 protected:
     KQBundle() = default;
 
 private:
+    bool fail(KQErrorRef* error, KQBundleErrorCode code, KQDictionary details, const std::string& what) const;
     const KQDictionary& stringTable(const std::string& table) const;
     std::vector<std::string> languageFolders() const;
 
@@ -77,4 +162,5 @@ private:
     KQDictionary info_;
     mutable std::mutex tablesMutex_;
     mutable std::map<std::string, KQDictionary> tables_;
+    void* handle_ = nullptr;  // guarded by the loader's lock; never closed
 };

@@ -56,6 +56,12 @@ std::string KQLocale::languageCode() const
     return icu::Locale::createFromName(identifier_.c_str()).getLanguage();
 }
 
+bool KQLocale::usesMetricSystem() const
+{
+    std::string country = countryCode();
+    return country != "US" && country != "LR" && country != "MM";
+}
+
 std::string KQLocale::countryCode() const { return icu::Locale::createFromName(identifier_.c_str()).getCountry(); }
 
 std::string KQLocale::decimalSeparator() const

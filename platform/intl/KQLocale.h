@@ -36,6 +36,8 @@ public:
     const std::string& localeIdentifier() const { return identifier_; }
     std::string languageCode() const;
     std::string countryCode() const;
+    // False only for the countries that measure in feet and miles (US, LR, MM).
+    bool usesMetricSystem() const;
     std::string decimalSeparator() const;
     std::string groupingSeparator() const;
 

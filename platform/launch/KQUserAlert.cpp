@@ -1,13 +1,22 @@
 #include "platform/launch/KQUserAlert.h"
 
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/dispatch/KQSemaphore.h"
 #include "platform/launch/KQUserAlertTesting.h"
 #include "platform/log/KQLog.h"
+
+struct KQUserNotification::Waiter {
+    KQSemaphoreRef answered = KQSemaphore::create(0);
+    std::mutex mutex;
+    std::optional<KQUserAlertResponse> answer;
+    bool waited = false;
+};
 
 namespace {
 
@@ -16,6 +25,7 @@ constexpr size_t kJournalLimit = 4096;
 struct Pending {
     KQUserAlertRequest request;
     KQUserAlert::Response response;
+    std::shared_ptr<KQUserNotification::Waiter> waiter;  // notification alerts
 };
 
 struct AlertState {
@@ -23,6 +33,8 @@ struct AlertState {
     std::vector<KQUserAlertRequest> shown;
     std::vector<Pending> pending;
     std::function<std::optional<KQUserAlertResponse>(const KQUserAlertRequest&)> responder;
+    std::vector<int32_t> creationFailures;
+    std::vector<int32_t> waitFailures;
 };
 
 AlertState& state() {
@@ -39,29 +51,95 @@ const KQLogHandle& alertLog() {
     return handle;
 }
 
-void deliver(KQUserAlert::Response response, KQUserAlertResponse answer) {
-    if (!response) return;
-    KQQueue::main()->async([response = std::move(response), answer] { response(answer); });
+void deliver(Pending answered, KQUserAlertResponse answer) {
+    if (answered.waiter) {
+        {
+            std::lock_guard lock(answered.waiter->mutex);
+            answered.waiter->answer = answer;
+        }
+        answered.waiter->answered->signal();
+        return;
+    }
+    if (!answered.response) return;
+    KQQueue::main()->async([response = std::move(answered.response), answer] { response(answer); });
 }
 
-}  // namespace
-
-void KQUserAlert::displayAlert(KQUserAlertRequest request, Response response) {
-    KQLogDefault(alertLog(), "User alert: %{public}@ - %{public}@", request.header, request.message);
+void show(Pending pending) {
+    KQLogDefault(alertLog(), "User alert: %{public}@ - %{public}@", pending.request.header, pending.request.message);
     auto& st = state();
     std::function<std::optional<KQUserAlertResponse>(const KQUserAlertRequest&)> responder;
     {
         std::lock_guard lock(st.mutex);
         if (st.shown.size() >= kJournalLimit) st.shown.erase(st.shown.begin());
-        st.shown.push_back(request);
+        st.shown.push_back(pending.request);
         responder = st.responder;
     }
     if (responder) {
-        if (auto answer = responder(request)) return deliver(std::move(response), *answer);
+        if (auto answer = responder(pending.request)) return deliver(std::move(pending), *answer);
     }
     std::lock_guard lock(st.mutex);
     if (st.pending.size() >= kJournalLimit) st.pending.erase(st.pending.begin());
-    st.pending.push_back({std::move(request), std::move(response)});
+    st.pending.push_back(std::move(pending));
+}
+
+std::string stringEntry(const KQDictionary& dictionary, const char* key) {
+    const KQValue value = dictionary.get(key);
+    return value.isString() ? value.stringValue() : std::string();
+}
+
+}  // namespace
+
+void KQUserAlert::displayAlert(KQUserAlertRequest request, Response response) {
+    show({std::move(request), std::move(response), nullptr});
+}
+
+std::shared_ptr<KQUserNotification> KQUserNotification::create(double timeout, int32_t level,
+                                                                const KQDictionary& dictionary, int32_t* error) {
+    auto& st = state();
+    {
+        std::lock_guard lock(st.mutex);
+        if (!st.creationFailures.empty()) {
+            if (error) *error = st.creationFailures.front();
+            st.creationFailures.erase(st.creationFailures.begin());
+            return nullptr;
+        }
+    }
+    if (error) *error = 0;
+    KQUserAlertRequest request{stringEntry(dictionary, KQUserNotificationAlertHeaderKey),
+                               stringEntry(dictionary, KQUserNotificationAlertMessageKey),
+                               stringEntry(dictionary, KQUserNotificationDefaultButtonTitleKey),
+                               stringEntry(dictionary, KQUserNotificationAlternateButtonTitleKey),
+                               dictionary.get(KQUserNotificationAlertTopMostKey).boolValue(),
+                               dictionary.get(KQUserNotificationKeepOnUnlockKey).boolValue(),
+                               level,
+                               timeout};
+    auto waiter = std::make_shared<Waiter>();
+    show({std::move(request), nullptr, waiter});
+    return std::shared_ptr<KQUserNotification>(new KQUserNotification(std::move(waiter)));
+}
+
+KQUserNotification::~KQUserNotification() = default;
+
+int32_t KQUserNotification::receiveResponse(double timeout, uint32_t* responseFlags) {
+    auto& st = state();
+    {
+        std::lock_guard lock(st.mutex);
+        if (!st.waitFailures.empty()) {
+            const int32_t failure = st.waitFailures.front();
+            st.waitFailures.erase(st.waitFailures.begin());
+            return failure;
+        }
+    }
+    {
+        std::lock_guard lock(waiter_->mutex);
+        if (waiter_->waited) return KQUserNotificationWaitTimedOut;
+    }
+    if (!waiter_->answered->wait(timeout > 0 ? timeout : std::numeric_limits<double>::infinity()))
+        return KQUserNotificationWaitTimedOut;
+    std::lock_guard lock(waiter_->mutex);
+    waiter_->waited = true;
+    if (responseFlags) *responseFlags = static_cast<uint32_t>(waiter_->answer.value_or(KQUserAlertResponse::Cancel));
+    return 0;
 }
 
 std::vector<KQUserAlertRequest> KQUserAlertTesting::alerts() {
@@ -75,15 +153,15 @@ size_t KQUserAlertTesting::pendingAlertCount() {
 }
 
 void KQUserAlertTesting::respond(size_t index, KQUserAlertResponse response) {
-    KQUserAlert::Response callback;
+    Pending answered;
     {
         std::lock_guard lock(state().mutex);
         auto& pending = state().pending;
         if (index >= pending.size()) return;
-        callback = std::move(pending[index].response);
+        answered = std::move(pending[index]);
         pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(index));
     }
-    deliver(std::move(callback), response);
+    deliver(std::move(answered), response);
 }
 
 void KQUserAlertTesting::setResponder(
@@ -98,4 +176,16 @@ void KQUserAlertTesting::reset() {
     state().shown.clear();
     dropped.swap(state().pending);
     state().responder = nullptr;
+    state().creationFailures.clear();
+    state().waitFailures.clear();
+}
+
+void KQUserAlertTesting::failNextCreation(int32_t error) {
+    std::lock_guard lock(state().mutex);
+    state().creationFailures.push_back(error);
+}
+
+void KQUserAlertTesting::failNextWait(int32_t error) {
+    std::lock_guard lock(state().mutex);
+    state().waitFailures.push_back(error);
 }

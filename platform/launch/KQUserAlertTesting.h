@@ -19,5 +19,9 @@ public:
     static void respond(size_t index, KQUserAlertResponse response);
     // Asked for each new alert; a value answers it at once, nothing leaves it waiting.
     static void setResponder(std::function<std::optional<KQUserAlertResponse>(const KQUserAlertRequest&)> responder);
+    // The next notification alert is not made: creation reports `error`.
+    static void failNextCreation(int32_t error);
+    // The next wait for a notification alert's response fails with `error`.
+    static void failNextWait(int32_t error);
     static void reset();
 };

@@ -223,6 +223,13 @@ bool KQPreferences::boolForKey(const std::string& domain, const std::string& key
     return valueForKey(domain, key).boolValue();
 }
 
+bool KQPreferences::boolForKeyKeyExistsAndHasValidFormat(const std::string& domain, const std::string& key,
+                                                         bool* keyExistsAndHasValidFormat) {
+    KQValue value = valueForKey(domain, key);
+    if (keyExistsAndHasValidFormat) *keyExistsAndHasValidFormat = value.isNumber();
+    return value.isNumber() && value.boolValue();
+}
+
 int64_t KQPreferences::integerForKey(const std::string& domain, const std::string& key) {
     return valueForKey(domain, key).integerValue();
 }

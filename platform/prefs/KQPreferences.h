@@ -56,6 +56,11 @@ public:
 
     // Absent reads as NO / 0 / 0.0; strings read as the value reading rules say.
     bool boolForKey(const std::string& domain, const std::string& key);
+    // The value's truth when the key holds a boolean or number; NO otherwise.
+    // `keyExistsAndHasValidFormat` (may be null) tells which: a string,
+    // absent key or other kind is not a valid format.
+    bool boolForKeyKeyExistsAndHasValidFormat(const std::string& domain, const std::string& key,
+                                              bool* keyExistsAndHasValidFormat);
     int64_t integerForKey(const std::string& domain, const std::string& key);
     double doubleForKey(const std::string& domain, const std::string& key);
     // A string, or a number as text; nullopt otherwise.

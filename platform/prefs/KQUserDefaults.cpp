@@ -55,12 +55,24 @@ KQValue KQUserDefaults::objectForKey(const std::string& key) const {
     return exists ? value : registeredValue(key);
 }
 
+namespace {
+// Set once by a module above this one; kept across test resets.
+std::function<void()>& changeHandler() {
+    static auto* handler = new std::function<void()>();
+    return *handler;
+}
+}  // namespace
+
+void KQUserDefaults::setChangeHandler(std::function<void()> handler) { changeHandler() = std::move(handler); }
+
 void KQUserDefaults::setObjectForKey(const KQValue& value, const std::string& key) {
     KQErrorRef error;
     if (!KQPreferences::sharedInstance()->setValueForKey(domain_, key, value, &error)) {
         kq::detail::report(KQReportLevel::Error,
                            "Could not save default " + key + " in " + domain_ + ": " + error->description());
+        return;
     }
+    if (changeHandler()) changeHandler()();
 }
 
 void KQUserDefaults::removeObjectForKey(const std::string& key) { setObjectForKey(KQValue(), key); }
@@ -72,3 +84,14 @@ std::optional<std::string> KQUserDefaults::stringForKey(const std::string& key) 
 }
 
 bool KQUserDefaults::synchronize() { return KQPreferences::sharedInstance()->synchronize(domain_); }
+
+bool KQUserDefaults::boolForKeyKeyExistsAndHasValidFormat(const std::string& key, bool* keyExistsAndHasValidFormat) const {
+    KQValue value = objectForKey(key);
+    if (keyExistsAndHasValidFormat) *keyExistsAndHasValidFormat = value.isNumber();
+    return value.isNumber() && value.boolValue();
+}
+
+KQDictionary KQUserDefaults::persistentDomainForName(const std::string& name) const {
+    if (!KQPreferences::isValidDomainName(name)) return {};
+    return KQPreferences::sharedInstance()->copyDomain(name);
+}

@@ -31,16 +31,28 @@ std::string QEJDomainAccessor::syncedPreferencesFolder(const std::string& pairin
     return pairingDataStore + "/SyncedPreferences";
 }
 
-std::shared_ptr<QEJDomainAccessor> QEJDomainAccessor::initWithDomain(const std::string& domain) {
+std::optional<QEJDomainAccessor::Pairing> QEJDomainAccessor::activePairing() {
     ActivePairingResolver resolver;
     {
         std::lock_guard lock(resolverSlot().mutex);
         resolver = resolverSlot().resolver;
     }
-    if (!resolver) return nullptr;
-    auto pairing = resolver();
+    if (!resolver) return std::nullopt;
+    return resolver();
+}
+
+std::shared_ptr<QEJDomainAccessor> QEJDomainAccessor::initWithDomain(const std::string& domain) {
+    auto pairing = activePairing();
     if (!pairing) return nullptr;
     return initWithDomainPairingIDPairingDataStore(domain, pairing->pairingID, pairing->pairingDataStore);
+}
+
+std::shared_ptr<QEJDomainAccessor> QEJDomainAccessor::initWithDomainOrNoWatch(const std::string& domain) {
+    if (!KQPreferences::isValidDomainName(domain)) return nullptr;
+    if (auto bound = initWithDomain(domain)) return bound;
+    auto unbound = std::shared_ptr<QEJDomainAccessor>(new QEJDomainAccessor());
+    unbound->domain_ = domain;
+    return unbound;
 }
 
 std::shared_ptr<QEJDomainAccessor> QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(
@@ -55,7 +67,9 @@ std::shared_ptr<QEJDomainAccessor> QEJDomainAccessor::initWithDomainPairingIDPai
     return accessor;
 }
 
-KQValue QEJDomainAccessor::objectForKey(const std::string& key) const { return store_->valueForKey(domain_, key); }
+KQValue QEJDomainAccessor::objectForKey(const std::string& key) const {
+    return store_ ? store_->valueForKey(domain_, key) : KQValue();
+}
 
 bool QEJDomainAccessor::boolForKey(const std::string& key) const { return boolForKeyKeyExistsAndHasValidFormat(key, nullptr); }
 
@@ -87,14 +101,15 @@ KQDictionary QEJDomainAccessor::dictionaryForKey(const std::string& key) const {
 
 KQArray QEJDomainAccessor::arrayForKey(const std::string& key) const { return objectForKey(key).arrayValue(); }
 
-KQArray QEJDomainAccessor::copyKeyList() const { return store_->copyKeyList(domain_); }
+KQArray QEJDomainAccessor::copyKeyList() const { return store_ ? store_->copyKeyList(domain_) : KQArray(); }
 
 bool QEJDomainAccessor::setObjectForKey(const KQValue& value, const std::string& key) {
-    return store_->setValueForKey(domain_, key, value);
+    return store_ && store_->setValueForKey(domain_, key, value);
 }
 
-bool QEJDomainAccessor::synchronize() { return store_->synchronize(domain_); }
+bool QEJDomainAccessor::synchronize() { return store_ && store_->synchronize(domain_); }
 
 std::string QEJDomainAccessor::description() const {
+    if (!store_) return KQFormat("<QEJDomainAccessor %@ of no watch>", domain_);
     return KQFormat("<QEJDomainAccessor %@ of %@>", domain_, pairingID_.UUIDString());
 }

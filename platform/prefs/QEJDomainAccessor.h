@@ -10,8 +10,14 @@
 // registry itself); without a resolver or an active watch with a data store
 // it gives nil, as does an invalid domain name or an empty data store path.
 //
+// initWithDomainOrNoWatch is the form for callers that keep one accessor
+// whatever the registry says (the panes): with no active watch it answers an
+// unbound accessor that reads as empty and drops writes. Either form stays
+// bound to the watch that was active when it was made.
+//
 // Writes land on disk at once; synchronize drops the cached copy so a read
-// sees other writers. Absent keys read as nil, NO, 0 and 0.0.
+// sees other writers. Absent keys read as nil, NO, 0 and 0.0; a key of
+// another kind reads as if absent.
 
 #include <cstdint>
 #include <functional>
@@ -41,13 +47,20 @@ public:
                                                                                     const KQUUID& pairingID,
                                                                                     const std::string& pairingDataStore);
 
+    // nil only for an invalid domain name.
+    static std::shared_ptr<QEJDomainAccessor> initWithDomainOrNoWatch(const std::string& domain);
+
     static void setActivePairingResolver(ActivePairingResolver resolver);
+    // What the resolver names now; none without a resolver or active watch.
+    static std::optional<Pairing> activePairing();
     // Where a pairing's synced domains live.
     static std::string syncedPreferencesFolder(const std::string& pairingDataStore);
 
     const std::string& domain() const { return domain_; }
     const KQUUID& pairingID() const { return pairingID_; }
     const std::string& pairingDataStore() const { return pairingDataStore_; }
+    // False for an accessor made while no watch was active.
+    bool isBound() const { return store_ != nullptr; }
 
     KQValue objectForKey(const std::string& key) const;
     bool boolForKey(const std::string& key) const;

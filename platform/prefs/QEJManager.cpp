@@ -49,7 +49,7 @@ KQDictionary QEJSyncRequest::plist() const {
 std::shared_ptr<QEJManager> QEJManager::init() { return std::shared_ptr<QEJManager>(new QEJManager()); }
 
 void QEJManager::synchronizeVeskaDomainKeys(const std::string& domain, const KQSet& keys) {
-    QEJSyncRequest request{domain, false, sortedKeys(keys), {}};
+    QEJSyncRequest request{domain, false, sortedKeys(keys), {}, {}};
     if (auto accessor = QEJDomainAccessor::initWithDomain(domain))
         for (const auto& k : request.keys)
             if (KQValue v = accessor->objectForKey(k); !v.isNil()) request.values.set(k, v);
@@ -57,7 +57,7 @@ void QEJManager::synchronizeVeskaDomainKeys(const std::string& domain, const KQS
 }
 
 void QEJManager::synchronizeUserDefaultsDomainKeys(const std::string& domain, const KQSet& keys) {
-    QEJSyncRequest request{domain, true, sortedKeys(keys), {}};
+    QEJSyncRequest request{domain, true, sortedKeys(keys), {}, {}};
     auto prefs = KQPreferences::sharedInstance();
     for (const auto& k : request.keys)
         if (KQValue v = prefs->valueForKey(domain, k); !v.isNil()) request.values.set(k, v);
@@ -66,6 +66,9 @@ void QEJManager::synchronizeUserDefaultsDomainKeys(const std::string& domain, co
 
 void QEJManager::send(QEJSyncRequest request) {
     if (request.keys.empty() || !KQPreferences::isValidDomainName(request.domain)) return;
+    auto watch = QEJDomainAccessor::activePairing();
+    if (!watch) return;
+    request.pairingID = watch->pairingID;
     Transport transport;
     {
         std::lock_guard lock(state().mutex);

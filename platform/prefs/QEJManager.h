@@ -11,6 +11,7 @@
 // property list {"domain", "kind" ("veska" or "userDefaults"), "values":
 // {key: value}, "removed": [key]}. Without a transport the request is only
 // journalled. The journal (every request, in order) is the test face.
+// With no active watch nothing is sent or journalled.
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/KQObject.h"
+#include "platform/core/KQUUID.h"
 #include "platform/core/KQValue.h"
 
 inline constexpr const char QEJSyncedPreferencesServiceName[] = "com.kq.syncedpreferences";
@@ -27,6 +29,7 @@ struct QEJSyncRequest {
     bool userDefaults = false;
     std::vector<std::string> keys;  // sorted
     KQDictionary values;            // the keys that have a value
+    KQUUID pairingID;               // the watch it went to (not part of the plist)
     KQDictionary plist() const;
 };
 

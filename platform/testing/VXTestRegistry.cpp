@@ -204,6 +204,14 @@ void VXTestRegistry::setProperty(const KQUUID& pairingID, const std::string& key
     writeNow(VXDeviceCollectionDiff::initWithDevice(pairingID, {{key, type}}, VXDiffChangeType::Update));
 }
 
+void VXTestRegistry::setSystemVersion(const KQUUID& pairingID, const std::string& version) {
+    setProperty(pairingID, VXDevicePropertySystemVersion, version);
+}
+
+void VXTestRegistry::setHardwareModel(const KQUUID& pairingID, const std::string& model) {
+    setProperty(pairingID, VXDevicePropertyHWModelString, model);
+}
+
 std::string VXTestRegistry::pairingDataStorePath(const KQUUID& pairingID) {
     auto device = collection()->objectForKeyedSubscript(pairingID);
     return device ? device->valueForProperty(VXDevicePropertyLocalPairingDataStorePath).stringValue() : std::string();

@@ -59,6 +59,9 @@ public:
     // None: no device is active.
     void setActiveDevice(const std::optional<KQUUID>& pairingID);
     void setCapabilities(const KQUUID& pairingID, const std::set<std::string>& capabilities);
+    // The watch's system version text ("4.0") and hardware model.
+    void setSystemVersion(const KQUUID& pairingID, const std::string& version);
+    void setHardwareModel(const KQUUID& pairingID, const std::string& model);
     void setProperty(const KQUUID& pairingID, const std::string& key, const KQValue& value);
     // Where the device's pairing data store lives ("" for an unknown device).
     std::string pairingDataStorePath(const KQUUID& pairingID);

@@ -9,6 +9,8 @@
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXViewController.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/prefs/KQUserDefaults.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,6 +35,27 @@ void UXApplicationTesting::setShouldMakeUIForDefaultPNG(bool launchImageMode)
 {
     UXApplication::sharedApplication()->launchImageMode_ = launchImageMode;
 }
+
+std::vector<std::string> UXApplicationTesting::openedURLs() { return UXApplication::sharedApplication()->openedURLs_; }
+
+void UXApplication::openURLOptionsCompletionHandler(const KQURL& url, const KQDictionary& options,
+                                                    std::function<void(bool)> completion)
+{
+    (void)options;
+    openedURLs_.push_back(url.absoluteString());
+    if (completion) KQQueue::main()->async([completion = std::move(completion)] { completion(true); });
+}
+
+namespace {
+
+// The defaults of this process tell the app's observers on the default centre.
+const bool kUserDefaultsNotificationInstalled = [] {
+    KQUserDefaults::setChangeHandler(
+        [] { KQNotificationCenter::defaultCenter().postNotificationName(KQUserDefaultsDidChangeNotification); });
+    return true;
+}();
+
+}  // namespace
 
 std::shared_ptr<UXApplicationShortcutIcon> UXApplicationShortcutIcon::iconWithTemplateImageName(std::string name)
 {

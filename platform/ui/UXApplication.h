@@ -153,6 +153,15 @@ public:
         shortcutItems_ = std::move(items);
     }
 
+    // Whether the screen is kept from dimming and locking while idle.
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+    void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+
+    // Hands `url` to the system: recorded (UXApplicationTesting::openedURLs),
+    // never opened; the completion, when given, runs on the next main-queue turn with true.
+    void openURLOptionsCompletionHandler(const KQURL& url, const KQDictionary& options,
+                                         std::function<void(bool)> completion = {});
+
     const std::string& preferredContentSizeCategory() const { return contentSizeCategory_; }
     // Posts the change notification when the category changes.
     void _setPreferredContentSizeCategory(const std::string& category);
@@ -185,6 +194,8 @@ private:
     int64_t statusBarOrientation_ = 1;
     std::vector<std::shared_ptr<UXApplicationShortcutItem>> shortcutItems_;
     std::string contentSizeCategory_ = UXContentSizeCategoryLarge;
+    bool idleTimerDisabled_ = false;
+    std::vector<std::string> openedURLs_;
 
     friend class UXApplicationTesting;
 

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/UXApplication.h"
 
 class UXApplicationTesting {
 public:
     static void setShouldMakeUIForDefaultPNG(bool launchImageMode);
+    // The URLs handed to openURLOptionsCompletionHandler, in order.
+    static std::vector<std::string> openedURLs();
 };

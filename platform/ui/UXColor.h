@@ -22,6 +22,8 @@ public:
     static UXColorRef whiteColor();
     static UXColorRef clearColor();
     static UXColorRef systemOrangeColor();
+    static UXColorRef systemGreenColor();
+    static UXColorRef redColor();
 
     double red() const { return red_; }
     double green() const { return green_; }

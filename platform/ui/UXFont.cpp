@@ -1,7 +1,10 @@
 #include "platform/ui/UXFont.h"
 
+#include <algorithm>
+
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQString.h"
+#include "platform/ui/UXApplication.h"
 
 namespace kq::detail {
 
@@ -93,6 +96,41 @@ UXFontRef UXFont::fontWithDescriptorSize(const UXFontDescriptor& descriptor, dou
 }
 
 UXFontRef UXFont::fontWithSize(double pointSize) const { return fontWithDescriptorSize(descriptor_, pointSize); }
+
+namespace {
+
+size_t categoryIndex()
+{
+    const auto& all = UXContentSizeCategories();
+    auto found = std::find(all.begin(), all.end(), UXApplication::sharedApplication()->preferredContentSizeCategory());
+    return found == all.end() ? 3 : static_cast<size_t>(found - all.begin());
+}
+
+const double* styleTable(const std::string& style)
+{
+    static const double body[12] = {14, 15, 16, 17, 19, 21, 23, 28, 33, 40, 47, 53};
+    static const double title3[12] = {17, 18, 19, 20, 22, 24, 26, 29, 34, 41, 48, 54};
+    return style == UXFontTextStyleTitle3 ? title3 : body;
+}
+
+}  // namespace
+
+double UXFont::pointSizeForTextStyle(const std::string& style) { return styleTable(style)[categoryIndex()]; }
+double UXFont::defaultPointSizeForTextStyle(const std::string& style) { return styleTable(style)[3]; }
+
+UXFontRef UXFont::preferredFontForTextStyle(const std::string& style)
+{
+    UXFontDescriptor descriptor;
+    descriptor.pointSize = pointSizeForTextStyle(style);
+    descriptor.textStyle = style == UXFontTextStyleTitle3 ? UXFontTextStyleTitle3 : UXFontTextStyleBody;
+    return UXFontRef(new UXFont(std::move(descriptor)));
+}
+
+double UXFont::_scaledValueForValue(double value) const
+{
+    if (descriptor_.textStyle.empty()) return value;
+    return value * pointSize() / defaultPointSizeForTextStyle(descriptor_.textStyle);
+}
 
 UXFontRef UXFont::fontWithGrade(int grade) const
 {

@@ -44,6 +44,8 @@ struct UXFontDescriptor {
     std::vector<UXFontFeature> features;
     // Grade variant of the system font; 0 is the plain font.
     int grade = 0;
+    // The text style the size came from (UXFontTextStyle…), or empty.
+    std::string textStyle;
 
     UXFontDescriptor fontDescriptorByAddingFeature(UXFontFeature feature) const;
     friend bool operator==(const UXFontDescriptor&, const UXFontDescriptor&) = default;
@@ -51,6 +53,14 @@ struct UXFontDescriptor {
 
 class UXFont;
 using UXFontRef = std::shared_ptr<const UXFont>;
+
+// Text styles: a point size per text-size category, smallest category first
+// (UXContentSizeCategories), our own table:
+//   body   14 15 16 17 19 21 23 | 28 33 40 47 53
+//   title3 17 18 19 20 22 24 26 | 29 34 41 48 54
+// The large category (17 and 20) is the default.
+inline constexpr const char* UXFontTextStyleBody = "UXCTFontTextStyleBody";
+inline constexpr const char* UXFontTextStyleTitle3 = "UXCTFontTextStyleTitle3";
 
 class UXFont : public KQObject {
     KQ_CLASS(UXFont, KQObject)
@@ -66,6 +76,14 @@ public:
     UXFontRef fontWithSize(double pointSize) const;
     // The graded copy of this font (grade kept as data).
     UXFontRef fontWithGrade(int grade) const;
+    // The style's regular system font at the application's text size; an unknown style is body.
+    static UXFontRef preferredFontForTextStyle(const std::string& style);
+    // The style's size at the application's text size and at the default one.
+    static double pointSizeForTextStyle(const std::string& style);
+    static double defaultPointSizeForTextStyle(const std::string& style);
+    // A length scaled as this font's text style scales (its size over the
+    // style's default size); unchanged for a font without a style.
+    double _scaledValueForValue(double value) const;
 
     const UXFontDescriptor& fontDescriptor() const { return descriptor_; }
     double pointSize() const { return descriptor_.pointSize; }

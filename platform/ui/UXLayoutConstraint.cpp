@@ -11,12 +11,19 @@
 
 // MARK: - Guides and anchors
 
+std::shared_ptr<UXLayoutGuide> UXLayoutGuide::init()
+{
+    auto made = std::shared_ptr<UXLayoutGuide>(new UXLayoutGuide());
+    made->kind_ = Kind::Plain;
+    return made;
+}
+
 GRRect UXLayoutGuide::layoutFrame() const
 {
     auto view = owningView();
-    if (!view) return {};
+    if (!view || kind_ == Kind::Plain) return {};
     GRRect b = view->bounds();
-    UXEdgeInsets i = view->safeAreaInsets();
+    UXEdgeInsets i = kind_ == Kind::Margins ? UXEdgeInsets{8, 8, 8, 8} : view->safeAreaInsets();
     return {b.x() + i.left, b.y() + i.top, std::max(0.0, b.width() - i.left - i.right),
             std::max(0.0, b.height() - i.top - i.bottom)};
 }
@@ -48,6 +55,14 @@ UXLayoutConstraintRef UXLayoutAnchor::constraintEqualToConstant(GRFloat constant
     KQ_ASSERT_MSG(attribute_ == UXLayoutAttribute::Width || attribute_ == UXLayoutAttribute::Height,
                   "only a size equals a constant");
     return UXLayoutConstraint::constraintWithAnchors(*this, UXLayoutRelation::Equal, std::nullopt, 1, constant);
+}
+
+UXLayoutConstraintRef UXLayoutAnchor::constraintGreaterThanOrEqualToConstant(GRFloat constant) const
+{
+    KQ_ASSERT_MSG(attribute_ == UXLayoutAttribute::Width || attribute_ == UXLayoutAttribute::Height,
+                  "only a size is compared with a constant");
+    return UXLayoutConstraint::constraintWithAnchors(*this, UXLayoutRelation::GreaterThanOrEqual, std::nullopt, 1,
+                                                     constant);
 }
 
 UXLayoutConstraintRef UXLayoutAnchor::constraintEqualToAnchorMultiplier(const UXLayoutAnchor& other,
@@ -126,8 +141,12 @@ bool UXLayoutConstraint::_isResolvable() const
     if (!active_ || priority_ != UXLayoutPriorityRequired || relation_ != UXLayoutRelation::Equal) return false;
     if (multiplier_ != 1) return false;
     auto a = first_.attribute();
-    if (a == UXLayoutAttribute::CenterX || a == UXLayoutAttribute::CenterY || a == UXLayoutAttribute::NotAnAttribute)
-        return false;
+    auto unplaced = [](UXLayoutAttribute x) {
+        return x == UXLayoutAttribute::CenterX || x == UXLayoutAttribute::CenterY ||
+               x == UXLayoutAttribute::NotAnAttribute || x == UXLayoutAttribute::FirstBaseline ||
+               x == UXLayoutAttribute::LastBaseline;
+    };
+    if (unplaced(a) || (second_ && unplaced(second_->attribute()))) return false;
     if (!second_) return a == UXLayoutAttribute::Width || a == UXLayoutAttribute::Height;
     auto b = second_->attribute();
     bool horizontal = [](UXLayoutAttribute x) {
@@ -157,6 +176,23 @@ UXTraitCollection UXTraitCollection::forWindowSize(GRSize size)
 UXLayoutAnchor UXView::anchor(UXLayoutAttribute attribute)
 {
     return UXLayoutAnchor(weak_from_this(), attribute);
+}
+
+const std::shared_ptr<UXLayoutGuide>& UXView::layoutMarginsGuide()
+{
+    if (!marginsGuide_) {
+        marginsGuide_ = std::shared_ptr<UXLayoutGuide>(new UXLayoutGuide());
+        marginsGuide_->kind_ = UXLayoutGuide::Kind::Margins;
+        marginsGuide_->owningView_ = std::static_pointer_cast<UXView>(shared_from_this());
+    }
+    return marginsGuide_;
+}
+
+void UXView::addLayoutGuide(const std::shared_ptr<UXLayoutGuide>& guide)
+{
+    KQ_ASSERT(guide && guide->kind_ == UXLayoutGuide::Kind::Plain);
+    guide->owningView_ = std::static_pointer_cast<UXView>(shared_from_this());
+    layoutGuides_.push_back(guide);
 }
 
 const std::shared_ptr<UXLayoutGuide>& UXView::safeAreaLayoutGuide()

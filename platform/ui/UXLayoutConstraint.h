@@ -38,6 +38,8 @@ enum class UXLayoutAttribute : int64_t {
     Height = 8,
     CenterX = 9,
     CenterY = 10,
+    LastBaseline = 11,
+    FirstBaseline = 12,
 };
 
 enum class UXLayoutRelation : int64_t { LessThanOrEqual = -1, Equal = 0, GreaterThanOrEqual = 1 };
@@ -63,6 +65,7 @@ public:
     UXLayoutConstraintRef constraintLessThanOrEqualToAnchor(const UXLayoutAnchor& other, GRFloat constant = 0) const;
     // Size anchors only.
     UXLayoutConstraintRef constraintEqualToConstant(GRFloat constant) const;
+    UXLayoutConstraintRef constraintGreaterThanOrEqualToConstant(GRFloat constant) const;
     UXLayoutConstraintRef constraintEqualToAnchorMultiplier(const UXLayoutAnchor& other, GRFloat multiplier) const;
 
 private:
@@ -76,6 +79,8 @@ class UXLayoutGuide : public KQObject {
     KQ_CLASS(UXLayoutGuide, KQObject)
 
 public:
+    // A plain guide for UXView::addLayoutGuide: its frame stays zero (constraints to it are data).
+    static std::shared_ptr<UXLayoutGuide> init();
     std::shared_ptr<UXView> owningView() const { return owningView_.lock(); }
     // In the owning view's coordinates.
     GRRect layoutFrame() const;
@@ -83,14 +88,18 @@ public:
     UXLayoutAnchor trailingAnchor() const { return anchor(UXLayoutAttribute::Trailing); }
     UXLayoutAnchor topAnchor() const { return anchor(UXLayoutAttribute::Top); }
     UXLayoutAnchor bottomAnchor() const { return anchor(UXLayoutAttribute::Bottom); }
+    UXLayoutAnchor widthAnchor() const { return anchor(UXLayoutAttribute::Width); }
+    UXLayoutAnchor heightAnchor() const { return anchor(UXLayoutAttribute::Height); }
 
 protected:
     UXLayoutGuide() = default;
 
 private:
+    enum class Kind { SafeArea, Margins, Plain };
     UXLayoutAnchor anchor(UXLayoutAttribute attribute) const;
     friend class UXView;
     std::weak_ptr<UXView> owningView_;
+    Kind kind_ = Kind::SafeArea;
 };
 
 // first (relation) second * multiplier + constant; without a second item, first (relation) constant.

@@ -526,20 +526,29 @@ void UXWindow::makeKeyAndVisible()
 {
     setHidden(false);
     UXApplication::sharedApplication()->_setKeyWindow(std::static_pointer_cast<UXWindow>(shared_from_this()));
+    shown_ = true;
+    if (rootViewController_) {
+        rootViewController_->beginAppearanceTransition(true, false);
+        rootViewController_->endAppearanceTransition();
+    }
 }
 
 void UXWindow::setRootViewController(const std::shared_ptr<UXViewController>& controller)
 {
     if (rootViewController_ == controller) return;
     if (rootViewController_) {
+        if (shown_) rootViewController_->beginAppearanceTransition(false, false);
         if (auto old = rootViewController_->viewIfLoaded(); old && old->superview().get() == this)
             old->removeFromSuperview();
+        if (shown_) rootViewController_->endAppearanceTransition();
     }
     rootViewController_ = controller;
     if (!controller) return;
     auto& root = controller->view();
     root->setFrame(bounds());
+    if (shown_) controller->beginAppearanceTransition(true, false);
     addSubview(root);
+    if (shown_) controller->endAppearanceTransition();
 }
 
 void UXWindow::layoutSubviews()

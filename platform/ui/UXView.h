@@ -30,6 +30,7 @@
 class UXWindow;
 class UXViewController;
 class UXGestureRecognizer;
+class UXLayer;
 
 // How a view resizes with its superview: kept as data, never applied.
 enum class UXViewAutoresizing : uint64_t {
@@ -128,6 +129,23 @@ public:
     UXLayoutAnchor bottomAnchor() { return anchor(UXLayoutAttribute::Bottom); }
     UXLayoutAnchor widthAnchor() { return anchor(UXLayoutAttribute::Width); }
     UXLayoutAnchor heightAnchor() { return anchor(UXLayoutAttribute::Height); }
+    UXLayoutAnchor centerXAnchor() { return anchor(UXLayoutAttribute::CenterX); }
+    UXLayoutAnchor centerYAnchor() { return anchor(UXLayoutAttribute::CenterY); }
+    UXLayoutAnchor firstBaselineAnchor() { return anchor(UXLayoutAttribute::FirstBaseline); }
+    UXLayoutAnchor lastBaselineAnchor() { return anchor(UXLayoutAttribute::LastBaseline); }
+    // The margins guide (8 points in from the bounds); constraints to it stay data.
+    const std::shared_ptr<UXLayoutGuide>& layoutMarginsGuide();
+    // Guides the view owns, for constraints between its subviews (data only).
+    void addLayoutGuide(const std::shared_ptr<UXLayoutGuide>& guide);
+    const std::vector<std::shared_ptr<UXLayoutGuide>>& layoutGuides() const { return layoutGuides_; }
+    // How strongly the view keeps its content size, per axis (0 horizontal, 1 vertical); data only.
+    float contentCompressionResistancePriorityForAxis(int axis) const { return compressionResistance_[axis ? 1 : 0]; }
+    void setContentCompressionResistancePriorityForAxis(float priority, int axis)
+    {
+        compressionResistance_[axis ? 1 : 0] = priority;
+    }
+    // The view's layer, made on first use (UXLayer.h).
+    const std::shared_ptr<UXLayer>& layer();
     // The active constraints that name this view.
     const std::vector<UXLayoutConstraintRef>& constraints() const { return constraints_; }
     void _addConstraint(const UXLayoutConstraintRef& constraint);
@@ -236,6 +254,10 @@ private:
     double cornerRadius_ = 0;
     bool continuousCorners_ = false;
     std::shared_ptr<UXLayoutGuide> safeAreaGuide_;
+    std::shared_ptr<UXLayoutGuide> marginsGuide_;
+    std::vector<std::shared_ptr<UXLayoutGuide>> layoutGuides_;
+    float compressionResistance_[2] = {750, 750};
+    std::shared_ptr<UXLayer> layer_;
     std::vector<UXLayoutConstraintRef> constraints_;
     std::vector<std::shared_ptr<UXGestureRecognizer>> gestureRecognizers_;
     std::vector<std::shared_ptr<UXTouchObserver>> touchObservers_;
@@ -320,4 +342,6 @@ protected:
 private:
     std::shared_ptr<UXViewController> rootViewController_;
     std::weak_ptr<UXResponder> firstResponder_;
+    // Made key and visible once: root controllers appear from then on.
+    bool shown_ = false;
 };

@@ -64,9 +64,46 @@ void UXViewController::removeFromParentViewController()
     auto parent = parentViewController();
     if (!parent) return;
     auto keep = std::static_pointer_cast<UXViewController>(shared_from_this());
+    if (appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing) {
+        movingFromParent_ = true;
+        beginAppearanceTransition(false, false);
+        endAppearanceTransition();
+        movingFromParent_ = false;
+    }
     std::erase(parent->children_, keep);
     parent_.reset();
     didMoveToParentViewController(nullptr);
+}
+
+std::vector<std::shared_ptr<UXViewController>> UXViewController::forwardedChildren() const
+{
+    std::vector<std::shared_ptr<UXViewController>> out;
+    if (!shouldAutomaticallyForwardAppearanceMethods() || !view_) return out;
+    for (const auto& child : children_)
+        if (auto childView = child->viewIfLoaded(); childView && childView->isDescendantOfView(*view_))
+            out.push_back(child);
+    return out;
+}
+
+void UXViewController::beginAppearanceTransition(bool appearing, bool animated)
+{
+    Appearance target = appearing ? Appearance::Appearing : Appearance::Disappearing;
+    if (appearance_ == target || appearance_ == (appearing ? Appearance::Appeared : Appearance::Disappeared)) return;
+    appearance_ = target;
+    animatedAppearance_ = animated;
+    if (appearing) viewWillAppear(animated);
+    else viewWillDisappear(animated);
+    for (const auto& child : forwardedChildren()) child->beginAppearanceTransition(appearing, animated);
+}
+
+void UXViewController::endAppearanceTransition()
+{
+    if (appearance_ != Appearance::Appearing && appearance_ != Appearance::Disappearing) return;
+    bool appearing = appearance_ == Appearance::Appearing;
+    appearance_ = appearing ? Appearance::Appeared : Appearance::Disappeared;
+    if (appearing) viewDidAppear(animatedAppearance_);
+    else viewDidDisappear(animatedAppearance_);
+    for (const auto& child : forwardedChildren()) child->endAppearanceTransition();
 }
 
 void UXViewController::viewWillTransitionToSizeWithTransitionCoordinator(GRSize size,

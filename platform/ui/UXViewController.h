@@ -41,6 +41,25 @@ public:
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
 
+    // Appearance, in pairs: will then did. Containers call them on their
+    // children; by default a controller forwards its own to every child
+    // whose view is loaded and inside its view. The window tells its root
+    // controller when it is made key and visible, and when the root changes.
+    virtual void viewWillAppear(bool animated) { (void)animated; }
+    virtual void viewDidAppear(bool animated) { (void)animated; }
+    virtual void viewWillDisappear(bool animated) { (void)animated; }
+    virtual void viewDidDisappear(bool animated) { (void)animated; }
+    // True while an appeared child disappears because it is removed from its parent.
+    bool isMovingFromParentViewController() const { return movingFromParent_; }
+    // Runs viewWill…; a repeat of the current direction does nothing.
+    void beginAppearanceTransition(bool appearing, bool animated);
+    // Runs the matching viewDid….
+    void endAppearanceTransition();
+    // Whether this controller's appearance calls reach its children by themselves.
+    virtual bool shouldAutomaticallyForwardAppearanceMethods() const { return true; }
+    // Between viewDidAppear and viewWillDisappear.
+    bool _isAppeared() const { return appearance_ == Appearance::Appeared; }
+
     // Containment. Adding calls willMoveToParentViewController(parent); the
     // caller adds the child's view and then calls didMoveToParentViewController.
     // Removing is the other way round: the caller calls willMove(nullptr),
@@ -76,6 +95,12 @@ protected:
     void _initWithNibNameBundle(std::optional<std::string> nibName, std::shared_ptr<KQObject> bundle);
 
 private:
+    enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+    std::vector<std::shared_ptr<UXViewController>> forwardedChildren() const;
+
+    Appearance appearance_ = Appearance::Disappeared;
+    bool animatedAppearance_ = false;
+    bool movingFromParent_ = false;
     std::shared_ptr<UXView> view_;
     std::optional<std::string> nibName_;
     std::shared_ptr<KQObject> bundle_;

@@ -167,6 +167,8 @@ public:
     const std::string& name() const { return name_; }
     std::optional<int64_t> RSSI() const { return RSSI_; }
     KWPairingPhase pairingPhase() const { return phase_; }
+    // A request of the watch not yet passed to a pairer.
+    bool pendingPairingRequest() const { return pendingPairingRequest_; }
     const std::shared_ptr<KWPairingAgent>& agent() const { return agent_; }
     const std::shared_ptr<KWResource>& pairingConnector() const { return pairingConnector_; }
     const std::shared_ptr<KWResource>& pipe() const { return pipe_; }

@@ -101,10 +101,9 @@ std::shared_ptr<KWFactory> KWFactory::sharedFactory() {
 
 void KWFactory::initBase() {
     KQ_ASSERT_ON_QUEUE(queue());
-    // The advertiser manager takes its place between the key generator and
-    // discoverer managers once it is built.
     agentManager_ = KWPairingAgentManager::init();
     keyGeneratorManager_ = KWOOBKeyGeneratorManager::init();
+    advertiserManager_ = KWAdvertiserManager::init();
     discovererManager_ = KWDiscovererManager::init();
     centralManagerManager_ = KWCentralManagerManager::init();
     peripheralManagerManager_ = KWPeripheralManagerManager::init();
@@ -138,6 +137,11 @@ std::shared_ptr<KWDiscoverer> KWFactory::newDiscovererWithDelegate(std::weak_ptr
 std::shared_ptr<KWOOBKeyGenerator> KWFactory::newKeyGeneratorWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner) {
     KQ_ASSERT_ON_QUEUE(queue());
     return keyGeneratorManager_->newGeneratorWithDelegate(std::move(owner));
+}
+
+std::shared_ptr<KWAdvertiser> KWFactory::newAdvertiserWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner) {
+    KQ_ASSERT_ON_QUEUE(queue());
+    return advertiserManager_->newAdvertiserWithDelegate(std::move(owner));
 }
 
 bool KWFactory::killProcessNamed(const std::string& name) { return signalProcessNamedWithSignal(name, SIGKILL); }

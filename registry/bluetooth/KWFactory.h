@@ -12,6 +12,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
 #include "platform/dispatch/KQQueue.h"
+#include "registry/bluetooth/KWAdvertiser.h"
 #include "registry/bluetooth/KWCentralManager.h"
 #include "registry/bluetooth/KWDiscoverer.h"
 #include "registry/bluetooth/KWOOBKeyGenerator.h"
@@ -46,9 +47,12 @@ public:
     std::shared_ptr<KWDiscoverer> newDiscovererWithDelegate(std::weak_ptr<KWDiscovererDelegate> delegate);
     // Owners adopting KWOOBKeyGeneratorDelegate hear key changes.
     std::shared_ptr<KWOOBKeyGenerator> newKeyGeneratorWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner);
+    // Owners adopting KWAdvertiserDelegate hear the centrals.
+    std::shared_ptr<KWAdvertiser> newAdvertiserWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner);
 
     const std::shared_ptr<KWPairingAgentManager>& agentManager() const { return agentManager_; }
     const std::shared_ptr<KWOOBKeyGeneratorManager>& keyGeneratorManager() const { return keyGeneratorManager_; }
+    const std::shared_ptr<KWAdvertiserManager>& advertiserManager() const { return advertiserManager_; }
     const std::shared_ptr<KWDiscovererManager>& discovererManager() const { return discovererManager_; }
     const std::shared_ptr<KWCentralManagerManager>& centralManagerManager() const { return centralManagerManager_; }
     void setCentralManagerManager(std::shared_ptr<KWCentralManagerManager> manager) {
@@ -63,17 +67,21 @@ public:
     const std::shared_ptr<KWNullResourceManager>& nullManager() const { return nullManager_; }
     void setNullManager(std::shared_ptr<KWNullResourceManager> manager) { nullManager_ = std::move(manager); }
 
-    // Engine-wide settings, no queue check. The discovery settings are the
-    // discoverer manager's; the factory keeps the advertising ones until the
-    // advertiser manager exists.
-    void setAdvertisingName(std::optional<std::string> name) { settings_.advertisingName = std::move(name); }
-    const std::optional<std::string>& advertisingName() const { return settings_.advertisingName; }
-    void setFastAdvertising(bool fast) { settings_.fastAdvertising = fast; }
-    bool fastAdvertising() const { return settings_.fastAdvertising; }
-    void setAdvertiserNotAvailableToPair(bool notAvailable) { settings_.advertiserNotAvailableToPair = notAvailable; }
-    bool advertiserNotAvailableToPair() const { return settings_.advertiserNotAvailableToPair; }
-    void setDontAdvertiseWithServiceUUID(bool dont) { settings_.dontAdvertiseWithServiceUUID = dont; }
-    bool dontAdvertiseWithServiceUUID() const { return settings_.dontAdvertiseWithServiceUUID; }
+    // Engine-wide settings, no queue check; the advertising ones are the
+    // advertiser manager's, the discovery ones the discoverer manager's.
+    void setAdvertisingName(std::optional<std::string> name) { advertiserManager_->setName(std::move(name)); }
+    const std::optional<std::string>& advertisingName() const { return advertiserManager_->name(); }
+    void setFastAdvertising(bool fast) { advertiserManager_->setFastAdvertising(fast); }
+    bool fastAdvertising() const { return advertiserManager_->fastAdvertising(); }
+    void setAdvertiserNotAvailableToPair(bool notAvailable) { advertiserManager_->setNotAvailableToPair(notAvailable); }
+    bool advertiserNotAvailableToPair() const { return advertiserManager_->notAvailableToPair(); }
+    void setDontAdvertiseWithServiceUUID(bool dont) { advertiserManager_->setDontAdvertiseWithServiceUUID(dont); }
+    bool dontAdvertiseWithServiceUUID() const { return advertiserManager_->dontAdvertiseWithServiceUUID(); }
+    void addAdvertisedCharacteristic(const KQUUID& uuid, bool encryptionRequired, KWAdvertiserReadHandler readHandler,
+                                     KWAdvertiserWriteHandler writeHandler) {
+        advertiserManager_->addCharacteristic(uuid, encryptionRequired, std::move(readHandler), std::move(writeHandler));
+    }
+    void removeAdvertisedCharacteristic(const KQUUID& uuid) { advertiserManager_->removeCharacteristic(uuid); }
     // Empty: no peer list.
     void setDiscovererDeviceUUIDs(std::vector<KQUUID> uuids) { discovererManager_->setDiscoverDeviceUUIDs(std::move(uuids)); }
     const std::vector<KQUUID>& discovererDeviceUUIDs() const { return discovererManager_->discoverDeviceUUIDs(); }
@@ -86,18 +94,11 @@ protected:
 private:
     void initBase();
 
-    struct Settings {
-        std::optional<std::string> advertisingName;
-        bool fastAdvertising = false;
-        bool advertiserNotAvailableToPair = false;
-        bool dontAdvertiseWithServiceUUID = false;
-    };
-
     std::shared_ptr<KWPairingAgentManager> agentManager_;
     std::shared_ptr<KWOOBKeyGeneratorManager> keyGeneratorManager_;
+    std::shared_ptr<KWAdvertiserManager> advertiserManager_;
     std::shared_ptr<KWDiscovererManager> discovererManager_;
     std::shared_ptr<KWCentralManagerManager> centralManagerManager_;
     std::shared_ptr<KWPeripheralManagerManager> peripheralManagerManager_;
     std::shared_ptr<KWNullResourceManager> nullManager_;
-    Settings settings_;
 };

@@ -23,6 +23,7 @@
 #include "registry/statemachine/VXRecoveryStep.h"
 #include "registry/statemachine/VXStateMachineDelegate.h"
 #include "registry/store/VXDataFileObjects.h"
+#include "registry/workflows/KWSagaServices.h"
 
 class VXOSTransaction;
 class VXPowerAssertionActivity;
@@ -43,7 +44,8 @@ public:
 class VXRecoveryManager : public KQObject,
                           public KQSecureCoding,
                           public VXRecoveryRequesting,
-                          public VXMigratableRecoveryManager {
+                          public VXMigratableRecoveryManager,
+                          public KWSagaMigratingRecoveryManager {
     KQ_CLASS(VXRecoveryManager, KQObject)
 
 public:
@@ -72,7 +74,7 @@ public:
     // Synchronous operations wait on the manager's queue: never call them on it.
     bool shouldMigrateRecoveryManagerQS() override;
     void migrateRecoveryManagerQSWithBTUUID(const KQUUID& bluetoothUUID) override;
-    void migrateWithParameters(const KQDictionary& parameters);
+    void migrateWithParameters(const KQDictionary& parameters) override;
     void addRecoveryStep(const std::shared_ptr<VXRecoveryStep>& step) override;
     bool containsSteps();
     bool writeRecoveryDatabase();

@@ -7,6 +7,7 @@
 #include "registry/statemachine/VXStateMachineState.h"
 #include "registry/statemachine/VXStateTimer.h"
 #include "registry/store/VXDataFileObjects.h"
+#include "registry/workflows/KWSagaServices.h"
 
 #include <functional>
 #include <map>
@@ -17,7 +18,10 @@
 
 // The pairing state machine of the active watch. Runs on the registry daemon
 // queue; only its pairing context is archived.
-class VXStateMachine : public KQObject, public KQSecureCoding, public VXMigratableStateMachine {
+class VXStateMachine : public KQObject,
+                       public KQSecureCoding,
+                       public VXMigratableStateMachine,
+                       public KWSagaPuppetStateMachine {
     KQ_CLASS(VXStateMachine, KQObject)
 
 public:
@@ -51,8 +55,8 @@ public:
     void resume();
     void invalidate();
     void setPuppetStateWithDelegate(const std::string& stateName,
-                                    const std::shared_ptr<VXStateMachinePuppetDelegate>& puppetDelegate);
-    void exitPuppetModeWithEvent(const std::string& event);
+                                    const std::shared_ptr<VXStateMachinePuppetDelegate>& puppetDelegate) override;
+    void exitPuppetModeWithEvent(const std::string& event) override;
     void processEvent(const std::string& event);
 
     void _timerHelperSetGlobalTimer(const VXStateRef& kind, bool setGlobalTimer);
@@ -72,7 +76,10 @@ public:
     const std::shared_ptr<VXStateMachineState>& state() const { return state_; }
     bool invalidated() const { return invalidated_; }
     void setInvalidated(bool invalidated) { invalidated_ = invalidated; }
-    std::shared_ptr<VXStateMachinePuppetDelegate> puppetDelegate() const { return puppetDelegate_.lock(); }
+    std::shared_ptr<VXStateMachinePuppetDelegate> puppetDelegate() const override { return puppetDelegate_.lock(); }
+    std::optional<std::string> currentStateName() const override {
+        return state_ ? state_->currentStateName() : std::nullopt;
+    }
     void setPuppetDelegate(const std::shared_ptr<VXStateMachinePuppetDelegate>& p) { puppetDelegate_ = p; }
     const std::shared_ptr<VXStateTimer>& timer() const { return timer_; }
     void setTimer(std::shared_ptr<VXStateTimer> timer) { timer_ = std::move(timer); }

@@ -7,10 +7,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
+#include "platform/core/KQValue.h"
+#include "platform/dispatch/KQQueue.h"
+#include "registry/statemachine/VXStateMachineDelegate.h"  // the puppet delegate, an interface only
 #include "registry/workflows/KWTransaction.h"
 
 // In the order the phone migrator registers them.
@@ -82,6 +87,40 @@ public:
     virtual void createUnpairTriggerFile(bool create) = 0;
     // NO when the file exists and matches this phone's backup identity.
     virtual bool unpairTriggerFileDoesNotExist() = 0;
+};
+
+// The pairing state machine as the check-state step puppets it.
+class KWSagaPuppetStateMachine {
+public:
+    virtual ~KWSagaPuppetStateMachine() = default;
+    virtual void setPuppetStateWithDelegate(const std::string& stateName,
+                                            const std::shared_ptr<VXStateMachinePuppetDelegate>& puppetDelegate) = 0;
+    virtual void exitPuppetModeWithEvent(const std::string& event) = 0;
+    virtual std::shared_ptr<VXStateMachinePuppetDelegate> puppetDelegate() const = 0;
+    virtual std::optional<std::string> currentStateName() const = 0;
+};
+
+// The recovery manager as the migration hands it the watch's new identity.
+class KWSagaMigratingRecoveryManager {
+public:
+    virtual ~KWSagaMigratingRecoveryManager() = default;
+    // Every recovery step that takes migration parameters may replace itself.
+    virtual void migrateWithParameters(const KQDictionary& parameters) = 0;
+};
+
+// The phone migrator, told by the busy check that the migration goes on.
+class KWPhoneMigrationCommitting {
+public:
+    virtual ~KWPhoneMigrationCommitting() = default;
+    virtual void phoneMigrationCommitted() = 0;
+};
+
+// The home-screen controller; no registry of this system holds one.
+class KWLoopraController {
+public:
+    virtual ~KWLoopraController() = default;
+    // Runs `block` on `queue` once it has acted.
+    virtual void switchSystemAppQueueBlock(bool shutdown, KQQueueRef queue, std::function<void()> block) = 0;
 };
 
 // The object under `name` when it answers protocol P; nullptr otherwise.

@@ -64,7 +64,25 @@ void KWTransaction::scheduleTransactionDidComplete(const EntryRef& entry) {
     KQQueueRef queue = entry ? entry->queue() : nullptr;
     if (!queue) return;
     auto self = kq::as<KWTransaction>(shared_from_this());
-    queue->async([self] {
-        if (auto delegate = self->delegate()) delegate->transactionDidComplete(self);
+    queue->async([self] { self->reportTransactionDidComplete(); });
+}
+
+void KWTransaction::reportTransactionDidComplete() {
+    if (auto delegate = this->delegate()) delegate->transactionDidComplete(kq::as<KWTransaction>(shared_from_this()));
+}
+
+void KWTransaction::recordError(const EntryRef& entry, const std::string& domain, const std::string& text,
+                                bool persist) {
+    entry->addError(KQError::make(domain, 0, {{KQLocalizedDescriptionKey, text}}));
+    if (persist) entry->persist();
+}
+
+void KWTransaction::refuseRollback(const EntryRef& entry, const std::string& domain) {
+    KQQueueRef queue = entry ? entry->queue() : nullptr;
+    if (!queue) return;
+    auto self = kq::as<KWTransaction>(shared_from_this());
+    queue->async([self, entry, domain] {
+        recordError(entry, domain, "Unable to rollback", true);
+        self->reportTransactionDidComplete();
     });
 }

@@ -6,6 +6,7 @@
 // classes an archived slip may name.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/core/KQObject.h"
@@ -53,6 +54,14 @@ protected:
     // Sends transactionDidComplete (with this transaction) to the delegate,
     // asynchronously on the entry's queue; nothing when the slip is gone.
     void scheduleTransactionDidComplete(const EntryRef& entry);
+    // The same, now: for code already running on the entry's queue.
+    void reportTransactionDidComplete();
+    // Appends an error of the domain (code 0) with the text as its
+    // description, then persists the entry when asked.
+    static void recordError(const EntryRef& entry, const std::string& domain, const std::string& text, bool persist);
+    // A step that cannot undo its work: on the entry's queue records
+    // "Unable to rollback" in its own domain, persists, and completes.
+    void refuseRollback(const EntryRef& entry, const std::string& domain);
 
 private:
     std::weak_ptr<KWTransactionDelegate> delegate_;

@@ -7,6 +7,11 @@ set(REGISTRY_WORKFLOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KWRoutingSlip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWSagaTransactionCreateUnpairTriggerFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWMassUnpairer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWSagaRegistryTransactions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWSagaDaemonTransactions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWSagaUnpairTransactions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWSagaMigrationTransactions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWWatchPusher.cpp
 )
 set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTestSupport.cpp
@@ -15,4 +20,12 @@ set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaServicesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTransactionCreateUnpairTriggerFileTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWMassUnpairerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaRegistryTransactionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaDaemonTransactionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaUnpairTransactionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaMigrationTransactionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWWatchPusherTests.cpp
 )
+# The steps' tests fill the service registry with the real state machine,
+# root commander (against the privileged daemon in process) and registry.
+set(REGISTRY_WORKFLOWS_TEST_LIBS registry_statemachine registry_privileged kq_testing_registry)

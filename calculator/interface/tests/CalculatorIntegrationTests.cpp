@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "calculator/interface/tests/SessionProcessTest.h"
+#include "platform/testing/KQSessionProcessTest.h"
 
-class CalculatorIntegrationTests : public SessionProcessTest {
+class CalculatorIntegrationTests : public KQSessionProcessTest {
 protected:
     void SetUp() override
     {
-        SessionProcessTest::SetUp();
+        KQSessionProcessTest::SetUp();
         // The expression library is opened from the state root.
         std::filesystem::path target = root() + KQ_TEST_SUMBRIX_SYSTEM_PATH;
         std::filesystem::create_directories(target.parent_path());
@@ -17,7 +17,7 @@ protected:
 
     int play(const std::string& script, std::vector<std::string> extra = {})
     {
-        return SessionProcessTest::play(KQ_TEST_CALCULATOR_PATH, script, std::move(extra));
+        return KQSessionProcessTest::play(KQ_TEST_CALCULATOR_PATH, script, std::move(extra));
     }
 
     // The text of the display's value label in the report's last tree.

@@ -1,10 +1,10 @@
 // A keypad app played by a real process: `--session` on a fresh root.
 
-#include "calculator/interface/tests/SessionProcessTest.h"
+#include "platform/testing/KQSessionProcessTest.h"
 
-class KeypadSessionIntegrationTests : public SessionProcessTest {
+class KeypadSessionIntegrationTests : public KQSessionProcessTest {
 protected:
-    int play(const std::string& script) { return SessionProcessTest::play(KQ_TEST_KEYPAD_APP_PATH, script); }
+    int play(const std::string& script) { return KQSessionProcessTest::play(KQ_TEST_KEYPAD_APP_PATH, script); }
 };
 
 TEST_F(KeypadSessionIntegrationTests, TwoRunsOfAScriptGiveTheSameReport)

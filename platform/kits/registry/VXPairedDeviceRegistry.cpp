@@ -1,5 +1,7 @@
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/core/KQFormat.h"
@@ -11,6 +13,7 @@
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 
@@ -72,15 +75,66 @@ std::string VXActiveDeviceAssertion::description() const {
 }
 
 VXPairedDeviceRegistry::VXPairedDeviceRegistry()
-    : assertionQueue_(KQQueue::serial("com.orvane.veskaregistry.client.activedeviceassertion")) {}
+    : assertionQueue_(KQQueue::serial("com.orvane.veskaregistry.client.activedeviceassertion")),
+      devicesQueue_(KQQueue::serial("com.orvane.veskaregistry.client.devices")) {}
 
 VXPairedDeviceRegistry::~VXPairedDeviceRegistry() {
+    for (int token : deviceTokens_)
+        if (token != KQKelpra::kInvalidToken) KQKelpra::cancel(token);
     if (connection_) connection_->invalidate();
 }
 
 std::shared_ptr<VXPairedDeviceRegistry> VXPairedDeviceRegistry::sharedInstance() {
-    return KQShared<VXPairedDeviceRegistry>::get(
-        [] { return std::shared_ptr<VXPairedDeviceRegistry>(new VXPairedDeviceRegistry()); });
+    return KQShared<VXPairedDeviceRegistry>::get([] {
+        auto registry = std::shared_ptr<VXPairedDeviceRegistry>(new VXPairedDeviceRegistry());
+        registry->startFollowingDevices();
+        return registry;
+    });
+}
+
+void VXPairedDeviceRegistry::startFollowingDevices() {
+    // Never waits here: the first look at the registry runs on the devices queue.
+    std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
+    auto compare = [weak](int) {
+        if (auto self = weak.lock()) self->_queue_compareDevices();
+    };
+    deviceTokens_[0] = KQKelpra::registerDispatch(VXRegistryDidChangeKelpraNotification, devicesQueue_, compare);
+    deviceTokens_[1] =
+        KQKelpra::registerDispatch(VXPairedDeviceRegistryDeviceDidUnpairKelpraNotification, devicesQueue_, compare);
+    devicesQueue_->async([compare] { compare(0); });
+}
+
+void VXPairedDeviceRegistry::_queue_compareDevices() {
+    auto collection = fetchCollection();
+    std::vector<KQUUID> paired;
+    std::optional<KQUUID> active;
+    if (collection)
+        for (const auto& id : collection->allPairingIDs()) {
+            auto device = collection->objectForKeyedSubscript(id);
+            if (!device || !device->isPaired()) continue;
+            paired.push_back(id);
+            if (!active && device->isActive()) active = id;
+        }
+    if (!seenOnce_) {
+        // The first look only learns what there is.
+        seenOnce_ = collection != nullptr;
+        pairedSeen_ = std::move(paired);
+        activeSeen_ = active;
+        return;
+    }
+    if (!collection) return;  // unreachable: nothing is known to have changed
+    auto& center = KQNotificationCenter::defaultCenter();
+    auto post = [&](const char* name, const KQUUID& id) {
+        center.postNotificationName(name, this, {{VXPairedDeviceRegistryPairingIDKey, id}});
+    };
+    for (const auto& id : pairedSeen_)
+        if (std::find(paired.begin(), paired.end(), id) == paired.end()) post(VXPairedDeviceRegistryDeviceDidUnpairNotification, id);
+    if (activeSeen_ != active) {
+        if (activeSeen_) post(VXPairedDeviceRegistryDeviceDidBecomeInactive, *activeSeen_);
+        if (active) post(VXPairedDeviceRegistryDeviceDidBecomeActive, *active);
+    }
+    pairedSeen_ = std::move(paired);
+    activeSeen_ = active;
 }
 
 std::shared_ptr<KQQIPCConnection> VXPairedDeviceRegistry::connection() {
@@ -224,4 +278,34 @@ std::optional<std::string> VXPairedDeviceRegistry::waitForPairingIDString() {
         if (id) result = id->UUIDString();
     });
     return result;
+}
+
+bool VXDeviceSupportsCapability(const VXPairedDeviceRegistry::DeviceRef& device, std::string_view capabilityUUID) {
+    return device && device->supportsCapability(capabilityUUID);
+}
+
+KQValue VXDeviceValueForProperty(const VXPairedDeviceRegistry::DeviceRef& device, std::string_view key) {
+    return device ? device->valueForProperty(key) : KQValue();
+}
+
+uint32_t VXBriselVersionFromString(std::string_view version) {
+    uint32_t parts[3] = {0, 0, 0};
+    for (size_t i = 0; i < 3 && !version.empty(); ++i) {
+        size_t dot = version.find('.');
+        std::string_view part = version.substr(0, dot);
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), parts[i]);
+        if (ec != std::errc() || end != part.data() + part.size()) {
+            if (i == 0) return 0;
+            parts[i] = 0;
+            break;
+        }
+        version = dot == std::string_view::npos ? std::string_view() : version.substr(dot + 1);
+    }
+    return std::min<uint32_t>(parts[0], 0xFFFF) << 16 | std::min<uint32_t>(parts[1], 0xFF) << 8 |
+           std::min<uint32_t>(parts[2], 0xFF);
+}
+
+uint32_t VXBriselVersionForRemoteDevice(const VXPairedDeviceRegistry::DeviceRef& device) {
+    KQValue text = VXDeviceValueForProperty(device, VXDevicePropertySystemVersion);
+    return text.isString() ? VXBriselVersionFromString(text.stringValue()) : 0;
 }

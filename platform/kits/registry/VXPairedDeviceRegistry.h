@@ -16,6 +16,13 @@
 //
 // Loading this kit also names the active watch to the synced preference
 // domains (QEJDomainAccessor's one-argument form).
+//
+// From its first use the shared instance follows the registry's change
+// notifications and posts, on the process's default notification centre,
+// VXPairedDeviceRegistryDeviceDidUnpairNotification for each watch that left
+// the paired set, then VXPairedDeviceRegistryDeviceDidBecomeInactive and
+// VXPairedDeviceRegistryDeviceDidBecomeActive when the active watch changed;
+// the watch's pairing ID is under VXPairedDeviceRegistryPairingIDKey.
 
 #include <cstdint>
 #include <functional>
@@ -58,6 +65,13 @@ private:
     std::function<void(const std::string&)> release_;  // none once released
 };
 
+inline constexpr const char VXPairedDeviceRegistryDeviceDidUnpairNotification[] =
+    "VXPairedDeviceRegistryDeviceDidUnpairNotification";
+inline constexpr const char VXPairedDeviceRegistryDeviceDidBecomeActive[] = "VXPairedDeviceRegistryDeviceDidBecomeActive";
+inline constexpr const char VXPairedDeviceRegistryDeviceDidBecomeInactive[] =
+    "VXPairedDeviceRegistryDeviceDidBecomeInactive";
+inline constexpr const char VXPairedDeviceRegistryPairingIDKey[] = "VXPairingID";
+
 inline constexpr const char VXPairedDeviceRegistryPreferencesDomain[] = "com.orvane.VeskaRegistry";
 inline constexpr const char VXPairingStorePathWaitSecondsKey[] = "pairingStorePathWaitSeconds";
 inline constexpr double VXDefaultPairingStorePathWaitSeconds = 30.0;
@@ -99,6 +113,9 @@ protected:
     VXPairedDeviceRegistry();
 
 private:
+    void startFollowingDevices();
+    void _queue_compareDevices();
+
     // Nullptr when the registry cannot be reached.
     std::shared_ptr<const VXDeviceCollection> fetchCollection();
     std::shared_ptr<KQQIPCConnection> connection();
@@ -106,4 +123,22 @@ private:
     std::mutex mutex_;  // connection_ only
     std::shared_ptr<KQQIPCConnection> connection_;
     KQQueueRef assertionQueue_;
+    KQQueueRef devicesQueue_;
+    // On devicesQueue_: the paired watches and the active one last seen.
+    std::vector<KQUUID> pairedSeen_;
+    std::optional<KQUUID> activeSeen_;
+    bool seenOnce_ = false;
+    int deviceTokens_[2] = {-1, -1};
 };
+
+// Nil-safe reads of a device (a null device is no watch): NO, nil.
+bool VXDeviceSupportsCapability(const VXPairedDeviceRegistry::DeviceRef& device, std::string_view capabilityUUID);
+KQValue VXDeviceValueForProperty(const VXPairedDeviceRegistry::DeviceRef& device, std::string_view key);
+
+// The device's system version packed as major << 16 | minor << 8 | patch
+// (so 0x20000 is 2.0 and 0x40000 is 4.0), from its VXDevicePropertySystemVersion
+// text; 0 without a device or a readable version. Minor and patch above 255
+// count as 255.
+uint32_t VXBriselVersionForRemoteDevice(const VXPairedDeviceRegistry::DeviceRef& device);
+uint32_t VXBriselVersionFromString(std::string_view version);
+inline bool VXVersionIsGreaterThanOrEqual(uint32_t version, uint32_t other) { return version >= other; }

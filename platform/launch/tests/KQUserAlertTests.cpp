@@ -43,4 +43,54 @@ TEST_F(KQUserAlertTests, ScriptedResponderAnswersAtOnce) {
     EXPECT_EQ(KQUserAlertTesting::alerts().size(), 2u);
 }
 
+TEST_F(KQUserAlertTests, NotificationAlertsAreMadeFromADictionaryAndWaitedFor) {
+    int32_t error = -1;
+    auto alert = KQUserNotification::create(0, 0,
+                                            {{KQUserNotificationAlertHeaderKey, "Header"},
+                                             {KQUserNotificationAlertMessageKey, "Message"},
+                                             {KQUserNotificationDefaultButtonTitleKey, "Open"},
+                                             {KQUserNotificationAlertTopMostKey, true},
+                                             {KQUserNotificationKeepOnUnlockKey, true}},
+                                            &error);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(error, 0);
+    const auto shown = KQUserAlertTesting::alerts().at(0);
+    EXPECT_EQ(shown.header, "Header");
+    EXPECT_EQ(shown.defaultButtonTitle, "Open");
+    EXPECT_EQ(shown.alternateButtonTitle, "");
+    EXPECT_TRUE(shown.topMost);
+    EXPECT_TRUE(shown.keepOnUnlock);
+
+    // The wait blocks a worker until the test answers.
+    std::optional<std::pair<int32_t, uint32_t>> result;
+    KQQueue::global()->async([&] {
+        uint32_t flags = 99;
+        const int32_t code = alert->receiveResponse(0, &flags);
+        result.emplace(code, flags);
+    });
+    runUntilIdle();
+    EXPECT_FALSE(result);
+    KQUserAlertTesting::respond(0, KQUserAlertResponse::Alternate);
+    runUntilIdle();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->first, 0);
+    EXPECT_EQ(result->second & KQUserNotificationButtonMask, 1u);
+    uint32_t flags = 0;
+    EXPECT_NE(alert->receiveResponse(0, &flags), 0);  // answered once
+
+    // Scripted answers, a wait that times out, and the injected failures.
+    KQUserAlertTesting::setResponder([](const KQUserAlertRequest&) { return KQUserAlertResponse::Default; });
+    auto answered = KQUserNotification::create(0, 0, {}, &error);
+    EXPECT_EQ(answered->receiveResponse(0, &flags), 0);
+    EXPECT_EQ(flags, 0u);
+    KQUserAlertTesting::setResponder(nullptr);
+    auto unanswered = KQUserNotification::create(0, 0, {}, &error);
+    EXPECT_EQ(unanswered->receiveResponse(5, &flags), KQUserNotificationWaitTimedOut);
+    KQUserAlertTesting::failNextWait(7);
+    EXPECT_EQ(unanswered->receiveResponse(0, &flags), 7);
+    KQUserAlertTesting::failNextCreation(5);
+    EXPECT_FALSE(KQUserNotification::create(0, 0, {}, &error));
+    EXPECT_EQ(error, 5);
+}
+
 }  // namespace

@@ -227,3 +227,184 @@ std::shared_ptr<KQCalendarReminder> KQCalendarReminder::reminderWithEventStore(
 {
     return kq::as<KQCalendarReminder>(calendarItemWithEntityTypeEventStore(KQCalendarEntityType::Reminder, store));
 }
+
+// Item values
+
+namespace {
+
+template <class T>
+std::vector<T> valuesIn(const KQValue& array)
+{
+    std::vector<T> out;
+    for (const auto& value : array.arrayValue())
+        out.push_back(T::fromDictionary(value.dictionaryValue()));
+    return out;
+}
+
+template <class T>
+KQValue arrayOf(const std::vector<T>& values)
+{
+    if (values.empty())
+        return KQValue();
+    KQArray out;
+    for (const auto& value : values)
+        out.add(value.dictionaryValue());
+    return out;
+}
+
+}  // namespace
+
+std::vector<KQCalendarParticipant> KQCalendarItem::attendees() const
+{
+    return valuesIn<KQCalendarParticipant>(valueForProperty("attendees"));
+}
+
+void KQCalendarItem::setAttendees(const std::vector<KQCalendarParticipant>& attendees)
+{
+    setValueForProperty("attendees", arrayOf(attendees));
+}
+
+std::optional<KQCalendarParticipant> KQCalendarItem::selfAttendee() const
+{
+    for (auto& attendee : attendees())
+        if (attendee.isCurrentUser)
+            return attendee;
+    return std::nullopt;
+}
+
+void KQCalendarItem::setSelfAttendee(const KQCalendarParticipant& self)
+{
+    auto all = attendees();
+    bool found = false;
+    for (auto& attendee : all) {
+        attendee.isCurrentUser = !found && attendee.isSamePerson(self);
+        found = found || attendee.isCurrentUser;
+    }
+    if (!found) {
+        all.push_back(self);
+        all.back().isCurrentUser = true;
+    }
+    setAttendees(all);
+}
+
+std::optional<KQCalendarParticipant> KQCalendarItem::organizer() const
+{
+    KQValue value = valueForProperty("organizer");
+    if (!value.isDictionary())
+        return std::nullopt;
+    return KQCalendarParticipant::fromDictionary(value.dictionaryValue());
+}
+
+void KQCalendarItem::setOrganizer(const std::optional<KQCalendarParticipant>& organizer)
+{
+    setValueForProperty("organizer", organizer ? KQValue(organizer->dictionaryValue()) : KQValue());
+}
+
+std::vector<KQCalendarAlarm> KQCalendarItem::alarms() const
+{
+    return valuesIn<KQCalendarAlarm>(valueForProperty("alarms"));
+}
+
+void KQCalendarItem::setAlarms(const std::vector<KQCalendarAlarm>& alarms)
+{
+    setValueForProperty("alarms", arrayOf(alarms));
+}
+
+bool KQCalendarItem::snoozeAlarmWithTimeIntervalFromNow(const KQCalendarAlarm& alarm, double seconds)
+{
+    auto all = alarms();
+    for (auto& candidate : all) {
+        const bool same = alarm.externalID ? candidate.externalID == alarm.externalID : candidate == alarm;
+        if (same) {
+            candidate.snoozedUntil = KQDate(KQDate::now().timeIntervalSinceReferenceDate() + seconds);
+            setAlarms(all);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Event values
+
+std::vector<KQCalendarRecurrenceRule> KQCalendarEvent::recurrenceRules() const
+{
+    std::vector<KQCalendarRecurrenceRule> out;
+    for (const auto& value : valueForProperty("recurrenceRules").arrayValue())
+        if (auto rule = KQCalendarRecurrenceRule::ruleWithString(value.stringValue()))
+            out.push_back(*rule);
+    return out;
+}
+
+void KQCalendarEvent::setRecurrenceRules(const std::vector<KQCalendarRecurrenceRule>& rules)
+{
+    KQArray texts;
+    for (const auto& rule : rules)
+        texts.add(rule.stringValue());
+    setValueForProperty("recurrenceRules", rules.empty() ? KQValue() : KQValue(texts));
+}
+
+std::vector<KQDate> KQCalendarEvent::exceptionDates() const
+{
+    std::vector<KQDate> out;
+    for (const auto& value : valueForProperty("exceptionDates").arrayValue())
+        if (value.isDate())
+            out.push_back(value.dateValue());
+    return out;
+}
+
+void KQCalendarEvent::setExceptionDates(const std::vector<KQDate>& dates)
+{
+    KQArray values;
+    for (const auto& date : dates)
+        values.add(date);
+    setValueForProperty("exceptionDates", dates.empty() ? KQValue() : KQValue(values));
+}
+
+int64_t KQCalendarEvent::participationStatus() const
+{
+    if (auto self = selfAttendee())
+        return self->participantStatus;
+    return valueForProperty("participationStatus").integerValue();
+}
+
+void KQCalendarEvent::setParticipationStatus(int64_t status)
+{
+    auto all = attendees();
+    for (auto& attendee : all)
+        if (attendee.isCurrentUser)
+            attendee.participantStatus = status;
+    setAttendees(all);
+    setValueForProperty("participationStatus", status);
+}
+
+// Reminder values
+
+KQCalendarDateComponents KQCalendarReminder::dueDateComponents() const
+{
+    return KQCalendarDateComponents::fromDictionary(valueForProperty("dueDateComponents").dictionaryValue());
+}
+
+void KQCalendarReminder::setDueDateComponents(const KQCalendarDateComponents& components)
+{
+    setValueForProperty("dueDateComponents", components.empty() ? KQValue() : KQValue(components.dictionaryValue()));
+    setDueDate(components.dateInUTC());
+}
+
+KQCalendarDateComponents KQCalendarReminder::startDateComponents() const
+{
+    return KQCalendarDateComponents::fromDictionary(valueForProperty("startDateComponents").dictionaryValue());
+}
+
+void KQCalendarReminder::setStartDateComponents(const KQCalendarDateComponents& components)
+{
+    setValueForProperty("startDateComponents",
+                        components.empty() ? KQValue() : KQValue(components.dictionaryValue()));
+}
+
+void KQCalendarReminder::setCompleted(bool completed)
+{
+    if (!completed)
+        setCompletionDate(std::nullopt);
+    else if (!completionDate())
+        setCompletionDate(KQDate::now());
+}

@@ -17,6 +17,7 @@
 #include "platform/core/KQURL.h"
 #include "platform/core/KQValue.h"
 #include "platform/stores/calendar/KQCalendarObjectID.h"
+#include "platform/stores/calendar/KQCalendarValues.h"
 
 class KQCalendarStore;
 class KQCalendar;
@@ -225,6 +226,25 @@ public:
     void setEndDate(const std::optional<KQDate>& date) { setDateProperty("endDate", date); }
     // The row id of the committed item, -1 before.
     int64_t rowID() const { return isNew() ? -1 : objectID()->rowID(); }
+    KQCAL_STRING(location, Location)
+    KQCAL_STRING(notes, Notes)
+
+    // Attendees in their order; the self attendee is the one that is the
+    // current user.
+    std::vector<KQCalendarParticipant> attendees() const;
+    void setAttendees(const std::vector<KQCalendarParticipant>& attendees);
+    std::optional<KQCalendarParticipant> selfAttendee() const;
+    // Marks the attendee that is the same person as the current user (added
+    // when the item has none such), and no other.
+    void setSelfAttendee(const KQCalendarParticipant& attendee);
+    std::optional<KQCalendarParticipant> organizer() const;
+    void setOrganizer(const std::optional<KQCalendarParticipant>& organizer);
+
+    std::vector<KQCalendarAlarm> alarms() const;
+    void setAlarms(const std::vector<KQCalendarAlarm>& alarms);
+    // Snoozes the item's alarm equal to `alarm` (by external identifier when
+    // it has one) until now + `seconds`; false when the item has no such alarm.
+    bool snoozeAlarmWithTimeIntervalFromNow(const KQCalendarAlarm& alarm, double seconds);
 
 protected:
     KQCalendarItem() = default;
@@ -243,6 +263,32 @@ public:
     void setMasterEvent(const std::shared_ptr<KQCalendarEvent>& master);
     std::optional<KQDate> originalStartDate() const { return dateProperty("originalStartDate"); }
     void setOriginalStartDate(const std::optional<KQDate>& date) { setDateProperty("originalStartDate", date); }
+    // A master made for detached occurrences whose own series is not in the
+    // store (an invitation to single occurrences): it has no rule and no
+    // occurrence of its own.
+    KQCAL_BOOL(isPhantom, Phantom, false)
+    KQCAL_BOOL(isAllDay, AllDay, false)
+
+    std::vector<KQCalendarRecurrenceRule> recurrenceRules() const;
+    void setRecurrenceRules(const std::vector<KQCalendarRecurrenceRule>& rules);
+    bool hasRecurrenceRules() const { return !recurrenceRules().empty(); }
+    // Starts of occurrences removed from the series.
+    std::vector<KQDate> exceptionDates() const;
+    void setExceptionDates(const std::vector<KQDate>& dates);
+
+    // The user's own answer: the self attendee's status, or the event's own
+    // when it has no self attendee. Setting it sets both.
+    int64_t participationStatus() const;
+    void setParticipationStatus(int64_t status);
+    KQCAL_NUMBER(uint64_t, invitationStatus, InvitationStatus)
+    // What changed in the invitation since the user last looked at it.
+    KQCAL_BOOL(dateChanged, DateChanged, false)
+    KQCAL_BOOL(timeChanged, TimeChanged, false)
+    KQCAL_BOOL(titleChanged, TitleChanged, false)
+    KQCAL_BOOL(locationChanged, LocationChanged, false)
+    KQCAL_BOOL(attendeeCommentChanged, AttendeeCommentChanged, false)
+    KQCAL_BOOL(attendeeStatusChanged, AttendeeStatusChanged, false)
+    KQCAL_NUMBER(int64_t, locationPredictionState, LocationPredictionState)
 
 protected:
     KQCalendarEvent() = default;
@@ -257,6 +303,17 @@ public:
     // The moment the due date names; nil when the reminder has none.
     std::optional<KQDate> dueDate() const { return dateProperty("dueDate"); }
     void setDueDate(const std::optional<KQDate>& date) { setDateProperty("dueDate", date); }
+    // Also sets the due date to the moment the components name (read in UTC).
+    KQCalendarDateComponents dueDateComponents() const;
+    void setDueDateComponents(const KQCalendarDateComponents& components);
+    KQCalendarDateComponents startDateComponents() const;
+    void setStartDateComponents(const KQCalendarDateComponents& components);
+    std::optional<KQDate> completionDate() const { return dateProperty("completionDate"); }
+    void setCompletionDate(const std::optional<KQDate>& date) { setDateProperty("completionDate", date); }
+    bool isCompleted() const { return completionDate().has_value(); }
+    // Completing keeps a completion date already set, else takes now.
+    void setCompleted(bool completed);
+    KQCAL_NUMBER(int64_t, displayOrder, DisplayOrder)
 
 protected:
     KQCalendarReminder() = default;

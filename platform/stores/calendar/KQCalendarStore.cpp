@@ -10,12 +10,15 @@
 #include <set>
 
 #include "platform/core/KQAssert.h"
+#include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQUUID.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/stores/calendar/KQCalendarRecurrence.h"
 #include "platform/stores/calendar/KQCalendarStoreAccess.h"
 #include "platform/stores/calendar/KQCalendarStoreTesting.h"
 
@@ -43,7 +46,11 @@ struct Faults {
     bool lookup = false;
     std::vector<KQCalendarCommitRecord> journal;
     size_t connectionsOpened = 0;
+    size_t occurrenceQueries = 0;
+    size_t itemsLoaded = 0;
 };
+
+
 
 Faults& faults()
 {
@@ -53,6 +60,13 @@ Faults& faults()
         return made;
     }();
     return *state;
+}
+
+void countOccurrenceQuery()
+{
+    auto& f = faults();
+    std::lock_guard lock(f.mutex);
+    ++f.occurrenceQueries;
 }
 
 KQErrorRef makeError(KQCalendarStoreError code, const std::string& text)
@@ -138,7 +152,7 @@ constexpr const char* kSchema[] = {
     " source integer not null, props blob)",
     "create table if not exists items (rowid integer primary key, entity_type integer not null,"
     " identifier text, external_id text, calendar integer not null, master integer, start_date real,"
-    " end_date real, props blob)",
+    " end_date real, props blob, rrule text, exdates text, original_start real, phantom integer)",
     "create index if not exists items_by_calendar on items (calendar)",
     "create index if not exists items_by_identifier on items (identifier)",
     "create index if not exists items_by_master on items (master)",
@@ -147,7 +161,13 @@ constexpr const char* kSchema[] = {
     " row_id integer not null, change integer not null)",
     "create index if not exists changes_by_seq on changes (seq)",
     "create table if not exists clients (name text primary key, consumed integer not null)",
+    "create table if not exists meta (key text primary key, value text)",
+    "create index if not exists items_by_kind on items (entity_type, master)",
 };
+
+// Columns added to the items of an older file; a file made now has them.
+constexpr std::pair<const char*, const char*> kAddedItemColumns[] = {
+    {"rrule", "text"}, {"exdates", "text"}, {"original_start", "real"}, {"phantom", "integer"}};
 
 enum class Change : int { Insert = 0, Update = 1, Delete = 2 };
 
@@ -189,6 +209,7 @@ public:
     int step() { return ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
     bool run() { return step() == SQLITE_DONE; }
     int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    sqlite3_stmt* raw() const { return stmt_; }
     bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
     std::string text(int column) const {
         auto* p = sqlite3_column_text(stmt_, column);
@@ -282,6 +303,16 @@ sqlite3* openDatabase(KQErrorRef* error)
     bool ok = exec(db, "pragma journal_mode = wal") && exec(db, "pragma synchronous = normal") && transaction(db, [db] {
         for (const char* sql : kSchema)
             if (!exec(db, sql))
+                return false;
+        std::set<std::string> columns;
+        {
+            Statement info(db, "pragma table_info(items)");
+            while (info.step() == SQLITE_ROW)
+                columns.insert(info.text(1));
+        }
+        for (const auto& [name, type] : kAddedItemColumns)
+            if (!columns.count(name)
+                && !exec(db, (std::string("alter table items add column ") + name + " " + type).c_str()))
                 return false;
         return true;
     });
@@ -423,6 +454,11 @@ void KQCalendarStoreAccess::adopt(KQCalendarStore& store, const std::shared_ptr<
     store.c_->created[object->objectID()->rowID()] = object;
 }
 
+bool KQCalendarStoreAccess::isPendingInsert(KQCalendarStore& store, const KQCalendarObject& object)
+{
+    return store.c_->isInserted(&object);
+}
+
 // Committed rows of `table` matching `where` (values bound by `bind`), as this
 // connection's objects. An object the connection changed keeps its own values.
 template <class Bind>
@@ -442,6 +478,11 @@ std::vector<std::shared_ptr<KQCalendarObject>> KQCalendarStoreAccess::loadRows(K
         if (c.removedKeys.count(key))
             continue;
         auto& slot = c.loaded[key];
+        if (!slot && kind == Table::Items) {
+            auto& f = faults();
+            std::lock_guard lock(f.mutex);
+            ++f.itemsLoaded;
+        }
         if (!slot)
             slot = makeLoaded(self, KQCalendarObjectID::objectIDWithEntityTypeRowID(static_cast<int32_t>(s.integer(1)), row));
         if (!slot->hasChanges()) {
@@ -877,9 +918,11 @@ bool writeRow(sqlite3* db, CommitWork& work, KQCalendarObject& object, std::opti
         ok = s.run();
     } else {
         Statement s(db, row ? "update items set entity_type = ?, identifier = ?, external_id = ?, calendar = ?,"
-                              " master = ?, start_date = ?, end_date = ?, props = ? where rowid = ?"
+                              " master = ?, start_date = ?, end_date = ?, props = ?, rrule = ?, exdates = ?,"
+                              " original_start = ?, phantom = ? where rowid = ?"
                             : "insert into items (entity_type, identifier, external_id, calendar, master,"
-                              " start_date, end_date, props) values (?, ?, ?, ?, ?, ?, ?, ?)");
+                              " start_date, end_date, props, rrule, exdates, original_start, phantom)"
+                              " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         s.bind(1, static_cast<int64_t>(id->entityType()))
             .bind(2, stringOf(props, "uniqueIdentifier"))
             .bind(3, stringOf(props, "externalID"))
@@ -890,8 +933,17 @@ bool writeRow(sqlite3* db, CommitWork& work, KQCalendarObject& object, std::opti
         else
             s.bindNull(5);
         s.bind(6, dateOf(props, "startDate")).bind(7, dateOf(props, "endDate")).bind(8, *blob);
+        // What occurrence queries read without decoding the properties.
+        const KQValue rules = props.get("recurrenceRules");
+        s.bind(9, rules.arrayValue().empty() ? std::nullopt : std::optional<std::string>(rules.arrayValue()[0].stringValue()));
+        std::string exdates;
+        for (const auto& date : props.get("exceptionDates").arrayValue())
+            if (date.isDate())
+                exdates += (exdates.empty() ? "" : ",") + KQFormat("%.17g", date.dateValue().timeIntervalSinceReferenceDate());
+        s.bind(10, exdates.empty() ? std::nullopt : std::optional<std::string>(exdates));
+        s.bind(11, dateOf(props, "originalStartDate")).bind(12, static_cast<int64_t>(props.get("isPhantom").boolValue()));
         if (row)
-            s.bind(9, *row);
+            s.bind(13, *row);
         ok = s.run();
     }
     if (ok && row && sqlite3_changes(db) == 0)
@@ -1157,6 +1209,272 @@ void KQCalendarStore::markChangedObjectIDsConsumedUpToToken(int64_t token)
     });
 }
 
+
+// ---- item queries ----------------------------------------------------------------
+
+namespace {
+
+std::set<double> parseDates(const std::string& text)
+{
+    std::set<double> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos)
+            comma = text.size();
+        out.insert(std::strtod(text.substr(at, comma - at).c_str(), nullptr));
+        at = comma + 1;
+    }
+    return out;
+}
+
+bool inCalendars(const KQCalendarItem& item, const std::vector<std::shared_ptr<KQCalendar>>& calendars)
+{
+    if (calendars.empty())
+        return true;
+    const auto& parent = KQCalendarStoreAccess::parentID(item);
+    return parent && std::any_of(calendars.begin(), calendars.end(), [&](auto& calendar) {
+        return calendar && calendar->objectID()->isEqual(*parent);
+    });
+}
+
+bool ofKind(const KQCalendarObject& object, std::optional<KQCalendarItemKind> kind)
+{
+    const auto type = static_cast<KQCalendarEntityType>(object.objectID()->entityType());
+    if (!kind)
+        return type == KQCalendarEntityType::Event || type == KQCalendarEntityType::Reminder
+            || type == KQCalendarEntityType::OtherItem;
+    return type == (*kind == KQCalendarItemKind::Event ? KQCalendarEntityType::Event : KQCalendarEntityType::Reminder);
+}
+
+// The rows a span query reads: every event of the calendar that may have an
+// occurrence in [from, to), in one statement.
+struct SpanRow {
+    int64_t row = 0;
+    std::optional<int64_t> master;
+    std::optional<double> start, end, originalStart;
+    std::optional<std::string> rule;
+    std::set<double> excluded;
+};
+
+std::vector<SpanRow> spanRows(sqlite3* db, int64_t calendarRow, double from, double to)
+{
+    countOccurrenceQuery();
+    Statement s(db, "select rowid, master, start_date, end_date, rrule, exdates, original_start from items"
+                    " where calendar = ? and entity_type = 2 and (rrule is not null or master is not null"
+                    " or (start_date < ? and coalesce(end_date, start_date) >= ?)) order by rowid");
+    s.bind(1, calendarRow).bind(2, std::optional<double>(to)).bind(3, std::optional<double>(from));
+    std::vector<SpanRow> rows;
+    auto real = [&s](int column) {
+        return s.isNull(column) ? std::nullopt : std::optional<double>(sqlite3_column_double(s.raw(), column));
+    };
+    while (s.step() == SQLITE_ROW) {
+        SpanRow r;
+        r.row = s.integer(0);
+        if (!s.isNull(1))
+            r.master = s.integer(1);
+        r.start = real(2);
+        r.end = real(3);
+        if (!s.isNull(4))
+            r.rule = s.text(4);
+        if (!s.isNull(5))
+            r.excluded = parseDates(s.text(5));
+        r.originalStart = real(6);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+// Calls `each(eventRow, masterRow, start)` for every occurrence in [from, to).
+void spanOccurrences(const std::vector<SpanRow>& rows, double from, double to,
+                     const std::function<void(int64_t, int64_t, double)>& each)
+{
+    std::map<int64_t, std::set<double>> detachedOriginals;
+    for (const auto& r : rows)
+        if (r.master && r.originalStart)
+            detachedOriginals[*r.master].insert(*r.originalStart);
+    for (const auto& r : rows) {
+        if (!r.start)
+            continue;  // a phantom master has no occurrence of its own
+        const double duration = std::max(0.0, r.end.value_or(*r.start) - *r.start);
+        if (r.master) {
+            if (occurrenceInRange(*r.start, duration, from, to, false))
+                each(r.row, *r.master, *r.start);
+            continue;
+        }
+        SeriesShape shape{*r.start, duration, r.rule, r.excluded};
+        if (auto found = detachedOriginals.find(r.row); found != detachedOriginals.end())
+            shape.excluded.insert(found->second.begin(), found->second.end());
+        forEachOccurrence(shape, from, to, false, [&](double start) {
+            each(r.row, r.row, start);
+            return true;
+        });
+    }
+}
+
+KQCalendarObjectIDs rowIDs(sqlite3* db, const std::string& sql, const std::function<void(Statement&)>& bind)
+{
+    KQCalendarObjectIDs out;
+    Statement s(db, sql.c_str());
+    bind(s);
+    while (s.step() == SQLITE_ROW)
+        out.push_back(KQCalendarObjectID::objectIDWithEntityTypeRowID(static_cast<int32_t>(s.integer(1)), s.integer(0)));
+    return out;
+}
+
+}  // namespace
+
+// Committed rows of the items table matching `where`, then this connection's
+// pending items, all kept only when `keep` says so.
+static std::vector<std::shared_ptr<KQCalendarItem>> itemsMatching(
+    KQCalendarStore& store, CalendarConnection& c, const std::string& where,
+    const std::function<void(Statement&)>& bind, const std::function<bool(const KQCalendarItem&)>& keep)
+{
+    std::vector<std::shared_ptr<KQCalendarItem>> out;
+    auto add = [&](const std::shared_ptr<KQCalendarObject>& object) {
+        auto item = kq::as<KQCalendarItem>(object);
+        if (item && keep(*item) && std::find(out.begin(), out.end(), item) == out.end())
+            out.push_back(item);
+    };
+    for (auto& object : KQCalendarStoreAccess::loadRows(store, static_cast<int>(Table::Items), where, bind))
+        add(object);
+    for (auto& [key, object] : c.loaded)
+        if (key.first == Table::Items && object->hasChanges() && !c.removedKeys.count(key))
+            add(object);
+    for (auto& object : c.inserted)
+        add(object);
+    return out;
+}
+
+std::vector<std::shared_ptr<KQCalendarItem>> KQCalendarStore::calendarItemsWithUniqueIdentifierInCalendars(
+    const std::string& uniqueIdentifier, const std::vector<std::shared_ptr<KQCalendar>>& calendars)
+{
+    return itemsMatching(
+        *this, *c_, "identifier = ?", [&](Statement& s) { s.bind(1, std::optional<std::string>(uniqueIdentifier)); },
+        [&](const KQCalendarItem& item) { return item.uniqueIdentifier() == uniqueIdentifier && inCalendars(item, calendars); });
+}
+
+std::vector<std::shared_ptr<KQCalendarItem>> KQCalendarStore::calendarItemsWithExternalIdentifierInCalendars(
+    const std::string& externalIdentifier, const std::vector<std::shared_ptr<KQCalendar>>& calendars,
+    std::optional<KQCalendarItemKind> kind)
+{
+    const std::string occurrencePrefix = externalIdentifier + KQCalendarOccurrenceIdentifierSeparator;
+    auto sameUID = [&](const KQCalendarItem& item) {
+        auto identifier = item.uniqueIdentifier();
+        return identifier && (*identifier == externalIdentifier || identifier->starts_with(occurrencePrefix));
+    };
+    return itemsMatching(
+        *this, *c_, "identifier = ? or substr(identifier, 1, ?) = ?",
+        [&](Statement& s) {
+            s.bind(1, std::optional<std::string>(externalIdentifier))
+                .bind(2, static_cast<int64_t>(occurrencePrefix.size()))
+                .bind(3, std::optional<std::string>(occurrencePrefix));
+        },
+        [&](const KQCalendarItem& item) { return sameUID(item) && ofKind(item, kind) && inCalendars(item, calendars); });
+}
+
+std::vector<std::shared_ptr<KQCalendarItem>> KQCalendarStore::calendarItemsWithExternalIdentifierInSource(
+    const std::string& externalIdentifier, const std::shared_ptr<KQCalendarSource>& source,
+    std::optional<KQCalendarItemKind> kind)
+{
+    if (!source)
+        return {};
+    std::vector<std::shared_ptr<KQCalendar>> calendars;
+    for (auto& calendar : this->calendars())
+        if (auto owner = calendar->source(); owner && owner->objectID()->isEqual(*source->objectID()))
+            calendars.push_back(calendar);
+    if (calendars.empty())
+        return {};
+    return calendarItemsWithExternalIdentifierInCalendars(externalIdentifier, calendars, kind);
+}
+
+KQCalendarObjectIDs KQCalendarStore::masterEventObjectIDs()
+{
+    return rowIDs(c_->db, "select rowid, entity_type from items where entity_type = 2 and master is null order by rowid",
+                  [](Statement&) {});
+}
+
+KQCalendarObjectIDs KQCalendarStore::reminderObjectIDs()
+{
+    return rowIDs(c_->db, "select rowid, entity_type from items where entity_type = 3 order by rowid", [](Statement&) {});
+}
+
+KQCalendarObjectIDs KQCalendarStore::calendarItemObjectIDsInCalendar(const std::shared_ptr<KQCalendar>& calendar,
+                                                                     uint32_t kindMask)
+{
+    if (!calendar || calendar->isNew())
+        return {};
+    return rowIDs(c_->db,
+                  "select rowid, entity_type from items where calendar = ? and"
+                  " ((entity_type = 2 and ? & 1) or (entity_type = 3 and ? & 2)) order by rowid",
+                  [&](Statement& s) {
+                      s.bind(1, calendar->objectID()->rowID()).bind(2, static_cast<int64_t>(kindMask)).bind(3, static_cast<int64_t>(kindMask));
+                  });
+}
+
+std::vector<std::shared_ptr<KQCalendarEvent>> KQCalendarStore::detachedOccurrencesOfEvent(
+    const std::shared_ptr<KQCalendarEvent>& master)
+{
+    std::vector<std::shared_ptr<KQCalendarEvent>> out;
+    if (!master)
+        return out;
+    const auto& masterID = master->objectID();
+    auto items = itemsMatching(
+        *this, *c_, master->isNew() ? "0" : "master = ?",
+        [&](Statement& s) {
+            if (!master->isNew())
+                s.bind(1, masterID->rowID());
+        },
+        [&](const KQCalendarItem& item) {
+            const auto& id = KQCalendarStoreAccess::masterID(item);
+            return id && id->isEqual(*masterID);
+        });
+    for (auto& item : items)
+        if (auto event = kq::as<KQCalendarEvent>(item))
+            out.push_back(event);
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) {
+        return a->originalStartDate().value_or(KQDate()) < b->originalStartDate().value_or(KQDate());
+    });
+    return out;
+}
+
+KQCalendarObjectIDs KQCalendarStore::masterEventIDsWithOccurrencesInCalendar(const std::shared_ptr<KQCalendar>& calendar,
+                                                                            const KQDate& start, const KQDate& end)
+{
+    KQCalendarObjectIDs out;
+    if (!calendar || calendar->isNew())
+        return out;
+    const double from = start.timeIntervalSinceReferenceDate(), to = end.timeIntervalSinceReferenceDate();
+    std::set<int64_t> seen;
+    spanOccurrences(spanRows(c_->db, calendar->objectID()->rowID(), from, to), from, to,
+                    [&](int64_t, int64_t master, double) {
+                        if (seen.insert(master).second)
+                            out.push_back(idOf(KQCalendarEntityType::Event, master));
+                    });
+    return out;
+}
+
+std::vector<KQCalendarStore::Occurrence> KQCalendarStore::occurrencesInCalendar(const std::shared_ptr<KQCalendar>& calendar,
+                                                                                const KQDate& start, const KQDate& end)
+{
+    std::vector<Occurrence> out;
+    if (!calendar || calendar->isNew())
+        return out;
+    const double from = start.timeIntervalSinceReferenceDate(), to = end.timeIntervalSinceReferenceDate();
+    spanOccurrences(spanRows(c_->db, calendar->objectID()->rowID(), from, to), from, to,
+                    [&](int64_t row, int64_t, double at) { out.push_back({idOf(KQCalendarEntityType::Event, row), KQDate(at)}); });
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.startDate < b.startDate; });
+    return out;
+}
+
+std::string KQCalendarStore::eventStoreIdentifier()
+{
+    Statement insert(c_->db, "insert or ignore into meta (key, value) values ('storeIdentifier', ?)");
+    insert.bind(1, std::optional<std::string>(KQUUID::random().UUIDString())).run();
+    Statement read(c_->db, "select value from meta where key = 'storeIdentifier'");
+    return read.step() == SQLITE_ROW ? read.text(0) : std::string();
+}
+
 // ---- test face -------------------------------------------------------------------
 
 namespace {
@@ -1262,14 +1580,53 @@ KQCalendarObjectIDRef KQCalendarStoreTesting::seedDetachedOccurrence(const KQCal
     KQ_ASSERT(master != nullptr);
     auto occurrence = KQCalendarEvent::eventWithEventStore(store);
     occurrence->setCalendar(master->calendar());
-    occurrence->setUniqueIdentifier(master->uniqueIdentifier());
+    occurrence->setUniqueIdentifier(KQCalendarOccurrenceIdentifier(master->uniqueIdentifier().value_or(""), originalStartDate));
     occurrence->setTitle(master->title());
+    if (auto end = master->endDate(); end && master->startDate())
+        occurrence->setEndDate(KQDate(originalStartDate.timeIntervalSinceReferenceDate()
+                                      + end->timeIntervalSinceDate(*master->startDate())));
     occurrence->setDetached(true);
     occurrence->setMasterEvent(master);
     occurrence->setOriginalStartDate(originalStartDate);
     occurrence->setStartDate(originalStartDate);
     applyProperties(*occurrence, properties);
     return commitSeeded(store, occurrence);
+}
+
+KQCalendarObjectIDRef KQCalendarStoreTesting::seedEventConfigured(const KQCalendarObjectIDRef& calendarID,
+                                                                  const std::function<void(KQCalendarEvent&)>& configure)
+{
+    auto store = seedingConnection();
+    auto calendar = store->objectWithObjectIDAs<KQCalendar>(calendarID);
+    KQ_ASSERT(calendar != nullptr);
+    auto event = KQCalendarEvent::eventWithEventStore(store);
+    event->setCalendar(calendar);
+    configure(*event);
+    return commitSeeded(store, event);
+}
+
+KQCalendarObjectIDRef KQCalendarStoreTesting::seedReminderConfigured(const KQCalendarObjectIDRef& calendarID,
+                                                                     const std::function<void(KQCalendarReminder&)>& configure)
+{
+    auto store = seedingConnection();
+    auto calendar = store->objectWithObjectIDAs<KQCalendar>(calendarID);
+    KQ_ASSERT(calendar != nullptr);
+    auto reminder = KQCalendarReminder::reminderWithEventStore(store);
+    reminder->setCalendar(calendar);
+    configure(*reminder);
+    return commitSeeded(store, reminder);
+}
+
+KQCalendarObjectIDRef KQCalendarStoreTesting::seedSeries(const KQCalendarObjectIDRef& calendar, const KQDate& start,
+                                                         double duration, const KQCalendarRecurrenceRule& rule,
+                                                         const KQDictionary& properties)
+{
+    return seedEventConfigured(calendar, [&](KQCalendarEvent& event) {
+        event.setStartDate(start);
+        event.setEndDate(KQDate(start.timeIntervalSinceReferenceDate() + duration));
+        event.setRecurrenceRules({rule});
+        applyProperties(event, properties);
+    });
 }
 
 void KQCalendarStoreTesting::setDefaultCalendars(const KQCalendarObjectIDRef& forEvents, const KQCalendarObjectIDRef& forReminders)
@@ -1379,4 +1736,18 @@ void KQCalendarStoreTesting::reset()
     f.lookup = false;
     f.journal.clear();
     f.connectionsOpened = 0;
+    f.occurrenceQueries = 0;
+    f.itemsLoaded = 0;
+}
+
+size_t KQCalendarStoreTesting::occurrenceQueriesMade()
+{
+    std::lock_guard lock(faults().mutex);
+    return faults().occurrenceQueries;
+}
+
+size_t KQCalendarStoreTesting::calendarItemsLoaded()
+{
+    std::lock_guard lock(faults().mutex);
+    return faults().itemsLoaded;
 }

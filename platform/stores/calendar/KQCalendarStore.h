@@ -45,6 +45,14 @@ inline constexpr const char* KQCalendarChangeTrackingClientPurgedNotification =
 inline constexpr const char* KQCalendarSyncClientBeginningMultiSaveNotification = "CalSyncClientBeginningMultiSave";
 inline constexpr const char* KQCalendarSyncClientFinishedMultiSaveNotification = "CalSyncClientFinishedMultiSave";
 
+// ICS options.
+inline constexpr uint64_t KQCalendarICSExportOptionNoLineFolding = 1u << 0;
+inline constexpr uint64_t KQCalendarICSImportOptionDeferCommit = 0x80000000u;
+// Bounds of an imported text (it may come from another device).
+inline constexpr size_t KQCalendarICSMaximumTextSize = 4u << 20;
+inline constexpr size_t KQCalendarICSMaximumComponents = 1000;
+inline constexpr size_t KQCalendarICSMaximumProperties = 1000;
+
 // The file every connection opens, under the state root.
 inline constexpr const char* KQCalendarStoreDatabasePath = "/var/owner/Library/Calendar/Calendar.sqlitedb";
 
@@ -122,6 +130,101 @@ public:
     bool saveCalendarItemCommitError(const std::shared_ptr<KQCalendarItem>& item, bool commit, KQErrorRef* error);
     // Removing a master removes its detached occurrences.
     bool removeCalendarItemCommitError(const std::shared_ptr<KQCalendarItem>& item, bool commit, KQErrorRef* error);
+
+    // Items by identifier. `calendars` empty: every calendar. The unique
+    // identifier is matched whole; the external identifier is the item's ICS
+    // UID, which a series' master and its detached occurrences share (the
+    // master comes first).
+    std::vector<std::shared_ptr<KQCalendarItem>> calendarItemsWithUniqueIdentifierInCalendars(
+        const std::string& uniqueIdentifier, const std::vector<std::shared_ptr<KQCalendar>>& calendars);
+    std::vector<std::shared_ptr<KQCalendarItem>> calendarItemsWithExternalIdentifierInCalendars(
+        const std::string& externalIdentifier, const std::vector<std::shared_ptr<KQCalendar>>& calendars,
+        std::optional<KQCalendarItemKind> kind = std::nullopt);
+    std::vector<std::shared_ptr<KQCalendarItem>> calendarItemsWithExternalIdentifierInSource(
+        const std::string& externalIdentifier, const std::shared_ptr<KQCalendarSource>& source,
+        std::optional<KQCalendarItemKind> kind = std::nullopt);
+    // An event by unique identifier; a "<master>/RID=<seconds>" identifier
+    // that names no detached occurrence answers that occurrence of the series.
+    std::shared_ptr<KQCalendarEvent> eventWithIdentifier(const std::string& identifier);
+
+    // Object IDs of committed rows, in row order, without loading them.
+    KQCalendarObjectIDs masterEventObjectIDs();  // events that are not detached occurrences
+    KQCalendarObjectIDs reminderObjectIDs();
+    // `kindMask`: 1 events, 2 reminders.
+    KQCalendarObjectIDs calendarItemObjectIDsInCalendar(const std::shared_ptr<KQCalendar>& calendar, uint32_t kindMask);
+
+    // Series. Saving a master or single event saves the whole series with any
+    // span. Saving an occurrence detaches it (ThisEvent, Series) or splits
+    // the series there (FutureEvents: the master's rule ends before it and the
+    // occurrence masters the rest under a new identifier). Removing: see the
+    // architecture notes. Removal by `removeEventSpanError` commits at once.
+    bool saveEventSpanCommitError(const std::shared_ptr<KQCalendarEvent>& event, KQCalendarSpan span, bool commit,
+                                  KQErrorRef* error);
+    bool removeEventSpanCommitError(const std::shared_ptr<KQCalendarEvent>& event, KQCalendarSpan span, bool commit,
+                                    KQErrorRef* error);
+    bool removeEventSpanError(const std::shared_ptr<KQCalendarEvent>& event, KQCalendarSpan span, KQErrorRef* error) {
+        return removeEventSpanCommitError(event, span, true, error);
+    }
+    bool saveReminderCommitError(const std::shared_ptr<KQCalendarReminder>& reminder, bool commit, KQErrorRef* error) {
+        return saveCalendarItemCommitError(reminder, commit, error);
+    }
+    // A master's detached occurrences, by original start.
+    std::vector<std::shared_ptr<KQCalendarEvent>> detachedOccurrencesOfEvent(const std::shared_ptr<KQCalendarEvent>& master);
+    // The occurrence of a series at `date`: its detached occurrence, or a new
+    // unsaved occurrence object; nil when the series has none there.
+    std::shared_ptr<KQCalendarEvent> occurrenceOfEventAtDate(const std::shared_ptr<KQCalendarEvent>& master,
+                                                             const KQDate& date);
+    std::shared_ptr<KQCalendarEvent> eventOccurrenceForRowIDDate(int64_t masterRowID, const KQDate& date);
+
+    // Whether an occurrence of `event` (its own for a single event) overlaps
+    // [start, end), or starts in it when `mustStartInInterval`. Event times
+    // are absolute, so `timeZone` names only the zone the caller reads in.
+    bool occurrencesExistInRangeForEventStartDateEndDateMustStartInIntervalTimezone(
+        const std::shared_ptr<KQCalendarEvent>& event, const KQDate& start, const KQDate& end,
+        bool mustStartInInterval, const std::string& timeZone);
+    // One query each, no event loaded: the masters (single events and series,
+    // a detached occurrence counting for its master) with an occurrence
+    // overlapping [start, end) in the calendar, and every such occurrence.
+    KQCalendarObjectIDs masterEventIDsWithOccurrencesInCalendar(const std::shared_ptr<KQCalendar>& calendar,
+                                                               const KQDate& start, const KQDate& end);
+    struct Occurrence {
+        KQCalendarObjectIDRef eventID;  // the master, or the detached occurrence's own row
+        KQDate startDate;
+    };
+    std::vector<Occurrence> occurrencesInCalendar(const std::shared_ptr<KQCalendar>& calendar, const KQDate& start,
+                                                  const KQDate& end);
+
+    // Event and reminder predicates. Events matching a predicate are
+    // occurrences, in start order (an occurrence not detached is a new,
+    // unsaved occurrence object); reminder fetches answer once on the
+    // connection's queue.
+    struct Predicate {
+        KQCalendarItemKind kind = KQCalendarItemKind::Event;
+        KQDate start, end;
+        KQCalendarObjectIDs calendars;  // empty: every calendar of the kind
+    };
+    Predicate predicateForEventsWithStartDateEndDateCalendars(const KQDate& start, const KQDate& end,
+                                                              const std::vector<std::shared_ptr<KQCalendar>>& calendars);
+    void enumerateEventsMatchingPredicateUsingBlock(
+        const Predicate& predicate, const std::function<void(const std::shared_ptr<KQCalendarEvent>&, bool* stop)>& block);
+    Predicate predicateForRemindersInCalendars(const std::vector<std::shared_ptr<KQCalendar>>& calendars);
+    void fetchRemindersMatchingPredicateCompletion(
+        const Predicate& predicate, std::function<void(const std::vector<std::shared_ptr<KQCalendarReminder>>&)> completion);
+
+    // ICS. The export is one calendar text of the items (a series is its
+    // master with its detached occurrences). The import reads each text into
+    // the calendar at the same position and answers, per text in order, the
+    // items it created or updated (masters, single events, reminders); an
+    // item whose UID is already in that calendar is updated. A text that
+    // cannot be read (or is over the bounds) answers an empty list and
+    // changes nothing. The import commits unless the options hold
+    // KQCalendarICSImportOptionDeferCommit.
+    KQData ICSDataForCalendarItemsOptions(const std::vector<std::shared_ptr<KQCalendarItem>>& items, uint64_t options);
+    std::vector<std::vector<std::shared_ptr<KQCalendarItem>>> importICSDataIntoCalendarsOptions(
+        const std::vector<KQData>& texts, const std::vector<std::shared_ptr<KQCalendar>>& calendars, uint64_t options);
+
+    // The identifier of this store's database, the same for every connection.
+    std::string eventStoreIdentifier();
 
     // Any object by id, pending ones included; nil for a gone object.
     std::shared_ptr<KQCalendarObject> objectWithObjectID(const KQCalendarObjectIDRef& objectID);

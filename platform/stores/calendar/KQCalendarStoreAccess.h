@@ -27,6 +27,8 @@ struct KQCalendarStoreAccess {
     static std::vector<std::shared_ptr<KQCalendarObject>> loadRows(KQCalendarStore& store, int table,
                                                                  const std::string& where, Bind&& bind);
     static void adopt(KQCalendarStore& store, const std::shared_ptr<KQCalendarObject>& object);
+    // Saved on the connection and not yet committed.
+    static bool isPendingInsert(KQCalendarStore& store, const KQCalendarObject& object);
 
     // A committed object of the connection, of the class its id's entity type names.
     static std::shared_ptr<KQCalendarObject> makeLoaded(const std::shared_ptr<KQCalendarStore>& store,

@@ -39,7 +39,16 @@ struct KQCalendarStoreTesting {
     static KQCalendarLocalStore seedLocalStore();
     static KQCalendarObjectIDRef seedEvent(const KQCalendarObjectIDRef& calendar, const KQDictionary& properties);
     static KQCalendarObjectIDRef seedReminder(const KQCalendarObjectIDRef& calendar, const KQDictionary& properties);
-    // A detached occurrence of `master`, in the master's calendar.
+    // An event or reminder that `configure` fills (series, attendees, alarms, ...).
+    static KQCalendarObjectIDRef seedEventConfigured(const KQCalendarObjectIDRef& calendar,
+                                                     const std::function<void(KQCalendarEvent&)>& configure);
+    static KQCalendarObjectIDRef seedReminderConfigured(const KQCalendarObjectIDRef& calendar,
+                                                        const std::function<void(KQCalendarReminder&)>& configure);
+    // A series starting at `start` for `duration` seconds.
+    static KQCalendarObjectIDRef seedSeries(const KQCalendarObjectIDRef& calendar, const KQDate& start, double duration,
+                                            const KQCalendarRecurrenceRule& rule, const KQDictionary& properties = {});
+    // A detached occurrence of `master`, in the master's calendar, with the
+    // occurrence identifier of the master's identifier and `originalStartDate`.
     static KQCalendarObjectIDRef seedDetachedOccurrence(const KQCalendarObjectIDRef& master,
                                                         const KQDate& originalStartDate,
                                                         const KQDictionary& properties);
@@ -56,6 +65,10 @@ struct KQCalendarStoreTesting {
 
     static std::vector<KQCalendarCommitRecord> commitJournal();
     static size_t connectionsOpened();
+    // Occurrence queries over a calendar's span (each one statement), and
+    // calendar items read from the file into objects, on any connection.
+    static size_t occurrenceQueriesMade();
+    static size_t calendarItemsLoaded();
 
     // Another sync client's multi-item save: "CalSyncClientBeginningMultiSave",
     // `saves` on a connection of its own, its commit, "CalSyncClientFinishedMultiSave".

@@ -9,6 +9,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQUUID.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -122,7 +123,7 @@ void postChange() {
 struct PCContactStore::Impl {
     sqlite3* db = nullptr;
     int64_t loadedVersion = -1;
-    std::vector<Record> records;  // store order
+    std::shared_ptr<const std::vector<Record>> records = std::make_shared<const std::vector<Record>>();  // store order
 
     ~Impl() {
         if (db) sqlite3_close_v2(db);
@@ -150,12 +151,50 @@ struct PCContactStore::Impl {
         return true;
     }
 
-    // Re-reads the records when any connection changed the file since.
+    // Re-reads the records when any connection changed the file since. A new
+    // store object takes the process's last decoded snapshot when the file's
+    // generation (a fresh random value written by every save) still matches,
+    // so short-lived store objects do not decode every record each.
     bool load(KQErrorRef* error) {
         Statement version(db, "PRAGMA data_version");
         int64_t now = -2;
         if (version && sqlite3_step(version.stmt) == SQLITE_ROW) now = sqlite3_column_int64(version.stmt, 0);
         if (now == loadedVersion && now >= 0) return true;
+        // One read transaction: the generation labels exactly the rows read.
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        const bool ok = loadRecords(error);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (ok) loadedVersion = now;
+        return ok;
+    }
+
+    struct Snapshot {
+        std::mutex mutex;
+        std::string path;
+        std::string generation;
+        std::shared_ptr<const std::vector<Record>> records;
+    };
+    static Snapshot& snapshot() {
+        static Snapshot s;
+        return s;
+    }
+
+    bool loadRecords(KQErrorRef* error) {
+        std::string generation;
+        {
+            Statement select(db, "SELECT value FROM meta WHERE key = 'generation'");
+            if (select && sqlite3_step(select.stmt) == SQLITE_ROW && sqlite3_column_text(select.stmt, 0))
+                generation = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 0));
+        }
+        const std::string path = KQRoot::resolve(PCContactStorePath);
+        auto& shared = snapshot();
+        if (!generation.empty()) {
+            std::lock_guard lock(shared.mutex);
+            if (shared.records && shared.path == path && shared.generation == generation) {
+                records = shared.records;
+                return true;
+            }
+        }
         Statement select(db, "SELECT identifier, link, data FROM records ORDER BY position");
         if (!select) {
             if (error) *error = databaseError(db, "select");
@@ -178,8 +217,13 @@ struct PCContactStore::Impl {
             if (error) *error = databaseError(db, "read");
             return false;
         }
-        records = std::move(loaded);
-        loadedVersion = now;
+        records = std::make_shared<const std::vector<Record>>(std::move(loaded));
+        if (!generation.empty()) {
+            std::lock_guard lock(shared.mutex);
+            shared.path = path;
+            shared.generation = generation;
+            shared.records = records;
+        }
         return true;
     }
 
@@ -191,7 +235,7 @@ struct PCContactStore::Impl {
     std::vector<Unified> unified() const {
         std::vector<Unified> out;
         std::map<std::string, size_t> byLink;
-        for (const auto& r : records) {
+        for (const auto& r : *records) {
             if (r.link.empty()) {
                 out.push_back({r.contact, {}});
                 continue;
@@ -292,7 +336,7 @@ bool PCContactStore::enumerateContactsWithFetchRequestError(const PCContactFetch
             candidates.push_back(std::move(c));
         }
     } else {
-        for (const auto& r : impl_->records) candidates.push_back({r.contact, {}, {}});
+        for (const auto& r : *impl_->records) candidates.push_back({r.contact, {}, {}});
     }
     const PCContactPredicate predicate = request->predicate().value_or(PCContactPredicate{});
     std::erase_if(candidates, [&](const Candidate& c) { return !matches(predicate, *c.full, c.members); });
@@ -346,7 +390,7 @@ std::optional<int64_t> PCContactStore::contactCountForFetchRequestError(const PC
     // Counting goes around the fetch journal: it is not a fetch of records.
     const bool unify = counting->unifyResults();
     if (unify) n = int64_t(impl_->unified().size());
-    else n = int64_t(impl_->records.size());
+    else n = int64_t(impl_->records->size());
     if (counting->predicate() && counting->predicate()->kind != PCContactPredicate::Kind::All) {
         n = 0;
         KQErrorRef ignored;
@@ -387,6 +431,15 @@ bool writeRecord(sqlite3* db, const PCContact& contact, const std::string& link)
     return sqlite3_step(upsert.stmt) == SQLITE_DONE;
 }
 
+// Labels the file's contents anew, so no process reuses a snapshot of the old ones.
+bool newGeneration(sqlite3* db) {
+    Statement write(db, "INSERT OR REPLACE INTO meta (key, value) VALUES ('generation', ?1)");
+    if (!write) return false;
+    const std::string generation = KQUUID::random().UUIDString();
+    sqlite3_bind_text(write.stmt, 1, generation.c_str(), -1, SQLITE_TRANSIENT);
+    return sqlite3_step(write.stmt) == SQLITE_DONE;
+}
+
 // Runs `work` inside one transaction; everything or nothing is written.
 bool inTransaction(sqlite3* db, const std::function<bool()>& work) {
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
@@ -424,7 +477,7 @@ bool PCContactStore::executeSaveRequestError(const std::shared_ptr<PCSaveRequest
                 sqlite3_bind_text(del.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
                 if (sqlite3_step(del.stmt) != SQLITE_DONE) return false;
             }
-            return true;
+            return newGeneration(db);
         });
         return ok;
     });

@@ -12,6 +12,7 @@
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/notify/KQKelpraCenter.h"
 #include "platform/testing/KQIntegrationTest.h"
 
 namespace {
@@ -100,6 +101,23 @@ TEST_F(LaunchHostTest, NotificationCrossesProcessesAndStateOutlivesTheDaemon) {
     KQKelpra::cancel(pong);
     client->cancel();
     again->cancel();
+}
+
+TEST_F(LaunchHostTest, ASystemWideObserverGetsAnotherProcesssPost) {
+    startWithDaemon();
+    ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
+    KQSignalCounter pongs;
+    int observer = 0;
+    auto& center = KQKelpraCenter::sharedCenter();
+    ASSERT_TRUE(center.addObserver(&observer, "com.kq.test.pong", [&](const std::string&) { pongs.signal(); },
+                                   KQQueue::global()));
+    auto client = connect();
+    ASSERT_GT(daemonPid(client), 0);  // the daemon runs and answers pings with a pong
+    center.postNotification("com.kq.test.ping");
+    EXPECT_TRUE(pongs.waitFor(1));
+    center.removeEveryObserver(&observer);
+    EXPECT_EQ(center.observationCount(&observer), 0u);
+    client->cancel();
 }
 
 TEST_F(LaunchHostTest, MatchingNotificationLaunchesDaemonWithItsEvent) {

@@ -420,10 +420,11 @@ private:
             rules_[m.get("service").stringValue()] = Rule{m.get("rule").stringValue(), m.get("delay").doubleValue()};
         } else if (op == "send" && w) {
             QLXFrame frame;
-            frame.kind = QLXFrameKind::Protobuf;
+            // "kind": "data" sends a data message (no type), else a protobuf.
+            frame.kind = m.get("kind").stringValue() == "data" ? QLXFrameKind::Data : QLXFrameKind::Protobuf;
             frame.service = m.get("service").stringValue();
             frame.identifier = KQUUID::random().UUIDString();
-            frame.type = uint16_t(m.get("type").unsignedValue());
+            if (frame.kind == QLXFrameKind::Protobuf) frame.type = uint16_t(m.get("type").unsignedValue());
             frame.payload = m.get("bytes").dataValue();
             sendToPhone(*w, frame);
             answer.set("identifier", frame.identifier);

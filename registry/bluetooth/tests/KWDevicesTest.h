@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "registry/bluetooth/KWDevice.h"
 #include "registry/bluetooth/KWDeviceCollection.h"
@@ -118,6 +119,27 @@ protected:
         return peer.identifier;
     }
 
+    // A watch advertising the pairing service once a second, whose GATT table
+    // is the pairing service with `characteristics` (none: no service at all).
+    KQUUID addPairingServiceWatch(int n, const std::string& name, std::vector<RVTestCharacteristic> characteristics) {
+        RVTestPeer peer;
+        peer.identifier = watchUUID(n);
+        peer.name = name;
+        peer.services = {KWPairingServiceUUID()};
+        peer.interval = 1.0;
+        if (!characteristics.empty()) peer.gatt = {RVTestService{KWPairingServiceUUID(), std::move(characteristics)}};
+        RVTesting::addPeer(peer);
+        RVTesting::appear(peer.identifier);
+        return peer.identifier;
+    }
+    // Reads answer `result`; writes are stored.
+    static RVTestCharacteristic scriptedCharacteristic(const KQUUID& uuid, RVTestAttResult result = {}) {
+        RVTestCharacteristic c;
+        c.uuid = uuid;
+        c.readHandler = [result] { return result; };
+        return c;
+    }
+
     std::shared_ptr<KWDiscoverer> newDiscoverer(const std::shared_ptr<KWTestDiscovererDelegate>& delegate) {
         return onEngine([&] { return factory->newDiscovererWithDelegate(delegate); });
     }
@@ -128,6 +150,16 @@ protected:
             auto it = devices.find(uuid);
             return it == devices.end() ? nullptr : it->second;
         });
+    }
+
+    // The data of every characteristic write the phone made, as text.
+    static std::vector<std::string> written() {
+        std::vector<std::string> out;
+        for (const auto& entry : RVTesting::journal("write")) {
+            const KQData data = entry.details.get("data").dataValue();
+            out.emplace_back(data.begin(), data.end());
+        }
+        return out;
     }
 
     size_t count(const std::string& operation) { return RVTesting::journal(operation).size(); }

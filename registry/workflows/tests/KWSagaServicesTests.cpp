@@ -4,24 +4,9 @@
 
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/workflows/KWRoutingSlip.h"
+#include "registry/workflows/tests/KWSagaTestSupport.h"
 
 namespace {
-
-class FakeCompletionService : public KQObject, public KWSagaTransactionWaitForWatchCompletionService {
-    KQ_CLASS(FakeCompletionService, KQObject)
-
-public:
-    static std::shared_ptr<FakeCompletionService> init() {
-        return std::shared_ptr<FakeCompletionService>(new FakeCompletionService());
-    }
-    bool getWatchMigrationCompletionStatusWithError(KQErrorRef* error) override {
-        if (error) *error = KQError::make("watch", 8);
-        return true;
-    }
-
-protected:
-    FakeCompletionService() = default;
-};
 
 class FakeDisconnector : public KQObject, public KWSetServiceDisconnection {
     KQ_CLASS(FakeDisconnector, KQObject)
@@ -55,7 +40,9 @@ class KWSagaServicesTest : public KQTestEnvironment {};
 
 TEST_F(KWSagaServicesTest, FilledRegistryAnswersEachNameWithItsProtocolAndNoneForTheRest) {
     auto registry = KWStaticServiceRegistry::init();
-    auto completion = FakeCompletionService::init();
+    auto completion = KWTestCompletionService::init();
+    completion->reported = true;
+    completion->reportedError = KQError::make("watch", 8);
     auto disconnector = FakeDisconnector::init();
     auto notifier = FakeNotifier::init();
     registry->addServiceForName(completion, KWSagaServiceNameWaitForWatchCompletion);

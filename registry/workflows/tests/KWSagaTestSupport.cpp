@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/notify/KQNotificationCenter.h"
+
 KW_REGISTER_TRANSACTION(KWTestTransaction)
 KW_REGISTER_TRANSACTION(KWTestNoRollbackTransaction)
 KQ_REGISTER_CLASS(KWTestSlipOwner)
@@ -167,4 +169,10 @@ KQData KWSagaTest::encode(const std::shared_ptr<KWRoutingSlip>& slip) {
     auto data = KQKeyedArchiver::archivedDataWithRootObject(KQValue(slip));
     EXPECT_TRUE(data.has_value());
     return data ? *data : KQData();
+}
+
+void KWTestCompletionService::report(KQErrorRef error) {
+    reported = true;
+    reportedError = std::move(error);
+    KQNotificationCenter::defaultCenter().postNotificationName(KWSagaTransactionMigrationCompletionRequestNotification);
 }

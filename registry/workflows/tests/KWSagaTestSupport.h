@@ -16,6 +16,7 @@
 #include "registry/workflows/KWRoutingSlip.h"
 #include "registry/workflows/KWRoutingSlipEntry.h"
 #include "registry/workflows/KWSagaOperand.h"
+#include "registry/workflows/KWSagaServices.h"
 
 // Operands the scripted transaction reads: "fail" (records an error when it
 // runs forward), "hold" (does not complete until the test says so).
@@ -87,6 +88,28 @@ public:
 
 protected:
     KWTestSlipOwner() = default;
+};
+
+// The phone migrator as the watch-completion step sees it.
+class KWTestCompletionService : public KQObject, public KWSagaTransactionWaitForWatchCompletionService {
+    KQ_CLASS(KWTestCompletionService, KQObject)
+
+public:
+    static std::shared_ptr<KWTestCompletionService> init() {
+        return std::shared_ptr<KWTestCompletionService>(new KWTestCompletionService());
+    }
+    bool getWatchMigrationCompletionStatusWithError(KQErrorRef* error) override {
+        if (error) *error = reportedError;
+        return reported;
+    }
+    // The watch's report arrives: the migrator posts its notification.
+    void report(KQErrorRef error = nullptr);
+
+    bool reported = false;
+    KQErrorRef reportedError;
+
+protected:
+    KWTestCompletionService() = default;
 };
 
 class KWSagaTest : public KQTestEnvironment {

@@ -5,6 +5,7 @@
 #include "platform/kits/registry/VXConnectivitySubscriber.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -126,3 +127,90 @@ TEST_F(VXPairedDeviceRegistryTests, DropoutCounterSplitsCountAndDownFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VXBriselVersion, PacksMajorInTheUpperSixteenBitsAndComparesAsTheText) {
+    struct Case {
+        const char* text;
+        uint32_t packed;
+    };
+    for (const Case& c : {Case{"2.0", 0x20000}, Case{"4.0", 0x40000}, Case{"4", 0x40000}, Case{"3.2.1", 0x30201},
+                          Case{"10.1", 0xA0100}, Case{"4.x", 0x40000}, Case{"", 0}, Case{"beta", 0}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(VXBriselVersionFromString(c.text), c.packed);
+    }
+    EXPECT_TRUE(VXVersionIsGreaterThanOrEqual(VXBriselVersionFromString("4.0"), 0x40000));
+    EXPECT_TRUE(VXVersionIsGreaterThanOrEqual(VXBriselVersionFromString("10.0"), VXBriselVersionFromString("9.3")));
+    EXPECT_FALSE(VXVersionIsGreaterThanOrEqual(VXBriselVersionFromString("3.2.1"), 0x40000));
+    EXPECT_FALSE(VXVersionIsGreaterThanOrEqual(VXBriselVersionFromString("1.9"), 0x20000));
+    EXPECT_EQ(VXBriselVersionForRemoteDevice(nullptr), 0u);
+}
+
+}  // namespace
+
+class VXPairedDeviceGatesTests : public VXPairedDeviceRegistryTests {};
+
+TEST_F(VXPairedDeviceGatesTests, CapabilitiesVersionsAndModelOfTheActiveWatch) {
+    const std::string wheelchair = "E5E86144-6C47-4545-8F52-A5D468C1DA85";
+    auto client = VXPairedDeviceRegistry::sharedInstance();
+    EXPECT_FALSE(VXDeviceSupportsCapability(client->getActivePairedDevice(), wheelchair));
+    EXPECT_TRUE(VXDeviceValueForProperty(client->getActivePairedDevice(), VXDevicePropertyHWModelString).isNil());
+
+    auto registry = VXTestRegistry::init();
+    KQUUID watch = registry->addDevice("Watch", {wheelchair});
+    registry->setSystemVersion(watch, "4.1");
+    registry->setHardwareModel(watch, "W1,2");
+    registry->startListening();
+    auto device = client->getActivePairedDevice();
+    EXPECT_TRUE(VXDeviceSupportsCapability(device, wheelchair));
+    EXPECT_FALSE(VXDeviceSupportsCapability(device, "4AA3FF3B-3224-42E6-995E-481F49AE9260"));
+    EXPECT_EQ(VXBriselVersionForRemoteDevice(device), 0x40100u);
+    EXPECT_EQ(VXDeviceValueForProperty(device, VXDevicePropertyHWModelString), KQValue("W1,2"));
+}
+
+TEST_F(VXPairedDeviceGatesTests, UnpairAndActiveChangesArePostedInProcess) {
+    auto registry = VXTestRegistry::init();
+    KQUUID first = registry->addDevice("First");
+    KQUUID second = registry->addDevice("Second");
+    registry->startListening();
+    std::vector<std::pair<std::string, KQUUID>> seen;
+    auto& center = KQNotificationCenter::defaultCenter();
+    std::vector<KQObserverToken> tokens;
+    for (const char* name : {VXPairedDeviceRegistryDeviceDidUnpairNotification, VXPairedDeviceRegistryDeviceDidBecomeActive,
+                             VXPairedDeviceRegistryDeviceDidBecomeInactive})
+        tokens.push_back(center.addObserverForName(name, nullptr, KQQueue::main(), [&seen](const KQNotification& n) {
+            seen.emplace_back(n.name, n.userInfo.get(VXPairedDeviceRegistryPairingIDKey).uuidValue());
+        }));
+    VXPairedDeviceRegistry::sharedInstance();
+    runUntilIdle();
+    EXPECT_TRUE(seen.empty());
+
+    registry->setActiveDevice(first);
+    runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, KQUUID>>{{VXPairedDeviceRegistryDeviceDidBecomeInactive, second},
+                                                                  {VXPairedDeviceRegistryDeviceDidBecomeActive, first}}));
+    seen.clear();
+    registry->removeDevice(first);
+    runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, KQUUID>>{{VXPairedDeviceRegistryDeviceDidUnpairNotification, first},
+                                                                  {VXPairedDeviceRegistryDeviceDidBecomeInactive, first}}));
+    for (const auto& t : tokens) center.removeObserver(t);
+}
+
+TEST_F(VXPairedDeviceGatesTests, APanesAccessorStaysWithItsWatchAcrossASwitch) {
+    auto registry = VXTestRegistry::init();
+    KQUUID first = registry->addDevice("First");
+    registry->startListening();
+    auto accessor = QEJDomainAccessor::initWithDomainOrNoWatch("com.orvane.stocks.zizazi");
+    ASSERT_TRUE(accessor && accessor->isBound());
+    KQUUID second = registry->addDevice("Second");
+    EXPECT_EQ(VXPairedDeviceRegistry::sharedInstance()->pairingID(), second);
+    accessor->setIntegerForKey(5, "k");
+    EXPECT_EQ(accessor->pairingID(), first);
+    EXPECT_EQ(QEJDomainAccessor::initWithDomainPairingIDPairingDataStore("com.orvane.stocks.zizazi", first,
+                                                                         registry->pairingDataStorePath(first))
+                  ->integerForKey("k"),
+              5);
+    EXPECT_TRUE(QEJDomainAccessor::initWithDomainOrNoWatch("com.orvane.stocks.zizazi")->objectForKey("k").isNil());
+}

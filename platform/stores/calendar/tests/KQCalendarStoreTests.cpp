@@ -154,7 +154,7 @@ TEST_F(CalendarStoreTest, RemovalTakesDependentRowsAndGoneObjectsAnswerNil)
     EXPECT_TRUE(occurrence->isDetached());
     EXPECT_EQ(occurrence->originalStartDate(), KQDate(700));
     EXPECT_TRUE(occurrence->masterEvent()->objectID()->isEqual(*masterID));
-    EXPECT_EQ(occurrence->uniqueIdentifier(), occurrence->masterEvent()->uniqueIdentifier());
+    EXPECT_EQ(occurrence->uniqueIdentifier(), *occurrence->masterEvent()->uniqueIdentifier() + "/RID=700");
 
     auto writer = open();
     ASSERT_TRUE(writer->removeCalendarItemCommitError(writer->objectWithObjectIDAs<KQCalendarItem>(masterID), false, nullptr));

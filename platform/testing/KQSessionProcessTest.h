@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-class SessionProcessTest : public KQIntegrationTest {
+class KQSessionProcessTest : public KQIntegrationTest {
 protected:
     // Runs `app` on `script` (with `extra` arguments); its exit status (-1
     // when it did not end in time, then killed; -2 when it could not start).

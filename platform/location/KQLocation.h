@@ -1,0 +1,205 @@
+#pragma once
+
+// Location services: positions, headings and place names, with a location
+// manager that tells its delegate on the main queue. Nothing measures
+// anything here: fixes, headings, authorization answers and geocoder
+// answers come from the test face (KQLocationTesting.h) or a session's steps.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQDate.h"
+#include "platform/core/KQError.h"
+#include "platform/core/KQObject.h"
+
+struct KQLocationCoordinate2D {
+    double latitude = 0;
+    double longitude = 0;
+    friend bool operator==(const KQLocationCoordinate2D&, const KQLocationCoordinate2D&) = default;
+};
+
+// One fix. An accuracy below 0 means that value is unknown.
+class KQLocation : public KQObject {
+    KQ_CLASS(KQLocation, KQObject)
+
+public:
+    static std::shared_ptr<KQLocation> initWithCoordinate(KQLocationCoordinate2D coordinate, double altitude,
+                                                          double horizontalAccuracy, double verticalAccuracy,
+                                                          KQDate timestamp);
+    KQLocationCoordinate2D coordinate() const { return coordinate_; }
+    double altitude() const { return altitude_; }
+    double horizontalAccuracy() const { return horizontalAccuracy_; }
+    double verticalAccuracy() const { return verticalAccuracy_; }
+    KQDate timestamp() const { return timestamp_; }
+    // Great-circle distance in metres (mean earth radius 6371 km).
+    double distanceFromLocation(const KQLocation& other) const;
+    std::string description() const override;
+
+protected:
+    KQLocation() = default;
+
+private:
+    KQLocationCoordinate2D coordinate_;
+    double altitude_ = 0;
+    double horizontalAccuracy_ = -1;
+    double verticalAccuracy_ = -1;
+    KQDate timestamp_;
+};
+
+// Headings in degrees from north, 0 up to 360; a true heading below 0 is unknown.
+class KQHeading : public KQObject {
+    KQ_CLASS(KQHeading, KQObject)
+
+public:
+    static std::shared_ptr<KQHeading> initWithHeadings(double magneticHeading, double trueHeading,
+                                                       double headingAccuracy, KQDate timestamp);
+    double magneticHeading() const { return magneticHeading_; }
+    double trueHeading() const { return trueHeading_; }
+    double headingAccuracy() const { return headingAccuracy_; }
+    KQDate timestamp() const { return timestamp_; }
+    // "magneticHeading 12.3 trueHeading 14.0 accuracy 5.0"
+    std::string description() const override;
+
+protected:
+    KQHeading() = default;
+
+private:
+    double magneticHeading_ = 0, trueHeading_ = -1, headingAccuracy_ = -1;
+    KQDate timestamp_;
+};
+
+// A reverse-geocoding answer; every part may be missing.
+class KQPlacemark : public KQObject {
+    KQ_CLASS(KQPlacemark, KQObject)
+
+public:
+    struct Parts {
+        std::optional<std::string> locality, administrativeArea, country, ISOcountryCode;
+    };
+    static std::shared_ptr<KQPlacemark> initWithParts(Parts parts);
+    const std::optional<std::string>& locality() const { return parts_.locality; }
+    const std::optional<std::string>& administrativeArea() const { return parts_.administrativeArea; }
+    const std::optional<std::string>& country() const { return parts_.country; }
+    const std::optional<std::string>& ISOcountryCode() const { return parts_.ISOcountryCode; }
+
+protected:
+    KQPlacemark() = default;
+
+private:
+    Parts parts_;
+};
+
+enum class KQAuthorizationStatus : int32_t {
+    NotDetermined = 0,
+    Restricted = 1,
+    Denied = 2,
+    AuthorizedAlways = 3,
+    AuthorizedWhenInUse = 4,
+};
+
+// Errors of the location domain.
+inline constexpr const char* KQLocationErrorDomain = "KQLocationErrorDomain";
+enum class KQLocationError : int64_t { LocationUnknown = 0, Denied = 1, Network = 2, GeocodeFoundNoResult = 8 };
+
+class KQLocationManager;
+
+// Every operation is optional; all run on the main queue.
+class KQLocationManagerDelegate {
+public:
+    virtual ~KQLocationManagerDelegate() = default;
+    virtual void locationManagerDidUpdateToLocationFromLocation(KQLocationManager& manager,
+                                                                const std::shared_ptr<KQLocation>& newLocation,
+                                                                const std::shared_ptr<KQLocation>& oldLocation)
+    {
+        (void)manager, (void)newLocation, (void)oldLocation;
+    }
+    virtual void locationManagerDidUpdateHeading(KQLocationManager& manager, const std::shared_ptr<KQHeading>& heading)
+    {
+        (void)manager, (void)heading;
+    }
+    virtual void locationManagerDidFailWithError(KQLocationManager& manager, const KQErrorRef& error)
+    {
+        (void)manager, (void)error;
+    }
+    virtual void locationManagerDidChangeAuthorizationStatus(KQLocationManager& manager, KQAuthorizationStatus status)
+    {
+        (void)manager, (void)status;
+    }
+    // Whether the system may show its heading-calibration prompt.
+    virtual bool locationManagerShouldDisplayHeadingCalibration(KQLocationManager& manager)
+    {
+        (void)manager;
+        return false;
+    }
+};
+
+// Made and used on the main queue.
+class KQLocationManager : public KQObject {
+    KQ_CLASS(KQLocationManager, KQObject)
+
+public:
+    static std::shared_ptr<KQLocationManager> init();
+    ~KQLocationManager() override;
+
+    // The process's authorization, and whether location services are on at all.
+    static KQAuthorizationStatus authorizationStatus();
+    static bool locationServicesEnabled();
+    static bool headingAvailable();
+
+    // Held weakly. Setting one tells it the authorization once, on the next main-queue turn.
+    std::shared_ptr<KQLocationManagerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<KQLocationManagerDelegate>& delegate);
+
+    // Asks the user while the status is not determined and no question is
+    // on screen; the answer (the test face's) arrives as an authorization change.
+    void requestWhenInUseAuthorization();
+
+    // Fixes reach the delegate only while updating and authorised.
+    void startUpdatingLocation();
+    void stopUpdatingLocation();
+    bool isUpdatingLocation() const { return updatingLocation_; }
+    void startUpdatingHeading();
+    void stopUpdatingHeading();
+    bool isUpdatingHeading() const { return updatingHeading_; }
+
+    // The last fix and heading delivered to this manager.
+    std::shared_ptr<KQLocation> location() const { return location_; }
+    std::shared_ptr<KQHeading> heading() const { return heading_; }
+
+    // The test face's delivery (KQLocationTesting.h).
+    void _deliverLocation(const std::shared_ptr<KQLocation>& location);
+    void _deliverHeading(const std::shared_ptr<KQHeading>& heading);
+    void _deliverError(const KQErrorRef& error);
+    void _deliverAuthorization(KQAuthorizationStatus status);
+    // Asks the delegate whether the calibration prompt may show.
+    bool _askHeadingCalibration();
+
+protected:
+    KQLocationManager() = default;
+
+private:
+    std::weak_ptr<KQLocationManagerDelegate> delegate_;
+    bool updatingLocation_ = false;
+    bool updatingHeading_ = false;
+    std::shared_ptr<KQLocation> location_;
+    std::shared_ptr<KQHeading> heading_;
+};
+
+// Reverse geocoding. The completion runs once, on a queue that is not the
+// main queue, with placemarks or an error.
+class KQGeocoder : public KQObject {
+    KQ_CLASS(KQGeocoder, KQObject)
+
+public:
+    using Completion =
+        std::function<void(const std::vector<std::shared_ptr<KQPlacemark>>& placemarks, const KQErrorRef& error)>;
+    static std::shared_ptr<KQGeocoder> init();
+    void reverseGeocodeLocationCompletionHandler(const std::shared_ptr<KQLocation>& location, Completion completion);
+
+protected:
+    KQGeocoder() = default;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+// Test face of location services: the authorization and its answers,
+// fixes, headings, failures and geocoder answers, all on the virtual clock.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/location/KQLocation.h"
+
+namespace KQLocationTesting {
+
+// Changes the status and tells every manager with a delegate.
+void setAuthorizationStatus(KQAuthorizationStatus status);
+// What the user answers to the next when-in-use request (AuthorizedWhenInUse at first; nullopt: no answer).
+void setAuthorizationRequestAnswer(std::optional<KQAuthorizationStatus> answer);
+int authorizationRequestCount();
+void setLocationServicesEnabled(bool enabled);
+void setHeadingAvailable(bool available);
+
+// A fix at the virtual clock's now, to every manager updating its location
+// (when authorised and services are on).
+void deliverLocation(double latitude, double longitude, double altitude = 0, double horizontalAccuracy = 5,
+                     double verticalAccuracy = 3);
+void deliverLocation(const std::shared_ptr<KQLocation>& location);
+// A heading to every manager updating its heading (when heading is available).
+void deliverHeading(double magneticHeading, double trueHeading, double accuracy = 5);
+// A failure to every manager updating its location.
+void deliverError(const KQErrorRef& error);
+// Asks every manager's delegate whether the calibration prompt may show; how many said yes.
+int askHeadingCalibration();
+
+// Geocoder answers: each request takes the next scripted answer, after its
+// delay in virtual seconds; without one it fails with GeocodeFoundNoResult.
+struct GeocodeAnswer {
+    std::vector<KQPlacemark::Parts> placemarks;
+    KQErrorRef error;
+    double delay = 0;
+};
+void addGeocodeAnswer(GeocodeAnswer answer);
+// The locations asked about so far.
+std::vector<std::shared_ptr<KQLocation>> geocodeRequests();
+
+// Back to: services on, heading available, not determined, answers when-in-use.
+void reset();
+
+}  // namespace KQLocationTesting

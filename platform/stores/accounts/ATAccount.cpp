@@ -1,0 +1,95 @@
+#include "platform/stores/accounts/ATAccount.h"
+
+#include <algorithm>
+
+#include "platform/core/KQFormat.h"
+#include "platform/core/KQUUID.h"
+
+KQ_REGISTER_CLASS(ATAccount)
+KQ_REGISTER_CLASS(ATAccountStore)
+
+std::shared_ptr<ATAccount> ATAccount::initWithTypeIdentifier(std::string accountTypeIdentifier, std::string username) {
+    auto account = std::shared_ptr<ATAccount>(new ATAccount());
+    account->identifier_ = KQUUID::random().UUIDString();
+    account->accountTypeIdentifier_ = std::move(accountTypeIdentifier);
+    account->username_ = std::move(username);
+    return account;
+}
+
+std::string ATAccount::description() const {
+    return KQFormat("<ATAccount %@ of type %@>", identifier_, accountTypeIdentifier_);
+}
+
+std::shared_ptr<ATAccountStore> ATAccountStore::init() { return std::shared_ptr<ATAccountStore>(new ATAccountStore()); }
+
+std::vector<std::shared_ptr<ATAccount>> ATAccountStore::accounts() const {
+    std::lock_guard lock(mutex_);
+    return accounts_;
+}
+
+std::shared_ptr<ATAccount> ATAccountStore::accountWithIdentifier(const std::string& identifier) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& a : accounts_)
+        if (a->identifier() == identifier) return a;
+    return nullptr;
+}
+
+void ATAccountStore::addAccount(const std::shared_ptr<ATAccount>& account) {
+    if (!account) return;
+    std::lock_guard lock(mutex_);
+    for (const auto& a : accounts_)
+        if (a->identifier() == account->identifier()) return;
+    accounts_.push_back(account);
+    bool hasPrimary = std::any_of(primary_.begin(), primary_.end(),
+                                  [&](const auto& p) { return p.first == account->accountTypeIdentifier(); });
+    if (!hasPrimary) primary_.emplace_back(account->accountTypeIdentifier(), account->identifier());
+}
+
+bool ATAccountStore::replaceAccount(const std::shared_ptr<ATAccount>& account) {
+    if (!account) return false;
+    std::lock_guard lock(mutex_);
+    for (auto& a : accounts_)
+        if (a->identifier() == account->identifier()) {
+            a = account;
+            return true;
+        }
+    return false;
+}
+
+void ATAccountStore::removeAccount(const std::shared_ptr<ATAccount>& account) {
+    if (!account) return;
+    std::lock_guard lock(mutex_);
+    std::erase_if(accounts_, [&](const auto& a) { return a->identifier() == account->identifier(); });
+    std::erase_if(primary_, [&](const auto& p) { return p.second == account->identifier(); });
+}
+
+void ATAccountStore::setPrimaryAccount(const std::shared_ptr<ATAccount>& account) {
+    if (!account) return;
+    std::lock_guard lock(mutex_);
+    std::erase_if(primary_, [&](const auto& p) { return p.first == account->accountTypeIdentifier(); });
+    primary_.emplace_back(account->accountTypeIdentifier(), account->identifier());
+}
+
+bool ATAccountStore::isPrimaryAccount(const ATAccount& account) const {
+    std::lock_guard lock(mutex_);
+    bool typeHasPrimary = false;
+    for (const auto& p : primary_) {
+        if (p.first != account.accountTypeIdentifier()) continue;
+        if (p.second == account.identifier()) return true;
+        typeHasPrimary = true;
+    }
+    // An account about to be added becomes the primary one of a type that has none.
+    bool inStore = std::any_of(accounts_.begin(), accounts_.end(),
+                               [&](const auto& a) { return a->identifier() == account.identifier(); });
+    return !inStore && !typeHasPrimary;
+}
+
+std::shared_ptr<ATAccount> ATAccountStore::primaryAccountOfType(const std::string& accountTypeIdentifier) const {
+    std::string identifier;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& p : primary_)
+            if (p.first == accountTypeIdentifier) identifier = p.second;
+    }
+    return identifier.empty() ? nullptr : accountWithIdentifier(identifier);
+}

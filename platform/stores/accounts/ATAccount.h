@@ -1,0 +1,67 @@
+#pragma once
+
+// Accounts of the device and the store that keeps them: an in-memory,
+// scriptable stand-in for the accounts framework, with one primary account
+// per account type.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+
+// The maker's cloud account type.
+inline constexpr const char ATAccountTypeIdentifierOrvaneAccount[] = "com.kq.account.nimbrel";
+
+class ATAccount : public KQObject {
+    KQ_CLASS(ATAccount, KQObject)
+
+public:
+    static std::shared_ptr<ATAccount> initWithTypeIdentifier(std::string accountTypeIdentifier, std::string username);
+
+    const std::string& identifier() const { return identifier_; }
+    const std::string& accountTypeIdentifier() const { return accountTypeIdentifier_; }
+    const std::string& username() const { return username_; }
+    std::string description() const override;
+
+protected:
+    ATAccount() = default;
+
+private:
+    std::string identifier_;
+    std::string accountTypeIdentifier_;
+    std::string username_;
+};
+
+class ATAccountStore : public KQObject {
+    KQ_CLASS(ATAccountStore, KQObject)
+
+public:
+    static std::shared_ptr<ATAccountStore> init();
+
+    // In the order added.
+    std::vector<std::shared_ptr<ATAccount>> accounts() const;
+    std::shared_ptr<ATAccount> accountWithIdentifier(const std::string& identifier) const;
+    // The first account of a type becomes its primary one.
+    void addAccount(const std::shared_ptr<ATAccount>& account);
+    // A replacement with the same identifier; false when there is none.
+    bool replaceAccount(const std::shared_ptr<ATAccount>& account);
+    // Removing the primary account leaves its type without one.
+    void removeAccount(const std::shared_ptr<ATAccount>& account);
+    void setPrimaryAccount(const std::shared_ptr<ATAccount>& account);
+
+    // The primary-account test: the account is its type's primary one, or is
+    // not in the store yet and its type has no primary (adding makes it that).
+    bool isPrimaryAccount(const ATAccount& account) const;
+    std::shared_ptr<ATAccount> primaryAccountOfType(const std::string& accountTypeIdentifier) const;
+
+protected:
+    ATAccountStore() = default;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<ATAccount>> accounts_;
+    std::vector<std::pair<std::string, std::string>> primary_;  // type, account identifier
+};

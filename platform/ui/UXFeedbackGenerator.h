@@ -1,0 +1,89 @@
+#pragma once
+
+// Haptic impacts and the display link. No motor and no screen refresh
+// exist here: impacts are journalled (UXFeedbackTesting.h) and display
+// links fire only when a test or a session's "frames" step asks. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/KQObject.h"
+
+class UXView;
+
+enum class UXImpactFeedbackStyle : int64_t { Light = 0, Medium = 1, Heavy = 2 };
+
+// The platform's default impact configuration, tweaked for one use.
+class UXImpactFeedbackConfiguration : public KQObject {
+    KQ_CLASS(UXImpactFeedbackConfiguration, KQObject)
+
+public:
+    static std::shared_ptr<UXImpactFeedbackConfiguration> defaultConfiguration();
+    std::shared_ptr<UXImpactFeedbackConfiguration> tweakedConfigurationForCallerUsage(const std::string& usage) const;
+    const std::optional<std::string>& usage() const { return usage_; }
+
+protected:
+    UXImpactFeedbackConfiguration() = default;
+
+private:
+    std::optional<std::string> usage_;
+};
+
+class UXImpactFeedbackGenerator : public KQObject {
+    KQ_CLASS(UXImpactFeedbackGenerator, KQObject)
+
+public:
+    static std::shared_ptr<UXImpactFeedbackGenerator> initWithStyle(UXImpactFeedbackStyle style);
+    // A custom generator: it plays only between activate and deactivate.
+    static std::shared_ptr<UXImpactFeedbackGenerator> initWithConfigurationView(
+        std::shared_ptr<UXImpactFeedbackConfiguration> configuration, const std::shared_ptr<UXView>& view);
+
+    UXImpactFeedbackStyle style() const { return style_; }
+    void prepare() {}
+    void impactOccurred() { impactOccurredWithIntensity(1); }
+    void impactOccurredWithIntensity(double intensity);
+    void activateWithCompletionBlock(std::function<void()> completion = {});
+    void deactivate() { active_ = false; }
+    bool isActive() const { return active_; }
+
+protected:
+    UXImpactFeedbackGenerator() = default;
+
+private:
+    UXImpactFeedbackStyle style_ = UXImpactFeedbackStyle::Medium;
+    std::shared_ptr<UXImpactFeedbackConfiguration> configuration_;
+    std::weak_ptr<UXView> view_;
+    bool custom_ = false;
+    bool active_ = false;
+};
+
+// Calls its target once a frame while added to the run loop and valid.
+class UXDisplayLink : public KQObject {
+    KQ_CLASS(UXDisplayLink, KQObject)
+
+public:
+    using Target = std::function<void(UXDisplayLink& link)>;
+    // Hold the target weakly in the block: the run loop keeps the link until invalidate.
+    static std::shared_ptr<UXDisplayLink> displayLinkWithTarget(Target target);
+    // The common modes are the only ones here.
+    void addToRunLoopForCommonModes();
+    void invalidate();
+    bool isValid() const { return valid_; }
+    bool isScheduled() const { return scheduled_; }
+    // Uptime of the frame being drawn.
+    double timestamp() const { return timestamp_; }
+
+    void _fire(double timestamp);
+
+protected:
+    UXDisplayLink() = default;
+
+private:
+    Target target_;
+    bool valid_ = true;
+    bool scheduled_ = false;
+    double timestamp_ = 0;
+};

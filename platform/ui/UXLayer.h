@@ -1,0 +1,166 @@
+#pragma once
+
+// Layers as data: a tree with position, anchor point, bounds, a 4 x 4
+// transform, opacity, visibility, colours and a compositing filter. Nothing
+// is composited; the headless model keeps what a view's drawing would use.
+// Changes are never animated implicitly here (animations end at once), so a
+// layer has no presentation copy; transactions record whether actions were
+// switched off. Main thread only.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/ui/GRGeometry.h"
+#include "platform/ui/UXColor.h"
+
+// Row-major m11 … m44 with row vectors, as the toolkit's: a point p maps to p × M.
+struct UXTransform3D {
+    std::array<std::array<double, 4>, 4> m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+    static UXTransform3D identity() { return {}; }
+    // Turns by `angle` radians about the axis (x, y, z), counter-clockwise looking down the axis.
+    static UXTransform3D makeRotation(double angle, double x, double y, double z);
+    static UXTransform3D makeTranslation(double tx, double ty, double tz);
+    // this, then `other`.
+    UXTransform3D concat(const UXTransform3D& other) const;
+    UXTransform3D translate(double tx, double ty, double tz) const { return concat(makeTranslation(tx, ty, tz)); }
+    // The z rotation, for a transform that turns only about z.
+    double zRotation() const;
+    bool isIdentity() const { return *this == identity(); }
+    friend bool operator==(const UXTransform3D&, const UXTransform3D&) = default;
+};
+
+class UXLayer : public KQObject {
+    KQ_CLASS(UXLayer, KQObject)
+
+public:
+    static std::shared_ptr<UXLayer> layer();
+
+    std::shared_ptr<UXLayer> superlayer() const { return superlayer_.lock(); }
+    const std::vector<std::shared_ptr<UXLayer>>& sublayers() const { return sublayers_; }
+    void addSublayer(const std::shared_ptr<UXLayer>& layer);
+    void removeFromSuperlayer();
+
+    GRPoint position() const { return position_; }
+    void setPosition(GRPoint position) { position_ = position; }
+    // In the unit square; (0.5, 0.5) at first.
+    GRPoint anchorPoint() const { return anchorPoint_; }
+    void setAnchorPoint(GRPoint anchor) { anchorPoint_ = anchor; }
+    GRRect bounds() const { return bounds_; }
+    void setBounds(GRRect bounds) { bounds_ = bounds; }
+    // The untransformed frame: bounds placed so the anchor sits at the position.
+    GRRect frame() const;
+    void setFrame(GRRect frame);
+    const UXTransform3D& transform() const { return transform_; }
+    void setTransform(const UXTransform3D& transform) { transform_ = transform; }
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden) { hidden_ = hidden; }
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity) { opacity_ = opacity; }
+    UXColorRef backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(UXColorRef color) { backgroundColor_ = std::move(color); }
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    // The blend with what lies below, by name ("xor"); data only.
+    const std::optional<std::string>& compositingFilter() const { return compositingFilter_; }
+    void setCompositingFilter(std::optional<std::string> filter) { compositingFilter_ = std::move(filter); }
+
+    // Always nullptr: no animation is ever in flight here.
+    std::shared_ptr<UXLayer> presentationLayer() const { return nullptr; }
+
+protected:
+    UXLayer() = default;
+
+private:
+    std::weak_ptr<UXLayer> superlayer_;
+    std::vector<std::shared_ptr<UXLayer>> sublayers_;
+    GRPoint position_;
+    GRPoint anchorPoint_{0.5, 0.5};
+    GRRect bounds_;
+    UXTransform3D transform_;
+    bool hidden_ = false;
+    double opacity_ = 1;
+    UXColorRef backgroundColor_;
+    double cornerRadius_ = 0;
+    std::optional<std::string> compositingFilter_;
+};
+
+// A path as data: the segments a shape layer would fill.
+class UXShapePath {
+public:
+    struct Segment {
+        enum class Kind { Move, Line, Arc, Close } kind = Kind::Move;
+        GRPoint point;                  // Move, Line: the point; Arc: the centre
+        double radius = 0;              // Arc
+        double startAngle = 0, endAngle = 0;
+        bool clockwise = false;
+        friend bool operator==(const Segment&, const Segment&) = default;
+    };
+
+    void moveToPoint(GRPoint point) { segments_.push_back({Segment::Kind::Move, point}); }
+    void addLineToPoint(GRPoint point) { segments_.push_back({Segment::Kind::Line, point}); }
+    void addArc(GRPoint center, double radius, double startAngle, double endAngle, bool clockwise)
+    {
+        segments_.push_back({Segment::Kind::Arc, center, radius, startAngle, endAngle, clockwise});
+    }
+    void closePath() { segments_.push_back({Segment::Kind::Close, {}}); }
+    const std::vector<Segment>& segments() const { return segments_; }
+    bool isEmpty() const { return segments_.empty(); }
+    friend bool operator==(const UXShapePath&, const UXShapePath&) = default;
+
+private:
+    std::vector<Segment> segments_;
+};
+
+class UXShapeLayer : public UXLayer {
+    KQ_CLASS(UXShapeLayer, UXLayer)
+
+public:
+    static std::shared_ptr<UXShapeLayer> layer();
+    const std::optional<UXShapePath>& path() const { return path_; }
+    void setPath(std::optional<UXShapePath> path) { path_ = std::move(path); }
+    UXColorRef fillColor() const { return fillColor_; }
+    void setFillColor(UXColorRef color) { fillColor_ = std::move(color); }
+    UXColorRef strokeColor() const { return strokeColor_; }
+    void setStrokeColor(UXColorRef color) { strokeColor_ = std::move(color); }
+
+protected:
+    UXShapeLayer() = default;
+
+private:
+    std::optional<UXShapePath> path_;
+    UXColorRef fillColor_;
+    UXColorRef strokeColor_;
+};
+
+// Groups layer changes; nesting counts. Nothing animates implicitly anyway:
+// the switch is kept so callers and tests can see it.
+class UXTransaction {
+public:
+    static void begin();
+    static void commit();
+    static bool disableActions();
+    static void setDisableActions(bool disable);
+    static void setAnimationDuration(double seconds);
+    // Open transactions, and those committed since the last reset.
+    static int depth();
+    static int committedCount();
+};
+
+// A cubic timing curve from (0, 0) to (1, 1).
+class UXMediaTimingFunction {
+public:
+    // Control points (0.42, 0) … (1, 1) ease in; (0, 0) … (0.58, 1) ease out.
+    static UXMediaTimingFunction easeIn() { return {0.42, 0, 1, 1}; }
+    static UXMediaTimingFunction easeOut() { return {0, 0, 0.58, 1}; }
+    UXMediaTimingFunction(double x1, double y1, double x2, double y2) : x1_(x1), y1_(y1), x2_(x2), y2_(y2) {}
+    // The curve's y at x, x clamped to 0…1.
+    double evaluate(double x) const;
+
+private:
+    double x1_, y1_, x2_, y2_;
+};

@@ -1,0 +1,183 @@
+#include "platform/ui/UXPageViewController.h"
+
+#include <algorithm>
+
+#include "platform/core/KQAssert.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXGestureRecognizer.h"
+#include "platform/ui/UXScreen.h"
+
+std::shared_ptr<UXPageViewController> UXPageViewController::initWithTransitionStyleNavigationOrientationOptions(
+    UXPageViewControllerTransitionStyle style, UXPageViewControllerNavigationOrientation orientation,
+    const KQDictionary& options)
+{
+    (void)options;
+    auto made = std::shared_ptr<UXPageViewController>(new UXPageViewController());
+    made->_initWithNibNameBundle(std::nullopt, nullptr);
+    made->style_ = style;
+    made->orientation_ = orientation;
+    return made;
+}
+
+void UXPageViewController::loadView()
+{
+    UXViewController::loadView();
+    std::weak_ptr<UXPageViewController> weak = std::static_pointer_cast<UXPageViewController>(shared_from_this());
+    bool horizontal = orientation_ == UXPageViewControllerNavigationOrientation::Horizontal;
+    for (bool forward : {true, false}) {
+        auto swipe = UXSwipeGestureRecognizer::initWithAction([weak, forward](UXGestureRecognizer& recognizer) {
+            if (recognizer.state() != UXGestureRecognizerState::Ended) return;
+            if (auto self = weak.lock()) self->swiped(forward);
+        });
+        using D = UXSwipeGestureRecognizerDirection;
+        swipe->setDirection(static_cast<uint64_t>(horizontal ? (forward ? D::Left : D::Right) : (forward ? D::Up : D::Down)));
+        view()->addGestureRecognizer(swipe);
+        swipes_.push_back(swipe);
+    }
+}
+
+void UXPageViewController::viewDidLayoutSubviews()
+{
+    for (const auto& page : viewControllers_)
+        if (auto pageView = page->viewIfLoaded()) pageView->setFrame(view()->bounds());
+}
+
+void UXPageViewController::show(const std::shared_ptr<UXViewController>& page, bool animated)
+{
+    auto old = viewControllers_.empty() ? nullptr : viewControllers_.front();
+    if (old == page) return;
+    bool visible = _isAppeared();
+    auto self = std::static_pointer_cast<UXPageViewController>(shared_from_this());
+    if (page->parentViewController() != self) addChildViewController(page);
+    auto& pageView = page->view();
+    pageView->setFrame(view()->bounds());
+    if (visible) page->beginAppearanceTransition(true, animated);
+    if (old && visible) old->beginAppearanceTransition(false, animated);
+    view()->insertSubviewAtIndex(pageView, 0);
+    if (old) {
+        if (auto oldView = old->viewIfLoaded()) oldView->removeFromSuperview();
+        old->willMoveToParentViewController(nullptr);
+        if (visible) old->endAppearanceTransition();
+        old->removeFromParentViewController();
+    }
+    if (visible) page->endAppearanceTransition();
+    page->didMoveToParentViewController(self);
+    viewControllers_ = {page};
+}
+
+void UXPageViewController::setViewControllersDirectionAnimatedCompletion(
+    std::vector<std::shared_ptr<UXViewController>> controllers, UXPageViewControllerNavigationDirection direction,
+    bool animated, std::function<void(bool)> completion)
+{
+    KQ_ASSERT_MSG(!controllers.empty(), "a page view controller shows one page");
+    lastDirection_ = direction;
+    loadViewIfNeeded();
+    show(controllers.front(), animated);
+    if (completion) KQQueue::main()->async([completion = std::move(completion)] { completion(true); });
+}
+
+void UXPageViewController::swiped(bool forward)
+{
+    auto source = dataSource();
+    if (!source || viewControllers_.empty()) return;
+    auto current = viewControllers_.front();
+    auto next = forward ? source->pageViewControllerViewControllerAfterViewController(*this, current)
+                        : source->pageViewControllerViewControllerBeforeViewController(*this, current);
+    if (!next) return;
+    lastDirection_ = forward ? UXPageViewControllerNavigationDirection::Forward
+                             : UXPageViewControllerNavigationDirection::Reverse;
+    show(next, true);
+    if (auto d = delegate()) d->pageViewControllerDidFinishAnimatingPreviousViewControllersTransitionCompleted(*this, true, {current}, true);
+}
+
+void UXPageViewController::viewWillAppear(bool animated)
+{
+    for (const auto& page : viewControllers_) page->beginAppearanceTransition(true, animated);
+}
+void UXPageViewController::viewDidAppear(bool)
+{
+    for (const auto& page : viewControllers_) page->endAppearanceTransition();
+}
+void UXPageViewController::viewWillDisappear(bool animated)
+{
+    for (const auto& page : viewControllers_) page->beginAppearanceTransition(false, animated);
+}
+void UXPageViewController::viewDidDisappear(bool)
+{
+    for (const auto& page : viewControllers_) page->endAppearanceTransition();
+}
+
+// MARK: - Page control
+
+std::shared_ptr<UXPageControl> UXPageControl::initWithFrame(GRRect frame)
+{
+    auto made = std::shared_ptr<UXPageControl>(new UXPageControl());
+    made->_initWithFrame(frame);
+    return made;
+}
+
+void UXPageControl::setNumberOfPages(int64_t pages)
+{
+    numberOfPages_ = std::max<int64_t>(0, pages);
+    setCurrentPage(currentPage_);
+    displayedPage_ = std::min(displayedPage_, std::max<int64_t>(0, numberOfPages_ - 1));
+}
+
+void UXPageControl::setCurrentPage(int64_t page)
+{
+    currentPage_ = std::clamp<int64_t>(page, 0, std::max<int64_t>(0, numberOfPages_ - 1));
+    displayedPage_ = currentPage_;
+}
+
+GRSize UXPageControl::sizeThatFits(GRSize) const { return {16.0 * static_cast<double>(numberOfPages_), 37}; }
+
+void UXPageControl::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    if (touches.empty()) return;
+    GRPoint point = touches.front()->locationInView(this);
+    int64_t target = point.x >= bounds().width() / 2 ? currentPage_ + 1 : currentPage_ - 1;
+    if (target < 0 || target >= numberOfPages_) return;
+    int64_t shown = displayedPage_;
+    currentPage_ = target;
+    displayedPage_ = defers_ ? shown : target;
+    auto keep = std::static_pointer_cast<UXPageControl>(shared_from_this());
+    for (const auto& action : actions_) action(*this);
+}
+
+// MARK: - Stack view
+
+std::shared_ptr<UXStackView> UXStackView::initWithArrangedSubviews(std::vector<std::shared_ptr<UXView>> views)
+{
+    auto made = std::shared_ptr<UXStackView>(new UXStackView());
+    made->_initWithFrame({});
+    for (const auto& view : views) made->addArrangedSubview(view);
+    return made;
+}
+
+void UXStackView::addArrangedSubview(const std::shared_ptr<UXView>& view)
+{
+    arranged_.push_back(view);
+    addSubview(view);
+    setNeedsLayout();
+}
+
+void UXStackView::setSpacing(double spacing)
+{
+    spacing_ = spacing;
+    setNeedsLayout();
+}
+
+void UXStackView::layoutSubviews()
+{
+    if (axis_ != UXLayoutConstraintAxis::Vertical) return;
+    double y = 0;
+    for (const auto& view : arranged_) {
+        if (view->isHidden()) continue;
+        double height = view->sizeThatFits({bounds().width(), 0}).height;
+        view->setFrame({0, y, bounds().width(), height});
+        y += height + spacing_;
+    }
+}
+
+KQ_REGISTER_CLASS(UXPageControl)
+KQ_REGISTER_CLASS(UXStackView)

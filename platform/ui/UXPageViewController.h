@@ -1,0 +1,168 @@
+#pragma once
+
+// Paging between view controllers, a page indicator and stack views.
+//
+// The page view controller shows one page at a time; a horizontal swipe on
+// its view asks the data source for the page after (swipe left) or before
+// (swipe right) and turns to it, which, like every animation here, ends at
+// once: the new page appears, the old one disappears and is removed, and the
+// delegate hears didFinishAnimating on the same turn. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/KQValue.h"
+#include "platform/ui/UXViewController.h"
+
+class UXPageViewController;
+class UXSwipeGestureRecognizer;
+
+enum class UXPageViewControllerTransitionStyle : int64_t { PageCurl = 0, Scroll = 1 };
+enum class UXPageViewControllerNavigationOrientation : int64_t { Horizontal = 0, Vertical = 1 };
+enum class UXPageViewControllerNavigationDirection : int64_t { Forward = 0, Reverse = 1 };
+
+class UXPageViewControllerDataSource {
+public:
+    virtual ~UXPageViewControllerDataSource() = default;
+    virtual std::shared_ptr<UXViewController> pageViewControllerViewControllerBeforeViewController(
+        UXPageViewController& pageViewController, const std::shared_ptr<UXViewController>& viewController) = 0;
+    virtual std::shared_ptr<UXViewController> pageViewControllerViewControllerAfterViewController(
+        UXPageViewController& pageViewController, const std::shared_ptr<UXViewController>& viewController) = 0;
+};
+
+class UXPageViewControllerDelegate {
+public:
+    virtual ~UXPageViewControllerDelegate() = default;
+    virtual void pageViewControllerDidFinishAnimatingPreviousViewControllersTransitionCompleted(
+        UXPageViewController& pageViewController, bool finished,
+        const std::vector<std::shared_ptr<UXViewController>>& previousViewControllers, bool completed)
+    {
+        (void)pageViewController, (void)finished, (void)previousViewControllers, (void)completed;
+    }
+};
+
+class UXPageViewController : public UXViewController {
+    KQ_CLASS(UXPageViewController, UXViewController)
+
+public:
+    static std::shared_ptr<UXPageViewController> initWithTransitionStyleNavigationOrientationOptions(
+        UXPageViewControllerTransitionStyle style, UXPageViewControllerNavigationOrientation orientation,
+        const KQDictionary& options = {});
+
+    UXPageViewControllerTransitionStyle transitionStyle() const { return style_; }
+    UXPageViewControllerNavigationOrientation navigationOrientation() const { return orientation_; }
+    // Both held weakly.
+    std::shared_ptr<UXPageViewControllerDataSource> dataSource() const { return dataSource_.lock(); }
+    void setDataSource(const std::shared_ptr<UXPageViewControllerDataSource>& source) { dataSource_ = source; }
+    std::shared_ptr<UXPageViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<UXPageViewControllerDelegate>& delegate) { delegate_ = delegate; }
+
+    // The page shown (one).
+    const std::vector<std::shared_ptr<UXViewController>>& viewControllers() const { return viewControllers_; }
+    // Shows the first of `controllers`; the completion runs on the next main-queue turn with true.
+    // The delegate is not told (only swipes tell it).
+    void setViewControllersDirectionAnimatedCompletion(std::vector<std::shared_ptr<UXViewController>> controllers,
+                                                       UXPageViewControllerNavigationDirection direction,
+                                                       bool animated, std::function<void(bool)> completion = {});
+    // The direction of the last turn, for tests.
+    UXPageViewControllerNavigationDirection lastDirection() const { return lastDirection_; }
+
+    void loadView() override;
+    void viewDidLayoutSubviews() override;
+    // Appearance reaches the page shown only.
+    bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+protected:
+    UXPageViewController() = default;
+
+private:
+    void swiped(bool forward);
+    void show(const std::shared_ptr<UXViewController>& page, bool animated);
+
+    UXPageViewControllerTransitionStyle style_ = UXPageViewControllerTransitionStyle::Scroll;
+    UXPageViewControllerNavigationOrientation orientation_ = UXPageViewControllerNavigationOrientation::Horizontal;
+    std::weak_ptr<UXPageViewControllerDataSource> dataSource_;
+    std::weak_ptr<UXPageViewControllerDelegate> delegate_;
+    std::vector<std::shared_ptr<UXViewController>> viewControllers_;
+    UXPageViewControllerNavigationDirection lastDirection_ = UXPageViewControllerNavigationDirection::Forward;
+    std::vector<std::shared_ptr<UXSwipeGestureRecognizer>> swipes_;
+};
+
+// A row of page dots. A tap on the right half goes one page on, on the left
+// half one back, and sends the value-changed action. With deferred display
+// the dots keep showing the old page until updateCurrentPageDisplay.
+class UXPageControl : public UXView {
+    KQ_CLASS(UXPageControl, UXView)
+
+public:
+    static std::shared_ptr<UXPageControl> initWithFrame(GRRect frame);
+    int64_t numberOfPages() const { return numberOfPages_; }
+    void setNumberOfPages(int64_t pages);
+    // Clamped to 0 … pages − 1.
+    int64_t currentPage() const { return currentPage_; }
+    void setCurrentPage(int64_t page);
+    bool defersCurrentPageDisplay() const { return defers_; }
+    void setDefersCurrentPageDisplay(bool defers) { defers_ = defers; }
+    void updateCurrentPageDisplay() { displayedPage_ = currentPage_; }
+    // The dot drawn as current.
+    int64_t displayedPage() const { return displayedPage_; }
+    void addValueChangedAction(std::function<void(UXPageControl&)> action) { actions_.push_back(std::move(action)); }
+    // 16 points a dot, 37 high.
+    GRSize sizeThatFits(GRSize size) const override;
+    void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override { (void)touches, (void)event; }
+
+protected:
+    UXPageControl() = default;
+
+private:
+    int64_t numberOfPages_ = 0;
+    int64_t currentPage_ = 0;
+    int64_t displayedPage_ = 0;
+    bool defers_ = false;
+    std::vector<std::function<void(UXPageControl&)>> actions_;
+};
+
+enum class UXLayoutConstraintAxis : int64_t { Horizontal = 0, Vertical = 1 };
+enum class UXStackViewDistribution : int64_t { Fill = 0, FillEqually = 1, FillProportionally = 2 };
+enum class UXStackViewAlignment : int64_t { Fill = 0, Leading = 1, FirstBaseline = 2, Center = 3 };
+
+// Arranged subviews with their settings, kept as data: a vertical stack
+// places its visible arranged views one under the other at their own
+// heights plus the spacing, each as wide as the stack; nothing else is laid out.
+class UXStackView : public UXView {
+    KQ_CLASS(UXStackView, UXView)
+
+public:
+    static std::shared_ptr<UXStackView> initWithArrangedSubviews(std::vector<std::shared_ptr<UXView>> views);
+    const std::vector<std::shared_ptr<UXView>>& arrangedSubviews() const { return arranged_; }
+    void addArrangedSubview(const std::shared_ptr<UXView>& view);
+    UXLayoutConstraintAxis axis() const { return axis_; }
+    void setAxis(UXLayoutConstraintAxis axis) { axis_ = axis; }
+    UXStackViewDistribution distribution() const { return distribution_; }
+    void setDistribution(UXStackViewDistribution distribution) { distribution_ = distribution; }
+    UXStackViewAlignment alignment() const { return alignment_; }
+    void setAlignment(UXStackViewAlignment alignment) { alignment_ = alignment; }
+    double spacing() const { return spacing_; }
+    void setSpacing(double spacing);
+    bool isBaselineRelativeArrangement() const { return baselineRelative_; }
+    void setBaselineRelativeArrangement(bool relative) { baselineRelative_ = relative; }
+    void layoutSubviews() override;
+
+protected:
+    UXStackView() = default;
+
+private:
+    std::vector<std::shared_ptr<UXView>> arranged_;
+    UXLayoutConstraintAxis axis_ = UXLayoutConstraintAxis::Horizontal;
+    UXStackViewDistribution distribution_ = UXStackViewDistribution::Fill;
+    UXStackViewAlignment alignment_ = UXStackViewAlignment::Fill;
+    double spacing_ = 0;
+    bool baselineRelative_ = false;
+};
