@@ -20,10 +20,6 @@ constexpr uint64_t kNR = 0x7FFFFFFFFFFFFFFFull;
 
 class VXPairingDaemonCompatibilityTest : public VXPairingDaemonTest {
 protected:
-    void onDaemonQueue(std::function<void()> work) {
-        VXQueue::registryDaemonQueue()->dispatchAsync(std::move(work));
-        runUntilIdle();
-    }
     static VXImmutableQLXDeviceRef versions(uint64_t maximum, uint64_t protocol) {
         QLXDeviceProperties properties;
         properties.maxCompatibilityVersion = maximum;
@@ -37,27 +33,7 @@ protected:
         watch = VXPairTestWatch(*link);
         peer = std::make_shared<QLXScriptedPeer>(VXRemoteObjectClassD::kServiceName);
         link->addPeer(watch, peer);
-        daemon = VXPairingDaemon::initWithNeighbours(neighbours);
-        pairingID = seed({"Watch", true, true, false});
-        auto diff = VXDeviceCollectionDiff::initWithDevice(
-            pairingID, {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(watch)}},
-            VXDiffChangeType::Update);
-        daemon->grabHistoryWithWriteBlock(
-            [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
-        machine = VXStateMachine::init();
-        machine->state()->setCurrentStateName(stateName);
-        machine->state()->setDeviceID(pairingID);
-        daemon->setActiveMachine(machine);
-        runUntilIdle();
-    }
-    void TearDown() override {
-        if (daemon) {
-            for (const VXRemoteObjectRef& s : std::vector<VXRemoteObjectRef>{
-                     daemon->qlxService(), daemon->qlxServiceClassC(), daemon->qlxServiceClassA(),
-                     daemon->qlxServiceCloud()})
-                if (s) s->invalidate();
-        }
-        VXPairingDaemonTest::TearDown();
+        startWithLinkedWatch(watch, stateName);
     }
     // The pairing modes the watch was asked for, oldest first.
     std::vector<uint32_t> modesSent() {
@@ -69,8 +45,7 @@ protected:
 
     std::shared_ptr<QLXTestLink> link;
     std::shared_ptr<QLXScriptedPeer> peer;
-    KQUUID watch, pairingID;
-    std::shared_ptr<VXStateMachine> machine;
+    KQUUID watch;
 };
 
 TEST_F(VXPairingDaemonCompatibilityTest, TheStateFromTheWatchsVersions) {

@@ -27,34 +27,8 @@ protected:
         link = QLXTestLink::install();
         watch = VXPairTestWatch(*link);
     }
-    void TearDown() override {
-        if (daemon) {
-            for (const VXRemoteObjectRef& s : std::vector<VXRemoteObjectRef>{
-                     daemon->qlxService(), daemon->qlxServiceClassC(), daemon->qlxServiceClassA(),
-                     daemon->qlxServiceCloud()})
-                if (s) s->invalidate();
-        }
-        VXPairingDaemonTest::TearDown();
-    }
     // The daemon with the watch as its active, paired device, its machine in `stateName`.
-    void startWithWatch(const std::string& stateName = "paired") {
-        daemon = VXPairingDaemon::initWithNeighbours(neighbours);
-        pairingID = seed({"Watch", true, true, false});
-        auto diff = VXDeviceCollectionDiff::initWithDevice(
-            pairingID, {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(watch)}},
-            VXDiffChangeType::Update);
-        daemon->grabHistoryWithWriteBlock(
-            [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
-        machine = VXStateMachine::init();
-        machine->state()->setCurrentStateName(stateName);
-        machine->state()->setDeviceID(pairingID);
-        daemon->setActiveMachine(machine);
-        runUntilIdle();
-    }
-    void onDaemonQueue(std::function<void()> work) {
-        VXQueue::registryDaemonQueue()->dispatchAsync(std::move(work));
-        runUntilIdle();
-    }
+    void startWithWatch(const std::string& stateName = "paired") { startWithLinkedWatch(watch, stateName); }
     static VXImmutableQLXDeviceRef device(const KQUUID& id, bool isDefault = true, uint64_t maximum = 12,
                                           uint64_t protocol = 9) {
         QLXDeviceProperties properties;
@@ -76,8 +50,6 @@ protected:
 
     std::shared_ptr<QLXTestLink> link;
     KQUUID watch;
-    KQUUID pairingID;
-    std::shared_ptr<VXStateMachine> machine;
 };
 
 TEST_F(VXPairingDaemonDeviceLinkTest, TheLaunchMakesTheServicesAndAReadyLinkMeetsTheWatch) {

@@ -17,10 +17,6 @@ namespace {
 
 class VXPairingDaemonFirstUnlockTest : public VXPairingDaemonTest {
 protected:
-    void onDaemonQueue(std::function<void()> work) {
-        VXQueue::registryDaemonQueue()->dispatchAsync(std::move(work));
-        runUntilIdle();
-    }
     KQValue stored(const KQUUID& pairingID, const char* key) {
         auto device = daemon->collection()->objectForKeyedSubscript(pairingID);
         return device ? device->valueForProperty(key) : KQValue();

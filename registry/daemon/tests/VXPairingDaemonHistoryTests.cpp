@@ -91,7 +91,9 @@ TEST_F(VXPairingDaemonHistoryTest, TheReactionsToEachWatchedProperty) {
         log().clear();
         change(watch, step.properties);
         EXPECT_EQ(posted(), step.notifications);
-        if (step.logLine) EXPECT_TRUE(log().contains(step.logLine));
+        if (step.logLine) {
+            EXPECT_TRUE(log().contains(step.logLine));
+        }
     }
     EXPECT_EQ(std::count(neighbours->calls.begin(), neighbours->calls.end(), "clearFlag"), 2);
 

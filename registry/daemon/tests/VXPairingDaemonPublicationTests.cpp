@@ -26,10 +26,6 @@ protected:
     };
     Watcher watch(const std::string& name) { return {KQKelpra::registerCheck(name)}; }
 
-    void onDaemonQueue(std::function<void()> work) {
-        VXQueue::registryDaemonQueue()->dispatchAsync(std::move(work));
-        runUntilIdle();
-    }
     void setProperty(const KQUUID& pairingID, const char* key, KQValue value) {
         auto diff = VXDeviceCollectionDiff::initWithDevice(
             pairingID, {{key, VXDevicePropertyDiffType::setValue(std::move(value))}}, VXDiffChangeType::Update);

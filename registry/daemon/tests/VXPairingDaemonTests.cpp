@@ -270,10 +270,6 @@ TEST_F(VXPairingDaemonTest, ABusyElectionOutcomeKeepsTheDaemonAliveUntilTheNextI
     start();
     EXPECT_EQ(daemon->notIdleTransaction(), nullptr);
     auto election = neighbours->election;
-    auto onDaemonQueue = [&](auto work) {
-        VXQueue::registryDaemonQueue()->dispatchAsync(work);
-        runUntilIdle();
-    };
     std::shared_ptr<KWVeskaRegistryStatusCodeVote> pairing, unpairing;
     onDaemonQueue([&] { pairing = election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodePairing); });
     const auto notIdle = daemon->notIdleTransaction();
