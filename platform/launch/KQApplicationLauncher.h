@@ -64,6 +64,10 @@ public:
     static void setRemovabilityOfBundleIdentifier(const std::string& bundleIdentifier, KQAppRemovability removability,
                                                   Completion completion);
 
+    // True when the application is installed for real; a placeholder (an
+    // application still being installed or offloaded) does not count.
+    static bool isApplicationInstalled(const std::string& bundleIdentifier);
+
     // Unknown for applications that are not installed.
     static KQApplicationState mostElevatedApplicationState(const std::string& bundleIdentifier);
 
