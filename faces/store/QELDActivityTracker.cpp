@@ -174,6 +174,14 @@ void QELDEndTransactionWithSuffix(const std::string& name, const std::optional<s
     });
 }
 
+void QELDAsyncInTransaction(const KQQueueRef& queue, const char* transactionName, std::function<void()> block) {
+    QELDBeginTransaction(transactionName);
+    queue->async([transactionName, block = std::move(block)] {
+        block();
+        QELDEndTransaction(transactionName);
+    });
+}
+
 // ---- last-performed dates ---------------------------------------------------
 
 namespace {

@@ -51,6 +51,10 @@ void QELDBeginTransactionWithSuffix(const std::string& name, const std::optional
 void QELDEndTransaction(const std::string& name);
 void QELDEndTransactionWithSuffix(const std::string& name, const std::optional<std::string>& suffix);
 
+// Queues the block on the queue inside a transaction of that name, ended
+// once the block has run: how every owner of daemon work queues it.
+void QELDAsyncInTransaction(const KQQueueRef& queue, const char* transactionName, std::function<void()> block);
+
 void QELDMarkActivityPerformed(const std::string& identifier);
 void QELDPerformActivityIfIntervalElapsed(const std::string& identifier, const std::function<void()>& block,
                                           double minimumInterval);

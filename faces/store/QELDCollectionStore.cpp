@@ -197,19 +197,11 @@ std::string QELDCollectionStore::logPrefixWithSeqId() const { return logPrefix()
 // ---- queues -------------------------------------------------------------------
 
 void QELDCollectionStore::_onQueue_async(std::function<void()> block) {
-    QELDBeginTransaction(kAsyncWorkTransaction);
-    queue_->async([block = std::move(block)] {
-        block();
-        QELDEndTransaction(kAsyncWorkTransaction);
-    });
+    QELDAsyncInTransaction(queue_, kAsyncWorkTransaction, std::move(block));
 }
 
 void QELDCollectionStore::_onObserverQueue_async(std::function<void()> block) {
-    QELDBeginTransaction(kObserverTransaction);
-    observerCallbackQueue_->async([block = std::move(block)] {
-        block();
-        QELDEndTransaction(kObserverTransaction);
-    });
+    QELDAsyncInTransaction(observerCallbackQueue_, kObserverTransaction, std::move(block));
 }
 
 void QELDCollectionStore::synchronize() {

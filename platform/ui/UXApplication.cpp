@@ -1,7 +1,8 @@
 #include "platform/ui/UXApplication.h"
 
-#include "platform/core/KQAssert.h"
 #include "platform/device/KQDeviceAnswers.h"
+
+#include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/log/KQLog.h"

@@ -40,6 +40,8 @@ class ZAVSyncWindow;
 class ZAVSourceWrapper;
 class ZAVCalendarWrapper;
 class ZAVICSWrapper;
+class ZAVDeletionWrapper;
+class ZWSession;
 
 inline constexpr const char ZAVEventStoreQueueLabel[] = "com.orvane.datebooksync.zaveventstore";
 // Connection options of the event store's connections (kept by the store, not read).
@@ -116,6 +118,34 @@ public:
     void ICSWrappersForChangeSetPipeStore(ZAVChangeSet& changeSet, ZAVResultsPipe& pipe,
                                           const std::shared_ptr<KQCalendarStore>& store);
 
+    // What the watch sends back. Sources and calendars block until applied;
+    // a deletion and the remove-all only queue their work.
+    void updateSourceStore(const std::shared_ptr<ZAVSourceWrapper>& wrapper, const std::shared_ptr<KQCalendarStore>& store);
+    void updateCalendarStore(const std::shared_ptr<ZAVCalendarWrapper>& wrapper,
+                             const std::shared_ptr<KQCalendarStore>& store);
+    void deleteItemStore(const std::shared_ptr<ZAVDeletionWrapper>& wrapper, const std::shared_ptr<KQCalendarStore>& store);
+    // Empties this side's synced calendars; only for a session that resets this side.
+    void removeAllItems();
+    void removeDeletableSources(const std::shared_ptr<KQCalendarStore>& store);
+    void removeDeletableCalendars(const std::shared_ptr<KQCalendarStore>& store);
+    void removeAllRecordsInCalendar(const std::shared_ptr<KQCalendar>& calendar);
+    void deleteStore(const std::shared_ptr<KQCalendarSource>& source);
+    void deleteCalendar(const std::shared_ptr<KQCalendar>& calendar);
+    void _sendChangesIfAvailable();
+
+    // One chunk of ICS objects, applied on the queue; the caller saves the
+    // store afterwards. The session is asked only whether it resets.
+    void updateICSStoreSession(const std::vector<std::shared_ptr<ZAVICSWrapper>>& wrappers,
+                               const std::shared_ptr<KQCalendarStore>& store, const std::shared_ptr<ZWSession>& session);
+    void updateICSStoreResetSync(const std::vector<std::shared_ptr<ZAVICSWrapper>>& wrappers,
+                                 const std::shared_ptr<KQCalendarStore>& store, bool resetSync);
+    // A series' answers on a private connection that commits at the end.
+    bool updateMasterEvent(const std::shared_ptr<KQCalendarEvent>& master, const std::string& masterIdentifier,
+                           const std::string& calendarIdentifier, int64_t masterParticipationStatus,
+                           const std::map<std::string, int64_t>& detachedEvents);
+    // Side properties of one imported item, then its record-map upkeep.
+    void handleNewEntity(const std::shared_ptr<KQCalendarItem>& item, ZAVICSWrapper& wrapper, bool resetSync);
+
     std::optional<std::string> _compoundIdentifierForEntity(const Entity& entity) const;
     // A detached occurrence is mapped under its master (and not at all without one).
     void _updateRowMappingForEntity(const Entity& entity);
@@ -134,6 +164,42 @@ protected:
     ZAVEventStore() = default;
 
 private:
+    void performUpdateWithICSWrappers(const std::vector<std::shared_ptr<ZAVICSWrapper>>& wrappers,
+                                      const std::shared_ptr<KQCalendarStore>& store, bool resetSync);
+    void applySidePropertiesToEntity(const std::shared_ptr<KQCalendarItem>& item, ZAVICSWrapper& wrapper, bool resetSync);
+    void updateSelfAttendeeForCalendarItem(const std::shared_ptr<KQCalendarItem>& item, const std::string& identifier,
+                                           const ZAVICSWrapper& wrapper);
+    void updateInvitationStatusForCalendarItem(const std::shared_ptr<KQCalendarEvent>& event,
+                                               const std::string& identifier, const ZAVICSWrapper& wrapper,
+                                               bool resetSync);
+    void _deleteCalendarItemsInICSWrapperFromOldCalendar(const ZAVICSWrapper& wrapper,
+                                                        const std::shared_ptr<KQCalendarStore>& store);
+    // `occurrences` are read before the master's removal takes them along.
+    void _deleteDetachedCalendarItemsFromOldCalendar(const std::shared_ptr<KQCalendarEvent>& master,
+                                                    const std::vector<std::shared_ptr<KQCalendarEvent>>& occurrences,
+                                                    std::set<std::string>& deletedEvents);
+    void _deleteCalendarItemsMovedToCalendar(const std::shared_ptr<KQCalendar>& calendar, const ZAVICSWrapper& wrapper);
+    // The watch's answers and completions (objects without ICS data).
+    using DetachedEventMap = std::map<std::string, std::map<std::string, int64_t>>;
+    void applyWatchUpdate(const ZAVICSWrapper& wrapper, const std::shared_ptr<KQCalendar>& calendar);
+    void handleUpdatedItemFromTrovik(const std::shared_ptr<KQCalendarItem>& item, int32_t type,
+                                     const ZAVICSWrapper& wrapper, const std::string& identifier);
+    bool updateEvent(const std::shared_ptr<KQCalendarEvent>& event, const std::string& identifier,
+                     const std::shared_ptr<KQCalendarStore>& store, int64_t participationStatus, bool isMaster);
+    void handleCalendarEventFromTrovik(const std::string& identifier, const std::shared_ptr<KQCalendar>& calendar,
+                                       const ZAVICSWrapper& wrapper, DetachedEventMap& detachedEventMap);
+    void handleCalendarTaskFromTrovik(const std::string& identifier, const std::shared_ptr<KQCalendar>& calendar,
+                                      const ZAVICSWrapper& wrapper);
+    void _deleteSourceWithIdentifier(const std::string& identifier, const std::shared_ptr<KQCalendarStore>& store);
+    void _deleteCalendarWithIdentifier(const std::string& identifier, const std::shared_ptr<KQCalendarStore>& store);
+    void _deleteEventWithIdentifier(const std::string& identifier, const std::optional<std::string>& calendarIdentifier,
+                                    const std::shared_ptr<KQCalendarStore>& store);
+    void _deleteReminderWithIdentifier(const std::string& identifier,
+                                       const std::optional<std::string>& calendarIdentifier,
+                                       const std::shared_ptr<KQCalendarStore>& store);
+    std::shared_ptr<KQCalendar> _createCalendarForWrapper(const ZAVCalendarWrapper& wrapper,
+                                                          const std::shared_ptr<KQCalendarStore>& store);
+
     std::shared_ptr<ZAVEventStore> selfRef() { return std::static_pointer_cast<ZAVEventStore>(shared_from_this()); }
 
     std::shared_ptr<ZAVEnvironment> environment_;
