@@ -168,6 +168,22 @@ void KQApplicationLauncher::setBadgeValue(const std::string& bundleIdentifier, K
               known ? "" : " (not installed)");
 }
 
+void KQApplicationLauncher::setRemovabilityOfBundleIdentifier(const std::string& bundleIdentifier,
+                                                              KQAppRemovability removability, Completion completion) {
+    auto& st = launcherState();
+    KQErrorRef error;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        if (st.applications.find(bundleIdentifier) == st.applications.end())
+            error = makeError(KQApplicationLauncherError::NotInstalled, bundleIdentifier);
+        recordLocked(st, {KQApplicationRequestKind::SetRemovability, bundleIdentifier, "", {}, KQValue(), !error,
+                          static_cast<uint32_t>(removability)});
+    }
+    KQLogDefault(logHandle(), "Removability of %{public}@ set to %d: %{public}@", bundleIdentifier,
+                 static_cast<int>(removability), error ? "failed" : "done");
+    complete(std::move(completion), error);
+}
+
 KQValue KQApplicationLauncher::badgeValue(const std::string& bundleIdentifier) {
     auto& st = launcherState();
     std::lock_guard<std::mutex> lock(st.mutex);

@@ -36,6 +36,12 @@ enum class KQApplicationState : uint32_t {
     Foreground = 8,
 };
 
+// As the coordinator numbers them.
+enum class KQAppRemovability : uint32_t {
+    Removable = 1,
+    NotRemovable = 2,
+};
+
 class KQApplicationLauncher {
 public:
     using Completion = std::function<void(KQErrorRef error)>;
@@ -52,6 +58,11 @@ public:
     // nil clears it.
     static void setBadgeValue(const std::string& bundleIdentifier, KQValue value);
     static KQValue badgeValue(const std::string& bundleIdentifier);
+
+    // The app-installation coordinator: whether the user may remove an
+    // installed application. Not installed answers NotInstalled.
+    static void setRemovabilityOfBundleIdentifier(const std::string& bundleIdentifier, KQAppRemovability removability,
+                                                  Completion completion);
 
     // True when the application is installed for real; a placeholder (an
     // application still being installed or offloaded) does not count.

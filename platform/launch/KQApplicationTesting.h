@@ -9,7 +9,7 @@
 #include "platform/core/KQValue.h"
 #include "platform/launch/KQApplicationLauncher.h"
 
-enum class KQApplicationRequestKind { OpenApplication, OpenURL, SetBadge };
+enum class KQApplicationRequestKind { OpenApplication, OpenURL, SetBadge, SetRemovability };
 
 struct KQApplicationRequest {
     KQApplicationRequestKind kind;
@@ -18,6 +18,7 @@ struct KQApplicationRequest {
     KQDictionary options;
     KQValue badge;
     bool succeeded;
+    uint32_t removability = 0;  // SetRemovability only
 };
 
 class KQApplicationTesting {

@@ -750,9 +750,6 @@ void VXPairingDaemon::setIsPairedWithPairingIDWithCompletion(bool, const KQUUID&
     if (completion) completion();
 }
 void VXPairingDaemon::displayRunZizaziDialog() { VX_STUB("displayRunZizaziDialog"); }
-void VXPairingDaemon::requestTrovikTransitionToCompatibilityState(uint16_t) {
-    VX_STUB("requestTrovikTransitionToCompatibilityState:");
-}
 std::shared_ptr<VXRecoveryRequesting> VXPairingDaemon::sharedRecoveryManager() {
     VX_STUB("sharedRecoveryManager");
     return nullptr;
@@ -761,12 +758,6 @@ void VXPairingDaemon::startRecovery() { VX_STUB("startRecovery"); }
 void VXPairingDaemon::clearPairingTransaction() { VX_STUB("clearPairingTransaction"); }
 bool VXPairingDaemon::isDeviceUnlocked() { return isDeviceUnlocked_ || KQLockState::unlockedSinceBoot() != 0; }
 void VXPairingDaemon::clearRedisplayRunZizaziAlertTimer() { VX_STUB("clearRedisplayRunZizaziAlertTimer"); }
-void VXPairingDaemon::pushVersion4CompatibilityMessageIfNeeded() {
-    VX_STUB("pushVersion4CompatibilityMessageIfNeeded");
-}
-void VXPairingDaemon::_scanHistoryForUpdateModeDevices() { VX_STUB("_scanHistoryForUpdateModeDevices"); }
-void VXPairingDaemon::setWatchRelatedAppSweepAllowed(bool) { VX_STUB("setWatchRelatedAppSweepAllowed:"); }
-void VXPairingDaemon::setUpHistoryCompletionBlocks() { VX_STUB("setUpHistoryCompletionBlocks"); }
 void VXPairingDaemon::dismissRunZizaziDialog() { VX_STUB("dismissRunZizaziDialog"); }
 void VXPairingDaemon::displayRunZizaziDialogVariant(int) { VX_STUB("displayRunZizaziDialog:"); }
 void VXPairingDaemon::updateLastUnpairReason(uint64_t reason) { lastUnpairReason_ = reason; }

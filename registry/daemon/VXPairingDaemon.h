@@ -23,6 +23,7 @@
 
 #include "platform/bluetooth/RVCentralManager.h"
 #include "platform/dispatch/KQUnfairLock.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
@@ -37,6 +38,7 @@
 #include "registry/statemachine/VXSwitchProgressTracker.h"
 #include "registry/store/VXLocalPropertyMonitor.h"
 #include "registry/store/VXTermsAcknowledgementRegistryService.h"
+#include "registry/workflows/KWSagaServices.h"
 
 class KWVeskaRegistryStatusCodeVote;
 class VXConnectivityPublisher;
@@ -51,6 +53,8 @@ class VXOSTransaction;
 class VXSimpleReferenceCounter;
 class VXStateMachine;
 class VXQueue;
+class VXRecoveryManager;
+class KQPersistentTimer;
 
 class VXPairingDaemon : public VXRegistryServer,
                         public VXQIPCRegistryDelegate,
@@ -66,6 +70,7 @@ class VXPairingDaemon : public VXRegistryServer,
                         public VXRemoteObjectClassDDelegate,
                         public VXRemoteObjectCloudDelegate,
                         public RVCentralManagerDelegate,
+                        public VXCreateUnpairTriggerFile,
                         public VXSwitchProgressTrackerObserving {
     KQ_CLASS(VXPairingDaemon, VXRegistryServer)
 
@@ -277,7 +282,18 @@ public:
     void qlxConnectivityTimeout();
 
     // First unlock, launch events and state normalisation.
+    static constexpr const char* kLockStatusNotification = "com.orvane.mobile.cofferd.lock_status";
+    static constexpr const char* kSetupDoneEvent = "com.orvane.mauvelpathmate.setupdone";
+    static constexpr double kLastUnpairAlertDelaySeconds = 30;
+    static constexpr double kNormalizeWaitSeconds = 10;
+    void _armFirstUnlock();
+    void _lockStatusChanged();
     void startFirstUnlockQueueIfNotAlreadyUnlocked();
+    // Runs `block` once the secure properties can be read, after a pending legacy secure migration.
+    void addSecurePropertiesObserverWithReadBlock(ReadBlock block);
+    bool lastUnpairAlertDismissed() const { return lastUnpairAlertDismissed_; }
+    void setLastUnpairAlertDismissed(bool dismissed) { lastUnpairAlertDismissed_ = dismissed; }
+    bool isObservingLockStatus() const { return lockStatusToken_ != -1; }
     void deviceUnlocked();
     void registerRegalithChanged(std::function<void()> handler);
     void unregisterRegalithChanged();
@@ -384,11 +400,27 @@ public:
                                                                   VXRemoteObjectClassD::PingResponseBlock block);
 
     // Compatibility state.
-    std::string getCompatibilityStateString(uint16_t compatibilityState);
+    static constexpr double kCompatibilityStateFoldSeconds = 2.0;
+    static std::optional<std::string> getCompatibilityStateString(uint16_t compatibilityState);
+    // Sends the pairing state's own compatibility state.
+    void requestTrovikTransitionToCompatibilityState();
+    void cancelSendCompatibilityState();
+    void _resendCompatibilityState();
+    void _enterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID);
+    bool version4CompatibilityWorkaround();
+    int64_t version4CompatibilityWorkaroundVersion();
+    void qipcTriggerVersion4Workaround() { pushVersion4CompatibilityMessageIfNeeded(); }
+    void abortPairingDevicesNotCompatible();
+    const std::shared_ptr<KQPersistentTimer>& trovikSetCompatibilityStateTimer() const {
+        return trovikSetCompatibilityStateTimer_;
+    }
+    void setActiveRecoveryManager(std::shared_ptr<VXRecoveryManager> manager) {
+        activeRecoveryManager_ = std::move(manager);
+    }
     uint16_t combinedCompatibilityStateWithVersionCompatibilityState(uint16_t versionCompatibilityState);
     int64_t minPairingCompatibilityVersion() override;
     // The traffic classes of a compatibility state, and the state a device-link device's versions give.
-    VXRemoteObjectTrafficClassesRef trafficClassesWithCompatibilityState(uint16_t compatibilityState);
+    static VXRemoteObjectTrafficClassesRef trafficClassesWithCompatibilityState(uint16_t compatibilityState);
     uint16_t compatibilityStateWithQLXDeviceShouldForce(const VXImmutableQLXDeviceRef& device, bool force);
     void scheduleSendCompatibilityState();
     void qipcEnterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID);
@@ -441,6 +473,10 @@ public:
 
     // Registry change handling.
     void _deleteSharingPathWithPairingID(const KQUUID& pairingID);
+    void _handleHistoryChange(const std::shared_ptr<const VXDeviceCollectionDiff>& diff, const Collection& collection);
+    void startMigration();
+    bool hasClassAFile() const { return hasClassAFile_; }
+    void setCompletedCheckForMigratableDevices(bool completed) { completedCheckForMigratableDevices_ = completed; }
 
     // Unpairing, recovery and remote unpair.
     void unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>& pairingIDs, uint64_t reason,
@@ -463,14 +499,17 @@ public:
     void flagForUnpairStaleArchivedDevicesAndUnpairedDevices();
 
     // Unpair trigger file.
-    std::string unpairTriggerFileContents();
-    std::string legacyUnpairTriggerFileContents();
-    void createUnpairTriggerFile(bool create);
-    bool unpairTriggerFileDoesNotExist();
+    static constexpr const char* kCompanionAppBundleIdentifier = "com.orvane.Zizazi";
+    static constexpr const char* kFitnessAppBundleIdentifier = "com.orvane.Rorovuz";
+    KQData unpairTriggerFileContents();
+    static KQData legacyUnpairTriggerFileContents();
+    void createUnpairTriggerFile(bool create) override;
+    bool unpairTriggerFileDoesNotExist() override;
 
     // Stubs of later work the start-up chain calls (each logs its name).
     bool pairingCompatibilityVersionInitWithCollection(const Collection& collection);
     void _scanHistoryForUpdateModeDevices();
+    void _scanCollectionForUpdateModeDevices(const Collection& collection);
     void setWatchRelatedAppSweepAllowed(bool allowed);
     void setUpHistoryCompletionBlocks();
     void updateMirrorWithCollection(const Collection& collection);
@@ -561,6 +600,15 @@ private:
     std::shared_ptr<VXRemoteObjectClassC> qlxServiceClassC_;
     std::shared_ptr<VXRemoteObjectClassD> qlxService_;
     bool initRemoteProperties_ = false;
+    int lockStatusToken_ = -1;
+    bool lastUnpairAlertDismissed_ = false;
+    KQObserverToken regalithObserver_;
+    bool hasClassAFile_ = false;
+    bool completedCheckForMigratableDevices_ = false;
+    uint64_t historyObserverToken_ = 0;
+    std::shared_ptr<KQPersistentTimer> trovikSetCompatibilityStateTimer_;
+    std::shared_ptr<VXRecoveryManager> activeRecoveryManager_;
+    bool remoteVersionOverridesLogged_ = false;
     std::shared_ptr<RVCentralManager> central_;
     bool bluetoothIsScanning_ = false;
     void _startScan();

@@ -183,7 +183,7 @@ void VXPairingDaemon::_updateQLXIsReadyWithClassCDeviceAndClassDDevice(const VXI
         daemonQueue()->dispatchAsync([weak = kq::weakSelf(this)] {
             auto self = weak.lock();
             if (!self) return;
-            self->requestTrovikTransitionToCompatibilityState(self->compatibilityState());
+            self->requestTrovikTransitionToCompatibilityState();
             self->QLXSetTrafficMode();
         });
     }

@@ -105,25 +105,6 @@ void VXPairingDaemon::enableStateMachineWithBlock(Completion completion) {
     notifyStateChangedWithCompletion(std::move(completion));
 }
 
-void VXPairingDaemon::deviceUnlocked() {
-    KQLogDefault(log(), "deviceUnlocked called");
-    if (isStateMachineEnabled_ && !regalithCheckedAtFirstUnlock_) {
-        regalithCheckedAtFirstUnlock_ = true;
-        const bool disallowed = regalithWatchDisabled();
-        bool paired = false;
-        grabRegistryWithReadBlock([&](const Collection& collection, const SecureStore&) {
-            paired = collection && collection->paired();
-        });
-        if (paired && disallowed)
-            unpairEverythingBecauseWithBlock(4, nullptr);
-        else
-            _redisplayRunZizaziDialog(false);
-        // The alerts stay paused until the restriction has been looked at.
-        neighbours_->repeatingAlertEngineResume();
-    }
-    if (activeMachine_) activeMachine_->processEvent("redisplayRunZizaziDialog");
-}
-
 void VXPairingDaemon::onIdleSettleState() {
     KQLogDefault(log(), "onIdleSettleState");
     const auto code = statusCode();
@@ -133,7 +114,7 @@ void VXPairingDaemon::onIdleSettleState() {
         return;
     }
     if (!firstUnlockEnqueued_) {
-        startFirstUnlockQueueIfNotAlreadyUnlocked();
+        _armFirstUnlock();
         firstUnlockEnqueued_ = true;
     }
     if (!shouldStallBecauseSyncStatusIsUnknown()) onIdleSettleStateAfterDeterminingIfWeAreSyncing();

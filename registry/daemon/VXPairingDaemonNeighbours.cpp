@@ -80,3 +80,17 @@ void VXProcessNeighbours::rootCommanderEnableVeskaDaemons(bool enable, KQQueueRe
                                                           std::function<void(KQErrorRef)> completion) {
     rootCommander_->enableVeskaDaemonsWithBoolWithQueueWithCompletion(enable, std::move(queue), std::move(completion));
 }
+
+std::optional<KQData> VXProcessNeighbours::rootCommanderBackupHash() { return rootCommander_->backupHash(); }
+
+void VXProcessNeighbours::switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) {
+    VXSwitchProgressTracker::sharedInstance()->receivedCompatibilityStateNormalNotificationWithDeviceID(pairingID);
+}
+
+void VXProcessNeighbours::repeatingAlertEngineSetEnabled(bool enabled, const std::string& name) {
+    if (alerts_) alerts_->setEnabledWithName(enabled, name);
+}
+
+void VXProcessNeighbours::switchTrackerSetFirstUnlocked(bool firstUnlocked) {
+    VXSwitchProgressTracker::sharedInstance()->setFirstUnlocked(firstUnlocked);
+}

@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <optional>
 #include <vector>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
+#include "platform/core/KQValue.h"
 #include "platform/dispatch/KQQueue.h"
 
 class KWFactory;
@@ -42,6 +45,7 @@ public:
     virtual void repeatingAlertEngineResume() = 0;
     virtual void repeatingAlertEngineSigTerm() = 0;
     virtual void repeatingAlertEngineSetPhoneMigrator(std::weak_ptr<VXRepeatingAlertMigrator> migrator) = 0;
+    virtual void repeatingAlertEngineSetEnabled(bool enabled, const std::string& name) = 0;
     // Client of the privileged registry daemon. Each completion is called once, on the queue.
     virtual void createRootCommander() = 0;
     virtual void rootCommanderCheckIfFlaggedForRecovery(
@@ -49,6 +53,8 @@ public:
     virtual void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) = 0;
     virtual void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
                                                  std::function<void(KQErrorRef)> completion) = 0;
+    // The digest of the phone's last restore date (empty: never restored; none: no watches on this phone).
+    virtual std::optional<KQData> rootCommanderBackupHash() = 0;
     virtual void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                                   std::function<void(KQErrorRef)> completion) = 0;
     // Switch progress tracker.
@@ -57,6 +63,8 @@ public:
     // The device link's default paired device changed, or connected.
     virtual void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) = 0;
     virtual void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) = 0;
+    virtual void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) = 0;
+    virtual void switchTrackerSetFirstUnlocked(bool firstUnlocked) = 0;
     // Companion badge: only the first registry given takes effect.
     virtual void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
 };
@@ -71,18 +79,22 @@ public:
     void repeatingAlertEngineResume() override;
     void repeatingAlertEngineSigTerm() override;
     void repeatingAlertEngineSetPhoneMigrator(std::weak_ptr<VXRepeatingAlertMigrator> migrator) override;
+    void repeatingAlertEngineSetEnabled(bool enabled, const std::string& name) override;
     void createRootCommander() override;
     void rootCommanderCheckIfFlaggedForRecovery(KQQueueRef queue,
                                                 std::function<void(bool, KQErrorRef)> completion) override;
     void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) override;
     void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
                                          std::function<void(KQErrorRef)> completion) override;
+    std::optional<KQData> rootCommanderBackupHash() override;
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                           std::function<void(KQErrorRef)> completion) override;
     void switchTrackerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
     void switchTrackerAddObserver(std::weak_ptr<VXPairingDaemon> observer, KQQueueRef queue) override;
     void switchTrackerReceivedQLXDevicesChanged(const KQUUID& pairingID) override;
     void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override;
+    void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) override;
+    void switchTrackerSetFirstUnlocked(bool firstUnlocked) override;
     void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
 
 private:

@@ -52,7 +52,7 @@ void VXPairingDaemon::localMonitorPropertiesDidChangeThisIsAllOfThem(const std::
     // The full set, still to go out, carries this change.
     if (initRemoteProperties_) return;
     KQDictionary toSend = properties;
-    if (shouldVersion4CompatibilityBeEnabled())
+    if (version4CompatibilityWorkaround())
         toSend.set(VXDevicePropertyPairingCompatibilityVersion, KQValue(maxPairingCompatibilityVersion()));
     qlxSendPropertiesThisIsAllOfThem(toSend, all);
 }

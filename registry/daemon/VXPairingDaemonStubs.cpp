@@ -45,57 +45,12 @@ void VXPairingDaemon::resetQLXConnectivityTimeout() { stub("resetQLXConnectivity
 void VXPairingDaemon::qlxConnectivityTimeout() { stub("qlxConnectivityTimeout:"); }
 
 // ---- first unlock, launch events and normalisation
-void VXPairingDaemon::startFirstUnlockQueueIfNotAlreadyUnlocked() {
-    stub("startFirstUnlockQueueIfNotAlreadyUnlocked");
-}
-void VXPairingDaemon::registerRegalithChanged(std::function<void()>) { stub("registerRegalithChanged:"); }
-void VXPairingDaemon::unregisterRegalithChanged() { stub("unregisterRegalithChanged"); }
-bool VXPairingDaemon::regalithWatchDisabled() {
-    stub("regalithWatchDisabled");
-    return false;
-}
-void VXPairingDaemon::ackQIPCEvents() { stub("ackQIPCEvents"); }
-void VXPairingDaemon::checkAndUpdateLastUnpairReason() { stub("checkAndUpdateLastUnpairReason"); }
-void VXPairingDaemon::normalizeDaemonStateWithBlock(Completion completion) {
-    stub("normalizeDaemonStateWithBlock:");
-    if (completion) later(std::move(completion));
-}
-void VXPairingDaemon::normalizeDaemonState() { stub("normalizeDaemonState"); }
-void VXPairingDaemon::keychainSyncStatusDidChange(bool) { stub("keychainSyncStatusDidChange:"); }
-
-// ---- compatibility state
-std::string VXPairingDaemon::getCompatibilityStateString(uint16_t compatibilityState) {
-    stub("getCompatibilityStateString:");
-    return std::to_string(compatibilityState);
-}
-uint16_t VXPairingDaemon::combinedCompatibilityStateWithVersionCompatibilityState(uint16_t versionCompatibilityState) {
-    stub("combinedCompatibilityStateWithVersionCompatibilityState:");
-    return versionCompatibilityState;
-}
-void VXPairingDaemon::scheduleSendCompatibilityState() { stub("scheduleSendCompatibilityState"); }
-void VXPairingDaemon::qipcEnterCompatibilityStateWithDeviceID(uint16_t, const KQUUID&) {
-    stub("qipcEnterCompatibilityState:withDeviceID:");
-}
-bool VXPairingDaemon::shouldVersion4CompatibilityBeEnabled() {
-    stub("shouldVersion4CompatibilityBeEnabled");
-    return false;
-}
-void VXPairingDaemon::logIfVersionsAreOverridden() { stub("logIfVersionsAreOverridden"); }
-void VXPairingDaemon::updateLegacyPairingCompatibilityVersion() { stub("updateLegacyPairingCompatibilityVersion"); }
 
 // ---- device records during pairing
 void VXPairingDaemon::createDeviceFromBluetoothDiscoveryWithAdvertisementDataWithBluetoothPeerWithRSSIWithBlock(
     const KQDictionary&, const std::shared_ptr<KQObject>&, int64_t, std::function<void(std::optional<KQUUID>)> block) {
     stub("createDeviceFromBluetoothDiscoveryWithAdvertisementData:withBluetoothPeer:withRSSI:withBlock:");
     if (block) later([block] { block(std::nullopt); });
-}
-std::string VXPairingDaemon::getLocalPairingStorePairingID(const KQUUID&) {
-    stub("getLocalPairingStorePairingID:");
-    return {};
-}
-std::optional<std::string> VXPairingDaemon::makeLocalPairingStorePairingID(const KQUUID&) {
-    stub("makeLocalPairingStorePairingID:");
-    return std::nullopt;
 }
 void VXPairingDaemon::updateIsPairedTallyDKey() { stub("updateIsPairedTallyDKey:"); }
 
@@ -142,7 +97,6 @@ void VXPairingDaemon::movePairedSlotToActiveSlotWithPairingIDWithCompletion(cons
 }
 
 // ---- registry change handling
-void VXPairingDaemon::_deleteSharingPathWithPairingID(const KQUUID&) { stub("_deleteSharingPathWithPairingID:"); }
 
 // ---- unpairing and recovery
 void VXPairingDaemon::unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>&, uint64_t, bool,
@@ -184,28 +138,7 @@ void VXPairingDaemon::flagForUnpairStaleArchivedDevicesAndUnpairedDevices() {
     stub("flagForUnpairStaleArchivedDevicesAndUnpairedDevices");
 }
 
-// ---- unpair trigger file
-std::string VXPairingDaemon::unpairTriggerFileContents() {
-    stub("unpairTriggerFileContents");
-    return {};
-}
-std::string VXPairingDaemon::legacyUnpairTriggerFileContents() {
-    stub("legacyUnpairTriggerFileContents");
-    return {};
-}
-void VXPairingDaemon::createUnpairTriggerFile(bool) { stub("createUnpairTriggerFile:"); }
-bool VXPairingDaemon::unpairTriggerFileDoesNotExist() {
-    stub("unpairTriggerFileDoesNotExist");
-    return true;
-}
-VXRemoteObjectTrafficClassesRef VXPairingDaemon::trafficClassesWithCompatibilityState(uint16_t) {
-    stub("trafficClassesWithCompatibilityState:");
-    return nullptr;
-}
-uint16_t VXPairingDaemon::compatibilityStateWithQLXDeviceShouldForce(const VXImmutableQLXDeviceRef&, bool) {
-    stub("compatibilityStateWithQLXDevice:shouldForce:");
-    return 0;
-}
+void VXPairingDaemon::abortPairingDevicesNotCompatible() { stub("abortPairingDevicesNotCompatible"); }
 void VXPairingDaemon::remoteObjectReceivedUnpairRequest(const std::shared_ptr<VXRemoteObjectClassD>&,
                                                         const std::optional<std::string>&, bool, bool, bool,
                                                         std::optional<int32_t>, const std::optional<std::string>&,
@@ -224,3 +157,4 @@ void VXPairingDaemon::remoteObjectReceivedMigratedAwayWithAdvertisedName(const s
                                                                          const std::optional<std::string>&) {
     stub("remoteObject:receivedMigratedAwayWithAdvertisedName:");
 }
+void VXPairingDaemon::startMigration() { stub("startMigration"); }

@@ -125,3 +125,19 @@ TEST_F(ApplicationLauncherTest, PlaceholdersDoNotCountAsInstalled) {
 }
 
 }  // namespace
+
+TEST_F(ApplicationLauncherTest, RemovabilityIsJournaledAndAMissingApplicationIsAnError) {
+    std::vector<int64_t> codes;
+    auto record = [&](KQErrorRef e) { codes.push_back(e ? e->code() : 0); };
+    KQApplicationLauncher::setRemovabilityOfBundleIdentifier(kCompanion, KQAppRemovability::NotRemovable, record);
+    KQApplicationLauncher::setRemovabilityOfBundleIdentifier("com.test.missing", KQAppRemovability::Removable, record);
+    runUntilIdle();
+    EXPECT_EQ(codes, (std::vector<int64_t>{0, static_cast<int64_t>(KQApplicationLauncherError::NotInstalled)}));
+    const auto requests = KQApplicationTesting::requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].kind, KQApplicationRequestKind::SetRemovability);
+    EXPECT_EQ(requests[0].removability, 2u);
+    EXPECT_TRUE(requests[0].succeeded);
+    EXPECT_EQ(requests[1].removability, 1u);
+    EXPECT_FALSE(requests[1].succeeded);
+}

@@ -12,10 +12,6 @@ namespace {
 
 class VXPairingDaemonBluetoothTest : public VXPairingDaemonTest {
 protected:
-    void onDaemonQueue(std::function<void()> work) {
-        VXQueue::registryDaemonQueue()->dispatchAsync(std::move(work));
-        runUntilIdle();
-    }
     size_t scans() { return RVTesting::journal("scan").size(); }
 };
 

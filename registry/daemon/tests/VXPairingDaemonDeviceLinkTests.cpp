@@ -27,34 +27,8 @@ protected:
         link = QLXTestLink::install();
         watch = VXPairTestWatch(*link);
     }
-    void TearDown() override {
-        if (daemon) {
-            for (const VXRemoteObjectRef& s : std::vector<VXRemoteObjectRef>{
-                     daemon->qlxService(), daemon->qlxServiceClassC(), daemon->qlxServiceClassA(),
-                     daemon->qlxServiceCloud()})
-                if (s) s->invalidate();
-        }
-        VXPairingDaemonTest::TearDown();
-    }
     // The daemon with the watch as its active, paired device, its machine in `stateName`.
-    void startWithWatch(const std::string& stateName = "paired") {
-        daemon = VXPairingDaemon::initWithNeighbours(neighbours);
-        pairingID = seed({"Watch", true, true, false});
-        auto diff = VXDeviceCollectionDiff::initWithDevice(
-            pairingID, {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(watch)}},
-            VXDiffChangeType::Update);
-        daemon->grabHistoryWithWriteBlock(
-            [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
-        machine = VXStateMachine::init();
-        machine->state()->setCurrentStateName(stateName);
-        machine->state()->setDeviceID(pairingID);
-        daemon->setActiveMachine(machine);
-        runUntilIdle();
-    }
-    void onDaemonQueue(std::function<void()> work) {
-        VXQueue::registryDaemonQueue()->dispatchAsync(std::move(work));
-        runUntilIdle();
-    }
+    void startWithWatch(const std::string& stateName = "paired") { startWithLinkedWatch(watch, stateName); }
     static VXImmutableQLXDeviceRef device(const KQUUID& id, bool isDefault = true, uint64_t maximum = 12,
                                           uint64_t protocol = 9) {
         QLXDeviceProperties properties;
@@ -76,8 +50,6 @@ protected:
 
     std::shared_ptr<QLXTestLink> link;
     KQUUID watch;
-    KQUUID pairingID;
-    std::shared_ptr<VXStateMachine> machine;
 };
 
 TEST_F(VXPairingDaemonDeviceLinkTest, TheLaunchMakesTheServicesAndAReadyLinkMeetsTheWatch) {
@@ -244,7 +216,10 @@ TEST_F(VXPairingDaemonDeviceLinkTest, OnlyClassDIsAskedForTrafficClasses) {
     ASSERT_TRUE(classC.has_value());
     EXPECT_EQ(*classC, nullptr);
     EXPECT_EQ(log().count("called on class D QLXService returning trafficClasses"), 1u);
-    EXPECT_EQ(log().count("compatibilityStateWithQLXDevice:shouldForce:"), 1u);
+    // A paired state and a watch above the phone's range: an update, nothing else passes.
+    ASSERT_TRUE(classD.has_value() && *classD);
+    EXPECT_EQ((*classD)->trafficClasses(), std::set<std::string>{"com.orvane.qlx.trafficclass.veskaregistry.update"});
+    EXPECT_TRUE((*classD)->shouldDropUnmatchingTraffic());
 }
 
 TEST_F(VXPairingDaemonDeviceLinkTest, ThePurgeKeepsTheWantedWatchesAndAlwaysReportsSuccess) {
@@ -394,6 +369,7 @@ TEST_F(VXPairingDaemonPropertiesTest, AFullSendResultCountsOnlyForTheWatchItWasS
 }
 
 TEST_F(VXPairingDaemonPropertiesTest, ReceivedSetsAreWrittenOnlyAfterTheFirstUnlock) {
+    KQDeviceTesting::setLockedSinceBoot();
     startWithPeer();
     neighbours->tethra->calls.clear();
     onDaemonQueue([&] {
@@ -407,7 +383,7 @@ TEST_F(VXPairingDaemonPropertiesTest, ReceivedSetsAreWrittenOnlyAfterTheFirstUnl
     EXPECT_EQ(daemon->receivedPropertiesTransaction()->name().substr(0, 25), "unsavedreceivedproperties");
     EXPECT_TRUE(neighbours->tethra->calls.empty());
 
-    VXQueue::firstUnlockQueue()->resume();
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
     runUntilIdle();
     EXPECT_EQ(stored(VXDevicePropertyName).stringValue(), "Renamed");
     // The watch never names this phone's folders.
@@ -513,6 +489,7 @@ TEST_F(VXPairingDaemonPropertiesTest, ANewWatchBuildAsksForTheUpdatedAlertOnce) 
 TEST_F(VXPairingDaemonPropertiesTest, EnablingTheDaemonsRedeliversThenTellsTheMachine) {
     startWithPeer();
     log().clear();
+    neighbours->daemonsEnabled.clear();
     onDaemonQueue([&] { daemon->enableDaemons(); });
     EXPECT_EQ(neighbours->daemonsEnabled, std::vector<bool>{true});
     const auto journal = QLXDeviceLinkTesting::journal();

@@ -3,7 +3,9 @@
 // active device's record.
 
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXPairingCompatibilityVersionInfo.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/prefs/KQPreferences.h"
 #include "registry/daemon/tests/VXPairingDaemonTestSupport.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/store/VXLocalPropertyMonitor.h"
@@ -24,10 +26,6 @@ protected:
     };
     Watcher watch(const std::string& name) { return {KQKelpra::registerCheck(name)}; }
 
-    void onDaemonQueue(std::function<void()> work) {
-        VXQueue::registryDaemonQueue()->dispatchAsync(std::move(work));
-        runUntilIdle();
-    }
     void setProperty(const KQUUID& pairingID, const char* key, KQValue value) {
         auto diff = VXDeviceCollectionDiff::initWithDevice(
             pairingID, {{key, VXDevicePropertyDiffType::setValue(std::move(value))}}, VXDiffChangeType::Update);
@@ -83,12 +81,14 @@ TEST_F(VXPairingDaemonPublicationTest, TheStartUpStepRunsInOrderAndPublishesTheA
     start();
     const KQUUID watch = seed({"Watch", true, true, false});
     setProperty(watch, VXDevicePropertyChipID, KQValue(uint64_t(0x8310)));
+    KQPreferences::sharedInstance()->setValueForKey("com.orvane.VeskaRegistry", "maxPairingCompatibilityVersion", 13);
+    VXPairingCompatibilityVersionInfo::systemVersions()->setPairingCompatibilityVersion(-1);
     log().clear();
     onDaemonQueue([&] { EXPECT_TRUE(daemon->pairingCompatibilityVersionInitWithCollection(daemon->collection())); });
-    const size_t legacy = logIndexOf("updateLegacyPairingCompatibilityVersion");
+    // The legacy version first (no machine: 4), then the chip, then the override lines.
+    EXPECT_EQ(VXPairingCompatibilityVersionInfo::systemVersions()->pairingCompatibilityVersion(), 4);
     const size_t chip = logIndexOf("ChipID 33552 broadcast from Init from active device in device collection");
-    const size_t overrides = logIndexOf("logIfVersionsAreOverridden");
-    EXPECT_LT(legacy, chip);
+    const size_t overrides = logIndexOf("Local compatibility versions have been overridden via defaults");
     EXPECT_LT(chip, overrides);
     EXPECT_LT(overrides, log().texts().size());
     uint64_t state = 0;
@@ -103,9 +103,7 @@ TEST_F(VXPairingDaemonPublicationTest, TheMirrorIsReplacedWholeOnTheDaemonQueue)
     const KQUUID firstBT = KQUUID::random();
     setProperty(first, VXDevicePropertyBluetoothIdentifier, KQValue(firstBT));
     setProperty(second, VXDevicePropertyBluetoothIdentifier, KQValue("not a uuid"));
-    daemon->updateMirrorWithCollection(daemon->collection());
-    // Nothing changes before the daemon queue runs.
-    EXPECT_FALSE(daemon->mirrorOfIsPaired());
+    // Every registry change rebuilds the mirror.
     runUntilIdle();
     EXPECT_TRUE(daemon->mirrorOfIsPaired());
     EXPECT_EQ(daemon->mirrorOfActiveDeviceID(), std::optional<KQUUID>(first));
@@ -117,6 +115,8 @@ TEST_F(VXPairingDaemonPublicationTest, TheMirrorIsReplacedWholeOnTheDaemonQueue)
     });
 
     daemon->updateMirrorWithCollection(VXDeviceCollection::init());
+    // Nothing changes before the daemon queue runs.
+    EXPECT_TRUE(daemon->mirrorOfIsPaired());
     runUntilIdle();
     EXPECT_FALSE(daemon->mirrorOfIsPaired());
     EXPECT_EQ(daemon->mirrorOfActiveDeviceID(), std::nullopt);

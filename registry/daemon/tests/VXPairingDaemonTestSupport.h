@@ -11,6 +11,7 @@
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
 #include "registry/daemon/VXPairingDaemon.h"
 #include "registry/daemon/VXTethraFacade.h"
+#include "registry/devicelink/VXQueue.h"
 #include "registry/statemachine/VXPairingStates.h"
 #include "registry/statemachine/VXStateMachine.h"
 #include "registry/statemachine/VXStateMachineState.h"
@@ -87,13 +88,20 @@ public:
     }
     void rootCommanderClearRecoveryFlag(KQQueueRef queue, std::function<void(KQErrorRef)> completion) override {
         calls.push_back("clearFlag");
-        queue->async([completion] { completion(nullptr); });
+        if (!completion) return;
+        if (queue)
+            queue->async([completion] { completion(nullptr); });
+        else
+            completion(nullptr);
     }
+    std::optional<KQData> backupHash = KQData{};
+    std::optional<KQData> rootCommanderBackupHash() override { return backupHash; }
     std::vector<bool> daemonsEnabled;
+    bool holdDaemonsEnabled = false;  // never answers
     void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
                                          std::function<void(KQErrorRef)> completion) override {
         daemonsEnabled.push_back(enable);
-        queue->async([completion] { completion(nullptr); });
+        if (!holdDaemonsEnabled) queue->async([completion] { completion(nullptr); });
     }
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                           std::function<void(KQErrorRef)> completion) override {
@@ -112,6 +120,16 @@ public:
         trackerDevicesChanged.push_back(pairingID);
     }
     void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override { trackerConnected.push_back(pairingID); }
+    int trackerFirstUnlocked = 0;
+    void switchTrackerSetFirstUnlocked(bool) override { ++trackerFirstUnlocked; }
+    std::vector<KQUUID> trackerNormal;
+    void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) override {
+        trackerNormal.push_back(pairingID);
+    }
+    std::vector<std::pair<bool, std::string>> alertsEnabled;
+    void repeatingAlertEngineSetEnabled(bool enabled, const std::string& name) override {
+        alertsEnabled.emplace_back(enabled, name);
+    }
 };
 
 struct SeedDevice {
@@ -128,6 +146,13 @@ protected:
         KQDeviceTesting::setInternalInstall(false);
     }
     void TearDown() override {
+        // The device-link services wait for their own queue when they go: ended here, off it.
+        if (daemon) {
+            for (const VXRemoteObjectRef& service : std::vector<VXRemoteObjectRef>{
+                     daemon->qlxService(), daemon->qlxServiceClassC(), daemon->qlxServiceClassA(),
+                     daemon->qlxServiceCloud()})
+                if (service) service->invalidate();
+        }
         daemon.reset();
         runUntilIdle();
         KQDeviceTesting::setInternalInstall(std::nullopt);
@@ -164,6 +189,28 @@ protected:
         return machine;
     }
 
+    void onDaemonQueue(std::function<void()> work) {
+        VXQueue::registryDaemonQueue()->dispatchAsync(std::move(work));
+        runUntilIdle();
+    }
+
+    // The controller with one active, paired watch whose Bluetooth identifier is `bluetoothID`
+    // and a machine for it in `stateName`, its start-up chain run.
+    void startWithLinkedWatch(const KQUUID& bluetoothID, const std::string& stateName) {
+        daemon = VXPairingDaemon::initWithNeighbours(neighbours);
+        pairingID = seed({"Watch", true, true, false});
+        auto diff = VXDeviceCollectionDiff::initWithDevice(
+            pairingID, {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(bluetoothID)}},
+            VXDiffChangeType::Update);
+        daemon->grabHistoryWithWriteBlock(
+            [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
+        machine = VXStateMachine::init();
+        machine->state()->setCurrentStateName(stateName);
+        machine->state()->setDeviceID(pairingID);
+        daemon->setActiveMachine(machine);
+        runUntilIdle();
+    }
+
     // Where the first log line holding `text` is (the line count when none does).
     size_t logIndexOf(std::string_view text) {
         const auto lines = log().texts();
@@ -175,4 +222,6 @@ protected:
     std::shared_ptr<RecordingNeighbours> neighbours = std::make_shared<RecordingNeighbours>();
     std::shared_ptr<VXPairingDaemon> daemon;
     std::vector<KQUUID> seeded;
+    KQUUID pairingID;
+    std::shared_ptr<VXStateMachine> machine;
 };

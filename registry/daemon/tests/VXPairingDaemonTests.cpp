@@ -270,10 +270,6 @@ TEST_F(VXPairingDaemonTest, ABusyElectionOutcomeKeepsTheDaemonAliveUntilTheNextI
     start();
     EXPECT_EQ(daemon->notIdleTransaction(), nullptr);
     auto election = neighbours->election;
-    auto onDaemonQueue = [&](auto work) {
-        VXQueue::registryDaemonQueue()->dispatchAsync(work);
-        runUntilIdle();
-    };
     std::shared_ptr<KWVeskaRegistryStatusCodeVote> pairing, unpairing;
     onDaemonQueue([&] { pairing = election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodePairing); });
     const auto notIdle = daemon->notIdleTransaction();
@@ -304,12 +300,10 @@ TEST_F(VXPairingDaemonTest, APairingInterruptedByARestartGetsErrorElevenAndTheLa
 }
 
 TEST_F(VXPairingDaemonTest, TheFirstUnlockWorkResumesTheAlertsOnceAfterReadingTheRegistry) {
+    // The phone is unlocked already: the first idle settle releases the queue.
     start({{"Watch", true, true, false}});
-    EXPECT_EQ(neighbours->alertResumes, 0);
-    // The first unlock itself is not watched yet: release its queue by hand.
-    VXQueue::firstUnlockQueue()->resume();
-    runUntilIdle();
     EXPECT_EQ(neighbours->alertResumes, 1);
+    EXPECT_EQ(neighbours->trackerFirstUnlocked, 1);
     EXPECT_TRUE(log().containsLine("deviceUnlocked called"));
     EXPECT_TRUE(log().contains("_redisplayRunZizaziDialog:"));
     daemon->deviceUnlocked();
