@@ -40,4 +40,9 @@ void setSystemVersion(const KQDictionary& version);
 // Sets one restriction and posts the effective-settings-changed notification.
 void setRestriction(const std::string& setting, int32_t value);
 
+// The device-management passcode answers (nothing is posted).
+void setPasscodeSet(bool set);
+void setUnlockScreenType(int32_t type);
+void setMaximumFailedPasscodeAttempts(std::optional<int32_t> maximum);
+
 } // namespace KQDeviceTesting

@@ -57,12 +57,5 @@ bool KQDefaultsDomain::synchronizeDefaults() {
         std::lock_guard lock(mutex_);
         snapshot = store_;
     }
-    auto prefs = KQPreferences::sharedInstance();
-    KQDictionary onDisk = prefs->copyDomain(domain_);
-    bool ok = true;
-    for (const auto& key : onDisk.allKeys())
-        if (snapshot.get(key).isNil()) ok = prefs->removeValueForKey(domain_, key.stringValue()) && ok;
-    for (const auto& key : snapshot.allKeys())
-        ok = prefs->setValueForKey(domain_, key.stringValue(), snapshot.get(key)) && ok;
-    return ok;
+    return KQPreferences::sharedInstance()->replaceDomain(domain_, snapshot);
 }
