@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 const char* const KQDeviceManagementEffectiveSettingsChangedNotification =
     "KQDeviceManagementEffectiveSettingsChangedNotification";
@@ -16,6 +18,8 @@ const char* const KQDeviceManagementRestrictionsKey = "Restrictions";
 const char* const KQDeviceManagementSettingAllowEraseContentAndSettings = "allowEraseContentAndSettings";
 const char* const KQDeviceManagementSettingForceWristDetection = "forceWristDetection";
 const char* const KQDeviceManagementPasscodeKey = "Passcode";
+const char* const KQDeviceManagementSettingAllowPasscodeModification = "allowPasscodeModification";
+const char* const KQDeviceManagementErrorDomain = "KQDeviceManagementErrorDomain";
 
 namespace {
 
@@ -26,6 +30,10 @@ struct ManagementState {
         bool set = false;
         int32_t unlockScreenType = 0;
         std::optional<int32_t> maximumFailedAttempts;
+        std::string passcode;
+        std::vector<std::pair<std::string, std::string>> changes;
+        int failuresLeft = 0;
+        KQErrorRef failure;
     };
     std::optional<Passcode> passcode;  // likewise
 };
@@ -78,6 +86,67 @@ std::optional<int32_t> KQDeviceManagement::maximumFailedPasscodeAttempts() const
     auto& s = managementState();
     std::lock_guard guard(s.lock);
     return passcodeLocked(s).maximumFailedAttempts;
+}
+
+bool KQDeviceManagement::unlockDeviceWithPasscode(const std::string& passcode, KQErrorRef* outError) const {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    auto& p = passcodeLocked(s);
+    if (!p.set || p.passcode == passcode) return true;
+    if (outError) *outError = KQError::make(KQDeviceManagementErrorDomain, KQDeviceManagementErrorPasscodeIncorrect);
+    return false;
+}
+
+bool KQDeviceManagement::changePasscodeFromTo(const std::string& from, const std::string& to, KQErrorRef* outError) {
+    bool allowed = isPasscodeModificationAllowed();
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    auto& p = passcodeLocked(s);
+    KQErrorRef error;
+    if (p.failuresLeft > 0) {
+        --p.failuresLeft;
+        error = p.failure ? p.failure : KQError::make(KQDeviceManagementErrorDomain, KQDeviceManagementErrorPasscodeIncorrect);
+    } else if (!allowed) {
+        error = KQError::make(KQDeviceManagementErrorDomain, KQDeviceManagementErrorPasscodeModificationNotAllowed);
+    } else if (p.set && p.passcode != from) {
+        error = KQError::make(KQDeviceManagementErrorDomain, KQDeviceManagementErrorPasscodeIncorrect);
+    }
+    if (error) {
+        if (outError) *outError = error;
+        return false;
+    }
+    p.passcode = to;
+    p.set = !to.empty();
+    p.changes.emplace_back(from, to);
+    return true;
+}
+
+void KQDeviceTesting::setPasscode(const std::string& passcode) {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    auto& p = passcodeLocked(s);
+    p.passcode = passcode;
+    p.set = !passcode.empty();
+}
+
+std::string KQDeviceTesting::currentPasscode() {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    return passcodeLocked(s).passcode;
+}
+
+std::vector<std::pair<std::string, std::string>> KQDeviceTesting::passcodeChanges() {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    return passcodeLocked(s).changes;
+}
+
+void KQDeviceTesting::failPasscodeChanges(int count, KQErrorRef error) {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    auto& p = passcodeLocked(s);
+    p.failuresLeft = count;
+    p.failure = std::move(error);
 }
 
 void KQDeviceTesting::setPasscodeSet(bool set) {

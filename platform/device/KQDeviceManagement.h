@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/KQError.h"
+
 #include "platform/core/KQObject.h"
 
 extern const char* const KQDeviceManagementEffectiveSettingsChangedNotification;
@@ -24,6 +26,13 @@ extern const char* const KQDeviceManagementSettingForceWristDetection;  // "forc
 // "PasscodeSet" (boolean), "UnlockScreenType" (number) and
 // "MaximumFailedPasscodeAttempts" (number; absent: none configured).
 extern const char* const KQDeviceManagementPasscodeKey;  // "Passcode"
+// Forbidden (2) stops passcode changes.
+extern const char* const KQDeviceManagementSettingAllowPasscodeModification;  // "allowPasscodeModification"
+extern const char* const KQDeviceManagementErrorDomain;  // "KQDeviceManagementErrorDomain"
+enum : int64_t {
+    KQDeviceManagementErrorPasscodeIncorrect = 1,
+    KQDeviceManagementErrorPasscodeModificationNotAllowed = 2,
+};
 
 enum class KQRestrictionValue : int32_t {
     NotSet = 0,
@@ -48,6 +57,15 @@ public:
     // The erase setting's effective value (Forbidden: erasing is explicitly off).
     KQRestrictionValue effectiveEraseContentAndSettings() const {
         return effectiveBoolValueForSetting(KQDeviceManagementSettingAllowEraseContentAndSettings);
+    }
+    // The passcode itself is held in memory only, never written anywhere.
+    // True when `passcode` is the device's passcode (any passcode, or none, unlocks a device without one).
+    bool unlockDeviceWithPasscode(const std::string& passcode, KQErrorRef* outError) const;
+    // An empty `to` removes the passcode.
+    bool changePasscodeFromTo(const std::string& from, const std::string& to, KQErrorRef* outError);
+    bool isPasscodeModificationAllowed() const {
+        return effectiveBoolValueForSetting(KQDeviceManagementSettingAllowPasscodeModification) !=
+               KQRestrictionValue::Forbidden;
     }
     bool isWristDetectionRequired() const {
         return effectiveBoolValueForSetting(KQDeviceManagementSettingForceWristDetection) == KQRestrictionValue::Allowed;
