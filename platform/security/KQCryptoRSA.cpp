@@ -6,17 +6,12 @@
 #include <memory>
 
 #include "platform/security/KQCrypto.h"
+#include "platform/security/KQOpenSSL.h"
 
 namespace {
 
-struct KeyDeleter {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct ContextDeleter {
-    void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-using ContextPtr = std::unique_ptr<EVP_PKEY_CTX, ContextDeleter>;
+using KeyPtr = kq::detail::PKeyPtr;
+using ContextPtr = kq::detail::PKeyContextPtr;
 
 // PKCS #1 structures: "type-specific" in the provider's terms.
 KeyPtr decodeKey(const KQData& der, bool isPrivate) {

@@ -256,23 +256,31 @@ int32_t KQKeychain::copyGenericPassword(const KQKeychainGenericPassword& query, 
     return KQKeychainStatusSuccess;
 }
 
-int32_t KQKeychain::deleteGenericPasswords(const KQKeychainGenericPassword& query) {
-    if (query.accessGroup.empty()) return KQKeychainStatusParam;
+namespace {
+
+// Deletes the rows `sql` matches (bound by `bind`); posts the change when any went.
+int32_t deleteMatching(const std::string& sql, const std::function<void(Statement&)>& bind) {
     int changes = 0;
     {
         auto shared = Store::shared();
         std::lock_guard guard(shared->lock);
         if (!shared->ready()) return KQKeychainStatusIO;
-        std::string sql = std::string("DELETE FROM genp") + kMatch;
         Statement s(shared->db(), sql.c_str());
         if (!s.ok) return KQKeychainStatusIO;
-        bindQuery(s, query);
+        bind(s);
         if (sqlite3_step(s.stmt) != SQLITE_DONE) return KQKeychainStatusIO;
         changes = sqlite3_changes(shared->db());
     }
     if (changes == 0) return KQKeychainStatusItemNotFound;
     postChange();
     return KQKeychainStatusSuccess;
+}
+
+}  // namespace
+
+int32_t KQKeychain::deleteGenericPasswords(const KQKeychainGenericPassword& query) {
+    if (query.accessGroup.empty()) return KQKeychainStatusParam;
+    return deleteMatching(std::string("DELETE FROM genp") + kMatch, [&](Statement& s) { bindQuery(s, query); });
 }
 
 namespace {
@@ -358,21 +366,7 @@ int32_t KQKeychain::copyKey(const KQKeychainKey& query, KQKeychainKey* item) {
 
 int32_t KQKeychain::deleteKeys(const KQKeychainKey& query) {
     if (query.accessGroup.empty()) return KQKeychainStatusParam;
-    int changes = 0;
-    {
-        auto shared = Store::shared();
-        std::lock_guard guard(shared->lock);
-        if (!shared->ready()) return KQKeychainStatusIO;
-        std::string sql = std::string("DELETE FROM keys") + kKeyMatch;
-        Statement s(shared->db(), sql.c_str());
-        if (!s.ok) return KQKeychainStatusIO;
-        bindKeyQuery(s, query);
-        if (sqlite3_step(s.stmt) != SQLITE_DONE) return KQKeychainStatusIO;
-        changes = sqlite3_changes(shared->db());
-    }
-    if (changes == 0) return KQKeychainStatusItemNotFound;
-    postChange();
-    return KQKeychainStatusSuccess;
+    return deleteMatching(std::string("DELETE FROM keys") + kKeyMatch, [&](Statement& s) { bindKeyQuery(s, query); });
 }
 
 int32_t KQKeychain::generateRSAKeyPair(int bits, const KQKeychainKey& privateAttributes, KQData* publicKeyData) {
