@@ -15,6 +15,8 @@
 
 enum class KQDigestAlgorithm : uint8_t {
     SHA256,
+    // Only where a peer or a stored format fixes it (never for security).
+    MD5,
 };
 
 class KQCrypto {
@@ -69,6 +71,8 @@ public:
     static std::optional<size_t> rsaDecryptPKCS1(const KQData& privateKey, const KQData& input, uint8_t* output,
                                                  size_t outputCapacity);
 
+    // 32 lower-case hexadecimal digits of the text's MD5 digest.
+    static std::string md5LowerHex(std::string_view text);
     static KQData sha256(const KQData& data) { return digest(KQDigestAlgorithm::SHA256, data); }
     // The digest of the text's bytes (UTF-8 as given).
     static KQData sha256(std::string_view text) {
