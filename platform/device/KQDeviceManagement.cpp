@@ -8,17 +8,34 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 const char* const KQDeviceManagementEffectiveSettingsChangedNotification =
     "KQDeviceManagementEffectiveSettingsChangedNotification";
 const char* const KQDeviceManagementSettingAllowPairedWatch = "allowPairedWatch";
 const char* const KQDeviceManagementRestrictionsKey = "Restrictions";
+const char* const KQDeviceManagementSettingAllowEraseContentAndSettings = "allowEraseContentAndSettings";
+const char* const KQDeviceManagementSettingForceWristDetection = "forceWristDetection";
+const char* const KQDeviceManagementPasscodeKey = "Passcode";
+const char* const KQDeviceManagementSettingAllowPasscodeModification = "allowPasscodeModification";
+const char* const KQDeviceManagementErrorDomain = "KQDeviceManagementErrorDomain";
 
 namespace {
 
 struct ManagementState {
     std::mutex lock;  // short sections only
     std::optional<std::map<std::string, int32_t>> values;  // seeded from the file on first use
+    struct Passcode {
+        bool set = false;
+        int32_t unlockScreenType = 0;
+        std::optional<int32_t> maximumFailedAttempts;
+        std::string passcode;
+        std::vector<std::pair<std::string, std::string>> changes;
+        int failuresLeft = 0;
+        KQErrorRef failure;
+    };
+    std::optional<Passcode> passcode;  // likewise
 };
 
 ManagementState& managementState() {
@@ -36,7 +53,119 @@ std::map<std::string, int32_t>& valuesLocked(ManagementState& s) {
     return *s.values;
 }
 
+ManagementState::Passcode& passcodeLocked(ManagementState& s) {
+    if (!s.passcode) {
+        s.passcode.emplace();
+        KQValue facts = kq::detail::deviceFacts().get(KQDeviceManagementPasscodeKey);
+        if (facts.isDictionary()) {
+            KQDictionary d = facts.dictionaryValue();
+            s.passcode->set = d.get("PasscodeSet").boolValue();
+            s.passcode->unlockScreenType = d.get("UnlockScreenType").intValue();
+            if (d.get("MaximumFailedPasscodeAttempts").isInteger())
+                s.passcode->maximumFailedAttempts = d.get("MaximumFailedPasscodeAttempts").intValue();
+        }
+    }
+    return *s.passcode;
+}
+
 } // namespace
+
+bool KQDeviceManagement::isPasscodeSet() const {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    return passcodeLocked(s).set;
+}
+
+int32_t KQDeviceManagement::unlockScreenType() const {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    return passcodeLocked(s).unlockScreenType;
+}
+
+std::optional<int32_t> KQDeviceManagement::maximumFailedPasscodeAttempts() const {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    return passcodeLocked(s).maximumFailedAttempts;
+}
+
+bool KQDeviceManagement::unlockDeviceWithPasscode(const std::string& passcode, KQErrorRef* outError) const {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    auto& p = passcodeLocked(s);
+    if (!p.set || p.passcode == passcode) return true;
+    if (outError) *outError = KQError::make(KQDeviceManagementErrorDomain, KQDeviceManagementErrorPasscodeIncorrect);
+    return false;
+}
+
+bool KQDeviceManagement::changePasscodeFromTo(const std::string& from, const std::string& to, KQErrorRef* outError) {
+    bool allowed = isPasscodeModificationAllowed();
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    auto& p = passcodeLocked(s);
+    KQErrorRef error;
+    if (p.failuresLeft > 0) {
+        --p.failuresLeft;
+        error = p.failure ? p.failure : KQError::make(KQDeviceManagementErrorDomain, KQDeviceManagementErrorPasscodeIncorrect);
+    } else if (!allowed) {
+        error = KQError::make(KQDeviceManagementErrorDomain, KQDeviceManagementErrorPasscodeModificationNotAllowed);
+    } else if (p.set && p.passcode != from) {
+        error = KQError::make(KQDeviceManagementErrorDomain, KQDeviceManagementErrorPasscodeIncorrect);
+    }
+    if (error) {
+        if (outError) *outError = error;
+        return false;
+    }
+    p.passcode = to;
+    p.set = !to.empty();
+    p.changes.emplace_back(from, to);
+    return true;
+}
+
+void KQDeviceTesting::setPasscode(const std::string& passcode) {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    auto& p = passcodeLocked(s);
+    p.passcode = passcode;
+    p.set = !passcode.empty();
+}
+
+std::string KQDeviceTesting::currentPasscode() {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    return passcodeLocked(s).passcode;
+}
+
+std::vector<std::pair<std::string, std::string>> KQDeviceTesting::passcodeChanges() {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    return passcodeLocked(s).changes;
+}
+
+void KQDeviceTesting::failPasscodeChanges(int count, KQErrorRef error) {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    auto& p = passcodeLocked(s);
+    p.failuresLeft = count;
+    p.failure = std::move(error);
+}
+
+void KQDeviceTesting::setPasscodeSet(bool set) {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    passcodeLocked(s).set = set;
+}
+
+void KQDeviceTesting::setUnlockScreenType(int32_t type) {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    passcodeLocked(s).unlockScreenType = type;
+}
+
+void KQDeviceTesting::setMaximumFailedPasscodeAttempts(std::optional<int32_t> maximum) {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    passcodeLocked(s).maximumFailedAttempts = maximum;
+}
 
 std::shared_ptr<KQDeviceManagement> KQDeviceManagement::sharedConnection() {
     return KQShared<KQDeviceManagement>::get([] { return std::shared_ptr<KQDeviceManagement>(new KQDeviceManagement()); });
@@ -55,6 +184,7 @@ void kq::detail::resetDeviceManagement() {
     auto& s = managementState();
     std::lock_guard guard(s.lock);
     s.values.reset();
+    s.passcode.reset();
 }
 
 void KQDeviceTesting::setRestriction(const std::string& setting, int32_t value) {

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/core/KQError.h"
 
 #include "platform/core/KQObject.h"
 
@@ -16,6 +19,20 @@ extern const char* const KQDeviceManagementEffectiveSettingsChangedNotification;
 // "KQDeviceManagementEffectiveSettingsChangedNotification"
 extern const char* const KQDeviceManagementSettingAllowPairedWatch;  // "allowPairedWatch"
 extern const char* const KQDeviceManagementRestrictionsKey;          // "Restrictions"
+extern const char* const KQDeviceManagementSettingAllowEraseContentAndSettings;  // "allowEraseContentAndSettings"
+// Allowed (1) means the paired watch must keep wrist detection on.
+extern const char* const KQDeviceManagementSettingForceWristDetection;  // "forceWristDetection"
+// The "Passcode" dictionary of "/etc/device.plist" seeds the passcode answers:
+// "PasscodeSet" (boolean), "UnlockScreenType" (number) and
+// "MaximumFailedPasscodeAttempts" (number; absent: none configured).
+extern const char* const KQDeviceManagementPasscodeKey;  // "Passcode"
+// Forbidden (2) stops passcode changes.
+extern const char* const KQDeviceManagementSettingAllowPasscodeModification;  // "allowPasscodeModification"
+extern const char* const KQDeviceManagementErrorDomain;  // "KQDeviceManagementErrorDomain"
+enum : int64_t {
+    KQDeviceManagementErrorPasscodeIncorrect = 1,
+    KQDeviceManagementErrorPasscodeModificationNotAllowed = 2,
+};
 
 enum class KQRestrictionValue : int32_t {
     NotSet = 0,
@@ -31,6 +48,28 @@ public:
 
     // NotSet for unknown settings and for values outside 0-2.
     KQRestrictionValue effectiveBoolValueForSetting(const std::string& setting) const;
+
+    bool isPasscodeSet() const;
+    // 2: only remote unlock (the passcode is a random one); 0 otherwise by default.
+    int32_t unlockScreenType() const;
+    // The configured maximum of failed passcode attempts, if one is set.
+    std::optional<int32_t> maximumFailedPasscodeAttempts() const;
+    // The erase setting's effective value (Forbidden: erasing is explicitly off).
+    KQRestrictionValue effectiveEraseContentAndSettings() const {
+        return effectiveBoolValueForSetting(KQDeviceManagementSettingAllowEraseContentAndSettings);
+    }
+    // The passcode itself is held in memory only, never written anywhere.
+    // True when `passcode` is the device's passcode (any passcode, or none, unlocks a device without one).
+    bool unlockDeviceWithPasscode(const std::string& passcode, KQErrorRef* outError) const;
+    // An empty `to` removes the passcode.
+    bool changePasscodeFromTo(const std::string& from, const std::string& to, KQErrorRef* outError);
+    bool isPasscodeModificationAllowed() const {
+        return effectiveBoolValueForSetting(KQDeviceManagementSettingAllowPasscodeModification) !=
+               KQRestrictionValue::Forbidden;
+    }
+    bool isWristDetectionRequired() const {
+        return effectiveBoolValueForSetting(KQDeviceManagementSettingForceWristDetection) == KQRestrictionValue::Allowed;
+    }
 
 protected:
     KQDeviceManagement() = default;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQValue.h"
@@ -39,5 +41,17 @@ void setSystemVersion(const KQDictionary& version);
 
 // Sets one restriction and posts the effective-settings-changed notification.
 void setRestriction(const std::string& setting, int32_t value);
+
+// The device-management passcode answers (nothing is posted).
+void setPasscodeSet(bool set);
+void setUnlockScreenType(int32_t type);
+void setMaximumFailedPasscodeAttempts(std::optional<int32_t> maximum);
+// Sets the device's passcode (and whether one is set); nothing is recorded.
+void setPasscode(const std::string& passcode);
+std::string currentPasscode();
+// Every successful change, in order, as (from, to).
+std::vector<std::pair<std::string, std::string>> passcodeChanges();
+// The next `count` changes fail with `error` (and change nothing).
+void failPasscodeChanges(int count, KQErrorRef error);
 
 } // namespace KQDeviceTesting

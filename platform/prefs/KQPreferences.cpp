@@ -244,6 +244,10 @@ bool KQPreferences::clearDomain(const std::string& domain, KQErrorRef* error) {
     return modifyDomain(domain, error, [](KQDictionary& values) { values.removeAll(); });
 }
 
+bool KQPreferences::replaceDomain(const std::string& domain, const KQDictionary& values, KQErrorRef* error) {
+    return modifyDomain(domain, error, [&](KQDictionary& current) { current = values; });
+}
+
 bool KQPreferences::boolForKey(const std::string& domain, const std::string& key) {
     return valueForKey(domain, key).boolValue();
 }

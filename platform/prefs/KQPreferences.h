@@ -53,6 +53,8 @@ public:
     KQDictionary copyDomain(const std::string& domain);
     // Removes every key in one atomic replace.
     bool clearDomain(const std::string& domain, KQErrorRef* error = nullptr);
+    // Every key and value at once, in one atomic replace.
+    bool replaceDomain(const std::string& domain, const KQDictionary& values, KQErrorRef* error = nullptr);
 
     // Absent reads as NO / 0 / 0.0; strings read as the value reading rules say.
     bool boolForKey(const std::string& domain, const std::string& key);

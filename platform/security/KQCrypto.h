@@ -55,6 +55,22 @@ public:
     static std::optional<KQData> openAES256GCM(const KQData& key, const KQData& sealed,
                                                const KQData& associated = {});
 
+    // RSA key pairs as DER: the private key as PKCS #1 RSAPrivateKey, the
+    // public one as PKCS #1 RSAPublicKey. Nullopt when generation fails.
+    struct RSAKeyPair {
+        KQData privateKey;
+        KQData publicKey;
+    };
+    static std::optional<RSAKeyPair> generateRSAKeyPair(int bits);
+    // The key's block size in bytes (256 for 2048 bits); 0 for bytes that are no key.
+    static size_t rsaBlockSize(const KQData& key, bool isPrivate);
+    // PKCS #1 v1.5 padding. `output` must hold the block size; the answer is the
+    // number of bytes produced, nullopt on failure.
+    static std::optional<size_t> rsaEncryptPKCS1(const KQData& publicKey, const KQData& input, uint8_t* output,
+                                                 size_t outputCapacity);
+    static std::optional<size_t> rsaDecryptPKCS1(const KQData& privateKey, const KQData& input, uint8_t* output,
+                                                 size_t outputCapacity);
+
     // 32 lower-case hexadecimal digits of the text's MD5 digest.
     static std::string md5LowerHex(std::string_view text);
     static KQData sha256(const KQData& data) { return digest(KQDigestAlgorithm::SHA256, data); }

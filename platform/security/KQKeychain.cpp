@@ -130,7 +130,10 @@ private:
         const char* schema =
             "CREATE TABLE IF NOT EXISTS genp (id INTEGER PRIMARY KEY AUTOINCREMENT, label TEXT NOT NULL,"
             " agrp TEXT NOT NULL, acct TEXT NOT NULL, vwht TEXT NOT NULL, sync INTEGER NOT NULL,"
-            " pdmn INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE (agrp, acct, sync))";
+            " pdmn INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE (agrp, acct, sync));"
+            "CREATE TABLE IF NOT EXISTS keys (id INTEGER PRIMARY KEY AUTOINCREMENT, agrp TEXT NOT NULL,"
+            " atag TEXT NOT NULL, kcls INTEGER NOT NULL, type INTEGER NOT NULL, bsiz INTEGER NOT NULL,"
+            " perm INTEGER NOT NULL, pdmn INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE (agrp, atag, kcls, type))";
         if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
             KQLogError(logHandle(), "Cannot set up keychain: %{public}@", sqlite3_errmsg(db_));
             sqlite3_close(db_);
@@ -165,6 +168,10 @@ KQData identity(const std::string& group, const std::string& account, bool sync)
 
 bool deviceUnlocked() {
     return KQLockState::isUnlockedState(KQLockState::deviceLockState({{KQLockStateExtendedOptionKey, true}}));
+}
+
+bool lockedOut(KQKeychainAccessibility accessibility) {
+    return accessibility != KQKeychainAccessibility::AlwaysThisDeviceOnly && !deviceUnlocked();
 }
 
 // Match on the group and flag always, on the rest where given.
@@ -211,8 +218,7 @@ void postChange() { KQKelpra::post(KQKeychainChangedNotification); }
 }  // namespace
 
 int32_t KQKeychain::addGenericPassword(const KQKeychainGenericPassword& item) {
-    if (item.accessibility == KQKeychainAccessibility::WhenUnlocked && !deviceUnlocked())
-        return KQKeychainStatusInteractionNotAllowed;
+    if (lockedOut(item.accessibility)) return KQKeychainStatusInteractionNotAllowed;
     int32_t status = store(item, false);
     if (status == KQKeychainStatusSuccess) postChange();
     return status;
@@ -238,8 +244,7 @@ int32_t KQKeychain::copyGenericPassword(const KQKeychainGenericPassword& query, 
     found.syncViewHint = columnText(s.stmt, 3);
     found.synchronizable = sqlite3_column_int(s.stmt, 4) != 0;
     found.accessibility = static_cast<KQKeychainAccessibility>(sqlite3_column_int(s.stmt, 5));
-    if (found.accessibility == KQKeychainAccessibility::WhenUnlocked && !deviceUnlocked())
-        return KQKeychainStatusInteractionNotAllowed;
+    if (lockedOut(found.accessibility)) return KQKeychainStatusInteractionNotAllowed;
     const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(s.stmt, 6));
     KQData sealed(blob, blob + sqlite3_column_bytes(s.stmt, 6));
     auto value = KQCrypto::openAES256GCM(shared->key(), sealed,
@@ -251,22 +256,132 @@ int32_t KQKeychain::copyGenericPassword(const KQKeychainGenericPassword& query, 
     return KQKeychainStatusSuccess;
 }
 
-int32_t KQKeychain::deleteGenericPasswords(const KQKeychainGenericPassword& query) {
-    if (query.accessGroup.empty()) return KQKeychainStatusParam;
+namespace {
+
+// Deletes the rows `sql` matches (bound by `bind`); posts the change when any went.
+int32_t deleteMatching(const std::string& sql, const std::function<void(Statement&)>& bind) {
     int changes = 0;
     {
         auto shared = Store::shared();
         std::lock_guard guard(shared->lock);
         if (!shared->ready()) return KQKeychainStatusIO;
-        std::string sql = std::string("DELETE FROM genp") + kMatch;
         Statement s(shared->db(), sql.c_str());
         if (!s.ok) return KQKeychainStatusIO;
-        bindQuery(s, query);
+        bind(s);
         if (sqlite3_step(s.stmt) != SQLITE_DONE) return KQKeychainStatusIO;
         changes = sqlite3_changes(shared->db());
     }
     if (changes == 0) return KQKeychainStatusItemNotFound;
     postChange();
+    return KQKeychainStatusSuccess;
+}
+
+}  // namespace
+
+int32_t KQKeychain::deleteGenericPasswords(const KQKeychainGenericPassword& query) {
+    if (query.accessGroup.empty()) return KQKeychainStatusParam;
+    return deleteMatching(std::string("DELETE FROM genp") + kMatch, [&](Statement& s) { bindQuery(s, query); });
+}
+
+namespace {
+
+KQData keyIdentity(const KQKeychainKey& key) {
+    return KQDataWithString("key\0" + key.accessGroup + '\0' + key.applicationTag + '\0' +
+                            std::to_string(int(key.keyClass.value_or(KQKeychainKeyClass::Public))) + '\0' +
+                            std::to_string(int(key.keyType)));
+}
+
+const char* const kKeyMatch =
+    " WHERE agrp = ?1 AND type = ?2 AND (?3 IS NULL OR atag = ?3) AND (?4 IS NULL OR kcls = ?4)";
+
+void bindKeyQuery(Statement& s, const KQKeychainKey& query) {
+    s.text(1, query.accessGroup);
+    sqlite3_bind_int(s.stmt, 2, int(query.keyType));
+    if (!query.applicationTag.empty()) s.text(3, query.applicationTag);
+    if (query.keyClass) sqlite3_bind_int(s.stmt, 4, int(*query.keyClass));
+}
+
+}  // namespace
+
+int32_t KQKeychain::addKey(const KQKeychainKey& item) {
+    if (item.accessGroup.empty() || !item.keyClass || item.keyData.empty()) return KQKeychainStatusParam;
+    auto accessibility = item.accessibility.value_or(KQKeychainAccessibility::WhenUnlocked);
+    if (lockedOut(accessibility)) return KQKeychainStatusInteractionNotAllowed;
+    {
+        auto shared = Store::shared();
+        std::lock_guard guard(shared->lock);
+        if (!shared->ready()) return KQKeychainStatusIO;
+        auto sealed = KQCrypto::sealAES256GCM(shared->key(), item.keyData, keyIdentity(item));
+        if (!sealed) return KQKeychainStatusIO;
+        Statement s(shared->db(),
+                    "INSERT INTO keys (agrp, atag, kcls, type, bsiz, perm, pdmn, data)"
+                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        if (!s.ok) return KQKeychainStatusIO;
+        s.text(1, item.accessGroup);
+        s.text(2, item.applicationTag);
+        sqlite3_bind_int(s.stmt, 3, int(*item.keyClass));
+        sqlite3_bind_int(s.stmt, 4, int(item.keyType));
+        sqlite3_bind_int(s.stmt, 5, item.sizeInBits);
+        sqlite3_bind_int(s.stmt, 6, item.permanent ? 1 : 0);
+        sqlite3_bind_int(s.stmt, 7, int(accessibility));
+        sqlite3_bind_blob(s.stmt, 8, sealed->data(), int(sealed->size()), SQLITE_TRANSIENT);
+        int rc = sqlite3_step(s.stmt);
+        if (rc == SQLITE_CONSTRAINT) return KQKeychainStatusDuplicateItem;
+        if (rc != SQLITE_DONE) return KQKeychainStatusIO;
+    }
+    postChange();
+    return KQKeychainStatusSuccess;
+}
+
+int32_t KQKeychain::copyKey(const KQKeychainKey& query, KQKeychainKey* item) {
+    if (query.accessGroup.empty()) return KQKeychainStatusParam;
+    auto shared = Store::shared();
+    std::lock_guard guard(shared->lock);
+    if (!shared->ready()) return KQKeychainStatusIO;
+    std::string sql =
+        std::string("SELECT agrp, atag, kcls, type, bsiz, perm, pdmn, data FROM keys") + kKeyMatch + " ORDER BY id LIMIT 1";
+    Statement s(shared->db(), sql.c_str());
+    if (!s.ok) return KQKeychainStatusIO;
+    bindKeyQuery(s, query);
+    int rc = sqlite3_step(s.stmt);
+    if (rc == SQLITE_DONE) return KQKeychainStatusItemNotFound;
+    if (rc != SQLITE_ROW) return KQKeychainStatusIO;
+    KQKeychainKey found;
+    found.accessGroup = columnText(s.stmt, 0);
+    found.applicationTag = columnText(s.stmt, 1);
+    found.keyClass = static_cast<KQKeychainKeyClass>(sqlite3_column_int(s.stmt, 2));
+    found.keyType = static_cast<KQKeychainKeyType>(sqlite3_column_int(s.stmt, 3));
+    found.sizeInBits = sqlite3_column_int(s.stmt, 4);
+    found.permanent = sqlite3_column_int(s.stmt, 5) != 0;
+    found.accessibility = static_cast<KQKeychainAccessibility>(sqlite3_column_int(s.stmt, 6));
+    if (lockedOut(*found.accessibility)) return KQKeychainStatusInteractionNotAllowed;
+    const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(s.stmt, 7));
+    KQData sealed(blob, blob + sqlite3_column_bytes(s.stmt, 7));
+    auto value = KQCrypto::openAES256GCM(shared->key(), sealed, keyIdentity(found));
+    if (!value) return KQKeychainStatusDecode;
+    found.keyData = std::move(*value);
+    if (item) *item = std::move(found);
+    return KQKeychainStatusSuccess;
+}
+
+int32_t KQKeychain::deleteKeys(const KQKeychainKey& query) {
+    if (query.accessGroup.empty()) return KQKeychainStatusParam;
+    return deleteMatching(std::string("DELETE FROM keys") + kKeyMatch, [&](Statement& s) { bindKeyQuery(s, query); });
+}
+
+int32_t KQKeychain::generateRSAKeyPair(int bits, const KQKeychainKey& privateAttributes, KQData* publicKeyData) {
+    if (privateAttributes.accessGroup.empty()) return KQKeychainStatusParam;
+    auto pair = KQCrypto::generateRSAKeyPair(bits);
+    if (!pair) return KQKeychainStatusIO;
+    if (privateAttributes.permanent) {
+        KQKeychainKey item = privateAttributes;
+        item.keyType = KQKeychainKeyType::RSA;
+        item.keyClass = KQKeychainKeyClass::Private;
+        item.sizeInBits = bits;
+        item.keyData = pair->privateKey;
+        if (int32_t status = addKey(item); status != KQKeychainStatusSuccess) return status;
+    }
+    if (publicKeyData) *publicKeyData = std::move(pair->publicKey);
     return KQKeychainStatusSuccess;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The keychain: small secrets kept for this device's users, readable only as
-// each item's accessibility allows. Generic-password items so far. Calls
-// answer the platform's status codes below.
+// each item's accessibility allows. Generic-password items and key items.
+// Calls answer the platform's status codes below.
 //
 // Items live in an SQLite file under the root with every value encrypted
 // (AES-256-GCM under a per-root device key kept in its own 0600 file, folder
@@ -34,6 +34,27 @@ enum KQKeychainStatus : int32_t {
 enum class KQKeychainAccessibility : uint8_t {
     // Readable and writable only while the device is unlocked.
     WhenUnlocked = 1,
+    // Likewise, and never synchronised to another device.
+    WhenUnlockedThisDeviceOnly = 2,
+    // Readable whatever the lock state; never synchronised.
+    AlwaysThisDeviceOnly = 3,
+};
+
+enum class KQKeychainKeyType : uint8_t { RSA = 42 };
+enum class KQKeychainKeyClass : uint8_t { Public = 0, Private = 1 };
+
+// One key item (DER bytes as its value); as a query, the attributes to match.
+struct KQKeychainKey {
+    std::string accessGroup;
+    std::string applicationTag;
+    KQKeychainKeyType keyType = KQKeychainKeyType::RSA;
+    // A query without one matches either class.
+    std::optional<KQKeychainKeyClass> keyClass;
+    int sizeInBits = 0;
+    bool permanent = false;
+    // None: the keychain's default, WhenUnlocked.
+    std::optional<KQKeychainAccessibility> accessibility;
+    KQData keyData;
 };
 
 // One generic-password item; as a query, the attributes to match.
@@ -58,6 +79,18 @@ public:
     static int32_t copyGenericPassword(const KQKeychainGenericPassword& query, KQKeychainGenericPassword* item);
     // Deletes every matching item; ItemNotFound when none matched.
     static int32_t deleteGenericPasswords(const KQKeychainGenericPassword& query);
+
+    // DuplicateItem when a key of the same access group, tag and class exists;
+    // Param without an access group, a class or data.
+    static int32_t addKey(const KQKeychainKey& item);
+    // The oldest key matching access group, type, tag and (when given) class,
+    // with its bytes: the data, and the reference the ciphers take.
+    static int32_t copyKey(const KQKeychainKey& query, KQKeychainKey* item);
+    // Deletes every matching key; ItemNotFound when none matched.
+    static int32_t deleteKeys(const KQKeychainKey& query);
+    // An RSA pair of `bits`: the private half kept as a key item when its
+    // attributes say permanent; the public half's bytes handed back, not kept.
+    static int32_t generateRSAKeyPair(int bits, const KQKeychainKey& privateAttributes, KQData* publicKeyData);
 
     // Asks the keychain to make a secure backup; `completion` runs on `queue`
     // with nil or the error.

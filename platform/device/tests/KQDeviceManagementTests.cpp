@@ -47,3 +47,34 @@ TEST_F(DeviceManagementTest, ChangingARestrictionPostsEffectiveSettingsChanged) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeviceManagementTest, PasscodeAnswersComeFromTheDeviceFileAndTheTestFace) {
+    auto connection = KQDeviceManagement::sharedConnection();
+    EXPECT_FALSE(connection->isPasscodeSet());
+    EXPECT_EQ(connection->unlockScreenType(), 0);
+    EXPECT_EQ(connection->maximumFailedPasscodeAttempts(), std::nullopt);
+
+    KQDictionary passcode{{"PasscodeSet", true}, {"UnlockScreenType", 2}, {"MaximumFailedPasscodeAttempts", 4}};
+    auto data = KQPlist::dataFromValue(KQValue(KQDictionary{{"Passcode", passcode}}), KQPlistFormat::XML, nullptr);
+    ASSERT_TRUE(data);
+    writeFile("/etc/device.plist", *data);
+    KQDeviceTesting::reset();
+    EXPECT_TRUE(connection->isPasscodeSet());
+    EXPECT_EQ(connection->unlockScreenType(), 2);
+    EXPECT_EQ(connection->maximumFailedPasscodeAttempts(), 4);
+
+    KQDeviceTesting::setMaximumFailedPasscodeAttempts(std::nullopt);
+    KQDeviceTesting::setPasscodeSet(false);
+    EXPECT_FALSE(connection->isPasscodeSet());
+    EXPECT_EQ(connection->maximumFailedPasscodeAttempts(), std::nullopt);
+
+    EXPECT_FALSE(connection->isWristDetectionRequired());
+    KQDeviceTesting::setRestriction(KQDeviceManagementSettingForceWristDetection, 1);
+    EXPECT_TRUE(connection->isWristDetectionRequired());
+    KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowEraseContentAndSettings, 2);
+    EXPECT_EQ(connection->effectiveEraseContentAndSettings(), KQRestrictionValue::Forbidden);
+}
+
+}  // namespace

@@ -200,3 +200,62 @@ TEST_F(KQKeychainTest, SecureBackupAnswersTheConfiguredError) {
 }
 
 }  // namespace
+
+namespace {
+
+class KQKeychainKeyTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        KQKeychainTesting::useMemoryStore();
+    }
+    static KQKeychainKey key(std::optional<KQKeychainKeyClass> keyClass = std::nullopt, KQData data = {}) {
+        KQKeychainKey k;
+        k.accessGroup = "group";
+        k.applicationTag = "tag";
+        k.keyClass = keyClass;
+        k.keyData = std::move(data);
+        return k;
+    }
+};
+
+TEST_F(KQKeychainKeyTest, KeyItemsMatchByTagAndClassAndFollowTheirAccessibility) {
+    KQData publicKey;
+    KQKeychainKey privateAttributes = key();
+    privateAttributes.permanent = true;
+    ASSERT_EQ(KQKeychain::generateRSAKeyPair(2048, privateAttributes, &publicKey), KQKeychainStatusSuccess);
+    KQKeychainKey found;
+    ASSERT_EQ(KQKeychain::copyKey(key(), &found), KQKeychainStatusSuccess);
+    EXPECT_EQ(found.keyClass, KQKeychainKeyClass::Private);
+    EXPECT_EQ(found.sizeInBits, 2048);
+    EXPECT_TRUE(found.permanent);
+
+    KQData plain{1, 2, 3};
+    KQData cipher(KQCrypto::rsaBlockSize(publicKey, false));
+    auto produced = KQCrypto::rsaEncryptPKCS1(publicKey, plain, cipher.data(), cipher.size());
+    ASSERT_EQ(produced, 256u);
+    KQData opened(cipher.size());
+    auto openedLength = KQCrypto::rsaDecryptPKCS1(found.keyData, cipher, opened.data(), opened.size());
+    ASSERT_EQ(openedLength, 3u);
+    opened.resize(*openedLength);
+    EXPECT_EQ(opened, plain);
+    EXPECT_FALSE(KQCrypto::rsaDecryptPKCS1(publicKey, cipher, opened.data(), opened.size()));  // not a private key
+    EXPECT_EQ(KQCrypto::rsaBlockSize(KQData{1, 2}, false), 0u);
+
+    KQKeychainKey publicItem = key(KQKeychainKeyClass::Public, publicKey);
+    EXPECT_EQ(KQKeychain::addKey(publicItem), KQKeychainStatusSuccess);
+    EXPECT_EQ(KQKeychain::addKey(publicItem), KQKeychainStatusDuplicateItem);
+    EXPECT_EQ(KQKeychain::addKey(key()), KQKeychainStatusParam);
+
+    KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);  // both kept the default class
+    EXPECT_EQ(KQKeychain::copyKey(key(), nullptr),
+              KQKeychainStatusInteractionNotAllowed);
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+
+    EXPECT_EQ(KQKeychain::deleteKeys(key()), KQKeychainStatusSuccess);
+    EXPECT_EQ(KQKeychain::copyKey(key(), nullptr),
+              KQKeychainStatusItemNotFound);
+    EXPECT_EQ(KQKeychain::deleteKeys(key()), KQKeychainStatusItemNotFound);
+}
+
+}  // namespace
