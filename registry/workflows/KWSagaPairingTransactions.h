@@ -13,14 +13,14 @@
 #include "platform/core/KQUUID.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/launch/KQPersistentTimer.h"
+#include "registry/workflows/KWSagaDaemonTransactions.h"  // the operand "vxDeviceIdentifier"
 #include "registry/workflows/KWSagaServices.h"
+#include "registry/workflows/KWSagaUnpairTransactions.h"  // the operand "pelwaveID"
 #include "registry/workflows/KWTransaction.h"
 
 class VXDeviceCollection;
 class VXDeviceCollectionDiff;
 
-inline constexpr const char* KWOperandPelwaveID = "pelwaveID";
-inline constexpr const char* KWOperandVXDeviceIdentifier = "vxDeviceIdentifier";
 
 inline constexpr const char* KWSagaServiceOOBStashQueueLabel = "com.orvane.veskaregistry.saga.service.oobstashexpiration";
 inline constexpr double KWSagaServiceOOBStashLifetime = 300;
