@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/devicelink/QLXDeviceLinkTesting.h"
+#include "platform/devicelink/QLXTestLink.h"
 #include "platform/kits/registry/VXDeviceCollection.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
@@ -164,6 +166,29 @@ TEST_F(KWPhoneMigratorTest, ChallengeWriteIsRefusedReadAnswersNoneAndNoMigratabl
         migrator->getMigratableDeviceIDsWithBlock([&](std::optional<std::vector<KQUUID>> ids) { lists.push_back(ids); });
     });
     EXPECT_EQ(lists.back(), (std::optional<std::vector<KQUUID>>{{other}}));
+}
+
+TEST_F(KWPhoneMigratorTest, TheDaemonReportsThroughTheMigratorCompleteTheDeviceLinkPairingStep) {
+    auto link = QLXTestLink::install();
+    const KQUUID bluetooth = KQUUID::random();
+    link->describeWatch(bluetooth, {});
+    migrator->oobKeyStash()->storeOOBKeyWithTimeout(KQData{5});
+    auto slip = KWRoutingSlip::initWithRoutingSlipEntries(
+        {entry("pairQLX", KWSagaTransactionPairQLXDevice::kqClass(),
+               {{KWOperandPelwaveID, KWSagaOperandUUID::initWithUUID(bluetooth)}})});
+    attach(slip);
+    resumeOnQueue(slip, migrator->newServiceRegistry(nullptr, nullptr, nullptr));
+    EXPECT_EQ(slip->state(), KWRoutingSlipState::InProcess);
+    EXPECT_EQ(migrator->oobKeyStash()->recallOOBKey(), std::nullopt);
+    onQueue([&] {
+        migrator->qlxAccountPlusDeviceReceivedWithBTID(bluetooth);
+        migrator->propertiesReceived();
+    });
+    EXPECT_EQ(slip->state(), KWRoutingSlipState::InProcess);
+    onQueue([&] { migrator->propertiesSent(); });
+    EXPECT_EQ(slip->state(), KWRoutingSlipState::Completed);
+    EXPECT_FALSE(slip->didFail());
+    EXPECT_TRUE(QLXDeviceLinkTesting::isSetupCompleted(bluetooth));
 }
 
 // ---- the slip
