@@ -97,6 +97,10 @@ public:
         if (completion) completion(std::nullopt);
     }
     virtual void unpairVXDeviceWithDeviceID(const KQUUID& /*pairingID*/) {}
+    // Makes the watch the active one.
+    virtual void activateDeviceWithCompletion(const KQUUID& /*pairingID*/, Completion completion) {
+        if (completion) completion();
+    }
     virtual void createLocalPairingStoreAndNotifyPairingBeginningWithBlock(const KQUUID& /*pairingID*/, bool /*notify*/,
                                                                            std::function<void(bool)> block) {
         if (block) block(false);

@@ -21,6 +21,8 @@ inline constexpr const char VXPairedDeviceRegistryTwinSyncIsOkayToSyncKelpraNoti
     "com.orvane.veskaregistry.twinsyncisokaytosync";
 inline constexpr const char VXPairedDeviceRegistryWatchDidBecomeActiveKelpraNotification[] =
     "com.orvane.veskaregistry.watchdidbecomeactive";
+// Posted when a watch asks the phone over Bluetooth to push the set-up screen.
+inline constexpr const char VXWatchSetupPushKelpraNotification[] = "com.orvane.veskaregistry.watchsetuppush";
 // State is 1 while a switch assertion pins the active watch.
 inline constexpr const char kVXActiveDeviceAssertionTokenName[] = "com.orvane.veskaregistry.activedeviceassertion";
 // Posted when the registry daemon has (re)started.

@@ -74,11 +74,6 @@ protected:
             if (configure) configure(*bulk);
         });
     }
-    std::vector<std::string> writes() {
-        std::vector<std::string> out;
-        for (const auto& entry : RVTesting::journal("write")) out.push_back(text(entry.details.get("data").dataValue()));
-        return out;
-    }
 
     std::shared_ptr<Recorder> bulk;
     std::shared_ptr<KWDiscoverer> other;
@@ -95,7 +90,7 @@ TEST_F(KWBulkTest, ADeviceAlreadyProximateIsReadAndWritten) {
     advance(3);
     EXPECT_EQ(std::set<std::string>(journal->begin(), journal->end()),
               (std::set<std::string>{"read Alpha [Alpha]", "wrote Alpha YES"}));
-    EXPECT_EQ(writes(), std::vector<std::string>{"hi"});
+    EXPECT_EQ(written(), std::vector<std::string>{"hi"});
     EXPECT_TRUE(onEngine([&] { return bulk->deviceEntries().empty() && bulk->readerDeviceLookup()->empty(); }));
     // The bulk object took the discovery settings back to an open scan.
     EXPECT_TRUE(factory->discovererDeviceUUIDs().empty());

@@ -94,12 +94,6 @@ protected:
                                      std::move(completion));
         });
     }
-    std::vector<std::string> written() {
-        std::vector<std::string> out;
-        for (const auto& entry : RVTesting::journal("write")) out.push_back(text(entry.details.get("data").dataValue()));
-        return out;
-    }
-
     std::shared_ptr<KWTestOwner> holder;
     std::shared_ptr<KWCentralManager> central;
     std::shared_ptr<KWDevice> device;

@@ -152,6 +152,16 @@ protected:
         });
     }
 
+    // The data of every characteristic write the phone made, as text.
+    static std::vector<std::string> written() {
+        std::vector<std::string> out;
+        for (const auto& entry : RVTesting::journal("write")) {
+            const KQData data = entry.details.get("data").dataValue();
+            out.emplace_back(data.begin(), data.end());
+        }
+        return out;
+    }
+
     size_t count(const std::string& operation) { return RVTesting::journal(operation).size(); }
 
     std::shared_ptr<KWEvents> journal = std::make_shared<KWEvents>();
