@@ -340,7 +340,9 @@ TEST_F(KWPhoneMigratorTest, RestartWithACompletedNotStartedOrMissingArchiveDelet
     ASSERT_EQ(done->state(), KWRoutingSlipState::Completed);
     auto fresh = KWRoutingSlip::initWithRoutingSlipEntries(entries(1));
     for (const auto& slip : {done, fresh, std::shared_ptr<KWRoutingSlip>()}) {
-        if (slip) ASSERT_TRUE(VXDataFileHistoryHelpersMigration::archiveMigrationRoutingSlip(slip));
+        if (slip) {
+            ASSERT_TRUE(VXDataFileHistoryHelpersMigration::archiveMigrationRoutingSlip(slip));
+        }
         bool resumed = true;
         onQueue([&] { resumed = migrator->resumeRollbackIfNeeded(nullptr, nullptr, nullptr); });
         EXPECT_FALSE(resumed);
