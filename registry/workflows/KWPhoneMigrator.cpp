@@ -129,12 +129,8 @@ void KWPhoneMigrator::beginMigrationToDevice(const KQUUID& pairingID, std::share
     auto services = newServiceRegistry(qlxService, qlxServiceClassD, recoveryManager);
     routingSlip_ = slip;
     castMigratingVote();
-    for (const auto& entry : *slip) {
-        if (entry->transactionClass()) continue;
-        failUnrunnableSlip(slip, KQError::make(KWPhoneMigratorErrorDomain, KWPhoneMigratorErrorCannotRun,
-                                               {{KQLocalizedDescriptionKey, "Migration step " + entry->name() +
-                                                                                " names an unknown transaction class " +
-                                                                                entry->transactionClassName()}}));
+    if (auto error = errorForUnrunnableEntries(slip->entries())) {
+        failUnrunnableSlip(slip, error);
         return;
     }
     slip->resumeWithServiceRegistry(services);
@@ -236,6 +232,19 @@ std::shared_ptr<VXDeviceCollectionDiff> KWPhoneMigrator::_deviceCollectionDiffWi
                                                    {VXDevicePropertyMigrationCount,
                                                     VXDevicePropertyDiffType::setValue(KQValue(count + 1))}},
                                                   VXDiffChangeType::Update);
+}
+
+KQErrorRef KWPhoneMigrator::errorForUnrunnableEntries(const KWRoutingSlip::Entries& entries) {
+    const auto cannotRun = [](const std::string& why) {
+        return KQError::make(KWPhoneMigratorErrorDomain, KWPhoneMigratorErrorCannotRun, {{KQLocalizedDescriptionKey, why}});
+    };
+    if (entries.empty()) return cannotRun("The migration slip has no steps");
+    for (const auto& entry : entries) {
+        if (!entry->transactionClass())
+            return cannotRun("Migration step " + entry->name() + " names an unknown transaction class " +
+                             entry->transactionClassName());
+    }
+    return nullptr;
 }
 
 KQErrorRef KWPhoneMigrator::getLastFirstError(const std::shared_ptr<KWRoutingSlip>& slip) {

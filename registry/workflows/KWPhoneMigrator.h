@@ -98,6 +98,9 @@ public:
                                 const std::shared_ptr<KQObject>& recoveryManager);
     std::shared_ptr<VXDeviceCollectionDiff> _deviceCollectionDiffWithPairingID(const KQUUID& pairingID);
     static KQErrorRef getLastFirstError(const std::shared_ptr<KWRoutingSlip>& slip);
+    // Why the slip cannot run (no entries, or an entry whose class is not a
+    // registered transaction); none when it can.
+    static KQErrorRef errorForUnrunnableEntries(const KWRoutingSlip::Entries& entries);
 
     void routingSlipRequestsArchiving(const std::shared_ptr<KWRoutingSlip>& slip) override;
     void routingSlipEntryDidCompleteTransaction(const std::shared_ptr<KWRoutingSlip>&,

@@ -13,6 +13,7 @@
 #include "registry/bluetooth/KWScalablePipeManager.h"
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
 #include "registry/store/VXDataFileHistoryHelpersMigration.h"
+#include "registry/workflows/KWSagaMigrationTransactions.h"
 #include "registry/workflows/KWSagaPairingTransactions.h"
 #include "registry/workflows/KWSagaRegistryTransactions.h"
 #include "registry/workflows/tests/KWSagaTestSupport.h"
@@ -247,7 +248,6 @@ TEST_F(KWPhoneMigratorTest, ServiceRegistryHoldsTheNamesOfTheObjectsItHas) {
     onQueue([&] {
         migrator->beginMigrationToDevice(watch, nullptr, nullptr, recovery, nullptr, machine, nullptr);
     });
-    // The Bluetooth pairing step is not built yet, so begin ended at once; the registry is what a run would get.
     auto services = migrator->newServiceRegistry(nullptr, nullptr, recovery);
     std::vector<std::string> names;
     for (const auto& [name, service] : services->services()) names.push_back(name);
@@ -262,16 +262,21 @@ TEST_F(KWPhoneMigratorTest, ServiceRegistryHoldsTheNamesOfTheObjectsItHas) {
     EXPECT_EQ(services->serviceForName(KWSagaServiceNameKWPhoneMigrator), migrator);
 }
 
-TEST_F(KWPhoneMigratorTest, ASlipItCannotRunFailsAtOnceAndReleasesEverything) {
+TEST_F(KWPhoneMigratorTest, ABeginRunsTheSlipAndItsEndAnswersOnceAndReleasesEverything) {
+    // No cloud identifier: the first step fails, the slip walks back and completes.
     migrator->setPasscode("1234");
     std::vector<KQErrorRef> answers;
     onQueue([&] {
-        migrator->beginMigrationToDevice(watch, nullptr, nullptr, nullptr, nullptr, std::shared_ptr<KQObject>(KWStaticServiceRegistry::init()),
+        migrator->beginMigrationToDevice(watch, nullptr, nullptr, nullptr, nullptr,
+                                         std::shared_ptr<KQObject>(KWStaticServiceRegistry::init()),
                                          [&](const KQErrorRef& e) { answers.push_back(e); });
+        EXPECT_TRUE(migrator->isBusy());
+        EXPECT_TRUE(migrator->migratingStatusCodeVote());
+        EXPECT_TRUE(migrator->pipe());
     });
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_TRUE(answers[0]);
-    EXPECT_TRUE(answers[0]->is(KWPhoneMigratorErrorDomain, KWPhoneMigratorErrorCannotRun));
+    EXPECT_TRUE(answers[0]->is(KWSagaTransactionRequestMigrationErrorDomain, KWSagaTransactionRequestMigrationErrorNoDestination));
     EXPECT_FALSE(migrator->isBusy());
     EXPECT_FALSE(migrator->routingSlip());
     EXPECT_FALSE(migrator->migratingStatusCodeVote());
@@ -280,6 +285,21 @@ TEST_F(KWPhoneMigratorTest, ASlipItCannotRunFailsAtOnceAndReleasesEverything) {
     EXPECT_EQ(migrator->passcode(), std::nullopt);
     EXPECT_FALSE(VXDataFileHistoryHelpersMigration::unarchiveMigrationRoutingSlip());
     EXPECT_TRUE(reasons->reasons.empty());
+}
+
+TEST_F(KWPhoneMigratorTest, ASlipWithoutStepsOrWithAnUnknownStepCannotRun) {
+    EXPECT_EQ(KWPhoneMigrator::errorForUnrunnableEntries(migrator->migrationRoutingSlipEntries(watch, std::nullopt, "x")),
+              nullptr);
+    const std::vector<KWRoutingSlip::Entries> cases{
+        {},
+        {entry("e0", KWTestTransaction::kqClass()),
+         KWRoutingSlipEntry::initWithNameTransactionClassNameOperands("odd", "KWSagaTransactionThatDoesNotExist")},
+    };
+    for (const auto& entries : cases) {
+        auto error = KWPhoneMigrator::errorForUnrunnableEntries(entries);
+        ASSERT_TRUE(error) << entries.size();
+        EXPECT_TRUE(error->is(KWPhoneMigratorErrorDomain, KWPhoneMigratorErrorCannotRun));
+    }
 }
 
 // ---- completion and restart
