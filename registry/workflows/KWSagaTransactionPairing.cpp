@@ -63,7 +63,7 @@ std::weak_ptr<KWSagaTransactionPairing> KWSagaTransactionPairing::weakSelf() {
 }
 
 KQErrorRef KWSagaTransactionPairing::error(int64_t code, std::string description, KQDictionary extra) {
-    extra[KQLocalizedDescriptionKey] = std::move(description);
+    extra.set(KQLocalizedDescriptionKey, std::move(description));
     return KQError::make(KWSagaTransactionPairingErrorDomain, code, std::move(extra));
 }
 

@@ -223,4 +223,45 @@ TEST_F(KWSagaTransactionPairingTest, RollbackUnpairsTheWatchAndRemovesTheOperand
     EXPECT_EQ(fake->disconnections, (std::vector<bool>{true, false}));
 }
 
+class FakeReadyToPair : public KQObject, public KWSagaTransactionPairingIsReadyToPair {
+    KQ_CLASS(FakeReadyToPair, KQObject)
+
+public:
+    static std::shared_ptr<FakeReadyToPair> init() { return std::shared_ptr<FakeReadyToPair>(new FakeReadyToPair()); }
+    void pairingTransactionIsReadyToPair(const std::shared_ptr<KWTransaction>&) override { ++calls; }
+    int calls = 0;
+
+protected:
+    FakeReadyToPair() = default;
+};
+
+TEST_F(KWSagaTransactionPairingTest, AdvertisingStashesItsKeyTellsReadyToPairOnceAndAChangedKeyIsErrorTwo) {
+    auto ready = FakeReadyToPair::init();
+    services->addServiceForName(ready, KWSagaServiceNameKWSagaTransactionPairingIsReadyToPair);
+    auto stash = KWServiceForName<KWSagaServiceOOBStash>(services, KWSagaServiceNameKWSagaServiceOOBStash);
+    auto advertising = [] {
+        return KWRoutingSlipEntry::initWithNameTransactionClassOperands(
+            "pairBluetooth", KWSagaTransactionPairing::kqClass(),
+            {{KWOperandIAmACompanionDevice, KWSagaOperandNumber::initWithNumber(KQValue(false))}});
+    };
+    auto entry = advertising();
+    auto slip = run({entry});
+    advance(1);
+    EXPECT_EQ(slip->state(), KWRoutingSlipState::InProcess);
+    EXPECT_EQ(ready->calls, 1);
+    ASSERT_TRUE(stash->recallOOBKey());
+    auto step = kq::as<KWSagaTransactionPairing>(slip->transactionReferences().begin()->second);
+    onEngine([&] { step->update(); });
+    EXPECT_EQ(ready->calls, 1);
+    advance(31);  // nobody asked to pair
+    EXPECT_EQ(codes(entry), (std::vector<int64_t>{0}));
+
+    stash->storeOOBKeyWithTimeout(KQData(16, 0x01));  // not the generator's key
+    auto changed = advertising();
+    run({changed});
+    advance(1);
+    EXPECT_EQ(codes(changed), (std::vector<int64_t>{2}));
+    EXPECT_EQ(changed->errors()[0]->localizedDescription(), "OOB key changed");
+}
+
 }  // namespace
