@@ -48,6 +48,7 @@ struct KWTestMigrationWatch {
     KQData challenge = KQData(32, 0x77);
     int32_t errorCode = 0;
     bool fatal = false;
+    bool ignoresUnpair = false;
     std::vector<KQData> writes;
 
     void install(const std::string& name = "Watch") {
@@ -77,6 +78,7 @@ struct KWTestMigrationWatch {
         radioPeer.gatt = {RVTestService{KWPairingServiceUUID(), {read, write}}};
         radioPeer.pairing.type = RVPairingType::OutOfBand;
         radioPeer.pairing.expectedOOBKey = oobKey;
+        radioPeer.pairing.ignoresUnpair = ignoresUnpair;
         RVTesting::addPeer(radioPeer);
         RVTesting::appear(kWatch);
     }
@@ -208,19 +210,30 @@ TEST_F(KWSagaTransactionPairingTest, ATimeOutWhileStillReadingGivesNineWithoutAW
     EXPECT_EQ(codes(reading), (std::vector<int64_t>{9}));
 }
 
-TEST_F(KWSagaTransactionPairingTest, RollbackUnpairsTheWatchAndRemovesTheOperand) {
-    watch.install();
-    auto entry = pairingEntry();
-    auto failing = KWRoutingSlipEntry::initWithNameTransactionClassOperands(
-        "fail", KWTestTransaction::kqClass(), {{"fail", KWSagaOperandNumber::initWithNumber(KQValue(true))}});
-    auto slip = run({entry, failing});
-    advance(10);
-    EXPECT_EQ(slip->state(), KWRoutingSlipState::Completed);
-    EXPECT_TRUE(slip->didFail());
-    EXPECT_TRUE(entry->errors().empty());
-    EXPECT_TRUE(entry->objectForKeyedSubscript(KWOperandNewlyPairedPelwaveID).isNil());
-    EXPECT_FALSE(RVTesting::isPaired(kWatch));
-    EXPECT_EQ(fake->disconnections, (std::vector<bool>{true, false}));
+TEST_F(KWSagaTransactionPairingTest, RollbackUnpairsTheWatchOrRecordsFourWhenItStaysPaired) {
+    for (bool stuck : {false, true}) {
+        kWatch = KQUUID::random();
+        watch.ignoresUnpair = stuck;
+        fake->disconnections.clear();
+        watch.install();
+        auto entry = pairingEntry();
+        auto failing = KWRoutingSlipEntry::initWithNameTransactionClassOperands(
+            "fail", KWTestTransaction::kqClass(), {{"fail", KWSagaOperandNumber::initWithNumber(KQValue(true))}});
+        auto slip = run({entry, failing});
+        advance(10);
+        EXPECT_EQ(slip->state(), KWRoutingSlipState::Completed) << stuck;
+        EXPECT_TRUE(slip->didFail());
+        EXPECT_EQ(fake->disconnections, (std::vector<bool>{true, false})) << stuck;
+        if (stuck) {
+            EXPECT_EQ(codes(entry), (std::vector<int64_t>{4}));
+            EXPECT_EQ(entry->objectForKeyedSubscript(KWOperandNewlyPairedPelwaveID), KQValue(kWatch));
+            EXPECT_TRUE(RVTesting::isPaired(kWatch));
+        } else {
+            EXPECT_TRUE(entry->errors().empty());
+            EXPECT_TRUE(entry->objectForKeyedSubscript(KWOperandNewlyPairedPelwaveID).isNil());
+            EXPECT_FALSE(RVTesting::isPaired(kWatch));
+        }
+    }
 }
 
 class FakeReadyToPair : public KQObject, public KWSagaTransactionPairingIsReadyToPair {
