@@ -298,7 +298,9 @@ bool KQBundle::loadAndReturnError(KQErrorRef* error) {
 }
 
 const KQClass* KQBundle::classNamed(const std::string& name, KQErrorRef* error) {
-    if (!loadAndReturnError(error)) return nullptr;
+    // A bundle without code of its own (the main bundle, a resource bundle) answers the platform's classes.
+    bool hasCode = !info_.get(KQBundleExecutableKey).isNil();
+    if (hasCode && !loadAndReturnError(error)) return nullptr;
     const KQClass* cls = KQClass::namedInOwner(name, this);
     if (!cls) fail(error, KQBundleErrorUnknownClass, {{KQBundleClassErrorKey, name}}, "no class " + name);
     return cls;

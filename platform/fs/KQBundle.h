@@ -113,6 +113,8 @@ public:
     // class cluster's factory may answer one of its subclasses).
     std::shared_ptr<KQObject> makePrincipalObject(KQErrorRef* error = nullptr);
     // Loads first. The bundle's own class of that name, else the platform's.
+    // A bundle whose manifest names no executable (the main bundle) loads
+    // nothing and answers the platform's.
     const KQClass* classNamed(const std::string& name, KQErrorRef* error = nullptr);
     // Loads first. An exported C entry of the shared object.
     void* symbolNamed(const std::string& name, KQErrorRef* error = nullptr);

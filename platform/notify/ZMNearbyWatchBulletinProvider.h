@@ -17,6 +17,11 @@
 #include "platform/dispatch/KQQueue.h"
 
 inline constexpr const char ZMNearbyWatchBulletinProviderServiceName[] = "com.orvane.pairingproximity.bulletins";
+// The pairing-proximity library's bundle (its "Localizable" table holds the
+// nearby-watch bulletin texts); installed by scripts/run.sh.
+inline constexpr const char ZMPairingProximityBundlePath[] = "/System/Share/PrivateLibraries/PairingProximity.library";
+
+class ZMNearbyWatchBulletinProvider;
 
 class ZMDataProviderConnection : public KQObject {
     KQ_CLASS(ZMDataProviderConnection, KQObject)
@@ -43,6 +48,8 @@ private:
 class ZMNearbyWatchBulletinProviderDelegate {
 public:
     virtual ~ZMNearbyWatchBulletinProviderDelegate() = default;
+    // The user cleared the provider's bulletins (nothing here clears them yet).
+    virtual void bulletinProviderDidClearBulletins(const std::shared_ptr<ZMNearbyWatchBulletinProvider>&) {}
 };
 
 class ZMNearbyWatchBulletinProvider : public KQObject {

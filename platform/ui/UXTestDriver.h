@@ -12,6 +12,14 @@
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXView.h"
 
+class UXTableView;
+class UXSwitch;
+class UXSlider;
+class UXTextField;
+class UXBarButtonItem;
+class UXAlertController;
+struct UXIndexPath;
+
 class UXTestDriver {
 public:
     // How long the rotation's size transition animates.
@@ -46,6 +54,21 @@ public:
     // input receiver (UXResponder.h). False when there is none.
     static bool typeText(const std::string& text);
     static bool deleteBackward();
+
+    // Tables and controls, as a finger would use them (each goes through the
+    // table's delegate and data source, or the control's actions). False when
+    // the row, action or item is not there or refuses.
+    static bool selectRow(UXTableView& table, UXIndexPath path);
+    static bool swipeDelete(UXTableView& table, UXIndexPath path);
+    // Drops the row at `proposed`; the delegate may retarget it.
+    static bool dragRow(UXTableView& table, UXIndexPath from, UXIndexPath proposed);
+    static void toggleSwitch(UXSwitch& control);
+    // The thumb moves to `value` while tracking; release ends the drag.
+    static void dragSlider(UXSlider& slider, double value);
+    static void releaseSlider(UXSlider& slider);
+    static void typeIntoTextField(UXTextField& field, const std::string& text);
+    static bool tapBarButton(UXBarButtonItem& item);
+    static bool tapAlertAction(UXAlertController& alert, const std::string& title);
 
     static void layout(UXView& view);
     // Layout, then draws every view of the tree that needs it.

@@ -14,6 +14,8 @@
 #include "platform/ui/UXView.h"
 
 class UXViewControllerTransitionCoordinator;
+class UXNavigationItem;
+class UXNavigationController;
 using UXTransitionCoordinatorRef = std::shared_ptr<UXViewControllerTransitionCoordinator>;
 
 class UXViewController : public UXResponder {
@@ -85,6 +87,24 @@ public:
     virtual int64_t preferredStatusBarStyle() const { return 0; }
     virtual bool prefersStatusBarHidden() const { return false; }
 
+    // Navigation and modal presentation (UXNavigationController.h). The
+    // navigation item is made on first use; the navigation controller is the
+    // nearest one among the parents.
+    const std::shared_ptr<UXNavigationItem>& navigationItem();
+    std::shared_ptr<UXNavigationController> navigationController() const;
+    // Presents over this controller; the completion runs on the next main-queue
+    // turn. While it presents another, a second presentation is refused (one
+    // error line, no completion).
+    void presentViewControllerAnimatedCompletion(const std::shared_ptr<UXViewController>& controller, bool animated,
+                                                 std::function<void()> completion);
+    // Dismisses what this controller presents, or this controller when it is the presented one.
+    void dismissViewControllerAnimatedCompletion(bool animated, std::function<void()> completion);
+    std::shared_ptr<UXViewController> presentedViewController() const { return presented_; }
+    std::shared_ptr<UXViewController> presentingViewController() const { return presenting_.lock(); }
+    // 0 full screen, 1 page sheet, 2 form sheet.
+    int64_t modalPresentationStyle() const { return modalPresentationStyle_; }
+    void setModalPresentationStyle(int64_t style) { modalPresentationStyle_ = style; }
+
     // The root view's superview, else the parent controller.
     std::shared_ptr<UXResponder> nextResponder() const override;
     std::shared_ptr<UXWindow> _responderWindow() const override;
@@ -106,6 +126,10 @@ private:
     std::shared_ptr<KQObject> bundle_;
     std::weak_ptr<UXViewController> parent_;
     std::vector<std::shared_ptr<UXViewController>> children_;
+    std::shared_ptr<UXNavigationItem> navigationItem_;
+    std::shared_ptr<UXViewController> presented_;
+    std::weak_ptr<UXViewController> presenting_;
+    int64_t modalPresentationStyle_ = 0;
 };
 
 // One size transition: blocks to run alongside its animation and after it.

@@ -4,6 +4,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeLog.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvironment.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMap.h"
+#include "calendar-sync/ZAVSyncBundle/ZAVChangeObserver.h"
 #include "platform/core/KQString.h"
 #include "platform/kits/companionsync/ZWService.h"
 #include "platform/stores/calendar/KQCalendarStore.h"
@@ -59,6 +60,9 @@ bool isBirthdays(const std::shared_ptr<KQCalendarSource>& source) {
 std::shared_ptr<ZAVEventStore> ZAVEventStore::initWithEnvironment(std::shared_ptr<ZAVEnvironment> environment) {
     auto store = std::shared_ptr<ZAVEventStore>(new ZAVEventStore());
     store->environment_ = std::move(environment);
+    store->queue_ = KQQueue::serial(ZAVEventStoreQueueLabel);
+    store->changeObserver_ = ZAVChangeObserver::initWithQueueEnvironment(store->queue_, store->environment_);
+    store->changeObserver_->setWeakDatabaseController(store);
     return store;
 }
 

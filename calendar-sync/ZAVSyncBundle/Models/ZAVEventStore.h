@@ -1,9 +1,14 @@
 #pragma once
 
-// The calendar daemon's event store. For now only its row mapping: which
-// identifier the watch knows each calendar-store object by, kept in the
-// environment's record map; and the should-sync rules, which decide which
-// sources, calendars and items may go to the watch at all.
+// The calendar daemon's event store: its gateway to the phone's calendar
+// store. It makes fresh connections and saves them with the upkeep of the
+// record map, decides what is sent (the should-sync rules, once per calendar
+// per mapping pass), builds single sync objects, and produces the sync
+// objects of a full or nightly enumeration and of one batch of changes into
+// results pipes filled in the background.
+//
+// The row mapping: which identifier the watch knows each calendar-store
+// object by, kept in the environment's record map.
 //
 // Row identifiers: a source's or calendar's own identifier; for an event or
 // reminder whose calendar has an identifier, "<item identifier>::<calendar
@@ -11,10 +16,14 @@
 // and are still recognised. Every write goes into the record map's open
 // transaction and becomes durable at its next commit.
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "platform/dispatch/KQQueue.h"
 
 #include "platform/core/KQObject.h"
 #include "platform/stores/calendar/KQCalendarObjectID.h"
@@ -22,7 +31,29 @@
 
 class ZAVEnvironment;
 class KQCalendarStore;
+class ZAVChangeObserver;
+class ZAVChangeSet;
+class ZAVRecordMap;
+class ZAVResultsPipe;
+class ZAVSeenMap;
+class ZAVSyncWindow;
+class ZAVSourceWrapper;
+class ZAVCalendarWrapper;
+class ZAVICSWrapper;
 
+inline constexpr const char ZAVEventStoreQueueLabel[] = "com.orvane.datebooksync.zaveventstore";
+// Connection options of the event store's connections (kept by the store, not read).
+inline constexpr uint64_t ZAVEventStoreConnectionOptions = 4;
+// Producers renew their connection before every this many items.
+inline constexpr int64_t ZAVEventStoreConnectionRenewal = 50;
+inline constexpr uint32_t ZAVSaveTraceStart = 0x2BBF000C;
+inline constexpr uint32_t ZAVSaveTraceEnd = 0x2BBF0010;
+
+// The filters of a full enumeration.
+enum class ZAVEventFilter : int32_t {
+    Sendable = 1,  // every item the event store sends
+    Unmapped = 2,  // and that the watch does not have yet (no row mapping)
+};
 inline constexpr const char ZAVCompoundIdentifierSeparator[] = "::";
 // The first watch build whose calendar sync takes the local source.
 inline constexpr const char ZAVLocalSourceMinimumWatchBuild[] = "14S";
@@ -35,6 +66,55 @@ public:
 
     static std::shared_ptr<ZAVEventStore> initWithEnvironment(std::shared_ptr<ZAVEnvironment> environment);
     const std::shared_ptr<ZAVEnvironment>& environment() const { return environment_; }
+    std::shared_ptr<ZAVRecordMap> recordMap() const;
+    std::shared_ptr<ZAVSeenMap> seenMap() const;
+    const std::shared_ptr<ZAVChangeObserver>& changeObserver() const { return changeObserver_; }
+    const KQQueueRef& queue() const { return queue_; }
+
+    // A new connection whose change-tracking client is the change observer's.
+    std::shared_ptr<KQCalendarStore> freshEventStore();
+    // Commits; then maps the entities created since the last save and commits
+    // the record map, or, when the commit fails, rolls the record map back.
+    void saveEventStore(const std::shared_ptr<KQCalendarStore>& store);
+    // The store's default calendars for reminders and events; the default
+    // local calendar is never reported as either.
+    std::pair<std::shared_ptr<KQCalendar>, std::shared_ptr<KQCalendar>> _getDefaultTaskCalendarDefaultEventCalendar(
+        const std::shared_ptr<KQCalendarStore>& store);
+
+    void startMappingEntities();
+    void endMappingEntities();
+    bool shouldSendEntity(const std::shared_ptr<KQCalendarItem>& item);
+    bool _shouldSendEvent(const std::shared_ptr<KQCalendarEvent>& event);
+    bool _shouldSendReminder(const std::shared_ptr<KQCalendarItem>& reminder);
+
+    // A sync object for a source, calendar or item (nil when the rules say
+    // no); a made object updates the row mapping.
+    std::shared_ptr<KQObject> wrapperForCalEntity(const Entity& entity);
+    std::shared_ptr<ZAVSourceWrapper> wrapperForSource(const std::shared_ptr<KQCalendarSource>& source);
+    std::shared_ptr<ZAVCalendarWrapper> wrapperForCalendar(const std::shared_ptr<KQCalendar>& calendar,
+                                                          bool useAttributes = true);
+    std::shared_ptr<ZAVICSWrapper> wrapperForCalendarItem(const std::shared_ptr<KQCalendarItem>& item);
+
+    void _didCreateEntity(const Entity& entity);
+    const std::vector<Entity>& createdEntities() const { return createdEntities_; }
+    void purgeRecordMap();
+    void commitRecordMap();
+    void _commitPendingRecordMapChanges();
+    void sweepSeenMap();
+
+    // The producers: each answers its pipe at once and fills it from a task
+    // on the global queue, on connections of its own.
+    std::shared_ptr<ZAVResultsPipe> allItemsWithEventFilterTaskWindow(ZAVEventFilter filter,
+                                                                     const std::shared_ptr<ZAVSyncWindow>& window);
+    std::shared_ptr<ZAVResultsPipe> wrappersForChangeSet(const std::shared_ptr<ZAVChangeSet>& changeSet);
+    void addAttendeeEventsStore(ZAVChangeSet& changeSet, const std::shared_ptr<KQCalendarStore>& store);
+    void storeWrappersForChangeSetPipeStore(ZAVChangeSet& changeSet, ZAVResultsPipe& pipe,
+                                            const std::shared_ptr<KQCalendarStore>& store);
+    void calendarWrappersForChangeSetPipeStore(ZAVChangeSet& changeSet, ZAVResultsPipe& pipe,
+                                               const std::shared_ptr<KQCalendarStore>& store);
+    void deletionWrappersForChangeSetPipe(ZAVChangeSet& changeSet, ZAVResultsPipe& pipe);
+    void ICSWrappersForChangeSetPipeStore(ZAVChangeSet& changeSet, ZAVResultsPipe& pipe,
+                                          const std::shared_ptr<KQCalendarStore>& store);
 
     std::optional<std::string> _compoundIdentifierForEntity(const Entity& entity) const;
     // A detached occurrence is mapped under its master (and not at all without one).
@@ -54,7 +134,14 @@ protected:
     ZAVEventStore() = default;
 
 private:
+    std::shared_ptr<ZAVEventStore> selfRef() { return std::static_pointer_cast<ZAVEventStore>(shared_from_this()); }
+
     std::shared_ptr<ZAVEnvironment> environment_;
+    KQQueueRef queue_;
+    std::shared_ptr<ZAVChangeObserver> changeObserver_;
+    std::vector<Entity> createdEntities_;
+    // Calendar identifier to the events selected in this mapping pass; none outside one.
+    std::optional<std::map<std::string, std::set<std::string>>> syncedEntityUniqueIdentifiers_;
 };
 
 bool ZAVShouldSyncSource(const std::shared_ptr<KQCalendarSource>& source);

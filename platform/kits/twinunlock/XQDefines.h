@@ -13,6 +13,9 @@ inline constexpr const char* XQErrorDomain = "com.orvane.twin-unlock.XQErrorDoma
 // The unlock manager could not be reached (ours).
 inline constexpr int64_t XQErrorUnlockManagerUnavailable = 1;
 
+// Posted system-wide when the lockout was removed at the paired watch's request (value ours).
+inline constexpr const char* kXQDidRemoveLockoutNotification = "com.orvane.twin-unlock.didRemoveLockout";
+
 // The unlock manager of the paired-unlock service (name ours).
 inline constexpr const char* XQUnlockManagerServiceName = "com.orvane.twin-unlock.manager";
 
@@ -24,3 +27,16 @@ public:
 
 // The handle the paired-unlock daemon and the framework log to.
 const KQLogHandle& XQLog();
+
+// The framework's connection: syncPasscodeState brings this device's
+// passcode state up to date before it is sent. Nothing is kept here, so the
+// call is only recorded (test face below) and logged.
+class XQConnection {
+public:
+    static void syncPasscodeState();
+};
+
+namespace XQConnectionTesting {
+int syncPasscodeStateCount();
+void reset();
+}  // namespace XQConnectionTesting

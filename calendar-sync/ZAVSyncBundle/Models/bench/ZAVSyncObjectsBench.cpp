@@ -4,23 +4,17 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <filesystem>
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSyncObjects.h"
+#include "calendar-sync/ZAVSyncBundle/Models/bench/ZAVBenchSupport.h"
 #include "platform/stores/calendar/KQCalendarStore.h"
 
 namespace {
 
-std::vector<std::shared_ptr<KQCalendarItem>> seededEvents(const std::shared_ptr<KQCalendarStore>& store)
+std::vector<std::shared_ptr<KQCalendarItem>> seededEvents(ZAVBenchStore& bench)
 {
-    const std::string root = std::filesystem::temp_directory_path() / "kq-ics-bench";
-    std::filesystem::remove_all(root);
-    setenv("KQ_ROOT", root.c_str(), 1);
-    auto source = KQCalendarSource::sourceWithEventStore(store);
-    store->saveSourceCommitError(source, false, nullptr);
-    auto calendar = KQCalendar::calendarForEntityTypeEventStore(KQCalendarItemKind::Event, store);
-    calendar->setSource(source);
-    store->saveCalendarCommitError(calendar, false, nullptr);
+    auto& store = bench.store;
+    auto calendar = bench.addCalendar();
     KQCalendarParticipant me;
     me.emailAddress = "me@example.com";
     me.URL = "mailto:me@example.com";
@@ -51,8 +45,8 @@ std::vector<std::shared_ptr<KQCalendarItem>> seededEvents(const std::shared_ptr<
 
 void BM_ICSObjectsFor1000Events(benchmark::State& state)
 {
-    auto store = KQCalendarStore::init();
-    auto events = seededEvents(store);
+    auto bench = ZAVBenchFreshStore("ics");
+    auto events = seededEvents(bench);
     for (auto _ : state) {
         std::vector<std::shared_ptr<ZAVICSWrapper>> wrappers;
         for (auto& event : events)

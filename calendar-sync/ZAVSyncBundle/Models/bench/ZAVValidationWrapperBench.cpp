@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVValidationWrapper.h"
+#include "calendar-sync/ZAVSyncBundle/Models/bench/ZAVBenchSupport.h"
 #include "platform/core/KQDate.h"
 #include "platform/stores/calendar/KQCalendarStore.h"
 
@@ -17,18 +17,11 @@ void seedCalendars()
     if (seeded)
         return;
     seeded = true;
-    const std::string root = std::filesystem::temp_directory_path() / "kq-census-bench";
-    std::filesystem::remove_all(root);
-    setenv("KQ_ROOT", root.c_str(), 1);
-    auto store = KQCalendarStore::init();
-    auto source = KQCalendarSource::sourceWithEventStore(store);
-    source->setSourceType(KQCalendarSourceType::CalDAV);
-    store->saveSourceCommitError(source, false, nullptr);
+    auto bench = ZAVBenchFreshStore("census");
+    auto& store = bench.store;
     const double now = KQDate::now().timeIntervalSinceReferenceDate();
     for (int c = 0; c < 100; ++c) {
-        auto calendar = KQCalendar::calendarForEntityTypeEventStore(KQCalendarItemKind::Event, store);
-        calendar->setSource(source);
-        store->saveCalendarCommitError(calendar, false, nullptr);
+        auto calendar = bench.addCalendar();
         for (int e = 0; e < 100; ++e) {
             auto event = KQCalendarEvent::eventWithEventStore(store);
             event->setCalendar(calendar);

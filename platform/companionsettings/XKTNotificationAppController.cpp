@@ -1,0 +1,244 @@
+#include "platform/companionsettings/XKTNotificationAppController.h"
+
+#include <map>
+
+#include "platform/fs/KQBundle.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/log/KQLog.h"
+
+KQ_REGISTER_CLASS(XKTNotificationAppController)
+KQ_REGISTER_METHOD(XKTNotificationAppController, "alertRowValue:", [](XKTNotificationAppController& self,
+                                                                       const KQArray& args) {
+    return self._alertRowValue(args.get(0).objectAs<XTSpecifier>());
+})
+KQ_REGISTER_METHOD(XKTNotificationAppController, "setAlertRowValue:specifier:", [](XKTNotificationAppController& self,
+                                                                                    const KQArray& args) {
+    self._setAlertRowValue(args.get(0), args.get(1).objectAs<XTSpecifier>());
+})
+
+namespace {
+
+KQLogHandle paneLog() {
+    static const KQLogHandle log = KQLogCreate("com.kq.companionsettings", "notifications");
+    return log;
+}
+
+}  // namespace
+
+UXColorRef XKTZizaziTintColor() { return UXColor::systemOrangeColor(); }
+UXColorRef XKTZizaziBackgroundColor() { return UXColor::blackColor(); }
+UXColorRef XKTZizaziCellBackgroundColor() { return UXColor::colorWithWhiteAlpha(0.11, 1); }
+UXColorRef XKTZizaziTextColor() { return UXColor::whiteColor(); }
+
+bool XKTDeviceHasCapabilityForString(const std::string& capability) {
+    static const std::map<std::string, std::string> uuids{
+        {"wheelchair", "E5E86144-6C47-4545-8F52-A5D468C1DA85"},
+        {"telephony", "4AA3FF3B-3224-42E6-995E-481F49AE9260"},
+        {"syncedMusic", "784ED593-AE41-4087-B276-8C42AA1B9C36"},
+    };
+    auto it = uuids.find(capability);
+    std::string uuid = it != uuids.end() ? it->second : capability;
+    if (!KQUUID::initWithUUIDString(uuid)) return false;
+    return VXDeviceSupportsCapability(VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice(), uuid);
+}
+
+std::shared_ptr<XKTNotificationAppController> XKTNotificationAppController::init() {
+    auto pane = std::shared_ptr<XKTNotificationAppController>(new XKTNotificationAppController());
+    pane->_initNotificationAppController();
+    return pane;
+}
+
+const std::shared_ptr<QEJManager>& XKTNotificationAppController::syncManager() {
+    if (!syncManager_) syncManager_ = QEJManager::init();
+    return syncManager_;
+}
+
+const std::shared_ptr<QEJDomainAccessor>& XKTNotificationAppController::domainAccessor() {
+    if (!domainAccessor_) domainAccessor_ = QEJDomainAccessor::initWithDomainOrNoWatch(applicationBundleIdentifier());
+    return domainAccessor_;
+}
+
+std::shared_ptr<QEJDomainAccessor> XKTNotificationAppController::stateAccessor() {
+    if (!stateAccessor_) stateAccessor_ = QEJDomainAccessor::initWithDomainOrNoWatch(XKTBulletinSettingsDomain);
+    return stateAccessor_;
+}
+
+std::shared_ptr<KQBulletinSectionInfo> XKTNotificationAppController::qpSectionInfo() {
+    auto info = KQBulletinStore::sharedInstance()->sectionInfoForSectionID(applicationBundleIdentifier());
+    return info ? info : KQBulletinSectionInfo::initWithSectionID(applicationBundleIdentifier());
+}
+
+void XKTNotificationAppController::loadState() {
+    if (stateLoaded_) return;
+    stateLoaded_ = true;
+    auto accessor = stateAccessor();
+    if (accessor) accessor->synchronize();
+    KQDictionary stored = accessor ? accessor->dictionaryForKey(applicationBundleIdentifier()) : KQDictionary();
+    mirror_ = stored.get("mirror").isNumber() ? stored.get("mirror").boolValue() : true;
+    section_ = KQBulletinSectionInfo::initWithDictionary(stored.get("section").dictionaryValue());
+    if (!section_) section_ = qpSectionInfo();
+}
+
+bool XKTNotificationAppController::mirrorSettings() {
+    loadState();
+    return mirror_;
+}
+
+void XKTNotificationAppController::setMirrorSettings(bool mirror) {
+    loadState();
+    mirror_ = mirror;
+}
+
+std::shared_ptr<KQBulletinSectionInfo> XKTNotificationAppController::sectionInfo() {
+    loadState();
+    return section_;
+}
+
+bool XKTNotificationAppController::showAlerts() { return sectionInfo()->allowsNotifications; }
+
+int64_t XKTNotificationAppController::alertingMode() {
+    if (mirrorSettings()) {
+        auto phone = qpSectionInfo();
+        return phone->allowsNotifications ? static_cast<int64_t>(phone->alertType) : 0;
+    }
+    return showAlerts() ? alertType() : 0;
+}
+
+void XKTNotificationAppController::writeSectionState() {
+    loadState();
+    std::string key = applicationBundleIdentifier();
+    auto accessor = stateAccessor();
+    if (key.empty() || !accessor) return;
+    accessor->setObjectForKey(KQDictionary{{"mirror", mirror_}, {"section", section_->dictionaryRepresentation()}}, key);
+    accessor->synchronize();
+    syncManager()->synchronizeVeskaDomainKeys(XKTBulletinSettingsDomain, KQSet{key});
+}
+
+std::vector<XTSpecifierRef> XKTNotificationAppController::specifiers() {
+    if (!hasSpecifiers()) mutableSpecifiers() = baseSpecifiers();
+    return mutableSpecifiers();
+}
+
+std::vector<XTSpecifierRef> XKTNotificationAppController::baseSpecifiers() {
+    prepareSpecifiersMetadata();
+    auto self = std::static_pointer_cast<XKTNotificationAppController>(shared_from_this());
+    std::vector<XTSpecifierRef> rows;
+    auto append = [&rows](const std::optional<std::vector<XTSpecifierRef>>& more) {
+        if (more) rows.insert(rows.end(), more->begin(), more->end());
+    };
+    bool mirrorChoice = !suppressAllMirrorSpecifiers();
+    if (mirrorChoice) {
+        auto group = XTSpecifier::groupSpecifierWithID(XKTMirrorGroupID);
+        group->setPropertyForKey(true, XTIsRadioGroupKey);
+        if (auto footer = localizedMirroringDetailFooter()) group->setPropertyForKey(*footer, XTFooterTextGroupKey);
+        rows.push_back(group);
+        auto option = [&](const char* id, bool value) {
+            auto item = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
+                bundle() ? bundle()->localizedStringForKey(id, {}, {}) : std::string(id), self, {}, {}, nullptr,
+                XTCellType::ListItem, nullptr);
+            item->setIdentifier(id);
+            item->setPropertyForKey(value, XTValueKey);
+            if (mirrorSettings() == value) group->setPropertyForKey(KQValue(item), XTRadioGroupCheckedSpecifierKey);
+            rows.push_back(item);
+        };
+        if (!suppressMirrorOption()) option(XKTMirrorOptionID, true);
+        option(XKTCustomOptionID, false);
+    }
+    bool custom = !mirrorChoice || suppressMirrorOption() || !mirrorSettings();
+    if (custom) {
+        if (auto own = notificationApplicationSpecifiers()) {
+            append(own);
+        } else if (!suppressAlertSpecifiers()) {
+            rows.push_back(XTSpecifier::groupSpecifierWithID(XKTAlertsGroupID));
+            auto alertSwitch = [&](const std::string& name, const std::string& id) {
+                auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
+                    name, self, "setAlertRowValue:specifier:", "alertRowValue:", nullptr, XTCellType::Switch, nullptr);
+                row->setIdentifier(id);
+                rows.push_back(row);
+                return row;
+            };
+            alertSwitch("SHOW_ALERTS", XKTVeskaBulletinShowsAlerts);
+            if (!suppressSendToNotificationCenterOption()) alertSwitch("SEND_TO_NOTIFICATION_CENTER", XKTSendToNotificationCenterID);
+            if (caresAboutSubsections())
+                for (const auto& sub : sectionInfo()->subsections) {
+                    auto row = alertSwitch(sub->displayName, sub->subsectionID);
+                    row->setPropertyForKey(sub->subsectionID, XKTVeskaBulletinSubsectionId);
+                }
+        }
+        append(mirroredApplicationGroupSpecifiers());
+    }
+    if (settingsMode_ != 1) append(applicationGroupSpecifiers());
+    return rows;
+}
+
+KQValue XKTNotificationAppController::_alertRowValue(const XTSpecifierRef& row) {
+    if (!row) return {};
+    auto section = sectionInfo();
+    KQValue sub = row->propertyForKey(XKTVeskaBulletinSubsectionId);
+    if (sub.isString()) {
+        auto info = section->subsectionWithID(sub.stringValue());
+        return info ? info->allowsNotifications : false;
+    }
+    if (row->identifier() == XKTSendToNotificationCenterID) return section->showsInNotificationCenter;
+    return section->allowsNotifications;
+}
+
+void XKTNotificationAppController::_setAlertRowValue(const KQValue& value, const XTSpecifierRef& row) {
+    if (!row) return;
+    auto section = sectionInfo();
+    KQValue sub = row->propertyForKey(XKTVeskaBulletinSubsectionId);
+    if (sub.isString()) {
+        if (auto info = section->subsectionWithID(sub.stringValue())) info->allowsNotifications = value.boolValue();
+    } else if (row->identifier() == XKTSendToNotificationCenterID) {
+        section->showsInNotificationCenter = value.boolValue();
+    } else {
+        section->allowsNotifications = value.boolValue();
+    }
+    writeSectionState();
+}
+
+void XKTNotificationAppController::setPreferenceValueSpecifier(const KQValue& value, const XTSpecifierRef& specifier) {
+    if (!specifier) return;
+    std::string key = specifier->propertyForKey(XTKeyNameKey).stringValue();
+    std::string domain = specifier->propertyForKey(XTDefaultsKey).stringValue();
+    if (domain.empty()) domain = applicationBundleIdentifier();
+    if (key.empty()) {
+        KQLogError(paneLog(), "Row %{public}@ names no key", specifier->identifier());
+        return;
+    }
+    auto accessor = domain == applicationBundleIdentifier() ? domainAccessor() : QEJDomainAccessor::initWithDomainOrNoWatch(domain);
+    if (!accessor) return;
+    accessor->setObjectForKey(value, key);
+    accessor->synchronize();
+    syncManager()->synchronizeVeskaDomainKeys(domain, KQSet{key});
+}
+
+KQValue XKTNotificationAppController::readPreferenceValue(const XTSpecifierRef& specifier) {
+    if (!specifier) return {};
+    std::string key = specifier->propertyForKey(XTKeyNameKey).stringValue();
+    std::string domain = specifier->propertyForKey(XTDefaultsKey).stringValue();
+    if (domain.empty()) domain = applicationBundleIdentifier();
+    auto accessor = domain == applicationBundleIdentifier() ? domainAccessor() : QEJDomainAccessor::initWithDomainOrNoWatch(domain);
+    KQValue value;
+    if (accessor && !key.empty()) {
+        accessor->synchronize();
+        value = accessor->objectForKey(key);
+    }
+    return value.isNil() ? specifier->propertyForKey(XTDefaultValueKey) : value;
+}
+
+void XKTNotificationAppController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    auto row = specifierAtIndex(indexForIndexPath(path));
+    auto group = row ? groupSpecifierForSpecifier(row) : nullptr;
+    if (!group || group->identifier() != XKTMirrorGroupID) {
+        XTListController::tableViewDidSelectRowAtIndexPath(table, path);
+        return;
+    }
+    table.deselectRowAtIndexPathAnimated(path, true);
+    bool mirror = row->propertyForKey(XTValueKey).boolValue();
+    if (mirror == mirrorSettings()) return;
+    setMirrorSettings(mirror);
+    writeSectionState();
+    mirrorSettingsChanged(mirror);
+    reloadSpecifiers();
+}

@@ -1,0 +1,638 @@
+#include "platform/settingskit/XTListController.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/core/KQShared.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/log/KQLog.h"
+#include "platform/prefs/KQPreferences.h"
+#include "platform/settingskit/XTSpecifierDataSource.h"
+#include "platform/settingskit/XTTableCell.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXNavigationController.h"
+
+KQ_REGISTER_CLASS(XTListController)
+KQ_REGISTER_CLASS(XTViewController)
+KQ_REGISTER_CLASS(XTSetupController)
+KQ_REGISTER_CLASS(XTRootController)
+KQ_REGISTER_CLASS(XTListItemsController)
+KQ_REGISTER_CLASS(XTEditableListController)
+
+namespace {
+
+struct KitState {
+    std::mutex mutex;
+    XTWatchCapabilityCheck capabilityCheck;
+    std::vector<std::string> bundleFolders{"/System/Share/VeskaPreferenceBundles/Applications"};
+};
+
+KitState& kitState() {
+    static KitState* s = [] {
+        auto* made = new KitState();
+        kq::detail::addTestResetHook([made] {
+            std::lock_guard lock(made->mutex);
+            made->capabilityCheck = nullptr;
+            made->bundleFolders = {"/System/Share/VeskaPreferenceBundles/Applications"};
+        });
+        return made;
+    }();
+    return *s;
+}
+
+}  // namespace
+
+namespace kq::settingskit {
+
+KQLogHandle log() {
+    static const KQLogHandle handle = KQLogCreate("com.kq.settingskit", "list");
+    return handle;
+}
+
+bool keepsRowForWatchCapabilities(const XTSpecifierRef& row) {
+    KQValue required = row->propertyForKey(XKTRequiredWatchCapabilitiesKey);
+    KQValue forbidden = row->propertyForKey(XKTForbiddenWatchCapabilitiesKey);
+    if (required.isNil() && forbidden.isNil()) return true;
+    XTWatchCapabilityCheck check;
+    {
+        std::lock_guard lock(kitState().mutex);
+        check = kitState().capabilityCheck;
+    }
+    return !check || check(required.arrayValue(), forbidden.arrayValue());
+}
+
+}  // namespace kq::settingskit
+
+using kq::settingskit::log;
+
+void XTSetCustomWatchCapabilityCheck(XTWatchCapabilityCheck check) {
+    std::lock_guard lock(kitState().mutex);
+    kitState().capabilityCheck = std::move(check);
+}
+
+// XTController
+
+void XTController::showControllerAnimate(const std::shared_ptr<UXViewController>& controller, bool animated) {
+    auto self = dynamic_cast<UXViewController*>(this);
+    auto navigation = self ? self->navigationController() : nullptr;
+    if (!navigation)
+        if (auto parent = parentController()) navigation = parent->navigationController();
+    if (navigation) navigation->pushViewControllerAnimated(controller, animated);
+    else KQLogError(log(), "No navigation controller shows %{public}@", controller ? controller->className() : "nothing");
+}
+
+void XTController::setPreferenceValueSpecifier(const KQValue& value, const XTSpecifierRef& specifier) {
+    if (!specifier) return;
+    std::string domain = specifier->propertyForKey(XTDefaultsKey).stringValue();
+    std::string key = specifier->propertyForKey(XTKeyNameKey).stringValue();
+    if (domain.empty() || key.empty()) {
+        KQLogError(log(), "Row %{public}@ names no domain or key", specifier->identifier());
+        return;
+    }
+    KQPreferences::sharedInstance()->setValueForKey(domain, key, value);
+}
+
+KQValue XTController::readPreferenceValue(const XTSpecifierRef& specifier) {
+    if (!specifier) return {};
+    std::string domain = specifier->propertyForKey(XTDefaultsKey).stringValue();
+    std::string key = specifier->propertyForKey(XTKeyNameKey).stringValue();
+    KQValue value;
+    if (!domain.empty() && !key.empty()) value = KQPreferences::sharedInstance()->valueForKey(domain, key);
+    return value.isNil() ? specifier->propertyForKey(XTDefaultValueKey) : value;
+}
+
+// XTListController
+
+std::shared_ptr<XTListController> XTListController::init() {
+    auto list = std::shared_ptr<XTListController>(new XTListController());
+    list->_initListController();
+    return list;
+}
+
+void XTListController::_initListController() { _initWithNibNameBundle(std::nullopt, nullptr); }
+
+void XTListController::loadView() {
+    table_ = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 568), UXTableViewStyle::Grouped);
+    table_->setDataSource(kq::weakAs<UXTableViewDataSource>(this));
+    table_->setDelegate(kq::weakAs<UXTableViewDelegate>(this));
+    setView(table_);
+}
+
+const std::shared_ptr<UXTableView>& XTListController::table() {
+    loadViewIfNeeded();
+    return table_;
+}
+
+std::vector<XTSpecifierRef> XTListController::specifiers() { return specifiers_; }
+
+const std::vector<XTSpecifierRef>& XTListController::rows() {
+    if (specifiers_.empty()) {
+        auto made = specifiers();
+        if (specifiers_.empty()) specifiers_ = std::move(made);
+    }
+    return specifiers_;
+}
+
+void XTListController::setSpecifiers(std::vector<XTSpecifierRef> specifiers) {
+    specifiers_ = std::move(specifiers);
+    reload();
+}
+
+void XTListController::reloadSpecifiers() {
+    specifiers_.clear();
+    rows();
+    reload();
+}
+
+void XTListController::reload() {
+    if (table_) table_->reloadData();
+}
+
+std::vector<XTListController::Section> XTListController::sections() {
+    std::vector<Section> result;
+    const auto& list = rows();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->isGroup()) {
+            result.push_back({list[i], i + 1, 0});
+        } else {
+            if (result.empty()) result.push_back({nullptr, i, 0});
+            ++result.back().count;
+        }
+    }
+    return result;
+}
+
+XTSpecifierRef XTListController::specifierForID(const std::string& identifier) {
+    for (const auto& row : rows())
+        if (row->identifier() == identifier) return row;
+    return nullptr;
+}
+
+XTSpecifierRef XTListController::specifierAtIndex(int64_t index) {
+    const auto& list = rows();
+    return index >= 0 && size_t(index) < list.size() ? list[index] : nullptr;
+}
+
+int64_t XTListController::indexOfSpecifier(const XTSpecifierRef& specifier) {
+    const auto& list = rows();
+    auto it = std::find(list.begin(), list.end(), specifier);
+    return it == list.end() ? -1 : int64_t(it - list.begin());
+}
+
+int64_t XTListController::indexOfSpecifierID(const std::string& identifier) {
+    return indexOfSpecifier(specifierForID(identifier));
+}
+
+int64_t XTListController::indexForIndexPath(UXIndexPath path) {
+    auto all = sections();
+    if (path.section < 0 || size_t(path.section) >= all.size() || path.row < 0 ||
+        size_t(path.row) >= all[path.section].count)
+        return -1;
+    return int64_t(all[path.section].first) + path.row;
+}
+
+std::optional<UXIndexPath> XTListController::indexPathForIndex(int64_t index) {
+    auto row = specifierAtIndex(index);
+    if (!row || row->isGroup()) return std::nullopt;
+    auto all = sections();
+    for (size_t s = 0; s < all.size(); ++s)
+        if (size_t(index) >= all[s].first && size_t(index) < all[s].first + all[s].count)
+            return UXIndexPath{int64_t(s), index - int64_t(all[s].first)};
+    return std::nullopt;
+}
+
+std::optional<UXIndexPath> XTListController::indexPathForSpecifier(const XTSpecifierRef& specifier) {
+    return indexPathForIndex(indexOfSpecifier(specifier));
+}
+
+XTSpecifierRef XTListController::groupSpecifierForSpecifier(const XTSpecifierRef& specifier) {
+    int64_t index = indexOfSpecifier(specifier);
+    const auto& list = rows();
+    for (int64_t i = index - 1; i >= 0; --i)
+        if (list[i]->isGroup()) return list[i];
+    return nullptr;
+}
+
+std::vector<XTSpecifierRef> XTListController::specifiersInGroup(const XTSpecifierRef& group) {
+    std::vector<XTSpecifierRef> members;
+    const auto& list = rows();
+    int64_t index = indexOfSpecifier(group);
+    if (index < 0) return members;
+    for (size_t i = size_t(index) + 1; i < list.size() && !list[i]->isGroup(); ++i) members.push_back(list[i]);
+    return members;
+}
+
+void XTListController::tableChanged(const std::vector<XTSpecifierRef>& before) {
+    if (!table_) return;
+    const auto& after = specifiers_;
+    bool groupsChanged = std::count_if(before.begin(), before.end(), [](auto& r) { return r->isGroup(); }) !=
+                         std::count_if(after.begin(), after.end(), [](auto& r) { return r->isGroup(); });
+    if (groupsChanged) {
+        table_->reloadData();
+        return;
+    }
+    std::vector<UXIndexPath> removed, inserted;
+    std::vector<XTSpecifierRef> now = after;
+    // Paths of the old list for rows gone, of the new list for rows added.
+    auto current = specifiers_;
+    specifiers_ = before;
+    for (const auto& row : before)
+        if (std::find(now.begin(), now.end(), row) == now.end())
+            if (auto p = indexPathForSpecifier(row)) removed.push_back(*p);
+    specifiers_ = current;
+    for (const auto& row : now)
+        if (std::find(before.begin(), before.end(), row) == before.end())
+            if (auto p = indexPathForSpecifier(row)) inserted.push_back(*p);
+    if (!removed.empty()) table_->deleteRowsAtIndexPathsWithRowAnimation(removed, UXTableViewRowAnimation::Fade);
+    if (!inserted.empty()) table_->insertRowsAtIndexPathsWithRowAnimation(inserted, UXTableViewRowAnimation::Fade);
+}
+
+void XTListController::insertContiguousSpecifiersAtIndexAnimated(const std::vector<XTSpecifierRef>& added, int64_t index,
+                                                                  bool) {
+    rows();
+    auto before = specifiers_;
+    index = std::clamp<int64_t>(index, 0, int64_t(specifiers_.size()));
+    specifiers_.insert(specifiers_.begin() + index, added.begin(), added.end());
+    tableChanged(before);
+}
+
+void XTListController::insertSpecifierAtIndexAnimated(const XTSpecifierRef& specifier, int64_t index, bool animated) {
+    if (specifier) insertContiguousSpecifiersAtIndexAnimated({specifier}, index, animated);
+}
+
+void XTListController::insertSpecifierAfterSpecifierAnimated(const XTSpecifierRef& specifier, const XTSpecifierRef& after,
+                                                             bool animated) {
+    int64_t index = indexOfSpecifier(after);
+    insertSpecifierAtIndexAnimated(specifier, index < 0 ? int64_t(rows().size()) : index + 1, animated);
+}
+
+void XTListController::addSpecifierAnimated(const XTSpecifierRef& specifier, bool animated) {
+    insertSpecifierAtIndexAnimated(specifier, int64_t(rows().size()), animated);
+}
+
+void XTListController::addSpecifiersAnimated(const std::vector<XTSpecifierRef>& specifiers, bool animated) {
+    insertContiguousSpecifiersAtIndexAnimated(specifiers, int64_t(rows().size()), animated);
+}
+
+void XTListController::removeContiguousSpecifiersAnimated(const std::vector<XTSpecifierRef>& removed, bool) {
+    rows();
+    auto before = specifiers_;
+    std::erase_if(specifiers_, [&](const XTSpecifierRef& r) { return std::find(removed.begin(), removed.end(), r) != removed.end(); });
+    if (specifiers_.size() != before.size()) tableChanged(before);
+}
+
+void XTListController::removeSpecifierAnimated(const XTSpecifierRef& specifier, bool animated) {
+    if (specifier) removeContiguousSpecifiersAnimated({specifier}, animated);
+}
+
+void XTListController::removeSpecifierAtIndexAnimated(int64_t index, bool animated) {
+    removeSpecifierAnimated(specifierAtIndex(index), animated);
+}
+
+void XTListController::reloadSpecifierAnimated(const XTSpecifierRef& specifier, bool animated) {
+    auto path = indexPathForSpecifier(specifier);
+    if (!path || !table_) return;
+    table_->reloadRowsAtIndexPathsWithRowAnimation({*path}, animated ? UXTableViewRowAnimation::Fade
+                                                                     : UXTableViewRowAnimation::None);
+}
+
+std::shared_ptr<KQBundle> XTListController::bundle() const { return KQBundle::bundleForClass(objectClass()); }
+
+std::vector<XTSpecifierRef> XTListController::loadSpecifiersFromPlistNameTarget(const std::string& name,
+                                                                                const std::shared_ptr<KQObject>& target) {
+    return loadSpecifiersFromPlistNameTargetBundle(name, target, bundle());
+}
+
+std::vector<XTSpecifierRef> XTListController::loadSpecifiersFromPlistNameTargetBundle(
+    const std::string& name, const std::shared_ptr<KQObject>& target, const std::shared_ptr<KQBundle>& bundle) {
+    return XTSpecifierDataSource::loadSpecifiersFromPlistInBundleTargetStringsTable(name, bundle, target, name);
+}
+
+void XTListController::setBundleFolders(std::vector<std::string> folders) {
+    std::lock_guard lock(kitState().mutex);
+    kitState().bundleFolders = std::move(folders);
+}
+
+std::vector<std::string> XTListController::bundleFolders() {
+    std::lock_guard lock(kitState().mutex);
+    return kitState().bundleFolders;
+}
+
+std::shared_ptr<UXViewController> XTListController::controllerForSpecifier(const XTSpecifierRef& specifier) {
+    if (!specifier) return nullptr;
+    const KQClass* cls = specifier->detailControllerClass();
+    KQValue detailName = specifier->propertyForKey(XTDetailClassKey);
+    if (!cls && detailName.isString()) {
+        auto mine = bundle();
+        cls = mine ? mine->classNamed(detailName.stringValue()) : KQClass::named(detailName.stringValue());
+    }
+    std::shared_ptr<KQObject> made;
+    if (!cls && specifier->propertyForKey(XTBundlePathKey).isString()) {
+        std::string name = specifier->propertyForKey(XTBundlePathKey).stringValue() + ".bundle";
+        for (const auto& folder : bundleFolders())
+            if (auto found = KQBundle::loadedBundleInFolder(KQRoot::resolve(folder), name, KQBundleKindPane)) {
+                made = found->makePrincipalObject();
+                break;
+            }
+    } else if (cls) {
+        made = cls->create();
+    } else if (specifier->cellType() == XTCellType::LinkList) {
+        made = XTListItemsController::init();
+    }
+    auto controller = std::dynamic_pointer_cast<UXViewController>(made);
+    auto page = std::dynamic_pointer_cast<XTController>(made);
+    if (!controller || !page) {
+        KQLogError(log(), "Row %{public}@ opens no page (%{public}@)", specifier->identifier(),
+                   detailName.isString() ? detailName.stringValue() : (cls ? cls->name() : std::string("no class")));
+        return nullptr;
+    }
+    auto self = std::static_pointer_cast<XTListController>(shared_from_this());
+    page->setParentController(self);
+    page->setRootController(rootController());
+    page->setSpecifier(specifier);
+    return controller;
+}
+
+void XTListController::setPreferenceValueSpecifier(const KQValue& value, const XTSpecifierRef& specifier) {
+    XTController::setPreferenceValueSpecifier(value, specifier);
+}
+
+KQValue XTListController::readPreferenceValue(const XTSpecifierRef& specifier) {
+    return XTController::readPreferenceValue(specifier);
+}
+
+KQValue XTListController::valueForSpecifier(const XTSpecifierRef& specifier) {
+    if (!specifier) return {};
+    if (!specifier->getter().isEmpty() && specifier->target()) return specifier->performGetter();
+    return readPreferenceValue(specifier);
+}
+
+std::shared_ptr<XTTableCell> XTListController::cellForSpecifier(const XTSpecifierRef& specifier) {
+    std::weak_ptr<XTListController> weak = std::static_pointer_cast<XTListController>(shared_from_this());
+    auto writer = [weak](const KQValue& value, const XTSpecifierRef& row) {
+        auto self = weak.lock();
+        if (!self || !row) return;
+        if (!row->performSetter(value)) self->setPreferenceValueSpecifier(value, row);
+    };
+    KQValue className = specifier->propertyForKey(XTCellClassKey);
+    if (className.isString()) {
+        auto mine = bundle();
+        const KQClass* cls = mine ? mine->classNamed(className.stringValue()) : KQClass::named(className.stringValue());
+        if (auto cell = cls ? kq::as<XTTableCell>(cls->create()) : nullptr) return cell;
+        KQLogError(log(), "No cell class %{public}@ for row %{public}@", className.stringValue(), specifier->identifier());
+    }
+    switch (specifier->cellType()) {
+        case XTCellType::Switch:
+        case XTCellType::Slider:
+            return XTControlTableCell::initWithSpecifierWriter(specifier, writer);
+        case XTCellType::EditText:
+            return XTEditableTextCell::initWithSpecifierWriter(specifier, writer);
+        case XTCellType::TitleValue:
+        case XTCellType::LinkList:
+            return XTTableCell::initWithStyleReuseIdentifierSpecifier(UXTableViewCellStyle::Value1, "value", specifier);
+        default:
+            return XTTableCell::initWithStyleReuseIdentifierSpecifier(UXTableViewCellStyle::Default, "plain", specifier);
+    }
+}
+
+int64_t XTListController::numberOfSectionsInTableView(UXTableView&) { return int64_t(sections().size()); }
+
+int64_t XTListController::tableViewNumberOfRowsInSection(UXTableView&, int64_t section) {
+    auto all = sections();
+    return section >= 0 && size_t(section) < all.size() ? int64_t(all[section].count) : 0;
+}
+
+std::shared_ptr<UXTableViewCell> XTListController::tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) {
+    auto row = specifierAtIndex(indexForIndexPath(path));
+    if (!row) return nullptr;
+    auto cell = cellForSpecifier(row);
+    cell->refreshCellContentsWithSpecifier(row, valueForSpecifier(row));
+    if (row->cellType() == XTCellType::ListItem)
+        if (auto group = groupSpecifierForSpecifier(row))
+            if (group->propertyForKey(XTIsRadioGroupKey).boolValue())
+                cell->setChecked(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue() == row);
+    return cell;
+}
+
+std::optional<std::string> XTListController::tableViewTitleForHeaderInSection(UXTableView&, int64_t section) {
+    auto all = sections();
+    if (section < 0 || size_t(section) >= all.size() || !all[section].group || all[section].group->name().empty())
+        return std::nullopt;
+    return all[section].group->name();
+}
+
+std::optional<std::string> XTListController::tableViewTitleForFooterInSection(UXTableView&, int64_t section) {
+    auto all = sections();
+    if (section < 0 || size_t(section) >= all.size() || !all[section].group) return std::nullopt;
+    KQValue text = all[section].group->propertyForKey(XTFooterTextGroupKey);
+    return text.isString() ? std::optional<std::string>(text.stringValue()) : std::nullopt;
+}
+
+std::shared_ptr<UXView> XTListController::tableViewViewForFooterInSection(UXTableView&, int64_t section) {
+    auto all = sections();
+    if (section < 0 || size_t(section) >= all.size() || !all[section].group) return nullptr;
+    auto group = all[section].group;
+    if (group->propertyForKey(XTFooterCellClassGroupKey).stringValue() == "XTFooterHyperlinkView")
+        return XTFooterHyperlinkView::initWithSpecifier(group);
+    return nullptr;
+}
+
+void XTListController::selectRadioItem(const XTSpecifierRef& item) {
+    auto group = groupSpecifierForSpecifier(item);
+    if (!group || !group->propertyForKey(XTIsRadioGroupKey).boolValue()) return;
+    auto previous = group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectAs<XTSpecifier>();
+    group->setPropertyForKey(KQValue(item), XTRadioGroupCheckedSpecifierKey);
+    if (previous && previous != item) reloadSpecifier(previous);
+    reloadSpecifier(item);
+    // The group's setter hears the checked row's value.
+    KQValue value = item->propertyForKey(XTValueKey);
+    if (!group->performSetter(value.isNil() ? KQValue(item->identifier()) : value) && !group->propertyForKey(XTKeyNameKey).isNil())
+        setPreferenceValueSpecifier(value, group);
+}
+
+void XTListController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    auto row = specifierAtIndex(indexForIndexPath(path));
+    table.deselectRowAtIndexPathAnimated(path, true);
+    if (!row || !row->isEnabled()) return;
+    switch (row->cellType()) {
+        case XTCellType::ListItem:
+            selectRadioItem(row);
+            break;
+        case XTCellType::Link:
+        case XTCellType::LinkList:
+            if (auto controller = controllerForSpecifier(row)) showControllerAnimate(controller, true);
+            break;
+        case XTCellType::Button:
+            if (auto confirmation = std::dynamic_pointer_cast<XTConfirmationSpecifier>(row)) {
+                confirmSpecifier(confirmation);
+                break;
+            }
+            if (auto target = row->target(); target && !row->buttonAction().isEmpty())
+                KQSelectors::perform(target, row->buttonAction(), KQArray{KQValue(row)});
+            break;
+        default:
+            break;
+    }
+}
+
+void XTListController::confirmSpecifier(const std::shared_ptr<XTConfirmationSpecifier>& row) {
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+        row->title.empty() ? std::nullopt : std::optional<std::string>(row->title),
+        row->prompt.empty() ? std::nullopt : std::optional<std::string>(row->prompt), UXAlertControllerStyle::ActionSheet);
+    std::weak_ptr<XTConfirmationSpecifier> weakRow = row;
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
+        row->okButton.empty() ? std::string("OK") : row->okButton,
+        row->destructive ? UXAlertActionStyle::Destructive : UXAlertActionStyle::Default, [weakRow](UXAlertAction&) {
+            auto confirmed = weakRow.lock();
+            auto target = confirmed ? confirmed->target() : nullptr;
+            if (target && !confirmed->buttonAction().isEmpty())
+                KQSelectors::perform(target, confirmed->buttonAction(), KQArray{KQValue(confirmed)});
+        }));
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(row->cancelButton.empty() ? std::string("Cancel") : row->cancelButton,
+                                                                UXAlertActionStyle::Cancel, nullptr));
+    presentViewControllerAnimatedCompletion(alert, true, nullptr);
+}
+
+bool XTListController::tableViewCanEditRowAtIndexPath(UXTableView&, UXIndexPath path) {
+    return specifierAtIndex(indexForIndexPath(path)) != nullptr;
+}
+
+UXTableViewCellEditingStyle XTListController::tableViewEditingStyleForRowAtIndexPath(UXTableView&, UXIndexPath) {
+    return UXTableViewCellEditingStyle::None;
+}
+
+void XTListController::tableViewCommitEditingStyleForRowAtIndexPath(UXTableView&, UXTableViewCellEditingStyle style,
+                                                                    UXIndexPath path) {
+    if (style == UXTableViewCellEditingStyle::Delete) removeSpecifierAtIndexAnimated(indexForIndexPath(path), true);
+}
+
+// Plain pages
+
+std::shared_ptr<XTViewController> XTViewController::init() {
+    auto page = std::shared_ptr<XTViewController>(new XTViewController());
+    page->_initWithNibNameBundle(std::nullopt, nullptr);
+    return page;
+}
+
+std::shared_ptr<XTSetupController> XTSetupController::init() {
+    auto page = std::shared_ptr<XTSetupController>(new XTSetupController());
+    page->_initListController();
+    page->setModalPresentationStyle(2);
+    return page;
+}
+
+void XTSetupController::dismiss() { dismissViewControllerAnimatedCompletion(true, nullptr); }
+
+std::shared_ptr<XTRootController> XTRootController::init() {
+    auto root = std::shared_ptr<XTRootController>(new XTRootController());
+    root->_initListController();
+    return root;
+}
+
+// Choice lists
+
+std::shared_ptr<XTListItemsController> XTListItemsController::init() {
+    auto list = std::shared_ptr<XTListItemsController>(new XTListItemsController());
+    list->_initListController();
+    return list;
+}
+
+std::vector<XTSpecifierRef> XTListItemsController::specifiers() {
+    if (hasSpecifiers()) return mutableSpecifiers();
+    auto opening = specifier();
+    if (!opening) return {};
+    KQArray values = opening->values(), titles = opening->titles();
+    auto target = opening->target();
+    // Data-source selectors on the opening row's target answer the lists.
+    if (target) {
+        KQValue t = opening->propertyForKey(XTTitlesDataSourceKey), v = opening->propertyForKey(XTValuesDataSourceKey);
+        if (t.isString()) titles = KQSelectors::perform(target, t.stringValue(), KQArray{KQValue(opening)}).arrayValue();
+        if (v.isString()) values = KQSelectors::perform(target, v.stringValue(), KQArray{KQValue(opening)}).arrayValue();
+    }
+    auto group = XTSpecifier::emptyGroupSpecifier();
+    group->setPropertyForKey(true, XTIsRadioGroupKey);
+    std::vector<XTSpecifierRef> list{group};
+    auto parent = std::dynamic_pointer_cast<XTListController>(parentController());
+    KQValue current = parent ? parent->valueForSpecifier(opening) : readPreferenceValue(opening);
+    for (size_t i = 0; i < std::min(values.count(), titles.count()); ++i) {
+        auto item = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(titles.get(i).stringValue(), nullptr, {},
+                                                                                  {}, nullptr, XTCellType::ListItem, nullptr);
+        item->setPropertyForKey(values.get(i), XTValueKey);
+        if (values.get(i) == current) group->setPropertyForKey(KQValue(item), XTRadioGroupCheckedSpecifierKey);
+        list.push_back(item);
+    }
+    mutableSpecifiers() = list;
+    return list;
+}
+
+void XTListItemsController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    auto item = specifierAtIndex(indexForIndexPath(path));
+    table.deselectRowAtIndexPathAnimated(path, true);
+    if (!item || item->cellType() != XTCellType::ListItem) return;
+    auto group = groupSpecifierForSpecifier(item);
+    auto previous = group ? group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectAs<XTSpecifier>() : nullptr;
+    if (group) group->setPropertyForKey(KQValue(item), XTRadioGroupCheckedSpecifierKey);
+    if (previous && previous != item) reloadSpecifier(previous);
+    reloadSpecifier(item);
+    auto opening = specifier();
+    if (!opening) return;
+    KQValue value = item->propertyForKey(XTValueKey);
+    auto parent = std::dynamic_pointer_cast<XTListController>(parentController());
+    if (!opening->performSetter(value)) {
+        if (parent) parent->setPreferenceValueSpecifier(value, opening);
+        else setPreferenceValueSpecifier(value, opening);
+    }
+    if (parent) parent->reloadSpecifier(opening);
+}
+
+// Editable lists
+
+std::shared_ptr<XTEditableListController> XTEditableListController::init() {
+    auto list = std::shared_ptr<XTEditableListController>(new XTEditableListController());
+    list->_initListController();
+    return list;
+}
+
+void XTEditableListController::viewDidLoad() {
+    XTListController::viewDidLoad();
+    updateEditButton();
+}
+
+void XTEditableListController::updateEditButton() {
+    if (editButtonHidden_ || editingStyle_ == XTEditingStyle::None) {
+        navigationItem()->setRightBarButtonItemAnimated(nullptr, false);
+        return;
+    }
+    std::weak_ptr<XTEditableListController> weak = std::static_pointer_cast<XTEditableListController>(shared_from_this());
+    auto item = UXBarButtonItem::initWithBarButtonSystemItemAction(
+        editing_ ? UXBarButtonSystemItem::Done : UXBarButtonSystemItem::Edit, [weak](UXBarButtonItem&) {
+            if (auto self = weak.lock()) self->setEditingAnimated(!self->editing_, true);
+        });
+    navigationItem()->setRightBarButtonItemAnimated(item, false);
+}
+
+void XTEditableListController::setEditingAnimated(bool editing, bool animated) {
+    editing_ = editing;
+    if (auto t = table()) t->setEditingAnimated(editing, animated);
+    updateEditButton();
+}
+
+void XTEditableListController::setEditingButtonHiddenAnimated(bool hidden, bool) {
+    editButtonHidden_ = hidden;
+    updateEditButton();
+}
+
+UXTableViewCellEditingStyle XTEditableListController::tableViewEditingStyleForRowAtIndexPath(UXTableView&,
+                                                                                             UXIndexPath path) {
+    auto row = specifierAtIndex(indexForIndexPath(path));
+    if (!row) return UXTableViewCellEditingStyle::None;
+    return static_cast<UXTableViewCellEditingStyle>(static_cast<int64_t>(editingStyle_));
+}
+
+void XTEditableListController::tableViewCommitEditingStyleForRowAtIndexPath(UXTableView&, UXTableViewCellEditingStyle style,
+                                                                            UXIndexPath path) {
+    auto row = specifierAtIndex(indexForIndexPath(path));
+    if (!row || style != UXTableViewCellEditingStyle::Delete || editingStyle_ != XTEditingStyle::Delete) return;
+    if (performDeletionActionForSpecifier(row)) removeSpecifierAnimated(row, true);
+}

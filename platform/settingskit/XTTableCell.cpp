@@ -1,0 +1,216 @@
+#include "platform/settingskit/XTTableCell.h"
+
+#include <charconv>
+#include <mutex>
+
+#include "platform/core/KQShared.h"
+#include "platform/core/KQString.h"
+#include "platform/ui/UXGraphics.h"
+
+KQ_REGISTER_CLASS(XTTableCell)
+KQ_REGISTER_CLASS(XTControlTableCell)
+KQ_REGISTER_CLASS(XTEditableTextCell)
+KQ_REGISTER_CLASS(XTFooterHyperlinkView)
+
+namespace {
+
+struct IconState {
+    std::mutex mutex;
+    XTTableCell::IconProvider provider;
+};
+
+IconState& iconState() {
+    static IconState* s = [] {
+        auto* made = new IconState();
+        kq::detail::addTestResetHook([made] {
+            std::lock_guard lock(made->mutex);
+            made->provider = nullptr;
+        });
+        return made;
+    }();
+    return *s;
+}
+
+}  // namespace
+
+std::shared_ptr<XTTableCell> XTTableCell::initWithStyleReuseIdentifierSpecifier(UXTableViewCellStyle style,
+                                                                                std::string reuseIdentifier,
+                                                                                const XTSpecifierRef& specifier) {
+    auto cell = std::shared_ptr<XTTableCell>(new XTTableCell());
+    cell->_initWithSpecifier(style, std::move(reuseIdentifier), specifier);
+    return cell;
+}
+
+void XTTableCell::_initWithSpecifier(UXTableViewCellStyle style, std::string reuseIdentifier,
+                                     const XTSpecifierRef& specifier) {
+    _initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
+    specifier_ = specifier;
+}
+
+void XTTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) {
+    specifier_ = specifier;
+    if (!specifier) return;
+    setText(specifier->name());
+    setEnabled(specifier->isEnabled());
+    switch (specifier->cellType()) {
+        case XTCellType::Link:
+            setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
+            break;
+        case XTCellType::LinkList: {
+            setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
+            auto title = specifier->titleForValue(value);
+            setDetailText(title ? *title : (value.isString() ? value.stringValue() : std::string()));
+            break;
+        }
+        case XTCellType::TitleValue:
+            setDetailText(value.isNil() ? std::string() : value.stringValue());
+            break;
+        default:
+            break;
+    }
+    if (!specifier->propertyForKey(XTLazyIconAppID).isNil() && !icon_) setIcon(getLazyIcon());
+}
+
+void XTTableCell::setChecked(bool checked) {
+    checked_ = checked;
+    setAccessoryType(checked ? UXTableViewCellAccessoryType::Checkmark : UXTableViewCellAccessoryType::None);
+}
+
+void XTTableCell::setIcon(UXImageRef icon) {
+    icon_ = std::move(icon);
+    setImage(icon_);
+}
+
+UXImageRef XTTableCell::blankIcon() {
+    static const UXImageRef blank = UXImage::imageWithOperations(GRSize{29, 29}, 1, false, {});
+    return blank;
+}
+
+UXImageRef XTTableCell::getLazyIcon() {
+    std::string appID = specifier_ ? specifier_->propertyForKey(XTLazyIconAppID).stringValue() : std::string();
+    IconProvider provider;
+    {
+        std::lock_guard lock(iconState().mutex);
+        provider = iconState().provider;
+    }
+    auto icon = provider && !appID.empty() ? provider(appID) : nullptr;
+    return icon ? icon : blankIcon();
+}
+
+void XTTableCell::setLazyIconProvider(IconProvider provider) {
+    std::lock_guard lock(iconState().mutex);
+    iconState().provider = std::move(provider);
+}
+
+std::shared_ptr<XTControlTableCell> XTControlTableCell::initWithSpecifierWriter(const XTSpecifierRef& specifier,
+                                                                                Writer writer) {
+    auto cell = std::shared_ptr<XTControlTableCell>(new XTControlTableCell());
+    cell->_initWithSpecifier(UXTableViewCellStyle::Default, "control", specifier);
+    cell->writer_ = std::move(writer);
+    std::weak_ptr<XTControlTableCell> weak = cell;
+    if (specifier && specifier->cellType() == XTCellType::Slider) {
+        auto slider = UXSlider::init();
+        slider->addActionForControlEvents(
+            [weak](UXControl& c) {
+                auto self = weak.lock();
+                if (self && self->writer_) self->writer_(static_cast<UXSlider&>(c).value(), self->specifier());
+            },
+            UXControlEvents::ValueChanged);
+        cell->control_ = slider;
+    } else {
+        auto toggle = UXSwitch::init();
+        toggle->addActionForControlEvents(
+            [weak](UXControl& c) {
+                auto self = weak.lock();
+                if (self && self->writer_) self->writer_(static_cast<UXSwitch&>(c).isOn(), self->specifier());
+            },
+            UXControlEvents::ValueChanged);
+        cell->control_ = toggle;
+    }
+    cell->setAccessoryView(cell->control_);
+    return cell;
+}
+
+void XTControlTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) {
+    XTTableCell::refreshCellContentsWithSpecifier(specifier, value);
+    control_->setEnabled(specifier && specifier->isEnabled());
+    if (auto s = switchControl()) s->setOnAnimated(value.boolValue(), false);
+    if (auto s = slider()) s->setValueAnimated(value.doubleValue(), false);
+}
+
+std::shared_ptr<XTEditableTextCell> XTEditableTextCell::initWithSpecifierWriter(const XTSpecifierRef& specifier,
+                                                                                XTControlTableCell::Writer writer) {
+    auto cell = std::shared_ptr<XTEditableTextCell>(new XTEditableTextCell());
+    cell->_initWithSpecifier(UXTableViewCellStyle::Default, "text", specifier);
+    cell->writer_ = std::move(writer);
+    cell->field_ = UXTextField::init();
+    std::weak_ptr<XTEditableTextCell> weak = cell;
+    cell->field_->addActionForControlEvents(
+        [weak](UXControl&) {
+            auto self = weak.lock();
+            if (self && self->writer_) self->writer_(self->field_->text(), self->specifier());
+        },
+        UXControlEvents::EditingChanged);
+    cell->setAccessoryView(cell->field_);
+    return cell;
+}
+
+void XTEditableTextCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) {
+    XTTableCell::refreshCellContentsWithSpecifier(specifier, value);
+    field_->setText(value.isString() ? value.stringValue() : std::string());
+    if (specifier) field_->setPlaceholder(specifier->propertyForKey(XTPlaceholderKey).stringValue());
+}
+
+std::optional<std::pair<size_t, size_t>> XTRangeFromString(const std::string& text) {
+    // "{loc, len}" with optional spaces.
+    size_t i = 0;
+    auto skip = [&] {
+        while (i < text.size() && text[i] == ' ') ++i;
+    };
+    auto number = [&](size_t& out) {
+        skip();
+        auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), out);
+        if (ec != std::errc()) return false;
+        i = static_cast<size_t>(end - text.data());
+        skip();
+        return true;
+    };
+    size_t loc = 0, len = 0;
+    skip();
+    if (i >= text.size() || text[i++] != '{' || !number(loc) || i >= text.size() || text[i++] != ',' || !number(len) ||
+        i >= text.size() || text[i++] != '}')
+        return std::nullopt;
+    skip();
+    if (i != text.size()) return std::nullopt;
+    return std::pair{loc, len};
+}
+
+std::shared_ptr<XTFooterHyperlinkView> XTFooterHyperlinkView::initWithSpecifier(const XTSpecifierRef& group) {
+    auto view = std::shared_ptr<XTFooterHyperlinkView>(new XTFooterHyperlinkView());
+    view->setFrame(GRRect(0, 0, 320, 44));
+    if (!group) return view;
+    view->text_ = group->propertyForKey(XTFooterHyperlinkViewTitleKey).stringValue();
+    KQValue target = group->propertyForKey(XTFooterHyperlinkViewTargetKey);
+    if (auto ref = target.objectAs<XTWeakReference>()) view->target_ = ref->object();
+    else view->target_ = target.objectValue();
+    view->action_ = group->propertyForKey(XTFooterHyperlinkViewActionKey).stringValue();
+    auto range = XTRangeFromString(group->propertyForKey(XTFooterHyperlinkViewLinkRangeKey).stringValue());
+    size_t textLength = KQString::utf16Length(view->text_);
+    if (range && range->second > 0 && range->first <= textLength && range->second <= textLength - range->first)
+        view->range_ = range;
+    return view;
+}
+
+bool XTFooterHyperlinkView::_tapLink() {
+    auto t = target();
+    if (!range_ || !t || action_.isEmpty()) return false;
+    KQSelectors::perform(t, action_, KQArray{KQValue(std::static_pointer_cast<XTFooterHyperlinkView>(shared_from_this()))});
+    return true;
+}
+
+double XTFooterHyperlinkView::preferredHeightForWidth(double width) {
+    // One line of 13-point text per width's worth of characters, at least one.
+    double perLine = width > 0 ? width / 7.0 : 1;
+    double lines = std::max(1.0, static_cast<double>(KQString::utf16Length(text_)) / perLine + 1);
+    return 16 * lines + 10;
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+// Cells of the settings kit, made by the list for each row: the base cell
+// (texts, checked state, icons, lazily loaded app icons), the control cell
+// (a switch or slider that writes through the row) and the editable text
+// cell. Header and footer views; the hyperlink footer.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/settingskit/XTSpecifier.h"
+#include "platform/ui/UXControls.h"
+#include "platform/ui/UXTableView.h"
+
+class XTTableCell : public UXTableViewCell {
+    KQ_CLASS(XTTableCell, UXTableViewCell)
+
+public:
+    static std::shared_ptr<XTTableCell> initWithStyleReuseIdentifierSpecifier(UXTableViewCellStyle style,
+                                                                              std::string reuseIdentifier,
+                                                                              const XTSpecifierRef& specifier);
+    // Texts and state from the row; `value` is the row's current value.
+    virtual void refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value);
+    const XTSpecifierRef& specifier() const { return specifier_; }
+
+    bool isChecked() const { return checked_; }
+    void setChecked(bool checked);
+
+    // The icon shown: set, or the lazy icon once loaded, else none.
+    const UXImageRef& icon() const { return icon_; }
+    void setIcon(UXImageRef icon);
+    // A transparent 29-point image that keeps the text aligned while an icon loads.
+    static UXImageRef blankIcon();
+    // The row's XTLazyIconAppID icon from the icon provider; the blank icon until it answers.
+    UXImageRef getLazyIcon();
+    using IconProvider = std::function<UXImageRef(const std::string& appID)>;
+    static void setLazyIconProvider(IconProvider provider);
+
+protected:
+    XTTableCell() = default;
+    void _initWithSpecifier(UXTableViewCellStyle style, std::string reuseIdentifier, const XTSpecifierRef& specifier);
+
+private:
+    XTSpecifierRef specifier_;
+    bool checked_ = false;
+    UXImageRef icon_;
+};
+
+// A switch or slider row: the control's changes go to the row's setter (or
+// the page's preference write, through `writer`).
+class XTControlTableCell : public XTTableCell {
+    KQ_CLASS(XTControlTableCell, XTTableCell)
+
+public:
+    using Writer = std::function<void(const KQValue& value, const XTSpecifierRef& specifier)>;
+    static std::shared_ptr<XTControlTableCell> initWithSpecifierWriter(const XTSpecifierRef& specifier, Writer writer);
+    void refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) override;
+    const std::shared_ptr<UXControl>& control() const { return control_; }
+    std::shared_ptr<UXSwitch> switchControl() const { return std::dynamic_pointer_cast<UXSwitch>(control_); }
+    std::shared_ptr<UXSlider> slider() const { return std::dynamic_pointer_cast<UXSlider>(control_); }
+
+protected:
+    XTControlTableCell() = default;
+
+private:
+    std::shared_ptr<UXControl> control_;
+    Writer writer_;
+};
+
+// An editable text row; each change is written through the row.
+class XTEditableTextCell : public XTTableCell {
+    KQ_CLASS(XTEditableTextCell, XTTableCell)
+
+public:
+    static std::shared_ptr<XTEditableTextCell> initWithSpecifierWriter(const XTSpecifierRef& specifier,
+                                                                       XTControlTableCell::Writer writer);
+    void refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) override;
+    const std::shared_ptr<UXTextField>& textField() const { return field_; }
+
+protected:
+    XTEditableTextCell() = default;
+
+private:
+    std::shared_ptr<UXTextField> field_;
+    XTControlTableCell::Writer writer_;
+};
+
+// A section header or footer view made from its group row.
+class XTHeaderFooterView {
+public:
+    virtual ~XTHeaderFooterView() = default;
+    virtual double preferredHeightForWidth(double width) = 0;
+};
+
+// A footer whose text carries one link: XTFooterHyperlinkViewTitleKey (text),
+// XTFooterHyperlinkViewLinkRangeKey ("{loc, len}" in UTF-16 units),
+// XTFooterHyperlinkViewTargetKey (held weakly) and
+// XTFooterHyperlinkViewActionKey (a selector name, performed with the view).
+// A malformed range, or one past the text, gives a footer without a link.
+class XTFooterHyperlinkView : public UXView, public XTHeaderFooterView {
+    KQ_CLASS(XTFooterHyperlinkView, UXView)
+
+public:
+    static std::shared_ptr<XTFooterHyperlinkView> initWithSpecifier(const XTSpecifierRef& group);
+    const std::string& text() const { return text_; }
+    // (location, length) of the link; none without a valid one.
+    std::optional<std::pair<size_t, size_t>> linkRange() const { return range_; }
+    std::shared_ptr<KQObject> target() const { return target_.lock(); }
+    const KQSelector& action() const { return action_; }
+    // A tap on the link: performs the action on the target; false when
+    // there is no link or the target is gone.
+    bool _tapLink();
+    double preferredHeightForWidth(double width) override;
+
+protected:
+    XTFooterHyperlinkView() = default;
+
+private:
+    std::string text_;
+    std::optional<std::pair<size_t, size_t>> range_;
+    std::weak_ptr<KQObject> target_;
+    KQSelector action_;
+};
+
+// "{loc, len}" as (loc, len); none when malformed.
+std::optional<std::pair<size_t, size_t>> XTRangeFromString(const std::string& text);

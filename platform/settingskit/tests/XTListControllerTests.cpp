@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/prefs/KQPreferences.h"
+#include "platform/settingskit/XTListController.h"
+#include "platform/settingskit/XTSpecifierDataSource.h"
+#include "platform/settingskit/XTTableCell.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTestDriver.h"
+
+// A pane of the tests: rows from code, a getter and setter by name.
+class ZEBTestPane : public XTListController {
+    KQ_CLASS(ZEBTestPane, XTListController)
+
+public:
+    static std::shared_ptr<ZEBTestPane> init() {
+        auto pane = std::shared_ptr<ZEBTestPane>(new ZEBTestPane());
+        pane->_initListController();
+        return pane;
+    }
+    std::vector<XTSpecifierRef> specifiers() override {
+        ++built;
+        if (!hasSpecifiers()) mutableSpecifiers() = rowsToMake();
+        return mutableSpecifiers();
+    }
+    std::function<std::vector<XTSpecifierRef>()> rowsToMake = [] { return std::vector<XTSpecifierRef>{}; };
+    int built = 0;
+    bool switchOn = true;
+    std::vector<std::string> calls;
+};
+
+KQ_REGISTER_CLASS(ZEBTestPane)
+KQ_REGISTER_METHOD(ZEBTestPane, "isOn:", [](ZEBTestPane& self, const KQArray& args) {
+    self.calls.push_back("get " + args.get(0).objectAs<XTSpecifier>()->identifier());
+    return KQValue(self.switchOn);
+})
+KQ_REGISTER_METHOD(ZEBTestPane, "setOn:specifier:", [](ZEBTestPane& self, const KQArray& args) {
+    self.switchOn = args.get(0).boolValue();
+    self.calls.push_back("set " + args.get(1).objectAs<XTSpecifier>()->identifier());
+})
+KQ_REGISTER_METHOD(ZEBTestPane, "openLink:", [](ZEBTestPane& self, const KQArray&) { self.calls.push_back("link"); })
+
+class ZEBTestDetail : public XTListController {
+    KQ_CLASS(ZEBTestDetail, XTListController)
+
+public:
+    static std::shared_ptr<ZEBTestDetail> init() {
+        auto page = std::shared_ptr<ZEBTestDetail>(new ZEBTestDetail());
+        page->_initListController();
+        return page;
+    }
+};
+
+KQ_REGISTER_CLASS(ZEBTestDetail)
+
+namespace {
+
+class XTListControllerTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        pane = ZEBTestPane::init();
+        navigation = UXNavigationController::initWithRootViewController(pane);
+    }
+
+    // A bundle folder with a row file and its strings table.
+    std::shared_ptr<KQBundle> rowFileBundle(const KQDictionary& rows) {
+        std::string dir = pathUnderRoot("Fixture.bundle");
+        writeFile(dir + "/Fixture.plist", *KQPlist::dataFromValue(rows, KQPlistFormat::XML));
+        writeFile(dir + "/en.lproj/Fixture.strings",
+                  *KQPlist::dataFromValue(KQDictionary{{"SOUNDS", "Sounds"}, {"SOUNDS_FOOTER", "Plays a sound."},
+                                                       {"LOUD", "Loud"}, {"QUIET", "Quiet"}},
+                                          KQPlistFormat::XML));
+        return KQBundle::bundleWithPath(dir);
+    }
+    static KQDictionary item(std::initializer_list<std::pair<const KQValue, KQValue>> entries) { return KQDictionary(entries); }
+
+    std::shared_ptr<ZEBTestPane> pane;
+    std::shared_ptr<UXNavigationController> navigation;
+};
+
+TEST_F(XTListControllerTest, RowFilesLoadLocalisedAndLookupsAgreeAcrossSections) {
+    KQDictionary rows{{"items", KQArray{item({{"cell", "XTGroupCell"}, {"label", "SOUNDS"}, {"footerText", "SOUNDS_FOOTER"}}),
+                                       item({{"cell", "XTSwitchCell"}, {"label", "LOUD"}, {"key", "loud"}}),
+                                       item({{"cell", "XTSwitchCell"}, {"label", "QUIET"}, {"id", "quietRow"}}),
+                                       item({{"cell", "XTGroupCell"}, {"id", "more"}}),
+                                       item({{"cell", "XTLinkCell"}, {"label", "UNTRANSLATED"},
+                                             {XKTRequiredWatchCapabilitiesKey, KQArray{"cap"}}}),
+                                       item({{"cell", "XTButtonCell"}, {"label", "Kept"}})}}};
+    auto bundle = rowFileBundle(rows);
+    XTSetCustomWatchCapabilityCheck([](const KQArray& required, const KQArray&) { return required.empty(); });
+    auto loaded = pane->loadSpecifiersFromPlistNameTargetBundle("Fixture", pane, bundle);
+    ASSERT_EQ(loaded.size(), 5u);  // the row needing a capability is dropped
+    EXPECT_EQ(loaded[0]->name(), "Sounds");
+    EXPECT_EQ(loaded[0]->propertyForKey(XTFooterTextGroupKey), KQValue("Plays a sound."));
+    EXPECT_EQ(loaded[1]->identifier(), "Loud");  // the name when no identifier
+    EXPECT_EQ(loaded[2]->identifier(), "quietRow");
+    EXPECT_EQ(loaded[2]->cellType(), XTCellType::Switch);
+    EXPECT_EQ(loaded[1]->target(), pane);
+
+    pane->rowsToMake = [&] { return loaded; };
+    EXPECT_EQ(pane->specifierForID("quietRow"), loaded[2]);
+    EXPECT_EQ(pane->indexOfSpecifierID("Kept"), 4);
+    EXPECT_EQ(pane->indexPathForSpecifier(loaded[4]), (UXIndexPath{1, 0}));
+    EXPECT_EQ(pane->indexForIndexPath({0, 1}), 2);
+    EXPECT_EQ(pane->specifierAtIndex(pane->indexForIndexPath({1, 0})), loaded[4]);
+    EXPECT_FALSE(pane->indexPathForIndex(3));  // a group has no row of its own
+    EXPECT_EQ(pane->groupSpecifierForSpecifier(loaded[2]), loaded[0]);
+    EXPECT_EQ(pane->specifiersInGroup(loaded[0]).size(), 2u);
+    auto table = pane->table();
+    EXPECT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(table->titleForHeaderInSection(0), "Sounds");
+    EXPECT_EQ(table->titleForFooterInSection(0), "Plays a sound.");
+    EXPECT_TRUE(pane->loadSpecifiersFromPlistNameTargetBundle("Missing", pane, bundle).empty());
+}
+
+TEST_F(XTListControllerTest, RowsAreKeptUntilReloadSpecifiers) {
+    int made = 0;
+    pane->rowsToMake = [&] {
+        ++made;
+        return std::vector<XTSpecifierRef>{XTSpecifier::groupSpecifierWithName("G")};
+    };
+    auto first = pane->specifierAtIndex(0);
+    EXPECT_EQ(pane->specifierAtIndex(0), first);
+    EXPECT_EQ(made, 1);
+    pane->reloadSpecifiers();
+    EXPECT_EQ(made, 2);
+    EXPECT_NE(pane->specifierAtIndex(0), first);
+}
+
+TEST_F(XTListControllerTest, TheRadioCheckMovesAndGettersAndSettersGetTheRow) {
+    auto group = XTSpecifier::groupSpecifierWithID("choice");
+    group->setPropertyForKey(true, XTIsRadioGroupKey);
+    auto a = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("A", nullptr, {}, {}, nullptr, XTCellType::ListItem, nullptr);
+    auto b = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("B", nullptr, {}, {}, nullptr, XTCellType::ListItem, nullptr);
+    group->setPropertyForKey(KQValue(a), XTRadioGroupCheckedSpecifierKey);
+    auto toggle = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Toggle", pane, "setOn:specifier:", "isOn:",
+                                                                                nullptr, XTCellType::Switch, nullptr);
+    pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{group, a, b, XTSpecifier::emptyGroupSpecifier(), toggle}; };
+    auto table = pane->table();
+    EXPECT_TRUE(kq::as<XTTableCell>(table->cellForRowAtIndexPath({0, 0}))->isChecked());
+    ASSERT_TRUE(UXTestDriver::selectRow(*table, {0, 1}));
+    EXPECT_EQ(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue(), b);
+    EXPECT_FALSE(kq::as<XTTableCell>(table->cellForRowAtIndexPath({0, 0}))->isChecked());
+    EXPECT_TRUE(kq::as<XTTableCell>(table->cellForRowAtIndexPath({0, 1}))->isChecked());
+
+    auto cell = kq::as<XTControlTableCell>(table->cellForRowAtIndexPath({1, 0}));
+    ASSERT_TRUE(cell && cell->switchControl());
+    EXPECT_TRUE(cell->switchControl()->isOn());
+    UXTestDriver::toggleSwitch(*cell->switchControl());
+    EXPECT_FALSE(pane->switchOn);
+    EXPECT_EQ(pane->calls, (std::vector<std::string>{"get Toggle", "set Toggle"}));
+
+    toggle->clearGetterAndSetter();
+    EXPECT_TRUE(toggle->performGetter().isNil());
+    EXPECT_FALSE(toggle->performSetter(true));
+}
+
+TEST_F(XTListControllerTest, LinkRowsOpenTheirDetailPageOrLogAndOpenNothing) {
+    auto link = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("More", pane, {}, {}, nullptr, XTCellType::Link, nullptr);
+    link->setPropertyForKey("ZEBTestDetail", XTDetailClassKey);
+    auto broken = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Broken", pane, {}, {}, nullptr, XTCellType::Link, nullptr);
+    broken->setPropertyForKey("ZEBNoSuchPage", XTDetailClassKey);
+    auto button = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Go", pane, {}, {}, nullptr, XTCellType::Button, nullptr);
+    button->setButtonAction("openLink:");
+    pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{link, broken, button}; };
+    auto table = pane->table();
+
+    ASSERT_TRUE(UXTestDriver::selectRow(*table, {0, 0}));
+    auto detail = std::dynamic_pointer_cast<ZEBTestDetail>(navigation->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->parentController(), pane);
+    EXPECT_EQ(detail->specifier(), link);
+    navigation->popViewControllerAnimated(false);
+
+    UXTestDriver::selectRow(*table, {0, 1});
+    EXPECT_EQ(navigation->topViewController(), pane);
+    EXPECT_EQ(log().count("Row Broken opens no page (ZEBNoSuchPage)"), 1u);
+    UXTestDriver::selectRow(*table, {0, 2});
+    EXPECT_EQ(pane->calls, std::vector<std::string>{"link"});
+
+    // The parent is held weakly.
+    std::weak_ptr<ZEBTestPane> weakPane = pane;
+    detail.reset();
+    navigation.reset();
+    pane.reset();
+    EXPECT_TRUE(weakPane.expired());
+}
+
+TEST_F(XTListControllerTest, AConfirmationRowAsksBeforeItsAction) {
+    auto erase = XTConfirmationSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Erase", pane, {}, {}, nullptr,
+                                                                                            XTCellType::Button, nullptr);
+    erase->setButtonAction("openLink:");
+    erase->title = "Erase all?";
+    erase->okButton = "Erase";
+    erase->destructive = true;
+    pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{erase}; };
+    auto table = pane->table();
+    for (const char* answer : {"Cancel", "Erase"}) {
+        ASSERT_TRUE(UXTestDriver::selectRow(*table, {0, 0}));
+        auto alert = std::dynamic_pointer_cast<UXAlertController>(pane->presentedViewController());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->actionTitled("Erase")->style(), UXAlertActionStyle::Destructive);
+        EXPECT_TRUE(pane->calls.empty());
+        ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, answer));
+    }
+    EXPECT_EQ(pane->calls, std::vector<std::string>{"link"});
+}
+
+TEST_F(XTListControllerTest, ABundleRowFindsItsPaneOnlyInTheConfiguredFolders) {
+    std::string folder = pathUnderRoot("/System/Share/VeskaPreferenceBundles/Applications");
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy(KQ_TEST_PANE_BUNDLE, folder + "/ZEBFixturePane.bundle", std::filesystem::copy_options::recursive);
+    auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Fixture", pane, {}, {}, nullptr,
+                                                                             XTCellType::Link, nullptr);
+    row->setPropertyForKey("ZEBFixturePane", XTBundlePathKey);
+    auto escape = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Escape", pane, {}, {}, nullptr,
+                                                                                XTCellType::Link, nullptr);
+    escape->setPropertyForKey("../../../../Fixture", XTBundlePathKey);
+    auto page = std::dynamic_pointer_cast<XTListController>(pane->controllerForSpecifier(row));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->className(), "ZEBFixturePaneController");
+    EXPECT_EQ(page->parentController(), pane);
+    EXPECT_EQ(page->specifier(), row);
+    EXPECT_FALSE(pane->controllerForSpecifier(escape));
+    XTListController::setBundleFolders({});
+    EXPECT_FALSE(pane->controllerForSpecifier(row));
+}
+
+TEST_F(XTListControllerTest, ValuesLandInTheRowsDomainAndFallBackToTheDefault) {
+    auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Count", nullptr, {}, {}, nullptr,
+                                                                             XTCellType::TitleValue, nullptr);
+    row->setPropertyForKey("com.orvane.test.pane", XTDefaultsKey);
+    row->setPropertyForKey("count", XTKeyNameKey);
+    row->setPropertyForKey(5, XTDefaultValueKey);
+    EXPECT_EQ(pane->readPreferenceValue(row), KQValue(5));
+    pane->setPreferenceValueSpecifier(9, row);
+    EXPECT_EQ(KQPreferences::sharedInstance()->valueForKey("com.orvane.test.pane", "count"), KQValue(9));
+    EXPECT_EQ(pane->readPreferenceValue(row), KQValue(9));
+    pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{row}; };
+    EXPECT_EQ(pane->table()->cellForRowAtIndexPath({0, 0})->detailText(), "9");
+}
+
+TEST_F(XTListControllerTest, ChoiceListsWriteThroughTheOpeningRowAndReloadIt) {
+    auto choice = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Volume", pane, {}, {}, nullptr,
+                                                                                XTCellType::LinkList, nullptr);
+    choice->setValuesTitles(KQArray{1, 2}, KQArray{"Low", "High"});
+    choice->setPropertyForKey("com.orvane.test.pane", XTDefaultsKey);
+    choice->setPropertyForKey("volume", XTKeyNameKey);
+    choice->setPropertyForKey(1, XTDefaultValueKey);
+    pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{choice}; };
+    auto table = pane->table();
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->detailText(), "Low");
+    UXTestDriver::selectRow(*table, {0, 0});
+    auto list = std::dynamic_pointer_cast<XTListItemsController>(navigation->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(kq::as<XTTableCell>(list->table()->cellForRowAtIndexPath({0, 0}))->isChecked());
+    table->clearUpdates();
+    UXTestDriver::selectRow(*list->table(), {0, 1});
+    EXPECT_EQ(KQPreferences::sharedInstance()->valueForKey("com.orvane.test.pane", "volume"), KQValue(2));
+    ASSERT_FALSE(table->updates().empty());
+    EXPECT_EQ(table->updates().back().kind, UXTableViewUpdate::Kind::ReloadRows);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->detailText(), "High");
+}
+
+TEST_F(XTListControllerTest, EditingStylesAndACommittedDeleteRemovesTheRow) {
+    auto list = XTEditableListController::init();
+    auto nav = UXNavigationController::initWithRootViewController(list);
+    std::vector<XTSpecifierRef> rows;
+    for (const char* name : {"one", "two"})
+        rows.push_back(XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(name, nullptr, {}, {}, nullptr,
+                                                                                      XTCellType::Default, nullptr));
+    list->setSpecifiers(rows);
+    auto table = list->table();
+    struct Case {
+        XTEditingStyle style;
+        UXTableViewCellEditingStyle cell;
+    };
+    for (const Case& c : {Case{XTEditingStyle::None, UXTableViewCellEditingStyle::None},
+                          Case{XTEditingStyle::Insert, UXTableViewCellEditingStyle::Insert},
+                          Case{XTEditingStyle::Delete, UXTableViewCellEditingStyle::Delete}}) {
+        list->setEditingStyle(c.style);
+        EXPECT_EQ(list->tableViewEditingStyleForRowAtIndexPath(*table, {0, 0}), c.cell);
+    }
+    auto edit = list->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->systemItem(), UXBarButtonSystemItem::Edit);
+    UXTestDriver::tapBarButton(*edit);
+    EXPECT_TRUE(list->isEditing());
+    EXPECT_TRUE(table->isEditing());
+    EXPECT_EQ(list->navigationItem()->rightBarButtonItem()->systemItem(), UXBarButtonSystemItem::Done);
+    list->setEditingButtonHiddenAnimated(true, false);
+    EXPECT_FALSE(list->navigationItem()->rightBarButtonItem());
+
+    table->clearUpdates();
+    ASSERT_TRUE(UXTestDriver::swipeDelete(*table, {0, 0}));
+    EXPECT_EQ(list->specifiers().size(), 1u);
+    EXPECT_EQ(list->specifierAtIndex(0)->name(), "two");
+    ASSERT_EQ(table->updates().size(), 1u);
+    EXPECT_EQ(table->updates()[0].kind, UXTableViewUpdate::Kind::DeleteRows);
+}
+
+TEST_F(XTListControllerTest, TheHyperlinkFooterCallsItsTargetOnlyWhileItLives) {
+    struct Case {
+        const char* range;
+        bool linked;
+    };
+    for (const Case& c : {Case{"{6, 4}", true}, Case{"{ 0,10 }", true}, Case{"{6, 5}", false}, Case{"{6}", false},
+                          Case{"6, 4", false}, Case{"{-1, 2}", false}, Case{"{0, 0}", false}}) {
+        SCOPED_TRACE(c.range);
+        auto group = XTSpecifier::emptyGroupSpecifier();
+        group->setPropertyForKey("XTFooterHyperlinkView", XTFooterCellClassGroupKey);
+        group->setPropertyForKey("Learn more", XTFooterHyperlinkViewTitleKey);
+        group->setPropertyForKey(c.range, XTFooterHyperlinkViewLinkRangeKey);
+        group->setPropertyForKey(KQValue(XTWeakReference::make(pane)), XTFooterHyperlinkViewTargetKey);
+        group->setPropertyForKey("openLink:", XTFooterHyperlinkViewActionKey);
+        auto footer = XTFooterHyperlinkView::initWithSpecifier(group);
+        EXPECT_EQ(footer->linkRange().has_value(), c.linked);
+        pane->calls.clear();
+        EXPECT_EQ(footer->_tapLink(), c.linked);
+        EXPECT_EQ(pane->calls.size(), c.linked ? 1u : 0u);
+    }
+    auto group = XTSpecifier::emptyGroupSpecifier();
+    group->setPropertyForKey("XTFooterHyperlinkView", XTFooterCellClassGroupKey);
+    group->setPropertyForKey("Learn more", XTFooterHyperlinkViewTitleKey);
+    group->setPropertyForKey("{0, 5}", XTFooterHyperlinkViewLinkRangeKey);
+    auto gone = ZEBTestPane::init();
+    group->setPropertyForKey(KQValue(XTWeakReference::make(gone)), XTFooterHyperlinkViewTargetKey);
+    group->setPropertyForKey("openLink:", XTFooterHyperlinkViewActionKey);
+    pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{group}; };
+    auto footer = std::dynamic_pointer_cast<XTFooterHyperlinkView>(pane->table()->footerViewForSection(0));
+    ASSERT_TRUE(footer);
+    gone.reset();
+    EXPECT_FALSE(footer->_tapLink());
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+// The phone apps' notification sections, as the notification settings keep
+// them: a scriptable in-memory store (tests and the pane host seed it).
+// A section has subsections with an identifier and display name, whether it
+// allows notifications, its alert type and whether it shows in the lock
+// screen and in the notification centre.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
+
+enum class KQBulletinAlertType : int64_t { None = 0, Banner = 1, Alert = 2 };
+
+class KQBulletinSectionInfo : public KQObject {
+    KQ_CLASS(KQBulletinSectionInfo, KQObject)
+
+public:
+    static std::shared_ptr<KQBulletinSectionInfo> initWithSectionID(std::string sectionID);
+    // nil when the dictionary has no "sectionID".
+    static std::shared_ptr<KQBulletinSectionInfo> initWithDictionary(const KQDictionary& dictionary);
+
+    std::string sectionID;
+    std::string subsectionID;  // empty for a top-level section
+    std::string displayName;
+    bool allowsNotifications = true;
+    KQBulletinAlertType alertType = KQBulletinAlertType::Banner;
+    bool showsInLockScreen = true;
+    bool showsInNotificationCenter = true;
+    std::vector<std::shared_ptr<KQBulletinSectionInfo>> subsections;
+
+    std::shared_ptr<KQBulletinSectionInfo> subsectionWithID(const std::string& identifier) const;
+    // Keys "sectionID", "subsectionID", "displayName", "allowsNotifications",
+    // "alertType", "showsInLockScreen", "showsInNotificationCenter", "subsections".
+    KQDictionary dictionaryRepresentation() const;
+    std::shared_ptr<KQObject> copy() const override;
+    bool isEqual(const KQObject& other) const override;
+
+protected:
+    KQBulletinSectionInfo() = default;
+};
+
+class KQBulletinStore : public KQObject {
+    KQ_CLASS(KQBulletinStore, KQObject)
+
+public:
+    static std::shared_ptr<KQBulletinStore> sharedInstance();
+    // A copy, or nil for an unknown section.
+    std::shared_ptr<KQBulletinSectionInfo> sectionInfoForSectionID(const std::string& sectionID) const;
+    void setSectionInfo(const std::shared_ptr<KQBulletinSectionInfo>& info);
+    std::vector<std::string> sectionIDs() const;
+
+protected:
+    KQBulletinStore() = default;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<KQBulletinSectionInfo>> sections_;
+};

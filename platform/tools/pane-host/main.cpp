@@ -1,0 +1,249 @@
+// pane-host <bundle> [--script <steps.json>] [--storage]
+//
+// Loads a pane or usage bundle, makes its principal and prints the rows of
+// its page as JSON: {"title", "rows": [{"id", "name", "cell", "value",
+// "properties", "checked" (list items), "footer" (groups)}]}, keys in a fixed order.
+// A script is a JSON array of steps replayed on the top page, each followed
+// by a main-queue turn: {"step": "tap" | "push" | "delete", "id"},
+// {"step": "set", "id", "value"}, {"step": "edit", "editing"},
+// {"step": "move", "id", "to": [section, row]}, {"step": "alert", "title"},
+// {"step": "pop"}, {"step": "dump"} (prints the page then). The page is
+// printed once more at the end. --storage runs the usage bundle's five
+// storage operations and prints what they answer.
+// Exit status: 0, 1 when the bundle gives no page, 2 for a failing step
+// ("step N (name): …" on stderr), 64 for a bad command line.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "platform/companionsettings/XKTNotificationAppController.h"
+#include "platform/dispatch/KQRunLoop.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/settingskit/XTListController.h"
+#include "platform/settingskit/XTStorageReporting.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTestDriver.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+struct StepError {
+    std::string message;
+};
+
+json toJSON(const KQValue& v) {
+    if (v.isNil() || v.isNull()) return nullptr;
+    if (v.isBool()) return v.boolValue();
+    if (v.isNumber()) {
+        if (v.kind() == KQValue::Kind::Double) return v.doubleValue();
+        return v.integerValue();
+    }
+    if (v.isString()) return v.stringValue();
+    if (v.isArray()) {
+        json a = json::array();
+        for (const auto& e : v.arrayValue()) a.push_back(toJSON(e));
+        return a;
+    }
+    if (v.isDictionary()) {
+        json o = json::object();
+        for (const auto& [k, e] : v.dictionaryValue()) o[k.stringValue()] = toJSON(e);
+        return o;
+    }
+    if (auto row = v.objectAs<XTSpecifier>()) return json{{"row", row->identifier()}};
+    if (v.isObject()) return json{{"class", v.objectValue() ? v.objectValue()->className() : std::string()}};
+    return v.description();
+}
+
+KQValue fromJSON(const json& j) {
+    if (j.is_boolean()) return j.get<bool>();
+    if (j.is_number_integer()) return j.get<int64_t>();
+    if (j.is_number()) return j.get<double>();
+    if (j.is_string()) return j.get<std::string>();
+    if (j.is_array()) {
+        KQArray a;
+        for (const auto& e : j) a.add(fromJSON(e));
+        return a;
+    }
+    if (j.is_object()) {
+        KQDictionary d;
+        for (auto it = j.begin(); it != j.end(); ++it) d.set(it.key(), fromJSON(it.value()));
+        return d;
+    }
+    return {};
+}
+
+std::vector<XTSpecifierRef> rowsOf(XTListController& page) {
+    page.table()->numberOfSections();  // fills the list
+    std::vector<XTSpecifierRef> rows;
+    for (int64_t i = 0; auto row = page.specifierAtIndex(i); ++i) rows.push_back(row);
+    return rows;
+}
+
+json dump(XTListController& page) {
+    json rows = json::array();
+    for (const auto& row : rowsOf(page)) {
+        json r;
+        r["id"] = row->identifier();
+        r["name"] = row->name();
+        r["cell"] = static_cast<int64_t>(row->cellType());
+        if (!row->isGroup()) r["value"] = toJSON(page.valueForSpecifier(row));
+        json properties = json::object();
+        for (const auto& [k, v] : row->properties()) properties[k.stringValue()] = toJSON(v);
+        r["properties"] = properties;
+        if (row->cellType() == XTCellType::ListItem)
+            if (auto group = page.groupSpecifierForSpecifier(row))
+                r["checked"] = group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue() == row;
+        if (row->isGroup()) r["footer"] = toJSON(row->propertyForKey(XTFooterTextGroupKey));
+        rows.push_back(r);
+    }
+    return json{{"title", page.localizedPaneTitle()}, {"page", page.className()}, {"rows", rows}};
+}
+
+XTSpecifierRef rowNamed(XTListController& page, const json& step) {
+    if (!step.contains("id") || !step["id"].is_string()) throw StepError{"needs an \"id\" string"};
+    auto row = page.specifierForID(step["id"].get<std::string>());
+    if (!row) throw StepError{"no row " + step["id"].get<std::string>()};
+    return row;
+}
+
+UXIndexPath pathOf(XTListController& page, const XTSpecifierRef& row) {
+    auto path = page.indexPathForSpecifier(row);
+    if (!path) throw StepError{"row " + row->identifier() + " is not in the table"};
+    return *path;
+}
+
+void play(const json& step, UXNavigationController& navigation) {
+    auto page = std::dynamic_pointer_cast<XTListController>(navigation.topViewController());
+    if (!page) throw StepError{"the top page is no list"};
+    std::string name = step.value("step", "");
+    auto table = page->table();
+    if (name == "tap" || name == "push") {
+        if (!UXTestDriver::selectRow(*table, pathOf(*page, rowNamed(*page, step)))) throw StepError{"row not selectable"};
+    } else if (name == "set") {
+        auto row = rowNamed(*page, step);
+        if (!step.contains("value")) throw StepError{"needs a \"value\""};
+        KQValue value = fromJSON(step["value"]);
+        if (!row->performSetter(value)) page->setPreferenceValueSpecifier(value, row);
+        page->reloadSpecifier(row);
+    } else if (name == "edit") {
+        auto editable = std::dynamic_pointer_cast<XTEditableListController>(page);
+        if (!editable) throw StepError{"the page is not editable"};
+        editable->setEditingAnimated(step.value("editing", true), true);
+    } else if (name == "delete") {
+        if (!UXTestDriver::swipeDelete(*table, pathOf(*page, rowNamed(*page, step)))) throw StepError{"row not deletable"};
+    } else if (name == "move") {
+        auto to = step.value("to", json::array());
+        if (!to.is_array() || to.size() != 2) throw StepError{"needs \"to\": [section, row]"};
+        if (!UXTestDriver::dragRow(*table, pathOf(*page, rowNamed(*page, step)), {to[0].get<int64_t>(), to[1].get<int64_t>()}))
+            throw StepError{"row not movable"};
+    } else if (name == "alert") {
+        auto alert = std::dynamic_pointer_cast<UXAlertController>(page->presentedViewController());
+        if (!alert) throw StepError{"no alert is shown"};
+        if (!UXTestDriver::tapAlertAction(*alert, step.value("title", ""))) throw StepError{"no such action"};
+    } else if (name == "pop") {
+        if (!navigation.popViewControllerAnimated(true)) throw StepError{"nothing to pop"};
+    } else if (name == "dump") {
+        std::cout << dump(*page).dump(2) << "\n";
+    } else {
+        throw StepError{"unknown step"};
+    }
+}
+
+json storage(XTStorageReporting& reporter) {
+    json apps = json::array();
+    for (const auto& app : reporter.usageBundleApps()) {
+        json categories = json::array();
+        for (const auto& category : app->categories) {
+            json c{{"id", category->identifier}, {"name", category->name}, {"size", reporter.sizeForCategory(category)}};
+            bool allowed = reporter.allowDeletionForCategory(category);
+            c["allowsDeletion"] = allowed;
+            if (allowed) {
+                KQErrorRef error;
+                c["deleted"] = reporter.deleteDataForCategoryWithError(category, &error);
+                c["deleteError"] = error ? json(error->description()) : json(nullptr);
+                c["sizeAfterDeletion"] = reporter.sizeForCategory(category);
+            }
+            categories.push_back(c);
+        }
+        const KQClass* detail = reporter.usageDetailControllerClassForUsageBundleApp(app);
+        apps.push_back({{"bundleIdentifier", app->bundleIdentifier},
+                        {"name", app->name},
+                        {"totalSize", app->totalSize},
+                        {"categories", categories},
+                        {"detailController", detail ? detail->name() : std::string("XTUsageBundleDetailController")}});
+    }
+    return json{{"apps", apps}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string bundlePath, scriptPath;
+    bool runStorage = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--script" && i + 1 < argc) scriptPath = argv[++i];
+        else if (arg == "--storage") runStorage = true;
+        else if (bundlePath.empty() && arg[0] != '-') bundlePath = arg;
+        else bundlePath.clear(), argc = 0;
+    }
+    if (bundlePath.empty()) {
+        std::fprintf(stderr, "usage: pane-host <bundle> [--script <steps.json>] [--storage]\n");
+        return 64;
+    }
+    KQRunLoop::useVirtualTime();
+    KQErrorRef error;
+    auto bundle = KQBundle::loadedBundleAtPath(bundlePath, {}, &error);
+    auto principal = bundle ? bundle->makePrincipalObject(&error) : nullptr;
+    if (!principal) {
+        std::fprintf(stderr, "pane-host: %s\n", error ? error->description().c_str() : "no principal");
+        return 1;
+    }
+    if (runStorage) {
+        auto reporter = std::dynamic_pointer_cast<XTStorageReporting>(principal);
+        if (!reporter) {
+            std::fprintf(stderr, "pane-host: %s does no storage reporting\n", principal->className().c_str());
+            return 1;
+        }
+        std::cout << storage(*reporter).dump(2) << "\n";
+        return 0;
+    }
+    auto page = std::dynamic_pointer_cast<XTListController>(principal);
+    if (!page) {
+        std::fprintf(stderr, "pane-host: %s is no list page\n", principal->className().c_str());
+        return 1;
+    }
+    auto navigation = UXNavigationController::initWithRootViewController(page);
+    if (!scriptPath.empty()) {
+        std::ifstream in(scriptPath);
+        json script = json::parse(in, nullptr, false);
+        if (!script.is_array()) {
+            std::fprintf(stderr, "pane-host: %s is no JSON array of steps\n", scriptPath.c_str());
+            return 64;
+        }
+        for (size_t n = 0; n < script.size(); ++n) {
+            const json& step = script[n];
+            try {
+                if (!step.is_object()) throw StepError{"a step is an object"};
+                play(step, *navigation);
+            } catch (const StepError& e) {
+                std::fprintf(stderr, "step %zu (%s): %s\n", n + 1,
+                             step.is_object() ? step.value("step", "").c_str() : "", e.message.c_str());
+                return 2;
+            } catch (const json::exception& e) {
+                std::fprintf(stderr, "step %zu: %s\n", n + 1, e.what());
+                return 2;
+            }
+            KQRunLoop::main().runFor(0);
+        }
+    }
+    auto top = std::dynamic_pointer_cast<XTListController>(navigation->topViewController());
+    std::cout << dump(*top).dump(2) << "\n";
+    return 0;
+}

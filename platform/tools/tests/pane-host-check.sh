@@ -1,0 +1,28 @@
+#!/bin/sh
+# pane-host dumps a fixture pane's rows as stable JSON, replays a tap script,
+# runs the storage operations of a usage bundle and reports bad steps.
+#   pane-host-check.sh <pane-host> <pane bundle> <usage bundle> <fixtures folder> <scratch folder>
+set -u
+host=$1 pane=$2 usage=$3 fixtures=$4 scratch=$5
+fail() { echo "pane-host-check: $*" >&2; exit 1; }
+rm -rf "$scratch" && mkdir -p "$scratch" || fail "no scratch folder"
+export KQ_ROOT="$scratch/root"
+mkdir -p "$KQ_ROOT"
+
+"$host" "$pane" > "$scratch/dump.json" 2> "$scratch/stderr" || fail "dump failed: $(cat "$scratch/stderr")"
+diff -u "$fixtures/pane-dump.json" "$scratch/dump.json" || fail "dump differs"
+
+"$host" "$pane" --script "$fixtures/pane-taps.json" > "$scratch/taps.json" 2> "$scratch/stderr" ||
+  fail "script failed: $(cat "$scratch/stderr")"
+diff -u "$fixtures/pane-after-taps.json" "$scratch/taps.json" || fail "replayed dump differs"
+
+"$host" "$usage" --storage > "$scratch/storage.json" 2> "$scratch/stderr" || fail "storage failed: $(cat "$scratch/stderr")"
+diff -u "$fixtures/usage-storage.json" "$scratch/storage.json" || fail "storage answers differ"
+
+printf '[{"step": "tap", "id": "absent"}]' > "$scratch/bad.json"
+"$host" "$pane" --script "$scratch/bad.json" > /dev/null 2> "$scratch/stderr"
+[ $? -eq 2 ] || fail "a bad step did not exit 2"
+grep -q '^step 1 (tap): no row absent$' "$scratch/stderr" || fail "unexpected step error: $(cat "$scratch/stderr")"
+"$host" > /dev/null 2>&1
+[ $? -eq 64 ] || fail "bad command line not refused"
+echo "pane-host-check: ok"

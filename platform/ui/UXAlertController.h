@@ -1,0 +1,67 @@
+#pragma once
+
+// Alerts and action sheets: a title, a message and actions of the default,
+// cancel and destructive styles, presented like any controller. Tapping an
+// action dismisses the alert, then runs the action's handler.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UXViewController.h"
+
+enum class UXAlertActionStyle : int64_t { Default = 0, Cancel = 1, Destructive = 2 };
+enum class UXAlertControllerStyle : int64_t { ActionSheet = 0, Alert = 1 };
+
+class UXAlertAction : public KQObject {
+    KQ_CLASS(UXAlertAction, KQObject)
+
+public:
+    using Handler = std::function<void(UXAlertAction& action)>;
+    static std::shared_ptr<UXAlertAction> actionWithTitleStyleHandler(std::string title, UXAlertActionStyle style,
+                                                                      Handler handler);
+    const std::string& title() const { return title_; }
+    UXAlertActionStyle style() const { return style_; }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    void _runHandler();
+
+protected:
+    UXAlertAction() = default;
+
+private:
+    std::string title_;
+    UXAlertActionStyle style_ = UXAlertActionStyle::Default;
+    bool enabled_ = true;
+    Handler handler_;
+};
+
+class UXAlertController : public UXViewController {
+    KQ_CLASS(UXAlertController, UXViewController)
+
+public:
+    static std::shared_ptr<UXAlertController> alertControllerWithTitleMessagePreferredStyle(
+        std::optional<std::string> title, std::optional<std::string> message, UXAlertControllerStyle style);
+
+    const std::optional<std::string>& title() const { return title_; }
+    const std::optional<std::string>& message() const { return message_; }
+    UXAlertControllerStyle preferredStyle() const { return style_; }
+    // At most one cancel action: a second is a programming error.
+    void addAction(const std::shared_ptr<UXAlertAction>& action);
+    const std::vector<std::shared_ptr<UXAlertAction>>& actions() const { return actions_; }
+    std::shared_ptr<UXAlertAction> actionTitled(const std::string& title) const;
+    // Dismisses the alert, then runs the action's handler. False for an
+    // unknown or disabled action.
+    bool _tapActionTitled(const std::string& title);
+
+protected:
+    UXAlertController() = default;
+
+private:
+    std::optional<std::string> title_;
+    std::optional<std::string> message_;
+    UXAlertControllerStyle style_ = UXAlertControllerStyle::Alert;
+    std::vector<std::shared_ptr<UXAlertAction>> actions_;
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+// Controls with actions per event: switches, sliders and text fields. An
+// action is a callable run on the main thread when its event fires; setting
+// a value from code fires nothing, as on the platform.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UXView.h"
+
+enum class UXControlEvents : uint64_t {
+    TouchUpInside = 1 << 6,
+    ValueChanged = 1 << 12,
+    EditingChanged = 1 << 17,
+    EditingDidEnd = 1 << 18,
+};
+
+class UXControl : public UXView {
+    KQ_CLASS(UXControl, UXView)
+
+public:
+    using Action = std::function<void(UXControl& sender)>;
+
+    void addActionForControlEvents(Action action, UXControlEvents events);
+    void removeAllActions() { actions_.clear(); }
+    // Runs every action added for the event, in the order added.
+    void sendActionsForControlEvents(UXControlEvents events);
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+
+protected:
+    UXControl() = default;
+
+private:
+    std::vector<std::pair<UXControlEvents, Action>> actions_;
+    bool enabled_ = true;
+};
+
+class UXSwitch : public UXControl {
+    KQ_CLASS(UXSwitch, UXControl)
+
+public:
+    static std::shared_ptr<UXSwitch> init();
+    bool isOn() const { return on_; }
+    void setOnAnimated(bool on, bool animated);
+
+protected:
+    UXSwitch() = default;
+
+private:
+    bool on_ = false;
+};
+
+class UXSlider : public UXControl {
+    KQ_CLASS(UXSlider, UXControl)
+
+public:
+    static std::shared_ptr<UXSlider> init();
+    double value() const { return value_; }
+    // Clamped to [minimum, maximum].
+    void setValueAnimated(double value, bool animated);
+    double minimumValue() const { return minimum_; }
+    void setMinimumValue(double value);
+    double maximumValue() const { return maximum_; }
+    void setMaximumValue(double value);
+    // While a finger drags the thumb.
+    bool isTracking() const { return tracking_; }
+    void _setTracking(bool tracking) { tracking_ = tracking; }
+    // Off: value changes are sent only when the drag ends.
+    bool isContinuous() const { return continuous_; }
+    void setContinuous(bool continuous) { continuous_ = continuous; }
+
+protected:
+    UXSlider() = default;
+
+private:
+    double value_ = 0;
+    double minimum_ = 0;
+    double maximum_ = 1;
+    bool tracking_ = false;
+    bool continuous_ = true;
+};
+
+class UXTextField : public UXControl {
+    KQ_CLASS(UXTextField, UXControl)
+
+public:
+    static std::shared_ptr<UXTextField> init();
+    const std::string& text() const { return text_; }
+    void setText(std::string text) { text_ = std::move(text); }
+    const std::string& placeholder() const { return placeholder_; }
+    void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
+    bool isSecureTextEntry() const { return secure_; }
+    void setSecureTextEntry(bool secure) { secure_ = secure; }
+    int64_t keyboardType() const { return keyboardType_; }
+    void setKeyboardType(int64_t type) { keyboardType_ = type; }
+
+protected:
+    UXTextField() = default;
+
+private:
+    std::string text_;
+    std::string placeholder_;
+    bool secure_ = false;
+    int64_t keyboardType_ = 0;
+};

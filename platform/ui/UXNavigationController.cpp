@@ -1,0 +1,195 @@
+#include "platform/ui/UXNavigationController.h"
+
+#include "platform/core/KQAssert.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/log/KQLog.h"
+#include "platform/ui/UXAlertController.h"
+
+KQ_REGISTER_CLASS(UXBarButtonItem)
+KQ_REGISTER_CLASS(UXNavigationItem)
+KQ_REGISTER_CLASS(UXNavigationController)
+KQ_REGISTER_CLASS(UXAlertAction)
+KQ_REGISTER_CLASS(UXAlertController)
+
+namespace {
+
+void later(std::function<void()> completion) {
+    if (completion) KQQueue::main()->async(std::move(completion));
+}
+
+}  // namespace
+
+// Bar buttons and navigation items
+
+std::shared_ptr<UXBarButtonItem> UXBarButtonItem::initWithTitleStyleAction(std::string title, UXBarButtonItemStyle style,
+                                                                           Action action) {
+    auto item = std::shared_ptr<UXBarButtonItem>(new UXBarButtonItem());
+    item->title_ = std::move(title);
+    item->style_ = style;
+    item->action_ = std::move(action);
+    return item;
+}
+
+std::shared_ptr<UXBarButtonItem> UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItem system,
+                                                                                    Action action) {
+    auto item = std::shared_ptr<UXBarButtonItem>(new UXBarButtonItem());
+    item->systemItem_ = system;
+    item->style_ = system == UXBarButtonSystemItem::Done ? UXBarButtonItemStyle::Done : UXBarButtonItemStyle::Plain;
+    item->action_ = std::move(action);
+    return item;
+}
+
+bool UXBarButtonItem::_tap() {
+    if (!enabled_ || !action_) return false;
+    auto keep = std::static_pointer_cast<UXBarButtonItem>(shared_from_this());
+    auto action = action_;
+    action(*this);
+    return true;
+}
+
+std::shared_ptr<UXNavigationItem> UXNavigationItem::init() {
+    return std::shared_ptr<UXNavigationItem>(new UXNavigationItem());
+}
+
+// What every controller has
+
+const std::shared_ptr<UXNavigationItem>& UXViewController::navigationItem() {
+    if (!navigationItem_) navigationItem_ = UXNavigationItem::init();
+    return navigationItem_;
+}
+
+std::shared_ptr<UXNavigationController> UXViewController::navigationController() const {
+    for (auto parent = parentViewController(); parent; parent = parent->parentViewController())
+        if (auto navigation = std::dynamic_pointer_cast<UXNavigationController>(parent)) return navigation;
+    return nullptr;
+}
+
+void UXViewController::presentViewControllerAnimatedCompletion(const std::shared_ptr<UXViewController>& controller,
+                                                               bool, std::function<void()> completion) {
+    if (!controller) return;
+    if (presented_) {
+        KQLogError(KQLogCreate("ux", "presentation"), "%{public}@ already presents %{public}@; %{public}@ is not shown",
+                   className(), presented_->className(), controller->className());
+        return;
+    }
+    presented_ = controller;
+    controller->presenting_ = std::static_pointer_cast<UXViewController>(shared_from_this());
+    controller->loadViewIfNeeded();
+    later(std::move(completion));
+}
+
+void UXViewController::dismissViewControllerAnimatedCompletion(bool, std::function<void()> completion) {
+    auto keep = std::static_pointer_cast<UXViewController>(shared_from_this());
+    std::shared_ptr<UXViewController> presenter = presented_ ? keep : presentingViewController();
+    if (presenter && presenter->presented_) {
+        presenter->presented_->presenting_.reset();
+        presenter->presented_.reset();
+    }
+    later(std::move(completion));
+}
+
+// Navigation
+
+std::shared_ptr<UXNavigationController> UXNavigationController::initWithRootViewController(
+    const std::shared_ptr<UXViewController>& root) {
+    auto navigation = std::shared_ptr<UXNavigationController>(new UXNavigationController());
+    navigation->_initWithNibNameBundle(std::nullopt, nullptr);
+    if (root) navigation->pushViewControllerAnimated(root, false);
+    return navigation;
+}
+
+std::shared_ptr<UXViewController> UXNavigationController::topViewController() const {
+    const auto& stack = childViewControllers();
+    return stack.empty() ? nullptr : stack.back();
+}
+
+void UXNavigationController::pushViewControllerAnimatedCompletion(const std::shared_ptr<UXViewController>& controller,
+                                                                  bool animated, std::function<void()> completion) {
+    if (!controller || controller->parentViewController().get() == this) return;
+    auto previous = topViewController();
+    bool visible = _isAppeared();
+    addChildViewController(controller);
+    controller->view()->setFrame(view()->bounds());
+    if (visible) {
+        controller->beginAppearanceTransition(true, animated);
+        if (previous) previous->beginAppearanceTransition(false, animated);
+    }
+    if (previous && previous->isViewLoaded()) previous->view()->removeFromSuperview();
+    view()->addSubview(controller->view());
+    if (visible) {
+        if (previous) previous->endAppearanceTransition();
+        controller->endAppearanceTransition();
+    }
+    controller->didMoveToParentViewController(std::static_pointer_cast<UXViewController>(shared_from_this()));
+    later(std::move(completion));
+}
+
+std::shared_ptr<UXViewController> UXNavigationController::popViewControllerAnimatedCompletion(bool animated,
+                                                                                          std::function<void()> completion) {
+    if (childViewControllers().size() < 2) return nullptr;
+    auto top = topViewController();
+    auto below = childViewControllers()[childViewControllers().size() - 2];
+    bool visible = _isAppeared();
+    if (visible) below->beginAppearanceTransition(true, animated);
+    top->willMoveToParentViewController(nullptr);
+    top->view()->removeFromSuperview();
+    top->removeFromParentViewController();  // its disappearance, while it still has its parent
+    view()->addSubview(below->view());
+    if (visible) below->endAppearanceTransition();
+    later(std::move(completion));
+    return top;
+}
+
+std::vector<std::shared_ptr<UXViewController>> UXNavigationController::popToRootViewControllerAnimated(bool animated) {
+    std::vector<std::shared_ptr<UXViewController>> popped;
+    while (auto top = popViewControllerAnimatedCompletion(animated)) popped.insert(popped.begin(), top);
+    return popped;
+}
+
+// Alerts
+
+std::shared_ptr<UXAlertAction> UXAlertAction::actionWithTitleStyleHandler(std::string title, UXAlertActionStyle style,
+                                                                          Handler handler) {
+    auto action = std::shared_ptr<UXAlertAction>(new UXAlertAction());
+    action->title_ = std::move(title);
+    action->style_ = style;
+    action->handler_ = std::move(handler);
+    return action;
+}
+
+void UXAlertAction::_runHandler() {
+    auto keep = std::static_pointer_cast<UXAlertAction>(shared_from_this());
+    if (handler_) handler_(*this);
+}
+
+std::shared_ptr<UXAlertController> UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+    std::optional<std::string> title, std::optional<std::string> message, UXAlertControllerStyle style) {
+    auto alert = std::shared_ptr<UXAlertController>(new UXAlertController());
+    alert->_initWithNibNameBundle(std::nullopt, nullptr);
+    alert->title_ = std::move(title);
+    alert->message_ = std::move(message);
+    alert->style_ = style;
+    return alert;
+}
+
+void UXAlertController::addAction(const std::shared_ptr<UXAlertAction>& action) {
+    if (!action) return;
+    if (action->style() == UXAlertActionStyle::Cancel)
+        for (const auto& a : actions_) KQ_ASSERT(a->style() != UXAlertActionStyle::Cancel);
+    actions_.push_back(action);
+}
+
+std::shared_ptr<UXAlertAction> UXAlertController::actionTitled(const std::string& title) const {
+    for (const auto& a : actions_)
+        if (a->title() == title) return a;
+    return nullptr;
+}
+
+bool UXAlertController::_tapActionTitled(const std::string& title) {
+    auto action = actionTitled(title);
+    if (!action || !action->isEnabled()) return false;
+    auto keep = std::static_pointer_cast<UXAlertController>(shared_from_this());
+    dismissViewControllerAnimatedCompletion(true, nullptr);
+    action->_runHandler();
+    return true;
+}

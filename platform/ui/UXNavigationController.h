@@ -1,0 +1,96 @@
+#pragma once
+
+// Navigation: a stack of controllers with push and pop (completions on the
+// next main-queue turn), each controller's navigation item with its bar
+// buttons and back-button state; bar button items with actions.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UXViewController.h"
+
+enum class UXBarButtonItemStyle : int64_t { Plain = 0, Done = 2 };
+enum class UXBarButtonSystemItem : int64_t { Done = 0, Cancel = 1, Edit = 2, Save = 3, Add = 4 };
+
+class UXBarButtonItem : public KQObject {
+    KQ_CLASS(UXBarButtonItem, KQObject)
+
+public:
+    using Action = std::function<void(UXBarButtonItem& sender)>;
+    static std::shared_ptr<UXBarButtonItem> initWithTitleStyleAction(std::string title, UXBarButtonItemStyle style,
+                                                                     Action action);
+    static std::shared_ptr<UXBarButtonItem> initWithBarButtonSystemItemAction(UXBarButtonSystemItem item, Action action);
+
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title) { title_ = std::move(title); }
+    UXBarButtonItemStyle style() const { return style_; }
+    void setStyle(UXBarButtonItemStyle style) { style_ = style; }
+    std::optional<UXBarButtonSystemItem> systemItem() const { return systemItem_; }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    void setAction(Action action) { action_ = std::move(action); }
+    // A tap: runs the action unless disabled. False when nothing ran.
+    bool _tap();
+
+protected:
+    UXBarButtonItem() = default;
+
+private:
+    std::string title_;
+    UXBarButtonItemStyle style_ = UXBarButtonItemStyle::Plain;
+    std::optional<UXBarButtonSystemItem> systemItem_;
+    bool enabled_ = true;
+    Action action_;
+};
+
+class UXNavigationItem : public KQObject {
+    KQ_CLASS(UXNavigationItem, KQObject)
+
+public:
+    static std::shared_ptr<UXNavigationItem> init();
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title) { title_ = std::move(title); }
+    const std::shared_ptr<UXBarButtonItem>& leftBarButtonItem() const { return left_; }
+    void setLeftBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) { left_ = std::move(item); }
+    const std::shared_ptr<UXBarButtonItem>& rightBarButtonItem() const { return right_; }
+    void setRightBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) { right_ = std::move(item); }
+    bool hidesBackButton() const { return hidesBackButton_; }
+    void setHidesBackButtonAnimated(bool hides, bool) { hidesBackButton_ = hides; }
+
+protected:
+    UXNavigationItem() = default;
+
+private:
+    std::string title_;
+    std::shared_ptr<UXBarButtonItem> left_;
+    std::shared_ptr<UXBarButtonItem> right_;
+    bool hidesBackButton_ = false;
+};
+
+class UXNavigationController : public UXViewController {
+    KQ_CLASS(UXNavigationController, UXViewController)
+
+public:
+    static std::shared_ptr<UXNavigationController> initWithRootViewController(const std::shared_ptr<UXViewController>& root);
+
+    // Bottom first.
+    const std::vector<std::shared_ptr<UXViewController>>& viewControllers() const { return childViewControllers(); }
+    std::shared_ptr<UXViewController> topViewController() const;
+    // The completion runs on the next main-queue turn.
+    void pushViewControllerAnimatedCompletion(const std::shared_ptr<UXViewController>& controller, bool animated,
+                                              std::function<void()> completion = {});
+    void pushViewControllerAnimated(const std::shared_ptr<UXViewController>& controller, bool animated) {
+        pushViewControllerAnimatedCompletion(controller, animated);
+    }
+    // The popped controller; nil at the root (the root stays).
+    std::shared_ptr<UXViewController> popViewControllerAnimatedCompletion(bool animated, std::function<void()> completion = {});
+    std::shared_ptr<UXViewController> popViewControllerAnimated(bool animated) {
+        return popViewControllerAnimatedCompletion(animated);
+    }
+    std::vector<std::shared_ptr<UXViewController>> popToRootViewControllerAnimated(bool animated);
+
+protected:
+    UXNavigationController() = default;
+};

@@ -1,0 +1,140 @@
+#include "platform/ui/UXTableView.h"
+
+KQ_REGISTER_CLASS(UXTableViewCell)
+KQ_REGISTER_CLASS(UXTableView)
+
+std::shared_ptr<UXTableViewCell> UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,
+                                                                                 std::string reuseIdentifier) {
+    auto cell = std::shared_ptr<UXTableViewCell>(new UXTableViewCell());
+    cell->_initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
+    return cell;
+}
+
+void UXTableViewCell::_initWithStyleReuseIdentifier(UXTableViewCellStyle style, std::string reuseIdentifier) {
+    setFrame(GRRect(0, 0, 320, 44));
+    style_ = style;
+    reuseIdentifier_ = std::move(reuseIdentifier);
+}
+
+std::shared_ptr<UXTableView> UXTableView::initWithFrameStyle(GRRect frame, UXTableViewStyle style) {
+    auto table = std::shared_ptr<UXTableView>(new UXTableView());
+    table->setFrame(frame);
+    table->style_ = style;
+    return table;
+}
+
+void UXTableView::reloadData() {
+    cells_.clear();
+    footers_.clear();
+    record({UXTableViewUpdate::Kind::ReloadData, {}, {}, UXTableViewRowAnimation::None});
+}
+
+int64_t UXTableView::numberOfSections() const {
+    auto source = dataSource();
+    return source ? source->numberOfSectionsInTableView(const_cast<UXTableView&>(*this)) : 0;
+}
+
+int64_t UXTableView::numberOfRowsInSection(int64_t section) const {
+    auto source = dataSource();
+    if (!source || section < 0 || section >= numberOfSections()) return 0;
+    return source->tableViewNumberOfRowsInSection(const_cast<UXTableView&>(*this), section);
+}
+
+bool UXTableView::exists(UXIndexPath path) const {
+    return path.section >= 0 && path.row >= 0 && path.row < numberOfRowsInSection(path.section);
+}
+
+std::shared_ptr<UXTableViewCell> UXTableView::cellForRowAtIndexPath(UXIndexPath path) {
+    if (!exists(path)) return nullptr;
+    if (auto it = cells_.find(path); it != cells_.end()) return it->second;
+    auto cell = dataSource()->tableViewCellForRowAtIndexPath(*this, path);
+    if (cell) cells_[path] = cell;
+    return cell;
+}
+
+std::shared_ptr<UXView> UXTableView::footerViewForSection(int64_t section) {
+    if (section < 0 || section >= numberOfSections()) return nullptr;
+    if (auto it = footers_.find(section); it != footers_.end()) return it->second;
+    auto d = delegate();
+    auto view = d ? d->tableViewViewForFooterInSection(*this, section) : nullptr;
+    if (view) footers_[section] = view;
+    return view;
+}
+
+std::optional<std::string> UXTableView::titleForFooterInSection(int64_t section) {
+    auto source = dataSource();
+    return source ? source->tableViewTitleForFooterInSection(*this, section) : std::nullopt;
+}
+
+std::optional<std::string> UXTableView::titleForHeaderInSection(int64_t section) {
+    auto source = dataSource();
+    return source ? source->tableViewTitleForHeaderInSection(*this, section) : std::nullopt;
+}
+
+void UXTableView::record(UXTableViewUpdate update) {
+    // Made cells may now stand for other rows.
+    cells_.clear();
+    footers_.clear();
+    updates_.push_back(std::move(update));
+}
+
+void UXTableView::endUpdates() {
+    if (updateDepth_ > 0) --updateDepth_;
+}
+
+void UXTableView::insertRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation a) {
+    record({UXTableViewUpdate::Kind::InsertRows, paths, {}, a});
+}
+
+void UXTableView::deleteRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation a) {
+    record({UXTableViewUpdate::Kind::DeleteRows, paths, {}, a});
+}
+
+void UXTableView::reloadRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation a) {
+    record({UXTableViewUpdate::Kind::ReloadRows, paths, {}, a});
+}
+
+void UXTableView::moveRowAtIndexPathToIndexPath(UXIndexPath from, UXIndexPath to) {
+    record({UXTableViewUpdate::Kind::MoveRow, {from, to}, {}, UXTableViewRowAnimation::None});
+}
+
+void UXTableView::insertSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation a) {
+    record({UXTableViewUpdate::Kind::InsertSections, {}, sections, a});
+}
+
+void UXTableView::deleteSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation a) {
+    record({UXTableViewUpdate::Kind::DeleteSections, {}, sections, a});
+}
+
+void UXTableView::reloadSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation a) {
+    record({UXTableViewUpdate::Kind::ReloadSections, {}, sections, a});
+}
+
+void UXTableView::setEditingAnimated(bool editing, bool) { editing_ = editing; }
+
+void UXTableView::deselectRowAtIndexPathAnimated(UXIndexPath path, bool) {
+    if (selected_ == path) selected_.reset();
+}
+
+bool UXTableView::_selectRow(UXIndexPath path) {
+    if (!exists(path)) return false;
+    selected_ = path;
+    if (auto d = delegate()) d->tableViewDidSelectRowAtIndexPath(*this, path);
+    return true;
+}
+
+bool UXTableView::_commitEditingStyle(UXTableViewCellEditingStyle style, UXIndexPath path) {
+    auto source = dataSource();
+    if (!source || !exists(path) || !source->tableViewCanEditRowAtIndexPath(*this, path)) return false;
+    source->tableViewCommitEditingStyleForRowAtIndexPath(*this, style, path);
+    return true;
+}
+
+bool UXTableView::_moveRow(UXIndexPath from, UXIndexPath proposed) {
+    auto source = dataSource();
+    if (!source || !exists(from) || !source->tableViewCanMoveRowAtIndexPath(*this, from)) return false;
+    UXIndexPath target = proposed;
+    if (auto d = delegate()) target = d->tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(*this, from, proposed);
+    source->tableViewMoveRowAtIndexPathToIndexPath(*this, from, target);
+    return true;
+}

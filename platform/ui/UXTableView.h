@@ -1,0 +1,180 @@
+#pragma once
+
+// Tables, headless: a table asks its data source for sections, rows and
+// cells, tells its delegate of selections, edits and moves, and records
+// every row and section update (the test face reads `updates`). Cells are
+// made on request and kept until the next reload or update.
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXView.h"
+
+struct UXIndexPath {
+    int64_t section = 0;
+    int64_t row = 0;
+    static UXIndexPath indexPathForRowInSection(int64_t row, int64_t section) { return {section, row}; }
+    auto operator<=>(const UXIndexPath&) const = default;
+};
+
+enum class UXTableViewStyle : int64_t { Plain = 0, Grouped = 1 };
+enum class UXTableViewCellStyle : int64_t { Default = 0, Value1 = 1, Value2 = 2, Subtitle = 3 };
+enum class UXTableViewCellEditingStyle : int64_t { None = 0, Delete = 1, Insert = 2 };
+enum class UXTableViewCellAccessoryType : int64_t { None = 0, DisclosureIndicator = 1, DetailDisclosureButton = 2, Checkmark = 3 };
+enum class UXTableViewRowAnimation : int64_t { Fade = 0, Right = 1, Left = 2, Top = 3, Bottom = 4, None = 5, Middle = 6, Automatic = 100 };
+
+class UXTableViewCell : public UXView {
+    KQ_CLASS(UXTableViewCell, UXView)
+
+public:
+    static std::shared_ptr<UXTableViewCell> initWithStyleReuseIdentifier(UXTableViewCellStyle style,
+                                                                         std::string reuseIdentifier);
+
+    UXTableViewCellStyle style() const { return style_; }
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    // The text label's, the detail label's and the image view's contents.
+    const std::string& text() const { return text_; }
+    void setText(std::string text) { text_ = std::move(text); }
+    const std::string& detailText() const { return detailText_; }
+    void setDetailText(std::string text) { detailText_ = std::move(text); }
+    const UXImageRef& image() const { return image_; }
+    void setImage(UXImageRef image) { image_ = std::move(image); }
+    UXTableViewCellAccessoryType accessoryType() const { return accessoryType_; }
+    void setAccessoryType(UXTableViewCellAccessoryType type) { accessoryType_ = type; }
+    // A control shown in place of the accessory (a switch, a slider).
+    const std::shared_ptr<UXView>& accessoryView() const { return accessoryView_; }
+    void setAccessoryView(std::shared_ptr<UXView> view) { accessoryView_ = std::move(view); }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+
+protected:
+    UXTableViewCell() = default;
+    void _initWithStyleReuseIdentifier(UXTableViewCellStyle style, std::string reuseIdentifier);
+
+private:
+    UXTableViewCellStyle style_ = UXTableViewCellStyle::Default;
+    std::string reuseIdentifier_;
+    std::string text_;
+    std::string detailText_;
+    UXImageRef image_;
+    UXTableViewCellAccessoryType accessoryType_ = UXTableViewCellAccessoryType::None;
+    std::shared_ptr<UXView> accessoryView_;
+    bool enabled_ = true;
+};
+
+class UXTableView;
+
+class UXTableViewDataSource {
+public:
+    virtual ~UXTableViewDataSource() = default;
+    virtual int64_t numberOfSectionsInTableView(UXTableView&) { return 1; }
+    virtual int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) = 0;
+    virtual std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) = 0;
+    virtual std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView&, int64_t) { return std::nullopt; }
+    virtual std::optional<std::string> tableViewTitleForFooterInSection(UXTableView&, int64_t) { return std::nullopt; }
+    virtual bool tableViewCanEditRowAtIndexPath(UXTableView&, UXIndexPath) { return true; }
+    virtual void tableViewCommitEditingStyleForRowAtIndexPath(UXTableView&, UXTableViewCellEditingStyle, UXIndexPath) {}
+    virtual bool tableViewCanMoveRowAtIndexPath(UXTableView&, UXIndexPath) { return false; }
+    virtual void tableViewMoveRowAtIndexPathToIndexPath(UXTableView&, UXIndexPath, UXIndexPath) {}
+};
+
+class UXTableViewDelegate {
+public:
+    virtual ~UXTableViewDelegate() = default;
+    virtual void tableViewDidSelectRowAtIndexPath(UXTableView&, UXIndexPath) {}
+    virtual UXTableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(UXTableView&, UXIndexPath) {
+        return UXTableViewCellEditingStyle::Delete;
+    }
+    virtual UXIndexPath tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(UXTableView&, UXIndexPath,
+                                                                                            UXIndexPath proposed) {
+        return proposed;
+    }
+    virtual std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t) { return nullptr; }
+    virtual std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView&, int64_t) { return nullptr; }
+};
+
+// One recorded change of the table's rows or sections.
+struct UXTableViewUpdate {
+    enum class Kind { ReloadData, InsertRows, DeleteRows, ReloadRows, MoveRow, InsertSections, DeleteSections, ReloadSections };
+    Kind kind;
+    std::vector<UXIndexPath> indexPaths;  // rows (a move: from, to)
+    std::vector<int64_t> sections;
+    UXTableViewRowAnimation animation = UXTableViewRowAnimation::None;
+    bool operator==(const UXTableViewUpdate&) const = default;
+};
+
+class UXTableView : public UXView {
+    KQ_CLASS(UXTableView, UXView)
+
+public:
+    static std::shared_ptr<UXTableView> initWithFrameStyle(GRRect frame, UXTableViewStyle style);
+
+    UXTableViewStyle style() const { return style_; }
+    std::shared_ptr<UXTableViewDataSource> dataSource() const { return dataSource_.lock(); }
+    void setDataSource(std::weak_ptr<UXTableViewDataSource> dataSource) { dataSource_ = std::move(dataSource); }
+    std::shared_ptr<UXTableViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UXTableViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // Asks the data source again; drops the cells made so far.
+    void reloadData();
+    int64_t numberOfSections() const;
+    int64_t numberOfRowsInSection(int64_t section) const;
+    // The cell of a row, made by the data source on first request; nil for a row that does not exist.
+    std::shared_ptr<UXTableViewCell> cellForRowAtIndexPath(UXIndexPath path);
+    // The delegate's custom footer view of a section, made on request.
+    std::shared_ptr<UXView> footerViewForSection(int64_t section);
+    std::optional<std::string> titleForFooterInSection(int64_t section);
+    std::optional<std::string> titleForHeaderInSection(int64_t section);
+    // No reuse here: always nil, so the data source makes a cell.
+    std::shared_ptr<UXTableViewCell> dequeueReusableCellWithIdentifier(const std::string&) { return nullptr; }
+
+    void beginUpdates() { ++updateDepth_; }
+    void endUpdates();
+    void insertRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation animation);
+    void deleteRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation animation);
+    void reloadRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation animation);
+    void moveRowAtIndexPathToIndexPath(UXIndexPath from, UXIndexPath to);
+    void insertSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation animation);
+    void deleteSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation animation);
+    void reloadSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation animation);
+    // Every update since the last clear, in order.
+    const std::vector<UXTableViewUpdate>& updates() const { return updates_; }
+    void clearUpdates() { updates_.clear(); }
+
+    bool isEditing() const { return editing_; }
+    void setEditingAnimated(bool editing, bool animated);
+    std::optional<UXIndexPath> indexPathForSelectedRow() const { return selected_; }
+    void selectRowAtIndexPath(UXIndexPath path) { selected_ = path; }
+    void deselectRowAtIndexPathAnimated(UXIndexPath path, bool animated);
+
+    // What a person does, used by the test driver: each goes through the
+    // delegate and data source as the real table would. False when the row
+    // does not exist or the data source refuses.
+    bool _selectRow(UXIndexPath path);
+    bool _commitEditingStyle(UXTableViewCellEditingStyle style, UXIndexPath path);
+    bool _moveRow(UXIndexPath from, UXIndexPath proposed);
+
+protected:
+    UXTableView() = default;
+
+private:
+    void record(UXTableViewUpdate update);
+    bool exists(UXIndexPath path) const;
+
+    UXTableViewStyle style_ = UXTableViewStyle::Plain;
+    std::weak_ptr<UXTableViewDataSource> dataSource_;
+    std::weak_ptr<UXTableViewDelegate> delegate_;
+    std::map<UXIndexPath, std::shared_ptr<UXTableViewCell>> cells_;
+    std::map<int64_t, std::shared_ptr<UXView>> footers_;
+    std::vector<UXTableViewUpdate> updates_;
+    int updateDepth_ = 0;
+    bool editing_ = false;
+    std::optional<UXIndexPath> selected_;
+};

@@ -1,0 +1,46 @@
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXControls.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTestDriver.h"
+
+bool UXTestDriver::selectRow(UXTableView& table, UXIndexPath path) { return table._selectRow(path); }
+
+bool UXTestDriver::swipeDelete(UXTableView& table, UXIndexPath path) {
+    return table._commitEditingStyle(UXTableViewCellEditingStyle::Delete, path);
+}
+
+bool UXTestDriver::dragRow(UXTableView& table, UXIndexPath from, UXIndexPath proposed) {
+    return table._moveRow(from, proposed);
+}
+
+void UXTestDriver::toggleSwitch(UXSwitch& control) {
+    if (!control.isEnabled()) return;
+    control.setOnAnimated(!control.isOn(), true);
+    control.sendActionsForControlEvents(UXControlEvents::ValueChanged);
+}
+
+void UXTestDriver::dragSlider(UXSlider& slider, double value) {
+    if (!slider.isEnabled()) return;
+    slider._setTracking(true);
+    slider.setValueAnimated(value, false);
+    if (slider.isContinuous()) slider.sendActionsForControlEvents(UXControlEvents::ValueChanged);
+}
+
+void UXTestDriver::releaseSlider(UXSlider& slider) {
+    if (!slider.isTracking()) return;
+    slider._setTracking(false);
+    slider.sendActionsForControlEvents(UXControlEvents::ValueChanged);
+}
+
+void UXTestDriver::typeIntoTextField(UXTextField& field, const std::string& text) {
+    if (!field.isEnabled()) return;
+    field.setText(field.text() + text);
+    field.sendActionsForControlEvents(UXControlEvents::EditingChanged);
+}
+
+bool UXTestDriver::tapBarButton(UXBarButtonItem& item) { return item._tap(); }
+
+bool UXTestDriver::tapAlertAction(UXAlertController& alert, const std::string& title) {
+    return alert._tapActionTitled(title);
+}

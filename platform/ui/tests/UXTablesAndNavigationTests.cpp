@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXControls.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTestDriver.h"
+
+namespace {
+
+class UXTablesTest : public KQTestEnvironment {};
+
+// Two sections of named rows; deletes and moves change the model.
+class Rows : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    std::vector<std::vector<std::string>> sections{{"a", "b", "c"}, {"x"}};
+    std::vector<UXIndexPath> selected;
+    int64_t numberOfSectionsInTableView(UXTableView&) override { return int64_t(sections.size()); }
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t s) override { return int64_t(sections[s].size()); }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath p) override {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Value1, "row");
+        cell->setText(sections[p.section][p.row]);
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(UXTableView&, UXIndexPath p) override { selected.push_back(p); }
+    void tableViewCommitEditingStyleForRowAtIndexPath(UXTableView& t, UXTableViewCellEditingStyle, UXIndexPath p) override {
+        sections[p.section].erase(sections[p.section].begin() + p.row);
+        t.deleteRowsAtIndexPathsWithRowAnimation({p}, UXTableViewRowAnimation::Fade);
+    }
+    bool tableViewCanMoveRowAtIndexPath(UXTableView&, UXIndexPath p) override { return p.section == 0; }
+    // Rows stay in their own section.
+    UXIndexPath tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(UXTableView&, UXIndexPath from,
+                                                                                    UXIndexPath proposed) override {
+        return proposed.section == from.section ? proposed : UXIndexPath{from.section, int64_t(sections[0].size()) - 1};
+    }
+    void tableViewMoveRowAtIndexPathToIndexPath(UXTableView&, UXIndexPath from, UXIndexPath to) override {
+        auto name = sections[0][from.row];
+        sections[0].erase(sections[0].begin() + from.row);
+        sections[0].insert(sections[0].begin() + to.row, name);
+    }
+};
+
+TEST_F(UXTablesTest, TablesAskTheirDataSourceAndRecordUpdates) {
+    auto rows = std::make_shared<Rows>();
+    auto table = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 480), UXTableViewStyle::Grouped);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    EXPECT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(table->cellForRowAtIndexPath({1, 0})->text(), "x");
+    EXPECT_EQ(table->cellForRowAtIndexPath({1, 0}), table->cellForRowAtIndexPath({1, 0}));
+    EXPECT_FALSE(table->cellForRowAtIndexPath({1, 1}));
+
+    EXPECT_TRUE(UXTestDriver::selectRow(*table, {0, 2}));
+    EXPECT_FALSE(UXTestDriver::selectRow(*table, {2, 0}));
+    EXPECT_EQ(rows->selected, (std::vector<UXIndexPath>{{0, 2}}));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (UXIndexPath{0, 2}));
+
+    EXPECT_TRUE(UXTestDriver::swipeDelete(*table, {0, 0}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->text(), "b");
+    ASSERT_EQ(table->updates().size(), 1u);
+    EXPECT_EQ(table->updates()[0], (UXTableViewUpdate{UXTableViewUpdate::Kind::DeleteRows, {{0, 0}}, {},
+                                                     UXTableViewRowAnimation::Fade}));
+
+    EXPECT_TRUE(UXTestDriver::dragRow(*table, {0, 0}, {1, 0}));  // retargeted to the end of its section
+    EXPECT_EQ(rows->sections[0], (std::vector<std::string>{"c", "b"}));
+    EXPECT_FALSE(UXTestDriver::dragRow(*table, {1, 0}, {0, 0}));  // not movable
+}
+
+TEST_F(UXTablesTest, ControlsSendTheirEventsOnlyWhenUsed) {
+    auto toggle = UXSwitch::init();
+    std::vector<std::string> events;
+    toggle->addActionForControlEvents([&](UXControl& c) { events.push_back(static_cast<UXSwitch&>(c).isOn() ? "on" : "off"); },
+                                      UXControlEvents::ValueChanged);
+    toggle->setOnAnimated(true, false);  // from code: nothing sent
+    UXTestDriver::toggleSwitch(*toggle);
+    auto slider = UXSlider::init();
+    slider->setMaximumValue(10);
+    slider->addActionForControlEvents(
+        [&](UXControl& c) {
+            auto& s = static_cast<UXSlider&>(c);
+            events.push_back((s.isTracking() ? "tracking " : "released ") + std::to_string(int(s.value())));
+        },
+        UXControlEvents::ValueChanged);
+    UXTestDriver::dragSlider(*slider, 14);
+    UXTestDriver::releaseSlider(*slider);
+    auto field = UXTextField::init();
+    field->addActionForControlEvents([&](UXControl&) { events.push_back("typed " + field->text()); },
+                                     UXControlEvents::EditingChanged);
+    UXTestDriver::typeIntoTextField(*field, "ab");
+    EXPECT_EQ(events, (std::vector<std::string>{"off", "tracking 10", "released 10", "typed ab"}));
+}
+
+TEST_F(UXTablesTest, NavigationPushesPopsAndPresentsWithCompletions) {
+    auto root = UXViewController::init();
+    auto navigation = UXNavigationController::initWithRootViewController(root);
+    auto detail = UXViewController::init();
+    int completions = 0;
+    navigation->pushViewControllerAnimatedCompletion(detail, true, [&] { ++completions; });
+    EXPECT_EQ(navigation->topViewController(), detail);
+    EXPECT_EQ(detail->navigationController(), navigation);
+    EXPECT_EQ(completions, 0);
+    runUntilIdle();
+    EXPECT_EQ(completions, 1);
+
+    bool done = false;
+    auto item = UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItem::Done,
+                                                                  [&](UXBarButtonItem&) { done = true; });
+    detail->navigationItem()->setRightBarButtonItemAnimated(item, false);
+    detail->navigationItem()->setHidesBackButtonAnimated(true, false);
+    EXPECT_EQ(item->style(), UXBarButtonItemStyle::Done);
+    EXPECT_TRUE(UXTestDriver::tapBarButton(*detail->navigationItem()->rightBarButtonItem()));
+    EXPECT_TRUE(done);
+
+    EXPECT_EQ(navigation->popViewControllerAnimatedCompletion(true, [&] { ++completions; }), detail);
+    EXPECT_FALSE(navigation->popViewControllerAnimated(true));  // the root stays
+    EXPECT_FALSE(detail->navigationController());
+    runUntilIdle();
+    EXPECT_EQ(completions, 2);
+
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle("Delete?", "Gone for good",
+                                                                                 UXAlertControllerStyle::ActionSheet);
+    std::vector<std::string> picked;
+    for (auto [title, style] : {std::pair{"Delete", UXAlertActionStyle::Destructive}, {"Cancel", UXAlertActionStyle::Cancel}})
+        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(title, style, [&](UXAlertAction& a) {
+            picked.push_back(a.title());
+            EXPECT_FALSE(root->presentedViewController());  // dismissed before the handler
+        }));
+    root->presentViewControllerAnimatedCompletion(alert, true, nullptr);
+    EXPECT_EQ(root->presentedViewController(), alert);
+    EXPECT_EQ(alert->presentingViewController(), root);
+    root->presentViewControllerAnimatedCompletion(UXViewController::init(), true, [&] { ++completions; });
+    EXPECT_EQ(root->presentedViewController(), alert);
+    EXPECT_FALSE(UXTestDriver::tapAlertAction(*alert, "Keep"));
+    EXPECT_TRUE(UXTestDriver::tapAlertAction(*alert, "Delete"));
+    EXPECT_EQ(picked, std::vector<std::string>{"Delete"});
+    runUntilIdle();
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(log().linesAtLevel(KQLogLevel::Error).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class Recording : public UXViewController {
+public:
+    static std::shared_ptr<Recording> make(std::string name, std::vector<std::string>* log) {
+        auto r = std::shared_ptr<Recording>(new Recording());
+        r->_initWithNibNameBundle(std::nullopt, nullptr);
+        r->name_ = std::move(name);
+        r->log_ = log;
+        return r;
+    }
+    void viewWillAppear(bool) override { log_->push_back(name_ + " will appear"); }
+    void viewDidAppear(bool) override { log_->push_back(name_ + " did appear"); }
+    void viewWillDisappear(bool) override { log_->push_back(name_ + " will disappear"); }
+    void viewDidDisappear(bool) override { log_->push_back(name_ + " did disappear"); }
+
+private:
+    std::string name_;
+    std::vector<std::string>* log_ = nullptr;
+};
+
+TEST_F(UXTablesTest, PushAndPopTellTheControllersTheyAppearAndDisappear) {
+    std::vector<std::string> events;
+    auto root = Recording::make("root", &events);
+    auto navigation = UXNavigationController::initWithRootViewController(root);
+    navigation->beginAppearanceTransition(true, false);
+    navigation->endAppearanceTransition();
+    EXPECT_EQ(events, (std::vector<std::string>{"root will appear", "root did appear"}));
+    events.clear();
+    navigation->pushViewControllerAnimated(Recording::make("detail", &events), true);
+    EXPECT_EQ(events, (std::vector<std::string>{"detail will appear", "root will disappear", "root did disappear",
+                                                "detail did appear"}));
+    events.clear();
+    navigation->popViewControllerAnimated(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"root will appear", "detail will disappear", "detail did disappear",
+                                                "root did appear"}));
+}
+
+}  // namespace
