@@ -35,12 +35,6 @@ namespace {
 constexpr const char* kPairingTransactionClassName = "KWSagaTransactionPairing";
 constexpr size_t kChallengeLength = 32;
 
-// The test entries exist only on an internal install.
-bool internalPreference(const char* key) {
-    return KQDeviceAnswers::isInternalInstall() &&
-           KQPreferences::sharedInstance()->boolForKey(KWPhoneMigratorPreferenceDomain, key);
-}
-
 using Operands = KWRoutingSlipEntry::Operands;
 
 std::shared_ptr<KWRoutingSlipEntry> slipEntry(const char* name, const KQClass* cls, Operands operands = {}) {
@@ -147,7 +141,7 @@ KWRoutingSlip::Entries KWPhoneMigrator::migrationRoutingSlipEntries(const KQUUID
 
     KWRoutingSlip::Entries entries;
     entries.push_back(slipEntry("startAdvertising", KWSagaTransactionRequestMigration::kqClass(), std::move(advertising)));
-    if (internalPreference("AlwaysFailMigration")) {
+    if (KWMigrationInternalPreference("AlwaysFailMigration")) {
         KQLogDefault(vx_daemon_log(), "Always Fail migration set");
         entries.push_back(slipEntry("FakeError", KWSagaTransactionFakeError::kqClass()));
     }
@@ -180,7 +174,7 @@ KWRoutingSlip::Entries KWPhoneMigrator::migrationRoutingSlipEntries(const KQUUID
                                 {{KWOperandPelwaveID, fromPairing()}}));
     entries.push_back(slipEntry("delete", KWSagaTransactionDeleteQuarantinedFiles::kqClass(),
                                 {{KWOperandVXDeviceIdentifier, registryID()}}));
-    if (internalPreference("SleepAfterQLX")) {
+    if (KWMigrationInternalPreference("SleepAfterQLX")) {
         KQLogDefault(vx_daemon_log(), "Waiting 5 minutes to allow for metric testing");
         entries.push_back(slipEntry("SleepAfterQLX", KWSagaTransactionSleepAfterQLX::kqClass()));
     }

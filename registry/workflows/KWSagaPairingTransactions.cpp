@@ -1,10 +1,12 @@
 #include "registry/workflows/KWSagaPairingTransactions.h"
 
+#include "platform/device/KQDeviceAnswers.h"
 #include "platform/devicelink/QLXLocalPairing.h"
 #include "platform/kits/registry/VXDeviceCollection.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/kits/registry/VXRegistryServer.h"
 #include "platform/log/KQLog.h"
+#include "platform/prefs/KQPreferences.h"
 #include "registry/workflows/KWRoutingSlipEntry.h"
 #include "registry/workflows/KWSagaOperand.h"
 #include "registry/workflows/KWSagaRegistryTransactions.h"
@@ -24,6 +26,11 @@ std::optional<KQUUID> uuidOperand(const KWTransaction::EntryRef& entry, std::str
 std::string errorText(const KQErrorRef& error) { return error ? error->description() : std::string("(null)"); }
 
 }  // namespace
+
+bool KWMigrationInternalPreference(const char* key) {
+    return KQDeviceAnswers::isInternalInstall() &&
+           KQPreferences::sharedInstance()->boolForKey("com.orvane.veskaregistryd", key);
+}
 
 // ---- out-of-band key stash
 

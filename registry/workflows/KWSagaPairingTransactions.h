@@ -35,6 +35,10 @@ inline constexpr int64_t KWSagaTransactionPairQLXDeviceErrorTimeout = 2;
 inline constexpr const char* KWSagaTransactionPairQLXDeviceTimerName = "com.orvane.veskaregistry.kw.qlxmigrationtimeout";
 inline constexpr double KWSagaTransactionPairQLXDeviceTimeout = 200;
 
+// A boolean test preference of "com.orvane.veskaregistryd" of the migration
+// steps; it counts only on an internal install.
+bool KWMigrationInternalPreference(const char* key);
+
 // One out-of-band key, for at most five minutes. Every access is serialised
 // on the stash's own queue; the expiry fires there too.
 class KWSagaServiceOOBStash : public KQObject {

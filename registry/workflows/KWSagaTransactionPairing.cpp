@@ -37,16 +37,6 @@ const KQUUID& writeCharacteristic() {
     return uuid;
 }
 
-// The test preferences count only on an internal install.
-bool internalPreference(const char* key) {
-    return KQDeviceAnswers::isInternalInstall() && KQPreferences::sharedInstance()->boolForKey(kDaemonDomain, key);
-}
-
-template <class T>
-void eraseValue(std::vector<T>& list, const T& value) {
-    std::erase(list, value);
-}
-
 }  // namespace
 
 std::shared_ptr<KWSagaTransactionPairing> KWSagaTransactionPairing::init() {
@@ -119,7 +109,7 @@ void KWSagaTransactionPairing::beginRollbackWithRoutingSlipEntryServiceRegistry(
 void KWSagaTransactionPairing::updateAdvertisingName() {
     std::optional<std::string> name;
     auto prefs = KQPreferences::sharedInstance();
-    if (!internalPreference("ShouldNotDiscoverWithName") &&
+    if (!KWMigrationInternalPreference("ShouldNotDiscoverWithName") &&
         prefs->boolForKey(kDaemonDomain, "QLXAdvertiseMigrationWithNameEnabled")) {
         KQValue value = prefs->valueForKey("com.orvane.qlxd", "QLXAdvertiseMigrationName");
         name = value.isString() ? value.stringValue() : std::string("migration");
@@ -419,7 +409,7 @@ void KWSagaTransactionPairing::advertiserDeviceDidAppear(const std::shared_ptr<K
 
 void KWSagaTransactionPairing::advertiserReceivedPairingRequestForDevice(const std::shared_ptr<KWAdvertiser>&,
                                                                          const std::shared_ptr<KWDevice>& device) {
-    if (internalPreference("migrationShouldIgnoreBTPairingRequest")) {
+    if (KWMigrationInternalPreference("migrationShouldIgnoreBTPairingRequest")) {
         KQLogDefault(vx_daemon_log(), "KWSagaTransactionPairing: ************* Debug/Test Mode! Ignoring Bluetooth Pairing Requests!");
         return;
     }
@@ -463,8 +453,8 @@ void KWSagaTransactionPairing::pairerCompletedWithError(const std::shared_ptr<KW
     if (state_ != State::Pairing || !pairer) return;
     if (iAmACompanion()) findPairingReaderEntryWithPairer(pairer, true);
     if (failure) {
-        eraseValue(pairers_, pairer);
-        eraseValue(pairingDevices_, pairer->device());
+        std::erase(pairers_, pairer);
+        std::erase(pairingDevices_, pairer->device());
         routingSlipEntry_->addError(failure);
         routingSlipEntry_->persist();
         setState(State::RollingBack);
