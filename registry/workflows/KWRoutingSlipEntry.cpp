@@ -40,6 +40,14 @@ std::shared_ptr<KWRoutingSlipEntry> KWRoutingSlipEntry::initWithNameTransactionC
     return entry;
 }
 
+std::shared_ptr<KWRoutingSlipEntry> KWRoutingSlipEntry::initWithNameTransactionClassNameOperands(
+    std::string name, std::string className, Operands operands) {
+    auto entry = initWithNameTransactionClassOperands(std::move(name), KWTransactionClassNamed(className),
+                                                      std::move(operands));
+    entry->transactionClassName_ = std::move(className);
+    return entry;
+}
+
 std::shared_ptr<KWRoutingSlipEntry> KWRoutingSlipEntry::initWithCoder(KQCoder& coder) {
     auto entry = init();
     entry->name_ = coder.decodeObjectOfClassForKey(KQValueClasses::string(), "name").stringValue();

@@ -30,6 +30,11 @@ public:
     static std::shared_ptr<KWRoutingSlipEntry> initWithNameTransactionClassOperands(std::string name,
                                                                                    const KQClass* transactionClass,
                                                                                    Operands operands = {});
+    // The same by class name: a name that is not a registered transaction
+    // class is kept, and the entry then has no class (the slip cannot run it).
+    static std::shared_ptr<KWRoutingSlipEntry> initWithNameTransactionClassNameOperands(std::string name,
+                                                                                       std::string className,
+                                                                                       Operands operands = {});
     // Raises KQInvalidUnarchiveOperationException when an operand, error or
     // key is not what the archive allows.
     static std::shared_ptr<KWRoutingSlipEntry> initWithCoder(KQCoder& coder);

@@ -12,6 +12,9 @@ set(REGISTRY_WORKFLOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KWSagaUnpairTransactions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWSagaMigrationTransactions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWWatchPusher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWSagaPairingTransactions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWPhoneMigrator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWSagaTransactionPairing.cpp
 )
 set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTestSupport.cpp
@@ -25,6 +28,9 @@ set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaUnpairTransactionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaMigrationTransactionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWWatchPusherTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaPairingTransactionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWPhoneMigratorTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTransactionPairingTests.cpp
 )
 # The steps' tests fill the service registry with the real state machine,
 # root commander (against the privileged daemon in process) and registry.

@@ -1,0 +1,280 @@
+#include "registry/workflows/KWSagaTransactionPairing.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/bluetooth/RVTesting.h"
+#include "platform/device/KQDeviceAnswers.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/security/KQCrypto.h"
+#include "registry/bluetooth/KWDiscoverer.h"
+#include "registry/bluetooth/tests/KWMigrationTestSupport.h"
+#include "registry/devicelink/wire/VXPBBTMigrationChallengeWrite.h"
+#include "registry/devicelink/wire/VXPBBTMigrationOOBRead.h"
+#include "registry/workflows/KWRoutingSlip.h"
+#include "registry/workflows/KWSagaPairingTransactions.h"
+#include "registry/workflows/tests/KWSagaTestSupport.h"
+
+namespace {
+
+KQUUID kWatch = *KQUUID::initWithUUIDString("BBBBBBBB-0000-4000-8000-000000000046");
+
+// The migrator's side as the step sees it: services switched off and on, pairing flags cleared.
+class FakeMigratorServices : public KQObject,
+                             public KWSetServiceDisconnection,
+                             public KWRegisterQLXAccountPlusDeviceNotificationRequest {
+    KQ_CLASS(FakeMigratorServices, KQObject)
+
+public:
+    static std::shared_ptr<FakeMigratorServices> init() {
+        return std::shared_ptr<FakeMigratorServices>(new FakeMigratorServices());
+    }
+    void setServiceDisconnectionWithBool(bool disconnected) override { disconnections.push_back(disconnected); }
+    void clearPairingFlags() override { ++clears; }
+    void notifyWhenQLXSuppliesAccountPlusDeviceWithBlock(Block) override {}
+    void removeNotifyWhenQLXSuppliesAccountPlusDeviceWithBlock(const Block&) override {}
+    std::vector<bool> disconnections;
+    int clears = 0;
+
+protected:
+    FakeMigratorServices() = default;
+};
+
+// A watch that advertises the migration service, answers the out-of-band read
+// with a record sealed under the shared key, takes the challenge write and
+// accepts the out-of-band pairing with the key it sent.
+struct KWTestMigrationWatch {
+    KWTestPeer peer;
+    KQData oobKey = KQData(16, 0x3c);
+    KQData challenge = KQData(32, 0x77);
+    int32_t errorCode = 0;
+    bool fatal = false;
+    bool ignoresUnpair = false;
+    std::vector<KQData> writes;
+
+    void install(const std::string& name = "Watch") {
+        RVTestCharacteristic read;
+        read.uuid = *KQUUID::initWithUUIDString(KWSagaTransactionPairingReadCharacteristicUUIDString);
+        read.readHandler = [this] {
+            auto record = VXPBBTMigrationOOBRead::init();
+            record->setOobKey(oobKey);
+            record->setChallenge(challenge);
+            if (errorCode) {
+                record->setErrorCode(errorCode);
+                record->setErrorIsFatal(fatal);
+            }
+            return RVTestAttResult{RVATTErrorSuccess, *peer.seal(record->data(), KQDate::now()), 0};
+        };
+        RVTestCharacteristic write;
+        write.uuid = *KQUUID::initWithUUIDString(KWSagaTransactionPairingWriteCharacteristicUUIDString);
+        write.writeHandler = [this](const KQData& data) {
+            writes.push_back(data);
+            return RVTestAttResult{};
+        };
+        RVTestPeer radioPeer;
+        radioPeer.identifier = kWatch;
+        radioPeer.name = name;
+        radioPeer.services = {KWPairingServiceUUID()};
+        radioPeer.interval = 1.0;
+        radioPeer.gatt = {RVTestService{KWPairingServiceUUID(), {read, write}}};
+        radioPeer.pairing.type = RVPairingType::OutOfBand;
+        radioPeer.pairing.expectedOOBKey = oobKey;
+        radioPeer.pairing.ignoresUnpair = ignoresUnpair;
+        RVTesting::addPeer(radioPeer);
+        RVTesting::appear(kWatch);
+    }
+    std::shared_ptr<VXPBBTMigrationChallengeWrite> lastChallengeWrite() const {
+        if (writes.empty()) return nullptr;
+        auto opened = peer.open(writes.back(), KQDate::now());
+        return opened ? VXPBBTMigrationChallengeWrite::initWithData(*opened) : nullptr;
+    }
+};
+
+class KWSagaTransactionPairingTest : public KWMigrationKeyTest {
+protected:
+    void SetUp() override {
+        KWMigrationKeyTest::SetUp();
+        kWatch = *KQUUID::initWithUUIDString("BBBBBBBB-0000-4000-8000-000000000046");
+        makeKeymaster(true);
+        watch.peer = KWTestPeer{*takeKey()->key()->key()};
+        fake = FakeMigratorServices::init();
+        services = KWStaticServiceRegistry::init();
+        services->addServiceForName(factory, KWSagaServiceNameKWFactory);
+        services->addServiceForName(keymaster, KWSagaServiceNameKWMigrationKeymaster);
+        services->addServiceForName(KWSagaServiceOOBStash::init(), KWSagaServiceNameKWSagaServiceOOBStash);
+        services->addServiceForName(fake, KWSagaServiceNameSetServiceDisconnection);
+        services->addServiceForName(fake, KWSagaServiceNameQLXAccountPlusDeviceNotifier);
+        slipOwner = KWTestSlipOwner::init();
+        KWTestTransaction::reset();
+    }
+    void TearDown() override {
+        onEngine([&] { slips.clear(); });
+        advance(10);
+        KWTestTransaction::reset();
+        KWMigrationKeyTest::TearDown();
+    }
+    std::shared_ptr<KWRoutingSlipEntry> pairingEntry() {
+        return KWRoutingSlipEntry::initWithNameTransactionClassOperands(
+            "pairBluetooth", KWSagaTransactionPairing::kqClass(),
+            {{KWOperandIAmACompanionDevice, KWSagaOperandNumber::initWithNumber(KQValue(true))},
+             {KWOperandDiscoverablePelwaveID, KWSagaOperandUUID::initWithUUID(kWatch)}});
+    }
+    std::shared_ptr<KWRoutingSlip> run(KWRoutingSlip::Entries entries) {
+        auto slip = KWRoutingSlip::initWithRoutingSlipEntries(std::move(entries));
+        slip->setQueue(queue);
+        slip->setDelegate(slipOwner);
+        slips.push_back(slip);
+        queue->async([this, slip] { slip->resumeWithServiceRegistry(services); });
+        runUntilIdle();
+        return slip;
+    }
+    static std::vector<int64_t> codes(const std::shared_ptr<KWRoutingSlipEntry>& e) {
+        std::vector<int64_t> out;
+        for (const auto& error : e->errors()) out.push_back(error->code());
+        return out;
+    }
+
+    KWTestMigrationWatch watch;
+    std::shared_ptr<FakeMigratorServices> fake;
+    std::shared_ptr<KWStaticServiceRegistry> services;
+    std::shared_ptr<KWTestSlipOwner> slipOwner;
+    std::vector<std::shared_ptr<KWRoutingSlip>> slips;
+};
+
+TEST_F(KWSagaTransactionPairingTest, CompanionReadsWritesTheSealedChallengeAndPairsWithTheWatchsKey) {
+    KQDeviceTesting::setAnswer(KQDeviceAnswerUserAssignedDeviceName, KQValue("Kim's phone"));
+    watch.install();
+    auto entry = pairingEntry();
+    auto slip = run({entry});
+    advance(10);
+    ASSERT_EQ(slip->state(), KWRoutingSlipState::Completed);
+    EXPECT_FALSE(slip->didFail());
+    EXPECT_TRUE(entry->errors().empty());
+    EXPECT_EQ(entry->objectForKeyedSubscript(KWOperandNewlyPairedPelwaveID), KQValue(kWatch));
+    EXPECT_TRUE(RVTesting::isPaired(kWatch));
+    auto written = watch.lastChallengeWrite();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->challenge(), watch.challenge);
+    ASSERT_TRUE(written->encryptedPhoneName());
+    EXPECT_EQ(watch.peer.open(*written->encryptedPhoneName(), KQDate::now()), KQDataWithString("Kim's phone"));
+    EXPECT_EQ(fake->disconnections, (std::vector<bool>{true}));
+    EXPECT_EQ(fake->clears, 1);
+    auto step = kq::as<KWSagaTransactionPairing>(slip->transactionReferences().begin()->second);
+    ASSERT_TRUE(step);
+    EXPECT_NE(step->connector(), nullptr);  // the connection stays while the slip keeps the step
+    EXPECT_FALSE(log().contains(KQCrypto::base64Encode(watch.oobKey)));
+}
+
+TEST_F(KWSagaTransactionPairingTest, AWatchErrorCodeFailsWithSevenOrEightAndTheServicesComeBack) {
+    for (bool fatal : {false, true}) {
+        kWatch = KQUUID::random();
+        watch.errorCode = 42;
+        watch.fatal = fatal;
+        fake->disconnections.clear();
+        watch.install();
+        auto entry = pairingEntry();
+        auto slip = run({entry});
+        advance(10);
+        EXPECT_EQ(slip->state(), KWRoutingSlipState::Completed) << fatal;
+        EXPECT_TRUE(slip->didFail());
+        ASSERT_EQ(codes(entry), (std::vector<int64_t>{fatal ? 8 : 7})) << fatal;
+        EXPECT_TRUE(entry->errors()[0]->is(KWSagaTransactionPairingErrorDomain, fatal ? 8 : 7));
+        EXPECT_EQ(entry->errors()[0]->userInfo().get("watchErrorCode").integerValue(), 42);
+        EXPECT_TRUE(watch.writes.empty());
+        EXPECT_FALSE(RVTesting::isPaired(kWatch));
+        EXPECT_EQ(fake->disconnections, (std::vector<bool>{true, false})) << fatal;
+    }
+}
+
+TEST_F(KWSagaTransactionPairingTest, ATimeOutWhileStillReadingGivesNineWithoutAWatchZero) {
+    auto entry = pairingEntry();  // no watch in range: the reader never starts
+    auto slip = run({entry});
+    advance(61);
+    EXPECT_EQ(codes(entry), (std::vector<int64_t>{0}));
+    EXPECT_EQ(slip->state(), KWRoutingSlipState::Completed);
+
+    kWatch = KQUUID::random();
+    RVTestPeer silent;  // in range, but its service has no characteristics to read
+    silent.identifier = kWatch;
+    silent.name = "Watch";
+    silent.services = {KWPairingServiceUUID()};
+    silent.interval = 1.0;
+    RVTestCharacteristic slow;
+    slow.uuid = *KQUUID::initWithUUIDString(KWSagaTransactionPairingReadCharacteristicUUIDString);
+    slow.readHandler = [] { return RVTestAttResult{RVATTErrorSuccess, {}, 100}; };
+    silent.gatt = {RVTestService{KWPairingServiceUUID(), {slow}}};
+    RVTesting::addPeer(silent);
+    RVTesting::appear(kWatch);
+    auto reading = pairingEntry();
+    run({reading});
+    advance(61);
+    EXPECT_EQ(codes(reading), (std::vector<int64_t>{9}));
+}
+
+TEST_F(KWSagaTransactionPairingTest, RollbackUnpairsTheWatchOrRecordsFourWhenItStaysPaired) {
+    for (bool stuck : {false, true}) {
+        kWatch = KQUUID::random();
+        watch.ignoresUnpair = stuck;
+        fake->disconnections.clear();
+        watch.install();
+        auto entry = pairingEntry();
+        auto failing = KWRoutingSlipEntry::initWithNameTransactionClassOperands(
+            "fail", KWTestTransaction::kqClass(), {{"fail", KWSagaOperandNumber::initWithNumber(KQValue(true))}});
+        auto slip = run({entry, failing});
+        advance(10);
+        EXPECT_EQ(slip->state(), KWRoutingSlipState::Completed) << stuck;
+        EXPECT_TRUE(slip->didFail());
+        EXPECT_EQ(fake->disconnections, (std::vector<bool>{true, false})) << stuck;
+        if (stuck) {
+            EXPECT_EQ(codes(entry), (std::vector<int64_t>{4}));
+            EXPECT_EQ(entry->objectForKeyedSubscript(KWOperandNewlyPairedPelwaveID), KQValue(kWatch));
+            EXPECT_TRUE(RVTesting::isPaired(kWatch));
+        } else {
+            EXPECT_TRUE(entry->errors().empty());
+            EXPECT_TRUE(entry->objectForKeyedSubscript(KWOperandNewlyPairedPelwaveID).isNil());
+            EXPECT_FALSE(RVTesting::isPaired(kWatch));
+        }
+    }
+}
+
+class FakeReadyToPair : public KQObject, public KWSagaTransactionPairingIsReadyToPair {
+    KQ_CLASS(FakeReadyToPair, KQObject)
+
+public:
+    static std::shared_ptr<FakeReadyToPair> init() { return std::shared_ptr<FakeReadyToPair>(new FakeReadyToPair()); }
+    void pairingTransactionIsReadyToPair(const std::shared_ptr<KWTransaction>&) override { ++calls; }
+    int calls = 0;
+
+protected:
+    FakeReadyToPair() = default;
+};
+
+TEST_F(KWSagaTransactionPairingTest, AdvertisingStashesItsKeyTellsReadyToPairOnceAndAChangedKeyIsErrorTwo) {
+    auto ready = FakeReadyToPair::init();
+    services->addServiceForName(ready, KWSagaServiceNameKWSagaTransactionPairingIsReadyToPair);
+    auto stash = KWServiceForName<KWSagaServiceOOBStash>(services, KWSagaServiceNameKWSagaServiceOOBStash);
+    auto advertising = [] {
+        return KWRoutingSlipEntry::initWithNameTransactionClassOperands(
+            "pairBluetooth", KWSagaTransactionPairing::kqClass(),
+            {{KWOperandIAmACompanionDevice, KWSagaOperandNumber::initWithNumber(KQValue(false))}});
+    };
+    auto entry = advertising();
+    auto slip = run({entry});
+    advance(1);
+    EXPECT_EQ(slip->state(), KWRoutingSlipState::InProcess);
+    EXPECT_EQ(ready->calls, 1);
+    ASSERT_TRUE(stash->recallOOBKey());
+    auto step = kq::as<KWSagaTransactionPairing>(slip->transactionReferences().begin()->second);
+    onEngine([&] { step->update(); });
+    EXPECT_EQ(ready->calls, 1);
+    advance(31);  // nobody asked to pair
+    EXPECT_EQ(codes(entry), (std::vector<int64_t>{0}));
+
+    stash->storeOOBKeyWithTimeout(KQData(16, 0x01));  // not the generator's key
+    auto changed = advertising();
+    run({changed});
+    advance(1);
+    EXPECT_EQ(codes(changed), (std::vector<int64_t>{2}));
+    EXPECT_EQ(changed->errors()[0]->localizedDescription(), "OOB key changed");
+}
+
+}  // namespace
