@@ -3,9 +3,10 @@
 # root and reports what they run. Stops both on Ctrl-C.
 #   scripts/run.sh            run until interrupted
 #   scripts/run.sh --check    start, report, stop (a smoke test)
-# The calculator and compass apps run headless on the same root, playing a session:
+# The calculator, compass and weather apps run headless on the same root, playing a session:
 #   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
 #   KQ_ROOT=<root> <build>/compass/Compass --session <script.json> --report <file> [--png <file>]
+#   KQ_ROOT=<root> <build>/weather/Weather --session <script.json> --report <file>
 # (run.sh prints the line with this run's root and build).
 # The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME).
 # Every daemon folder's launch.plist is installed into the root, with
@@ -158,6 +159,9 @@ done
 echo "logs: $root/var/log/"
 if [ -x "$build/calculator/interface/Calculator" ]; then
   echo "calculator: KQ_ROOT=$root $build/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]"
+fi
+if [ -x "$build/weather/Weather" ]; then
+  echo "weather: KQ_ROOT=$root $build/weather/Weather --session <script.json> --report <file>"
 fi
 if [ -x "$build/compass/Compass" ]; then
   echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"

@@ -11,6 +11,7 @@ namespace {
 
 struct ScreenReaderState {
     std::atomic<bool> running{false};
+    std::atomic<bool> reduceMotion{false};
 };
 
 std::shared_ptr<ScreenReaderState> screenReaderState()
@@ -22,6 +23,13 @@ std::shared_ptr<ScreenReaderState> screenReaderState()
 }  // namespace kq::detail
 
 bool UXAccessibility::isScreenReaderRunning() { return kq::detail::screenReaderState()->running.load(); }
+bool UXAccessibility::isReduceMotionEnabled() { return kq::detail::screenReaderState()->reduceMotion.load(); }
+
+void UXAccessibilityTesting::setReduceMotionEnabled(bool enabled)
+{
+    if (kq::detail::screenReaderState()->reduceMotion.exchange(enabled) == enabled) return;
+    KQNotificationCenter::defaultCenter().postNotificationName(UXAccessibilityReduceMotionStatusDidChangeNotification);
+}
 
 void UXAccessibilityTesting::setScreenReaderRunning(bool running)
 {

@@ -10,9 +10,14 @@
 inline constexpr const char* UXAccessibilityScreenReaderStatusDidChangeNotification =
     "UXAccessibilityScreenReaderStatusDidChangeNotification";
 
+// Posted on the default notification centre when the reduce-motion setting changes.
+inline constexpr const char* UXAccessibilityReduceMotionStatusDidChangeNotification =
+    "UXAccessibilityReduceMotionStatusDidChangeNotification";
+
 class UXAccessibility {
 public:
     static bool isScreenReaderRunning();
+    static bool isReduceMotionEnabled();
 };
 
 // The toolkit's one keyboard implementation object. While the screen reader

@@ -6,4 +6,6 @@ class UXAccessibilityTesting {
 public:
     // Posts UXAccessibilityScreenReaderStatusDidChangeNotification when the status changes.
     static void setScreenReaderRunning(bool running);
+    // Posts the reduce-motion notification on a change.
+    static void setReduceMotionEnabled(bool enabled);
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/UXApplication.h"
 
+#include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/log/KQLog.h"
@@ -8,17 +9,71 @@
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXViewController.h"
+#include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/prefs/KQUserDefaults.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
+namespace {
+std::atomic<const KQClass*>& principalClass()
+{
+    static std::atomic<const KQClass*>* cls = [] {
+        auto* made = new std::atomic<const KQClass*>(nullptr);
+        kq::detail::addTestResetHook([made] { made->store(nullptr); });
+        return made;
+    }();
+    return *cls;
+}
+}  // namespace
+
 std::shared_ptr<UXApplication> UXApplication::sharedApplication()
 {
-    return KQShared<UXApplication>::get([] { return std::shared_ptr<UXApplication>(new UXApplication()); });
+    return KQShared<UXApplication>::get([] {
+        if (const KQClass* cls = principalClass().load())
+            if (auto made = kq::as<UXApplication>(cls->create())) return made;
+        return std::shared_ptr<UXApplication>(new UXApplication());
+    });
+}
+
+void UXApplication::_setPrincipalClass(const KQClass* cls)
+{
+    principalClass() = cls;
+    KQShared<UXApplication>::reset();
+}
+
+bool UXApplication::runTestOptions(const std::string&, const KQDictionary&) { return false; }
+void UXApplication::startedTest(const std::string& name) { harnessCalls_.push_back("started " + name); }
+void UXApplication::finishedTestExtraResults(const std::string& name, const KQDictionary&)
+{
+    harnessCalls_.push_back("finished " + name);
+}
+std::vector<std::string> UXApplicationTesting::harnessCalls() { return UXApplication::sharedApplication()->harnessCalls_; }
+
+void UXApplication::_performFetch(std::function<void(int64_t result)> completion)
+{
+    auto d = delegate();
+    if (!d) return;
+    auto called = std::make_shared<bool>(false);
+    d->applicationPerformFetchWithCompletionHandler(*this, [called, completion = std::move(completion)](int64_t value) {
+        KQ_ASSERT_MSG(!*called, "the fetch completion ran twice");
+        *called = true;
+        if (completion) completion(value);
+    });
+}
+
+void UXApplication::_receiveMemoryWarning()
+{
+    if (auto d = delegate()) d->applicationDidReceiveMemoryWarning(*this);
+}
+
+void UXApplication::_significantTimeChange()
+{
+    if (auto d = delegate()) d->applicationSignificantTimeChange(*this);
 }
 
 std::vector<std::shared_ptr<UXWindow>> UXApplication::windows() const
@@ -179,10 +234,12 @@ void UXApplication::_enterBackground()
     if (state_ == UXApplicationState::Active) _resignActive();
     state_ = UXApplicationState::Background;
     if (auto d = delegate()) d->applicationDidEnterBackground(*this);
+    KQDistributedNotificationCenter::defaultCenter().setSuspended(true);
 }
 
 void UXApplication::_enterForeground()
 {
+    KQDistributedNotificationCenter::defaultCenter().setSuspended(false);
     if (auto d = delegate()) d->applicationWillEnterForeground(*this);
     state_ = UXApplicationState::Inactive;
 }
@@ -199,7 +256,6 @@ void UXApplication::_setKeyWindow(const std::shared_ptr<UXWindow>& window)
 int UXApplicationMain(int argc, char** argv, const std::string& principalClassName,
                       const std::string& delegateClassName)
 {
-    (void)principalClassName;
     std::optional<std::string> session, report, png;
     for (int i = 1; i < argc; ++i) {
         bool isSession = std::strcmp(argv[i], "--session") == 0, isReport = std::strcmp(argv[i], "--report") == 0;
@@ -218,15 +274,28 @@ int UXApplicationMain(int argc, char** argv, const std::string& principalClassNa
     // Before any queue work: the delegate's launch may already start some.
     if (session && !KQRunLoop::usesVirtualTime()) KQRunLoop::useVirtualTime();
 
-    const KQClass* cls = KQClass::named(delegateClassName);
-    auto object = cls ? cls->create() : nullptr;
-    auto delegate = std::dynamic_pointer_cast<UXApplicationDelegate>(object);
+    if (!principalClassName.empty() && principalClassName != "UXApplication") {
+        const KQClass* principal = KQClass::named(principalClassName);
+        if (!principal) {
+            KQLogError(KQLogCreate("ux", "application"), "No application class %{public}@", principalClassName);
+            return 1;
+        }
+        UXApplication::_setPrincipalClass(principal);
+    }
+    auto app = UXApplication::sharedApplication();
+    std::shared_ptr<UXApplicationDelegate> delegate;
+    if (delegateClassName.empty()) {
+        delegate = std::dynamic_pointer_cast<UXApplicationDelegate>(std::static_pointer_cast<KQObject>(app));
+    } else {
+        const KQClass* cls = KQClass::named(delegateClassName);
+        delegate = std::dynamic_pointer_cast<UXApplicationDelegate>(cls ? cls->create() : nullptr);
+    }
     if (!delegate) {
         KQLogError(KQLogCreate("ux", "application"), "No application delegate class %{public}@", delegateClassName);
         return 1;
     }
-    auto app = UXApplication::sharedApplication();
-    app->ownedDelegate_ = delegate;
+    // An application that is its own delegate is not held twice.
+    if (delegate.get() != dynamic_cast<UXApplicationDelegate*>(app.get())) app->ownedDelegate_ = delegate;
     app->setDelegate(delegate);
     if (!app->_finishLaunching()) return 1;
     app->_becomeActive();

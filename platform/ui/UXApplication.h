@@ -80,6 +80,8 @@ bool UXContentSizeCategoryIsAccessibilityCategory(const std::string& category);
 const std::vector<std::string>& UXContentSizeCategories();
 
 enum class UXApplicationState : int64_t { Active = 0, Inactive = 1, Background = 2 };
+// Background fetch results.
+enum class UXBackgroundFetchResult : int64_t { NewData = 0, NoData = 1, Failed = 2 };
 
 // Every operation is optional.
 class UXApplicationDelegate {
@@ -105,6 +107,15 @@ public:
         (void)item;
         completion(false);
     }
+    // A background fetch: call `completion` once with the result.
+    virtual void applicationPerformFetchWithCompletionHandler(UXApplication& application,
+                                                             std::function<void(int64_t result)> completion)
+    {
+        (void)application;
+        completion(1);
+    }
+    virtual void applicationDidReceiveMemoryWarning(UXApplication&) {}
+    virtual void applicationSignificantTimeChange(UXApplication&) {}
     // The system asks the application to open `url`; whether it did.
     virtual bool applicationOpenURLOptions(UXApplication& application, const KQURL& url, const KQDictionary& options)
     {
@@ -153,6 +164,18 @@ public:
         shortcutItems_ = std::move(items);
     }
 
+    // Background fetch: the shortest time between fetches, in seconds (data only).
+    double minimumBackgroundFetchInterval() const { return fetchInterval_; }
+    void setMinimumBackgroundFetchInterval(double seconds) { fetchInterval_ = seconds; }
+
+    // The performance-test harness: no harness exists here, so these are
+    // recorded no-ops (UXApplicationTesting::harnessCalls) and the default
+    // test entry runs nothing.
+    virtual bool runTestOptions(const std::string& name, const KQDictionary& options);
+    void startedTest(const std::string& name);
+    void finishedTestExtraResults(const std::string& name, const KQDictionary& results);
+    bool launchedToTest() const { return false; }
+
     // Whether the screen is kept from dimming and locking while idle.
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
     void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
@@ -175,6 +198,12 @@ public:
     // Lifecycle steps, each telling the delegate; the test driver and
     // UXApplicationMain call them.
     bool _finishLaunching(const KQDictionary& options = {});
+    // A background fetch: `completion` gets the delegate's result once, whenever it completes.
+    void _performFetch(std::function<void(int64_t result)> completion);
+    void _receiveMemoryWarning();
+    void _significantTimeChange();
+    // The class sharedApplication makes from now on (a UXApplication); nullptr: UXApplication.
+    static void _setPrincipalClass(const KQClass* cls);
     void _becomeActive();
     void _resignActive();
     void _enterBackground();
@@ -195,6 +224,8 @@ private:
     std::vector<std::shared_ptr<UXApplicationShortcutItem>> shortcutItems_;
     std::string contentSizeCategory_ = UXContentSizeCategoryLarge;
     bool idleTimerDisabled_ = false;
+    double fetchInterval_ = 0;
+    std::vector<std::string> harnessCalls_;
     std::vector<std::string> openedURLs_;
 
     friend class UXApplicationTesting;
@@ -205,8 +236,8 @@ private:
 // Makes the delegate from the class registry (it must be a KQObject that
 // adopts UXApplicationDelegate), launches, becomes active and runs the main
 // run loop. Returns when the run loop stops; 1 when the delegate class is unknown.
-// `principalClassName` is accepted for callers that name one; only
-// UXApplication itself exists.
+// `principalClassName` names the application class (a UXApplication made by
+// name); with an empty `delegateClassName` that object is its own delegate.
 //
 // With `--session <script> --report <file>` (and optionally `--png <file>`)
 // it plays the script on virtual time instead of running the loop (UXSession.h) and returns 0 when every

@@ -8,6 +8,8 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXCollectionView.h"
+#include "platform/core/KQException.h"
 #include "platform/ui/UXFeedbackTesting.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLayer.h"
@@ -258,4 +260,48 @@ TEST_F(UXPagesLayersFeedbackTests, IdleTimerURLsAndDefaultsChanges)
     EXPECT_FALSE(KQLocale::localeWithIdentifier("en_US")->usesMetricSystem());
     EXPECT_TRUE(KQLocale::localeWithIdentifier("en_GB")->usesMetricSystem());
     EXPECT_TRUE(KQLocale::localeWithIdentifier("fr")->usesMetricSystem());
+}
+
+namespace {
+class Items : public UXCollectionViewDataSource {
+public:
+    int64_t collectionViewNumberOfItemsInSection(UXCollectionView&, int64_t) override { return count; }
+    std::shared_ptr<UXCollectionViewCell> collectionViewCellForItemAtIndexPath(UXCollectionView& view, UXIndexPath path) override
+    {
+        return view.dequeueReusableCellWithReuseIdentifierForIndexPath("cell", path);
+    }
+    int64_t count = 2;
+};
+}  // namespace
+
+TEST_F(UXPagesLayersFeedbackTests, CollectionViewsReuseCellsAndCheckTheirBatches)
+{
+    auto items = std::make_shared<Items>();
+    auto view = UXCollectionView::initWithFrame({0, 0, 100, 200});
+    view->registerClassForCellWithReuseIdentifier(UXCollectionViewCell::kqClass(), "cell");
+    view->setDataSource(items);
+    view->layoutIfNeeded();
+    ASSERT_EQ(view->visibleCells().size(), 2u);
+    auto second = view->cellForItemAtIndexPath({0, 1});
+    EXPECT_EQ(second->frame(), (GRRect{100, 0, 100, 200}));
+    std::optional<bool> finished;
+    items->count = 3;
+    view->performBatchUpdatesCompletion([&] { view->insertItemsAtIndexPaths({{0, 2}}); }, [&](bool f) { finished = f; });
+    EXPECT_FALSE(finished);  // the next main-queue turn
+    runUntilIdle();
+    EXPECT_EQ(finished, true);
+    EXPECT_EQ(view->numberOfItemsInSection(0), 3);
+    view->layoutIfNeeded();
+    bool reused = false;
+    for (const auto& cell : view->visibleCells()) reused = reused || cell == second;
+    EXPECT_TRUE(reused);
+    UXView::performWithoutAnimation([&] {
+        view->performBatchUpdatesCompletion([&] { view->moveItemAtIndexPathToIndexPath({0, 0}, {0, 2}); });
+    });
+    EXPECT_FALSE(view->_batches().back().animated);
+    items->count = 5;
+    EXPECT_THROW(view->performBatchUpdatesCompletion([&] { view->deleteItemsAtIndexPaths({{0, 0}}); }), KQException);
+    view->scrollToItemAtIndexPathAtScrollPositionAnimated({0, 1}, UXCollectionViewScrollPosition::CenteredHorizontally, false);
+    EXPECT_EQ(view->contentOffset(), (GRPoint{100, 0}));
+    EXPECT_EQ(view->bounds().origin, (GRPoint{100, 0}));
 }

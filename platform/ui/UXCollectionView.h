@@ -1,0 +1,148 @@
+#pragma once
+
+// Collection views: items in sections from a data source, cells made from a
+// registered class and reused, batch updates checked against the data
+// source's counts, scrolling recorded. Layout is one row (horizontal) or one
+// column (vertical) of cells the size of the view; every item has a cell
+// while it lies in the list. Batches end at once; their completion runs on
+// the next main-queue turn, finished unless the test face says otherwise.
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UXView.h"
+
+struct UXIndexPath {
+    int64_t section = 0;
+    int64_t item = 0;
+    static UXIndexPath indexPathForItemInSection(int64_t item, int64_t section) { return {section, item}; }
+    friend bool operator==(const UXIndexPath&, const UXIndexPath&) = default;
+    friend auto operator<=>(const UXIndexPath&, const UXIndexPath&) = default;
+};
+
+class UXCollectionView;
+
+class UXCollectionViewCell : public UXView {
+    KQ_CLASS(UXCollectionViewCell, UXView)
+
+public:
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    // Before a pooled cell is handed out again.
+    virtual void prepareForReuse() {}
+    void _setReuseIdentifier(std::string identifier) { reuseIdentifier_ = std::move(identifier); }
+
+protected:
+    UXCollectionViewCell() = default;
+
+private:
+    std::string reuseIdentifier_;
+};
+
+class UXCollectionViewDataSource {
+public:
+    virtual ~UXCollectionViewDataSource() = default;
+    virtual int64_t numberOfSectionsInCollectionView(UXCollectionView& view)
+    {
+        (void)view;
+        return 1;
+    }
+    virtual int64_t collectionViewNumberOfItemsInSection(UXCollectionView& view, int64_t section) = 0;
+    virtual std::shared_ptr<UXCollectionViewCell> collectionViewCellForItemAtIndexPath(UXCollectionView& view,
+                                                                                      UXIndexPath indexPath) = 0;
+};
+
+enum class UXCollectionViewScrollPosition : uint64_t {
+    None = 0,
+    Top = 1,
+    CenteredVertically = 2,
+    Bottom = 4,
+    Left = 8,
+    CenteredHorizontally = 16,
+    Right = 32,
+};
+
+class UXCollectionView : public UXView {
+    KQ_CLASS(UXCollectionView, UXView)
+
+public:
+    static std::shared_ptr<UXCollectionView> initWithFrame(GRRect frame, bool horizontal = true);
+
+    // Held weakly.
+    std::shared_ptr<UXCollectionViewDataSource> dataSource() const { return dataSource_.lock(); }
+    void setDataSource(const std::shared_ptr<UXCollectionViewDataSource>& source);
+    // Any object the owner calls its delegate (held weakly; the toolkit only keeps it).
+    std::shared_ptr<KQObject> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<KQObject>& delegate) { delegate_ = delegate; }
+
+    // `cellClass` must be a UXCollectionViewCell.
+    void registerClassForCellWithReuseIdentifier(const KQClass* cellClass, const std::string& identifier);
+    std::shared_ptr<UXCollectionViewCell> dequeueReusableCellWithReuseIdentifierForIndexPath(
+        const std::string& identifier, UXIndexPath indexPath);
+
+    // The counts as last read from the data source.
+    int64_t numberOfSections() const { return static_cast<int64_t>(counts_.size()); }
+    int64_t numberOfItemsInSection(int64_t section) const;
+    void reloadData();
+    // The cell of an item in the list, made on first request.
+    std::shared_ptr<UXCollectionViewCell> cellForItemAtIndexPath(UXIndexPath indexPath);
+    std::vector<std::shared_ptr<UXCollectionViewCell>> visibleCells() const;
+
+    // Inside performBatchUpdates: collected and checked when the updates end.
+    // Outside: each is its own batch.
+    void insertItemsAtIndexPaths(const std::vector<UXIndexPath>& paths);
+    void deleteItemsAtIndexPaths(const std::vector<UXIndexPath>& paths);
+    void moveItemAtIndexPathToIndexPath(UXIndexPath from, UXIndexPath to);
+    // After the updates every section's new count must equal the old count
+    // plus inserts minus deletes (moves keep it); anything else is a
+    // programming error ("Invalid update: …").
+    void performBatchUpdatesCompletion(const std::function<void()>& updates,
+                                       std::function<void(bool finished)> completion = {});
+
+    // The bounds' origin.
+    GRPoint contentOffset() const { return contentOffset_; }
+    void setContentOffsetAnimated(GRPoint offset, bool animated);
+    void scrollToItemAtIndexPathAtScrollPositionAnimated(UXIndexPath indexPath, UXCollectionViewScrollPosition position,
+                                                         bool animated);
+
+    // What the last batch did, for tests.
+    struct Batch {
+        std::vector<UXIndexPath> inserted, deleted;
+        std::vector<std::pair<UXIndexPath, UXIndexPath>> moved;
+        bool animated = true;
+    };
+    const std::vector<Batch>& _batches() const { return batches_; }
+    int _reloadCount() const { return reloads_; }
+    std::optional<UXIndexPath> _lastScrolledItem() const { return lastScrolled_; }
+    // The next batch reports not finished (an interrupted animation).
+    void _failNextBatch() { failNextBatch_ = true; }
+
+    void layoutSubviews() override;
+
+protected:
+    UXCollectionView() = default;
+
+private:
+    void readCounts();
+    void dropCells();
+    void endBatch(std::function<void(bool)> completion);
+
+    std::weak_ptr<UXCollectionViewDataSource> dataSource_;
+    std::weak_ptr<KQObject> delegate_;
+    std::map<std::string, const KQClass*> classes_;
+    std::map<std::string, std::vector<std::shared_ptr<UXCollectionViewCell>>> pool_;
+    std::map<UXIndexPath, std::shared_ptr<UXCollectionViewCell>> cells_;
+    std::vector<int64_t> counts_;
+    bool horizontal_ = true;
+    int batchDepth_ = 0;
+    Batch pending_;
+    std::vector<Batch> batches_;
+    int reloads_ = 0;
+    bool failNextBatch_ = false;
+    GRPoint contentOffset_;
+    std::optional<UXIndexPath> lastScrolled_;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+// The weather app's application object, its own delegate: launch, the
+// window and the one container, life-cycle events, preference changes from
+// other processes, background fetch, the performance-test hooks, and the
+// location tracking of the local city.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/intl/KQLocale.h"
+#include "platform/kits/weather/WeatherKit.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXView.h"
+#include "weather/shell/YBContainerViewController.h"
+
+class Application : public UXApplication,
+                    public UXApplicationDelegate,
+                    public YBContainerViewControllerDelegate,
+                    public WeatherLocationManagerDelegate,
+                    public WeatherPreferencesSyncDelegate {
+    KQ_CLASS(Application, UXApplication)
+
+public:
+    static std::shared_ptr<Application> init();
+    ~Application() override;
+
+    const std::shared_ptr<UXWindow>& window() const { return window_; }
+    const std::shared_ptr<YBContainerViewController>& containerViewController() const { return containerViewController_; }
+    void setContainerViewController(std::shared_ptr<YBContainerViewController> c) { containerViewController_ = std::move(c); }
+    bool stopUpdateIfNeeded() const { return stopUpdateIfNeeded_.load(); }
+    void setStopUpdateIfNeeded(bool stop) { stopUpdateIfNeeded_ = stop; }
+
+    bool applicationDidFinishLaunchingWithOptions(UXApplication& application, const KQDictionary& options) override;
+    void setupViewControllers();
+    void applicationDidBecomeActive(UXApplication& application) override;
+    void applicationWillResignActive(UXApplication& application) override;
+    void applicationDidEnterBackground(UXApplication& application) override;
+    void applicationWillEnterForeground(UXApplication& application) override;
+    void applicationWillTerminate(UXApplication& application) override;
+    void applicationDidReceiveMemoryWarning(UXApplication& application) override;
+    void applicationSignificantTimeChange(UXApplication& application) override;
+    void applicationPerformFetchWithCompletionHandler(UXApplication& application,
+                                                     std::function<void(int64_t)> completion) override;
+    void significantTimeChange();
+    void resetLocale();
+    void reduceMotionSettingChanged();
+    void userTextSizeDidChange();
+    void weatherPrefsDidGetUpdated(const std::string& object);
+    void defaultSelectedCityDidGetUpdated();
+    void userDefaultsDidChange(bool hasNotification);
+    void ubiquitousDefaultsDidChange(const KQDictionary& change) override;
+    bool showProgressIndicator() const { return true; }
+    void containerViewControllerRebuildViewControllerHierarchyForTraitCollection(YBContainerViewController&) override
+    {
+        setupViewControllers();
+    }
+    bool isTallDevice() const;
+    bool runTestOptions(const std::string& name, const KQDictionary& options) override;
+    void perfTest_toggleCity();
+
+    // Location tracking.
+    void setLocationTrackingEnabled(bool enabled);
+    void weatherLocationManagerDidUpdateLocations(const std::vector<std::shared_ptr<KQLocation>>& locations) override;
+    bool shouldUseNewLocation(const KQLocation& location) const;
+    void weatherLocationManagerDidChangeAuthorizationStatus(KQAuthorizationStatus status) override;
+    void checkIfNeedsToUpdate();
+    void updateLocationTrackingStatus();
+    void applicationWillSuspendForEventsOnly();
+    void applicationDidResumeForEventsOnly();
+
+    // Once-per-process state, for tests.
+    static void _resetProcessState();
+    int _memoryWarnings() const { return memoryWarnings_; }
+    int _timeResets() const { return timeResets_; }
+    const std::string& _testName() const { return testName_; }
+    int32_t _testIterationCount() const { return testIterationCount_; }
+
+protected:
+    // Puts the tracking parameter on both provider updaters.
+    Application();
+
+private:
+    void waitFor(double seconds);
+    bool localWeatherAuthorised() const;
+    void _updateShortcutItems();
+
+    std::string testName_;
+    int32_t testIterationCount_ = 0;
+    std::shared_ptr<const KQLocale> lastLocale_;
+    // Set by the freshness check on a background queue.
+    std::atomic<bool> stopUpdateIfNeeded_{false};
+    std::shared_ptr<UXWindow> window_;
+    std::shared_ptr<YBContainerViewController> containerViewController_;
+    uint64_t prefsObserver_ = 0;
+    int localCityToken_ = -1;
+    int memoryWarnings_ = 0;
+    int timeResets_ = 0;
+};

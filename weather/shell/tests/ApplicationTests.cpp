@@ -1,0 +1,218 @@
+#include "platform/net/KQNetworkReachability.h"
+#include "platform/notify/KQDistributedNotificationCenter.h"
+#include "platform/ui/UXAccessibilityTesting.h"
+#include "platform/ui/UXApplicationTesting.h"
+#include "weather/shell/tests/WeatherTestSupport.h"
+
+class ApplicationTests : public WeatherTest {
+protected:
+    std::optional<int64_t> fetch()
+    {
+        std::optional<int64_t> result;
+        UXApplication::sharedApplication()->_performFetch([&](int64_t value) { result = value; });
+        runUntilIdle();
+        return result;
+    }
+};
+
+TEST_F(ApplicationTests, LaunchRunsItsStepsInOrder)
+{
+    seed(1);
+    launch();
+    EXPECT_EQ(app_->minimumBackgroundFetchInterval(), kWeatherUpdateIntervalMinutes * 60.0);
+    auto texts = log().texts();
+    auto at = [&](const std::string& text) {
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].find(text) != std::string::npos) return static_cast<int64_t>(i);
+        return int64_t{-1};
+    };
+    ASSERT_GE(at("Application finished launching, current state = 1"), 0);
+    EXPECT_LT(at("Application finished launching"), at("savedCities="));
+    EXPECT_LT(at("savedCities="), at("COUPRA Debug: Finished Launching"));
+    EXPECT_EQ(KQURLCache::sharedURLCache().memoryCapacity, 0u);
+    EXPECT_EQ(KQURLCache::sharedURLCache().diskCapacity, 0u);
+    EXPECT_EQ(WeatherCityUpdater::sharedCityUpdater()->trackingParameter(), "orvane_widget");
+}
+
+TEST_F(ApplicationTests, TextSizeAndReduceMotionMakeANewContainerThatReloads)
+{
+    seed(2);
+    launch();
+    auto before = app_->containerViewController();
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraLarge);
+    runUntilIdle();
+    auto afterText = app_->containerViewController();
+    EXPECT_NE(afterText, before);
+    EXPECT_TRUE(afterText->performedInitialCityLoad());
+    EXPECT_EQ(names().size(), 2u);
+    UXAccessibilityTesting::setReduceMotionEnabled(true);
+    runUntilIdle();
+    EXPECT_NE(app_->containerViewController(), afterText);
+    EXPECT_EQ(app_->window()->rootViewController(), app_->containerViewController());
+}
+
+TEST_F(ApplicationTests, TheFirstActivationHappensOnce)
+{
+    seed(1);
+    launch();
+    WeatherKitTesting::clearRequests();
+    UXApplication::sharedApplication()->_resignActive();
+    UXApplication::sharedApplication()->_becomeActive();
+    runUntilIdle();
+    // Only the first activation asks for the failed cities on the next turn.
+    EXPECT_TRUE(WeatherKitTesting::requests().empty());
+    EXPECT_EQ(WeatherPreferences::sharedPreferences()->syncDelegate(), app_);
+}
+
+TEST_F(ApplicationTests, OnlyAnotherProcessesPreferencePostReloads)
+{
+    seed(2);
+    launch();
+    KQArray one;
+    one.add(record("Z", "26"));
+    KQPreferences::sharedInstance()->setValueForKey(kWeatherPreferencesDomain, "Cities", one);
+    KQDistributedNotificationCenter::defaultCenter().postNotificationName(
+        kWeatherPrefGroupPrefsDidUpdate, KQDistributedNotificationCenter::processName());
+    runUntilIdle();
+    EXPECT_EQ(names().size(), 2u);
+    KQDistributedNotificationTesting::postFromProcess(kWeatherPrefGroupPrefsDidUpdate, "skyzizazisettings");
+    EXPECT_EQ(names().size(), 2u);  // on the main queue, later
+    runUntilIdle();
+    EXPECT_EQ(names(), std::vector<std::string>{"Z"});
+}
+
+TEST_F(ApplicationTests, FetchIsNewDataOnlyWhenBothUpdatesSucceedWithACity)
+{
+    seed(1);
+    launch();
+    // Local weather is not authorised: the local update fails with 3.
+    EXPECT_EQ(fetch(), 2);
+    EXPECT_TRUE(log().contains("COUPRA Debug: Local Returned"));
+}
+
+TEST_F(ApplicationTests, FetchWithoutCitiesFailsAndWithAuthorisedFreshLocalDataSucceeds)
+{
+    KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::AuthorizedWhenInUse);
+    launch();
+    EXPECT_EQ(fetch(), 2);  // no user city
+    seed(1);
+    app_->setupViewControllers();
+    runUntilIdle();
+    WeatherKitTesting::setAnswer("51.50,-0.12", {});
+    KQLocationTesting::deliverLocation(51.5, -0.12);
+    runUntilIdle();
+    ASSERT_TRUE(WeatherLocationUpdater::sharedLocationUpdater()->currentCity());
+    EXPECT_EQ(fetch(), 0);
+}
+
+TEST_F(ApplicationTests, SwitchCitiesWalksTheCitiesBackAndForth)
+{
+    seed(2);
+    launch();
+    EXPECT_TRUE(app_->runTestOptions("switchCities", KQDictionary{{KQValue("iterations"), KQValue(int64_t{5})}}));
+    // Positions 1, 2, 1, 0, 1: a slide to the left whenever the step is negative.
+    EXPECT_EQ(pages()._slides(), (std::vector<bool>{false, false, true, true, false}));
+    EXPECT_EQ(UXApplicationTesting::harnessCalls(), (std::vector<std::string>{"started switchCities", "finished switchCities"}));
+    EXPECT_FALSE(app_->runTestOptions("unknownTest", {}));
+}
+
+TEST_F(ApplicationTests, TheFreshnessCheckDropsAFixWithin500Metres)
+{
+    KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::AuthorizedWhenInUse);
+    WeatherKitTesting::setAnswer("51.50,-0.12", {});
+    launch();
+    KQLocationTesting::deliverLocation(51.5, -0.12);
+    runUntilIdle();
+    auto local = container().displayedLocalWeatherCity();
+    ASSERT_NE(local, nullptr);
+    local->setLocation(KQLocation::initWithCoordinate({51.5, -0.12}, 0, 5, 3, KQDate::now()));
+    auto updater = WeatherLocationUpdater::sharedLocationUpdater();
+    size_t asked = updater->_requests().size();
+
+    app_->checkIfNeedsToUpdate();
+    runUntilIdle();
+    ASSERT_TRUE(app_->stopUpdateIfNeeded());
+    KQLocationTesting::deliverLocation(51.5 + 100 / 111195.0, -0.12);
+    runUntilIdle();
+    EXPECT_EQ(updater->_requests().size(), asked);
+    EXPECT_TRUE(log().contains("Drop this location update because the user has not moved over 500m"));
+
+    app_->checkIfNeedsToUpdate();
+    runUntilIdle();
+    KQLocationTesting::deliverLocation(51.5 + 600 / 111195.0, -0.12);
+    runUntilIdle();
+    EXPECT_EQ(updater->_requests().size(), asked + 1);
+    EXPECT_EQ(container().displayedLocalWeatherCity(), local);  // the shown City object stays
+}
+
+TEST_F(ApplicationTests, LocalWeatherOnWithAFullListInsertsFirstDropsLastAndRestoresTheActiveCity)
+{
+    seed(static_cast<int>(kMaxAllowedCitiesCount), 3);
+    launch();
+    auto active = pages().activeCity();
+    KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::AuthorizedWhenInUse);
+    runUntilIdle();
+    ASSERT_EQ(static_cast<int64_t>(container().cities().size()), kMaxAllowedCitiesCount);
+    EXPECT_TRUE(container().cities()[0]->isLocalWeatherCity());
+    EXPECT_EQ(container().cities()[1]->name(), "A");
+    EXPECT_EQ(pages().activeCity(), active);
+
+    auto posts = KQDistributedNotificationTesting::posts().size();
+    KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::Denied);
+    runUntilIdle();
+    EXPECT_FALSE(container().cities()[0]->isLocalWeatherCity());
+    ASSERT_GT(KQDistributedNotificationTesting::posts().size(), posts);
+    EXPECT_EQ(KQDistributedNotificationTesting::posts().back(),
+              std::string(kWeatherPrefAppToPrefsDidUpdate) + " " + KQDistributedNotificationCenter::processName());
+    EXPECT_FALSE(saved()[0]->isLocalWeatherCity());
+}
+
+TEST_F(ApplicationTests, TheLocalFetchFailsWith3WhenNotAuthorisedAnd4WithoutAPlace)
+{
+    launch();
+    KQErrorRef error;
+    container().updateLocalCityWithCompletion([&](const KQErrorRef& e) { error = e; });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 3);
+    KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::AuthorizedWhenInUse);
+    runUntilIdle();
+    error = nullptr;
+    container().updateLocalCityWithCompletion([&](const KQErrorRef& e) { error = e; });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 4);
+}
+
+TEST_F(ApplicationTests, TheTrackingStatusIsUpdatedOnTheMainQueue)
+{
+    launch();
+    WeatherLocationManager::sharedWeatherLocationManager()->setLocationTrackingReadyActivelyTrackingWatchKitExtension(false, false, false);
+    KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::AuthorizedWhenInUse);
+    WeatherPreferences::sharedPreferences()->setLocalWeatherEnabled(false);
+    app_->checkIfNeedsToUpdate();
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Location tracking not ready"));
+    EXPECT_TRUE(WeatherPreferences::sharedPreferences()->isLocalWeatherEnabled());
+    EXPECT_TRUE(WeatherLocationManager::sharedWeatherLocationManager()->isLocationTrackingActive());
+}
+
+TEST_F(ApplicationTests, AFirstUndeterminedCallbackAsksAndWithNoCityOpensThePicker)
+{
+    KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::NotDetermined);
+    KQLocationTesting::setAuthorizationRequestAnswer(std::nullopt);  // the user has not answered yet
+    launch();
+    EXPECT_EQ(KQLocationTesting::authorizationRequestCount(), 1);
+    EXPECT_TRUE(container().isShowingCityPicker());
+    EXPECT_FALSE(WeatherPreferences::sharedPreferences()->isLocalWeatherEnabled());
+}
+
+TEST_F(ApplicationTests, ALocaleThatStaysTheSameForWeatherChangesNothing)
+{
+    seed(1);
+    launch();
+    int resets = WeatherPreferences::sharedPreferences()->_localeResets();
+    app_->resetLocale();
+    EXPECT_EQ(WeatherPreferences::sharedPreferences()->_localeResets(), resets);
+    KQLocale::setCurrentLocaleIdentifier("fr_FR");
+    runUntilIdle();
+    EXPECT_EQ(WeatherPreferences::sharedPreferences()->_localeResets(), resets + 1);
+}

@@ -1,0 +1,67 @@
+// The Weather program run headless as a real process on a root seeded with
+// saved cities and canned weather.
+
+#include <filesystem>
+
+#include "platform/prefs/KQPreferences.h"
+#include "platform/testing/KQSessionProcessTest.h"
+
+class WeatherIntegrationTests : public KQSessionProcessTest {
+protected:
+    void SetUp() override
+    {
+        KQSessionProcessTest::SetUp();
+        auto city = [](const char* name, double latitude, double longitude, const char* identifier) {
+            return KQValue(KQDictionary{{KQValue("name"), KQValue(name)},
+                                        {KQValue("latitude"), KQValue(latitude)},
+                                        {KQValue("longitude"), KQValue(longitude)},
+                                        {KQValue("locationID"), KQValue(identifier)}});
+        };
+        KQArray cities;
+        cities.add(city("Harbourtown", 51.5, -0.12, "100"));
+        cities.add(city("Ridgeford", 48.85, 2.35, "200"));
+        cities.add(KQValue("not a city"));
+        cities.add(city("Lakemoor", 40.7, -74, "300"));
+        auto prefs = KQPreferences::init();
+        ASSERT_TRUE(prefs->setValueForKey("com.orvane.weather", "Cities", cities));
+        ASSERT_TRUE(prefs->setValueForKey("com.orvane.weather", "ActiveCity", KQValue(int64_t{1})));
+        std::filesystem::create_directories(root() + "/var/owner/Library/Weather");
+        write(root() + "/var/owner/Library/Weather/CannedWeather.json",
+              R"({"cities": {"100": {"temperature": 11}, "200": {"temperature": 14, "conditionCode": 32}}})");
+    }
+
+    int play(const std::string& script) { return KQSessionProcessTest::play(KQ_TEST_WEATHER_PATH, script); }
+};
+
+TEST_F(WeatherIntegrationTests, LaunchLoadsTheSavedCitiesAndTheHourlyTimerUpdatesThemAgain)
+{
+    ASSERT_EQ(play(R"([{"step": "authorization", "status": 2}, {"step": "report"},
+        {"step": "advance", "seconds": 3600}, {"step": "background"}])"),
+              0)
+        << errors();
+    std::string report = read(reportPath()).value_or("");
+    size_t first = report.find("text=\"Harbourtown\""), second = report.find("text=\"Ridgeford\""),
+           third = report.find("text=\"Lakemoor\"");
+    ASSERT_NE(first, std::string::npos) << report;
+    ASSERT_NE(second, std::string::npos) << report;
+    ASSERT_NE(third, std::string::npos) << report;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    // The active city's page sits at the window's origin.
+    size_t line = report.rfind('\n', second);
+    EXPECT_NE(report.substr(line, second - line).find("frame=(0, 0,"), std::string::npos) << report;
+
+    std::string log = errors();
+    EXPECT_NE(log.find("Dropped 1 saved cities that were malformed or beyond the maximum"), std::string::npos) << log;
+    EXPECT_NE(log.find("COUPRA Debug: Finished Launching"), std::string::npos) << log;
+    // Asked at launch (the first activation) and by the timer an hour after the last success.
+    EXPECT_NE(log.find("00:00:00.000+0000 Weather"), std::string::npos) << log;
+    EXPECT_NE(log.find("Provider asked for 3 cities"), std::string::npos) << log;
+    EXPECT_NE(log.find("01:00:00.000+0000 Weather[") , std::string::npos) << log;
+
+    auto prefs = KQPreferences::init();
+    KQValue saved = prefs->valueForKey("com.orvane.weather", "Cities");
+    ASSERT_TRUE(saved.isArray());
+    EXPECT_EQ(saved.arrayValue().size(), 3u);
+    EXPECT_EQ(prefs->integerForKey("com.orvane.weather", "ActiveCity"), 1);
+}
