@@ -44,7 +44,7 @@ bool gResetHookAdded = false;
 constexpr std::string_view kOperations[] = {
     "createDirectoryAtPath", "removeItemAtPath", "writeData", "contentsAtPath", "contentsOfDirectoryAtPath",
     "copyItemAtPath", "moveItemAtPath", "linkItemAtPath", "attributesOfItemAtPath", "createUniqueDirectory",
-    "sizeOfDirectory",
+    "sizeOfDirectory", "createSymbolicLinkAtPath", "destinationOfSymbolicLinkAtPath",
 };
 
 void addInjection(std::string_view operation, int count, KQErrorRef error, int posixErrno) {
@@ -375,13 +375,76 @@ bool KQFileManager::moveItemAtPath(const std::string& source, const std::string&
     return fail(e, e == ENOENT ? source : destination, error);
 }
 
+namespace {
+bool linkTree(const std::string& source, const std::string& destination, KQErrorRef* error) {
+    struct stat st;
+    if (::lstat(source.c_str(), &st) != 0) return fail(errno, source, error);
+    if (S_ISLNK(st.st_mode)) {
+        std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+        ssize_t n = ::readlink(source.c_str(), target.data(), target.size());
+        if (n < 0) return fail(errno, source, error);
+        target.resize(static_cast<size_t>(n));
+        if (::symlink(target.c_str(), destination.c_str()) != 0) return fail(errno, destination, error);
+        return true;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(source.c_str(), destination.c_str()) != 0) return fail(errno, destination, error);
+        return true;
+    }
+    if (::mkdir(destination.c_str(), st.st_mode & 07777) != 0) return fail(errno, destination, error);
+    DIR* dir = ::opendir(source.c_str());
+    if (!dir) return fail(errno, source, error);
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const auto& name : names) {
+        if (!linkTree(source + "/" + name, destination + "/" + name, error)) return false;
+    }
+    return true;
+}
+}  // namespace
+
 bool KQFileManager::linkItemAtPath(const std::string& source, const std::string& destination, KQErrorRef* error) {
     if (injectedFailure("linkItemAtPath", destination, error)) return false;
+    struct stat st;
+    if (::lstat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (::lstat(destination.c_str(), &st) == 0) return fail(EEXIST, destination, error);
+        return linkTree(source, destination, error);
+    }
     if (::link(source.c_str(), destination.c_str()) != 0) {
         int e = errno;
         return fail(e, e == ENOENT ? source : destination, error);
     }
     return true;
+}
+
+bool KQFileManager::createSymbolicLinkAtPath(const std::string& path, const std::string& destination,
+                                            KQErrorRef* error) {
+    if (injectedFailure("createSymbolicLinkAtPath", path, error)) return false;
+    const std::string root = KQRoot::path();
+    std::string normal = std::filesystem::path(destination).lexically_normal().string();
+    if (destination.empty() || destination[0] != '/' || !normal.starts_with(root + "/")) {
+        if (error) *error = KQError::make(KQBaseErrorDomain, KQFileWriteInvalidFileNameError, {{KQFilePathErrorKey, destination}});
+        return false;
+    }
+    if (::symlink(normal.c_str(), path.c_str()) != 0) return fail(errno, path, error);
+    return true;
+}
+
+std::optional<std::string> KQFileManager::destinationOfSymbolicLinkAtPath(const std::string& path,
+                                                                         KQErrorRef* error) const {
+    if (injectedFailure("destinationOfSymbolicLinkAtPath", path, error)) return std::nullopt;
+    std::string target(4096, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) {
+        fail(errno, path, error);
+        return std::nullopt;
+    }
+    target.resize(static_cast<size_t>(n));
+    return target;
 }
 
 std::optional<KQDictionary> KQFileManager::attributesOfItemAtPath(const std::string& path, KQErrorRef* error) const {

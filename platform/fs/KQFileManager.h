@@ -77,9 +77,19 @@ public:
     // Copy and move refuse an existing destination (KQFileWriteFileExistsError).
     bool copyItemAtPath(const std::string& source, const std::string& destination, KQErrorRef* error = nullptr);
     bool moveItemAtPath(const std::string& source, const std::string& destination, KQErrorRef* error = nullptr);
-    // A hard link at destination to the file at source.
+    // A hard link at destination to the file at source; for a directory, a
+    // tree of new directories holding hard links to its files (symbolic links
+    // are made anew with the same text, never followed).
     bool linkItemAtPath(const std::string& source, const std::string& destination, KQErrorRef* error = nullptr);
 
+    // A symbolic link at path pointing to destination, which must be an
+    // absolute path under the state root (anything else is refused with
+    // KQFileWriteInvalidFileNameError). An existing item at path is refused.
+    bool createSymbolicLinkAtPath(const std::string& path, const std::string& destination,
+                                  KQErrorRef* error = nullptr);
+    // The text a symbolic link holds; nullopt when path is no link.
+    std::optional<std::string> destinationOfSymbolicLinkAtPath(const std::string& path,
+                                                               KQErrorRef* error = nullptr) const;
     // KQFileSize, KQFileModificationDate, KQFileType, KQFilePosixPermissions;
     // a symbolic link is described itself, not its target.
     std::optional<KQDictionary> attributesOfItemAtPath(const std::string& path, KQErrorRef* error = nullptr) const;

@@ -29,6 +29,7 @@ struct Application {
     std::vector<std::string> schemes;
     KQApplicationState state = KQApplicationState::Terminated;
     KQValue badge;
+    bool placeholder = false;
 };
 
 struct Observer {
@@ -96,7 +97,9 @@ std::string schemeOf(const std::string& url) {
 // Opens an installed application; the caller holds the mutex.
 KQErrorRef openLocked(LauncherState& st, const std::string& bundleIdentifier, const KQDictionary& options) {
     auto it = st.applications.find(bundleIdentifier);
-    if (it == st.applications.end()) return makeError(KQApplicationLauncherError::NotInstalled, bundleIdentifier);
+    if (it == st.applications.end() || it->second.placeholder) {
+        return makeError(KQApplicationLauncherError::NotInstalled, bundleIdentifier);
+    }
     if (st.failNext) {
         st.failNext = false;
         return makeError(KQApplicationLauncherError::Failed, bundleIdentifier);
@@ -203,11 +206,26 @@ void KQApplicationTesting::installApplication(const std::string& bundleIdentifie
     auto& st = launcherState();
     std::lock_guard<std::mutex> lock(st.mutex);
     Application& app = st.applications[bundleIdentifier];
+    app.placeholder = false;
     app.schemes.clear();
     for (std::string s : urlSchemes) {
         for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         app.schemes.push_back(s);
     }
+}
+
+void KQApplicationTesting::installPlaceholder(const std::string& bundleIdentifier) {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    st.applications[bundleIdentifier] = Application{};
+    st.applications[bundleIdentifier].placeholder = true;
+}
+
+bool KQApplicationLauncher::isApplicationInstalled(const std::string& bundleIdentifier) {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    auto it = st.applications.find(bundleIdentifier);
+    return it != st.applications.end() && !it->second.placeholder;
 }
 
 void KQApplicationTesting::uninstallApplication(const std::string& bundleIdentifier) {

@@ -53,6 +53,10 @@ public:
     static void setBadgeValue(const std::string& bundleIdentifier, KQValue value);
     static KQValue badgeValue(const std::string& bundleIdentifier);
 
+    // True when the application is installed for real; a placeholder (an
+    // application still being installed or offloaded) does not count.
+    static bool isApplicationInstalled(const std::string& bundleIdentifier);
+
     // Unknown for applications that are not installed.
     static KQApplicationState mostElevatedApplicationState(const std::string& bundleIdentifier);
 

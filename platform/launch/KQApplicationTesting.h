@@ -24,6 +24,8 @@ class KQApplicationTesting {
 public:
     // Installed, Terminated; `urlSchemes` are the schemes it opens.
     static void installApplication(const std::string& bundleIdentifier, const std::vector<std::string>& urlSchemes = {});
+    // Known to the launcher, but not installed: opening it fails.
+    static void installPlaceholder(const std::string& bundleIdentifier);
     static void uninstallApplication(const std::string& bundleIdentifier);
     // As if the application changed state by itself (observers are told).
     static void setApplicationState(const std::string& bundleIdentifier, KQApplicationState state);

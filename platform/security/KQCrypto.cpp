@@ -23,6 +23,8 @@ const EVP_MD* messageDigest(KQDigestAlgorithm algorithm) {
     switch (algorithm) {
     case KQDigestAlgorithm::SHA256:
         return EVP_sha256();
+    case KQDigestAlgorithm::MD5:
+        return EVP_md5();
     }
     return nullptr;
 }
@@ -227,4 +229,16 @@ bool KQAES256CounterMode::transform(uint8_t* bytes, size_t length) {
         length -= size_t(step);
     }
     return true;
+}
+
+std::string KQCrypto::md5LowerHex(std::string_view text) {
+    KQData d = digest(KQDigestAlgorithm::MD5, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    static const char* kHex = "0123456789abcdef";
+    std::string out;
+    out.reserve(d.size() * 2);
+    for (uint8_t b : d) {
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 15]);
+    }
+    return out;
 }

@@ -15,6 +15,8 @@
 
 enum class KQDigestAlgorithm : uint8_t {
     SHA256,
+    // Only where a peer or a stored format fixes it (never for security).
+    MD5,
 };
 
 class KQCrypto {
@@ -53,6 +55,8 @@ public:
     static std::optional<KQData> openAES256GCM(const KQData& key, const KQData& sealed,
                                                const KQData& associated = {});
 
+    // 32 lower-case hexadecimal digits of the text's MD5 digest.
+    static std::string md5LowerHex(std::string_view text);
     static KQData sha256(const KQData& data) { return digest(KQDigestAlgorithm::SHA256, data); }
     // The digest of the text's bytes (UTF-8 as given).
     static KQData sha256(std::string_view text) {

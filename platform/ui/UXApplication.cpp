@@ -1,5 +1,7 @@
 #include "platform/ui/UXApplication.h"
 
+#include "platform/device/KQDeviceAnswers.h"
+
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQRunLoop.h"
@@ -83,6 +85,8 @@ std::vector<std::shared_ptr<UXWindow>> UXApplication::windows() const
         if (auto window = weak.lock()) out.push_back(window);
     return out;
 }
+
+bool UXApplication::isRunningInStoreDemoMode() const { return KQDeviceAnswers::boolAnswer("StoreDemoMode"); }
 
 bool UXApplication::shouldMakeUIForDefaultPNG() { return sharedApplication()->launchImageMode_; }
 

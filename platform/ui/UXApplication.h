@@ -145,6 +145,9 @@ public:
     // test face sets it, nothing else does.
     static bool shouldMakeUIForDefaultPNG();
 
+    // True on a store's demonstration unit: the device answer "StoreDemoMode".
+    bool isRunningInStoreDemoMode() const;
+
     // The status bar: its style and whether it hides are the key window's
     // root controller's answers. Its frame spans the screen's width and is
     // 20 points tall (44 on screens taller than 736 points in portrait);

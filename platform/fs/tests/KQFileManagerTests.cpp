@@ -182,3 +182,40 @@ TEST_F(KQFileManagerTest, UniqueAndTemporaryDirectoriesLieWhereAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+class KQFileManagerLinkTest : public KQTempRootFixture {
+protected:
+    std::shared_ptr<KQFileManager> fm = KQFileManager::defaultManager();
+};
+
+TEST_F(KQFileManagerLinkTest, SymbolicLinksPointOnlyUnderTheRoot) {
+    ASSERT_TRUE(fm->createDirectoryAtPath(under("target"), true, {}));
+    ASSERT_TRUE(fm->createSymbolicLinkAtPath(under("link"), under("a/../target")));
+    EXPECT_EQ(fm->destinationOfSymbolicLinkAtPath(under("link")), under("target"));
+    EXPECT_EQ(fm->attributesOfItemAtPath(under("link"))->get(KQFileType).stringValue(), KQFileTypeSymbolicLink);
+    for (const std::string& outside : {std::string("/etc"), std::string("relative"), under("../elsewhere"), std::string()}) {
+        KQErrorRef error;
+        EXPECT_FALSE(fm->createSymbolicLinkAtPath(under("bad"), outside, &error)) << outside;
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), KQFileWriteInvalidFileNameError);
+    }
+    EXPECT_FALSE(fm->createSymbolicLinkAtPath(under("link"), under("target")));  // exists
+    EXPECT_FALSE(fm->destinationOfSymbolicLinkAtPath(under("target")));          // no link
+}
+
+TEST_F(KQFileManagerLinkTest, LinkingADirectoryMakesATreeOfHardLinks) {
+    ASSERT_TRUE(fm->createDirectoryAtPath(under("src/sub"), true, {}));
+    ASSERT_TRUE(fm->writeData(KQDataWithString("one"), under("src/sub/file")));
+    ASSERT_EQ(::symlink("/etc/passwd", under("src/escape").c_str()), 0);
+    ASSERT_TRUE(fm->linkItemAtPath(under("src"), under("dst")));
+    struct stat a, b;
+    ASSERT_EQ(::stat(under("src/sub/file").c_str(), &a), 0);
+    ASSERT_EQ(::stat(under("dst/sub/file").c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(fm->destinationOfSymbolicLinkAtPath(under("dst/escape")), "/etc/passwd");
+    EXPECT_FALSE(fm->linkItemAtPath(under("src"), under("dst")));  // destination exists
+}
+
+}  // namespace

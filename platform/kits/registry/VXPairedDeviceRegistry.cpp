@@ -168,6 +168,16 @@ std::vector<VXPairedDeviceRegistry::DeviceRef> VXPairedDeviceRegistry::getPaired
     return devices;
 }
 
+std::vector<VXPairedDeviceRegistry::DeviceRef> VXPairedDeviceRegistry::getAllDevices() {
+    std::vector<DeviceRef> devices;
+    auto collection = fetchCollection();
+    if (!collection) return devices;
+    for (const auto& id : collection->allPairingIDs()) {
+        if (auto device = collection->objectForKeyedSubscript(id)) devices.push_back(device);
+    }
+    return devices;
+}
+
 VXPairedDeviceRegistry::DeviceRef VXPairedDeviceRegistry::getActivePairedDevice() {
     auto collection = fetchCollection();
     if (!collection) return nullptr;

@@ -89,6 +89,8 @@ public:
 
     // Paired devices in registry order.
     std::vector<DeviceRef> getPairedDevices();
+    // Every device the registry knows, paired or not, in registry order.
+    std::vector<DeviceRef> getAllDevices();
     // The active paired device, if any.
     DeviceRef getActivePairedDevice();
     DeviceRef deviceForPairingID(const KQUUID& pairingID);

@@ -116,4 +116,12 @@ TEST_F(ApplicationLauncherTest, RemovedObserverHearsNothing) {
     EXPECT_EQ(KQApplicationLauncher::addStateObserver(nullptr, [](const std::string&, State) {}), 0u);
 }
 
+TEST_F(ApplicationLauncherTest, PlaceholdersDoNotCountAsInstalled) {
+    EXPECT_FALSE(KQApplicationLauncher::isApplicationInstalled("com.example.app"));
+    KQApplicationTesting::installPlaceholder("com.example.app");
+    EXPECT_FALSE(KQApplicationLauncher::isApplicationInstalled("com.example.app"));
+    KQApplicationTesting::installApplication("com.example.app");
+    EXPECT_TRUE(KQApplicationLauncher::isApplicationInstalled("com.example.app"));
+}
+
 }  // namespace

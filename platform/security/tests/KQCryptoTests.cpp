@@ -26,4 +26,10 @@ TEST(KQCryptoTests, SHA256MatchesTheStandardVectors) {
     EXPECT_EQ(KQCrypto::digestLength(KQDigestAlgorithm::SHA256), 32u);
 }
 
+TEST(KQCryptoTests, MD5LowerHexMatchesTheStandardVectors) {
+    EXPECT_EQ(KQCrypto::md5LowerHex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(KQCrypto::md5LowerHex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(KQCrypto::digestLength(KQDigestAlgorithm::MD5), 16u);
+}
+
 }  // namespace

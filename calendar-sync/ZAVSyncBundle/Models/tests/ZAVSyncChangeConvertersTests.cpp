@@ -1,4 +1,4 @@
-// Sync objects to messages and back: the Part's edge cases and a seeded
+// Sync objects to messages and back: the edge cases that matter and a seeded
 // store carried through envelope bytes.
 
 #include <gtest/gtest.h>

@@ -1,0 +1,65 @@
+#pragma once
+// Complication samples: a template per complication family, archivable with
+// secure coding (class names "ZLVComplicationTemplate", "QELComplicationSampleData").
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/archive/KQSecureCoding.h"
+#include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
+
+enum class ZLVComplicationFamily : int64_t {
+    ModularSmall = 0,
+    ModularLarge = 1,
+    UtilitarianSmall = 2,
+    UtilitarianLarge = 3,
+    CircularSmall = 4,
+    ExtraLarge = 7,
+    Graphic = 8,
+};
+
+// "ModularSmall", ...; "Unknown(<n>)" for other values.
+std::string ZLVStringForComplicationFamily(ZLVComplicationFamily family);
+
+class ZLVComplicationTemplate : public KQObject, public KQSecureCoding {
+    KQ_CLASS(ZLVComplicationTemplate, KQObject)
+public:
+    static std::shared_ptr<ZLVComplicationTemplate> templateWithFamilyTexts(ZLVComplicationFamily family,
+                                                                           KQDictionary texts);
+    static std::shared_ptr<ZLVComplicationTemplate> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
+    ZLVComplicationFamily family() const { return family_; }
+    // Text providers by name ("header", "body", ...): strings only.
+    const KQDictionary& texts() const { return texts_; }
+    bool isEqual(const KQObject& other) const override;
+    std::string description() const override;
+
+protected:
+    ZLVComplicationTemplate(ZLVComplicationFamily family, KQDictionary texts) : family_(family), texts_(std::move(texts)) {}
+
+private:
+    ZLVComplicationFamily family_;
+    KQDictionary texts_;
+};
+
+class QELComplicationSampleData : public KQObject, public KQSecureCoding {
+    KQ_CLASS(QELComplicationSampleData, KQObject)
+public:
+    static std::shared_ptr<QELComplicationSampleData> init();
+    static std::shared_ptr<QELComplicationSampleData> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
+    std::shared_ptr<ZLVComplicationTemplate> templateForFamily(ZLVComplicationFamily family) const;
+    void setTemplateForFamily(std::shared_ptr<ZLVComplicationTemplate> sample, ZLVComplicationFamily family);
+    const std::map<ZLVComplicationFamily, std::shared_ptr<ZLVComplicationTemplate>>& templatesByFamily() const {
+        return templates_;
+    }
+    bool isEqual(const KQObject& other) const override;
+
+protected:
+    QELComplicationSampleData() = default;
+
+private:
+    std::map<ZLVComplicationFamily, std::shared_ptr<ZLVComplicationTemplate>> templates_;
+};
