@@ -12,7 +12,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSyncChangeConverters.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSyncObjects.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVTinyStore.h"
-#include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVPairingTestSupport.h"
+#include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVEventStoreTestSupport.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVResultsPipe.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncWindow.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVChangeObserver.h"
@@ -25,27 +25,12 @@ namespace {
 constexpr double kStart = 800000000;  // seconds since 2001, a whole hour
 constexpr int64_t kPending = 1, kAccepted = 2, kDeclined = 3;
 
-class ZAVEventStoreIncomingTest : public ZAVPairingTest {
+class ZAVEventStoreIncomingTest : public ZAVEventStoreTestBase {
 protected:
     void SetUp() override
     {
-        ZAVPairingTest::SetUp();
-        environment = ZAVEnvironment::init();
-        map = ZAVRecordMap::initWithDatabaseManager(nullptr);
-        environment->setRecordMap(map);
-        environment->setTinyStore(ZAVTinyStore::initWithDatabaseManager(nullptr));
-        runUntilIdle();
-        eventStore = ZAVEventStore::initWithEnvironment(environment);
-        local = KQCalendarStoreTesting::seedLocalStore();
-        sourceID = KQCalendarStoreTesting::seedSource({{"sourceIdentifier", "SRC"}, {"sourceType", 2}, {"title", "Acct"}});
-        calendarID = KQCalendarStoreTesting::seedCalendar(sourceID, {{"calendarIdentifier", "CAL"}, {"title", "Work"}});
+        ZAVEventStoreTestBase::SetUp();
         otherID = KQCalendarStoreTesting::seedCalendar(sourceID, {{"calendarIdentifier", "OTHER"}, {"title", "Home"}});
-    }
-    void TearDown() override
-    {
-        eventStore.reset();
-        environment.reset();
-        ZAVPairingTest::TearDown();
     }
 
     static KQCalendarParticipant self(int64_t status)
@@ -100,11 +85,7 @@ protected:
         return open()->eventWithIdentifier(uid);
     }
 
-    std::shared_ptr<ZAVEnvironment> environment;
-    std::shared_ptr<ZAVRecordMap> map;
-    std::shared_ptr<ZAVEventStore> eventStore;
-    KQCalendarLocalStore local;
-    KQCalendarObjectIDRef sourceID, calendarID, otherID;
+    KQCalendarObjectIDRef otherID;
 };
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMapTesting.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSyncObjects.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVTinyStore.h"
-#include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVPairingTestSupport.h"
+#include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVEventStoreTestSupport.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVChangeObserver.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVResultsPipe.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncWindow.h"
@@ -18,28 +18,8 @@ namespace {
 
 constexpr double kDay = 86400;
 
-class ZAVEventStoreOutgoingTest : public ZAVPairingTest {
+class ZAVEventStoreOutgoingTest : public ZAVEventStoreTestBase {
 protected:
-    void SetUp() override
-    {
-        ZAVPairingTest::SetUp();
-        environment = ZAVEnvironment::init();
-        map = ZAVRecordMap::initWithDatabaseManager(nullptr);
-        environment->setRecordMap(map);
-        environment->setTinyStore(ZAVTinyStore::initWithDatabaseManager(nullptr));
-        runUntilIdle();
-        eventStore = ZAVEventStore::initWithEnvironment(environment);
-        local = KQCalendarStoreTesting::seedLocalStore();
-        sourceID = KQCalendarStoreTesting::seedSource({{"sourceIdentifier", "SRC"}, {"sourceType", 2}});
-        calendarID = KQCalendarStoreTesting::seedCalendar(sourceID, {{"calendarIdentifier", "CAL"}, {"title", "Work"}});
-    }
-    void TearDown() override
-    {
-        eventStore.reset();
-        environment.reset();
-        ZAVPairingTest::TearDown();
-    }
-
     static double now() { return KQDate::now().timeIntervalSinceReferenceDate(); }
 
     KQCalendarObjectIDRef event(const std::string& uid, double start, const KQCalendarObjectIDRef& calendar = nullptr,
@@ -81,11 +61,6 @@ protected:
         return eventStore->wrappersForChangeSet(set);
     }
 
-    std::shared_ptr<ZAVEnvironment> environment;
-    std::shared_ptr<ZAVRecordMap> map;
-    std::shared_ptr<ZAVEventStore> eventStore;
-    KQCalendarLocalStore local;
-    KQCalendarObjectIDRef sourceID, calendarID;
 };
 
 TEST_F(ZAVEventStoreOutgoingTest, FreshConnectionsAndSaves)
