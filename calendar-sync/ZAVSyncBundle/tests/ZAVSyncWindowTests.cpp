@@ -24,15 +24,6 @@ protected:
         calendarID = KQCalendarStoreTesting::seedCalendar(source, {});
     }
 
-    void watchBuild(const char* build)
-    {
-        if (!link)
-            link = QLXTestLink::install();
-        QLXDeviceProperties properties;
-        properties.productBuildVersion = build;
-        link->pairWatch(watch, properties);
-        runUntilIdle();
-    }
 
     static double now() { return KQDate::now().timeIntervalSinceReferenceDate(); }
 
@@ -51,8 +42,6 @@ protected:
     }
 
     std::shared_ptr<ZAVTinyStore> tiny;
-    std::shared_ptr<QLXTestLink> link;
-    KQUUID watch = KQUUID::random();
     KQCalendarObjectIDRef calendarID;
 };
 

@@ -17,18 +17,7 @@ constexpr double kDay = 86400;
 
 class ZAVValidationWrapperTest : public ZizaziTest {
 protected:
-    void watchBuild(const char* build)
-    {
-        if (!link)
-            link = QLXTestLink::install();
-        QLXDeviceProperties properties;
-        properties.productBuildVersion = build;
-        link->pairWatch(watch, properties);
-        runUntilIdle();
-    }
 
-    std::shared_ptr<QLXTestLink> link;
-    KQUUID watch = KQUUID::random();
 };
 
 TEST_F(ZAVValidationWrapperTest, EqualityIgnoresTheOccurrenceCountAndEqualCensusesHashAlike)

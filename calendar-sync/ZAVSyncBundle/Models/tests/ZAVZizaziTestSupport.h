@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/devicelink/QLXTestLink.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/stores/calendar/KQCalendarStore.h"
 #include "platform/stores/calendar/KQCalendarStoreTesting.h"
@@ -22,6 +23,20 @@ protected:
     }
 
     static std::shared_ptr<KQCalendarStore> open() { return KQCalendarStore::init(); }
+
+    // Pairs `watch` on the test link (installed at the first call) with this build.
+    void watchBuild(const char* build)
+    {
+        if (!link)
+            link = QLXTestLink::install();
+        QLXDeviceProperties properties;
+        properties.productBuildVersion = build;
+        link->pairWatch(watch, properties);
+        runUntilIdle();
+    }
+
+    std::shared_ptr<QLXTestLink> link;
+    KQUUID watch = KQUUID::random();
 
     // Lines on the calendar daemon's "phone" handle, every argument shown.
     std::vector<std::string> phoneLines()
