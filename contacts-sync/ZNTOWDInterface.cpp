@@ -3,25 +3,12 @@
 #include <cmath>
 
 #include "contacts-sync/ZNTLog.h"
-#include "platform/core/KQShared.h"
 #include "platform/diagnostics/OWDCardfileSyncFullSyncEvent.h"
 #include "platform/diagnostics/OWDServerConnection.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/launch/KQOSTransaction.h"
 
 namespace {
-
-struct FullSyncConnection {
-    std::shared_ptr<OWDServerConnection> connection;
-};
-
-std::shared_ptr<OWDServerConnection> connection() {
-    return KQShared<FullSyncConnection>::get([] {
-               return std::make_shared<FullSyncConnection>(FullSyncConnection{
-                   OWDServerConnection::initWithComponentIdAndBlockOnConfiguration(ZNTFullSyncMetricComponent, true)});
-           })
-        ->connection;
-}
 
 // Whole records per second; a rate that is negative or not finite gives 0.
 uint64_t wholeRate(double rate) {
@@ -35,17 +22,14 @@ uint64_t wholeRate(double rate) {
 void ZNTOWDInterface::reportFullSyncSuccessCountRate(bool success, uint64_t count, double recordsPerSecond) {
     auto transaction = KQOSTransaction::create("");
     KQQueue::global()->async([transaction, success, count, recordsPerSecond] {
-        auto server = connection();
-        auto container = server ? server->newMetricContainerWithIdentifier(ZNTFullSyncMetricIdentifier) : nullptr;
-        if (!container) return;
         auto event = OWDCardfileSyncFullSyncEvent::init();
         event->setResult(success ? 0 : 1);
         if (success) {
             event->setApproximateRecordCount(JYWStatsLogger::lawyerRound2(count));
             event->setRecordsPerSecond(wholeRate(recordsPerSecond));
         }
-        container->setMetric(event);
-        if (!server->submitMetric(container)) KQLogDefault(ZNTPhoneLog(), "Error submitting metrics.");
+        // The process's connection of the identifier's component (56) is made once.
+        if (!OWDPostMetric(ZNTFullSyncMetricIdentifier, event)) KQLogDefault(ZNTPhoneLog(), "Error submitting metrics.");
     });
 }
 
