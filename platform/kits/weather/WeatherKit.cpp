@@ -122,15 +122,7 @@ std::string locationIDFor(double latitude, double longitude)
 
 }  // namespace
 
-KQLogHandle YBLogForCategory(int category)
-{
-    static std::mutex mutex;
-    static std::map<int, KQLogHandle> handles;
-    std::lock_guard lock(mutex);
-    auto found = handles.find(category);
-    if (found == handles.end()) found = handles.emplace(category, KQLogCreate("com.orvane.weather", std::to_string(category))).first;
-    return found->second;
-}
+KQLogHandle YBLogForCategory(int category) { return KQLogCreate("com.orvane.weather", std::to_string(category)); }
 
 // MARK: - Records
 
