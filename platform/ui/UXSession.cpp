@@ -324,11 +324,7 @@ private:
         StepError error = arguments.check();
         if (error) return error;
         std::optional<std::string> text;
-        if (!step.contains(KQValue("text"))) {
-            text = std::nullopt;
-        } else if (!(text = arguments.string("text", error))) {
-            return error;
-        }
+        if (step.contains(KQValue("text")) && !(text = arguments.string("text", error))) return error;
         UXPasteboard::generalPasteboard()->setString(text);
         return std::nullopt;
     }

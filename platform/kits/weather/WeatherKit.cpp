@@ -54,8 +54,22 @@ std::shared_ptr<KQPreferences> prefs() { return KQPreferences::sharedInstance();
 
 KQErrorRef weatherError(int64_t code) { return KQError::make(kWeatherErrorDomain, code); }
 
+// The canned file's cities, read once for a whole batch; null when it is missing or malformed.
+nlohmann::json cannedCities()
+{
+    std::ifstream in(KQRoot::resolve(kCannedWeatherPath));
+    if (!in) return nullptr;
+    std::stringstream text;
+    text << in.rdbuf();
+    auto json = nlohmann::json::parse(text.str(), nullptr, false);
+    if (json.is_discarded() || !json.is_object() || !json.contains("cities") || !json["cities"].is_object())
+        return nullptr;
+    return std::move(json["cities"]);
+}
+
 // The answer for one city: the script, else the canned file; an error when neither knows it.
-std::variant<WeatherKitTesting::Answer, KQErrorRef> answerFor(const std::string& locationID)
+std::variant<WeatherKitTesting::Answer, KQErrorRef> answerFor(const std::string& locationID,
+                                                              const nlohmann::json& cities)
 {
     {
         ProviderState& p = provider();
@@ -63,21 +77,14 @@ std::variant<WeatherKitTesting::Answer, KQErrorRef> answerFor(const std::string&
         if (auto e = p.errors.find(locationID); e != p.errors.end()) return e->second;
         if (auto a = p.answers.find(locationID); a != p.answers.end()) return a->second;
     }
-    std::ifstream in(KQRoot::resolve(kCannedWeatherPath));
-    if (in) {
-        std::stringstream text;
-        text << in.rdbuf();
-        auto json = nlohmann::json::parse(text.str(), nullptr, false);
-        if (!json.is_discarded() && json.is_object() && json.contains("cities") && json["cities"].is_object()) {
-            const auto& cities = json["cities"];
-            if (auto entry = cities.find(locationID); entry != cities.end() && entry->is_object()) {
-                WeatherKitTesting::Answer answer;
-                if (auto t = entry->find("temperature"); t != entry->end() && t->is_number()) answer.temperature = *t;
-                if (auto c = entry->find("conditionCode"); c != entry->end() && c->is_number_integer())
-                    answer.conditionCode = *c;
-                if (auto d = entry->find("isDay"); d != entry->end() && d->is_boolean()) answer.isDay = *d;
-                return answer;
-            }
+    if (cities.is_object()) {
+        if (auto entry = cities.find(locationID); entry != cities.end() && entry->is_object()) {
+            WeatherKitTesting::Answer answer;
+            if (auto t = entry->find("temperature"); t != entry->end() && t->is_number()) answer.temperature = *t;
+            if (auto c = entry->find("conditionCode"); c != entry->end() && c->is_number_integer())
+                answer.conditionCode = *c;
+            if (auto d = entry->find("isDay"); d != entry->end() && d->is_boolean()) answer.isDay = *d;
+            return answer;
         }
     }
     return weatherError(1);
@@ -115,15 +122,7 @@ std::string locationIDFor(double latitude, double longitude)
 
 }  // namespace
 
-KQLogHandle YBLogForCategory(int category)
-{
-    static std::mutex mutex;
-    static std::map<int, KQLogHandle> handles;
-    std::lock_guard lock(mutex);
-    auto found = handles.find(category);
-    if (found == handles.end()) found = handles.emplace(category, KQLogCreate("com.orvane.weather", std::to_string(category))).first;
-    return found->second;
-}
+KQLogHandle YBLogForCategory(int category) { return KQLogCreate("com.orvane.weather", std::to_string(category)); }
 
 // MARK: - Records
 
@@ -362,8 +361,9 @@ void WeatherCityUpdater::updateWeatherForCitiesWithCompletionHandler(const CityL
         if (!self || self->generation_ != generation) return;
         CityList updated;
         KQErrorRef first;
+        const nlohmann::json canned = cannedCities();
         for (const auto& city : cities) {
-            auto answer = answerFor(city->locationID());
+            auto answer = answerFor(city->locationID(), canned);
             if (auto* error = std::get_if<KQErrorRef>(&answer)) {
                 if (!first) first = *error;
                 if (auto d = self->delegate()) d->cityFailedToUpdateWithError(city, *error);

@@ -209,7 +209,10 @@ public:
     int step() { return ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
     bool run() { return step() == SQLITE_DONE; }
     int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-    sqlite3_stmt* raw() const { return stmt_; }
+    std::optional<double> real(int column) const
+    {
+        return isNull(column) ? std::nullopt : std::optional<double>(sqlite3_column_double(stmt_, column));
+    }
     bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
     std::string text(int column) const {
         auto* p = sqlite3_column_text(stmt_, column);
@@ -1265,21 +1268,18 @@ std::vector<SpanRow> spanRows(sqlite3* db, int64_t calendarRow, double from, dou
                     " or (start_date < ? and coalesce(end_date, start_date) >= ?)) order by rowid");
     s.bind(1, calendarRow).bind(2, std::optional<double>(to)).bind(3, std::optional<double>(from));
     std::vector<SpanRow> rows;
-    auto real = [&s](int column) {
-        return s.isNull(column) ? std::nullopt : std::optional<double>(sqlite3_column_double(s.raw(), column));
-    };
     while (s.step() == SQLITE_ROW) {
         SpanRow r;
         r.row = s.integer(0);
         if (!s.isNull(1))
             r.master = s.integer(1);
-        r.start = real(2);
-        r.end = real(3);
+        r.start = s.real(2);
+        r.end = s.real(3);
         if (!s.isNull(4))
             r.rule = s.text(4);
         if (!s.isNull(5))
             r.excluded = parseDates(s.text(5));
-        r.originalStart = real(6);
+        r.originalStart = s.real(6);
         rows.push_back(std::move(r));
     }
     return rows;
