@@ -29,6 +29,9 @@ std::atomic<bool>& lastReachable()
     return *reachable;
 }
 
+// The saved active city's index, the first city when it is out of the list.
+int64_t activeIndexWithin(int32_t saved, size_t count) { return saved >= 0 && saved < static_cast<int64_t>(count) ? saved : 0; }
+
 bool locationServicesOn() { return KQLocationManager::locationServicesEnabled(); }
 
 std::string providerHost()
@@ -134,11 +137,9 @@ void YBContainerViewController::loadCities()
     discardOldData();
     setCitiesReloadUI(saved, true);
     if (!saved.empty()) {
-        int32_t index = preferences_->loadActiveCity();
-        bool collapsed = true;
         KQValue showingCards = preferences_->readDefaultValueForKey(kShowingCardListKey);
-        bool cards = collapsed && showingCards.isBool() && showingCards.boolValue() && !launchedForTest;
-        if (!cards) pageController_->setActiveCityIndex(index >= 0 && index < static_cast<int64_t>(saved.size()) ? index : 0);
+        bool cards = showingCards.isBool() && showingCards.boolValue() && !launchedForTest;
+        if (!cards) pageController_->setActiveCityIndex(activeIndexWithin(preferences_->loadActiveCity(), saved.size()));
     } else {
         pageController_->setActiveCity(nullptr);
         std::weak_ptr<YBContainerViewController> weak = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
@@ -241,8 +242,7 @@ void YBContainerViewController::reloadCitiesFromPrefs()
     }
     if (!same) setCities(saved);
     if (!cities_.empty()) {
-        int32_t index = preferences_->loadActiveCity();
-        pageController_->setActiveCity(cities_[index >= 0 && index < static_cast<int64_t>(cities_.size()) ? index : 0]);
+        pageController_->setActiveCity(cities_[activeIndexWithin(preferences_->loadActiveCity(), cities_.size())]);
         pageController_->reloadData();
         cardController_->reloadData();
         updateAllCities();
