@@ -62,6 +62,7 @@ function(kq_add_fuzz_target name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY KQ_FUZZ_TARGETS ${name})
 endfunction()
 
 macro(kq_add_optional_subdirectories)

@@ -170,7 +170,7 @@ bool CompassController::prefersStatusBarHidden() const
 void CompassController::startAnimations()
 {
     if (displayLink_) return;
-    std::weak_ptr<CompassController> weak = std::static_pointer_cast<CompassController>(shared_from_this());
+    std::weak_ptr<CompassController> weak = kq::weakSelf(this);
     displayLink_ = UXDisplayLink::displayLinkWithTarget([weak](UXDisplayLink&) {
         if (auto host = weak.lock()) host->updateDisplay();
     });

@@ -120,7 +120,7 @@ void CompassPageViewController::viewDidLoad()
     coordinatesLabel_ = CompassCopyableLabel::initWithFrame({});
     styleLine(*coordinatesLabel_);
     coordinatesLabel_->setHidden(true);
-    std::weak_ptr<CompassPageViewController> weak = std::static_pointer_cast<CompassPageViewController>(shared_from_this());
+    std::weak_ptr<CompassPageViewController> weak = kq::weakSelf(this);
     mapsRecognizer_ = UXTapGestureRecognizer::initWithAction([weak](UXGestureRecognizer& recognizer) {
         if (recognizer.state() != UXGestureRecognizerState::Ended) return;
         if (auto self = weak.lock()) self->_openMaps();
@@ -479,7 +479,7 @@ void CompassPageViewController::_updatePlaceLabels()
     }
     KQLogInfo(CompassLog(), "Compass.app is sending user location for locality lookup.");
     geocodedLocation_ = userLocation_;
-    std::weak_ptr<CompassPageViewController> weak = std::static_pointer_cast<CompassPageViewController>(shared_from_this());
+    std::weak_ptr<CompassPageViewController> weak = kq::weakSelf(this);
     KQGeocoder::init()->reverseGeocodeLocationCompletionHandler(
         userLocation_, [weak](const std::vector<std::shared_ptr<KQPlacemark>>& placemarks, const KQErrorRef& error) {
             // The labels are the main thread's.

@@ -22,7 +22,7 @@ GRPoint onCircle(GRPoint centre, double radius, double degrees)
     return {centre.x + radius * std::cos(radians(degrees)), centre.y + radius * std::sin(radians(degrees))};
 }
 
-GRPoint centreOf(GRRect bounds) { return {bounds.x() + bounds.width() / 2, bounds.y() + bounds.height() / 2}; }
+GRPoint centreOf(GRRect bounds) { return {bounds.midX(), bounds.midY()}; }
 
 // The one phone type with the smaller letters: the 320-point-wide screen.
 float letterFactor() { return UXScreen::mainScreen()->bounds().width() == 320 ? 0.85f : 1.0f; }

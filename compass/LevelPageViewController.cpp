@@ -139,7 +139,7 @@ void LevelPageViewController::viewDidLoad()
     filterContainer_->addSubview(degreesLabel_);
     root->addSubview(filterContainer_);
 
-    std::weak_ptr<LevelPageViewController> weak = std::static_pointer_cast<LevelPageViewController>(shared_from_this());
+    std::weak_ptr<LevelPageViewController> weak = kq::weakSelf(this);
     holdRecognizer_ = UXTapGestureRecognizer::initWithAction([weak](UXGestureRecognizer& recognizer) {
         if (recognizer.state() != UXGestureRecognizerState::Ended) return;
         if (auto self = weak.lock()) self->toggleHold();

@@ -14,7 +14,7 @@ namespace {
 size_t gInputs = 0;
 
 void run(const KQData& input) {
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[input.size() + 1]);
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[input.size()]);
     std::copy(input.begin(), input.end(), exact.get());
     LLVMFuzzerTestOneInput(exact.get(), input.size());
     ++gInputs;

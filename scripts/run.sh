@@ -70,16 +70,14 @@ while IFS= read -r plist; do
   fi
 done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
 
-# The registry's platform bundle (its alert texts).
-mkdir -p "$root/System/Share/PrivateLibraries/VeskaRegistry.library"
-cp -R "$src/platform/kits/registry/VeskaRegistry.library/." "$root/System/Share/PrivateLibraries/VeskaRegistry.library/"
-# The pairing-proximity library's bundle (the nearby-watch bulletin texts).
-mkdir -p "$root/System/Share/PrivateLibraries/PairingProximity.library"
-cp -R "$src/platform/notify/PairingProximity.library/." "$root/System/Share/PrivateLibraries/PairingProximity.library/"
-# The software-update client framework's bundle (the relay's alert texts).
-mkdir -p "$root/System/Share/PrivateLibraries/SoftwareUpdateClient.library"
-cp -R "$src/platform/kits/softwareupdate/SoftwareUpdateClient.library/." \
-  "$root/System/Share/PrivateLibraries/SoftwareUpdateClient.library/"
+# Platform library bundles (their texts), from the source tree.
+install_library_bundle() {
+  mkdir -p "$root/System/Share/PrivateLibraries/$(basename "$1")"
+  cp -R "$src/$1/." "$root/System/Share/PrivateLibraries/$(basename "$1")/"
+}
+install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
+install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
+install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
 # Info.plist names: panes where the companion app's settings tree looks,

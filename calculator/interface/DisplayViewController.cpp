@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "calculator/interface/CalculatorGeometry.h"
+#include "platform/core/KQString.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/intl/KQNumberScanner.h"
 #include "platform/ui/UXApplication.h"
@@ -207,18 +208,7 @@ std::optional<std::string> DisplayViewController::formattedPasteboardValue() con
 std::optional<std::string> formattedPastedNumber(std::string text)
 {
     auto locale = KQLocale::currentLocale();
-    std::string grouping = locale->groupingSeparator();
-    if (!grouping.empty()) {
-        std::string out;
-        for (size_t i = 0; i < text.size();) {
-            if (text.compare(i, grouping.size(), grouping) == 0) {
-                i += grouping.size();
-            } else {
-                out += text[i++];
-            }
-        }
-        text = out;
-    }
+    text = KQString::replaceAll(text, locale->groupingSeparator(), "");
     if (text.empty()) return std::nullopt;
     auto value = KQNumberScanner::scanDouble(text, *locale);
     // An exponent beyond double's range reads as an infinity, which no display shows: no usable number.

@@ -70,7 +70,7 @@ bool Application::applicationDidFinishLaunchingWithOptions(UXApplication& applic
     KQLogDefault(YBLogForCategory(0), "Application finished launching, current state = %lld",
                  static_cast<long long>(application.applicationState()));
     setupViewControllers();
-    std::weak_ptr<Application> weak = std::static_pointer_cast<Application>(shared_from_this());
+    std::weak_ptr<Application> weak = kq::weakSelf(this);
     localCityToken_ = KQKelpra::registerDispatch("com.orvane.weather.localCityChanged", KQQueue::main(), [weak](int) {
         if (auto self = weak.lock(); self && self->containerViewController_) self->containerViewController_->reloadLocalCity();
     });
@@ -204,7 +204,7 @@ void Application::userTextSizeDidChange() { setupViewControllers(); }
 void Application::weatherPrefsDidGetUpdated(const std::string& object)
 {
     if (object == KQDistributedNotificationCenter::processName()) return;
-    std::weak_ptr<Application> weak = std::static_pointer_cast<Application>(shared_from_this());
+    std::weak_ptr<Application> weak = kq::weakSelf(this);
     KQQueue::main()->async([weak] {
         if (auto self = weak.lock(); self && self->containerViewController_) self->containerViewController_->reloadCitiesFromPrefs();
     });
@@ -230,7 +230,7 @@ void Application::ubiquitousDefaultsDidChange(const KQDictionary&)
 
 void Application::applicationPerformFetchWithCompletionHandler(UXApplication&, std::function<void(int64_t)> completion)
 {
-    std::weak_ptr<Application> weak = std::static_pointer_cast<Application>(shared_from_this());
+    std::weak_ptr<Application> weak = kq::weakSelf(this);
     containerViewController_->updateUserCitiesWithCompletion([weak, completion](const CityList& cities,
                                                                                 const KQErrorRef& userError) {
         auto self = weak.lock();
@@ -353,7 +353,7 @@ void Application::weatherLocationManagerDidChangeAuthorizationStatus(KQAuthoriza
 
 void Application::checkIfNeedsToUpdate()
 {
-    std::weak_ptr<Application> weak = std::static_pointer_cast<Application>(shared_from_this());
+    std::weak_ptr<Application> weak = kq::weakSelf(this);
     KQQueue::global(KQQoS::Background)->async([weak] {
         auto self = weak.lock();
         if (!self) return;

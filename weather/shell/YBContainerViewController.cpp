@@ -29,6 +29,9 @@ std::atomic<bool>& lastReachable()
     return *reachable;
 }
 
+// The saved active city's index, the first city when it is out of the list.
+int64_t activeIndexWithin(int32_t saved, size_t count) { return saved >= 0 && saved < static_cast<int64_t>(count) ? saved : 0; }
+
 bool locationServicesOn() { return KQLocationManager::locationServicesEnabled(); }
 
 std::string providerHost()
@@ -83,7 +86,7 @@ void YBContainerViewController::viewDidAppear(bool)
     cardController_->setCities(cities_);
     _startUpdateTimer();
     std::string host = providerHost();
-    std::weak_ptr<YBContainerViewController> weak = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
+    std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
     if (!host.empty())
         reachabilityToken_ = KQNetworkReachabilityObserver::sharedObserver().addObserverForHost(
             host, KQQueue::main(), [weak](const KQDictionary& info) {
@@ -134,14 +137,12 @@ void YBContainerViewController::loadCities()
     discardOldData();
     setCitiesReloadUI(saved, true);
     if (!saved.empty()) {
-        int32_t index = preferences_->loadActiveCity();
-        bool collapsed = true;
         KQValue showingCards = preferences_->readDefaultValueForKey(kShowingCardListKey);
-        bool cards = collapsed && showingCards.isBool() && showingCards.boolValue() && !launchedForTest;
-        if (!cards) pageController_->setActiveCityIndex(index >= 0 && index < static_cast<int64_t>(saved.size()) ? index : 0);
+        bool cards = showingCards.isBool() && showingCards.boolValue() && !launchedForTest;
+        if (!cards) pageController_->setActiveCityIndex(activeIndexWithin(preferences_->loadActiveCity(), saved.size()));
     } else {
         pageController_->setActiveCity(nullptr);
-        std::weak_ptr<YBContainerViewController> weak = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
+        std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
         KQQueue::main()->after(0.1, [weak] {
             if (auto self = weak.lock()) self->showCardListFromIndexAnimated(YBNotFoundIndex, true);
         });
@@ -241,8 +242,7 @@ void YBContainerViewController::reloadCitiesFromPrefs()
     }
     if (!same) setCities(saved);
     if (!cities_.empty()) {
-        int32_t index = preferences_->loadActiveCity();
-        pageController_->setActiveCity(cities_[index >= 0 && index < static_cast<int64_t>(cities_.size()) ? index : 0]);
+        pageController_->setActiveCity(cities_[activeIndexWithin(preferences_->loadActiveCity(), cities_.size())]);
         pageController_->reloadData();
         cardController_->reloadData();
         updateAllCities();
@@ -273,7 +273,7 @@ void YBContainerViewController::addAndUpdateViewsForCity(const std::shared_ptr<C
     list.push_back(city);
     city->update();
     auto index = static_cast<int64_t>(list.size()) - 1;
-    std::weak_ptr<YBContainerViewController> weak = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
+    std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
     _updateCollectionViewsForChangeCompletion(
         [weak, list, index](UXCollectionView& view) {
             if (auto self = weak.lock()) self->setCitiesReloadUI(list, false);
@@ -304,7 +304,7 @@ void YBContainerViewController::_deleteCityAtIndexAnimateCompletion(int64_t inde
     CityList copy = cities_;
     auto show = pageController_->activeCity();
     bool inList = index >= 0 && index < static_cast<int64_t>(copy.size());
-    std::weak_ptr<YBContainerViewController> weak = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
+    std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
     auto finish = [weak, completion](const std::shared_ptr<City>& toShow) {
         auto self = weak.lock();
         if (!self) return;
@@ -347,7 +347,7 @@ void YBContainerViewController::_exchangeCityAtIndexWithCityAtIndexSaveImmediate
     CityList copy = cities_;
     std::swap(copy[static_cast<size_t>(a)], copy[static_cast<size_t>(b)]);
     if (pageController_->activeCity() == cities_[static_cast<size_t>(a)]) setActiveCity(cities_[static_cast<size_t>(b)]);
-    std::weak_ptr<YBContainerViewController> weak = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
+    std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
     auto cardView = cardController_->isViewLoaded() ? cardController_->collectionView().get() : nullptr;
     _updateCollectionViewsForChangeShouldAnimateBlockCompletion(
         [weak, copy, a, b](UXCollectionView& view) {
@@ -397,7 +397,7 @@ void YBContainerViewController::_updateCollectionViewsForChangeShouldAnimateBloc
         if (animate && !animate(*view)) UXView::performWithoutAnimation(batch);
         else batch();
     }
-    std::weak_ptr<YBContainerViewController> weak = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
+    std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
     group->notify(KQQueue::main(), [weak, reloadList, allFinished, completion = std::move(completion)] {
         if (auto self = weak.lock())
             for (const auto& controller : reloadList) {
@@ -430,7 +430,7 @@ void YBContainerViewController::cityPickerViewControllerDidPickLocation(const st
                      "Added a city that already exists in the list. Showing existing city instead of creating duplicate.");
         auto existing = *duplicate;
         auto index = static_cast<int64_t>(duplicate - cities_.begin());
-        std::weak_ptr<YBContainerViewController> weak = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
+        std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
         _updateCollectionViewsForChangeCompletion(
             [index](UXCollectionView& view) {
                 view.scrollToItemAtIndexPathAtScrollPositionAnimated({0, index},
@@ -491,7 +491,7 @@ void YBContainerViewController::hideCityPickerAnimatedCompletion(bool, std::func
 void YBContainerViewController::_startUpdateTimer()
 {
     _stopUpdateTimer();
-    std::weak_ptr<YBContainerViewController> weak = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
+    std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
     updateTimer_ = KQTimer::scheduledTimer(3600, true, [weak](const KQTimerRef&) {
         if (auto self = weak.lock()) self->updateAllCities();
     });
@@ -668,7 +668,7 @@ void YBContainerViewController::addLocalWeatherCityIfNeeded(std::function<void()
     if (trimmed) copy.pop_back();
     cities_ = copy;
     auto last = static_cast<int64_t>(copy.size());
-    std::weak_ptr<YBContainerViewController> weak = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
+    std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
     _updateCollectionViewsForChangeCompletion(
         [weak, copy, trimmed, last](UXCollectionView& view) {
             auto self = weak.lock();

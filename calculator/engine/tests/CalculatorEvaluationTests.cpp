@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -239,18 +238,11 @@ protected:
         CalculatorEvaluationTesting::resetBinding();
         KQTestEnvironment::TearDown();
     }
-
-    void install(const char* library)
-    {
-        std::filesystem::path target = CalculatorEvaluationTesting::libraryPath();
-        std::filesystem::create_directories(target.parent_path());
-        std::filesystem::create_symlink(library, target);
-    }
 };
 
 TEST_F(CalculatorEvaluationLibraryTest, EvaluatesKnownValues)
 {
-    install(KQ_TEST_SUMBRIX_LIBRARY);
+    CalculatorEvaluationTesting::installLibrary(KQ_TEST_SUMBRIX_LIBRARY);
     ASSERT_EQ(CalculatorEvaluationTesting::libraryPath().rfind(root(), 0), 0u);
 
     struct Case {
@@ -284,7 +276,7 @@ TEST_F(CalculatorEvaluationDeathTest, MissingLibraryEndsTheProcessWithTheLoaderM
 TEST_F(CalculatorEvaluationDeathTest, LibraryWithoutTheEntryEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    install(KQ_TEST_LIBRARY_WITHOUT_ENTRY);
+    CalculatorEvaluationTesting::installLibrary(KQ_TEST_LIBRARY_WITHOUT_ENTRY);
     EXPECT_DEATH(calculatorEvaluateExpression(std::string("1")), "undefined symbol: SumbrixPerformExpression");
 }
 

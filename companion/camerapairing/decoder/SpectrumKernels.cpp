@@ -280,6 +280,28 @@ inline int32_t Clamp16(int32_t v) {
     return v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
 }
 
+// The first radix-2 stage: a[j] = x[j] + x[j + H], b[j] = x[j] - x[j + H].
+template <uint32_t L, uint32_t H>
+inline void SplitHalves(const Lanes<L>* x, Lanes<L>* a, Lanes<L>* b) {
+    for (uint32_t j = 0; j < H; ++j) {
+        for (uint32_t l = 0; l < L; ++l) {
+            a[j].re[l] = x[j].re[l] + x[j + H].re[l];
+            a[j].im[l] = x[j].im[l] + x[j + H].im[l];
+            b[j].re[l] = x[j].re[l] - x[j + H].re[l];
+            b[j].im[l] = x[j].im[l] - x[j + H].im[l];
+        }
+    }
+}
+
+// The even results from the half transform of the sums, the odd ones from that of the differences.
+template <uint32_t L, uint32_t H>
+inline void Interleave(const Lanes<L>* even, const Lanes<L>* odd, Lanes<L>* out) {
+    for (uint32_t i = 0; i < H; ++i) {
+        out[2 * i] = even[i];
+        out[2 * i + 1] = odd[i];
+    }
+}
+
 template <uint32_t L>
 inline void Dft4Lanes(const Lanes<L>* p, Lanes<L>* out) {
     for (uint32_t l = 0; l < L; ++l) {
@@ -307,14 +329,7 @@ template <uint32_t L>
 void Dft8Lanes(const Lanes<L>* x, Lanes<L>* out) {
     Lanes<L> a[4];
     Lanes<L> b[4];
-    for (uint32_t j = 0; j < 4; ++j) {
-        for (uint32_t l = 0; l < L; ++l) {
-            a[j].re[l] = x[j].re[l] + x[j + 4].re[l];
-            a[j].im[l] = x[j].im[l] + x[j + 4].im[l];
-            b[j].re[l] = x[j].re[l] - x[j + 4].re[l];
-            b[j].im[l] = x[j].im[l] - x[j + 4].im[l];
-        }
-    }
+    SplitHalves<L, 4>(x, a, b);
     for (uint32_t l = 0; l < L; ++l) {
         const int32_t r1 = b[1].re[l];
         const int32_t i1 = b[1].im[l];
@@ -332,10 +347,7 @@ void Dft8Lanes(const Lanes<L>* x, Lanes<L>* out) {
     Lanes<L> odd[4];
     Dft4Lanes(a, even);
     Dft4Lanes(b, odd);
-    for (uint32_t i = 0; i < 4; ++i) {
-        out[2 * i] = even[i];
-        out[2 * i + 1] = odd[i];
-    }
+    Interleave<L, 4>(even, odd, out);
 }
 
 template <uint32_t L>
@@ -352,20 +364,15 @@ template <uint32_t L>
 void Dft16Lanes(const Lanes<L>* x, Lanes<L>* out) {
     Lanes<L> a[8];
     Lanes<L> b[8];
-    for (uint32_t j = 0; j < 8; ++j) {
-        for (uint32_t l = 0; l < L; ++l) {
-            a[j].re[l] = x[j].re[l] + x[j + 8].re[l];
-            a[j].im[l] = x[j].im[l] + x[j + 8].im[l];
-            b[j].re[l] = x[j].re[l] - x[j + 8].re[l];
-            b[j].im[l] = x[j].im[l] - x[j + 8].im[l];
-        }
+    SplitHalves<L, 8>(x, a, b);
+    for (uint32_t j = 1; j < 8; ++j) {
         if (j == 4) {
             for (uint32_t l = 0; l < L; ++l) {
                 const int32_t r = b[j].re[l];
                 b[j].re[l] = b[j].im[l];
                 b[j].im[l] = -r;
             }
-        } else if (j != 0) {
+        } else {
             MulQ14Lanes(b[j], kW16Re[j], kW16Im[j]);
         }
     }
@@ -373,10 +380,7 @@ void Dft16Lanes(const Lanes<L>* x, Lanes<L>* out) {
     Lanes<L> odd[8];
     Dft8Lanes(a, even);
     Dft8Lanes(b, odd);
-    for (uint32_t i = 0; i < 8; ++i) {
-        out[2 * i] = even[i];
-        out[2 * i + 1] = odd[i];
-    }
+    Interleave<L, 8>(even, odd, out);
 }
 
 constexpr uint32_t kColumnLanes = 16;  // column pairs per pass of the column transform
