@@ -204,7 +204,7 @@ std::vector<std::string> KQBundle::localizations() const {
     if (!entries) return names;
     const std::string suffix = ".lproj";
     for (const auto& entry : *entries)
-        if (entry.size() > suffix.size() && entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (entry.size() > suffix.size() && entry.ends_with(suffix))
             names.push_back(entry.substr(0, entry.size() - suffix.size()));
     std::sort(names.begin(), names.end());
     return names;
