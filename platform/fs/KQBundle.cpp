@@ -52,6 +52,12 @@ bool isPlainFileName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
+// A caller's resource name, type or localization: nothing that climbs or
+// leads out of the folder it is looked up in.
+bool staysInFolder(const std::string& part) {
+    return part.find('/') == std::string::npos && part.find("..") == std::string::npos;
+}
+
 void addResetHookLocked() {
     if (gResetHookAdded) return;
     gResetHookAdded = true;
@@ -198,7 +204,7 @@ std::vector<std::string> KQBundle::localizations() const {
     if (!entries) return names;
     const std::string suffix = ".lproj";
     for (const auto& entry : *entries)
-        if (entry.size() > suffix.size() && entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (entry.size() > suffix.size() && entry.ends_with(suffix))
             names.push_back(entry.substr(0, entry.size() - suffix.size()));
     std::sort(names.begin(), names.end());
     return names;
@@ -228,7 +234,7 @@ std::optional<std::string> KQBundle::pathForResourceOfTypeForLocalization(const 
                                                                           const std::string& localization) const {
     // Names come from callers: none may leave the bundle.
     for (const std::string* part : {&name, &type, &localization})
-        if (part->find('/') != std::string::npos || part->find("..") != std::string::npos) return std::nullopt;
+        if (!staysInFolder(*part)) return std::nullopt;
     if (name.empty() || localization.empty()) return std::nullopt;
     std::string path = path_ + "/" + localization + ".lproj/" + (type.empty() ? name : name + "." + type);
     if (!KQFileManager::defaultManager()->fileExistsAtPath(path)) return std::nullopt;
@@ -397,7 +403,7 @@ void KQBundle::setDeviceModelKeySuffix(std::string suffix) {
 
 std::optional<std::string> KQBundle::pathForImageNamed(const std::string& name, const std::shared_ptr<KQBundle>& bundle,
                                                        int scale) {
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return std::nullopt;
+    if (name.empty() || !staysInFolder(name)) return std::nullopt;
     std::vector<std::string> candidates;
     if (name.find('.') != std::string::npos) {
         candidates.push_back(name);

@@ -147,6 +147,33 @@ bool applyAttributes(const std::string& path, const KQDictionary& attributes, KQ
     return true;
 }
 
+// Names in a directory other than "." and "..", in the order the file system gives them.
+std::optional<std::vector<std::string>> listDirectory(const std::string& path, KQErrorRef* error) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) {
+        fail(errno, path, error);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (struct dirent* entry = ::readdir(dir)) {
+        std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+std::optional<std::string> readLink(const std::string& path, KQErrorRef* error) {
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink(path, ec);
+    if (ec) {
+        fail(ec.value(), path, error);
+        return std::nullopt;
+    }
+    return target.string();
+}
+
 bool writeAll(int fd, const uint8_t* bytes, size_t length) {
     while (length > 0) {
         ssize_t n = ::write(fd, bytes, length);
@@ -329,19 +356,8 @@ std::optional<KQData> KQFileManager::contentsAtPath(const std::string& path, KQE
 std::optional<std::vector<std::string>> KQFileManager::contentsOfDirectoryAtPath(const std::string& path,
                                                                                  KQErrorRef* error) const {
     if (injectedFailure("contentsOfDirectoryAtPath", path, error)) return std::nullopt;
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) {
-        fail(errno, path, error);
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    while (struct dirent* entry = ::readdir(dir)) {
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    auto names = listDirectory(path, error);
+    if (names) std::sort(names->begin(), names->end());
     return names;
 }
 
@@ -380,11 +396,9 @@ bool linkTree(const std::string& source, const std::string& destination, KQError
     struct stat st;
     if (::lstat(source.c_str(), &st) != 0) return fail(errno, source, error);
     if (S_ISLNK(st.st_mode)) {
-        std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-        ssize_t n = ::readlink(source.c_str(), target.data(), target.size());
-        if (n < 0) return fail(errno, source, error);
-        target.resize(static_cast<size_t>(n));
-        if (::symlink(target.c_str(), destination.c_str()) != 0) return fail(errno, destination, error);
+        auto target = readLink(source, error);
+        if (!target) return false;
+        if (::symlink(target->c_str(), destination.c_str()) != 0) return fail(errno, destination, error);
         return true;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -392,15 +406,9 @@ bool linkTree(const std::string& source, const std::string& destination, KQError
         return true;
     }
     if (::mkdir(destination.c_str(), st.st_mode & 07777) != 0) return fail(errno, destination, error);
-    DIR* dir = ::opendir(source.c_str());
-    if (!dir) return fail(errno, source, error);
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    for (const auto& name : names) {
+    auto names = listDirectory(source, error);
+    if (!names) return false;
+    for (const auto& name : *names) {
         if (!linkTree(source + "/" + name, destination + "/" + name, error)) return false;
     }
     return true;
@@ -437,14 +445,7 @@ bool KQFileManager::createSymbolicLinkAtPath(const std::string& path, const std:
 std::optional<std::string> KQFileManager::destinationOfSymbolicLinkAtPath(const std::string& path,
                                                                          KQErrorRef* error) const {
     if (injectedFailure("destinationOfSymbolicLinkAtPath", path, error)) return std::nullopt;
-    std::string target(4096, '\0');
-    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) {
-        fail(errno, path, error);
-        return std::nullopt;
-    }
-    target.resize(static_cast<size_t>(n));
-    return target;
+    return readLink(path, error);
 }
 
 std::optional<KQDictionary> KQFileManager::attributesOfItemAtPath(const std::string& path, KQErrorRef* error) const {

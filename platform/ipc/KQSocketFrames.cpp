@@ -51,6 +51,14 @@ uint32_t lengthOf(const uint8_t* b) {
     return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
 }
 
+// The frame behind its four-byte big-endian length, as it goes on the wire.
+KQData withLength(const KQData& frame) {
+    const uint32_t n = static_cast<uint32_t>(frame.size());
+    KQData whole{uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    whole.insert(whole.end(), frame.begin(), frame.end());
+    return whole;
+}
+
 bool makePrivateDirectory(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
@@ -71,11 +79,8 @@ bool fillAddress(const std::string& path, sockaddr_un& address) {
 
 bool socketWriteFrame(int fd, const KQData& frame) {
     if (frame.size() > kSocketFrameMaxBytes) return false;
-    const uint32_t n = static_cast<uint32_t>(frame.size());
-    const uint8_t header[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
     // One buffer, so a frame is never interleaved with another writer's.
-    KQData whole(header, header + 4);
-    whole.insert(whole.end(), frame.begin(), frame.end());
+    KQData whole = withLength(frame);
     return writeAll(fd, whole.data(), whole.size());
 }
 
@@ -167,9 +172,7 @@ std::optional<KQData> SocketFrameBuffer::next(bool& oversized) {
 
 bool SocketOutbox::add(const KQData& frame) {
     if (frame.size() > kSocketFrameMaxBytes || bytes_ + 4 + frame.size() > limit_) return false;
-    const uint32_t n = static_cast<uint32_t>(frame.size());
-    KQData whole{uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
-    whole.insert(whole.end(), frame.begin(), frame.end());
+    KQData whole = withLength(frame);
     if (pending_.empty()) lastProgress_ = monotonicNow();
     bytes_ += whole.size();
     pending_.push_back(std::move(whole));

@@ -82,6 +82,14 @@ void show(Pending pending) {
     st.pending.push_back(std::move(pending));
 }
 
+// Under the state lock: the next failure a test scripted, if any.
+std::optional<int32_t> takeScriptedFailure(std::vector<int32_t>& failures) {
+    if (failures.empty()) return std::nullopt;
+    const int32_t failure = failures.front();
+    failures.erase(failures.begin());
+    return failure;
+}
+
 std::string stringEntry(const KQDictionary& dictionary, const char* key) {
     const KQValue value = dictionary.get(key);
     return value.isString() ? value.stringValue() : std::string();
@@ -98,9 +106,8 @@ std::shared_ptr<KQUserNotification> KQUserNotification::create(double timeout, i
     auto& st = state();
     {
         std::lock_guard lock(st.mutex);
-        if (!st.creationFailures.empty()) {
-            if (error) *error = st.creationFailures.front();
-            st.creationFailures.erase(st.creationFailures.begin());
+        if (auto failure = takeScriptedFailure(st.creationFailures)) {
+            if (error) *error = *failure;
             return nullptr;
         }
     }
@@ -124,11 +131,7 @@ int32_t KQUserNotification::receiveResponse(double timeout, uint32_t* responseFl
     auto& st = state();
     {
         std::lock_guard lock(st.mutex);
-        if (!st.waitFailures.empty()) {
-            const int32_t failure = st.waitFailures.front();
-            st.waitFailures.erase(st.waitFailures.begin());
-            return failure;
-        }
+        if (auto failure = takeScriptedFailure(st.waitFailures)) return *failure;
     }
     {
         std::lock_guard lock(waiter_->mutex);

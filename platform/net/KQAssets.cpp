@@ -144,8 +144,7 @@ void loadInstalled(Service& s, const std::string& type) {
     if (!names) return;
     for (const auto& name : *names) {
         constexpr std::string_view suffix = ".asset";
-        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
+        if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
         const std::string assetId = name.substr(0, name.size() - suffix.size());
         KQValue info = KQPlist::read(*folder + "/" + name + "/" + kInfoFile);
         if (!info.isDictionary()) continue;

@@ -50,9 +50,7 @@ std::shared_ptr<KQPrivateKey> KQPrivateKey::createWithPEM(const KQData& pem) {
     if (!bio) return nullptr;
     EVP_PKEY* key = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
     if (!key) return nullptr;
-    return std::shared_ptr<KQPrivateKey>(new KQPrivateKey(std::shared_ptr<void>(key, [](void* k) {
-        EVP_PKEY_free(static_cast<EVP_PKEY*>(k));
-    })));
+    return std::shared_ptr<KQPrivateKey>(new KQPrivateKey(std::shared_ptr<void>(key, kq::detail::PKeyDeleter())));
 }
 
 size_t KQPrivateKey::blockSize() const {
@@ -64,8 +62,7 @@ bool KQPrivateKey::rawSign(KQPadding padding, const KQData& digest, uint8_t* sig
     auto* key = static_cast<EVP_PKEY*>(key_.get());
     if (!signature || !length || padding != KQPadding::PKCS1SHA256) return false;
     if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA || digest.size() != 32) return false;
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new(key, nullptr),
-                                                                        &EVP_PKEY_CTX_free);
+    kq::detail::PKeyContextPtr context(EVP_PKEY_CTX_new(key, nullptr));
     if (!context || EVP_PKEY_sign_init(context.get()) != 1) return false;
     if (EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1) return false;
     // With a signature digest set, the input is wrapped in that digest's DigestInfo.

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "platform/core/KQDate.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/fs/KQFileManager.h"
@@ -89,7 +90,7 @@ bool verifyChain(const std::vector<std::shared_ptr<KQCertificate>>& chain, const
     if (X509_STORE_CTX_init(context.get(), store.get(), leafOut.get(), untrusted.get()) != 1) return false;
     X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(context.get());
     // Validity is judged at the platform's wall clock, as every other date.
-    X509_VERIFY_PARAM_set_time(param, time_t(KQClock::now(KQClockKind::Wall) + 978307200.0));
+    X509_VERIFY_PARAM_set_time(param, time_t(KQClock::now(KQClockKind::Wall) + kKQTimeIntervalSince1970));
     if (policy) {
         X509_VERIFY_PARAM_set_purpose(param, policy->isServer() ? X509_PURPOSE_SSL_SERVER : X509_PURPOSE_SSL_CLIENT);
         if (X509_VERIFY_PARAM_set1_host(param, policy->hostname().c_str(), policy->hostname().size()) != 1) return false;
