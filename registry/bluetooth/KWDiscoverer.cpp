@@ -127,14 +127,13 @@ void KWDiscovererManager::update() {
             KQLogDefault(KWLogLibrary(), "KWDiscovererManager: starting scan (proximity %{public}@, %zu peers)",
                          scanForProximity_ ? "YES" : "NO", discoverDeviceUUIDs_.size());
             powerAssertion_ = VXPowerAssertionActivity::activityWithName(kActivityName);
-            if (targeted)
+            if (targeted) {
                 central_->manager()->scanForPeripheralsWithServicesOptions({}, options);
-            else
-                central_->manager()->scanForPeripheralsWithServicesOptions({KWPairingServiceUUID()}, options);
-            if (targeted)
                 cancelDiscoveryCounter();
-            else
+            } else {
+                central_->manager()->scanForPeripheralsWithServicesOptions({KWPairingServiceUUID()}, options);
                 clearAndStartDiscoveryCounter();
+            }
         }
     } else {
         cancelDiscoveryCounter();
