@@ -79,14 +79,19 @@ void KWCharacteristicWriter::writeFinished(const KQErrorRef& error, Entry entry)
         auto sent = std::find_if(writeFIFO_.begin(), writeFIFO_.end(), [](const Entry& e) { return e->written; });
         if (sent != writeFIFO_.end()) entry = *sent;
     }
-    // An entry leaves the queue once, so its completion runs once.
-    if (auto it = std::find(writeFIFO_.begin(), writeFIFO_.end(), entry); entry && it != writeFIFO_.end()) {
-        writeFIFO_.erase(it);
-        KWCancelTimer(entry->timer);
-        if (auto completion = std::exchange(entry->completion, nullptr))
-            KWFactory::queue()->async([completion = std::move(completion), error] { completion(error); });
-    }
+    completeEntry(entry, error);
     update();
+}
+
+bool KWCharacteristicWriter::completeEntry(const Entry& entry, const KQErrorRef& error) {
+    // An entry leaves the queue once, so its completion runs once.
+    auto it = std::find(writeFIFO_.begin(), writeFIFO_.end(), entry);
+    if (!entry || it == writeFIFO_.end()) return false;
+    writeFIFO_.erase(it);
+    KWCancelTimer(entry->timer);
+    if (auto completion = std::exchange(entry->completion, nullptr))
+        KWFactory::queue()->async([completion = std::move(completion), error] { completion(error); });
+    return true;
 }
 
 void KWCharacteristicWriter::setState(State state) {
@@ -151,14 +156,8 @@ void KWCharacteristicWriter::update() {
     if (invalidated_) {
         const auto error = makeError(KWCharacteristicWriterErrorDomain, 666, "Writer invalidated");
         const auto snapshot = writeFIFO_;
-        for (const auto& entry : snapshot) {
-            if (std::find(writeFIFO_.begin(), writeFIFO_.end(), entry) == writeFIFO_.end()) continue;
-            writeFIFO_.erase(std::find(writeFIFO_.begin(), writeFIFO_.end(), entry));
-            KWCancelTimer(entry->timer);
-            KQLogDefault(KWLogLibrary(), "KWCharacteristicWriter write cancelled");
-            if (auto completion = std::exchange(entry->completion, nullptr))
-                KWFactory::queue()->async([completion = std::move(completion), error] { completion(error); });
-        }
+        for (const auto& entry : snapshot)
+            if (completeEntry(entry, error)) KQLogDefault(KWLogLibrary(), "KWCharacteristicWriter write cancelled");
         writeFIFO_.clear();
         setState(State::Idle);
         dropResources();

@@ -99,6 +99,8 @@ private:
     void writeTimedOut(const Entry& entry);
     // Without an entry: the oldest sent one, if any.
     void writeFinished(const KQErrorRef& error, Entry entry);
+    // Takes a queued entry off the queue and reports `error` to it; false when it had left already.
+    bool completeEntry(const Entry& entry, const KQErrorRef& error);
 
     std::vector<Entry> writeFIFO_;
     bool invalidated_ = false;

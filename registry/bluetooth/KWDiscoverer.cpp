@@ -71,10 +71,14 @@ std::shared_ptr<KWDiscoverer> KWDiscovererManager::newDiscovererWithDelegate(
     auto discoverer = std::shared_ptr<KWDiscoverer>(new KWDiscoverer(
         std::static_pointer_cast<KWDiscovererManager>(shared_from_this()), std::move(delegate)));
     discoverers_.push_back(discoverer);
+    scheduleUpdate();
+    return discoverer;
+}
+
+void KWDiscovererManager::scheduleUpdate() {
     KWFactory::queue()->async([KQ_WEAK_SELF] {
         if (auto self = weakSelf.lock()) self->update();
     });
-    return discoverer;
 }
 
 void KWDiscovererManager::clear() { deviceCollection_->clear(); }
@@ -123,14 +127,13 @@ void KWDiscovererManager::update() {
             KQLogDefault(KWLogLibrary(), "KWDiscovererManager: starting scan (proximity %{public}@, %zu peers)",
                          scanForProximity_ ? "YES" : "NO", discoverDeviceUUIDs_.size());
             powerAssertion_ = VXPowerAssertionActivity::activityWithName(kActivityName);
-            if (targeted)
+            if (targeted) {
                 central_->manager()->scanForPeripheralsWithServicesOptions({}, options);
-            else
-                central_->manager()->scanForPeripheralsWithServicesOptions({KWPairingServiceUUID()}, options);
-            if (targeted)
                 cancelDiscoveryCounter();
-            else
+            } else {
+                central_->manager()->scanForPeripheralsWithServicesOptions({KWPairingServiceUUID()}, options);
                 clearAndStartDiscoveryCounter();
+            }
         }
     } else {
         cancelDiscoveryCounter();
@@ -150,21 +153,18 @@ void KWDiscovererManager::update() {
 void KWDiscovererManager::setDiscoverDeviceUUIDs(std::vector<KQUUID> uuids) {
     if (uuids == discoverDeviceUUIDs_) return;
     discoverDeviceUUIDs_ = std::move(uuids);
-    if (!isScanning_) return;
-    stopScan();
-    KWFactory::queue()->async([KQ_WEAK_SELF] {
-        if (auto self = weakSelf.lock()) self->update();
-    });
+    if (isScanning_) restartScan();
 }
 
 void KWDiscovererManager::setScanForProximity(bool scan) {
     const bool changed = scan != scanForProximity_;
     scanForProximity_ = scan;
-    if (!changed || !isScanning_) return;
+    if (changed && isScanning_) restartScan();
+}
+
+void KWDiscovererManager::restartScan() {
     stopScan();
-    KWFactory::queue()->async([KQ_WEAK_SELF] {
-        if (auto self = weakSelf.lock()) self->update();
-    });
+    scheduleUpdate();
 }
 
 void KWDiscovererManager::setTimerDuration(double seconds, std::function<void()> action) {

@@ -153,7 +153,10 @@ protected:
 
 private:
     void setTimerDuration(double seconds, std::function<void()> action);
+    void scheduleUpdate();
     void stopScan();
+    // The next update scans again with the current settings.
+    void restartScan();
     bool centralAvailable() const;
     void releasePowerAssertion();
     void eachDiscoverer(const std::function<void(KWDiscoverer&)>& call);

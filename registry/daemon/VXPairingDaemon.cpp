@@ -47,6 +47,12 @@ SharedNeighbours& sharedNeighbours() {
     static SharedNeighbours shared;
     return shared;
 }
+
+void setPairingClientMonitoringDisabled(const std::shared_ptr<VXStateMachine>& machine, bool disabled) {
+    if (!machine || !machine->state()) return;
+    machine->state()->setIsPairingClientProcessMonitoringDisabled(disabled);
+    VXDataFileHelpers::archiveStateMachine(std::nullopt, machine);
+}
 }  // namespace
 
 // Operations of later work log their name.
@@ -533,18 +539,12 @@ void VXPairingDaemon::qipcPairingClientDidEnterPhaseWithBlock(std::string phase,
 }
 
 void VXPairingDaemon::qipcSuspendPairingClientCrashMonitoring(Done reply) {
-    if (activeMachine_ && activeMachine_->state()) {
-        activeMachine_->state()->setIsPairingClientProcessMonitoringDisabled(true);
-        VXDataFileHelpers::archiveStateMachine(std::nullopt, activeMachine_);
-    }
+    setPairingClientMonitoringDisabled(activeMachine_, true);
     if (reply) reply();
 }
 
 void VXPairingDaemon::qipcResumePairingClientCrashMonitoring(Done reply) {
-    if (activeMachine_ && activeMachine_->state()) {
-        activeMachine_->state()->setIsPairingClientProcessMonitoringDisabled(false);
-        VXDataFileHelpers::archiveStateMachine(std::nullopt, activeMachine_);
-    }
+    setPairingClientMonitoringDisabled(activeMachine_, false);
     if (reply) reply();
 }
 
