@@ -88,3 +88,7 @@ KQValue JYWObfuscate(const KQValue& value) {
         return KQValue("[VOID]");
     }
 }
+
+KQValue JYWObfuscateText(const std::optional<std::string>& text) {
+    return text ? JYWObfuscate(KQValue(*text)) : KQValue();
+}

@@ -5,6 +5,7 @@
 // personal value passes before it is logged.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/KQObject.h"
@@ -41,6 +42,8 @@ public:
 // The value itself while the switch is off; otherwise nil for nil, else
 // "[xxxxxxxx]" (a stable tag of the value's text) or "[VOID]" without a text.
 KQValue JYWObfuscate(const KQValue& value);
+// The same for a text that may be absent: nil when it is.
+KQValue JYWObfuscateText(const std::optional<std::string>& text);
 
 namespace kq::detail {
 // The number as a formatter without style writes it: no grouping, no fraction.

@@ -21,7 +21,6 @@ const KQLogHandle& windowLog()
     return log;
 }
 
-KQValue shown(const std::optional<std::string>& text) { return JYWObfuscate(text ? KQValue(*text) : KQValue()); }
 
 }  // namespace
 
@@ -129,14 +128,15 @@ bool ZAVSyncWindow::_eventInWindowInStore(const std::shared_ptr<KQCalendarItem>&
             && store->occurrencesExistInRangeForEventStartDateEndDateMustStartInIntervalTimezone(
                 event, startDate_, endDate_, false, timeZone_ ? timeZone_->name() : std::string()))
             return true;
-        KQLogInfo(windowLog(), "Rejected event: %{public}@ %{public}@", shown(event->uniqueIdentifier()),
-                  shown(dbs_debugDesc(*event)));
+        KQLogInfo(windowLog(), "Rejected event: %{public}@ %{public}@", JYWObfuscateText(event->uniqueIdentifier()),
+                  JYWObfuscateText(dbs_debugDesc(*event)));
         return false;
     }
     if (auto reminder = kq::as<KQCalendarReminder>(item)) {
         if (auto completed = reminder->completionDate(); completed && *completed < taskCutoffDate_) {
-            KQLogInfo(windowLog(), "Rejected reminder: %{public}@ %{public}@", shown(reminder->uniqueIdentifier()),
-                      shown(dbs_debugDesc(*reminder)));
+            KQLogInfo(windowLog(), "Rejected reminder: %{public}@ %{public}@",
+                      JYWObfuscateText(reminder->uniqueIdentifier()),
+                      JYWObfuscateText(dbs_debugDesc(*reminder)));
             return false;
         }
         return true;
@@ -160,7 +160,8 @@ bool ZAVSyncWindow::eventInFutureInStore(const std::shared_ptr<KQCalendarItem>& 
             && store->occurrencesExistInRangeForEventStartDateEndDateMustStartInIntervalTimezone(
                 event, now, KQDate::distantFuture(), false, zone))
             return true;
-        KQLogInfo(windowLog(), "event not in future: %{public}@ \"%@\"", shown(event->uniqueIdentifier()), shown(event->title()));
+        KQLogInfo(windowLog(), "event not in future: %{public}@ \"%@\"",
+                  JYWObfuscateText(event->uniqueIdentifier()), JYWObfuscateText(event->title()));
         return false;
     }
     if (auto reminder = kq::as<KQCalendarReminder>(item)) {
@@ -170,7 +171,8 @@ bool ZAVSyncWindow::eventInFutureInStore(const std::shared_ptr<KQCalendarItem>& 
             cutoff = taskCutoffDate_;
         }
         if (auto completed = reminder->completionDate(); completed && *completed < cutoff) {
-            KQLogInfo(windowLog(), "reminder not in future: %{public}@", shown(reminder->uniqueIdentifier()));
+            KQLogInfo(windowLog(), "reminder not in future: %{public}@",
+                      JYWObfuscateText(reminder->uniqueIdentifier()));
             return false;
         }
     }

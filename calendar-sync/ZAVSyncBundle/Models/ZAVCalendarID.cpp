@@ -145,6 +145,6 @@ std::string ZAVSourceID::description() const
 {
     if (isLocalStore_)
         return withAddress(*this, "Local store");
-    const KQValue shown = JYWObfuscate(persistentID_ ? KQValue(*persistentID_) : KQValue());
+    const KQValue shown = JYWObfuscateText(persistentID_);
     return withAddress(*this, "persistentID: " + (shown.isNil() ? std::string("(null)") : shown.stringValue()));
 }

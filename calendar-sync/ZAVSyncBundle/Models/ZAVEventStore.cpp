@@ -42,10 +42,6 @@ std::optional<std::string> part(const std::optional<std::string>& row, size_t in
     return p[index];
 }
 
-KQValue shown(const std::optional<std::string>& identifier) {
-    return identifier ? JYWObfuscate(KQValue(*identifier)) : KQValue();
-}
-
 std::string describe(const ZAVEventStore::Entity& entity) {
     if (auto item = kq::as<KQCalendarItem>(entity)) return dbs_debugDesc(*item);
     return entity ? entity->objectID()->description() : std::string("(null)");
@@ -84,14 +80,14 @@ void ZAVEventStore::_updateRowMappingForEntity(const Entity& entity) {
             KQLogError(phoneLog(),
                        "_updateRowMappingForEntity: Entity %{public}@ and identifier %{public}@ is detached, but has no "
                        "master. Skipping adding to table",
-                       describe(entity), shown(ZAVIdentifierForCalendarEntity(entity)));
+                       describe(entity), JYWObfuscateText(ZAVIdentifierForCalendarEntity(entity)));
             return;
         }
         KQLogDefault(phoneLog(),
                      "_updateRowMappingForEntity: Entity %{public}@ and identifier %{public}@ is detached, master "
                      "identifier is %{public}@",
-                     describe(entity), shown(ZAVIdentifierForCalendarEntity(entity)),
-                     shown(ZAVIdentifierForCalendarEntity(master)));
+                     describe(entity), JYWObfuscateText(ZAVIdentifierForCalendarEntity(entity)),
+                     JYWObfuscateText(ZAVIdentifierForCalendarEntity(master)));
         mapped = master;
     }
     if (auto objectID = mapped->objectID())

@@ -28,7 +28,6 @@ const KQLogHandle& icsLog()
     return handle;
 }
 
-KQValue shown(const std::optional<std::string>& text) { return text ? JYWObfuscate(KQValue(*text)) : KQValue(); }
 KQValue plain(const std::optional<std::string>& text) { return text ? KQValue(*text) : KQValue(); }
 KQValue describe(const KQObject* object) { return object ? KQValue(object->description()) : KQValue(); }
 KQValue errorText(const KQErrorRef& error) { return error ? KQValue(error) : KQValue(); }
@@ -127,7 +126,7 @@ void ZAVEventStore::updateSourceStore(const std::shared_ptr<ZAVSourceWrapper>& w
             self->_didCreateEntity(source);
         }
         KQErrorRef error;
-        const auto identifier = shown(source->sourceIdentifier());
+        const auto identifier = JYWObfuscateText(source->sourceIdentifier());
         if (!store->saveSourceCommitError(source, true, &error)) {
             KQLogError(phoneLog(),
                        created ? "Saving after creating a source (%{public}@) failed: %{public}@"
@@ -153,13 +152,13 @@ void ZAVEventStore::updateCalendarStore(const std::shared_ptr<ZAVCalendarWrapper
         if (!wrapper || !store) return;
         auto calendar = wrapper->calendarIdentifier ? store->calendarWithIdentifier(*wrapper->calendarIdentifier) : nullptr;
         KQLogDefault(phoneLog(), "Create or update calendar: %{public}@", describe(wrapper.get()));
-        const auto identifier = shown(wrapper->calendarIdentifier);
+        const auto identifier = JYWObfuscateText(wrapper->calendarIdentifier);
         KQErrorRef error;
         if (calendar) {
             auto attributes = wrapper->attributes();
             if (!attributes || !attributes->didCalendarChange(calendar)) return;
             KQLogDefault(phoneLog(), "Updating calendar with title %{public}@, identifier %{public}@",
-                         shown(attributes->title()), plain(wrapper->calendarIdentifier));
+                         JYWObfuscateText(attributes->title()), plain(wrapper->calendarIdentifier));
             ZAVCalendarAttributes::configureCalendarInDatabaseWithAttributes(calendar, calendar->store(), attributes);
             if (!store->saveCalendarCommitError(calendar, true, &error))
                 KQLogError(phoneLog(), "Error saving updated calendar (%{public}@): %{public}@", identifier,
@@ -199,7 +198,8 @@ std::shared_ptr<KQCalendar> ZAVEventStore::_createCalendarForWrapper(const ZAVCa
     }
     calendar->setSource(source);
     _didCreateEntity(calendar);
-    KQLogDefault(phoneLog(), "Created calendar with title %{public}@, identifier %{public}@", shown(attributes->title()),
+    KQLogDefault(phoneLog(), "Created calendar with title %{public}@, identifier %{public}@",
+                 JYWObfuscateText(attributes->title()),
                  plain(calendar->calendarIdentifier()));
     return calendar;
 }
@@ -237,7 +237,7 @@ void ZAVEventStore::_deleteSourceWithIdentifier(const std::string& identifier, c
     }
     KQErrorRef error;
     if (!store->removeSourceCommitError(source, false, &error)) {
-        KQLogError(phoneLog(), "Error deleting source with identifier %{public}@", shown(identifier));
+        KQLogError(phoneLog(), "Error deleting source with identifier %{public}@", JYWObfuscateText(identifier));
         return;
     }
     KQLogDefault(phoneLog(), "Deleted source with identifier %{public}@", identifier);
@@ -254,7 +254,7 @@ void ZAVEventStore::_deleteCalendarWithIdentifier(const std::string& identifier,
     }
     KQErrorRef error;
     if (!store->removeCalendarCommitError(calendar, false, &error)) {
-        KQLogError(phoneLog(), "Error deleting calendar with identifier %{public}@", shown(identifier));
+        KQLogError(phoneLog(), "Error deleting calendar with identifier %{public}@", JYWObfuscateText(identifier));
         return;
     }
     KQLogDefault(phoneLog(), "Deleted calendar with identifier %{public}@", identifier);
@@ -284,7 +284,7 @@ void ZAVEventStore::_deleteEventWithIdentifier(const std::string& identifier,
     auto event = kq::as<KQCalendarEvent>(items.front());
     if (!event) {
         KQLogError(phoneLog(), "Deleting event %{public}@ failed as we were not handed an event by the store.",
-                   shown(identifier));
+                   JYWObfuscateText(identifier));
         return;
     }
     KQLogDefault(phoneLog(), "Deleting event with identifier %{public}@, recordID %{public}@", identifier,
@@ -323,7 +323,8 @@ void ZAVEventStore::deleteStore(const std::shared_ptr<KQCalendarSource>& source)
     auto store = source->store();
     KQErrorRef error;
     if (!store || !store->removeSourceCommitError(source, false, &error))
-        KQLogError(phoneLog(), "Failure deleting source \"%{public}@\", %{public}@", shown(source->title()), errorText(error));
+        KQLogError(phoneLog(), "Failure deleting source \"%{public}@\", %{public}@",
+                   JYWObfuscateText(source->title()), errorText(error));
 }
 
 void ZAVEventStore::deleteCalendar(const std::shared_ptr<KQCalendar>& calendar)
@@ -436,7 +437,8 @@ void ZAVEventStore::handleCalendarEventFromTrovik(const std::string& identifier,
     auto store = calendar->store();
     auto event = kq::as<KQCalendarEvent>(store->calendarItemWithIdentifier(identifier));
     if (event && !sameCalendar(event->calendar(), calendar)) {
-        KQLogError(phoneLog(), "Found event with identifer %{public}@ but in the wrong calendar.", shown(identifier));
+        KQLogError(phoneLog(), "Found event with identifer %{public}@ but in the wrong calendar.",
+                   JYWObfuscateText(identifier));
         return;
     }
     if (event && !event->isDetached()) {
@@ -486,7 +488,7 @@ void ZAVEventStore::handleUpdatedItemFromTrovik(const std::shared_ptr<KQCalendar
         auto reminder = kq::as<KQCalendarReminder>(item);
         if (!reminder) return;
         KQLogDefault(phoneLog(), "Handling updated task from trovik with summary \"%{public}@\" and identifier %{public}@",
-                     shown(reminder->title()), identifier);
+                     JYWObfuscateText(reminder->title()), identifier);
         if (wrapper.isTaskCompleted()) {
             const KQDate completed(wrapper.taskCompletionDate);
             reminder->setCompletionDate(completed);
@@ -532,7 +534,7 @@ bool ZAVEventStore::updateEvent(const std::shared_ptr<KQCalendarEvent>& event, c
         KQLogDefault(phoneLog(),
                      "Participant status did not change. No need to save event with identifier %{public}@, externalID "
                      "is %{public}@",
-                     identifier, shown(event->externalID()));
+                     identifier, JYWObfuscateText(event->externalID()));
         return true;
     }
     event->setParticipationStatus(participationStatus);
@@ -545,7 +547,7 @@ bool ZAVEventStore::updateEvent(const std::shared_ptr<KQCalendarEvent>& event, c
         event, isMaster ? KQCalendarSpan::Series : KQCalendarSpan::ThisEvent, false, &error);
     if (saved)
         KQLogDefault(phoneLog(), "Saved event with identifier %{public}@, externalID is %{public}@", identifier,
-                     shown(event->externalID()));
+                     JYWObfuscateText(event->externalID()));
     else
         KQLogError(phoneLog(), "Failed to save event with identifier %{public}@. Error =  %{public}@", identifier,
                    errorText(error));
@@ -559,7 +561,7 @@ bool ZAVEventStore::updateMasterEvent(const std::shared_ptr<KQCalendarEvent>& ma
     KQLogDefault(phoneLog(),
                  "Handling updated master event from trovik with participationStatus %d, summary \"%{public}@\", and "
                  "identifier %{public}@",
-                 static_cast<int>(masterParticipationStatus), shown(master->title()), masterIdentifier);
+                 static_cast<int>(masterParticipationStatus), JYWObfuscateText(master->title()), masterIdentifier);
     const int64_t rowID = master->rowID();
     if (static_cast<int32_t>(rowID) == -1) {
         KQLogError(phoneLog(),
@@ -723,7 +725,7 @@ void ZAVEventStore::performUpdateWithICSWrappers(const std::vector<std::shared_p
                          "Got an update/add for event \"%{public}@\", no old calendar id was sent, so this is from an old "
                          "record map and falling back to old code to check and delete from any old calendar. The "
                          "current calendar id = %{public}@",
-                         shown(wrapper.title()), plain(current));
+                         JYWObfuscateText(wrapper.title()), plain(current));
             _deleteCalendarItemsMovedToCalendar(targets[i], wrapper);
         }
         icsWrappers.push_back(wrappers[i]);
@@ -781,7 +783,7 @@ void ZAVEventStore::_deleteCalendarItemsInICSWrapperFromOldCalendar(const ZAVICS
             KQLogError(phoneLog(),
                        matches.empty() ? "Found no matches for potential deletion of calendar item %{public}@"
                                        : "Found multiple matches for potential deletion of calendar item %{public}@",
-                       shown(identifier));
+                       JYWObfuscateText(identifier));
             return;
         }
         auto item = matches.front();
@@ -812,13 +814,13 @@ void ZAVEventStore::_deleteDetachedCalendarItemsFromOldCalendar(
     KQLogDefault(phoneLog(),
                  "We have a recurring event with summary \"%{public}@\" and identifier %{public}@, deleting all "
                  "detached events too, since they have also moved calendars",
-                 shown(master->title()), plain(master->uniqueIdentifier()));
+                 JYWObfuscateText(master->title()), plain(master->uniqueIdentifier()));
     auto store = master->store();
     for (const auto& occurrence : occurrences) {
         KQLogDefault(phoneLog(),
                      "Deleting detached event from old calendar since it has moved. Event summary \"%{public}@\", "
                      "identifier %{public}@",
-                     shown(occurrence->title()), plain(occurrence->uniqueIdentifier()));
+                     JYWObfuscateText(occurrence->title()), plain(occurrence->uniqueIdentifier()));
         // Removing the master took its occurrences already; an error here is of no interest.
         KQErrorRef ignored;
         if (store && !occurrence->isDeleted())
@@ -878,7 +880,8 @@ void ZAVEventStore::applySidePropertiesToEntity(const std::shared_ptr<KQCalendar
     }
     updateSelfAttendeeForCalendarItem(item, identifier, wrapper);
     if (auto external = wrapper.externalIDForIdentifier(identifier)) {
-        KQLogDefault(phoneLog(), "setting externalID %{public}@ for event with identifier %{public}@", shown(external),
+        KQLogDefault(phoneLog(), "setting externalID %{public}@ for event with identifier %{public}@",
+                     JYWObfuscateText(external),
                      identifier);
         item->setExternalID(external);
     } else {
@@ -939,7 +942,7 @@ void ZAVEventStore::updateSelfAttendeeForCalendarItem(const std::shared_ptr<KQCa
         KQLogDefault(phoneLog(), "No self attendee email in wrapper for event with identifier %{public}@", identifier);
     } else {
         KQLogDefault(phoneLog(), "Self attendee email is %{public}@, and uuid is %{public}@ for event with identifier %{public}@",
-                     shown(email), shown(address), identifier);
+                     JYWObfuscateText(email), JYWObfuscateText(address), identifier);
         auto attendees = item->attendees();
         examined = static_cast<int>(attendees.size());
         for (auto& attendee : attendees) {
@@ -948,7 +951,7 @@ void ZAVEventStore::updateSelfAttendeeForCalendarItem(const std::shared_ptr<KQCa
                 chosen = true;
                 KQLogDefault(phoneLog(),
                              "Found self attendee for event with identifier %{public}@, email = %{public}@, address = %{public}@",
-                             identifier, shown(attendee.emailAddress), shown(attendee.URL));
+                             identifier, JYWObfuscateText(attendee.emailAddress), JYWObfuscateText(attendee.URL));
                 break;
             }
         }
@@ -963,7 +966,7 @@ void ZAVEventStore::updateSelfAttendeeForCalendarItem(const std::shared_ptr<KQCa
         organizerMarked = true;
         KQLogDefault(phoneLog(),
                      "Determined user is organizer for event with identifier %{public}@, email = %{public}@, address = %{public}@",
-                     identifier, shown(organizer->emailAddress), shown(organizer->URL));
+                     identifier, JYWObfuscateText(organizer->emailAddress), JYWObfuscateText(organizer->URL));
     }
     if (!chosen && !organizerMarked) return;
     auto store = item->store();

@@ -24,7 +24,6 @@ namespace {
 
 const KQLogHandle& phoneLog() { return kq::detail::calendarEnvelopeLog(); }
 
-KQValue shown(const std::optional<std::string>& text) { return text ? JYWObfuscate(KQValue(*text)) : KQValue(); }
 KQValue plain(const std::optional<std::string>& text) { return text ? KQValue(*text) : KQValue(); }
 KQValue summary(const KQCalendarItem& item) { return JYWObfuscate(KQValue(dbs_debugDesc(item))); }
 
@@ -328,12 +327,12 @@ std::shared_ptr<ZAVResultsPipe> ZAVEventStore::allItemsWithEventFilterTaskWindow
                         auto wrapper = ZAVCalendarWrapper::initWithCalendarRef(calendar);
                         if (sameObject(calendar, task)) {
                             KQLogDefault(phoneLog(), "Marking default task calendar in wrapper to calendar with name %{public}@, identifier %{public}@",
-                                         shown(calendar->title()), plain(calendar->calendarIdentifier()));
+                                         JYWObfuscateText(calendar->title()), plain(calendar->calendarIdentifier()));
                             wrapper->isDefaultTaskCalendar = true;
                         }
                         if (sameObject(calendar, event)) {
                             KQLogDefault(phoneLog(), "Marking default event calendar in wrapper to calendar with name %{public}@, identifier %{public}@",
-                                         shown(calendar->title()), plain(calendar->calendarIdentifier()));
+                                         JYWObfuscateText(calendar->title()), plain(calendar->calendarIdentifier()));
                             wrapper->isDefaultEventCalendar = true;
                         }
                         supply(*pipe, wrapper);
@@ -428,12 +427,12 @@ void ZAVEventStore::calendarWrappersForChangeSetPipeStore(ZAVChangeSet& changeSe
     auto markTask = [&](ZAVCalendarWrapper& wrapper, const std::shared_ptr<KQCalendar>& calendar) {
         wrapper.isDefaultTaskCalendar = true;
         KQLogDefault(phoneLog(), "Marking default task calendar in wrapper to calendar with name %{public}@, identifier %{public}@",
-                     shown(calendar->title()), plain(calendar->calendarIdentifier()));
+                     JYWObfuscateText(calendar->title()), plain(calendar->calendarIdentifier()));
     };
     auto markEvent = [&](ZAVCalendarWrapper& wrapper, const std::shared_ptr<KQCalendar>& calendar) {
         wrapper.isDefaultEventCalendar = true;
         KQLogDefault(phoneLog(), "Marking default event calendar in wrapper to calendar with name %{public}@, identifier %{public}@",
-                     shown(calendar->title()), plain(calendar->calendarIdentifier()));
+                     JYWObfuscateText(calendar->title()), plain(calendar->calendarIdentifier()));
     };
     changeSet.enumerateChangesForEntitiesOfClassWithBlock(
         ZAVChangeInsert | ZAVChangeUpdate, ZAVChangeEntityClass::Calendar, [&](const KQCalendarObjectIDRef& id, uint32_t) {
@@ -474,7 +473,7 @@ void ZAVEventStore::calendarWrappersForChangeSetPipeStore(ZAVChangeSet& changeSe
             }
             supply(pipe, wrapper);
             KQLogDefault(phoneLog(), "Marking default task calendar in wrapper to calendar with name %{public}@, identifier %{public}@",
-                         shown(task->title()), plain(task->calendarIdentifier()));
+                         JYWObfuscateText(task->title()), plain(task->calendarIdentifier()));
         }
     }
     if (!bothCovered && event && !eventSeen)

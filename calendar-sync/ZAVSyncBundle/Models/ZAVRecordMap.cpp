@@ -43,7 +43,6 @@ void bindRecordID(sqlite3_stmt* statement, const KQCalendarObjectID& recordID) {
     sqlite3_bind_int64(statement, 2, recordID.rowID());
 }
 
-KQValue shown(const std::string& text) { return JYWObfuscate(KQValue(text)); }
 
 }  // namespace
 
@@ -145,14 +144,16 @@ void ZAVRecordMapSqliteImpl::setIdentifierForRecordID(const std::optional<std::s
     }
     sqlite3_stmt* statement = nullptr;
     if (auto existing = recordForRecordID(recordID)) {
-        KQLogDefault(phoneLog(), "setIdentifier_update:%{public}@ forRecordID: %{public}@", shown(*identifier), recordID);
+        KQLogDefault(phoneLog(), "setIdentifier_update:%{public}@ forRecordID: %{public}@",
+                     JYWObfuscateText(*identifier), recordID);
         statement = updateRecord_;
         if (statement) {
             sqlite3_bind_text(statement, 1, identifier->data(), static_cast<int>(identifier->size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(statement, 2, existing->rowID);
         }
     } else {
-        KQLogDefault(phoneLog(), "setIdentifier_insert:%{public}@ forRecordID: %{public}@", shown(*identifier), recordID);
+        KQLogDefault(phoneLog(), "setIdentifier_insert:%{public}@ forRecordID: %{public}@",
+                     JYWObfuscateText(*identifier), recordID);
         statement = insertRecord_;
         if (statement) {
             bindRecordID(statement, *recordID);

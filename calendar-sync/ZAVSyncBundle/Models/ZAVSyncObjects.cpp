@@ -334,15 +334,15 @@ std::shared_ptr<ZAVICSWrapper> ZAVICSWrapper::wrapperForCalendarItemNeedsInviteE
         if (event->isDetached()) {
             if ((master = event->masterEvent())) {
                 KQLogDefault(phoneLog(), "wrapperForCalendarItem: Entity with identifier %{public}@ is detached, master identifier is %@",
-                             JYWObfuscate(orNil(event->uniqueIdentifier())), JYWObfuscate(orNil(master->uniqueIdentifier())));
+                             JYWObfuscateText(event->uniqueIdentifier()), JYWObfuscateText(master->uniqueIdentifier()));
                 item = master;
             } else {
                 KQLogDefault(phoneLog(), "Entity with identifier %{public}@ is detached, but can't get master",
-                             JYWObfuscate(orNil(event->uniqueIdentifier())));
+                             JYWObfuscateText(event->uniqueIdentifier()));
             }
         } else if (event->hasRecurrenceRules()) {
             KQLogDefault(phoneLog(), "Entity with identifier %{public}@ is master for a recurring series",
-                         JYWObfuscate(orNil(event->uniqueIdentifier())));
+                         JYWObfuscateText(event->uniqueIdentifier()));
             master = event;
         }
     } else if (auto reminder = kq::as<KQCalendarReminder>(given)) {
@@ -365,10 +365,10 @@ std::shared_ptr<ZAVICSWrapper> ZAVICSWrapper::wrapperForCalendarItemNeedsInviteE
         auto detached = store ? store->detachedOccurrencesOfEvent(master) : std::vector<std::shared_ptr<KQCalendarEvent>>();
         for (const auto& occurrence : detached) {
             KQLogInfo(phoneLog(), "Handling detached event %{public}@, identifier %{public}@", KQValue(dbs_debugDesc(*occurrence)),
-                      JYWObfuscate(orNil(occurrence->uniqueIdentifier())));
+                      JYWObfuscateText(occurrence->uniqueIdentifier()));
             setPropertiesForWrapperWithCalendarItems(*wrapper, {occurrence}, needsInvite, true, nullptr, nullptr);
             KQLogDefault(phoneLog(), "Done handling detached event %{public}@ identifier %{public}@, count=%d",
-                         KQValue(dbs_debugDesc(*occurrence)), JYWObfuscate(orNil(occurrence->uniqueIdentifier())),
+                         KQValue(dbs_debugDesc(*occurrence)), JYWObfuscateText(occurrence->uniqueIdentifier()),
                          static_cast<int>(detached.size()));
         }
     }
@@ -398,7 +398,7 @@ void ZAVICSWrapper::setPropertiesForWrapperWithCalendarItems(ZAVICSWrapper& wrap
         auto identifier = item->uniqueIdentifier();
         if (!identifier) {
             KQLogDebug(phoneLog(), "No canonical unique identifier for item %{public}@ (store gave %{public}@)",
-                       KQValue(item->description()), JYWObfuscate(orNil(identifier)));
+                       KQValue(item->description()), JYWObfuscateText(identifier));
             continue;
         }
         auto record = wrapper.settablePropertiesForCalendarItemIdentifier(*identifier);
