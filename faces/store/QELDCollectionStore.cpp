@@ -63,11 +63,15 @@ std::optional<uint64_t> readRecord(const std::string& path) {
     return readDecimal(path);
 }
 
-bool writeText(const std::string& path, const std::string& text) {
+bool writeData(const std::string& path, const KQData& data) {
     KQErrorRef error;
-    if (files()->writeData(KQData(text.begin(), text.end()), path, KQDataWritingAtomic, &error)) return true;
+    if (files()->writeData(data, path, KQDataWritingAtomic, &error)) return true;
     KQLogError(logIO(), "Unable to write %@: %@", path, error ? error->description() : std::string());
     return false;
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+    return writeData(path, KQData(text.begin(), text.end()));
 }
 
 void removeLogged(const std::string& path) {
@@ -397,9 +401,7 @@ void QELDCollectionStore::writeFace(const QELFace& face, const KQUUID& uuid) {
         KQLogError(logIO(), "Unable to encode face for %@: %@", file, error ? error->description() : std::string());
         return;
     }
-    if (!files()->writeData(*data, file, KQDataWritingAtomic, &error)) {
-        KQLogError(logIO(), "Unable to write %@: %@", file, error ? error->description() : std::string());
-    }
+    writeData(file, *data);
 }
 
 void QELDCollectionStore::writeManifest() {
