@@ -92,8 +92,7 @@ std::shared_ptr<ZEBServiceDelegate> ZEBServiceDelegate::init() {
 bool ZEBServiceDelegate::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                            const std::shared_ptr<KQQIPCConnection>& connection) {
     const std::string entitlement = ZEBRemovalCallerEntitlement();
-    const KQValue value = entitlement.empty() ? KQValue() : connection->valueForEntitlement(entitlement);
-    if (!(value.isBool() || value.isNumber()) || !value.boolValue()) {
+    if (entitlement.empty() || !connection->peerIdentity().hasBooleanEntitlement(entitlement)) {
         KQLogError(sweepLog(), "Refusing connection from pid %d: not the app-removal caller", connection->processIdentifier());
         return false;
     }

@@ -49,8 +49,7 @@ std::shared_ptr<NearPairNotifierService> NearPairNotifierService::init() {
 
 bool NearPairNotifierService::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                                 const std::shared_ptr<KQQIPCConnection>& connection) {
-    const KQValue value = connection->valueForEntitlement(ZMNotifierEntitlement);
-    if (!value.isNumber() || !value.boolValue()) {
+    if (!connection->peerIdentity().hasBooleanEntitlement(ZMNotifierEntitlement)) {
         KQLogError(notifierLog(), "Rejecting connection: %@", connection->description());
         return false;
     }

@@ -237,9 +237,6 @@ std::shared_ptr<ActiveDeviceState> activeDeviceState() {
 
 std::shared_ptr<const VXDevice> QELDActivePairedDevice() { return activeDeviceState()->registry->getActivePairedDevice(); }
 
-std::optional<KQUUID> QELDActivePairingID() {
-    auto device = QELDActivePairedDevice();
-    return device ? device->pairingID() : std::nullopt;
-}
+std::optional<KQUUID> QELDActivePairingID() { return activeDeviceState()->registry->pairingID(); }
 
 bool QELDCompanionAppIsInstalled() { return KQApplicationLauncher::isApplicationInstalled("com.orvane.Zizazi"); }

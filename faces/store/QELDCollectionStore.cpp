@@ -63,11 +63,15 @@ std::optional<uint64_t> readRecord(const std::string& path) {
     return readDecimal(path);
 }
 
-bool writeText(const std::string& path, const std::string& text) {
+bool writeData(const std::string& path, const KQData& data) {
     KQErrorRef error;
-    if (files()->writeData(KQData(text.begin(), text.end()), path, KQDataWritingAtomic, &error)) return true;
+    if (files()->writeData(data, path, KQDataWritingAtomic, &error)) return true;
     KQLogError(logIO(), "Unable to write %@: %@", path, error ? error->description() : std::string());
     return false;
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+    return writeData(path, KQData(text.begin(), text.end()));
 }
 
 void removeLogged(const std::string& path) {
@@ -181,9 +185,8 @@ void QELDCollectionStore::load() {
             removals_.clear();
         }
     }
-    KQLogDefault(logStore(), "store<%@,%@> created with setupComplete: %@, seqId: %@, manifest: %@",
-                 collectionIdentifier_, uuidText(deviceUUID_), initialSetupComplete_ ? "yes" : "no",
-                 std::to_string(seqId_), manifest_->description());
+    KQLogDefault(logStore(), "store<%@> created with setupComplete: %@, seqId: %@, manifest: %@", logPrefix(),
+                 initialSetupComplete_ ? "yes" : "no", std::to_string(seqId_), manifest_->description());
 }
 
 std::string QELDCollectionStore::description() const {
@@ -271,8 +274,7 @@ float QELDCollectionStore::version() {
 void QELDCollectionStore::setVersion(float version) {
     auto me = self();
     _onQueue_async([me, version] {
-        KQLogDefault(logStore(), "store<%@,%@> set version: %f", me->collectionIdentifier_, uuidText(me->deviceUUID_),
-                     version);
+        KQLogDefault(logStore(), "store<%@> set version: %f", me->logPrefix(), version);
         char text[64];
         std::snprintf(text, sizeof text, "%f", static_cast<double>(version));
         writeText(me->path("version.string"), text);
@@ -288,8 +290,7 @@ std::optional<std::string> QELDCollectionStore::buildVersion() {
 void QELDCollectionStore::setBuildVersion(const std::string& buildVersion) {
     auto me = self();
     _onQueue_async([me, buildVersion] {
-        KQLogDefault(logStore(), "store<%@,%@> set build version: %@", me->collectionIdentifier_,
-                     uuidText(me->deviceUUID_), buildVersion);
+        KQLogDefault(logStore(), "store<%@> set build version: %@", me->logPrefix(), buildVersion);
         writeText(me->path("build-version.string"), buildVersion);
     });
 }
@@ -319,8 +320,7 @@ bool QELDCollectionStore::isInitialSetupComplete() {
 void QELDCollectionStore::markInitialSetupComplete() {
     auto me = self();
     _onQueue_async([me] {
-        KQLogDefault(logStore(), "store<%@,%@> mark initial setup complete", me->collectionIdentifier_,
-                     uuidText(me->deviceUUID_));
+        KQLogDefault(logStore(), "store<%@> mark initial setup complete", me->logPrefix());
         if (me->initialSetupComplete_) return;
         me->initialSetupComplete_ = true;
         writeText(me->path("setup-complete"), "");
@@ -401,9 +401,7 @@ void QELDCollectionStore::writeFace(const QELFace& face, const KQUUID& uuid) {
         KQLogError(logIO(), "Unable to encode face for %@: %@", file, error ? error->description() : std::string());
         return;
     }
-    if (!files()->writeData(*data, file, KQDataWritingAtomic, &error)) {
-        KQLogError(logIO(), "Unable to write %@: %@", file, error ? error->description() : std::string());
-    }
+    writeData(file, *data);
 }
 
 void QELDCollectionStore::writeManifest() {
@@ -521,13 +519,12 @@ void QELDCollectionStore::_queue_clearRemovalsThroughSeqId(std::optional<uint64_
 
 bool QELDCollectionStore::_queue_addFaceForUUID(const std::shared_ptr<QELFace>& face, const KQUUID& uuid) {
     if (!face) {
-        KQLogDefault(logStore(), "<%@,%@> ignoring attempt to add nil face for UUID: %@", collectionIdentifier_,
-                     uuidText(deviceUUID_), uuid);
+        KQLogDefault(logStore(), "<%@> ignoring attempt to add nil face for UUID: %@", logPrefix(), uuid);
         return false;
     }
     if (!manifest_->addUUIDWithFaceStyle(uuid, face->faceStyle())) {
-        KQLogDefault(logStore(), "<%@,%@> did not add face (because face already present) for UUID: %@",
-                     collectionIdentifier_, uuidText(deviceUUID_), uuid);
+        KQLogDefault(logStore(), "<%@> did not add face (because face already present) for UUID: %@", logPrefix(),
+                     uuid);
         return false;
     }
     createDirectoryLogged(faceDirectory(uuid));
@@ -538,15 +535,14 @@ bool QELDCollectionStore::_queue_addFaceForUUID(const std::shared_ptr<QELFace>& 
     facesByUUID_[uuid] = face->copyFace();
     _queue_incrementSeqId();
     writeRecord(faceDirectory(uuid) + "/added-sequence-id.string", seqId_);
-    KQLogDefault(logStore(), "<%@,%@,%@> add face for UUID %@: %@", collectionIdentifier_, uuidText(deviceUUID_),
-                 std::to_string(seqId_), uuid, face->description());
+    KQLogDefault(logStore(), "<%@> add face for UUID %@: %@", logPrefixWithSeqId(), uuid, face->description());
     return true;
 }
 
 bool QELDCollectionStore::_queue_setSelectedUUID(const std::optional<KQUUID>& uuid) {
     if (QELEqualObjects(uuid, selectedUUID_)) {
-        KQLogDefault(logStore(), "<%@,%@> ignoring attempt to select already-selected UUID %@", collectionIdentifier_,
-                     uuidText(deviceUUID_), uuidText(uuid));
+        KQLogDefault(logStore(), "<%@> ignoring attempt to select already-selected UUID %@", logPrefix(),
+                     uuidText(uuid));
         return false;
     }
     selectedUUID_ = uuid;
@@ -557,22 +553,19 @@ bool QELDCollectionStore::_queue_setSelectedUUID(const std::optional<KQUUID>& uu
     }
     _queue_incrementSeqId();
     writeRecord(path("selected-uuid-sequence-id.string"), seqId_);
-    KQLogDefault(logStore(), "<%@,%@,%@> set selected UUID: %@", collectionIdentifier_, uuidText(deviceUUID_),
-                 std::to_string(seqId_), uuidText(uuid));
+    KQLogDefault(logStore(), "<%@> set selected UUID: %@", logPrefixWithSeqId(), uuidText(uuid));
     return true;
 }
 
 bool QELDCollectionStore::_queue_setOrderedUUIDs(const std::vector<KQUUID>& uuids) {
     if (!manifest_->updateOrderWithUUIDs(uuids)) {
-        KQLogDefault(logStore(), "<%@,%@> ignoring reorder request that would not change face order",
-                     collectionIdentifier_, uuidText(deviceUUID_));
+        KQLogDefault(logStore(), "<%@> ignoring reorder request that would not change face order", logPrefix());
         return false;
     }
     writeManifest();
     _queue_incrementSeqId();
     writeRecord(path("manifest-sequence-id.string"), seqId_);
-    KQLogDefault(logStore(), "<%@,%@,%@> set ordered UUIDs (first uuid = %@)", collectionIdentifier_,
-                 uuidText(deviceUUID_), std::to_string(seqId_),
+    KQLogDefault(logStore(), "<%@> set ordered UUIDs (first uuid = %@)", logPrefixWithSeqId(),
                  uuidText(uuids.empty() ? std::nullopt : std::optional<KQUUID>(uuids.front())));
     return true;
 }
@@ -612,8 +605,8 @@ void QELDCollectionStore::_updateFaceForUUIDWithConfigurationSkipSyncObserver(
         me->writeFace(*face, uuid);
         me->_queue_incrementSeqId();
         me->writeRecord(me->faceDirectory(uuid) + "/configuration-sequence-id.string", me->seqId_);
-        KQLogDefault(logStore(), "<%@,%@,%@> update face for UUID %@: configuration = %@", me->collectionIdentifier_,
-                     uuidText(me->deviceUUID_), std::to_string(me->seqId_), uuid, configuration->description());
+        KQLogDefault(logStore(), "<%@> update face for UUID %@: configuration = %@", me->logPrefixWithSeqId(), uuid,
+                     configuration->description());
         me->_queue_notifyDidUpdateFaceForUUIDWithConfigurationSkipSyncObserver(uuid, configuration->copyConfiguration(),
                                                                               skip);
     });
@@ -638,9 +631,8 @@ void QELDCollectionStore::_updateFaceForUUIDWithResourceDirectorySkipSyncObserve
         face->setResourceDirectory(stored);
         me->_queue_incrementSeqId();
         me->writeRecord(me->faceDirectory(uuid) + "/resources-sequence-id.string", me->seqId_);
-        KQLogDefault(logStore(), "<%@,%@,%@> update face for UUID %@: new resource directory = %@",
-                     me->collectionIdentifier_, uuidText(me->deviceUUID_), std::to_string(me->seqId_), uuid,
-                     stored.value_or("(null)"));
+        KQLogDefault(logStore(), "<%@> update face for UUID %@: new resource directory = %@", me->logPrefixWithSeqId(),
+                     uuid, stored.value_or("(null)"));
         me->_queue_notifyDidUpdateFaceForUUIDWithResourceDirectorySkipSyncObserverCompletion(
             uuid, stored, skip, [me, toDelete] { me->deleteStoredResourceDirectory(toDelete); });
     });
@@ -656,8 +648,7 @@ void QELDCollectionStore::_upgradeFaceForUUIDSkipSyncObserver(const std::shared_
         me->facesByUUID_.erase(uuid);
         me->_queue_incrementSeqId();
         me->writeRecord(me->faceDirectory(uuid) + "/upgrade-sequence-id.string", me->seqId_);
-        KQLogDefault(logStore(), "<%@,%@,%@> upgrade face for UUID %@", me->collectionIdentifier_,
-                     uuidText(me->deviceUUID_), std::to_string(me->seqId_), uuid);
+        KQLogDefault(logStore(), "<%@> upgrade face for UUID %@", me->logPrefixWithSeqId(), uuid);
         me->_queue_notifyDidUpgradeFaceForUUIDSkipSyncObserver(face, uuid, skip);
     });
 }
@@ -679,8 +670,7 @@ void QELDCollectionStore::_removeFaceForUUIDSkipSyncObserver(const KQUUID& uuid,
         me->writeRecord(me->path("last-delete-sequence-id.string"), me->seqId_);
         me->removals_[uuid] = me->seqId_;
         me->writeRemovals();
-        KQLogDefault(logStore(), "<%@,%@,%@> remove face for UUID %@", me->collectionIdentifier_,
-                     uuidText(me->deviceUUID_), std::to_string(me->seqId_), uuid);
+        KQLogDefault(logStore(), "<%@> remove face for UUID %@", me->logPrefixWithSeqId(), uuid);
         me->_queue_notifyDidRemoveFaceOfStyleForUUIDSkipSyncObserverCompletion(
             style, uuid, skip, [me, resources] { me->deleteStoredResourceDirectory(resources); });
     });
@@ -894,8 +884,7 @@ void QELDCollectionStore::_queue_loadFullCollectionForObserverCompletion(
 
 void QELDCollectionStore::_queue_playbackChangesForObserverFromSeqId(
     const std::shared_ptr<QELDCollectionStoreObserver>& observer, uint64_t from) {
-    KQLogDefault(logStore(), "store<%@,%@> playback changes since seqId %@", collectionIdentifier_,
-                 uuidText(deviceUUID_), std::to_string(from));
+    KQLogDefault(logStore(), "store<%@> playback changes since seqId %@", logPrefix(), std::to_string(from));
     auto me = self();
     std::map<uint64_t, std::function<void()>> changes;
     auto take = [&](std::optional<uint64_t> record, std::function<void(uint64_t)> replay) {

@@ -1,6 +1,5 @@
 #include "swrelay/Daemon/QWZWatchMessageHandlers.h"
 
-#include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/launch/KQUserAlert.h"
 #include "platform/notify/KQKelpra.h"
@@ -302,20 +301,19 @@ void QWZRegisterDisplayTermsHandler(const std::shared_ptr<const QWZRelayContext>
 
 void QWZBadgeCompanionApp(int64_t count) {
     KQApplicationLauncher::setBadgeValue(QWZCompanionAppBundleIdentifier, KQValue(count));
-    auto device = QWZActivePairedDevice();
-    const KQValue pairingID = device ? device->valueForProperty(VXDevicePropertyPairingID) : KQValue();
-    const KQValue store = device ? device->valueForProperty(VXDevicePropertyLocalPairingDataStorePath) : KQValue();
-    if (!pairingID.isUUID() || !store.isString() || store.stringValue().empty()) {
+    auto pairing = QEJDomainAccessor::activePairing();
+    if (!pairing) {
         KQLogError(QWZLog(), "failed to get pairingID and pairingDataStorePath. Skipping badging.");
         return;
     }
-    auto accessor =
-        QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(QWZCompanionDomain, pairingID.uuidValue(), store.stringValue());
+    auto accessor = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(QWZCompanionDomain, pairing->pairingID,
+                                                                              pairing->pairingDataStore);
     if (accessor) {
         accessor->setBoolForKey(count > 0, QWZBadgedForSoftwareUpdateKey);
         accessor->synchronize();
     } else {
-        KQLogError(QWZLog(), "failed to instantiate domain accessor; paired device info: %@", device->description());
+        KQLogError(QWZLog(), "failed to instantiate domain accessor; paired device: %@ %@", pairing->pairingID,
+                   pairing->pairingDataStore);
     }
     KQKelpra::post(QWZBadgeUpdateNotification);
 }

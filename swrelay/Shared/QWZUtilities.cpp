@@ -1,7 +1,6 @@
 #include "swrelay/Shared/QWZUtilities.h"
 
 #include "platform/archive/KQKeyedArchiver.h"
-#include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/log/KQLog.h"
 #include "swrelay/Shared/QWZDefines.h"
@@ -53,9 +52,7 @@ KQValue QWZUnarchivedObjectForKey(const KQDictionary& message, std::string_view 
 }
 
 std::shared_ptr<const VXDevice> QWZActivePairedDevice() {
-    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getPairedDevices())
-        if (device && device->valueForProperty(VXDevicePropertyIsActive).boolValue()) return device;
-    return nullptr;
+    return VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
 }
 
 const char* QWZCancelDownloadResultName(int64_t result) {

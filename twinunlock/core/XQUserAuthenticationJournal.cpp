@@ -176,7 +176,7 @@ int64_t XQUserAuthenticationJournal::maxFailureCount() const {
 XQUserAuthenticationJournal::WipeOrBlock XQUserAuthenticationJournal::shouldWipeDeviceOrBlock(int64_t count) const {
     int64_t maximum = maxFailureCount();
     if (maximum >= 0 && count >= maximum) return {true, 0};
-    return {false, count >= 6 ? secondsToBlockForNumberOfFailedAttempts(count) : 0};
+    return {false, secondsToBlockForNumberOfFailedAttempts(count)};
 }
 
 bool XQUserAuthenticationJournal::shouldPermanentlyBlockOrSetUnblockTime(int seconds) {
