@@ -53,6 +53,9 @@ public:
     void setAccessoryView(std::shared_ptr<UXView> view) { accessoryView_ = std::move(view); }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
+    // The text label's alpha (a dimmed row).
+    double textAlpha() const { return textAlpha_; }
+    void setTextAlpha(double alpha) { textAlpha_ = alpha; }
 
 protected:
     UXTableViewCell() = default;
@@ -67,6 +70,7 @@ private:
     UXTableViewCellAccessoryType accessoryType_ = UXTableViewCellAccessoryType::None;
     std::shared_ptr<UXView> accessoryView_;
     bool enabled_ = true;
+    double textAlpha_ = 1.0;
 };
 
 class UXTableView;
@@ -95,6 +99,10 @@ public:
     virtual UXIndexPath tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(UXTableView&, UXIndexPath,
                                                                                             UXIndexPath proposed) {
         return proposed;
+    }
+    // The delete button's title; none for the toolkit's own.
+    virtual std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(UXTableView&, UXIndexPath) {
+        return std::nullopt;
     }
     virtual std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t) { return nullptr; }
     virtual std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView&, int64_t) { return nullptr; }
