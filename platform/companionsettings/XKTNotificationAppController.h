@@ -43,6 +43,9 @@ UXColorRef XKTZizaziTintColor();
 UXColorRef XKTZizaziBackgroundColor();
 UXColorRef XKTZizaziCellBackgroundColor();
 UXColorRef XKTZizaziTextColor();
+UXColorRef XKTTextColor();
+UXColorRef XKTProgressBarTintColor();
+UXColorRef XKTProgressBarTrackTintColor();
 
 // Whether the active watch has the named capability ("wheelchair",
 // "telephony", "syncedMusic"; a capability UUID text is taken as it is).

@@ -61,6 +61,7 @@ using UXFontRef = std::shared_ptr<const UXFont>;
 // The large category (17 and 20) is the default.
 inline constexpr const char* UXFontTextStyleBody = "UXCTFontTextStyleBody";
 inline constexpr const char* UXFontTextStyleTitle3 = "UXCTFontTextStyleTitle3";
+inline constexpr const char* UXFontTextStyleFootnote = "UXCTFontTextStyleFootnote";
 
 class UXFont : public KQObject {
     KQ_CLASS(UXFont, KQObject)
