@@ -1,42 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include "platform/fs/KQBundle.h"
 #include "platform/stores/media/XNMediaTesting.h"
 #include "platform/stores/media/XNModelLibraryRequest.h"
 #include "platform/stores/media/ZEKMediaPinningManager.h"
-#include "platform/testing/VXPairedWatchTest.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 #include "settings-panes/VeskaMusicZizaziSettings/ZYMusicPane.h"
 #include "settings-panes/VeskaMusicZizaziSettings/ZYSyncedMusicController.h"
+#include "settings-panes/tests/PaneTestSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Names = std::vector<std::string>;
 const std::string kNoBreak = "\u00a0";
 
-// A watch and the pane's resources as the main bundle (its classes are linked in).
-class ZYMusicPaneTest : public VXPairedWatchTest {
+// A watch and the pane's resources.
+class ZYMusicPaneTest : public PaneTest {
 protected:
     void SetUp() override {
-        VXPairedWatchTest::SetUp();
-        std::string pane = pathUnderRoot("/pane/VeskaMusicZizaziSettings.bundle");
-        fs::create_directories(pane);
-        fs::copy(ZY_TEST_PANE_RESOURCES, pane, fs::copy_options::recursive);
-        writeFile("/pane/VeskaMusicZizaziSettings.bundle/Info.plist",
-                  "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>KQBundleIdentifier</key>"
-                  "<string>com.orvane.VeskaMusicZizaziSettings</string></dict></plist>");
-        KQBundle::setMainBundle(KQBundle::bundleWithPath(pane));
-    }
-    static Names names(XTListController& page) {
-        Names out;
-        for (const auto& row : page.specifiers()) out.push_back(row->name());
-        return out;
+        PaneTest::SetUp();
+        installPane(ZY_TEST_PANE_RESOURCES, "com.orvane.VeskaMusicZizaziSettings");
     }
     static ZEKSyncProgressInfo progress(int64_t state, float fraction = 0, int64_t total = 0, int64_t synced = 0,
                                         int64_t needingDownload = 0) {
