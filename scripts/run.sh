@@ -87,10 +87,11 @@ bundle_folder() {
     pane) echo /System/Share/VeskaPreferenceBundles/Applications ;;
     usage) echo /System/Share/UsageBundles ;;
     accounts) echo /System/Share/AccountNotificationPlugins ;;
+    audio-server) echo /System/Share/AudioServerPlugIns ;;
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts; do rm -rf "$root$(bundle_folder "$kind")"; done
+for kind in pane usage accounts audio-server; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
   [ -f "$bundle/Info.plist" ] || continue
   kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Info.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
@@ -149,7 +150,7 @@ echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 echo "bundles:"
-for kind in pane usage accounts; do
+for kind in pane usage accounts audio-server; do
   folder="$root$(bundle_folder "$kind")"
   if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
 done
@@ -163,6 +164,16 @@ if [ -x "$build/weather/Weather" ]; then
 fi
 if [ -x "$build/compass/Compass" ]; then
   echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"
+fi
+
+audio_bundle="$root$(bundle_folder audio-server)/Vorlen.Dashlo.bundle"
+if [ -x "$build/platform/tools/audiohost" ] && [ -d "$audio_bundle" ]; then
+  echo "car audio: $build/platform/tools/audiohost --bundle $audio_bundle --play <48 kHz stereo wav> [--record <wav>] [--car-output <wav>] [--car-input <wav>] [--files]"
+  if [ "${1:-}" = "--check" ]; then
+    printf '  '
+    "$build/platform/tools/audiohost" --bundle "$audio_bundle" --tone 0.2 --files \
+      --car-output "$root/var/log/car-output.wav" 2>> "$root/var/log/audiohost.stderr"
+  fi
 fi
 
 if [ "${1:-}" = "--check" ]; then
