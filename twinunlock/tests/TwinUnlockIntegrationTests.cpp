@@ -4,8 +4,6 @@
 // notification, and ending on SIGTERM.
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQKelpra.h"
@@ -56,22 +54,6 @@ protected:
         return seen;
     }
 
-    static pid_t jobPid() {
-        auto reply = KQLaunchHostClient::request({{"op", "status"}});
-        if (!reply) return 0;
-        for (const KQValue& entry : reply->get("jobs").arrayValue())
-            if (entry.dictionaryValue().get("label").stringValue() == kLabel)
-                return pid_t(entry.dictionaryValue().get("pid").integerValue());
-        return 0;
-    }
-
-    std::string read(const std::string& path) {
-        std::ifstream in(root() + path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
     std::shared_ptr<Client> client_ = std::make_shared<Client>();
 };
 
@@ -112,18 +94,18 @@ TEST_F(TwinUnlockIntegrationTest, AnEntitledClientStartsTheDaemonAndHearsTheWatc
     }
     EXPECT_EQ(unlocks, 1u);
 
-    pid_t pid = jobPid();
+    pid_t pid = jobPid(kLabel);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(waitForExit(pid));
-    EXPECT_NE(read("/var/log/twinunlockd.log").find("SIGTERM has been received, exiting..."), std::string::npos);
+    EXPECT_NE(readRootFile("/var/log/twinunlockd.log").find("SIGTERM has been received, exiting..."), std::string::npos);
     const std::string ended = std::string(kLabel) + " (" + std::to_string(pid) + ") ended: status 0";
     for (auto until = std::chrono::steady_clock::now() + kPatience;
-         read("/var/log/kqhostd.log").find(std::string(kLabel) + " (" + std::to_string(pid) + ") ended") ==
+         readRootFile("/var/log/kqhostd.log").find(std::string(kLabel) + " (" + std::to_string(pid) + ") ended") ==
              std::string::npos &&
          std::chrono::steady_clock::now() < until;)
-        jobPid();  // one round trip to the host per look
-    EXPECT_NE(read("/var/log/kqhostd.log").find(ended), std::string::npos);
+        jobPid(kLabel);  // one round trip to the host per look
+    EXPECT_NE(readRootFile("/var/log/kqhostd.log").find(ended), std::string::npos);
 }
 
 TEST_F(TwinUnlockIntegrationTest, AnUnentitledClientIsRefused) {
