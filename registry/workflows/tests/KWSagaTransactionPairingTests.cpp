@@ -49,6 +49,9 @@ struct KWTestMigrationWatch {
     int32_t errorCode = 0;
     bool fatal = false;
     bool ignoresUnpair = false;
+    RVPairingType pairingType = RVPairingType::OutOfBand;
+    double readDelay = 0;
+    double pairingRequestDelay = 0;
     std::vector<KQData> writes;
 
     void install(const std::string& name = "Watch") {
@@ -62,7 +65,7 @@ struct KWTestMigrationWatch {
                 record->setErrorCode(errorCode);
                 record->setErrorIsFatal(fatal);
             }
-            return RVTestAttResult{RVATTErrorSuccess, *peer.seal(record->data(), KQDate::now()), 0};
+            return RVTestAttResult{RVATTErrorSuccess, *peer.seal(record->data(), KQDate::now()), readDelay};
         };
         RVTestCharacteristic write;
         write.uuid = *KQUUID::initWithUUIDString(KWSagaTransactionPairingWriteCharacteristicUUIDString);
@@ -76,7 +79,8 @@ struct KWTestMigrationWatch {
         radioPeer.services = {KWPairingServiceUUID()};
         radioPeer.interval = 1.0;
         radioPeer.gatt = {RVTestService{KWPairingServiceUUID(), {read, write}}};
-        radioPeer.pairing.type = RVPairingType::OutOfBand;
+        radioPeer.pairing.type = pairingType;
+        radioPeer.pairing.requestDelay = pairingRequestDelay;
         radioPeer.pairing.expectedOOBKey = oobKey;
         radioPeer.pairing.ignoresUnpair = ignoresUnpair;
         RVTesting::addPeer(radioPeer);
@@ -234,6 +238,49 @@ TEST_F(KWSagaTransactionPairingTest, RollbackUnpairsTheWatchOrRecordsFourWhenItS
             EXPECT_FALSE(RVTesting::isPaired(kWatch));
         }
     }
+}
+
+TEST_F(KWSagaTransactionPairingTest, PasskeyRequestsCancelWithFiveAndOtherTypesGetNoAnswer) {
+    const struct {
+        RVPairingType type;
+        std::vector<int64_t> codes;  // after the pairing timer has had its time
+    } cases[] = {
+        {RVPairingType::PasskeyDisplay, {5}},
+        {RVPairingType::PasskeyEntry, {5}},
+        // Never answered: the device record's own pairing time-out ends it.
+        {RVPairingType::NumericComparison, {123}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        kWatch = KQUUID::random();
+        watch.pairingType = c.type;
+        watch.install();
+        RVTesting::clearJournal();
+        auto entry = pairingEntry();
+        auto slip = run({entry});
+        advance(40);
+        EXPECT_EQ(codes(entry), c.codes);
+        EXPECT_TRUE(RVTesting::journal("respondToPairing").empty());
+        EXPECT_FALSE(RVTesting::isPaired(kWatch));
+        EXPECT_EQ(slip->state(), KWRoutingSlipState::Completed);
+    }
+}
+
+TEST_F(KWSagaTransactionPairingTest, TheFirstReadRestartsTheSixtySecondTimeOut) {
+    // Read at 57 s, pairing asked 8 s after the challenge: past the first 60 s, inside the restarted ones
+    // (and inside the device record's own 14 s out-of-band pairing time-out).
+    watch.readDelay = 57;
+    watch.pairingRequestDelay = 8;
+    watch.install();
+    auto entry = pairingEntry();
+    auto slip = run({entry});
+    advance(62);
+    EXPECT_EQ(slip->state(), KWRoutingSlipState::InProcess);
+    EXPECT_TRUE(entry->errors().empty());
+    advance(20);
+    EXPECT_EQ(slip->state(), KWRoutingSlipState::Completed);
+    EXPECT_FALSE(slip->didFail()) << ::testing::PrintToString(codes(entry));
+    EXPECT_TRUE(RVTesting::isPaired(kWatch));
 }
 
 class FakeReadyToPair : public KQObject, public KWSagaTransactionPairingIsReadyToPair {
