@@ -131,7 +131,7 @@ std::shared_ptr<KQLocalSearchCompleter> KQLocalSearchCompleter::init()
 
 void KQLocalSearchCompleter::setQueryFragment(std::string fragment)
 {
-    if (fragment == fragment_) return;
+    // The same fragment searches again: a caller that asks again waits for an answer.
     fragment_ = std::move(fragment);
     CompleterAnswer answer;
     {

@@ -123,7 +123,7 @@ public:
     int64_t entriesType() const { return entriesType_; }
     void setEntriesType(int64_t type) { entriesType_ = type; }
     const std::string& queryFragment() const { return fragment_; }
-    // A new fragment starts a search (the test face answers it); the same one does not.
+    // Every fragment set starts a search, the same one again too (the test face answers it).
     void setQueryFragment(std::string fragment);
     // The latest matches.
     std::vector<std::shared_ptr<KQLocalSearchCompletion>> results() const;

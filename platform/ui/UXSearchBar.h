@@ -40,7 +40,7 @@ public:
     static std::shared_ptr<UXSearchBar> initWithFrame(GRRect frame);
 
     std::shared_ptr<UXSearchBarDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(const std::shared_ptr<UXSearchBarDelegate>& delegate) { delegate_ = delegate; }
+    void setDelegate(std::weak_ptr<UXSearchBarDelegate> delegate) { delegate_ = std::move(delegate); }
     const std::string& text() const { return field_->text(); }
     void setText(std::string text) { field_->setText(std::move(text)); }
     const std::string& placeholder() const { return field_->placeholder(); }

@@ -80,7 +80,6 @@ TEST_F(KQMapSearchTests, TheCompleterSearchesEachNewFragmentAndAnswersOffTheMain
     KQMapSearchTesting::setCompleterAnswer("Pa", {}, KQError::make("MapsError", 3));
 
     completer->setQueryFragment("Par");
-    completer->setQueryFragment("Par");  // the same fragment asks nothing
     runUntilIdle();
     completer->setQueryFragment("Pa");
     runUntilIdle();
