@@ -1,8 +1,10 @@
 #include "platform/ui/UXTextCanvas.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/fs/KQBitmapStore.h"
@@ -41,12 +43,27 @@ UXAttributedStringRef fitted(const UXAttributedStringRef& text, double width)
     return text;
 }
 
+// Cairo and fontconfig keep font caches for the process; handing them back at
+// exit keeps leak checkers quiet, as the PNG writer does after each picture.
+void releaseFontCachesAtExit()
+{
+    static bool registered = [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
 }  // namespace
 
 UXTextCanvas::UXTextCanvas(GRSize size, bool opaque, double scale)
     : surface_(std::make_unique<Surface>()), size_(size), opaque_(opaque),
       scale_(scale > 0 ? scale : UXScreen::mainScreen()->scale())
 {
+    releaseFontCachesAtExit();
     int width = std::max(1, int(std::ceil(size.width * scale_)));
     int height = std::max(1, int(std::ceil(size.height * scale_)));
     surface_->surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height);

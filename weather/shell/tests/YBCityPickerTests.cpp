@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/intl/KQIntlTesting.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/location/KQMapSearchTesting.h"
 #include "platform/log/KQLogTesting.h"
@@ -352,6 +353,7 @@ TEST_F(YBCityPickerTests, TheCellPicksOutTheFirstInsensitiveMatch)
 
 TEST_F(YBCityPickerTests, TheWeatherDescriptionOfALocation)
 {
+    KQIntlTesting::setSystemTimeZoneName("UTC");
     auto location = KQLocation::initWithCoordinate({51.5, -0.12}, 0, 65.4, 3,
                                                    KQDate::dateWithTimeIntervalSince1970(1735689600));  // 2025-01-01
     std::string text = YBWeatherDescription(*location);
