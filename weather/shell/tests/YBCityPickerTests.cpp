@@ -133,6 +133,16 @@ TEST_F(YBCityPickerTests, TypingSearchesOfflineAtOnceAndTheCompleterAfterAPause)
     EXPECT_EQ(picker->_offlineSearchCount(), 5);
     EXPECT_EQ(KQMapSearchTesting::completerQueries().size(), 2u);
     EXPECT_FALSE(picker->_hasPendingSearchTimer());
+
+    // Dragging the rows puts the keyboard away; typing is ignored and editing refused while the finger is down.
+    auto table = picker->completionTable();
+    table->_setDragging(true);
+    EXPECT_FALSE(picker->keyboardShowing());
+    picker->searchField()->insertText("n");
+    EXPECT_EQ(picker->_offlineSearchCount(), 5);
+    EXPECT_FALSE(picker->searchField()->becomeFirstResponder());
+    table->_setDragging(false);
+    EXPECT_TRUE(picker->searchField()->becomeFirstResponder());
 }
 
 TEST_F(YBCityPickerTests, ClearingTheTextResetsBothSearchesAndDropsTheCompleterRowsAtOnce)
