@@ -113,6 +113,8 @@ link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
   /System/Library/PrivateFrameworks/Sumbrix.framework/Sumbrix
 link_library "$build/platform/libs/orientationtracking/liborientationtracking.so" \
   /System/Library/Frameworks/OrientationTracking.framework/OrientationTracking
+link_library "$build/platform/libs/maps/libkqmaps.so" \
+  /System/Library/Frameworks/Maps.framework/Maps
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER
