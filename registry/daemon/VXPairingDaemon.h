@@ -291,6 +291,8 @@ public:
     static bool shouldBlockForSyncInputs(bool activePaired, std::optional<uint64_t> syncStatus, bool advising,
                                          bool timedOut);
     void getEnsureActiveDeviceWithCompletion(std::function<void(std::optional<KQUUID>)> completion);
+    // The launch's one path: roll a migration back, enable the machine, or unwind a pairing.
+    void _launchTakePath();
     // The choice of the watch to make active, on a collection.
     static std::optional<KQUUID> ensureActiveDeviceInCollection(const Collection& collection);
     static constexpr double kConnectivityTimeoutSeconds = 300;
@@ -603,7 +605,6 @@ private:
     void _afterRegistryWrites(std::function<void()> work);
     void _launchBecomeReady();
     void _idleSettleFinalStep(bool switched);
-    void _launchTakePath();
     void _setUpMigration();
     bool _hasActivePairedDevice();
     void _archiveRestoredWatchesForAnotherPhone(const KQDate& now);

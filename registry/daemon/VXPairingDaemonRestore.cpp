@@ -142,7 +142,7 @@ void VXPairingDaemon::_archiveRestoredWatchesForAnotherPhone(const KQDate& now) 
 }
 
 void VXPairingDaemon::_keepRestoredWatchesForTheSamePhone() {
-    std::vector<KQUUID> archived, notMigratable;
+    std::vector<KQUUID> archived, notMigratable, kept;
     grabHistoryWithWriteBlock([&](const auto& history, const auto&) {
         VXDeviceDiffs diffs;
         history->deviceCollection()->enumerateDevices([&](const KQUUID& pairingID,
@@ -155,7 +155,7 @@ void VXPairingDaemon::_keepRestoredWatchesForTheSamePhone() {
                 notMigratable.push_back(pairingID);
                 return;
             }
-            _deleteSharingPathWithPairingID(pairingID);
+            kept.push_back(pairingID);
             const KQValue count = device->valueForProperty(VXDevicePropertyMigrationCount);
             VXDevicePropertyDiffs properties = {
                 {VXDevicePropertyMigrationCount, set(int64_t((count.isNumber() ? count.integerValue() : 0) + 1))}};
@@ -176,6 +176,8 @@ void VXPairingDaemon::_keepRestoredWatchesForTheSamePhone() {
         });
         return history->applyDiff(*diff) != nullptr;
     });
+    // Outside the write: the sharing folder is found through the registry as it is now.
+    for (const auto& pairingID : kept) _deleteSharingPathWithPairingID(pairingID);
     _handOutRestoreUnpairs(std::move(notMigratable), std::move(archived));
 }
 

@@ -33,10 +33,12 @@ void VXPairingDaemon::createDeviceFromBluetoothDiscoveryWithAdvertisementDataWit
 void VXPairingDaemon::updateIsPairedTallyDKey() { stub("updateIsPairedTallyDKey:"); }
 
 // ---- switching and slots
-void VXPairingDaemon::_switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(const std::optional<KQUUID>&,
-                                                                                      bool, int64_t,
-                                                                                      ErrorReply completion) {
+void VXPairingDaemon::_switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(
+    const std::optional<KQUUID>& pairingID, bool force, int64_t switchType, ErrorReply completion) {
     stub("_switchActiveDeviceWithDeviceID:forceVXSwitch:switchType:completion:");
+    KQLogDefault(log(), "switch requested to %{public}@ force=%d type=%lld",
+                 pairingID ? pairingID->UUIDString() : std::string("(null)"), force ? 1 : 0,
+                 static_cast<long long>(switchType));
     if (completion) later([completion] { completion(vxGetPairingError(5)); });
 }
 void VXPairingDaemon::repairTheSwitchOnLaunch(Completion continuation) {
@@ -46,9 +48,13 @@ void VXPairingDaemon::repairTheSwitchOnLaunch(Completion continuation) {
 // ---- registry change handling
 
 // ---- unpairing and recovery
-void VXPairingDaemon::unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>&, uint64_t, bool,
-                                                                ErrorReply completion) {
+void VXPairingDaemon::unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>& pairingIDs,
+                                                                uint64_t reason, bool isLater, ErrorReply completion) {
     stub("unpairDeviceIDs:because:later:withCompletion:");
+    std::string ids;
+    for (const auto& id : pairingIDs) ids += (ids.empty() ? "" : ",") + id.UUIDString();
+    KQLogDefault(log(), "unpair requested for [%{public}@] reason %llu later %d", ids,
+                 static_cast<unsigned long long>(reason), isLater ? 1 : 0);
     if (completion) later([completion] { completion(vxGetPairingError(5)); });
 }
 void VXPairingDaemon::unpairEverythingBecauseWithBlock(uint64_t, ErrorReply block) {
