@@ -44,6 +44,7 @@ struct Faults {
     std::mutex mutex;
     Fault commit, save, removal;
     bool lookup = false;
+    double changeAnswerDelay = 0;
     std::vector<KQCalendarCommitRecord> journal;
     size_t connectionsOpened = 0;
     size_t occurrenceQueries = 0;
@@ -1196,10 +1197,19 @@ void KQCalendarStore::fetchChangedObjectIDsSinceTokenResultHandler(int64_t token
         }
     }
     exec(db, "commit");
-    queue_->async([handler = std::move(handler), truncated, current, inserted = std::move(inserted),
+    double delay = 0;
+    {
+        std::lock_guard lock(faults().mutex);
+        delay = std::exchange(faults().changeAnswerDelay, 0);
+    }
+    auto answer = [handler = std::move(handler), truncated, current, inserted = std::move(inserted),
                    updated = std::move(updated), deleted = std::move(deleted)] {
         handler(truncated, current, inserted, updated, deleted);
-    });
+    };
+    if (delay > 0)
+        queue_->after(delay, std::move(answer));
+    else
+        queue_->async(std::move(answer));
 }
 
 void KQCalendarStore::markChangedObjectIDsConsumedUpToToken(int64_t token)
@@ -1659,6 +1669,12 @@ void KQCalendarStoreTesting::failNextRemoval(KQErrorRef error, int times)
     arm(&Faults::removal, std::move(error), times);
 }
 
+void KQCalendarStoreTesting::delayNextChangedObjectIDsAnswer(double seconds)
+{
+    std::lock_guard lock(faults().mutex);
+    faults().changeAnswerDelay = seconds;
+}
+
 void KQCalendarStoreTesting::failNextLookup()
 {
     std::lock_guard lock(faults().mutex);
@@ -1734,6 +1750,7 @@ void KQCalendarStoreTesting::reset()
     std::lock_guard lock(f.mutex);
     f.commit = f.save = f.removal = Fault{};
     f.lookup = false;
+    f.changeAnswerDelay = 0;
     f.journal.clear();
     f.connectionsOpened = 0;
     f.occurrenceQueries = 0;
