@@ -302,7 +302,7 @@ TEST_F(ZAVChangeObserverTest, AnAnswerAfterTheTimeOutChangesNothingReturned)
 {
     caughtUp();
     event("E1");
-    KQCalendarStoreTesting::delayNextChangedObjectIDsAnswer(ZAVChangeObserverFetchTimeout + 100);
+    KQCalendarStoreTesting::delayNextAsynchronousAnswer(ZAVChangeObserverFetchTimeout + 100);
     auto pipe = observer->fetchChanges();
     EXPECT_EQ(phoneLinesContaining("fetchChanges: Timeout out waiting for database to respond."), 1u);
     EXPECT_EQ(phoneLinesContaining("Timed out trying to fetch changes from database."), 1u);

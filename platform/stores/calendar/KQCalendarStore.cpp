@@ -44,7 +44,7 @@ struct Faults {
     std::mutex mutex;
     Fault commit, save, removal;
     bool lookup = false;
-    double changeAnswerDelay = 0;
+    double answerDelay = 0;
     std::vector<KQCalendarCommitRecord> journal;
     size_t connectionsOpened = 0;
     size_t occurrenceQueries = 0;
@@ -1197,19 +1197,10 @@ void KQCalendarStore::fetchChangedObjectIDsSinceTokenResultHandler(int64_t token
         }
     }
     exec(db, "commit");
-    double delay = 0;
-    {
-        std::lock_guard lock(faults().mutex);
-        delay = std::exchange(faults().changeAnswerDelay, 0);
-    }
-    auto answer = [handler = std::move(handler), truncated, current, inserted = std::move(inserted),
-                   updated = std::move(updated), deleted = std::move(deleted)] {
+    KQCalendarStoreAccess::answer(*this, [handler = std::move(handler), truncated, current, inserted = std::move(inserted),
+                                          updated = std::move(updated), deleted = std::move(deleted)] {
         handler(truncated, current, inserted, updated, deleted);
-    };
-    if (delay > 0)
-        queue_->after(delay, std::move(answer));
-    else
-        queue_->async(std::move(answer));
+    });
 }
 
 void KQCalendarStore::markChangedObjectIDsConsumedUpToToken(int64_t token)
@@ -1669,10 +1660,23 @@ void KQCalendarStoreTesting::failNextRemoval(KQErrorRef error, int times)
     arm(&Faults::removal, std::move(error), times);
 }
 
-void KQCalendarStoreTesting::delayNextChangedObjectIDsAnswer(double seconds)
+void KQCalendarStoreTesting::delayNextAsynchronousAnswer(double seconds)
 {
     std::lock_guard lock(faults().mutex);
-    faults().changeAnswerDelay = seconds;
+    faults().answerDelay = seconds;
+}
+
+void KQCalendarStoreAccess::answer(KQCalendarStore& store, std::function<void()> block)
+{
+    double delay = 0;
+    {
+        std::lock_guard lock(faults().mutex);
+        delay = std::exchange(faults().answerDelay, 0);
+    }
+    if (delay > 0)
+        store.queue()->after(delay, std::move(block));
+    else
+        store.queue()->async(std::move(block));
 }
 
 void KQCalendarStoreTesting::failNextLookup()
@@ -1750,7 +1754,7 @@ void KQCalendarStoreTesting::reset()
     std::lock_guard lock(f.mutex);
     f.commit = f.save = f.removal = Fault{};
     f.lookup = false;
-    f.changeAnswerDelay = 0;
+    f.answerDelay = 0;
     f.journal.clear();
     f.connectionsOpened = 0;
     f.occurrenceQueries = 0;

@@ -62,8 +62,9 @@ struct KQCalendarStoreTesting {
     static void failNextRemoval(KQErrorRef error = nullptr, int times = 1);
     // The next lookup (by identifier or object ID) answers nil.
     static void failNextLookup();
-    // The next answer of a changed-object fetch arrives `seconds` later.
-    static void delayNextChangedObjectIDsAnswer(double seconds);
+    // The next asynchronous answer (a changed-object or reminder fetch) of any
+    // connection arrives `seconds` later.
+    static void delayNextAsynchronousAnswer(double seconds);
 
     static std::vector<KQCalendarCommitRecord> commitJournal();
     static size_t connectionsOpened();
