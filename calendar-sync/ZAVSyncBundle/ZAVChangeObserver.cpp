@@ -268,18 +268,22 @@ void ZAVChangeObserver::invalidateSyncTimer()
 
 // MARK: - Anchor and default calendars
 
-int64_t ZAVChangeObserver::lastSequenceNumber()
+std::shared_ptr<ZAVTinyStore> ZAVChangeObserver::tinyStore() const
 {
     auto environment = environment_.lock();
-    auto store = environment ? environment->tinyStore() : nullptr;
+    return environment ? environment->tinyStore() : nullptr;
+}
+
+int64_t ZAVChangeObserver::lastSequenceNumber()
+{
+    auto store = tinyStore();
     return store ? store->getIntegerValueForKeyDefault(ZAVChangeObserverSequenceKey, -1) : -1;
 }
 
 void ZAVChangeObserver::setLastSequenceNumber(int64_t number)
 {
     KQLogDefault(phoneLog(), "Setting anchor sequence number: %lld", static_cast<long long>(number));
-    auto environment = environment_.lock();
-    if (auto store = environment ? environment->tinyStore() : nullptr)
+    if (auto store = tinyStore())
         store->setIntegerValueForKey(number, ZAVChangeObserverSequenceKey);
 }
 
@@ -297,34 +301,36 @@ void ZAVChangeObserver::moveChangeNumberStore(int64_t number, const std::shared_
                  static_cast<long long>(number));
 }
 
+std::optional<std::string> ZAVChangeObserver::storedString(const char* key) const
+{
+    auto store = tinyStore();
+    return store ? store->getStringValueForKeyDefault(key, std::nullopt) : std::nullopt;
+}
+
+void ZAVChangeObserver::storeString(const std::optional<std::string>& value, const char* key) const
+{
+    if (auto store = tinyStore())
+        store->setStringValueForKey(value, key);
+}
+
 std::optional<std::string> ZAVChangeObserver::previousDefaultTaskCalendar()
 {
-    auto environment = environment_.lock();
-    auto store = environment ? environment->tinyStore() : nullptr;
-    return store ? store->getStringValueForKeyDefault(ZAVChangeObserverDefaultEventCalendarKey, std::nullopt)
-                 : std::nullopt;
+    return storedString(ZAVChangeObserverDefaultEventCalendarKey);
 }
 
 void ZAVChangeObserver::setPreviousDefaultTaskCalendar(const std::optional<std::string>& identifier)
 {
-    auto environment = environment_.lock();
-    if (auto store = environment ? environment->tinyStore() : nullptr)
-        store->setStringValueForKey(identifier, ZAVChangeObserverDefaultEventCalendarKey);
+    storeString(identifier, ZAVChangeObserverDefaultEventCalendarKey);
 }
 
 std::optional<std::string> ZAVChangeObserver::previousDefaultEventCalendar()
 {
-    auto environment = environment_.lock();
-    auto store = environment ? environment->tinyStore() : nullptr;
-    return store ? store->getStringValueForKeyDefault(ZAVChangeObserverDefaultReminderCalendarKey, std::nullopt)
-                 : std::nullopt;
+    return storedString(ZAVChangeObserverDefaultReminderCalendarKey);
 }
 
 void ZAVChangeObserver::setPreviousDefaultEventCalendar(const std::optional<std::string>& identifier)
 {
-    auto environment = environment_.lock();
-    if (auto store = environment ? environment->tinyStore() : nullptr)
-        store->setStringValueForKey(identifier, ZAVChangeObserverDefaultReminderCalendarKey);
+    storeString(identifier, ZAVChangeObserverDefaultReminderCalendarKey);
 }
 
 // MARK: - Fetching

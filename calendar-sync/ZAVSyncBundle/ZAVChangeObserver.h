@@ -30,6 +30,7 @@ class ZAVChangeSet;
 class ZAVEnvironment;
 class ZAVEventStore;
 class ZAVResultsPipe;
+class ZAVTinyStore;
 class ZAVChangeObserver;
 
 inline constexpr const char ZAVChangeObserverClientNamePrefix[] = "com.orvane.datebooksync.changeobserver.";
@@ -125,6 +126,9 @@ protected:
 private:
     std::shared_ptr<ZAVChangeObserver> selfRef() { return std::static_pointer_cast<ZAVChangeObserver>(shared_from_this()); }
     std::weak_ptr<ZAVChangeObserver> weakSelf() { return selfRef(); }
+    std::shared_ptr<ZAVTinyStore> tinyStore() const;
+    std::optional<std::string> storedString(const char* key) const;
+    void storeString(const std::optional<std::string>& value, const char* key) const;
     void answerChanges(const std::shared_ptr<ZAVChangeSet>& changeSet, int64_t anchor,
                        const std::shared_ptr<KQCalendarStore>& store, bool truncated, int64_t current,
                        const KQCalendarObjectIDs& inserts, KQCalendarObjectIDs updates,

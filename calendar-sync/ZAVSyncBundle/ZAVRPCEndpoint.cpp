@@ -21,19 +21,28 @@ const KQLogHandle& phoneLog() { return kq::detail::calendarEnvelopeLog(); }
 KQValue plain(const std::optional<std::string>& text) { return text ? KQValue(*text) : KQValue(); }
 KQValue errorText(const KQErrorRef& error) { return error ? KQValue(error) : KQValue(); }
 
-// The payload of the handler's kind, or nullptr (logged) when the message
-// does not decode or holds another one.
+// The common start of every handler: the testing switch, the payload of the
+// handler's kind and a store connection of the request's own; nullptr
+// (logged) when the request goes no further.
 template <class Payload>
-std::shared_ptr<Payload> payloadOf(const std::shared_ptr<JYWMessage>& message,
-                                   const std::shared_ptr<Payload>& (ZAVPBProtoBuffMessage::*field)() const)
+std::shared_ptr<Payload> requestOf(const char* handler, const std::shared_ptr<JYWMessage>& message,
+                                   const std::shared_ptr<Payload>& (ZAVPBProtoBuffMessage::*field)() const,
+                                   std::shared_ptr<KQCalendarStore>& store)
 {
+    if (ZAVRPCEndpoint::_disableMutation()) {
+        KQLogDefault(phoneLog(), "%{public}s ignored", handler);
+        return nullptr;
+    }
     std::shared_ptr<ZAVPBProtoBuffMessage> envelope;
     if (message && message->data())
         envelope = ZAVPBProtoBuffMessage::initWithData(*message->data());
     std::shared_ptr<Payload> payload = envelope ? ((*envelope).*field)() : nullptr;
-    if (!payload)
+    if (!payload) {
         KQLogError(phoneLog(), "Incoming message missing required body.");
-    return payload;
+        return nullptr;
+    }
+    store = KQCalendarStore::init();
+    return store ? payload : nullptr;
 }
 
 // Values the watch sends for the store's own enumerations: only those the
@@ -93,15 +102,9 @@ bool ZAVRPCEndpoint::_disableMutation()
 
 void ZAVRPCEndpoint::_recvSetParticipantStatusEndpoint(const std::shared_ptr<JYWMessage>& message)
 {
-    if (_disableMutation()) {
-        KQLogDefault(phoneLog(), "_recvSetParticipantStatusEndpoint ignored");
-        return;
-    }
-    auto request = payloadOf(message, &ZAVPBProtoBuffMessage::setParticipantStatus);
+    std::shared_ptr<KQCalendarStore> store;
+    auto request = requestOf("_recvSetParticipantStatusEndpoint", message, &ZAVPBProtoBuffMessage::setParticipantStatus, store);
     if (!request)
-        return;
-    auto store = KQCalendarStore::init();
-    if (!store)
         return;
     KQLogDefault(phoneLog(), "Local store ID %@, remote store ID %@", store->eventStoreIdentifier(),
                  plain(request->storeIdentifier()));
@@ -122,15 +125,9 @@ void ZAVRPCEndpoint::_recvSetParticipantStatusEndpoint(const std::shared_ptr<JYW
 
 void ZAVRPCEndpoint::_recvSetReminderCompletedEndpoint(const std::shared_ptr<JYWMessage>& message)
 {
-    if (_disableMutation()) {
-        KQLogDefault(phoneLog(), "_recvSetReminderCompletedEndpoint ignored");
-        return;
-    }
-    auto request = payloadOf(message, &ZAVPBProtoBuffMessage::setReminderComplete);
+    std::shared_ptr<KQCalendarStore> store;
+    auto request = requestOf("_recvSetReminderCompletedEndpoint", message, &ZAVPBProtoBuffMessage::setReminderComplete, store);
     if (!request)
-        return;
-    auto store = KQCalendarStore::init();
-    if (!store)
         return;
     auto reminder = findReminder(store, request->calendarName(), request->reminderTitle(), request->externalIdentifier());
     if (!reminder) {
@@ -147,15 +144,9 @@ void ZAVRPCEndpoint::_recvSetReminderCompletedEndpoint(const std::shared_ptr<JYW
 
 void ZAVRPCEndpoint::_recvSetAlarmSnoozeEndpoint(const std::shared_ptr<JYWMessage>& message)
 {
-    if (_disableMutation()) {
-        KQLogDefault(phoneLog(), "_recvSetAlarmSnoozeEndpoint ignored");
-        return;
-    }
-    auto request = payloadOf(message, &ZAVPBProtoBuffMessage::setAlarmSnooze);
+    std::shared_ptr<KQCalendarStore> store;
+    auto request = requestOf("_recvSetAlarmSnoozeEndpoint", message, &ZAVPBProtoBuffMessage::setAlarmSnooze, store);
     if (!request)
-        return;
-    auto store = KQCalendarStore::init();
-    if (!store)
         return;
     if (request->calendarName() && request->reminderTitle()) {
         KQLogDefault(phoneLog(), "Snoozing alarm %{public}@ of reminder '%{public}@:%{public}@' by %f s",
@@ -193,15 +184,9 @@ void ZAVRPCEndpoint::_recvSetAlarmSnoozeEndpoint(const std::shared_ptr<JYWMessag
 
 void ZAVRPCEndpoint::_recvDeleteEventEndpoint(const std::shared_ptr<JYWMessage>& message)
 {
-    if (_disableMutation()) {
-        KQLogDefault(phoneLog(), "_recvDeleteEventEndpoint ignored");
-        return;
-    }
-    auto request = payloadOf(message, &ZAVPBProtoBuffMessage::deleteEvent);
+    std::shared_ptr<KQCalendarStore> store;
+    auto request = requestOf("_recvDeleteEventEndpoint", message, &ZAVPBProtoBuffMessage::deleteEvent, store);
     if (!request)
-        return;
-    auto store = KQCalendarStore::init();
-    if (!store)
         return;
     if (!knownSpan(request->span())) {
         KQLogError(phoneLog(), "Refusing to delete with span %u: not a value of the calendar store.", request->span());
