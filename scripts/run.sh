@@ -87,10 +87,11 @@ bundle_folder() {
     pane) echo /System/Share/VeskaPreferenceBundles/Applications ;;
     usage) echo /System/Share/UsageBundles ;;
     accounts) echo /System/Share/AccountNotificationPlugins ;;
+    bulletin) echo /System/Share/BulletinDistributor/Subscribers ;;
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts; do rm -rf "$root$(bundle_folder "$kind")"; done
+for kind in pane usage accounts bulletin; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
   [ -f "$bundle/Info.plist" ] || continue
   kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Info.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
@@ -149,7 +150,7 @@ echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 echo "bundles:"
-for kind in pane usage accounts; do
+for kind in pane usage accounts bulletin; do
   folder="$root$(bundle_folder "$kind")"
   if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
 done

@@ -1,4 +1,4 @@
-// pane-host <bundle> [--script <steps.json>] [--storage]
+// pane-host <bundle> [--script <steps.json>] [--storage] [--watch <system version>]
 //
 // Loads a pane or usage bundle, makes its principal and prints the rows of
 // its page as JSON: {"title", "rows": [{"id", "name", "cell", "value",
@@ -10,6 +10,9 @@
 // {"step": "pop"}, {"step": "dump"} (prints the page then). The page is
 // printed once more at the end. --storage runs the usage bundle's five
 // storage operations and prints what they answer.
+// --watch (test builds) stands up an in-process registry with one active
+// watch of that OS version whose synced domains keep what is pushed; the
+// last dump then lists the pushes under "pushes": [{"domain", "keys"}].
 // Exit status: 0, 1 when the bundle gives no page, 2 for a failing step
 // ("step N (name): …" on stderr), 64 for a bad command line.
 
@@ -28,6 +31,11 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
+#ifdef KQ_PANE_HOST_WATCH
+#include "platform/prefs/QEJManager.h"
+#include "platform/prefs/QEJTesting.h"
+#include "platform/testing/VXTestRegistry.h"
+#endif
 
 using json = nlohmann::ordered_json;
 
@@ -184,20 +192,36 @@ json storage(XTStorageReporting& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string bundlePath, scriptPath;
+    std::string bundlePath, scriptPath, watchVersion;
     bool runStorage = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--script" && i + 1 < argc) scriptPath = argv[++i];
+        else if (arg == "--watch" && i + 1 < argc) watchVersion = argv[++i];
         else if (arg == "--storage") runStorage = true;
         else if (bundlePath.empty() && arg[0] != '-') bundlePath = arg;
         else bundlePath.clear(), argc = 0;
     }
     if (bundlePath.empty()) {
-        std::fprintf(stderr, "usage: pane-host <bundle> [--script <steps.json>] [--storage]\n");
+        std::fprintf(stderr, "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <version>]\n");
         return 64;
     }
     KQRunLoop::useVirtualTime();
+#ifdef KQ_PANE_HOST_WATCH
+    std::shared_ptr<VXTestRegistry> registry;
+    if (!watchVersion.empty()) {
+        registry = VXTestRegistry::init();
+        KQUUID watch = registry->addDevice("Watch");
+        registry->setSystemVersion(watch, watchVersion);
+        registry->startListening();
+        QEJTesting::installWatchCopy();
+    }
+#else
+    if (!watchVersion.empty()) {
+        std::fprintf(stderr, "pane-host: --watch needs a build with tests\n");
+        return 64;
+    }
+#endif
     KQErrorRef error;
     auto bundle = KQBundle::loadedBundleAtPath(bundlePath, {}, &error);
     auto principal = bundle ? bundle->makePrincipalObject(&error) : nullptr;
@@ -244,6 +268,14 @@ int main(int argc, char** argv) {
         }
     }
     auto top = std::dynamic_pointer_cast<XTListController>(navigation->topViewController());
-    std::cout << dump(*top).dump(2) << "\n";
+    json last = dump(*top);
+#ifdef KQ_PANE_HOST_WATCH
+    if (registry) {
+        json pushes = json::array();
+        for (const auto& request : QEJManager::journal()) pushes.push_back({{"domain", request.domain}, {"keys", request.keys}});
+        last["pushes"] = pushes;
+    }
+#endif
+    std::cout << last.dump(2) << "\n";
     return 0;
 }
