@@ -8,28 +8,20 @@
 
 namespace {
 
-class VeskaCalendarPingSubscriberTest : public CalendarPaneTest {
-protected:
-    static std::shared_ptr<KQBulletin> bulletin(const std::string& id, bool ttl) {
-        auto b = KQBulletin::initWithSectionIDBulletinID(CalendarAppIdentifier, id);
-        b->title = "Leave now for the dentist";
-        b->context.set(KQEventNotificationRepresentationContextKey, KQDictionary{{"type", ttl ? 5 : 0}});
-        return b;
-    }
-};
+class VeskaCalendarPingSubscriberTest : public CalendarPaneTest {};
 
 TEST_F(VeskaCalendarPingSubscriberTest, ACallWithoutCompletionOnlyLogsAndOtherBulletinsAreForwarded) {
     auto harness = DUVPingSubscriberHarness::init();
     harness->addSubscriber(VeskaCalendarPingSubscriber::init());
     log().clear();
-    auto made = harness->deliverBulletin(bulletin("quiet", true), false);
+    auto made = harness->deliverBulletin(calendarBulletin("quiet", true), false);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_FALSE(made[0].forwardType);
     EXPECT_EQ(log().lines().size(), 1u);
     EXPECT_TRUE(log().contains("pingSubscriber received bulletin: quiet"));
 
     // Read again for every bulletin: the override turns the time-to-leave copy off at once.
-    auto ttl = bulletin("ttl", true);
+    auto ttl = calendarBulletin("ttl", true);
     EXPECT_EQ(harness->deliverBulletin(ttl).at(0).forwardType, DUVForwardTypeSuppress);  // a 5.0 watch
     VeskaCalendarPreferences::appDefaults()->setObjectForKey(false, "EnableTTLOnWatch");
     EXPECT_EQ(harness->deliverBulletin(ttl).at(0).forwardType, DUVForwardTypeAllow);

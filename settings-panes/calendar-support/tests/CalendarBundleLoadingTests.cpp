@@ -14,12 +14,6 @@ namespace {
 // Nothing of the two bundles is linked in: each load brings its own code.
 class CalendarBundleLoadingTest : public CalendarPaneTest {
 protected:
-    static std::shared_ptr<KQBulletin> bulletin(const std::string& id, bool ttl) {
-        auto b = KQBulletin::initWithSectionIDBulletinID(CalendarAppIdentifier, id);
-        b->title = "Leave now for the dentist";
-        b->context.set(KQEventNotificationRepresentationContextKey, KQDictionary{{"type", ttl ? 5 : 0}});
-        return b;
-    }
     // The watch's OS version ("" for no active watch) and the override in the calendar app's defaults.
     void setWatch(const std::string& version, std::optional<bool> override) {
         if (version.empty()) {
@@ -52,7 +46,7 @@ TEST_F(CalendarBundleLoadingTest, TheBuiltPlugInSuppressesTimeToLeaveOnlyForAWat
                 log().clear();
                 bool watchMakesItsOwn = override.value_or(version == "5.0");
                 bool suppressed = ttl && watchMakesItsOwn;
-                auto made = harness->deliverBulletin(bulletin("b" + std::to_string(++n), ttl));
+                auto made = harness->deliverBulletin(calendarBulletin("b" + std::to_string(++n), ttl));
                 ASSERT_EQ(made.size(), 1u);
                 SCOPED_TRACE("watch " + version + " override " + (override ? std::to_string(*override) : "none") +
                              (ttl ? " ttl" : " ordinary"));
