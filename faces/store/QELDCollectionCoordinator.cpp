@@ -2,13 +2,16 @@
 
 #include <set>
 
+#include "faces/services/QELDCollectionClient.h"
 #include "faces/store/QELDActivityTracker.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/kits/faces/QELDefines.h"
+#include "platform/kits/faces/QELCollectionInterfaces.h"
 #include "platform/kits/faces/ZLVDevice.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/prefs/KQPreferences.h"
 
 namespace {
 
@@ -18,7 +21,54 @@ const char* const kCurateTransaction = "com.orvane.qeld.curatecollection.";
 
 KQLogHandle logStore() { return QELLoggingObjectForDomain(8); }
 
+struct CollectionServer {
+    std::shared_ptr<KQQIPCListener> listener;
+};
+
 }  // namespace
+
+std::string QELDCollectionClientEntitlement() {
+    return KQPreferences::sharedInstance()
+        ->stringForKey(QELDaemonPreferencesDomain, "CollectionClientEntitlement")
+        .value_or("com.orvane.veskatimekit.collection-client");
+}
+
+void QELDCollectionCoordinator::runCollectionServer() {
+    KQShared<CollectionServer>::get([] {
+        auto server = std::make_shared<CollectionServer>();
+        server->listener = KQQIPCListener::initWithServiceName(QELCollectionConnService);
+        server->listener->setDelegate(std::static_pointer_cast<KQQIPCListenerDelegate>(sharedInstance()));
+        server->listener->resume();
+        return server;
+    });
+}
+
+bool QELDCollectionCoordinator::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
+                                                                  const std::shared_ptr<KQQIPCConnection>& connection) {
+    const std::string entitlement = QELDCollectionClientEntitlement();
+    if (entitlement.empty() || !connection->peerIdentity().hasBooleanEntitlement(entitlement)) {
+        KQLogError(logStore(), "refusing face collection client %@: missing entitlement %@",
+                   connection->peerIdentity().description(), entitlement);
+        return false;
+    }
+    auto me = self();
+    _onQueue_async([me, connection] {
+        auto client = QELDCollectionClient::initWithConnection(connection);
+        std::weak_ptr<QELDCollectionCoordinator> weak = me;
+        client->setInvalidationHandler([weak](const std::shared_ptr<QELDCollectionClient>& gone) {
+            if (auto strong = weak.lock()) strong->_onQueue_async([strong, gone] { strong->clients_.erase(gone); });
+        });
+        me->clients_.insert(client);
+        connection->resume();
+    });
+    return true;
+}
+
+size_t QELDCollectionCoordinator::clientCount() {
+    size_t count = 0;
+    queue_->sync([&] { count = clients_.size(); });
+    return count;
+}
 
 QELDCollectionCoordinator::QELDCollectionCoordinator()
     : queue_(KQQueue::serial("com.orvane.qeld.collectioncoordinator")),
