@@ -20,9 +20,7 @@ KQLogHandle logClient() { return QELLoggingObjectForDomain(8); }
 std::shared_ptr<QELDComplicationCollectionClient> QELDComplicationCollectionClient::initWithConnection(
     const std::shared_ptr<KQQIPCConnection>& connection) {
     auto client = std::shared_ptr<QELDComplicationCollectionClient>(new QELDComplicationCollectionClient());
-    char label[96];
-    std::snprintf(label, sizeof label, "com.orvane.qeld.complicationcollectionclient.%p", static_cast<void*>(client.get()));
-    client->queue_ = KQQueue::serial(label);
+    client->queue_ = qeld::serialQueueForObject("com.orvane.qeld.complicationcollectionclient", client.get());
     client->connection_ = connection;
     connection->setRemoteObjectInterface(QELComplicationStoreClientInterface());
     connection->setExportedInterface(QELComplicationStoreServerInterface());
@@ -44,19 +42,15 @@ void QELDComplicationCollectionClient::_onQueue(std::function<void()> block) {
 
 void QELDComplicationCollectionClient::_performOrEnqueueAction(
     std::function<void(const QELDComplicationStoreRef&)> action) {
-    QELDBeginTransaction(kBusyTransaction);
     auto me = self();
-    std::function<void()> wrapped = [me, action = std::move(action)] {
+    auto wrapped = actionsEnqueuedWhileWaitingForStore_.wrap([me, action = std::move(action)] {
         if (me->complicationStore_) action(me->complicationStore_);
-        QELDEndTransaction(kBusyTransaction);
-    };
+    });
     queue_->async([me, wrapped = std::move(wrapped)] {
-        if (me->complicationStore_) {
-            wrapped();
-        } else if (me->invalidated_) {
-            QELDEndTransaction(kBusyTransaction);  // nobody is left to serve
+        if (me->complicationStore_ || me->invalidated_) {
+            wrapped();  // after invalidation without a store it only closes its transaction
         } else {
-            me->actionsEnqueuedWhileWaitingForStore_.push_back(wrapped);
+            me->actionsEnqueuedWhileWaitingForStore_.hold(wrapped);
         }
     });
 }
@@ -77,9 +71,7 @@ void QELDComplicationCollectionClient::registerForCollectionIdentifierDeviceUUID
                     me->queue_->async([me, store, seqId] {
                         me->complicationStore_ = store;
                         store->addObserverWithSeqId(me, seqId);
-                        auto waiting = std::move(me->actionsEnqueuedWhileWaitingForStore_);
-                        me->actionsEnqueuedWhileWaitingForStore_.clear();
-                        for (const auto& action : waiting) action();
+                        me->actionsEnqueuedWhileWaitingForStore_.runAll();
                     });
                 });
         QELDEndTransaction(kRegisterTransaction);
@@ -155,8 +147,7 @@ void QELDComplicationCollectionClient::_handleInvalidation() {
         if (auto connection = me->connection_.lock()) connection->setExportedObject(nullptr);
         me->connection_.reset();
         // Requests that waited for a store nobody will serve are dropped with their transactions.
-        for (size_t i = 0; i < me->actionsEnqueuedWhileWaitingForStore_.size(); ++i) QELDEndTransaction(kBusyTransaction);
-        me->actionsEnqueuedWhileWaitingForStore_.clear();
+        me->actionsEnqueuedWhileWaitingForStore_.dropAll();
         if (auto store = me->complicationStore_) {
             store->removeObserver(me);
             QELDComplicationStoreCoordinator::sharedInstance()->relinquishStore(store);

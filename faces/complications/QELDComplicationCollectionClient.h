@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "faces/complications/QELDComplicationStore.h"
+#include "faces/services/QELDServiceSupport.h"
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ipc/KQQIPCConnection.h"
@@ -61,7 +62,7 @@ private:
     std::weak_ptr<KQQIPCConnection> connection_;
     KQQueueRef queue_;
     QELDComplicationStoreRef complicationStore_;
-    std::vector<std::function<void()>> actionsEnqueuedWhileWaitingForStore_;
+    QELDWaitingRequests actionsEnqueuedWhileWaitingForStore_{"com.orvane.qeld.complicationcollectionclient.busy"};
     InvalidationHandler invalidationHandler_;
     bool invalidated_ = false;
 };

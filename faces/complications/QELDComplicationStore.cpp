@@ -54,11 +54,8 @@ QELDComplicationStore::QELDComplicationStore(std::string collectionIdentifier, s
       manifest_(QELDComplicationCollectionManifest::emptyManifest()),
       collectionIdentifier_(std::move(collectionIdentifier)),
       deviceUUID_(deviceUUID) {
-    char label[96];
-    std::snprintf(label, sizeof label, "com.orvane.qeld.complicationstore.%p", static_cast<void*>(this));
-    queue_ = KQQueue::serial(label);
-    std::snprintf(label, sizeof label, "com.orvane.qeld.complicationstore.observercallback.%p", static_cast<void*>(this));
-    observerCallbackQueue_ = KQQueue::serial(label);
+    queue_ = qeld::serialQueueForObject("com.orvane.qeld.complicationstore", this);
+    observerCallbackQueue_ = qeld::serialQueueForObject("com.orvane.qeld.complicationstore.observercallback", this);
 }
 
 QELDComplicationStoreRef QELDComplicationStore::self() {
@@ -72,9 +69,7 @@ QELDComplicationStoreRef QELDComplicationStore::initWithCollectionIdentifierDevi
                    collectionIdentifier, uuidText(deviceUUID));
         return nullptr;
     }
-    std::string directory = storesRootDirectory() + (deviceUUID ? "/PerDeviceStores/" + deviceUUID->UUIDString()
-                                                                : std::string("/GlobalStores")) +
-                            "/" + collectionIdentifier;
+    std::string directory = qeld::storeDirectory(storesRootDirectory(), collectionIdentifier, deviceUUID);
     QELDComplicationStoreRef store(new QELDComplicationStore(collectionIdentifier, deviceUUID, directory));
     store->load();
     return store;
@@ -134,13 +129,7 @@ void QELDComplicationStore::synchronize() {
 }
 
 std::vector<std::shared_ptr<QELDComplicationStoreObserver>> QELDComplicationStore::liveObservers() {
-    std::vector<std::shared_ptr<QELDComplicationStoreObserver>> live;
-    std::erase_if(observers_, [&](const auto& weak) {
-        auto strong = weak.lock();
-        if (strong) live.push_back(strong);
-        return !strong;
-    });
-    return live;
+    return observers_.allObjects();
 }
 
 // ---- files and cache ------------------------------------------------------------------
@@ -266,18 +255,14 @@ std::shared_ptr<ZLVComplicationTemplate> QELDComplicationStore::sampleTemplateFo
 
 float QELDComplicationStore::version() {
     float value = 0;
-    queue_->sync([&] {
-        if (auto text = readString(path("version.string"))) value = std::strtof(text->c_str(), nullptr);
-    });
+    queue_->sync([&] { value = qeld::readVersion(path("version.string")); });
     return value;
 }
 
 void QELDComplicationStore::setVersion(float version) {
     auto me = self();
     _onQueue_async([me, version] {
-        char text[64];
-        std::snprintf(text, sizeof text, "%f", static_cast<double>(version));
-        writeText(me->path("version.string"), text);
+        qeld::writeVersion(me->path("version.string"), version);
     });
 }
 
@@ -425,9 +410,7 @@ void QELDComplicationStore::addObserverWithSeqId(const std::shared_ptr<QELDCompl
     if (!observer) return;
     auto me = self();
     _onQueue_async([me, observer, seqId] {
-        bool known = false;
-        for (const auto& live : me->liveObservers()) known = known || live == observer;
-        if (!known) me->observers_.push_back(observer);
+        me->observers_.add(observer);
         if (!seqId) {
             me->_queue_loadFullCollectionForObserver(observer);
         } else if (*seqId == me->seqId_) {
@@ -441,12 +424,7 @@ void QELDComplicationStore::addObserverWithSeqId(const std::shared_ptr<QELDCompl
 }
 
 void QELDComplicationStore::removeObserver(const std::shared_ptr<QELDComplicationStoreObserver>& observer) {
-    queue_->sync([&] {
-        std::erase_if(observers_, [&](const auto& weak) {
-            auto strong = weak.lock();
-            return !strong || strong == observer;
-        });
-    });
+    queue_->sync([&] { observers_.remove(observer); });
 }
 
 void QELDComplicationStore::setSyncObserverWithSeqId(

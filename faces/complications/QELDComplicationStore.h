@@ -17,6 +17,7 @@
 
 #include "faces/complications/QELDComplicationCollectionManifest.h"
 #include "platform/core/KQObject.h"
+#include "platform/core/KQWeakContainers.h"
 #include "platform/core/KQUUID.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/faces/QELComplicationSampleData.h"
@@ -135,7 +136,7 @@ private:
     KQQueueRef queue_;
     std::string storeDirectory_;
     uint64_t seqId_ = 0;
-    std::vector<std::weak_ptr<QELDComplicationStoreObserver>> observers_;
+    KQWeakSet<QELDComplicationStoreObserver> observers_;
     std::shared_ptr<QELDComplicationStoreSyncObserver> syncObserver_;
     KQQueueRef observerCallbackQueue_;
     std::shared_ptr<QELDComplicationCollectionManifest> manifest_;

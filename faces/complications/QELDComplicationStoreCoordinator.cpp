@@ -1,6 +1,7 @@
 #include "faces/complications/QELDComplicationStoreCoordinator.h"
 
 #include "faces/complications/QELDComplicationCollectionClient.h"
+#include "faces/services/QELDServiceSupport.h"
 #include "faces/store/QELDActivityTracker.h"
 #include "faces/store/QELDStoreFiles.h"
 #include "platform/core/KQShared.h"
@@ -63,22 +64,9 @@ void QELDComplicationStoreCoordinator::_onCalloutQueue_async(std::function<void(
 
 bool QELDComplicationStoreCoordinator::listenerShouldAcceptNewConnection(
     const std::shared_ptr<KQQIPCListener>&, const std::shared_ptr<KQQIPCConnection>& connection) {
-    const std::string entitlement = QELDComplicationStoreClientEntitlement();
-    if (entitlement.empty() || !connection->peerIdentity().hasBooleanEntitlement(entitlement)) {
-        KQLogError(logStore(), "refusing complication store client %@: missing entitlement %@",
-                   connection->peerIdentity().description(), entitlement);
-        return false;
-    }
+    if (!QELDPeerIsEntitled(*connection, QELDComplicationStoreClientEntitlement(), "complication store")) return false;
     auto me = self();
-    _onQueue_async([me, connection] {
-        auto client = QELDComplicationCollectionClient::initWithConnection(connection);
-        std::weak_ptr<QELDComplicationStoreCoordinator> weak = me;
-        client->setInvalidationHandler([weak](const std::shared_ptr<QELDComplicationCollectionClient>& gone) {
-            if (auto strong = weak.lock()) strong->_onQueue_async([strong, gone] { strong->clients_.erase(gone); });
-        });
-        me->clients_.insert(client);
-        connection->resume();
-    });
+    _onQueue_async([me, connection] { QELDAddClientForConnection(me, me->clients_, connection); });
     return true;
 }
 
@@ -114,11 +102,8 @@ void QELDComplicationStoreCoordinator::checkoutStoreForComplicationCollectionIde
 }
 
 void QELDComplicationStoreCoordinator::_queue_notifyObserversStoreCreated(const QELDComplicationStoreRef& store) {
-    std::erase_if(collectionLifecycleObservers_, [](const auto& weak) { return weak.expired(); });
-    for (const auto& weak : collectionLifecycleObservers_) {
-        _onCalloutQueue_async([weak, store] {
-            if (auto observer = weak.lock()) observer->complicationCollectionStoreHasBeenCreated(store);
-        });
+    for (const auto& observer : collectionLifecycleObservers_.allObjects()) {
+        _onCalloutQueue_async([observer, store] { observer->complicationCollectionStoreHasBeenCreated(store); });
     }
 }
 
@@ -127,7 +112,7 @@ void QELDComplicationStoreCoordinator::addComplicationCollectionLifecycleObserve
     auto me = self();
     std::weak_ptr<QELDComplicationCollectionLifecycleObserver> weak = observer;
     _onQueue_async([me, weak] {
-        me->collectionLifecycleObservers_.push_back(weak);
+        me->collectionLifecycleObservers_.add(weak.lock());
         for (const auto& [key, store] : me->stores_) {
             QELDComplicationStoreRef s = store;
             me->_onCalloutQueue_async([weak, s] {
@@ -139,10 +124,5 @@ void QELDComplicationStoreCoordinator::addComplicationCollectionLifecycleObserve
 
 void QELDComplicationStoreCoordinator::removeComplicationCollectionLifecycleObserver(
     const std::shared_ptr<QELDComplicationCollectionLifecycleObserver>& observer) {
-    queue_->sync([&] {
-        std::erase_if(collectionLifecycleObservers_, [&](const auto& weak) {
-            auto strong = weak.lock();
-            return !strong || strong == observer;
-        });
-    });
+    queue_->sync([&] { collectionLifecycleObservers_.remove(observer); });
 }

@@ -13,6 +13,7 @@
 
 #include "faces/complications/QELDComplicationStore.h"
 #include "platform/core/KQObject.h"
+#include "platform/core/KQWeakContainers.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ipc/KQQIPCConnection.h"
 
@@ -67,7 +68,7 @@ private:
 
     std::set<std::shared_ptr<QELDComplicationCollectionClient>> clients_;
     std::map<Key, QELDComplicationStoreRef> stores_;
-    std::vector<std::weak_ptr<QELDComplicationCollectionLifecycleObserver>> collectionLifecycleObservers_;
+    KQWeakSet<QELDComplicationCollectionLifecycleObserver> collectionLifecycleObservers_;
     KQQueueRef queue_;
     KQQueueRef calloutQueue_;
 };

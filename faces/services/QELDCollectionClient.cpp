@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "faces/store/QELDActivityTracker.h"
+#include "faces/store/QELDStoreFiles.h"
 #include "faces/store/QELDCollectionCoordinator.h"
 #include "platform/core/KQException.h"
 #include "platform/fs/KQReadableTree.h"
@@ -43,9 +44,7 @@ std::function<void()> once(QELDAcknowledge acknowledge) {
 std::shared_ptr<QELDCollectionClient> QELDCollectionClient::initWithConnection(
     const std::shared_ptr<KQQIPCConnection>& connection) {
     auto client = std::shared_ptr<QELDCollectionClient>(new QELDCollectionClient());
-    char label[80];
-    std::snprintf(label, sizeof label, "com.orvane.qeld.collectionclient.%p", static_cast<void*>(client.get()));
-    client->queue_ = KQQueue::serial(label);
+    client->queue_ = qeld::serialQueueForObject("com.orvane.qeld.collectionclient", client.get());
     client->connection_ = connection;
     client->peerUID_ = connection->effectiveUserIdentifier();
     connection->setRemoteObjectInterface(QELCollectionClientInterface());
@@ -76,17 +75,15 @@ void QELDCollectionClient::_onQueue(std::function<void()> block) {
 }
 
 void QELDCollectionClient::_performOrEnqueueAction(std::function<void(const QELDCollectionStoreRef&)> action) {
-    QELDBeginTransaction(kBusyTransaction);
     auto me = self();
-    std::function<void()> wrapped = [me, action = std::move(action)] {
+    auto wrapped = actionsEnqueuedWhileWaitingForStore_.wrap([me, action = std::move(action)] {
         if (me->collectionStore_) action(me->collectionStore_);
-        QELDEndTransaction(kBusyTransaction);
-    };
+    });
     queue_->async([me, wrapped = std::move(wrapped)] {
         if (me->collectionStore_) {
             wrapped();
         } else {
-            me->actionsEnqueuedWhileWaitingForStore_.push_back(wrapped);
+            me->actionsEnqueuedWhileWaitingForStore_.hold(wrapped);
         }
     });
 }
@@ -111,9 +108,7 @@ void QELDCollectionClient::registerForCollectionIdentifierDeviceUUIDWithSeqId(st
                 me->queue_->async([me, store, seqId] {
                     me->collectionStore_ = store;
                     store->addObserverWithSeqId(me, seqId);
-                    auto waiting = std::move(me->actionsEnqueuedWhileWaitingForStore_);
-                    me->actionsEnqueuedWhileWaitingForStore_.clear();
-                    for (const auto& action : waiting) action();
+                    me->actionsEnqueuedWhileWaitingForStore_.runAll();
                 });
             });
         QELDEndTransaction(kRegisterTransaction);
@@ -371,8 +366,7 @@ void QELDCollectionClient::_handleInvalidation() {
         if (auto connection = me->connection_.lock()) connection->setExportedObject(nullptr);
         me->connection_.reset();
         // Requests still waiting for a store have nobody to serve any more.
-        for (size_t i = 0; i < me->actionsEnqueuedWhileWaitingForStore_.size(); ++i) QELDEndTransaction(kBusyTransaction);
-        me->actionsEnqueuedWhileWaitingForStore_.clear();
+        me->actionsEnqueuedWhileWaitingForStore_.dropAll();
         if (auto store = me->collectionStore_) {
             store->removeObserver(me);
             QELDCollectionCoordinator::sharedInstance()->relinquishStore(store);

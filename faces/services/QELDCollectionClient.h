@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "faces/services/QELDServiceSupport.h"
 #include "faces/store/QELDCollectionStore.h"
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
@@ -91,7 +92,7 @@ private:
     std::weak_ptr<KQQIPCConnection> connection_;
     KQQueueRef queue_;
     QELDCollectionStoreRef collectionStore_;
-    std::vector<std::function<void()>> actionsEnqueuedWhileWaitingForStore_;
+    QELDWaitingRequests actionsEnqueuedWhileWaitingForStore_{"com.orvane.qeld.collectionclient.busy"};
     InvalidationHandler invalidationHandler_;
     uint32_t peerUID_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "faces/services/QELDCollectionClient.h"
+#include "faces/services/QELDServiceSupport.h"
 #include "faces/store/QELDActivityTracker.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQSemaphore.h"
@@ -45,22 +46,9 @@ void QELDCollectionCoordinator::runCollectionServer() {
 
 bool QELDCollectionCoordinator::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                                   const std::shared_ptr<KQQIPCConnection>& connection) {
-    const std::string entitlement = QELDCollectionClientEntitlement();
-    if (entitlement.empty() || !connection->peerIdentity().hasBooleanEntitlement(entitlement)) {
-        KQLogError(logStore(), "refusing face collection client %@: missing entitlement %@",
-                   connection->peerIdentity().description(), entitlement);
-        return false;
-    }
+    if (!QELDPeerIsEntitled(*connection, QELDCollectionClientEntitlement(), "face collection")) return false;
     auto me = self();
-    _onQueue_async([me, connection] {
-        auto client = QELDCollectionClient::initWithConnection(connection);
-        std::weak_ptr<QELDCollectionCoordinator> weak = me;
-        client->setInvalidationHandler([weak](const std::shared_ptr<QELDCollectionClient>& gone) {
-            if (auto strong = weak.lock()) strong->_onQueue_async([strong, gone] { strong->clients_.erase(gone); });
-        });
-        me->clients_.insert(client);
-        connection->resume();
-    });
+    _onQueue_async([me, connection] { QELDAddClientForConnection(me, me->clients_, connection); });
     return true;
 }
 
@@ -135,11 +123,8 @@ void QELDCollectionCoordinator::_queue_addCheckoutHandlerForStoreKey(CheckoutHan
 }
 
 void QELDCollectionCoordinator::_queue_notifyObserversStoreCreated(const QELDCollectionStoreRef& store) {
-    std::erase_if(collectionLifecycleObservers_, [](const auto& weak) { return weak.expired(); });
-    for (const auto& weak : collectionLifecycleObservers_) {
-        _onCalloutQueue_async([weak, store] {
-            if (auto observer = weak.lock()) observer->collectionStoreHasBeenCreated(store);
-        });
+    for (const auto& observer : collectionLifecycleObservers_.allObjects()) {
+        _onCalloutQueue_async([observer, store] { observer->collectionStoreHasBeenCreated(store); });
     }
 }
 
@@ -177,7 +162,7 @@ void QELDCollectionCoordinator::addCollectionLifecycleObserver(
     auto me = self();
     std::weak_ptr<QELDCollectionLifecycleObserver> weak = observer;
     _onQueue_async([me, weak] {
-        me->collectionLifecycleObservers_.push_back(weak);
+        me->collectionLifecycleObservers_.add(weak.lock());
         for (const auto& [key, store] : me->curatedStores_) {
             QELDCollectionStoreRef s = store;
             me->_onCalloutQueue_async([weak, s] {
@@ -189,12 +174,7 @@ void QELDCollectionCoordinator::addCollectionLifecycleObserver(
 
 void QELDCollectionCoordinator::removeCollectionLifecycleObserver(
     const std::shared_ptr<QELDCollectionLifecycleObserver>& observer) {
-    queue_->sync([&] {
-        std::erase_if(collectionLifecycleObservers_, [&](const auto& weak) {
-            auto strong = weak.lock();
-            return !strong || strong == observer;
-        });
-    });
+    queue_->sync([&] { collectionLifecycleObservers_.remove(observer); });
 }
 
 void QELDCollectionCoordinator::resetStoreDefaults(const QELDCollectionStoreRef& store) {

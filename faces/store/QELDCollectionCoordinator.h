@@ -13,6 +13,7 @@
 
 #include "faces/store/QELDCollectionStore.h"
 #include "platform/core/KQObject.h"
+#include "platform/core/KQWeakContainers.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ipc/KQQIPCConnection.h"
 
@@ -89,7 +90,7 @@ private:
     std::map<Key, QELDCollectionStoreRef> storesBeingCurated_;
     std::map<Key, std::vector<CheckoutHandler>> checkoutHandlersByStoreKey_;
     std::map<std::string, std::shared_ptr<QELDCollectionCurator>> curatorsByCollectionIdentifier_;
-    std::vector<std::weak_ptr<QELDCollectionLifecycleObserver>> collectionLifecycleObservers_;
+    KQWeakSet<QELDCollectionLifecycleObserver> collectionLifecycleObservers_;
     KQQueueRef queue_;
     KQQueueRef calloutQueue_;
 };

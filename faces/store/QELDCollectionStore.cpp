@@ -66,11 +66,8 @@ QELDCollectionStore::QELDCollectionStore(std::string collectionIdentifier, std::
       manifest_(QELDCollectionManifest::emptyManifest()),
       collectionIdentifier_(std::move(collectionIdentifier)),
       deviceUUID_(deviceUUID) {
-    char label[96];
-    std::snprintf(label, sizeof label, "com.orvane.qeld.collectionstore.%p", static_cast<void*>(this));
-    queue_ = KQQueue::serial(label);
-    std::snprintf(label, sizeof label, "com.orvane.qeld.collectionstore.observercallback.%p", static_cast<void*>(this));
-    observerCallbackQueue_ = KQQueue::serial(label);
+    queue_ = qeld::serialQueueForObject("com.orvane.qeld.collectionstore", this);
+    observerCallbackQueue_ = qeld::serialQueueForObject("com.orvane.qeld.collectionstore.observercallback", this);
 }
 
 QELDCollectionStoreRef QELDCollectionStore::self() {
@@ -84,9 +81,7 @@ QELDCollectionStoreRef QELDCollectionStore::initWithCollectionIdentifierDeviceUU
                    uuidText(deviceUUID));
         return nullptr;
     }
-    std::string directory = storesRootDirectory() + (deviceUUID ? "/PerDeviceStores/" + deviceUUID->UUIDString()
-                                                                : std::string("/GlobalStores")) +
-                            "/" + collectionIdentifier;
+    std::string directory = qeld::storeDirectory(storesRootDirectory(), collectionIdentifier, deviceUUID);
     QELDCollectionStoreRef store(new QELDCollectionStore(collectionIdentifier, deviceUUID, directory));
     store->load();
     return store;
@@ -168,13 +163,7 @@ void QELDCollectionStore::flushAndComputeValidationHashWithObserverCallback(
 }
 
 std::vector<std::shared_ptr<QELDCollectionStoreObserver>> QELDCollectionStore::liveObservers() {
-    std::vector<std::shared_ptr<QELDCollectionStoreObserver>> live;
-    std::erase_if(observers_, [&](const auto& weak) {
-        auto strong = weak.lock();
-        if (strong) live.push_back(strong);
-        return !strong;
-    });
-    return live;
+    return observers_.allObjects();
 }
 
 // ---- simple state ---------------------------------------------------------------
@@ -183,22 +172,12 @@ void QELDCollectionStore::addObserver(const std::shared_ptr<QELDCollectionStoreO
     auto me = self();
     std::weak_ptr<QELDCollectionStoreObserver> weak = observer;
     _onQueue_async([me, weak] {
-        auto strong = weak.lock();
-        if (!strong) return;
-        for (const auto& live : me->liveObservers()) {
-            if (live == strong) return;
-        }
-        me->observers_.push_back(weak);
+        me->observers_.add(weak.lock());
     });
 }
 
 void QELDCollectionStore::removeObserver(const std::shared_ptr<QELDCollectionStoreObserver>& observer) {
-    queue_->sync([&] {
-        std::erase_if(observers_, [&](const auto& weak) {
-            auto strong = weak.lock();
-            return !strong || strong == observer;
-        });
-    });
+    queue_->sync([&] { observers_.remove(observer); });
 }
 
 void QELDCollectionStore::clearSyncObserver() {
@@ -207,9 +186,7 @@ void QELDCollectionStore::clearSyncObserver() {
 
 float QELDCollectionStore::version() {
     float value = 0;
-    queue_->sync([&] {
-        if (auto text = readString(path("version.string"))) value = std::strtof(text->c_str(), nullptr);
-    });
+    queue_->sync([&] { value = qeld::readVersion(path("version.string")); });
     return value;
 }
 
@@ -217,9 +194,7 @@ void QELDCollectionStore::setVersion(float version) {
     auto me = self();
     _onQueue_async([me, version] {
         KQLogDefault(logStore(), "store<%@> set version: %f", me->logPrefix(), version);
-        char text[64];
-        std::snprintf(text, sizeof text, "%f", static_cast<double>(version));
-        writeText(me->path("version.string"), text);
+        qeld::writeVersion(me->path("version.string"), version);
     });
 }
 
@@ -777,9 +752,7 @@ void QELDCollectionStore::addObserverWithSeqId(const std::shared_ptr<QELDCollect
     auto me = self();
     _onQueue_async([me, observer, seqId] {
         if (!observer) return;
-        bool known = false;
-        for (const auto& live : me->liveObservers()) known = known || live == observer;
-        if (!known) me->observers_.push_back(observer);
+        me->observers_.add(observer);
         if (!seqId) {
             me->_queue_loadFullCollectionForObserverCompletion(observer, nullptr);
         } else if (*seqId == me->seqId_) {

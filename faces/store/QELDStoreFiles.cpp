@@ -1,6 +1,8 @@
 #include "faces/store/QELDStoreFiles.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
@@ -83,6 +85,29 @@ std::vector<std::string> listDirectory(const std::string& path) {
 bool isValidFolderName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.size() <= 255 && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
+}
+
+std::string storeDirectory(const std::string& root, const std::string& collectionIdentifier,
+                           const std::optional<KQUUID>& deviceUUID) {
+    return root + (deviceUUID ? "/PerDeviceStores/" + deviceUUID->UUIDString() : std::string("/GlobalStores")) + "/" +
+           collectionIdentifier;
+}
+
+float readVersion(const std::string& path) {
+    auto text = readString(path);
+    return text ? std::strtof(text->c_str(), nullptr) : 0;
+}
+
+void writeVersion(const std::string& path, float version) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(version));
+    writeText(path, text);
+}
+
+KQQueueRef serialQueueForObject(const char* prefix, const void* owner) {
+    char label[128];
+    std::snprintf(label, sizeof label, "%s.%p", prefix, owner);
+    return KQQueue::serial(label);
 }
 
 }  // namespace qeld

@@ -38,5 +38,13 @@ std::string uuidText(const std::optional<KQUUID>& uuid);
 // at most 255 bytes. Collection and complication client identifiers come
 // from other processes and from the watch.
 bool isValidFolderName(std::string_view name);
+// root + "/PerDeviceStores/<UUID>/<collection>", or root + "/GlobalStores/<collection>".
+std::string storeDirectory(const std::string& root, const std::string& collectionIdentifier,
+                           const std::optional<KQUUID>& deviceUUID);
+// The store version of "version.string": "%f" text, 0 when missing.
+float readVersion(const std::string& path);
+void writeVersion(const std::string& path, float version);
+// A serial queue named after its owner: prefix + "." + the owner's address.
+KQQueueRef serialQueueForObject(const char* prefix, const void* owner);
 
 }  // namespace qeld
