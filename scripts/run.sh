@@ -112,6 +112,8 @@ link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
   /System/Library/PrivateFrameworks/Sumbrix.framework/Sumbrix
 link_library "$build/platform/libs/orientationtracking/liborientationtracking.so" \
   /System/Library/Frameworks/OrientationTracking.framework/OrientationTracking
+link_library "$build/platform/libs/usageprediction/libusageprediction.so" \
+  /System/Library/PrivateFrameworks/UsagePrediction.framework/UsagePrediction
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER
