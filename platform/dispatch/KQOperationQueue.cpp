@@ -283,7 +283,8 @@ void KQOperationQueue::operationFinished(const std::shared_ptr<KQOperation>& ope
         if (wasExecuting) --executing_;
         operations_.erase(std::remove(operations_.begin(), operations_.end(), operation), operations_.end());
     }
-    if (completion) KQQueue::global(qos_)->async(std::move(completion));
+    // The operation lives until its completion block has run.
+    if (completion) KQQueue::global(qos_)->async([completion = std::move(completion), operation] { completion(); });
     pump();
     for (auto& queue : others) queue->pump();
     group_->leave();
