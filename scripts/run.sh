@@ -117,6 +117,8 @@ link_library "$build/platform/libs/orientationtracking/liborientationtracking.so
   /System/Library/Frameworks/OrientationTracking.framework/OrientationTracking
 link_library "$build/platform/libs/maps/libkqmaps.so" \
   /System/Library/Frameworks/Maps.framework/Maps
+link_library "$build/platform/libs/usageprediction/libusageprediction.so" \
+  /System/Library/PrivateFrameworks/UsagePrediction.framework/UsagePrediction
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER
