@@ -46,6 +46,7 @@ UXColorRef XKTZizaziTextColor();
 UXColorRef XKTTextColor();
 UXColorRef XKTProgressBarTintColor();
 UXColorRef XKTProgressBarTrackTintColor();
+UXColorRef XKTZizaziSeparatorColor();
 
 // Whether the active watch has the named capability ("wheelchair",
 // "telephony", "syncedMusic"; a capability UUID text is taken as it is).

@@ -61,6 +61,8 @@ inline constexpr const char XTFooterHyperlinkViewActionKey[] = "footerHyperlinkA
 inline constexpr const char XTPlaceholderKey[] = "placeholder";
 inline constexpr const char XTHeaderDetailTextGroupKey[] = "headerDetailText";
 inline constexpr const char XTTableCellHeightKey[] = "height";
+// A link row drawn without its disclosure arrow.
+inline constexpr const char XTHidesDisclosureIndicatorKey[] = "hidesDisclosureIndicator";
 
 class XTSpecifier;
 using XTSpecifierRef = std::shared_ptr<XTSpecifier>;

@@ -1,4 +1,4 @@
-// pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>]
+// pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>] [--watch-version <version>]
 //
 // Loads a pane or usage bundle, makes its principal and prints the rows of
 // its page as JSON: {"title", "rows": [{"id", "name", "cell", "value",
@@ -9,10 +9,12 @@
 // {"step": "move", "id", "to": [section, row]}, {"step": "alert", "title"},
 // {"step": "pop"}, {"step": "dump"} (prints the page then),
 // {"step": "journal"} (prints {"journal": [{"domain", "keys"}]}, the pushes to
-// the watch so far). The page is printed once more at the end. --watch (test
-// builds only) serves a fake registry in the process with one active watch of
-// those capability UUIDs ("" for none), whose synced domains keep what is pushed. --storage runs the usage bundle's five
-// storage operations and prints what they answer.
+// the watch so far). The page is printed once more at the end. --storage runs
+// the usage bundle's five storage operations and prints what they answer.
+// --watch and --watch-version (test builds only) serve a fake registry in the
+// process with one active watch of those capability UUIDs ("" for none) and of
+// that OS version, whose synced domains keep what is pushed; the last dump
+// then lists the pushes under "pushes": [{"domain", "keys"}].
 // Exit status: 0, 1 when the bundle gives no page, 2 for a failing step
 // ("step N (name): …" on stderr), 64 for a bad command line.
 
@@ -33,8 +35,9 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
-#ifdef KQ_PANE_HOST_FAKE_WATCH
+#ifdef KQ_PANE_HOST_WATCH
 #include "platform/core/KQString.h"
+#include "platform/prefs/QEJTesting.h"
 #include "platform/testing/VXTestRegistry.h"
 #endif
 
@@ -197,36 +200,41 @@ json storage(XTStorageReporting& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string bundlePath, scriptPath;
+    std::string bundlePath, scriptPath, watchVersion;
     std::optional<std::string> watchCapabilities;
     bool runStorage = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--script" && i + 1 < argc) scriptPath = argv[++i];
+        else if (arg == "--watch-version" && i + 1 < argc) watchVersion = argv[++i];
         else if (arg == "--storage") runStorage = true;
         else if (arg == "--watch" && i + 1 < argc) watchCapabilities = argv[++i];
         else if (bundlePath.empty() && arg[0] != '-') bundlePath = arg;
         else bundlePath.clear(), argc = 0;
     }
     if (bundlePath.empty()) {
-        std::fprintf(stderr, "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>]\n");
+        std::fprintf(stderr, "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>] "
+                             "[--watch-version <version>]\n");
         return 64;
     }
     KQRunLoop::useVirtualTime();
-#ifdef KQ_PANE_HOST_FAKE_WATCH
+#ifdef KQ_PANE_HOST_WATCH
     std::shared_ptr<VXTestRegistry> registry;
-    if (watchCapabilities) {
+    if (watchCapabilities || !watchVersion.empty()) {
         VXTestRegistryDevice device;
-        for (const auto& capability : KQString::split(*watchCapabilities, ","))
-            if (!capability.empty()) device.capabilities.insert(capability);
+        if (watchCapabilities) {
+            for (const auto& capability : KQString::split(*watchCapabilities, ","))
+                if (!capability.empty()) device.capabilities.insert(capability);
+        }
         registry = VXTestRegistry::init();
-        registry->addDevice(device);
+        KQUUID watch = registry->addDevice(device);
+        if (!watchVersion.empty()) registry->setSystemVersion(watch, watchVersion);
         registry->startListening();
         QEJTesting::installWatchCopy();
     }
 #else
-    if (watchCapabilities) {
-        std::fprintf(stderr, "pane-host: --watch needs a test build\n");
+    if (watchCapabilities || !watchVersion.empty()) {
+        std::fprintf(stderr, "pane-host: --watch and --watch-version need a build with tests\n");
         return 64;
     }
 #endif
@@ -276,6 +284,14 @@ int main(int argc, char** argv) {
         }
     }
     auto top = std::dynamic_pointer_cast<XTListController>(navigation->topViewController());
-    std::cout << dump(*top).dump(2) << "\n";
+    json last = dump(*top);
+#ifdef KQ_PANE_HOST_WATCH
+    if (registry) {
+        json pushes = json::array();
+        for (const auto& request : QEJManager::journal()) pushes.push_back({{"domain", request.domain}, {"keys", request.keys}});
+        last["pushes"] = pushes;
+    }
+#endif
+    std::cout << last.dump(2) << "\n";
     return 0;
 }

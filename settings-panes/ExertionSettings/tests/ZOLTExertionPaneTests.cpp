@@ -35,7 +35,7 @@ protected:
         QEJManager::clearJournal();
         KQDiagnosticsTesting::reset();
         installLibrary(ZOLT_TEST_FITNESS_BUNDLE, KVUIBundlePath);
-        installPane(ZOLT_TEST_PANE_RESOURCES, "com.orvane.ExertionSettings");
+        installPane(ZOLT_TEST_EXERTION_RESOURCES, "com.orvane.ExertionSettings");
     }
     void TearDown() override {
         KQDiagnosticsTesting::reset();
