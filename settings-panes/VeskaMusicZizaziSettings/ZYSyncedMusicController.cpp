@@ -117,54 +117,47 @@ void ZYZizaziSyncedMusicController::_requestRecommendations() {
 }
 
 void ZYZizaziSyncedMusicController::_requestPlaylists() {
-    auto pinning = ZEKMediaPinningManager::sharedManager();
-    std::vector<int64_t> ids = pinning->pinnedPlaylists();
+    std::vector<int64_t> ids = ZEKMediaPinningManager::sharedManager()->pinnedPlaylists();
     if (int64_t workout = workoutPlaylist(); workout != 0) {
         std::erase(ids, workout);
         ids.insert(ids.begin(), workout);
     }
-    std::weak_ptr<ZYZizaziSyncedMusicController> weak = std::static_pointer_cast<ZYZizaziSyncedMusicController>(shared_from_this());
-    auto store = [weak](std::vector<XTSpecifierRef> rows) {
-        KQQueue::main()->async([weak, rows = std::move(rows)] {
-            if (auto self = weak.lock()) {
-                self->playlistSpecifiers_ = rows;
-                self->reloadSpecifiers();
-            }
-        });
-    };
-    if (ids.empty()) return store({});
-    std::vector<XNIdentifierSet> allowed;
-    for (int64_t id : ids) allowed.push_back(XNIdentifierSet::initWithBlock([id](XNIdentifierSet& set) { set.setDeviceLibraryPersistentID(id); }));
-    auto request = XNModelLibraryRequest::init();
-    request->setItemKind(XNModelPlaylist::kindWithPlaylistEntryKindOptions(
-        XNModelPlaylistEntry::kindWithKinds({XNModelSong::kindWithVariants(1)}), 0));
-    request->setItemProperties(XNPropertySet::initWithPropertiesRelationships(
-        {XNModelPropertyPlaylistName, XNModelPropertyPlaylistArtwork, XNModelPropertyPlaylistTracksTiledArtwork},
-        {{XNModelRelationshipPlaylistCurator, XNPropertySet::propertySetWithProperties({XNModelPropertyCuratorName})}}));
-    request->setAllowedItemIdentifiers(std::move(allowed));
-    request->performWithResponseHandler([weak, store](std::shared_ptr<XNModelResponse> response, KQErrorRef error) {
-        if (error) {
-            KQLogError(ZYMusicLog(), "Requesting playlists failed with error: %@", KQValue(error->userInfo()));
-            return;
-        }
-        auto self = weak.lock();
-        if (!self) return;
-        std::vector<XTSpecifierRef> rows;
-        if (response && response->results())
-            response->results()->enumerateItemsUsingBlock([&](const XNModelObjectRef& item, size_t, bool*) {
-                if (auto playlist = kq::as<XNModelPlaylist>(item)) rows.push_back(self->_playlistSpecifierWithPlaylist(playlist));
-            });
-        store(std::move(rows));
-    });
+    _requestItems(ids,
+                  XNModelPlaylist::kindWithPlaylistEntryKindOptions(
+                      XNModelPlaylistEntry::kindWithKinds({XNModelSong::kindWithVariants(1)}), 0),
+                  XNPropertySet::initWithPropertiesRelationships(
+                      {XNModelPropertyPlaylistName, XNModelPropertyPlaylistArtwork, XNModelPropertyPlaylistTracksTiledArtwork},
+                      {{XNModelRelationshipPlaylistCurator, XNPropertySet::propertySetWithProperties({XNModelPropertyCuratorName})}}),
+                  "Requesting playlists failed with error: %@", &ZYZizaziSyncedMusicController::playlistSpecifiers_,
+                  [](ZYZizaziSyncedMusicController& self, const XNModelObjectRef& item) {
+                      auto playlist = kq::as<XNModelPlaylist>(item);
+                      return playlist ? self._playlistSpecifierWithPlaylist(playlist) : nullptr;
+                  });
 }
 
 void ZYZizaziSyncedMusicController::_requestAlbums() {
-    std::vector<int64_t> ids = ZEKMediaPinningManager::sharedManager()->pinnedAlbums();
+    _requestItems(ZEKMediaPinningManager::sharedManager()->pinnedAlbums(),
+                  XNModelAlbum::kindWithSongKind(XNModelSong::kindWithVariants(1)),
+                  XNPropertySet::initWithPropertiesRelationships(
+                      {XNModelPropertyAlbumTitle, XNModelPropertyAlbumArtwork},
+                      {{XNModelRelationshipAlbumArtist, XNPropertySet::propertySetWithProperties({XNModelPropertyArtistName})}}),
+                  "Requesting albums failed with error: %@", &ZYZizaziSyncedMusicController::albumSpecifiers_,
+                  [](ZYZizaziSyncedMusicController& self, const XNModelObjectRef& item) {
+                      auto album = kq::as<XNModelAlbum>(item);
+                      return album ? self._albumSpecifierWithAlbum(album) : nullptr;
+                  });
+}
+
+void ZYZizaziSyncedMusicController::_requestItems(const std::vector<int64_t>& ids, XNModelKindRef kind,
+                                                  std::shared_ptr<XNPropertySet> properties, const char* failureFormat,
+                                                  std::vector<XTSpecifierRef> ZYZizaziSyncedMusicController::*rowsOfKind,
+                                                  RowMaker make) {
     std::weak_ptr<ZYZizaziSyncedMusicController> weak = std::static_pointer_cast<ZYZizaziSyncedMusicController>(shared_from_this());
-    auto store = [weak](std::vector<XTSpecifierRef> rows) {
-        KQQueue::main()->async([weak, rows = std::move(rows)] {
+    // Rows are built where the library answers and stored on the main queue.
+    auto store = [weak, rowsOfKind](std::vector<XTSpecifierRef> rows) {
+        KQQueue::main()->async([weak, rowsOfKind, rows = std::move(rows)] {
             if (auto self = weak.lock()) {
-                self->albumSpecifiers_ = rows;
+                (*self).*rowsOfKind = rows;
                 self->reloadSpecifiers();
             }
         });
@@ -173,14 +166,13 @@ void ZYZizaziSyncedMusicController::_requestAlbums() {
     std::vector<XNIdentifierSet> allowed;
     for (int64_t id : ids) allowed.push_back(XNIdentifierSet::initWithBlock([id](XNIdentifierSet& set) { set.setDeviceLibraryPersistentID(id); }));
     auto request = XNModelLibraryRequest::init();
-    request->setItemKind(XNModelAlbum::kindWithSongKind(XNModelSong::kindWithVariants(1)));
-    request->setItemProperties(XNPropertySet::initWithPropertiesRelationships(
-        {XNModelPropertyAlbumTitle, XNModelPropertyAlbumArtwork},
-        {{XNModelRelationshipAlbumArtist, XNPropertySet::propertySetWithProperties({XNModelPropertyArtistName})}}));
+    request->setItemKind(std::move(kind));
+    request->setItemProperties(std::move(properties));
     request->setAllowedItemIdentifiers(std::move(allowed));
-    request->performWithResponseHandler([weak, store](std::shared_ptr<XNModelResponse> response, KQErrorRef error) {
+    request->performWithResponseHandler([weak, store, failureFormat, make = std::move(make)](
+                                            std::shared_ptr<XNModelResponse> response, KQErrorRef error) {
         if (error) {
-            KQLogError(ZYMusicLog(), "Requesting albums failed with error: %@", KQValue(error->userInfo()));
+            KQLogError(ZYMusicLog(), failureFormat, KQValue(error->userInfo()));
             return;
         }
         auto self = weak.lock();
@@ -188,7 +180,7 @@ void ZYZizaziSyncedMusicController::_requestAlbums() {
         std::vector<XTSpecifierRef> rows;
         if (response && response->results())
             response->results()->enumerateItemsUsingBlock([&](const XNModelObjectRef& item, size_t, bool*) {
-                if (auto album = kq::as<XNModelAlbum>(item)) rows.push_back(self->_albumSpecifierWithAlbum(album));
+                if (auto row = make(*self, item)) rows.push_back(row);
             });
         store(std::move(rows));
     });

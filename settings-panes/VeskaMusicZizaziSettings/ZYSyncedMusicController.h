@@ -86,6 +86,11 @@ protected:
     ZYZizaziSyncedMusicController() = default;
 
 private:
+    using RowMaker = std::function<XTSpecifierRef(ZYZizaziSyncedMusicController&, const std::shared_ptr<XNModelObject>&)>;
+    // One library request for the allowed identifiers; its rows replace `rowsOfKind`.
+    void _requestItems(const std::vector<int64_t>& ids, std::shared_ptr<class XNModelKind> kind,
+                       std::shared_ptr<class XNPropertySet> properties, const char* failureFormat,
+                       std::vector<XTSpecifierRef> ZYZizaziSyncedMusicController::*rowsOfKind, RowMaker make);
     std::string addMusicTitle() const;
     std::string playlistAlbumSectionTitle() const;
     std::vector<XTSpecifierRef> recommendationSpecifiers_;
