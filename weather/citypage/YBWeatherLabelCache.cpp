@@ -8,6 +8,7 @@
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherUI.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXTextCanvas.h"
@@ -38,15 +39,7 @@ double screenScale() { return UXScreen::mainScreen()->scale(); }
 // The device's height in points, in its fixed portrait orientation.
 double deviceHeight() { return UXScreen::mainScreen()->referenceBounds().height(); }
 
-// Phones of 568 points or less.
-bool isShortDevice() { return deviceHeight() <= 568; }
-
 bool isZero(const UXEdgeInsets& insets) { return insets == UXEdgeInsets{}; }
-
-UXColorRef textColor(int which)
-{
-    return which == 1 ? UXColor::colorWithWhiteAlpha(1, 0.6) : UXColor::whiteColor();
-}
 
 UXFontRef boldOf(const UXFontRef& font)
 {
@@ -246,7 +239,7 @@ std::optional<UXTextAttributes> YBWeatherLabelCache::attributesForType(int64_t t
     UXFontRef font;
     int color = 0;
     switch (type) {
-    case 0: font = isShortDevice() ? body() : title3(); break;
+    case 0: font = WeatherIsShortDevice() ? body() : title3(); break;
     case 1: font = monospacedDigitsOf(title3()); break;
     case 2: font = title3(), color = 1; break;
     case 3: font = monospacedDigitsOf(title3()), color = 1; break;
@@ -260,7 +253,7 @@ std::optional<UXTextAttributes> YBWeatherLabelCache::attributesForType(int64_t t
     }
     UXTextAttributes attributes;
     attributes.font = font;
-    attributes.foregroundColor = textColor(color);
+    attributes.foregroundColor = WeatherTextColor(color);
     UXParagraphStyle paragraph;
     paragraph.lineBreakMode = UXLineBreakMode::ByTruncatingTail;
     attributes.paragraphStyle = paragraph;
