@@ -294,8 +294,10 @@ std::vector<WeatherHourlyEntry> WeatherParseHourlyForecasts(const std::vector<We
         }
     }
     if (start == raw.size()) start = 0;
+    bool sunAdded[3] = {false, false, false};
     auto addSun = [&](uint32_t value, uint64_t type, uint32_t hour) {
-        if (value == 0 || value / 100 != hour) return;
+        if (value == 0 || value / 100 != hour || sunAdded[type]) return;
+        sunAdded[type] = true;
         WeatherHourlyEntry sun;
         sun.time = WeatherTimeStringFromHHMM(value);
         sun.eventType = type;

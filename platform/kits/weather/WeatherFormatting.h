@@ -95,7 +95,7 @@ struct WeatherHourlyEntry {
 // The hourly parser's rule: "Now" first (the current temperature and
 // condition), then the raw hours that follow the current hour, in their
 // order, at most 24; a sunrise or sunset (values hhmm, 0 = none) goes right
-// after the hour entry of its hour. An empty raw list gives an empty result.
+// after the hour entry of its hour, once. An empty raw list gives an empty result.
 std::vector<WeatherHourlyEntry> WeatherParseHourlyForecasts(const std::vector<WeatherHourlyForecast>& raw,
                                                             std::optional<WeatherTemperature> currentTemperature,
                                                             int64_t currentHourIndex, int64_t currentCondition,

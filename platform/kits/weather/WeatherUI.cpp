@@ -30,3 +30,5 @@ void WeatherSetFrameOnBaseline(UXLabel& label, GRRect frame)
 }
 
 bool WeatherIsShortDevice() { return UXScreen::mainScreen()->referenceBounds().height() <= 568; }
+
+bool WeatherIsLargeTablet() { return UXScreen::mainScreen()->referenceBounds().height() >= 1366; }

@@ -30,3 +30,5 @@ double WeatherFirstBaselineOffsetFromTop(const UXLabel& label);
 
 // Phones of 568 points or less (in portrait).
 bool WeatherIsShortDevice();
+// Tablets of 1366 points or more (in portrait).
+bool WeatherIsLargeTablet();

@@ -64,7 +64,8 @@ TEST_F(YBDayForecastViewTests, TheTodayRowStacksWhenItsLineDoesNotFitAndOtherRow
     today->sizeToFitWidth(400);
     EXPECT_FALSE(today->_isStackedLayout());
     for (const auto& c : today->stackedConstraints()) {
-        if (c != today->highTempTrailingConstraint()) EXPECT_FALSE(c->isActive()) << c->identifier();
+        if (c == today->highTempTrailingConstraint()) continue;
+        EXPECT_FALSE(c->isActive()) << c->identifier();
     }
 
     auto other = row(false);
