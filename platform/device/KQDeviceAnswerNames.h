@@ -32,3 +32,6 @@ inline constexpr const char* KQDeviceAnswerSupportsOrientationTracking = "Device
 // tall screens with rounded corners).
 inline constexpr const char* KQDeviceAnswerArtworkTraits = "ArtworkTraits";
 inline constexpr const char* KQDeviceArtworkDeviceSubTypeKey = "ArtworkDeviceSubType";
+// Boolean answer: an internal installation of the platform (the question
+// the companion app's panes ask; distinct from the "InternalBuild" answer).
+inline constexpr const char* KQDeviceAnswerOrvaneInternalInstall = "orvane-internal-install";

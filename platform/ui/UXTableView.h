@@ -60,6 +60,9 @@ public:
     void setSelectedBackgroundView(std::shared_ptr<UXView> view) { selectedBackgroundView_ = std::move(view); }
     // The content view fills the cell.
     void layoutSubviews() override;
+    // The text label's alpha (a dimmed row).
+    double textAlpha() const { return textAlpha_; }
+    void setTextAlpha(double alpha) { textAlpha_ = alpha; }
 
 protected:
     UXTableViewCell() = default;
@@ -77,6 +80,7 @@ private:
     std::shared_ptr<UXView> contentView_;
     std::shared_ptr<class UXLabel> textLabel_;
     std::shared_ptr<UXView> selectedBackgroundView_;
+    double textAlpha_ = 1.0;
 };
 
 class UXTableView;
@@ -105,6 +109,10 @@ public:
     virtual UXIndexPath tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(UXTableView&, UXIndexPath,
                                                                                             UXIndexPath proposed) {
         return proposed;
+    }
+    // The delete button's title; none for the toolkit's own.
+    virtual std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(UXTableView&, UXIndexPath) {
+        return std::nullopt;
     }
     virtual std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t) { return nullptr; }
     virtual std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView&, int64_t) { return nullptr; }
