@@ -20,3 +20,16 @@ std::string KQLocalizedPercentString(double fraction)
     text.toUTF8String(out);
     return out;
 }
+
+std::string KQLocalizedDecimalString(double value)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(KQLocale::currentLocale()->localeIdentifier().c_str());
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(locale, status));
+    if (U_FAILURE(status) || !format) return {};
+    icu::UnicodeString text;
+    format->format(value, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}

@@ -6,3 +6,7 @@
 #include <string>
 
 std::string KQLocalizedPercentString(double fraction);
+
+// A number in the current locale's default decimal style and digits
+// ("1,234.5" in en_US, "١٬٢٣٤٫٥" in ar_EG).
+std::string KQLocalizedDecimalString(double value);

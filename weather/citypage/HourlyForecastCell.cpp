@@ -14,13 +14,6 @@ namespace {
 
 UXFontRef styled(const char* style) { return UXFont::preferredFontForTextStyle(style); }
 
-UXFontRef bold(const UXFontRef& font)
-{
-    UXFontDescriptor descriptor = font->fontDescriptor();
-    descriptor.weight = UXFontWeight::Bold;
-    return UXFont::fontWithDescriptorSize(descriptor, font->pointSize());
-}
-
 const YBHourlyForecastCellLayout& cellMetrics()
 {
     return WeatherIsShortDevice() ? kYBHourlyForecastCellLayoutShort : kYBHourlyForecastCellLayoutDefault;
@@ -44,7 +37,7 @@ UXFontRef HourlyForecastCell::timeFont()
 
 UXFontRef HourlyForecastCell::boldTimeFont()
 {
-    return WeatherIsShortDevice() ? bold(styled(UXFontTextStyleFootnote)) : styled(UXFontTextStyleHeadline);
+    return WeatherIsShortDevice() ? WeatherBoldFont(styled(UXFontTextStyleFootnote)) : styled(UXFontTextStyleHeadline);
 }
 
 UXFontRef HourlyForecastCell::precipitationFont()
@@ -57,7 +50,7 @@ UXFontRef HourlyForecastCell::temperatureFont()
     return styled(WeatherIsShortDevice() ? UXFontTextStyleCallout : UXFontTextStyleTitle3);
 }
 
-UXFontRef HourlyForecastCell::boldTemperatureFont() { return bold(temperatureFont()); }
+UXFontRef HourlyForecastCell::boldTemperatureFont() { return WeatherBoldFont(temperatureFont()); }
 
 double HourlyForecastCell::heightForLayout(const YBHourlyForecastCellLayout& l)
 {

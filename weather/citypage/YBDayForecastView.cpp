@@ -20,19 +20,10 @@ UXFontRef dayFont()
     return UXFont::preferredFontForTextStyle(WeatherIsShortDevice() ? UXFontTextStyleBody : UXFontTextStyleTitle3);
 }
 
-UXFontRef monospacedDigits(const UXFontRef& font)
-{
-    // Number spacing (6), monospaced (0).
-    return UXFont::fontWithDescriptorSize(font->fontDescriptor().fontDescriptorByAddingFeature({6, 0}), 0);
-}
-
 UXFontRef descriptionFont()
 {
-    auto base = UXFont::preferredFontForTextStyle(WeatherIsShortDevice() ? UXFontTextStyleCaption1
-                                                                         : UXFontTextStyleSubheadline);
-    UXFontDescriptor descriptor = base->fontDescriptor();
-    descriptor.weight = UXFontWeight::Bold;
-    return UXFont::fontWithDescriptorSize(descriptor, 0);
+    return WeatherBoldFont(UXFont::preferredFontForTextStyle(WeatherIsShortDevice() ? UXFontTextStyleCaption1
+                                                                                    : UXFontTextStyleSubheadline));
 }
 
 // Larger than extra-extra-extra-large: the accessibility sizes.
@@ -71,8 +62,8 @@ std::shared_ptr<YBDayForecastView> YBDayForecastView::initWithFrameToday(GRRect 
     auto font = dayFont();
     row->dayNameLabel_ = label(WeatherTextColor(0), font);
     row->dayNameLabel_->setAdjustsFontSizeToFitWidth(true);
-    row->highTempLabel_ = label(WeatherTextColor(0), monospacedDigits(font));
-    row->lowTempLabel_ = label(WeatherTextColor(1), monospacedDigits(font));
+    row->highTempLabel_ = label(WeatherTextColor(0), WeatherMonospacedDigitsFont(font));
+    row->lowTempLabel_ = label(WeatherTextColor(1), WeatherMonospacedDigitsFont(font));
     row->addSubview(row->dayNameLabel_);
     row->addSubview(row->highTempLabel_);
     row->addSubview(row->lowTempLabel_);

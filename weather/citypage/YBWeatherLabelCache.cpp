@@ -41,19 +41,6 @@ double deviceHeight() { return UXScreen::mainScreen()->referenceBounds().height(
 
 bool isZero(const UXEdgeInsets& insets) { return insets == UXEdgeInsets{}; }
 
-UXFontRef boldOf(const UXFontRef& font)
-{
-    UXFontDescriptor descriptor = font->fontDescriptor();
-    descriptor.weight = UXFontWeight::Bold;
-    return UXFont::fontWithDescriptorSize(descriptor, font->pointSize());
-}
-
-UXFontRef monospacedDigitsOf(const UXFontRef& font)
-{
-    // Number spacing (6), monospaced (0).
-    return UXFont::fontWithDescriptorSize(font->fontDescriptor().fontDescriptorByAddingFeature({6, 0}), 0);
-}
-
 KQLogHandle cacheLog() { return YBLogForCategory(0); }
 
 }  // namespace
@@ -240,14 +227,14 @@ std::optional<UXTextAttributes> YBWeatherLabelCache::attributesForType(int64_t t
     int color = 0;
     switch (type) {
     case 0: font = WeatherIsShortDevice() ? body() : title3(); break;
-    case 1: font = monospacedDigitsOf(title3()); break;
+    case 1: font = WeatherMonospacedDigitsFont(title3()); break;
     case 2: font = title3(), color = 1; break;
-    case 3: font = monospacedDigitsOf(title3()), color = 1; break;
-    case 4: font = boldOf(title3()); break;
+    case 3: font = WeatherMonospacedDigitsFont(title3()), color = 1; break;
+    case 4: font = WeatherBoldFont(title3()); break;
     case 5: font = title3(); break;
     case 6: font = UXFont::preferredFontForTextStyle(UXFontTextStyleTitle1); break;
     case 7: font = body(); break;
-    case 8: font = boldOf(body()); break;
+    case 8: font = WeatherBoldFont(body()); break;
     case 9: font = UXFont::systemFontOfSize(16); break;
     default: return std::nullopt;
     }

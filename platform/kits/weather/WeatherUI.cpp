@@ -32,3 +32,15 @@ void WeatherSetFrameOnBaseline(UXLabel& label, GRRect frame)
 bool WeatherIsShortDevice() { return UXScreen::mainScreen()->referenceBounds().height() <= 568; }
 
 bool WeatherIsLargeTablet() { return UXScreen::mainScreen()->referenceBounds().height() >= 1366; }
+
+UXFontRef WeatherBoldFont(const UXFontRef& font)
+{
+    UXFontDescriptor descriptor = font->fontDescriptor();
+    descriptor.weight = UXFontWeight::Bold;
+    return UXFont::fontWithDescriptorSize(descriptor, font->pointSize());
+}
+
+UXFontRef WeatherMonospacedDigitsFont(const UXFontRef& font)
+{
+    return UXFont::fontWithDescriptorSize(font->fontDescriptor().fontDescriptorByAddingFeature({6, 0}), 0);
+}

@@ -28,6 +28,11 @@ void WeatherSetFrameOnBaseline(UXLabel& label, GRRect frame);
 // The distance from a label's top to its first baseline, at its current size.
 double WeatherFirstBaselineOffsetFromTop(const UXLabel& label);
 
+// The font with the bold trait, at its own size; its copy with monospaced digits
+// (number spacing, feature type 6 selector 0).
+UXFontRef WeatherBoldFont(const UXFontRef& font);
+UXFontRef WeatherMonospacedDigitsFont(const UXFontRef& font);
+
 // Phones of 568 points or less (in portrait).
 bool WeatherIsShortDevice();
 // Tablets of 1366 points or more (in portrait).
