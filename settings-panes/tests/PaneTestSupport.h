@@ -11,6 +11,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/testing/VXPairedWatchTest.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 
 class PaneTest : public VXPairedWatchTest {
@@ -33,6 +34,17 @@ protected:
         fs::create_directories(pathUnderRoot(systemPath));
         fs::copy(source, pathUnderRoot(systemPath), fs::copy_options::recursive);
     }
+
+    // Shows `pane` in a navigation controller (kept by the fixture), taps the row
+    // and answers the page it opened, when it is a T.
+    template <class T>
+    std::shared_ptr<T> openFrom(const std::shared_ptr<XTListController>& pane, const std::string& rowID) {
+        navigation = UXNavigationController::initWithRootViewController(pane);
+        if (!select(*pane, pane->specifierForID(rowID))) return nullptr;
+        runUntilIdle();
+        return kq::as<T>(navigation->topViewController());
+    }
+    std::shared_ptr<UXNavigationController> navigation;
 
     static Names ids(XTListController& page) {
         Names out;

@@ -65,10 +65,7 @@ TEST_F(ZOLTCalmBreathTest, StoredValuesOutsideTheOptionsReadAsTheRulesSay) {
 
 TEST_F(ZOLTCalmBreathTest, EachPickWritesOneKeyAndPushesOnlyThatKey) {
     auto pane = ZOLTCalmBreathSettingsController::init();
-    auto navigation = UXNavigationController::initWithRootViewController(pane);
-    ASSERT_TRUE(select(*pane, pane->specifierForID("BREATH_RATE_LABEL")));
-    runUntilIdle();
-    auto rate = kq::as<ZOLTCalmBreathBreathRateController>(navigation->topViewController());
+    auto rate = openFrom<ZOLTCalmBreathBreathRateController>(pane, "BREATH_RATE_LABEL");
     ASSERT_TRUE(rate);
     ASSERT_TRUE(select(*rate, rate->specifierForID("ID_BPM_5")));
     EXPECT_EQ(stored("BreathRate"), KQValue(int64_t(5)));

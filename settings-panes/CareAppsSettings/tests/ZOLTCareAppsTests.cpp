@@ -65,10 +65,7 @@ TEST_F(ZOLTCareAppsTest, TheChooserChecksTheStoredFrequencyWithItsFooterAndSumma
 
 TEST_F(ZOLTCareAppsTest, APickStoresItsSecondsPushesOnlyItsKeyAndCountsIt) {
     auto pane = ZOLTCareAppsSettingsController::init();
-    auto navigation = UXNavigationController::initWithRootViewController(pane);
-    ASSERT_TRUE(select(*pane, pane->specifierForID("PROGRESS_UPDATES_LABEL")));
-    runUntilIdle();
-    auto page = kq::as<ZOLTCareAppsProgressUpdatesSettingsController>(navigation->topViewController());
+    auto page = openFrom<ZOLTCareAppsProgressUpdatesSettingsController>(pane, "PROGRESS_UPDATES_LABEL");
     ASSERT_TRUE(page);
     ASSERT_TRUE(select(*page, page->specifierForID("SIX_HOURS_ID")));
     EXPECT_EQ(onWatch(ZOLTCareSettingsProgressUpdateFrequencyKey), KQValue(int64_t(21600)));

@@ -55,10 +55,7 @@ protected:
 
 TEST_F(ZOLTExertionPaneTest, MetricViewDefaultsToMultipleAndSingleWritesAndPushesOnlyItsKey) {
     auto pane = ZOLTExertionSettingsController::init();
-    auto navigation = UXNavigationController::initWithRootViewController(pane);
-    ASSERT_TRUE(select(*pane, pane->specifierForID("METRIC_VIEW_LABEL")));
-    runUntilIdle();
-    auto chooser = kq::as<ZOLTExertionMetricSettingViewController>(navigation->topViewController());
+    auto chooser = openFrom<ZOLTExertionMetricSettingViewController>(pane, "METRIC_VIEW_LABEL");
     ASSERT_TRUE(chooser);
     EXPECT_EQ(checked(*chooser, "METRIC_VIEW_GROUP_ID")->identifier(), "MULTIPLE_METRIC_ID");
     EXPECT_EQ(footer(*chooser, "METRIC_VIEW_GROUP_ID"), "Shows up to five metrics at once. Choose them for each workout below.");

@@ -43,7 +43,6 @@ protected:
         runUntilIdle();
         return page;
     }
-    std::shared_ptr<UXNavigationController> navigation;
 };
 
 // ---- Entry and synced-music list ----
