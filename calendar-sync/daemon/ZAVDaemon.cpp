@@ -1,6 +1,7 @@
 #include "calendar-sync/daemon/ZAVDaemon.h"
 
 #include <csignal>
+#include <cstdlib>
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVDatabaseFileManager.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeLog.h"
@@ -10,7 +11,9 @@
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncController.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncCoordinator.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncWindow.h"
+#include "calendar-sync/ZAVSyncBundle/ZAVRPCEndpoint.h"
 #include "platform/core/KQDate.h"
+#include "platform/devicelink/QLXSocketLink.h"
 #include "platform/device/KQLockState.h"
 #include "platform/launch/KQActivityScheduler.h"
 #include "platform/launch/KQDaemonRuntime.h"
@@ -285,4 +288,14 @@ void ZAVDaemon::installSignalHandlers()
     });
     quit->resume();
     dump->resume();
+}
+
+void ZAVDaemon::startServing()
+{
+    installSignalHandlers();
+    const char* transport = std::getenv("KQ_TRANSPORT");
+    if (transport && std::string(transport) == "sockets" && !QLXSocketLink::install({ZAVSyncServiceName, ZAVMutationServiceName}))
+        KQLogError(phoneLog(), "No watch simulator: the watch cannot be reached");
+    static std::shared_ptr<ZAVEnvironment> environment = ZAVEnvironment::init();
+    environment->setDaemon(initWithEnvironment(environment));
 }

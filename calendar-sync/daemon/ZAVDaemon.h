@@ -54,6 +54,9 @@ public:
 
     // SIGTERM exits 0, SIGQUIT exits once no transaction is open, SIGUSR1 only logs.
     static void installSignalHandlers();
+    // The process's start: signals, the watch link (socket transport), the
+    // environment and the daemon, kept for the life of the process.
+    static void startServing();
 
     const KQQueueRef& daemonQueue() const { return daemonQueue_; }
     const std::shared_ptr<ZAVPreferencesObserver>& preferencesObserver() const { return preferencesObserver_; }
