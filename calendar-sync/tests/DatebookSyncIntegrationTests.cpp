@@ -13,6 +13,8 @@
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVDatabaseFileManager.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVPBProtoBuffMessage.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVStatusReporter.h"
+#include "platform/ipc/KQQIPCConnection.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVRPCEndpoint.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncController.h"
 #include "platform/launch/KQLaunchHostClient.h"
@@ -83,6 +85,33 @@ protected:
         return std::find(list.begin(), list.end(), item) != list.end();
     }
 
+    // The status service's answer to an entitled client; nullopt when the call failed.
+    static std::optional<bool> faultsPending()
+    {
+        auto connection = KQQIPCConnection::initWithServiceName(ZAVStatusReporterServiceName);
+        connection->setRemoteObjectInterface(ZAVStatusReporterQIPCInterface());
+        connection->resume();
+        std::optional<bool> answer;
+        connection->synchronousRemoteObjectProxyWithErrorHandler<ZAVStatusReporterProtocol>([](KQErrorRef) {})
+            ->isSyncingReply([&](bool pending) { answer = pending; });
+        connection->invalidate();
+        return answer;
+    }
+
+    // Asks until the answer is `expected` (the daemon handles a session's end after the watch saw it).
+    static bool faultsPendingBecomes(bool expected)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto answer = faultsPending();
+            if (!answer)
+                return false;
+            if (*answer == expected)
+                return true;
+        }
+        return false;
+    }
+
     pid_t registryPid_ = 0;
     KQCalendarLocalStore local_;
 };
@@ -137,6 +166,38 @@ TEST_F(DatebookSyncIntegrationTest, AChangeStartsTheDaemonResetThenDeltaAndAWatc
     ASSERT_GE(sessions.count(), 3u);
     EXPECT_TRUE(contains(identifiers(sessions[2]), "E2::CAL") || contains(identifiers(sessions[2]), "E2"));
     EXPECT_FALSE(KQCalendarStore::init()->calendarItemWithIdentifier("E2"));
+}
+
+TEST_F(DatebookSyncIntegrationTest, AFailedSessionKeepsItsChangesAndTheStatusServiceTellsUntilASessionSucceeds)
+{
+    grantEntitlements({{ZAVStatusReporterDefaultClientEntitlement, true}});
+    auto source = KQCalendarStoreTesting::seedSource({{"sourceIdentifier", "SRC"}, {"sourceType", 2}});
+    auto calendar = KQCalendarStoreTesting::seedCalendar(source, {{"calendarIdentifier", "CAL"}, {"title", "Work"}});
+    ASSERT_EQ(endedSessions(1).count(), 1u);  // the first reset
+    EXPECT_EQ(faultsPending(), false);
+
+    // The watch times the next session out.
+    auto set = simulator({{"op", "companionSyncSet"}, {"service", ZAVSyncServiceName},
+                          {"endError", int64_t(2007)}, {"endAfter", int64_t(0)}});
+    ASSERT_TRUE(set && set->get("ok").boolValue());
+    event(calendar, "F1", "Lost");
+    KQArray sessions = endedSessions(2);
+    ASSERT_EQ(sessions.count(), 2u);
+    EXPECT_EQ(sessions[1].dictionaryValue().get("endCode").integerValue(), 2007);
+    EXPECT_TRUE(faultsPendingBecomes(true));
+
+    // A later session that goes through carries the failed change again and clears the faults.
+    set = simulator({{"op", "companionSyncSet"}, {"service", ZAVSyncServiceName},
+                     {"endError", int64_t(0)}, {"endAfter", int64_t(1000000)}});
+    ASSERT_TRUE(set && set->get("ok").boolValue());
+    event(calendar, "F2", "Found");
+    sessions = endedSessions(3);
+    ASSERT_EQ(sessions.count(), 3u);
+    EXPECT_EQ(sessions[2].dictionaryValue().get("endCode").integerValue(), 0);
+    auto sent = identifiers(sessions[2]);
+    EXPECT_TRUE(contains(sent, "F1"));
+    EXPECT_TRUE(contains(sent, "F2"));
+    EXPECT_TRUE(faultsPendingBecomes(false));
 }
 
 }  // namespace
