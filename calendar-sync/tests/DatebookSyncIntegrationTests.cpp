@@ -17,6 +17,8 @@
 #include "platform/ipc/KQQIPCConnection.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVRPCEndpoint.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncController.h"
+#include "calendar-sync/ZAVSyncBundle/ZAVSyncCoordinator.h"
+#include "platform/testing/XTYTestCoordinator.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/stores/calendar/KQCalendarStore.h"
@@ -198,6 +200,30 @@ TEST_F(DatebookSyncIntegrationTest, AFailedSessionKeepsItsChangesAndTheStatusSer
     EXPECT_TRUE(contains(sent, "F1"));
     EXPECT_TRUE(contains(sent, "F2"));
     EXPECT_TRUE(faultsPendingBecomes(false));
+}
+
+TEST_F(DatebookSyncIntegrationTest, AnInitialSyncFromPairedSyncRunsAResetAndCompletesItsSession)
+{
+    auto source = KQCalendarStoreTesting::seedSource({{"sourceIdentifier", "SRC"}, {"sourceType", 2}});
+    auto calendar = KQCalendarStoreTesting::seedCalendar(source, {{"calendarIdentifier", "CAL"}, {"title", "Work"}});
+    ASSERT_EQ(endedSessions(1).count(), 1u);
+    event(calendar, "I1", "Initial");
+    ASSERT_EQ(endedSessions(2).count(), 2u);
+
+    auto coordinator = XTYTestCoordinator::initWithServiceName(ZAVSyncCoordinatorServiceName);
+    KQSignalCounter answered;
+    coordinator->setEventHandler([&](const std::string& event) {
+        if (event.rfind("begin", 0) == 0)
+            answered.signal();
+    });
+    coordinator->beginSyncSessionOfType(XTYSyncSessionType::Initial);
+    ASSERT_TRUE(answered.waitFor(1));
+    auto events = coordinator->events();
+    EXPECT_EQ(events.back(), "begin YES");
+    KQArray sessions = endedSessions(3);
+    ASSERT_EQ(sessions.count(), 3u);
+    EXPECT_TRUE(sessions[2].dictionaryValue().get("reset").boolValue());
+    EXPECT_TRUE(contains(identifiers(sessions[2]), "I1"));
 }
 
 }  // namespace
