@@ -13,9 +13,8 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVStatusReporter.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSyncObjects.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVTinyStore.h"
-#include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVPairingTestSupport.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVCalendarNotifications.h"
-#include "calendar-sync/ZAVSyncBundle/ZAVSyncController.h"
+#include "calendar-sync/ZAVSyncBundle/tests/ZAVEngineTestSupport.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncCoordinator.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/companionsync/ZWDefines.h"
@@ -27,24 +26,13 @@
 
 namespace {
 
-class ZAVSyncControllerTest : public ZAVPairingTest {
+class ZAVSyncControllerTest : public ZAVEngineTest {
 protected:
     void SetUp() override
     {
-        ZAVPairingTest::SetUp();
-        link = QLXTestLink::install();
-        link->pairWatch(watch);
-        peer = ZWTestPeer::init(ZAVSyncServiceName);
-        link->addPeer(watch, peer->linkPeer());
-        fake = XTYTestCoordinator::initWithServiceName(ZAVSyncCoordinatorServiceName);
-        environment = ZAVEnvironment::init();
-        environment->setRecordMap(ZAVRecordMap::initWithDatabaseManager(nullptr));
-        environment->setTinyStore(ZAVTinyStore::initWithDatabaseManager(nullptr));
-        environment->syncCoordinator();  // serving, so the fake coordinator reaches it
-        runUntilIdle();
+        ZAVEngineTest::SetUp();
         controller = environment->syncController();
         JYWLog::setObfuscate(false);
-        KQCalendarStoreTesting::seedLocalStore();
         auto source = KQCalendarStoreTesting::seedSource({{"sourceIdentifier", "SRC"}, {"sourceType", 2}});
         calendarID = KQCalendarStoreTesting::seedCalendar(source, {{"calendarIdentifier", "CAL"}, {"title", "Work"}});
         controller->start();
@@ -52,14 +40,8 @@ protected:
     }
     void TearDown() override
     {
-        environment->syncCoordinator()->syncCoordinator()->invalidate();
-        runUntilIdle();
         controller.reset();
-        environment->setSyncController(nullptr);  // the event store holds the environment
-        environment.reset();
-        fake.reset();
-        peer.reset();
-        ZAVPairingTest::TearDown();
+        ZAVEngineTest::TearDown();
     }
 
     void event(const std::string& uid)
@@ -104,10 +86,6 @@ protected:
         return std::find(events.begin(), events.end(), "begin YES") != events.end();
     }
 
-    std::shared_ptr<QLXTestLink> link;
-    std::shared_ptr<ZWTestPeer> peer;
-    std::shared_ptr<XTYTestCoordinator> fake;
-    std::shared_ptr<ZAVEnvironment> environment;
     std::shared_ptr<ZAVSyncController> controller;
     KQCalendarObjectIDRef calendarID;
 };

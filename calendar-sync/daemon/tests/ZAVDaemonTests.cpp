@@ -11,7 +11,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMap.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVStatusReporter.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVTinyStore.h"
-#include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVPairingTestSupport.h"
+#include "calendar-sync/ZAVSyncBundle/tests/ZAVEngineTestSupport.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVCalendarNotifications.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncController.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncCoordinator.h"
@@ -27,37 +27,16 @@
 
 namespace {
 
-class ZAVDaemonTest : public ZAVPairingTest {
+class ZAVDaemonTest : public ZAVEngineTest {
 protected:
-    void SetUp() override
-    {
-        ZAVPairingTest::SetUp();
-        link = QLXTestLink::install();
-        link->pairWatch(watch);
-        peer = ZWTestPeer::init(ZAVSyncServiceName);
-        link->addPeer(watch, peer->linkPeer());
-        fake = XTYTestCoordinator::initWithServiceName(ZAVSyncCoordinatorServiceName);
-        environment = ZAVEnvironment::init();
-        environment->setRecordMap(ZAVRecordMap::initWithDatabaseManager(nullptr));
-        environment->setTinyStore(ZAVTinyStore::initWithDatabaseManager(nullptr));
-        runUntilIdle();
-        KQCalendarStoreTesting::seedLocalStore();
-    }
     void TearDown() override
     {
         if (daemon) {
             KQDeviceTesting::setDeviceLockState(0);  // lets a gate still shut open
             runUntilIdle();
         }
-        environment->syncCoordinator()->syncCoordinator()->invalidate();
-        runUntilIdle();
         daemon.reset();
-        environment->setDaemon(nullptr);
-        environment->setSyncController(nullptr);
-        environment.reset();
-        fake.reset();
-        peer.reset();
-        ZAVPairingTest::TearDown();
+        ZAVEngineTest::TearDown();
     }
     void startDaemon()
     {
@@ -82,10 +61,6 @@ protected:
         return -1;
     }
 
-    std::shared_ptr<QLXTestLink> link;
-    std::shared_ptr<ZWTestPeer> peer;
-    std::shared_ptr<XTYTestCoordinator> fake;
-    std::shared_ptr<ZAVEnvironment> environment;
     std::shared_ptr<ZAVDaemon> daemon;
 };
 
