@@ -119,3 +119,5 @@ std::optional<std::string> KQRoot::joinConfined(const std::string& base, std::st
 std::string KQRootLogPath(std::string_view processName) {
     return KQRoot::path() + "/var/log/" + std::string(processName) + ".log";
 }
+
+std::string KQUserCachesDirectory() { return KQRoot::resolve("/var/owner/Library/Caches"); }
