@@ -397,7 +397,8 @@ void ZEKMessageCenter::_expireMessages() {
     std::optional<KQDate> next;
     store_->enumerateObjectsSortedByExpirationDate(
         [&](const std::string&, const std::shared_ptr<KQObject>& object, KQDate expires, bool& stop) {
-            if (expires.timeIntervalSinceReferenceDate() < now) {
+            // Due now counts as expired: re-arming a zero timer for it would spin while the clock stands.
+            if (expires.timeIntervalSinceReferenceDate() <= now) {
                 if (auto context = kq::as<ZEKMessagePersistentContext>(object)) expired.push_back(context);
                 return;
             }
