@@ -10,6 +10,7 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/fs/KQFileErrors.h"
+#include "platform/log/KQFileLogging.h"
 
 namespace {
 
@@ -121,3 +122,13 @@ std::string KQRootLogPath(std::string_view processName) {
 }
 
 std::string KQUserCachesDirectory() { return KQRoot::resolve("/var/owner/Library/Caches"); }
+
+namespace {
+
+// File logs name system paths; they land under the root from the moment this library is loaded.
+const bool gFileLogRootInstalled = [] {
+    KQFileLogging::setPathResolver([](const std::string& path) { return KQRoot::resolve(path); });
+    return true;
+}();
+
+}  // namespace
