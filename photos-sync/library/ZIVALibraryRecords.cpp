@@ -5,6 +5,7 @@
 #include "platform/core/KQException.h"
 #include "platform/core/KQFormat.h"
 #include "photos-sync/library/KQUUID+Extras.h"
+#include "platform/stores/photos/PXObject.h"
 
 KQ_REGISTER_CLASS(ZIVAAsset)
 KQ_REGISTER_CLASS(ZIVAAssetCollection)
@@ -22,6 +23,10 @@ std::optional<KQUUID> uuidOf(const std::optional<KQData>& field) {
 }
 std::optional<KQData> dataOf(const std::optional<KQUUID>& uuid) {
     return uuid ? std::optional<KQData>(KQUUIDUuidData(*uuid)) : std::nullopt;
+}
+// Collections and entries take the same asset-class operation, as the photo library answers.
+std::string localIdentifierOf(const std::optional<KQUUID>& uuid) {
+    return uuid ? PXAsset::localIdentifierWithUUID(uuid->UUIDString()) : std::string();
 }
 }  // namespace
 
@@ -48,6 +53,16 @@ void ZIVAAsset::setDateAsDate(const std::optional<KQDate>& d) {
     }
     setDate(static_cast<int64_t>(std::round(d->timeIntervalSinceReferenceDate() * 1000.0)));  // halves away from zero
 }
+
+std::shared_ptr<ZIVAAsset> ZIVAAsset::initWithAsset(const PXAsset& asset) {
+    auto record = init();
+    record->setUuidAsUUID(KQUUID::initWithUUIDString(PXObject::uuidFromLocalIdentifier(asset.localIdentifier())));
+    const auto& date = asset.modificationDate() ? asset.modificationDate() : asset.creationDate();
+    if (date) record->setDateAsDate(*date);
+    return record;
+}
+
+std::string ZIVAAsset::localIdentifier() const { return localIdentifierOf(uuidAsUUID()); }
 
 const WPFieldTable& ZIVAAssetCollection::fieldTable() const {
     using R = ZIVAAssetCollection;
@@ -77,6 +92,7 @@ std::optional<KQUUID> ZIVAAssetCollection::uuidAsUUID() const { return uuidOf(uu
 void ZIVAAssetCollection::setUuidAsUUID(const std::optional<KQUUID>& u) { setUuid(dataOf(u)); }
 std::optional<KQUUID> ZIVAAssetCollection::keyAssetUUIDAsUUID() const { return uuidOf(keyAssetUUID()); }
 void ZIVAAssetCollection::setKeyAssetUUIDAsUUID(const std::optional<KQUUID>& u) { setKeyAssetUUID(dataOf(u)); }
+std::string ZIVAAssetCollection::localIdentifier() const { return localIdentifierOf(uuidAsUUID()); }
 
 const WPFieldTable& ZIVALibrary::fieldTable() const {
     static const WPFieldTable table{
@@ -97,6 +113,7 @@ const WPFieldTable& ZIVACollectionTargetMapEntry::fieldTable() const {
 
 std::optional<KQUUID> ZIVACollectionTargetMapEntry::uuidAsUUID() const { return uuidOf(uuid()); }
 void ZIVACollectionTargetMapEntry::setUuidAsUUID(const std::optional<KQUUID>& u) { setUuid(dataOf(u)); }
+std::string ZIVACollectionTargetMapEntry::localIdentifier() const { return localIdentifierOf(uuidAsUUID()); }
 
 const WPFieldTable& ZIVACollectionTargetMap::fieldTable() const {
     static const WPFieldTable table{

@@ -15,6 +15,8 @@
 #include "platform/core/KQUUID.h"
 #include "platform/proto/WPFieldAccessors.h"
 
+class PXAsset;
+
 // Message identifiers of the current protocol on the photos device-link service.
 inline constexpr uint16_t ZIVASyncMessageID = 8;       // ZIVASyncRequest, answered by ZIVASyncResponse
 inline constexpr uint16_t ZIVAAssetFileMessageID = 9;  // one exported asset file
@@ -42,6 +44,10 @@ class ZIVAAsset : public WPCodable {
     std::optional<KQDate> dateAsDate() const;
     // Milliseconds rounded half away from zero; none clears only the presence bit.
     void setDateAsDate(const std::optional<KQDate>& date);
+    // The asset's UUID and its modification date, else its creation date.
+    static std::shared_ptr<ZIVAAsset> initWithAsset(const PXAsset& asset);
+    // The photo library's local identifier of the UUID; empty without one.
+    std::string localIdentifier() const;
 
 protected:
     ZIVAAsset() = default;
@@ -72,6 +78,7 @@ class ZIVAAssetCollection : public WPCodable {
     void setUuidAsUUID(const std::optional<KQUUID>& uuid);
     std::optional<KQUUID> keyAssetUUIDAsUUID() const;
     void setKeyAssetUUIDAsUUID(const std::optional<KQUUID>& uuid);
+    std::string localIdentifier() const;
 
 protected:
     ZIVAAssetCollection() = default;
@@ -105,6 +112,7 @@ class ZIVACollectionTargetMapEntry : public WPCodable {
 
     std::optional<KQUUID> uuidAsUUID() const;
     void setUuidAsUUID(const std::optional<KQUUID>& uuid);
+    std::string localIdentifier() const;
 
 protected:
     ZIVACollectionTargetMapEntry() = default;

@@ -5,6 +5,7 @@
 #include "photos-sync/library/KQData+Extras.h"
 #include "photos-sync/library/KQURL+JILExtras.h"
 #include "photos-sync/library/KQUUID+Extras.h"
+#include "platform/stores/photos/PXObject.h"
 
 namespace {
 
@@ -190,4 +191,21 @@ TEST_F(ZIVALibraryRecordsTest, LegacyAssetURLs) {
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->absoluteString(), "vaultrix://asset/asset.JPG?id=" + text + "&ext=JPG");
     EXPECT_EQ(KQURLJil_assetUUIDObj(*asset), kUUID);
+}
+
+TEST_F(ZIVALibraryRecordsTest, AnAssetRecordTakesTheAssetsUUIDAndItsNewestDate) {
+    const std::string text = kUUID.UUIDString();
+    auto both = ZIVAAsset::initWithAsset(*PXAsset::initWithUUID(text, KQDate(1.0), KQDate(2.5)));
+    EXPECT_EQ(both->uuidAsUUID(), kUUID);
+    EXPECT_EQ(both->date(), 2500);
+    EXPECT_EQ(ZIVAAsset::initWithAsset(*PXAsset::initWithUUID(text, KQDate(1.0)))->date(), 1000);
+    auto none = ZIVAAsset::initWithAsset(*PXAsset::initWithUUID(text));
+    EXPECT_FALSE(none->hasDate());
+    EXPECT_EQ(none->localIdentifier(), PXAsset::localIdentifierWithUUID(text));
+    EXPECT_EQ(PXObject::uuidFromLocalIdentifier(none->localIdentifier()), text);
+    EXPECT_FALSE(ZIVAAsset::initWithAsset(*PXAsset::initWithUUID("not-a-uuid"))->hasUuid());
+    auto entry = ZIVACollectionTargetMapEntry::init();
+    EXPECT_EQ(entry->localIdentifier(), "");
+    entry->setUuidAsUUID(kUUID);
+    EXPECT_EQ(entry->localIdentifier(), PXAsset::localIdentifierWithUUID(text));
 }
