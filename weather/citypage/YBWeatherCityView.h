@@ -1,0 +1,75 @@
+#pragma once
+
+// One city shown as a page or as a card. So far this holds the city view's
+// detail formatting: the page temperature text and its font, the percent
+// texts with small-capital per-cent signs, the wind attributes, the natural-
+// language line and the twelve detail setters that fill the details block.
+// The modes, view trees, page layout, text treatments and header motion are
+// not built yet.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/kits/weather/WeatherFormatting.h"
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXView.h"
+#include "weather/citypage/YBCityDetailsView.h"
+#include "weather/citypage/YBWeatherCityViewLayoutOptions.h"
+
+class YBWeatherCityView : public UXView {
+    KQ_CLASS(YBWeatherCityView, UXView)
+
+public:
+    static std::shared_ptr<YBWeatherCityView> initWithFrame(GRRect frame);
+
+    const std::shared_ptr<YBWeatherCityViewLayoutOptions>& layoutOptions() const { return layoutOptions_; }
+    void setLayoutOptions(std::shared_ptr<YBWeatherCityViewLayoutOptions> options) { layoutOptions_ = std::move(options); }
+    const std::shared_ptr<YBCityDetailsView>& detailsView() const { return detailsView_; }
+    void setDetailsView(std::shared_ptr<YBCityDetailsView> view) { detailsView_ = std::move(view); }
+    // The city's ISO 3166 country code, for the air-quality texts.
+    const std::string& countryCode() const { return countryCode_; }
+    void setCountryCode(std::string code) { countryCode_ = std::move(code); }
+
+    // Its output unit is the user's and its degree sign follows the China test, on every call.
+    WeatherTemperatureFormatter& temperatureFormatter();
+    UXAttributedStringRef degreeAttributedStringWithTemperatureObjectProgress(const WeatherTemperature& temperature,
+                                                                             double progress);
+    static UXFontDescriptor YBTemperatureFontDescriptor(double pointSize);
+    static bool isNilTemperatureString(const std::string& text);
+    static bool isNegativeTemperature(const std::string& text);
+    // The text of a fraction in the percent style of the current locale.
+    static std::string percentString(double fraction);
+    static UXAttributedStringRef _formattedPercentStringFont(const std::string& text, const UXFontRef& font);
+    static UXTextAttributes windSpeedStringAttributes();
+    static std::string extendedDetailsStringWithNameContent(const std::string& name, const std::string& content);
+
+    void setSunriseTime(int64_t hhmm);
+    void setSunsetTime(int64_t hhmm);
+    void setPrecipitationsWithPrecipitationForecastHourlyForecasts(int64_t type,
+                                                                   const std::vector<WeatherHourlyForecast>& hours);
+    void setHumidity(double percent);
+    void setWindWithSpeedAndDirection(double speed, double direction);
+    void setFeelsLikeWithTemperature(const std::optional<WeatherTemperature>& temperature);
+    void setPrecipitation(double centimetres);
+    void setPressureWithDataCelsius(double millibars, bool unused);
+    void setVisibilityWithDataCelsius(double kilometres, bool unused);
+    void setUVIndex(int64_t index);
+    void setAirQualityIdx(std::optional<double> index);
+    void setAirQualityCategory(std::optional<double> category);
+
+protected:
+    YBWeatherCityView() = default;
+
+private:
+    void setPlain(int64_t detail, const char* title, const std::string& value);
+    void setStyled(int64_t detail, const char* title, const UXAttributedStringRef& value);
+    UXFontRef valueFont() const;
+
+    std::shared_ptr<YBWeatherCityViewLayoutOptions> layoutOptions_;
+    std::shared_ptr<YBCityDetailsView> detailsView_;
+    std::optional<WeatherTemperatureFormatter> temperatureFormatter_;
+    std::string countryCode_;
+};
