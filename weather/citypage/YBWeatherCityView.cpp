@@ -4,7 +4,10 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocalizedPercent.h"
 #include "platform/kits/weather/WeatherDetailFormatting.h"
+#include "platform/kits/weather/WeatherAnimationPackage.h"
 #include "platform/kits/weather/WeatherUI.h"
+#include "platform/ui/UXAccessibility.h"
+#include "platform/ui/UXScreen.h"
 
 KQ_REGISTER_CLASS(YBWeatherCityView)
 
@@ -31,6 +34,13 @@ std::shared_ptr<YBWeatherCityView> YBWeatherCityView::initWithFrame(GRRect frame
 {
     auto view = std::shared_ptr<YBWeatherCityView>(new YBWeatherCityView());
     view->_initWithFrame(frame);
+    view->pageHeaderView_ = UXView::initWithFrame({});
+    view->addSubview(view->pageHeaderView_);
+    view->pageCityName_ = WeatherLabelMake();
+    view->pageConditionDescription_ = WeatherLabelMake();
+    view->pageTemperature_ = WeatherLabelMake();
+    for (const auto& label : {view->pageCityName_, view->pageConditionDescription_, view->pageTemperature_})
+        view->pageHeaderView_->addSubview(label);
     return view;
 }
 
@@ -192,4 +202,78 @@ void YBWeatherCityView::setAirQualityCategory(std::optional<double> category)
     setStyled(11, "AQ_DESCRIPTION",
               UXAttributedString::initWithString(
                   WeatherAirQualityShortDescription(uint64_t(*category), countryCode_)));
+}
+
+// MARK: - Condition text treatments
+
+std::string YBWeatherCityView::textTreatmentFileNameForCondition(int64_t conditionCode)
+{
+    int64_t code = conditionCode >= 19 && conditionCode <= 22 ? 19 : conditionCode;
+    auto height = static_cast<unsigned>(UXScreen::mainScreen()->referenceBounds().height());
+    if (height == 480) height = 568;
+    auto scale = static_cast<int>(UXScreen::mainScreen()->scale());
+    return KQFormat("%.2d_treatment@%1dx-%3dh", int(code), scale, int(height));
+}
+
+std::shared_ptr<UXView> YBWeatherCityView::newTextTreatmentViewForCondition(int64_t conditionCode)
+{
+    auto bundle = WeatherKitBundle();
+    auto path = bundle ? bundle->pathForResource(textTreatmentFileNameForCondition(conditionCode),
+                                                 kWeatherAnimationPackageExtension)
+                       : std::nullopt;
+    if (!path) return nullptr;
+    KQErrorRef error;
+    auto package = WeatherAnimationPackage::packageWithContentsOfFile(*path, &error);
+    if (!package) {
+        KQLogError(YBLogForCategory(0), "Failed to decode animation package. Error %@", error);
+        return nullptr;
+    }
+    double scale = UXScreen::mainScreen()->scale();
+    GRRect screen = UXScreen::mainScreen()->referenceBounds();
+    const auto& root = package->rootLayer();
+    root->setTransform(UXTransform3D::makeScale(1 / scale, 1 / scale, 1));
+    root->setPosition({screen.width() * 0.5, screen.height() * 0.5});
+    auto treatment = UXView::initWithFrame(bounds());
+    treatment->setUserInteractionEnabled(false);
+    treatment->setBackgroundColor(UXColor::clearColor());
+    treatment->layer()->addSublayer(root);
+    treatment->layer()->setGeometryFlipped(true);
+
+    // Looked up before the labels move: without it there is no treatment and the header text stays drawn.
+    auto effect = package->publishedObjectWithName("Text_Effect_Layer");
+    if (!effect) {
+        KQLogDefault(YBLogForCategory(0), "Missing Text Effect layer");
+        return nullptr;
+    }
+    for (const auto& label : {pageCityName_, pageConditionDescription_, pageTemperature_}) label->removeFromSuperview();
+    auto holder = UXLayer::layer();
+    holder->setBounds(treatment->bounds());
+    GRRect effectBounds = effect->bounds();
+    holder->setPosition({effectBounds.midX(), effectBounds.midY()});
+    double factor = treatment->bounds().width() > 0 ? 640 / treatment->bounds().width() : 1;
+    holder->setTransform(UXTransform3D::makeScale(factor, factor, 1));
+    holder->setGeometryFlipped(true);
+    effect->addSublayer(holder);
+    for (const auto& label : {pageCityName_, pageConditionDescription_, pageTemperature_}) holder->addSublayer(label->layer());
+    return treatment;
+}
+
+void YBWeatherCityView::cleanupTextTreatmentView()
+{
+    if (!textTreatmentView_) return;
+    for (const auto& label : {pageCityName_, pageConditionDescription_, pageTemperature_}) {
+        label->layer()->removeFromSuperlayer();
+        if (label->superview() != pageHeaderView_) pageHeaderView_->addSubview(label);
+    }
+    textTreatmentView_->removeFromSuperview();
+    textTreatmentView_.reset();
+}
+
+void YBWeatherCityView::updateTextTreatmentForConditionIndex(int64_t smallIconIndex)
+{
+    cleanupTextTreatmentView();
+    bool treated = smallIconIndex == 2 || smallIconIndex == 24 || smallIconIndex == 36;
+    if (!WeatherIsTallDevice() || UXAccessibility::isReduceMotionEnabled() || !treated || mode_ != 0) return;
+    textTreatmentView_ = newTextTreatmentViewForCondition(smallIconIndex);
+    if (textTreatmentView_) addSubview(textTreatmentView_);
 }
