@@ -46,11 +46,6 @@ std::vector<UXIndexPath> UXTableView::indexPathsForVisibleRows() const
     return rows;
 }
 
-void UXTableView::scrollToRowAtIndexPathAtScrollPositionAnimated(UXIndexPath path, int64_t, bool)
-{
-    if (exists(path)) lastScrolledRow_ = path;
-}
-
 void UXTableView::_setDragging(bool dragging)
 {
     if (dragging == dragging_) return;
