@@ -60,9 +60,9 @@ inline constexpr const char XTFooterHyperlinkViewTargetKey[] = "footerHyperlinkT
 inline constexpr const char XTFooterHyperlinkViewActionKey[] = "footerHyperlinkAction";
 inline constexpr const char XTPlaceholderKey[] = "placeholder";
 inline constexpr const char XTHeaderDetailTextGroupKey[] = "headerDetailText";
-inline constexpr const char XTTableCellHeightKey[] = "height";
 // A link row drawn without its disclosure arrow.
 inline constexpr const char XTHidesDisclosureIndicatorKey[] = "hidesDisclosureIndicator";
+inline constexpr const char XTTableCellHeightKey[] = "height";
 
 class XTSpecifier;
 using XTSpecifierRef = std::shared_ptr<XTSpecifier>;

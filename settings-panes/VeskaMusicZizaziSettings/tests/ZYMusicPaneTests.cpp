@@ -229,8 +229,9 @@ TEST_F(ZYMusicPaneTest, AddMusicWhileEditingEndsEditingAndStillOpensThePicker) {
     XNMediaTesting::setPinned({12}, {});
     auto page = openSynced();
     page->setEditable(true);
-    ASSERT_TRUE(page->table()->_lastScrolledRow());
-    EXPECT_EQ(page->table()->_lastScrolledRow()->section, page->indexPathForSpecifier(page->addMusicSpecifier())->section);
+    ASSERT_TRUE(page->table()->lastScrolledRow());
+    EXPECT_EQ(page->table()->lastScrolledRow()->first.section, page->indexPathForSpecifier(page->addMusicSpecifier())->section);
+    EXPECT_EQ(page->table()->lastScrolledRow()->second, 1);
     ASSERT_TRUE(UXTestDriver::selectRow(*page->table(), *page->indexPathForSpecifier(page->addMusicSpecifier())));
     EXPECT_FALSE(page->isEditing());
     EXPECT_TRUE(log().contains("Add Music tapped while editable; ending editable mode"));
