@@ -1,0 +1,205 @@
+#include "platform/kits/passes/QKPassKitUI.h"
+
+#include "platform/dispatch/KQQueue.h"
+#include "platform/kits/passes/QKPassKitTesting.h"
+
+namespace {
+
+std::string yesNo(bool b) { return b ? "YES" : "NO"; }
+std::string orNone(const std::optional<std::string>& s) { return s ? *s : "none"; }
+void record(std::string call) { QKPassKitTesting::record(std::move(call)); }
+void later(std::function<void()> completion) {
+    if (completion) KQQueue::main()->async(std::move(completion));
+}
+
+}  // namespace
+
+std::shared_ptr<QKGroupStackView> QKGroupStackView::init() {
+    auto view = std::shared_ptr<QKGroupStackView>(new QKGroupStackView());
+    view->_initWithFrame({});
+    return view;
+}
+void QKGroupStackView::gotoBaseTestState() { record("groupStackView gotoBaseTestState"); }
+void QKGroupStackView::beginScrollCardListTest() { record("groupStackView beginScrollCardListTest"); }
+void QKGroupStackView::beginSelectCardTest() { record("groupStackView beginSelectCardTest"); }
+
+std::shared_ptr<QKPassPresentationContext> QKPassPresentationContext::init() {
+    return std::shared_ptr<QKPassPresentationContext>(new QKPassPresentationContext());
+}
+
+std::shared_ptr<QKPassGroupsViewController> QKPassGroupsViewController::init() {
+    auto c = std::shared_ptr<QKPassGroupsViewController>(new QKPassGroupsViewController());
+    c->_initWithNibNameBundle(std::nullopt, nullptr);
+    c->stack_ = QKGroupStackView::init();
+    return c;
+}
+
+void QKPassGroupsViewController::setWelcomeStateEnabled(bool enabled) { record("setWelcomeStateEnabled " + yesNo(enabled)); }
+void QKPassGroupsViewController::presentOffscreenAnimatedWithCompletionHandler(bool animated, Completion completion) {
+    record("presentOffscreen animated=" + yesNo(animated));
+    later(std::move(completion));
+}
+void QKPassGroupsViewController::presentInitialState() { record("presentInitialState"); }
+void QKPassGroupsViewController::setPassesAreOutdated(bool outdated) {
+    record("setPassesAreOutdated " + yesNo(outdated));
+    outdated_ = outdated;
+}
+void QKPassGroupsViewController::reloadPasses() {
+    record("reloadPasses");
+    outdated_ = false;
+}
+void QKPassGroupsViewController::reloadPassesWithCompletion(Completion completion) {
+    record("reloadPassesWithCompletion");
+    outdated_ = false;
+    later(std::move(completion));
+}
+void QKPassGroupsViewController::updatePassesIfNecessaryWithCompletion(Completion completion) {
+    record("updatePassesIfNecessary");
+    later(std::move(completion));
+}
+void QKPassGroupsViewController::updateRegionSupportIfNecessary() { record("updateRegionSupportIfNecessary"); }
+void QKPassGroupsViewController::presentDefaultPaymentPassAnimatedCompletionHandler(bool animated, Completion completion) {
+    record("presentDefaultPaymentPass animated=" + yesNo(animated));
+    later(std::move(completion));
+}
+void QKPassGroupsViewController::presentPassWithUniqueIDAnimatedCompletionHandler(const std::string& id, bool animated,
+                                                                                  Completion completion) {
+    record("presentPass " + id + " animated=" + yesNo(animated));
+    later(std::move(completion));
+}
+void QKPassGroupsViewController::presentPassWithUniqueIDAnimatedDismissVCCompletionHandler(const std::string& id,
+                                                                                           bool animated, bool dismiss,
+                                                                                           Completion completion) {
+    record("presentPass " + id + " animated=" + yesNo(animated) + " dismiss=" + yesNo(dismiss));
+    later(std::move(completion));
+}
+void QKPassGroupsViewController::presentPassWithUniqueIDContextDismissVCCompletionHandler(
+    const std::string& id, const std::shared_ptr<QKPassPresentationContext>& context, bool dismiss, Completion completion) {
+    record("presentPass " + id + " context animated=" + yesNo(context && context->animated()) +
+           " persistent=" + yesNo(context && context->persistentCardEmulation()) + " dismiss=" + yesNo(dismiss));
+    later(std::move(completion));
+}
+void QKPassGroupsViewController::presentPassDetailsWithUniqueIDAnimatedCompletionHandler(const std::string& id,
+                                                                                         bool animated,
+                                                                                         Completion completion) {
+    record("presentPassDetails " + id + " animated=" + yesNo(animated));
+    later(std::move(completion));
+}
+void QKPassGroupsViewController::presentPaymentPassDetailsWithUniqueIDAnimatedCompletionHandler(const std::string& id,
+                                                                                                bool animated,
+                                                                                                Completion completion) {
+    record("presentPaymentPassDetails " + id + " animated=" + yesNo(animated));
+    later(std::move(completion));
+}
+void QKPassGroupsViewController::presentActionViewControllerWithUniqueIDActionType(const std::string& id, int64_t type) {
+    record("presentActionViewController " + id + " type=" + std::to_string(type));
+}
+void QKPassGroupsViewController::presentTransactionDetailsForTransactionWithIdentifier(const std::string& id) {
+    record("presentTransactionDetails identifier=" + id);
+}
+void QKPassGroupsViewController::presentTransactionDetailsForTransactionWithServiceIdentifier(const std::string& id) {
+    record("presentTransactionDetails serviceIdentifier=" + id);
+}
+void QKPassGroupsViewController::presentPassWithUpdateUserNotificationIdentifier(const std::string& id) {
+    record("presentPassWithUpdateUserNotificationIdentifier " + id);
+}
+void QKPassGroupsViewController::presentAutomaticPresentationControllerForPassWithUniqueID(const std::string& id) {
+    record("presentAutomaticPresentationController " + id);
+}
+void QKPassGroupsViewController::addVASPassWithIdentifier(const std::string& id) { record("addVASPass " + id); }
+void QKPassGroupsViewController::presentPaymentSetupInModeReferrerIdentifierPaymentNetwork(
+    int64_t mode, std::optional<std::string> referrer, std::optional<std::string> network) {
+    record("presentPaymentSetup mode=" + std::to_string(mode) + " referrer=" + orNone(referrer) +
+           " network=" + orNone(network));
+}
+void QKPassGroupsViewController::presentPeerPaymentTopUp() { record("presentPeerPaymentTopUp"); }
+void QKPassGroupsViewController::presentPeerPaymentSetupWithCurrencyAmountFlowStateSenderAddress(
+    std::optional<QKCurrencyAmount> amount, std::optional<int64_t> flowState, std::optional<std::string> sender) {
+    record("presentPeerPaymentSetup amount=" + (amount ? amount->amount + " " + amount->currency : std::string("none")) +
+           " flowState=" + (flowState ? std::to_string(*flowState) : std::string("none")) + " sender=" + orNone(sender));
+}
+
+std::shared_ptr<QKPaymentSetupNavigationController> QKPaymentSetupNavigationController::initWithRootViewController(
+    const std::shared_ptr<UXViewController>& root) {
+    auto c = std::shared_ptr<QKPaymentSetupNavigationController>(new QKPaymentSetupNavigationController());
+    c->_initWithNibNameBundle(std::nullopt, nullptr);
+    if (root) c->pushViewControllerAnimated(root, false);
+    return c;
+}
+
+#define QK_PLAIN_CONTROLLER(Name)                                         \
+    std::shared_ptr<Name> Name::init() {                                  \
+        auto c = std::shared_ptr<Name>(new Name());                       \
+        c->_initWithNibNameBundle(std::nullopt, nullptr);                 \
+        return c;                                                         \
+    }
+QK_PLAIN_CONTROLLER(QKPaymentPassDetailViewController)
+QK_PLAIN_CONTROLLER(QKPerformActionViewController)
+QK_PLAIN_CONTROLLER(QKPeerPaymentPerformActionViewController)
+QK_PLAIN_CONTROLLER(QKEditPassesViewController)
+
+void QKEditPassesViewController::beginScrollingTestWithTestName(const std::string& name) {
+    record("editPasses beginScrollingTest " + name);
+}
+void QKEditPassesViewController::beginPassSelectionTestWithTestName(const std::string& name) {
+    record("editPasses beginPassSelectionTest " + name);
+}
+void QKEditPassesViewController::beginPassDeletionTestWithTestName(const std::string& name) {
+    record("editPasses beginPassDeletionTest " + name);
+}
+
+std::shared_ptr<QKEditPassesNavigationController> QKEditPassesNavigationController::init() {
+    auto c = std::shared_ptr<QKEditPassesNavigationController>(new QKEditPassesNavigationController());
+    c->_initWithNibNameBundle(std::nullopt, nullptr);
+    c->pushViewControllerAnimated(QKEditPassesViewController::init(), false);
+    return c;
+}
+
+QKPassLibrary& QKPassLibrary::sharedInstance() {
+    static auto* library = new QKPassLibrary;
+    return *library;
+}
+
+std::vector<QKPass> QKPassLibrary::passes() {
+    std::lock_guard guard(mutex_);
+    record("passLibrary passes");
+    return passes_;
+}
+
+std::vector<QKPass> QKPassLibrary::passesOfType(int64_t type) {
+    std::lock_guard guard(mutex_);
+    record("passLibrary passesOfType " + std::to_string(type));
+    std::vector<QKPass> out;
+    for (const auto& p : passes_)
+        if (p.passType == type) out.push_back(p);
+    return out;
+}
+
+std::optional<QKPass> QKPassLibrary::passWithUniqueID(const std::string& uniqueID) {
+    std::lock_guard guard(mutex_);
+    for (const auto& p : passes_)
+        if (p.uniqueID == uniqueID) return p;
+    return std::nullopt;
+}
+
+void QKPassLibrary::removePass(const QKPass& pass) {
+    std::lock_guard guard(mutex_);
+    record("passLibrary removePass " + pass.uniqueID);
+    std::erase_if(passes_, [&](const QKPass& p) { return p.uniqueID == pass.uniqueID; });
+}
+
+void QKPassLibrary::_setPasses(std::vector<QKPass> passes) {
+    std::lock_guard guard(mutex_);
+    passes_ = std::move(passes);
+}
+
+std::shared_ptr<QKGroupsController> QKGroupsController::init() {
+    return std::shared_ptr<QKGroupsController>(new QKGroupsController());
+}
+
+void QKGroupsController::loadGroupsSynchronously() {
+    record("groupsController loadGroupsSynchronously");
+    groups_ = QKPassLibrary::sharedInstance().passes().size();
+}
+
+void QKUIResetSharedRootAuthenticationContext() { record("resetSharedRootAuthenticationContext"); }

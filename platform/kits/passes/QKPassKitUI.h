@@ -1,0 +1,218 @@
+#pragma once
+
+// The pass framework's interface half, as far as the wallet app calls it:
+// the pass-groups root controller and its stack view, the controllers the
+// app tests for, the edit-passes screen, the pass library and the groups
+// controller. The screens draw nothing; every call the app makes is recorded
+// (QKPassKitTesting::calls) and the state the app reads is settable.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/kits/passes/QKPassKit.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXView.h"
+#include "platform/ui/UXViewController.h"
+
+class QKGroupStackView : public UXView {
+    KQ_CLASS(QKGroupStackView, UXView)
+
+public:
+    static std::shared_ptr<QKGroupStackView> init();
+    bool isPresentingPassViewFront() const { return presentingFront_; }
+    void _setPresentingPassViewFront(bool presenting) { presentingFront_ = presenting; }
+    // Test entry points: recorded; the view reports the test's end itself.
+    void gotoBaseTestState();
+    void beginScrollCardListTest();
+    void beginSelectCardTest();
+
+protected:
+    QKGroupStackView() = default;
+
+private:
+    bool presentingFront_ = false;
+};
+
+class QKPassPresentationContext : public KQObject {
+    KQ_CLASS(QKPassPresentationContext, KQObject)
+
+public:
+    static std::shared_ptr<QKPassPresentationContext> init();
+    bool animated() const { return animated_; }
+    void setAnimated(bool animated) { animated_ = animated; }
+    bool persistentCardEmulation() const { return persistent_; }
+    void setPersistentCardEmulation(bool persistent) { persistent_ = persistent; }
+
+protected:
+    QKPassPresentationContext() = default;
+
+private:
+    bool animated_ = false;
+    bool persistent_ = false;
+};
+
+class QKPassGroupsViewController : public UXViewController {
+    KQ_CLASS(QKPassGroupsViewController, UXViewController)
+
+public:
+    using Completion = std::function<void()>;
+    static std::shared_ptr<QKPassGroupsViewController> init();
+
+    void setWelcomeStateEnabled(bool enabled);
+    void presentOffscreenAnimatedWithCompletionHandler(bool animated, Completion completion);
+    void presentInitialState();
+    bool passesAreOutdated() const { return outdated_; }
+    void setPassesAreOutdated(bool outdated);
+    void reloadPasses();
+    // The completions run on the next main-queue turn.
+    void reloadPassesWithCompletion(Completion completion);
+    void updatePassesIfNecessaryWithCompletion(Completion completion);
+    void updateRegionSupportIfNecessary();
+    const std::shared_ptr<QKGroupStackView>& groupStackView() const { return stack_; }
+    bool presentingPass() const { return presentingPass_; }
+    void _setPresentingPass(bool presenting) { presentingPass_ = presenting; }
+
+    void presentDefaultPaymentPassAnimatedCompletionHandler(bool animated, Completion completion);
+    void presentPassWithUniqueIDAnimatedCompletionHandler(const std::string& uniqueID, bool animated, Completion completion);
+    void presentPassWithUniqueIDAnimatedDismissVCCompletionHandler(const std::string& uniqueID, bool animated,
+                                                                   bool dismiss, Completion completion);
+    void presentPassWithUniqueIDContextDismissVCCompletionHandler(
+        const std::string& uniqueID, const std::shared_ptr<QKPassPresentationContext>& context, bool dismiss,
+        Completion completion);
+    void presentPassDetailsWithUniqueIDAnimatedCompletionHandler(const std::string& uniqueID, bool animated,
+                                                                 Completion completion);
+    void presentPaymentPassDetailsWithUniqueIDAnimatedCompletionHandler(const std::string& uniqueID, bool animated,
+                                                                        Completion completion);
+    void presentActionViewControllerWithUniqueIDActionType(const std::string& uniqueID, int64_t actionType);
+    void presentTransactionDetailsForTransactionWithIdentifier(const std::string& identifier);
+    void presentTransactionDetailsForTransactionWithServiceIdentifier(const std::string& identifier);
+    void presentPassWithUpdateUserNotificationIdentifier(const std::string& identifier);
+    void presentAutomaticPresentationControllerForPassWithUniqueID(const std::string& uniqueID);
+    void addVASPassWithIdentifier(const std::string& identifier);
+    void presentPaymentSetupInModeReferrerIdentifierPaymentNetwork(int64_t mode, std::optional<std::string> referrer,
+                                                                  std::optional<std::string> network);
+    void presentPeerPaymentTopUp();
+    void presentPeerPaymentSetupWithCurrencyAmountFlowStateSenderAddress(std::optional<QKCurrencyAmount> amount,
+                                                                         std::optional<int64_t> flowState,
+                                                                         std::optional<std::string> senderAddress);
+
+protected:
+    QKPassGroupsViewController() = default;
+
+private:
+    std::shared_ptr<QKGroupStackView> stack_;
+    bool outdated_ = false;
+    bool presentingPass_ = false;
+};
+
+// Controllers the app recognises among what is presented.
+class QKPaymentSetupNavigationController : public UXNavigationController {
+    KQ_CLASS(QKPaymentSetupNavigationController, UXNavigationController)
+
+public:
+    static std::shared_ptr<QKPaymentSetupNavigationController> initWithRootViewController(
+        const std::shared_ptr<UXViewController>& root);
+
+protected:
+    QKPaymentSetupNavigationController() = default;
+};
+
+class QKPaymentPassDetailViewController : public UXViewController {
+    KQ_CLASS(QKPaymentPassDetailViewController, UXViewController)
+
+public:
+    static std::shared_ptr<QKPaymentPassDetailViewController> init();
+
+protected:
+    QKPaymentPassDetailViewController() = default;
+};
+
+class QKPerformActionViewController : public UXViewController {
+    KQ_CLASS(QKPerformActionViewController, UXViewController)
+
+public:
+    static std::shared_ptr<QKPerformActionViewController> init();
+
+protected:
+    QKPerformActionViewController() = default;
+};
+
+class QKPeerPaymentPerformActionViewController : public UXViewController {
+    KQ_CLASS(QKPeerPaymentPerformActionViewController, UXViewController)
+
+public:
+    static std::shared_ptr<QKPeerPaymentPerformActionViewController> init();
+
+protected:
+    QKPeerPaymentPerformActionViewController() = default;
+};
+
+// The edit-passes list, with its test entry points (recorded).
+class QKEditPassesViewController : public UXViewController {
+    KQ_CLASS(QKEditPassesViewController, UXViewController)
+
+public:
+    static std::shared_ptr<QKEditPassesViewController> init();
+    void beginScrollingTestWithTestName(const std::string& name);
+    void beginPassSelectionTestWithTestName(const std::string& name);
+    void beginPassDeletionTestWithTestName(const std::string& name);
+
+protected:
+    QKEditPassesViewController() = default;
+};
+
+class QKEditPassesNavigationController : public UXNavigationController {
+    KQ_CLASS(QKEditPassesNavigationController, UXNavigationController)
+
+public:
+    // A navigation stack with a QKEditPassesViewController at its root.
+    static std::shared_ptr<QKEditPassesNavigationController> init();
+
+protected:
+    QKEditPassesNavigationController() = default;
+};
+
+// Passes: unique identifier, type (0 barcode, 1 payment), texts.
+struct QKPass {
+    std::string uniqueID;
+    int64_t passType = 0;
+    std::string localizedDescription;
+    std::string notificationCenterTitle;
+    bool shouldSuppressNoChargeAmount = false;
+};
+
+class QKPassLibrary {
+public:
+    static QKPassLibrary& sharedInstance();
+    std::vector<QKPass> passes();
+    std::vector<QKPass> passesOfType(int64_t type);
+    std::optional<QKPass> passWithUniqueID(const std::string& uniqueID);
+    void removePass(const QKPass& pass);
+    // Test face.
+    void _setPasses(std::vector<QKPass> passes);
+
+private:
+    std::mutex mutex_;
+    std::vector<QKPass> passes_;
+};
+
+class QKGroupsController : public KQObject {
+    KQ_CLASS(QKGroupsController, KQObject)
+
+public:
+    static std::shared_ptr<QKGroupsController> init();
+    void loadGroupsSynchronously();
+    size_t groupCount() const { return groups_; }
+
+protected:
+    QKGroupsController() = default;
+
+private:
+    size_t groups_ = 0;
+};
+
+// Forgets the application's shared authentication context (recorded).
+void QKUIResetSharedRootAuthenticationContext();
