@@ -203,3 +203,66 @@ void QKGroupsController::loadGroupsSynchronously() {
 }
 
 void QKUIResetSharedRootAuthenticationContext() { record("resetSharedRootAuthenticationContext"); }
+
+GRSize QKPassViewFrontSize(int64_t passStyle) {
+    // Payment and transit fronts share the card's proportions.
+    return passStyle == 6 || passStyle == 5 ? GRSize{288, 182} : GRSize{288, 366};
+}
+
+QKEdgeInsets QKPassFaceShadowInsets(int64_t) { return QKEdgeInsets{2, 3, 4, 3}; }
+
+UXImageRef QKPassMaskImageForPassStyle(int64_t passStyle) {
+    const GRSize size = QKPassViewFrontSize(passStyle);
+    UXDrawOperation op;
+    op.kind = UXDrawOperation::Kind::FillPath;
+    op.path = UXBezierPath::bezierPathWithRoundedRectCornerRadius({0, 0, size.width, size.height}, 10);
+    op.color = UXColor::blackColor();
+    op.colorWasChosen = true;
+    return UXImage::imageWithOperations(size, 2, false, {op});
+}
+
+UXImageRef QKPassKitUIImageNamed(const std::string& name) {
+    GRSize size;
+    if (name == "TransitCardType103") {
+        size = {288, 182};
+    } else if (name == "MapTilePlaceholder") {
+        size = {64, 64};
+    } else {
+        return nullptr;
+    }
+    UXDrawOperation op;
+    op.kind = UXDrawOperation::Kind::FillPath;
+    op.path = UXBezierPath::bezierPathWithRect({0, 0, size.width, size.height});
+    op.color = UXColor::colorWithWhiteAlpha(0.6, 1);
+    op.colorWasChosen = true;
+    return UXImage::imageWithOperations(size, 2, true, {op});
+}
+
+std::shared_ptr<QKPaymentSetupProduct> QKPaymentSetupProduct::init() {
+    return std::shared_ptr<QKPaymentSetupProduct>(new QKPaymentSetupProduct());
+}
+
+std::optional<QKPaymentProvisioningMethodMetadata> QKPaymentSetupProduct::provisioningMethodMetadataForType(
+    const std::string& type) const {
+    auto found = metadata_.find(type);
+    if (found == metadata_.end()) return std::nullopt;
+    return found->second;
+}
+
+void QKPaymentSetupProduct::_setProvisioningMethodMetadata(const std::string& type,
+                                                           QKPaymentProvisioningMethodMetadata metadata) {
+    metadata_[type] = std::move(metadata);
+}
+
+std::shared_ptr<const KQObject> QKPaymentSetupProduct::associatedObject(const std::string& key) const {
+    auto found = associated_.find(key);
+    return found == associated_.end() ? nullptr : found->second;
+}
+
+void QKPaymentSetupProduct::setAssociatedObject(const std::string& key, std::shared_ptr<const KQObject> object) {
+    associated_[key] = std::move(object);
+}
+
+std::shared_ptr<QKPeerPaymentController> QKPeerPaymentController::init() {
+    return std::shared_ptr<QKPeerPaymentController>(new QKPeerPaymentController());
+}

@@ -7,12 +7,14 @@
 // (QKPassKitTesting::calls) and the state the app reads is settable.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/kits/passes/QKPassKit.h"
+#include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXViewController.h"
@@ -216,3 +218,69 @@ private:
 
 // Forgets the application's shared authentication context (recorded).
 void QKUIResetSharedRootAuthenticationContext();
+
+// Pass geometry and masks, per pass style.
+struct QKEdgeInsets {
+    GRFloat top = 0, left = 0, bottom = 0, right = 0;
+};
+GRSize QKPassViewFrontSize(int64_t passStyle);
+QKEdgeInsets QKPassFaceShadowInsets(int64_t passStyle);
+// The rounded-card mask of the style's front, the size of that front.
+UXImageRef QKPassMaskImageForPassStyle(int64_t passStyle);
+// Images of the framework's interface bundle ("TransitCardType103",
+// "MapTilePlaceholder"); nullptr for other names.
+UXImageRef QKPassKitUIImageNamed(const std::string& name);
+
+// A payment-setup product: its card-art assets (owned by the product),
+// their URLs, its payment options and provisioning metadata.
+inline constexpr const char* QKPaymentProvisioningMethodReaderMode = "readerMode";
+inline constexpr const char* QKPaymentProvisioningMethodReaderModeAnimationKey = "animation";
+
+struct QKPaymentSetupProductImageAssets {
+    UXImageRef digitalCardImage, plasticCardImage, thumbnailImage, logoImage;
+};
+struct QKPaymentSetupProductImageAssetURLs {
+    std::optional<KQURL> digitalCardImageUrl, thumbnailImageUrl, logoImageUrl;
+};
+struct QKPaymentSetupProductPaymentOption {
+    int64_t cardType = 0;
+};
+struct QKPaymentProvisioningMethodMetadata {
+    KQDictionary readerModeResources;
+};
+
+class QKPaymentSetupProduct : public KQObject {
+    KQ_CLASS(QKPaymentSetupProduct, KQObject)
+
+public:
+    static std::shared_ptr<QKPaymentSetupProduct> init();
+    QKPaymentSetupProductImageAssets& imageAssets() { return imageAssets_; }
+    QKPaymentSetupProductImageAssetURLs& imageAssetURLs() { return imageAssetURLs_; }
+    std::vector<QKPaymentSetupProductPaymentOption>& paymentOptions() { return paymentOptions_; }
+    std::optional<QKPaymentProvisioningMethodMetadata> provisioningMethodMetadataForType(const std::string& type) const;
+    void _setProvisioningMethodMetadata(const std::string& type, QKPaymentProvisioningMethodMetadata metadata);
+    // Objects other code attaches to the product by key.
+    std::shared_ptr<const KQObject> associatedObject(const std::string& key) const;
+    void setAssociatedObject(const std::string& key, std::shared_ptr<const KQObject> object);
+
+protected:
+    QKPaymentSetupProduct() = default;
+
+private:
+    QKPaymentSetupProductImageAssets imageAssets_;
+    QKPaymentSetupProductImageAssetURLs imageAssetURLs_;
+    std::vector<QKPaymentSetupProductPaymentOption> paymentOptions_;
+    std::map<std::string, QKPaymentProvisioningMethodMetadata> metadata_;
+    std::map<std::string, std::shared_ptr<const KQObject>> associated_;
+};
+
+// The peer-payment screen's controller (the wallet app adds one operation).
+class QKPeerPaymentController : public KQObject {
+    KQ_CLASS(QKPeerPaymentController, KQObject)
+
+public:
+    static std::shared_ptr<QKPeerPaymentController> init();
+
+protected:
+    QKPeerPaymentController() = default;
+};
