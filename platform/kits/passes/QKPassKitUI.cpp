@@ -1,6 +1,7 @@
 #include "platform/kits/passes/QKPassKitUI.h"
 
 #include "platform/dispatch/KQQueue.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/kits/passes/QKPassKitTesting.h"
 
 namespace {
@@ -265,4 +266,109 @@ void QKPaymentSetupProduct::setAssociatedObject(const std::string& key, std::sha
 
 std::shared_ptr<QKPeerPaymentController> QKPeerPaymentController::init() {
     return std::shared_ptr<QKPeerPaymentController>(new QKPeerPaymentController());
+}
+
+namespace {
+std::mutex& transactionsLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::vector<QKPaymentTransaction>& transactions() {
+    static auto* v = new std::vector<QKPaymentTransaction>;
+    return *v;
+}
+}  // namespace
+
+std::shared_ptr<QKPaymentService> QKPaymentService::init() {
+    auto s = std::shared_ptr<QKPaymentService>(new QKPaymentService());
+    s->queue_ = KQQueue::serial("com.orvane.passkit.paymentservice");
+    return s;
+}
+
+void QKPaymentService::transactionWithTransactionIdentifierCompletion(
+    const std::string& identifier, std::function<void(std::optional<QKPaymentTransaction>)> completion) {
+    record("paymentService transaction " + identifier);
+    std::optional<QKPaymentTransaction> found;
+    {
+        std::lock_guard guard(transactionsLock());
+        for (const auto& t : transactions())
+            if (t.identifier == identifier) found = t;
+    }
+    queue_->async([found, completion = std::move(completion)] {
+        if (completion) completion(found);
+    });
+}
+
+void QKPaymentService::_setTransactions(std::vector<QKPaymentTransaction> list) {
+    std::lock_guard guard(transactionsLock());
+    transactions() = std::move(list);
+}
+
+std::string QKCurrencyBalance::formattedStringValue() const { return QKNumberFormatterForCurrencyCode(currency, amount); }
+
+std::shared_ptr<QKPeerPaymentService> QKPeerPaymentService::sharedInstance() {
+    static auto* s = new std::shared_ptr<QKPeerPaymentService>(new QKPeerPaymentService());
+    return *s;
+}
+
+std::optional<QKPeerPaymentAccount> QKPeerPaymentService::account() const {
+    std::lock_guard guard(mutex_);
+    return account_;
+}
+
+void QKPeerPaymentService::_setAccount(std::optional<QKPeerPaymentAccount> account) {
+    {
+        std::lock_guard guard(mutex_);
+        account_ = std::move(account);
+    }
+    KQNotificationCenter::defaultCenter().postNotificationName(QKPeerPaymentServiceAccountChangedNotification, this);
+}
+
+std::string QKNumberFormatterForCurrencyCode(const std::string& currencyCode, const std::string& amount) {
+    return currencyCode + " " + amount;
+}
+
+std::string QKLocalizedPaymentString(const std::string& key) {
+    static const std::map<std::string, std::string> table = {
+        {"TRANSACTION_TYPE_WITHDRAWAL", "Withdrawal"},
+        {"TRANSACTION_TYPE_TOP_UP", "Top Up"},
+        {"TRANSACTION_TYPE_ADJUSTMENT", "Adjustment"},
+    };
+    auto found = table.find(key);
+    return found == table.end() ? key : found->second;
+}
+
+std::string QKLocalizedPeerPaymentString(const std::string& key) {
+    if (key == "PEER_PAYMENT_IN_APP_BALANCE_FORMAT") return "Balance: %@";
+    return key;
+}
+
+std::shared_ptr<QKPaymentTransactionLocationSnapshotter>
+QKPaymentTransactionLocationSnapshotter::initWithTransactionRadiusSnapshotSizeShowsMerchantAnnotation(
+    const QKPaymentTransaction&, double radius, GRSize size, bool showsMerchantAnnotation) {
+    auto s = std::shared_ptr<QKPaymentTransactionLocationSnapshotter>(new QKPaymentTransactionLocationSnapshotter());
+    s->radius_ = radius;
+    s->size_ = size;
+    s->annotation_ = showsMerchantAnnotation;
+    record("snapshotter radius=" + std::to_string(int(radius)) + " size=" + std::to_string(int(size.width)) + "x" +
+           std::to_string(int(size.height)) + " annotation=" + yesNo(showsMerchantAnnotation));
+    return s;
+}
+
+void QKPaymentTransactionLocationSnapshotter::snapshotWithCompletion(std::function<void(UXImageRef)> completion) {
+    auto self = std::static_pointer_cast<QKPaymentTransactionLocationSnapshotter>(shared_from_this());
+    KQQueue::global()->async([self, completion = std::move(completion)] {
+        if (self->cancelled_ || !completion) return;
+        UXDrawOperation op;
+        op.kind = UXDrawOperation::Kind::FillPath;
+        op.path = UXBezierPath::bezierPathWithRect({0, 0, self->size_.width, self->size_.height});
+        op.color = UXColor::colorWithRedGreenBlueAlpha(0.8, 0.9, 0.8, 1);
+        op.colorWasChosen = true;
+        completion(UXImage::imageWithOperations(self->size_, 2, true, {op}));
+    });
+}
+
+void QKPaymentTransactionLocationSnapshotter::cancel() {
+    record("snapshotter cancel");
+    cancelled_ = true;
 }

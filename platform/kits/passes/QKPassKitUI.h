@@ -6,6 +6,7 @@
 // controller. The screens draw nothing; every call the app makes is recorded
 // (QKPassKitTesting::calls) and the state the app reads is settable.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -178,12 +179,17 @@ protected:
 };
 
 // Passes: unique identifier, type (0 barcode, 1 payment), texts.
+struct QKTransitProperties {
+    std::string transitBalance;  // decimal text
+    std::string transitBalanceCurrencyCode;
+};
 struct QKPass {
     std::string uniqueID;
     int64_t passType = 0;
     std::string localizedDescription;
     std::string notificationCenterTitle;
     bool shouldSuppressNoChargeAmount = false;
+    std::optional<QKTransitProperties> transitProperties;
 };
 
 class QKPassLibrary {
@@ -283,4 +289,104 @@ public:
 
 protected:
     QKPeerPaymentController() = default;
+};
+
+// Transactions and the services that fetch them.
+struct QKMerchant {
+    std::string displayName;
+    std::optional<std::string> postalAddress;
+    std::optional<std::pair<double, double>> location;  // latitude, longitude
+};
+struct QKPaymentTransaction {
+    std::string identifier;
+    int64_t transactionType = 0;  // 2 transit, 5 withdrawal, 6 top-up, 7 adjustment
+    std::optional<std::string> amount;  // decimal text; none when the transaction has none
+    std::optional<std::string> formattedBalanceAdjustmentSubtotalAmount;
+    std::optional<std::string> formattedBalanceAdjustmentAmount;
+    KQDate transactionDate;
+    std::optional<QKMerchant> merchant;
+    std::optional<std::pair<double, double>> startStationLocation;
+    std::optional<std::pair<double, double>> endStationLocation;
+    std::string transitMessage;
+    std::string transitNoChargeMessage;
+    // The transit line, or its no-charge form when the pass suppresses no-charge amounts.
+    std::string formattedTransitTransactionMessage(bool suppressNoChargeAmount) const {
+        return suppressNoChargeAmount && !transitNoChargeMessage.empty() ? transitNoChargeMessage : transitMessage;
+    }
+};
+
+class QKPaymentService : public KQObject {
+    KQ_CLASS(QKPaymentService, KQObject)
+
+public:
+    static std::shared_ptr<QKPaymentService> init();
+    // Answers on a queue of its own.
+    void transactionWithTransactionIdentifierCompletion(const std::string& identifier,
+                                                        std::function<void(std::optional<QKPaymentTransaction>)> completion);
+    // Test face: the transactions it knows.
+    static void _setTransactions(std::vector<QKPaymentTransaction> transactions);
+
+protected:
+    QKPaymentService() = default;
+
+private:
+    KQQueueRef queue_;
+};
+
+struct QKCurrencyBalance {
+    std::string amount;
+    std::string currency;
+    std::string formattedStringValue() const;
+};
+struct QKPeerPaymentAccount {
+    std::string associatedPassUniqueID;
+    QKCurrencyBalance currentBalance;
+};
+
+inline constexpr const char* QKPeerPaymentServiceAccountChangedNotification = "QKPeerPaymentServiceAccountChangedNotification";
+
+class QKPeerPaymentService : public KQObject {
+    KQ_CLASS(QKPeerPaymentService, KQObject)
+
+public:
+    static std::shared_ptr<QKPeerPaymentService> sharedInstance();
+    std::optional<QKPeerPaymentAccount> account() const;
+    // Test face: a new account posts the change notification (object: the service).
+    void _setAccount(std::optional<QKPeerPaymentAccount> account);
+
+protected:
+    QKPeerPaymentService() = default;
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<QKPeerPaymentAccount> account_;
+};
+
+// Formats an amount in a currency ("EUR 12.50").
+std::string QKNumberFormatterForCurrencyCode(const std::string& currencyCode, const std::string& amount);
+// The framework's strings: table "Payment" or "PeerPayment"; the key when missing.
+std::string QKLocalizedPaymentString(const std::string& key);
+std::string QKLocalizedPeerPaymentString(const std::string& key);
+
+// Map snapshots of where a transaction happened, answered on a queue of its own.
+class QKPaymentTransactionLocationSnapshotter : public KQObject {
+    KQ_CLASS(QKPaymentTransactionLocationSnapshotter, KQObject)
+
+public:
+    static std::shared_ptr<QKPaymentTransactionLocationSnapshotter> initWithTransactionRadiusSnapshotSizeShowsMerchantAnnotation(
+        const QKPaymentTransaction& transaction, double radius, GRSize size, bool showsMerchantAnnotation);
+    void snapshotWithCompletion(std::function<void(UXImageRef)> completion);
+    void cancel();
+    double radius() const { return radius_; }
+    GRSize snapshotSize() const { return size_; }
+    bool isCancelled() const { return cancelled_; }
+
+protected:
+    QKPaymentTransactionLocationSnapshotter() = default;
+
+private:
+    double radius_ = 0;
+    GRSize size_;
+    bool annotation_ = false;
+    std::atomic<bool> cancelled_{false};
 };
