@@ -78,6 +78,7 @@ install_library_bundle() {
 install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
 install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
+install_library_bundle platform/kits/fitnessui/RorovuzUI.library                 # the fitness framework's texts
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
 # Info.plist names: panes where the companion app's settings tree looks,
@@ -88,10 +89,11 @@ bundle_folder() {
     usage) echo /System/Share/UsageBundles ;;
     accounts) echo /System/Share/AccountNotificationPlugins ;;
     audio-server) echo /System/Share/AudioServerPlugIns ;;
+    bulletin) echo /System/Share/BulletinDistributor/Subscribers ;;
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts audio-server; do rm -rf "$root$(bundle_folder "$kind")"; done
+for kind in pane usage accounts audio-server bulletin; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
   [ -f "$bundle/Info.plist" ] || continue
   kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Info.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
@@ -115,6 +117,8 @@ link_library "$build/platform/libs/orientationtracking/liborientationtracking.so
   /System/Library/Frameworks/OrientationTracking.framework/OrientationTracking
 link_library "$build/platform/libs/maps/libkqmaps.so" \
   /System/Library/Frameworks/Maps.framework/Maps
+link_library "$build/platform/libs/usageprediction/libusageprediction.so" \
+  /System/Library/PrivateFrameworks/UsagePrediction.framework/UsagePrediction
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER
@@ -152,7 +156,7 @@ echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 echo "bundles:"
-for kind in pane usage accounts audio-server; do
+for kind in pane usage accounts audio-server bulletin; do
   folder="$root$(bundle_folder "$kind")"
   if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
 done
