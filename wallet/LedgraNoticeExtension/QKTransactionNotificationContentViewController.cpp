@@ -8,8 +8,8 @@ KQ_REGISTER_CLASS(QKTransactionNotificationContentViewController)
 
 namespace {
 
-// The subheadline text style (the toolkit's name for it).
-constexpr const char* kSubheadlineStyle = "UXCTFontTextStyleSubhead";
+// Card name, subtitle and date share the subheadline style.
+constexpr const char* kSubheadlineStyle = UXFontTextStyleSubheadline;
 constexpr double kMapHeight = 120;
 
 UXColorRef lightGrey() { return UXColor::colorWithWhiteAlpha(0.85, 1); }
