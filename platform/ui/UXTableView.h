@@ -202,10 +202,7 @@ public:
     void setEditingAnimated(bool editing, bool animated);
     bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
     void setAllowsSelectionDuringEditing(bool allows) { allowsSelectionDuringEditing_ = allows; }
-    // Recorded only: the last row scrolled to and its position (1 top).
-    void scrollToRowAtIndexPathAtScrollPositionAnimated(UXIndexPath path, int64_t position, bool) {
-        scrolledTo_ = std::make_pair(path, position);
-    }
+    // The last row asked for (existing or not) and its position (1 top).
     std::optional<std::pair<UXIndexPath, int64_t>> lastScrolledRow() const { return scrolledTo_; }
     std::optional<UXIndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRowAtIndexPath(UXIndexPath path) { selected_ = path; }
