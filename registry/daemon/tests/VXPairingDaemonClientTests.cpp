@@ -255,7 +255,7 @@ TEST_F(VXPairingDaemonClientTest, TheSimpleOperationsAndTheirAccessRules) {
          [watch](auto& d, auto r) {
              d.qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(watch, {}, r);
          },
-         internalError, true},
+         std::pair<std::string, int64_t>{"com.orvane.veskaregistry.pairingerror", 4}, true},
         {"brick without its entitlement", pairUnpair, false,
          [watch](auto& d, auto r) {
              d.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(watch, {{VXUnpairOptionBrick, true}}, r);
@@ -312,7 +312,9 @@ TEST_F(VXPairingDaemonClientTest, TheSimpleOperationsAndTheirAccessRules) {
         } else {
             EXPECT_EQ(got, nullptr);
         }
-        EXPECT_EQ(log().contains("not available yet") && !log().contains("is not entitled"), c.reachesDaemon);
+        const bool reached = log().contains("not available yet") ||
+                             log().contains("_companionPasscodePairWithDeviceID with unknown device ignored");
+        EXPECT_EQ(reached && !log().contains("is not entitled"), c.reachesDaemon);
     }
 }
 
