@@ -17,37 +17,8 @@
 
 namespace {
 
-constexpr const char* kApp = "/usr/bin/setupclient";
-
-class VXPairingDaemonClientTest : public VXPairingDaemonTest {
+class VXPairingDaemonClientTest : public VXPairingDaemonConnectedTest {
 protected:
-    void TearDown() override {
-        for (auto& c : connections) c->invalidate();
-        connections.clear();
-        VXPairingDaemonTest::TearDown();
-    }
-
-    std::shared_ptr<VXQIPCPairingDelegate> connect(KQDictionary entitlements = {}) {
-        KQPeerIdentity identity = KQPeerIdentity::withBundleIdentifier("com.orvane.setup", std::move(entitlements));
-        identity.executablePath = kApp;
-        auto connection = KQQIPCTesting::connectAs(VXRegistryServiceName, identity);
-        connection->setRemoteObjectInterface(VXQIPCPairingInterface::serverExportedInterface());
-        connection->resume();
-        connections.push_back(connection);
-        auto client = connection->remoteObjectProxy<VXQIPCPairingDelegate>();
-        // The endpoint exists once the first message arrives; this one changes nothing.
-        client->qipcSwitchToSimulatorWithCompletion("", [](KQErrorRef) {});
-        runUntilIdle();
-        return client;
-    }
-
-    // The endpoint of the newest connection, as the daemon sees it.
-    std::shared_ptr<VXPairingProxy> endpoint() {
-        runUntilIdle();
-        auto proxies = daemon->qipcServer()->proxies();
-        return proxies.empty() ? nullptr : std::dynamic_pointer_cast<VXPairingProxy>(proxies.back());
-    }
-
     std::vector<std::shared_ptr<VXSimpleReferenceCounter>> sets() const {
         return {daemon->pairingClients(), daemon->pushingClients(), daemon->discoveringClients(),
                 daemon->advertisingClients()};
@@ -62,8 +33,6 @@ protected:
         for (const auto& set : sets()) set->addObject(proxy);
         runUntilIdle();
     }
-
-    std::vector<std::shared_ptr<KQQIPCConnection>> connections;
 };
 
 TEST_F(VXPairingDaemonClientTest, TheHolderSetsHaveTheirSettingsAndMonitoringFollowsMembership) {
