@@ -147,6 +147,7 @@ void VXPairingDaemon::stepB() {
     VXPowerAssertionActivity::addActivityGroup({"migrationRetryWrapper"});
     step("B.3.tethra");
     kw_ = neighbours_->createTethra(KWFactory::sharedFactoryWithQueue(queue));
+    if (kw_) kw_->setDelegate(std::static_pointer_cast<VXStateMachineDelegate>(self()));
     step("B.4.alerts");
     neighbours_->createRepeatingAlertEngine(queue);
     step("B.5.initTransaction");
