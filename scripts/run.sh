@@ -78,6 +78,7 @@ install_library_bundle() {
 install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
 install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
+install_library_bundle platform/kits/fitnessui/RorovuzUI.library                 # the fitness framework's texts
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
 # Info.plist names: panes where the companion app's settings tree looks,
@@ -87,10 +88,12 @@ bundle_folder() {
     pane) echo /System/Share/VeskaPreferenceBundles/Applications ;;
     usage) echo /System/Share/UsageBundles ;;
     accounts) echo /System/Share/AccountNotificationPlugins ;;
+    audio-server) echo /System/Share/AudioServerPlugIns ;;
+    bulletin) echo /System/Share/BulletinDistributor/Subscribers ;;
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts; do rm -rf "$root$(bundle_folder "$kind")"; done
+for kind in pane usage accounts audio-server bulletin; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
   [ -f "$bundle/Info.plist" ] || continue
   kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Info.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
@@ -112,6 +115,10 @@ link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
   /System/Library/PrivateFrameworks/Sumbrix.framework/Sumbrix
 link_library "$build/platform/libs/orientationtracking/liborientationtracking.so" \
   /System/Library/Frameworks/OrientationTracking.framework/OrientationTracking
+link_library "$build/platform/libs/maps/libkqmaps.so" \
+  /System/Library/Frameworks/Maps.framework/Maps
+link_library "$build/platform/libs/usageprediction/libusageprediction.so" \
+  /System/Library/PrivateFrameworks/UsagePrediction.framework/UsagePrediction
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER
@@ -149,7 +156,7 @@ echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 echo "bundles:"
-for kind in pane usage accounts; do
+for kind in pane usage accounts audio-server bulletin; do
   folder="$root$(bundle_folder "$kind")"
   if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
 done
@@ -163,6 +170,16 @@ if [ -x "$build/weather/Weather" ]; then
 fi
 if [ -x "$build/compass/Compass" ]; then
   echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"
+fi
+
+audio_bundle="$root$(bundle_folder audio-server)/Vorlen.Dashlo.bundle"
+if [ -x "$build/platform/tools/audiohost" ] && [ -d "$audio_bundle" ]; then
+  echo "car audio: $build/platform/tools/audiohost --bundle $audio_bundle --play <48 kHz stereo wav> [--record <wav>] [--car-output <wav>] [--car-input <wav>] [--files]"
+  if [ "${1:-}" = "--check" ]; then
+    printf '  '
+    "$build/platform/tools/audiohost" --bundle "$audio_bundle" --tone 0.2 --files \
+      --car-output "$root/var/log/car-output.wav" 2>> "$root/var/log/audiohost.stderr"
+  fi
 fi
 
 if [ "${1:-}" = "--check" ]; then

@@ -29,6 +29,7 @@ UXColorRef XKTZizaziTintColor() { return UXColor::systemOrangeColor(); }
 UXColorRef XKTZizaziBackgroundColor() { return UXColor::blackColor(); }
 UXColorRef XKTZizaziCellBackgroundColor() { return UXColor::colorWithWhiteAlpha(0.11, 1); }
 UXColorRef XKTZizaziTextColor() { return UXColor::whiteColor(); }
+UXColorRef XKTZizaziSeparatorColor() { return UXColor::colorWithWhiteAlpha(0.2, 1); }
 
 bool XKTDeviceHasCapabilityForString(const std::string& capability) {
     static const std::map<std::string, std::string> uuids{

@@ -43,6 +43,7 @@ UXColorRef XKTZizaziTintColor();
 UXColorRef XKTZizaziBackgroundColor();
 UXColorRef XKTZizaziCellBackgroundColor();
 UXColorRef XKTZizaziTextColor();
+UXColorRef XKTZizaziSeparatorColor();
 
 // Whether the active watch has the named capability ("wheelchair",
 // "telephony", "syncedMusic"; a capability UUID text is taken as it is).

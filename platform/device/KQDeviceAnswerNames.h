@@ -26,3 +26,6 @@ inline constexpr const char* KQDeviceAnswerAllowsAssetServerOverride = "AllowsAs
 inline constexpr const char* KQDeviceAnswerSupportsElevation = "DeviceSupportsElevation";
 // Boolean answer: the phone tracks its orientation for augmented reality.
 inline constexpr const char* KQDeviceAnswerSupportsOrientationTracking = "DeviceSupportsOrientationTracking";
+// Boolean answer: an internal installation of the platform (the question
+// the companion app's panes ask; distinct from the "InternalBuild" answer).
+inline constexpr const char* KQDeviceAnswerOrvaneInternalInstall = "orvane-internal-install";

@@ -10,6 +10,7 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/fs/KQFileErrors.h"
+#include "platform/log/KQFileLogging.h"
 
 namespace {
 
@@ -119,3 +120,13 @@ std::optional<std::string> KQRoot::joinConfined(const std::string& base, std::st
 std::string KQRootLogPath(std::string_view processName) {
     return KQRoot::path() + "/var/log/" + std::string(processName) + ".log";
 }
+
+namespace {
+
+// File logs name system paths; they land under the root from the moment this library is loaded.
+const bool gFileLogRootInstalled = [] {
+    KQFileLogging::setPathResolver([](const std::string& path) { return KQRoot::resolve(path); });
+    return true;
+}();
+
+}  // namespace

@@ -176,6 +176,7 @@ KQLogHandle KQLogDefaultHandle() { return KQLogHandle(); }
 void KQLogSetPrivateLoggingEnabled(bool enabled) { gPrivate.store(enabled); }
 bool KQLogIsPrivateLoggingEnabled() { return gPrivate.load(); }
 void KQLogSetDebugEnabled(bool enabled) { gDebug.store(enabled); }
+bool KQLogIsDebugEnabled() { return gDebug.load(); }
 void KQLogSetStderrEnabled(bool enabled) { gStderr.store(enabled); }
 
 bool KQLogAddFileSink(const std::string& path) {

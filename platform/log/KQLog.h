@@ -58,6 +58,7 @@ bool KQLogIsPrivateLoggingEnabled();
 // Debug lines reach stderr and files only when enabled (or KQ_LOG_DEBUG is set);
 // the test capture keeps them always.
 void KQLogSetDebugEnabled(bool enabled);
+bool KQLogIsDebugEnabled();
 void KQLogSetStderrEnabled(bool enabled);
 
 // Appends every line to the file at `path` (directories are created);

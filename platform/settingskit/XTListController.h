@@ -121,6 +121,14 @@ public:
     std::string backgroundColorName = "groupTableViewBackground";
     std::string cellBackgroundColorName = "white";
     std::string textColorName = "black";
+    // The colours of list pages and the pages they open, as the host app sets them.
+    struct Appearance {
+        UXColorRef backgroundColor;
+        UXColorRef separatorColor;
+        UXColorRef textColor;
+        UXColorRef buttonTextColor;
+    };
+    static Appearance& appearance();
 
     const std::shared_ptr<UXTableView>& table();
 

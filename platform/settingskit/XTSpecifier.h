@@ -59,6 +59,9 @@ inline constexpr const char XTFooterHyperlinkViewLinkRangeKey[] = "footerHyperli
 inline constexpr const char XTFooterHyperlinkViewTargetKey[] = "footerHyperlinkTarget";
 inline constexpr const char XTFooterHyperlinkViewActionKey[] = "footerHyperlinkAction";
 inline constexpr const char XTPlaceholderKey[] = "placeholder";
+inline constexpr const char XTHeaderDetailTextGroupKey[] = "headerDetailText";
+// A link row drawn without its disclosure arrow.
+inline constexpr const char XTHidesDisclosureIndicatorKey[] = "hidesDisclosureIndicator";
 
 class XTSpecifier;
 using XTSpecifierRef = std::shared_ptr<XTSpecifier>;

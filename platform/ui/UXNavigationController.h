@@ -31,6 +31,8 @@ public:
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     void setAction(Action action) { action_ = std::move(action); }
+    UXColorRef tintColor() const { return tintColor_; }
+    void setTintColor(UXColorRef color) { tintColor_ = std::move(color); }
     // A tap: runs the action unless disabled. False when nothing ran.
     bool _tap();
 
@@ -43,6 +45,7 @@ private:
     std::optional<UXBarButtonSystemItem> systemItem_;
     bool enabled_ = true;
     Action action_;
+    UXColorRef tintColor_;
 };
 
 class UXNavigationItem : public KQObject {
@@ -58,6 +61,11 @@ public:
     void setRightBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) { right_ = std::move(item); }
     bool hidesBackButton() const { return hidesBackButton_; }
     void setHidesBackButtonAnimated(bool hides, bool) { hidesBackButton_ = hides; }
+    // A line of text above the title, and a view shown in the title's place (a search bar).
+    const std::string& prompt() const { return prompt_; }
+    void setPrompt(std::string prompt) { prompt_ = std::move(prompt); }
+    const std::shared_ptr<UXView>& titleView() const { return titleView_; }
+    void setTitleView(std::shared_ptr<UXView> view) { titleView_ = std::move(view); }
 
 protected:
     UXNavigationItem() = default;
@@ -67,7 +75,11 @@ private:
     std::shared_ptr<UXBarButtonItem> left_;
     std::shared_ptr<UXBarButtonItem> right_;
     bool hidesBackButton_ = false;
+    std::string prompt_;
+    std::shared_ptr<UXView> titleView_;
 };
+
+class UXNavigationBar;
 
 class UXNavigationController : public UXViewController {
     KQ_CLASS(UXNavigationController, UXViewController)
@@ -90,7 +102,12 @@ public:
         return popViewControllerAnimatedCompletion(animated);
     }
     std::vector<std::shared_ptr<UXViewController>> popToRootViewControllerAnimated(bool animated);
+    // Made on first use (UXScrollView.h).
+    const std::shared_ptr<UXNavigationBar>& navigationBar();
 
 protected:
     UXNavigationController() = default;
+
+private:
+    std::shared_ptr<UXNavigationBar> bar_;
 };

@@ -295,6 +295,26 @@ std::optional<KQCalendarParticipant> KQCalendarItem::organizer() const
     return KQCalendarParticipant::fromDictionary(value.dictionaryValue());
 }
 
+std::optional<KQCalendarStructuredLocation> KQCalendarEvent::structuredLocation() const
+{
+    KQValue value = valueForProperty("structuredLocation");
+    if (!value.isDictionary())
+        return std::nullopt;
+    return KQCalendarStructuredLocation::fromDictionary(value.dictionaryValue());
+}
+
+void KQCalendarEvent::setStructuredLocation(const std::optional<KQCalendarStructuredLocation>& location)
+{
+    setValueForProperty("structuredLocation", location ? KQValue(location->dictionaryValue()) : KQValue());
+}
+
+std::optional<KQDate> KQCalendarEvent::occurrenceDate() const
+{
+    if (auto date = dateProperty("occurrenceDate"))
+        return date;
+    return startDate();
+}
+
 void KQCalendarItem::setOrganizer(const std::optional<KQCalendarParticipant>& organizer)
 {
     setValueForProperty("organizer", organizer ? KQValue(organizer->dictionaryValue()) : KQValue());

@@ -89,6 +89,9 @@ private:
     bool deleted_ = false;
 };
 
+// Calendar types (KQCalendar::type).
+enum class KQCalendarType : int64_t { Local = 0, CalDAV = 1, Exchange = 2, Subscribed = 3, Birthday = 4 };
+
 // Source types.
 enum class KQCalendarSourceType : int64_t {
     Local = 0,
@@ -159,6 +162,11 @@ public:
     bool allowsEntityType(KQCalendarItemKind kind) const;
 
     KQCAL_BOOL(allowsContentModifications, AllowsContentModifications, true)
+    // The digest the phone's calendar choice names a calendar by (shared by
+    // copies of one calendar across accounts).
+    KQCAL_STRING(syncHash, SyncHash)
+    // KQCalendarType: 0 local, 1 CalDAV, 2 Exchange, 3 subscribed, 4 birthdays.
+    KQCAL_NUMBER(int64_t, type, Type)
     KQCAL_BOOL(isHidden, Hidden, false)
     KQCAL_BOOL(isImmutable, Immutable, false)
     KQCAL_BOOL(isInbox, Inbox, false)
@@ -268,6 +276,16 @@ public:
     // occurrence of its own.
     KQCAL_BOOL(isPhantom, Phantom, false)
     KQCAL_BOOL(isAllDay, AllDay, false)
+    KQCAL_URL(externalURL, ExternalURL)
+    // The place with its title and, once geocoded, its coordinates.
+    std::optional<KQCalendarStructuredLocation> structuredLocation() const;
+    void setStructuredLocation(const std::optional<KQCalendarStructuredLocation>& location);
+    // 0 none, 1 confirmed, 2 tentative, 3 cancelled.
+    KQCAL_NUMBER(int64_t, status, Status)
+    // 0 busy, 1 free, 2 tentative, 3 unavailable; -1 not supported.
+    KQCAL_NUMBER(int64_t, availability, Availability)
+    // The start of this occurrence (the start date for a single event).
+    std::optional<KQDate> occurrenceDate() const;
 
     std::vector<KQCalendarRecurrenceRule> recurrenceRules() const;
     void setRecurrenceRules(const std::vector<KQCalendarRecurrenceRule>& rules);

@@ -9,6 +9,7 @@ KQ_REGISTER_CLASS(KQCalendarPreferences)
 namespace {
 constexpr const char* kShowDeclinedEvents = "showDeclinedEvents";
 constexpr const char* kAlertInviteeDeclines = "alertInviteeDeclines";
+constexpr const char* kDeselectedCalendarSyncHashes = "deselectedCalendarSyncHashes";
 
 void write(const char* key, bool value, const char* notification)
 {
@@ -41,4 +42,22 @@ bool KQCalendarPreferences::alertInviteeDeclines() const
 void KQCalendarPreferences::setAlertInviteeDeclines(bool alert)
 {
     write(kAlertInviteeDeclines, alert, KQCalendarAlertInviteeDeclinesChangedNotification);
+}
+
+std::optional<KQArray> KQCalendarPreferences::deselectedCalendarSyncHashes() const
+{
+    KQValue value = KQPreferences::sharedInstance()->valueForKey(KQCalendarPreferencesDomain, kDeselectedCalendarSyncHashes);
+    if (!value.isArray())
+        return std::nullopt;
+    KQArray hashes;
+    for (const auto& hash : value.arrayValue())
+        if (hash.isString())
+            hashes.add(hash);
+    return hashes;
+}
+
+void KQCalendarPreferences::setDeselectedCalendarSyncHashes(const std::optional<KQArray>& hashes)
+{
+    KQPreferences::sharedInstance()->setValueForKey(KQCalendarPreferencesDomain, kDeselectedCalendarSyncHashes,
+                                                    hashes ? KQValue(*hashes) : KQValue());
 }

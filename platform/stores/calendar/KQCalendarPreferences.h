@@ -4,8 +4,10 @@
 // domain "com.kq.calendarstore" and posts its system-wide change notification.
 
 #include <memory>
+#include <optional>
 
 #include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
 
 inline constexpr const char* KQCalendarPreferencesDomain = "com.kq.calendarstore";
 inline constexpr const char* KQCalendarShowDeclinedEventsChangedNotification = "CalEventDeclineEventPrefChanged";
@@ -22,6 +24,10 @@ public:
     void setShowDeclinedEvents(bool show);
     bool alertInviteeDeclines() const;
     void setAlertInviteeDeclines(bool alert);
+    // The sync hashes of the calendars the phone's user hid (strings, in the
+    // order stored); none until the user hides one. Setting none removes it.
+    std::optional<KQArray> deselectedCalendarSyncHashes() const;
+    void setDeselectedCalendarSyncHashes(const std::optional<KQArray>& hashes);
 
 protected:
     KQCalendarPreferences() = default;

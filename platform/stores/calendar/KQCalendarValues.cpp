@@ -154,6 +154,28 @@ bool KQCalendarParticipant::isSamePerson(const KQCalendarParticipant& other) con
     return (emailAddress && emailAddress == other.emailAddress) || (URL && URL == other.URL);
 }
 
+KQDictionary KQCalendarStructuredLocation::dictionaryValue() const
+{
+    KQDictionary d;
+    put(d, "title", title);
+    if (latitude)
+        d.set("latitude", *latitude);
+    if (longitude)
+        d.set("longitude", *longitude);
+    return d;
+}
+
+KQCalendarStructuredLocation KQCalendarStructuredLocation::fromDictionary(const KQDictionary& d)
+{
+    KQCalendarStructuredLocation location;
+    location.title = text(d, "title");
+    if (d.get("latitude").isNumber())
+        location.latitude = d.get("latitude").doubleValue();
+    if (d.get("longitude").isNumber())
+        location.longitude = d.get("longitude").doubleValue();
+    return location;
+}
+
 KQDictionary KQCalendarParticipant::dictionaryValue() const
 {
     KQDictionary d;

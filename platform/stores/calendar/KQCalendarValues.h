@@ -83,6 +83,19 @@ struct KQCalendarParticipant {
     friend bool operator==(const KQCalendarParticipant&, const KQCalendarParticipant&) = default;
 };
 
+// A place of an event. Structured locations are values of their event, so
+// they have no object ID of their own.
+struct KQCalendarStructuredLocation {
+    std::optional<std::string> title;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+
+    bool hasGeoLocation() const { return latitude.has_value() && longitude.has_value(); }
+    KQDictionary dictionaryValue() const;
+    static KQCalendarStructuredLocation fromDictionary(const KQDictionary& dictionary);
+    friend bool operator==(const KQCalendarStructuredLocation&, const KQCalendarStructuredLocation&) = default;
+};
+
 struct KQCalendarAlarm {
     std::optional<double> relativeOffset;  // seconds from the item's start (or due date)
     std::optional<KQDate> absoluteDate;

@@ -286,3 +286,43 @@ TEST_F(CalendarStoreTest, SharedPreferencesWriteAndAnnounce)
 }
 
 }  // namespace
+
+namespace {
+
+class CalendarStoreSettingsFieldsTest : public KQTestEnvironment {};
+
+TEST_F(CalendarStoreSettingsFieldsTest, WhatTheWatchSettingsReadSurvivesACommitAndTheHiddenHashesAreKept)
+{
+    auto source = KQCalendarStoreTesting::seedSource({{"title", "Home"}});
+    auto calendarID = KQCalendarStoreTesting::seedCalendar(source, {{"title", "Birthdays"}, {"syncHash", "h1"}, {"type", 4}});
+    KQCalendarStructuredLocation place{"Harbour", 1.5, 2.5};
+    KQCalendarStoreTesting::seedEventConfigured(calendarID, [&](KQCalendarEvent& event) {
+        event.setTitle("Party");
+        event.setStartDate(KQDate(100));
+        event.setExternalURL(KQURL::URLWithString("https://example.com/e"));
+        event.setStructuredLocation(place);
+        event.setStatus(1);
+        event.setAvailability(2);
+    });
+    auto store = KQCalendarStore::init();
+    auto calendar = store->calendarsForEntityType(KQCalendarItemKind::Event).at(0);
+    EXPECT_EQ(calendar->syncHash(), "h1");
+    EXPECT_EQ(calendar->type(), int64_t(KQCalendarType::Birthday));
+    auto event = kq::as<KQCalendarEvent>(store->calendarItemsInCalendar(calendar).at(0));
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->structuredLocation(), place);
+    EXPECT_TRUE(event->structuredLocation()->hasGeoLocation());
+    EXPECT_EQ(event->status(), 1);
+    EXPECT_EQ(event->availability(), 2);
+    EXPECT_EQ(event->occurrenceDate(), KQDate(100));
+    EXPECT_EQ(event->externalURL()->absoluteString(), "https://example.com/e");
+
+    auto preferences = KQCalendarPreferences::sharedPreferences();
+    EXPECT_FALSE(preferences->deselectedCalendarSyncHashes());
+    preferences->setDeselectedCalendarSyncHashes(KQArray{"h1", "h2"});
+    EXPECT_EQ(preferences->deselectedCalendarSyncHashes(), (KQArray{"h1", "h2"}));
+    preferences->setDeselectedCalendarSyncHashes(std::nullopt);
+    EXPECT_FALSE(preferences->deselectedCalendarSyncHashes());
+}
+
+}  // namespace
