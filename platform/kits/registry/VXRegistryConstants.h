@@ -36,7 +36,5 @@ inline constexpr const char VXUnpairOptionObliterate[] = "obliterate";
 inline constexpr const char VXUnpairOptionBrick[] = "brick";
 // Pair option: the watch's pairing protocol version.
 inline constexpr const char VXPairOptionTrovikPairingVersion[] = "trovikPairingVersion";
-// Who opened the companion app, in its "launchedBy" URL, when the registry daemon's dialog did.
-inline constexpr const char VXPairedDeviceRegistryLaunchedByVeskaRegistryD[] = "VeskaRegistryD";
 // The abort reason of an abort the user asked for; any other reason is the client's own.
 inline constexpr const char VXPairedDeviceRegistryAbortPairingUserRequested[] = "VXPairedDeviceRegistryAbortPairingUserRequested";
