@@ -1,6 +1,7 @@
 #include "contacts-sync/KDSyncInterface.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <random>
 
@@ -10,7 +11,9 @@
 #include "contacts-sync/ZNTRetrySchedule.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/device/KQLockState.h"
+#include "platform/devicelink/QLXSocketLink.h"
 #include "platform/dispatch/KQRunLoop.h"
+#include "platform/dispatch/KQSignalSource.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
@@ -83,6 +86,8 @@ KDSyncInterface::~KDSyncInterface() {
     if (syncTimer_) syncTimer_->cancel();
     if (unlockTimer_) unlockTimer_->cancel();
     if (xtySyncCoordinator_) xtySyncCoordinator_->invalidate();
+    KQLaunchEvents::setHandler(KQLaunchMatchingStream, nullptr, nullptr);
+    KQLaunchEvents::setHandler(KDDeviceLinkLaunchStream, nullptr, nullptr);
 }
 
 void KDSyncInterface::setUp() {
@@ -135,6 +140,33 @@ void KDSyncInterface::runInMode(uint32_t mode) {
     KQLogDefault(ZNTPhoneLog(), "KDSyncInterface, goodbye.");
 }
 
+void KDSyncInterface::installSignalHandlers() {
+    KQDaemonRuntime::setTerminationHandler([] {
+        KQLogDefault(ZNTPhoneLog(), "SignalHandler, SIGTERM/SIGQUIT");
+        KQDaemonRuntime::exitNow(0);
+    });
+    static KQSignalSourceRef quit = KQSignalSource::create(SIGQUIT, KQQueue::main(), [] {
+        KQLogDefault(ZNTPhoneLog(), "SignalHandler, SIGTERM/SIGQUIT");
+        KQDaemonRuntime::exitNow(0);
+    });
+    static KQSignalSourceRef dump = KQSignalSource::create(SIGUSR1, KQQueue::main(), [] {
+        KQLogError(KQLogDefaultHandle(), "Manually triggered state dump");
+    });
+    quit->resume();
+    dump->resume();
+}
+
+void KDSyncInterface::startServing() {
+    installSignalHandlers();
+    const char* transport = std::getenv("KQ_TRANSPORT");
+    if (transport && std::string(transport) == "sockets" && !QLXSocketLink::install({KDSyncServiceName}))
+        KQLogError(ZNTPhoneLog(), "No watch simulator: the watch cannot be reached");
+    // The process's core lives for the rest of the process; the runtime then
+    // runs the main run loop, as runInMode: would.
+    (void)sharedInstance();
+    KQLogDefault(ZNTPhoneLog(), "KDSyncInterface runInMode: %d", 1);
+}
+
 void KDSyncInterface::_blockUntilUnlock() {
     KQLogDefault(ZNTPhoneLog(), "Entered.");
     auto unlocked = KQSemaphore::create(0);
@@ -171,6 +203,10 @@ void KDSyncInterface::registerForCardfileKelpraNotifications() {
     KQLaunchEvents::setHandler(KQLaunchMatchingStream, queue_, [weak](KQValue event) {
         if (auto self = weak.lock())
             self->handleLaunchEventNamed(event.dictionaryValue().objectForKey(KQLaunchEventNameKey).stringValue());
+    });
+    // The device-link wake-up comes on the launch host's device-link stream.
+    KQLaunchEvents::setHandler(KDDeviceLinkLaunchStream, queue_, [weak](KQValue) {
+        if (auto self = weak.lock()) self->handleLaunchEventNamed(KDQLXLaunchEvent);
     });
 }
 

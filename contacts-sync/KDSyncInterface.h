@@ -48,6 +48,7 @@ inline constexpr int64_t KDSessionTimedOutCode = 2007;
 // Launch events of the matching stream.
 inline constexpr const char KDDataBaseChangedEvent[] = "__KDDataBaseChangedByOtherProcessNotification";
 inline constexpr const char KDFavoritesChangedEvent[] = "KDFavoritesListChangedExternallyNotification";
+inline constexpr const char KDDeviceLinkLaunchStream[] = "com.kq.devicelink";
 inline constexpr const char KDQLXLaunchEvent[] = "com.orvane.cardfilesync.qlxlaunchnotification";
 inline constexpr const char KDSetupCompleteEvent[] = "com.orvane.cardfilesync.setupcomplete";
 inline constexpr const char KDForceFullSyncEvent[] = "ForceFullSync";
@@ -75,6 +76,10 @@ public:
 
     // Runs the main run loop until it has nothing left to run.
     void runInMode(uint32_t mode);
+    // SIGTERM and SIGQUIT exit 0, SIGUSR1 only logs.
+    static void installSignalHandlers();
+    // The process's start: signals, the watch link (socket transport), the core.
+    static void startServing();
 
     void requestFullSync(const std::string& reason);
     ZNTSyncControllerRef syncController();
