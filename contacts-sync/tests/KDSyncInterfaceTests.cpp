@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "contacts-sync/KDSyncInterface.h"
 #include "contacts-sync/ZNTContactsInterface.h"
 #include "contacts-sync/ZNTDatabaseFileManager.h"
@@ -134,6 +136,23 @@ TEST_F(KDSyncInterfaceTest, AFailedSessionCutShortByARestartAsksForAFullSyncAtTh
     restart();
     EXPECT_EQ(log().count("Requesting full sync because: Scheduled retry after failed sync and process restart"), 1u);
     EXPECT_EQ(core->failureCount(), 0);
+}
+
+TEST_F(KDSyncInterfaceTest, ATimedOutFullSyncSetsTheFullEstimateFromWhatItSentThenRetries) {
+    peer->setEndsWithError(KDSessionTimedOutCode, 2, 1);
+    start();
+    ASSERT_EQ(sessions(), 1u);
+    // count / (2 x 10800 s): a whole number of contacts over 21600 s.
+    const double sent = core->fullRateEstimate() * 21600;
+    EXPECT_NEAR(sent, std::round(sent), 1e-6);
+    EXPECT_GE(sent, 1);
+    EXPECT_LE(sent, 3);
+    EXPECT_EQ(core->deltaRateEstimate(), KDDefaultRate);
+    EXPECT_EQ(log().count("Scheduling a retry sync in 296 seconds."), 1u);
+    // Both rates were stored.
+    auto state = JYWServerState::initWithPath(ZNTDatabaseFileManager::syncStateDBPathFor(KDServerStateFileName));
+    EXPECT_DOUBLE_EQ(state->getDoubleValueForKeyDefault(KDFullRateKey, 0), core->fullRateEstimate());
+    EXPECT_DOUBLE_EQ(state->getDoubleValueForKeyDefault(KDDeltaRateKey, 0), KDDefaultRate);
 }
 
 TEST_F(KDSyncInterfaceTest, ChangeEventsAreCoalescedIntoOneDeltaExceptUnderARestriction) {
