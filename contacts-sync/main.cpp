@@ -1,0 +1,6 @@
+#include "contacts-sync/KDSyncInterface.h"
+#include "platform/launch/KQDaemonRuntime.h"
+
+int main(int argc, char** argv) {
+    return KQDaemonRuntime::main(argc, argv, "cardfilesyncd", [] { KDSyncInterface::startServing(); });
+}
