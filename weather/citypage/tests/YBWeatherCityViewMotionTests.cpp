@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/kits/weather/WeatherAnimationPackage.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationTesting.h"
@@ -44,6 +45,15 @@ protected:
         card.cardView = UXView::initWithFrame({10, 0, 365, 120});
         view->_installCardTree(card);
     }
+    // A condition text treatment over the header, as a page with condition 24 gets it.
+    std::shared_ptr<UXView> treat()
+    {
+        writeFile(std::string(kWeatherKitBundlePath) + "/24_treatment@2x-812h." + kWeatherAnimationPackageExtension,
+                  R"({"root": {"name": "Root", "bounds": [750, 1624], "sublayers": [
+                      {"name": "Text_Effect_Layer", "bounds": [640, 300], "position": [375, 200]}]}})");
+        view->updateTextTreatmentForConditionIndex(24);
+        return view->textTreatmentView();
+    }
     void scrollTo(double y)
     {
         page.scrollView->setContentOffset({0, y});
@@ -69,8 +79,11 @@ TEST_F(YBWeatherCityViewMotionTests, ScrollingCollapsesAndFadesTheHeaderAndDocks
     EXPECT_EQ(page.pinnedContainer->frame(), (GRRect{10, -50, 365, 812 - 44 + 50}));
 
     // …until the belt's bottom reaches the scroll view's top; the name never leaves the header's top.
+    auto treatment = treat();
+    ASSERT_NE(treatment, nullptr);
     view->pageCityName()->setFrame({100, 12, 160, 40});
     scrollTo(kCollapse * 3);
+    EXPECT_DOUBLE_EQ(treatment->frame().origin.y, -12);
     const double docked = kScrollTop - kOverDivider - HourlyScrollerBeltView::height();
     EXPECT_DOUBLE_EQ(page.pinnedContainer->frame().origin.y, docked);
     EXPECT_DOUBLE_EQ(page.pinnedContainer->frame().size.height, 812 - 44 - docked);
@@ -161,17 +174,18 @@ TEST_F(YBWeatherCityViewMotionTests, ABouncePullsDownAndReturnsOnceUnlessDragged
 
 TEST_F(YBWeatherCityViewMotionTests, TheTransitionCrossFadesPageAndCardByMode)
 {
-    auto treatment = [&] { return view->textTreatmentView(); };
-    ASSERT_EQ(treatment(), nullptr);  // alphas of absent views are skipped
+    auto treatment = treat();
+    ASSERT_NE(treatment, nullptr);
     struct Case {
         int64_t mode;
-        double progress, page, card;
+        double progress, treatment, page, card;
     };
-    const Case cases[] = {{2, 0.25, 0.675, 0}, {2, 1.0, 0, 1}, {2, 0, 1, 0}, {3, 0.25, 0.0625, 0}, {3, 1.0, 1, 0},
-                          {3, 0.1, 0, 0.6}};
+    const Case cases[] = {{2, 0.25, 0, 0.675, 0}, {2, 1.0, 0, 0, 1}, {2, 0, 1, 1, 0}, {2, 0.125, 0.5, 0.8375, 0},
+                          {3, 0.25, 0.0625, 0.0625, 0}, {3, 1.0, 1, 1, 0}, {3, 0.1, 0, 0, 0.6}};
     for (const auto& c : cases) {
         view->setMode(c.mode);
         view->setTransitionProgress(c.progress);
+        EXPECT_NEAR(treatment->alpha(), c.treatment, 1e-6) << c.mode << " " << c.progress;
         EXPECT_NEAR(page.pageView->alpha(), c.page, 1e-6) << c.mode << " " << c.progress;
         EXPECT_NEAR(card.cardView->alpha(), c.card, 1e-6) << c.mode << " " << c.progress;
         EXPECT_EQ(view->transitionProgress(), c.progress);
@@ -188,8 +202,11 @@ TEST_F(YBWeatherCityViewMotionTests, TheTransitionCrossFadesPageAndCardByMode)
 
 TEST_F(YBWeatherCityViewMotionTests, StaggerPanAndTextMarginMoveTheirViews)
 {
+    auto treatment = treat();
+    ASSERT_NE(treatment, nullptr);
     view->setStaggerOffset(0.5);
     EXPECT_EQ(page.upperView->frame(), (GRRect{10 - 38, 0, 365, 300}));  // ⌊−37.5⌋
+    EXPECT_EQ(treatment->frame().origin.x, 10 - 38);
     EXPECT_EQ(page.pageView->frame().origin.x, -16);
     view->setStaggerOffset(-0.1);
     EXPECT_EQ(page.upperView->frame().origin.x, 10 + 7);  // ⌊7.5⌋
