@@ -121,6 +121,9 @@ public:
     // Upper half of a page at rest that can scroll: bounce; anywhere else: step the debug condition by side.
     void tappedCityAtLocation(GRPoint location);
     void bounceScrollView();
+    // A press at rest pulls the page down until the finger lifts.
+    void longPressedOnCity(const UXGestureRecognizer& recognizer);
+    void longPressedOnCityWithState(UXGestureRecognizerState state);
     bool isBouncing() const { return isBouncing_; }
 
     // The page / card cross-fade and slide of the list transition.

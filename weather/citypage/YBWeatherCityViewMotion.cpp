@@ -35,6 +35,13 @@ void fadeTo(const std::shared_ptr<UXView>& view, float alpha)
     if (view) view->setAlpha(std::max(0.0f, alpha));
 }
 
+void pullDown(UXScrollView& scroll, UXView::Completion completion)
+{
+    UXView::animateWithDurationDelayUsingSpringWithDampingInitialSpringVelocityOptions(
+        0.8, 0, 0.6, 0, UXViewAnimationOptions::AllowUserInteraction,
+        [&scroll] { scroll.setContentOffset({0, kBounceDistance}); }, std::move(completion));
+}
+
 }  // namespace
 
 // The scroll distance over which the header collapses.
@@ -115,9 +122,7 @@ void YBWeatherCityView::bounceScrollView()
     if (isBouncing_ || !scroll) return;
     isBouncing_ = true;
     std::weak_ptr<YBWeatherCityView> weakSelf = std::static_pointer_cast<YBWeatherCityView>(shared_from_this());
-    UXView::animateWithDurationDelayOptions(
-        0.8, 0, UXViewAnimationOptions::AllowUserInteraction, [scroll] { scroll->setContentOffset({0, kBounceDistance}); },
-        [weakSelf, scroll](bool finished) {
+    pullDown(*scroll, [weakSelf, scroll](bool finished) {
             auto self = weakSelf.lock();
             if (!self) return;
             if (!finished || scroll->isDragging()) {
@@ -130,6 +135,34 @@ void YBWeatherCityView::bounceScrollView()
                     if (auto self = weakSelf.lock()) self->isBouncing_ = false;
                 });
         });
+}
+
+void YBWeatherCityView::longPressedOnCity(const UXGestureRecognizer& recognizer)
+{
+    longPressedOnCityWithState(recognizer.state());
+}
+
+void YBWeatherCityView::longPressedOnCityWithState(UXGestureRecognizerState state)
+{
+    auto scroll = page_.scrollView;
+    if (!scroll) return;
+    if (state == UXGestureRecognizerState::Began) {
+        if (isBouncing_ || scroll->contentOffset().y != 0) return;
+        isBouncing_ = true;
+        // The page stays pulled down while the finger rests.
+        pullDown(*scroll, {});
+    } else if (state == UXGestureRecognizerState::Ended) {
+        if (!isBouncing_ || scroll->isDragging()) {
+            isBouncing_ = false;
+            return;
+        }
+        std::weak_ptr<YBWeatherCityView> weakSelf = std::static_pointer_cast<YBWeatherCityView>(shared_from_this());
+        UXView::animateWithDurationDelayOptions(
+            0.3, 0, UXViewAnimationOptions::AllowUserInteraction, [scroll] { scroll->setContentOffset({0, 0}); },
+            [weakSelf](bool) {
+                if (auto self = weakSelf.lock()) self->isBouncing_ = false;
+            });
+    }
 }
 
 void YBWeatherCityView::setTransitionProgress(double progress)

@@ -158,6 +158,8 @@ TEST_F(YBWeatherCityViewMotionTests, ABouncePullsDownAndReturnsOnceUnlessDragged
     auto records = UXAnimationTesting::records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].duration, 0.8);
+    EXPECT_EQ(records[0].springDamping, 0.6);
+    EXPECT_EQ(records[0].springVelocity, 0);
     EXPECT_EQ(records[1].duration, 0.3);
     EXPECT_EQ(records[1].delay, 0.2);
     EXPECT_TRUE(UXHasOption(records[1].options, UXViewAnimationOptions::AllowUserInteraction));
@@ -225,4 +227,39 @@ TEST_F(YBWeatherCityViewMotionTests, StaggerPanAndTextMarginMoveTheirViews)
     EXPECT_EQ(card.cardMaskView->frame().origin.y, 35);
     view->setTextTopMargin(0);
     EXPECT_EQ(card.cardMaskView->frame().origin.y, 0);
+}
+
+TEST_F(YBWeatherCityViewMotionTests, ALongPressAtRestHoldsThePullUntilTheFingerLifts)
+{
+    UXAnimationTesting::clearRecords();
+    view->longPressedOnCityWithState(UXGestureRecognizerState::Began);
+    EXPECT_TRUE(view->isBouncing());
+    EXPECT_EQ(page.scrollView->contentOffset(), (GRPoint{0, 30}));
+    runUntilIdle();
+    EXPECT_TRUE(view->isBouncing());  // no return while held
+    view->longPressedOnCityWithState(UXGestureRecognizerState::Changed);
+    EXPECT_EQ(UXAnimationTesting::records().size(), 1u);
+    view->longPressedOnCityWithState(UXGestureRecognizerState::Ended);
+    EXPECT_TRUE(view->isBouncing());
+    runUntilIdle();
+    EXPECT_FALSE(view->isBouncing());
+    EXPECT_EQ(page.scrollView->contentOffset(), (GRPoint{0, 0}));
+    auto records = UXAnimationTesting::records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].springDamping, 0.6);
+    EXPECT_EQ(records[1].duration, 0.3);
+    EXPECT_EQ(records[1].delay, 0);
+
+    // Scrolled: no pull.
+    page.scrollView->setContentOffset({0, 40});
+    view->longPressedOnCityWithState(UXGestureRecognizerState::Began);
+    EXPECT_FALSE(view->isBouncing());
+    EXPECT_EQ(page.scrollView->contentOffset(), (GRPoint{0, 40}));
+    // Lifted while dragging: cleared at once, no return.
+    page.scrollView->setContentOffset({0, 0});
+    view->longPressedOnCityWithState(UXGestureRecognizerState::Began);
+    page.scrollView->_setDragging(true);
+    view->longPressedOnCityWithState(UXGestureRecognizerState::Ended);
+    EXPECT_FALSE(view->isBouncing());
+    EXPECT_EQ(UXAnimationTesting::records().size(), 3u);
 }
