@@ -23,6 +23,7 @@
 #include "platform/ui/UXView.h"
 #include "weather/citypage/YBCityDetailsView.h"
 #include "weather/citypage/YBDayForecastView.h"
+#include "weather/citypage/HourlyScrollerBeltView.h"
 #include "weather/citypage/YBWeatherCityViewLayoutOptions.h"
 
 // Posted on taps off the bounce area; the debug tools step the simulated condition on them.
@@ -95,6 +96,8 @@ public:
         std::shared_ptr<UXView> pageView, upperView, pinnedContainer, overDivider, underDivider;
         std::shared_ptr<UXScrollView> scrollView;
         std::shared_ptr<YBDayForecastView> todayRow;
+        std::vector<std::shared_ptr<YBDayForecastView>> dayRows;
+        std::shared_ptr<HourlyScrollerBeltView> hourlyBelt;
     };
     struct CardTree {
         std::shared_ptr<UXView> cardMaskView, cardView;
@@ -135,6 +138,14 @@ public:
     double textTopMargin() const { return textTopMargin_; }
     void setTextTopMargin(double margin);
 
+    // A size change in three steps: before it, inside its animation, after it. The header's name and
+    // temperature are stand-in snapshots meanwhile, scaled and moved to where the new layout puts the labels.
+    void willTransitionToSizeLayoutOptions(GRSize size, std::shared_ptr<YBWeatherCityViewLayoutOptions> options);
+    void animateTransitionToSizeLayoutOptions(GRSize size, std::shared_ptr<YBWeatherCityViewLayoutOptions> options);
+    void didTransitionToSize(GRSize size);
+    const std::shared_ptr<UXView>& pageCityNameSnapshotView() const { return pageCityNameSnapshotView_; }
+    const std::shared_ptr<UXView>& pageTemperatureSnapshotView() const { return pageTemperatureSnapshotView_; }
+
 protected:
     YBWeatherCityView() = default;
 
@@ -159,4 +170,5 @@ private:
     double panOffset_ = 0;
     double textTopMargin_ = 0;
     bool isBouncing_ = false;
+    std::shared_ptr<UXView> pageCityNameSnapshotView_, pageTemperatureSnapshotView_;
 };

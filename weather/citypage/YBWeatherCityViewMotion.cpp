@@ -1,12 +1,11 @@
 // How the city page moves: header collapse, drag snapping, taps and bounce,
-// and the page / card cross-fade of the list transition.
+// the page / card cross-fade of the list transition and size changes.
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "platform/notify/KQNotificationCenter.h"
-#include "weather/citypage/HourlyScrollerBeltView.h"
 #include "weather/citypage/YBWeatherCityView.h"
 
 namespace {
@@ -204,4 +203,80 @@ void YBWeatherCityView::setTextTopMargin(double margin)
         GRRect frame = card_.cardMaskView->frame();
         card_.cardMaskView->setFrame({{0, margin}, frame.size});
     }
+}
+
+namespace {
+
+// The snapshot stands in for the label inside the header until the size change ends.
+std::shared_ptr<UXView> standIn(const std::shared_ptr<UXView>& header, const std::shared_ptr<UXLabel>& label)
+{
+    auto snapshot = label->snapshotViewAfterScreenUpdates(true);
+    if (!snapshot) return nullptr;
+    snapshot->setFrame(label->frame());
+    label->removeFromSuperview();
+    header->addSubview(snapshot);
+    return snapshot;
+}
+
+int64_t columns(const std::shared_ptr<YBWeatherCityViewLayoutOptions>& options)
+{
+    return options ? options->columnConfiguration : 0;
+}
+
+}  // namespace
+
+void YBWeatherCityView::willTransitionToSizeLayoutOptions(GRSize size,
+                                                          std::shared_ptr<YBWeatherCityViewLayoutOptions> options)
+{
+    (void)size;
+    pageCityNameSnapshotView_ = standIn(pageHeaderView_, pageCityName_);
+    pageTemperatureSnapshotView_ = standIn(pageHeaderView_, pageTemperature_);
+    // Going to two columns, the details start beside the first row at once.
+    if (columns(layoutOptions_) == 0 && columns(options) == 1 && detailsView_ && !page_.dayRows.empty()) {
+        GRRect row = page_.dayRows.front()->frame();
+        GRRect frame = detailsView_->frame();
+        detailsView_->setFrame({{row.maxX(), row.origin.y}, frame.size});
+    }
+}
+
+void YBWeatherCityView::animateTransitionToSizeLayoutOptions(GRSize size,
+                                                             std::shared_ptr<YBWeatherCityViewLayoutOptions> options)
+{
+    (void)size;
+    auto old = layoutOptions_;
+    layoutOptions_ = options;
+    if (page_.hourlyBelt) page_.hourlyBelt->setLayoutOptions(options);
+    setNeedsLayout();
+    layoutIfNeeded();
+    if (auto snapshot = pageTemperatureSnapshotView_) {
+        const double oldSize = old ? old->pageFontSize : 0;
+        const double ratio = options && oldSize > 0 ? options->pageFontSize / oldSize : 1;
+        snapshot->setTransform(GRAffineTransform::scale(ratio, ratio));
+        snapshot->setCenter(pageTemperature_->center());
+    }
+    if (auto snapshot = pageCityNameSnapshotView_) {
+        snapshot->setTransform(GRAffineTransform::identity());
+        const int64_t from = columns(old), to = columns(options);
+        if ((from == 1 && to == 0) || from == to) {
+            snapshot->setCenter(pageCityName_->center());
+        } else if (from == 0 && to == 1) {
+            GRRect label = pageCityName_->frame();
+            GRSize own = snapshot->frame().size;
+            snapshot->setFrame({{label.origin.x, label.maxY() - own.height}, own});
+        }
+    }
+}
+
+void YBWeatherCityView::didTransitionToSize(GRSize size)
+{
+    (void)size;
+    for (auto* snapshot : {&pageCityNameSnapshotView_, &pageTemperatureSnapshotView_}) {
+        if (*snapshot) (*snapshot)->removeFromSuperview();
+        snapshot->reset();
+    }
+    if (detailsView_) detailsView_->setHidden(false);
+    for (const auto& label : {pageCityName_, pageTemperature_})
+        if (!label->superview()) pageHeaderView_->addSubview(label);
+    setNeedsLayout();
+    layoutIfNeeded();
 }

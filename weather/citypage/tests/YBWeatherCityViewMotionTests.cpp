@@ -263,3 +263,69 @@ TEST_F(YBWeatherCityViewMotionTests, ALongPressAtRestHoldsThePullUntilTheFingerL
     EXPECT_FALSE(view->isBouncing());
     EXPECT_EQ(UXAnimationTesting::records().size(), 3u);
 }
+
+TEST_F(YBWeatherCityViewMotionTests, ASizeChangeAnimatesSnapshotsOfTheHeaderLabels)
+{
+    view->pageCityName()->setText("Lisbon");
+    view->pageTemperature()->setText("21°");
+    view->pageTemperature()->setFrame({120, 80, 100, 60});
+    auto details = YBCityDetailsView::initWithFrame({20, 600, 300, 200});
+    view->setDetailsView(details);
+    page.dayRows = {YBDayForecastView::initWithFrameToday({30, 400, 150, 30}, false)};
+    view->_installPageTree(page);
+    auto from = view->layoutOptions();
+    from->columnConfiguration = 0;
+    from->pageFontSize = 80;
+    auto to = YBWeatherCityViewLayoutOptions::initWithViewSize({812, 375}, UXTraitCollection::forWindowSize({812, 375}));
+    to->columnConfiguration = 1;
+    to->pageFontSize = 60;
+
+    view->willTransitionToSizeLayoutOptions({812, 375}, to);
+    auto name = view->pageCityNameSnapshotView();
+    auto temperature = view->pageTemperatureSnapshotView();
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(temperature, nullptr);
+    EXPECT_EQ(name->superview(), view->pageHeaderView());
+    EXPECT_EQ(view->pageCityName()->superview(), nullptr);
+    EXPECT_EQ(temperature->frame(), (GRRect{120, 80, 100, 60}));
+    EXPECT_EQ(details->frame(), (GRRect{180, 400, 300, 200}));  // beside the first row at once
+
+    // Where the new layout puts the labels.
+    view->pageCityName()->setFrame({16, 50, 200, 40});
+    view->pageTemperature()->setFrame({600, 40, 90, 50});
+    view->animateTransitionToSizeLayoutOptions({812, 375}, to);
+    EXPECT_EQ(view->layoutOptions(), to);
+    EXPECT_EQ(temperature->transform(), GRAffineTransform::scale(0.75, 0.75));
+    EXPECT_EQ(temperature->center(), (GRPoint{645, 65}));
+    // One column to two: the name is bottom-aligned with its label.
+    EXPECT_EQ(name->frame().origin.x, 16);
+    EXPECT_EQ(name->frame().maxY(), 90);
+
+    view->didTransitionToSize({812, 375});
+    EXPECT_EQ(view->pageCityNameSnapshotView(), nullptr);
+    EXPECT_EQ(name->superview(), nullptr);
+    EXPECT_EQ(view->pageCityName()->superview(), view->pageHeaderView());
+    EXPECT_EQ(view->pageTemperature()->superview(), view->pageHeaderView());
+    EXPECT_FALSE(details->isHidden());
+}
+
+TEST_F(YBWeatherCityViewMotionTests, FromTwoColumnsTheNameSnapshotFollowsTheLabelsCentre)
+{
+    view->pageCityName()->setText("Lisbon");
+    for (int64_t columns : {1, 0}) {
+        auto from = YBWeatherCityViewLayoutOptions::initWithViewSize({812, 375},
+                                                                     UXTraitCollection::forWindowSize({812, 375}));
+        from->columnConfiguration = 1;
+        view->setLayoutOptions(from);
+        auto to = YBWeatherCityViewLayoutOptions::initWithViewSize({375, 812},
+                                                                   UXTraitCollection::forWindowSize({375, 812}));
+        to->columnConfiguration = columns;
+        view->pageCityName()->setFrame({10, 10, 100, 30});
+        view->willTransitionToSizeLayoutOptions({375, 812}, to);
+        view->pageCityName()->setFrame({40, 60, 100, 30});
+        view->animateTransitionToSizeLayoutOptions({375, 812}, to);
+        ASSERT_NE(view->pageCityNameSnapshotView(), nullptr);
+        EXPECT_EQ(view->pageCityNameSnapshotView()->center(), (GRPoint{90, 75})) << columns;
+        view->didTransitionToSize({375, 812});
+    }
+}
