@@ -98,6 +98,7 @@ public:
         std::shared_ptr<YBDayForecastView> todayRow;
         std::vector<std::shared_ptr<YBDayForecastView>> dayRows;
         std::shared_ptr<HourlyScrollerBeltView> hourlyBelt;
+        std::shared_ptr<UXView> afterDayForecastsDivider, afterNaturalLanguageDivider;
     };
     struct CardTree {
         std::shared_ptr<UXView> cardMaskView, cardView;
@@ -137,6 +138,13 @@ public:
     void setPanOffset(double offset);
     double textTopMargin() const { return textTopMargin_; }
     void setTextTopMargin(double margin);
+
+    // Page layout pieces. The scroll view starts just under where the belt sits once the header collapsed.
+    double _pageScrollViewOriginY() const;
+    // Today's row, the over and under dividers and the belt, docked under the temperature.
+    void _layoutPinnedContainer();
+    // Without extended weather the page ends with the daily rows.
+    void setContentSizeForExtendedWeatherVisible(bool visible);
 
     // A size change in three steps: before it, inside its animation, after it. The header's name and
     // temperature are stand-in snapshots meanwhile, scaled and moved to where the new layout puts the labels.
