@@ -159,6 +159,8 @@ protected:
 
 private:
     void setPlain(int64_t detail, const char* title, const std::string& value);
+    // The pulled page goes back to the top; the bounce is over when it arrives.
+    void returnScrollViewAfter(double delay);
     void setStyled(int64_t detail, const char* title, const UXAttributedStringRef& value);
     UXFontRef valueFont() const;
 

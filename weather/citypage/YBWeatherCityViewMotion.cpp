@@ -122,18 +122,14 @@ void YBWeatherCityView::bounceScrollView()
     isBouncing_ = true;
     std::weak_ptr<YBWeatherCityView> weakSelf = std::static_pointer_cast<YBWeatherCityView>(shared_from_this());
     pullDown(*scroll, [weakSelf, scroll](bool finished) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            if (!finished || scroll->isDragging()) {
-                self->isBouncing_ = false;
-                return;
-            }
-            UXView::animateWithDurationDelayOptions(
-                0.3, 0.2, UXViewAnimationOptions::AllowUserInteraction, [scroll] { scroll->setContentOffset({0, 0}); },
-                [weakSelf](bool) {
-                    if (auto self = weakSelf.lock()) self->isBouncing_ = false;
-                });
-        });
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (!finished || scroll->isDragging()) {
+            self->isBouncing_ = false;
+            return;
+        }
+        self->returnScrollViewAfter(0.2);
+    });
 }
 
 void YBWeatherCityView::longPressedOnCity(const UXGestureRecognizer& recognizer)
@@ -155,13 +151,19 @@ void YBWeatherCityView::longPressedOnCityWithState(UXGestureRecognizerState stat
             isBouncing_ = false;
             return;
         }
-        std::weak_ptr<YBWeatherCityView> weakSelf = std::static_pointer_cast<YBWeatherCityView>(shared_from_this());
-        UXView::animateWithDurationDelayOptions(
-            0.3, 0, UXViewAnimationOptions::AllowUserInteraction, [scroll] { scroll->setContentOffset({0, 0}); },
-            [weakSelf](bool) {
-                if (auto self = weakSelf.lock()) self->isBouncing_ = false;
-            });
+        returnScrollViewAfter(0);
     }
+}
+
+void YBWeatherCityView::returnScrollViewAfter(double delay)
+{
+    auto scroll = page_.scrollView;
+    std::weak_ptr<YBWeatherCityView> weakSelf = std::static_pointer_cast<YBWeatherCityView>(shared_from_this());
+    UXView::animateWithDurationDelayOptions(
+        0.3, delay, UXViewAnimationOptions::AllowUserInteraction, [scroll] { scroll->setContentOffset({0, 0}); },
+        [weakSelf](bool) {
+            if (auto self = weakSelf.lock()) self->isBouncing_ = false;
+        });
 }
 
 void YBWeatherCityView::setTransitionProgress(double progress)
