@@ -24,6 +24,9 @@ struct UXAnimationRecord {
     double duration = 0;
     double delay = 0;
     UXViewAnimationOptions options = UXViewAnimationOptions::None;
+    // Set for spring animations only.
+    std::optional<double> springDamping;
+    std::optional<double> springVelocity;
     std::vector<UXAnimationChange> changes;
     // Unset while the completion has not run.
     std::optional<bool> finished;

@@ -26,6 +26,9 @@ public:
     void setContentInset(UXEdgeInsets insets) { contentInset_ = insets; }
     UXEdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
     void setScrollIndicatorInsets(UXEdgeInsets insets) { indicatorInsets_ = insets; }
+    // Whether a finger is dragging the content; set by whoever feeds the drag.
+    bool isDragging() const { return dragging_; }
+    void _setDragging(bool dragging) { dragging_ = dragging; }
 
 protected:
     UXScrollView() = default;
@@ -36,6 +39,7 @@ private:
     UXScrollViewIndicatorStyle indicatorStyle_ = UXScrollViewIndicatorStyle::Default;
     UXEdgeInsets contentInset_;
     UXEdgeInsets indicatorInsets_;
+    bool dragging_ = false;
 };
 
 // The bar of a navigation controller, as data: style, tint, background

@@ -1,9 +1,10 @@
 #include "platform/ui/UXView.h"
 
 #include <algorithm>
-#include <deque>
 #include <cmath>
+#include <deque>
 #include <mutex>
+#include <optional>
 
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
@@ -395,8 +396,15 @@ std::shared_ptr<UXView> UXView::snapshotViewAfterScreenUpdates(bool afterUpdates
     return snapshot;
 }
 
-void UXView::animateWithDurationDelayOptions(double duration, double delay, UXViewAnimationOptions options,
-                                             Animations animations, Completion completion)
+namespace {
+
+struct Spring {
+    double damping = 0;
+    double velocity = 0;
+};
+
+void startAnimation(double duration, double delay, std::optional<Spring> spring, UXViewAnimationOptions options,
+                    UXView::Animations animations, UXView::Completion completion)
 {
     auto h = kq::detail::hub();
     // A zero-duration animation inside another one runs with the enclosing timing.
@@ -409,6 +417,10 @@ void UXView::animateWithDurationDelayOptions(double duration, double delay, UXVi
     animation->record->duration = duration;
     animation->record->delay = delay;
     animation->record->options = options;
+    if (spring) {
+        animation->record->springDamping = spring->damping;
+        animation->record->springVelocity = spring->velocity;
+    }
     animation->completion = std::move(completion);
     h->journal.push_back(animation->record);
     if (h->journal.size() > kq::detail::kAnimationJournalLimit) h->journal.pop_front();
@@ -420,6 +432,22 @@ void UXView::animateWithDurationDelayOptions(double duration, double delay, UXVi
     if (animations) animations();
     h->running.push_back(animation);
     KQQueue::main()->async([animation] { kq::detail::finish(animation); });
+}
+
+}  // namespace
+
+void UXView::animateWithDurationDelayOptions(double duration, double delay, UXViewAnimationOptions options,
+                                             Animations animations, Completion completion)
+{
+    startAnimation(duration, delay, std::nullopt, options, std::move(animations), std::move(completion));
+}
+
+void UXView::animateWithDurationDelayUsingSpringWithDampingInitialSpringVelocityOptions(
+    double duration, double delay, double dampingRatio, double velocity, UXViewAnimationOptions options,
+    Animations animations, Completion completion)
+{
+    startAnimation(duration, delay, Spring{dampingRatio, velocity}, options, std::move(animations),
+                   std::move(completion));
 }
 
 void UXView::animateWithDuration(double duration, Animations animations, Completion completion)

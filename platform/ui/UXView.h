@@ -225,6 +225,10 @@ public:
     static void animateWithDurationDelayOptions(double duration, double delay, UXViewAnimationOptions options,
                                                 Animations animations, Completion completion = {});
     static void animateWithDuration(double duration, Animations animations, Completion completion = {});
+    // Timed like the others; the spring's damping ratio and initial velocity are recorded.
+    static void animateWithDurationDelayUsingSpringWithDampingInitialSpringVelocityOptions(
+        double duration, double delay, double dampingRatio, double velocity, UXViewAnimationOptions options,
+        Animations animations, Completion completion = {});
     static void performWithoutAnimation(const std::function<void()>& changes);
     static bool areAnimationsEnabled();
     // Interrupts every running animation of this view (not of its subviews).

@@ -3,9 +3,11 @@
 // One city shown as a page or as a card. So far this holds the city view's
 // detail formatting (the page temperature text and its font, the percent
 // texts with small-capital per-cent signs, the wind attributes, the natural-
-// language line and the twelve detail setters that fill the details block)
-// and the condition text treatments of the page header. The view trees per
-// mode, the binding, the page layout and the header motion are not built yet.
+// language line and the twelve detail setters that fill the details block),
+// the condition text treatments of the page header, and the header motion:
+// collapse while scrolling, drag snapping, taps, bounce and the list
+// transition's cross-fade. The view trees per mode, the binding and the page
+// layout are not built yet; the page and card trees are handed in.
 
 #include <cstdint>
 #include <memory>
@@ -15,10 +17,18 @@
 
 #include "platform/kits/weather/WeatherFormatting.h"
 #include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXView.h"
 #include "weather/citypage/YBCityDetailsView.h"
+#include "weather/citypage/YBDayForecastView.h"
+#include "weather/citypage/HourlyScrollerBeltView.h"
 #include "weather/citypage/YBWeatherCityViewLayoutOptions.h"
+
+// Posted on taps off the bounce area; the debug tools step the simulated condition on them.
+inline constexpr const char* kYBDebugNextFlintaCondition = "NextFlintaCondition";
+inline constexpr const char* kYBDebugPreviousFlintaCondition = "PreviousFlintaCondition";
 
 class YBWeatherCityView : public UXView {
     KQ_CLASS(YBWeatherCityView, UXView)
@@ -81,11 +91,76 @@ public:
     void updateTextTreatmentForConditionIndex(int64_t smallIconIndex);
     const std::shared_ptr<UXView>& textTreatmentView() const { return textTreatmentView_; }
 
+    // The page's moving parts, handed over by whoever builds the page tree.
+    struct PageTree {
+        std::shared_ptr<UXView> pageView, upperView, pinnedContainer, overDivider, underDivider;
+        std::shared_ptr<UXScrollView> scrollView;
+        std::shared_ptr<YBDayForecastView> todayRow;
+        std::vector<std::shared_ptr<YBDayForecastView>> dayRows;
+        std::shared_ptr<HourlyScrollerBeltView> hourlyBelt;
+        std::shared_ptr<UXView> afterDayForecastsDivider, afterNaturalLanguageDivider;
+    };
+    struct CardTree {
+        std::shared_ptr<UXView> cardMaskView, cardView;
+    };
+    void _installPageTree(PageTree tree) { page_ = std::move(tree); }
+    void _installCardTree(CardTree tree) { card_ = std::move(tree); }
+    const PageTree& pageTree() const { return page_; }
+    const CardTree& cardTree() const { return card_; }
+
+    GRRect safeAreaLayoutFrame() const { return safeAreaLayoutFrame_; }
+    void setSafeAreaLayoutFrame(GRRect frame) { safeAreaLayoutFrame_ = frame; }
+    double toolbarHeight() const { return toolbarHeight_; }
+    void setToolbarHeight(double height) { toolbarHeight_ = height; }
+
+    // Header motion while the page scrolls.
+    void scrollViewDidScroll(UXScrollView& scrollView);
+    // A drag that would stop with the header part collapsed ends fully collapsed.
+    void scrollViewWillEndDraggingWithVelocityTargetContentOffset(UXScrollView& scrollView, GRPoint velocity,
+                                                                  GRPoint& targetContentOffset);
+    // Taps and presses in the bottom 75 points are ignored.
+    bool gestureRecognizerShouldBegin(const UXGestureRecognizer& recognizer) const;
+    bool gestureShouldBeginAtLocation(GRPoint location) const;
+    void tappedCity(const UXGestureRecognizer& recognizer);
+    // Upper half of a page at rest that can scroll: bounce; anywhere else: step the debug condition by side.
+    void tappedCityAtLocation(GRPoint location);
+    void bounceScrollView();
+    // A press at rest pulls the page down until the finger lifts.
+    void longPressedOnCity(const UXGestureRecognizer& recognizer);
+    void longPressedOnCityWithState(UXGestureRecognizerState state);
+    bool isBouncing() const { return isBouncing_; }
+
+    // The page / card cross-fade and slide of the list transition.
+    double transitionProgress() const { return transitionProgress_; }
+    void setTransitionProgress(double progress);
+    void setStaggerOffset(double offset);
+    double panOffset() const { return panOffset_; }
+    void setPanOffset(double offset);
+    double textTopMargin() const { return textTopMargin_; }
+    void setTextTopMargin(double margin);
+
+    // Page layout pieces. The scroll view starts just under where the belt sits once the header collapsed.
+    double _pageScrollViewOriginY() const;
+    // Today's row, the over and under dividers and the belt, docked under the temperature.
+    void _layoutPinnedContainer();
+    // Without extended weather the page ends with the daily rows.
+    void setContentSizeForExtendedWeatherVisible(bool visible);
+
+    // A size change in three steps: before it, inside its animation, after it. The header's name and
+    // temperature are stand-in snapshots meanwhile, scaled and moved to where the new layout puts the labels.
+    void willTransitionToSizeLayoutOptions(GRSize size, std::shared_ptr<YBWeatherCityViewLayoutOptions> options);
+    void animateTransitionToSizeLayoutOptions(GRSize size, std::shared_ptr<YBWeatherCityViewLayoutOptions> options);
+    void didTransitionToSize(GRSize size);
+    const std::shared_ptr<UXView>& pageCityNameSnapshotView() const { return pageCityNameSnapshotView_; }
+    const std::shared_ptr<UXView>& pageTemperatureSnapshotView() const { return pageTemperatureSnapshotView_; }
+
 protected:
     YBWeatherCityView() = default;
 
 private:
     void setPlain(int64_t detail, const char* title, const std::string& value);
+    // The pulled page goes back to the top; the bounce is over when it arrives.
+    void returnScrollViewAfter(double delay);
     void setStyled(int64_t detail, const char* title, const UXAttributedStringRef& value);
     UXFontRef valueFont() const;
 
@@ -97,4 +172,13 @@ private:
     std::shared_ptr<UXView> pageHeaderView_;
     std::shared_ptr<UXLabel> pageCityName_, pageConditionDescription_, pageTemperature_;
     std::shared_ptr<UXView> textTreatmentView_;
+    PageTree page_;
+    CardTree card_;
+    GRRect safeAreaLayoutFrame_;
+    double toolbarHeight_ = 0;
+    double transitionProgress_ = 0;
+    double panOffset_ = 0;
+    double textTopMargin_ = 0;
+    bool isBouncing_ = false;
+    std::shared_ptr<UXView> pageCityNameSnapshotView_, pageTemperatureSnapshotView_;
 };
