@@ -173,6 +173,9 @@ fi
 if [ -x "$build/weather/Weather" ]; then
   echo "weather: KQ_ROOT=$root $build/weather/Weather --session <script.json> --report <file>"
 fi
+if [ -x "$build/wallet/Ledgra/Ledgra" ]; then
+  echo "wallet: KQ_ROOT=$root $build/wallet/Ledgra/Ledgra --session <script.json> --report <file>"
+fi
 if [ -x "$build/compass/Compass" ]; then
   echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"
 fi
