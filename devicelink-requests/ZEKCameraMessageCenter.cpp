@@ -1,5 +1,6 @@
 #include "devicelink-requests/ZEKCameraMessageCenter.h"
 
+#include "devicelink-requests/ZEKDevices.h"
 #include "platform/core/KQFormat.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/dispatch/KQClock.h"
@@ -113,9 +114,7 @@ void ZEKCameraMessageCenter::resume() {
 double ZEKCameraMessageCenter::timeSinceLastDataReceived() const { return monotonicNow() - lastDataReceived_.load(); }
 
 bool ZEKCameraMessageCenter::fromDefaultPairedDevice(const std::string& fromID) const {
-    for (const auto& device : service_->devices())
-        if (device->isDefaultPairedDevice()) return device->destinationIdentifier() == fromID;
-    return false;
+    return ZEKIsFromDefaultPairedDevice(service_, fromID);
 }
 
 // ---- sending
@@ -337,19 +336,12 @@ void ZEKCameraMessageCenter::serviceConnectedDevicesChanged(const QLXServiceRef&
 
 void ZEKCameraMessageCenter::_checkConnectedDevice() {
     ZEK_TRACE("-[ZEKMessageCenter _checkConnectedDevice]");
-    if (!service_) return;
-    for (const auto& device : service_->devices()) {
-        if (!device->isDefaultPairedDevice()) continue;
-        _setConnectedDevice(device->isConnected() ? device : nullptr);
-        return;
-    }
+    if (auto device = ZEKDefaultPairedDeviceIfConnected(service_)) _setConnectedDevice(*device);
 }
 
 void ZEKCameraMessageCenter::_setConnectedDevice(const QLXDeviceRef& device) {
     ZEK_TRACE("-[ZEKMessageCenter _setConnectedDevice:]");
-    auto identity = [](const QLXDeviceRef& d) { return d ? d->destinationIdentifier() : std::string(); };
-    if (identity(device) == identity(connectedDevice_) && static_cast<bool>(device) == static_cast<bool>(connectedDevice_))
-        return;
+    if (ZEKIsSameDevice(device, connectedDevice_)) return;
     KQLogDefault(log_, "Connected device changed to: %@", device ? device->description() : std::string("(null)"));
     connectedDevice_ = device;
     _notifyDidChangeConnectedState();

@@ -2,6 +2,11 @@
 
 #include "platform/archive/KQSecureCoding.h"
 
+bool CCIsCameraApp(const KQPeerIdentity& peer) {
+    if (!peer.codeSigningIdentifier.empty()) return peer.codeSigningIdentifier == CCCameraAppBundleIdentifier;
+    return peer.bundleIdentifier == CCCameraAppBundleIdentifier;
+}
+
 std::shared_ptr<KQQIPCInterface> CCCameraServerInterface() {
     using P = CCCameraServerProtocol;
     static const auto iface = KQQIPCInterface::interfaceWithProtocol<P, CCCameraServerRemote>(

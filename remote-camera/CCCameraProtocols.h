@@ -14,6 +14,7 @@
 #include "platform/core/KQDate.h"
 #include "platform/core/KQValue.h"
 #include "platform/ipc/GRPoint.h"
+#include "platform/ipc/KQPeerIdentity.h"
 #include "platform/ipc/KQQIPCInterface.h"
 
 inline constexpr const char CCCameraServiceName[] = "com.orvane.companion.camera";
@@ -86,6 +87,10 @@ public:
     virtual void qipc_setGlimraMode(int64_t mode) = 0;
     virtual void qipc_toggleCameraDevice() = 0;
 };
+
+// The camera app is known only by what the transport says of the peer (its
+// code-signing identity, else its bundle identifier), never by what it sends.
+bool CCIsCameraApp(const KQPeerIdentity& peer);
 
 // The interface tables (made once).
 std::shared_ptr<KQQIPCInterface> CCCameraServerInterface();

@@ -103,3 +103,20 @@ TEST_F(CCCameraProtocolsTest, TheCameraAppsOperationsCarryTheirValuesAcross) {
     listener->invalidate();
     runUntilIdle();
 }
+
+TEST(CCCameraApp, IsKnownByItsPeerIdentityOnly) {
+    struct Case {
+        std::string bundle, signing;
+        bool accepted;
+    };
+    for (const auto& c : std::vector<Case>{{"com.orvane.camera", "", true},
+                                           {"", "com.orvane.camera", true},
+                                           {"com.orvane.camera", "com.other.app", false},
+                                           {"com.orvane.camera.extension", "", false},
+                                           {"", "", false}}) {
+        KQPeerIdentity peer;
+        peer.bundleIdentifier = c.bundle;
+        peer.codeSigningIdentifier = c.signing;
+        EXPECT_EQ(CCIsCameraApp(peer), c.accepted) << c.bundle << "/" << c.signing;
+    }
+}
