@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devicelink-requests/ZEKDevices.h"
 #include "platform/core/KQFormat.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/fs/KQFileManager.h"
@@ -115,10 +116,7 @@ void ZEKMessageCenter::unlinkFileOf(const ZEKMessagePersistentContext& context) 
 }
 
 bool ZEKMessageCenter::fromDefaultPairedDevice(const std::string& fromID) const {
-    if (!service_) return false;
-    for (const auto& device : service_->devices())
-        if (device->isDefaultPairedDevice()) return device->destinationIdentifier() == fromID;
-    return false;
+    return ZEKIsFromDefaultPairedDevice(service_, fromID);
 }
 
 // ---- sending
@@ -426,20 +424,12 @@ void ZEKMessageCenter::serviceConnectedDevicesChanged(const QLXServiceRef&, cons
 
 void ZEKMessageCenter::_checkConnectedDevice() {
     ZEK_TRACE("-[ZEKMessageCenter _checkConnectedDevice]");
-    if (!service_) return;
-    for (const auto& device : service_->devices()) {
-        if (!device->isDefaultPairedDevice()) continue;
-        _setConnectedDevice(device->isConnected() ? device : nullptr);
-        return;
-    }
+    if (auto device = ZEKDefaultPairedDeviceIfConnected(service_)) _setConnectedDevice(*device);
 }
 
 void ZEKMessageCenter::_setConnectedDevice(const QLXDeviceRef& device) {
     ZEK_TRACE("-[ZEKMessageCenter _setConnectedDevice:]");
-    // Device objects are snapshots here: the same device is the same destination.
-    auto identity = [](const QLXDeviceRef& d) { return d ? d->destinationIdentifier() : std::string(); };
-    if (identity(device) == identity(connectedDevice_) && static_cast<bool>(device) == static_cast<bool>(connectedDevice_))
-        return;
+    if (ZEKIsSameDevice(device, connectedDevice_)) return;
     KQLogDefault(environment_.log, "Connected device changed to: %@", device ? device->description() : std::string("(null)"));
     connectedDevice_ = device;
     if (auto owner = delegate()) owner->messageCenterDidChangeConnectedState(*this, device != nullptr);

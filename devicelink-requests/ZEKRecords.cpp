@@ -6,6 +6,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQUUID.h"
 #include "platform/devicelink/QLXDefines.h"
+#include "platform/dispatch/KQTimerSource.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/launch/KQOSTransaction.h"
 #include "platform/log/KQLog.h"
@@ -91,6 +92,75 @@ std::shared_ptr<ZEKOutgoingRequest> ZEKOutgoingRequest::requestWithMessageID(uin
     return request;
 }
 
+std::shared_ptr<ZEKOutgoingRequest> ZEKOutgoingRequest::request() {
+    auto request = init();
+    request->priority = 1;
+    request->transaction_ = KQOSTransaction::create("com.orvane.zek.outgoing-request");
+    return request;
+}
+
+ZEKOutgoingRequest::~ZEKOutgoingRequest() {
+    if (replyTimer) replyTimer->cancel();
+}
+
+void ZEKOutgoingRequest::invalidate() {
+    invalidateReplyTimer();
+    if (auto center = messageCenter.lock())
+        center->_invalidateOutgoingRequest(std::static_pointer_cast<ZEKOutgoingRequest>(shared_from_this()));
+}
+
+void ZEKOutgoingRequest::startReplyTimer() {
+    auto center = messageCenter.lock();
+    if (replyTimeout <= 0 || !center || !center->_queue()) return;
+    invalidateReplyTimer();
+    replyTimer = KQTimerSource::create(center->_queue(), KQClockKind::Uptime, replyTimeout, 0, 1.0);
+    std::weak_ptr<ZEKOutgoingRequest> weak = std::static_pointer_cast<ZEKOutgoingRequest>(shared_from_this());
+    replyTimer->setEventHandler([weak] {
+        if (auto request = weak.lock()) request->_replyTimerDidTimeout();
+    });
+    replyTimer->resume();
+}
+
+void ZEKOutgoingRequest::invalidateReplyTimer() {
+    if (!replyTimer) return;
+    replyTimer->cancel();
+    replyTimer.reset();
+}
+
+void ZEKOutgoingRequest::_replyTimerDidTimeout() {
+    invalidateReplyTimer();
+    if (auto center = messageCenter.lock())
+        center->_handleErrorForRequest(ZEKMakeError(ZEKErrorCode::TimedOut),
+                                       std::static_pointer_cast<ZEKOutgoingRequest>(shared_from_this()));
+}
+
+void ZEKOutgoingRequest::setPbResponseHandler(MessageHandler handler) {
+    pbResponseHandler_ = handler;
+    if (!handler) {
+        responseHandler = nullptr;
+        return;
+    }
+    std::weak_ptr<ZEKOutgoingRequest> weak = std::static_pointer_cast<ZEKOutgoingRequest>(shared_from_this());
+    responseHandler = [weak](const KQData& body) {
+        auto request = weak.lock();
+        if (!request) return;
+        auto center = request->messageCenter.lock();
+        auto mapping = center ? center->_pbMappingForMessageID(request->messageID) : nullptr;
+        if (!mapping || !mapping->responseClass()) {
+            KQLogDefault(center ? center->_log() : recordsLog(), "%@: Unmapped PB request/response pairing for messageID: %hu",
+                         center ? center->description() : std::string("(null)"), request->messageID);
+            if (request->errorHandler) request->errorHandler(ZEKMakeError(ZEKErrorCode::NoResponseClass));
+            return;
+        }
+        auto message = ZEKDecodeMessage(mapping->responseClass(), body);
+        if (message) {
+            if (request->pbResponseHandler_) request->pbResponseHandler_(message);
+        } else if (request->errorHandler) {
+            request->errorHandler(ZEKMakeError(ZEKErrorCode::UndecodableResponse));
+        }
+    };
+}
+
 void ZEKOutgoingRequest::setPbRequest(std::shared_ptr<WPCodable> request) {
     pbRequest_ = std::move(request);
     data = pbRequest_ ? pbRequest_->data() : KQData();
@@ -102,7 +172,15 @@ std::string recordDescription(const KQObject& record, uint16_t messageID) {
 }
 }  // namespace
 
-std::string ZEKOutgoingRequest::description() const { return recordDescription(*this, messageID); }
+std::string ZEKOutgoingRequest::description() const {
+    auto center = messageCenter.lock();
+    if (center && center->flavour() == ZEKFlavour::Camera)
+        return KQFormat("<%@: %p messageID: %hu qlxIdentifier: %@ sendTimeout:%.1f replyTimeout:%.1f doNotCompress:%d "
+                        "fireAndForget:%d",
+                        className(), static_cast<const void*>(this), messageID, qlxIdentifier, sendTimeout, replyTimeout,
+                        doNotCompress ? 1 : 0, fireAndForget ? 1 : 0);
+    return recordDescription(*this, messageID);
+}
 
 std::shared_ptr<ZEKOutgoingResponse> ZEKOutgoingResponse::init() {
     auto response = std::shared_ptr<ZEKOutgoingResponse>(new ZEKOutgoingResponse());
@@ -120,6 +198,19 @@ void ZEKOutgoingResponse::send() {
     center->_sendResponse(std::static_pointer_cast<ZEKOutgoingResponse>(shared_from_this()));
 }
 
+void ZEKOutgoingResponse::setPbResponse(std::shared_ptr<WPCodable> response) {
+    auto req = request.lock();
+    auto center = req ? req->messageCenter.lock() : nullptr;
+    if (center && center->flavour() == ZEKFlavour::Camera) {
+        auto mapping = center->_pbMappingForMessageID(req->messageID);
+        const KQClass* cls = mapping ? mapping->responseClass() : nullptr;
+        if (!cls || !response || !response->isKindOfClass(cls))
+            ZEK_MISUSE("pbResponse needs to be of type %@", cls ? cls->name() : std::string("(null)"));
+        data = response->data();
+    }
+    pbResponse_ = std::move(response);
+}
+
 std::string ZEKOutgoingResponse::description() const {
     auto req = request.lock();
     return recordDescription(*this, req ? req->messageID : 0);
@@ -127,6 +218,18 @@ std::string ZEKOutgoingResponse::description() const {
 
 std::shared_ptr<ZEKIncomingRequest> ZEKIncomingRequest::init() {
     return std::shared_ptr<ZEKIncomingRequest>(new ZEKIncomingRequest());
+}
+
+std::shared_ptr<ZEKIncomingRequest> ZEKIncomingRequest::initMustBeAnswered(KQLogHandle log) {
+    auto request = init();
+    request->mustBeAnswered_ = std::move(log);
+    return request;
+}
+
+ZEKIncomingRequest::~ZEKIncomingRequest() {
+    // Released on a queue: a fault line, never an exception or the end of the process.
+    if (mustBeAnswered_ && expectsResponse && !(response && response->sent))
+        KQLogFault(*mustBeAnswered_, "Must not forget about an ZEKIncomingRequest without first responding to it.");
 }
 
 void ZEKIncomingRequest::configureResponse() {
@@ -139,6 +242,8 @@ std::shared_ptr<WPCodable> ZEKIncomingRequest::pbRequest() {
     if (pbRequest_) return pbRequest_;
     auto center = messageCenter.lock();
     auto mapping = center ? center->_pbMappingForMessageID(messageID) : nullptr;
+    if (!mapping && center && center->flavour() == ZEKFlavour::Camera)
+        ZEK_MISUSE("Can't access -pbRequest without a mapping for messageID: %hu", messageID);
     if (mapping) pbRequest_ = ZEKDecodeMessage(mapping->requestClass(), data);
     return pbRequest_;
 }

@@ -15,12 +15,15 @@
 #include <string>
 
 #include "platform/archive/KQSecureCoding.h"
+#include "platform/core/KQException.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQURL.h"
 #include "platform/core/KQValue.h"
 #include "platform/devicelink/QLXProtobuf.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/log/KQLog.h"
 #include "platform/proto/WPCodable.h"
 
 class KQOSTransaction;
@@ -39,6 +42,11 @@ enum class ZEKErrorCode : int64_t {
 };
 
 enum class ZEKFlavour { Photos, Camera };
+
+// Mistakes of the daemon's own code, refused at once on the caller's thread
+// (camera flavour). Raised only on the caller's side of a queue.
+inline constexpr const char ZEKMisuseException[] = "ZEKMisuseException";
+#define ZEK_MISUSE(fmt, ...) KQ_RAISE(ZEKMisuseException, fmt __VA_OPT__(, ) __VA_ARGS__)
 
 // The device-link priority of a library priority.
 int64_t ZEKDeviceLinkPriority(uint64_t libraryPriority, ZEKFlavour flavour);
@@ -80,6 +88,12 @@ class ZEKMessageCenterBase : public KQObject {
 public:
     virtual std::shared_ptr<ZEKPBMapping> _pbMappingForMessageID(uint16_t messageID) const = 0;
     virtual void _sendResponse(const std::shared_ptr<ZEKOutgoingResponse>& response) = 0;
+    virtual ZEKFlavour flavour() const { return ZEKFlavour::Photos; }
+    // Camera flavour: what a request's reply timer and invalidation need.
+    virtual void _handleErrorForRequest(const KQErrorRef&, const std::shared_ptr<class ZEKOutgoingRequest>&) {}
+    virtual void _invalidateOutgoingRequest(const std::shared_ptr<class ZEKOutgoingRequest>&) {}
+    virtual KQQueueRef _queue() const { return nullptr; }
+    virtual KQLogHandle _log() const { return {}; }
 
 protected:
     ZEKMessageCenterBase() = default;
@@ -89,8 +103,28 @@ class ZEKOutgoingRequest : public KQObject {
     KQ_CLASS(ZEKOutgoingRequest, KQObject)
 
 public:
+    using DataHandler = std::function<void(const KQData&)>;
+    using MessageHandler = std::function<void(const std::shared_ptr<WPCodable>&)>;
+    using ErrorHandler = std::function<void(const KQErrorRef&)>;
+    using SentHandler = std::function<void()>;
+
     static std::shared_ptr<ZEKOutgoingRequest> init();
     static std::shared_ptr<ZEKOutgoingRequest> requestWithMessageID(uint16_t messageID);
+    // Camera flavour: priority 1, and an OS transaction held until the request is released.
+    static std::shared_ptr<ZEKOutgoingRequest> request();
+    ~ZEKOutgoingRequest() override;
+
+    // Camera flavour. Stops the reply timer and has the center forget the
+    // request: nothing is called for it afterwards.
+    void invalidate();
+    void startReplyTimer();
+    void invalidateReplyTimer();
+    void _replyTimerDidTimeout();
+    // Sets `responseHandler` to a wrapper that decodes the body with the
+    // response class mapped for the id (code 4 when it does not decode, code 5
+    // without a class).
+    void setPbResponseHandler(MessageHandler handler);
+    const MessageHandler& pbResponseHandler() const { return pbResponseHandler_; }
 
     // Also sets `data` to its encoding now.
     void setPbRequest(std::shared_ptr<WPCodable> request);
@@ -107,12 +141,22 @@ public:
     bool doNotCompress = false;
     bool queueOnly1 = false;
     std::weak_ptr<ZEKMessageCenterBase> messageCenter;
+    // Camera flavour.
+    std::shared_ptr<class KQTimerSource> replyTimer;
+    DataHandler responseHandler;  // its presence makes the request expect a response
+    ErrorHandler errorHandler;
+    SentHandler didSendHandler;
+    double replyTimeout = 0;  // 0: no reply timer
+    bool fireAndForget = false;
+    bool sendQueued = false;  // between sendRequest and its send call
 
 protected:
     ZEKOutgoingRequest() = default;
 
 private:
     std::shared_ptr<WPCodable> pbRequest_;
+    MessageHandler pbResponseHandler_;
+    std::shared_ptr<KQOSTransaction> transaction_;
 };
 
 class ZEKOutgoingResponse : public KQObject {
@@ -125,7 +169,9 @@ public:
 
     // Encodes the message object when one is held, then hands the response to its request's center.
     void send();
-    void setPbResponse(std::shared_ptr<WPCodable> response) { pbResponse_ = std::move(response); }
+    // Camera flavour: refuses a message not of the response class mapped for
+    // the request's id, and sets `data` to its encoding at once.
+    void setPbResponse(std::shared_ptr<WPCodable> response);
     const std::shared_ptr<WPCodable>& pbResponse() const { return pbResponse_; }
     bool isSent() const { return sent; }
     std::string description() const override;
@@ -138,6 +184,10 @@ public:
     bool doNotCompress = false;
     bool sent = false;
     std::string qlxIdentifier;
+    // Camera flavour.
+    std::function<void(const KQErrorRef&)> errorHandler;
+    std::function<void()> didSendHandler;
+    bool fireAndForget = false;
 
 protected:
     ZEKOutgoingResponse() = default;
@@ -152,6 +202,10 @@ class ZEKIncomingRequest : public KQObject {
 
 public:
     static std::shared_ptr<ZEKIncomingRequest> init();
+    // Camera flavour: released while the peer still waits for the response is
+    // a misuse, reported with a fault-level line on `log`.
+    static std::shared_ptr<ZEKIncomingRequest> initMustBeAnswered(KQLogHandle log);
+    ~ZEKIncomingRequest() override;
 
     // A new response at this request's priority, pointing back here.
     void configureResponse();
@@ -175,6 +229,7 @@ protected:
 
 private:
     std::shared_ptr<WPCodable> pbRequest_;
+    std::optional<KQLogHandle> mustBeAnswered_;
 };
 
 class ZEKIncomingResponse : public KQObject {

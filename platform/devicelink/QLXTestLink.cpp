@@ -76,11 +76,12 @@ std::string QLXPeer::replyProtobuf(const QLXPeerMessage& request, uint16_t type,
     return sendProtobuf(type, std::move(bytes), isResponse, request.identifier);
 }
 
-std::string QLXPeer::sendData(KQData bytes, std::string inAnswerTo) {
+std::string QLXPeer::sendData(KQData bytes, std::string inAnswerTo, bool expectsResponse) {
     QLXFrame frame;
     frame.kind = QLXFrameKind::Data;
     frame.payload = std::move(bytes);
     frame.peerResponseIdentifier = std::move(inAnswerTo);
+    frame.expectsPeerResponse = expectsResponse;
     return send(std::move(frame));
 }
 

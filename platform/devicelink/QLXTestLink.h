@@ -68,7 +68,7 @@ public:
                              bool expectsResponse = false);
     // Answers `request`: its identifier is carried as the answer's response identifier.
     std::string replyProtobuf(const QLXPeerMessage& request, uint16_t type, KQData bytes, bool isResponse = true);
-    std::string sendData(KQData bytes, std::string inAnswerTo = {});
+    std::string sendData(KQData bytes, std::string inAnswerTo = {}, bool expectsResponse = false);
     std::string replyData(const QLXPeerMessage& request, KQData bytes);
     std::string sendResource(std::string fileName, KQData contents, KQDictionary metadata,
                              std::string inAnswerTo = {});
