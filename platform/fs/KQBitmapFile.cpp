@@ -105,5 +105,3 @@ std::shared_ptr<const KQBitmap> KQBitmapReadFromFile(const std::string& path, ui
     ::munmap(map, size);
     return bitmap;
 }
-
-std::string KQUserCachesDirectory() { return KQRoot::resolve("/var/owner/Library/Caches"); }

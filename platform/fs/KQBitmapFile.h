@@ -24,6 +24,3 @@ std::shared_ptr<const KQBitmap> KQBitmapFromFileData(const uint8_t* data, size_t
 bool KQBitmapWriteToFile(const KQBitmap& bitmap, const std::string& path, uint32_t flags = 0);
 // nullptr when the file is missing, short, or not a bitmap file.
 std::shared_ptr<const KQBitmap> KQBitmapReadFromFile(const std::string& path, uint32_t flags = 0);
-
-// "<root>/var/owner/Library/Caches": the user's caches directory.
-std::string KQUserCachesDirectory();

@@ -26,26 +26,10 @@ std::shared_ptr<QIWTestWorkspaceServer> QIWTestWorkspaceServer::init() {
 QIWTestWorkspaceServer::~QIWTestWorkspaceServer() = default;
 
 void QIWTestWorkspaceServer::startListening() {
-    auto listener = KQQIPCListener::initWithServiceName(QIWWorkspaceServiceName);
-    listener->setDelegate(std::static_pointer_cast<QIWTestWorkspaceServer>(shared_from_this()));
-    {
-        std::lock_guard lock(mutex_);
-        listener_ = listener;
-    }
-    listener->resume();
+    host_.startListening(QIWWorkspaceServiceName, std::static_pointer_cast<QIWTestWorkspaceServer>(shared_from_this()));
 }
 
-void QIWTestWorkspaceServer::invalidate() {
-    std::shared_ptr<KQQIPCListener> listener;
-    std::vector<std::shared_ptr<KQQIPCConnection>> connections;
-    {
-        std::lock_guard lock(mutex_);
-        listener = std::move(listener_);
-        connections = std::move(connections_);
-    }
-    if (listener) listener->invalidate();
-    for (auto& c : connections) c->invalidate();
-}
+void QIWTestWorkspaceServer::invalidate() { host_.invalidate(); }
 
 void QIWTestWorkspaceServer::setApplications(std::vector<QIWApplication> applications) {
     std::lock_guard lock(mutex_);
@@ -71,12 +55,7 @@ bool QIWTestWorkspaceServer::listenerShouldAcceptNewConnection(const std::shared
     connection->setExportedInterface(QIWWorkspaceServingQIPCInterface());
     connection->setExportedObject(std::shared_ptr<QIWWorkspaceServing>(
         std::make_shared<WeakServer>(std::static_pointer_cast<QIWTestWorkspaceServer>(shared_from_this()))));
-    {
-        std::lock_guard lock(mutex_);
-        connections_.push_back(connection);
-    }
-    connection->resume();
-    return true;
+    return host_.accept(connection);
 }
 
 void QIWTestWorkspaceServer::getWorkspaceInfoIncludingHiddenApps(bool includeHidden,

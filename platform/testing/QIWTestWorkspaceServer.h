@@ -12,6 +12,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/appregistry/QIWApplicationWorkspace.h"
+#include "platform/testing/KQTestServiceHost.h"
 
 class QIWTestWorkspaceServer : public KQObject, public KQQIPCListenerDelegate, public QIWWorkspaceServing {
     KQ_CLASS(QIWTestWorkspaceServer, KQObject)
@@ -35,9 +36,8 @@ protected:
     QIWTestWorkspaceServer() = default;
 
 private:
+    KQTestServiceHost host_;
     mutable std::mutex mutex_;
-    std::shared_ptr<KQQIPCListener> listener_;
-    std::vector<std::shared_ptr<KQQIPCConnection>> connections_;
     std::vector<QIWApplication> applications_;
     size_t requests_ = 0;
     bool lastHidden_ = false;

@@ -39,26 +39,13 @@ KQBitmap VeskaTestIconServer::solidIcon(uint32_t points, double scale, uint32_t 
 }
 
 void VeskaTestIconServer::startListening() {
-    auto listener = KQQIPCListener::initWithServiceName(VeskaIconServiceName);
-    listener->setDelegate(std::static_pointer_cast<VeskaTestIconServer>(shared_from_this()));
-    {
-        std::lock_guard lock(mutex_);
-        listener_ = listener;
-    }
-    listener->resume();
+    host_.startListening(VeskaIconServiceName, std::static_pointer_cast<VeskaTestIconServer>(shared_from_this()));
 }
 
 void VeskaTestIconServer::invalidate() {
-    std::shared_ptr<KQQIPCListener> listener;
-    std::vector<std::shared_ptr<KQQIPCConnection>> connections;
-    {
-        std::lock_guard lock(mutex_);
-        listener = std::move(listener_);
-        connections = std::move(connections_);
-        held_.clear();
-    }
-    if (listener) listener->invalidate();
-    for (auto& c : connections) c->invalidate();
+    host_.invalidate();
+    std::lock_guard lock(mutex_);
+    held_.clear();
 }
 
 void VeskaTestIconServer::setIcon(const std::string& bundleID, int64_t variant, const KQBitmap& icon) {
@@ -95,12 +82,7 @@ bool VeskaTestIconServer::listenerShouldAcceptNewConnection(const std::shared_pt
     connection->setExportedInterface(VeskaIconServingQIPCInterface());
     connection->setExportedObject(std::shared_ptr<VeskaIconServing>(
         std::make_shared<WeakServer>(std::static_pointer_cast<VeskaTestIconServer>(shared_from_this()))));
-    {
-        std::lock_guard lock(mutex_);
-        connections_.push_back(connection);
-    }
-    connection->resume();
-    return true;
+    return host_.accept(connection);
 }
 
 void VeskaTestIconServer::qipcGetIconForBundleID(std::string bundleID, int64_t variant, double timeout,

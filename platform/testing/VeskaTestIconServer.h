@@ -21,6 +21,7 @@
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/icons/VeskaIconFerry.h"
+#include "platform/testing/KQTestServiceHost.h"
 
 class VeskaTestIconServer : public KQObject, public KQQIPCListenerDelegate, public VeskaIconServing {
     KQ_CLASS(VeskaTestIconServer, KQObject)
@@ -56,9 +57,8 @@ protected:
     VeskaTestIconServer() = default;
 
 private:
+    KQTestServiceHost host_;
     mutable std::mutex mutex_;
-    std::shared_ptr<KQQIPCListener> listener_;
-    std::vector<std::shared_ptr<KQQIPCConnection>> connections_;
     std::map<std::pair<std::string, int64_t>, KQData> icons_;
     std::vector<Request> requests_;
     bool holds_ = false;

@@ -4,6 +4,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBitmapFile.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRoot.h"
 
 KQ_REGISTER_CLASS(ZMKIconCache)
 

@@ -65,5 +65,4 @@ TEST_F(KQBitmapFileTest, RoundTripsAndRefusesWhatIsNoBitmapFile) {
     EXPECT_FALSE(KQBitmapWriteToFile(wrong, "/wrong"));
     EXPECT_FALSE(KQBitmapWriteToFile(KQBitmap{}, "/empty"));
     EXPECT_FALSE(std::filesystem::exists(root / "wrong"));
-    EXPECT_EQ(KQUserCachesDirectory(), root.string() + "/var/owner/Library/Caches");
 }
