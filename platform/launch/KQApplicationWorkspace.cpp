@@ -1,8 +1,10 @@
 #include "platform/launch/KQApplicationWorkspace.h"
 
+#include <map>
 #include <mutex>
 
 #include <filesystem>
+#include <tuple>
 
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
@@ -14,6 +16,7 @@ namespace {
 struct WorkspaceState {
     std::mutex mutex;
     std::vector<std::weak_ptr<KQApplicationWorkspaceObserver>> observers;
+    std::map<std::string, std::pair<std::string, std::string>> typeAndName;
 };
 
 WorkspaceState& state() {
@@ -27,7 +30,7 @@ WorkspaceState& state() {
 
 void post(const std::vector<std::string>& identifiers, bool installed) {
     std::vector<KQApplicationRecord> records;
-    for (const auto& id : identifiers) records.push_back({id, std::nullopt});
+    for (const auto& id : identifiers) records.push_back({id, std::nullopt, "User", {}});
     std::vector<std::weak_ptr<KQApplicationWorkspaceObserver>> observers;
     {
         std::lock_guard lock(state().mutex);
@@ -65,7 +68,12 @@ std::optional<std::string> containerPath(const std::string& bundleIdentifier) {
 std::optional<KQApplicationRecord> KQApplicationWorkspace::applicationRecordWithBundleIdentifier(
     const std::string& bundleIdentifier) const {
     if (!KQApplicationLauncher::isApplicationInstalled(bundleIdentifier)) return std::nullopt;
-    KQApplicationRecord record{bundleIdentifier, std::nullopt};
+    KQApplicationRecord record{bundleIdentifier, std::nullopt, "User", {}};
+    {
+        std::lock_guard lock(state().mutex);
+        auto found = state().typeAndName.find(bundleIdentifier);
+        if (found != state().typeAndName.end()) std::tie(record.applicationType, record.localizedName) = found->second;
+    }
     auto path = containerPath(bundleIdentifier);
     std::error_code ec;
     if (path && std::filesystem::is_directory(*path, ec)) record.dataContainerPath = *path;
@@ -99,7 +107,14 @@ size_t KQApplicationWorkspaceTesting::observerCount() {
     return count;
 }
 
+void KQApplicationWorkspaceTesting::setApplicationTypeAndName(const std::string& bundleIdentifier,
+                                                              const std::string& type, const std::string& name) {
+    std::lock_guard lock(state().mutex);
+    state().typeAndName[bundleIdentifier] = {type, name};
+}
+
 void KQApplicationWorkspaceTesting::reset() {
     std::lock_guard lock(state().mutex);
     state().observers.clear();
+    state().typeAndName.clear();
 }

@@ -17,6 +17,9 @@ struct KQApplicationRecord {
     std::string applicationIdentifier;
     // Absolute path of the data container; none when it has none.
     std::optional<std::string> dataContainerPath;
+    // "System" for the system's own applications, "User" otherwise.
+    std::string applicationType = "User";
+    std::string localizedName;
 };
 
 inline constexpr const char KQApplicationDataContainersPath[] = "/var/mobile/Containers/Data/Application";
@@ -46,5 +49,7 @@ size_t observerCount();
 // Creates the application's data container folder; its path, none for a
 // bundle identifier that cannot name a folder.
 std::optional<std::string> createDataContainer(const std::string& bundleIdentifier);
+// The type and localised name that the application's record reports.
+void setApplicationTypeAndName(const std::string& bundleIdentifier, const std::string& type, const std::string& name);
 void reset();
 }  // namespace KQApplicationWorkspaceTesting

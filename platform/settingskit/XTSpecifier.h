@@ -52,6 +52,7 @@ inline constexpr const char XTFooterTextGroupKey[] = "footerText";
 inline constexpr const char XTIsRadioGroupKey[] = "isRadioGroup";
 inline constexpr const char XTRadioGroupCheckedSpecifierKey[] = "radioGroupCheckedSpecifier";
 inline constexpr const char XTLazyIconAppID[] = "appIDForLazyIcon";
+inline constexpr const char XTLazyIconLoading[] = "useLazyIcons";
 inline constexpr const char XTBundlePathKey[] = "bundle";
 inline constexpr const char XTFooterCellClassGroupKey[] = "footerCellClass";
 inline constexpr const char XTFooterHyperlinkViewTitleKey[] = "footerHyperlinkTitle";

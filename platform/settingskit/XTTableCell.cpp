@@ -68,7 +68,10 @@ void XTTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifi
         default:
             break;
     }
-    if (!specifier->propertyForKey(XTLazyIconAppID).isNil() && !icon_) setIcon(getLazyIcon());
+    if (!specifier->propertyForKey(XTLazyIconAppID).isNil() && !icon_) {
+        auto icon = getLazyIcon();
+        setIcon(icon ? icon : lazyIconPlaceholder());
+    }
 }
 
 void XTTableCell::setChecked(bool checked) {

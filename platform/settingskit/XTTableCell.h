@@ -34,7 +34,9 @@ public:
     // A transparent 29-point image that keeps the text aligned while an icon loads.
     static UXImageRef blankIcon();
     // The row's XTLazyIconAppID icon from the icon provider; the blank icon until it answers.
-    UXImageRef getLazyIcon();
+    virtual UXImageRef getLazyIcon();
+    // Shown while getLazyIcon answers nothing.
+    virtual UXImageRef lazyIconPlaceholder() { return blankIcon(); }
     using IconProvider = std::function<UXImageRef(const std::string& appID)>;
     static void setLazyIconProvider(IconProvider provider);
 

@@ -41,6 +41,7 @@ inline constexpr const char KQWatchAppInfoContainerBundleIDKey[] = "CompanionApp
 inline constexpr const char KQWatchAppInfoPlugInBundleIDKey[] = "WatchExtensionBundleID";  // the watch extension
 inline constexpr const char KQWatchAppInfoInstallStatusKey[] = "InstallStatus";          // integer; 2, 3 installed
 inline constexpr const char KQWatchAppInfoUniqueIDKey[] = "ApplicationUniqueID";          // string
+inline constexpr const char KQWatchAppInfoShowOnWatchKey[] = "ShowOnWatch";              // boolean; shown on the watch
 
 enum class KQWatchAppRegistryError : int64_t {
     Unreachable = 1,
