@@ -87,11 +87,12 @@ bundle_folder() {
     pane) echo /System/Share/VeskaPreferenceBundles/Applications ;;
     usage) echo /System/Share/UsageBundles ;;
     accounts) echo /System/Share/AccountNotificationPlugins ;;
+    audio-server) echo /System/Share/AudioServerPlugIns ;;
     bulletin) echo /System/Share/BulletinDistributor/Subscribers ;;
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts bulletin; do rm -rf "$root$(bundle_folder "$kind")"; done
+for kind in pane usage accounts audio-server bulletin; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
   [ -f "$bundle/Info.plist" ] || continue
   kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Info.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
@@ -113,6 +114,8 @@ link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
   /System/Library/PrivateFrameworks/Sumbrix.framework/Sumbrix
 link_library "$build/platform/libs/orientationtracking/liborientationtracking.so" \
   /System/Library/Frameworks/OrientationTracking.framework/OrientationTracking
+link_library "$build/platform/libs/maps/libkqmaps.so" \
+  /System/Library/Frameworks/Maps.framework/Maps
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER
@@ -150,7 +153,7 @@ echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 echo "bundles:"
-for kind in pane usage accounts bulletin; do
+for kind in pane usage accounts audio-server bulletin; do
   folder="$root$(bundle_folder "$kind")"
   if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
 done
@@ -164,6 +167,16 @@ if [ -x "$build/weather/Weather" ]; then
 fi
 if [ -x "$build/compass/Compass" ]; then
   echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"
+fi
+
+audio_bundle="$root$(bundle_folder audio-server)/Vorlen.Dashlo.bundle"
+if [ -x "$build/platform/tools/audiohost" ] && [ -d "$audio_bundle" ]; then
+  echo "car audio: $build/platform/tools/audiohost --bundle $audio_bundle --play <48 kHz stereo wav> [--record <wav>] [--car-output <wav>] [--car-input <wav>] [--files]"
+  if [ "${1:-}" = "--check" ]; then
+    printf '  '
+    "$build/platform/tools/audiohost" --bundle "$audio_bundle" --tone 0.2 --files \
+      --car-output "$root/var/log/car-output.wav" 2>> "$root/var/log/audiohost.stderr"
+  fi
 fi
 
 if [ "${1:-}" = "--check" ]; then

@@ -1,5 +1,7 @@
 #include "platform/dispatch/KQClock.h"
 
+#include <atomic>
+
 #include "platform/core/KQDate.h"
 #include "platform/dispatch/KQDispatchEngine.h"
 
@@ -25,3 +27,20 @@ struct WallClockHook {
   WallClockHook() { kq::detail::setWallClockSource(&wallNow); }
 } wallClockHook;
 }  // namespace
+
+namespace {
+std::atomic<bool> hostClockPinned{false};
+std::atomic<uint64_t> hostClockPinnedTicks{0};
+}  // namespace
+
+uint64_t KQHostClock::ticks() {
+  if (hostClockPinned.load(std::memory_order_acquire)) return hostClockPinnedTicks.load(std::memory_order_relaxed);
+  return KQClock::machTicks();
+}
+
+void KQHostClock::setTicksForTesting(uint64_t ticks) {
+  hostClockPinnedTicks.store(ticks, std::memory_order_relaxed);
+  hostClockPinned.store(true, std::memory_order_release);
+}
+
+void KQHostClock::clearTicksForTesting() { hostClockPinned.store(false, std::memory_order_release); }

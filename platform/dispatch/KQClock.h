@@ -34,3 +34,14 @@ class KQClock {
   static uint64_t machTicks();
   static KQTimebase timebase();
 };
+
+// The host tick clock of audio code: monotonic nanoseconds, 1e9 ticks per
+// second (the uptime clock, so virtual under the deterministic scheduler).
+// A test may pin it to a value and move it by hand.
+class KQHostClock {
+ public:
+  static uint64_t ticks();
+  static constexpr double ticksPerSecond() { return 1e9; }
+  static void setTicksForTesting(uint64_t ticks);
+  static void clearTicksForTesting();
+};

@@ -10,9 +10,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQSocketFrames.h"
+#include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQDistributedNotificationTransport.h"
 #include "platform/notify/KQKelpraBackend.h"
 #include "platform/plist/KQPlist.h"
@@ -220,4 +223,20 @@ pid_t KQIntegrationTest::daemonPid(const std::shared_ptr<KQQIPCPeerConnection>& 
     auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
     if (error || exe != std::filesystem::path(KQ_TEST_DAEMON_PATH)) return 0;
     return pid;
+}
+
+pid_t KQIntegrationTest::jobPid(const std::string& label) {
+    auto reply = KQLaunchHostClient::request({{"op", "status"}});
+    if (!reply) return 0;
+    for (const KQValue& entry : reply->get("jobs").arrayValue())
+        if (entry.dictionaryValue().get("label").stringValue() == label)
+            return pid_t(entry.dictionaryValue().get("pid").integerValue());
+    return 0;
+}
+
+std::string KQIntegrationTest::readRootFile(const std::string& path) const {
+    std::ifstream in(root_ + path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }

@@ -54,6 +54,10 @@ protected:
     // The daemon's pid as it reports it, checked to be kqtestd (so signalling it is safe).
     static pid_t daemonPid(const std::shared_ptr<KQQIPCPeerConnection>& connection);
     static bool waitForExit(pid_t pid, std::chrono::seconds timeout = kPatience);
+    // The pid the launch host reports for a job (0 when it runs none or the host is gone).
+    static pid_t jobPid(const std::string& label);
+    // A file under the root as text (empty when missing).
+    std::string readRootFile(const std::string& path) const;
 
 private:
     void startTool(const char* path, const char* readyLine, std::vector<std::string> arguments, pid_t& pid);

@@ -110,6 +110,8 @@ const double* styleTable(const std::string& style)
 {
     static const double body[12] = {14, 15, 16, 17, 19, 21, 23, 28, 33, 40, 47, 53};
     static const double title3[12] = {17, 18, 19, 20, 22, 24, 26, 29, 34, 41, 48, 54};
+    static const double title1[12] = {25, 26, 27, 28, 30, 32, 34, 38, 43, 48, 53, 58};
+    if (style == UXFontTextStyleTitle1) return title1;
     return style == UXFontTextStyleTitle3 ? title3 : body;
 }
 
@@ -122,7 +124,7 @@ UXFontRef UXFont::preferredFontForTextStyle(const std::string& style)
 {
     UXFontDescriptor descriptor;
     descriptor.pointSize = pointSizeForTextStyle(style);
-    descriptor.textStyle = style == UXFontTextStyleTitle3 ? UXFontTextStyleTitle3 : UXFontTextStyleBody;
+    descriptor.textStyle = style == UXFontTextStyleTitle3 || style == UXFontTextStyleTitle1 ? style : UXFontTextStyleBody;
     return UXFontRef(new UXFont(std::move(descriptor)));
 }
 

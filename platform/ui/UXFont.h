@@ -58,9 +58,11 @@ using UXFontRef = std::shared_ptr<const UXFont>;
 // (UXContentSizeCategories), our own table:
 //   body   14 15 16 17 19 21 23 | 28 33 40 47 53
 //   title3 17 18 19 20 22 24 26 | 29 34 41 48 54
-// The large category (17 and 20) is the default.
+//   title1 25 26 27 28 30 32 34 | 38 43 48 53 58
+// The large category (17, 20 and 28) is the default.
 inline constexpr const char* UXFontTextStyleBody = "UXCTFontTextStyleBody";
 inline constexpr const char* UXFontTextStyleTitle3 = "UXCTFontTextStyleTitle3";
+inline constexpr const char* UXFontTextStyleTitle1 = "UXCTFontTextStyleTitle1";
 
 class UXFont : public KQObject {
     KQ_CLASS(UXFont, KQObject)

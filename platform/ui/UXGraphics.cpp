@@ -1,5 +1,7 @@
 #include "platform/ui/UXGraphics.h"
 
+#include "platform/fs/KQBitmapStore.h"
+
 #include <cmath>
 #include <mutex>
 
@@ -91,6 +93,19 @@ UXImageRef UXImage::imageWithOperations(GRSize size, double scale, bool opaque, 
     image->scale_ = scale;
     image->opaque_ = opaque;
     image->operations_ = std::move(operations);
+    return image;
+}
+
+UXImageRef UXImage::imageWithBitmap(std::shared_ptr<const KQBitmap> bitmap, std::vector<UXDrawOperation> operations,
+                                    GRSize size)
+{
+    auto image = std::shared_ptr<UXImage>(new UXImage());
+    image->scale_ = bitmap->scale > 0 ? bitmap->scale : 1;
+    image->size_ = size.width > 0 && size.height > 0 ? size
+                                                    : GRSize{bitmap->width / image->scale_, bitmap->height / image->scale_};
+    image->opaque_ = bitmap->opaque;
+    image->operations_ = std::move(operations);
+    image->bitmap_ = std::move(bitmap);
     return image;
 }
 

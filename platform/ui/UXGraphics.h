@@ -41,6 +41,7 @@ private:
     GRFloat radius_;
 };
 
+struct KQBitmap;
 class UXImage;
 using UXImageRef = std::shared_ptr<const UXImage>;
 
@@ -98,6 +99,12 @@ class UXImage : public KQObject {
 public:
     static UXImageRef imageWithOperations(GRSize size, double scale, bool opaque,
                                           std::vector<UXDrawOperation> operations);
+    // An image that also has pixels (UXTextCanvas.h, or read back from a bitmap store).
+    // `size` in points; zero: the pixels over the bitmap's scale.
+    static UXImageRef imageWithBitmap(std::shared_ptr<const KQBitmap> bitmap, std::vector<UXDrawOperation> operations = {},
+                                      GRSize size = {});
+    // The pixels, when the image was made with them.
+    const std::shared_ptr<const KQBitmap>& bitmap() const { return bitmap_; }
 
     GRSize size() const { return size_; }
     double scale() const { return scale_; }
@@ -112,6 +119,7 @@ private:
     double scale_ = 1;
     bool opaque_ = false;
     std::vector<UXDrawOperation> operations_;
+    std::shared_ptr<const KQBitmap> bitmap_;
 };
 
 // A context of zero or negative width or height is not made: the current

@@ -58,6 +58,11 @@ public:
     void setRightBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) { right_ = std::move(item); }
     bool hidesBackButton() const { return hidesBackButton_; }
     void setHidesBackButtonAnimated(bool hides, bool) { hidesBackButton_ = hides; }
+    // A line of text above the title, and a view shown in the title's place (a search bar).
+    const std::string& prompt() const { return prompt_; }
+    void setPrompt(std::string prompt) { prompt_ = std::move(prompt); }
+    const std::shared_ptr<UXView>& titleView() const { return titleView_; }
+    void setTitleView(std::shared_ptr<UXView> view) { titleView_ = std::move(view); }
 
 protected:
     UXNavigationItem() = default;
@@ -67,6 +72,8 @@ private:
     std::shared_ptr<UXBarButtonItem> left_;
     std::shared_ptr<UXBarButtonItem> right_;
     bool hidesBackButton_ = false;
+    std::string prompt_;
+    std::shared_ptr<UXView> titleView_;
 };
 
 class UXNavigationController : public UXViewController {

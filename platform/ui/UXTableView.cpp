@@ -48,7 +48,9 @@ std::shared_ptr<UXTableViewCell> UXTableView::cellForRowAtIndexPath(UXIndexPath 
     if (!exists(path)) return nullptr;
     if (auto it = cells_.find(path); it != cells_.end()) return it->second;
     auto cell = dataSource()->tableViewCellForRowAtIndexPath(*this, path);
-    if (cell) cells_[path] = cell;
+    if (!cell) return cell;
+    cells_[path] = cell;
+    if (auto d = delegate()) d->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, path);
     return cell;
 }
 

@@ -53,6 +53,13 @@ public:
     void setAccessoryView(std::shared_ptr<UXView> view) { accessoryView_ = std::move(view); }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
+    // The built-in text label, inside the content view (both made on first use).
+    const std::shared_ptr<UXView>& contentView();
+    const std::shared_ptr<class UXLabel>& textLabel();
+    const std::shared_ptr<UXView>& selectedBackgroundView() const { return selectedBackgroundView_; }
+    void setSelectedBackgroundView(std::shared_ptr<UXView> view) { selectedBackgroundView_ = std::move(view); }
+    // The content view fills the cell.
+    void layoutSubviews() override;
 
 protected:
     UXTableViewCell() = default;
@@ -67,6 +74,9 @@ private:
     UXTableViewCellAccessoryType accessoryType_ = UXTableViewCellAccessoryType::None;
     std::shared_ptr<UXView> accessoryView_;
     bool enabled_ = true;
+    std::shared_ptr<UXView> contentView_;
+    std::shared_ptr<class UXLabel> textLabel_;
+    std::shared_ptr<UXView> selectedBackgroundView_;
 };
 
 class UXTableView;
@@ -98,6 +108,10 @@ public:
     }
     virtual std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t) { return nullptr; }
     virtual std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView&, int64_t) { return nullptr; }
+    // Just before a cell is shown.
+    virtual void tableViewWillDisplayCellForRowAtIndexPath(UXTableView&, UXTableViewCell&, UXIndexPath) {}
+    // A finger starts dragging the table's content.
+    virtual void scrollViewWillBeginDragging(UXTableView&) {}
 };
 
 // One recorded change of the table's rows or sections.
@@ -132,8 +146,35 @@ public:
     std::shared_ptr<UXView> footerViewForSection(int64_t section);
     std::optional<std::string> titleForFooterInSection(int64_t section);
     std::optional<std::string> titleForHeaderInSection(int64_t section);
-    // No reuse here: always nil, so the data source makes a cell.
-    std::shared_ptr<UXTableViewCell> dequeueReusableCellWithIdentifier(const std::string&) { return nullptr; }
+    // A cell kind registered for the identifier makes a fresh cell (nothing is
+    // reused: cells live until the next reload); else nil, so the data source makes one.
+    using CellFactory = std::function<std::shared_ptr<UXTableViewCell>(const std::string& reuseIdentifier)>;
+    void registerCellFactoryForCellReuseIdentifier(CellFactory factory, const std::string& identifier)
+    {
+        cellFactories_[identifier] = std::move(factory);
+    }
+    std::shared_ptr<UXTableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
+
+    // Heights and looks, data only.
+    struct Metrics {
+        double estimatedRowHeight = 0;
+        bool automaticRowHeight = false;
+        int64_t separatorStyle = 1;  // 0 none
+        UXColorRef separatorColor;
+        int64_t separatorBlendMode = 0;
+        bool showsContentOnTapAndHold = false;
+    };
+    Metrics& metrics() { return metrics_; }
+    // The rows on screen: every row until a scroll says otherwise (no geometry here).
+    std::vector<UXIndexPath> indexPathsForVisibleRows() const;
+    // Recorded: the row brought to the top (position 1) and whether animated.
+    void scrollToRowAtIndexPathAtScrollPositionAnimated(UXIndexPath path, int64_t position, bool animated);
+    std::optional<UXIndexPath> _lastScrolledRow() const { return lastScrolledRow_; }
+    // A finger is on the content, and it drags it.
+    bool isTracking() const { return tracking_; }
+    bool isDragging() const { return dragging_; }
+    // The driver's drag: tracking and dragging on (telling the delegate), or both off.
+    void _setDragging(bool dragging);
 
     void beginUpdates() { ++updateDepth_; }
     void endUpdates();
@@ -177,4 +218,9 @@ private:
     int updateDepth_ = 0;
     bool editing_ = false;
     std::optional<UXIndexPath> selected_;
+    std::map<std::string, CellFactory> cellFactories_;
+    Metrics metrics_;
+    std::optional<UXIndexPath> lastScrolledRow_;
+    bool tracking_ = false;
+    bool dragging_ = false;
 };

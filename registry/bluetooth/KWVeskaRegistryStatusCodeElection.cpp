@@ -1,6 +1,7 @@
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
 
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQShared.h"
 #include "registry/devicelink/VXQueue.h"
 
 #include <map>
@@ -42,13 +43,22 @@ std::shared_ptr<KWVeskaRegistryStatusCodeElection> KWVeskaRegistryStatusCodeElec
 
 std::shared_ptr<KWVeskaRegistryStatusCodeElection> KWVeskaRegistryStatusCodeElection::sharedInstanceWithQueue(
     KQQueueRef queue, std::weak_ptr<KWVeskaRegistryStatusCodeElectionDelegate> delegate) {
-    static std::once_flag once;
+    // One per process; the test reset forgets it, so each test's election votes on that test's queue.
+    static std::mutex mutex;
     static std::shared_ptr<KWVeskaRegistryStatusCodeElection> shared;
-    std::call_once(once, [&] {
+    static std::once_flag hook;
+    std::call_once(hook, [] {
+        kq::detail::addTestResetHook([] {
+            std::lock_guard lock(mutex);
+            shared.reset();
+        });
+    });
+    std::lock_guard lock(mutex);
+    if (!shared) {
         // Made before the daemon controller names its queue: the election votes where the registry runs.
         if (!queue) queue = VXQueue::registryDaemonQueue()->queue();
         shared = initWithQueue(std::move(queue), std::move(delegate));
-    });
+    }
     return shared;
 }
 

@@ -31,6 +31,7 @@ set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaPairingTransactionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWPhoneMigratorTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTransactionPairingTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWMigrationEndToEndTests.cpp
 )
 # The steps' tests fill the service registry with the real state machine,
 # root commander (against the privileged daemon in process) and registry.

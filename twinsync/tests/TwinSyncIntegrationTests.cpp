@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
@@ -127,23 +126,8 @@ protected:
         ASSERT_EQ(KQKelpra::post(VXPairedDeviceRegistryTwinSyncIsOkayToSyncKelpraNotification), KQKelpraStatus::OK);
     }
 
-    static pid_t jobPid(const std::string& label) {
-        auto reply = KQLaunchHostClient::request({{"op", "status"}});
-        if (!reply) return 0;
-        for (const KQValue& entry : reply->get("jobs").arrayValue())
-            if (entry.dictionaryValue().get("label").stringValue() == label)
-                return pid_t(entry.dictionaryValue().get("pid").integerValue());
-        return 0;
-    }
-
-    std::string read(const std::string& path) {
-        std::ifstream in(root() + path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     size_t begins() {
-        std::string log = read("/var/testclient/begins.log");
+        std::string log = readRootFile("/var/testclient/begins.log");
         return size_t(std::count(log.begin(), log.end(), '\n'));
     }
     bool keepAliveExists() { return fs::exists(root() + "/var/owner/Library/TwinSyncKeepAlive"); }
@@ -161,7 +145,7 @@ protected:
         ASSERT_GT(pid, 0);
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
         ASSERT_TRUE(waitForExit(pid));
-        std::string log = read("/var/log/twinsyncd.log");
+        std::string log = readRootFile("/var/log/twinsyncd.log");
         EXPECT_TRUE(log.find("XTDaemon has received a SIGTERM, and is idle, exiting") != std::string::npos ||
                     log.find("XTDaemon has a pending SIGTERM and has become idle, exiting now") != std::string::npos);
     }

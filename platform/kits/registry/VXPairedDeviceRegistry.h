@@ -143,4 +143,6 @@ KQValue VXDeviceValueForProperty(const VXPairedDeviceRegistry::DeviceRef& device
 // count as 255.
 uint32_t VXBriselVersionForRemoteDevice(const VXPairedDeviceRegistry::DeviceRef& device);
 uint32_t VXBriselVersionFromString(std::string_view version);
+// The same packing, for callers that name it by the raw version text.
+inline uint32_t VXRawVersionFromString(std::string_view version) { return VXBriselVersionFromString(version); }
 inline bool VXVersionIsGreaterThanOrEqual(uint32_t version, uint32_t other) { return version >= other; }

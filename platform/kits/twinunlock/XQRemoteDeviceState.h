@@ -47,3 +47,5 @@ private:
     bool unlockOnly_ = false;
     std::optional<bool> wristDetectEnabled_;
 };
+
+using XQRemoteDeviceStateRef = std::shared_ptr<XQRemoteDeviceState>;

@@ -1,5 +1,7 @@
 #include "platform/kits/weather/WeatherKit.h"
 
+#include "platform/location/KQMapSearch.h"
+
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -135,6 +137,28 @@ std::shared_ptr<WeatherLocation> WeatherLocation::initWithValues(std::string dis
     made->coordinate_ = coordinate;
     made->timeZone_ = std::move(timeZone);
     return made;
+}
+
+std::shared_ptr<WeatherLocation> WeatherLocation::initWithFields(Fields fields)
+{
+    auto made = initWithValues(fields.displayName, fields.locationID, fields.coordinate, fields.timeZone);
+    made->fields_ = std::move(fields);
+    return made;
+}
+
+std::shared_ptr<WeatherLocation> WeatherLocation::initWithMapItem(const KQMapItem& item)
+{
+    const auto& placemark = item.placemark();
+    if (!placemark || !placemark->location()) return nullptr;
+    Fields fields;
+    fields.coordinate = placemark->location()->coordinate();
+    fields.city = placemark->locality().value_or(item.name());
+    fields.country = placemark->country().value_or("");
+    fields.countryAbbreviation = placemark->ISOcountryCode().value_or("");
+    fields.timeZone = placemark->timeZone().value_or("");
+    fields.locationID = locationIDFor(fields.coordinate.latitude, fields.coordinate.longitude);
+    fields.displayName = item.name().empty() ? fields.city : item.name();
+    return initWithFields(std::move(fields));
 }
 
 std::shared_ptr<KQLocation> WeatherLocation::geoLocation() const

@@ -22,6 +22,8 @@
 #include "platform/location/KQLocation.h"
 #include "platform/log/KQLog.h"
 
+class KQMapItem;
+
 // MARK: - Constants and names
 
 inline constexpr int64_t kMaxAllowedCitiesCount = 20;
@@ -83,16 +85,31 @@ class WeatherLocation : public KQObject {
 public:
     static std::shared_ptr<WeatherLocation> initWithValues(std::string displayName, std::string locationID,
                                                            KQLocationCoordinate2D coordinate, std::string timeZone);
+    // Every field of a place, as a picker fills them from an offline city.
+    struct Fields {
+        std::string city, country, countryAbbreviation, timeZone, locationID, displayName;
+        KQLocationCoordinate2D coordinate;
+    };
+    static std::shared_ptr<WeatherLocation> initWithFields(Fields fields);
+    // From a map item (or a geocode result): name, address parts, zone and
+    // position of its placemark; the identifier is the provider's for that
+    // position. nullptr for an item without a placemark.
+    static std::shared_ptr<WeatherLocation> initWithMapItem(const KQMapItem& item);
+    const std::string& city() const { return fields_.city; }
+    const std::string& country() const { return fields_.country; }
+    const std::string& countryAbbreviation() const { return fields_.countryAbbreviation; }
     const std::string& displayName() const { return displayName_; }
     const std::string& locationID() const { return locationID_; }
     std::shared_ptr<KQLocation> geoLocation() const;
     KQLocationCoordinate2D coordinate() const { return coordinate_; }
     const std::string& timeZone() const { return timeZone_; }
+    std::string description() const override { return displayName_; }
 
 protected:
     WeatherLocation() = default;
 
 private:
+    Fields fields_;
     std::string displayName_, locationID_, timeZone_;
     KQLocationCoordinate2D coordinate_;
 };

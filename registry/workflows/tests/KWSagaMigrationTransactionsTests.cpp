@@ -5,23 +5,10 @@
 #include "registry/devicelink/VXRemoteObjectServiceSupport.h"
 #include "registry/workflows/KWSagaServices.h"
 #include "registry/workflows/KWSagaUnpairTransactions.h"
+#include "registry/workflows/tests/KWSagaFakes.h"
 #include "registry/workflows/tests/KWSagaTransactionTestSupport.h"
 
 namespace {
-
-class FakeRecoveryManager : public KQObject, public KWSagaMigratingRecoveryManager {
-    KQ_CLASS(FakeRecoveryManager, KQObject)
-
-public:
-    static std::shared_ptr<FakeRecoveryManager> init() {
-        return std::shared_ptr<FakeRecoveryManager>(new FakeRecoveryManager());
-    }
-    void migrateWithParameters(const KQDictionary& parameters) override { calls.push_back(parameters); }
-    std::vector<KQDictionary> calls;
-
-protected:
-    FakeRecoveryManager() = default;
-};
 
 class KWSagaMigrationTransactionsTest : public KWSagaTransactionTest {
 protected:

@@ -13,10 +13,9 @@
 #include "registry/workflows/KWRoutingSlip.h"
 #include "registry/workflows/KWSagaPairingTransactions.h"
 #include "registry/workflows/tests/KWSagaTestSupport.h"
+#include "registry/workflows/tests/KWTestMigrationWatch.h"
 
 namespace {
-
-KQUUID kWatch = *KQUUID::initWithUUIDString("BBBBBBBB-0000-4000-8000-000000000046");
 
 // The migrator's side as the step sees it: services switched off and on, pairing flags cleared.
 class FakeMigratorServices : public KQObject,
@@ -39,61 +38,10 @@ protected:
     FakeMigratorServices() = default;
 };
 
-// A watch that advertises the migration service, answers the out-of-band read
-// with a record sealed under the shared key, takes the challenge write and
-// accepts the out-of-band pairing with the key it sent.
-struct KWTestMigrationWatch {
-    KWTestPeer peer;
-    KQData oobKey = KQData(16, 0x3c);
-    KQData challenge = KQData(32, 0x77);
-    int32_t errorCode = 0;
-    bool fatal = false;
-    bool ignoresUnpair = false;
-    std::vector<KQData> writes;
-
-    void install(const std::string& name = "Watch") {
-        RVTestCharacteristic read;
-        read.uuid = *KQUUID::initWithUUIDString(KWSagaTransactionPairingReadCharacteristicUUIDString);
-        read.readHandler = [this] {
-            auto record = VXPBBTMigrationOOBRead::init();
-            record->setOobKey(oobKey);
-            record->setChallenge(challenge);
-            if (errorCode) {
-                record->setErrorCode(errorCode);
-                record->setErrorIsFatal(fatal);
-            }
-            return RVTestAttResult{RVATTErrorSuccess, *peer.seal(record->data(), KQDate::now()), 0};
-        };
-        RVTestCharacteristic write;
-        write.uuid = *KQUUID::initWithUUIDString(KWSagaTransactionPairingWriteCharacteristicUUIDString);
-        write.writeHandler = [this](const KQData& data) {
-            writes.push_back(data);
-            return RVTestAttResult{};
-        };
-        RVTestPeer radioPeer;
-        radioPeer.identifier = kWatch;
-        radioPeer.name = name;
-        radioPeer.services = {KWPairingServiceUUID()};
-        radioPeer.interval = 1.0;
-        radioPeer.gatt = {RVTestService{KWPairingServiceUUID(), {read, write}}};
-        radioPeer.pairing.type = RVPairingType::OutOfBand;
-        radioPeer.pairing.expectedOOBKey = oobKey;
-        radioPeer.pairing.ignoresUnpair = ignoresUnpair;
-        RVTesting::addPeer(radioPeer);
-        RVTesting::appear(kWatch);
-    }
-    std::shared_ptr<VXPBBTMigrationChallengeWrite> lastChallengeWrite() const {
-        if (writes.empty()) return nullptr;
-        auto opened = peer.open(writes.back(), KQDate::now());
-        return opened ? VXPBBTMigrationChallengeWrite::initWithData(*opened) : nullptr;
-    }
-};
-
 class KWSagaTransactionPairingTest : public KWMigrationKeyTest {
 protected:
     void SetUp() override {
         KWMigrationKeyTest::SetUp();
-        kWatch = *KQUUID::initWithUUIDString("BBBBBBBB-0000-4000-8000-000000000046");
         makeKeymaster(true);
         watch.peer = KWTestPeer{*takeKey()->key()->key()};
         fake = FakeMigratorServices::init();
@@ -116,7 +64,7 @@ protected:
         return KWRoutingSlipEntry::initWithNameTransactionClassOperands(
             "pairBluetooth", KWSagaTransactionPairing::kqClass(),
             {{KWOperandIAmACompanionDevice, KWSagaOperandNumber::initWithNumber(KQValue(true))},
-             {KWOperandDiscoverablePelwaveID, KWSagaOperandUUID::initWithUUID(kWatch)}});
+             {KWOperandDiscoverablePelwaveID, KWSagaOperandUUID::initWithUUID(watch.identifier)}});
     }
     std::shared_ptr<KWRoutingSlip> run(KWRoutingSlip::Entries entries) {
         auto slip = KWRoutingSlip::initWithRoutingSlipEntries(std::move(entries));
@@ -149,8 +97,8 @@ TEST_F(KWSagaTransactionPairingTest, CompanionReadsWritesTheSealedChallengeAndPa
     ASSERT_EQ(slip->state(), KWRoutingSlipState::Completed);
     EXPECT_FALSE(slip->didFail());
     EXPECT_TRUE(entry->errors().empty());
-    EXPECT_EQ(entry->objectForKeyedSubscript(KWOperandNewlyPairedPelwaveID), KQValue(kWatch));
-    EXPECT_TRUE(RVTesting::isPaired(kWatch));
+    EXPECT_EQ(entry->objectForKeyedSubscript(KWOperandNewlyPairedPelwaveID), KQValue(watch.identifier));
+    EXPECT_TRUE(RVTesting::isPaired(watch.identifier));
     auto written = watch.lastChallengeWrite();
     ASSERT_TRUE(written);
     EXPECT_EQ(written->challenge(), watch.challenge);
@@ -166,7 +114,7 @@ TEST_F(KWSagaTransactionPairingTest, CompanionReadsWritesTheSealedChallengeAndPa
 
 TEST_F(KWSagaTransactionPairingTest, AWatchErrorCodeFailsWithSevenOrEightAndTheServicesComeBack) {
     for (bool fatal : {false, true}) {
-        kWatch = KQUUID::random();
+        watch.identifier = KQUUID::random();
         watch.errorCode = 42;
         watch.fatal = fatal;
         fake->disconnections.clear();
@@ -180,7 +128,7 @@ TEST_F(KWSagaTransactionPairingTest, AWatchErrorCodeFailsWithSevenOrEightAndTheS
         EXPECT_TRUE(entry->errors()[0]->is(KWSagaTransactionPairingErrorDomain, fatal ? 8 : 7));
         EXPECT_EQ(entry->errors()[0]->userInfo().get("watchErrorCode").integerValue(), 42);
         EXPECT_TRUE(watch.writes.empty());
-        EXPECT_FALSE(RVTesting::isPaired(kWatch));
+        EXPECT_FALSE(RVTesting::isPaired(watch.identifier));
         EXPECT_EQ(fake->disconnections, (std::vector<bool>{true, false})) << fatal;
     }
 }
@@ -192,9 +140,9 @@ TEST_F(KWSagaTransactionPairingTest, ATimeOutWhileStillReadingGivesNineWithoutAW
     EXPECT_EQ(codes(entry), (std::vector<int64_t>{0}));
     EXPECT_EQ(slip->state(), KWRoutingSlipState::Completed);
 
-    kWatch = KQUUID::random();
+    watch.identifier = KQUUID::random();
     RVTestPeer silent;  // in range, but its service has no characteristics to read
-    silent.identifier = kWatch;
+    silent.identifier = watch.identifier;
     silent.name = "Watch";
     silent.services = {KWPairingServiceUUID()};
     silent.interval = 1.0;
@@ -203,7 +151,7 @@ TEST_F(KWSagaTransactionPairingTest, ATimeOutWhileStillReadingGivesNineWithoutAW
     slow.readHandler = [] { return RVTestAttResult{RVATTErrorSuccess, {}, 100}; };
     silent.gatt = {RVTestService{KWPairingServiceUUID(), {slow}}};
     RVTesting::addPeer(silent);
-    RVTesting::appear(kWatch);
+    RVTesting::appear(watch.identifier);
     auto reading = pairingEntry();
     run({reading});
     advance(61);
@@ -212,7 +160,7 @@ TEST_F(KWSagaTransactionPairingTest, ATimeOutWhileStillReadingGivesNineWithoutAW
 
 TEST_F(KWSagaTransactionPairingTest, RollbackUnpairsTheWatchOrRecordsFourWhenItStaysPaired) {
     for (bool stuck : {false, true}) {
-        kWatch = KQUUID::random();
+        watch.identifier = KQUUID::random();
         watch.ignoresUnpair = stuck;
         fake->disconnections.clear();
         watch.install();
@@ -226,14 +174,57 @@ TEST_F(KWSagaTransactionPairingTest, RollbackUnpairsTheWatchOrRecordsFourWhenItS
         EXPECT_EQ(fake->disconnections, (std::vector<bool>{true, false})) << stuck;
         if (stuck) {
             EXPECT_EQ(codes(entry), (std::vector<int64_t>{4}));
-            EXPECT_EQ(entry->objectForKeyedSubscript(KWOperandNewlyPairedPelwaveID), KQValue(kWatch));
-            EXPECT_TRUE(RVTesting::isPaired(kWatch));
+            EXPECT_EQ(entry->objectForKeyedSubscript(KWOperandNewlyPairedPelwaveID), KQValue(watch.identifier));
+            EXPECT_TRUE(RVTesting::isPaired(watch.identifier));
         } else {
             EXPECT_TRUE(entry->errors().empty());
             EXPECT_TRUE(entry->objectForKeyedSubscript(KWOperandNewlyPairedPelwaveID).isNil());
-            EXPECT_FALSE(RVTesting::isPaired(kWatch));
+            EXPECT_FALSE(RVTesting::isPaired(watch.identifier));
         }
     }
+}
+
+TEST_F(KWSagaTransactionPairingTest, PasskeyRequestsCancelWithFiveAndOtherTypesGetNoAnswer) {
+    const struct {
+        RVPairingType type;
+        std::vector<int64_t> codes;  // after the pairing timer has had its time
+    } cases[] = {
+        {RVPairingType::PasskeyDisplay, {5}},
+        {RVPairingType::PasskeyEntry, {5}},
+        // Never answered: the device record's own pairing time-out ends it.
+        {RVPairingType::NumericComparison, {123}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        watch.identifier = KQUUID::random();
+        watch.pairingType = c.type;
+        watch.install();
+        RVTesting::clearJournal();
+        auto entry = pairingEntry();
+        auto slip = run({entry});
+        advance(40);
+        EXPECT_EQ(codes(entry), c.codes);
+        EXPECT_TRUE(RVTesting::journal("respondToPairing").empty());
+        EXPECT_FALSE(RVTesting::isPaired(watch.identifier));
+        EXPECT_EQ(slip->state(), KWRoutingSlipState::Completed);
+    }
+}
+
+TEST_F(KWSagaTransactionPairingTest, TheFirstReadRestartsTheSixtySecondTimeOut) {
+    // Read at 57 s, pairing asked 8 s after the challenge: past the first 60 s, inside the restarted ones
+    // (and inside the device record's own 14 s out-of-band pairing time-out).
+    watch.readDelay = 57;
+    watch.pairingRequestDelay = 8;
+    watch.install();
+    auto entry = pairingEntry();
+    auto slip = run({entry});
+    advance(62);
+    EXPECT_EQ(slip->state(), KWRoutingSlipState::InProcess);
+    EXPECT_TRUE(entry->errors().empty());
+    advance(20);
+    EXPECT_EQ(slip->state(), KWRoutingSlipState::Completed);
+    EXPECT_FALSE(slip->didFail()) << ::testing::PrintToString(codes(entry));
+    EXPECT_TRUE(RVTesting::isPaired(watch.identifier));
 }
 
 class FakeReadyToPair : public KQObject, public KWSagaTransactionPairingIsReadyToPair {

@@ -1,0 +1,33 @@
+#include "platform/intl/KQLocalizedSearch.h"
+
+#include <memory>
+
+#include <unicode/coll.h>
+#include <unicode/stsearch.h>
+#include <unicode/tblcoll.h>
+#include <unicode/unistr.h>
+
+#include "platform/intl/KQLocale.h"
+
+std::optional<KQTextRange> KQLocalizedStandardRangeOfString(std::string_view text, std::string_view search,
+                                                            const KQLocale* locale)
+{
+    if (search.empty() || text.empty()) return std::nullopt;
+    auto current = locale ? nullptr : KQLocale::currentLocale();
+    const KQLocale& used = locale ? *locale : *current;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale icuLocale(used.localeIdentifier().c_str());
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icuLocale, status));
+    if (U_FAILURE(status) || !collator) return std::nullopt;
+    // Primary strength: base letters only, so case and accents do not count.
+    collator->setStrength(icu::Collator::PRIMARY);
+    auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
+    if (!rules) return std::nullopt;
+    icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(search.data(), int32_t(search.size())));
+    icu::UnicodeString target = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    icu::StringSearch searcher(pattern, target, rules, nullptr, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    int32_t at = searcher.first(status);
+    if (U_FAILURE(status) || at == USEARCH_DONE) return std::nullopt;
+    return KQTextRange{size_t(at), size_t(searcher.getMatchedLength())};
+}

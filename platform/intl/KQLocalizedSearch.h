@@ -1,0 +1,21 @@
+#pragma once
+
+// The localised standard search: where one text first occurs in another,
+// ignoring case and diacritics by the rules of a locale (ICU collation
+// search at primary strength).
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+class KQLocale;
+
+struct KQTextRange {
+    size_t location = 0;  // UTF-16 units, as the toolkit's ranges count
+    size_t length = 0;
+    friend bool operator==(const KQTextRange&, const KQTextRange&) = default;
+};
+
+// nullopt when `search` is empty or does not occur; `locale` null means the current locale.
+std::optional<KQTextRange> KQLocalizedStandardRangeOfString(std::string_view text, std::string_view search,
+                                                            const KQLocale* locale = nullptr);

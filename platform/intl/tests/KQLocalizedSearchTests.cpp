@@ -1,0 +1,36 @@
+#include "platform/intl/KQLocalizedSearch.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/intl/KQLocale.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+using KQLocalizedSearchTest = KQTestEnvironment;
+
+TEST_F(KQLocalizedSearchTest, FindsTheFirstMatchIgnoringCaseAndDiacritics)
+{
+    struct Case {
+        const char* text;
+        const char* search;
+        std::optional<KQTextRange> range;
+    };
+    const Case cases[] = {
+        {"San Francisco", "fran", KQTextRange{4, 4}},
+        {"Zürich, Switzerland", "zur", KQTextRange{0, 3}},
+        {"São Paulo", "SAO", KQTextRange{0, 3}},
+        {"Paris, Paris", "paris", KQTextRange{0, 5}},
+        {"Köln", "x", std::nullopt},
+        {"Köln", "", std::nullopt},
+        {"", "a", std::nullopt},
+        // UTF-16 units: the emoji takes two.
+        {"\xF0\x9F\x98\x80 Rome", "rome", KQTextRange{3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.search);
+        EXPECT_EQ(KQLocalizedStandardRangeOfString(c.text, c.search), c.range);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "platform/ui/UXSearchBar.h"
+
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/ui/UXFont.h"
+#include "platform/ui/UXLayoutDirection.h"
+
+KQ_REGISTER_CLASS(UXSearchBar)
+
+namespace {
+constexpr double kFieldInset = 8;
+constexpr double kLeadingTextInset = 28;
+constexpr double kTrailingTextInset = 8;
+}  // namespace
+
+std::shared_ptr<UXSearchBar> UXSearchBar::initWithFrame(GRRect frame)
+{
+    auto bar = std::shared_ptr<UXSearchBar>(new UXSearchBar());
+    bar->_initWithFrame(frame);
+    bar->field_ = UXTextField::init();
+    bar->addSubview(bar->field_);
+    bar->layoutSubviews();
+    return bar;
+}
+
+GRRect UXSearchBar::editingRectForBounds(GRRect bounds) const
+{
+    double width = std::max(0.0, bounds.width() - kLeadingTextInset - kTrailingTextInset);
+    double x = UXIsRightToLeft() ? bounds.x() + kTrailingTextInset : bounds.x() + kLeadingTextInset;
+    return GRRect(x, bounds.y(), width, bounds.height());
+}
+
+void UXSearchBar::layoutSubviews()
+{
+    GRRect b = bounds();
+    field_->setFrame(GRRect(kFieldInset, 0, std::max(0.0, b.width() - 2 * kFieldInset), b.height()));
+}
+
+bool UXSearchBar::becomeFirstResponder()
+{
+    if (isFirstResponder()) return true;
+    if (auto delegate = delegate_.lock(); delegate && !delegate->textFieldShouldBeginEditing(*this)) return false;
+    if (!UXView::becomeFirstResponder()) return false;
+    KQNotificationCenter::defaultCenter().postNotificationName(UXKeyboardWillShowNotification, this);
+    return true;
+}
+
+bool UXSearchBar::resignFirstResponder()
+{
+    bool was = isFirstResponder();
+    if (!UXView::resignFirstResponder()) return false;
+    if (was) KQNotificationCenter::defaultCenter().postNotificationName(UXKeyboardDidHideNotification, this);
+    return true;
+}
+
+void UXSearchBar::insertText(const std::string& text)
+{
+    field_->setText(field_->text() + text);
+    textChanged();
+}
+
+void UXSearchBar::deleteBackward()
+{
+    std::string text = field_->text();
+    if (text.empty()) return;
+    // Back over one whole UTF-8 character.
+    size_t end = text.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.erase(end);
+    field_->setText(std::move(text));
+    textChanged();
+}
+
+void UXSearchBar::_clickSearchButton()
+{
+    if (auto delegate = delegate_.lock()) delegate->searchBarSearchButtonClicked(*this);
+}
+
+void UXSearchBar::textChanged()
+{
+    field_->sendActionsForControlEvents(UXControlEvents::EditingChanged);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXTextFieldTextDidChangeNotification, field_.get());
+}
