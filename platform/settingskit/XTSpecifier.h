@@ -61,6 +61,8 @@ inline constexpr const char XTFooterHyperlinkViewActionKey[] = "footerHyperlinkA
 inline constexpr const char XTPlaceholderKey[] = "placeholder";
 // A link row drawn without its disclosure arrow.
 inline constexpr const char XTHidesDisclosureIndicatorKey[] = "hidesDisclosureIndicator";
+// A control row whose value is still being fetched (drawn as busy).
+inline constexpr const char XTControlIsLoadingKey[] = "isLoading";
 
 class XTSpecifier;
 using XTSpecifierRef = std::shared_ptr<XTSpecifier>;
