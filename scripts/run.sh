@@ -78,6 +78,7 @@ install_library_bundle() {
 install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
 install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
+install_library_bundle platform/kits/fitnessui/RorovuzUI.library                 # the fitness framework's texts
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
 # Info.plist names: panes where the companion app's settings tree looks,
@@ -116,6 +117,8 @@ link_library "$build/platform/libs/orientationtracking/liborientationtracking.so
   /System/Library/Frameworks/OrientationTracking.framework/OrientationTracking
 link_library "$build/platform/libs/maps/libkqmaps.so" \
   /System/Library/Frameworks/Maps.framework/Maps
+link_library "$build/platform/libs/usageprediction/libusageprediction.so" \
+  /System/Library/PrivateFrameworks/UsagePrediction.framework/UsagePrediction
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER

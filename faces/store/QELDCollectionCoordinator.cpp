@@ -2,13 +2,17 @@
 
 #include <set>
 
+#include "faces/services/QELDCollectionClient.h"
+#include "faces/services/QELDServiceSupport.h"
 #include "faces/store/QELDActivityTracker.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/kits/faces/QELDefines.h"
+#include "platform/kits/faces/QELCollectionInterfaces.h"
 #include "platform/kits/faces/ZLVDevice.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/prefs/KQPreferences.h"
 
 namespace {
 
@@ -18,7 +22,41 @@ const char* const kCurateTransaction = "com.orvane.qeld.curatecollection.";
 
 KQLogHandle logStore() { return QELLoggingObjectForDomain(8); }
 
+struct CollectionServer {
+    std::shared_ptr<KQQIPCListener> listener;
+};
+
 }  // namespace
+
+std::string QELDCollectionClientEntitlement() {
+    return KQPreferences::sharedInstance()
+        ->stringForKey(QELDaemonPreferencesDomain, "CollectionClientEntitlement")
+        .value_or("com.orvane.veskatimekit.collection-client");
+}
+
+void QELDCollectionCoordinator::runCollectionServer() {
+    KQShared<CollectionServer>::get([] {
+        auto server = std::make_shared<CollectionServer>();
+        server->listener = KQQIPCListener::initWithServiceName(QELCollectionConnService);
+        server->listener->setDelegate(std::static_pointer_cast<KQQIPCListenerDelegate>(sharedInstance()));
+        server->listener->resume();
+        return server;
+    });
+}
+
+bool QELDCollectionCoordinator::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
+                                                                  const std::shared_ptr<KQQIPCConnection>& connection) {
+    if (!QELDPeerIsEntitled(*connection, QELDCollectionClientEntitlement(), "face collection")) return false;
+    auto me = self();
+    _onQueue_async([me, connection] { QELDAddClientForConnection(me, me->clients_, connection); });
+    return true;
+}
+
+size_t QELDCollectionCoordinator::clientCount() {
+    size_t count = 0;
+    queue_->sync([&] { count = clients_.size(); });
+    return count;
+}
 
 QELDCollectionCoordinator::QELDCollectionCoordinator()
     : queue_(KQQueue::serial("com.orvane.qeld.collectioncoordinator")),
@@ -85,11 +123,8 @@ void QELDCollectionCoordinator::_queue_addCheckoutHandlerForStoreKey(CheckoutHan
 }
 
 void QELDCollectionCoordinator::_queue_notifyObserversStoreCreated(const QELDCollectionStoreRef& store) {
-    std::erase_if(collectionLifecycleObservers_, [](const auto& weak) { return weak.expired(); });
-    for (const auto& weak : collectionLifecycleObservers_) {
-        _onCalloutQueue_async([weak, store] {
-            if (auto observer = weak.lock()) observer->collectionStoreHasBeenCreated(store);
-        });
+    for (const auto& observer : collectionLifecycleObservers_.allObjects()) {
+        _onCalloutQueue_async([observer, store] { observer->collectionStoreHasBeenCreated(store); });
     }
 }
 
@@ -127,7 +162,7 @@ void QELDCollectionCoordinator::addCollectionLifecycleObserver(
     auto me = self();
     std::weak_ptr<QELDCollectionLifecycleObserver> weak = observer;
     _onQueue_async([me, weak] {
-        me->collectionLifecycleObservers_.push_back(weak);
+        me->collectionLifecycleObservers_.add(weak.lock());
         for (const auto& [key, store] : me->curatedStores_) {
             QELDCollectionStoreRef s = store;
             me->_onCalloutQueue_async([weak, s] {
@@ -139,12 +174,7 @@ void QELDCollectionCoordinator::addCollectionLifecycleObserver(
 
 void QELDCollectionCoordinator::removeCollectionLifecycleObserver(
     const std::shared_ptr<QELDCollectionLifecycleObserver>& observer) {
-    queue_->sync([&] {
-        std::erase_if(collectionLifecycleObservers_, [&](const auto& weak) {
-            auto strong = weak.lock();
-            return !strong || strong == observer;
-        });
-    });
+    queue_->sync([&] { collectionLifecycleObservers_.remove(observer); });
 }
 
 void QELDCollectionCoordinator::resetStoreDefaults(const QELDCollectionStoreRef& store) {

@@ -6,13 +6,23 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "faces/store/QELDCollectionStore.h"
 #include "platform/core/KQObject.h"
+#include "platform/core/KQWeakContainers.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/ipc/KQQIPCConnection.h"
+
+class QELDCollectionClient;
+
+// The setting that names the entitlement a process needs to use the face
+// collection service ("CollectionClientEntitlement" of the daemon's domain,
+// default "com.orvane.veskatimekit.collection-client"); empty refuses all.
+std::string QELDCollectionClientEntitlement();
 
 class QELDCollectionCurator {
 public:
@@ -30,9 +40,16 @@ public:
     virtual void collectionStoreWillBePurged(const QELDCollectionStoreRef&) {}
 };
 
-class QELDCollectionCoordinator : public KQObject {
+class QELDCollectionCoordinator : public KQObject, public KQQIPCListenerDelegate {
     KQ_CLASS(QELDCollectionCoordinator, KQObject)
 public:
+    // Once per process: the face collection service, with the shared coordinator as delegate.
+    static void runCollectionServer();
+    // Only peers holding the client entitlement (a true boolean) get a client.
+    bool listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>& listener,
+                                           const std::shared_ptr<KQQIPCConnection>& connection) override;
+    size_t clientCount();  // waits
+
     using CheckoutHandler = std::function<void(const QELDCollectionStoreRef& store)>;
 
     static std::shared_ptr<QELDCollectionCoordinator> sharedInstance();
@@ -68,11 +85,12 @@ private:
     void _queue_curateStoreWithCompletion(const QELDCollectionStoreRef& store, std::function<void()> completion);
     std::shared_ptr<QELDCollectionCoordinator> self();
 
+    std::set<std::shared_ptr<QELDCollectionClient>> clients_;
     std::map<Key, QELDCollectionStoreRef> curatedStores_;
     std::map<Key, QELDCollectionStoreRef> storesBeingCurated_;
     std::map<Key, std::vector<CheckoutHandler>> checkoutHandlersByStoreKey_;
     std::map<std::string, std::shared_ptr<QELDCollectionCurator>> curatorsByCollectionIdentifier_;
-    std::vector<std::weak_ptr<QELDCollectionLifecycleObserver>> collectionLifecycleObservers_;
+    KQWeakSet<QELDCollectionLifecycleObserver> collectionLifecycleObservers_;
     KQQueueRef queue_;
     KQQueueRef calloutQueue_;
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "faces/store/QELDActivityTracker.h"
+#include "faces/store/QELDStoreFiles.h"
 #include "platform/core/KQException.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQGroup.h"
@@ -24,75 +25,17 @@ KQLogHandle logIO() { return QELLoggingObjectForDomain(10); }
 const char* const kAsyncWorkTransaction = "com.orvane.qeld.collectionstore.asyncwork";
 const char* const kObserverTransaction = "com.orvane.qeld.collectionstore.asyncobservercallback";
 
-std::shared_ptr<KQFileManager> files() { return KQFileManager::defaultManager(); }
-
-struct CreationQueue {
-    KQQueueRef queue = KQQueue::serial("com.orvane.qeld.collectionstorecreation");
-};
-
-KQQueueRef creationQueue() {
-    return KQShared<CreationQueue>::get([] { return std::make_shared<CreationQueue>(); })->queue;
-}
-
-std::optional<std::string> readString(const std::string& path) {
-    auto data = files()->contentsAtPath(path);
-    if (!data) return std::nullopt;
-    return std::string(data->begin(), data->end());
-}
-
-// Decimal text; 0 when missing or not a number. Numbers above INT64_MAX are
-// taken as the unsigned values the store writes.
-uint64_t readDecimal(const std::string& path) {
-    auto text = readString(path);
-    if (!text || text->empty()) return 0;
-    const char* begin = text->data();
-    const char* end = begin + text->size();
-    int64_t signedValue = 0;
-    auto [p, ec] = std::from_chars(begin, end, signedValue);
-    if (ec == std::errc() && p == end) return static_cast<uint64_t>(signedValue);
-    uint64_t unsignedValue = 0;
-    auto [q, ec2] = std::from_chars(begin, end, unsignedValue);
-    if (ec2 == std::errc() && q == end) return unsignedValue;
-    return 0;
-}
-
-// A record file that is missing records no change; read as 0 it would, in the
-// upper half of the number space, come after the observer's number.
-std::optional<uint64_t> readRecord(const std::string& path) {
-    if (!KQFileManager::defaultManager()->fileExistsAtPath(path)) return std::nullopt;
-    return readDecimal(path);
-}
-
-bool writeData(const std::string& path, const KQData& data) {
-    KQErrorRef error;
-    if (files()->writeData(data, path, KQDataWritingAtomic, &error)) return true;
-    KQLogError(logIO(), "Unable to write %@: %@", path, error ? error->description() : std::string());
-    return false;
-}
-
-bool writeText(const std::string& path, const std::string& text) {
-    return writeData(path, KQData(text.begin(), text.end()));
-}
-
-void removeLogged(const std::string& path) {
-    KQErrorRef error;
-    if (files()->removeItemAtPath(path, &error)) return;
-    if (error && error->code() == KQFileNoSuchFileError) return;
-    KQLogError(logIO(), "Unable to remove %@: %@", path, error ? error->description() : std::string());
-}
-
-void createDirectoryLogged(const std::string& path) {
-    KQErrorRef error;
-    if (!files()->createDirectoryAtPath(path, true, {}, &error)) {
-        KQLogError(logIO(), "Unable to create directory %@: %@", path, error ? error->description() : std::string());
-    }
-}
-
-std::string uuidText(const std::optional<KQUUID>& uuid) { return uuid ? uuid->UUIDString() : std::string("(null)"); }
-
-std::vector<std::string> listDirectory(const std::string& path) {
-    return files()->contentsOfDirectoryAtPath(path).value_or(std::vector<std::string>{});
-}
+using qeld::createDirectoryLogged;
+using qeld::creationQueue;
+using qeld::files;
+using qeld::listDirectory;
+using qeld::readDecimal;
+using qeld::readRecord;
+using qeld::readString;
+using qeld::removeLogged;
+using qeld::uuidText;
+using qeld::writeData;
+using qeld::writeText;
 
 // Every acknowledge leaves its group once, however often it is called.
 QELDAcknowledge leaveOnce(const KQGroupRef& group) {
@@ -112,8 +55,7 @@ bool QELDSeqIdPrecedes(uint64_t a, uint64_t b) {
 }
 
 bool QELDCollectionStore::isValidCollectionIdentifier(std::string_view identifier) {
-    return !identifier.empty() && identifier != "." && identifier != ".." && identifier.size() <= 255 &&
-           identifier.find('/') == std::string_view::npos && identifier.find('\0') == std::string_view::npos;
+    return qeld::isValidFolderName(identifier);
 }
 
 std::string QELDCollectionStore::storesRootDirectory() { return QELHomeDirectory() + "/CollectionStores"; }
@@ -124,11 +66,8 @@ QELDCollectionStore::QELDCollectionStore(std::string collectionIdentifier, std::
       manifest_(QELDCollectionManifest::emptyManifest()),
       collectionIdentifier_(std::move(collectionIdentifier)),
       deviceUUID_(deviceUUID) {
-    char label[96];
-    std::snprintf(label, sizeof label, "com.orvane.qeld.collectionstore.%p", static_cast<void*>(this));
-    queue_ = KQQueue::serial(label);
-    std::snprintf(label, sizeof label, "com.orvane.qeld.collectionstore.observercallback.%p", static_cast<void*>(this));
-    observerCallbackQueue_ = KQQueue::serial(label);
+    queue_ = qeld::serialQueueForObject("com.orvane.qeld.collectionstore", this);
+    observerCallbackQueue_ = qeld::serialQueueForObject("com.orvane.qeld.collectionstore.observercallback", this);
 }
 
 QELDCollectionStoreRef QELDCollectionStore::self() {
@@ -142,9 +81,7 @@ QELDCollectionStoreRef QELDCollectionStore::initWithCollectionIdentifierDeviceUU
                    uuidText(deviceUUID));
         return nullptr;
     }
-    std::string directory = storesRootDirectory() + (deviceUUID ? "/PerDeviceStores/" + deviceUUID->UUIDString()
-                                                                : std::string("/GlobalStores")) +
-                            "/" + collectionIdentifier;
+    std::string directory = qeld::storeDirectory(storesRootDirectory(), collectionIdentifier, deviceUUID);
     QELDCollectionStoreRef store(new QELDCollectionStore(collectionIdentifier, deviceUUID, directory));
     store->load();
     return store;
@@ -226,13 +163,7 @@ void QELDCollectionStore::flushAndComputeValidationHashWithObserverCallback(
 }
 
 std::vector<std::shared_ptr<QELDCollectionStoreObserver>> QELDCollectionStore::liveObservers() {
-    std::vector<std::shared_ptr<QELDCollectionStoreObserver>> live;
-    std::erase_if(observers_, [&](const auto& weak) {
-        auto strong = weak.lock();
-        if (strong) live.push_back(strong);
-        return !strong;
-    });
-    return live;
+    return observers_.allObjects();
 }
 
 // ---- simple state ---------------------------------------------------------------
@@ -241,22 +172,12 @@ void QELDCollectionStore::addObserver(const std::shared_ptr<QELDCollectionStoreO
     auto me = self();
     std::weak_ptr<QELDCollectionStoreObserver> weak = observer;
     _onQueue_async([me, weak] {
-        auto strong = weak.lock();
-        if (!strong) return;
-        for (const auto& live : me->liveObservers()) {
-            if (live == strong) return;
-        }
-        me->observers_.push_back(weak);
+        me->observers_.add(weak.lock());
     });
 }
 
 void QELDCollectionStore::removeObserver(const std::shared_ptr<QELDCollectionStoreObserver>& observer) {
-    queue_->sync([&] {
-        std::erase_if(observers_, [&](const auto& weak) {
-            auto strong = weak.lock();
-            return !strong || strong == observer;
-        });
-    });
+    queue_->sync([&] { observers_.remove(observer); });
 }
 
 void QELDCollectionStore::clearSyncObserver() {
@@ -265,9 +186,7 @@ void QELDCollectionStore::clearSyncObserver() {
 
 float QELDCollectionStore::version() {
     float value = 0;
-    queue_->sync([&] {
-        if (auto text = readString(path("version.string"))) value = std::strtof(text->c_str(), nullptr);
-    });
+    queue_->sync([&] { value = qeld::readVersion(path("version.string")); });
     return value;
 }
 
@@ -275,9 +194,7 @@ void QELDCollectionStore::setVersion(float version) {
     auto me = self();
     _onQueue_async([me, version] {
         KQLogDefault(logStore(), "store<%@> set version: %f", me->logPrefix(), version);
-        char text[64];
-        std::snprintf(text, sizeof text, "%f", static_cast<double>(version));
-        writeText(me->path("version.string"), text);
+        qeld::writeVersion(me->path("version.string"), version);
     });
 }
 
@@ -835,9 +752,7 @@ void QELDCollectionStore::addObserverWithSeqId(const std::shared_ptr<QELDCollect
     auto me = self();
     _onQueue_async([me, observer, seqId] {
         if (!observer) return;
-        bool known = false;
-        for (const auto& live : me->liveObservers()) known = known || live == observer;
-        if (!known) me->observers_.push_back(observer);
+        me->observers_.add(observer);
         if (!seqId) {
             me->_queue_loadFullCollectionForObserverCompletion(observer, nullptr);
         } else if (*seqId == me->seqId_) {

@@ -16,6 +16,7 @@
 
 #include "faces/store/QELDCollectionManifest.h"
 #include "platform/core/KQObject.h"
+#include "platform/core/KQWeakContainers.h"
 #include "platform/core/KQUUID.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/faces/QELFace.h"
@@ -221,7 +222,7 @@ private:
     KQQueueRef queue_;
     std::string storeDirectory_;
     uint64_t seqId_ = 0;
-    std::vector<std::weak_ptr<QELDCollectionStoreObserver>> observers_;
+    KQWeakSet<QELDCollectionStoreObserver> observers_;
     std::shared_ptr<QELDCollectionStoreSyncObserver> syncObserver_;
     KQQueueRef observerCallbackQueue_;
     bool initialSetupComplete_ = false;

@@ -29,6 +29,8 @@ void setLockedSinceBoot();
 // Posts the lock-status notification; the first unlocked state since boot
 // also sets unlocked-since-boot and posts the first-unlock notification.
 void setDeviceLockState(int32_t extendedState);
+// Sets the home screen's lock state (0: unlocked) and posts its notification.
+void setHomeScreenLockState(uint64_t state);
 
 // Lock assertions: the next `count` requests are refused with `error`; how
 // many are held now and how many were granted since the last reset.

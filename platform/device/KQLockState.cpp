@@ -10,6 +10,7 @@
 const char* const KQLockStatusNotification = "com.orvane.mobile.cofferd.lock_status";
 const char* const KQFirstUnlockNotification = "com.orvane.mobile.cofferd.first_unlock";
 const char* const KQLockStateExtendedOptionKey = "ExtendedDeviceLockState";
+const char* const KQHomeScreenLockStateNotification = "com.orvane.homescreen.lockstate";
 const char* const KQLockAssertionErrorDomain = "KQLockAssertionErrorDomain";
 const char* const KQLockAssertionKindRemoteProfile = "RemoteProfile";
 
@@ -156,4 +157,12 @@ void KQDeviceTesting::setDeviceLockState(int32_t extendedState) {
     publishState(extendedState);
     if (firstUnlock) KQKelpra::post(KQFirstUnlockNotification);
     KQKelpra::post(KQLockStatusNotification);
+}
+
+void KQDeviceTesting::setHomeScreenLockState(uint64_t state) {
+    int token = KQKelpra::registerCheck(KQHomeScreenLockStateNotification);
+    if (token == KQKelpra::kInvalidToken) return;
+    KQKelpra::setState(token, state);
+    KQKelpra::cancel(token);
+    KQKelpra::post(KQHomeScreenLockStateNotification);
 }

@@ -18,6 +18,8 @@
 
 extern const char* const KQLockStatusNotification;   // "com.orvane.mobile.cofferd.lock_status"
 extern const char* const KQFirstUnlockNotification;  // "com.orvane.mobile.cofferd.first_unlock"
+// The home screen's lock state (name ours): its 64-bit state is 0 while the home screen is unlocked.
+extern const char* const KQHomeScreenLockStateNotification;  // "com.orvane.homescreen.lockstate"
 extern const char* const KQLockStateExtendedOptionKey;  // "ExtendedDeviceLockState"
 extern const char* const KQLockAssertionErrorDomain;    // "KQLockAssertionErrorDomain"
 // The kind a remote peer's profile work asks for, and the only one known here.

@@ -12,8 +12,84 @@ std::shared_ptr<KQOperation> KQOperation::blockOperationWithBlock(std::function<
     return operation;
 }
 
+void KQOperation::start() {
+    if (!isCancelled()) main();
+}
+
 void KQOperation::main() {
     if (block_) block_();
+}
+
+void KQOperation::cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+}
+
+bool KQOperation::isCancelled() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+}
+
+void KQOperation::setName(std::string name) {
+    std::lock_guard lock(mutex_);
+    name_ = std::move(name);
+}
+
+std::string KQOperation::name() const {
+    std::lock_guard lock(mutex_);
+    return name_;
+}
+
+void KQOperation::setQueuePriority(KQOperationQueuePriority priority) {
+    std::lock_guard lock(mutex_);
+    priority_ = priority;
+}
+
+KQOperationQueuePriority KQOperation::queuePriority() const {
+    std::lock_guard lock(mutex_);
+    return priority_;
+}
+
+void KQOperation::setCompletionBlock(std::function<void()> block) {
+    std::lock_guard lock(mutex_);
+    completion_ = std::move(block);
+}
+
+void KQOperation::addStateObserver(StateObserver observer) {
+    if (!observer) return;
+    std::lock_guard lock(mutex_);
+    stateObservers_.push_back(std::move(observer));
+}
+
+std::string KQOperation::description() const {
+    std::string base = KQObject::description();
+    std::string n = name();
+    return n.empty() ? base : base + "{name = '" + n + "'}";
+}
+
+void KQOperation::didChangeValueForKey(const std::string& key) {
+    std::vector<StateObserver> observers;
+    bool started;
+    {
+        std::lock_guard lock(mutex_);
+        observers = stateObservers_;
+        started = phase_ == Phase::Executing;
+    }
+    for (const auto& observer : observers) observer(key);
+    if (key == "isFinished" && started && isFinished()) finishOnQueue();
+}
+
+void KQOperation::finishOnQueue() {
+    std::shared_ptr<KQOperationQueue> queue;
+    {
+        std::lock_guard lock(mutex_);
+        if (ended_) return;
+        ended_ = true;
+        queue = queue_.lock();
+    }
+    if (!queue) return;
+    auto self = std::static_pointer_cast<KQOperation>(shared_from_this());
+    queue->operationFinished(self, true);
 }
 
 void KQOperation::addDependency(const std::shared_ptr<KQOperation>& operation) {
@@ -50,6 +126,10 @@ bool KQOperation::isReady() const {
 
 bool KQOperation::readyLocked() const {
     if (phase_ != Phase::Waiting) return false;
+    return dependenciesFinishedLocked();
+}
+
+bool KQOperation::dependenciesFinishedLocked() const {
     return std::all_of(dependencies_.begin(), dependencies_.end(),
                        [](const std::shared_ptr<KQOperation>& d) { return d->isFinished(); });
 }
@@ -130,6 +210,23 @@ size_t KQOperationQueue::executingOperationCount() const {
     return executing_;
 }
 
+void KQOperationQueue::cancelAllOperations() {
+    std::vector<std::shared_ptr<KQOperation>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& operation : operations_) {
+            std::lock_guard opLock(operation->mutex_);
+            operation->cancelled_ = true;
+            if (operation->phase_ != KQOperation::Phase::Waiting) continue;
+            // Claimed here so that no pump starts it in between.
+            operation->phase_ = KQOperation::Phase::Executing;
+            ++executing_;
+            dropped.push_back(operation);
+        }
+    }
+    for (const auto& operation : dropped) operationFinished(operation, false);
+}
+
 void KQOperationQueue::waitUntilAllOperationsAreFinished() { group_->wait(); }
 
 void KQOperationQueue::pump() {
@@ -137,30 +234,40 @@ void KQOperationQueue::pump() {
     {
         std::lock_guard lock(mutex_);
         if (suspended_) return;
+        std::vector<std::pair<KQOperationQueuePriority, std::shared_ptr<KQOperation>>> ready;
         for (const auto& operation : operations_) {
+            std::lock_guard opLock(operation->mutex_);
+            if (operation->readyLocked()) ready.emplace_back(operation->priority_, operation);
+        }
+        std::stable_sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [priority, operation] : ready) {
             if (maxConcurrent_ >= 0 && executing_ >= static_cast<size_t>(maxConcurrent_)) break;
             std::lock_guard opLock(operation->mutex_);
-            if (!operation->readyLocked()) continue;
             operation->phase_ = KQOperation::Phase::Executing;
             ++executing_;
             starting.push_back(operation);
         }
     }
-    auto self = std::static_pointer_cast<KQOperationQueue>(shared_from_this());
     for (auto& operation : starting) {
-        KQQueue::global(qos_)->async([self, operation] {
-            operation->main();
-            self->operationFinished(operation);
+        KQQueue::global(qos_)->async([operation] {
+            operation->start();
+            if (!operation->isAsynchronous()) operation->finishOnQueue();
         });
     }
 }
 
-void KQOperationQueue::operationFinished(const std::shared_ptr<KQOperation>& operation) {
+void KQOperationQueue::operationFinished(const std::shared_ptr<KQOperation>& operation, bool runCompletion) {
     std::vector<std::weak_ptr<KQOperation>> dependents;
+    std::function<void()> completion;
+    bool wasExecuting;
     {
         std::lock_guard opLock(operation->mutex_);
+        wasExecuting = operation->phase_ == KQOperation::Phase::Executing;
+        if (operation->phase_ == KQOperation::Phase::Finished) return;
         operation->phase_ = KQOperation::Phase::Finished;
+        operation->ended_ = true;
         dependents.swap(operation->dependents_);
+        if (runCompletion) completion.swap(operation->completion_);
     }
     // Dependents on other queues are started by their own queue.
     std::vector<std::shared_ptr<KQOperationQueue>> others;
@@ -173,9 +280,11 @@ void KQOperationQueue::operationFinished(const std::shared_ptr<KQOperation>& ope
     }
     {
         std::lock_guard lock(mutex_);
-        --executing_;
+        if (wasExecuting) --executing_;
         operations_.erase(std::remove(operations_.begin(), operations_.end(), operation), operations_.end());
     }
+    // The operation lives until its completion block has run.
+    if (completion) KQQueue::global(qos_)->async([completion = std::move(completion), operation] { completion(); });
     pump();
     for (auto& queue : others) queue->pump();
     group_->leave();

@@ -1,9 +1,15 @@
 #pragma once
 // Operation queues: units of work with prerequisites, run on worker threads
-// of a global queue, at most `maxConcurrentOperationCount` at a time. An
-// operation is finished when its `main` returns. Ready operations start in
-// the order they were added. Waiting goes through KQGroup, so under the
-// deterministic scheduler a waiter hands control back.
+// of a global queue, at most `maxConcurrentOperationCount` at a time. A
+// synchronous operation is finished when its `start` (by default `main`)
+// returns; an asynchronous one (`isAsynchronous`) when it announces
+// "isFinished" with `isFinished()` true. Ready operations start by priority,
+// then in the order they were added. Waiting goes through KQGroup, so under
+// the deterministic scheduler a waiter hands control back.
+//
+// Cancelling marks an operation; a queue drops a cancelled operation that
+// has not started (it counts as finished, its completion block does not
+// run), and a running one sees `isCancelled()` at its own checkpoints.
 
 #include <cstddef>
 #include <functional>
@@ -18,6 +24,14 @@
 
 class KQOperationQueue;
 
+enum class KQOperationQueuePriority : long {
+    VeryLow = -8,
+    Low = -4,
+    Normal = 0,
+    High = 4,
+    VeryHigh = 8,
+};
+
 class KQOperation : public KQObject {
     KQ_CLASS(KQOperation, KQObject)
 
@@ -26,26 +40,57 @@ public:
     static std::shared_ptr<KQOperation> blockOperationWithBlock(std::function<void()> block);
     ~KQOperation() override;
 
-    // Runs on a worker thread; the operation is finished when it returns.
+    // The queue calls start on a worker thread. The default runs `main`
+    // unless the operation was cancelled.
+    virtual void start();
+    // Runs on a worker thread; a synchronous operation is finished when it returns.
     virtual void main();
+    // Asynchronous operations finish by announcing "isFinished" themselves.
+    virtual bool isAsynchronous() const { return false; }
+
+    void cancel();
+    bool isCancelled() const;
+
+    void setName(std::string name);
+    std::string name() const;
+    // May change until the operation starts.
+    void setQueuePriority(KQOperationQueuePriority priority);
+    KQOperationQueuePriority queuePriority() const;
+    // Runs once, on a global queue, after the operation finished (never for
+    // an operation a queue dropped unstarted).
+    void setCompletionBlock(std::function<void()> block);
+
+    // Called with "isExecuting" or "isFinished" after each announced change.
+    using StateObserver = std::function<void(const std::string& key)>;
+    void addStateObserver(StateObserver observer);
 
     // Before the operation is added to a queue; an operation cannot wait for itself.
     void addDependency(const std::shared_ptr<KQOperation>& operation);
     std::vector<std::shared_ptr<KQOperation>> dependencies() const;
 
-    bool isExecuting() const;
-    bool isFinished() const;
+    // An asynchronous operation answers its own state.
+    virtual bool isExecuting() const;
+    virtual bool isFinished() const;
     // Not started and every prerequisite finished.
     bool isReady() const;
 
+    std::string description() const override;
+
 protected:
     KQOperation() = default;
+    // An asynchronous operation calls this after changing the state behind
+    // isExecuting() or isFinished(); "isFinished" with isFinished() true
+    // ends it on its queue.
+    void didChangeValueForKey(const std::string& key);
 
 private:
     friend class KQOperationQueue;
     enum class Phase { Waiting, Executing, Finished };
 
     bool readyLocked() const;
+    bool dependenciesFinishedLocked() const;
+    // Once: marks the operation finished and tells its queue.
+    void finishOnQueue();
 
     mutable std::mutex mutex_;  // guards the fields below; never held while waiting
     Phase phase_ = Phase::Waiting;
@@ -53,6 +98,12 @@ private:
     std::vector<std::weak_ptr<KQOperation>> dependents_;
     std::weak_ptr<KQOperationQueue> queue_;
     std::function<void()> block_;
+    std::function<void()> completion_;
+    std::vector<StateObserver> stateObservers_;
+    std::string name_;
+    KQOperationQueuePriority priority_ = KQOperationQueuePriority::Normal;
+    bool cancelled_ = false;
+    bool ended_ = false;  // the queue has been told (asynchronous operations)
 };
 
 class KQOperationQueue : public KQObject {
@@ -74,6 +125,8 @@ public:
 
     void addOperation(const std::shared_ptr<KQOperation>& operation);
     void addOperationWithBlock(std::function<void()> block);
+    // Drops every operation that has not started and cancels the running ones.
+    void cancelAllOperations();
     // Operations not yet finished, in the order added.
     std::vector<std::shared_ptr<KQOperation>> operations() const;
     size_t operationCount() const;
@@ -91,7 +144,7 @@ private:
     friend class KQOperation;
     // Starts what may start now.
     void pump();
-    void operationFinished(const std::shared_ptr<KQOperation>& operation);
+    void operationFinished(const std::shared_ptr<KQOperation>& operation, bool runCompletion);
 
     const KQQoS qos_;
     const KQGroupRef group_;

@@ -38,6 +38,8 @@ enum class KQApplicationState : uint32_t {
     BackgroundTaskSuspended = 2,
     BackgroundRunning = 4,
     Foreground = 8,
+    ProcessServer = 16,
+    ForegroundObscured = 32,
 };
 
 // As the coordinator numbers them.

@@ -2,8 +2,12 @@
 
 #include <mutex>
 
+#include <filesystem>
+
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/launch/KQApplicationLauncher.h"
 
 namespace {
 
@@ -23,7 +27,7 @@ WorkspaceState& state() {
 
 void post(const std::vector<std::string>& identifiers, bool installed) {
     std::vector<KQApplicationRecord> records;
-    for (const auto& id : identifiers) records.push_back({id});
+    for (const auto& id : identifiers) records.push_back({id, std::nullopt});
     std::vector<std::weak_ptr<KQApplicationWorkspaceObserver>> observers;
     {
         std::lock_guard lock(state().mutex);
@@ -50,6 +54,31 @@ std::shared_ptr<KQApplicationWorkspace> KQApplicationWorkspace::defaultWorkspace
 void KQApplicationWorkspace::addObserver(std::weak_ptr<KQApplicationWorkspaceObserver> observer) {
     std::lock_guard lock(state().mutex);
     state().observers.push_back(std::move(observer));
+}
+
+namespace {
+std::optional<std::string> containerPath(const std::string& bundleIdentifier) {
+    return KQRoot::joinConfined(KQRoot::resolve(KQApplicationDataContainersPath), bundleIdentifier);
+}
+}  // namespace
+
+std::optional<KQApplicationRecord> KQApplicationWorkspace::applicationRecordWithBundleIdentifier(
+    const std::string& bundleIdentifier) const {
+    if (!KQApplicationLauncher::isApplicationInstalled(bundleIdentifier)) return std::nullopt;
+    KQApplicationRecord record{bundleIdentifier, std::nullopt};
+    auto path = containerPath(bundleIdentifier);
+    std::error_code ec;
+    if (path && std::filesystem::is_directory(*path, ec)) record.dataContainerPath = *path;
+    return record;
+}
+
+std::optional<std::string> KQApplicationWorkspaceTesting::createDataContainer(const std::string& bundleIdentifier) {
+    auto path = containerPath(bundleIdentifier);
+    if (!path) return std::nullopt;
+    std::error_code ec;
+    std::filesystem::create_directories(*path, ec);
+    if (ec) return std::nullopt;
+    return path;
 }
 
 void KQApplicationWorkspace::removeObserver(const KQApplicationWorkspaceObserver* observer) {

@@ -368,12 +368,20 @@ KQValue XTListController::valueForSpecifier(const XTSpecifierRef& specifier) {
     return readPreferenceValue(specifier);
 }
 
+XTListController::Appearance& XTListController::appearance() {
+    static Appearance* shared = new Appearance{UXColor::colorWithWhiteAlpha(0.94, 1), UXColor::colorWithWhiteAlpha(0.78, 1),
+                                               UXColor::blackColor(), UXColor::colorWithRedGreenBlueAlpha(0, 0.48, 1, 1)};
+    return *shared;
+}
+
 std::shared_ptr<XTTableCell> XTListController::cellForSpecifier(const XTSpecifierRef& specifier) {
     std::weak_ptr<XTListController> weak = std::static_pointer_cast<XTListController>(shared_from_this());
     auto writer = [weak](const KQValue& value, const XTSpecifierRef& row) {
         auto self = weak.lock();
         if (!self || !row) return;
         if (!row->performSetter(value)) self->setPreferenceValueSpecifier(value, row);
+        // The row holds the value it shows, so a later write can tell a change.
+        row->setPropertyForKey(value, XTValueKey);
     };
     KQValue className = specifier->propertyForKey(XTCellClassKey);
     if (className.isString()) {
@@ -407,7 +415,11 @@ std::shared_ptr<UXTableViewCell> XTListController::tableViewCellForRowAtIndexPat
     auto row = specifierAtIndex(indexForIndexPath(path));
     if (!row) return nullptr;
     auto cell = cellForSpecifier(row);
-    cell->refreshCellContentsWithSpecifier(row, valueForSpecifier(row));
+    KQValue value = valueForSpecifier(row);
+    if (row->cellType() == XTCellType::Switch || row->cellType() == XTCellType::Slider ||
+        row->cellType() == XTCellType::EditText)
+        row->setPropertyForKey(value, XTValueKey);
+    cell->refreshCellContentsWithSpecifier(row, value);
     if (row->cellType() == XTCellType::ListItem)
         if (auto group = groupSpecifierForSpecifier(row))
             if (group->propertyForKey(XTIsRadioGroupKey).boolValue())

@@ -125,6 +125,8 @@ private:
 // A context of zero or negative width or height is not made: the current
 // context is then none until the matching end.
 void UXGraphicsBeginImageContextWithOptions(GRSize size, bool opaque, double scale);
+// Not opaque, at scale 1.
+inline void UXGraphicsBeginImageContext(GRSize size) { UXGraphicsBeginImageContextWithOptions(size, false, 1); }
 UXGraphicsContext* UXGraphicsGetCurrentContext();
 // nullptr when no context is open.
 UXImageRef UXGraphicsGetImageFromCurrentImageContext();

@@ -1,5 +1,7 @@
 #include "platform/ui/UXNavigationController.h"
 
+#include "platform/ui/UXScrollView.h"
+
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/log/KQLog.h"
@@ -96,6 +98,11 @@ std::shared_ptr<UXNavigationController> UXNavigationController::initWithRootView
     navigation->_initWithNibNameBundle(std::nullopt, nullptr);
     if (root) navigation->pushViewControllerAnimated(root, false);
     return navigation;
+}
+
+const std::shared_ptr<UXNavigationBar>& UXNavigationController::navigationBar() {
+    if (!bar_) bar_ = UXNavigationBar::init();
+    return bar_;
 }
 
 std::shared_ptr<UXViewController> UXNavigationController::topViewController() const {

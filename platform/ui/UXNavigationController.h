@@ -31,6 +31,8 @@ public:
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     void setAction(Action action) { action_ = std::move(action); }
+    UXColorRef tintColor() const { return tintColor_; }
+    void setTintColor(UXColorRef color) { tintColor_ = std::move(color); }
     // A tap: runs the action unless disabled. False when nothing ran.
     bool _tap();
 
@@ -43,6 +45,7 @@ private:
     std::optional<UXBarButtonSystemItem> systemItem_;
     bool enabled_ = true;
     Action action_;
+    UXColorRef tintColor_;
 };
 
 class UXNavigationItem : public KQObject {
@@ -76,6 +79,8 @@ private:
     std::shared_ptr<UXView> titleView_;
 };
 
+class UXNavigationBar;
+
 class UXNavigationController : public UXViewController {
     KQ_CLASS(UXNavigationController, UXViewController)
 
@@ -97,7 +102,12 @@ public:
         return popViewControllerAnimatedCompletion(animated);
     }
     std::vector<std::shared_ptr<UXViewController>> popToRootViewControllerAnimated(bool animated);
+    // Made on first use (UXScrollView.h).
+    const std::shared_ptr<UXNavigationBar>& navigationBar();
 
 protected:
     UXNavigationController() = default;
+
+private:
+    std::shared_ptr<UXNavigationBar> bar_;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXView.h"
 
 struct UXIndexPath {
@@ -60,6 +61,9 @@ public:
     void setSelectedBackgroundView(std::shared_ptr<UXView> view) { selectedBackgroundView_ = std::move(view); }
     // The content view fills the cell.
     void layoutSubviews() override;
+    // The text label's alpha (a dimmed row).
+    double textAlpha() const { return textAlpha_; }
+    void setTextAlpha(double alpha) { textAlpha_ = alpha; }
 
 protected:
     UXTableViewCell() = default;
@@ -77,6 +81,7 @@ private:
     std::shared_ptr<UXView> contentView_;
     std::shared_ptr<class UXLabel> textLabel_;
     std::shared_ptr<UXView> selectedBackgroundView_;
+    double textAlpha_ = 1.0;
 };
 
 class UXTableView;
@@ -106,6 +111,10 @@ public:
                                                                                             UXIndexPath proposed) {
         return proposed;
     }
+    // The delete button's title; none for the toolkit's own.
+    virtual std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(UXTableView&, UXIndexPath) {
+        return std::nullopt;
+    }
     virtual std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t) { return nullptr; }
     virtual std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView&, int64_t) { return nullptr; }
     // Just before a cell is shown.
@@ -124,8 +133,8 @@ struct UXTableViewUpdate {
     bool operator==(const UXTableViewUpdate&) const = default;
 };
 
-class UXTableView : public UXView {
-    KQ_CLASS(UXTableView, UXView)
+class UXTableView : public UXScrollView {
+    KQ_CLASS(UXTableView, UXScrollView)
 
 public:
     static std::shared_ptr<UXTableView> initWithFrameStyle(GRRect frame, UXTableViewStyle style);
@@ -191,6 +200,10 @@ public:
 
     bool isEditing() const { return editing_; }
     void setEditingAnimated(bool editing, bool animated);
+    bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
+    void setAllowsSelectionDuringEditing(bool allows) { allowsSelectionDuringEditing_ = allows; }
+    // The last row asked for (existing or not) and its position (1 top).
+    std::optional<std::pair<UXIndexPath, int64_t>> lastScrolledRow() const { return scrolledTo_; }
     std::optional<UXIndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRowAtIndexPath(UXIndexPath path) { selected_ = path; }
     void deselectRowAtIndexPathAnimated(UXIndexPath path, bool animated);
@@ -217,10 +230,12 @@ private:
     std::vector<UXTableViewUpdate> updates_;
     int updateDepth_ = 0;
     bool editing_ = false;
+    bool allowsSelectionDuringEditing_ = false;
     std::optional<UXIndexPath> selected_;
     std::map<std::string, CellFactory> cellFactories_;
     Metrics metrics_;
     std::optional<UXIndexPath> lastScrolledRow_;
     bool tracking_ = false;
     bool dragging_ = false;
+    std::optional<std::pair<UXIndexPath, int64_t>> scrolledTo_;
 };

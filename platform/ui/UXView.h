@@ -93,6 +93,9 @@ public:
     void setOpaque(bool opaque) { opaque_ = opaque; }
     UXColorRef backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(UXColorRef color);
+    // Data only: the colour controls inside take for their tint.
+    UXColorRef tintColor() const { return tintColor_; }
+    void setTintColor(UXColorRef color) { tintColor_ = std::move(color); }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
     int64_t tag() const { return tag_; }
@@ -245,6 +248,7 @@ private:
     double alpha_ = 1;
     bool opaque_ = true;
     UXColorRef backgroundColor_;
+    UXColorRef tintColor_;
     bool userInteractionEnabled_ = true;
     int64_t tag_ = 0;
     bool multipleTouchEnabled_ = false;

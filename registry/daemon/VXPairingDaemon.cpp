@@ -765,16 +765,8 @@ void VXPairingDaemon::startPushing() { VX_STUB("startPushing"); }
 void VXPairingDaemon::stopPushing() { VX_STUB("stopPushing"); }
 
 // The rest of the state machine's protocol; each belongs to later work.
-void VXPairingDaemon::cleanUpDevicesWithCompletion(bool, Completion completion) {
-    VX_STUB("cleanUpDevices:withCompletion:");
-    if (completion) completion();
-}
 void VXPairingDaemon::sendQIPCDeviceNeedsPasscodeMessagePasscode(const KQUUID&, const std::string&) {
     VX_STUB("sendQIPCDeviceNeedsPasscodeMessage:passcode:");
-}
-void VXPairingDaemon::deleteLocalPairingStoreWithCompletion(const KQUUID&, Completion completion) {
-    VX_STUB("deleteLocalPairingStore:withCompletion:");
-    if (completion) completion();
 }
 void VXPairingDaemon::sendQIPCOOBKeyChanged(const std::vector<uint8_t>&) { VX_STUB("sendQIPCOOBKeyChanged:"); }
 void VXPairingDaemon::sendQIPCBTPairRequestMessageWithCompletion(const KQUUID&, Completion completion) {

@@ -36,7 +36,11 @@
 #include "registry/daemon/VXPairingDaemonNeighbours.h"
 #include "registry/statemachine/VXStateMachineDelegate.h"
 #include "registry/statemachine/VXSwitchProgressTracker.h"
+#include "registry/statemachine/VXRecoveryManager.h"
+#include "registry/store/VXActiveDeviceAssertionManager.h"
 #include "registry/store/VXLocalPropertyMonitor.h"
+#include "registry/store/VXTwinSyncAdvisor.h"
+#include "registry/workflows/KWPhoneMigrator.h"
 #include "registry/store/VXTermsAcknowledgementRegistryService.h"
 #include "registry/workflows/KWSagaServices.h"
 
@@ -71,7 +75,11 @@ class VXPairingDaemon : public VXRegistryServer,
                         public VXRemoteObjectCloudDelegate,
                         public RVCentralManagerDelegate,
                         public VXCreateUnpairTriggerFile,
-                        public VXSwitchProgressTrackerObserving {
+                        public VXSwitchProgressTrackerObserving,
+                        public VXTwinSyncAdvisorObserverProtocol,
+                        public VXActiveDeviceAssertionManagerObserver,
+                        public VXRecoveryManagerDelegate,
+                        public KWUpdateLastUnpairReason {
     KQ_CLASS(VXPairingDaemon, VXRegistryServer)
 
 public:
@@ -231,7 +239,9 @@ public:
     void cancelCompanionBluetoothPairingRequest(const KQUUID& pairingID) override;
     void sendQIPCDeviceNeedsPasscodeMessagePasscode(const KQUUID& pairingID, const std::string& passcode) override;
     void refreshPropertyCache() override;
-    void deleteLocalPairingStoreWithCompletion(const KQUUID& pairingID, Completion completion) override;
+    void deleteLocalPairingStoreWithCompletion(const KQUUID& pairingID, Completion completion) override {
+        deleteLocalPairingStoreWithCompletion(std::optional<KQUUID>(pairingID), std::move(completion));
+    }
     void sendQIPCOOBKeyChanged(const std::vector<uint8_t>& oobKey) override;
     void sendQIPCBTPairRequestMessageWithCompletion(const KQUUID& pairingID, Completion completion) override;
     void updateLastUnpairReason(uint64_t reason) override;
@@ -272,14 +282,40 @@ public:
     void onIdleSettleState();
     void onIdleSettleStateAfterDeterminingIfWeAreSyncing();
     void twinSyncAdvisorSyncStatusMayHaveChangedTo(const std::shared_ptr<VXTwinSyncAdvisor>& advisor,
-                                                   std::optional<uint64_t> syncStatus);
-    void activeDeviceAssertionManagerChangedState();
+                                                   std::optional<uint64_t> syncStatus) override;
+    void activeDeviceAssertionManagerChangedState() override;
     bool shouldStallBecauseSyncStatusIsUnknown();
     bool shouldBlockVXBecauseSyncIsInProgress();
+    // The two predicates' rules on their inputs (sync status none: unknown).
+    static bool shouldStallForSyncInputs(bool activePaired, std::optional<uint64_t> syncStatus, bool timedOut);
+    static bool shouldBlockForSyncInputs(bool activePaired, std::optional<uint64_t> syncStatus, bool advising,
+                                         bool timedOut);
     void getEnsureActiveDeviceWithCompletion(std::function<void(std::optional<KQUUID>)> completion);
+    // The launch's one path: roll a migration back, enable the machine, or unwind a pairing.
+    void _launchTakePath();
+    // The choice of the watch to make active, on a collection.
+    static std::optional<KQUUID> ensureActiveDeviceInCollection(const Collection& collection);
+    static constexpr double kConnectivityTimeoutSeconds = 300;
+    static constexpr const char* kConnectivityTimerIdentifier = "com.orvane.veskaregistry.connectivitytimer";
+    static constexpr double kStartMigrationDelaySeconds = 10;
+    static constexpr int64_t kInterruptedPairingError = 11;
+    static constexpr const char* kInitialSyncAssertionProcessName = "VeskaRegistry.initialsync";
     void startQLXConnectivityTimeout();
     void resetQLXConnectivityTimeout();
     void qlxConnectivityTimeout();
+    bool qlxConnectivityTimedOut() const { return qlxConnectivityTimedOut_; }
+    const std::shared_ptr<KQPersistentTimer>& qlxConnectivityTimer() const { return qlxConnectivityTimer_; }
+    const std::optional<std::string>& pairingInitialSyncSwitchAssertion() const {
+        return pairingInitialSyncSwitchAssertion_;
+    }
+    const std::optional<std::string>& unpairAssertion() const { return unpairAssertion_; }
+    void setUnpairAssertion(std::optional<std::string> identifier) { unpairAssertion_ = std::move(identifier); }
+    void setRecoveryStatusCodeVote(std::shared_ptr<KWVeskaRegistryStatusCodeVote> vote) {
+        recoveryStatusCodeVote_ = std::move(vote);
+    }
+    const std::shared_ptr<KWVeskaRegistryStatusCodeVote>& recoveryStatusCodeVote() const {
+        return recoveryStatusCodeVote_;
+    }
 
     // First unlock, launch events and state normalisation.
     static constexpr const char* kLockStatusNotification = "com.orvane.mobile.cofferd.lock_status";
@@ -461,15 +497,23 @@ public:
                                                                          bool force, int64_t switchType,
                                                                          ErrorReply completion);
     void repairTheSwitchOnLaunch(Completion continuation);
-    void switchStateMachineWithCompletion(const std::optional<KQUUID>& pairingID, Completion completion);
+    // The completion learns whether the slot part of the switch succeeded.
+    void switchStateMachineWithCompletion(const std::optional<KQUUID>& pairingID, std::function<void(bool)> completion);
+    std::optional<KQUUID> _getActiveSlotPairingID();
     bool shouldSaveActiveSlot();
     bool okayToSwitchActiveSlot();
-    void saveActiveSlotToPairedSlot();
-    void deleteSlotWithPairingIDWithCompletion(const KQUUID& pairingID, Completion completion);
-    void clearActiveSlotWithCompletion(Completion completion);
+    bool saveActiveSlotToPairedSlot();
+    void deleteSlotWithPairingIDWithCompletion(const std::optional<KQUUID>& pairingID, Completion completion);
+    void clearActiveSlotWithCompletion(std::function<void(bool)> completion);
+    void _switchToStateMachineAndRecoveryManagerWithBlock(std::shared_ptr<VXStateMachine> machine,
+                                                          std::shared_ptr<VXRecoveryManager> manager,
+                                                          Completion completion);
     // The completion learns whether a state machine was loaded.
     void movePairedSlotToActiveSlotWithPairingIDWithCompletion(const std::optional<KQUUID>& pairingID,
                                                                std::function<void(bool)> completion);
+    void nukeCompletion(const KQUUID& pairingID, Completion completion);
+    static bool storeMode();
+    const std::shared_ptr<VXRecoveryManager>& activeRecoveryManager() const { return activeRecoveryManager_; }
 
     // Registry change handling.
     void _deleteSharingPathWithPairingID(const KQUUID& pairingID);
@@ -495,8 +539,14 @@ public:
     void _redisplayRunZizaziDialog(bool force);
 
     // Restore from backup and stale devices.
+    static constexpr double kStaleArchivedSeconds = 691200;
     void archiveWatchesIfRestoredFromBackup(Completion completion);
     void flagForUnpairStaleArchivedDevicesAndUnpairedDevices();
+    void cleanUpDevicesWithDeviceToDeleteWithCompletion(bool activeDevicesMayGo,
+                                                        const std::optional<KQUUID>& deviceToDelete,
+                                                        Completion completion);
+    void deleteLocalPairingStoreWithCompletion(const std::optional<KQUUID>& pairingID, Completion completion);
+    bool completedCheckForMigratableDevices() const { return completedCheckForMigratableDevices_; }
 
     // Unpair trigger file.
     static constexpr const char* kCompanionAppBundleIdentifier = "com.orvane.Zizazi";
@@ -555,6 +605,12 @@ private:
     void _afterRegistryWrites(std::function<void()> work);
     void _launchBecomeReady();
     void _idleSettleFinalStep(bool switched);
+    void _setUpMigration();
+    bool _hasActivePairedDevice();
+    void _archiveRestoredWatchesForAnotherPhone(const KQDate& now);
+    void _keepRestoredWatchesForTheSamePhone();
+    void _handOutRestoreUnpairs(std::vector<KQUUID> notMigratable, std::vector<KQUUID> archived);
+    void _offDaemonQueue(std::function<void()> work, std::function<void()> then);
     void stepA();
     void stepB();
     void stepC();
@@ -634,4 +690,11 @@ private:
     std::vector<std::function<void(KQErrorRef)>> unpairDevicesCompletionBlocks_;
 
     uint64_t lastUnpairReason_ = 0;
+
+    std::optional<std::string> unpairAssertion_;        // taken and released on the main queue
+    std::optional<std::string> pairingInitialSyncSwitchAssertion_;
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> recoveryStatusCodeVote_;
+    bool qlxConnectivityTimedOut_ = false;
+    std::shared_ptr<KQPersistentTimer> qlxConnectivityTimer_;
+    bool phoneMigratorMade_ = false;
 };

@@ -1,6 +1,6 @@
-// The launch sequence and the idle settle, with the parts of later work
-// (slots, restore, normalisation, paired-sync stalls, unpairing, switching)
-// reached through their stubs; and the first-unlock work of the controller.
+// The launch sequence, the idle settle with its paired-sync stall and the
+// initial-sync assertion, the choice of a watch to make active, and the
+// device-link connectivity time-out.
 
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
@@ -10,6 +10,12 @@
 #include "registry/devicelink/VXQueue.h"
 #include "registry/statemachine/VXStateMachine.h"
 #include "registry/statemachine/VXStateMachineState.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/launch/KQPersistentTimer.h"
+#include "registry/store/VXAccountsManager.h"
+#include "registry/store/VXActiveDeviceAssertionManager.h"
+#include "registry/store/VXCoupraSyncNotifier.h"
+#include "registry/statemachine/VXRecoveryManager.h"
 #include "registry/store/VXOSTransaction.h"
 #include "registry/store/VXTwinSyncAdvisor.h"
 
@@ -17,6 +23,7 @@ namespace {
 KQLogHandle log() { return vx_daemon_log(); }
 std::shared_ptr<VXQueue> daemonQueue() { return VXQueue::registryDaemonQueue(); }
 constexpr int64_t kIdleSettleSwitchType = 8;
+const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 }  // namespace
 
 void VXPairingDaemon::onLaunchContinueUntilIdle() {
@@ -24,6 +31,13 @@ void VXPairingDaemon::onLaunchContinueUntilIdle() {
     auto weak = kq::weakSelf(this);
     VXQueue::firstUnlockQueue()->dispatchAsync([weak] {
         if (auto self = weak.lock()) self->deviceUnlocked();
+    });
+    VXTwinSyncAdvisor::sharedInstance()->addObserverWithQueue(
+        std::static_pointer_cast<VXTwinSyncAdvisorObserverProtocol>(self()), daemonQueue()->queue());
+    KQQueue::main()->async([weak] {
+        if (auto self = weak.lock())
+            VXActiveDeviceAssertionManager::sharedInstance()->addObserver(
+                std::static_pointer_cast<VXActiveDeviceAssertionManagerObserver>(self));
     });
     KQLogDefault(log(), "onLaunchContinueUntilIdle: Loading current state machine and recovery manager");
     auto loaded = [weak] {
@@ -33,24 +47,12 @@ void VXPairingDaemon::onLaunchContinueUntilIdle() {
         self->archiveWatchesIfRestoredFromBackup([weak] {
             auto self = weak.lock();
             if (!self) return;
+            VXQueue::firstUnlockQueue()->dispatchAsync([weak] {
+                if (auto self = weak.lock()) self->_setUpMigration();
+            });
             self->normalizeDaemonStateWithBlock([weak] {
                 daemonQueue()->dispatchAsync([weak] {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    KQLogDefault(log(), "onLaunchContinueUntilIdle: State machine loaded");
-                    auto state = self->activeMachine_ ? self->activeMachine_->state() : nullptr;
-                    if (!state || !state->isPairing()) {
-                        self->enableStateMachineWithBlock([weak] {
-                            if (auto self = weak.lock()) self->_launchBecomeReady();
-                        });
-                        return;
-                    }
-                    KQLogDefault(log(), "onLaunchContinueUntilIdle: We seem to be pairing- starting to unpair SM: %{public}@",
-                                 state->currentStateName().value_or(""));
-                    if (!state->pairingError() && !state->isOkayToStartOrRestartPairing())
-                        state->setPairingError(vxGetPairingError(11));
-                    self->startRecovery();
-                    self->_launchBecomeReady();
+                    if (auto self = weak.lock()) self->_launchTakePath();
                 });
             });
         });
@@ -61,7 +63,54 @@ void VXPairingDaemon::onLaunchContinueUntilIdle() {
         if (didLoad)
             loaded();
         else
-            self->clearActiveSlotWithCompletion(loaded);
+            self->clearActiveSlotWithCompletion([loaded](bool) { loaded(); });
+    });
+}
+
+// The launch's one path: roll back a migration, enable the machine, or unwind a pairing.
+void VXPairingDaemon::_launchTakePath() {
+    KQLogDefault(log(), "onLaunchContinueUntilIdle: State machine loaded");
+    auto weak = kq::weakSelf(this);
+    if (phoneMigratorMade_ &&
+        neighbours_->phoneMigratorResumeRollbackIfNeeded(qlxServiceCloud_, qlxService_, activeRecoveryManager_)) {
+        KQLogDefault(log(), "onLaunchContinueUntilIdle: We seem to be migrating- starting to roll back");
+        _launchBecomeReady();
+        return;
+    }
+    auto state = activeMachine_ ? activeMachine_->state() : nullptr;
+    const bool recoveryRequested = activeRecoveryManager_ && activeRecoveryManager_->isRecoveryRequested();
+    if ((!state || !state->isPairing()) && !recoveryRequested) {
+        enableStateMachineWithBlock([weak] {
+            if (auto self = weak.lock()) self->_launchBecomeReady();
+        });
+        return;
+    }
+    KQLogDefault(log(), "onLaunchContinueUntilIdle: We seem to be pairing- starting to unpair SM: %{public}@",
+                 state ? state->currentStateName().value_or("") : std::string());
+    if (state && !state->pairingError() && !state->isOkayToStartOrRestartPairing())
+        state->setPairingError(vxGetPairingError(kInterruptedPairingError));
+    VXAccountsManager::sharedInstance()->signOutAccountsWithKillQueueCompletion(
+        true, daemonQueue()->queue(), [weak](const KQErrorRef&) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->startRecovery();
+            self->_launchBecomeReady();
+        });
+}
+
+// Made once, after the first unlock; migration starts 10 s later in every case.
+void VXPairingDaemon::_setUpMigration() {
+    auto weak = kq::weakSelf(this);
+    if (!phoneMigratorMade_) {
+        neighbours_->createPhoneMigrator(self(), daemonQueue()->queue(), [weak] {
+            auto self = weak.lock();
+            return self && self->mirrorOfIsPaired_;
+        });
+        phoneMigratorMade_ = true;
+        KQLogDefault(log(), "firstUnlockQueue: Migration initialized");
+    }
+    daemonQueue()->dispatchAfterWithBlock(kStartMigrationDelaySeconds, [weak] {
+        if (auto self = weak.lock()) self->startMigration();
     });
 }
 
@@ -69,6 +118,8 @@ void VXPairingDaemon::_launchBecomeReady() {
     if (election_ && !readyStatusCodeVote_)
         readyStatusCodeVote_ = election_->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeReady);
     ackQIPCEvents();
+    if (qlxServiceCloud_) qlxServiceCloud_->setDisconnected(false);
+    VXTwinSyncAdvisor::sharedInstance()->forceRefreshTwinSyncStatus();
 }
 
 void VXPairingDaemon::initializeStateMachineWithBlock(Completion completion) {
@@ -113,11 +164,186 @@ void VXPairingDaemon::onIdleSettleState() {
         KQLogDefault(log(), "onIdleSettleState: Not ready or invalid, returning early");
         return;
     }
+    KQQueue::main()->sync([this] {
+        if (!unpairAssertion_) return;
+        VXActiveDeviceAssertionManager::sharedInstance()->releaseAssertionWithIdentifier(*unpairAssertion_);
+        unpairAssertion_.reset();
+    });
     if (!firstUnlockEnqueued_) {
         _armFirstUnlock();
         firstUnlockEnqueued_ = true;
     }
-    if (!shouldStallBecauseSyncStatusIsUnknown()) onIdleSettleStateAfterDeterminingIfWeAreSyncing();
+    KQLogDefault(log(), "onIdleSettleState: Determining sync status- don't want to switch/unpair if syncing");
+    std::optional<KQUUID> pairingID;
+    bool archived = false;
+    grabRegistryWithReadBlock([&](const Collection& collection, const SecureStore&) {
+        auto active = collection ? collection->activeDevice() : nullptr;
+        if (!active) return;
+        archived = active->isArchived();
+        if (active->isPaired() && !archived) pairingID = active->pairingID();
+    });
+    daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), pairingID, archived] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto advisor = VXTwinSyncAdvisor::sharedInstance();
+        if (advisor->activeDeviceID() != pairingID) {
+            KQLogDefault(log(), "onIdleSettleState: Updating VXTwinSyncAdvisor (before potential switch)");
+            advisor->setActiveDeviceIDIsArchived(pairingID, archived);
+        }
+        if (!self->shouldStallBecauseSyncStatusIsUnknown()) {
+            self->onIdleSettleStateAfterDeterminingIfWeAreSyncing();
+            return;
+        }
+        if (advisor->activeDeviceID() != pairingID) advisor->forceRefreshTwinSyncStatus();
+    });
+}
+
+// ---- paired-sync predicates and observers
+
+bool VXPairingDaemon::shouldStallForSyncInputs(bool activePaired, std::optional<uint64_t> syncStatus, bool timedOut) {
+    return activePaired && !syncStatus && !timedOut;
+}
+
+bool VXPairingDaemon::shouldBlockForSyncInputs(bool activePaired, std::optional<uint64_t> syncStatus, bool advising,
+                                               bool timedOut) {
+    const bool syncing = syncStatus && (*syncStatus & VXTwinSyncStatusInitialSyncNeeded);
+    return activePaired && !timedOut && (!syncStatus || (syncing && advising));
+}
+
+bool VXPairingDaemon::_hasActivePairedDevice() {
+    return mirrorOfActiveDeviceID_ && mirrorOfActiveDevice_ && mirrorOfActiveDevice_->isPaired();
+}
+
+bool VXPairingDaemon::shouldStallBecauseSyncStatusIsUnknown() {
+    const bool activePaired = _hasActivePairedDevice();
+    const auto status = neighbours_->twinSyncStatus();
+    const bool answer = shouldStallForSyncInputs(activePaired, status, qlxConnectivityTimedOut_);
+    KQLogDefault(log(),
+                 "shouldStallBecauseSyncStatusIsUnknown: %s because hasActivePairedDevice=%s syncAdvisorIsUnknown=%s "
+                 "qlxConnectivityHasTimedOut=%s",
+                 yesNo(answer), yesNo(activePaired), yesNo(!status), yesNo(qlxConnectivityTimedOut_));
+    return answer;
+}
+
+bool VXPairingDaemon::shouldBlockVXBecauseSyncIsInProgress() {
+    const bool activePaired = _hasActivePairedDevice();
+    const auto status = neighbours_->twinSyncStatus();
+    const bool advising = neighbours_->twinSyncAdvising();
+    const bool answer = shouldBlockForSyncInputs(activePaired, status, advising, qlxConnectivityTimedOut_);
+    KQLogDefault(log(),
+                 "shouldBlockVXBecauseSyncIsInProgress: %s because hasActivePairedDevice=%s syncAdvisorIsUnknown=%s "
+                 "syncAdvisorSaysWatchIsSyncing=%s syncAdvisorIsAdvisingSync=%s qlxConnectivityHasTimedOut=%s",
+                 yesNo(answer), yesNo(activePaired), yesNo(!status),
+                 yesNo(status && (*status & VXTwinSyncStatusInitialSyncNeeded)), yesNo(advising),
+                 yesNo(qlxConnectivityTimedOut_));
+    return answer;
+}
+
+void VXPairingDaemon::twinSyncAdvisorSyncStatusMayHaveChangedTo(const std::shared_ptr<VXTwinSyncAdvisor>&,
+                                                                std::optional<uint64_t> syncStatus) {
+    KQLogDefault(log(), "twinSyncAdvisor:syncStatusMayHaveChangedTo: %@", VXTwinSyncAdvisor::syncStatusDescription(syncStatus));
+    if (statusCode() == VXPairedDeviceRegistryStatusCodeUnpairing) {
+        KQLogDefault(log(), "twinSyncAdvisor:syncStatusMayHaveChangedTo: Unpairing, returning early");
+        return;
+    }
+    if (shouldStallBecauseSyncStatusIsUnknown()) return;
+    auto weak = kq::weakSelf(this);
+    auto secondHalf = [weak] {
+        if (auto self = weak.lock()) self->onIdleSettleStateAfterDeterminingIfWeAreSyncing();
+    };
+    if (shouldBlockVXBecauseSyncIsInProgress()) {
+        const auto activeID = mirrorOfActiveDeviceID_;
+        KQQueue::main()->sync([&] {
+            if (!pairingInitialSyncSwitchAssertion_)
+                pairingInitialSyncSwitchAssertion_ =
+                    VXActiveDeviceAssertionManager::sharedInstance()->takeAssertionForPairingIDRequestorPIDProcessName(
+                        activeID, 0, kInitialSyncAssertionProcessName);
+        });
+        daemonQueue()->dispatchAsync(secondHalf);
+    } else if (pairingInitialSyncSwitchAssertion_) {
+        KQLogDefault(log(), "twinSyncAdvisorSyncCompleted: clearing _pairingInitialSyncSwitchAssertion because initial "
+                            "sync is complete or can't be done now");
+        const std::string identifier = *pairingInitialSyncSwitchAssertion_;
+        KQQueue::main()->sync([&] {
+            VXActiveDeviceAssertionManager::sharedInstance()->releaseAssertionWithIdentifier(identifier);
+        });
+        daemonQueue()->dispatchAsync([weak, secondHalf] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->pairingInitialSyncSwitchAssertion_.reset();
+            secondHalf();
+        });
+    }
+    onIdleSettleState();
+}
+
+void VXPairingDaemon::activeDeviceAssertionManagerChangedState() {
+    if (VXActiveDeviceAssertionManager::sharedInstance()->hasActiveAssertion()) return;
+    KQLogDefault(log(), "activeDeviceAssertionManagerChangedState: assertion cleared, running onIdleSettleState");
+    daemonQueue()->dispatchAsync([weak = kq::weakSelf(this)] {
+        if (auto self = weak.lock()) self->onIdleSettleState();
+    });
+}
+
+// ---- choosing the watch to make active
+
+std::optional<KQUUID> VXPairingDaemon::ensureActiveDeviceInCollection(const Collection& collection) {
+    if (!collection || !collection->paired()) return std::nullopt;
+    const auto activeID = collection->activeDeviceID();
+    if (activeID) {
+        auto active = collection->objectForKeyedSubscript(*activeID);
+        if (active && active->valueForProperty(VXDevicePropertyIsPaired).boolValue()) return activeID;
+    }
+    std::optional<KQUUID> chosen;
+    std::optional<KQDate> chosenDate;
+    collection->enumerateDevices([&](const KQUUID& pairingID, const std::shared_ptr<const VXDevice>& device) {
+        if (!device->valueForProperty(VXDevicePropertyIsPaired).boolValue()) return;
+        const KQValue date = device->valueForProperty(VXDevicePropertyLastActiveDate);
+        const std::optional<KQDate> deviceDate = date.isDate() ? std::optional(date.dateValue()) : std::nullopt;
+        if (!chosenDate || (deviceDate && deviceDate->timeIntervalSinceDate(*chosenDate) > 0)) {
+            chosen = pairingID;
+            chosenDate = deviceDate;
+        }
+    });
+    return chosen ? chosen : activeID;
+}
+
+void VXPairingDaemon::getEnsureActiveDeviceWithCompletion(std::function<void(std::optional<KQUUID>)> completion) {
+    KQLogDefault(log(), "%s: trace", "-[VXPairingDaemon getEnsureActiveDeviceWithCompletion:]");
+    std::optional<KQUUID> answer;
+    bool paired = false;
+    grabRegistryWithReadBlock([&](const Collection& collection, const SecureStore&) {
+        paired = collection && collection->paired();
+        answer = ensureActiveDeviceInCollection(collection);
+    });
+    KQLogDefault(log(), "ensureActiveDevice: deviceCollection.isPaired=%s MRUDeviceID=%@", yesNo(paired),
+                 answer ? answer->UUIDString() : std::string("(null)"));
+    daemonQueue()->dispatchAsync([completion, answer] {
+        if (completion) completion(answer);
+    });
+}
+
+// ---- device-link connectivity time-out
+
+void VXPairingDaemon::startQLXConnectivityTimeout() {
+    if (qlxConnectivityTimer_ || qlxConnectivityTimedOut_) return;
+    qlxConnectivityTimer_ = KQPersistentTimer::initWithTimeInterval(
+        kConnectivityTimeoutSeconds, kConnectivityTimerIdentifier, [weak = kq::weakSelf(this)](const KQPersistentTimerRef&) {
+            if (auto self = weak.lock()) self->qlxConnectivityTimeout();
+        });
+    qlxConnectivityTimer_->setMinimumEarlyFireProportion(1.0);
+    qlxConnectivityTimer_->scheduleInQueue(daemonQueue()->queue());
+}
+
+void VXPairingDaemon::qlxConnectivityTimeout() {
+    qlxConnectivityTimedOut_ = true;
+    qlxConnectivityTimer_.reset();
+}
+
+void VXPairingDaemon::resetQLXConnectivityTimeout() {
+    qlxConnectivityTimedOut_ = false;
+    if (qlxConnectivityTimer_) qlxConnectivityTimer_->invalidate();
+    qlxConnectivityTimer_.reset();
 }
 
 void VXPairingDaemon::onIdleSettleStateAfterDeterminingIfWeAreSyncing() {
@@ -219,6 +445,14 @@ void VXPairingDaemon::onIdleSettleStateAfterDeterminingIfWeAreSyncing() {
 // The end of a complete pass: the start-up gates open.
 void VXPairingDaemon::_idleSettleFinalStep(bool switched) {
     auto weak = kq::weakSelf(this);
+    const bool archived = mirrorOfActiveDevice_ && mirrorOfActiveDevice_->isArchived();
+    const auto syncedID = mirrorOfIsPaired_ && !archived ? mirrorOfActiveDeviceID_ : std::nullopt;
+    auto advisor = VXTwinSyncAdvisor::sharedInstance();
+    if (advisor->activeDeviceID() != syncedID) {
+        KQLogDefault(log(), "onIdleSettleStateAfterDeterminingIfWeAreSyncing: Updating VXTwinSyncAdvisor");
+        advisor->setActiveDeviceIDIsArchived(syncedID, archived);
+        advisor->adviseSyncIfNeeded();
+    }
     daemonQueue()->dispatchAsync([weak] {
         auto self = weak.lock();
         if (!self) return;
@@ -240,6 +474,10 @@ void VXPairingDaemon::_idleSettleFinalStep(bool switched) {
     } else {
         transactionForInit_.reset();
     }
+    KQQueue::main()->async([] {
+        KQLogDefault(log(), "onIdleSettleStateAfterDeterminingIfWeAreSyncing: Updating CoupraSyncNotifier");
+        VXCoupraSyncNotifier::sharedInstance()->refreshCoupraState();
+    });
     if (delayPairingRequestQueueSuspended_) {
         delayPairingRequestQueueSuspended_ = false;
         VXQueue::delayPairingRequestQueue()->resume();

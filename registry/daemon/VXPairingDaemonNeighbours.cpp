@@ -1,5 +1,7 @@
 #include "registry/daemon/VXPairingDaemonNeighbours.h"
 
+#include "registry/bluetooth/KWKeymaster.h"
+#include "registry/bluetooth/KWUnlockAssertionManager.h"
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
 #include "registry/daemon/VXPairingDaemon.h"
 #include "registry/daemon/VXTethraFacade.h"
@@ -8,6 +10,8 @@
 #include "registry/statemachine/VXRootCommander.h"
 #include "registry/statemachine/VXSwitchProgressTracker.h"
 #include "registry/statemachine/VXZizaziBadger.h"
+#include "registry/store/VXTwinSyncAdvisor.h"
+#include "registry/workflows/KWPhoneMigrator.h"
 
 void VXProcessNeighbours::registerPairingStates() { VXRegisterPairingStates(); }
 
@@ -93,4 +97,37 @@ void VXProcessNeighbours::repeatingAlertEngineSetEnabled(bool enabled, const std
 
 void VXProcessNeighbours::switchTrackerSetFirstUnlocked(bool firstUnlocked) {
     VXSwitchProgressTracker::sharedInstance()->setFirstUnlocked(firstUnlocked);
+}
+
+void VXProcessNeighbours::rootCommanderDeletePairedStore(const KQUUID& pairingID, KQQueueRef queue) {
+    rootCommander_->deletePairedStoreWithUUIDWithQueueWithCompletion(pairingID, std::move(queue), nullptr);
+}
+
+void VXProcessNeighbours::repeatingAlertEngineResetState(const std::string& name) {
+    if (alerts_) alerts_->resetStateForAlertWithName(name);
+}
+
+void VXProcessNeighbours::repeatingAlertEnginePresentAlertsIfNeeded() {
+    if (alerts_) alerts_->presentAlertsIfNeeded();
+}
+
+std::optional<uint64_t> VXProcessNeighbours::twinSyncStatus() { return VXTwinSyncAdvisor::sharedInstance()->syncStatus(); }
+
+bool VXProcessNeighbours::twinSyncAdvising() {
+    return VXTwinSyncAdvisor::sharedInstance()->advising().value_or(false);
+}
+
+void VXProcessNeighbours::createPhoneMigrator(std::shared_ptr<VXPairingDaemon> daemon, KQQueueRef queue,
+                                              std::function<bool()> okayToCreateKey) {
+    if (phoneMigrator_ || !daemon) return;
+    auto unlockAssertions = KWUnlockAssertionManager::initWithQueue(queue);
+    auto keymaster = KWKeymaster::initWithKeyName("migration2", true, unlockAssertions, std::move(okayToCreateKey), queue);
+    phoneMigrator_ = KWPhoneMigrator::initWithRegistry(daemon, keymaster, rootCommander_, daemon, daemon,
+                                                       unlockAssertions, daemon, std::move(queue));
+}
+
+bool VXProcessNeighbours::phoneMigratorResumeRollbackIfNeeded(const std::shared_ptr<KQObject>& cloud,
+                                                              const std::shared_ptr<KQObject>& classD,
+                                                              const std::shared_ptr<KQObject>& recoveryManager) {
+    return phoneMigrator_ && phoneMigrator_->resumeRollbackIfNeeded(cloud, classD, recoveryManager);
 }

@@ -20,7 +20,9 @@
 #include "platform/core/KQValue.h"
 #include "platform/dispatch/KQQueue.h"
 
+class KQObject;
 class KWFactory;
+class KWPhoneMigrator;
 class KWVeskaRegistryStatusCodeElection;
 class VXRepeatingAlertEngine;
 class VXRepeatingAlertMigrator;
@@ -67,6 +69,23 @@ public:
     virtual void switchTrackerSetFirstUnlocked(bool firstUnlocked) = 0;
     // Companion badge: only the first registry given takes effect.
     virtual void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
+
+    // Asks the privileged daemon to delete a watch's paired store; not waited for.
+    virtual void rootCommanderDeletePairedStore(const KQUUID& pairingID, KQQueueRef queue) = 0;
+    virtual void repeatingAlertEngineResetState(const std::string& name) = 0;
+    virtual void repeatingAlertEnginePresentAlertsIfNeeded() = 0;
+    // The paired-sync advisor's sync status (none: unknown) and advising flag, as the idle settle reads them.
+    virtual std::optional<uint64_t> twinSyncStatus() = 0;
+    virtual bool twinSyncAdvising() = 0;
+    // The migration machinery (unlock assertions, the migration key, the phone
+    // migrator), made once after the first unlock; the key may be made only
+    // while `okayToCreateKey` answers YES.
+    virtual void createPhoneMigrator(std::shared_ptr<VXPairingDaemon> daemon, KQQueueRef queue,
+                                     std::function<bool()> okayToCreateKey) = 0;
+    // YES when an interrupted migration was found and its rollback began.
+    virtual bool phoneMigratorResumeRollbackIfNeeded(const std::shared_ptr<KQObject>& cloud,
+                                                     const std::shared_ptr<KQObject>& classD,
+                                                     const std::shared_ptr<KQObject>& recoveryManager) = 0;
 };
 
 class VXProcessNeighbours : public VXPairingDaemonNeighbours {
@@ -96,9 +115,20 @@ public:
     void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) override;
     void switchTrackerSetFirstUnlocked(bool firstUnlocked) override;
     void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
+    void rootCommanderDeletePairedStore(const KQUUID& pairingID, KQQueueRef queue) override;
+    void repeatingAlertEngineResetState(const std::string& name) override;
+    void repeatingAlertEnginePresentAlertsIfNeeded() override;
+    std::optional<uint64_t> twinSyncStatus() override;
+    bool twinSyncAdvising() override;
+    void createPhoneMigrator(std::shared_ptr<VXPairingDaemon> daemon, KQQueueRef queue,
+                             std::function<bool()> okayToCreateKey) override;
+    bool phoneMigratorResumeRollbackIfNeeded(const std::shared_ptr<KQObject>& cloud,
+                                             const std::shared_ptr<KQObject>& classD,
+                                             const std::shared_ptr<KQObject>& recoveryManager) override;
 
 private:
     std::shared_ptr<KWVeskaRegistryStatusCodeElection> election_;
     std::shared_ptr<VXRootCommander> rootCommander_;
     std::shared_ptr<VXRepeatingAlertEngine> alerts_;
+    std::shared_ptr<KWPhoneMigrator> phoneMigrator_;
 };

@@ -22,28 +22,6 @@ void VXPairingDaemon::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCo
 }
 void VXPairingDaemon::qipcPairingShouldContinue() { stub("qipcPairingShouldContinue"); }
 
-// ---- launch until idle
-void VXPairingDaemon::twinSyncAdvisorSyncStatusMayHaveChangedTo(const std::shared_ptr<VXTwinSyncAdvisor>&,
-                                                                std::optional<uint64_t>) {
-    stub("twinSyncAdvisor:syncStatusMayHaveChangedTo:");
-}
-void VXPairingDaemon::activeDeviceAssertionManagerChangedState() { stub("activeDeviceAssertionManagerChangedState"); }
-bool VXPairingDaemon::shouldStallBecauseSyncStatusIsUnknown() {
-    stub("shouldStallBecauseSyncStatusIsUnknown");
-    return false;
-}
-bool VXPairingDaemon::shouldBlockVXBecauseSyncIsInProgress() {
-    stub("shouldBlockVXBecauseSyncIsInProgress");
-    return false;
-}
-void VXPairingDaemon::getEnsureActiveDeviceWithCompletion(std::function<void(std::optional<KQUUID>)> completion) {
-    stub("getEnsureActiveDeviceWithCompletion:");
-    if (completion) later([completion] { completion(std::nullopt); });
-}
-void VXPairingDaemon::startQLXConnectivityTimeout() { stub("startQLXConnectivityTimeout"); }
-void VXPairingDaemon::resetQLXConnectivityTimeout() { stub("resetQLXConnectivityTimeout"); }
-void VXPairingDaemon::qlxConnectivityTimeout() { stub("qlxConnectivityTimeout:"); }
-
 // ---- first unlock, launch events and normalisation
 
 // ---- device records during pairing
@@ -55,53 +33,28 @@ void VXPairingDaemon::createDeviceFromBluetoothDiscoveryWithAdvertisementDataWit
 void VXPairingDaemon::updateIsPairedTallyDKey() { stub("updateIsPairedTallyDKey:"); }
 
 // ---- switching and slots
-void VXPairingDaemon::_switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(const std::optional<KQUUID>&,
-                                                                                      bool, int64_t,
-                                                                                      ErrorReply completion) {
+void VXPairingDaemon::_switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(
+    const std::optional<KQUUID>& pairingID, bool force, int64_t switchType, ErrorReply completion) {
     stub("_switchActiveDeviceWithDeviceID:forceVXSwitch:switchType:completion:");
+    KQLogDefault(log(), "switch requested to %{public}@ force=%d type=%lld",
+                 pairingID ? pairingID->UUIDString() : std::string("(null)"), force ? 1 : 0,
+                 static_cast<long long>(switchType));
     if (completion) later([completion] { completion(vxGetPairingError(5)); });
 }
 void VXPairingDaemon::repairTheSwitchOnLaunch(Completion continuation) {
     stub("repairTheSwitchOnLaunch:");
     if (continuation) later(std::move(continuation));
 }
-void VXPairingDaemon::switchStateMachineWithCompletion(const std::optional<KQUUID>&, Completion completion) {
-    stub("switchStateMachine:withCompletion:");
-    if (completion) later(std::move(completion));
-}
-bool VXPairingDaemon::shouldSaveActiveSlot() {
-    stub("shouldSaveActiveSlot");
-    return false;
-}
-bool VXPairingDaemon::okayToSwitchActiveSlot() {
-    stub("okayToSwitchActiveSlot");
-    return false;
-}
-void VXPairingDaemon::saveActiveSlotToPairedSlot() { stub("saveActiveSlotToPairedSlot"); }
-void VXPairingDaemon::deleteSlotWithPairingIDWithCompletion(const KQUUID&, Completion completion) {
-    stub("deleteSlotWithPairingID:withCompletion:");
-    if (completion) later(std::move(completion));
-}
-void VXPairingDaemon::clearActiveSlotWithCompletion(Completion completion) {
-    stub("clearActiveSlotWithCompletion:");
-    if (completion) later(std::move(completion));
-}
-// The slots are not loaded yet: whatever machine the controller holds stays,
-// and is prepared as a freshly loaded one would be.
-void VXPairingDaemon::movePairedSlotToActiveSlotWithPairingIDWithCompletion(const std::optional<KQUUID>&,
-                                                                           std::function<void(bool)> completion) {
-    stub("movePairedSlotToActiveSlotWithPairingID:withCompletion:");
-    initializeStateMachineWithBlock([completion] {
-        if (completion) completion(true);
-    });
-}
-
 // ---- registry change handling
 
 // ---- unpairing and recovery
-void VXPairingDaemon::unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>&, uint64_t, bool,
-                                                                ErrorReply completion) {
+void VXPairingDaemon::unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>& pairingIDs,
+                                                                uint64_t reason, bool isLater, ErrorReply completion) {
     stub("unpairDeviceIDs:because:later:withCompletion:");
+    std::string ids;
+    for (const auto& id : pairingIDs) ids += (ids.empty() ? "" : ",") + id.UUIDString();
+    KQLogDefault(log(), "unpair requested for [%{public}@] reason %llu later %d", ids,
+                 static_cast<unsigned long long>(reason), isLater ? 1 : 0);
     if (completion) later([completion] { completion(vxGetPairingError(5)); });
 }
 void VXPairingDaemon::unpairEverythingBecauseWithBlock(uint64_t, ErrorReply block) {
@@ -128,15 +81,6 @@ void VXPairingDaemon::presentWatchWasUpdatedAlertIfNeededForNewBuildVersionOldBu
 }
 void VXPairingDaemon::showLastUnpairAlert() { stub("showLastUnpairAlert"); }
 void VXPairingDaemon::_redisplayRunZizaziDialog(bool) { stub("_redisplayRunZizaziDialog:"); }
-
-// ---- restore from backup and stale devices
-void VXPairingDaemon::archiveWatchesIfRestoredFromBackup(Completion completion) {
-    stub("archiveWatchesIfRestoredFromBackup:");
-    if (completion) later(std::move(completion));
-}
-void VXPairingDaemon::flagForUnpairStaleArchivedDevicesAndUnpairedDevices() {
-    stub("flagForUnpairStaleArchivedDevicesAndUnpairedDevices");
-}
 
 void VXPairingDaemon::abortPairingDevicesNotCompatible() { stub("abortPairingDevicesNotCompatible"); }
 void VXPairingDaemon::remoteObjectReceivedUnpairRequest(const std::shared_ptr<VXRemoteObjectClassD>&,

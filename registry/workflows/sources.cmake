@@ -15,6 +15,7 @@ set(REGISTRY_WORKFLOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KWSagaPairingTransactions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWPhoneMigrator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWSagaTransactionPairing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWMigrationKeyPusher.cpp
 )
 set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTestSupport.cpp
@@ -32,6 +33,7 @@ set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWPhoneMigratorTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTransactionPairingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWMigrationEndToEndTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWMigrationKeyPusherTests.cpp
 )
 # The steps' tests fill the service registry with the real state machine,
 # root commander (against the privileged daemon in process) and registry.

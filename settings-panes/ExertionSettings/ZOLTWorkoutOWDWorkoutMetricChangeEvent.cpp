@@ -25,7 +25,12 @@ bool ZOLTWorkoutOWDWorkoutMetricChangeEventReadFrom(ZOLTWorkoutOWDWorkoutMetricC
 }
 
 bool ZOLTWorkoutOWDSubmitMetricChangeEvent(const std::shared_ptr<ZOLTWorkoutOWDWorkoutMetricChangeEvent>& event) {
-    auto connection = OWDServerConnection::initWithComponentId(ZOLTWorkoutOWDComponent);
+    return ZOLTWorkoutOWDSubmitMetricChangeEvent(OWDServerConnection::initWithComponentId(ZOLTWorkoutOWDComponent), event);
+}
+
+bool ZOLTWorkoutOWDSubmitMetricChangeEvent(const std::shared_ptr<OWDServerConnection>& connection,
+                                           const std::shared_ptr<ZOLTWorkoutOWDWorkoutMetricChangeEvent>& event) {
+    if (!connection) return false;
     auto container = connection->newMetricContainerWithIdentifier(ZOLTWorkoutOWDMetricChangeEventIdentifier);
     if (!container) return false;
     container->setMetric(event);

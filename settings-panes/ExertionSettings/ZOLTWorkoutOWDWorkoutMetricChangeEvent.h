@@ -9,6 +9,8 @@
 #include "platform/proto/WPFieldAccessors.h"
 #include "settings-panes/ExertionSettings/ZOLTWorkoutOWDEnumNames.h"
 
+class OWDServerConnection;
+
 inline constexpr uint32_t ZOLTWorkoutOWDComponent = 66;
 inline constexpr uint32_t ZOLTWorkoutOWDMetricChangeEventIdentifier = 0x420001;
 
@@ -36,6 +38,9 @@ int32_t ZOLTWorkoutOWDActivityTypeForIdentifier(uint64_t identifier);
 // Puts the record in a new container 0x420001 of a component-66 connection
 // and submits it; false when no container is handed out or the submission fails.
 bool ZOLTWorkoutOWDSubmitMetricChangeEvent(const std::shared_ptr<ZOLTWorkoutOWDWorkoutMetricChangeEvent>& event);
+// The same through a connection the caller keeps (of component 66).
+bool ZOLTWorkoutOWDSubmitMetricChangeEvent(const std::shared_ptr<OWDServerConnection>& connection,
+                                           const std::shared_ptr<ZOLTWorkoutOWDWorkoutMetricChangeEvent>& event);
 
 // The reader behind readFrom; true when the reader ends without error.
 bool ZOLTWorkoutOWDWorkoutMetricChangeEventReadFrom(ZOLTWorkoutOWDWorkoutMetricChangeEvent& record, WPDataReader& reader);

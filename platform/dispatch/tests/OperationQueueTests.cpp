@@ -3,6 +3,7 @@
 #include "platform/dispatch/tests/DispatchTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 
 using OperationQueueTest = DeterministicTest;
 
@@ -64,4 +65,95 @@ TEST_F(OperationQueueTest, APrerequisiteOnAnotherQueueReleasesItsDependent) {
   first->addOperation(before);
   second->waitUntilAllOperationsAreFinished();
   EXPECT_EQ(log, (std::vector<std::string>{"before@0", "after@3"}));
+}
+
+TEST_F(OperationQueueTest, HigherPriorityStartsFirstAndEqualPrioritiesKeepTheirOrder) {
+  auto queue = KQOperationQueue::init();
+  queue->setMaxConcurrentOperationCount(1);
+  queue->setSuspended(true);
+  std::vector<std::string> log;
+  auto a = holding(log, "a", 1);
+  auto b = holding(log, "b", 1);
+  auto c = holding(log, "c", 1);
+  auto d = holding(log, "d", 1);
+  for (auto& op : {a, b, c, d}) queue->addOperation(op);
+  d->setQueuePriority(KQOperationQueuePriority::VeryHigh);  // changed after adding, before it runs
+  b->setQueuePriority(KQOperationQueuePriority::Low);
+  queue->setSuspended(false);
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(log, (std::vector<std::string>{"d@0", "a@1", "c@2", "b@3"}));
+}
+
+TEST_F(OperationQueueTest, CancelAllDropsUnstartedOperationsAndMarksTheRunningOne) {
+  auto queue = KQOperationQueue::init();
+  queue->setMaxConcurrentOperationCount(1);
+  std::vector<std::string> log;
+  bool sawCancel = false;
+  auto running = KQOperation::blockOperationWithBlock([&] {
+    log.push_back("running");
+    KQSemaphore::create(0)->wait(5);
+    auto self = queue->operations().front();
+    sawCancel = self->isCancelled();
+  });
+  auto waiting = holding(log, "waiting", 0);
+  int completions = 0;
+  running->setCompletionBlock([&] { ++completions; });
+  waiting->setCompletionBlock([&] { ++completions; });
+  queue->addOperation(running);
+  queue->addOperation(waiting);
+  KQDispatchTesting::runUntilIdle();
+  queue->cancelAllOperations();
+  EXPECT_TRUE(waiting->isFinished());
+  EXPECT_EQ(queue->operationCount(), 1u);
+  queue->waitUntilAllOperationsAreFinished();
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(log, (std::vector<std::string>{"running"}));
+  EXPECT_TRUE(sawCancel);
+  EXPECT_EQ(completions, 1);  // the dropped one's block never runs
+}
+
+namespace {
+// Finishes when told, from any thread, announcing both keys.
+class ManualOperation : public KQOperation {
+  KQ_CLASS(ManualOperation, KQOperation)
+
+public:
+  static std::shared_ptr<ManualOperation> init() { return std::shared_ptr<ManualOperation>(new ManualOperation()); }
+  bool isAsynchronous() const override { return true; }
+  bool isExecuting() const override { return executing_; }
+  bool isFinished() const override { return finished_; }
+  void start() override {
+    executing_ = true;
+    didChangeValueForKey("isExecuting");
+  }
+  void finish() {
+    executing_ = false;
+    didChangeValueForKey("isExecuting");
+    finished_ = true;
+    didChangeValueForKey("isFinished");
+  }
+
+private:
+  ManualOperation() = default;
+  std::atomic<bool> executing_{false};
+  std::atomic<bool> finished_{false};
+};
+}  // namespace
+
+TEST_F(OperationQueueTest, AnAsynchronousOperationHoldsItsSlotUntilItAnnouncesFinished) {
+  auto queue = KQOperationQueue::init();
+  queue->setMaxConcurrentOperationCount(1);
+  auto manual = ManualOperation::init();
+  std::vector<std::string> keys;
+  manual->addStateObserver([&](const std::string& key) { keys.push_back(key); });
+  std::vector<std::string> log;
+  queue->addOperation(manual);
+  queue->addOperation(holding(log, "next", 0));
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_TRUE(manual->isExecuting());
+  EXPECT_TRUE(log.empty());
+  KQQueue::global()->async([&] { manual->finish(); });
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(log, (std::vector<std::string>{"next@0"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"isExecuting", "isExecuting", "isFinished"}));
 }

@@ -1,5 +1,7 @@
 #include "platform/kits/faces/QELComplicationSampleData.h"
 
+#include <algorithm>
+
 #include "platform/core/KQException.h"
 #include "platform/kits/faces/QELDefines.h"
 
@@ -53,14 +55,32 @@ std::shared_ptr<QELComplicationSampleData> QELComplicationSampleData::init() {
     return std::shared_ptr<QELComplicationSampleData>(new QELComplicationSampleData());
 }
 
-std::shared_ptr<QELComplicationSampleData> QELComplicationSampleData::initWithCoder(KQCoder& coder) {
+std::shared_ptr<QELComplicationSampleData> QELComplicationSampleData::initWithSupportedFamilies(
+    std::vector<ZLVComplicationFamily> families) {
     auto data = init();
+    for (auto family : families) {
+        if (std::find(data->supportedFamilies_.begin(), data->supportedFamilies_.end(), family) ==
+            data->supportedFamilies_.end())
+            data->supportedFamilies_.push_back(family);
+    }
+    return data;
+}
+
+std::shared_ptr<QELComplicationSampleData> QELComplicationSampleData::initWithCoder(KQCoder& coder) {
+    std::vector<ZLVComplicationFamily> families;
+    KQValue supported = coder.decodeObjectOfClassesForKey(KQClassSet{KQValueClasses::array(), KQValueClasses::number()},
+                                                          "families");
+    for (const auto& entry : supported.arrayValue()) {
+        if (!entry.isInteger()) throw KQException(KQInvalidUnarchiveOperationException, "family is not an integer");
+        families.push_back(static_cast<ZLVComplicationFamily>(entry.integerValue()));
+    }
+    auto data = initWithSupportedFamilies(std::move(families));
     KQValue templates = coder.decodeObjectOfClassesForKey(
         KQClassSet{KQValueClasses::array(), ZLVComplicationTemplate::kqClass()}, "templates");
     for (const auto& entry : templates.arrayValue()) {
         auto sample = entry.objectAs<ZLVComplicationTemplate>();
         if (!sample) throw KQException(KQInvalidUnarchiveOperationException, "sample data holds a non-template");
-        data->templates_[sample->family()] = sample;
+        data->setTemplateForFamily(sample, sample->family());
     }
     return data;
 }
@@ -69,6 +89,9 @@ void QELComplicationSampleData::encodeWithCoder(KQCoder& coder) const {
     KQArray templates;
     for (const auto& [family, sample] : templates_) templates.add(sample);
     coder.encodeObjectForKey(templates, "templates");
+    KQArray families;
+    for (auto family : supportedFamilies_) families.add(static_cast<int64_t>(family));
+    coder.encodeObjectForKey(families, "families");
 }
 
 std::shared_ptr<ZLVComplicationTemplate> QELComplicationSampleData::templateForFamily(ZLVComplicationFamily family) const {
@@ -79,6 +102,8 @@ std::shared_ptr<ZLVComplicationTemplate> QELComplicationSampleData::templateForF
 void QELComplicationSampleData::setTemplateForFamily(std::shared_ptr<ZLVComplicationTemplate> sample,
                                                      ZLVComplicationFamily family) {
     if (sample) {
+        if (std::find(supportedFamilies_.begin(), supportedFamilies_.end(), family) == supportedFamilies_.end())
+            supportedFamilies_.push_back(family);
         templates_[family] = std::move(sample);
     } else {
         templates_.erase(family);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/archive/KQSecureCoding.h"
 #include "platform/core/KQObject.h"
@@ -48,6 +49,10 @@ class QELComplicationSampleData : public KQObject, public KQSecureCoding {
     KQ_CLASS(QELComplicationSampleData, KQObject)
 public:
     static std::shared_ptr<QELComplicationSampleData> init();
+    // Families the client supplies samples for, in order; setting a template
+    // adds its family.
+    static std::shared_ptr<QELComplicationSampleData> initWithSupportedFamilies(std::vector<ZLVComplicationFamily> families);
+    const std::vector<ZLVComplicationFamily>& supportedFamilies() const { return supportedFamilies_; }
     static std::shared_ptr<QELComplicationSampleData> initWithCoder(KQCoder& coder);
     void encodeWithCoder(KQCoder& coder) const override;
     std::shared_ptr<ZLVComplicationTemplate> templateForFamily(ZLVComplicationFamily family) const;
@@ -61,5 +66,6 @@ protected:
     QELComplicationSampleData() = default;
 
 private:
+    std::vector<ZLVComplicationFamily> supportedFamilies_;
     std::map<ZLVComplicationFamily, std::shared_ptr<ZLVComplicationTemplate>> templates_;
 };

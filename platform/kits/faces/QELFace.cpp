@@ -5,11 +5,24 @@
 #include "platform/kits/faces/QELDefines.h"
 
 KQ_REGISTER_CLASS(QELFaceConfiguration)
+KQ_REGISTER_SECURE_CODING(QELFaceConfiguration)
+KQ_REGISTER_SECURE_CODING(QELFace)
 
 namespace {
 
 [[noreturn]] void malformed(const std::string& what, const KQValue& found) {
     throw KQException(KQInvalidArgumentException, KQFormat("malformed %s: %@", what, found));
+}
+
+// The JSON readers raise invalid-argument; a decoder raises invalid-unarchive.
+template <class F>
+auto decodingJSON(F&& read) {
+    try {
+        return read();
+    } catch (const KQException& exception) {
+        if (exception.name() != KQInvalidArgumentException) throw;
+        throw KQException(KQInvalidUnarchiveOperationException, exception.reason());
+    }
 }
 
 }  // namespace
@@ -241,4 +254,31 @@ bool QELFace::isEqual(const KQObject& other) const {
 
 std::string QELFace::description() const {
     return "<QELFace style " + QELFaceStyleDescription(faceStyle_) + " " + configuration_->validationString() + ">";
+}
+
+// ---- coding -----------------------------------------------------------------
+
+std::shared_ptr<QELFaceConfiguration> QELFaceConfiguration::initWithCoder(KQCoder& coder) {
+    KQValue json = coder.decodeObjectOfClassesForKey(KQValueClasses::propertyListClasses(), "json");
+    auto configuration = decodingJSON([&] { return configurationWithJSONObjectRepresentation(json); });
+    configuration->resourceDirectoryExists_ = coder.decodeBoolForKey("resources");
+    return configuration;
+}
+
+void QELFaceConfiguration::encodeWithCoder(KQCoder& coder) const {
+    coder.encodeObjectForKey(JSONObjectRepresentation(), "json");
+    coder.encodeBoolForKey(resourceDirectoryExists_, "resources");
+}
+
+std::shared_ptr<QELFace> QELFace::initWithCoder(KQCoder& coder) {
+    KQValue json = coder.decodeObjectOfClassesForKey(KQValueClasses::propertyListClasses(), "json");
+    auto face = decodingJSON([&] { return faceWithJSONObjectRepresentation(json, nullptr, false); });
+    KQValue directory = coder.decodeObjectOfClassForKey(KQValueClasses::string(), "resourceDirectory");
+    if (directory.isString()) face->resourceDirectory_ = directory.stringValue();
+    return face;
+}
+
+void QELFace::encodeWithCoder(KQCoder& coder) const {
+    coder.encodeObjectForKey(JSONObjectRepresentation(), "json");
+    if (resourceDirectory_) coder.encodeObjectForKey(KQValue(*resourceDirectory_), "resourceDirectory");
 }

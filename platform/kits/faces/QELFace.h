@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/archive/KQSecureCoding.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 #include "platform/kits/faces/ZLVDevice.h"
@@ -55,10 +56,14 @@ private:
     std::shared_ptr<QELComplication> complication_;
 };
 
-class QELFaceConfiguration : public KQObject {
+// Across connections a configuration and a face travel as their JSON object
+// (a face also with its resource directory); decoding refuses a malformed one.
+class QELFaceConfiguration : public KQObject, public KQSecureCoding {
     KQ_CLASS(QELFaceConfiguration, KQObject)
 public:
     static std::shared_ptr<QELFaceConfiguration> init();
+    static std::shared_ptr<QELFaceConfiguration> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
     static std::shared_ptr<QELFaceConfiguration> configurationWithJSONObjectRepresentation(const KQValue& json);
     KQValue JSONObjectRepresentation() const;
 
@@ -88,10 +93,12 @@ private:
     bool resourceDirectoryExists_ = false;
 };
 
-class QELFace : public KQObject {
+class QELFace : public KQObject, public KQSecureCoding {
     KQ_CLASS(QELFace, KQObject)
 public:
     static std::shared_ptr<QELFace> faceWithStyle(int64_t faceStyle);
+    static std::shared_ptr<QELFace> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
     // Raises KQInvalidArgumentException on a malformed object. The migration
     // reading also takes faces written before configurations were stored.
     static std::shared_ptr<QELFace> faceWithJSONObjectRepresentation(const KQValue& json,

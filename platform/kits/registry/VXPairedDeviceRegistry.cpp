@@ -129,6 +129,9 @@ void VXPairedDeviceRegistry::_queue_compareDevices() {
     };
     for (const auto& id : pairedSeen_)
         if (std::find(paired.begin(), paired.end(), id) == paired.end()) post(VXPairedDeviceRegistryDeviceDidUnpairNotification, id);
+    for (const auto& id : paired)
+        if (std::find(pairedSeen_.begin(), pairedSeen_.end(), id) == pairedSeen_.end())
+            post(VXPairedDeviceRegistryDeviceDidPairNotification, id);
     if (activeSeen_ != active) {
         if (activeSeen_) post(VXPairedDeviceRegistryDeviceDidBecomeInactive, *activeSeen_);
         if (active) post(VXPairedDeviceRegistryDeviceDidBecomeActive, *active);
@@ -191,6 +194,20 @@ VXPairedDeviceRegistry::DeviceRef VXPairedDeviceRegistry::getActivePairedDevice(
 VXPairedDeviceRegistry::DeviceRef VXPairedDeviceRegistry::deviceForPairingID(const KQUUID& pairingID) {
     auto collection = fetchCollection();
     return collection ? collection->objectForKeyedSubscript(pairingID) : nullptr;
+}
+
+VXPairedDeviceRegistry::DeviceRef VXPairedDeviceRegistry::deviceForBTDeviceID(const std::string& bluetoothDeviceID) {
+    auto wanted = KQUUID::initWithUUIDString(bluetoothDeviceID);
+    if (!wanted) return nullptr;
+    auto collection = fetchCollection();
+    if (!collection) return nullptr;
+    for (const auto& id : collection->allPairingIDs()) {
+        auto device = collection->objectForKeyedSubscript(id);
+        if (!device) continue;
+        KQValue value = device->valueForProperty(VXDevicePropertyBluetoothIdentifier);
+        if (value.isUUID() && value.uuidValue() == *wanted) return device;
+    }
+    return nullptr;
 }
 
 std::optional<KQUUID> VXPairedDeviceRegistry::pairingID() {

@@ -20,7 +20,8 @@
 // From its first use the shared instance follows the registry's change
 // notifications and posts, on the process's default notification centre,
 // VXPairedDeviceRegistryDeviceDidUnpairNotification for each watch that left
-// the paired set, then VXPairedDeviceRegistryDeviceDidBecomeInactive and
+// the paired set, VXPairedDeviceRegistryDeviceDidPairNotification for each
+// watch that joined it, then VXPairedDeviceRegistryDeviceDidBecomeInactive and
 // VXPairedDeviceRegistryDeviceDidBecomeActive when the active watch changed;
 // the watch's pairing ID is under VXPairedDeviceRegistryPairingIDKey.
 
@@ -67,6 +68,8 @@ private:
 
 inline constexpr const char VXPairedDeviceRegistryDeviceDidUnpairNotification[] =
     "VXPairedDeviceRegistryDeviceDidUnpairNotification";
+inline constexpr const char VXPairedDeviceRegistryDeviceDidPairNotification[] =
+    "VXPairedDeviceRegistryDeviceDidPairNotification";
 inline constexpr const char VXPairedDeviceRegistryDeviceDidBecomeActive[] = "VXPairedDeviceRegistryDeviceDidBecomeActive";
 inline constexpr const char VXPairedDeviceRegistryDeviceDidBecomeInactive[] =
     "VXPairedDeviceRegistryDeviceDidBecomeInactive";
@@ -94,6 +97,9 @@ public:
     // The active paired device, if any.
     DeviceRef getActivePairedDevice();
     DeviceRef deviceForPairingID(const KQUUID& pairingID);
+    // The device whose VXDevicePropertyBluetoothIdentifier is the UUID of
+    // that text; none for text that is no UUID.
+    DeviceRef deviceForBTDeviceID(const std::string& bluetoothDeviceID);
     // The active paired device's pairing identifier.
     std::optional<KQUUID> pairingID();
     uint32_t switchIndex();

@@ -323,5 +323,7 @@ void KQCalendarStore::fetchRemindersMatchingPredicateCompletion(
             for (auto& item : calendarItemsInCalendar(calendar))
                 if (auto reminder = kq::as<KQCalendarReminder>(item))
                     reminders.push_back(reminder);
-    queue()->async([completion = std::move(completion), reminders = std::move(reminders)] { completion(reminders); });
+    KQCalendarStoreAccess::answer(*this, [completion = std::move(completion), reminders = std::move(reminders)] {
+        completion(reminders);
+    });
 }

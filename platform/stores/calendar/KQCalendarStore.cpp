@@ -44,6 +44,7 @@ struct Faults {
     std::mutex mutex;
     Fault commit, save, removal;
     bool lookup = false;
+    double answerDelay = 0;
     std::vector<KQCalendarCommitRecord> journal;
     size_t connectionsOpened = 0;
     size_t occurrenceQueries = 0;
@@ -1196,8 +1197,8 @@ void KQCalendarStore::fetchChangedObjectIDsSinceTokenResultHandler(int64_t token
         }
     }
     exec(db, "commit");
-    queue_->async([handler = std::move(handler), truncated, current, inserted = std::move(inserted),
-                   updated = std::move(updated), deleted = std::move(deleted)] {
+    KQCalendarStoreAccess::answer(*this, [handler = std::move(handler), truncated, current, inserted = std::move(inserted),
+                                          updated = std::move(updated), deleted = std::move(deleted)] {
         handler(truncated, current, inserted, updated, deleted);
     });
 }
@@ -1659,6 +1660,25 @@ void KQCalendarStoreTesting::failNextRemoval(KQErrorRef error, int times)
     arm(&Faults::removal, std::move(error), times);
 }
 
+void KQCalendarStoreTesting::delayNextAsynchronousAnswer(double seconds)
+{
+    std::lock_guard lock(faults().mutex);
+    faults().answerDelay = seconds;
+}
+
+void KQCalendarStoreAccess::answer(KQCalendarStore& store, std::function<void()> block)
+{
+    double delay = 0;
+    {
+        std::lock_guard lock(faults().mutex);
+        delay = std::exchange(faults().answerDelay, 0);
+    }
+    if (delay > 0)
+        store.queue()->after(delay, std::move(block));
+    else
+        store.queue()->async(std::move(block));
+}
+
 void KQCalendarStoreTesting::failNextLookup()
 {
     std::lock_guard lock(faults().mutex);
@@ -1734,6 +1754,7 @@ void KQCalendarStoreTesting::reset()
     std::lock_guard lock(f.mutex);
     f.commit = f.save = f.removal = Fault{};
     f.lookup = false;
+    f.answerDelay = 0;
     f.journal.clear();
     f.connectionsOpened = 0;
     f.occurrenceQueries = 0;

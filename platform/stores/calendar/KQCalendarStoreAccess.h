@@ -3,6 +3,7 @@
 // Inside the calendar store module only: how the connection reaches the
 // private state of its objects.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct KQCalendarStoreAccess {
     static std::vector<std::shared_ptr<KQCalendarObject>> loadRows(KQCalendarStore& store, int table,
                                                                  const std::string& where, Bind&& bind);
     static void adopt(KQCalendarStore& store, const std::shared_ptr<KQCalendarObject>& object);
+    // Runs an asynchronous answer on the connection's queue (later when the
+    // test face asked for a delay).
+    static void answer(KQCalendarStore& store, std::function<void()> block);
     // Saved on the connection and not yet committed.
     static bool isPendingInsert(KQCalendarStore& store, const KQCalendarObject& object);
 

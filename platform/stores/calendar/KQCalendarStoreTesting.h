@@ -62,6 +62,9 @@ struct KQCalendarStoreTesting {
     static void failNextRemoval(KQErrorRef error = nullptr, int times = 1);
     // The next lookup (by identifier or object ID) answers nil.
     static void failNextLookup();
+    // The next asynchronous answer (a changed-object or reminder fetch) of any
+    // connection arrives `seconds` later.
+    static void delayNextAsynchronousAnswer(double seconds);
 
     static std::vector<KQCalendarCommitRecord> commitJournal();
     static size_t connectionsOpened();

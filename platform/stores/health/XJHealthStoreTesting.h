@@ -17,4 +17,7 @@ size_t forcedSyncCount();
 // The pull-request flag of the last forced sync.
 bool lastPullRequest();
 void reset();
+// The stored wheelchair use; caches tell their observers on the main queue
+// when it changes. Reset between tests to no.
+void setWheelchairUse(bool wheelchair);
 }  // namespace XJHealthStoreTesting

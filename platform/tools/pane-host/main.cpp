@@ -1,4 +1,4 @@
-// pane-host <bundle> [--script <steps.json>] [--storage] [--watch <system version>]
+// pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>] [--watch-version <version>]
 //
 // Loads a pane or usage bundle, makes its principal and prints the rows of
 // its page as JSON: {"title", "rows": [{"id", "name", "cell", "value",
@@ -7,12 +7,14 @@
 // by a main-queue turn: {"step": "tap" | "push" | "delete", "id"},
 // {"step": "set", "id", "value"}, {"step": "edit", "editing"},
 // {"step": "move", "id", "to": [section, row]}, {"step": "alert", "title"},
-// {"step": "pop"}, {"step": "dump"} (prints the page then). The page is
-// printed once more at the end. --storage runs the usage bundle's five
-// storage operations and prints what they answer.
-// --watch (test builds) stands up an in-process registry with one active
-// watch of that OS version whose synced domains keep what is pushed; the
-// last dump then lists the pushes under "pushes": [{"domain", "keys"}].
+// {"step": "pop"}, {"step": "dump"} (prints the page then),
+// {"step": "journal"} (prints {"journal": [{"domain", "keys"}]}, the pushes to
+// the watch so far). The page is printed once more at the end. --storage runs
+// the usage bundle's five storage operations and prints what they answer.
+// --watch and --watch-version (test builds only) serve a fake registry in the
+// process with one active watch of those capability UUIDs ("" for none) and of
+// that OS version, whose synced domains keep what is pushed; the last dump
+// then lists the pushes under "pushes": [{"domain", "keys"}] (with --watch-version).
 // Exit status: 0, 1 when the bundle gives no page, 2 for a failing step
 // ("step N (name): …" on stderr), 64 for a bad command line.
 
@@ -26,13 +28,15 @@
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/prefs/QEJManager.h"
+#include "platform/prefs/QEJTesting.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTStorageReporting.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 #ifdef KQ_PANE_HOST_WATCH
-#include "platform/prefs/QEJManager.h"
+#include "platform/core/KQString.h"
 #include "platform/prefs/QEJTesting.h"
 #include "platform/testing/VXTestRegistry.h"
 #endif
@@ -158,6 +162,10 @@ void play(const json& step, UXNavigationController& navigation) {
         if (!navigation.popViewControllerAnimated(true)) throw StepError{"nothing to pop"};
     } else if (name == "dump") {
         std::cout << dump(*page).dump(2) << "\n";
+    } else if (name == "journal") {
+        json pushes = json::array();
+        for (const auto& request : QEJManager::journal()) pushes.push_back({{"domain", request.domain}, {"keys", request.keys}});
+        std::cout << json{{"journal", pushes}}.dump(2) << "\n";
     } else {
         throw StepError{"unknown step"};
     }
@@ -193,32 +201,40 @@ json storage(XTStorageReporting& reporter) {
 
 int main(int argc, char** argv) {
     std::string bundlePath, scriptPath, watchVersion;
+    std::optional<std::string> watchCapabilities;
     bool runStorage = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--script" && i + 1 < argc) scriptPath = argv[++i];
-        else if (arg == "--watch" && i + 1 < argc) watchVersion = argv[++i];
+        else if (arg == "--watch-version" && i + 1 < argc) watchVersion = argv[++i];
         else if (arg == "--storage") runStorage = true;
+        else if (arg == "--watch" && i + 1 < argc) watchCapabilities = argv[++i];
         else if (bundlePath.empty() && arg[0] != '-') bundlePath = arg;
         else bundlePath.clear(), argc = 0;
     }
     if (bundlePath.empty()) {
-        std::fprintf(stderr, "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <version>]\n");
+        std::fprintf(stderr, "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>] "
+                             "[--watch-version <version>]\n");
         return 64;
     }
     KQRunLoop::useVirtualTime();
 #ifdef KQ_PANE_HOST_WATCH
     std::shared_ptr<VXTestRegistry> registry;
-    if (!watchVersion.empty()) {
+    if (watchCapabilities || !watchVersion.empty()) {
+        VXTestRegistryDevice device;
+        if (watchCapabilities) {
+            for (const auto& capability : KQString::split(*watchCapabilities, ","))
+                if (!capability.empty()) device.capabilities.insert(capability);
+        }
         registry = VXTestRegistry::init();
-        KQUUID watch = registry->addDevice("Watch");
-        registry->setSystemVersion(watch, watchVersion);
+        KQUUID watch = registry->addDevice(device);
+        if (!watchVersion.empty()) registry->setSystemVersion(watch, watchVersion);
         registry->startListening();
         QEJTesting::installWatchCopy();
     }
 #else
-    if (!watchVersion.empty()) {
-        std::fprintf(stderr, "pane-host: --watch needs a build with tests\n");
+    if (watchCapabilities || !watchVersion.empty()) {
+        std::fprintf(stderr, "pane-host: --watch and --watch-version need a build with tests\n");
         return 64;
     }
 #endif
@@ -270,7 +286,7 @@ int main(int argc, char** argv) {
     auto top = std::dynamic_pointer_cast<XTListController>(navigation->topViewController());
     json last = dump(*top);
 #ifdef KQ_PANE_HOST_WATCH
-    if (registry) {
+    if (registry && !watchVersion.empty()) {
         json pushes = json::array();
         for (const auto& request : QEJManager::journal()) pushes.push_back({{"domain", request.domain}, {"keys", request.keys}});
         last["pushes"] = pushes;

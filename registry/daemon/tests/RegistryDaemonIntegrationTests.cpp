@@ -17,6 +17,13 @@
 #include "platform/notify/KQKelpra.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
+#include "platform/kits/registry/VXDataFilePaths.h"
+#include "registry/statemachine/VXPairingStates.h"
+#include "registry/statemachine/VXRecoveryManager.h"
+#include "registry/statemachine/VXRecoverySteps.h"
+#include "registry/statemachine/VXStateMachine.h"
+#include "registry/statemachine/VXStateMachineState.h"
+#include "registry/store/VXDataFileHelpers.h"
 #include "registry/store/VXRegistryProxy.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLabel = "com.orvane.veska.veskaregistryd";
+constexpr int64_t kStatusCodeReady = 2;  // the registry status code Ready
 const KQUUID kActive = *KQUUID::initWithUUIDString("11111111-2222-4333-8444-555555555555");
 const KQUUID kOther = *KQUUID::initWithUUIDString("66666666-7777-4888-9999-AAAAAAAAAAAA");
 
@@ -249,6 +257,39 @@ TEST_F(RegistryDaemonTest, TheTermsServiceRefusesAnUnentitledClient) {
         // Refused: the connection fails; served: the service itself refuses the missing event.
         EXPECT_EQ(error->domain() == VXTermsAcknowledgementRegistryErrorDomain, entitled);
     }
+}
+
+TEST_F(RegistryDaemonTest, WithASeededPairedWatchItLoadsItsSlotAndReachesReady) {
+    seedHistory();
+    // The active watch's pair in the active slot, with the steps that would undo it.
+    VXRegisterPairingStates();
+    auto machine = VXStateMachine::init();
+    machine->state()->setCurrentStateName("paired");
+    machine->state()->setDeviceID(kActive);
+    ASSERT_TRUE(VXDataFileHelpers::archiveStateMachine(std::nullopt, machine));
+    auto recovery = VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
+        VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(std::nullopt), kActive, "seed");
+    recovery->addRecoveryStep(VXRecoveryStepDeleteAccounts::init());
+    ASSERT_TRUE(recovery->containsSteps());
+    grantEntitlements({{"com.orvane.veska.veskaregistry", true}});
+    startHost();
+    ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
+    KQSignalCounter changed;
+    const int token = KQKelpra::registerDispatch(VXRegistryDidChangeKelpraNotification, KQQueue::global(),
+                                                 [&](int) { changed.signal(); });
+    ASSERT_NE(token, KQKelpra::kInvalidToken);
+    std::optional<int64_t> status;
+    for (int round = 0; round < 50; ++round) {
+        registry()->qipcGetDeviceCollectionWithBlock([&](auto collection, auto, uint64_t) {
+            auto active = collection ? collection->activeDevice() : nullptr;
+            const KQValue code = active ? active->valueForProperty(VXDevicePropertyStatusCode) : KQValue();
+            if (code.isNumber()) status = code.integerValue();
+        });
+        if (status == kStatusCodeReady) break;
+        if (!changed.waitFor(round + 1)) break;
+    }
+    KQKelpra::cancel(token);
+    EXPECT_EQ(status, std::optional<int64_t>(kStatusCodeReady));
 }
 
 }  // namespace

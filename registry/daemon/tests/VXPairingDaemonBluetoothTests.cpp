@@ -91,7 +91,7 @@ TEST_F(VXPairingDaemonBluetoothTest, DiscoveryScansForThePairingServiceAndRestar
     EXPECT_TRUE(daemon->bluetoothIsScanning());
     ASSERT_NE(daemon->discoveryTransaction(), nullptr);
     EXPECT_EQ(daemon->discoveryTransaction()->name().substr(0, 9), "discovery");
-    EXPECT_TRUE(log().contains("cleanUpDevices:withCompletion:"));
+    EXPECT_TRUE(log().contains("Cleaning up extra devices- state machine"));
 
     RVTesting::setCentralState(RVManagerState::PoweredOff);
     runUntilIdle();

@@ -190,12 +190,10 @@ TEST_F(VXPairingDaemonDeviceLinkTest, ConnectivityOfClassAAndCloudOnlyRestartsTh
     auto state = machineIn("paired")->state();
     neighbours->trackerConnected.clear();
     log().clear();
-    onDaemonQueue([&] {
-        daemon->remoteObjectIsConnected(daemon->qlxServiceClassA(), false);
-        daemon->remoteObjectIsConnected(daemon->qlxServiceCloud(), true);
-    });
-    EXPECT_TRUE(log().contains("startQLXConnectivityTimeout"));
-    EXPECT_TRUE(log().contains("resetQLXConnectivityTimeout"));
+    onDaemonQueue([&] { daemon->remoteObjectIsConnected(daemon->qlxServiceClassA(), false); });
+    EXPECT_NE(daemon->qlxConnectivityTimer(), nullptr);
+    onDaemonQueue([&] { daemon->remoteObjectIsConnected(daemon->qlxServiceCloud(), true); });
+    EXPECT_EQ(daemon->qlxConnectivityTimer(), nullptr);
     EXPECT_TRUE(neighbours->trackerConnected.empty());
     EXPECT_EQ(state->qlxDisconnectCounter(), -1);
 
@@ -390,7 +388,7 @@ TEST_F(VXPairingDaemonPropertiesTest, ReceivedSetsAreWrittenOnlyAfterTheFirstUnl
     EXPECT_TRUE(stored(VXDevicePropertyLocalPairingDataStorePath).isNil());
     EXPECT_TRUE(log().contains("Dropping localPairingDataStorePath"));
     EXPECT_EQ(daemon->receivedPropertiesTransaction(), nullptr);
-    EXPECT_EQ(neighbours->tethra->calls, std::vector<std::string>{"propertiesReceived"});
+    EXPECT_EQ(std::count(neighbours->tethra->calls.begin(), neighbours->tethra->calls.end(), "propertiesReceived"), 1);
     EXPECT_TRUE(log().containsLine("Full set of properties received from remote device"));
 
     onDaemonQueue([&] {

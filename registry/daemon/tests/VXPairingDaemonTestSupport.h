@@ -12,7 +12,11 @@
 #include "registry/daemon/VXPairingDaemon.h"
 #include "registry/daemon/VXTethraFacade.h"
 #include "registry/devicelink/VXQueue.h"
+#include "platform/kits/registry/VXDataFilePaths.h"
 #include "registry/statemachine/VXPairingStates.h"
+#include "registry/statemachine/VXRecoveryManager.h"
+#include "registry/statemachine/VXRecoverySteps.h"
+#include "registry/store/VXDataFileHelpers.h"
 #include "registry/statemachine/VXStateMachine.h"
 #include "registry/statemachine/VXStateMachineState.h"
 
@@ -126,6 +130,30 @@ public:
     void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) override {
         trackerNormal.push_back(pairingID);
     }
+    std::vector<std::string> deletedStores;
+    void rootCommanderDeletePairedStore(const KQUUID& pairingID, KQQueueRef) override {
+        deletedStores.push_back(pairingID.UUIDString());
+    }
+    std::vector<std::string> alertCalls;
+    void repeatingAlertEngineResetState(const std::string& name) override { alertCalls.push_back("reset " + name); }
+    void repeatingAlertEnginePresentAlertsIfNeeded() override { alertCalls.push_back("present"); }
+    // Known and idle unless a test says otherwise.
+    std::optional<uint64_t> syncStatus = 0;
+    bool advising = false;
+    std::optional<uint64_t> twinSyncStatus() override { return syncStatus; }
+    bool twinSyncAdvising() override { return advising; }
+    int migratorsMade = 0;
+    bool rollingBack = false;
+    std::function<bool()> okayToCreateKey;
+    void createPhoneMigrator(std::shared_ptr<VXPairingDaemon>, KQQueueRef, std::function<bool()> okay) override {
+        ++migratorsMade;
+        okayToCreateKey = std::move(okay);
+    }
+    bool phoneMigratorResumeRollbackIfNeeded(const std::shared_ptr<KQObject>&, const std::shared_ptr<KQObject>&,
+                                             const std::shared_ptr<KQObject>&) override {
+        calls.push_back("resumeRollback?");
+        return rollingBack;
+    }
     std::vector<std::pair<bool, std::string>> alertsEnabled;
     void repeatingAlertEngineSetEnabled(bool enabled, const std::string& name) override {
         alertsEnabled.emplace_back(enabled, name);
@@ -204,11 +232,23 @@ protected:
             VXDiffChangeType::Update);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
-        machine = VXStateMachine::init();
-        machine->state()->setCurrentStateName(stateName);
-        machine->state()->setDeviceID(pairingID);
-        daemon->setActiveMachine(machine);
+        auto stored = VXStateMachine::init();
+        stored->state()->setCurrentStateName(stateName);
+        stored->state()->setDeviceID(pairingID);
+        seedActiveSlot(stored);
         runUntilIdle();
+        machine = daemon->activeMachine();
+    }
+
+    // Stores `stored` in the active slot with a recovery database that holds a
+    // step, so the launch loads it (a copy: read the daemon's machine afterwards).
+    static void seedActiveSlot(const std::shared_ptr<VXStateMachine>& stored,
+                               const std::optional<KQUUID>& slot = std::nullopt) {
+        ASSERT_TRUE(VXDataFileHelpers::archiveStateMachine(slot, stored));
+        auto recovery = VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
+            VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(slot), stored->state()->deviceID(), "test");
+        recovery->addRecoveryStep(VXRecoveryStepDeleteAccounts::init());
+        ASSERT_TRUE(recovery->containsSteps());
     }
 
     // Where the first log line holding `text` is (the line count when none does).

@@ -62,7 +62,12 @@ TEST_F(VXPairingDaemonTest, TheStartUpChainRunsInItsFixedOrder) {
     const std::vector<std::string> neighbourCalls = {
         "pairingStates",   "election", "tethra",          "alerts", "rootCommander", "flagged?",
         "trackerRegistry", "cleanup",  "trackerObserver", "badger"};
-    EXPECT_EQ(neighbours->calls, neighbourCalls);
+    // Every complete idle settle hands the badge the controller again.
+    ASSERT_GE(neighbours->calls.size(), neighbourCalls.size());
+    EXPECT_EQ(std::vector<std::string>(neighbours->calls.begin(), neighbours->calls.begin() + neighbourCalls.size()),
+              neighbourCalls);
+    EXPECT_EQ(std::count(neighbours->calls.begin() + neighbourCalls.size(), neighbours->calls.end(), "badger"),
+              std::ptrdiff_t(neighbours->calls.size() - neighbourCalls.size()));
     // What the chain leaves behind.
     EXPECT_EQ(neighbours->tethra->postFailsafeObliteration, std::optional<bool>(true));
     EXPECT_TRUE(log().contains("VXOSTransaction master os-transaction created"));
@@ -238,7 +243,7 @@ TEST_F(VXPairingDaemonTest, ClientNotificationsSwitchTheLaunchEventsWithTheWatch
     start();
     using Rules = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(KQLaunchTesting::matchingRules(KQLaunchMatchingStream), Rules{});
-    const KQUUID watch = seed({"Watch"});
+    const KQUUID watch = seed({"Watch", true});
     runUntilIdle();
     Rules all;
     for (const auto& name : VXLaunchNotificationController::launchNotifications()) all.emplace_back(name, name);
@@ -257,7 +262,10 @@ TEST_F(VXPairingDaemonTest, TheLaunchVotesReadyAndItsIdleSettleOpensTheStartUpGa
     EXPECT_TRUE(daemon->isStateMachineEnabled());
     EXPECT_TRUE(log().contains("repairTheSwitchOnLaunch:"));
     EXPECT_TRUE(log().containsLine("onIdleSettleStateAfterDeterminingIfWeAreSyncing: Collection is NOT paired"));
-    EXPECT_EQ(neighbours->tethra->calls, std::vector<std::string>{"reset nil"});
+    // The cleared slot's fresh machine is the engine's, from its install on.
+    ASSERT_FALSE(neighbours->tethra->calls.empty());
+    EXPECT_EQ(neighbours->tethra->calls.front(), "reset machine");
+    EXPECT_EQ(neighbours->tethra->machine, daemon->activeMachine());
     EXPECT_EQ(daemon->transactionForInit(), nullptr);
     // The delayed pairing requests run again.
     bool ran = false;
@@ -288,10 +296,11 @@ TEST_F(VXPairingDaemonTest, ABusyElectionOutcomeKeepsTheDaemonAliveUntilTheNextI
 
 TEST_F(VXPairingDaemonTest, APairingInterruptedByARestartGetsErrorElevenAndTheLaunchStillVotesReady) {
     daemon = VXPairingDaemon::initWithNeighbours(neighbours);
-    auto machine = VXStateMachine::init();
-    machine->state()->setCurrentStateName("configure");
-    daemon->setActiveMachine(machine);
+    auto stored = VXStateMachine::init();
+    stored->state()->setCurrentStateName("configure");
+    seedActiveSlot(stored);
     runUntilIdle();
+    auto machine = daemon->activeMachine();
     ASSERT_NE(machine->state()->pairingError(), nullptr);
     EXPECT_EQ(machine->state()->pairingError()->code(), 11);
     EXPECT_TRUE(log().contains("onLaunchContinueUntilIdle: We seem to be pairing- starting to unpair SM: configure"));
@@ -311,9 +320,9 @@ TEST_F(VXPairingDaemonTest, TheFirstUnlockWorkResumesTheAlertsOnceAfterReadingTh
 }
 
 TEST_F(VXPairingDaemonTest, TheProcessNeighboursHandTheControllerToTheRealObjects) {
-    start();
     VXProcessNeighbours real;
     real.registerPairingStates();
+    start();
     EXPECT_EQ(VXStateMachine::stateTable().size(), 14u);
     EXPECT_EQ(VXStateMachine::stateTable().count("triggerRecoveryManager"), 1u);
 

@@ -9,12 +9,12 @@ rm -rf "$scratch" && mkdir -p "$scratch" || fail "no scratch folder"
 export KQ_ROOT="$scratch/root"
 mkdir -p "$KQ_ROOT"
 
-"$host" "$pane" --watch 2.2 > "$scratch/old.json" 2> "$scratch/stderr" || fail "dump failed: $(cat "$scratch/stderr")"
+"$host" "$pane" --watch-version 2.2 > "$scratch/old.json" 2> "$scratch/stderr" || fail "dump failed: $(cat "$scratch/stderr")"
 grep -q '"CALENDARS_MIRROR_RADIO_GROUP_ID"' "$scratch/old.json" && fail "a 2.x watch shows the calendars group"
 grep -q '"id": "XKTMirrorGroup"' "$scratch/old.json" || fail "no mirror group"
 
 rm -rf "$KQ_ROOT" && mkdir -p "$KQ_ROOT"
-"$host" "$pane" --watch 5.0 --script "$fixtures/custom-taps.json" > "$scratch/custom.json" 2> "$scratch/stderr" ||
+"$host" "$pane" --watch-version 5.0 --script "$fixtures/custom-taps.json" > "$scratch/custom.json" 2> "$scratch/stderr" ||
   fail "script failed: $(cat "$scratch/stderr")"
 diff -u "$fixtures/custom-after-taps.json" "$scratch/custom.json" || fail "rows after the switch to custom differ"
 echo "calendar-pane-host-check: ok"

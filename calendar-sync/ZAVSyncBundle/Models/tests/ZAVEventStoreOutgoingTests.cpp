@@ -31,29 +31,6 @@ protected:
         return KQCalendarStoreTesting::seedEvent(calendar ? calendar : calendarID, extra);
     }
 
-    // Every object of a pipe, as "kind:identifier".
-    static std::vector<std::string> drain(const std::shared_ptr<ZAVResultsPipe>& pipe)
-    {
-        std::vector<std::string> out;
-        while (auto batch = pipe->waitForBatch())
-            for (const auto& value : *batch)
-                out.push_back(name(value.objectValue()));
-        return out;
-    }
-    static std::string name(const std::shared_ptr<KQObject>& object)
-    {
-        if (auto s = kq::as<ZAVSourceWrapper>(object))
-            return "source:" + s->objectIdentifier();
-        if (auto c = kq::as<ZAVCalendarWrapper>(object))
-            return "calendar:" + c->objectIdentifier() + (c->isDefaultTaskCalendar ? "+task" : "")
-                + (c->isDefaultEventCalendar ? "+event" : "");
-        if (auto i = kq::as<ZAVICSWrapper>(object))
-            return "ics:" + i->objectIdentifier();
-        if (auto d = kq::as<ZAVDeletionWrapper>(object))
-            return "deletion:" + d->objectIdentifier();
-        return "?";
-    }
-
     std::shared_ptr<ZAVResultsPipe> changes(KQCalendarObjectIDs inserts, KQCalendarObjectIDs updates, KQCalendarObjectIDs deletes)
     {
         auto set = ZAVChangeSet::initWithInsertsUpdatesDeletesDatabaseChangeNumber(std::move(inserts), std::move(updates),

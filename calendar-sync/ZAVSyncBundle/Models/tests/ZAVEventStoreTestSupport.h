@@ -8,7 +8,9 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEventStore.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMap.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVTinyStore.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVSyncObjects.h"
 #include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVPairingTestSupport.h"
+#include "calendar-sync/ZAVSyncBundle/ZAVResultsPipe.h"
 
 class ZAVEventStoreTestBase : public ZAVPairingTest {
 protected:
@@ -25,6 +27,29 @@ protected:
         sourceID = KQCalendarStoreTesting::seedSource({{"sourceIdentifier", "SRC"}, {"sourceType", 2}});
         calendarID = KQCalendarStoreTesting::seedCalendar(sourceID, {{"calendarIdentifier", "CAL"}, {"title", "Work"}});
     }
+    // Every object of a pipe, as "kind:identifier".
+    static std::vector<std::string> drain(const std::shared_ptr<ZAVResultsPipe>& pipe)
+    {
+        std::vector<std::string> out;
+        while (auto batch = pipe->waitForBatch())
+            for (const auto& value : *batch)
+                out.push_back(name(value.objectValue()));
+        return out;
+    }
+    static std::string name(const std::shared_ptr<KQObject>& object)
+    {
+        if (auto s = kq::as<ZAVSourceWrapper>(object))
+            return "source:" + s->objectIdentifier();
+        if (auto c = kq::as<ZAVCalendarWrapper>(object))
+            return "calendar:" + c->objectIdentifier() + (c->isDefaultTaskCalendar ? "+task" : "")
+                + (c->isDefaultEventCalendar ? "+event" : "");
+        if (auto i = kq::as<ZAVICSWrapper>(object))
+            return "ics:" + i->objectIdentifier();
+        if (auto d = kq::as<ZAVDeletionWrapper>(object))
+            return "deletion:" + d->objectIdentifier();
+        return "?";
+    }
+
     void TearDown() override
     {
         eventStore.reset();

@@ -178,7 +178,7 @@ TEST_F(VXPairedDeviceGatesTests, UnpairAndActiveChangesArePostedInProcess) {
     auto& center = KQNotificationCenter::defaultCenter();
     std::vector<KQObserverToken> tokens;
     for (const char* name : {VXPairedDeviceRegistryDeviceDidUnpairNotification, VXPairedDeviceRegistryDeviceDidBecomeActive,
-                             VXPairedDeviceRegistryDeviceDidBecomeInactive})
+                             VXPairedDeviceRegistryDeviceDidBecomeInactive, VXPairedDeviceRegistryDeviceDidPairNotification})
         tokens.push_back(center.addObserverForName(name, nullptr, KQQueue::main(), [&seen](const KQNotification& n) {
             seen.emplace_back(n.name, n.userInfo.get(VXPairedDeviceRegistryPairingIDKey).uuidValue());
         }));
@@ -195,7 +195,26 @@ TEST_F(VXPairedDeviceGatesTests, UnpairAndActiveChangesArePostedInProcess) {
     runUntilIdle();
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, KQUUID>>{{VXPairedDeviceRegistryDeviceDidUnpairNotification, first},
                                                                   {VXPairedDeviceRegistryDeviceDidBecomeInactive, first}}));
+    seen.clear();
+    KQUUID third = registry->addDevice("Third");
+    runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, KQUUID>>{{VXPairedDeviceRegistryDeviceDidPairNotification, third},
+                                                                  {VXPairedDeviceRegistryDeviceDidBecomeActive, third}}));
     for (const auto& t : tokens) center.removeObserver(t);
+}
+
+TEST_F(VXPairedDeviceGatesTests, DeviceForBluetoothIDMatchesTheDevicesBluetoothUUID) {
+    auto registry = VXTestRegistry::init();
+    KQUUID watch = registry->addDevice("Watch");
+    KQUUID bluetooth = KQUUID::random();
+    registry->setProperty(watch, VXDevicePropertyBluetoothIdentifier, KQValue(bluetooth));
+    registry->startListening();
+    auto client = VXPairedDeviceRegistry::sharedInstance();
+    auto device = client->deviceForBTDeviceID(bluetooth.UUIDString());
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->pairingID(), watch);
+    EXPECT_FALSE(client->deviceForBTDeviceID(KQUUID::random().UUIDString()));
+    EXPECT_FALSE(client->deviceForBTDeviceID("not a uuid"));
 }
 
 TEST_F(VXPairedDeviceGatesTests, APanesAccessorStaysWithItsWatchAcrossASwitch) {

@@ -1,0 +1,165 @@
+#pragma once
+
+// The fitness interface framework, as far as the workout settings need it:
+// workout activity types and their names, the per-type workout settings
+// manager (which metrics the watch shows, in which order), the user model's
+// wheelchair answer, the heart-rate and OS-release gates, the unit and
+// formatting managers' energy keys, the framework's resource bundle and the
+// workout app's preference names. Every answer that comes from the user or
+// the watch is scripted through KVUITesting.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+
+class KQBundle;
+class XJHealthStore;
+
+// The workout app's synced domain, its power-saving key and its change notification.
+inline constexpr const char kVLExertionAppPreferencesDomain[] = "com.orvane.veskalifestyle.exertionapp";
+inline constexpr const char kVLExertionAppKeyEnablePowerSavingMode[] = "EnablePowerSavingMode";
+inline constexpr const char kVLExertionAppPreferencesChangedNotification[] =
+    "VeskaLifestyleExertionAppPreferencesChangedNotification";
+
+// The breathe app's preference domain (a phone defaults domain, mirrored key by key) and
+// its reminder options: seconds between reminders, or reminders a day on a coaching watch.
+inline constexpr const char KVUICalmBreathPreferencesDomain[] = "com.orvane.CalmBreath.settings";
+std::vector<int64_t> KVUICalmBreathReminderFrequencyOptions();
+std::vector<int64_t> KVUICalmBreathRemindersPerDayOptions();
+
+// Where the framework's resources live; its tables "Localizable" and "Localizable-Takoru".
+inline constexpr const char KVUIBundlePath[] = "/System/Share/PrivateLibraries/RorovuzUI.library";
+std::shared_ptr<KQBundle> KVUIBundle();
+
+// Swimming location types of an activity type.
+enum class KVUISwimmingLocationType : int64_t { Unknown = 0, Pool = 1, OpenWater = 2 };
+
+// Activity identifiers of the health data numbering that the lists use.
+namespace KVUIActivityIdentifier {
+inline constexpr uint64_t Cycling = 13;
+inline constexpr uint64_t Elliptical = 16;
+inline constexpr uint64_t Hiking = 24;
+inline constexpr uint64_t Rowing = 35;
+inline constexpr uint64_t Running = 37;
+inline constexpr uint64_t StairClimbing = 44;
+inline constexpr uint64_t Swimming = 46;
+inline constexpr uint64_t Walking = 52;
+inline constexpr uint64_t Yoga = 57;
+inline constexpr uint64_t HighIntensityIntervalTraining = 63;
+inline constexpr uint64_t WheelchairWalkPace = 70;
+inline constexpr uint64_t WheelchairRunPace = 71;
+inline constexpr uint64_t Other = 3000;
+}  // namespace KVUIActivityIdentifier
+
+class KVUIWorkoutActivityType : public KQObject {
+    KQ_CLASS(KVUIWorkoutActivityType, KQObject)
+
+public:
+    static std::shared_ptr<KVUIWorkoutActivityType> initWithIdentifier(
+        uint64_t identifier, bool indoor = false,
+        KVUISwimmingLocationType location = KVUISwimmingLocationType::Unknown);
+
+    uint64_t identifier() const { return identifier_; }
+    int64_t swimmingLocationType() const { return static_cast<int64_t>(location_); }
+    bool isIndoor() const { return indoor_; }
+
+    // The types the workout app offers; wheelchair users get no walking,
+    // running or hiking (their wheelchair types replace them).
+    static std::vector<std::shared_ptr<KVUIWorkoutActivityType>> supportedActivityTypesWithIsWheelchairUser(bool wheelchair);
+    static std::vector<std::shared_ptr<KVUIWorkoutActivityType>> wheelchairActivityTypes();
+
+    bool isEqual(const KQObject& other) const override;
+    std::string description() const override;
+
+protected:
+    KVUIWorkoutActivityType() = default;
+
+private:
+    uint64_t identifier_ = 0;
+    bool indoor_ = false;
+    KVUISwimmingLocationType location_ = KVUISwimmingLocationType::Unknown;
+};
+
+// The display name of an activity type ("Outdoor Run", "Pool Swim", …), from
+// the framework's "Localizable" table.
+std::string KVUILocalizedNameForActivityType(uint64_t identifier, int64_t swimmingLocationType, bool indoor);
+
+// Which metrics the watch shows for one activity type, in order. The lists
+// belong to the framework: every manager of the same type sees the same
+// lists, kept for the process (the watch-side mirroring is not modelled).
+class KVUIWorkoutSettingsManager : public KQObject {
+    KQ_CLASS(KVUIWorkoutSettingsManager, KQObject)
+
+public:
+    static std::shared_ptr<KVUIWorkoutSettingsManager> initWithWorkoutActivityType(
+        const std::shared_ptr<KVUIWorkoutActivityType>& type);
+
+    const std::shared_ptr<KVUIWorkoutActivityType>& activityType() const { return type_; }
+    std::vector<uint64_t> orderedEnabledMetrics() const;
+    // In the framework's fixed metric order.
+    std::vector<uint64_t> orderedDisabledMetrics() const;
+    bool isMetricEnabled(uint64_t metricType) const;
+    // Enabling appends; disabling returns the metric to its place among the
+    // disabled ones. `didChange` tells whether the lists changed.
+    void setEnabledForMetricTypeDidChange(bool enabled, uint64_t metricType, bool* didChange);
+    // Moves an enabled metric to `index` of the enabled list (clamped); a
+    // disabled metric is not moved.
+    void moveMetricTypeToEnabledIndex(uint64_t metricType, uint64_t index);
+    // The row a metric takes among the disabled metrics: the number of
+    // disabled metrics before it in the fixed order (whether or not it is
+    // disabled now).
+    uint64_t disabledIndexForMetricType(uint64_t metricType) const;
+
+protected:
+    KVUIWorkoutSettingsManager() = default;
+
+private:
+    std::shared_ptr<KVUIWorkoutActivityType> type_;
+};
+
+// The user model of the framework.
+class KVUIModel {
+public:
+    static bool isWheelchairUser();
+};
+
+// Heart-rate measurement is on in the watch's privacy settings.
+bool KVUIIsHeartRateEnabled();
+// The paired watch meets the minimum OS version of the Gleven release.
+bool KVUIDeviceMeetsMinimumOSVersionGleven();
+
+class KVUIUnitManager : public KQObject {
+    KQ_CLASS(KVUIUnitManager, KQObject)
+
+public:
+    static std::shared_ptr<KVUIUnitManager> initWithHealthStore(const std::shared_ptr<XJHealthStore>& store);
+    // The user's energy unit suffix ("KCAL", "CALORIES", "KJ"); none while unknown.
+    std::optional<std::string> energyUnitSuffix() const;
+
+protected:
+    KVUIUnitManager() = default;
+
+private:
+    std::shared_ptr<XJHealthStore> store_;
+};
+
+class KVUIFormattingManager : public KQObject {
+    KQ_CLASS(KVUIFormattingManager, KQObject)
+
+public:
+    static std::shared_ptr<KVUIFormattingManager> initWithUnitManager(const std::shared_ptr<KVUIUnitManager>& units);
+    // "<base>_<unit suffix>"; none while the unit is unknown.
+    std::optional<std::string> localizationKeyForEnergyBaseKey(const std::string& baseKey) const;
+    // A number in the current locale with at most `precision` fraction digits ("50", "2.5").
+    std::string stringWithNumberDecimalPrecision(double number, int64_t precision) const;
+
+protected:
+    KVUIFormattingManager() = default;
+
+private:
+    std::shared_ptr<KVUIUnitManager> units_;
+};

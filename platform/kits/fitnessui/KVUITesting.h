@@ -1,0 +1,23 @@
+#pragma once
+
+// Test face of the fitness interface framework: the user's and the watch's
+// answers, and the stored metric lists. Reset between tests (wheelchair
+// no, heart rate on, Gleven yes, energy unit "KCAL", default lists).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace KVUITesting {
+void setWheelchairUser(bool wheelchair);
+void setHeartRateEnabled(bool enabled);
+void setMeetsMinimumOSVersionGleven(bool meets);
+void setEnergyUnitSuffix(std::optional<std::string> suffix);
+// The enabled list of an activity type (the rest are disabled).
+void setEnabledMetrics(uint64_t identifier, bool indoor, std::vector<uint64_t> enabled);
+// The framework's fixed metric order and the enabled list a type starts with.
+std::vector<uint64_t> allMetrics();
+std::vector<uint64_t> defaultEnabledMetrics();
+void reset();
+}  // namespace KVUITesting

@@ -1,0 +1,23 @@
+#include "platform/ui/UXScrollView.h"
+
+std::shared_ptr<UXScrollView> UXScrollView::initWithFrame(GRRect frame) {
+    auto view = std::shared_ptr<UXScrollView>(new UXScrollView());
+    view->_initWithFrame(frame);
+    return view;
+}
+
+std::shared_ptr<UXNavigationBar> UXNavigationBar::init() {
+    auto bar = std::shared_ptr<UXNavigationBar>(new UXNavigationBar());
+    bar->_initWithFrame({});
+    return bar;
+}
+
+std::shared_ptr<UXProgressView> UXProgressView::initWithFrame(GRRect frame) {
+    auto view = std::shared_ptr<UXProgressView>(new UXProgressView());
+    view->_initWithFrame(frame);
+    return view;
+}
+
+KQ_REGISTER_CLASS(UXScrollView)
+KQ_REGISTER_CLASS(UXProgressView)
+KQ_REGISTER_CLASS(UXNavigationBar)

@@ -1,0 +1,90 @@
+#pragma once
+
+// Views kept as data: a scroll view (content size and offset, content and
+// indicator insets, indicator style; nothing scrolls), a navigation bar and
+// a progress bar.
+
+#include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXLayoutConstraint.h"
+#include "platform/ui/UXView.h"
+
+enum class UXScrollViewIndicatorStyle : int64_t { Default = 0, Black = 1, White = 2 };
+
+class UXScrollView : public UXView {
+    KQ_CLASS(UXScrollView, UXView)
+
+public:
+    static std::shared_ptr<UXScrollView> initWithFrame(GRRect frame);
+
+    GRSize contentSize() const { return contentSize_; }
+    void setContentSize(GRSize size) { contentSize_ = size; }
+    GRPoint contentOffset() const { return contentOffset_; }
+    void setContentOffset(GRPoint offset) { contentOffset_ = offset; }
+    UXScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
+    void setIndicatorStyle(UXScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
+    UXEdgeInsets contentInset() const { return contentInset_; }
+    void setContentInset(UXEdgeInsets insets) { contentInset_ = insets; }
+    UXEdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
+    void setScrollIndicatorInsets(UXEdgeInsets insets) { indicatorInsets_ = insets; }
+
+protected:
+    UXScrollView() = default;
+
+private:
+    GRSize contentSize_;
+    GRPoint contentOffset_;
+    UXScrollViewIndicatorStyle indicatorStyle_ = UXScrollViewIndicatorStyle::Default;
+    UXEdgeInsets contentInset_;
+    UXEdgeInsets indicatorInsets_;
+};
+
+// The bar of a navigation controller, as data: style, tint, background
+// image per bar metrics (0 default) and shadow image.
+class UXNavigationBar : public UXView {
+    KQ_CLASS(UXNavigationBar, UXView)
+
+public:
+    static std::shared_ptr<UXNavigationBar> init();
+
+    int64_t barStyle() const { return barStyle_; }
+    void setBarStyle(int64_t style) { barStyle_ = style; }
+    UXColorRef barTintColor() const { return barTintColor_; }
+    void setBarTintColor(UXColorRef color) { barTintColor_ = std::move(color); }
+    UXImageRef backgroundImageForBarMetrics(int64_t metrics) const { return metrics == 0 ? background_ : nullptr; }
+    void setBackgroundImageForBarMetrics(UXImageRef image, int64_t metrics) {
+        if (metrics == 0) background_ = std::move(image);
+    }
+    UXImageRef shadowImage() const { return shadow_; }
+    void setShadowImage(UXImageRef image) { shadow_ = std::move(image); }
+
+protected:
+    UXNavigationBar() = default;
+
+private:
+    int64_t barStyle_ = 0;
+    UXColorRef barTintColor_;
+    UXImageRef background_;
+    UXImageRef shadow_;
+};
+
+// A progress bar: a fraction clamped to 0…1 and its two colours.
+class UXProgressView : public UXView {
+    KQ_CLASS(UXProgressView, UXView)
+
+public:
+    static std::shared_ptr<UXProgressView> initWithFrame(GRRect frame);
+    float progress() const { return progress_; }
+    void setProgress(float progress) { progress_ = progress > 1 ? 1 : (progress > 0 ? progress : 0); }
+    UXColorRef progressTintColor() const { return tint_; }
+    void setProgressTintColor(UXColorRef color) { tint_ = std::move(color); }
+    UXColorRef trackTintColor() const { return track_; }
+    void setTrackTintColor(UXColorRef color) { track_ = std::move(color); }
+
+protected:
+    UXProgressView() = default;
+
+private:
+    float progress_ = 0;
+    UXColorRef tint_;
+    UXColorRef track_;
+};
