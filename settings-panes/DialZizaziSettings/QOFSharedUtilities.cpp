@@ -13,7 +13,7 @@
 #include "platform/dispatch/KQDelayedPerform.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/intl/KQLocalizedCase.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/notify/KQNotificationQueue.h"
 #include "platform/prefs/KQPreferences.h"
 
