@@ -6,12 +6,42 @@
 // notification centre.
 
 #include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
 
 inline constexpr const char* KQCellularPlanInfoDidChangeNotification = "KQCellularPlanInfoDidChangeNotification";
 
-class KQCellularPlanManager {
+// The active watch's plans are known once fetched: `cellularPlans` is none
+// until then. A fetch delivers what the test face scripted (nothing: the
+// plans stay unknown) and then posts the change notification, with the
+// manager as its object, from a global queue.
+class KQCellularPlanManager : public KQObject {
+    KQ_CLASS(KQCellularPlanManager, KQObject)
+
 public:
     // Made once per process; obtain it off the main queue, as it may wait
     // for the telephony service.
     static std::shared_ptr<KQCellularPlanManager> sharedManager();
+
+    std::optional<KQArray> cellularPlans();
+    bool cellularPlanIsSetUp();
+    void updateCellularPlansWithFetch(bool fetch);
+
+private:
+    friend struct KQCellularPlanTesting;
+    std::mutex mutex_;
+    std::optional<KQArray> plans_;
+    bool setUp_ = false;
+    std::optional<KQArray> fetchedPlans_;
+    bool fetchedSetUp_ = false;
+};
+
+struct KQCellularPlanTesting {
+    // Known at once, without a notification.
+    static void setPlans(const std::optional<KQArray>& plans, bool setUp);
+    // What the next fetches deliver.
+    static void setFetchedPlans(const std::optional<KQArray>& plans, bool setUp);
 };

@@ -35,3 +35,9 @@ inline constexpr const char* KQDeviceArtworkDeviceSubTypeKey = "ArtworkDeviceSub
 // Boolean answer: an internal installation of the platform (the question
 // the companion app's panes ask; distinct from the "InternalBuild" answer).
 inline constexpr const char* KQDeviceAnswerOrvaneInternalInstall = "orvane-internal-install";
+// Boolean answer: the device's wireless networking is called WLAN ("wapi" regions).
+inline constexpr const char* KQDeviceAnswerWAPI = "wapi";
+// Boolean answer: the device has a cellular baseband.
+inline constexpr const char* KQDeviceAnswerHasBaseband = "HasBaseband";
+// String answer: the build version of the installed system.
+inline constexpr const char* KQDeviceAnswerBuildVersion = "BuildVersion";

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "platform/core/KQShared.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/plist/KQPlist.h"
@@ -61,4 +63,42 @@ void KQDeviceTesting::setSystemVersion(const KQDictionary& version) {
 
 std::shared_ptr<KQCellularPlanManager> KQCellularPlanManager::sharedManager() {
     return KQShared<KQCellularPlanManager>::get([] { return std::make_shared<KQCellularPlanManager>(); });
+}
+
+std::optional<KQArray> KQCellularPlanManager::cellularPlans() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return plans_;
+}
+
+bool KQCellularPlanManager::cellularPlanIsSetUp() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return setUp_;
+}
+
+void KQCellularPlanManager::updateCellularPlansWithFetch(bool fetch) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!fetch || !fetchedPlans_) return;
+        plans_ = fetchedPlans_;
+        setUp_ = fetchedSetUp_;
+    }
+    std::weak_ptr<KQCellularPlanManager> weak = sharedManager();
+    KQQueue::global()->async([weak] {
+        if (auto manager = weak.lock())
+            KQNotificationCenter::defaultCenter().postNotificationName(KQCellularPlanInfoDidChangeNotification, manager.get());
+    });
+}
+
+void KQCellularPlanTesting::setPlans(const std::optional<KQArray>& plans, bool setUp) {
+    auto manager = KQCellularPlanManager::sharedManager();
+    std::lock_guard<std::mutex> lock(manager->mutex_);
+    manager->plans_ = plans;
+    manager->setUp_ = setUp;
+}
+
+void KQCellularPlanTesting::setFetchedPlans(const std::optional<KQArray>& plans, bool setUp) {
+    auto manager = KQCellularPlanManager::sharedManager();
+    std::lock_guard<std::mutex> lock(manager->mutex_);
+    manager->fetchedPlans_ = plans;
+    manager->fetchedSetUp_ = setUp;
 }

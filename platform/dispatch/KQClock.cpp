@@ -1,5 +1,7 @@
 #include "platform/dispatch/KQClock.h"
 
+#include <mutex>
+
 #include <atomic>
 
 #include "platform/core/KQDate.h"
@@ -17,7 +19,20 @@ std::optional<KQBootTime> KQClock::kernelBootTime() { return Engine::shared().bo
 
 uint64_t KQClock::machTicks() { return uint64_t(nanoseconds(KQClockKind::Uptime)); }
 
-KQTimebase KQClock::timebase() { return KQTimebase{1, 1}; }
+namespace {
+std::mutex gTimebaseMutex;
+std::optional<KQTimebase> gTimebaseForTesting;
+}  // namespace
+
+KQTimebase KQClock::timebase() {
+  std::lock_guard<std::mutex> lock(gTimebaseMutex);
+  return gTimebaseForTesting.value_or(KQTimebase{1, 1});
+}
+
+void KQClock::setTimebaseForTesting(std::optional<KQTimebase> timebase) {
+  std::lock_guard<std::mutex> lock(gTimebaseMutex);
+  gTimebaseForTesting = timebase;
+}
 
 namespace {
 double wallNow() { return KQClock::now(KQClockKind::Wall); }

@@ -33,6 +33,8 @@ class KQClock {
   // Monotonic ticks (the uptime clock).
   static uint64_t machTicks();
   static KQTimebase timebase();
+  // Replaces the timebase until cleared (none: the real one again).
+  static void setTimebaseForTesting(std::optional<KQTimebase> timebase);
 };
 
 // The host tick clock of audio code: monotonic nanoseconds, 1e9 ticks per

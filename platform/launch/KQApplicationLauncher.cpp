@@ -8,12 +8,15 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/launch/KQApplicationTesting.h"
+#include "platform/launch/UXTocksetExtensionRequestAction.h"
 #include "platform/log/KQLog.h"
 
 const char* const KQOpenApplicationOptionActivateSuspended = "ActivateSuspended";
 const char* const KQOpenApplicationOptionPayloadURL = "PayloadURL";
 const char* const KQOpenApplicationOptionPayloadURLIsSensitive = "PayloadURLIsSensitive";
 const char* const KQOpenApplicationOptionUnlockDevice = "UnlockDevice";
+const char* const KQOpenApplicationOptionPayloadOptions = "PayloadOptions";
+const char* const KQOpenApplicationOptionActions = "Actions";
 const char* const KQApplicationLauncherErrorDomain = "KQApplicationLauncherErrorDomain";
 
 namespace {
@@ -132,6 +135,11 @@ void KQApplicationLauncher::openApplication(const std::string& bundleIdentifier,
     KQLogDefault(logHandle(), "Open application %{public}@ payload %@: %{public}@", bundleIdentifier,
                  options.get(KQOpenApplicationOptionPayloadURL).stringValue(), error ? "failed" : "done");
     complete(std::move(completion), error);
+    if (error) return;
+    // The opened application handles the actions it was given.
+    for (const auto& entry : options.get(KQOpenApplicationOptionActions).arrayValue())
+        if (auto action = entry.objectAs<UXTocksetExtensionRequestAction>())
+            KQQueue::main()->async([action] { action->_respondWithResponse({}); });
 }
 
 void KQApplicationLauncher::openURL(const std::string& url, const KQDictionary& options, Completion completion) {

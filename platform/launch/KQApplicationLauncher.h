@@ -19,6 +19,10 @@ extern const char* const KQOpenApplicationOptionActivateSuspended;     // "Activ
 extern const char* const KQOpenApplicationOptionPayloadURL;            // "PayloadURL", string
 extern const char* const KQOpenApplicationOptionPayloadURLIsSensitive; // "PayloadURLIsSensitive", bool
 extern const char* const KQOpenApplicationOptionUnlockDevice;          // "UnlockDevice", bool
+extern const char* const KQOpenApplicationOptionPayloadOptions;        // "PayloadOptions", dictionary
+// "Actions", array of UXTocksetExtensionRequestAction objects: each is
+// answered (an empty response, on the main queue) once the open succeeded.
+extern const char* const KQOpenApplicationOptionActions;
 
 extern const char* const KQApplicationLauncherErrorDomain;  // "KQApplicationLauncherErrorDomain"
 enum class KQApplicationLauncherError : int64_t {

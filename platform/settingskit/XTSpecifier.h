@@ -63,6 +63,8 @@ inline constexpr const char XTPlaceholderKey[] = "placeholder";
 inline constexpr const char XTHeaderDetailTextGroupKey[] = "headerDetailText";
 // A link row drawn without its disclosure arrow.
 inline constexpr const char XTHidesDisclosureIndicatorKey[] = "hidesDisclosureIndicator";
+// A control row whose value is still being fetched (drawn as busy).
+inline constexpr const char XTControlIsLoadingKey[] = "isLoading";
 inline constexpr const char XTTableCellHeightKey[] = "height";
 
 class XTSpecifier;

@@ -286,6 +286,7 @@ void UXApplication::_becomeActive()
 {
     state_ = UXApplicationState::Active;
     if (auto d = delegate()) d->applicationDidBecomeActive(*this);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationDidBecomeActiveNotification, this);
 }
 
 void UXApplication::_resignActive()

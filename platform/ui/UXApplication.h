@@ -75,6 +75,8 @@ inline constexpr const char* UXContentSizeCategoryAccessibilityExtraExtraExtraLa
     "UXCTContentSizeCategoryAccessibilityXXXL";
 // Posted on the default centre, on the main thread, when the category changes.
 inline constexpr const char* UXContentSizeCategoryDidChangeNotification = "UXContentSizeCategoryDidChangeNotification";
+// Posted on the default centre, object the application, each time it becomes active.
+inline constexpr const char* UXApplicationDidBecomeActiveNotification = "UXApplicationDidBecomeActiveNotification";
 bool UXContentSizeCategoryIsAccessibilityCategory(const std::string& category);
 // Every category, smallest first.
 const std::vector<std::string>& UXContentSizeCategories();

@@ -348,6 +348,8 @@ public:
     void setLocationTrackingActive(bool active);
     void clearLocalWeatherUpdateState();
     KQAuthorizationStatus authorizationStatus() const { return KQLocationManager::authorizationStatus(); }
+    // Reads the status afresh from the location service (the settings panes ask it).
+    KQAuthorizationStatus forceLoadingAuthorizationStatus() const { return KQLocationManager::authorizationStatus(); }
     bool localWeatherAuthorized() const;
     void askForLocationManagerAuthorization();
 

@@ -1,0 +1,23 @@
+#pragma once
+
+// The telephony utilities' call capabilities the watch settings read:
+// whether calls may ring on other devices over the carrier's other-device
+// calling, whether the accounts match for it, and the user's switch for the
+// default paired watch. In memory; the test face scripts them.
+
+namespace WXCallCapabilities {
+
+bool isRingroveCallingEnabled();
+bool accountsMatchForSecondaryCalling();
+bool isRingroveCallingAllowedOnDefaultPairedSecondaryDevice();
+void setRingroveCallingAllowedOnDefaultPairedSecondaryDevice(bool allowed);
+
+}  // namespace WXCallCapabilities
+
+// Test face (defaults: enabled, accounts match, not allowed).
+namespace WXCallCapabilitiesTesting {
+
+void setRingroveCallingEnabled(bool enabled);
+void setAccountsMatchForSecondaryCalling(bool match);
+
+}  // namespace WXCallCapabilitiesTesting

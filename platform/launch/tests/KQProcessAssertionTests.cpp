@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "platform/launch/KQApplicationLauncher.h"
+#include "platform/launch/KQApplicationTesting.h"
+#include "platform/launch/KQProcessAssertion.h"
+#include "platform/launch/UXTocksetExtensionRequestAction.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+class KQProcessAssertionTest : public KQTestEnvironment {};
+
+TEST_F(KQProcessAssertionTest, AnOpenedApplicationAnswersItsActionsOnceAndAssertionsAreHeldUntilInvalidated) {
+    KQApplicationTesting::installApplication("com.test.app");
+    int answers = 0;
+    auto action = UXTocksetExtensionRequestAction::initWithRequestWithHandler({{"ask", 1}}, [&](const KQDictionary&) { ++answers; });
+    KQApplicationLauncher::openApplication("com.test.app", {{KQOpenApplicationOptionActions, KQArray{KQValue(action)}}}, nullptr);
+    runUntilIdle();
+    EXPECT_EQ(answers, 1);
+    action->_respondWithResponse({});
+    EXPECT_EQ(answers, 1);
+    auto unanswered = UXTocksetExtensionRequestAction::initWithRequestWithHandler({}, [&](const KQDictionary&) { ++answers; });
+    KQApplicationLauncher::openApplication("com.test.absent", {{KQOpenApplicationOptionActions, KQArray{KQValue(unanswered)}}}, nullptr);
+    runUntilIdle();
+    EXPECT_FALSE(unanswered->hasResponded());
+
+    std::vector<bool> acquired;
+    auto held = KQProcessAssertion::initWithBundleIdentifierFlagsReasonName("com.test.app", 1, 9, "test");
+    held->setAcquisitionHandler([&](bool granted) { acquired.push_back(granted); });
+    KQProcessAssertionTesting::refuseNextAssertion();
+    auto refused = KQProcessAssertion::initWithBundleIdentifierFlagsReasonName("com.test.app", 1, 9, "refused");
+    refused->setAcquisitionHandler([&](bool granted) { acquired.push_back(granted); });
+    runUntilIdle();
+    EXPECT_EQ(acquired, (std::vector<bool>{true, false}));
+    ASSERT_EQ(KQProcessAssertionTesting::heldAssertions().size(), 1u);
+    EXPECT_EQ(KQProcessAssertionTesting::heldAssertions()[0].name, "test");
+    held->invalidate();
+    EXPECT_FALSE(held->isValid());
+    EXPECT_TRUE(KQProcessAssertionTesting::heldAssertions().empty());
+}
+
+}  // namespace
