@@ -1,10 +1,14 @@
 #include "companion/shell/ZEBUtilities.h"
 
 #include "companion/shell/ZEBLog.h"
+#include <algorithm>
+
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQURL.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/launch/KQInstalledApplications.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/prefs/QEJDomainAccessor.h"
@@ -175,6 +179,30 @@ std::string ZEBWatchMarketingURL() {
 
 std::string ZEBLearnMoreURL() {
     return linkWithOverride("http", "/help/watch-app/guided-tours", "ZEBLearnMoreLinkURLOverride", "learnMore link %@");
+}
+
+bool ZEBIsBetaTestingAppInstalled() {
+    return KQInstalledApplications::recordForBundleIdentifier(ZEBBetaTestingBundleIdentifier).has_value();
+}
+
+std::optional<std::string> ZEBBetaTestingInstallURL(const std::string& bundleIdentifier) {
+    auto record = KQInstalledApplications::recordForBundleIdentifier(bundleIdentifier);
+    if (!record || !record->storeItemIdentifier) return std::nullopt;
+    const std::string& item = *record->storeItemIdentifier;
+    // The identifier becomes part of a link another app acts on.
+    if (item.empty() || !std::all_of(item.begin(), item.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
+    return KQFormat("%s://%s/v1/app/%@?action=installWatchApp", ZEBBetaTestingURLScheme, ZEBBetaTestingURLHost,
+                    KQURL::percentEncodePath(item));
+}
+
+std::string ZEBBetaTestingStoreURL() {
+    return KQFormat("%s://apps.%s/app/id%s", ZEBBetaTestingStoreScheme, "orvane.example", ZEBBetaTestingStoreItemIdentifier);
+}
+
+bool ZEBIsBetaApp(const std::string& bundleIdentifier) {
+    auto record = KQInstalledApplications::recordForBundleIdentifier(bundleIdentifier);
+    return record && record->isBetaBuild;
 }
 
 std::string ZEBDeviceAssetsPrefix() { return "DeviceAssets/"; }

@@ -68,6 +68,20 @@ std::string ZEBURLStringWithLocaleQuery(const std::string& base);
 std::string ZEBWatchMarketingURL();
 std::string ZEBLearnMoreURL();
 
+// The beta-testing app (build settings).
+inline constexpr const char ZEBBetaTestingBundleIdentifier[] = "com.orvane.pilotry";
+inline constexpr const char ZEBBetaTestingURLScheme[] = "pilotry";
+inline constexpr const char ZEBBetaTestingURLHost[] = "launch";
+inline constexpr const char ZEBBetaTestingStoreScheme[] = "bazaro";
+inline constexpr const char ZEBBetaTestingStoreItemIdentifier[] = "1000000001";
+bool ZEBIsBetaTestingAppInstalled();
+// The beta-testing app's link that installs the watch app of the phone app
+// `bundleIdentifier`; none when the phone has no such app or its store item
+// identifier is missing or not all digits.
+std::optional<std::string> ZEBBetaTestingInstallURL(const std::string& bundleIdentifier);
+std::string ZEBBetaTestingStoreURL();
+bool ZEBIsBetaApp(const std::string& bundleIdentifier);
+
 // Resources.
 std::string ZEBDeviceAssetsPrefix();
 std::string ZEBDeviceAssetPath(const std::string& name);

@@ -4,6 +4,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/launch/KQInstalledApplications.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -171,6 +172,24 @@ TEST_F(ZEBUtilitiesTests, LinksCarryTheLocaleQueryAndHonourOverrides) {
     EXPECT_EQ(ZEBWatchMarketingURL(), "https://override.example/page");
     EXPECT_EQ(ZEBLearnMoreURL(), std::string("http://") + ZEBHelpSiteHost + "/help/watch-app/guided-tours")
         << "an override that is no text is ignored";
+}
+
+TEST_F(ZEBUtilitiesTests, BetaTestingLinks) {
+    EXPECT_FALSE(ZEBIsBetaTestingAppInstalled());
+    EXPECT_FALSE(ZEBBetaTestingInstallURL("com.example.app")) << "unknown app";
+    KQInstalledApplicationsTesting::install({ZEBBetaTestingBundleIdentifier, std::nullopt, false});
+    KQInstalledApplicationsTesting::install({"com.example.app", "123456", true});
+    KQInstalledApplicationsTesting::install({"com.example.nostore", std::nullopt, false});
+    KQInstalledApplicationsTesting::install({"com.example.forged", "1/../../x?y", false});
+    EXPECT_TRUE(ZEBIsBetaTestingAppInstalled());
+    EXPECT_EQ(ZEBBetaTestingInstallURL("com.example.app"),
+              std::string(ZEBBetaTestingURLScheme) + "://" + ZEBBetaTestingURLHost + "/v1/app/123456?action=installWatchApp");
+    EXPECT_FALSE(ZEBBetaTestingInstallURL("com.example.nostore"));
+    EXPECT_FALSE(ZEBBetaTestingInstallURL("com.example.forged")) << "item identifiers are digits only";
+    EXPECT_TRUE(ZEBIsBetaApp("com.example.app"));
+    EXPECT_FALSE(ZEBIsBetaApp("com.example.nostore"));
+    EXPECT_FALSE(ZEBIsBetaApp("com.example.none"));
+    EXPECT_NE(ZEBBetaTestingStoreURL().find(ZEBBetaTestingStoreItemIdentifier), std::string::npos);
 }
 
 TEST_F(ZEBUtilitiesTests, ResourceNamesAndUserAgent) {
