@@ -2,6 +2,7 @@
 
 #include "companion/shell/ZEBLog.h"
 #include "platform/core/KQShared.h"
+#include "platform/kits/passes/QAFCompanionAgentConnection.h"  // the class name only
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/prefs/KQUserDefaults.h"
 
@@ -21,6 +22,22 @@ struct ZEBLatchwellSetting {
     bool skip = false;
 };
 }  // namespace
+
+namespace {
+struct ZEBAgentClass {
+    const KQClass* cls = nullptr;
+};
+}  // namespace
+
+const KQClass* ZEBCompanionAgentConnectionClass() {
+    return KQShared<ZEBAgentClass>::get([] {
+               auto found = std::make_shared<ZEBAgentClass>();
+               found->cls = KQClass::named(QAFCompanionAgentConnectionClassName);
+               if (!found->cls)
+                   KQLogError(zeb_setup_log(), "Unable to find class %s", QAFCompanionAgentConnectionClassName);
+               return found;
+           })->cls;
+}
 
 bool ZEBShouldSkipLatchwell() {
     const bool skip = KQShared<ZEBLatchwellSetting>::get([] {

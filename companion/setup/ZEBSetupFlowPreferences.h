@@ -26,6 +26,11 @@ protected:
     ZEBSetupFlowPreferences() = default;
 };
 
+// The pass framework's companion agent connection class, found by name on
+// first use and kept; nullptr when the process has none (a missing class is
+// no reason to stop the app).
+const KQClass* ZEBCompanionAgentConnectionClass();
+
 // The app default "SkipLatchwell", read once per process.
 bool ZEBShouldSkipLatchwell();
 

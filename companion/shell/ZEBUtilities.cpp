@@ -1,6 +1,8 @@
 #include "companion/shell/ZEBUtilities.h"
 
+#include "companion/setup/ZEBSetupFlowPreferences.h"
 #include "companion/shell/ZEBLog.h"
+#include "platform/kits/passes/QAFCompanionAgentPaySettings.h"
 #include <algorithm>
 
 #include "platform/core/KQFormat.h"
@@ -179,6 +181,21 @@ std::string ZEBWatchMarketingURL() {
 
 std::string ZEBLearnMoreURL() {
     return linkWithOverride("http", "/help/watch-app/guided-tours", "ZEBLearnMoreLinkURLOverride", "learnMore link %@");
+}
+
+bool ZEBIsPaymentRegistrationSupportedInRegion(std::function<void(bool)> completion) {
+    constexpr const char* key = "ledgraRegistrationSupportedInRegion";
+    KQValue stored = KQUserDefaults::standardUserDefaults()->objectForKey(key);
+    const bool immediate = stored.isNil() ? true : stored.boolValue();
+    const KQClass* cls = ZEBCompanionAgentConnectionClass();
+    auto connection = cls ? cls->create() : nullptr;
+    auto agent = std::dynamic_pointer_cast<QAFCompanionAgentPaySettingsProtocol>(connection);
+    if (!agent) return immediate;
+    agent->shouldShowOrvanePaySettingsWithCompletion([connection, completion](bool show) {
+        KQUserDefaults::standardUserDefaults()->setObjectForKey(show, "ledgraRegistrationSupportedInRegion");
+        if (completion) completion(show);
+    });
+    return immediate;
 }
 
 bool ZEBIsBetaTestingAppInstalled() {

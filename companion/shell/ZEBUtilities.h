@@ -7,6 +7,7 @@
 // unless said otherwise.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -61,6 +62,11 @@ bool ZEBIsWatchSwitchingAvailable();
 bool ZEBIsWatchUpdateInProgress(const ZEBDeviceRef& device);
 void ZEBRecordBuildWatchIsUpdatingFrom(const ZEBDeviceRef& device);
 void ZEBClearBuildWatchIsUpdatingFrom(const ZEBDeviceRef& device);
+
+// The stored "ledgraRegistrationSupportedInRegion" (YES when absent), at
+// once; the companion agent's answer is stored and handed to `completion`
+// later, on any queue. Without an agent that answers, the block is never called.
+bool ZEBIsPaymentRegistrationSupportedInRegion(std::function<void(bool)> completion = nullptr);
 
 // Links. Hosts are build settings.
 inline constexpr const char ZEBHelpSiteHost[] = "help.orvane.example";

@@ -92,3 +92,26 @@ TEST_F(ZEBFeatureHighlightViewTests, RowLayoutInBothDirections) {
 }
 
 }  // namespace
+
+#include "companion/setup/FPQSetupZizaziTermsStyle.h"
+
+namespace {
+
+TEST_F(ZEBFeatureHighlightViewTests, TermsStyleBlackensTheCellsOfTablePages) {
+    auto model = KFPObjectModel::init();
+    auto plain = KFPPage::init();
+    auto table = KFPPage::init();
+    table->setTableViewOM({{KFPSection{{KFPRow{}, KFPRow{}}}, KFPSection{{KFPRow{}}}}});
+    model->addPage(plain);
+    model->addPage(table);
+    FPQSetupZizaziTermsStyle::init()->applyToObjectModel(model);
+    EXPECT_EQ(model->appliedStyles, std::vector<std::string>{"XKTFarpaneSetupStyle"}) << "the base style first";
+    for (const auto& section : table->tableViewOM().sections)
+        for (const auto& row : section.rows) {
+            ASSERT_TRUE(row.tableCell->backgroundColor());
+            EXPECT_TRUE(row.tableCell->backgroundColor()->isEqual(*UXColor::blackColor()));
+        }
+    FPQSetupZizaziTermsStyle::init()->applyToObjectModel(nullptr);
+}
+
+}  // namespace
