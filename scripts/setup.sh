@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libplist-dev libsqlite3-dev libicu-dev zlib1g-dev libssl-dev openssl
   llvm-14 llvm-spirv-14 spirv-tools
-  nlohmann-json3-dev libcairo2-dev libical-dev
+  nlohmann-json3-dev libcairo2-dev libical-dev libzip-dev
   libsndfile1-dev libasound2-dev
 )
 # Only the fuzz configuration builds with clang (and its libFuzzer runtime).

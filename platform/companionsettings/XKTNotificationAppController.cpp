@@ -30,6 +30,9 @@ UXColorRef XKTZizaziBackgroundColor() { return UXColor::blackColor(); }
 UXColorRef XKTZizaziCellBackgroundColor() { return UXColor::colorWithWhiteAlpha(0.11, 1); }
 UXColorRef XKTZizaziTextColor() { return UXColor::whiteColor(); }
 UXColorRef XKTZizaziSeparatorColor() { return UXColor::colorWithWhiteAlpha(0.2, 1); }
+UXColorRef XKTTextColor() { return UXColor::colorWithWhiteAlpha(0.56, 1); }
+UXColorRef XKTProgressBarTintColor() { return UXColor::systemOrangeColor(); }
+UXColorRef XKTProgressBarTrackTintColor() { return UXColor::colorWithWhiteAlpha(0.25, 1); }
 
 bool XKTDeviceHasCapabilityForString(const std::string& capability) {
     static const std::map<std::string, std::string> uuids{

@@ -44,6 +44,9 @@ UXColorRef XKTZizaziBackgroundColor();
 UXColorRef XKTZizaziCellBackgroundColor();
 UXColorRef XKTZizaziTextColor();
 UXColorRef XKTZizaziSeparatorColor();
+UXColorRef XKTTextColor();
+UXColorRef XKTProgressBarTintColor();
+UXColorRef XKTProgressBarTrackTintColor();
 
 // Whether the active watch has the named capability ("wheelchair",
 // "telephony", "syncedMusic"; a capability UUID text is taken as it is).

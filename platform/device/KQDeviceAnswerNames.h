@@ -26,6 +26,12 @@ inline constexpr const char* KQDeviceAnswerAllowsAssetServerOverride = "AllowsAs
 inline constexpr const char* KQDeviceAnswerSupportsElevation = "DeviceSupportsElevation";
 // Boolean answer: the phone tracks its orientation for augmented reality.
 inline constexpr const char* KQDeviceAnswerSupportsOrientationTracking = "DeviceSupportsOrientationTracking";
+
+// The artwork traits of the device's screen: a dictionary whose integer
+// "ArtworkDeviceSubType" names the screen's kind (1792, 2436 and 2688 are the
+// tall screens with rounded corners).
+inline constexpr const char* KQDeviceAnswerArtworkTraits = "ArtworkTraits";
+inline constexpr const char* KQDeviceArtworkDeviceSubTypeKey = "ArtworkDeviceSubType";
 // Boolean answer: an internal installation of the platform (the question
 // the companion app's panes ask; distinct from the "InternalBuild" answer).
 inline constexpr const char* KQDeviceAnswerOrvaneInternalInstall = "orvane-internal-install";

@@ -31,3 +31,14 @@ std::optional<KQTextRange> KQLocalizedStandardRangeOfString(std::string_view tex
     if (U_FAILURE(status) || at == USEARCH_DONE) return std::nullopt;
     return KQTextRange{size_t(at), size_t(searcher.getMatchedLength())};
 }
+
+std::string KQLocalizedUppercaseString(std::string_view text, const KQLocale* locale)
+{
+    auto current = locale ? nullptr : KQLocale::currentLocale();
+    const KQLocale& used = locale ? *locale : *current;
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    unicode.toUpper(icu::Locale(used.localeIdentifier().c_str()));
+    std::string out;
+    unicode.toUTF8String(out);
+    return out;
+}

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class KQLocale;
@@ -15,6 +16,9 @@ struct KQTextRange {
     size_t length = 0;
     friend bool operator==(const KQTextRange&, const KQTextRange&) = default;
 };
+
+// The text in upper case by the rules of a locale (null: the current one).
+std::string KQLocalizedUppercaseString(std::string_view text, const KQLocale* locale = nullptr);
 
 // nullopt when `search` is empty or does not occur; `locale` null means the current locale.
 std::optional<KQTextRange> KQLocalizedStandardRangeOfString(std::string_view text, std::string_view search,

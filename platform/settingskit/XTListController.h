@@ -131,6 +131,12 @@ public:
     static Appearance& appearance();
 
     const std::shared_ptr<UXTableView>& table();
+    // Data only: cells are not reused here.
+    void setReusesCells(bool reuses) { reusesCells_ = reuses; }
+    bool reusesCells() const { return reusesCells_; }
+    // The row (by name) the page should scroll to once its rows are shown.
+    void setDesiredVerticalContentOffsetItemNamed(std::string name) { desiredOffsetItemName_ = std::move(name); }
+    const std::string& desiredVerticalContentOffsetItemName() const { return desiredOffsetItemName_; }
 
     // Table data source and delegate.
     int64_t numberOfSectionsInTableView(UXTableView& table) override;
@@ -174,6 +180,8 @@ private:
 
     std::vector<XTSpecifierRef> specifiers_;
     std::shared_ptr<UXTableView> table_;
+    bool reusesCells_ = false;
+    std::string desiredOffsetItemName_;
 };
 
 // A detail page without a table.
@@ -239,7 +247,7 @@ public:
     XTEditingStyle editingStyle() const { return editingStyle_; }
     void setEditingStyle(XTEditingStyle style) { editingStyle_ = style; }
     bool isEditing() const { return editing_; }
-    void setEditingAnimated(bool editing, bool animated);
+    virtual void setEditingAnimated(bool editing, bool animated);
     void setEditingButtonHiddenAnimated(bool hidden, bool animated);
     // Called before a deleted row is removed; NO keeps it.
     virtual bool performDeletionActionForSpecifier(const XTSpecifierRef&) { return true; }

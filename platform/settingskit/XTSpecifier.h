@@ -62,6 +62,7 @@ inline constexpr const char XTPlaceholderKey[] = "placeholder";
 inline constexpr const char XTHeaderDetailTextGroupKey[] = "headerDetailText";
 // A link row drawn without its disclosure arrow.
 inline constexpr const char XTHidesDisclosureIndicatorKey[] = "hidesDisclosureIndicator";
+inline constexpr const char XTTableCellHeightKey[] = "height";
 
 class XTSpecifier;
 using XTSpecifierRef = std::shared_ptr<XTSpecifier>;

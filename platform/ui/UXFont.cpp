@@ -111,7 +111,18 @@ const double* styleTable(const std::string& style)
     static const double body[12] = {14, 15, 16, 17, 19, 21, 23, 28, 33, 40, 47, 53};
     static const double title3[12] = {17, 18, 19, 20, 22, 24, 26, 29, 34, 41, 48, 54};
     static const double title1[12] = {25, 26, 27, 28, 30, 32, 34, 38, 43, 48, 53, 58};
+    static const double subheadline[12] = {12, 13, 14, 15, 17, 19, 21, 25, 30, 36, 42, 49};
+    static const double footnote[12] = {12, 12, 12, 13, 15, 17, 19, 23, 27, 33, 38, 44};
+    static const double callout[12] = {13, 14, 15, 16, 18, 20, 22, 26, 32, 38, 44, 51};
+    static const double caption1[12] = {11, 11, 11, 12, 14, 16, 18, 22, 26, 32, 37, 43};
+    static const double caption2[12] = {11, 11, 11, 11, 13, 15, 17, 20, 24, 29, 34, 41};
     if (style == UXFontTextStyleTitle1) return title1;
+    if (style == UXFontTextStyleSubheadline) return subheadline;
+    if (style == UXFontTextStyleFootnote) return footnote;
+    if (style == UXFontTextStyleCallout) return callout;
+    if (style == UXFontTextStyleCaption1) return caption1;
+    if (style == UXFontTextStyleCaption2) return caption2;
+    // Headline is body-sized, in semibold.
     return style == UXFontTextStyleTitle3 ? title3 : body;
 }
 
@@ -124,7 +135,13 @@ UXFontRef UXFont::preferredFontForTextStyle(const std::string& style)
 {
     UXFontDescriptor descriptor;
     descriptor.pointSize = pointSizeForTextStyle(style);
-    descriptor.textStyle = style == UXFontTextStyleTitle3 || style == UXFontTextStyleTitle1 ? style : UXFontTextStyleBody;
+    static const std::string known[] = {UXFontTextStyleTitle1, UXFontTextStyleTitle3,   UXFontTextStyleHeadline,
+                                        UXFontTextStyleSubheadline, UXFontTextStyleFootnote, UXFontTextStyleCallout,
+                                        UXFontTextStyleCaption1, UXFontTextStyleCaption2};
+    descriptor.textStyle = std::find(std::begin(known), std::end(known), style) != std::end(known)
+                               ? style
+                               : std::string(UXFontTextStyleBody);
+    if (style == UXFontTextStyleHeadline) descriptor.weight = UXFontWeight::Semibold;
     return UXFontRef(new UXFont(std::move(descriptor)));
 }
 

@@ -59,10 +59,22 @@ using UXFontRef = std::shared_ptr<const UXFont>;
 //   body   14 15 16 17 19 21 23 | 28 33 40 47 53
 //   title3 17 18 19 20 22 24 26 | 29 34 41 48 54
 //   title1 25 26 27 28 30 32 34 | 38 43 48 53 58
-// The large category (17, 20 and 28) is the default.
+//   headline: body's sizes, semibold
+//   subheadline 12 13 14 15 17 19 21 | 25 30 36 42 49
+//   footnote    12 12 12 13 15 17 19 | 23 27 33 38 44
+//   callout     13 14 15 16 18 20 22 | 26 32 38 44 51
+//   caption1    11 11 11 12 14 16 18 | 22 26 32 37 43
+//   caption2    11 11 11 11 13 15 17 | 20 24 29 34 41
+// The large category (body 17) is the default.
 inline constexpr const char* UXFontTextStyleBody = "UXCTFontTextStyleBody";
 inline constexpr const char* UXFontTextStyleTitle3 = "UXCTFontTextStyleTitle3";
 inline constexpr const char* UXFontTextStyleTitle1 = "UXCTFontTextStyleTitle1";
+inline constexpr const char* UXFontTextStyleHeadline = "UXCTFontTextStyleHeadline";
+inline constexpr const char* UXFontTextStyleSubheadline = "UXCTFontTextStyleSubhead";
+inline constexpr const char* UXFontTextStyleFootnote = "UXCTFontTextStyleFootnote";
+inline constexpr const char* UXFontTextStyleCallout = "UXCTFontTextStyleCallout";
+inline constexpr const char* UXFontTextStyleCaption1 = "UXCTFontTextStyleCaption1";
+inline constexpr const char* UXFontTextStyleCaption2 = "UXCTFontTextStyleCaption2";
 
 class UXFont : public KQObject {
     KQ_CLASS(UXFont, KQObject)

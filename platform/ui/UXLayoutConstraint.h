@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/core/KQObject.h"
@@ -119,6 +120,9 @@ public:
     void setConstant(GRFloat constant);
     float priority() const { return priority_; }
     void setPriority(float priority) { priority_ = priority; }
+    // A name for tests and descriptions; data only.
+    const std::string& identifier() const { return identifier_; }
+    void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
 
     bool isActive() const { return active_; }
     // An active constraint is held by every view it names; changing it asks their superviews for layout.
@@ -145,6 +149,7 @@ private:
     GRFloat constant_;
     float priority_ = UXLayoutPriorityRequired;
     bool active_ = false;
+    std::string identifier_;
 };
 
 // Size classes, from the shape of a window: a window wider than tall has a

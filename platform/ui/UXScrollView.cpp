@@ -12,5 +12,12 @@ std::shared_ptr<UXNavigationBar> UXNavigationBar::init() {
     return bar;
 }
 
+std::shared_ptr<UXProgressView> UXProgressView::initWithFrame(GRRect frame) {
+    auto view = std::shared_ptr<UXProgressView>(new UXProgressView());
+    view->_initWithFrame(frame);
+    return view;
+}
+
 KQ_REGISTER_CLASS(UXScrollView)
+KQ_REGISTER_CLASS(UXProgressView)
 KQ_REGISTER_CLASS(UXNavigationBar)

@@ -1,9 +1,11 @@
 #pragma once
 
-// A scroll view as data: its content size and offset and the style of its
-// scroll indicators. Nothing scrolls; subviews are placed as in any view.
+// Views kept as data: a scroll view (content size and offset, content and
+// indicator insets, indicator style; nothing scrolls), a navigation bar and
+// a progress bar.
 
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXView.h"
 
 enum class UXScrollViewIndicatorStyle : int64_t { Default = 0, Black = 1, White = 2 };
@@ -20,6 +22,10 @@ public:
     void setContentOffset(GRPoint offset) { contentOffset_ = offset; }
     UXScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
     void setIndicatorStyle(UXScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
+    UXEdgeInsets contentInset() const { return contentInset_; }
+    void setContentInset(UXEdgeInsets insets) { contentInset_ = insets; }
+    UXEdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
+    void setScrollIndicatorInsets(UXEdgeInsets insets) { indicatorInsets_ = insets; }
 
 protected:
     UXScrollView() = default;
@@ -28,6 +34,8 @@ private:
     GRSize contentSize_;
     GRPoint contentOffset_;
     UXScrollViewIndicatorStyle indicatorStyle_ = UXScrollViewIndicatorStyle::Default;
+    UXEdgeInsets contentInset_;
+    UXEdgeInsets indicatorInsets_;
 };
 
 // The bar of a navigation controller, as data: style, tint, background
@@ -57,4 +65,26 @@ private:
     UXColorRef barTintColor_;
     UXImageRef background_;
     UXImageRef shadow_;
+};
+
+// A progress bar: a fraction clamped to 0…1 and its two colours.
+class UXProgressView : public UXView {
+    KQ_CLASS(UXProgressView, UXView)
+
+public:
+    static std::shared_ptr<UXProgressView> initWithFrame(GRRect frame);
+    float progress() const { return progress_; }
+    void setProgress(float progress) { progress_ = progress > 1 ? 1 : (progress > 0 ? progress : 0); }
+    UXColorRef progressTintColor() const { return tint_; }
+    void setProgressTintColor(UXColorRef color) { tint_ = std::move(color); }
+    UXColorRef trackTintColor() const { return track_; }
+    void setTrackTintColor(UXColorRef color) { track_ = std::move(color); }
+
+protected:
+    UXProgressView() = default;
+
+private:
+    float progress_ = 0;
+    UXColorRef tint_;
+    UXColorRef track_;
 };

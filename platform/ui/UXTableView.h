@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXView.h"
 
 struct UXIndexPath {
@@ -132,8 +133,8 @@ struct UXTableViewUpdate {
     bool operator==(const UXTableViewUpdate&) const = default;
 };
 
-class UXTableView : public UXView {
-    KQ_CLASS(UXTableView, UXView)
+class UXTableView : public UXScrollView {
+    KQ_CLASS(UXTableView, UXScrollView)
 
 public:
     static std::shared_ptr<UXTableView> initWithFrameStyle(GRRect frame, UXTableViewStyle style);
@@ -199,6 +200,10 @@ public:
 
     bool isEditing() const { return editing_; }
     void setEditingAnimated(bool editing, bool animated);
+    bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
+    void setAllowsSelectionDuringEditing(bool allows) { allowsSelectionDuringEditing_ = allows; }
+    // The last row asked for (existing or not) and its position (1 top).
+    std::optional<std::pair<UXIndexPath, int64_t>> lastScrolledRow() const { return scrolledTo_; }
     std::optional<UXIndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRowAtIndexPath(UXIndexPath path) { selected_ = path; }
     void deselectRowAtIndexPathAnimated(UXIndexPath path, bool animated);
@@ -225,10 +230,12 @@ private:
     std::vector<UXTableViewUpdate> updates_;
     int updateDepth_ = 0;
     bool editing_ = false;
+    bool allowsSelectionDuringEditing_ = false;
     std::optional<UXIndexPath> selected_;
     std::map<std::string, CellFactory> cellFactories_;
     Metrics metrics_;
     std::optional<UXIndexPath> lastScrolledRow_;
     bool tracking_ = false;
     bool dragging_ = false;
+    std::optional<std::pair<UXIndexPath, int64_t>> scrolledTo_;
 };

@@ -46,9 +46,10 @@ std::vector<UXIndexPath> UXTableView::indexPathsForVisibleRows() const
     return rows;
 }
 
-void UXTableView::scrollToRowAtIndexPathAtScrollPositionAnimated(UXIndexPath path, int64_t, bool)
+void UXTableView::scrollToRowAtIndexPathAtScrollPositionAnimated(UXIndexPath path, int64_t position, bool)
 {
     if (exists(path)) lastScrolledRow_ = path;
+    scrolledTo_ = std::make_pair(path, position);
 }
 
 void UXTableView::_setDragging(bool dragging)

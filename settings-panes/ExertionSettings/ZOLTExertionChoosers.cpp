@@ -200,7 +200,9 @@ void ZOLTExertionMusicViewController::getAllPlaylistsWithCompletion(
         if (error) KQLogDefault(XJLogWorkouts(), "[workoutmusic] XNModel request failed with error: %@", error->description());
         std::vector<XTSpecifierRef> rows;
         if (response && response->results()) {
-            response->results()->enumerateItemsUsingBlock([&rows](const std::shared_ptr<XNModelPlaylist>& playlist, size_t, bool*) {
+            response->results()->enumerateItemsUsingBlock([&rows](const XNModelObjectRef& item, size_t, bool*) {
+                auto playlist = kq::as<XNModelPlaylist>(item);
+                if (!playlist) return;
                 int64_t id = playlist->identifiers().deviceLibraryPersistentID;
                 auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
                     playlist->name(), nullptr, {}, {}, nullptr, XTCellType::ListItem, nullptr);

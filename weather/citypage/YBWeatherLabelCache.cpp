@@ -8,6 +8,7 @@
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherUI.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXTextCanvas.h"
@@ -38,28 +39,7 @@ double screenScale() { return UXScreen::mainScreen()->scale(); }
 // The device's height in points, in its fixed portrait orientation.
 double deviceHeight() { return UXScreen::mainScreen()->referenceBounds().height(); }
 
-// Phones of 568 points or less.
-bool isShortDevice() { return deviceHeight() <= 568; }
-
 bool isZero(const UXEdgeInsets& insets) { return insets == UXEdgeInsets{}; }
-
-UXColorRef textColor(int which)
-{
-    return which == 1 ? UXColor::colorWithWhiteAlpha(1, 0.6) : UXColor::whiteColor();
-}
-
-UXFontRef boldOf(const UXFontRef& font)
-{
-    UXFontDescriptor descriptor = font->fontDescriptor();
-    descriptor.weight = UXFontWeight::Bold;
-    return UXFont::fontWithDescriptorSize(descriptor, font->pointSize());
-}
-
-UXFontRef monospacedDigitsOf(const UXFontRef& font)
-{
-    // Number spacing (6), monospaced (0).
-    return UXFont::fontWithDescriptorSize(font->fontDescriptor().fontDescriptorByAddingFeature({6, 0}), 0);
-}
 
 KQLogHandle cacheLog() { return YBLogForCategory(0); }
 
@@ -246,21 +226,21 @@ std::optional<UXTextAttributes> YBWeatherLabelCache::attributesForType(int64_t t
     UXFontRef font;
     int color = 0;
     switch (type) {
-    case 0: font = isShortDevice() ? body() : title3(); break;
-    case 1: font = monospacedDigitsOf(title3()); break;
+    case 0: font = WeatherIsShortDevice() ? body() : title3(); break;
+    case 1: font = WeatherMonospacedDigitsFont(title3()); break;
     case 2: font = title3(), color = 1; break;
-    case 3: font = monospacedDigitsOf(title3()), color = 1; break;
-    case 4: font = boldOf(title3()); break;
+    case 3: font = WeatherMonospacedDigitsFont(title3()), color = 1; break;
+    case 4: font = WeatherBoldFont(title3()); break;
     case 5: font = title3(); break;
     case 6: font = UXFont::preferredFontForTextStyle(UXFontTextStyleTitle1); break;
     case 7: font = body(); break;
-    case 8: font = boldOf(body()); break;
+    case 8: font = WeatherBoldFont(body()); break;
     case 9: font = UXFont::systemFontOfSize(16); break;
     default: return std::nullopt;
     }
     UXTextAttributes attributes;
     attributes.font = font;
-    attributes.foregroundColor = textColor(color);
+    attributes.foregroundColor = WeatherTextColor(color);
     UXParagraphStyle paragraph;
     paragraph.lineBreakMode = UXLineBreakMode::ByTruncatingTail;
     attributes.paragraphStyle = paragraph;

@@ -33,4 +33,12 @@ TEST_F(KQLocalizedSearchTest, FindsTheFirstMatchIgnoringCaseAndDiacritics)
     }
 }
 
+TEST_F(KQLocalizedSearchTest, UpperCaseFollowsTheLocale)
+{
+    EXPECT_EQ(KQLocalizedUppercaseString("sunrise"), "SUNRISE");
+    EXPECT_EQ(KQLocalizedUppercaseString("stra\xC3\x9F" "e"), "STRASSE");
+    auto turkish = KQLocale::localeWithIdentifier("tr_TR");
+    EXPECT_EQ(KQLocalizedUppercaseString("nem i", turkish.get()), "NEM \xC4\xB0");
+}
+
 }  // namespace

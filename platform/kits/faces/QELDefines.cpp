@@ -25,7 +25,7 @@ bool QELInternalBuild() { return KQDeviceAnswers::isInternalInstall(); }
 
 KQLogHandle QELLoggingObjectForDomain(int domain) {
     static const std::map<int, const char*> kCategories = {
-        {1, "daemon"}, {4, "snapshots"}, {8, "collectionstore"}, {10, "storeio"}, {17, "migration"},
+        {1, "daemon"}, {4, "snapshots"}, {5, "sync"}, {8, "collectionstore"}, {10, "storeio"}, {17, "migration"},
     };
     auto it = kCategories.find(domain);
     std::string category = it != kCategories.end() ? it->second : "domain-" + std::to_string(domain);

@@ -27,7 +27,7 @@ extern const char* const QELCollectionIdentifierLegacyPhotoFaces;   // "LegacyPh
 
 extern const char* const ZLVActiveDeviceChangedNotification;  // "ZLVActiveDeviceChangedNotification"
 
-// One handle per numeric domain: 1 daemon, 4 snapshots, 8 collection stores,
+// One handle per numeric domain: 1 daemon, 4 snapshots, 5 face sync, 8 collection stores,
 // 10 store reads and writes, 17 migration; others get "domain-<n>".
 KQLogHandle QELLoggingObjectForDomain(int domain);
 

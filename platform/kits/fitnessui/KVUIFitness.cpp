@@ -1,6 +1,7 @@
 #include "platform/kits/fitnessui/KVUIFitness.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -241,6 +242,20 @@ std::optional<std::string> KVUIFormattingManager::localizationKeyForEnergyBaseKe
     if (!suffix || baseKey.empty()) return std::nullopt;
     return baseKey + "_" + *suffix;
 }
+
+std::string KVUIFormattingManager::stringWithNumberDecimalPrecision(double number, int64_t precision) const {
+    double scale = std::pow(10.0, static_cast<double>(std::max<int64_t>(precision, 0)));
+    double rounded = std::round(number * scale) / scale;
+    std::string text = KQFormat("%.*f", static_cast<int>(std::max<int64_t>(precision, 0)), rounded);
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0') text.pop_back();
+        if (!text.empty() && text.back() == '.') text.pop_back();
+    }
+    return text;
+}
+
+std::vector<int64_t> KVUICalmBreathReminderFrequencyOptions() { return {0, 3600, 7200, 10800, 14400, 18000, 21600}; }
+std::vector<int64_t> KVUICalmBreathRemindersPerDayOptions() { return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}; }
 
 namespace KVUITesting {
 

@@ -25,6 +25,12 @@ inline constexpr const char kVLExertionAppKeyEnablePowerSavingMode[] = "EnablePo
 inline constexpr const char kVLExertionAppPreferencesChangedNotification[] =
     "VeskaLifestyleExertionAppPreferencesChangedNotification";
 
+// The breathe app's preference domain (a phone defaults domain, mirrored key by key) and
+// its reminder options: seconds between reminders, or reminders a day on a coaching watch.
+inline constexpr const char KVUICalmBreathPreferencesDomain[] = "com.orvane.CalmBreath.settings";
+std::vector<int64_t> KVUICalmBreathReminderFrequencyOptions();
+std::vector<int64_t> KVUICalmBreathRemindersPerDayOptions();
+
 // Where the framework's resources live; its tables "Localizable" and "Localizable-Takoru".
 inline constexpr const char KVUIBundlePath[] = "/System/Share/PrivateLibraries/RorovuzUI.library";
 std::shared_ptr<KQBundle> KVUIBundle();
@@ -148,6 +154,8 @@ public:
     static std::shared_ptr<KVUIFormattingManager> initWithUnitManager(const std::shared_ptr<KVUIUnitManager>& units);
     // "<base>_<unit suffix>"; none while the unit is unknown.
     std::optional<std::string> localizationKeyForEnergyBaseKey(const std::string& baseKey) const;
+    // A number in the current locale with at most `precision` fraction digits ("50", "2.5").
+    std::string stringWithNumberDecimalPrecision(double number, int64_t precision) const;
 
 protected:
     KVUIFormattingManager() = default;

@@ -69,7 +69,7 @@ struct WeatherHourlyForecast {
     std::string time;  // "hhmm"
     double temperature = 0;
     int64_t conditionCode = kConditionCodeNone;
-    double precipitationChance = 0;
+    double precipitationChance = 0;  // per cent, 0–100
 };
 
 struct WeatherDayForecast {

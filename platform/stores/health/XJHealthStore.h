@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
@@ -25,6 +26,9 @@ public:
     void forceVeskaSyncWithPullRequestCompletion(bool pullRequest, SyncCompletion completion);
 
     const KQQueueRef& queue() const { return queue_; }
+
+    // The suffix interface texts take for a wheelchair user ("_WHEELCHAIR").
+    static std::string localizationStringAdditionForWheelchairUser() { return "_WHEELCHAIR"; }
 
 protected:
     XJHealthStore();

@@ -14,7 +14,7 @@
 // --watch and --watch-version (test builds only) serve a fake registry in the
 // process with one active watch of those capability UUIDs ("" for none) and of
 // that OS version, whose synced domains keep what is pushed; the last dump
-// then lists the pushes under "pushes": [{"domain", "keys"}].
+// then lists the pushes under "pushes": [{"domain", "keys"}] (with --watch-version).
 // Exit status: 0, 1 when the bundle gives no page, 2 for a failing step
 // ("step N (name): …" on stderr), 64 for a bad command line.
 
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
     auto top = std::dynamic_pointer_cast<XTListController>(navigation->topViewController());
     json last = dump(*top);
 #ifdef KQ_PANE_HOST_WATCH
-    if (registry) {
+    if (registry && !watchVersion.empty()) {
         json pushes = json::array();
         for (const auto& request : QEJManager::journal()) pushes.push_back({{"domain", request.domain}, {"keys", request.keys}});
         last["pushes"] = pushes;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/fs/KQBundle.h"
@@ -14,7 +13,6 @@
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/media/XNMediaTesting.h"
 #include "platform/stores/media/XNModelLibraryRequest.h"
-#include "platform/testing/VXPairedWatchTest.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 #include "settings-panes/ExertionSettings/ZOLTExertionAppActivityTypeSettingsController.h"
@@ -22,56 +20,32 @@
 #include "settings-panes/ExertionSettings/ZOLTExertionSettingsController.h"
 #include "settings-panes/ExertionSettings/ZOLTExertionShared.h"
 #include "settings-panes/ExertionSettings/ZOLTWorkoutOWDWorkoutMetricChangeEvent.h"
+#include "settings-panes/tests/PaneTestSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-// A watch, the fitness framework's texts, and the pane's resources as the
-// main bundle (the pane's classes are linked in, so they are the platform's).
-class ZOLTExertionPaneTest : public VXPairedWatchTest {
+// A watch, the fitness framework's texts, and the pane's resources.
+class ZOLTExertionPaneTest : public PaneTest {
 protected:
     void SetUp() override {
-        VXPairedWatchTest::SetUp();
+        PaneTest::SetUp();
         QEJTesting::installWatchCopy();
         QEJManager::clearJournal();
         KQDiagnosticsTesting::reset();
-        fs::create_directories(pathUnderRoot(KVUIBundlePath));
-        fs::copy(ZOLT_TEST_FITNESS_BUNDLE, pathUnderRoot(KVUIBundlePath), fs::copy_options::recursive);
-        std::string pane = pathUnderRoot("/pane/ExertionSettings.bundle");
-        fs::create_directories(pane);
-        fs::copy(ZOLT_TEST_PANE_RESOURCES, pane, fs::copy_options::recursive);
-        writeFile("/pane/ExertionSettings.bundle/Info.plist",
-                  "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>KQBundleIdentifier</key>"
-                  "<string>com.orvane.ExertionSettings</string></dict></plist>");
-        KQBundle::setMainBundle(KQBundle::bundleWithPath(pane));
+        installLibrary(ZOLT_TEST_FITNESS_BUNDLE, KVUIBundlePath);
+        installPane(ZOLT_TEST_PANE_RESOURCES, "com.orvane.ExertionSettings");
     }
     void TearDown() override {
         KQDiagnosticsTesting::reset();
-        VXPairedWatchTest::TearDown();
+        PaneTest::TearDown();
     }
-
-    static Names ids(XTListController& page) {
-        Names out;
-        for (const auto& row : page.specifiers()) out.push_back(row->identifier());
-        return out;
-    }
+    using PaneTest::names;
     static Names names(const std::vector<XTSpecifierRef>& rows) {
         Names out;
         for (const auto& row : rows) out.push_back(row->name());
         return out;
-    }
-    static bool has(XTListController& page, const std::string& id) { return page.specifierForID(id) != nullptr; }
-    static bool select(XTListController& page, const XTSpecifierRef& row) {
-        auto path = page.indexPathForSpecifier(row);
-        return path && UXTestDriver::selectRow(*page.table(), *path);
-    }
-    static std::string footer(XTListController& page, const std::string& group) {
-        return page.specifierForID(group)->propertyForKey(XTFooterTextGroupKey).stringValue();
-    }
-    static XTSpecifierRef checked(XTListController& page, const std::string& group) {
-        return page.specifierForID(group)->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectAs<XTSpecifier>();
     }
     KQValue onWatch(const std::string& key) { return QEJTesting::watchDomain(watch, kVLExertionAppPreferencesDomain).get(key); }
     void setCapabilities(std::set<std::string> capabilities) { registry->setCapabilities(watch, capabilities); }
@@ -149,9 +123,9 @@ TEST_F(ZOLTExertionPaneTest, PaceChooserStoresTheAverageChoiceAndPushesOnlyItsKe
 }
 
 TEST_F(ZOLTExertionPaneTest, MusicChooserListsPlaylistsNewestFirstAndFollowsOutsideChanges) {
-    XNMediaTesting::setPlaylists({{"Old", 7, KQDate::dateWithTimeIntervalSinceReferenceDate(100)},
-                                  {"Newest", -9007199254740993, KQDate::dateWithTimeIntervalSinceReferenceDate(300)},
-                                  {"Middle", 42, KQDate::dateWithTimeIntervalSinceReferenceDate(200)}});
+    XNMediaTesting::setPlaylists({{"Old", 7, KQDate::dateWithTimeIntervalSinceReferenceDate(100), ""},
+                                  {"Newest", -9007199254740993, KQDate::dateWithTimeIntervalSinceReferenceDate(300), ""},
+                                  {"Middle", 42, KQDate::dateWithTimeIntervalSinceReferenceDate(200), ""}});
     auto music = ZOLTExertionMusicViewController::init();
     music->loadViewIfNeeded();
     EXPECT_EQ(ids(*music), (Names{"MUSIC_AUTOSTART_GROUP_ID", "NONE_AUTOSTART_ID", "MUSIC_PLAYLIST_GROUP_ID"}));

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "faces/sync/QELDTandemlinkWrapper.h"
+#include "platform/archive/KQKeyedArchiver.h"
+#include "platform/devicelink/QLXDefines.h"
+#include "platform/devicelink/QLXTestLink.h"
+#include "platform/kits/companionsync/ZWTestPeer.h"
+#include "platform/kits/faces/QELDefines.h"
+#include "platform/kits/faces/QELOutOfBandMessage.h"
+#include "platform/kits/faces/QELSyncSinks.h"
+#include "platform/prefs/KQPreferences.h"
+#include "platform/testing/VXPairedWatchTest.h"
+#include "platform/testing/XTYTestCoordinator.h"
+
+namespace {
+
+class RecordingSyncDelegate : public QELDSyncDelegate {
+public:
+    std::vector<std::string> calls;
+    std::vector<std::shared_ptr<QELDSyncMessage>> toSend;
+    std::vector<std::shared_ptr<QELDSyncMessage>> received;
+    bool acceptMessages = true;
+    void outgoingSyncSessionDidStart(bool reset) override { calls.push_back(std::string("out start ") + (reset ? "reset" : "delta")); }
+    std::shared_ptr<QELDSyncMessage> outgoingSyncSessionGetNextMessage() override {
+        if (toSend.empty()) return nullptr;
+        auto next = toSend.front();
+        toSend.erase(toSend.begin());
+        return next;
+    }
+    void outgoingSyncSessionDidEndWithError(bool success, const KQErrorRef&) override {
+        calls.push_back(std::string("out end ") + (success ? "ok" : "failed"));
+    }
+    void incomingSyncSessionDidStart(bool reset) override { calls.push_back(std::string("in start ") + (reset ? "reset" : "delta")); }
+    bool incomingSyncSessionApplyMessage(const std::shared_ptr<QELDSyncMessage>& message) override {
+        received.push_back(message);
+        return acceptMessages;
+    }
+    bool incomingSyncSessionResetDataStoreWithError(KQErrorRef*) override {
+        calls.push_back("in reset store");
+        return true;
+    }
+    void incomingSyncSessionDidEndWithError(bool success, const KQErrorRef&) override {
+        calls.push_back(std::string("in end ") + (success ? "ok" : "failed"));
+    }
+    void incomingLibraryValidationMessage(const std::string& hash) override { calls.push_back("validation " + hash); }
+};
+
+std::shared_ptr<QELDSyncMessage> selection(int n) {
+    auto m = QELDSyncMessage::messageOfType(QELDSyncMessageTypeSelectedFace);
+    m->setProgress(n / 4.0);
+    return m;
+}
+
+class TandemlinkWrapperTest : public VXPairedWatchTest {
+protected:
+    void SetUp() override {
+        VXPairedWatchTest::SetUp();
+        registry->setCapabilities(watch, {QELDFaceSyncCapability});
+        link = QLXTestLink::install();
+        link->pairWatch(watch);
+        peer = ZWTestPeer::init("com.orvane.private.meltra.clockface.sync");
+        link->addPeer(watch, peer->linkPeer());
+        coordinator = XTYTestCoordinator::initWithServiceName("com.orvane.twinsync.clockface");
+        wrapper = QELDTandemlinkWrapper::init();
+        wrapper->setDelegate(delegate);
+        wrapper->resume();
+        runUntilIdle();
+    }
+    void TearDown() override {
+        wrapper->syncCoordinator()->invalidate();
+        wrapper.reset();
+        coordinator.reset();
+        VXPairedWatchTest::TearDown();
+    }
+    size_t sessions() { return peer->sessions().size(); }
+    bool logged(const std::string& text) { return log().contains(text); }
+    std::shared_ptr<QLXTestLink> link;
+    std::shared_ptr<ZWTestPeer> peer;
+    std::shared_ptr<XTYTestCoordinator> coordinator;
+    std::shared_ptr<RecordingSyncDelegate> delegate = std::make_shared<RecordingSyncDelegate>();
+    std::shared_ptr<QELDTandemlinkWrapper> wrapper;
+};
+
+TEST_F(TandemlinkWrapperTest, CreationAndADeltaSession) {
+    EXPECT_EQ(wrapper->syncService()->serviceName(), "com.orvane.private.meltra.clockface.sync");
+    EXPECT_EQ(wrapper->syncService()->priority(), 0);
+    EXPECT_FALSE(wrapper->syncService()->isMasterStore());
+    EXPECT_FALSE(wrapper->isMaster());
+    EXPECT_EQ(wrapper->syncService()->customDeviceLinkSendOptions(),
+              (KQDictionary{{QLXSendMessageOptionBypassCoupraKey, true}}));
+    EXPECT_EQ(wrapper->syncCoordinator()->serviceName(), "com.orvane.twinsync.clockface");
+
+    for (int i = 1; i <= 6; ++i) delegate->toSend.push_back(selection(i));
+    wrapper->requestDeltaSync();
+    runUntilIdle();
+    auto all = peer->sessions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_FALSE(all[0].reset);
+    EXPECT_EQ(all[0].phoneMetadata.get("senderSyncVersion"), KQValue(1));
+    ASSERT_EQ(all[0].changes.size(), 6u);  // the window refused some on the way: none is lost
+    auto first = KQKeyedUnarchiver::unarchivedObjectOfClass(QELDSyncMessage::kqClass(), all[0].changes[0].bytes)
+                     .objectAs<QELDSyncMessage>();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->progress(), 0.25);
+    EXPECT_EQ(all[0].changes[0].identifier, "face-selection");
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"out start delta", "out end ok"}));
+    auto records = QELSyncSinksTesting::records();
+    EXPECT_NE(std::find(records.begin(), records.end(), "session reset=0 sent=6 bytes=" +
+                                                            std::to_string([&] {
+                                                                size_t n = 0;
+                                                                for (const auto& c : all[0].changes) n += c.bytes.size();
+                                                                return n;
+                                                            }()) +
+                                                            " success=1"),
+              records.end());
+    EXPECT_TRUE(logged("delta sync successfully requested"));
+}
+
+TEST_F(TandemlinkWrapperTest, BackOffFromTheSecondFailure) {
+    peer->setEndsWithError(2007);
+    for (int failure = 1; failure <= 2; ++failure) {
+        wrapper->requestDeltaSync();
+        runUntilIdle();
+        EXPECT_EQ(sessions(), static_cast<size_t>(failure));  // the request before the second failure ran at once
+    }
+    EXPECT_EQ(wrapper->requestStateForTesting().syncFailureCount, 2u);
+    peer->setEndsWithError(2007, 1000);  // sessions of fewer changes now end well
+    wrapper->requestDeltaSync();
+    runUntilIdle();
+    EXPECT_TRUE(logged("backing off for 60 seconds before attempting sync"));
+    EXPECT_EQ(sessions(), 2u);
+    wrapper->requestDeltaSync();  // dropped
+    EXPECT_TRUE(logged("delta sync already under backoff, no delta sync requested"));
+    wrapper->requestResetSync();  // held back
+    EXPECT_TRUE(logged("delta sync under backoff, reset sync delayed"));
+    EXPECT_TRUE(wrapper->requestStateForTesting().resetSyncRequiredAfterBackoff);
+    advance(59);
+    EXPECT_EQ(sessions(), 2u);
+    advance(2);
+    runUntilIdle();
+    // The delta ran after the wait and succeeded; the held reset followed it.
+    auto all = peer->sessions();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_FALSE(all[2].reset);
+    EXPECT_TRUE(all[3].reset);
+    auto state = wrapper->requestStateForTesting();
+    EXPECT_EQ(state.syncFailureCount, 0u);
+    EXPECT_FALSE(state.resetSyncRequested);
+    EXPECT_FALSE(state.syncBackoffOngoing);
+}
+
+TEST_F(TandemlinkWrapperTest, ResetRequestsUnderRestrictionAndWhileOneIsOutstanding) {
+    peer->setSilent(true);  // the reset session stays open
+    wrapper->requestResetSync();
+    wrapper->requestResetSync();
+    EXPECT_TRUE(logged("reset sync ongoing, incoming request ignored"));
+    peer->setSilent(false);
+    peer->endCurrentSession(0);
+    runUntilIdle();
+
+    coordinator->publishRestriction();
+    runUntilIdle();
+    size_t before = sessions();
+    wrapper->requestResetSync();
+    runUntilIdle();
+    EXPECT_TRUE(logged("reset sync requests are deferred during sync restriction"));
+    EXPECT_EQ(sessions(), before);
+    EXPECT_TRUE(wrapper->requestStateForTesting().resetSyncRequestedDuringSyncRestriction);
+    coordinator->liftRestrictionWithSwitchIndex(3);
+    coordinator->beginSyncSessionOfType(XTYSyncSessionType::Reunion);
+    runUntilIdle();
+    EXPECT_TRUE(logged("_resetSyncRequestedDuringSyncRestriction is YES, force to request reset sync."));
+    ASSERT_EQ(sessions(), before + 1);
+    EXPECT_TRUE(peer->sessions().back().reset);
+    // A reset face session does not complete the coordinator's delta session.
+    auto events = coordinator->events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "begin YES"), 0);
+}
+
+TEST_F(TandemlinkWrapperTest, CoordinatorSessionsOfTheirKind) {
+    coordinator->beginSyncSessionOfType(XTYSyncSessionType::Initial);
+    runUntilIdle();
+    ASSERT_EQ(sessions(), 1u);
+    EXPECT_TRUE(peer->sessions()[0].reset);
+    auto events = coordinator->events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "begin YES"), events.end());
+
+    // A watch without the capability has its sessions completed at once.
+    registry->setCapabilities(watch, {});
+    coordinator->clearEvents();
+    coordinator->beginSyncSessionOfType(XTYSyncSessionType::Reunion);
+    runUntilIdle();
+    EXPECT_EQ(coordinator->events(), std::vector<std::string>{"begin YES"});
+    EXPECT_EQ(sessions(), 1u);
+}
+
+TEST_F(TandemlinkWrapperTest, IncomingSessionsApplyInOrderAndStopAtARefusal) {
+    auto message = [](int64_t type) {
+        auto m = QELDSyncMessage::messageOfTypeWithFaceUUID(type, KQUUID::random());
+        return ZWTestPeer::Change{m->changeType(), m->objectIdentifier(), "",
+                                  *KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(m), true)};
+    };
+    peer->openIncomingSession({message(0), message(1), message(3)});
+    runUntilIdle();
+    ASSERT_EQ(delegate->received.size(), 3u);
+    EXPECT_EQ(delegate->received[2]->messageType(), 3);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"in start delta", "in end ok"}));
+    EXPECT_EQ(QELSyncSinksTesting::records().size(), 3u);
+
+    delegate->acceptMessages = false;
+    delegate->calls.clear();
+    peer->openIncomingSession({message(0), message(1)}, true);
+    runUntilIdle();
+    EXPECT_EQ(delegate->received.size(), 4u);  // stopped at the refusal
+    EXPECT_EQ(delegate->calls.front(), "in start reset");
+    EXPECT_EQ(delegate->calls.back(), "in end failed");
+    EXPECT_EQ(wrapper->requestStateForTesting().syncFailureCount, 1u);
+    EXPECT_EQ(peer->sessions().back().phoneMetadata.get("receiverSyncVersion"), KQValue(1));
+}
+
+TEST_F(TandemlinkWrapperTest, NoActiveWatchRefusesTheSession) {
+    KQErrorRef error;
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    EXPECT_FALSE(wrapper->serviceStartSessionError(wrapper->syncService(), nullptr, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), "com.orvane.twinsync.faces");
+    EXPECT_EQ(error->code(), 302);
+}
+
+TEST_F(TandemlinkWrapperTest, OutOfBandMessagesByType) {
+    struct Case {
+        int64_t type;
+        bool success;
+        std::string seen;
+    };
+    for (const Case& c : {Case{1, true, "validation hash"}, Case{2, true, "memory hash"}, Case{3, true, "upnext hash"},
+                          Case{4, true, ""}}) {
+        auto data = *QELOutOfBandMessage{c.type, "hash"}.archivedData();
+        bool answered = false, success = false;
+        wrapper->serviceIncomingDataCompletion(wrapper->syncService(), data, [&](bool ok, KQErrorRef) {
+            answered = true;
+            success = ok;
+        });
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(success, c.success) << c.type;
+        auto records = QELSyncSinksTesting::records();
+        bool seen = c.seen.empty() ||
+                    std::find(records.begin(), records.end(), c.seen) != records.end() ||
+                    std::find(delegate->calls.begin(), delegate->calls.end(), c.seen) != delegate->calls.end();
+        EXPECT_TRUE(seen) << c.type;
+    }
+    bool ok = true;
+    wrapper->serviceIncomingDataCompletion(wrapper->syncService(), KQData{'x'}, [&](bool s, KQErrorRef) { ok = s; });
+    EXPECT_FALSE(ok);
+
+    // While a reset is outstanding validation is refused with 303.
+    peer->setSilent(true);
+    wrapper->requestResetSync();
+    KQErrorRef refused;
+    wrapper->serviceIncomingDataCompletion(wrapper->syncService(), *QELOutOfBandMessage{1, "h2"}.archivedData(),
+                                           [&](bool s, KQErrorRef e) {
+                                               ok = s;
+                                               refused = e;
+                                           });
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), 303);
+    EXPECT_TRUE(logged("library validation rejected -- paired sync ongoing"));
+
+    // A pairing switch forgets the outstanding reset and resumes.
+    wrapper->serviceDidSwitchFromPairingIDToPairingID(wrapper->syncService(), watch, KQUUID::random());
+    EXPECT_FALSE(wrapper->requestStateForTesting().resetSyncRequested);
+    EXPECT_TRUE(logged("Pairing ID did switched. Reset _resetSyncRequested to NO."));
+
+    // A service error while a reset is outstanding asks again, counting a failure.
+    wrapper->requestResetSync();
+    wrapper->serviceEncounteredErrorContext(wrapper->syncService(), KQError::errorWithDomain("x", 1));
+    auto state = wrapper->requestStateForTesting();
+    EXPECT_TRUE(state.resetSyncRequested);
+    EXPECT_EQ(state.syncFailureCount, 1u);
+    EXPECT_TRUE(logged("requesting new reset sync after previous failure"));
+}
+
+TEST_F(TandemlinkWrapperTest, SerializerRoundTripsAndRefusesOthers) {
+    auto message = QELDSyncMessage::messageOfTypeWithComplicationClientIdFamily(8, "c", 2);
+    auto back = std::dynamic_pointer_cast<QELDSyncMessage>(
+        wrapper->changeFromDataOfType(wrapper->dataFromChange(message), ZWChangeTypeUpdate));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->description(), message->description());
+    EXPECT_FALSE(wrapper->changeFromDataOfType(KQData{'n', 'o'}, ZWChangeTypeUpdate));
+    EXPECT_TRUE(logged("error decoding sync message ("));
+}
+
+}  // namespace

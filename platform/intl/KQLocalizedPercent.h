@@ -1,0 +1,12 @@
+#pragma once
+
+// A fraction as the current locale writes a percentage, whole per cents
+// ("40%" in en_US, "40 %" in de_DE), over ICU.
+
+#include <string>
+
+std::string KQLocalizedPercentString(double fraction);
+
+// A number in the current locale's default decimal style and digits
+// ("1,234.5" in en_US, "١٬٢٣٤٫٥" in ar_EG).
+std::string KQLocalizedDecimalString(double value);

@@ -1,0 +1,23 @@
+#pragma once
+
+// The one fitting calculation of the toolkit: the compressed fitting width
+// of a view whose subviews form horizontal chains of constraints. Each
+// subview is as wide as it fits (sizeThatFits of a zero size); the active,
+// required constraints between leading, trailing, left and right edges of
+// the view and its subviews (equalities both ways, inequalities one way)
+// push edges apart; the answer is the least distance from the view's leading
+// to its trailing edge that satisfies them. Centres, baselines, optional
+// priorities and multipliers other than 1 are left out. The standard
+// spacing between siblings is fixed at 8 points.
+
+#include "platform/ui/UXLayoutConstraint.h"
+
+class UXView;
+
+inline constexpr double UXLayoutStandardSpacing = 8;
+
+// `first` relation `second` + the standard spacing × multiplier ("system spacing after").
+UXLayoutConstraintRef UXConstraintWithSystemSpacingAfter(const UXLayoutAnchor& first, UXLayoutRelation relation,
+                                                         const UXLayoutAnchor& second, double multiplier = 1);
+
+double UXCompressedFittingWidth(UXView& view);
