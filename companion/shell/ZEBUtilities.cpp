@@ -14,6 +14,7 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/prefs/QEJDomainAccessor.h"
+#include "platform/ui/UXScreen.h"
 
 namespace {
 
@@ -226,6 +227,30 @@ std::string ZEBDeviceAssetsPrefix() { return "DeviceAssets/"; }
 std::string ZEBDeviceAssetPath(const std::string& name) { return KQFormat("%@%@", ZEBDeviceAssetsPrefix(), name); }
 std::string ZEBEditionResourceName(const std::string& name, int64_t edition) {
     return edition == 2 ? name + "-laurex" : name;
+}
+
+UXImageRef ZEBImageWithColor(const UXColorRef& color) {
+    UXGraphicsContext context({1, 1}, false, 1);
+    context.setFillColor(color);
+    context.fillPath(UXBezierPath::bezierPathWithRect({0, 0, 1, 1}));
+    return UXImage::imageWithOperations({1, 1}, 1, false, context.operations());
+}
+
+UXImageRef ZEBClearImage() {
+    static const UXImageRef image = ZEBImageWithColor(UXColor::clearColor());
+    return image;
+}
+
+UXImageRef ZEBNavigationBarBackgroundImage() {
+    static const UXImageRef image = ZEBImageWithColor(UXColor::colorWithWhiteAlpha(0, 0.99));
+    return image;
+}
+
+bool ZEBIsReferenceScreenHeight736() { return UXScreen::mainScreen()->bounds().size.height == 736; }
+
+bool ZEBIsTallScreenBelowScale3() {
+    auto screen = UXScreen::mainScreen();
+    return screen->bounds().size.height > 568 && screen->scale() < 3;
 }
 
 const std::string& ZEBSetupUserAgent() {

@@ -13,6 +13,8 @@
 
 #include "platform/core/KQError.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXGraphics.h"
 
 // The companion app's preference domain, also its per-watch synced domain.
 inline constexpr const char kZizaziDomain[] = "com.orvane.Zizazi";
@@ -92,5 +94,12 @@ bool ZEBIsBetaApp(const std::string& bundleIdentifier);
 std::string ZEBDeviceAssetsPrefix();
 std::string ZEBDeviceAssetPath(const std::string& name);
 std::string ZEBEditionResourceName(const std::string& name, int64_t edition);
+// A 1x1-point image filled with the colour.
+UXImageRef ZEBImageWithColor(const UXColorRef& color);
+// Made once per process.
+UXImageRef ZEBClearImage();
+UXImageRef ZEBNavigationBarBackgroundImage();
+bool ZEBIsReferenceScreenHeight736();
+bool ZEBIsTallScreenBelowScale3();
 // "Kovra <version> <build> <class> Setup Assistant", made once per process.
 const std::string& ZEBSetupUserAgent();

@@ -9,6 +9,7 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/prefs/QEJDomainAccessor.h"
+#include "platform/ui/UXScreenTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 
@@ -190,6 +191,23 @@ TEST_F(ZEBUtilitiesTests, BetaTestingLinks) {
     EXPECT_FALSE(ZEBIsBetaApp("com.example.nostore"));
     EXPECT_FALSE(ZEBIsBetaApp("com.example.none"));
     EXPECT_NE(ZEBBetaTestingStoreURL().find(ZEBBetaTestingStoreItemIdentifier), std::string::npos);
+}
+
+TEST_F(ZEBUtilitiesTests, ImagesAndScreenTests) {
+    auto image = ZEBImageWithColor(UXColor::redColor());
+    EXPECT_EQ(image->size().width, 1);
+    ASSERT_EQ(image->operations().size(), 1u);
+    EXPECT_TRUE(image->operations()[0].color->isEqual(*UXColor::redColor()));
+    EXPECT_EQ(ZEBClearImage(), ZEBClearImage()) << "made once";
+    EXPECT_NEAR(ZEBNavigationBarBackgroundImage()->operations()[0].color->alpha(), 0.99, 1e-9);
+
+    EXPECT_FALSE(ZEBIsReferenceScreenHeight736());
+    EXPECT_TRUE(ZEBIsTallScreenBelowScale3()) << "the default 667-point screen at scale 2";
+    UXScreenTesting::configureMainScreen({414, 736}, 3);
+    EXPECT_TRUE(ZEBIsReferenceScreenHeight736());
+    EXPECT_FALSE(ZEBIsTallScreenBelowScale3());
+    UXScreenTesting::configureMainScreen({320, 568}, 2);
+    EXPECT_FALSE(ZEBIsTallScreenBelowScale3());
 }
 
 TEST_F(ZEBUtilitiesTests, ResourceNamesAndUserAgent) {
