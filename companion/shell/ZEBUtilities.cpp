@@ -14,7 +14,9 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/prefs/QEJDomainAccessor.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXScrollView.h"
 
 namespace {
 
@@ -244,6 +246,30 @@ UXImageRef ZEBClearImage() {
 UXImageRef ZEBNavigationBarBackgroundImage() {
     static const UXImageRef image = ZEBImageWithColor(UXColor::colorWithWhiteAlpha(0, 0.99));
     return image;
+}
+
+UXImageRef ZEBSeparatorImage() {
+    static const UXImageRef image = ZEBImageWithColor(XKTSeparatorColor());
+    return image;
+}
+
+void ZEBStyleSetupNavigationBar(const std::shared_ptr<UXNavigationBar>& bar) {
+    if (!bar) return;
+    constexpr int64_t kBarStyleBlack = 1;
+    bar->setBarStyle(kBarStyleBlack);
+    bar->setShadowImage(ZEBClearImage());
+    bar->setBackgroundImageForBarMetrics(ZEBNavigationBarBackgroundImage(), 0);
+    bar->setTintColor(XKTTintColor());
+}
+
+const std::string& ZEBFarpaneTextStyleScript() {
+    static const std::string script = KQFormat(
+        "var spans = document.getElementsByTagName('SPAN');"
+        " for (var i = 0; i < spans.length; i++) { spans[i].style.color = '%1$@'; }"
+        " var paragraphs = document.getElementsByTagName('P');"
+        " for (var i = 0; i < paragraphs.length; i++) { paragraphs[i].style.color = '%1$@'; }",
+        XKTColorStyleString(XKTTextColor()));
+    return script;
 }
 
 bool ZEBIsReferenceScreenHeight736() { return UXScreen::mainScreen()->bounds().size.height == 736; }

@@ -99,6 +99,12 @@ UXImageRef ZEBImageWithColor(const UXColorRef& color);
 // Made once per process.
 UXImageRef ZEBClearImage();
 UXImageRef ZEBNavigationBarBackgroundImage();
+UXImageRef ZEBSeparatorImage();
+class UXNavigationBar;
+// Black bar style, no shadow line, the shared background image, the kit's tint.
+void ZEBStyleSetupNavigationBar(const std::shared_ptr<UXNavigationBar>& bar);
+// The script that gives the SPAN and P elements of server-driven pages the kit's text colour.
+const std::string& ZEBFarpaneTextStyleScript();
 bool ZEBIsReferenceScreenHeight736();
 bool ZEBIsTallScreenBelowScale3();
 // "Kovra <version> <build> <class> Setup Assistant", made once per process.

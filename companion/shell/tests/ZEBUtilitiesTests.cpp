@@ -9,7 +9,9 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/prefs/QEJDomainAccessor.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXScrollView.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 
@@ -200,6 +202,22 @@ TEST_F(ZEBUtilitiesTests, ImagesAndScreenTests) {
     EXPECT_TRUE(image->operations()[0].color->isEqual(*UXColor::redColor()));
     EXPECT_EQ(ZEBClearImage(), ZEBClearImage()) << "made once";
     EXPECT_NEAR(ZEBNavigationBarBackgroundImage()->operations()[0].color->alpha(), 0.99, 1e-9);
+
+    auto bar = UXNavigationBar::init();
+    ZEBStyleSetupNavigationBar(bar);
+    EXPECT_EQ(bar->barStyle(), 1);
+    EXPECT_EQ(bar->shadowImage(), ZEBClearImage());
+    EXPECT_EQ(bar->backgroundImageForBarMetrics(0), ZEBNavigationBarBackgroundImage());
+    EXPECT_TRUE(bar->tintColor()->isEqual(*XKTTintColor()));
+    EXPECT_TRUE(ZEBSeparatorImage()->operations()[0].color->isEqual(*XKTSeparatorColor()));
+    const std::string& script = ZEBFarpaneTextStyleScript();
+    const size_t span = script.find("'SPAN'"), paragraph = script.find("'P'");
+    ASSERT_NE(span, std::string::npos);
+    ASSERT_NE(paragraph, std::string::npos);
+    EXPECT_LT(span, paragraph);
+    const std::string colour = "style.color = 'rgba(255, 255, 255, 1)'";
+    EXPECT_NE(script.find(colour, span), std::string::npos);
+    EXPECT_NE(script.find(colour, paragraph), std::string::npos);
 
     EXPECT_FALSE(ZEBIsReferenceScreenHeight736());
     EXPECT_TRUE(ZEBIsTallScreenBelowScale3()) << "the default 667-point screen at scale 2";
