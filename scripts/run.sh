@@ -45,6 +45,11 @@ fi
 # Fresh: no sockets, launch configurations or entitlements left from an earlier run.
 rm -rf "$root/run" "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemons" "$root/etc/entitlements"
 mkdir -p "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemons" "$root/etc/entitlements"
+# The home-screen program's launch configuration marks this root as the phone
+# (the calendar engine runs as the watch side without it); the launch host
+# skips it, as it is no configuration of ours.
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict/>\n</plist>\n' \
+  > "$root/System/Share/LaunchDaemons/com.orvane.Plinthor.plist"
 
 # Daemons that serve only a paired watch.
 watch_support=(twinsync)
@@ -167,6 +172,9 @@ if [ -x "$build/calculator/interface/Calculator" ]; then
 fi
 if [ -x "$build/weather/Weather" ]; then
   echo "weather: KQ_ROOT=$root $build/weather/Weather --session <script.json> --report <file>"
+fi
+if [ -x "$build/wallet/Ledgra/Ledgra" ]; then
+  echo "wallet: KQ_ROOT=$root $build/wallet/Ledgra/Ledgra --session <script.json> --report <file>"
 fi
 if [ -x "$build/compass/Compass" ]; then
   echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"

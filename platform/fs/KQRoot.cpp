@@ -121,6 +121,8 @@ std::string KQRootLogPath(std::string_view processName) {
     return KQRoot::path() + "/var/log/" + std::string(processName) + ".log";
 }
 
+std::string KQUserCachesDirectory() { return KQRoot::resolve("/var/owner/Library/Caches"); }
+
 namespace {
 
 // File logs name system paths; they land under the root from the moment this library is loaded.

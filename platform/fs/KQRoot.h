@@ -31,5 +31,9 @@ public:
                                                    KQErrorRef* error = nullptr);
 };
 
+// The current user's caches directory, "<root>/var/owner/Library/Caches"
+// (not created here).
+std::string KQUserCachesDirectory();
+
 // "<root>/var/log/<processName>.log", where a daemon's file log sink writes.
 std::string KQRootLogPath(std::string_view processName);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <unicode/numfmt.h>
+#include <unicode/numsys.h>
 #include <unicode/unistr.h>
 
 #include "platform/intl/KQLocale.h"
@@ -32,4 +33,12 @@ std::string KQLocalizedDecimalString(double value)
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+std::string KQLocaleNumberingSystem()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(KQLocale::currentLocale()->localeIdentifier().c_str());
+    std::unique_ptr<icu::NumberingSystem> system(icu::NumberingSystem::createInstance(locale, status));
+    return U_SUCCESS(status) && system ? std::string(system->getName()) : std::string("latn");
 }

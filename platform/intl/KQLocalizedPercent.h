@@ -10,3 +10,6 @@ std::string KQLocalizedPercentString(double fraction);
 // A number in the current locale's default decimal style and digits
 // ("1,234.5" in en_US, "١٬٢٣٤٫٥" in ar_EG).
 std::string KQLocalizedDecimalString(double value);
+
+// The current locale's numbering system: "latn", "arab" (ar_EG), "deva", …
+std::string KQLocaleNumberingSystem();

@@ -9,6 +9,7 @@ struct Registry {
     std::mutex mutex;
     uint64_t nextSerial = 1;
     std::map<uint64_t, std::string> live;  // serial order is creation order
+    std::map<uint64_t, std::string> needsMoreTime;
 };
 
 Registry& registry() {
@@ -37,6 +38,21 @@ KQOSTransaction::~KQOSTransaction() {
     auto& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.live.erase(serial_);
+    r.needsMoreTime.erase(serial_);
+}
+
+void KQOSTransaction::setNeedsMoreTime() {
+    auto& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.needsMoreTime[serial_] = name_;
+}
+
+std::vector<std::string> KQOSTransaction::namesNeedingMoreTime() {
+    auto& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::vector<std::string> names;
+    for (const auto& [serial, name] : r.needsMoreTime) names.push_back(name);
+    return names;
 }
 
 std::vector<std::string> KQOSTransaction::liveNames() {

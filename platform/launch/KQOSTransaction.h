@@ -19,10 +19,14 @@ public:
     KQOSTransaction& operator=(const KQOSTransaction&) = delete;
 
     const std::string& name() const { return name_; }
+    // Asks the system for more time before it ends the process; recorded.
+    void setNeedsMoreTime();
 
     // Names of the live transactions, oldest first (a name may repeat).
     static std::vector<std::string> liveNames();
     static std::size_t count();
+    // Names of the live transactions that asked for more time, oldest first.
+    static std::vector<std::string> namesNeedingMoreTime();
 
 private:
     KQOSTransaction(std::string name, uint64_t serial);

@@ -153,6 +153,7 @@ void KQLocationManager::setDelegate(const std::shared_ptr<KQLocationManagerDeleg
 
 void KQLocationManager::requestWhenInUseAuthorization()
 {
+    if (requestObserver_) requestObserver_();
     std::optional<KQAuthorizationStatus> answer;
     {
         LocationState& s = state();

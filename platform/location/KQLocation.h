@@ -177,12 +177,15 @@ public:
     void _deliverAuthorization(KQAuthorizationStatus status);
     // Asks the delegate whether the calibration prompt may show.
     bool _askHeadingCalibration();
+    // Told of every when-in-use request this manager makes.
+    void _setRequestObserver(std::function<void()> observer) { requestObserver_ = std::move(observer); }
 
 protected:
     KQLocationManager() = default;
 
 private:
     std::weak_ptr<KQLocationManagerDelegate> delegate_;
+    std::function<void()> requestObserver_;
     bool updatingLocation_ = false;
     bool updatingHeading_ = false;
     std::shared_ptr<KQLocation> location_;
@@ -202,4 +205,30 @@ public:
 
 protected:
     KQGeocoder() = default;
+};
+
+// Location authorization of another bundle (a framework acting for the app)
+// and the in-use assertions that keep a bundle's use of location alive.
+KQAuthorizationStatus KQLocationAuthorizationStatusForBundleIdentifier(const std::string& bundleIdentifier);
+// A manager acting for that bundle: its when-in-use request is counted
+// against the bundle (KQLocationTesting::bundleAuthorizationRequests).
+std::shared_ptr<KQLocationManager> KQLocationManagerForBundleIdentifier(const std::string& bundleIdentifier);
+
+class KQLocationInUseAssertion : public KQObject {
+    KQ_CLASS(KQLocationInUseAssertion, KQObject)
+
+public:
+    static std::shared_ptr<KQLocationInUseAssertion> newAssertionForBundleIdentifierWithReason(std::string bundleIdentifier,
+                                                                                              std::string reason);
+    ~KQLocationInUseAssertion() override;
+    void invalidate();
+    bool isValid() const { return valid_; }
+    const std::string& reason() const { return reason_; }
+
+protected:
+    KQLocationInUseAssertion() = default;
+
+private:
+    std::string bundle_, reason_;
+    bool valid_ = true;
 };

@@ -46,3 +46,11 @@ std::vector<std::shared_ptr<KQLocation>> geocodeRequests();
 void reset();
 
 }  // namespace KQLocationTesting
+
+namespace KQLocationTesting {
+void setAuthorizationStatusForBundleIdentifier(const std::string& bundleIdentifier, KQAuthorizationStatus status);
+// When-in-use requests made by managers acting for that bundle.
+int bundleAuthorizationRequests(const std::string& bundleIdentifier);
+// Reasons of the in-use assertions not yet invalidated, in order.
+std::vector<std::string> liveInUseAssertions();
+}  // namespace KQLocationTesting

@@ -116,6 +116,13 @@ void KQIntegrationTest::startSimulator(const KQDictionary& script) {
 
 void KQIntegrationTest::stopSimulator() { stopTool(simulatorPid_); }
 
+void KQIntegrationTest::startHelper(const std::string& path, const char* readyLine, std::vector<std::string> arguments,
+                                    pid_t& pid) {
+    startTool(path.c_str(), readyLine, std::move(arguments), pid);
+}
+
+void KQIntegrationTest::stopHelper(pid_t& pid) { stopTool(pid); }
+
 std::optional<KQDictionary> KQIntegrationTest::simulator(KQDictionary message) {
     auto path = kq::detail::runSocketPath("watchsim.sock");
     int fd = path ? kq::detail::socketConnect(*path) : -1;

@@ -43,6 +43,10 @@ protected:
     void stopHost();
     pid_t hostPid() const { return hostPid_; }
     void startSimulator(const KQDictionary& script = {});
+    // A helper process of the test that prints `readyLine` once it serves;
+    // stopHelper ends it with SIGTERM (it must exit 0) and reaps it.
+    void startHelper(const std::string& path, const char* readyLine, std::vector<std::string> arguments, pid_t& pid);
+    void stopHelper(pid_t& pid);
     void stopSimulator();
     // One request on the simulator's control socket.
     static std::optional<KQDictionary> simulator(KQDictionary message);

@@ -56,6 +56,40 @@ void UXApplication::finishedTestExtraResults(const std::string& name, const KQDi
 }
 std::vector<std::string> UXApplicationTesting::harnessCalls() { return UXApplication::sharedApplication()->harnessCalls_; }
 
+void UXApplication::failedTestWithFailure(const std::string& name, const std::string& failure)
+{
+    harnessCalls_.push_back("failed " + name + ": " + failure);
+}
+
+UXBackgroundTaskIdentifier UXApplication::beginBackgroundTaskWithNameExpirationHandler(const std::string& name,
+                                                                                       std::function<void()> expiration)
+{
+    const UXBackgroundTaskIdentifier identifier = nextBackgroundTask_++;
+    backgroundTasks_.push_back({identifier, name, std::move(expiration)});
+    return identifier;
+}
+
+void UXApplication::endBackgroundTask(UXBackgroundTaskIdentifier identifier)
+{
+    std::erase_if(backgroundTasks_, [&](const BackgroundTask& t) { return t.identifier == identifier; });
+}
+
+std::vector<std::string> UXApplicationTesting::backgroundTasks()
+{
+    std::vector<std::string> names;
+    for (const auto& t : UXApplication::sharedApplication()->backgroundTasks_) names.push_back(t.name);
+    return names;
+}
+
+void UXApplicationTesting::expireBackgroundTasks()
+{
+    auto app = UXApplication::sharedApplication();
+    std::vector<std::function<void()>> handlers;
+    for (const auto& t : app->backgroundTasks_)
+        if (t.expiration) handlers.push_back(t.expiration);
+    for (auto& h : handlers) h();
+}
+
 void UXApplication::_performFetch(std::function<void(int64_t result)> completion)
 {
     auto d = delegate();
@@ -218,7 +252,34 @@ bool UXApplication::_openURL(const KQURL& url, const KQDictionary& options)
 bool UXApplication::_finishLaunching(const KQDictionary& options)
 {
     auto d = delegate();
-    return d ? d->applicationDidFinishLaunchingWithOptions(*this, options) : true;
+    if (!d) return true;
+    if (!d->applicationWillFinishLaunchingWithOptions(*this, options)) return false;
+    return d->applicationDidFinishLaunchingWithOptions(*this, options);
+}
+
+bool UXApplication::_continueUserActivity(const UXUserActivity& activity)
+{
+    auto d = delegate();
+    return d && d->applicationContinueUserActivity(*this, activity);
+}
+
+std::optional<KQDictionary> UXApplication::_saveApplicationState()
+{
+    auto d = delegate();
+    UXStateCoder coder;
+    if (!d || !d->applicationShouldSaveApplicationState(*this, coder)) return std::nullopt;
+    return coder.values();
+}
+
+bool UXApplication::_restoreApplicationState(const KQDictionary& values)
+{
+    auto d = delegate();
+    return d && d->applicationShouldRestoreApplicationState(*this, UXStateCoder::withValues(values));
+}
+
+void UXApplication::_terminate()
+{
+    if (auto d = delegate()) d->applicationWillTerminate(*this);
 }
 
 void UXApplication::_becomeActive()

@@ -80,6 +80,33 @@ bool UXContentSizeCategoryIsAccessibilityCategory(const std::string& category);
 const std::vector<std::string>& UXContentSizeCategories();
 
 enum class UXApplicationState : int64_t { Active = 0, Inactive = 1, Background = 2 };
+
+// An activity the user continues in the app (hand-off, search results).
+struct UXUserActivity {
+    std::string activityType;
+    KQDictionary userInfo;
+};
+
+// What an application saves of its state and reads back at the next launch.
+class UXStateCoder {
+public:
+    void encodeIntegerForKey(int64_t value, const std::string& key) { values_.set(KQValue(key), KQValue(value)); }
+    int64_t decodeIntegerForKey(const std::string& key) const { return values_.get(KQValue(key)).integerValue(); }
+    bool containsValueForKey(const std::string& key) const { return values_.contains(KQValue(key)); }
+    const KQDictionary& values() const { return values_; }
+    static UXStateCoder withValues(KQDictionary values)
+    {
+        UXStateCoder c;
+        c.values_ = std::move(values);
+        return c;
+    }
+
+private:
+    KQDictionary values_;
+};
+
+using UXBackgroundTaskIdentifier = int64_t;
+inline constexpr UXBackgroundTaskIdentifier UXBackgroundTaskInvalid = 0;
 // Background fetch results.
 enum class UXBackgroundFetchResult : int64_t { NewData = 0, NoData = 1, Failed = 2 };
 
@@ -87,6 +114,12 @@ enum class UXBackgroundFetchResult : int64_t { NewData = 0, NoData = 1, Failed =
 class UXApplicationDelegate {
 public:
     virtual ~UXApplicationDelegate() = default;
+    virtual bool applicationWillFinishLaunchingWithOptions(UXApplication& application, const KQDictionary& options)
+    {
+        (void)application;
+        (void)options;
+        return true;
+    }
     virtual bool applicationDidFinishLaunchingWithOptions(UXApplication& application, const KQDictionary& options)
     {
         (void)application;
@@ -122,6 +155,27 @@ public:
         (void)application;
         (void)url;
         (void)options;
+        return false;
+    }
+    // The user continues an activity in the app; whether the app took it.
+    virtual bool applicationContinueUserActivity(UXApplication& application, const UXUserActivity& activity)
+    {
+        (void)application;
+        (void)activity;
+        return false;
+    }
+    // State restoration: whether to save (after encoding into `coder`) and
+    // whether to restore what `coder` holds.
+    virtual bool applicationShouldSaveApplicationState(UXApplication& application, UXStateCoder& coder)
+    {
+        (void)application;
+        (void)coder;
+        return false;
+    }
+    virtual bool applicationShouldRestoreApplicationState(UXApplication& application, const UXStateCoder& coder)
+    {
+        (void)application;
+        (void)coder;
         return false;
     }
 };
@@ -177,6 +231,15 @@ public:
     virtual bool runTestOptions(const std::string& name, const KQDictionary& options);
     void startedTest(const std::string& name);
     void finishedTestExtraResults(const std::string& name, const KQDictionary& results);
+    void finishedTest(const std::string& name) { finishedTestExtraResults(name, {}); }
+    void failedTestWithFailure(const std::string& name, const std::string& failure);
+
+    // Background tasks: time the app asks for to finish work in the
+    // background. The expiry handler runs when the test face expires the
+    // tasks; ending an unknown or ended task does nothing.
+    UXBackgroundTaskIdentifier beginBackgroundTaskWithNameExpirationHandler(const std::string& name,
+                                                                            std::function<void()> expiration);
+    void endBackgroundTask(UXBackgroundTaskIdentifier identifier);
     bool launchedToTest() const { return false; }
 
     // Whether the screen is kept from dimming and locking while idle.
@@ -197,6 +260,14 @@ public:
     // an open-URL request.
     std::optional<bool> _performShortcutItem(const UXApplicationShortcutItem& item);
     bool _openURL(const KQURL& url, const KQDictionary& options = {});
+    bool _continueUserActivity(const UXUserActivity& activity);
+    // State restoration: the saved values when the delegate agreed to save;
+    // whether the delegate restored `values`.
+    std::optional<KQDictionary> _saveApplicationState();
+    bool _restoreApplicationState(const KQDictionary& values);
+    void _terminate();
+    // A launch into the background (before _finishLaunching).
+    void _setLaunchesInBackground() { state_ = UXApplicationState::Background; }
 
     // Lifecycle steps, each telling the delegate; the test driver and
     // UXApplicationMain call them.
@@ -229,6 +300,13 @@ private:
     bool idleTimerDisabled_ = false;
     double fetchInterval_ = 0;
     std::vector<std::string> harnessCalls_;
+    struct BackgroundTask {
+        UXBackgroundTaskIdentifier identifier;
+        std::string name;
+        std::function<void()> expiration;
+    };
+    std::vector<BackgroundTask> backgroundTasks_;
+    UXBackgroundTaskIdentifier nextBackgroundTask_ = 1;
     std::vector<std::string> openedURLs_;
 
     friend class UXApplicationTesting;

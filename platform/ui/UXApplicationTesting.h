@@ -10,6 +10,10 @@ public:
     static void setShouldMakeUIForDefaultPNG(bool launchImageMode);
     // The URLs handed to openURLOptionsCompletionHandler, in order.
     static std::vector<std::string> openedURLs();
-    // "started <name>", "finished <name>", in order.
+    // "started <name>", "finished <name>", "failed <name>: <failure>", in order.
     static std::vector<std::string> harnessCalls();
+    // Names of the background tasks not yet ended, in order.
+    static std::vector<std::string> backgroundTasks();
+    // Runs the expiry handler of every open task (they stay open until ended).
+    static void expireBackgroundTasks();
 };

@@ -38,7 +38,7 @@ bool UXColor::isEqual(const KQObject& other) const
 {
     auto* color = kq::as<const UXColor>(&other);
     return color && color->red_ == red_ && color->green_ == green_ && color->blue_ == blue_ &&
-           color->alpha_ == alpha_;
+           color->alpha_ == alpha_ && color->pattern_ == pattern_;
 }
 
 uint64_t UXColor::hash() const { return KQString::hash(description()); }
@@ -47,4 +47,11 @@ bool UXColorEqual(const UXColorRef& a, const UXColorRef& b)
 {
     if (!a || !b) return !a && !b;
     return a->isEqual(*b);
+}
+
+UXColorRef UXColor::colorWithPatternImage(std::shared_ptr<const UXImage> image)
+{
+    auto color = std::shared_ptr<UXColor>(new UXColor(0, 0, 0, 1));
+    color->pattern_ = std::move(image);
+    return color;
 }

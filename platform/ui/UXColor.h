@@ -24,6 +24,9 @@ public:
     static UXColorRef systemOrangeColor();
     static UXColorRef systemGreenColor();
     static UXColorRef redColor();
+    // A colour that paints by tiling an image (its components read as black).
+    static UXColorRef colorWithPatternImage(std::shared_ptr<const class UXImage> image);
+    const std::shared_ptr<const class UXImage>& patternImage() const { return pattern_; }
 
     double red() const { return red_; }
     double green() const { return green_; }
@@ -43,6 +46,7 @@ protected:
 
 private:
     double red_, green_, blue_, alpha_;
+    std::shared_ptr<const class UXImage> pattern_;
 };
 
 // Equality of optional colours by value; both absent counts as equal.

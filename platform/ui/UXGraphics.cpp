@@ -1,5 +1,9 @@
 #include "platform/ui/UXGraphics.h"
 
+#include <cairo.h>
+
+#include <cstring>
+
 #include "platform/fs/KQBitmapStore.h"
 
 #include <cmath>
@@ -46,6 +50,14 @@ void UXGraphicsContext::translateBy(GRFloat dx, GRFloat dy)
     state_.transform.ty += state_.transform.b * dx + state_.transform.d * dy;
 }
 
+void UXGraphicsContext::scaleBy(GRFloat sx, GRFloat sy)
+{
+    state_.transform.a *= sx;
+    state_.transform.b *= sx;
+    state_.transform.c *= sy;
+    state_.transform.d *= sy;
+}
+
 void UXGraphicsContext::saveGState() { saved_.push_back(state_); }
 
 void UXGraphicsContext::restoreGState()
@@ -84,6 +96,13 @@ void UXGraphicsContext::drawImage(UXImageRef image, GRRect rect)
     op.image = std::move(image);
     op.rect = rect;
     operations_.push_back(std::move(op));
+}
+
+void UXGraphicsContext::drawImageBlendModeAlpha(UXImageRef image, GRRect rect, UXBlendMode blendMode, double alpha)
+{
+    drawImage(std::move(image), rect);
+    operations_.back().blendMode = int64_t(blendMode);
+    operations_.back().alpha = alpha;
 }
 
 UXImageRef UXImage::imageWithOperations(GRSize size, double scale, bool opaque, std::vector<UXDrawOperation> operations)
@@ -138,4 +157,53 @@ void UXGraphicsEndImageContext()
     auto& stack = kq::detail::contextStack();
     std::lock_guard<std::mutex> lock(stack.mutex);
     if (!stack.contexts.empty()) stack.contexts.pop_back();
+}
+
+namespace {
+struct PNGReader {
+    const std::vector<uint8_t>* data;
+    size_t offset = 0;
+};
+cairo_status_t readPNG(void* closure, unsigned char* out, unsigned int length)
+{
+    auto* r = static_cast<PNGReader*>(closure);
+    if (r->offset + length > r->data->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, r->data->data() + r->offset, length);
+    r->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+UXImageRef UXImage::imageWithDataScale(const std::vector<uint8_t>& data, double scale)
+{
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (data.size() < 8 || std::memcmp(data.data(), signature, 8) != 0) return nullptr;
+    PNGReader reader{&data};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(&readPNG, &reader);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    auto bitmap = std::make_shared<KQBitmap>();
+    bitmap->width = uint32_t(cairo_image_surface_get_width(surface));
+    bitmap->height = uint32_t(cairo_image_surface_get_height(surface));
+    bitmap->scale = scale > 0 ? scale : 1;
+    bitmap->opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* pixels = cairo_image_surface_get_data(surface);
+    bitmap->pixels.resize(size_t(bitmap->width) * bitmap->height * 4);
+    for (uint32_t y = 0; y < bitmap->height; ++y)
+        std::memcpy(bitmap->pixels.data() + size_t(y) * bitmap->width * 4, pixels + size_t(y) * stride, size_t(bitmap->width) * 4);
+    cairo_surface_destroy(surface);
+    return imageWithBitmap(bitmap);
+}
+
+UXImageRef UXImage::imageWithImageScale(const UXImageRef& image, double scale)
+{
+    if (!image) return nullptr;
+    auto copy = std::shared_ptr<UXImage>(new UXImage(*image));
+    copy->scale_ = scale > 0 ? scale : 1;
+    if (copy->bitmap_) copy->size_ = GRSize{copy->bitmap_->width / copy->scale_, copy->bitmap_->height / copy->scale_};
+    return copy;
 }

@@ -59,7 +59,13 @@ struct UXDrawOperation {
     GRRect rect;
     UXAttributedStringRef text;
     UXImageRef image;
+    // DrawImage: how it combines with what is drawn (UXBlendMode) and its alpha.
+    int64_t blendMode = 0;
+    double alpha = 1;
 };
+
+// Blend modes of image drawing (the platform's numbers).
+enum class UXBlendMode : int64_t { Normal = 0, DestinationIn = 22 };
 
 class UXGraphicsContext {
 public:
@@ -71,12 +77,14 @@ public:
 
     void setFillColor(UXColorRef color);
     void translateBy(GRFloat dx, GRFloat dy);
+    void scaleBy(GRFloat sx, GRFloat sy);
     void saveGState();
     void restoreGState();
 
     void fillPath(const UXBezierPath& path);
     void drawText(UXAttributedStringRef text, GRRect rect);
     void drawImage(UXImageRef image, GRRect rect);
+    void drawImageBlendModeAlpha(UXImageRef image, GRRect rect, UXBlendMode blendMode, double alpha);
 
     const std::vector<UXDrawOperation>& operations() const { return operations_; }
 
@@ -103,6 +111,11 @@ public:
     // `size` in points; zero: the pixels over the bitmap's scale.
     static UXImageRef imageWithBitmap(std::shared_ptr<const KQBitmap> bitmap, std::vector<UXDrawOperation> operations = {},
                                       GRSize size = {});
+    // A PNG file's image at `scale` (its size in points is pixels / scale);
+    // nullptr when the data is no PNG image.
+    static UXImageRef imageWithDataScale(const std::vector<uint8_t>& data, double scale);
+    // The same image at another scale (pixels and records kept).
+    static UXImageRef imageWithImageScale(const UXImageRef& image, double scale);
     // The pixels, when the image was made with them.
     const std::shared_ptr<const KQBitmap>& bitmap() const { return bitmap_; }
 

@@ -25,6 +25,12 @@ struct UXTransform3D {
     // Turns by `angle` radians about the axis (x, y, z), counter-clockwise looking down the axis.
     static UXTransform3D makeRotation(double angle, double x, double y, double z);
     static UXTransform3D makeTranslation(double tx, double ty, double tz);
+    static UXTransform3D makeScale(double sx, double sy, double sz)
+    {
+        UXTransform3D t;
+        t.m[0][0] = sx, t.m[1][1] = sy, t.m[2][2] = sz;
+        return t;
+    }
     // this, then `other`.
     UXTransform3D concat(const UXTransform3D& other) const;
     UXTransform3D translate(double tx, double ty, double tz) const { return concat(makeTranslation(tx, ty, tz)); }
@@ -69,6 +75,13 @@ public:
     const std::optional<std::string>& compositingFilter() const { return compositingFilter_; }
     void setCompositingFilter(std::optional<std::string> filter) { compositingFilter_ = std::move(filter); }
 
+    // The layer's own coordinates run bottom up (data only).
+    bool isGeometryFlipped() const { return geometryFlipped_; }
+    void setGeometryFlipped(bool flipped) { geometryFlipped_ = flipped; }
+    // A name a package publishes the layer under (data only).
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+
     // Always nullptr: no animation is ever in flight here.
     std::shared_ptr<UXLayer> presentationLayer() const { return nullptr; }
 
@@ -78,6 +91,8 @@ protected:
 private:
     std::weak_ptr<UXLayer> superlayer_;
     std::vector<std::shared_ptr<UXLayer>> sublayers_;
+    bool geometryFlipped_ = false;
+    std::string name_;
     GRPoint position_;
     GRPoint anchorPoint_{0.5, 0.5};
     GRRect bounds_;

@@ -1,4 +1,5 @@
 #include "platform/ui/UXSession.h"
+#include "platform/ui/UXUserNotificationCenter.h"
 
 #include <charconv>
 #include <cmath>
@@ -148,6 +149,8 @@ private:
             {"report", &Player::report},
             {"quickAction", &Player::quickAction},
             {"openURL", &Player::openURL},
+            {"activity", &Player::activity},
+            {"notificationSettings", &Player::notificationSettings},
             {"pasteboard", &Player::pasteboard},
             {"menu", &Player::menu},
             {"locale", &Player::locale},
@@ -314,6 +317,31 @@ private:
         auto url = KQURL::URLWithString(*text);
         if (!url) return "\"" + *text + "\" is not a URL";
         UXApplication::sharedApplication()->_openURL(*url);
+        return std::nullopt;
+    }
+
+    // {"type": "com.example.activity", "userInfo": {...}}: the user continues an activity.
+    StepError activity(const KQDictionary& step)
+    {
+        Arguments arguments(step, {"type", "userInfo"});
+        StepError error = arguments.check();
+        if (error) return error;
+        auto type = arguments.string("type", error);
+        if (!type) return error;
+        const KQValue info = step.get(KQValue("userInfo"));
+        if (!info.isNil() && !info.isDictionary()) return std::string("\"userInfo\" must be an object");
+        UXApplication::sharedApplication()->_continueUserActivity(UXUserActivity{*type, info.dictionaryValue()});
+        return std::nullopt;
+    }
+
+    // {"userInfo": {...}}: the user opens the app's notification settings from a notification.
+    StepError notificationSettings(const KQDictionary& step)
+    {
+        Arguments arguments(step, {"userInfo"});
+        if (auto error = arguments.check()) return error;
+        UXNotification notification;
+        notification.content.userInfo = step.get(KQValue("userInfo")).dictionaryValue();
+        UXUserNotificationCenter::currentNotificationCenter()->_openSettingsForNotification(&notification);
         return std::nullopt;
     }
 

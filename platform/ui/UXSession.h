@@ -15,6 +15,8 @@
 //   {"step": "report"}                       takes a report of the key window now
 //   {"step": "quickAction", "type": "com.example.x"}   the user picks a quick action
 //   {"step": "openURL", "url": "scheme://host"}         the system asks the app to open a URL
+//   {"step": "activity", "type": "t", "userInfo": {}}   the user continues an activity
+//   {"step": "notificationSettings", "userInfo": {}}    settings asked for from a notification
 //   {"step": "pasteboard", "text": "12"}     the pasteboard's text (no "text": empty)
 //   {"step": "menu", "item": "copy:"}        picks an item of the shown edit menu
 //   {"step": "locale", "identifier": "de_DE"} the user's locale (posts the change)

@@ -176,9 +176,6 @@ public:
     Metrics& metrics() { return metrics_; }
     // The rows on screen: every row until a scroll says otherwise (no geometry here).
     std::vector<UXIndexPath> indexPathsForVisibleRows() const;
-    // Recorded: the row brought to the top (position 1) and whether animated.
-    void scrollToRowAtIndexPathAtScrollPositionAnimated(UXIndexPath path, int64_t position, bool animated);
-    std::optional<UXIndexPath> _lastScrolledRow() const { return lastScrolledRow_; }
     // A finger is on the content, and it drags it.
     bool isTracking() const { return tracking_; }
     bool isDragging() const { return dragging_; }
@@ -202,7 +199,8 @@ public:
     void setEditingAnimated(bool editing, bool animated);
     bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
     void setAllowsSelectionDuringEditing(bool allows) { allowsSelectionDuringEditing_ = allows; }
-    // The last row asked for (existing or not) and its position (1 top).
+    // Recorded only: the last row asked for (existing or not) and its position (1 top).
+    void scrollToRowAtIndexPathAtScrollPositionAnimated(UXIndexPath path, int64_t position, bool animated);
     std::optional<std::pair<UXIndexPath, int64_t>> lastScrolledRow() const { return scrolledTo_; }
     std::optional<UXIndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRowAtIndexPath(UXIndexPath path) { selected_ = path; }
@@ -234,7 +232,6 @@ private:
     std::optional<UXIndexPath> selected_;
     std::map<std::string, CellFactory> cellFactories_;
     Metrics metrics_;
-    std::optional<UXIndexPath> lastScrolledRow_;
     bool tracking_ = false;
     bool dragging_ = false;
     std::optional<std::pair<UXIndexPath, int64_t>> scrolledTo_;

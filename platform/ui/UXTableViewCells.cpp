@@ -48,7 +48,6 @@ std::vector<UXIndexPath> UXTableView::indexPathsForVisibleRows() const
 
 void UXTableView::scrollToRowAtIndexPathAtScrollPositionAnimated(UXIndexPath path, int64_t position, bool)
 {
-    if (exists(path)) lastScrolledRow_ = path;
     scrolledTo_ = std::make_pair(path, position);
 }
 

@@ -77,6 +77,10 @@ public:
     // child with sizeForChildContentContainerWithParentContainerSize.
     virtual void viewWillTransitionToSizeWithTransitionCoordinator(GRSize size,
                                                                   const UXTransitionCoordinatorRef& coordinator);
+    // The size the controller would like its container to give it (an
+    // extension host reads it); zero until set.
+    GRSize preferredContentSize() const { return preferredContentSize_; }
+    void setPreferredContentSize(GRSize size) { preferredContentSize_ = size; }
     // The parent's size by default.
     virtual GRSize sizeForChildContentContainerWithParentContainerSize(const UXViewController& child,
                                                                        GRSize parentSize) const;
@@ -127,6 +131,7 @@ private:
     std::weak_ptr<UXViewController> parent_;
     std::vector<std::shared_ptr<UXViewController>> children_;
     std::shared_ptr<UXNavigationItem> navigationItem_;
+    GRSize preferredContentSize_;
     std::shared_ptr<UXViewController> presented_;
     std::weak_ptr<UXViewController> presenting_;
     int64_t modalPresentationStyle_ = 0;

@@ -4,6 +4,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMap.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSeenMap.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVTinyStore.h"
+#include "calendar-sync/ZAVSyncBundle/ZAVSyncController.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncCoordinator.h"
 
 KQ_REGISTER_CLASS(ZAVEnvironment)
@@ -76,3 +77,23 @@ void ZAVEnvironment::setSeenMap(std::shared_ptr<ZAVSeenMap> map) { replace(seenM
 void ZAVEnvironment::setSyncCoordinator(std::shared_ptr<ZAVSyncCoordinator> coordinator) {
     replace(syncCoordinator_, std::move(coordinator));
 }
+
+std::shared_ptr<ZAVSyncController> ZAVEnvironment::syncController() {
+    // Its creation reads these; made here, their creation would wait on the queue it runs on.
+    dbFileManager();
+    tinyStore();
+    recordMap();
+    auto self = std::static_pointer_cast<ZAVEnvironment>(shared_from_this());
+    return lazily(syncController_, [&] { return ZAVSyncController::initWithEnvironment(self); });
+}
+
+std::shared_ptr<ZAVDaemon> ZAVEnvironment::daemon() {
+    std::lock_guard lock(fieldsMutex_);
+    return daemon_;
+}
+
+void ZAVEnvironment::setSyncController(std::shared_ptr<ZAVSyncController> controller) {
+    replace(syncController_, std::move(controller));
+}
+
+void ZAVEnvironment::setDaemon(std::shared_ptr<ZAVDaemon> daemon) { replace(daemon_, std::move(daemon)); }

@@ -12,9 +12,11 @@
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
 
+class ZAVDaemon;
 class ZAVDatabaseFileManager;
 class ZAVRecordMap;
 class ZAVSeenMap;
+class ZAVSyncController;
 class ZAVSyncCoordinator;
 class ZAVTinyStore;
 
@@ -33,12 +35,18 @@ public:
     std::shared_ptr<ZAVSeenMap> seenMap();
     // The paired-sync client; made on first use, serving its activity service from then on.
     std::shared_ptr<ZAVSyncCoordinator> syncCoordinator();
+    // Made on first use, after the tiny store and the record map its creation reads.
+    std::shared_ptr<ZAVSyncController> syncController();
+    // Set by the entry point; held strongly (the daemon holds the environment weakly).
+    std::shared_ptr<ZAVDaemon> daemon();
 
     void setDbFileManager(std::shared_ptr<ZAVDatabaseFileManager> manager);
     void setTinyStore(std::shared_ptr<ZAVTinyStore> store);
     void setRecordMap(std::shared_ptr<ZAVRecordMap> map);
     void setSeenMap(std::shared_ptr<ZAVSeenMap> map);
     void setSyncCoordinator(std::shared_ptr<ZAVSyncCoordinator> coordinator);
+    void setSyncController(std::shared_ptr<ZAVSyncController> controller);
+    void setDaemon(std::shared_ptr<ZAVDaemon> daemon);
 
     const KQQueueRef& q() const { return q_; }
 
@@ -59,4 +67,6 @@ private:
     std::shared_ptr<ZAVRecordMap> recordMap_;
     std::shared_ptr<ZAVSeenMap> seenMap_;
     std::shared_ptr<ZAVSyncCoordinator> syncCoordinator_;
+    std::shared_ptr<ZAVSyncController> syncController_;
+    std::shared_ptr<ZAVDaemon> daemon_;
 };

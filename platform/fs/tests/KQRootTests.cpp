@@ -20,6 +20,7 @@ TEST_F(KQRootTest, SystemPathsResolveUnderTheRoot) {
     std::string once = KQRoot::resolve("/var/owner/x");
     EXPECT_EQ(KQRoot::resolve(once), once);
     EXPECT_EQ(KQRootLogPath("veskaregistryd"), root() + "/var/log/veskaregistryd.log");
+    EXPECT_EQ(KQUserCachesDirectory(), root() + "/var/owner/Library/Caches");
 }
 
 TEST_F(KQRootTest, ConfinedJoinRefusesNamesThatLeaveBase) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/intl/KQIntlTesting.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/intl/KQLocalizedPercent.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -39,6 +41,18 @@ TEST_F(KQLocalizedSearchTest, UpperCaseFollowsTheLocale)
     EXPECT_EQ(KQLocalizedUppercaseString("stra\xC3\x9F" "e"), "STRASSE");
     auto turkish = KQLocale::localeWithIdentifier("tr_TR");
     EXPECT_EQ(KQLocalizedUppercaseString("nem i", turkish.get()), "NEM \xC4\xB0");
+}
+
+TEST_F(KQLocalizedSearchTest, NumbersFollowTheLocalesDigits)
+{
+    EXPECT_EQ(KQLocalizedPercentString(0.4), "40%");
+    EXPECT_EQ(KQLocalizedDecimalString(1234.5), "1,234.5");
+    EXPECT_EQ(KQLocaleNumberingSystem(), "latn");
+    KQIntlTesting::setCurrentLocaleIdentifier("ar_EG");
+    EXPECT_EQ(KQLocaleNumberingSystem(), "arab");
+    EXPECT_EQ(KQLocalizedDecimalString(7), "\xD9\xA7");  // ARABIC-INDIC DIGIT SEVEN
+    KQIntlTesting::setCurrentLocaleIdentifier("de_DE");
+    EXPECT_EQ(KQLocalizedPercentString(0.4), "40\xC2\xA0%");
 }
 
 }  // namespace

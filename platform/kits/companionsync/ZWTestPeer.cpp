@@ -60,9 +60,13 @@ void ZWTestPeer::setRefusesChangeNumber(uint64_t n) {
     std::lock_guard lock(mutex_);
     refuseNth_ = n;
 }
-void ZWTestPeer::setEndsWithError(int64_t code, uint64_t afterChanges) {
+void ZWTestPeer::setEndsWithError(int64_t code, uint64_t afterChanges, uint64_t sessions) {
     std::lock_guard lock(mutex_);
     endsWith_ = std::make_pair(code, afterChanges);
+    endsLeft_ = sessions;
+}
+void ZWTestPeer::endedWithErrorLocked() {
+    if (endsLeft_ && --endsLeft_ == 0) endsWith_.reset();
 }
 void ZWTestPeer::collideOnNextStart(std::vector<Change> changes, bool reset) {
     std::lock_guard lock(mutex_);
@@ -233,6 +237,7 @@ void ZWTestPeer::receive(uint16_t kind, const KQData& bytes) {
                 out.push_back(end);
                 find(m->sessionID)->endCode = endsWith_->first;
                 current_.clear();
+                endedWithErrorLocked();
             }
             break;
         }
@@ -255,6 +260,7 @@ void ZWTestPeer::receive(uint16_t kind, const KQData& bytes) {
                 out.push_back(end);
                 s->endCode = endsWith_->first;
                 current_.clear();
+                endedWithErrorLocked();
             }
             break;
         }

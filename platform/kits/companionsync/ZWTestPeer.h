@@ -56,8 +56,9 @@ public:
     void setRefusesSessions(bool refuses);
     // Refuses the nth change (from 1) of every session the phone sends; 0: none.
     void setRefusesChangeNumber(uint64_t n);
-    // Ends each session the phone sends with `code` once `afterChanges` changes arrived.
-    void setEndsWithError(int64_t code, uint64_t afterChanges = 0);
+    // Ends each session the phone sends with `code` once `afterChanges` changes
+    // arrived; only the next `sessions` ones when that is not 0.
+    void setEndsWithError(int64_t code, uint64_t afterChanges = 0, uint64_t sessions = 0);
     // The next start of the phone meets a start of the watch's own, with these changes.
     void collideOnNextStart(std::vector<Change> changes, bool reset = false);
     // A silent watch answers nothing.
@@ -105,6 +106,8 @@ private:
     bool refusesSessions_ = false;
     uint64_t refuseNth_ = 0;
     std::optional<std::pair<int64_t, uint64_t>> endsWith_;
+    uint64_t endsLeft_ = 0;  // 0: every session
+    void endedWithErrorLocked();
     std::optional<std::pair<std::vector<Change>, bool>> collide_;
     bool silent_ = false;
     std::vector<Session> sessions_;

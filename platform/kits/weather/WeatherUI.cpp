@@ -44,3 +44,5 @@ UXFontRef WeatherMonospacedDigitsFont(const UXFontRef& font)
 {
     return UXFont::fontWithDescriptorSize(font->fontDescriptor().fontDescriptorByAddingFeature({6, 0}), 0);
 }
+
+bool WeatherIsTallDevice() { return UXScreen::mainScreen()->referenceBounds().height() > 736; }

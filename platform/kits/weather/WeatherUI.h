@@ -35,5 +35,7 @@ UXFontRef WeatherMonospacedDigitsFont(const UXFontRef& font);
 
 // Phones of 568 points or less (in portrait).
 bool WeatherIsShortDevice();
+// Phones with the tall screen: more than 736 points high in portrait.
+bool WeatherIsTallDevice();
 // Tablets of 1366 points or more (in portrait).
 bool WeatherIsLargeTablet();

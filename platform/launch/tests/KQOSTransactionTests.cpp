@@ -26,4 +26,14 @@ TEST_F(OSTransactionTest, LiveNamesFollowCreationAndRelease) {
     EXPECT_EQ(KQOSTransaction::count(), 0u);
 }
 
+TEST_F(OSTransactionTest, NeedsMoreTimeIsRecordedWhileTheTransactionLives) {
+    auto first = KQOSTransaction::create("com.test.first");
+    auto second = KQOSTransaction::create("com.test.second");
+    second->setNeedsMoreTime();
+    second->setNeedsMoreTime();
+    EXPECT_EQ(KQOSTransaction::namesNeedingMoreTime(), Names{"com.test.second"});
+    second.reset();
+    EXPECT_TRUE(KQOSTransaction::namesNeedingMoreTime().empty());
+}
+
 }  // namespace

@@ -126,8 +126,7 @@ TEST_F(UXSearchAndCanvasTest, RegisteredCellsAreMadeByTheirFactoryAndShownCellsA
     table->_setDragging(true);
     EXPECT_TRUE(table->isTracking());
     EXPECT_EQ(source->drags, 1);
-    table->scrollToRowAtIndexPathAtScrollPositionAnimated({0, 5}, 1, false);  // no such row
-    EXPECT_EQ(table->_lastScrolledRow(), std::nullopt);
+    EXPECT_EQ(table->indexPathsForVisibleRows().size(), 2u);
 }
 
 TEST_F(UXSearchAndCanvasTest, TallScriptsHaveOutsetsAndTheirCharactersAreInTheSet)

@@ -1,0 +1,6 @@
+#include "calendar-sync/daemon/ZAVDaemon.h"
+#include "platform/launch/KQDaemonRuntime.h"
+
+int main(int argc, char** argv) {
+    return KQDaemonRuntime::main(argc, argv, "datebooksyncd", [] { ZAVDaemon::startServing(); });
+}

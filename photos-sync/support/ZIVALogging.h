@@ -1,0 +1,16 @@
+#pragma once
+
+// The photos daemon's log handles (subsystem "com.orvane.VeskaPhotos") and
+// its monotonic clock. Each handle is made once per process.
+
+#include "platform/log/KQLog.h"
+
+KQLogHandle veskaphotos_log_app();
+KQLogHandle veskaphotos_log_sync();
+KQLogHandle veskaphotos_log_zizazi();
+
+// Seconds since an arbitrary fixed point of this boot; only differences mean anything.
+double veskaphotos_monotonic_seconds();
+
+// The trace line "%s (%s:%d)" on the sync handle.
+#define ZIVA_TRACE(name) KQLogDebug(veskaphotos_log_sync(), "%s (%s:%d)", name, __FILE__, __LINE__)

@@ -1,0 +1,34 @@
+// The Ledgra program run headless as a real process on a fresh root.
+
+#include "platform/testing/KQSessionProcessTest.h"
+
+class LedgraIntegrationTests : public KQSessionProcessTest {
+protected:
+    int play(const std::string& script) { return KQSessionProcessTest::play(KQ_TEST_LEDGRA_PATH, script); }
+};
+
+TEST_F(LedgraIntegrationTests, ALinkIsActedOnAfterActivationAndSurvivesABackgroundTrip) {
+    ASSERT_EQ(play(R"([
+        {"step": "passCall", "call": "arbiter didBecomeActive"},
+        {"step": "openURL", "url": "crateon://viewPass/P1"},
+        {"step": "passCall", "call": "presentPass P1 animated=YES dismiss=YES", "after": "updatePassesIfNecessary"},
+        {"step": "background"},
+        {"step": "openURL", "url": "crateon://addValueAddedServicePass/V1"},
+        {"step": "foreground"},
+        {"step": "passCall", "call": "addVASPass V1", "after": "arbiter didBecomeActive"},
+        {"step": "quickAction", "type": "com.orvane.Ledgra.quickaction.addCard"},
+        {"step": "passCall", "call": "presentPaymentSetup mode=0 referrer=none network=none"},
+        {"step": "report"}])"),
+              0)
+        << errors();
+    // The pass stack's window is the key window.
+    EXPECT_NE(read(reportPath()).value_or("").find("UXWindow frame=(0, 0, 375, 667)"), std::string::npos)
+        << read(reportPath()).value_or("");
+}
+
+TEST_F(LedgraIntegrationTests, AnUnknownLinkIsLoggedAndNothingElseHappens) {
+    EXPECT_EQ(play(R"([{"step": "openURL", "url": "crateon://nowhere/x"},
+        {"step": "passCall", "call": "addVASPass x"}])"),
+              2);
+    EXPECT_NE(errors().find("step 2 (passCall): no call \"addVASPass x\""), std::string::npos) << errors();
+}
