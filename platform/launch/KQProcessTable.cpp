@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 
+#include <unistd.h>
+
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/launch/KQProcessTableTesting.h"
@@ -25,6 +27,7 @@ struct TableState {
     std::vector<KQProcessInfo> started;
     std::vector<KQProcessInfo> fake;
     std::map<int32_t, int> failures;
+    std::map<int32_t, std::string> fakePaths;
     std::vector<KQSentSignal> sent;
     int32_t nextFakePid = 40000;
     bool forceStarted = false;
@@ -81,6 +84,24 @@ int32_t KQProcessTable::findProcessNamed(const std::string& shortName) {
     return -1;
 }
 
+std::optional<std::string> KQProcessTable::executablePath(int32_t pid) {
+    auto& st = tableState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    const auto& table = tableLocked(st);
+    if (std::none_of(table.begin(), table.end(), [pid](const KQProcessInfo& p) { return p.pid == pid; }))
+        return std::nullopt;
+    if (usesFakeLocked(st)) {
+        auto path = st.fakePaths.find(pid);
+        if (path == st.fakePaths.end() || path->second.empty()) return std::nullopt;
+        return path->second.substr(0, kMaxExecutablePathLength);
+    }
+    char buffer[kMaxExecutablePathLength];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (length <= 0) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
 bool KQProcessTable::signalProcess(int32_t pid, int signal, int* error) {
     auto& st = tableState();
     int failure = 0;
@@ -128,11 +149,12 @@ void KQProcessTable::unregisterStartedProcess(int32_t pid) {
     std::erase_if(st.started, [pid](const KQProcessInfo& p) { return p.pid == pid; });
 }
 
-int32_t KQProcessTableTesting::addProcess(const std::string& shortName) {
+int32_t KQProcessTableTesting::addProcess(const std::string& shortName, const std::string& executablePath) {
     auto& st = tableState();
     std::lock_guard<std::mutex> lock(st.mutex);
     const int32_t pid = st.nextFakePid++;
     st.fake.push_back({pid, shortNameOf(shortName)});
+    if (!executablePath.empty()) st.fakePaths[pid] = executablePath;
     return pid;
 }
 
@@ -166,6 +188,7 @@ void KQProcessTableTesting::reset() {
     st.started.clear();
     st.fake.clear();
     st.failures.clear();
+    st.fakePaths.clear();
     st.sent.clear();
     st.nextFakePid = 40000;
     st.forceStarted = false;

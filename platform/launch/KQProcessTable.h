@@ -7,6 +7,7 @@
 // a fake table stands in (KQProcessTableTesting.h).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,16 @@ struct KQProcessInfo {
 class KQProcessTable {
 public:
     static constexpr size_t kMaxShortNameLength = 15;
+    static constexpr size_t kMaxExecutablePathLength = 4096;
 
     // In table order (registration order).
     static std::vector<KQProcessInfo> processes();
     // The first process whose short name equals `shortName` byte for byte, or -1.
     static int32_t findProcessNamed(const std::string& shortName);
+    // The program file of a listed process (at most kMaxExecutablePathLength
+    // bytes); none for a process the table does not list, or one whose file
+    // cannot be read.
+    static std::optional<std::string> executablePath(int32_t pid);
     // False with `error` (an errno value) set when the signal was not
     // delivered; ESRCH for a process not in the table.
     static bool signalProcess(int32_t pid, int signal, int* error = nullptr);

@@ -15,8 +15,9 @@ struct KQSentSignal {
 
 class KQProcessTableTesting {
 public:
-    // Adds a fake process at the end of the table; answers its pid.
-    static int32_t addProcess(const std::string& shortName);
+    // Adds a fake process at the end of the table; answers its pid. An empty
+    // path: the process has no readable program file.
+    static int32_t addProcess(const std::string& shortName, const std::string& executablePath = {});
     static void removeProcess(int32_t pid);
     // The next signal to `pid` fails with `error` (an errno value).
     static void failNextSignal(int32_t pid, int error);

@@ -147,6 +147,7 @@ void VXPairingDaemon::stepB() {
     VXPowerAssertionActivity::addActivityGroup({"migrationRetryWrapper"});
     step("B.3.tethra");
     kw_ = neighbours_->createTethra(KWFactory::sharedFactoryWithQueue(queue));
+    if (kw_) kw_->setDelegate(std::static_pointer_cast<VXStateMachineDelegate>(self()));
     step("B.4.alerts");
     neighbours_->createRepeatingAlertEngine(queue);
     step("B.5.initTransaction");
@@ -592,32 +593,6 @@ void VXPairingDaemon::stubbed(const char* operation, const ErrorReply& reply) {
 }
 
 // Each pairing request answers once; until pairing exists, with pairing error 5.
-void VXPairingDaemon::qipcCompanionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
-    std::string, KQData, KQDictionary, ErrorReply reply) {
-    lastCaller();
-    stubbed("qipcCompanionOOBDiscoverAndPairWithName:withOutOfBandPairingKey:withOptions:operationHasBegun:", reply);
-}
-void VXPairingDaemon::qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(KQUUID, KQDictionary,
-                                                                                        ErrorReply reply) {
-    lastCaller();
-    stubbed("qipcCompanionPasscodePairWithDeviceID:withOptions:operationHasBegun:", reply);
-}
-void VXPairingDaemon::qipcTrovikOOBAdvertiseAndPairWithNameOperationHasBegun(std::string, ErrorReply reply) {
-    lastCaller();
-    stubbed("qipcTrovikOOBAdvertiseAndPairWithName:operationHasBegun:", reply);
-}
-void VXPairingDaemon::qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun(std::string, ErrorReply reply) {
-    lastCaller();
-    stubbed("qipcTrovikPasscodeAdvertiseAndPairWithName:operationHasBegun:", reply);
-}
-void VXPairingDaemon::qipcAbortPairingReasonWithBlock(std::string, Done reply) {
-    lastCaller();
-    VX_STUB("qipcAbortPairingReason:withBlock:");
-    if (reply) reply();
-}
-void VXPairingDaemon::qipcNotifyPasscodeWithDeviceID(std::string, KQUUID) {
-    VX_STUB("qipcNotifyPasscode:withDeviceID:");
-}
 
 void VXPairingDaemon::qipcBeginMigrationWithDeviceIDCompletion(KQUUID, ErrorReply reply) {
     stubbed("qipcBeginMigrationWithDeviceID:completion:", reply);
@@ -745,17 +720,12 @@ bool VXPairingDaemon::isInternalInstall() { return VXIsInternalInstall(); }
 
 // ---- stubs of later work
 
-void VXPairingDaemon::setIsPairedWithPairingIDWithCompletion(bool, const KQUUID&, Completion completion) {
-    VX_STUB("setIsPaired:withPairingID:withCompletion:");
-    if (completion) completion();
-}
 void VXPairingDaemon::displayRunZizaziDialog() { VX_STUB("displayRunZizaziDialog"); }
 std::shared_ptr<VXRecoveryRequesting> VXPairingDaemon::sharedRecoveryManager() {
     VX_STUB("sharedRecoveryManager");
     return nullptr;
 }
 void VXPairingDaemon::startRecovery() { VX_STUB("startRecovery"); }
-void VXPairingDaemon::clearPairingTransaction() { VX_STUB("clearPairingTransaction"); }
 bool VXPairingDaemon::isDeviceUnlocked() { return isDeviceUnlocked_ || KQLockState::unlockedSinceBoot() != 0; }
 void VXPairingDaemon::clearRedisplayRunZizaziAlertTimer() { VX_STUB("clearRedisplayRunZizaziAlertTimer"); }
 void VXPairingDaemon::dismissRunZizaziDialog() { VX_STUB("dismissRunZizaziDialog"); }
@@ -765,37 +735,5 @@ void VXPairingDaemon::startPushing() { VX_STUB("startPushing"); }
 void VXPairingDaemon::stopPushing() { VX_STUB("stopPushing"); }
 
 // The rest of the state machine's protocol; each belongs to later work.
-void VXPairingDaemon::sendQIPCDeviceNeedsPasscodeMessagePasscode(const KQUUID&, const std::string&) {
-    VX_STUB("sendQIPCDeviceNeedsPasscodeMessage:passcode:");
-}
-void VXPairingDaemon::sendQIPCOOBKeyChanged(const std::vector<uint8_t>&) { VX_STUB("sendQIPCOOBKeyChanged:"); }
-void VXPairingDaemon::sendQIPCBTPairRequestMessageWithCompletion(const KQUUID&, Completion completion) {
-    VX_STUB("sendQIPCBTPairRequestMessage:withCompletion:");
-    if (completion) daemonQueue()->dispatchAsync(std::move(completion));
-}
 void VXPairingDaemon::setRedisplayRunZizaziDialogTimer() { VX_STUB("setRedisplayRunZizaziDialogTimer"); }
-void VXPairingDaemon::createDeviceFromPairingRequestWithBlock(const std::string&,
-                                                              std::function<void(std::optional<KQUUID>)> block) {
-    VX_STUB("createDeviceFromPairingRequest:withBlock:");
-    if (block) block(std::nullopt);
-}
-void VXPairingDaemon::updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(
-    const std::shared_ptr<KWDevice>&, const std::optional<KQUUID>& pairingID,
-    std::function<void(std::optional<KQUUID>)> block) {
-    VX_STUB("updateVXMutableDeviceFromKWDevice:withVXUUID:withBlock:");
-    if (block) block(pairingID);
-}
-void VXPairingDaemon::setPairingIDForBluetoothID(const KQUUID&, const KQUUID&) {
-    VX_STUB("setPairingID:forBluetoothID:");
-}
-void VXPairingDaemon::getPairedPairingIDForBluetoothIDCompletion(
-    const KQUUID&, std::function<void(std::optional<KQUUID>)> completion) {
-    VX_STUB("getPairedPairingIDForBluetoothID:completion:");
-    if (completion) daemonQueue()->dispatchAsync([completion] { completion(std::nullopt); });
-}
 void VXPairingDaemon::unpairVXDeviceWithDeviceID(const KQUUID&) { VX_STUB("unpairVXDeviceWithDeviceID:"); }
-void VXPairingDaemon::createLocalPairingStoreAndNotifyPairingBeginningWithBlock(const KQUUID&, bool,
-                                                                                std::function<void(bool)> block) {
-    VX_STUB("createLocalPairingStore:andNotifyPairingBeginning:withBlock:");
-    if (block) daemonQueue()->dispatchAsync([block] { block(false); });
-}

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "platform/bluetooth/RVCentralManager.h"
+#include "platform/dispatch/KQTimerSource.h"
 #include "platform/dispatch/KQUnfairLock.h"
+#include "platform/kits/registry/VXDeviceDiff.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
@@ -59,6 +61,8 @@ class VXStateMachine;
 class VXQueue;
 class VXRecoveryManager;
 class KQPersistentTimer;
+class KWWatchPusher;
+class VXWatchPairingExtendedMetadata;
 
 class VXPairingDaemon : public VXRegistryServer,
                         public VXQIPCRegistryDelegate,
@@ -267,16 +271,29 @@ public:
     const std::shared_ptr<VXTethraFacade>& kw() const { return kw_; }
     bool isSecureDataAvailable() { return secureProperties() != nullptr; }
 
-    // The wait for the watch's extended pairing metadata (success, product type and chip ID).
-    struct WatchPairingExtendedMetadata {
-        std::string productType;
-        uint32_t chipID = 0;
-        std::optional<bool> postFailsafeObliteration;
-    };
-    void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(
-        const std::string& advertisedName,
-        std::function<void(bool, std::optional<WatchPairingExtendedMetadata>)> completion);
+    // The wait for the watch's extended pairing metadata (success, metadata or none), on the daemon queue.
+    using MetadataCompletion = std::function<void(bool, std::shared_ptr<VXWatchPairingExtendedMetadata>)>;
+    void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(const std::string& advertisedName,
+                                                                            MetadataCompletion completion);
+    // The watch pushers the metadata wait asks (made by watch pushing, which is not built yet).
+    void setWatchPushers(std::shared_ptr<KWWatchPusher> current, std::shared_ptr<KWWatchPusher> last) {
+        watchPusher_ = std::move(current);
+        lastWatchPusher_ = std::move(last);
+    }
     void qipcPairingShouldContinue();
+
+    // Pairing requests: the shared pre-checks and the end of the pairing transaction.
+    static constexpr const char* kBluetoothDebugDomain = "com.orvane.rvstack.debug";
+    static constexpr const char* kBluetoothDaemonProcessName = "rvstackd";
+    void abortPairingUserRequested();
+    void getCanPairAnotherDeviceWithCompletion(std::function<void(bool)> completion);
+    // Whether a further watch may be paired, for the active device's chip ID.
+    static bool canPairAnotherDeviceInCollection(const Collection& collection, uint64_t chipID);
+    void decideWhetherToReportPairingAttempt(const std::string& appPath);
+    void checkAndDisableStandAloneMode();
+    void clearMagicSwitchAdvertisingIdentifierSeedIfNeeded();
+    const std::shared_ptr<VXOSTransaction>& pairingTransaction() const { return pairingTransaction_; }
+    const std::shared_ptr<KWVeskaRegistryStatusCodeVote>& pairingStatusCodeVote() const { return pairingStatusCodeVote_; }
 
     // Launch until idle and the idle settle.
     void onIdleSettleState();
@@ -468,6 +485,19 @@ public:
     void createDeviceFromBluetoothDiscoveryWithAdvertisementDataWithBluetoothPeerWithRSSIWithBlock(
         const KQDictionary& advertisementData, const std::shared_ptr<KQObject>& peer, int64_t rssi,
         std::function<void(std::optional<KQUUID>)> block);
+    // The RSSI is rewritten only when the stored one is over 2 s old (or in the future) and off by more than 10.
+    static bool shouldRewriteRSSI(const KQValue& storedRSSI, const KQValue& storedUpdate, int64_t rssi,
+                                  const KQDate& now);
+    std::optional<VXDeviceDiffs> _diffsForSetIsActiveWithPairingID(bool active, const std::optional<KQUUID>& pairingID);
+    std::optional<VXDeviceDiffs> _diffsForSetIsActiveWithPairingIDInCollection(bool active,
+                                                                                const std::optional<KQUUID>& pairingID,
+                                                                                const Collection& collection);
+    std::shared_ptr<VXDeviceCollectionDiff> _getSetIsActiveDiffWithIsActiveWithPairingID(
+        bool active, const std::optional<KQUUID>& pairingID);
+    std::optional<KQUUID> _bluetoothIDFromPairingID(const std::optional<KQUUID>& pairingID);
+    std::optional<KQUUID> _bluetoothIDOfActiveStateMachineDevice();
+    uint32_t pairingAttemptCounter() const { return pairingAttemptCounter_; }
+    void setPairingAttemptCounter(uint32_t counter) { pairingAttemptCounter_ = counter; }
     std::string getLocalPairingStorePairingID(const KQUUID& pairingID);
     std::optional<std::string> makeLocalPairingStorePairingID(const KQUUID& pairingID);
     void updateIsPairedTallyDKey();
@@ -490,7 +520,7 @@ public:
     const std::shared_ptr<VXOSTransaction>& discoveryTransaction() const { return discoveryTransaction_; }
     // Bluetooth bookkeeping of discovery (tests read and fill them on the daemon queue).
     std::map<KQUUID, std::shared_ptr<KQObject>>& pairingIDToBluetoothPeer() { return pairingIDToBluetoothPeer_; }
-    std::optional<std::set<KQUUID>>& bluetoothDiscoveryEventDedupe() { return bluetoothDiscoveryEventDedupe_; }
+    std::optional<std::set<std::string>>& bluetoothDiscoveryEventDedupe() { return bluetoothDiscoveryEventDedupe_; }
 
     // Active-watch switching and the slots.
     void _switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(const std::optional<KQUUID>& pairingID,
@@ -611,6 +641,35 @@ private:
     void _keepRestoredWatchesForTheSamePhone();
     void _handOutRestoreUnpairs(std::vector<KQUUID> notMigratable, std::vector<KQUUID> archived);
     void _offDaemonQueue(std::function<void()> work, std::function<void()> then);
+    struct CompanionRequest {
+        std::string advertisedName;
+        KQData oobKey;
+        std::optional<KQUUID> deviceID;  // the passcode road
+        KQDictionary options;
+        const char* logPrefix = "";
+        std::string described;
+        ErrorReply reply;         // refusals
+        ErrorReply successReply;  // none: `reply`
+    };
+    void _companionPairWithRequest(const std::shared_ptr<VXPairingProxy>& endpoint, CompanionRequest request);
+    void _companionPairStarting(const std::shared_ptr<VXPairingProxy>& endpoint,
+                                const std::shared_ptr<CompanionRequest>& request);
+    void _companionPairChecked(const std::shared_ptr<VXPairingProxy>& endpoint,
+                               const std::shared_ptr<CompanionRequest>& request);
+    // Removes the endpoint, then answers the error (and aborts the pairing under way when asked).
+    void _refusePairing(const std::shared_ptr<VXPairingProxy>& endpoint, ErrorReply reply, int64_t code,
+                        bool abortAfter = false);
+    void _beginPairingTransaction();
+    void _advertiseAndPair(const std::shared_ptr<VXPairingProxy>& endpoint, const std::string& advertisedName,
+                           int64_t pairingMode, ErrorReply reply);
+    void _waitForMetadataWithFreshPush(const std::string& advertisedName, MetadataCompletion completion);
+    void _waitForMetadata(const std::string& advertisedName, const std::shared_ptr<KWWatchPusher>& pusher,
+                          bool freshPush, MetadataCompletion completion);
+    void _abortPairingForClient(const std::string& appPath, const std::string& reason);
+    void _abortPairingWithError(const char* name, int64_t code);
+    void _addRSSIIfDue(VXDevicePropertyDiffs& diffs, const std::shared_ptr<const VXDevice>& stored, int64_t rssi,
+                       const std::string& name, const KQUUID& pairingID);
+    void _afterStoringPaired(const KQUUID& pairingID, uint32_t switchIndex, size_t deviceCount, Completion completion);
     void stepA();
     void stepB();
     void stepC();
@@ -686,7 +745,7 @@ private:
     std::vector<std::function<void()>> bluetoothInitBlocks_;
     KQUnfairLock bluetoothInitBlockLock_;
     std::map<KQUUID, std::shared_ptr<KQObject>> pairingIDToBluetoothPeer_;
-    std::optional<std::set<KQUUID>> bluetoothDiscoveryEventDedupe_;
+    std::optional<std::set<std::string>> bluetoothDiscoveryEventDedupe_;  // advertised names
     std::vector<std::function<void(KQErrorRef)>> unpairDevicesCompletionBlocks_;
 
     uint64_t lastUnpairReason_ = 0;
@@ -697,4 +756,11 @@ private:
     bool qlxConnectivityTimedOut_ = false;
     std::shared_ptr<KQPersistentTimer> qlxConnectivityTimer_;
     bool phoneMigratorMade_ = false;
+    std::shared_ptr<VXOSTransaction> pairingTransaction_;
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> pairingStatusCodeVote_;
+    std::shared_ptr<KWWatchPusher> watchPusher_;
+    std::shared_ptr<KWWatchPusher> lastWatchPusher_;
+    bool standAloneChecked_ = false;
+    uint32_t pairingAttemptCounter_ = 0;
+    KQTimerSourceRef isPairedTallyTimer_;
 };

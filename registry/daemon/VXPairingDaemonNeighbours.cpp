@@ -3,6 +3,7 @@
 #include "registry/bluetooth/KWKeymaster.h"
 #include "registry/bluetooth/KWUnlockAssertionManager.h"
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
+#include "registry/bluetooth/VXTethra.h"
 #include "registry/daemon/VXPairingDaemon.h"
 #include "registry/daemon/VXTethraFacade.h"
 #include "registry/statemachine/VXRepeatingAlertEngine.h"
@@ -23,7 +24,7 @@ std::shared_ptr<KWVeskaRegistryStatusCodeElection> VXProcessNeighbours::createSt
 }
 
 std::shared_ptr<VXTethraFacade> VXProcessNeighbours::createTethra(const std::shared_ptr<KWFactory>& factory) {
-    return std::make_shared<VXTethraPlaceholder>(factory);
+    return std::make_shared<VXTethraAdapter>(VXTethra::initWithFactory(factory));
 }
 
 void VXProcessNeighbours::createRepeatingAlertEngine(KQQueueRef queue) {

@@ -14,23 +14,10 @@ void stub(const char* name) { KQLogDefault(log(), "%{public}s: not available yet
 void later(std::function<void()> work) { VXQueue::registryDaemonQueue()->dispatchAsync(std::move(work)); }
 }  // namespace
 
-// The pairing engine reads the metadata while it pairs; none is read yet.
-void VXPairingDaemon::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(
-    const std::string&, std::function<void(bool, std::optional<WatchPairingExtendedMetadata>)> completion) {
-    stub("qipcWaitForWatchPairingExtendedMetadataForAdvertisedName:completion:");
-    if (completion) later([completion] { completion(false, std::nullopt); });
-}
-void VXPairingDaemon::qipcPairingShouldContinue() { stub("qipcPairingShouldContinue"); }
 
 // ---- first unlock, launch events and normalisation
 
 // ---- device records during pairing
-void VXPairingDaemon::createDeviceFromBluetoothDiscoveryWithAdvertisementDataWithBluetoothPeerWithRSSIWithBlock(
-    const KQDictionary&, const std::shared_ptr<KQObject>&, int64_t, std::function<void(std::optional<KQUUID>)> block) {
-    stub("createDeviceFromBluetoothDiscoveryWithAdvertisementData:withBluetoothPeer:withRSSI:withBlock:");
-    if (block) later([block] { block(std::nullopt); });
-}
-void VXPairingDaemon::updateIsPairedTallyDKey() { stub("updateIsPairedTallyDKey:"); }
 
 // ---- switching and slots
 void VXPairingDaemon::_switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(
@@ -82,7 +69,6 @@ void VXPairingDaemon::presentWatchWasUpdatedAlertIfNeededForNewBuildVersionOldBu
 void VXPairingDaemon::showLastUnpairAlert() { stub("showLastUnpairAlert"); }
 void VXPairingDaemon::_redisplayRunZizaziDialog(bool) { stub("_redisplayRunZizaziDialog:"); }
 
-void VXPairingDaemon::abortPairingDevicesNotCompatible() { stub("abortPairingDevicesNotCompatible"); }
 void VXPairingDaemon::remoteObjectReceivedUnpairRequest(const std::shared_ptr<VXRemoteObjectClassD>&,
                                                         const std::optional<std::string>&, bool, bool, bool,
                                                         std::optional<int32_t>, const std::optional<std::string>&,

@@ -1,9 +1,9 @@
 #pragma once
 
 // The controller's facade over the Bluetooth pairing engine: exactly the
-// operations the controller asks of it. Until the engine's own facade lands,
-// the binary uses `VXTethraPlaceholder`, which keeps what it is given and
-// never pairs.
+// operations the controller asks of it. The binary uses `VXTethraAdapter`
+// over the engine's own facade; `VXTethraPlaceholder` keeps what it is given
+// and never pairs.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +16,8 @@
 
 class KWFactory;
 class VXStateMachine;
+class VXStateMachineDelegate;
+class VXTethra;
 
 class VXTethraFacade {
 public:
@@ -36,6 +38,34 @@ public:
     // While the engine holds a pairer.
     virtual bool isPairing() = 0;
     virtual void respondWithPasscode(const std::string& passcode) = 0;
+    // Who the machines it is given report to.
+    virtual void setDelegate(std::weak_ptr<VXStateMachineDelegate> delegate) { (void)delegate; }
+};
+
+// The engine's facade. Its operations run on the engine queue, which is the
+// registry daemon queue the controller calls from.
+class VXTethraAdapter : public VXTethraFacade {
+public:
+    explicit VXTethraAdapter(std::shared_ptr<VXTethra> tethra) : tethra_(std::move(tethra)) {}
+
+    void setPostFailsafeObliteration(bool enabled) override;
+    void resetWithMachine(std::shared_ptr<VXStateMachine> machine) override;
+    void accountAndDeviceReady() override;
+    void propertiesReceived() override;
+    void discoverAndPairWithAdvertisedNameAndOOBKey(const std::string& advertisedName, const KQData& oobKey) override;
+    void discoverAndPairWithAdvertisedNameAndDeviceID(const std::string& advertisedName, const KQUUID& pairingID) override;
+    void advertiseAndPairWithAdvertisedNameAndPairingModeWithGetStartedBlock(const std::string& advertisedName,
+                                                                             int64_t pairingMode,
+                                                                             std::function<void()> getStarted) override;
+    bool isPairing() override;
+    // A passkey is digits only; anything else is not passed on.
+    void respondWithPasscode(const std::string& passcode) override;
+    void setDelegate(std::weak_ptr<VXStateMachineDelegate> delegate) override;
+
+    const std::shared_ptr<VXTethra>& tethra() const { return tethra_; }
+
+private:
+    std::shared_ptr<VXTethra> tethra_;
 };
 
 // No pairing engine behind it: it stores the flag, the machine and the

@@ -36,3 +36,5 @@ inline constexpr const char VXUnpairOptionObliterate[] = "obliterate";
 inline constexpr const char VXUnpairOptionBrick[] = "brick";
 // Pair option: the watch's pairing protocol version.
 inline constexpr const char VXPairOptionTrovikPairingVersion[] = "trovikPairingVersion";
+// The abort reason of an abort the user asked for; any other reason is the client's own.
+inline constexpr const char VXPairedDeviceRegistryAbortPairingUserRequested[] = "VXPairedDeviceRegistryAbortPairingUserRequested";

@@ -55,6 +55,17 @@ TEST_F(ProcessTableTest, SignalsReachOnlyProcessesInTheTable) {
     EXPECT_EQ(sent[1].signal, SIGKILL);
 }
 
+TEST_F(ProcessTableTest, OnlyListedProcessesNameTheirProgramFile) {
+    const int32_t withPath = KQProcessTableTesting::addProcess("setupd", "/usr/libexec/setupd");
+    const int32_t withoutPath = KQProcessTableTesting::addProcess("quietd");
+    const int32_t longPath = KQProcessTableTesting::addProcess("deepd", "/" + std::string(5000, 'a'));
+    EXPECT_EQ(KQProcessTable::executablePath(withPath), std::optional<std::string>("/usr/libexec/setupd"));
+    EXPECT_EQ(KQProcessTable::executablePath(withoutPath), std::nullopt);
+    EXPECT_EQ(KQProcessTable::executablePath(longPath)->size(), KQProcessTable::kMaxExecutablePathLength);
+    EXPECT_EQ(KQProcessTable::executablePath(withPath + 1000), std::nullopt);
+    EXPECT_EQ(KQProcessTable::executablePath(static_cast<int32_t>(getpid())), std::nullopt);
+}
+
 TEST_F(ProcessTableTest, StartedProcessesAreSignalledOnlyWhileTheKernelNameStillMatches) {
     KQProcessTableTesting::setUsesStartedProcesses(true);
     int gate[2];
@@ -78,6 +89,10 @@ TEST_F(ProcessTableTest, StartedProcessesAreSignalledOnlyWhileTheKernelNameStill
     KQProcessTable::registerStartedProcess(child, name);
     // This test process has the same name but was not started by the layer.
     EXPECT_EQ(KQProcessTable::findProcessNamed(name), child);
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(KQProcessTable::executablePath(child), std::optional<std::string>(std::string(self, size_t(length))));
     EXPECT_TRUE(KQProcessTable::signalProcess(child, SIGTERM));
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -15,6 +15,10 @@ struct Script {
     double delay = 0;
     size_t count = 0;
     bool lastPull = false;
+    XJLastChanceSyncAnswer lastChance;
+    size_t lastChanceCount = 0;
+    std::optional<KQUUID> lastChancePairingID;
+    double lastChanceTimeout = 0;
 };
 
 Script& script() {
@@ -59,7 +63,56 @@ void XJHealthStore::forceVeskaSyncWithPullRequestCompletion(bool pullRequest, Sy
     }
 }
 
+void XJHealthStore::waitForLastChanceSyncWithDevicePairingIDTimeoutCompletion(const KQUUID& pairingID, double timeout,
+                                                                             SyncCompletion completion) {
+    XJLastChanceSyncAnswer answer;
+    {
+        Script& s = script();
+        std::lock_guard lock(s.mutex);
+        ++s.lastChanceCount;
+        s.lastChancePairingID = pairingID;
+        s.lastChanceTimeout = timeout;
+        answer = s.lastChance;
+    }
+    KQLogDefault(healthLog(), "Waiting for the last-chance sync of %{public}@, at most %.1f s", pairingID.UUIDString(),
+                 timeout);
+    if (!completion) return;
+    // Whichever comes first answers; the other finds the callback spent.
+    KQOnceCallback<bool, KQErrorRef> once(std::move(completion), "waitForLastChanceSyncWithDevicePairingID");
+    queue_->after(timeout, [once] {
+        if (!once.wasCalled()) once(false, KQError::make(XJHealthStoreErrorDomain, XJHealthStoreErrorTimedOut));
+    });
+    if (!answer.answers) return;
+    queue_->after(answer.delaySeconds, [once, error = answer.error] {
+        if (!once.wasCalled()) once(error == nullptr, error);
+    });
+}
+
 namespace XJHealthStoreTesting {
+
+void setLastChanceSyncAnswer(const XJLastChanceSyncAnswer& answer) {
+    Script& s = script();
+    std::lock_guard lock(s.mutex);
+    s.lastChance = answer;
+}
+
+size_t lastChanceSyncCount() {
+    Script& s = script();
+    std::lock_guard lock(s.mutex);
+    return s.lastChanceCount;
+}
+
+std::optional<KQUUID> lastChanceSyncPairingID() {
+    Script& s = script();
+    std::lock_guard lock(s.mutex);
+    return s.lastChancePairingID;
+}
+
+double lastChanceSyncTimeout() {
+    Script& s = script();
+    std::lock_guard lock(s.mutex);
+    return s.lastChanceTimeout;
+}
 
 void setForcedSyncAnswer(XJForcedSyncAnswer answer, double delaySeconds) {
     Script& s = script();
@@ -87,6 +140,10 @@ void reset() {
     s.delay = 0;
     s.count = 0;
     s.lastPull = false;
+    s.lastChance = {};
+    s.lastChanceCount = 0;
+    s.lastChancePairingID.reset();
+    s.lastChanceTimeout = 0;
 }
 
 }  // namespace XJHealthStoreTesting

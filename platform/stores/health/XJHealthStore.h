@@ -1,9 +1,9 @@
 #pragma once
 
-// The health store as its clients see it. For now only the forced sync with
-// the watch; the rest joins as callers need it. Answers come on the store's
-// own queue. What a forced sync does (and when it ends) is scripted through
-// XJHealthStoreTesting.
+// The health store as its clients see it. For now the forced sync with the
+// watch and the wait for a watch's last-chance sync; the rest joins as
+// callers need it. Answers come on the store's own queue. What a sync does
+// (and when it ends) is scripted through XJHealthStoreTesting.
 
 #include <functional>
 #include <memory>
@@ -11,7 +11,11 @@
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
+#include "platform/core/KQUUID.h"
 #include "platform/dispatch/KQQueue.h"
+
+inline constexpr const char XJHealthStoreErrorDomain[] = "com.kq.health.store";
+inline constexpr int64_t XJHealthStoreErrorTimedOut = 1;
 
 class XJHealthStore : public KQObject {
     KQ_CLASS(XJHealthStore, KQObject)
@@ -24,6 +28,12 @@ public:
     // Asks for a sync with the paired watch, pulling its data too when
     // `pullRequest` is set. The completion runs at most once.
     void forceVeskaSyncWithPullRequestCompletion(bool pullRequest, SyncCompletion completion);
+
+    // Waits until the watch's health data has gone out, at most `timeout`
+    // seconds; then answers (NO, XJHealthStoreErrorTimedOut). The completion
+    // runs exactly once, on the store's queue.
+    void waitForLastChanceSyncWithDevicePairingIDTimeoutCompletion(const KQUUID& pairingID, double timeout,
+                                                                   SyncCompletion completion);
 
     const KQQueueRef& queue() const { return queue_; }
 

@@ -3,6 +3,10 @@
 // Test face of the health store: how a forced sync answers, and what was asked.
 
 #include <cstddef>
+#include <optional>
+
+#include "platform/core/KQError.h"
+#include "platform/core/KQUUID.h"
 
 enum class XJForcedSyncAnswer {
     AtOnce,  // success as soon as the store's queue runs
@@ -10,7 +14,21 @@ enum class XJForcedSyncAnswer {
     Never,   // the completion is never called
 };
 
+// How a last-chance sync answers: after `delaySeconds` (virtual time) with
+// success or with `error`, or never (the wait's time-out answers then).
+struct XJLastChanceSyncAnswer {
+    bool answers = true;
+    double delaySeconds = 0;
+    KQErrorRef error;  // none: success
+};
+
 namespace XJHealthStoreTesting {
+// Also reset between tests (at once, success).
+void setLastChanceSyncAnswer(const XJLastChanceSyncAnswer& answer);
+size_t lastChanceSyncCount();
+// The pairing ID and time-out of the last wait.
+std::optional<KQUUID> lastChanceSyncPairingID();
+double lastChanceSyncTimeout();
 // Also reset between tests (at once).
 void setForcedSyncAnswer(XJForcedSyncAnswer answer, double delaySeconds = 0);
 size_t forcedSyncCount();

@@ -71,10 +71,10 @@ TEST_F(VXPairingDaemonBluetoothTest, LosingTheStackOrPowerEmptiesTheBookkeeping)
         const KQUUID id = KQUUID::random();
         onDaemonQueue([&] {
             daemon->pairingIDToBluetoothPeer()[id] = VXOSTransaction::transactionWithName("peer");
-            daemon->bluetoothDiscoveryEventDedupe()->insert(id);
+            daemon->bluetoothDiscoveryEventDedupe()->insert(id.UUIDString());
             daemon->updateFromBTState(c.state);
             EXPECT_EQ(daemon->pairingIDToBluetoothPeer().count(id), c.peersKept ? 1u : 0u);
-            EXPECT_EQ(daemon->bluetoothDiscoveryEventDedupe()->count(id), c.dedupeKept ? 1u : 0u);
+            EXPECT_EQ(daemon->bluetoothDiscoveryEventDedupe()->count(id.UUIDString()), c.dedupeKept ? 1u : 0u);
             daemon->pairingIDToBluetoothPeer().clear();
         });
     }

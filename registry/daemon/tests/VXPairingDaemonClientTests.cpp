@@ -17,37 +17,8 @@
 
 namespace {
 
-constexpr const char* kApp = "/usr/bin/setupclient";
-
-class VXPairingDaemonClientTest : public VXPairingDaemonTest {
+class VXPairingDaemonClientTest : public VXPairingDaemonConnectedTest {
 protected:
-    void TearDown() override {
-        for (auto& c : connections) c->invalidate();
-        connections.clear();
-        VXPairingDaemonTest::TearDown();
-    }
-
-    std::shared_ptr<VXQIPCPairingDelegate> connect(KQDictionary entitlements = {}) {
-        KQPeerIdentity identity = KQPeerIdentity::withBundleIdentifier("com.orvane.setup", std::move(entitlements));
-        identity.executablePath = kApp;
-        auto connection = KQQIPCTesting::connectAs(VXRegistryServiceName, identity);
-        connection->setRemoteObjectInterface(VXQIPCPairingInterface::serverExportedInterface());
-        connection->resume();
-        connections.push_back(connection);
-        auto client = connection->remoteObjectProxy<VXQIPCPairingDelegate>();
-        // The endpoint exists once the first message arrives; this one changes nothing.
-        client->qipcSwitchToSimulatorWithCompletion("", [](KQErrorRef) {});
-        runUntilIdle();
-        return client;
-    }
-
-    // The endpoint of the newest connection, as the daemon sees it.
-    std::shared_ptr<VXPairingProxy> endpoint() {
-        runUntilIdle();
-        auto proxies = daemon->qipcServer()->proxies();
-        return proxies.empty() ? nullptr : std::dynamic_pointer_cast<VXPairingProxy>(proxies.back());
-    }
-
     std::vector<std::shared_ptr<VXSimpleReferenceCounter>> sets() const {
         return {daemon->pairingClients(), daemon->pushingClients(), daemon->discoveringClients(),
                 daemon->advertisingClients()};
@@ -62,8 +33,6 @@ protected:
         for (const auto& set : sets()) set->addObject(proxy);
         runUntilIdle();
     }
-
-    std::vector<std::shared_ptr<KQQIPCConnection>> connections;
 };
 
 TEST_F(VXPairingDaemonClientTest, TheHolderSetsHaveTheirSettingsAndMonitoringFollowsMembership) {
@@ -255,7 +224,7 @@ TEST_F(VXPairingDaemonClientTest, TheSimpleOperationsAndTheirAccessRules) {
          [watch](auto& d, auto r) {
              d.qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(watch, {}, r);
          },
-         internalError, true},
+         std::pair<std::string, int64_t>{"com.orvane.veskaregistry.pairingerror", 4}, true},
         {"brick without its entitlement", pairUnpair, false,
          [watch](auto& d, auto r) {
              d.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(watch, {{VXUnpairOptionBrick, true}}, r);
@@ -312,7 +281,9 @@ TEST_F(VXPairingDaemonClientTest, TheSimpleOperationsAndTheirAccessRules) {
         } else {
             EXPECT_EQ(got, nullptr);
         }
-        EXPECT_EQ(log().contains("not available yet") && !log().contains("is not entitled"), c.reachesDaemon);
+        const bool reached = log().contains("not available yet") ||
+                             log().contains("_companionPasscodePairWithDeviceID with unknown device ignored");
+        EXPECT_EQ(reached && !log().contains("is not entitled"), c.reachesDaemon);
     }
 }
 

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/ipc/KQQIPCConnection.h"
+#include "platform/ipc/KQQIPCTesting.h"
+#include "platform/kits/registry/VXQIPCPairingDelegate.h"
+#include "platform/kits/registry/VXQIPCServer.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -42,9 +46,11 @@ public:
         calls.push_back("discoverID " + name);
     }
     void advertiseAndPairWithAdvertisedNameAndPairingModeWithGetStartedBlock(const std::string& name, int64_t mode,
-                                                                             std::function<void()>) override {
+                                                                             std::function<void()> started) override {
         calls.push_back("advertise " + name + " " + std::to_string(mode));
+        getStarted = std::move(started);
     }
+    std::function<void()> getStarted;
     bool isPairing() override { return pairing; }
     void respondWithPasscode(const std::string& passcode) override { calls.push_back("passcode " + passcode); }
 };
@@ -264,4 +270,45 @@ protected:
     std::vector<KQUUID> seeded;
     KQUUID pairingID;
     std::shared_ptr<VXStateMachine> machine;
+};
+
+// The controller with clients connected through the registry service.
+class VXPairingDaemonConnectedTest : public VXPairingDaemonTest {
+protected:
+    static constexpr const char* kApp = "/usr/bin/setupclient";
+
+    void TearDown() override {
+        for (auto& c : connections) c->invalidate();
+        connections.clear();
+        VXPairingDaemonTest::TearDown();
+    }
+
+    // A client of the pairing interface; `exported` answers the daemon's messages.
+    std::shared_ptr<VXQIPCPairingDelegate> connect(KQDictionary entitlements = {}, std::string app = kApp,
+                                                   std::shared_ptr<VXQIPCPairingClientDelegate> exported = nullptr) {
+        KQPeerIdentity identity = KQPeerIdentity::withBundleIdentifier("com.orvane.setup", std::move(entitlements));
+        identity.executablePath = std::move(app);
+        auto connection = KQQIPCTesting::connectAs(VXRegistryServiceName, identity);
+        connection->setRemoteObjectInterface(VXQIPCPairingInterface::serverExportedInterface());
+        if (exported) {
+            connection->setExportedInterface(VXQIPCPairingInterface::clientRemoteObjectInterface());
+            connection->setExportedObject(exported);
+        }
+        connection->resume();
+        connections.push_back(connection);
+        auto client = connection->remoteObjectProxy<VXQIPCPairingDelegate>();
+        // The endpoint exists once the first message arrives; this one changes nothing.
+        client->qipcSwitchToSimulatorWithCompletion("", [](KQErrorRef) {});
+        runUntilIdle();
+        return client;
+    }
+
+    // The endpoint of the newest connection, as the daemon sees it.
+    std::shared_ptr<VXPairingProxy> endpoint() {
+        runUntilIdle();
+        auto proxies = daemon->qipcServer()->proxies();
+        return proxies.empty() ? nullptr : std::dynamic_pointer_cast<VXPairingProxy>(proxies.back());
+    }
+
+    std::vector<std::shared_ptr<KQQIPCConnection>> connections;
 };

@@ -15,6 +15,7 @@
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
 #include "registry/daemon/VXPairingDaemonEntry.h"
+#include "registry/bluetooth/KWFactory.h"
 #include "registry/daemon/tests/VXPairingDaemonTestSupport.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/statemachine/VXLaunchNotificationController.h"
@@ -352,9 +353,22 @@ TEST_F(VXPairingDaemonTest, TheProcessNeighboursHandTheControllerToTheRealObject
     real.repeatingAlertEngineSetPhoneMigrator(migrator);
     EXPECT_EQ(VXRepeatingAlertEngine::sharedInstance()->phoneMigrator(), migrator);
 
-    // The engine facade's placeholder keeps what it is given and never pairs.
-    auto tethra = std::dynamic_pointer_cast<VXTethraPlaceholder>(real.createTethra(nullptr));
-    ASSERT_NE(tethra, nullptr);
+    // The process's facade is the engine's own, the controller its delegate.
+    std::shared_ptr<VXTethraAdapter> adapter;
+    onDaemonQueue([&] {
+        adapter = std::dynamic_pointer_cast<VXTethraAdapter>(
+            real.createTethra(KWFactory::sharedFactoryWithQueue(VXQueue::registryDaemonQueue()->queue())));
+    });
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_NE(adapter->tethra(), nullptr);
+    onDaemonQueue([&] {
+        adapter->setDelegate(std::static_pointer_cast<VXStateMachineDelegate>(daemon));
+        adapter->resetWithMachine(VXStateMachine::init());
+        EXPECT_FALSE(adapter->isPairing());
+    });
+
+    // The placeholder keeps what it is given and never pairs.
+    auto tethra = std::make_shared<VXTethraPlaceholder>(nullptr);
     tethra->setPostFailsafeObliteration(true);
     EXPECT_TRUE(tethra->postFailsafeObliteration());
     int started = 0;

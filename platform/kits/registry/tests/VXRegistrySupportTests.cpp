@@ -13,6 +13,7 @@
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistry.h"
+#include "platform/kits/registry/VXWatchPairingExtendedMetadata.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -143,6 +144,21 @@ TEST_F(VXRegistrySupportTests, BoxedSizesCrossArchivesAsPropertyValues) {
     EXPECT_EQ(boxed->sizeValue(), (std::pair<double, double>{390, 844}));
     EXPECT_EQ(KQValue(boxed), size);
     EXPECT_EQ(boxed->description(), "GRSize: {390, 844}");
+}
+
+TEST_F(VXRegistrySupportTests, WatchPairingMetadataCrossesASecureArchiveWithAndWithoutItsFlag) {
+    for (const std::optional<bool> flag : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
+        auto metadata =
+            VXWatchPairingExtendedMetadata::initWithProductTypeChipIDPostFailsafeObliteration("Watch7,1", 0x8301, flag);
+        auto data = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(metadata), true);
+        ASSERT_TRUE(data.has_value());
+        auto back = KQKeyedUnarchiver::unarchivedObjectOfClass(VXWatchPairingExtendedMetadata::kqClass(), *data)
+                        .objectAs<VXWatchPairingExtendedMetadata>();
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->isEqual(*metadata));
+        EXPECT_EQ(back->postFailsafeObliteration(), flag);
+        EXPECT_EQ(back->chipID(), 0x8301u);
+    }
 }
 
 }  // namespace
