@@ -19,6 +19,8 @@ struct State {
     std::mutex mutex;
     uint64_t next = 1;
     std::map<uint64_t, Entry> observers;
+    // Absent: reachable; none: unreadable.
+    std::map<std::string, std::optional<uint32_t>> flags;
     KQURLCache::Settings cache;
 };
 
@@ -29,6 +31,7 @@ State& state()
         kq::detail::addTestResetHook([made] {
             std::lock_guard lock(made->mutex);
             made->observers.clear();
+            made->flags.clear();
             made->cache = KQURLCache::Settings();
         });
         return made;
@@ -91,16 +94,40 @@ KQURLCache::Settings KQURLCache::sharedURLCache()
     return s.cache;
 }
 
+std::optional<uint32_t> KQNetworkReachabilityGetFlags(const std::string& host)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    auto it = s.flags.find(host);
+    return it == s.flags.end() ? std::optional<uint32_t>(KQNetworkReachabilityFlagsReachable) : it->second;
+}
+
 void KQNetworkReachabilityTesting::setReachable(const std::string& host, bool reachable)
+{
+    setFlags(host, reachable ? KQNetworkReachabilityFlagsReachable : 0);
+}
+
+void KQNetworkReachabilityTesting::setFlagsUnreadable(const std::string& host)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.flags[host] = std::nullopt;
+}
+
+void KQNetworkReachabilityTesting::setFlags(const std::string& host, uint32_t flags)
 {
     std::vector<Entry> targets;
     {
         State& s = state();
         std::lock_guard lock(s.mutex);
+        s.flags[host] = flags;
         for (const auto& [token, entry] : s.observers)
             if (entry.host == host) targets.push_back(entry);
     }
-    KQDictionary info{{KQValue(KQNetworkReachabilityReachableKey), KQValue(reachable)}};
+    const bool reachable = (flags & KQNetworkReachabilityFlagsReachable) != 0;
+    KQDictionary info{{KQValue(KQNetworkReachabilityReachableKey), KQValue(reachable)},
+                      {KQValue(KQNetworkReachabilityFlagsKey),
+                       KQValue(KQData(reinterpret_cast<const uint8_t*>(&flags), reinterpret_cast<const uint8_t*>(&flags) + sizeof flags))}};
     for (const auto& entry : targets) entry.queue->async([block = entry.block, info] { (*block)(info); });
 }
 

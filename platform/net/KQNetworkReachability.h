@@ -15,6 +15,15 @@
 #include "platform/dispatch/KQQueue.h"
 
 inline constexpr const char* KQNetworkReachabilityReachableKey = "KQNetworkReachabilityReachableKey";
+// The host's 32-bit flag word, four bytes in host order (a data value).
+inline constexpr const char* KQNetworkReachabilityFlagsKey = "KQNetworkReachabilityFlagsKey";
+inline constexpr uint32_t KQNetworkReachabilityFlagsReachable = 1u << 1;
+// The route goes over the cellular network.
+inline constexpr uint32_t KQNetworkReachabilityFlagsIsWWAN = 1u << 18;
+
+// The host's current flags; none when they cannot be read. A host nothing
+// was reported for is reachable.
+std::optional<uint32_t> KQNetworkReachabilityGetFlags(const std::string& host);
 
 class KQNetworkReachabilityObserver {
 public:
@@ -41,7 +50,11 @@ public:
 };
 
 namespace KQNetworkReachabilityTesting {
-// Reports `reachable` for `host` to its observers.
+// Reports `reachable` for `host` to its observers (flags: reachable or 0).
 void setReachable(const std::string& host, bool reachable);
+// Reports the flag word (reachable when it holds the reachable flag).
+void setFlags(const std::string& host, uint32_t flags);
+// KQNetworkReachabilityGetFlags fails for the host until the next report.
+void setFlagsUnreadable(const std::string& host);
 int observerCount(const std::string& host);
 }  // namespace KQNetworkReachabilityTesting

@@ -33,7 +33,7 @@ NetState& netState() {
 }();
 
 KQErrorRef urlError(int64_t code, const std::string& url) {
-    return KQError::make(KQURLErrorDomain, code, KQDictionary{{"NSErrorFailingURLStringKey", url}});
+    return KQError::make(KQURLErrorDomain, code, KQDictionary{{KQURLErrorFailingURLStringErrorKey, url}});
 }
 
 std::optional<KQURLSessionTesting::Handler> findHandler(const KQURLRequest& request) {

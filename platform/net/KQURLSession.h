@@ -23,6 +23,8 @@
 #include "platform/security/KQTrust.h"
 
 inline constexpr const char* KQURLErrorDomain = "KQURLErrorDomain";
+// The failing URL's text, in the details of errors of KQURLErrorDomain.
+inline constexpr const char* KQURLErrorFailingURLStringErrorKey = "NSErrorFailingURLStringKey";
 inline constexpr int64_t KQURLErrorCancelled = -999;
 inline constexpr int64_t KQURLErrorBadURL = -1000;
 inline constexpr int64_t KQURLErrorNotConnectedToInternet = -1009;
@@ -56,10 +58,16 @@ private:
     bool cookieStorage_ = true;
 };
 
+// Recorded only: there is no cache.
+enum class KQURLRequestCachePolicy : uint8_t { UseProtocolCachePolicy, ReloadIgnoringLocalCacheData };
+
 struct KQURLRequest {
     std::string URL;
     std::string HTTPMethod = "GET";
     KQDictionary allHTTPHeaderFields;
+    KQURLRequestCachePolicy cachePolicy = KQURLRequestCachePolicy::UseProtocolCachePolicy;
+    // Seconds; recorded, handlers answer at once.
+    double timeoutInterval = 60;
 };
 
 class KQURLResponse : public KQObject {
@@ -160,6 +168,11 @@ public:
         const KQURLSessionConfiguration& configuration, std::shared_ptr<KQURLSessionDelegate> delegate,
         KQQueueRef delegateQueue);
 
+    // A request without a body.
+    std::shared_ptr<KQURLSessionTask> dataTaskWithRequestCompletionHandler(const KQURLRequest& request,
+                                                                          DataCompletion completion) {
+        return uploadTaskWithRequestFromDataCompletionHandler(request, {}, std::move(completion));
+    }
     std::shared_ptr<KQURLSessionTask> uploadTaskWithRequestFromDataCompletionHandler(const KQURLRequest& request,
                                                                                     KQData body,
                                                                                     DataCompletion completion);

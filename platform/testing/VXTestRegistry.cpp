@@ -204,6 +204,12 @@ void VXTestRegistry::setProperty(const KQUUID& pairingID, const std::string& key
     writeNow(VXDeviceCollectionDiff::initWithDevice(pairingID, {{key, type}}, VXDiffChangeType::Update));
 }
 
+void VXTestRegistry::publishStatus(const KQUUID& pairingID, int64_t status, uint16_t compatibilityState) {
+    if (!collection()->objectForKeyedSubscript(pairingID)) return;
+    writeNow(VXDeviceCollectionDiff::initWithDevice(
+        pairingID, VXMutableDevice::diffsToSetStatusCode(status, compatibilityState), VXDiffChangeType::Update));
+}
+
 void VXTestRegistry::setSystemVersion(const KQUUID& pairingID, const std::string& version) {
     setProperty(pairingID, VXDevicePropertySystemVersion, version);
 }

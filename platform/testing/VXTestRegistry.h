@@ -63,6 +63,8 @@ public:
     void setSystemVersion(const KQUUID& pairingID, const std::string& version);
     void setHardwareModel(const KQUUID& pairingID, const std::string& model);
     void setProperty(const KQUUID& pairingID, const std::string& key, const KQValue& value);
+    // The status and compatibility state the daemon publishes on the active record.
+    void publishStatus(const KQUUID& pairingID, int64_t status, uint16_t compatibilityState);
     // Where the device's pairing data store lives ("" for an unknown device).
     std::string pairingDataStorePath(const KQUUID& pairingID);
 

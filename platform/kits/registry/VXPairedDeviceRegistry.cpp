@@ -106,6 +106,7 @@ void VXPairedDeviceRegistry::startFollowingDevices() {
 
 void VXPairedDeviceRegistry::_queue_compareDevices() {
     auto collection = fetchCollection();
+    _queue_compareStatus(collection);
     std::vector<KQUUID> paired;
     std::optional<KQUUID> active;
     if (collection)

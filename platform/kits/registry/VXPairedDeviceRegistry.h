@@ -75,6 +75,18 @@ inline constexpr const char VXPairedDeviceRegistryDeviceDidBecomeInactive[] =
     "VXPairedDeviceRegistryDeviceDidBecomeInactive";
 inline constexpr const char VXPairedDeviceRegistryPairingIDKey[] = "VXPairingID";
 
+// Status and compatibility (VXPairedDeviceRegistrySetup.cpp): posted on the
+// main queue when the value read from the registry changes.
+inline constexpr const char VXPairedDeviceRegistryStatusDidChange[] = "VXPairedDeviceRegistryStatusDidChange";
+inline constexpr const char VXPairedDeviceRegistryStatusKey[] = "VXPairedDeviceRegistryStatus";
+inline constexpr const char VXPairedDeviceRegistryDeviceDidEnterCompatibilityStateNotification[] =
+    "VXPairedDeviceRegistryDeviceDidEnterCompatibilityStateNotification";
+// The device (a VXDevice) and its new compatibility state.
+inline constexpr const char VXPairedDeviceRegistryDevice[] = "VXPairedDeviceRegistryDevice";
+inline constexpr const char VXPairedDeviceRegistryCompatibilityStateKey[] = "VXPairedDeviceRegistryCompatibilityState";
+// How many watches one phone keeps paired at most.
+inline constexpr size_t VXMaxPairedDeviceCount = 10;
+
 inline constexpr const char VXPairedDeviceRegistryPreferencesDomain[] = "com.orvane.VeskaRegistry";
 inline constexpr const char VXPairingStorePathWaitSecondsKey[] = "pairingStorePathWaitSeconds";
 inline constexpr double VXDefaultPairingStorePathWaitSeconds = 30.0;
@@ -117,12 +129,31 @@ public:
     void setActivePairedDeviceWithActiveDeviceAssertionHandler(const DeviceRef& device,
                                                                ActiveDeviceAssertionHandler handler);
 
+    // --- What setup reads (VXPairedDeviceRegistrySetup.cpp) ---
+    // 0 invalid, 1 pairing, 2 ready, 3 switching, 4 migrating, 5 unpairing:
+    // the status the daemon publishes on the active record; 0 when the
+    // registry cannot be reached, 2 when it answers with no status published.
+    int64_t status();
+    // 1 check, 2 update, 3 configure, 4 normal, of the active record; 0 when none.
+    uint16_t compatibilityState();
+    using DeviceMatcher = std::function<bool(const DeviceRef&)>;
+    // Every device, archived ones included, that the matcher keeps, in registry order.
+    std::vector<DeviceRef> getAllDevicesWithArchivedDevicesMatching(const DeviceMatcher& matcher);
+    std::vector<DeviceRef> getDevicesMatching(const DeviceMatcher& matcher) {
+        return getAllDevicesWithArchivedDevicesMatching(matcher);
+    }
+    // Keeps paired devices.
+    static DeviceMatcher pairedDevicesSelectorBlock();
+    bool pairedDeviceCountIsLessThanMaxPairedDevices();
+
 protected:
     VXPairedDeviceRegistry();
 
 private:
     void startFollowingDevices();
     void _queue_compareDevices();
+    // Posts the status and compatibility notifications for what changed.
+    void _queue_compareStatus(const std::shared_ptr<const VXDeviceCollection>& collection);
 
     // Nullptr when the registry cannot be reached.
     std::shared_ptr<const VXDeviceCollection> fetchCollection();
@@ -136,6 +167,8 @@ private:
     std::vector<KQUUID> pairedSeen_;
     std::optional<KQUUID> activeSeen_;
     bool seenOnce_ = false;
+    std::optional<int64_t> statusSeen_;
+    std::optional<uint16_t> compatibilitySeen_;
     int deviceTokens_[2] = {-1, -1};
 };
 

@@ -158,3 +158,22 @@ TEST_F(KQURLSessionTest, InvalidateAndCancelFailsWhatIsPendingAndReleasesTheDele
 }
 
 }  // namespace
+
+TEST_F(KQURLSessionTest, DataTasksSendNoBodyAndRecordCachePolicyAndTimeOut) {
+    KQURLSessionTesting::addHandler("GET", "http://server.example/", [](const KQURLTestRequest&) { return KQURLTestReply(); });
+    KQURLRequest request;
+    request.URL = "http://server.example/ping";
+    request.cachePolicy = KQURLRequestCachePolicy::ReloadIgnoringLocalCacheData;
+    request.timeoutInterval = 10;
+    std::shared_ptr<KQURLResponse> response;
+    session->dataTaskWithRequestCompletionHandler(request, [&](const KQData&, const std::shared_ptr<KQURLResponse>& r,
+                                                               const KQErrorRef&) { response = r; })
+        ->resume();
+    runUntilIdle();
+    ASSERT_TRUE(response);
+    auto requests = KQURLSessionTesting::requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].body.empty());
+    EXPECT_EQ(requests[0].request.cachePolicy, KQURLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+    EXPECT_EQ(requests[0].request.timeoutInterval, 10);
+}

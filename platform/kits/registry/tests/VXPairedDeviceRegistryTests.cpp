@@ -203,6 +203,63 @@ TEST_F(VXPairedDeviceGatesTests, UnpairAndActiveChangesArePostedInProcess) {
     for (const auto& t : tokens) center.removeObserver(t);
 }
 
+TEST_F(VXPairedDeviceGatesTests, StatusAndCompatibilityAreReadAndPostedOnTheMainQueue) {
+    auto client = VXPairedDeviceRegistry::sharedInstance();
+    EXPECT_EQ(client->status(), 0);
+    EXPECT_EQ(client->compatibilityState(), 0u);
+
+    auto registry = VXTestRegistry::init();
+    KQUUID watch = registry->addDevice("Watch");
+    registry->startListening();
+    EXPECT_EQ(client->status(), 2) << "a registry with nothing published is idle";
+    runUntilIdle();
+
+    std::vector<std::string> seen;
+    auto& center = KQNotificationCenter::defaultCenter();
+    auto statusToken = center.addObserverForName(VXPairedDeviceRegistryStatusDidChange, nullptr, nullptr,
+                                                 [&](const KQNotification& n) {
+                                                     EXPECT_TRUE(KQQueue::main()->isCurrent());
+                                                     seen.push_back("status " + n.userInfo.get(VXPairedDeviceRegistryStatusKey).description());
+                                                 });
+    auto compatibilityToken = center.addObserverForName(
+        VXPairedDeviceRegistryDeviceDidEnterCompatibilityStateNotification, nullptr, nullptr, [&](const KQNotification& n) {
+            auto device = kq::as<const VXDevice>(n.userInfo.get(VXPairedDeviceRegistryDevice).objectValue());
+            EXPECT_TRUE(device && device->pairingID() == watch);
+            seen.push_back("compatibility " + n.userInfo.get(VXPairedDeviceRegistryCompatibilityStateKey).description());
+        });
+    registry->publishStatus(watch, 1, 2);
+    runUntilIdle();
+    EXPECT_EQ(client->status(), 1);
+    EXPECT_EQ(client->compatibilityState(), 2u);
+    registry->publishStatus(watch, 2, 2);
+    runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"status 1", "compatibility 2", "status 2"}));
+    center.removeObserver(statusToken);
+    center.removeObserver(compatibilityToken);
+}
+
+TEST_F(VXPairedDeviceGatesTests, PairedCountAndMatchersKeepRegistryOrder) {
+    auto registry = VXTestRegistry::init();
+    VXTestRegistryDevice archived;
+    archived.name = "Old";
+    archived.paired = false;
+    archived.active = false;
+    archived.archived = true;
+    registry->addDevice(archived);
+    registry->addDevice("First");
+    registry->startListening();
+    auto client = VXPairedDeviceRegistry::sharedInstance();
+    auto all = client->getAllDevicesWithArchivedDevicesMatching(nullptr);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(all[0]->isArchived());
+    auto paired = client->getDevicesMatching(VXPairedDeviceRegistry::pairedDevicesSelectorBlock());
+    ASSERT_EQ(paired.size(), 1u);
+    EXPECT_FALSE(paired[0]->isArchived());
+    EXPECT_TRUE(client->pairedDeviceCountIsLessThanMaxPairedDevices());
+    for (size_t i = 1; i < VXMaxPairedDeviceCount; ++i) registry->addDevice("More");
+    EXPECT_FALSE(client->pairedDeviceCountIsLessThanMaxPairedDevices());
+}
+
 TEST_F(VXPairedDeviceGatesTests, DeviceForBluetoothIDMatchesTheDevicesBluetoothUUID) {
     auto registry = VXTestRegistry::init();
     KQUUID watch = registry->addDevice("Watch");

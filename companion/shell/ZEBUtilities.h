@@ -1,0 +1,111 @@
+#pragma once
+
+// The companion app's small shared functions: test flags from the app's
+// defaults and the internal-build settings, watch capability tests, the
+// active-watch lookup, the pairing pre-check, the switching test, the
+// software-update bookkeeping, links and a few resource names. Main thread
+// unless said otherwise.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/core/KQError.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXGraphics.h"
+
+// The companion app's preference domain, also its per-watch synced domain.
+inline constexpr const char kZizaziDomain[] = "com.orvane.Zizazi";
+inline constexpr const char ZEBQuickSwitchPairingErrorDomain[] = "com.orvane.Zizazi-QuickSwitchPairing";
+enum ZEBQuickSwitchPairingError : int64_t {
+    ZEBQuickSwitchPairingErrorNotSupported = 0,
+    ZEBQuickSwitchPairingErrorMaximumReached = 1,
+};
+inline constexpr const char ZEBAutomationHelperDomain[] = "com.orvane.veskapathmate.automationhelper";
+inline constexpr const char ZEBBuildWatchIsUpdatingFromKey[] = "BuildWatchIsUpdatingFrom";
+
+inline constexpr const char ZEBCapabilitySeekwell[] = "02168E84-5DD8-4B19-9204-A79F04B33A32";
+inline constexpr const char ZEBCapabilityInitialPropertyExchange[] = "0054136F-C120-452A-93D8-9259272B812F";
+inline constexpr const char ZEBCapabilityQuickSwitch[] = "A6E3ECD8-FC98-42E0-B5AD-AC9ECA775FBE";
+inline constexpr const char ZEBCapabilityInternalPing[] = "C5BAD2E8-BB79-4E9E-8A0D-757C60D31053";
+
+using ZEBDeviceRef = VXPairedDeviceRegistry::DeviceRef;
+
+// Flags.
+bool ZEBShouldSkipSetupFlow();
+bool ZEBShouldSuppressInternalSettingsUI();
+bool ZEBShouldSuppressUIForSim();
+bool ZEBShouldSuppressSensitiveUI();
+bool ZEBIsInternalUIEnabled();
+bool ZEBShouldShowInternalAutomationUI();
+bool ZEBShouldRunInternalCameraUserTesting();
+int64_t ZEBCurrentCameraUserTestingID();
+bool ZEBIsCameraUserTesting();
+bool ZEBIsWristOnlyUserStudy();
+bool ZEBIsInternalNonAutomationInstall();
+bool ZEBShouldDisableGalleryFeatures();
+bool ZEBIsMagicSwitchEnabled();
+bool ZEBIsLastUnpairReasonThree();
+
+// Registry and watch tests.
+ZEBDeviceRef ZEBActiveDevice();
+bool ZEBDeviceSupportsSeekwellWatch(const ZEBDeviceRef& device);
+bool ZEBActiveDeviceSupportsSeekwellWatch();
+bool ZEBDeviceSupportsInitialPropertyExchange(const ZEBDeviceRef& device);
+bool ZEBDeviceSupportsQuickSwitch(const ZEBDeviceRef& device);
+bool ZEBActiveDeviceSupportsInternalPing();
+// NO with an error of ZEBQuickSwitchPairingErrorDomain in `error` (when given).
+bool ZEBCanPairAnotherWatch(KQErrorRef* error = nullptr);
+bool ZEBIsWatchSwitchingAvailable();
+// Whether a software update recorded for the watch is still under way; a
+// record of another build (the update finished) is removed.
+bool ZEBIsWatchUpdateInProgress(const ZEBDeviceRef& device);
+void ZEBRecordBuildWatchIsUpdatingFrom(const ZEBDeviceRef& device);
+void ZEBClearBuildWatchIsUpdatingFrom(const ZEBDeviceRef& device);
+
+// The stored "ledgraRegistrationSupportedInRegion" (YES when absent), at
+// once; the companion agent's answer is stored and handed to `completion`
+// later, on any queue. Without an agent that answers, the block is never called.
+bool ZEBIsPaymentRegistrationSupportedInRegion(std::function<void(bool)> completion = nullptr);
+
+// Links. Hosts are build settings.
+inline constexpr const char ZEBHelpSiteHost[] = "help.orvane.example";
+std::string ZEBURLStringWithLocaleQuery(const std::string& base);
+std::string ZEBWatchMarketingURL();
+std::string ZEBLearnMoreURL();
+
+// The beta-testing app (build settings).
+inline constexpr const char ZEBBetaTestingBundleIdentifier[] = "com.orvane.pilotry";
+inline constexpr const char ZEBBetaTestingURLScheme[] = "pilotry";
+inline constexpr const char ZEBBetaTestingURLHost[] = "launch";
+inline constexpr const char ZEBBetaTestingStoreScheme[] = "bazaro";
+inline constexpr const char ZEBBetaTestingStoreItemIdentifier[] = "1000000001";
+bool ZEBIsBetaTestingAppInstalled();
+// The beta-testing app's link that installs the watch app of the phone app
+// `bundleIdentifier`; none when the phone has no such app or its store item
+// identifier is missing or not all digits.
+std::optional<std::string> ZEBBetaTestingInstallURL(const std::string& bundleIdentifier);
+std::string ZEBBetaTestingStoreURL();
+bool ZEBIsBetaApp(const std::string& bundleIdentifier);
+
+// Resources.
+std::string ZEBDeviceAssetsPrefix();
+std::string ZEBDeviceAssetPath(const std::string& name);
+std::string ZEBEditionResourceName(const std::string& name, int64_t edition);
+// A 1x1-point image filled with the colour.
+UXImageRef ZEBImageWithColor(const UXColorRef& color);
+// Made once per process.
+UXImageRef ZEBClearImage();
+UXImageRef ZEBNavigationBarBackgroundImage();
+UXImageRef ZEBSeparatorImage();
+class UXNavigationBar;
+// Black bar style, no shadow line, the shared background image, the kit's tint.
+void ZEBStyleSetupNavigationBar(const std::shared_ptr<UXNavigationBar>& bar);
+// The script that gives the SPAN and P elements of server-driven pages the kit's text colour.
+const std::string& ZEBFarpaneTextStyleScript();
+bool ZEBIsReferenceScreenHeight736();
+bool ZEBIsTallScreenBelowScale3();
+// "Kovra <version> <build> <class> Setup Assistant", made once per process.
+const std::string& ZEBSetupUserAgent();

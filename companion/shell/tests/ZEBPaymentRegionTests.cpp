@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+#include "companion/setup/ZEBSetupFlowPreferences.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "platform/kits/passes/QAFCompanionAgentPaySettings.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+// A companion agent connection that answers the payment question with `answer`.
+class FakeAgentConnection : public KQObject, public QAFCompanionAgentPaySettingsProtocol {
+public:
+    static const KQClass* kqClass() {
+        static const KQClass* cls =
+            KQClass::registerClass("QAFCompanionAgentConnection", KQObject::kqClass(), typeid(FakeAgentConnection));
+        return cls;
+    }
+    const KQClass* objectClass() const override { return kqClass(); }
+    void shouldShowOrvanePaySettingsWithCompletion(std::function<void(bool)> completion) override {
+        pending.push_back(std::move(completion));
+    }
+    static inline std::vector<std::function<void(bool)>> pending;
+};
+
+std::shared_ptr<KQObject> makeFake() { return std::make_shared<FakeAgentConnection>(); }
+
+class ZEBPaymentRegionTests : public KQTestEnvironment {};
+
+TEST_F(ZEBPaymentRegionTests, WithoutTheAgentClassTheStoredValueAnswersAndNoBlockRuns) {
+    int calls = 0;
+    EXPECT_TRUE(ZEBIsPaymentRegistrationSupportedInRegion([&](bool) { ++calls; })) << "absent: YES";
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(false, "ledgraRegistrationSupportedInRegion");
+    EXPECT_FALSE(ZEBIsPaymentRegistrationSupportedInRegion([&](bool) { ++calls; }));
+    runUntilIdle();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(ZEBCompanionAgentConnectionClass(), nullptr);
+}
+
+TEST_F(ZEBPaymentRegionTests, TheAgentsAnswerIsStoredAndHandedOnLater) {
+    kq::detail::ClassRegistrar registrar(FakeAgentConnection::kqClass(), &makeFake);
+    FakeAgentConnection::pending.clear();
+    std::vector<bool> answers;
+    EXPECT_TRUE(ZEBIsPaymentRegistrationSupportedInRegion([&](bool show) { answers.push_back(show); }));
+    ASSERT_EQ(FakeAgentConnection::pending.size(), 1u);
+    EXPECT_TRUE(answers.empty()) << "the immediate result does not wait";
+    FakeAgentConnection::pending[0](false);
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_FALSE(KQUserDefaults::standardUserDefaults()->boolForKey("ledgraRegistrationSupportedInRegion"));
+    EXPECT_FALSE(ZEBIsPaymentRegistrationSupportedInRegion()) << "the stored value, at once";
+    FakeAgentConnection::pending.clear();
+}
+
+}  // namespace
