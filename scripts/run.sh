@@ -95,10 +95,11 @@ bundle_folder() {
     accounts) echo /System/Share/AccountNotificationPlugins ;;
     audio-server) echo /System/Share/AudioServerPlugIns ;;
     bulletin) echo /System/Share/BulletinDistributor/Subscribers ;;
+    notification-extension) echo /System/Share/NotificationExtensions ;;
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts audio-server bulletin; do rm -rf "$root$(bundle_folder "$kind")"; done
+for kind in pane usage accounts audio-server bulletin notification-extension; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
   [ -f "$bundle/Info.plist" ] || continue
   kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Info.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
@@ -161,7 +162,7 @@ echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 echo "bundles:"
-for kind in pane usage accounts audio-server bulletin; do
+for kind in pane usage accounts audio-server bulletin notification-extension; do
   folder="$root$(bundle_folder "$kind")"
   if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
 done
