@@ -35,7 +35,7 @@ class QELDSyncMessage : public KQObject, public KQSecureCoding, public ZWChange 
 public:
     static std::shared_ptr<QELDSyncMessage> messageOfType(int64_t type);
     static std::shared_ptr<QELDSyncMessage> messageOfTypeWithFaceUUID(int64_t type, const std::optional<KQUUID>& uuid);
-    // The Part's spelling of "client" is not carried into C++ names.
+    // The wire's misspelling of "client" is not carried into C++ names.
     static std::shared_ptr<QELDSyncMessage> messageOfTypeWithComplicationClientIdFamily(
         int64_t type, const std::optional<std::string>& clientIdentifier, std::optional<int64_t> family);
 

@@ -278,7 +278,7 @@ std::optional<std::string> HourlyScrollerBeltView::formattedTemperatureForTemper
 {
     if (!temperature) return std::nullopt;
     int unit = _temperatureUnit();
-    // By the value truncated toward zero, as the Part keeps it: 22.2 and 22.8 share one text.
+    // By the value truncated toward zero, on purpose: 22.2 and 22.8 share one text.
     std::string key = std::to_string(static_cast<long long>(std::trunc(temperature->valueInUnit(unit))));
     if (auto hit = formattedTemperatureStringFromCache(key)) return hit;
     std::optional<std::string> text;

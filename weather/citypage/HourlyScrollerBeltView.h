@@ -107,7 +107,7 @@ public:
     void resetLocale();
     void userTextSizeDidChange();
 
-    // Whether an entry shows the day variant of its condition (the Part's sun rule).
+    // Whether an entry shows the day variant of its condition (the sun rule).
     bool _isDayForEntry(const WeatherHourlyEntry& entry) const;
 
 protected:
