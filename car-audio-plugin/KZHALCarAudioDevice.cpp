@@ -10,9 +10,6 @@
 
 using namespace kzcar;
 
-#define DEVICE_LOG(level, format, ...) \
-    KZLog(gLogCategory_KZHALCarAudioDevice, level, "HALCarAudioDevice-%@ " format, d->subType, ##__VA_ARGS__)
-
 namespace {
 
 // Shared state.
@@ -39,13 +36,6 @@ const CustomProperty kCustomProperties[5] = {
     {KZFourCC("flus"), KZFourCC("raww"), KZFourCC("raww")},
 };
 static_assert(sizeof(kCustomProperties) == 60);
-
-constexpr uint32_t sel(const char (&s)[5]) { return KZFourCC(s); }
-
-bool isEqualString(KZTypeRef value, const char* text) {
-    const KQValue* v = KZValueGet(value);
-    return v && v->isString() && v->stringValue() == text;
-}
 
 bool flushAvailable(const DeviceStorage* d) {
     return d->supportsFlush && sharedStateOf(d->sharedState)->audioType == kAudioTypeMedia;
@@ -202,15 +192,6 @@ uint32_t carDevice_GetPropertyDataSize(KZTypeRef device, const KZPropertyAddress
         case sel("ownd"): case sel("stm#"): return 4 * streamCountOfScope(d, address->scope);
         default: return 0;
     }
-}
-
-// Reads that write one fixed-size value.
-template <class T>
-KZStatus answer(uint32_t bufferSize, uint32_t* dataSize, void* data, const T& value) {
-    *dataSize = sizeof(T);
-    if (bufferSize < sizeof(T)) return kKZHALBadPropertySizeError;
-    std::memcpy(data, &value, sizeof(T));
-    return 0;
 }
 
 KZStatus getPropertyData(DeviceStorage* d, const KZPropertyAddress* address, uint32_t bufferSize, uint32_t* dataSize,

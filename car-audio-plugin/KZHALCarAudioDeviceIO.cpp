@@ -9,9 +9,6 @@
 
 using namespace kzcar;
 
-#define DEVICE_LOG(level, format, ...) \
-    KZLog(gLogCategory_KZHALCarAudioDevice, level, "HALCarAudioDevice-%@ " format, d->subType, ##__VA_ARGS__)
-
 namespace {
 
 constexpr int32_t kResumeTimeoutMilliseconds = 4000;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 // What the car audio plug-in's device and stream files share: their storage,
 // the shared state, the log categories and the internal entry points.
 
@@ -13,6 +15,10 @@ extern "C" {
 extern KQ_BUNDLE_EXPORT KQLogCategory gLogCategory_KZHALCarAudioDevice;
 extern KQ_BUNDLE_EXPORT KQLogCategory gLogCategory_KZHALCarAudioStream;
 }
+
+// A device line: "HALCarAudioDevice-<sub-type> …", with `d` the device's storage in scope.
+#define DEVICE_LOG(level, format, ...) \
+    KZLog(gLogCategory_KZHALCarAudioDevice, level, "HALCarAudioDevice-%@ " format, d->subType, ##__VA_ARGS__)
 
 namespace kzcar {
 
@@ -32,6 +38,22 @@ inline constexpr uint64_t kActionInputFormat = KZFourCC("ifrm");
 inline constexpr uint64_t kActionOutputFormat = KZFourCC("ofrm");
 
 const char* audioTypeName(uint32_t audioType);
+
+constexpr uint32_t sel(const char (&code)[5]) { return KZFourCC(code); }
+
+inline bool isEqualString(KZTypeRef value, const char* text) {
+    const KQValue* v = KZValueGet(value);
+    return v && v->isString() && v->stringValue() == text;
+}
+
+// A property read that writes one fixed-size value: the size first, '!siz' for a short buffer.
+template <class T>
+KZStatus answer(uint32_t bufferSize, uint32_t* dataSize, void* data, const T& value) {
+    *dataSize = sizeof(T);
+    if (bufferSize < sizeof(T)) return kKZHALBadPropertySizeError;
+    std::memcpy(data, &value, sizeof(T));
+    return 0;
+}
 
 // KZHALCarAudioSharedState: a run-time class instance with this storage.
 struct SharedState {

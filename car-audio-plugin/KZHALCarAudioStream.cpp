@@ -16,13 +16,6 @@ using namespace kzcar;
 
 namespace {
 
-constexpr uint32_t sel(const char (&c)[5]) { return KZFourCC(c); }
-
-bool isEqualString(KZTypeRef value, const char* text) {
-    const KQValue* v = KZValueGet(value);
-    return v && v->isString() && v->stringValue() == text;
-}
-
 void carStream_Finalize(KZTypeRef stream) {
     StreamStorage* s = streamOf(stream);
     if (s->objectID != 0) ZanthHALAudioObjectMapperRemoveMapping(s->mapper, s->objectID);
@@ -72,14 +65,6 @@ uint32_t carStream_GetPropertyDataSize(KZTypeRef stream, const KZPropertyAddress
         default:
             return 0;
     }
-}
-
-template <class T>
-KZStatus answer(uint32_t bufferSize, uint32_t* dataSize, void* data, const T& value) {
-    *dataSize = sizeof(T);
-    if (bufferSize < sizeof(T)) return kKZHALBadPropertySizeError;
-    std::memcpy(data, &value, sizeof(T));
-    return 0;
 }
 
 KZStatus getPropertyData(StreamStorage* s, const KZPropertyAddress* address, uint32_t bufferSize, uint32_t* dataSize,
