@@ -235,12 +235,8 @@ const KZEndpointStreamClass kStreamClass{1, &streamResume, &streamSuspendSync, &
 const KZEndpointStreamClassTable kStreamTable{{&kStreamBase}, &kStreamClass};
 
 const KZEndpointStreamClass* streamClass(KZTypeRef stream) {
-    if (KZDerivedObjectGetClassTable(stream) != &kStreamTable) {
-        // Another framework's stream: the table must still be one of ours.
-        const auto* t = KZDerivedObjectGetTable<KZEndpointStreamClassTable>(stream);
-        return t ? t->stream : nullptr;
-    }
-    return kStreamTable.stream;
+    const auto* t = KZDerivedObjectGetTable<KZEndpointStreamClassTable>(stream);
+    return t ? t->stream : nullptr;
 }
 
 // The endpoint manager.
