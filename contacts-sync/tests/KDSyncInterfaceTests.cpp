@@ -329,9 +329,8 @@ TEST_F(KDSyncInterfaceTest, ACollisionAsksForTheSameKindAgainWithoutARetry) {
         ASSERT_EQ(core->failureCount(), 0);
         const size_t before = sessions();
         log().clear();
-        // The watch is the master here, so its own start wins over the phone's.
-        peer->setMasterStore(true);
-        peer->collideOnNextStart({}, reset);
+        // The watch ends the phone's next session as lost to a collision.
+        peer->setEndsWithError(ZNTSessionCollisionCode, 0, 1);
         if (reset) {
             core->requestFullSync("test");
         } else {
@@ -339,7 +338,6 @@ TEST_F(KDSyncInterfaceTest, ACollisionAsksForTheSameKindAgainWithoutARetry) {
             advance(2.1);
         }
         runUntilIdle();
-        peer->setMasterStore(false);
         EXPECT_EQ(log().count(reset ? "Requesting reset sync due to collision" : "Requesting delta sync due to collision"), 1u);
         EXPECT_EQ(log().count("Scheduling a retry sync"), 0u);
         if (reset) {
