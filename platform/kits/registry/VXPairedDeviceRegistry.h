@@ -41,6 +41,7 @@
 
 class VXDeviceCollection;
 class VXDevicePropertyObserver;
+class VXQIPCPairingDelegate;
 class VXWatchPairingExtendedMetadata;
 
 // Pins the watch it was taken for as the active one while held; dropping
@@ -206,6 +207,9 @@ private:
     std::shared_ptr<KQQIPCConnection> pairingConnection();
     template <class Call>
     void sendPairing(Call call, std::function<void(KQErrorRef)> failed = {});
+    // A request about one watch; without a pairing ID it answers pairing error 5 at once.
+    void sendForDevice(const DeviceRef& device, OperationHasBegun begun,
+                       const std::function<void(VXQIPCPairingDelegate&, const KQUUID&, const OperationHasBegun&)>& call);
     // Pairing began, Bluetooth requests and property observers, for what changed.
     void _queue_comparePairing(const std::shared_ptr<const VXDeviceCollection>& collection);
 

@@ -116,33 +116,29 @@ void VXPairedDeviceRegistry::companionOOBDiscoverAndPairWithNameWithOutOfBandPai
 void VXPairedDeviceRegistry::companionPasscodePairWithDeviceWithOptionsOperationHasBegun(const DeviceRef& device,
                                                                                        const KQDictionary& options,
                                                                                        OperationHasBegun begun) {
-    auto answer = onMain(std::move(begun));
-    auto pairingID = device ? device->pairingID() : std::nullopt;
-    if (!pairingID) {
-        if (answer) answer(noDeviceError());
-        return;
-    }
-    sendPairing(
-        [&](VXQIPCPairingDelegate& daemon) {
-            daemon.qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(*pairingID, options, answer);
-        },
-        answer);
+    sendForDevice(device, std::move(begun), [&](VXQIPCPairingDelegate& daemon, const KQUUID& id, const OperationHasBegun& answer) {
+        daemon.qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(id, options, answer);
+    });
 }
 
 void VXPairedDeviceRegistry::unpairWithDeviceWithOptionsOperationHasBegun(const DeviceRef& device,
                                                                         const KQDictionary& options,
                                                                         OperationHasBegun begun) {
+    sendForDevice(device, std::move(begun), [&](VXQIPCPairingDelegate& daemon, const KQUUID& id, const OperationHasBegun& answer) {
+        daemon.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(id, options, answer);
+    });
+}
+
+void VXPairedDeviceRegistry::sendForDevice(
+    const DeviceRef& device, OperationHasBegun begun,
+    const std::function<void(VXQIPCPairingDelegate&, const KQUUID&, const OperationHasBegun&)>& call) {
     auto answer = onMain(std::move(begun));
     auto pairingID = device ? device->pairingID() : std::nullopt;
     if (!pairingID) {
         if (answer) answer(noDeviceError());
         return;
     }
-    sendPairing(
-        [&](VXQIPCPairingDelegate& daemon) {
-            daemon.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(*pairingID, options, answer);
-        },
-        answer);
+    sendPairing([&](VXQIPCPairingDelegate& daemon) { call(daemon, *pairingID, answer); }, answer);
 }
 
 void VXPairedDeviceRegistry::notifyPasscodeForDevice(const std::string& passcode, const DeviceRef& device) {
