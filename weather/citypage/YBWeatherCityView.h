@@ -77,6 +77,7 @@ public:
     // The card's local time, shared per zone and minute by every city view.
     void updateTimeUI();
     static std::string _timeCacheKey(int64_t secondsFromGMT, double secondsSinceReferenceDate);
+    static size_t _timeStringCacheCount();
     // Empties the shared time texts and drops this view's formatter.
     void resetLocale();
     void handleContentSizeChange();

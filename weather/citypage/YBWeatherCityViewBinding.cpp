@@ -309,6 +309,7 @@ void YBWeatherCityView::updateUIIncludingExtendedWeather(bool includingExtended)
 
 void YBWeatherCityView::fillPage(int64_t textIndex)
 {
+    if (!this->city()) return;
     const auto log = YBLogForCategory(0);
     const auto& city = *this->city();
     KQLogDefault(log, "Weather view is page view for city: %@", city.name());
@@ -486,6 +487,8 @@ std::string YBWeatherCityView::_timeCacheKey(int64_t secondsFromGMT, double seco
 {
     return KQFormat("%d-%d", int(secondsFromGMT), int(int64_t(secondsSinceReferenceDate) / 60));
 }
+
+size_t YBWeatherCityView::_timeStringCacheCount() { return timeStrings()->texts.count(); }
 
 void YBWeatherCityView::updateTimeUI()
 {
