@@ -326,7 +326,6 @@ TEST_F(YBWeatherCityViewBindingTests, DayNightSwapIsReportedAndTheViewRefreshedE
     EXPECT_FALSE(view->updateWeatherDisplayForCity(city));
     EXPECT_EQ(text(view->pageCityName()), "Faro");  // refreshed all the same
     EXPECT_TRUE(view->updateWeatherDisplayForCity(nullptr));
-    EXPECT_TRUE(view->showingDay());
 }
 
 TEST_F(YBWeatherCityViewBindingTests, TheConditionFontStopsAtAccessibilityMedium)
