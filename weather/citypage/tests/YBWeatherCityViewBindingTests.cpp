@@ -87,7 +87,9 @@ TEST_F(YBWeatherCityViewBindingTests, EachModeBuildsItsTreesOnceAndSetsTheirAlph
             EXPECT_TRUE(card.cardMaskView->clipsToBounds());
         }
         // In the transition modes the card lies in front of the page.
-        if (c.page && c.card) EXPECT_EQ(fresh->subviews().back(), card.cardMaskView);
+        if (c.page && c.card) {
+            EXPECT_EQ(fresh->subviews().back(), card.cardMaskView);
+        }
     }
 
     auto pan = [&] { return view->pageTree().scrollView->panGestureRecognizer()->view(); };
