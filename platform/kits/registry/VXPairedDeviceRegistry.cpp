@@ -107,6 +107,7 @@ void VXPairedDeviceRegistry::startFollowingDevices() {
 void VXPairedDeviceRegistry::_queue_compareDevices() {
     auto collection = fetchCollection();
     _queue_compareStatus(collection);
+    _queue_notifyPropertyObservers(collection);
     std::vector<KQUUID> paired;
     std::optional<KQUUID> active;
     if (collection)

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -146,12 +147,18 @@ public:
     static DeviceMatcher pairedDevicesSelectorBlock();
     bool pairedDeviceCountIsLessThanMaxPairedDevices();
 
+    // Property observers of VXDevice::addPropertyObserverForPropertyChanges;
+    // `device` gives the values the first change is measured from.
+    void addPropertyObserver(const DeviceRef& device, const std::shared_ptr<VXDevicePropertyObserver>& observer,
+                             const std::vector<std::string>& properties);
+
 protected:
     VXPairedDeviceRegistry();
 
 private:
     void startFollowingDevices();
     void _queue_compareDevices();
+    void _queue_notifyPropertyObservers(const std::shared_ptr<const VXDeviceCollection>& collection);
     // Posts the status and compatibility notifications for what changed.
     void _queue_compareStatus(const std::shared_ptr<const VXDeviceCollection>& collection);
 
@@ -170,6 +177,12 @@ private:
     std::optional<int64_t> statusSeen_;
     std::optional<uint16_t> compatibilitySeen_;
     int deviceTokens_[2] = {-1, -1};
+    struct PropertyWatch {
+        KQUUID pairingID;
+        std::weak_ptr<VXDevicePropertyObserver> observer;
+        std::map<std::string, KQValue> lastValues;
+    };
+    std::vector<PropertyWatch> propertyWatches_;  // on devicesQueue_
 };
 
 // Nil-safe reads of a device (a null device is no watch): NO, nil.
