@@ -51,15 +51,10 @@ void removeFolder(const std::optional<std::string>& folder) {
 
 // ---- creation ------------------------------------------------------------------------------
 
-QELDSyncController::QELDSyncController(std::shared_ptr<QELDCollectionCoordinator> collectionCoordinator,
-                                       std::shared_ptr<QELDComplicationStoreCoordinator> complicationCoordinator)
-    : collectionCoordinator_(std::move(collectionCoordinator)),
-      complicationCoordinator_(std::move(complicationCoordinator)),
-      queue_(KQQueue::serial("com.orvane.qeld.synccontroller")) {}
+QELDSyncController::QELDSyncController() : queue_(KQQueue::serial("com.orvane.qeld.synccontroller")) {}
 
 std::shared_ptr<QELDSyncController> QELDSyncController::init() {
-    auto controller = std::shared_ptr<QELDSyncController>(new QELDSyncController(
-        QELDCollectionCoordinator::sharedInstance(), QELDComplicationStoreCoordinator::sharedInstance()));
+    auto controller = std::shared_ptr<QELDSyncController>(new QELDSyncController());
     controller->setUp();
     return controller;
 }
@@ -77,8 +72,8 @@ void QELDSyncController::setUp() {
     tandemlinkWrapper_ = QELDTandemlinkWrapper::initAsMaster(false);
     tandemlinkWrapper_->setDelegate(std::weak_ptr<QELDSyncDelegate>(std::shared_ptr<QELDSyncDelegate>(me)));
     loadPersistedState();
-    collectionCoordinator_->addCollectionLifecycleObserver(me);
-    complicationCoordinator_->addComplicationCollectionLifecycleObserver(me);
+    QELDCollectionCoordinator::sharedInstance()->addCollectionLifecycleObserver(me);
+    QELDComplicationStoreCoordinator::sharedInstance()->addComplicationCollectionLifecycleObserver(me);
     _onQueue_async([me] {
         me->_queue_applyIncomingMessageLists();
         me->tandemlinkWrapper_->resume();
@@ -187,12 +182,14 @@ std::shared_ptr<QELDStoreStatus> QELDSyncController::_queue_complicationStoreSta
 
 QELDCollectionStoreRef QELDSyncController::_queue_checkoutLibraryStoreForDeviceUUID(const DeviceKey& key) {
     if (auto it = stores_.find(key); it != stores_.end()) {
-        collectionCoordinator_->checkoutStore(it->second);
-        return it->second;
+        if (auto store = it->second.lock()) {
+            QELDCollectionCoordinator::sharedInstance()->checkoutStore(store);
+            return store;
+        }
     }
     auto ready = KQSemaphore::create(0);
     QELDCollectionStoreRef store;
-    collectionCoordinator_->checkoutStoreForCollectionIdentifierDeviceUUIDWithHandler(
+    QELDCollectionCoordinator::sharedInstance()->checkoutStoreForCollectionIdentifierDeviceUUIDWithHandler(
         QELCollectionIdentifierLibraryFaces, key, [&store, ready](const QELDCollectionStoreRef& s) {
             store = s;
             ready->signal();
@@ -204,12 +201,14 @@ QELDCollectionStoreRef QELDSyncController::_queue_checkoutLibraryStoreForDeviceU
 
 QELDComplicationStoreRef QELDSyncController::_queue_checkoutComplicationStoreForDeviceUUID(const DeviceKey& key) {
     if (auto it = complicationStores_.find(key); it != complicationStores_.end()) {
-        complicationCoordinator_->checkoutStore(it->second);
-        return it->second;
+        if (auto store = it->second.lock()) {
+            QELDComplicationStoreCoordinator::sharedInstance()->checkoutStore(store);
+            return store;
+        }
     }
     auto ready = KQSemaphore::create(0);
     QELDComplicationStoreRef store;
-    complicationCoordinator_->checkoutStoreForComplicationCollectionIdentifierDeviceUUIDWithHandler(
+    QELDComplicationStoreCoordinator::sharedInstance()->checkoutStoreForComplicationCollectionIdentifierDeviceUUIDWithHandler(
         QELComplicationColletionIdentiferRemoteComplications, key, [&store, ready](const QELDComplicationStoreRef& s) {
             store = s;
             ready->signal();
@@ -516,8 +515,8 @@ void QELDSyncController::outgoingSyncSessionDidEndWithError(bool success, const 
         }
         me->outgoingSessionMessageEnumerator_.reset();
         if (me->sessionMessageList_) me->sessionMessageList_->resumeCoalescing();
-        if (me->sessionStore_) me->collectionCoordinator_->relinquishStore(me->sessionStore_);
-        if (me->sessionComplicationStore_) me->complicationCoordinator_->relinquishStore(me->sessionComplicationStore_);
+        if (me->sessionStore_) QELDCollectionCoordinator::sharedInstance()->relinquishStore(me->sessionStore_);
+        if (me->sessionComplicationStore_) QELDComplicationStoreCoordinator::sharedInstance()->relinquishStore(me->sessionComplicationStore_);
         me->clearSessionFields();
         QELDEndTransaction(kOutgoingSessionTransaction);
     });
@@ -613,8 +612,8 @@ void QELDSyncController::incomingSyncSessionDidEndWithError(bool success, const 
                 me->_queue_requestSyncIfNecessaryAndForceDeltaRequestOtherwise(true);
             }
         }
-        if (me->sessionStore_) me->collectionCoordinator_->relinquishStore(me->sessionStore_);
-        if (me->sessionComplicationStore_) me->complicationCoordinator_->relinquishStore(me->sessionComplicationStore_);
+        if (me->sessionStore_) QELDCollectionCoordinator::sharedInstance()->relinquishStore(me->sessionStore_);
+        if (me->sessionComplicationStore_) QELDComplicationStoreCoordinator::sharedInstance()->relinquishStore(me->sessionComplicationStore_);
         me->clearSessionFields();
         QELDEndTransaction(kIncomingSessionTransaction);
     });
@@ -632,8 +631,8 @@ void QELDSyncController::_queue_applyIncomingMessageLists() {
         auto complicationStore = _queue_checkoutComplicationStoreForDeviceUUID(key);
         _queue_applyIncomingMessageListCollectionStoreComplicationStoreStoreStatus(list, store, complicationStore,
                                                                                    _queue_storeStatusForDeviceUUID(key));
-        collectionCoordinator_->relinquishStore(store);
-        complicationCoordinator_->relinquishStore(complicationStore);
+        QELDCollectionCoordinator::sharedInstance()->relinquishStore(store);
+        QELDComplicationStoreCoordinator::sharedInstance()->relinquishStore(complicationStore);
     }
 }
 
@@ -838,7 +837,7 @@ void QELDSyncController::incomingLibraryValidationMessage(const std::string& wat
                     });
                 });
             });
-            collectionCoordinator_->relinquishStore(store);
+            QELDCollectionCoordinator::sharedInstance()->relinquishStore(store);
         });
         QELDEndTransaction(kLibraryValidationTransaction);
     });

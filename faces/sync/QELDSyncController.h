@@ -128,8 +128,7 @@ public:
     void _queue_executeIfSyncQueuesAreEmpty(const std::function<void()>& block);
 
 protected:
-    QELDSyncController(std::shared_ptr<QELDCollectionCoordinator> collectionCoordinator,
-                       std::shared_ptr<QELDComplicationStoreCoordinator> complicationCoordinator);
+    QELDSyncController();
 
 private:
     void setUp();
@@ -141,16 +140,16 @@ private:
                     uint64_t seqId, QELDAcknowledge acknowledge = nullptr);
     void recordSeqId(const DeviceKey& deviceUUID, bool complication, uint64_t seqId);
 
-    std::shared_ptr<QELDCollectionCoordinator> collectionCoordinator_;
-    std::shared_ptr<QELDComplicationStoreCoordinator> complicationCoordinator_;
     std::shared_ptr<QELDTandemlinkWrapper> tandemlinkWrapper_;
     KQQueueRef queue_;
     std::map<DeviceKey, std::shared_ptr<QELDMessageList>> outgoingMessageLists_;
     std::map<DeviceKey, std::shared_ptr<QELDMessageList>> incomingMessageLists_;
     std::map<DeviceKey, std::shared_ptr<QELDStoreStatus>> storeStatuses_;
     std::map<DeviceKey, std::shared_ptr<QELDStoreStatus>> complicationStoreStatuses_;
-    std::map<DeviceKey, QELDCollectionStoreRef> stores_;
-    std::map<DeviceKey, QELDComplicationStoreRef> complicationStores_;
+    // Weak: each store holds this controller as its sync observer, and the
+    // coordinators own the stores.
+    std::map<DeviceKey, std::weak_ptr<QELDCollectionStore>> stores_;
+    std::map<DeviceKey, std::weak_ptr<QELDComplicationStore>> complicationStores_;
     bool guardingOutgoingSessionRequest_ = false;
     std::shared_ptr<QELDMessageList> sessionMessageList_;
     std::shared_ptr<QELDStoreStatus> sessionStoreStatus_;
