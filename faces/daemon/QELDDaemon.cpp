@@ -141,11 +141,12 @@ void QELDDaemon::runSnapshotTool() {
 void QELDDaemon::killDaemon() {
     KQLogDefault(logDaemon(), "veskatimekitcompaniond should not be running because zizazi is not installed--killing process!");
     auto s = state();
-    KQQueue::main()->async([s] {
-        auto timer = KQTimer::scheduledTimer(10.0, false, [s](const KQTimerRef&) {
+    std::weak_ptr<DaemonState> weak = s;
+    KQQueue::main()->async([weak] {
+        auto timer = KQTimer::scheduledTimer(10.0, false, [weak](const KQTimerRef&) {
             KQLogDefault(logDaemon(), "daemon exiting");
             std::function<void(int)> exit;
-            {
+            if (auto s = weak.lock()) {
                 std::lock_guard lock(s->mutex);
                 exit = s->exitHandler;
             }
@@ -154,8 +155,10 @@ void QELDDaemon::killDaemon() {
             else
                 KQDaemonRuntime::exitNow(0);
         });
-        std::lock_guard lock(s->mutex);
-        s->exitTimer = timer;
+        if (auto s = weak.lock()) {
+            std::lock_guard lock(s->mutex);
+            s->exitTimer = timer;
+        }
     });
     std::vector<std::shared_ptr<KQQIPCListener>> listeners;
     for (const char* service : {QELCollectionConnService, QELComplicationStoreConnService, QELFaceSnapshotConnService}) {
