@@ -45,6 +45,10 @@ UXColorRef XKTZizaziCellBackgroundColor();
 UXColorRef XKTZizaziTextColor();
 UXColorRef XKTZizaziSeparatorColor();
 UXColorRef XKTTextColor();
+UXColorRef XKTBackgroundColor();
+UXColorRef XKTDetailTextColor();
+UXColorRef XKTSeparatorColor();
+UXColorRef XKTCellHightlightColor();
 UXColorRef XKTProgressBarTintColor();
 UXColorRef XKTProgressBarTrackTintColor();
 

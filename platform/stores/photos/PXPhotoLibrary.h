@@ -15,6 +15,9 @@
 #include "platform/stores/photos/PXFetch.h"
 #include "platform/stores/photos/PXObject.h"
 
+// The phone's photos app (its notification settings are the photos pane's).
+inline constexpr const char PXPhotosApplicationBundleIdentifier[] = "com.orvane.mobilephotos";
+
 // One change of the library, as its observers receive it.
 class PXChange : public KQObject {
     KQ_CLASS(PXChange, KQObject)
