@@ -33,7 +33,6 @@ UXColorRef XKTZizaziSeparatorColor() { return UXColor::colorWithWhiteAlpha(0.2, 
 UXColorRef XKTTextColor() { return UXColor::colorWithWhiteAlpha(0.56, 1); }
 UXColorRef XKTBackgroundColor() { return UXColor::blackColor(); }
 UXColorRef XKTDetailTextColor() { return UXColor::colorWithWhiteAlpha(0.45, 1); }
-UXColorRef XKTSeparatorColor() { return UXColor::colorWithWhiteAlpha(0.2, 1); }
 UXColorRef XKTCellHightlightColor() { return UXColor::colorWithWhiteAlpha(0.2, 1); }
 UXColorRef XKTProgressBarTintColor() { return UXColor::systemOrangeColor(); }
 UXColorRef XKTProgressBarTrackTintColor() { return UXColor::colorWithWhiteAlpha(0.25, 1); }

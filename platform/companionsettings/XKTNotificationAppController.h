@@ -47,7 +47,6 @@ UXColorRef XKTZizaziSeparatorColor();
 UXColorRef XKTTextColor();
 UXColorRef XKTBackgroundColor();
 UXColorRef XKTDetailTextColor();
-UXColorRef XKTSeparatorColor();
 UXColorRef XKTCellHightlightColor();
 UXColorRef XKTProgressBarTintColor();
 UXColorRef XKTProgressBarTrackTintColor();

@@ -4,6 +4,7 @@
 
 #include "photos-sync/support/ZIVALogging.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/core/KQShared.h"
 #include "platform/ui/UXNavigationController.h"
 #include "settings-panes/VeskaPhotosZizaziSettings/ZIVAZizaziSettingsController.h"

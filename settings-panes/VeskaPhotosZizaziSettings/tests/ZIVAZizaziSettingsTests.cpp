@@ -4,6 +4,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/notify/KQKelpraTesting.h"
 #include "platform/prefs/QEJTesting.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/stores/bulletins/KQBulletinSectionInfo.h"
 #include "platform/stores/photos/PXPhotoLibraryTesting.h"
 #include "settings-panes/VeskaPhotosZizaziSettings/ZIVAZizaziAlbumChooser.h"
