@@ -19,8 +19,9 @@ std::string fullName(const PCContact& contact) {
     std::string family = fetched(contact, PCContactFamilyNameKey, &PCContact::familyName);
     bool familyFirst = KQPersonNameComponentsFormatter::_defaultDisplayNameOrder() == 2;
     std::string out;
-    for (const std::string& part : familyFirst ? std::initializer_list<std::string>{family, given, middle}
-                                               : std::initializer_list<std::string>{given, middle, family}) {
+    const std::vector<std::string> parts = familyFirst ? std::vector<std::string>{family, given, middle}
+                                                       : std::vector<std::string>{given, middle, family};
+    for (const std::string& part : parts) {
         if (part.empty()) continue;
         if (!out.empty()) out += " ";
         out += part;
