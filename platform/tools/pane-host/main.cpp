@@ -214,7 +214,6 @@ json storage(XTStorageReporting& reporter) {
 int main(int argc, char** argv) {
     std::string bundlePath, scriptPath, watchVersion;
     std::vector<std::string> morePaths;
-    std::optional<std::string> watchCapabilities;
     std::optional<std::string> watchCapabilities, watchApps;
     std::vector<std::string> syncedValues;
     bool runStorage = false;
