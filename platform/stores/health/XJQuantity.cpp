@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQShared.h"
 
 
 namespace {
@@ -67,3 +68,14 @@ double XJQuantity::doubleValueForUnit(const XJUnit& unit) const {
 }
 
 std::string XJQuantity::description() const { return KQFormat("%g %@", value_, unit_->unitString()); }
+
+std::shared_ptr<XJPersonHeightFormatter> XJPersonHeightFormatter::sharedFormatter() {
+    return KQShared<XJPersonHeightFormatter>::get(
+        [] { return std::shared_ptr<XJPersonHeightFormatter>(new XJPersonHeightFormatter()); });
+}
+
+std::string XJPersonHeightFormatter::localizedStringFromHeightInCentimeters(double centimeters) const {
+    auto formatter = KQLengthFormatter::init();
+    formatter->setForPersonHeightUse(true);
+    return formatter->stringFromCentimeters(centimeters);
+}

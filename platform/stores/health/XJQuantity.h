@@ -64,3 +64,15 @@ private:
 };
 
 using XJQuantityRef = std::shared_ptr<const XJQuantity>;
+
+// A person's height as the health framework writes it, by the current locale.
+class XJPersonHeightFormatter : public KQObject {
+    KQ_CLASS(XJPersonHeightFormatter, KQObject)
+
+public:
+    static std::shared_ptr<XJPersonHeightFormatter> sharedFormatter();
+    std::string localizedStringFromHeightInCentimeters(double centimeters) const;
+
+protected:
+    XJPersonHeightFormatter() = default;
+};
