@@ -1,9 +1,13 @@
 #include "remote-camera/JOCompanionCamera.h"
 
+#include <cstdlib>
+
 #include "platform/core/KQFormat.h"
+#include "platform/devicelink/QLXSocketLink.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/launch/KQHomeScreenService.h"
+#include "platform/launch/KQLaunchEvents.h"
 #include "platform/launch/KQOSTransaction.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/prefs/KQPreferences.h"
@@ -93,6 +97,15 @@ std::shared_ptr<JOCompanionCamera> JOCompanionCamera::init() {
     auto camera = std::shared_ptr<JOCompanionCamera>(new JOCompanionCamera());
     camera->start();
     return camera;
+}
+
+std::shared_ptr<JOCompanionCamera> JOCompanionCamera::startDaemon() {
+    const char* transport = std::getenv("KQ_TRANSPORT");
+    if (transport && std::string(transport) == "sockets" && !QLXSocketLink::install({JORemoteCameraServiceIdentifier}))
+        KQLogError(JOCameraLog(), "No watch simulator: the watch cannot be reached");
+    // The device-link wake-up carries nothing of its own: the message itself arrives on the link.
+    KQLaunchEvents::setHandler("com.kq.devicelink", KQQueue::main(), [](KQValue) {});
+    return init();
 }
 
 void JOCompanionCamera::start() {

@@ -42,6 +42,9 @@ class JOCompanionCamera : public KQObject,
 public:
     // Creates the center and the listener and resumes both.
     static std::shared_ptr<JOCompanionCamera> init();
+    // The daemon's start: across processes the device link goes to the watch
+    // simulator first; then init.
+    static std::shared_ptr<JOCompanionCamera> startDaemon();
     ~JOCompanionCamera() override;
 
     // Watch commands (on actionQ, through the center's selectors).
