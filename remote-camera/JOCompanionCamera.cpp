@@ -442,34 +442,36 @@ void JOCompanionCamera::zoom(const std::shared_ptr<ZEKIncomingRequest>& request)
         });
 }
 
+// Flash, HDR and live photo: the camera app gets the translated mode; the
+// answer echoes the mode asked for at once, without waiting for the app.
+template <class Request, class Response>
+void JOCompanionCamera::answerMode(const std::shared_ptr<ZEKIncomingRequest>& request,
+                                   int32_t (Request::*mode)() const, void (Response::*setMode)(int32_t),
+                                   void (CCCameraConnectionProtocol::*call)(int64_t)) {
+    auto asked = std::dynamic_pointer_cast<Request>(request->pbRequest());
+    if (!activeCamera_ || !asked) return answer(request, nullptr);
+    (camera(nullptr).get()->*call)(JOCameraAppCameraModeFromWire(((*asked).*mode)()));
+    auto response = Response::init();
+    ((*response).*setMode)(((*asked).*mode)());
+    answer(request, response);
+}
+
 void JOCompanionCamera::setFlashMode(const std::shared_ptr<ZEKIncomingRequest>& request) {
     JO_TRACE("-[JOCompanionCamera setFlashMode:]");
-    auto asked = std::dynamic_pointer_cast<JOSetFlashModeRequest>(request->pbRequest());
-    if (!activeCamera_ || !asked) return answer(request, nullptr);
-    camera(nullptr)->qipc_setFlashMode(JOCameraAppCameraModeFromWire(asked->flashMode()));
-    auto response = record<JOSetFlashModeResponse>();
-    response->setFlashMode(asked->flashMode());
-    answer(request, response);
+    answerMode(request, &JOSetFlashModeRequest::flashMode, &JOSetFlashModeResponse::setFlashMode,
+               &CCCameraConnectionProtocol::qipc_setFlashMode);
 }
 
 void JOCompanionCamera::setHDRMode(const std::shared_ptr<ZEKIncomingRequest>& request) {
     JO_TRACE("-[JOCompanionCamera setHDRMode:]");
-    auto asked = std::dynamic_pointer_cast<JOSetHDRModeRequest>(request->pbRequest());
-    if (!activeCamera_ || !asked) return answer(request, nullptr);
-    camera(nullptr)->qipc_setHDRMode(JOCameraAppCameraModeFromWire(asked->hdrMode()));
-    auto response = record<JOSetHDRModeResponse>();
-    response->setHdrMode(asked->hdrMode());
-    answer(request, response);
+    answerMode(request, &JOSetHDRModeRequest::hdrMode, &JOSetHDRModeResponse::setHdrMode,
+               &CCCameraConnectionProtocol::qipc_setHDRMode);
 }
 
 void JOCompanionCamera::setGlimraMode(const std::shared_ptr<ZEKIncomingRequest>& request) {
     JO_TRACE("-[JOCompanionCamera setGlimraMode:]");
-    auto asked = std::dynamic_pointer_cast<JOSetGlimraModeRequest>(request->pbRequest());
-    if (!activeCamera_ || !asked) return answer(request, nullptr);
-    camera(nullptr)->qipc_setGlimraMode(JOCameraAppCameraModeFromWire(asked->glimraMode()));
-    auto response = record<JOSetGlimraModeResponse>();
-    response->setGlimraMode(asked->glimraMode());
-    answer(request, response);
+    answerMode(request, &JOSetGlimraModeRequest::glimraMode, &JOSetGlimraModeResponse::setGlimraMode,
+               &CCCameraConnectionProtocol::qipc_setGlimraMode);
 }
 
 void JOCompanionCamera::toggleCameraDevice(const std::shared_ptr<ZEKIncomingRequest>&) {

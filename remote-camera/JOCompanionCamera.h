@@ -112,6 +112,9 @@ protected:
 private:
     void start();
     void answer(const std::shared_ptr<ZEKIncomingRequest>& request, std::shared_ptr<WPCodable> record);
+    template <class Request, class Response>
+    void answerMode(const std::shared_ptr<ZEKIncomingRequest>& request, int32_t (Request::*mode)() const,
+                    void (Response::*setMode)(int32_t), void (CCCameraConnectionProtocol::*call)(int64_t));
     // Runs `body` on actionQ with the controller, unless it is gone.
     void onQueue(std::function<void(JOCompanionCamera&)> body);
     std::shared_ptr<CCCameraConnectionProtocol> camera(std::function<void(KQErrorRef)> onError);

@@ -103,6 +103,13 @@ std::vector<KQHomeScreenRequest> KQHomeScreenTesting::requests() {
     return st.journal;
 }
 
+std::vector<KQHomeScreenRequestKind> KQHomeScreenTesting::actions() {
+    std::vector<KQHomeScreenRequestKind> out;
+    for (const auto& r : requests())
+        if (r.kind != KQHomeScreenRequestKind::LockStatus) out.push_back(r.kind);
+    return out;
+}
+
 void KQHomeScreenTesting::reset() {
     auto& st = state();
     std::lock_guard<std::mutex> lock(st.mutex);

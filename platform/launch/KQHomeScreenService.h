@@ -45,5 +45,7 @@ public:
     static void setLocked(bool locked);
     static std::string frontmostApplication();
     static std::vector<KQHomeScreenRequest> requests();
+    // The kinds of the requests that act (status queries left out), in order.
+    static std::vector<KQHomeScreenRequestKind> actions();
     static void reset();
 };

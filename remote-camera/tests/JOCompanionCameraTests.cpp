@@ -422,12 +422,7 @@ TEST_F(JOCompanionCameraTest, ClosingSuspendsAndRelocksUnlessARecordingRuns) {
     auto connection = connectApp();
     command(JOMessageIDOpenCamera, openRequest({0}));
     using Kind = KQHomeScreenRequestKind;
-    auto homeScreen = [] {
-        std::vector<Kind> out;
-        for (const auto& r : KQHomeScreenTesting::requests())
-            if (r.kind != Kind::LockStatus) out.push_back(r.kind);
-        return out;
-    };
+    auto homeScreen = &KQHomeScreenTesting::actions;
 
     // Recording: only the preview is cleared.
     server(connection)->qipc_willStartCapturing();

@@ -145,12 +145,7 @@ TEST_F(ApplicationLauncherTest, RemovabilityIsJournaledAndAMissingApplicationIsA
 
 TEST_F(ApplicationLauncherTest, TheUnlockOptionAsksForAnUnlockAndNeverBypassesThePasscode) {
     using Kind = KQHomeScreenRequestKind;
-    auto kinds = [] {
-        std::vector<Kind> out;
-        for (const auto& r : KQHomeScreenTesting::requests())
-            if (r.kind != Kind::LockStatus) out.push_back(r.kind);
-        return out;
-    };
+    auto kinds = &KQHomeScreenTesting::actions;
     // Unlocked: nothing to ask; the app comes to the front.
     EXPECT_EQ(open(kCompanion, {{KQOpenApplicationOptionUnlockDevice, true}}), 0);
     EXPECT_TRUE(kinds().empty());
