@@ -12,6 +12,7 @@
 // Every seeded device gets a pairing data store directory and its path under
 // VXDevicePropertyLocalPairingDataStorePath. Seeding writes land at once.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,6 +25,7 @@
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXRegistryServer.h"
+#include "platform/kits/registry/VXWatchPairingExtendedMetadata.h"
 
 struct VXTestRegistryDevice {
     std::string name = "Watch";
@@ -85,12 +87,37 @@ public:
     // Identifiers held now, in the order taken.
     std::vector<std::string> activeDeviceAssertions();
 
+    // --- Pairing, scripted ---
+    // What every pairing and unpairing request answers (none: the operation began).
+    void setPairingAnswer(KQErrorRef error);
+    // What the metadata wait answers for that advertised name; a name without
+    // metadata answers a failed wait.
+    void setPairingMetadata(const std::string& advertisedName, std::shared_ptr<VXWatchPairingExtendedMetadata> metadata);
+    // The pairing requests clients sent, in order: "oobPair <name> <options>",
+    // "passcodePair <ID> <options>", "unpair <ID> <options>", "passcode <code> <ID>",
+    // "metadata <name>", "pairingShouldContinue", "startWatchSetupPush",
+    // "stopWatchSetupPush", "beginDiscovery", "endDiscovery", "phase <phase>",
+    // "resumeCrashMonitoring".
+    std::vector<std::string> pairingRequests();
+    // Asks the client that last sent a pairing request for the passkey of that watch.
+    void requestPasscode(const KQUUID& pairingID);
+
+    // The endpoint's side of the script.
+    void _recordPairingRequest(std::string request, std::weak_ptr<VXPairingProxy> from);
+    KQErrorRef _pairingAnswer();
+    std::shared_ptr<VXWatchPairingExtendedMetadata> _pairingMetadata(const std::string& advertisedName);
+
     const KQClass* proxyClass() const override;
 
 protected:
     VXTestRegistry() = default;
 
 private:
+    std::mutex pairingMutex_;
+    KQErrorRef pairingAnswer_;
+    std::map<std::string, std::shared_ptr<VXWatchPairingExtendedMetadata>> metadata_;
+    std::vector<std::string> pairingRequests_;
+    std::weak_ptr<VXPairingProxy> lastPairingClient_;
     std::mutex assertionMutex_;
     std::vector<std::pair<std::string, KQUUID>> assertions_;
     uint64_t nextAssertion_ = 0;

@@ -72,6 +72,9 @@ public:
     // properties to those it follows; nothing is told twice.
     void addPropertyObserverForPropertyChanges(const std::shared_ptr<VXDevicePropertyObserver>& observer,
                                                const std::vector<std::string>& properties) const;
+    // Stops following those properties (all, when empty) for this observer.
+    void removePropertyObserverForPropertyChanges(const std::shared_ptr<VXDevicePropertyObserver>& observer,
+                                                  const std::vector<std::string>& properties) const;
 
     std::string description() const override;
     bool isEqual(const KQObject& other) const override;

@@ -29,6 +29,30 @@ void VXPairedDeviceRegistry::addPropertyObserver(const DeviceRef& device,
     });
 }
 
+void VXDevice::removePropertyObserverForPropertyChanges(const std::shared_ptr<VXDevicePropertyObserver>& observer,
+                                                        const std::vector<std::string>& properties) const {
+    if (!observer) return;
+    VXPairedDeviceRegistry::sharedInstance()->removePropertyObserver(
+        std::static_pointer_cast<const VXDevice>(shared_from_this()), observer, properties);
+}
+
+void VXPairedDeviceRegistry::removePropertyObserver(const DeviceRef& device,
+                                                    const std::shared_ptr<VXDevicePropertyObserver>& observer,
+                                                    const std::vector<std::string>& properties) {
+    auto pairingID = device ? device->pairingID() : std::nullopt;
+    if (!pairingID || !observer) return;
+    std::weak_ptr<VXDevicePropertyObserver> weak = observer;
+    devicesQueue_->async([this, keep = shared_from_this(), id = *pairingID, weak, properties] {
+        auto held = weak.lock();
+        for (auto& watch : propertyWatches_) {
+            if (watch.pairingID != id || watch.observer.lock() != held) continue;
+            if (properties.empty()) watch.lastValues.clear();
+            for (const auto& property : properties) watch.lastValues.erase(property);
+        }
+        std::erase_if(propertyWatches_, [](const PropertyWatch& watch) { return watch.lastValues.empty(); });
+    });
+}
+
 void VXPairedDeviceRegistry::_queue_notifyPropertyObservers(const std::shared_ptr<const VXDeviceCollection>& collection) {
     std::erase_if(propertyWatches_, [](const PropertyWatch& watch) { return watch.observer.expired(); });
     if (!collection) return;
