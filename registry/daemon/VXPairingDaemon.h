@@ -62,6 +62,7 @@ class VXQueue;
 class VXRecoveryManager;
 class KQPersistentTimer;
 class KWWatchPusher;
+class XJHealthStore;
 class VXWatchPairingExtendedMetadata;
 
 class VXPairingDaemon : public VXRegistryServer,
@@ -527,6 +528,33 @@ public:
                                                                          bool force, int64_t switchType,
                                                                          ErrorReply completion);
     void repairTheSwitchOnLaunch(Completion continuation);
+    // A completion waits for the result of the switch under way (none: ignored).
+    void _addSwitchCompletionBlock(ErrorReply completion);
+    void _initiateDeviceSwitchShouldForceWithBlock(bool force, ErrorReply completion);
+    void _initiateDeviceSwitchShouldForceRestartQlxRestartWithBlock(bool force, bool restart, bool qlxRestart,
+                                                                    ErrorReply completion);
+    void _endDeviceSwitchWithDeviceIDShouldForceWithErrorJustLoadStateMachine(const std::optional<KQUUID>& target,
+                                                                              bool force, KQErrorRef error,
+                                                                              bool justLoad);
+    static constexpr int32_t kQLXSwitchRetries = 3;
+    static constexpr double kLastChanceSyncTimeoutSeconds = 10;
+    static constexpr const char* kSwitchRelayProcessName = "swrelayd";
+    static constexpr const char* kSwitchFailureDomain = "com.orvane.VeskaRegistry";
+    static constexpr int64_t kSwitchFailureCode = 12345;
+    static constexpr int64_t kSwitchTypeRequest = 1;
+    static constexpr int64_t kSwitchTypeAssertion = 4;
+    static constexpr int64_t kSwitchTypeRepair = 7;
+    // The result of a switch whose slot part failed.
+    static KQErrorRef switchingFailureError();
+    bool isSwitchingDevices() const { return isSwitchingDevices_; }
+    const std::optional<KQUUID>& switchTargetDevice() const { return switchTargetDevice_; }
+    bool salvexLastChanceSyncInProgress() const { return salvexLastChanceSyncInProgress_; }
+    const std::shared_ptr<VXOSTransaction>& switchingTransaction() const { return switchingTransaction_; }
+    const std::shared_ptr<KWVeskaRegistryStatusCodeVote>& switchingStatusCodeVote() const {
+        return switchingStatusCodeVote_;
+    }
+    bool alreadyRepairedTheSwitch() const { return alreadyRepairedTheSwitch_; }
+    int switchCompletionQueueSuspensions() const { return switchCompletionQueueSuspensions_; }
     // The completion learns whether the slot part of the switch succeeded.
     void switchStateMachineWithCompletion(const std::optional<KQUUID>& pairingID, std::function<void(bool)> completion);
     std::optional<KQUUID> _getActiveSlotPairingID();
@@ -763,4 +791,23 @@ private:
     bool standAloneChecked_ = false;
     uint32_t pairingAttemptCounter_ = 0;
     KQTimerSourceRef isPairedTallyTimer_;
+
+    // Active-watch switching (daemon queue).
+    void _runLastChanceSyncForDeviceID(const KQUUID& leaving, bool force, ErrorReply completion);
+    void _runSwitchTowardsDeviceID(const std::optional<KQUUID>& target, bool force);
+    void _finishDeviceSwitch(const std::optional<KQUUID>& target, bool force, KQErrorRef result, bool justLoad);
+    void _suspendSwitchCompletionQueue();
+    void _resumeSwitchCompletionQueue();
+    bool isSwitchingDevices_ = false;
+    std::optional<KQUUID> switchTargetDevice_;
+    KQErrorRef switchCompletionBlockError_;
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> switchingStatusCodeVote_;
+    std::shared_ptr<VXOSTransaction> switchingTransaction_;
+    int32_t qlxSwitchRetryCounter_ = kQLXSwitchRetries;
+    bool salvexLastChanceSyncInProgress_ = false;
+    // Requests that arrived during the last-chance sync: answered with the switch that follows it.
+    std::vector<ErrorReply> lastChanceSyncWaiters_;
+    std::shared_ptr<XJHealthStore> healthStore_;
+    bool alreadyRepairedTheSwitch_ = false;
+    int switchCompletionQueueSuspensions_ = 0;
 };

@@ -375,7 +375,10 @@ TEST_F(VXPairingDaemonClientTest, CrashMonitoringSuspensionIsArchivedAtOnce) {
 }
 
 TEST_F(VXPairingDaemonClientTest, ARequestReportIsMadeOnlyWithAnActiveDevice) {
-    start({{"watch", true, false, false}});
+    start();
+    const auto pairing = holdIdleSettle();
+    seeded.push_back(seed({"watch", true, false, false}));
+    runUntilIdle();
     for (bool active : {false, true}) {
         SCOPED_TRACE(active);
         if (active) {

@@ -107,6 +107,7 @@ TEST_F(VXPairingDaemonFirstUnlockTest, NormalisationRunsTheDaemonsExactlyForAPai
         {"active, not paired", false, true, false},
     };
     start();
+    const auto pairing = holdIdleSettle();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& id : daemon->collection()->allPairingIDs()) {

@@ -261,7 +261,7 @@ TEST_F(VXPairingDaemonTest, TheLaunchVotesReadyAndItsIdleSettleOpensTheStartUpGa
     start();
     EXPECT_EQ(daemon->statusCode(), VXPairedDeviceRegistryStatusCodeReady);
     EXPECT_TRUE(daemon->isStateMachineEnabled());
-    EXPECT_TRUE(log().contains("repairTheSwitchOnLaunch:"));
+    EXPECT_TRUE(daemon->alreadyRepairedTheSwitch());
     EXPECT_TRUE(log().containsLine("onIdleSettleStateAfterDeterminingIfWeAreSyncing: Collection is NOT paired"));
     // The cleared slot's fresh machine is the engine's, from its install on.
     ASSERT_FALSE(neighbours->tethra->calls.empty());
