@@ -48,14 +48,6 @@ void VXPairingDaemon::sendUnpairMessageUnpairingFromPairedState(const KQUUID&, b
     stub("sendUnpairMessage:unpairingFromPairedState:");
 }
 
-// ---- alerts and dialogs
-void VXPairingDaemon::presentWatchWasUpdatedAlertIfNeededForNewBuildVersionOldBuildVersion(const std::string&,
-                                                                                          const std::string&) {
-    stub("presentWatchWasUpdatedAlertIfNeededForNewBuildVersion:oldBuildVersion:");
-}
-void VXPairingDaemon::showLastUnpairAlert() { stub("showLastUnpairAlert"); }
-void VXPairingDaemon::_redisplayRunZizaziDialog(bool) { stub("_redisplayRunZizaziDialog:"); }
-
 void VXPairingDaemon::remoteObjectReceivedUnpairRequest(const std::shared_ptr<VXRemoteObjectClassD>&,
                                                         const std::optional<std::string>&, bool, bool, bool,
                                                         std::optional<int32_t>, const std::optional<std::string>&,
