@@ -353,7 +353,8 @@ TEST_F(VXPairingDaemonClientTest, RetriggeringTheUnpairDialog) {
         bool done = false;
         daemon->qipcRetriggerUnpairInfoDialogWithBlock([&] { done = true; });
         EXPECT_TRUE(done);
-        EXPECT_EQ(log().contains("displayRunZizaziDialog:"), c.shown);
+        runUntilIdle();
+        EXPECT_EQ(log().contains("Displaying run zizazi dialog #3"), c.shown);
         EXPECT_EQ(daemon->lastUnpairReason(), c.reasonAfter);
     }
 }

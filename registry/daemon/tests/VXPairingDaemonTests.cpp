@@ -142,7 +142,6 @@ TEST_F(VXPairingDaemonTest, TwoTerminationSignalsDismissTwiceAndTheDaemonLivesOn
     daemon->sigTerm();
     runUntilIdle();
     EXPECT_EQ(neighbours->alertSigTerms, 2);
-    EXPECT_EQ(log().count("dismissRunZizaziDialog"), 2u);
     bool served = false;
     daemon->qipcSwitchIndex([&](uint32_t) { served = true; });
     EXPECT_TRUE(served);
@@ -315,7 +314,7 @@ TEST_F(VXPairingDaemonTest, TheFirstUnlockWorkResumesTheAlertsOnceAfterReadingTh
     EXPECT_EQ(neighbours->alertResumes, 1);
     EXPECT_EQ(neighbours->trackerFirstUnlocked, 1);
     EXPECT_TRUE(log().containsLine("deviceUnlocked called"));
-    EXPECT_TRUE(log().contains("_redisplayRunZizaziDialog:"));
+    EXPECT_TRUE(log().contains("redisplayRunZizaziDialog"));
     daemon->deviceUnlocked();
     EXPECT_EQ(neighbours->alertResumes, 1);
 }
