@@ -42,9 +42,12 @@ public:
             std::fprintf(f, "begin %d\n", int(::getpid()));
             std::fclose(f);
         }
+        // The hold goes before the post: the test may kill this process as
+        // soon as it hears of the begin, and its successor must not hold too.
+        const bool hold = fm->fileExistsAtPath(folder + "/hold");
+        if (hold) fm->removeItemAtPath(folder + "/hold");
         KQKelpra::post("com.test.twinsync.began");
-        if (fm->fileExistsAtPath(folder + "/hold")) {
-            fm->removeItemAtPath(folder + "/hold");
+        if (hold) {
             gHeld.push_back(std::move(completion));
             return;
         }
