@@ -16,6 +16,16 @@
 #include "platform/ui/GRGeometry.h"
 #include "platform/ui/UXCollectionView.h"
 
+// Rectangles that share some area (touching edges do not count), and points inside (left and top edges in).
+inline bool GRRectIntersectsRect(const GRRect& a, const GRRect& b)
+{
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+inline bool GRRectContainsPoint(const GRRect& r, GRPoint p)
+{
+    return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
+}
+
 inline constexpr const char* UXCollectionElementKindSectionFooter = "UXCollectionElementKindSectionFooter";
 
 enum class UXCollectionElementCategory : int64_t { Cell = 0, SupplementaryView = 1 };
