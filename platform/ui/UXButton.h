@@ -12,6 +12,9 @@
 
 enum class UXControlState : uint64_t { Normal = 0, Highlighted = 1 << 0, Disabled = 1 << 1, Selected = 1 << 2 };
 
+// Custom and system buttons draw what they are given; the contact-add button is the circular plus (22 × 22).
+enum class UXButtonType : int64_t { Custom = 0, System = 1, ContactAdd = 5 };
+
 class UXButton : public UXControl {
     KQ_CLASS(UXButton, UXControl)
 
@@ -35,6 +38,12 @@ public:
     UXImageRef imageForState(UXControlState state) const;
     void setImageForState(UXImageRef image, UXControlState state);
     bool isHighlighted() const { return highlighted_; }
+    UXButtonType buttonType() const { return type_; }
+    void _setButtonType(UXButtonType type) { type_ = type; }
+    GRSize sizeThatFits(GRSize size) const override
+    {
+        return type_ == UXButtonType::ContactAdd ? GRSize{22, 22} : UXControl::sizeThatFits(size);
+    }
 
     void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
@@ -46,4 +55,5 @@ protected:
 private:
     std::map<UXControlState, UXImageRef> images_;
     bool highlighted_ = false;
+    UXButtonType type_ = UXButtonType::Custom;
 };

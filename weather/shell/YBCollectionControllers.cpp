@@ -10,6 +10,7 @@
 #include "platform/kits/weather/WeatherUI.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
+#include "weather/citypage/YBWeatherCollectionFooterViewCell.h"
 #include "weather/shell/YBCardLayouts.h"
 
 // MARK: - Base
@@ -122,7 +123,8 @@ void YBAbstractCollectionViewController::configureCollectionView()
     view.setBackgroundColor(UXColor::clearColor());
     view.registerClassForCellWithReuseIdentifier(YBWeatherCollectionViewCell::kqClass(), kYBWeatherCollectionViewCellID);
     view.registerClassForSupplementaryViewOfKindWithReuseIdentifier(
-        UXCollectionReusableView::kqClass(), UXCollectionElementKindSectionFooter, kYBWeatherCollectionViewFooterCellID);
+        YBWeatherCollectionFooterViewCell::kqClass(), UXCollectionElementKindSectionFooter,
+        kYBWeatherCollectionViewFooterCellID);
     orderSubviews();
 }
 
