@@ -160,8 +160,8 @@ void ZEBPreferencesAppController::_restorePosition() {
     const KQValue stamp = defaults->objectForKey(ZEBPreferencePositionTimeStampKey);
     const int64_t seconds = stamp.integerValue();
     const float elapsed = static_cast<float>(KQDate::now().timeIntervalSince1970() - static_cast<double>(seconds));
-    // A time stamp of 0 (nothing saved) never reopens a position.
-    if (stamp.isNil() || (seconds != 0 && elapsed > 0 && elapsed < restoringTimeout_))
+    // A time stamp of 0 (the registered default) lies decades back, so it never reopens.
+    if (stamp.isNil() || (elapsed > 0 && elapsed < restoringTimeout_))
         processURL(defaults->objectForKey(ZEBPreferencePositionKey).stringValue());
 }
 
