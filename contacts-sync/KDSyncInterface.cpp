@@ -57,6 +57,19 @@ double now() { return KQClock::now(KQClockKind::Uptime); }
 // "15R…" orders before "16"; a missing version does not.
 bool pre16(const std::string& version) { return !version.empty() && version.substr(0, 2) < std::string("16"); }
 
+// The retry's view of the core, which it may outlive.
+ZNTRetrySchedule::FailureCount failureCountOf(std::weak_ptr<KDSyncInterface> weak) {
+    return [weak] {
+        auto self = weak.lock();
+        return self ? self->failureCount() : 0;
+    };
+}
+ZNTRetrySchedule::RequestFullSync fullSyncOf(std::weak_ptr<KDSyncInterface> weak) {
+    return [weak](const std::string& reason) {
+        if (auto self = weak.lock()) self->requestFullSync(reason);
+    };
+}
+
 }  // namespace
 
 namespace kq::detail {
@@ -123,6 +136,7 @@ void KDSyncInterface::setUp() {
         observerTokens_.push_back(KQNotificationCenter::defaultCenter().addObserver<KDSyncInterface>(
             weak, ZWDeviceOSInfoDidChangeNotification, nullptr, queue_,
             [](KDSyncInterface& self, const KQNotification&) { self.watchUpdated(); }));
+        ZNTRetrySchedule::checkIn(failureCountOf(weak), fullSyncOf(weak));
         if (oldDatabaseExists()) {
             KQLogDefault(ZNTPhoneLog(), "Old database file found. Triggering full sync.");
             requestFullSync("Old database found");
@@ -374,15 +388,7 @@ void KDSyncInterface::_checkServerStateOnStartup() {
 double KDSyncInterface::_nextDelay(int64_t failures) const { return ZNTRetrySchedule::nextDelay(failures); }
 
 void KDSyncInterface::_scheduleRetrySync() {
-    std::weak_ptr<KDSyncInterface> weak = selfRef();
-    ZNTRetrySchedule::scheduleRetrySync(
-        [weak] {
-            auto self = weak.lock();
-            return self ? self->failureCount() : 0;
-        },
-        [weak](const std::string& reason) {
-            if (auto self = weak.lock()) self->requestFullSync(reason);
-        });
+    ZNTRetrySchedule::scheduleRetrySync(failureCountOf(selfRef()), fullSyncOf(selfRef()));
 }
 
 bool KDSyncInterface::_shouldFakeFailure() const {

@@ -26,6 +26,9 @@ public:
     static double nextDelay(int64_t failures);
     // Registers the retry for the count `failureCount()` answers now; nothing when it is 0 or less.
     static void scheduleRetrySync(FailureCount failureCount, RequestFullSync requestFullSync);
+    // Takes the retry over at start, so one that falls due after the process
+    // went idle and ended still runs in the process the launch host starts for it.
+    static void checkIn(FailureCount failureCount, RequestFullSync requestFullSync);
 
     ZNTRetrySchedule() = delete;
 };

@@ -4,15 +4,19 @@
 // and this process edits the store and reads what the watch got.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "contacts-sync/KDSyncInterface.h"
 #include "contacts-sync/ZNTPBSyncObject.h"
+#include "contacts-sync/ZNTRetrySchedule.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/stores/contacts/PCContactStore.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
@@ -26,7 +30,10 @@ protected:
         KQIntegrationTest::SetUp();
         std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_CONTACTS_FOLDER);
-        startSimulator({{"CompanionSyncServices", KQArray{KDSyncServiceName}}});
+        // A watch whose OS takes censuses.
+        startSimulator({{"CompanionSyncServices", KQArray{KDSyncServiceName}},
+                        {"Watches", KQArray{KQDictionary{{"Device", KQUUID::random().UUIDString()},
+                                                         {"Build", "16R200"}, {"Default", true}}}}});
         auto set = simulator({{"op", "companionSyncSet"}, {"service", KDSyncServiceName},
                               {"metadataAnswer", KQDictionary{{"encoding", "fast"}}}});
         ASSERT_TRUE(set && set->get("ok").boolValue());
@@ -61,7 +68,7 @@ protected:
         }
         return sessions;
     }
-    // "add a", "change b", "delete a", "favorites", "census", decoded from the bytes.
+    // "add a", "change b", "delete a", "favorites", "census raw/unified/favourites", decoded from the bytes.
     static std::vector<std::string> received(const KQValue& session) {
         std::vector<std::string> out;
         const char* kinds[] = {"? ", "add ", "change ", "delete "};
@@ -77,16 +84,43 @@ protected:
             } else if (envelope->hasFavoritesSyncObject()) {
                 out.push_back("favorites");
             } else if (envelope->hasCountValidationObject()) {
-                out.push_back("census");
+                const auto& census = envelope->countValidationObject();
+                out.push_back("census " + std::to_string(census->rawCount()) + "/" + std::to_string(census->unifiedCount()) +
+                              "/" + std::to_string(census->favoritesCount()));
             }
         }
         return out;
     }
 
+    // Asks the watch simulator (a socket round trip) until `done` holds or the patience runs out.
+    static bool until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
+            if (!simulator({{"op", "companionSync"}, {"service", KDSyncServiceName}})) return false;
+        }
+        return done();
+    }
+    // The daemon's server state file, wherever the pairing puts it.
+    KQDictionary serverState() const {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root()))
+            if (entry.path().filename() == KDServerStateFileName) return KQPlist::read(entry.path().string()).dictionaryValue();
+        return {};
+    }
+    bool setPeer(KQDictionary settings) {
+        settings.set("op", "companionSyncSet");
+        settings.set("service", KDSyncServiceName);
+        auto answer = simulator(settings);
+        return answer && answer->get("ok").boolValue();
+    }
+
+    static constexpr const char* kLabel = "com.orvane.cardfilesyncd";
     pid_t registryPid_ = 0;
 };
 
 TEST_F(CardfileSyncIntegrationTest, ASaveStartsTheDaemonWhoseFullSyncThenEditsAndDeletionsReachTheWatch) {
+    // An internal build: the census ends every sending session.
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"InternalBuild", true}}, root() + "/etc/device.plist", KQPlistFormat::XML));
     PCContactStoreTesting::seedContacts({contact("a", 1000), contact("b", 1000)});
 
     // The first start has no server state: a full sync carries every contact and the favourites.
@@ -95,21 +129,69 @@ TEST_F(CardfileSyncIntegrationTest, ASaveStartsTheDaemonWhoseFullSyncThenEditsAn
     KQDictionary first = sessions[0].dictionaryValue();
     EXPECT_TRUE(first.get("reset").boolValue());
     EXPECT_EQ(first.get("endCode").integerValue(), 0);
-    EXPECT_EQ(received(sessions[0]), (std::vector<std::string>{"add a", "add b", "favorites"}));
+    EXPECT_EQ(received(sessions[0]), (std::vector<std::string>{"add a", "add b", "favorites", "census 2/2/0"}));
 
     // An edit travels alone after the coalescing delay, as a delta.
     PCContactStoreTesting::seedContacts({contact("b", 2000)});
     sessions = endedSessions(2);
     ASSERT_GE(sessions.count(), 2u);
     EXPECT_FALSE(sessions[1].dictionaryValue().get("reset").boolValue());
-    EXPECT_EQ(received(sessions[1]), (std::vector<std::string>{"change b", "favorites"}));
+    EXPECT_EQ(received(sessions[1]), (std::vector<std::string>{"change b", "favorites", "census 2/2/0"}));
 
     auto request = PCSaveRequest::init();
     request->deleteContact(contact("a", 1000));
     ASSERT_TRUE(PCContactStore::init()->executeSaveRequestError(request, nullptr));
     sessions = endedSessions(3);
     ASSERT_GE(sessions.count(), 3u);
-    EXPECT_EQ(received(sessions[2]), (std::vector<std::string>{"delete a", "favorites"}));
+    EXPECT_EQ(received(sessions[2]), (std::vector<std::string>{"delete a", "favorites", "census 1/1/0"}));
+}
+
+TEST_F(CardfileSyncIntegrationTest, AFailedSessionStaysCountedOnDiskAndTheHostRunsItsRetryInANewProcess) {
+    // The watch ends every session it is sent with an error.
+    ASSERT_TRUE(setPeer({{"endError", int64_t(5)}, {"endAfter", int64_t(0)}}));
+    PCContactStoreTesting::seedContacts({contact("a", 1000)});
+    KQArray sessions = endedSessions(1);
+    ASSERT_GE(sessions.count(), 1u);
+    EXPECT_EQ(sessions[0].dictionaryValue().get("endCode").integerValue(), 5);
+
+    const std::string activities = root() + "/run/activities/" + kLabel + ".plist";
+    ASSERT_TRUE(until([&] { return KQPlist::read(activities).dictionaryValue().contains(ZNTRetryActivityIdentifier); }));
+    // Raised at the first start and again when the session started; nothing lowered it.
+    EXPECT_EQ(serverState().get(KDFailureCountKey).integerValue(), 2);
+    EXPECT_EQ(serverState().get(KDSessionEditionKey).integerValue(), 0);
+
+    // SIGTERM ends the daemon with status 0.
+    const pid_t pid = jobPid(kLabel);
+    ASSERT_GT(pid, 0);
+    std::error_code error;
+    ASSERT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename(), "cardfilesyncd");
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(waitForExit(pid));
+    ASSERT_TRUE(until([&] { return jobPid(kLabel) == 0; }));
+    EXPECT_NE(readRootFile("/var/log/kqhostd.log").find(std::string(kLabel) + " (" + std::to_string(pid) + ") ended: status 0"),
+              std::string::npos);
+    EXPECT_NE(readRootFile("/var/log/cardfilesyncd.log").find("SignalHandler, SIGTERM/SIGQUIT"), std::string::npos);
+
+    // The retry falls due while no daemon runs (its 296 s made due now for the test's sake):
+    // the host starts a new process, which runs it, and the full sync it asks for goes through.
+    stopHost();
+    KQDictionary stored = KQPlist::read(activities).dictionaryValue();
+    KQDictionary retry = stored.get(ZNTRetryActivityIdentifier).dictionaryValue();
+    EXPECT_EQ(retry.get("Wait").doubleValue(), 296);
+    retry.set("Due", 0.0);
+    stored.set(ZNTRetryActivityIdentifier, retry);
+    ASSERT_TRUE(KQPlist::write(stored, activities));
+    ASSERT_TRUE(setPeer({{"endError", int64_t(0)}, {"endAfter", int64_t(1000000)}}));
+    startHost();
+    ASSERT_TRUE(until([&] {
+        return readRootFile("/var/log/cardfilesyncd.log").find("Running scheduled recovery sync check") != std::string::npos;
+    }));
+    EXPECT_FALSE(std::filesystem::exists(activities));
+    sessions = endedSessions(2);
+    ASSERT_GE(sessions.count(), 2u);
+    EXPECT_TRUE(sessions[1].dictionaryValue().get("reset").boolValue());
+    EXPECT_EQ(sessions[1].dictionaryValue().get("endCode").integerValue(), 0);
+    EXPECT_TRUE(until([&] { return serverState().get(KDFailureCountKey).integerValue() == 0; }));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "contacts-sync/KDSyncInterface.h"
 #include "contacts-sync/ZNTContactsInterface.h"
@@ -11,10 +12,15 @@
 #include "contacts-sync/ZNTFavorites.h"
 #include "contacts-sync/ZNTRetrySchedule.h"
 #include "contacts-sync/tests/ZNTPairedTest.h"
+#include "platform/devicelink/QLXDeviceLinkTesting.h"
 #include "platform/devicelink/QLXTestLink.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQQIPCTesting.h"
+#include "platform/dispatch/KQClock.h"
+#include "platform/prefs/KQPreferences.h"
+#include "contacts-sync/ZNTLog.h"
 #include "platform/kits/companionsync/ZWTestPeer.h"
 #include "platform/launch/KQActivityTesting.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
@@ -264,6 +270,126 @@ TEST_F(KDSyncInterfaceTest, AnOldStateFileAsksForAFullSyncAtEveryStart) {
     restart();
     restart();
     EXPECT_EQ(log().count("Requesting full sync because: Old database found"), 2u);
+}
+
+TEST_F(KDSyncInterfaceTest, ASessionThatTakesTimeIsReportedAsRunningAndMovesItsEstimateAThirdOfTheWay) {
+    start();
+    ASSERT_EQ(core->failureCount(), 0);
+    std::vector<PCMutableContactRef> added;
+    for (int i = 0; i < 10; ++i) added.push_back(contact("n" + std::to_string(i)));
+    PCContactStoreTesting::seedContacts(added);
+    // The watch out of reach: the delta waits for the link with its start time taken.
+    link->setLinkUp(watch, false);
+    core->startSyncTimer();
+    advance(2.1);
+    ASSERT_TRUE(core->syncSession());
+    auto running = core->syncSession();
+    const double started = running->start();
+    auto client = KQQIPCTesting::connectAs(ZNTStatusReporterServiceName,
+                                           KQPeerIdentity::withBundleIdentifier("com.test.AnyClient", {}));
+    client->setRemoteObjectInterface(ZNTStatusReporterQIPCInterface());
+    client->resume();
+    auto ask = [&] {
+        std::optional<bool> answer;
+        client->remoteObjectProxyWithErrorHandler<ZNTStatusReporterProtocol>([](KQErrorRef) {})->isSyncingReply(
+            [&](bool syncing) { answer = syncing; });
+        runUntilIdle();
+        return answer;
+    };
+    EXPECT_EQ(ask(), true);
+
+    advance(100);
+    link->setLinkUp(watch, true);
+    runUntilIdle();
+    ASSERT_EQ(sessions(), 2u);
+    EXPECT_FALSE(lastSession().reset);
+    EXPECT_EQ(lastSession().endCode, 0);
+    EXPECT_EQ(running->count(), 10u);
+    const double elapsed = KQClock::now(KQClockKind::Uptime) - started;
+    ASSERT_GE(elapsed, 100);
+    EXPECT_DOUBLE_EQ(core->deltaRateEstimate(), (10 / elapsed + 2 * KDDefaultRate) / 3);
+    EXPECT_EQ(core->fullRateEstimate(), KDDefaultRate);
+    auto state = JYWServerState::initWithPath(ZNTDatabaseFileManager::syncStateDBPathFor(KDServerStateFileName));
+    EXPECT_DOUBLE_EQ(state->getDoubleValueForKeyDefault(KDDeltaRateKey, 0), core->deltaRateEstimate());
+    EXPECT_EQ(log().count("Session rate:"), 1u);
+    EXPECT_EQ(ask(), false);
+
+    // Once the core is gone, a connection still open hears false.
+    core.reset();
+    kq::detail::resetSharedSyncInterface();
+    runUntilIdle();
+    EXPECT_NE(ask(), true);
+    client->invalidate();
+}
+
+TEST_F(KDSyncInterfaceTest, ACollisionAsksForTheSameKindAgainWithoutARetry) {
+    for (bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "delta");
+        start();
+        ASSERT_EQ(core->failureCount(), 0);
+        const size_t before = sessions();
+        log().clear();
+        // The watch ends the phone's next session as lost to a collision.
+        peer->setEndsWithError(ZNTSessionCollisionCode, 0, 1);
+        if (reset) {
+            core->requestFullSync("test");
+        } else {
+            core->startSyncTimer();
+            advance(2.1);
+        }
+        runUntilIdle();
+        EXPECT_EQ(log().count(reset ? "Requesting reset sync due to collision" : "Requesting delta sync due to collision"), 1u);
+        EXPECT_EQ(log().count("Scheduling a retry sync"), 0u);
+        if (reset) {
+            // The reset asked again runs and clears the failure.
+            EXPECT_TRUE(lastSession().reset);
+            EXPECT_GT(sessions(), before + 1);
+            EXPECT_EQ(core->failureCount(), 0);
+        } else {
+            // The delta asked again is refused: the count raised at the collided start stays.
+            EXPECT_GE(log().count("Delta sync request dropped as we are in failure state."), 1u);
+            EXPECT_EQ(core->failureCount(), 1);
+        }
+        core.reset();
+        kq::detail::resetSharedSyncInterface();
+        runUntilIdle();
+    }
+}
+
+TEST_F(KDSyncInterfaceTest, AFakedFailureOnAnInternalDeviceIsRetriedLikeARealOne) {
+    start();
+    ASSERT_EQ(core->failureCount(), 0);
+    KQDeviceTesting::setInternalInstall(true);
+    KQPreferences::sharedInstance()->setValueForKey(ZNTCardfileSyncDomain, KDProbabilityOfSyncFailureKey, 1.0);
+    core->requestFullSync("test");
+    runUntilIdle();
+    EXPECT_EQ(lastSession().endCode, 0);  // the watch saw a good end
+    EXPECT_EQ(log().count("There was a sync error (FAKE)."), 1u);
+    EXPECT_EQ(core->failureCount(), 1);
+    EXPECT_EQ(log().count("Scheduling a retry sync in 60 seconds."), 1u);
+
+    KQPreferences::sharedInstance()->setValueForKey(ZNTCardfileSyncDomain, KDProbabilityOfSyncFailureKey, 0.0);
+    advance(60);
+    EXPECT_EQ(log().count("Requesting full sync because: Scheduled retry after failed sync"), 1u);
+    EXPECT_EQ(core->failureCount(), 0);
+}
+
+TEST_F(KDSyncInterfaceTest, AServiceThatCannotResumeEndsTheProcessAtTheFirstLaunchEvent) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            log().setEcho(true);
+            // A link with no watch: the service cannot resume.
+            QLXDeviceLinkTesting::reset();
+            link = QLXTestLink::install();
+            start();
+            core->queue()->async([this] { core->handleLaunchEventNamed(KDDataBaseChangedEvent); });
+            advance(4.9);
+            std::fprintf(stderr, "still running after 4.9 s\n");
+            advance(0.2);
+        },
+        ::testing::ExitedWithCode(255),
+        "Error resuming sync service, will exit.*still running after 4\\.9 s.*TL did not startup correctly\\. Exiting\\.");
 }
 
 }  // namespace

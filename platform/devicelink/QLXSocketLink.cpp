@@ -62,6 +62,7 @@ std::vector<KQUUID> QLXSocketLink::applyState(const KQDictionary& message,
         bool fresh = !watches_.count(*device);
         Watch& watch = watches_[*device];
         if (w.get("name").isString()) watch.properties.name = w.get("name").stringValue();
+        if (w.get("build").isString()) watch.properties.productBuildVersion = w.get("build").stringValue();
         watch.linkUp = w.get("linkUp").boolValue();
         watch.nearby = w.get("nearby").isNil() ? std::nullopt : std::optional<bool>(w.get("nearby").boolValue());
         if (fresh) newlyPaired.emplace_back(*device, w.get("default").boolValue());

@@ -45,6 +45,7 @@ double now() { return kq::tools::monotonicSeconds(); }
 struct Watch {
     KQUUID device;
     std::string name = "Watch";
+    std::string build;  // the OS build the phone sees; empty: the link's default
     bool linkUp = true;
     std::optional<bool> nearby;
     bool isDefault = false;
@@ -160,6 +161,7 @@ private:
             Watch w;
             w.device = *device;
             if (d.get("Name").isString()) w.name = d.get("Name").stringValue();
+            if (d.get("Build").isString()) w.build = d.get("Build").stringValue();
             w.linkUp = d.get("LinkUp").isNil() || d.get("LinkUp").boolValue();
             if (!d.get("Nearby").isNil()) w.nearby = d.get("Nearby").boolValue();
             w.isDefault = d.get("Default").boolValue();
@@ -276,6 +278,7 @@ private:
             KQDictionary d{{"device", w.device.UUIDString()}, {"name", w.name}, {"linkUp", w.linkUp},
                            {"default", w.isDefault}};
             if (w.nearby) d.set("nearby", *w.nearby);
+            if (!w.build.empty()) d.set("build", w.build);
             list.add(d);
         }
         return {{"op", "state"}, {"watches", list}};

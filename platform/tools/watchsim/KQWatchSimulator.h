@@ -14,7 +14,7 @@
 //                                 the companion-sync peers (KQWatchSimulator.cpp)
 //
 // A script (a property list given with --script, or "<root>/etc/watchsim.plist"):
-//   Watches  [{Device, Name, LinkUp, Nearby, Default}]  (one default watch if absent)
+//   Watches  [{Device, Name, Build, LinkUp, Nearby, Default}]  (one default watch if absent)
 //   Rules    {service: {Rule, Delay}}
 //   Replies  [{Service, Type, ReplyType, ReplyBytes}]   on type T of S answer R with B
 //   CompanionSyncServices [service]   a companion-sync watch peer for each
