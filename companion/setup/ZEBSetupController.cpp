@@ -347,7 +347,6 @@ void ZEBSetupController::didBeginMigrationSync() {
 std::shared_ptr<KQObject> ZEBSetupController::_controllerFollowingControllerClass(const KQClass* pageClass) {
     const ZEBPathmateFlowMapping mapping = flowMapping();
     auto automation = QDRZizaziAutomationManager::sharedManager();
-    auto self = std::static_pointer_cast<ZEBSetupController>(shared_from_this());
     std::set<std::string> visited;
     std::string current = pageClass ? pageClass->name() : std::string();
     while (true) {
@@ -364,31 +363,26 @@ std::shared_ptr<KQObject> ZEBSetupController::_controllerFollowingControllerClas
                        next.className);
             return nullptr;
         }
-        bool needsToRun = true;
-        if (automation->isUsingModifiedFlow() && automation->isClassRemoved(next.className))
-            needsToRun = false;
-        else if (KQClassHooks::classRespondsToSelector(next.pageClass, ZEBPathmateControllerNeedsToRunForDelegateSelector))
-            needsToRun = KQClassHooks::performClassSelector(next.pageClass, ZEBPathmateControllerNeedsToRunForDelegateSelector,
-                                                            {KQValue(std::shared_ptr<KQObject>(self))})
-                             .boolValue();
-        else if (KQClassHooks::classRespondsToSelector(next.pageClass, XKTPathmateControllerNeedsToRunSelector))
-            needsToRun = KQClassHooks::performClassSelector(next.pageClass, XKTPathmateControllerNeedsToRunSelector).boolValue();
-        if (needsToRun) return _makePage(next.pageClass);
+        const bool removed = automation->isUsingModifiedFlow() && automation->isClassRemoved(next.className);
+        if (!removed && _classNeedsToRun(next.pageClass)) return _makePage(next.pageClass);
         current = next.className;
     }
 }
 
+bool ZEBSetupController::_classNeedsToRun(const KQClass* pageClass) {
+    // The delegate-taking test first; a class that answers neither runs.
+    if (KQClassHooks::classRespondsToSelector(pageClass, ZEBPathmateControllerNeedsToRunForDelegateSelector))
+        return KQClassHooks::performClassSelector(pageClass, ZEBPathmateControllerNeedsToRunForDelegateSelector,
+                                                  {KQValue(std::static_pointer_cast<KQObject>(shared_from_this()))})
+            .boolValue();
+    if (KQClassHooks::classRespondsToSelector(pageClass, XKTPathmateControllerNeedsToRunSelector))
+        return KQClassHooks::performClassSelector(pageClass, XKTPathmateControllerNeedsToRunSelector).boolValue();
+    return true;
+}
+
 std::shared_ptr<KQObject> ZEBSetupController::_controllerForClass(const KQClass* pageClass) {
     if (!pageClass) return nullptr;
-    auto self = std::static_pointer_cast<ZEBSetupController>(shared_from_this());
-    bool needsToRun = true;
-    if (KQClassHooks::classRespondsToSelector(pageClass, ZEBPathmateControllerNeedsToRunForDelegateSelector))
-        needsToRun = KQClassHooks::performClassSelector(pageClass, ZEBPathmateControllerNeedsToRunForDelegateSelector,
-                                                        {KQValue(std::shared_ptr<KQObject>(self))})
-                         .boolValue();
-    else if (KQClassHooks::classRespondsToSelector(pageClass, XKTPathmateControllerNeedsToRunSelector))
-        needsToRun = KQClassHooks::performClassSelector(pageClass, XKTPathmateControllerNeedsToRunSelector).boolValue();
-    return needsToRun ? _makePage(pageClass) : _controllerFollowingControllerClass(pageClass);
+    return _classNeedsToRun(pageClass) ? _makePage(pageClass) : _controllerFollowingControllerClass(pageClass);
 }
 
 void ZEBSetupController::pathmateControllerDone(const std::shared_ptr<KQObject>& page) {

@@ -194,6 +194,7 @@ private:
     void _afterShow(const std::shared_ptr<UXViewController>& shown);
     void _setDelegateOf(const std::shared_ptr<KQObject>& page);
     std::shared_ptr<KQObject> _makePage(const KQClass* pageClass);
+    bool _classNeedsToRun(const KQClass* pageClass);
     std::shared_ptr<KQObject> _makePageNamed(const std::string& className);
     void _setInteraction(bool enabled);
     std::shared_ptr<ZEBSetupControllerHost> host() const { return host_.lock(); }

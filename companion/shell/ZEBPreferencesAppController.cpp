@@ -39,6 +39,7 @@ bool isUserRequestedEvent(uint64_t event) {
 
 constexpr uint64_t kFirstUncountedEvent = 14;
 constexpr double kBackgroundExpiryAlertDelay = 0.1;
+constexpr double kBackgroundTimeout = 600;
 
 }  // namespace
 
@@ -88,11 +89,14 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::shared
 }
 
 ZEBPreferencesAppController::~ZEBPreferencesAppController() {
+    if (taskCompletionTimeout_) taskCompletionTimeout_->cancel();
     for (const auto& token : observers_) KQNotificationCenter::defaultCenter().removeObserver(token);
     ZEBReachabilityMonitor::sharedMonitor()->stopMonitoring();
 }
 
 VXPairedDeviceRegistry::DeviceRef ZEBPreferencesAppController::ZEBActiveDeviceOfRegistry() { return ZEBActiveDevice(); }
+
+void ZEBPreferencesAppController::_later(const char* operation) { KQLogDebug(zeb_log(), "%{public}s", operation); }
 
 // ---- launch
 
@@ -105,6 +109,7 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     std::weak_ptr<ZEBPreferencesAppController> weak =
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
     firstLaunch_ = true;
+    _refreshShortCuts();
     XTSetCustomWatchCapabilityCheck([weak](const KQArray& required, const KQArray& forbidden) {
         auto self = weak.lock();
         auto device = self ? self->activeWatch_ : nullptr;
@@ -115,11 +120,13 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
         return true;
     });
     launchSteps_.push_back("capabilityCheck");
+    _prepareAppearances();
     ZEBReachabilityMonitor::sharedMonitor()->startMonitoring();
     zizaziController_ = QDRZizaziController::init();
     zizaziController_->setDelegate(std::static_pointer_cast<QDRZizaziControllerDelegate>(
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())));
     launchSteps_.push_back("zizaziController");
+    _registerForPowerNotifications();
 
     rootViewController_ = ZEBTabBarController::init();
     rootViewController_->setDelegate(std::static_pointer_cast<UXTabBarControllerDelegate>(
@@ -144,8 +151,8 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     launchSteps_.push_back("keyAndVisible");
     _decideSetupOrSettings();
     auto registry = VXPairedDeviceRegistry::sharedInstance();
-    if (!registry->getActivePairedDevice() && !registry->getPairedDevices().empty())
-        KQLogDefault(zeb_log(), "No active watch among the paired ones");
+    if (!registry->getActivePairedDevice() && !registry->getPairedDevices().empty()) deviceBecameInactive();
+    _presentMigrationWaitingFlowIfNeeded();
     return true;
 }
 
@@ -306,6 +313,7 @@ void ZEBPreferencesAppController::dismissSetupFlowAnimatedRefreshTabsWithComplet
         if (self->setupController_) self->setupController_->invalidateState();
         self->setupController_.reset();
         self->updateActiveWatch(ZEBActiveDevice());
+        self->_refreshShortCuts();
         if (completion) completion();
     };
     auto navigation = setupController_->navigationController();
@@ -314,6 +322,7 @@ void ZEBPreferencesAppController::dismissSetupFlowAnimatedRefreshTabsWithComplet
     else
         after();
     if (zizaziController_) zizaziController_->endSetupTransaction();
+    startScanningForNearbyDevices();
 }
 
 void ZEBPreferencesAppController::dismissSetupFlowCompleteAnimated(bool complete, bool animated) {
@@ -429,8 +438,24 @@ void ZEBPreferencesAppController::newerCompanionRequired() {
 void ZEBPreferencesAppController::updateForRemoteActivity() {
     if (backgroundTaskID_ == UXBackgroundTaskInvalid) return;
     KQLogDefault(zeb_log(), "Zizazi Renew Background Assertion for Remote Activity?");
-    if (setupController_ && setupController_->hasStartedPairing() && !latchwellCompleted_)
+    if (setupController_ && setupController_->hasStartedPairing() && !latchwellCompleted_) {
         KQLogDefault(zeb_log(), "Zizazi Renew Background Assertion for Remote Activity!");
+        _extendBackgroundAssertion();
+    }
+}
+
+void ZEBPreferencesAppController::_extendBackgroundAssertion() {
+    if (taskCompletionTimeout_) taskCompletionTimeout_->cancel();
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    taskCompletionTimeout_ = KQTimerSource::create(KQQueue::main(), KQClockKind::Uptime, kBackgroundTimeout, 0, 0);
+    taskCompletionTimeout_->setEventHandler([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->taskCompletionTimeout_.reset();
+        self->expireTaskAssertion();
+    });
+    taskCompletionTimeout_->resume();
 }
 
 // ---- session step

@@ -138,12 +138,22 @@ public:
     void disagreeToTerms();
     void newerCompanionRequired();
     void updateForRemoteActivity();
+    // The setup background time-out: expireTaskAssertion after 600 s, restarted by each call.
+    void _extendBackgroundAssertion();
+    bool hasBackgroundTimeout() const { return taskCompletionTimeout_ != nullptr; }
 
     // Registry observation (the least the launch needs).
     void updateActiveWatch(VXPairedDeviceRegistry::DeviceRef device);
     void refreshActiveWatchFromVeskaRegistry() { updateActiveWatch(ZEBActiveDeviceOfRegistry()); }
     void refreshTabBar();
     std::vector<std::shared_ptr<UXViewController>> _viewControllers();
+    // Operations of later parts that the launch and setup call; each only logs its name so far.
+    void _refreshShortCuts() { _later("_refreshShortCuts"); }
+    void _prepareAppearances() { _later("_prepareAppearances"); }
+    void _registerForPowerNotifications() { _later("_registerForPowerNotifications"); }
+    void _presentMigrationWaitingFlowIfNeeded() { _later("_presentMigrationWaitingFlowIfNeeded"); }
+    void deviceBecameInactive() { _later("deviceBecameInactive:"); }
+    void startScanningForNearbyDevices() { _later("startScanningForNearbyDevices"); }
     // URLs of the app (the least the launch needs): recorded.
     void processURL(const std::string& url) { processedURLs_.push_back(url); }
     std::optional<std::string> oneTimeJumpURL();
@@ -169,6 +179,7 @@ protected:
 
 private:
     static VXPairedDeviceRegistry::DeviceRef ZEBActiveDeviceOfRegistry();
+    static void _later(const char* operation);
     void _decideSetupOrSettings();
     void _restorePosition();
 
@@ -196,4 +207,5 @@ private:
     std::vector<std::string> launchSteps_;
     std::vector<std::string> processedURLs_;
     std::vector<KQObserverToken> observers_;
+    KQTimerSourceRef taskCompletionTimeout_;
 };

@@ -570,3 +570,30 @@ TEST_F(ZEBSetupControllerTests, InvalidateStateResetsExactlyItsFieldsAndTheBusyI
 }
 
 }  // namespace
+
+namespace {
+
+class RecordingPops : public ZEBPathmateNavigationControllerDelegate {
+public:
+    std::vector<std::string> popped;
+    void popViewController(const std::shared_ptr<UXViewController>& controller) override {
+        popped.push_back(controller ? controller->navigationItem()->title() : "nil");
+    }
+};
+
+TEST_F(ZEBSetupControllerTests, EveryPopReachesThePathmateNavigationDelegateAlsoWhenNothingPopped) {
+    auto navigation = ZEBPathmateNavigationController::init();
+    RecordingPops pops;
+    navigation->setPathmateNavDelegate(&pops);
+    auto root = UXViewController::init(), top = UXViewController::init();
+    top->navigationItem()->setTitle("top");
+    navigation->pushViewControllerAnimated(root, false);
+    navigation->pushViewControllerAnimated(top, false);
+    EXPECT_EQ(navigation->popViewControllerAnimated(false), top);
+    EXPECT_EQ(navigation->popViewControllerAnimated(false), nullptr);
+    EXPECT_EQ(pops.popped, (std::vector<std::string>{"top", "nil"}));
+    EXPECT_FALSE(navigation->_usesTransitionController());
+    EXPECT_EQ(navigation->supportedInterfaceOrientations(), 2);
+}
+
+}  // namespace

@@ -323,4 +323,27 @@ TEST_F(ZEBPreferencesAppControllerTests, SplitViewDelegateAndTheCompanionDomainA
     EXPECT_EQ(app->activeWatchZizaziDomainAccessor()->pairingID(), other);
 }
 
+TEST_F(ZEBPreferencesAppControllerTests, RemoteActivityRenewsTheBackgroundTimeOutOnlyWhileItCounts) {
+    launch();
+    app->updateForRemoteActivity();
+    EXPECT_FALSE(log().contains("Renew Background Assertion")) << "no background task";
+    app->presentSetupFlowWithModeAnimated(2, false);
+    runUntilIdle();
+    app->setupController()->navigationController()->pushViewControllerAnimated(UXViewController::init(), false);
+    app->setBackgroundTaskID(app->beginBackgroundTaskWithNameExpirationHandler("pairing", nullptr));
+    app->setLatchwellCompleted(true);
+    app->updateForRemoteActivity();
+    EXPECT_FALSE(app->hasBackgroundTimeout()) << "Latchwell has completed";
+    app->setLatchwellCompleted(false);
+    app->updateForRemoteActivity();
+    EXPECT_TRUE(app->hasBackgroundTimeout());
+    advance(599);
+    app->updateForRemoteActivity();  // renewed: another 600 s from now
+    advance(599);
+    EXPECT_NE(app->backgroundTaskID(), UXBackgroundTaskInvalid);
+    advance(2);
+    EXPECT_EQ(app->backgroundTaskID(), UXBackgroundTaskInvalid);
+    EXPECT_TRUE(log().contains("Setup Background Assertion Expired - Reset Setup Flow!"));
+}
+
 }  // namespace
