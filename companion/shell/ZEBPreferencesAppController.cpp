@@ -12,10 +12,12 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/launch/KQAppSetup.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XKTColors.h"
+#include "platform/settingskit/XTSettingsConfiguration.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXView.h"
 
@@ -66,6 +68,8 @@ std::shared_ptr<ZEBTabBarController> ZEBTabBarController::init() {
 
 std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init() {
     auto app = std::shared_ptr<ZEBPreferencesAppController>(new ZEBPreferencesAppController());
+    app->appStateMonitor_ = KQApplicationStateMonitor::init();
+    app->appStateMonitor_->updateInterestedBundleIDs({kZizaziDomain});
     std::weak_ptr<ZEBPreferencesAppController> weak = app;
     auto& center = KQNotificationCenter::defaultCenter();
     for (const char* name : {VXPairedDeviceRegistryDeviceDidBecomeActive, VXPairedDeviceRegistryDeviceDidBecomeInactive})
@@ -120,8 +124,14 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
         return true;
     });
     launchSteps_.push_back("capabilityCheck");
+    XTListControllerSetAggregateReportingDomain("com.orvane.Zizazi.Views");
+    KQAudioSession::setCategoryWithOptions(KQAudioSessionCategoryPlayback, KQAudioSessionCategoryOptionMixWithOthers);
     _prepareAppearances();
     ZEBReachabilityMonitor::sharedMonitor()->startMonitoring();
+    XTSetSearchConfiguration({"zizazi",
+                              {"/System/Share/VeskaPreferenceBundles/General/",
+                               "/System/Share/VeskaPreferenceBundles/Applications/"},
+                              "/System/Library/PrivateFrameworks/ZizaziSetupSupport.framework"});
     zizaziController_ = QDRZizaziController::init();
     zizaziController_->setDelegate(std::static_pointer_cast<QDRZizaziControllerDelegate>(
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())));
@@ -151,7 +161,10 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     launchSteps_.push_back("keyAndVisible");
     _decideSetupOrSettings();
     auto registry = VXPairedDeviceRegistry::sharedInstance();
-    if (!registry->getActivePairedDevice() && !registry->getPairedDevices().empty()) deviceBecameInactive();
+    auto active = registry->getActivePairedDevice();
+    if (!active && !registry->getPairedDevices().empty()) deviceBecameInactive();
+    if (auto id = active ? active->pairingID() : std::nullopt)
+        KQWatchAppInstallation::retryPendingAppInstallationsForPairedDevice(id->UUIDString());
     _presentMigrationWaitingFlowIfNeeded();
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include "companion/setup/ZEBSetupController.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/launch/KQApplicationStateMonitor.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTSplitViewController.h"
@@ -103,6 +104,7 @@ public:
     UXBackgroundTaskIdentifier backgroundTaskID() const { return backgroundTaskID_; }
     void setBackgroundTaskID(UXBackgroundTaskIdentifier identifier) { backgroundTaskID_ = identifier; }
     double restoringTimeout() const { return restoringTimeout_; }
+    const std::shared_ptr<KQApplicationStateMonitor>& appStateMonitor() const { return appStateMonitor_; }
     // The launch steps that matter, in the order they ran.
     const std::vector<std::string>& launchSteps() const { return launchSteps_; }
     // URLs handed to processURL, in order.
@@ -208,4 +210,5 @@ private:
     std::vector<std::string> processedURLs_;
     std::vector<KQObserverToken> observers_;
     KQTimerSourceRef taskCompletionTimeout_;
+    std::shared_ptr<KQApplicationStateMonitor> appStateMonitor_;
 };

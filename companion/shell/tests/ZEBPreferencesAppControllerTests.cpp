@@ -7,6 +7,8 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/launch/KQAppSetup.h"
+#include "platform/settingskit/XTSettingsConfiguration.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -80,6 +82,13 @@ TEST_F(ZEBPreferencesAppControllerTests, LaunchBuildsTheTabBarRootAndRegistersTh
     EXPECT_EQ(app->restoringTimeout(), 480);
     EXPECT_FALSE(app->isInSetupFlow()) << "no watch: no setup";
     EXPECT_TRUE(app->processedURLs().empty()) << "a time stamp of 0 never reopens";
+    EXPECT_EQ(XTListControllerAggregateReportingDomain(), "com.orvane.Zizazi.Views");
+    EXPECT_EQ(KQAudioSession::category(), KQAudioSessionCategoryPlayback);
+    EXPECT_EQ(KQAudioSession::categoryOptions(), 1u);
+    EXPECT_EQ(XTCurrentSearchConfiguration().schemeName, "zizazi");
+    EXPECT_EQ(XTCurrentSearchConfiguration().bundleRoots.size(), 2u);
+    EXPECT_NE(app->appStateMonitor(), nullptr);
+    EXPECT_TRUE(KQWatchAppInstallation::retriedPairingIDs().empty()) << "no active watch";
 }
 
 TEST_F(ZEBPreferencesAppControllerTests, TheLaunchChoosesSetupByFirstSyncAndTheSkipDefaults) {
@@ -107,8 +116,11 @@ TEST_F(ZEBPreferencesAppControllerTests, TheLaunchChoosesSetupByFirstSyncAndTheS
         KQDeviceTesting::setInternalInstall(c.internal);
         KQUserDefaults::standardUserDefaults()->setObjectForKey(c.skipSetup, "SkipSetupFlow");
         KQUserDefaults::standardUserDefaults()->setObjectForKey(c.skipLatchwell, "SkipLatchwell");
+        const size_t retried = KQWatchAppInstallation::retriedPairingIDs().size();
         launch();
         EXPECT_EQ(presented(), c.presented);
+        EXPECT_EQ(KQWatchAppInstallation::retriedPairingIDs().size() - retried, c.watch ? 1u : 0u)
+            << "pending watch-app installs are retried for the active watch";
         if (c.mode) {
             ASSERT_NE(app->setupController(), nullptr);
             EXPECT_EQ(app->setupController()->mode(), c.mode);
