@@ -10,6 +10,7 @@
 #include "platform/core/KQDate.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/device/KQDeviceManagement.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/launch/KQAppSetup.h"
@@ -137,6 +138,9 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())));
     launchSteps_.push_back("zizaziController");
     _registerForPowerNotifications();
+    observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
+        KQDeviceManagementEffectiveSettingsChangedNotification, KQDeviceManagement::sharedConnection().get(), nullptr,
+        [](const KQNotification&) { KQLogDefault(zeb_log(), "Profile connection: effective settings changed"); }));
 
     rootViewController_ = ZEBTabBarController::init();
     rootViewController_->setDelegate(std::static_pointer_cast<UXTabBarControllerDelegate>(

@@ -4,6 +4,7 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQShared.h"
+#include "platform/device/KQDeviceManagement.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
@@ -89,6 +90,10 @@ TEST_F(ZEBPreferencesAppControllerTests, LaunchBuildsTheTabBarRootAndRegistersTh
     EXPECT_EQ(XTCurrentSearchConfiguration().bundleRoots.size(), 2u);
     EXPECT_NE(app->appStateMonitor(), nullptr);
     EXPECT_TRUE(KQWatchAppInstallation::retriedPairingIDs().empty()) << "no active watch";
+    auto profile = KQDeviceManagement::sharedConnection();
+    KQNotificationCenter::defaultCenter().postNotificationName(KQDeviceManagementEffectiveSettingsChangedNotification,
+                                                               profile.get(), {});
+    EXPECT_TRUE(log().contains("Profile connection: effective settings changed")) << "observes the profile connection";
 }
 
 TEST_F(ZEBPreferencesAppControllerTests, TheLaunchChoosesSetupByFirstSyncAndTheSkipDefaults) {
