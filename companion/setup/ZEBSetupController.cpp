@@ -17,6 +17,8 @@
 #include "platform/settingskit/XKTColors.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearance.h"
+#include "platform/settingskit/XKTPillButton.h"
 #include "platform/ui/UXScrollView.h"
 
 KQ_REGISTER_CLASS(ZEBPathmateNavigationController)
@@ -171,6 +173,9 @@ std::shared_ptr<ZEBSetupController> ZEBSetupController::initWithMode(uint64_t mo
     navigation->navigationBar()->setBarStyle(1);
     ZEBStyleSetupNavigationBar(navigation->navigationBar());
     UXNavigationBar::_setUseCustomBackButtonAction(true);
+    // Control state 5: normal, highlighted and selected.
+    UXAppearance::setValueForKey(UXBarButtonItem::kqClass(), {ZEBPathmateNavigationController::kqClass()},
+                                 "titleFont:5", KQValue(std::static_pointer_cast<const KQObject>(XKTFontWithSize(16))));
     engine->navigationController_ = navigation;
     KQLogDefault(setupLog(), "SetupController initialized (%p)", engine.get());
     return engine;

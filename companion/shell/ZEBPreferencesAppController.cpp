@@ -20,6 +20,8 @@
 #include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XTSettingsConfiguration.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearance.h"
+#include "platform/ui/UXControls.h"
 #include "platform/ui/UXView.h"
 
 KQ_REGISTER_CLASS(ZEBPreferencesRootController)
@@ -147,7 +149,10 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())));
     window_ = UXWindow::init();
     window_->setAutoresizingMask(UXViewAutoresizing::FlexibleHeight);
+    window_->_accessibilitySetInterfaceStyleIntent(2);
     loadSettingsController();
+    UXAppearance::setValueForKey(UXSlider::kqClass(), {}, "tintColor",
+                                 KQValue(std::static_pointer_cast<const KQObject>(XKTTintColor())));
     if (rootViewController_->viewControllers().empty()) rootViewController_->setViewControllers(_viewControllers());
     window_->setRootViewController(rootViewController_);
     launchSteps_.push_back("tabBarRoot");

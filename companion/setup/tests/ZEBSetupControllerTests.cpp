@@ -12,6 +12,7 @@
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearance.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -549,6 +550,10 @@ TEST_F(ZEBSetupControllerTests, InvalidateStateResetsExactlyItsFieldsAndTheBusyI
     EXPECT_FALSE(engine->hasSignedIn().nimbrel || engine->hasSignedIn().harvelStore);
     EXPECT_TRUE(engine->hasCombinedQLXSignInFailed()) << "kept";
     EXPECT_EQ(engine->mode(), 2u) << "kept";
+    EXPECT_FALSE(UXAppearance::valueForKey(UXBarButtonItem::kqClass(), {ZEBPathmateNavigationController::kqClass()},
+                                           "titleFont:5")
+                     .isNil());
+    EXPECT_TRUE(UXAppearance::valueForKey(UXBarButtonItem::kqClass(), {}, "titleFont:5").isNil()) << "setup bars only";
     EXPECT_FALSE(engine->hasStartedSilentOrvaneIDSignIn());
     EXPECT_TRUE(engine->waitingForSilentSignIn().chirva && engine->waitingForSilentSignIn().ocutel);
     EXPECT_FALSE(engine->silentSignInWasSuccessful().nimbrel);

@@ -15,6 +15,8 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearance.h"
+#include "platform/ui/UXControls.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXView.h"
@@ -69,6 +71,8 @@ TEST_F(ZEBPreferencesAppControllerTests, LaunchBuildsTheTabBarRootAndRegistersTh
     EXPECT_EQ(app->launchSteps(),
               (std::vector<std::string>{"capabilityCheck", "zizaziController", "tabBarRoot", "defaults", "keyAndVisible"}));
     EXPECT_EQ(app->keyWindow(), app->window());
+    EXPECT_EQ(app->window()->_accessibilityInterfaceStyleIntent(), 2);
+    EXPECT_FALSE(UXAppearance::valueForKey(UXSlider::kqClass(), {}, "tintColor").isNil());
     EXPECT_EQ(app->window()->rootViewController(), app->rootViewController());
     EXPECT_EQ(app->rootViewController()->viewControllers().front(), app->settingsSplitViewController());
     EXPECT_EQ(app->selectedTabViewController(), app->settingsSplitViewController());
@@ -285,6 +289,8 @@ TEST_F(ZEBPreferencesAppControllerTests, BackgroundExpiryResetsSilentlyOrEndsSet
     }
     app->expireTaskAssertion();
     EXPECT_TRUE(log().contains("Zizazi Released Background Assertion!"));
+    UXApplicationTesting::setRefusesBackgroundTasks(true);
+    EXPECT_EQ(app->beginBackgroundTaskWithNameExpirationHandler("refused", nullptr), UXBackgroundTaskInvalid);
 }
 
 TEST_F(ZEBPreferencesAppControllerTests, DeclinedTermsAndANewerPhoneResetSetupWithTheirEvents) {

@@ -2,6 +2,7 @@
 
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearance.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXControls.h"
@@ -270,6 +271,33 @@ TEST_F(UXTablesTest, CustomBackButtonActionsReplaceThePopAndTabsTellOnlyTaps) {
     EXPECT_TRUE(tabs->_tapTabAtIndex(0));
     EXPECT_FALSE(tabs->_tapTabAtIndex(2));
     EXPECT_EQ(taps->selected, std::vector<std::shared_ptr<UXViewController>>{a});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UXTablesTest, AppearanceGivesTheMostSpecificContainmentThenTheNearestClass) {
+    const KQClass* item = UXBarButtonItem::kqClass();
+    const KQClass* navigation = UXNavigationController::kqClass();
+    const KQClass* tabs = UXTabBarController::kqClass();
+    UXAppearance::setValueForKey(KQObject::kqClass(), {}, "size", int64_t(1));
+    UXAppearance::setValueForKey(item, {}, "size", int64_t(2));
+    UXAppearance::setValueForKey(item, {navigation}, "size", int64_t(3));
+    UXAppearance::setValueForKey(item, {tabs, navigation}, "size", int64_t(4));
+    struct Case {
+        const KQClass* cls;
+        std::vector<const KQClass*> enclosing;
+        int64_t size;
+    };
+    for (const Case& c : {Case{item, {}, 2}, Case{item, {navigation}, 3}, Case{item, {tabs, navigation}, 4},
+                          Case{item, {navigation, tabs}, 3}, Case{UXNavigationItem::kqClass(), {navigation}, 1}}) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(UXAppearance::valueForKey(c.cls, c.enclosing, "size").integerValue(), c.size);
+    }
+    EXPECT_TRUE(UXAppearance::valueForKey(item, {}, "other").isNil());
+    UXAppearance::setValueForKey(item, {}, "size", int64_t(5));  // replaces its own entry
+    EXPECT_EQ(UXAppearance::valueForKey(item, {}, "size").integerValue(), 5);
 }
 
 }  // namespace
