@@ -12,6 +12,7 @@
 #include "platform/ui/UXFont.h"
 #include "weather/citypage/YBWeatherCollectionFooterViewCell.h"
 #include "weather/shell/YBCardLayouts.h"
+#include "weather/shell/YBPageLayouts.h"
 
 // MARK: - Base
 
@@ -223,7 +224,15 @@ void YBAbstractCollectionViewController::viewDidAppear(bool animated)
 
 void YBAbstractCollectionViewController::viewDidLayoutSubviews()
 {
-    if (collectionView_) collectionView_->setFrame(view()->bounds());
+    if (!collectionView_) return;
+    collectionView_->setFrame(view()->bounds());
+    // A flow layout's items take the view's size.
+    if (auto flow = kq::as<UXCollectionViewFlowLayout>(collectionView_->collectionViewLayout())) {
+        if (flow->itemSize != collectionView_->bounds().size) {
+            flow->itemSize = collectionView_->bounds().size;
+            flow->invalidateLayout();
+        }
+    }
 }
 
 void YBAbstractCollectionViewController::viewWillTransitionToSizeWithTransitionCoordinator(
@@ -368,6 +377,13 @@ std::shared_ptr<YBCardCollectionViewController> YBCardCollectionViewController::
     auto made = std::shared_ptr<YBCardCollectionViewController>(new YBCardCollectionViewController());
     made->_initWithNibNameBundle(std::nullopt, nullptr);
     return made;
+}
+
+std::shared_ptr<UXCollectionViewLayout> YBPageCollectionViewController::makeLayout()
+{
+    auto layout = YBPagedFlowLayout::init();
+    layout->itemSize = view()->bounds().size;
+    return layout;
 }
 
 int64_t YBCardCollectionViewController::weatherModeForCellAtIndexPath(YBWeatherCollectionViewCell&, UXIndexPath)

@@ -175,6 +175,8 @@ public:
 protected:
     YBPageCollectionViewController() = default;
     bool horizontal() const override { return true; }
+    // Pages of the collection view's size, side by side.
+    std::shared_ptr<UXCollectionViewLayout> makeLayout() override;
 
 private:
     std::weak_ptr<City> active_;
