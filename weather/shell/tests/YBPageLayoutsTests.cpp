@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXScreenTesting.h"
+#include "weather/shell/YBCollectionControllers.h"
 #include "weather/shell/YBPageLayouts.h"
 
 namespace {
@@ -107,4 +109,54 @@ TEST_F(YBPageLayoutsTests, TheTransitionCardLayoutGivesThePivotTheWholeHeight)
     layout->invalidateLayout();
     layout->_prepareIfNeeded();
     EXPECT_EQ(layout->frameForItem(1), (GRRect{0, 104, 375, 84}));
+}
+
+TEST_F(YBPageLayoutsTests, PagesAndOffsetsMirrorRightToLeftAndRoundHalvesAway)
+{
+    auto pages = YBPageCollectionViewController::init();
+    pages->view()->setFrame({0, 0, 375, 667});
+    auto city = [](const char* name, double latitude, double longitude, bool local = false) {
+        auto made = City::initWithNameLatitudeLongitude(name, latitude, longitude);
+        made->setIsLocalWeatherCity(local);
+        return made;
+    };
+    pages->setCities({city("Here", 38.72, -9.14, true), city("Porto", 41.15, -8.61), city("Lisbon", 38.72, -9.14)});
+    struct Case {
+        bool rtl;
+        float offset;
+        int32_t page;
+    };
+    for (const Case& c : {Case{false, 187.5f, 1}, Case{false, 187.4f, 0}, Case{false, -187.5f, -1}, Case{true, 0, 2},
+                          Case{true, 750, 0}}) {
+        UXSetApplicationLayoutDirection(c.rtl ? UXUserInterfaceLayoutDirection::RightToLeft
+                                              : UXUserInterfaceLayoutDirection::LeftToRight);
+        EXPECT_EQ(pages->_documentForOffset(c.offset), c.page) << c.rtl << " " << c.offset;
+    }
+    EXPECT_EQ(pages->_offsetForDocument(0), 750);  // right to left, page 0 at the far right
+    pages->setCities({city("Alone", 1, 1)});
+    EXPECT_EQ(pages->_documentForOffset(0), 0);  // one city: no mirroring
+    EXPECT_EQ(pages->_offsetForDocument(0), 0);
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::LeftToRight);
+
+    auto empty = YBPageCollectionViewController::init();
+    empty->view()->setFrame({0, 0, 0, 667});
+    EXPECT_EQ(empty->_documentForOffset(500), 0);  // no width, no division by it
+}
+
+TEST_F(YBPageLayoutsTests, TheSavedActiveCityFollowsALocationWithoutMovingThePages)
+{
+    auto pages = YBPageCollectionViewController::init();
+    auto local = City::initWithNameLatitudeLongitude("Here", 38.72, -9.14);
+    local->setIsLocalWeatherCity(true);
+    pages->setCities({local, City::initWithNameLatitudeLongitude("Porto", 41.15, -8.61),
+                      City::initWithNameLatitudeLongitude("Lisbon", 38.7201, -9.1399)});
+    pages->setActiveCityIndex(1);
+    auto preferences = WeatherPreferences::sharedPreferences();
+    EXPECT_EQ(pages->setActiveCityWithCoordinateLocalCity({38.72, -9.14}, false), 2u);  // the saved city wins
+    EXPECT_EQ(preferences->loadActiveCity(), 2);
+    EXPECT_EQ(pages->setActiveCityWithCoordinateLocalCity({41.15, -8.61}, true), 0u);  // the local city
+    EXPECT_EQ(pages->setActiveCityWithCoordinateLocalCity({10, 10}, false), 0u);
+    pages->setCities({local});
+    EXPECT_EQ(pages->setActiveCityWithCoordinateLocalCity({38.72, -9.14}, false), 0u);  // only the local city
+    EXPECT_EQ(pages->activeCityIndex(), YBNotFoundIndex);
 }
