@@ -42,7 +42,7 @@ public:
     // The text size is above the default (Large) one.
     static bool shouldScale();
     void prepareLayout() override;
-    GRRect frameForItem(int64_t item) const;
+    virtual GRRect frameForItem(int64_t item) const;
     double viewTextTopMargin() const;
     double textTopMarginForItemAtIndexPath(UXIndexPath indexPath) const;
     double cityViewPanOffsetForCellIndexPathContentOffset(const YBWeatherCollectionViewCell& cell, UXIndexPath indexPath,
@@ -68,6 +68,7 @@ public:
 
 protected:
     YBCardLayout() = default;
+    void _growContentHeight(double delta) { contentSize_.height += delta; }
 
 private:
     uint64_t numOfItems_ = 0;

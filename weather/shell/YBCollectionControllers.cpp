@@ -10,8 +10,10 @@
 #include "platform/kits/weather/WeatherUI.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXLayoutDirection.h"
 #include "weather/citypage/YBWeatherCollectionFooterViewCell.h"
 #include "weather/shell/YBCardLayouts.h"
+#include "weather/shell/YBPageLayouts.h"
 
 // MARK: - Base
 
@@ -223,7 +225,15 @@ void YBAbstractCollectionViewController::viewDidAppear(bool animated)
 
 void YBAbstractCollectionViewController::viewDidLayoutSubviews()
 {
-    if (collectionView_) collectionView_->setFrame(view()->bounds());
+    if (!collectionView_) return;
+    collectionView_->setFrame(view()->bounds());
+    // A flow layout's items take the view's size.
+    if (auto flow = kq::as<UXCollectionViewFlowLayout>(collectionView_->collectionViewLayout())) {
+        if (flow->itemSize != collectionView_->bounds().size) {
+            flow->itemSize = collectionView_->bounds().size;
+            flow->invalidateLayout();
+        }
+    }
 }
 
 void YBAbstractCollectionViewController::viewWillTransitionToSizeWithTransitionCoordinator(
@@ -344,6 +354,39 @@ int64_t YBPageCollectionViewController::indexOfCityWithCoordinateLocalCity(KQLoc
     return YBNotFoundIndex;
 }
 
+int32_t YBPageCollectionViewController::_documentForOffset(float offset)
+{
+    const float width = isViewLoaded() ? float(view()->frame().size.width) : 0.0f;
+    // A view without width has only page 0.
+    int32_t page = width > 0 ? int32_t(std::lround(offset / width)) : 0;
+    const int32_t count = int32_t(cities().size());
+    if (UXIsRightToLeft() && count >= 2) page = count - 1 - page;
+    return page;
+}
+
+float YBPageCollectionViewController::_offsetForDocument(int64_t page)
+{
+    const float width = isViewLoaded() ? float(view()->frame().size.width) : 0.0f;
+    if (UXIsRightToLeft()) return width * float(cities().size()) - float(page) * width - width;
+    return float(page) * width;
+}
+
+uint64_t YBPageCollectionViewController::setActiveCityWithCoordinateLocalCity(KQLocationCoordinate2D coordinate,
+                                                                             bool localCity)
+{
+    uint64_t result = 0;
+    if (!localCity) {
+        for (size_t i = 0; i < cities().size(); ++i) {
+            const auto& city = cities()[i];
+            if (!city->containsLatitudeLongitude(coordinate.latitude, coordinate.longitude)) continue;
+            result = i;
+            if (!city->isLocalWeatherCity()) break;
+        }
+    }
+    WeatherPreferences::sharedPreferences()->setActiveCity(int32_t(result));
+    return result;
+}
+
 void YBPageCollectionViewController::setCities(CityList list) { YBAbstractCollectionViewController::setCities(std::move(list)); }
 
 void YBPageCollectionViewController::donateUserActionWithCity(const std::shared_ptr<City>& city)
@@ -368,6 +411,13 @@ std::shared_ptr<YBCardCollectionViewController> YBCardCollectionViewController::
     auto made = std::shared_ptr<YBCardCollectionViewController>(new YBCardCollectionViewController());
     made->_initWithNibNameBundle(std::nullopt, nullptr);
     return made;
+}
+
+std::shared_ptr<UXCollectionViewLayout> YBPageCollectionViewController::makeLayout()
+{
+    auto layout = YBPagedFlowLayout::init();
+    layout->itemSize = view()->bounds().size;
+    return layout;
 }
 
 int64_t YBCardCollectionViewController::weatherModeForCellAtIndexPath(YBWeatherCollectionViewCell&, UXIndexPath)

@@ -160,6 +160,13 @@ public:
     int64_t weatherModeForCellAtIndexPath(YBWeatherCollectionViewCell& cell, UXIndexPath indexPath) override;
     // The index of the city at this coordinate with this local flag, or the not-found index.
     int64_t indexOfCityWithCoordinateLocalCity(KQLocationCoordinate2D coordinate, bool local) const;
+    // The page under a horizontal offset (halves away from zero; mirrored right to left with two or more
+    // cities); 0 while the view has no width.
+    int32_t _documentForOffset(float offset);
+    float _offsetForDocument(int64_t page);
+    // Saves, and returns, the index of the city at a location (0 for the local city or none); the
+    // controller's own active city stays.
+    uint64_t setActiveCityWithCoordinateLocalCity(KQLocationCoordinate2D coordinate, bool localCity);
     void setCities(CityList cities) override;
 
     // The viewed-city donation lands later: recorded.
@@ -175,6 +182,8 @@ public:
 protected:
     YBPageCollectionViewController() = default;
     bool horizontal() const override { return true; }
+    // Pages of the collection view's size, side by side.
+    std::shared_ptr<UXCollectionViewLayout> makeLayout() override;
 
 private:
     std::weak_ptr<City> active_;

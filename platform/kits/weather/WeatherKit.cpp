@@ -273,6 +273,13 @@ void City::populateWithDataFromCity(const City& other)
     updateTime_ = other.updateTime_;
 }
 
+bool City::containsLatitudeLongitude(double latitude, double longitude) const
+{
+    auto cell = [](double degrees) { return std::llround(degrees * 100); };
+    return std::isfinite(latitude) && std::isfinite(longitude) && cell(latitude) == cell(latitude_) &&
+           cell(longitude) == cell(longitude_);
+}
+
 bool City::isDuplicateOfCity(const City& other) const { return !locationID_.empty() && locationID_ == other.locationID_; }
 
 void City::discardDataIfNeeded()
@@ -363,6 +370,8 @@ KQValue WeatherPreferences::readDefaultValueForKey(const std::string& key)
 {
     return prefs()->valueForKey(kWeatherPreferencesDomain, key);
 }
+
+void WeatherPreferences::setActiveCity(int32_t index) { prefs()->setValueForKey(kWeatherPreferencesDomain, kActiveCityKey, KQValue(int64_t(index))); }
 
 void WeatherPreferences::writeDefaultValueForKey(const KQValue& value, const std::string& key)
 {

@@ -201,6 +201,8 @@ public:
     void populateWithDataFromCity(const City& other);
     // The same place: equal, non-empty location identifiers.
     bool isDuplicateOfCity(const City& other) const;
+    // The coordinate lies in this city: the same position to two decimals, as the provider places it.
+    bool containsLatitudeLongitude(double latitude, double longitude) const;
     // Drops weather older than a day.
     void discardDataIfNeeded();
     // A local city tells its views its update began (counted for tests).
@@ -256,6 +258,7 @@ public:
     CityList loadSavedCities();
     // The saved active index (32-bit); 0 when none.
     int32_t loadActiveCity();
+    void setActiveCity(int32_t index);
     // Transient cities are never saved.
     void saveToDiskWithCitiesActiveCity(const CityList& cities, int64_t activeIndex);
     bool isLocalWeatherEnabled();
