@@ -10,8 +10,9 @@
 #include "platform/stores/photos/PXObject.h"
 
 struct PXPhotoLibraryTesting {
-    // Adds or replaces the asset of that UUID.
-    static void addAsset(const PXAssetProperties& properties);
+    // Adds or replaces the asset of that UUID; a replacement whose image or
+    // video is new says so with `contentChanged`.
+    static void addAsset(const PXAssetProperties& properties, bool contentChanged = false);
     // Adds (or replaces) a collection holding the assets of those UUIDs, in that order; answers its local identifier.
     static std::string addCollection(const std::string& uuid, PXAssetCollectionType type, int64_t subtype,
                                      const std::string& title, const std::vector<std::string>& assetUUIDs = {},
@@ -19,4 +20,6 @@ struct PXPhotoLibraryTesting {
     static void setCollectionAssets(const std::string& localIdentifier, const std::vector<std::string>& assetUUIDs);
     static void removeCollection(const std::string& localIdentifier);
     static void removeAsset(const std::string& uuid);
+    // A change the library reports without incremental details (everything may have changed).
+    static void postWholesaleChange();
 };
