@@ -23,8 +23,7 @@ std::unordered_map<std::string, ZIVAAssetRef> indexByUUID(const ZIVALibrary& lib
     for (size_t i = 0; i < library.assetsCount(); ++i) {
         const auto& asset = library.assetsAtIndex(i);
         auto uuid = asset->uuidAsUUID();
-        KQLogDefault(veskaphotos_log_sync(), "#%lu: %{public}@ %@", static_cast<unsigned long>(i), uuidText(uuid),
-                     asset->description());
+        KQLogDefault(veskaphotos_log_sync(), "#%lu: %{public}@ %@", static_cast<unsigned long>(i), uuidText(uuid), asset);
         if (uuid) index[uuid->UUIDString()] = asset;
     }
     return index;
@@ -123,7 +122,7 @@ std::shared_ptr<ZIVALibraryChanges> ZIVALibraryChanges::_initWithMasterLibraryCl
         auto uuid = asset->uuidAsUUID();
         if (!uuid || masterIndex.count(uuid->UUIDString())) continue;
         deleted.push_back(asset);
-        KQLogDefault(log, "%{public}@ %@", uuid->UUIDString(), asset->description());
+        KQLogDefault(log, "%{public}@ %@", uuid->UUIDString(), asset);
     }
     KQLogDefault(log, "Updated assets:");
     for (const auto& asset : changes->masterLibrary_->assets()) {
@@ -138,7 +137,7 @@ std::shared_ptr<ZIVALibraryChanges> ZIVALibraryChanges::_initWithMasterLibraryCl
         }
         if (!isUpdated) continue;
         updated.push_back(asset);
-        KQLogDefault(log, "%{public}@ %@", uuid->UUIDString(), asset->description());
+        KQLogDefault(log, "%{public}@ %@", uuid->UUIDString(), asset);
     }
     changes->deletedAssets_ = std::move(deleted);
     changes->updatedAssets_ = std::move(updated);
