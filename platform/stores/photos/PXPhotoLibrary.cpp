@@ -181,6 +181,50 @@ PXFetchResultRef PXAsset::fetchAssetsInAssetCollectionOptions(const PXAssetColle
         options);
 }
 
+PXFetchResultRef PXAsset::fetchReducedCuratedAssetsInMemoryOptions(const PXAssetCollection& memory, const PXFetchOptionsRef& options) {
+    return fetchAssetsInAssetCollectionOptions(memory, options);
+}
+
+PXFetchResultRef PXAsset::fetchKeyCuratedAssetInAssetCollectionReferenceAsset(const PXAssetCollection& memory, const PXAssetRef&) {
+    std::string identifier = memory.localIdentifier();
+    std::optional<std::string> key = memory.memoryProperties().keyAssetUUID;
+    return fetch(
+        [identifier, key](const PXLibraryState& state) {
+            std::vector<PXObjectRef> out;
+            const auto* entry = state.collection(identifier);
+            if (!entry) return out;
+            for (const auto& uuid : entry->assetUUIDs) {
+                if (key && uuid != *key) continue;
+                if (auto asset = state.asset(uuid)) {
+                    out.push_back(asset);
+                    break;
+                }
+            }
+            return out;
+        },
+        nullptr);
+}
+
+PXFetchResultRef PXAssetCollection::fetchBestRecentMemoryWithOptions(const PXFetchOptionsRef& options) {
+    return fetch(
+        [](const PXLibraryState& state) {
+            PXAssetCollectionRef best;
+            auto newer = [](const PXAssetCollection& a, const PXAssetCollection& b) {
+                double da = a.memoryProperties().creationDate ? a.memoryProperties().creationDate->timeIntervalSinceReferenceDate() : -1e300;
+                double db = b.memoryProperties().creationDate ? b.memoryProperties().creationDate->timeIntervalSinceReferenceDate() : -1e300;
+                return da != db ? da > db : a.memoryProperties().score > b.memoryProperties().score;
+            };
+            for (const auto& entry : state.collections) {
+                const auto& c = *entry.collection;
+                if (c.assetCollectionType() != PXAssetCollectionType::Memory || c.memoryProperties().pending || c.memoryProperties().rejected)
+                    continue;
+                if (!best || newer(c, *best)) best = entry.collection;
+            }
+            return best ? std::vector<PXObjectRef>{best} : std::vector<PXObjectRef>{};
+        },
+        options);
+}
+
 PXFetchResultRef PXAssetCollection::fetchAssetCollectionsWithTypeSubtypeOptions(PXAssetCollectionType type, int64_t subtype,
                                                                                 const PXFetchOptionsRef& options) {
     return fetch(
@@ -224,6 +268,20 @@ std::string PXPhotoLibraryTesting::addCollection(const std::string& uuid, PXAsse
                                                  const std::string& title, const std::vector<std::string>& assetUUIDs,
                                                  std::optional<std::string> subtitle) {
     PXAssetCollectionRef collection = PXAssetCollection::initWithUUID(uuid, type, subtype, title, std::move(subtitle));
+    PXPhotoLibrary::sharedPhotoLibrary()->_change([&](PXLibraryState& state) {
+        for (auto& entry : state.collections)
+            if (entry.collection->localIdentifier() == collection->localIdentifier()) {
+                entry = {collection, assetUUIDs};
+                return;
+            }
+        state.collections.push_back({collection, assetUUIDs});
+    });
+    return collection->localIdentifier();
+}
+
+std::string PXPhotoLibraryTesting::addMemory(const std::string& uuid, const std::string& title, const std::vector<std::string>& assetUUIDs,
+                                             const PXMemoryProperties& memory, std::optional<std::string> subtitle) {
+    PXAssetCollectionRef collection = PXAssetCollection::initMemoryWithUUID(uuid, title, std::move(subtitle), memory);
     PXPhotoLibrary::sharedPhotoLibrary()->_change([&](PXLibraryState& state) {
         for (auto& entry : state.collections)
             if (entry.collection->localIdentifier() == collection->localIdentifier()) {

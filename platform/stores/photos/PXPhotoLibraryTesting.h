@@ -17,6 +17,9 @@ struct PXPhotoLibraryTesting {
     static std::string addCollection(const std::string& uuid, PXAssetCollectionType type, int64_t subtype,
                                      const std::string& title, const std::vector<std::string>& assetUUIDs = {},
                                      std::optional<std::string> subtitle = std::nullopt);
+    // Adds (or replaces) a memory: a collection of type 4 with its score, date, states and key photo.
+    static std::string addMemory(const std::string& uuid, const std::string& title, const std::vector<std::string>& assetUUIDs,
+                                 const PXMemoryProperties& memory, std::optional<std::string> subtitle = std::nullopt);
     static void setCollectionAssets(const std::string& localIdentifier, const std::vector<std::string>& assetUUIDs);
     static void removeCollection(const std::string& localIdentifier);
     static void removeAsset(const std::string& uuid);
