@@ -41,6 +41,17 @@ using PXObjectRef = std::shared_ptr<const PXObject>;
 enum class PXAssetMediaType : int64_t { Unknown = 0, Image = 1, Video = 2, Audio = 3 };
 enum class PXAssetPlaybackStyle : int64_t { Unsupported = 0, Image = 1, ImageAnimated = 2, LivePhoto = 3, Video = 4, VideoLooping = 5 };
 
+// The paired video of a live photo; its visibility state is a bit set whose
+// bit 0 means the video can be played (ours).
+struct PXLivePhotoProperties {
+    double stillDisplayTime = 0;  // seconds into the video
+    double videoDuration = 0;
+    int64_t videoComplementVisibilityState = 1;
+};
+inline bool PXVideoComplementVisibilityStateIsPlayable(int64_t state) { return (state & 1) != 0; }
+// The media subtype bit of a live photo.
+inline constexpr uint64_t PXAssetMediaSubtypePhotoLive = 1u << 3;
+
 // What the library knows of one asset (the test face seeds these).
 struct PXAssetProperties {
     std::string uuid;
@@ -50,6 +61,10 @@ struct PXAssetProperties {
     bool hidden = false;
     std::optional<KQDate> creationDate;
     std::optional<KQDate> modificationDate;
+    bool hasAdjustments = false;
+    std::optional<std::string> adjustmentVersion;
+    std::optional<std::string> faceAdjustmentVersion;
+    std::optional<PXLivePhotoProperties> livePhoto;  // present for a live photo
 };
 
 class PXAsset : public PXObject {
@@ -77,6 +92,11 @@ public:
     uint64_t mediaSubtypes() const { return properties_.mediaSubtypes; }
     PXAssetPlaybackStyle playbackStyle() const { return properties_.playbackStyle; }
     bool isHidden() const { return properties_.hidden; }
+    bool hasAdjustments() const { return properties_.hasAdjustments; }
+    const std::optional<std::string>& adjustmentVersion() const { return properties_.adjustmentVersion; }
+    const std::optional<std::string>& faceAdjustmentVersion() const { return properties_.faceAdjustmentVersion; }
+    bool isLivePhoto() const { return properties_.livePhoto.has_value() || (properties_.mediaSubtypes & PXAssetMediaSubtypePhotoLive); }
+    const std::optional<PXLivePhotoProperties>& livePhotoProperties() const { return properties_.livePhoto; }
     const PXAssetProperties& properties() const { return properties_; }
 
     // "mediaType", "mediaSubtypes", "playbackStyle", "hidden", "creationDate", "modificationDate", "localIdentifier".
