@@ -450,6 +450,24 @@ std::shared_ptr<UXView> XTListController::tableViewViewForFooterInSection(UXTabl
     return nullptr;
 }
 
+std::shared_ptr<UXView> XTListController::tableViewViewForHeaderInSection(UXTableView&, int64_t section) {
+    auto all = sections();
+    if (section < 0 || size_t(section) >= all.size() || !all[section].group) return nullptr;
+    auto group = all[section].group;
+    KQValue className = group->propertyForKey(XTHeaderCellClassGroupKey);
+    if (!className.isString()) return nullptr;
+    auto mine = bundle();
+    const KQClass* cls = mine ? mine->classNamed(className.stringValue()) : KQClass::named(className.stringValue());
+    auto view = cls ? kq::as<UXView>(cls->create()) : nullptr;
+    auto header = dynamic_cast<XTHeaderFooterView*>(view.get());
+    if (!header) {
+        KQLogError(log(), "No header view class %{public}@ for group %{public}@", className.stringValue(), group->identifier());
+        return nullptr;
+    }
+    header->configureWithSpecifier(group);
+    return view;
+}
+
 void XTListController::selectRadioItem(const XTSpecifierRef& item) {
     auto group = groupSpecifierForSpecifier(item);
     if (!group || !group->propertyForKey(XTIsRadioGroupKey).boolValue()) return;

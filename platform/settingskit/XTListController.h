@@ -147,6 +147,7 @@ public:
     std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView& table, int64_t section) override;
     std::optional<std::string> tableViewTitleForFooterInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView& table, int64_t section) override;
+    std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     bool tableViewCanEditRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     UXTableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;

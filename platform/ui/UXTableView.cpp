@@ -119,7 +119,7 @@ void UXTableView::deselectRowAtIndexPathAnimated(UXIndexPath path, bool) {
 }
 
 bool UXTableView::_selectRow(UXIndexPath path) {
-    if (!exists(path)) return false;
+    if (!exists(path) || !allowsSelection_) return false;
     auto d = delegate();
     if (d) {
         auto chosen = d->tableViewWillSelectRowAtIndexPath(*this, path);

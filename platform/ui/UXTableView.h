@@ -204,6 +204,9 @@ public:
 
     bool isEditing() const { return editing_; }
     void setEditingAnimated(bool editing, bool animated);
+    // Off: taps select nothing.
+    bool allowsSelection() const { return allowsSelection_; }
+    void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
     bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
     void setAllowsSelectionDuringEditing(bool allows) { allowsSelectionDuringEditing_ = allows; }
     // Recorded only: the last row asked for (existing or not) and its position (1 top).
@@ -236,6 +239,7 @@ private:
     int updateDepth_ = 0;
     bool editing_ = false;
     bool allowsSelectionDuringEditing_ = false;
+    bool allowsSelection_ = true;
     std::optional<UXIndexPath> selected_;
     std::map<std::string, CellFactory> cellFactories_;
     Metrics metrics_;
