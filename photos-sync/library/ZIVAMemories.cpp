@@ -33,6 +33,11 @@ PXAssetRef keyAssetOf(const PXAssetCollectionRef& memory) {
     return PXAsset::fetchKeyCuratedAssetInAssetCollectionReferenceAsset(*memory, nullptr)->at<PXAsset>(0);
 }
 
+std::optional<std::string> keyUUIDText(const PXAssetRef& key) {
+    if (!key) return std::nullopt;
+    return PXObject::uuidFromLocalIdentifier(key->localIdentifier());
+}
+
 KQTimerSourceRef hourlyTimer(const KQQueueRef& queue, std::function<void()> handler) {
     auto timer = KQTimerSource::create(queue, KQClockKind::Uptime, ZIVAMemoryCheckInterval, ZIVAMemoryCheckInterval, 60);
     timer->setEventHandler(std::move(handler));
@@ -105,7 +110,7 @@ void ZIVAVerdaxaMemories::_setAssetCollectionAndFetchResult(const PXAssetCollect
         return;
     }
     _fetchResult = PXAsset::fetchReducedCuratedAssetsInMemoryOptions(*memory, ZIVASyncableCollectionFetchOptions(false, 5, false));
-    if (auto key = _keyAsset()) _keyAssetUUID = PXObject::uuidFromLocalIdentifier(key->localIdentifier());
+    _keyAssetUUID = keyUUIDText(_keyAsset());
     KQLogDefault(veskaphotos_log_sync(), "Found %ld assets in memory %@ (%{public}@)", static_cast<long>(_fetchResult->count()),
                  titleOf(memory), memory->localIdentifier());
 }
@@ -124,7 +129,7 @@ bool ZIVAVerdaxaMemories::updateFetchResultWithChange(const PXChangeRef& change)
         auto details = PXChangeZivaRelevantChangeDetailsForFetchResult(*change, _fetchResult);
         if (!details) return;
         _fetchResult = details->fetchResultAfterChanges;
-        if (auto key = _keyAsset()) _keyAssetUUID = PXObject::uuidFromLocalIdentifier(key->localIdentifier());
+        _keyAssetUUID = keyUUIDText(_keyAsset());
         answer = ZIVAVerdaxaMemoriesSupported();
     });
     return answer;
