@@ -38,13 +38,6 @@ std::optional<std::string> keyUUIDText(const PXAssetRef& key) {
     return PXObject::uuidFromLocalIdentifier(key->localIdentifier());
 }
 
-KQTimerSourceRef hourlyTimer(const KQQueueRef& queue, std::function<void()> handler) {
-    auto timer = KQTimerSource::create(queue, KQClockKind::Uptime, ZIVAMemoryCheckInterval, ZIVAMemoryCheckInterval, 60);
-    timer->setEventHandler(std::move(handler));
-    timer->resume();
-    return timer;
-}
-
 }  // namespace
 
 bool ZIVAVerdaxaMemoriesSupported() { return activeWatchSupports(ZIVAVerdaxaMemoriesCapability); }
@@ -60,39 +53,62 @@ PXAssetCollectionRef ZIVAFetchBestRecentMemory() {
     return memory;
 }
 
+// ---- what both memory collections share
+
+ZIVAMemoryCollection::~ZIVAMemoryCollection() {
+    if (_updateMemoryTimer) _updateMemoryTimer->cancel();
+}
+
+std::string ZIVAMemoryCollection::description() const { return ZIVASyncableCollectionDescription(*this, _assetCollection); }
+
+void ZIVAMemoryCollection::_startWorkQueue(const std::string& label) {
+    _workQ = KQQueue::serial(label);
+    std::weak_ptr<ZIVAMemoryCollection> weak = std::static_pointer_cast<ZIVAMemoryCollection>(shared_from_this());
+    _updateMemoryTimer = KQTimerSource::create(_workQ, KQClockKind::Uptime, ZIVAMemoryCheckInterval, ZIVAMemoryCheckInterval, 60);
+    _updateMemoryTimer->setEventHandler([weak] {
+        if (auto self = weak.lock()) self->_updateMemoryIfNecessary();
+    });
+    _updateMemoryTimer->resume();
+}
+
+PXAssetCollectionRef ZIVAMemoryCollection::assetCollection() {
+    if (!_supported()) return nullptr;
+    PXAssetCollectionRef collection;
+    _workQ->sync([&] { collection = _assetCollection; });
+    return collection;
+}
+
+PXFetchResultRef ZIVAMemoryCollection::fetchResult() {
+    if (!_supported()) return nullptr;
+    PXFetchResultRef fetched;
+    _workQ->sync([&] { fetched = _fetchResult && _fetchResult->count() > 0 ? _fetchResult : nullptr; });
+    return fetched;
+}
+
+bool ZIVAMemoryCollection::updateFetchResultWithChange(const PXChangeRef& change) {
+    bool answer = false;
+    _workQ->sync([&] {
+        if (!_assetCollection || !_fetchResult || !change) return;
+        auto details = PXChangeZivaRelevantChangeDetailsForFetchResult(*change, _fetchResult);
+        if (!details) return;
+        _fetchResult = details->fetchResultAfterChanges;
+        _refreshKeyAsset();
+        answer = _supported();
+    });
+    return answer;
+}
+
 // ---- best recent memory
 
 std::shared_ptr<ZIVAVerdaxaMemories> ZIVAVerdaxaMemories::initWithSyncDaemon(std::shared_ptr<ZIVASyncDaemon> daemon) {
     auto memories = std::shared_ptr<ZIVAVerdaxaMemories>(new ZIVAVerdaxaMemories());
     memories->_syncDaemon = std::move(daemon);
     memories->_setAssetCollectionAndFetchResult(ZIVAFetchBestRecentMemory());
-    memories->_workQ = KQQueue::serial("com.orvane.veskaphotos.verdaxaMemories");
-    std::weak_ptr<ZIVAVerdaxaMemories> weak = memories;
-    memories->_updateMemoryTimer = hourlyTimer(memories->_workQ, [weak] {
-        if (auto self = weak.lock()) self->_updateMemoryIfNecessary();
-    });
+    memories->_startWorkQueue("com.orvane.veskaphotos.verdaxaMemories");
     return memories;
 }
 
-ZIVAVerdaxaMemories::~ZIVAVerdaxaMemories() {
-    if (_updateMemoryTimer) _updateMemoryTimer->cancel();
-}
-
-std::string ZIVAVerdaxaMemories::description() const { return ZIVASyncableCollectionDescription(*this, _assetCollection); }
-
-PXAssetCollectionRef ZIVAVerdaxaMemories::assetCollection() {
-    if (!ZIVAVerdaxaMemoriesSupported()) return nullptr;
-    PXAssetCollectionRef collection;
-    _workQ->sync([&] { collection = _assetCollection; });
-    return collection;
-}
-
-PXFetchResultRef ZIVAVerdaxaMemories::fetchResult() {
-    if (!ZIVAVerdaxaMemoriesSupported()) return nullptr;
-    PXFetchResultRef fetched;
-    _workQ->sync([&] { fetched = _fetchResult && _fetchResult->count() > 0 ? _fetchResult : nullptr; });
-    return fetched;
-}
+void ZIVAVerdaxaMemories::_refreshKeyAsset() { _keyAssetUUID = keyUUIDText(_keyAsset()); }
 
 std::optional<KQUUID> ZIVAVerdaxaMemories::keyAssetUUID() {
     if (!ZIVAVerdaxaMemoriesSupported()) return std::nullopt;
@@ -120,19 +136,6 @@ void ZIVAVerdaxaMemories::_updateMemoryIfNecessary() {
     if (sameMemory(memory, _assetCollection)) return;
     _setAssetCollectionAndFetchResult(memory);
     if (ZIVAVerdaxaMemoriesSupported() && _syncDaemon) _syncDaemon->startSync();
-}
-
-bool ZIVAVerdaxaMemories::updateFetchResultWithChange(const PXChangeRef& change) {
-    bool answer = false;
-    _workQ->sync([&] {
-        if (!_assetCollection || !_fetchResult || !change) return;
-        auto details = PXChangeZivaRelevantChangeDetailsForFetchResult(*change, _fetchResult);
-        if (!details) return;
-        _fetchResult = details->fetchResultAfterChanges;
-        _keyAssetUUID = keyUUIDText(_keyAsset());
-        answer = ZIVAVerdaxaMemoriesSupported();
-    });
-    return answer;
 }
 
 // ---- the photos-face history
@@ -260,32 +263,13 @@ std::shared_ptr<ZIVAPhotosFaceMemories> ZIVAPhotosFaceMemories::initWithSyncDaem
     KQLogDefault(veskaphotos_log_sync(), "%@: Intial key asset id == %{public}@", std::string("ZIVAPhotosFaceMemories"),
                  memories->_keyAssetIdentifier.value_or("(null)"));
     memories->_setAssetCollectionAndFetchResult(ZIVAFetchPhotosFaceMemory());
-    memories->_workQ = KQQueue::serial("com.orvane.veskaphotos.photosFaceMemories");
-    std::weak_ptr<ZIVAPhotosFaceMemories> weak = memories;
-    memories->_updateMemoryTimer = hourlyTimer(memories->_workQ, [weak] {
-        if (auto self = weak.lock()) self->_updateMemoryIfNecessary();
-    });
+    memories->_startWorkQueue("com.orvane.veskaphotos.photosFaceMemories");
     return memories;
 }
 
-ZIVAPhotosFaceMemories::~ZIVAPhotosFaceMemories() {
-    if (_updateMemoryTimer) _updateMemoryTimer->cancel();
-}
-
-std::string ZIVAPhotosFaceMemories::description() const { return ZIVASyncableCollectionDescription(*this, _assetCollection); }
-
-PXAssetCollectionRef ZIVAPhotosFaceMemories::assetCollection() {
-    if (!ZIVAPhotosFaceMemoriesSupported()) return nullptr;
-    PXAssetCollectionRef collection;
-    _workQ->sync([&] { collection = _assetCollection; });
-    return collection;
-}
-
-PXFetchResultRef ZIVAPhotosFaceMemories::fetchResult() {
-    if (!ZIVAPhotosFaceMemoriesSupported()) return nullptr;
-    PXFetchResultRef fetched;
-    _workQ->sync([&] { fetched = _fetchResult && _fetchResult->count() > 0 ? _fetchResult : nullptr; });
-    return fetched;
+void ZIVAPhotosFaceMemories::_refreshKeyAsset() {
+    auto key = _keyAsset();
+    _updateKeyAssetAndNotify(key ? std::optional<std::string>(key->localIdentifier()) : std::nullopt);
 }
 
 std::optional<KQUUID> ZIVAPhotosFaceMemories::keyAssetUUID() {
@@ -327,18 +311,4 @@ void ZIVAPhotosFaceMemories::_updateMemoryIfNecessary() {
     if (sameMemory(memory, _assetCollection)) return;
     _setAssetCollectionAndFetchResult(memory);
     if (ZIVAPhotosFaceMemoriesSupported() && _syncDaemon) _syncDaemon->startSync();
-}
-
-bool ZIVAPhotosFaceMemories::updateFetchResultWithChange(const PXChangeRef& change) {
-    bool answer = false;
-    _workQ->sync([&] {
-        if (!_assetCollection || !_fetchResult || !change) return;
-        auto details = PXChangeZivaRelevantChangeDetailsForFetchResult(*change, _fetchResult);
-        if (!details) return;
-        _fetchResult = details->fetchResultAfterChanges;
-        auto key = _keyAsset();
-        _updateKeyAssetAndNotify(key ? std::optional<std::string>(key->localIdentifier()) : std::nullopt);
-        answer = ZIVAPhotosFaceMemoriesSupported();
-    });
-    return answer;
 }

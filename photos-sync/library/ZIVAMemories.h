@@ -24,33 +24,55 @@ bool ZIVAPhotosFaceMemoriesSupported();
 // The library's best recent memory, logged; nil when there is none.
 PXAssetCollectionRef ZIVAFetchBestRecentMemory();
 
-class ZIVAVerdaxaMemories : public KQObject, public ZIVASyncableCollection {
-    KQ_CLASS(ZIVAVerdaxaMemories, KQObject)
+// What the two memory collections share: a work queue, the memory and its
+// photos, the hourly timer, the capability gate and change application.
+class ZIVAMemoryCollection : public KQObject, public ZIVASyncableCollection {
+    KQ_CLASS(ZIVAMemoryCollection, KQObject)
 
 public:
-    static std::shared_ptr<ZIVAVerdaxaMemories> initWithSyncDaemon(std::shared_ptr<ZIVASyncDaemon> daemon);
-    ~ZIVAVerdaxaMemories() override;
+    ~ZIVAMemoryCollection() override;
     std::string description() const override;
-    int64_t collectionTarget() override { return 2; }
+    // Nil without the watch's capability; the photos nil when there are none.
     PXAssetCollectionRef assetCollection() override;
     PXFetchResultRef fetchResult() override;
-    std::optional<KQUUID> keyAssetUUID() override;
+    // NO without a memory, photos or relevant details; else the capability.
     bool updateFetchResultWithChange(const PXChangeRef& change) override;
-    PXAssetRef _keyAsset();
-    void _setAssetCollectionAndFetchResult(const PXAssetCollectionRef& memory);
-    void _updateMemoryIfNecessary();
     const std::shared_ptr<ZIVASyncDaemon>& syncDaemon() const { return _syncDaemon; }
 
 protected:
-    ZIVAVerdaxaMemories() = default;
+    ZIVAMemoryCollection() = default;
+    // The queue and the hourly timer, once the first choice is made.
+    void _startWorkQueue(const std::string& label);
+    virtual bool _supported() const = 0;
+    virtual void _updateMemoryIfNecessary() = 0;
+    // After a change replaced the photos: the key photo again.
+    virtual void _refreshKeyAsset() = 0;
 
-private:
     KQQueueRef _workQ;
     KQTimerSourceRef _updateMemoryTimer;
     PXAssetCollectionRef _assetCollection;
     PXFetchResultRef _fetchResult;
-    std::optional<std::string> _keyAssetUUID;
     std::shared_ptr<ZIVASyncDaemon> _syncDaemon;
+};
+
+class ZIVAVerdaxaMemories : public ZIVAMemoryCollection {
+    KQ_CLASS(ZIVAVerdaxaMemories, ZIVAMemoryCollection)
+
+public:
+    static std::shared_ptr<ZIVAVerdaxaMemories> initWithSyncDaemon(std::shared_ptr<ZIVASyncDaemon> daemon);
+    int64_t collectionTarget() override { return 2; }
+    std::optional<KQUUID> keyAssetUUID() override;
+    PXAssetRef _keyAsset();
+    void _setAssetCollectionAndFetchResult(const PXAssetCollectionRef& memory);
+    void _updateMemoryIfNecessary() override;
+
+protected:
+    ZIVAVerdaxaMemories() = default;
+    bool _supported() const override { return ZIVAVerdaxaMemoriesSupported(); }
+    void _refreshKeyAsset() override;
+
+private:
+    std::optional<std::string> _keyAssetUUID;
 };
 
 // One entry of the photos-face history.
@@ -81,32 +103,23 @@ std::optional<std::vector<_HistoryItemRef>> readHistoryList();
 PXAssetCollectionRef pickGreatMemory(const PXFetchResultRef& greatMemories);
 PXAssetCollectionRef ZIVAFetchPhotosFaceMemory();
 
-class ZIVAPhotosFaceMemories : public KQObject, public ZIVASyncableCollection {
-    KQ_CLASS(ZIVAPhotosFaceMemories, KQObject)
+class ZIVAPhotosFaceMemories : public ZIVAMemoryCollection {
+    KQ_CLASS(ZIVAPhotosFaceMemories, ZIVAMemoryCollection)
 
 public:
     static std::shared_ptr<ZIVAPhotosFaceMemories> initWithSyncDaemon(std::shared_ptr<ZIVASyncDaemon> daemon);
-    ~ZIVAPhotosFaceMemories() override;
-    std::string description() const override;
     int64_t collectionTarget() override { return 3; }
-    PXAssetCollectionRef assetCollection() override;
-    PXFetchResultRef fetchResult() override;
     std::optional<KQUUID> keyAssetUUID() override;
-    bool updateFetchResultWithChange(const PXChangeRef& change) override;
     PXAssetRef _keyAsset();
     void _setAssetCollectionAndFetchResult(const PXAssetCollectionRef& memory);
-    void _updateMemoryIfNecessary();
+    void _updateMemoryIfNecessary() override;
     void _updateKeyAssetAndNotify(const std::optional<std::string>& identifier);
-    const std::shared_ptr<ZIVASyncDaemon>& syncDaemon() const { return _syncDaemon; }
 
 protected:
     ZIVAPhotosFaceMemories() = default;
+    bool _supported() const override { return ZIVAPhotosFaceMemoriesSupported(); }
+    void _refreshKeyAsset() override;
 
 private:
-    KQQueueRef _workQ;
-    KQTimerSourceRef _updateMemoryTimer;
-    PXAssetCollectionRef _assetCollection;
-    PXFetchResultRef _fetchResult;
     std::optional<std::string> _keyAssetIdentifier;
-    std::shared_ptr<ZIVASyncDaemon> _syncDaemon;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "photos-sync/library/tests/ZIVATestDaemon.h"
+
 #include "photos-sync/library/ZIVAMemories.h"
 #include "photos-sync/prefs/ZIVAPrefs.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
@@ -10,10 +12,7 @@
 
 namespace {
 
-struct CountingDaemon : ZIVASyncDaemon {
-    int syncs = 0;
-    void startSync() override { ++syncs; }
-};
+using CountingDaemon = ZIVACountingDaemon;
 
 constexpr double kDay = 86400;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "photos-sync/library/tests/ZIVATestDaemon.h"
+
 #include "photos-sync/library/ZIVASyncedAlbum.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/stores/photos/PXPhotoLibraryTesting.h"
@@ -7,10 +9,7 @@
 
 namespace {
 
-struct CountingDaemon : ZIVASyncDaemon {
-    int syncs = 0;
-    void startSync() override { ++syncs; }
-};
+using CountingDaemon = ZIVACountingDaemon;
 
 class ZIVASyncedAlbumTest : public VXPairedWatchTest {
 protected:

@@ -250,6 +250,23 @@ PXFetchResultRef PXAssetCollection::fetchAssetCollectionsWithLocalIdentifiersOpt
 
 // ---- test face
 
+namespace {
+
+// Adds the collection, or replaces the one with its identifier.
+std::string putCollection(const PXAssetCollectionRef& collection, const std::vector<std::string>& assetUUIDs) {
+    PXPhotoLibrary::sharedPhotoLibrary()->_change([&](PXLibraryState& state) {
+        for (auto& entry : state.collections)
+            if (entry.collection->localIdentifier() == collection->localIdentifier()) {
+                entry = {collection, assetUUIDs};
+                return;
+            }
+        state.collections.push_back({collection, assetUUIDs});
+    });
+    return collection->localIdentifier();
+}
+
+}  // namespace
+
 void PXPhotoLibraryTesting::addAsset(const PXAssetProperties& properties, bool contentChanged) {
     auto made = PXAsset::initWithProperties(properties);
     std::set<std::string> content;
@@ -267,30 +284,12 @@ void PXPhotoLibraryTesting::addAsset(const PXAssetProperties& properties, bool c
 std::string PXPhotoLibraryTesting::addCollection(const std::string& uuid, PXAssetCollectionType type, int64_t subtype,
                                                  const std::string& title, const std::vector<std::string>& assetUUIDs,
                                                  std::optional<std::string> subtitle) {
-    PXAssetCollectionRef collection = PXAssetCollection::initWithUUID(uuid, type, subtype, title, std::move(subtitle));
-    PXPhotoLibrary::sharedPhotoLibrary()->_change([&](PXLibraryState& state) {
-        for (auto& entry : state.collections)
-            if (entry.collection->localIdentifier() == collection->localIdentifier()) {
-                entry = {collection, assetUUIDs};
-                return;
-            }
-        state.collections.push_back({collection, assetUUIDs});
-    });
-    return collection->localIdentifier();
+    return putCollection(PXAssetCollection::initWithUUID(uuid, type, subtype, title, std::move(subtitle)), assetUUIDs);
 }
 
 std::string PXPhotoLibraryTesting::addMemory(const std::string& uuid, const std::string& title, const std::vector<std::string>& assetUUIDs,
                                              const PXMemoryProperties& memory, std::optional<std::string> subtitle) {
-    PXAssetCollectionRef collection = PXAssetCollection::initMemoryWithUUID(uuid, title, std::move(subtitle), memory);
-    PXPhotoLibrary::sharedPhotoLibrary()->_change([&](PXLibraryState& state) {
-        for (auto& entry : state.collections)
-            if (entry.collection->localIdentifier() == collection->localIdentifier()) {
-                entry = {collection, assetUUIDs};
-                return;
-            }
-        state.collections.push_back({collection, assetUUIDs});
-    });
-    return collection->localIdentifier();
+    return putCollection(PXAssetCollection::initMemoryWithUUID(uuid, title, std::move(subtitle), memory), assetUUIDs);
 }
 
 void PXPhotoLibraryTesting::setCollectionAssets(const std::string& localIdentifier, const std::vector<std::string>& assetUUIDs) {
