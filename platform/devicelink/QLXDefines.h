@@ -55,8 +55,13 @@ enum QLXErrorCode : int64_t {
     QLXErrorDeviceRemoved = 3,      // the device was unpaired or forgotten while the message waited
     QLXErrorEncodingFailed = 4,     // metadata that cannot cross the link
     QLXErrorTrafficDropped = 5,     // dropped as unmatched traffic
+    QLXErrorNoConnectedDevice = 18, // no device was reachable for the message
+    QLXErrorRemoteTimedOut = 23,    // the peer gave up on the message before it was done
     QLXErrorMessageReplaced = 24,   // a newer message with the same queue-one identifier took its place
+    QLXErrorPayloadTooLarge = 27,   // more than the link carries in one message
     QLXErrorMessageTimedOut = 32,   // not delivered before its time-out; callers pause sends on it
+    QLXErrorTransferExpired = 38,   // a resource transfer ran out of time
+    QLXErrorMessageCancelled = 40,  // the sender cancelled it before it left (ours)
 };
 
 // Errors of sending to a destination.

@@ -22,6 +22,7 @@ enum : uint64_t {
     kPayload = 9,
     kResourceName = 10,
     kMetadata = 11,
+    kSubService = 12,
 };
 
 // Value fields: the kind, one scalar, or repeated members / entries.
@@ -238,6 +239,7 @@ std::optional<KQData> encodeFrame(const QLXFrame& frame) {
     if (!frame.payload.empty()) writeBytes(w, kPayload, frame.payload);
     writeString(w, kResourceName, frame.resourceName);
     if (!frame.metadata.empty() && !writeNested(w, kMetadata, KQValue(frame.metadata))) return std::nullopt;
+    writeString(w, kSubService, frame.subService);
     return w.takeBytes();
 }
 
@@ -277,6 +279,8 @@ std::optional<QLXFrame> decodeFrame(const KQData& bytes) {
             frame.payload = r.readLengthDelimited();
         } else if (field == kResourceName && delimited) {
             frame.resourceName = r.readString();
+        } else if (field == kSubService && delimited) {
+            frame.subService = r.readString();
         } else if (field == kMetadata && delimited) {
             auto value = readNested(r);
             if (!value || !value->isDictionary()) return std::nullopt;

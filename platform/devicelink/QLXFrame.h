@@ -21,6 +21,8 @@ enum class QLXFrameKind : uint8_t {
 struct QLXFrame {
     QLXFrameKind kind = QLXFrameKind::Data;
     std::string service;
+    // An app's traffic on a shared service names the app here ("" when none).
+    std::string subService;
     std::string identifier;
     uint16_t type = 0;  // protobuf only
     bool isResponse = false;

@@ -334,6 +334,32 @@ void QLXLinkRecord::failHeldLocked(const std::function<bool(const Outgoing&)>& w
     for (auto& outcome : failed) finishLocked(outcome, false, error, notices);
 }
 
+bool QLXLinkRecord::cancel(const std::string& identifier) {
+    std::vector<Notice> notices;
+    bool found = false;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& o : held_) found |= o->identifier == identifier;
+        if (found)
+            failHeldLocked([&](const Outgoing& o) { return o.identifier == identifier; },
+                           linkError(QLXErrorDomain, QLXErrorMessageCancelled, "The message was cancelled"), notices);
+    }
+    run({}, std::move(notices));
+    return found;
+}
+
+void QLXLinkRecord::acknowledge(const KQUUID& device, const std::string& service, const std::string& identifier) {
+    QLXFrame ack;
+    ack.kind = QLXFrameKind::Ack;
+    ack.service = service;
+    ack.identifier = identifier;
+    auto encoded = encodeFrame(ack);
+    if (!encoded) return;
+    std::vector<std::pair<KQUUID, KQData>> transmits;
+    transmits.emplace_back(device, std::move(*encoded));
+    run(std::move(transmits), {});
+}
+
 void QLXLinkRecord::expire(const std::string& identifier) {
     std::vector<Notice> notices;
     {
@@ -412,14 +438,18 @@ void QLXLinkRecord::process(const KQUUID& device, const KQData& bytes, bool ackn
             countLocked(message->service, message->priority, message->bytes, true);
             if (--message->outcome->remaining == 0) finishLocked(message->outcome, true, nullptr, notices);
         } else {
-            if (acknowledge) {
+            services = servicesLocked(frame->service);
+            // Services that acknowledge by hand do it once they handled the message.
+            const bool manual = !services.empty() && std::all_of(services.begin(), services.end(), [](const auto& sv) {
+                return sv->manuallyAcksMessages();
+            });
+            if (acknowledge && !manual) {
                 QLXFrame ack;
                 ack.kind = QLXFrameKind::Ack;
                 ack.service = frame->service;
                 ack.identifier = frame->identifier;
                 if (auto encoded = encodeFrame(ack)) transmits.emplace_back(device, std::move(*encoded));
             }
-            services = servicesLocked(frame->service);
             if (services.empty()) waitingIncoming_[frame->service].emplace_back(device, bytes);
         }
     }

@@ -73,6 +73,10 @@ public:
     void enqueue(const std::shared_ptr<QLXService>& service, std::string identifier, KQData frame,
                  size_t payloadBytes, int64_t priority, std::vector<std::string> destinations, double timeout,
                  std::string queueOneKey, bool fireAndForget, std::vector<std::string> classifiers);
+    // Fails a message that has not left yet with QLXErrorMessageCancelled; false when there is none.
+    bool cancel(const std::string& identifier);
+    // Tells the watch that the message `identifier` of `service` was taken.
+    void acknowledge(const KQUUID& device, const std::string& service, const std::string& identifier);
     std::vector<QLXDeviceRef> devicesForService(const std::string& service) const;
     std::vector<std::shared_ptr<QLXAccount>> accounts() const;
     std::shared_ptr<QLXAccount> localAccount() const { return account_; }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/KQUUID.h"
 // What travels on a device-link service: the protobuf envelope and the
 // context an incoming message carries.
 
@@ -35,6 +36,14 @@ public:
     void setServiceIdentifier(std::string v) { serviceIdentifier_ = std::move(v); }
     bool expectsPeerResponse() const { return expectsPeerResponse_; }
     void setExpectsPeerResponse(bool v) { expectsPeerResponse_ = v; }
+    // The service the message arrived on and its own identifier there, for a
+    // manual acknowledgement (internal).
+    const std::string& _serviceName() const { return serviceName_; }
+    const KQUUID& _device() const { return device_; }
+    void _setOrigin(std::string serviceName, KQUUID device) {
+        serviceName_ = std::move(serviceName);
+        device_ = device;
+    }
 
     std::string description() const override;
 
@@ -48,6 +57,8 @@ private:
     std::string fromID_;
     std::string serviceIdentifier_;
     bool expectsPeerResponse_ = false;
+    std::string serviceName_;
+    KQUUID device_;
 };
 
 // A typed protobuf message: 16-bit type, response flag and the encoded record.

@@ -63,7 +63,38 @@ QLXServiceRef QLXService::initWithService(std::string serviceName) {
     return service;
 }
 
+QLXServiceRef QLXService::initWithServiceManuallyAckMessages(std::string serviceName, bool manuallyAckMessages) {
+    if (serviceName.empty()) return nullptr;
+    auto service = QLXServiceRef(new QLXService(std::move(serviceName), manuallyAckMessages));
+    QLXLinkRecord::shared().registerService(service);
+    return service;
+}
+
 QLXService::~QLXService() { QLXLinkRecord::shared().unregisterService(this); }
+
+bool QLXService::sendAckForMessageWithContext(const QLXMessageContextRef& context) {
+    if (!context || context->_serviceName() != name_ || context->identifier().empty()) return false;
+    QLXLinkRecord::shared().acknowledge(context->_device(), name_, context->identifier());
+    return true;
+}
+
+bool QLXService::cancelIdentifierError(const std::string& identifier, KQErrorRef* error) {
+    if (QLXLinkRecord::shared().cancel(identifier)) {
+        if (error) *error = nullptr;
+        return true;
+    }
+    return refuse(error, QLXErrorInvalidArguments, "No waiting message " + identifier);
+}
+
+void QLXService::updateSubServices(std::vector<std::string> subServices) {
+    std::lock_guard lock(mutex_);
+    subServices_ = std::move(subServices);
+}
+
+std::vector<std::string> QLXService::subServices() const {
+    std::lock_guard lock(mutex_);
+    return subServices_;
+}
 
 // --- delegates and actions
 
@@ -139,8 +170,13 @@ bool QLXService::send(QLXFrame frame, const KQSet& destinations, const KQDiction
     const KQValue t = options.get(QLXSendMessageOptionTimeoutKey);
     if (t.isNumber() && t.doubleValue() > 0 && t.doubleValue() < QLXMaxMessageTimeout) timeout = t.doubleValue();
 
-    frame.identifier = KQUUID::random().UUIDString();
+    // 16 bytes under the UUID option name the send; anything else is refused.
+    const KQValue uuid = options.get(QLXSendMessageOptionUUIDKey);
+    if (!uuid.isNil() && (!uuid.isData() || uuid.dataValue().size() != 16))
+        return refuse(error, QLXErrorInvalidArguments, "The UUID option is not 16 bytes");
+    frame.identifier = uuid.isNil() ? KQUUID::random().UUIDString() : KQUUID::fromBytes(uuid.dataValue().data()).UUIDString();
     frame.service = name_;
+    frame.subService = stringOption(options, QLXSendMessageOptionSubServiceKey);
     frame.peerResponseIdentifier = stringOption(options, QLXSendMessageOptionPeerResponseIdentifierKey);
     frame.expectsPeerResponse = options.get(QLXSendMessageOptionExpectsPeerResponseKey).boolValue();
     std::vector<std::string> classifiers;
@@ -155,6 +191,10 @@ bool QLXService::send(QLXFrame frame, const KQSet& destinations, const KQDiction
                payloadBytes, static_cast<long long>(frame.priority));
     if (identifier) *identifier = frame.identifier;
     if (error) *error = nullptr;
+    if (!frame.subService.empty()) {
+        std::lock_guard lock(mutex_);
+        sendSubServices_[frame.identifier] = frame.subService;
+    }
     QLXLinkRecord::shared().recordSendOptions(frame.identifier, options);
     QLXLinkRecord::shared().enqueue(std::static_pointer_cast<QLXService>(shared_from_this()), frame.identifier,
                                     std::move(*encoded), payloadBytes, frame.priority, std::move(targets), timeout,
@@ -240,8 +280,9 @@ void QLXService::dispatch(const std::shared_ptr<Incoming>& incoming) {
     context->setOutgoingResponseIdentifier(frame.identifier);
     context->setIncomingResponseIdentifier(frame.peerResponseIdentifier);
     context->setFromID(incoming->fromID);
-    context->setServiceIdentifier(name_);
+    context->setServiceIdentifier(frame.subService.empty() ? name_ : frame.subService);
     context->setExpectsPeerResponse(frame.expectsPeerResponse);
+    context->_setOrigin(name_, incoming->device);
     const std::string fromID = incoming->fromID;
     auto account = QLXLinkRecord::shared().localAccount();
 
@@ -294,7 +335,16 @@ void QLXService::dispatch(const std::shared_ptr<Incoming>& incoming) {
 void QLXService::linkSendResult(const std::string& identifier, bool success, KQErrorRef error) {
     auto context = QLXMessageContext::init();
     context->setIdentifier(identifier);
-    context->setServiceIdentifier(name_);
+    std::string serviceIdentifier = name_;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = sendSubServices_.find(identifier); it != sendSubServices_.end()) {
+            serviceIdentifier = it->second;
+            sendSubServices_.erase(it);
+        }
+    }
+    // An app's traffic names the app.
+    context->setServiceIdentifier(serviceIdentifier);
     auto account = QLXLinkRecord::shared().localAccount();
     toDelegates([=](QLXServiceDelegate& d, const QLXServiceRef& s) {
         d.serviceAccountIdentifierDidSendWithSuccessErrorContext(s, account, identifier, success, error, context);

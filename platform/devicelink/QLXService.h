@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -124,9 +125,22 @@ public:
     using QLXProtobufAction = std::function<void(const QLXProtobufRef& protobuf)>;
 
     static QLXServiceRef initWithService(std::string serviceName);
+    // A service that acknowledges each incoming message itself
+    // (sendAckForMessageWithContext), once it handled it; the watch's send
+    // stays unconfirmed until then.
+    static QLXServiceRef initWithServiceManuallyAckMessages(std::string serviceName, bool manuallyAckMessages);
     ~QLXService() override;
 
     const std::string& serviceName() const { return name_; }
+    bool manuallyAcksMessages() const { return manualAck_; }
+    // Acknowledges the message the context came with; false for a context of no incoming message.
+    bool sendAckForMessageWithContext(const QLXMessageContextRef& context);
+    // Cancels a send that has not left yet: its result is a failure with
+    // QLXErrorMessageCancelled. False (and `error`) when there is none.
+    bool cancelIdentifierError(const std::string& identifier, KQErrorRef* error);
+    // The sub-services (app communication identifiers) this service carries; recorded.
+    void updateSubServices(std::vector<std::string> subServices);
+    std::vector<std::string> subServices() const;
 
     // Callbacks and actions reach `delegate` on `queue`. Adding the same
     // delegate again only changes its queue. Incoming messages wait until the
@@ -174,7 +188,7 @@ private:
     };
     struct Incoming;
 
-    explicit QLXService(std::string name) : name_(std::move(name)) {}
+    explicit QLXService(std::string name, bool manualAck = false) : name_(std::move(name)), manualAck_(manualAck) {}
 
     bool send(kq::detail::QLXFrame frame, const KQSet& destinations, const KQDictionary& options,
               std::string* identifier, KQErrorRef* error);
@@ -192,7 +206,10 @@ private:
     void dispatch(const std::shared_ptr<Incoming>& incoming);
 
     std::string name_;
+    const bool manualAck_ = false;
     mutable std::mutex mutex_;
+    std::vector<std::string> subServices_;
+    std::map<std::string, std::string> sendSubServices_;  // send identifier -> its sub-service
     std::vector<DelegateEntry> delegates_;
     std::vector<std::shared_ptr<Incoming>> waiting_;  // arrived before any delegate
     std::vector<std::pair<uint32_t, QLXProtobufAction>> actions_;

@@ -50,6 +50,7 @@ std::string QLXPeer::send(QLXFrame frame) {
         std::lock_guard lock(mutex_);
         link = link_.lock();
         watch = watch_;
+        frame.subService = subService_;
     }
     if (!link) return {};
     frame.service = service_;
@@ -58,6 +59,11 @@ std::string QLXPeer::send(QLXFrame frame) {
     if (!bytes) return {};
     link->sendToPhone(watch, std::move(*bytes));
     return frame.identifier;
+}
+
+void QLXPeer::setSubService(std::string subService) {
+    std::lock_guard lock(mutex_);
+    subService_ = std::move(subService);
 }
 
 std::string QLXPeer::sendProtobuf(uint16_t type, KQData bytes, bool isResponse, std::string inAnswerTo,
@@ -304,6 +310,7 @@ void QLXTestLink::deliverToWatch(const KQUUID& watch, const KQData& bytes) {
     message.type = frame->type;
     message.isResponse = frame->isResponse;
     message.incomingResponseIdentifier = frame->peerResponseIdentifier;
+    message.subService = frame->subService;
     message.expectsPeerResponse = frame->expectsPeerResponse;
     message.priority = frame->priority;
     message.payload = std::move(frame->payload);

@@ -40,6 +40,7 @@ struct QLXPeerMessage {
     KQData payload;  // protobuf bytes, raw data or the resource's contents
     std::string resourceName;
     KQDictionary metadata;
+    std::string subService;  // the app the traffic is for ("" when none)
 };
 
 class QLXPeer : public std::enable_shared_from_this<QLXPeer> {
@@ -58,6 +59,8 @@ public:
     // Identifiers of this peer's messages that the phone took.
     std::vector<std::string> acknowledgedByPhone() const;
 
+    // What this peer sends from now on is an app's traffic on the service.
+    void setSubService(std::string subService);
     // A silent peer neither acknowledges nor answers, so the phone's sends time out.
     void setSilent(bool silent);
     bool isSilent() const;
@@ -93,6 +96,7 @@ private:
     std::weak_ptr<QLXTestLink> link_;
     KQUUID watch_;
     bool silent_ = false;
+    std::string subService_;
     std::vector<QLXPeerMessage> received_;
     std::vector<std::string> acknowledged_;
 };

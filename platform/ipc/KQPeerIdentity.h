@@ -17,6 +17,8 @@ struct KQPeerIdentity {
     std::string executablePath;
     std::string bundleIdentifier;
     std::string codeSigningIdentifier;
+    // The peer is an app extension rather than an app.
+    bool isAppExtension = false;
     KQDictionary entitlements;
     // Across processes: the start time (clock ticks since boot) and a process
     // descriptor that becomes readable when that very process ends.

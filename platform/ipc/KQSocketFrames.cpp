@@ -448,6 +448,8 @@ void applyRegisteredIdentity(KQPeerIdentity& identity) {
     KQValue signing = registration.get(kRegisteredCodeSigningIdentifierKey);
     identity.bundleIdentifier = bundle.isString() ? bundle.stringValue() : std::string();
     identity.codeSigningIdentifier = signing.isString() ? signing.stringValue() : std::string();
+    identity.isAppExtension = registration.get(kRegisteredAppExtensionKey).isNumber() &&
+                              registration.get(kRegisteredAppExtensionKey).boolValue();
 }
 
 }  // namespace kq::detail

@@ -129,10 +129,12 @@ KQDictionary entitlementsForExecutable(const std::string& executablePath);
 KQDictionary registeredDictionaryForExecutable(const std::string& folder, const std::string& executablePath);
 
 // "<root>/etc/identities/<executable file name>.plist" ({"BundleIdentifier",
-// "CodeSigningIdentifier"}, strings), trusted as entitlements are: the
-// peer's bundle and code-signing identifiers. Anything else leaves both empty.
+// "CodeSigningIdentifier"}, strings; "AppExtension", bool), trusted as
+// entitlements are: the peer's bundle and code-signing identifiers and
+// whether it is an app extension. Anything else leaves them empty and false.
 inline constexpr const char kRegisteredBundleIdentifierKey[] = "BundleIdentifier";
 inline constexpr const char kRegisteredCodeSigningIdentifierKey[] = "CodeSigningIdentifier";
+inline constexpr const char kRegisteredAppExtensionKey[] = "AppExtension";
 void applyRegisteredIdentity(KQPeerIdentity& identity);
 
 }  // namespace kq::detail

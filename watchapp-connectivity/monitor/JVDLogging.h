@@ -5,3 +5,4 @@
 // The connectivity daemon's log handles.
 KQLogHandle JVDLogSystemMonitor();
 KQLogHandle JVDLogOperations();
+KQLogHandle JVDLogDaemon();

@@ -25,6 +25,11 @@ KQLogHandle JVDLogOperations() {
     return log;
 }
 
+KQLogHandle JVDLogDaemon() {
+    static const KQLogHandle log = KQLogCreate("com.orvane.wristlane", "daemon");
+    return log;
+}
+
 namespace {
 
 // POSIX "resource temporarily unavailable".

@@ -471,3 +471,82 @@ TEST_F(DeviceLinkServiceTest, AnotherTransportCarriesTheSameFramesBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps the contexts a service hands over.
+class ContextDelegate : public QLXServiceDelegate {
+public:
+    void serviceAccountIdentifierDidSendWithSuccessErrorContext(const QLXServiceRef&, const QLXAccountRef&,
+                                                                const std::string& identifier, bool success,
+                                                                const KQErrorRef& error,
+                                                                const QLXMessageContextRef& context) override {
+        results.push_back({identifier, success, error});
+        resultServices.push_back(context->serviceIdentifier());
+    }
+    void serviceAccountIncomingUnhandledProtobufFromIDContext(const QLXServiceRef&, const QLXAccountRef&,
+                                                              const QLXProtobufRef&, const std::string&,
+                                                              const QLXMessageContextRef& context) override {
+        incoming.push_back(context);
+    }
+    std::vector<SendResult> results;
+    std::vector<std::string> resultServices;
+    std::vector<QLXMessageContextRef> incoming;
+};
+
+}  // namespace
+
+TEST_F(DeviceLinkServiceTest, SubServicesUUIDNamedSendsCancellationAndManualAcknowledgement) {
+    auto peer = pairWatchWithPeer(false, watchA);
+    auto service = QLXService::initWithServiceManuallyAckMessages(kService, true);
+    auto contexts = std::make_shared<ContextDelegate>();
+    service->addDelegateQueue(contexts, clientQueue);
+    service->updateSubServices({"com.example.app"});
+    EXPECT_EQ(service->subServices(), std::vector<std::string>{"com.example.app"});
+
+    // 16 bytes under the UUID option name the send; the sub-service travels and names the result.
+    const KQUUID named = uuid("0A0B0C0D-0000-4000-8000-000000000001");
+    const KQUUID::Bytes raw = named.bytes();
+    const std::string id = send(service, 1, bytesOf("app"), QLXPriorityDefault,
+                                {{QLXSendMessageOptionUUIDKey, KQData(raw.begin(), raw.end())},
+                                 {QLXSendMessageOptionSubServiceKey, "com.example.app"}});
+    EXPECT_EQ(id, named.UUIDString());
+    std::string refusedID;
+    KQErrorRef refused;
+    EXPECT_FALSE(service->sendProtobufToDestinationsPriorityOptionsIdentifierError(
+        QLXProtobuf::initWithProtobufData(bytesOf("x"), 1, false), KQSet{QLXDefaultPairedDevice}, QLXPriorityDefault,
+        {{QLXSendMessageOptionUUIDKey, bytesOf("short")}}, &refusedID, &refused));
+    ASSERT_TRUE(refused);
+
+    // A waiting send can be cancelled; one that is gone, or unknown, cannot.
+    const std::string waiting = send(service, 2, bytesOf("cancel me"));
+    KQErrorRef error;
+    EXPECT_TRUE(service->cancelIdentifierError(waiting, &error));
+    runUntilIdle();
+    ASSERT_EQ(contexts->results.size(), 1u);
+    EXPECT_EQ(contexts->results[0].identifier, waiting);
+    EXPECT_TRUE(contexts->results[0].error->is(QLXErrorDomain, QLXErrorMessageCancelled));
+    EXPECT_FALSE(service->cancelIdentifierError("no such send", &error));
+
+    link->setLinkUp(watchA, true);
+    runUntilIdle();
+    ASSERT_EQ(peer->received().size(), 1u);
+    EXPECT_EQ(peer->received()[0].subService, "com.example.app");
+    peer->acknowledge(peer->received()[0]);
+    runUntilIdle();
+    ASSERT_EQ(contexts->resultServices.size(), 2u);
+    EXPECT_EQ(contexts->resultServices[1], "com.example.app");
+    EXPECT_TRUE(contexts->results[1].success);
+
+    // The watch's message is confirmed only when the service acknowledges it.
+    peer->setSubService("com.example.app");
+    const std::string fromWatch = peer->sendProtobuf(1, bytesOf("hello"));
+    runUntilIdle();
+    ASSERT_EQ(contexts->incoming.size(), 1u);
+    EXPECT_EQ(contexts->incoming[0]->serviceIdentifier(), "com.example.app");
+    EXPECT_TRUE(peer->acknowledgedByPhone().empty());
+    EXPECT_TRUE(service->sendAckForMessageWithContext(contexts->incoming[0]));
+    runUntilIdle();
+    EXPECT_EQ(peer->acknowledgedByPhone(), std::vector<std::string>{fromWatch});
+    EXPECT_FALSE(service->sendAckForMessageWithContext(QLXMessageContext::init()));
+}

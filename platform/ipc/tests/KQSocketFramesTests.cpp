@@ -101,11 +101,15 @@ TEST_F(EntitlementsFileTest, TheRegisteredIdentityFollowsTheSameTrustRule) {
         mode_t mode;
         KQDictionary contents;
         std::string bundle, signing;
+        bool extension = false;
     };
     const std::vector<Case> cases = {
         {"private file", 0644, registration, "com.orvane.camera", "com.orvane.camera.sig"},
         {"writable by others", 0646, registration, "", ""},
         {"values that are not text", 0644, {{"BundleIdentifier", 7}}, "", ""},
+        {"an app extension", 0644, {{"BundleIdentifier", "com.orvane.app.widget"}, {"AppExtension", true}},
+         "com.orvane.app.widget", "", true},
+        {"a writable app extension", 0646, {{"BundleIdentifier", "x"}, {"AppExtension", true}}, "", "", false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -119,6 +123,7 @@ TEST_F(EntitlementsFileTest, TheRegisteredIdentityFollowsTheSameTrustRule) {
         kq::detail::applyRegisteredIdentity(identity);
         EXPECT_EQ(identity.bundleIdentifier, c.bundle);
         EXPECT_EQ(identity.codeSigningIdentifier, c.signing);
+        EXPECT_EQ(identity.isAppExtension, c.extension);
     }
 }
 

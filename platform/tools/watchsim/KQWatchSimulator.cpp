@@ -319,6 +319,7 @@ private:
                                                   {"payload", frame.payload},
                                                   {"device", w.device.UUIDString()},
                                                   {"inAnswerTo", frame.peerResponseIdentifier},
+                                                  {"subService", frame.subService},
                                                   {"expectsResponse", frame.expectsPeerResponse},
                                                   {"priority", frame.priority}});
         if (frame.service == QEJSyncedPreferencesServiceName && frame.kind == QLXFrameKind::Data)
@@ -474,6 +475,7 @@ private:
             frame.payload = m.get("bytes").dataValue();
             frame.expectsPeerResponse = m.get("expectsResponse").boolValue();
             frame.peerResponseIdentifier = m.get("inAnswerTo").stringValue();
+            frame.subService = m.get("subService").stringValue();
             sendToPhone(*w, frame);
             answer.set("identifier", frame.identifier);
         } else if (op.rfind("companionSync", 0) == 0) {
