@@ -146,6 +146,12 @@ public:
     static DeviceMatcher pairedDevicesSelectorBlock();
     bool pairedDeviceCountIsLessThanMaxPairedDevices();
 
+    // Asks the registry daemon to unpair the device (VXMigrator.cpp). The
+    // callback, when given, runs once with the daemon's answer or the
+    // connection's error.
+    void unpairWithDeviceWithOptionsOperationHasBegun(const DeviceRef& device, KQDictionary options,
+                                                      std::function<void(KQErrorRef)> operationHasBegun);
+
 protected:
     VXPairedDeviceRegistry();
 
