@@ -62,13 +62,21 @@ std::vector<VXTestPairingServer::Unpair> VXTestPairingServer::unpairs() const {
     return unpairs_;
 }
 
+void VXTestPairingServer::setMigrationHandler(std::function<void(const KQUUID&, ErrorReply)> handler) {
+    std::lock_guard lock(mutex_);
+    migrationHandler_ = std::move(handler);
+}
+
 void VXTestPairingServer::qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) {
     KQErrorRef error;
+    std::function<void(const KQUUID&, ErrorReply)> handler;
     {
         std::lock_guard lock(mutex_);
         migrations_.push_back(pairingID);
         error = migrationError_;
+        handler = migrationHandler_;
     }
+    if (handler) return handler(pairingID, std::move(reply));
     reply(error);
 }
 

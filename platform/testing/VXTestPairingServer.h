@@ -9,6 +9,7 @@
 //   server->startListening();
 //   ... server->beganMigrations() == {watch}
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,6 +34,8 @@ public:
 
     // The answer of the next migrations (nullptr: success).
     void setMigrationError(KQErrorRef error);
+    // Runs each migration instead of answering at once, as the daemon would (the reply must be called once).
+    void setMigrationHandler(std::function<void(const KQUUID& pairingID, ErrorReply reply)> handler);
     std::vector<KQUUID> beganMigrations() const;
     std::vector<Unpair> unpairs() const;
 
@@ -88,6 +91,7 @@ private:
     std::shared_ptr<KQQIPCListener> listener_;
     std::vector<std::weak_ptr<KQQIPCConnection>> connections_;  // each holds the server while open
     KQErrorRef migrationError_;
+    std::function<void(const KQUUID&, ErrorReply)> migrationHandler_;
     std::vector<KQUUID> migrations_;
     std::vector<Unpair> unpairs_;
 };

@@ -377,7 +377,8 @@ void KWMigrationAutoTrigger::decide(Pass p, const std::optional<std::vector<KQUU
         didntHaveTheKey_ = false;
     }
 
-    auto election = KWVeskaRegistryStatusCodeElection::sharedInstance();
+    // Made here, if first, on this queue: it is the registry daemon queue.
+    auto election = KWVeskaRegistryStatusCodeElection::sharedInstanceWithQueue(queue_, {});
     const auto status = election ? election->statusCode() : VXPairedDeviceRegistryStatusCode(0);
     const bool statusAllows = status == VXPairedDeviceRegistryStatusCode(0) || status == VXPairedDeviceRegistryStatusCode(2);
     if (!statusAllows || migrator_->isBusy() || !p.hasAccounts) return;
