@@ -51,6 +51,11 @@ mkdir -p "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemo
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict/>\n</plist>\n' \
   > "$root/System/Share/LaunchDaemons/com.orvane.Plinthor.plist"
 
+# The companion app counts as installed (the face daemon serves only then).
+mkdir -p "$root/etc"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<array>\n\t<string>com.orvane.Zizazi</string>\n</array>\n</plist>\n' \
+  > "$root/etc/installed-applications.plist"
+
 # Daemons that serve only a paired watch.
 watch_support=(twinsync)
 chmod 0700 "$root"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A built pane through pane-host: every line "<name> [pane-host options]" of
 # <fixtures>/cases.txt runs the bundle with those options (@FIXTURES@ is the
-# fixtures folder) and its output must equal <fixtures>/<name>.json.
+# fixtures folder) and its output must equal <fixtures>/<name>.json. The cases
+# share one root, which starts with the files of <fixtures>/root if there are any.
 #   pane-check.sh <pane-host> <pane bundle> <fixtures folder> <scratch folder> [<platform library bundle>...]
 set -u
 host=$1 pane=$2 fixtures=$3 scratch=$4
@@ -11,6 +12,8 @@ rm -rf "$scratch" && mkdir -p "$scratch/root/System/Share/PrivateLibraries" || f
 for library in "$@"; do
   cp -R "$library" "$scratch/root/System/Share/PrivateLibraries/" || fail "no library bundle $library"
 done
+# What the fixtures keep under <fixtures>/root starts out under the root.
+if [ -d "$fixtures/root" ]; then cp -R "$fixtures/root/." "$scratch/root/" || fail "no root files"; fi
 export KQ_ROOT="$scratch/root"
 [ -f "$fixtures/cases.txt" ] || fail "no cases in $fixtures"
 while read -r name options; do

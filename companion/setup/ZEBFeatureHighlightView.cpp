@@ -4,9 +4,13 @@
 #include <cmath>
 
 #include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXImageFlat.h"
+#include "platform/ui/UXScreen.h"
 
 namespace {
 
@@ -71,7 +75,12 @@ std::optional<std::string> ZEBFeatureHighlightView::localizedStringForString(con
     return std::nullopt;
 }
 
-UXImageRef ZEBFeatureHighlightView::imageNamed(const std::string&) const { return nullptr; }
+UXImageRef ZEBFeatureHighlightView::imageNamed(const std::string& name) const {
+    if (name.empty()) return nullptr;
+    auto path = KQBundle::mainBundle()->pathForResource(name, "png");
+    auto data = path ? KQFileManager::defaultManager()->contentsAtPath(*path) : std::nullopt;
+    return data ? UXImage::imageWithDataScale(*data, UXScreen::mainScreen()->scale()) : nullptr;
+}
 
 void ZEBFeatureHighlightView::showFeaturesForDataSource(const std::shared_ptr<ZEBFeatureHighlightDataSource>& dataSource) {
     if (dataSource && dataSource_.lock() == dataSource) {
@@ -88,8 +97,9 @@ void ZEBFeatureHighlightView::showFeaturesForDataSource(const std::shared_ptr<ZE
             auto row = ZEBFeatureHighlightRowView::initWithFrame({});
             features_.push_back(row);
             addSubview(row);
-            // Tinting is recorded on the view; images carry no colour here.
-            row->imageView()->setImage(imageNamed(feature.get("i").stringValue()));
+            UXImageRef image = imageNamed(feature.get("i").stringValue());
+            if (flattenImages_) image = UXImageFlatImageWithColor(image, XKTSetupTintColor());
+            row->imageView()->setImage(image);
             row->title()->setText(localizedStringForString(feature.get("t").stringValue()).value_or(""));
             row->body()->setText(localizedStringForString(feature.get("b").stringValue()).value_or(""));
         }

@@ -6,6 +6,10 @@
 #include <algorithm>
 
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQShared.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/kits/walkietalkie/KWTConstants.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/core/KQURL.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/intl/KQLocale.h"
@@ -291,4 +295,46 @@ const std::string& ZEBSetupUserAgent() {
         return text;
     }();
     return agent;
+}
+
+namespace {
+// Kept for the life of the process (and dropped between tests).
+struct ZEBWalkieTalkieDomain {
+    std::shared_ptr<QEJDomainAccessor> accessor;
+};
+std::string yesNo(bool value) { return value ? "YES" : "NO"; }
+}  // namespace
+
+bool ZEBIsWalkieTalkieAppInstalled() {
+    auto domain = KQShared<ZEBWalkieTalkieDomain>::get([] {
+        return std::make_shared<ZEBWalkieTalkieDomain>(
+            ZEBWalkieTalkieDomain{QEJDomainAccessor::initWithDomainOrNoWatch(KWTSettingsDomain)});
+    });
+    bool exists = false;
+    bool installed = false;
+    if (domain->accessor) {
+        domain->accessor->synchronize();
+        installed = domain->accessor->boolForKeyKeyExistsAndHasValidFormat(KWTWatchAppInstalledKey, &exists);
+    }
+    const bool result = !exists || installed;
+    KQLogDefault(kwt_log(), "%s returning %@ (keyExists=%@ isWalkieTalkieInstalled=%@)", "BOOL ZEBIsWalkieTalkieAppInstalled()",
+                 yesNo(result), yesNo(exists), yesNo(installed));
+    return result;
+}
+
+void ZEBPresentSwitchDuringUpdateWarning(const std::shared_ptr<UXViewController>& presenter,
+                                         std::function<void()> completion) {
+    KQLogDefault(zeb_log(), "Presenting 'switch during update warning' alert");
+    if (!presenter) return;
+    auto bundle = KQBundle::mainBundle();
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+        bundle->localizedStringForKey("SWITCHING_AND_UPDATES_WARNING_TITLE", "", "Localizable"),
+        bundle->localizedStringForKey("SWITCHING_AND_UPDATES_WARNING_BODY", "", "Localizable"),
+        UXAlertControllerStyle::Alert);
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
+        bundle->localizedStringForKey("OK", "", "Localizable"), UXAlertActionStyle::Default,
+        [completion = std::move(completion)](UXAlertAction&) {
+            if (completion) completion();
+        }));
+    presenter->presentViewControllerAnimatedCompletion(alert, true, nullptr);
 }

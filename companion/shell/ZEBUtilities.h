@@ -69,6 +69,9 @@ void ZEBClearBuildWatchIsUpdatingFrom(const ZEBDeviceRef& device);
 // once; the companion agent's answer is stored and handed to `completion`
 // later, on any queue. Without an agent that answers, the block is never called.
 bool ZEBIsPaymentRegistrationSupportedInRegion(std::function<void(bool)> completion = nullptr);
+// The walkie-talkie app's watch app, from its synced settings domain of the
+// watch active at the first call; YES when the key is absent.
+bool ZEBIsWalkieTalkieAppInstalled();
 
 // Links. Hosts are build settings.
 inline constexpr const char ZEBHelpSiteHost[] = "help.orvane.example";
@@ -109,3 +112,9 @@ bool ZEBIsReferenceScreenHeight736();
 bool ZEBIsTallScreenBelowScale3();
 // "Kovra <version> <build> <class> Setup Assistant", made once per process.
 const std::string& ZEBSetupUserAgent();
+
+class UXViewController;
+// The alert that switching watches waits for the running update; its OK
+// runs `completion`.
+void ZEBPresentSwitchDuringUpdateWarning(const std::shared_ptr<UXViewController>& presenter,
+                                         std::function<void()> completion = nullptr);

@@ -42,3 +42,19 @@ std::string KQLocalizedUppercaseString(std::string_view text, const KQLocale* lo
     unicode.toUTF8String(out);
     return out;
 }
+
+int KQLocalizedCaseInsensitiveCompare(std::string_view a, std::string_view b, const KQLocale* locale)
+{
+    auto current = locale ? nullptr : KQLocale::currentLocale();
+    const KQLocale& used = locale ? *locale : *current;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(icu::Locale(used.localeIdentifier().c_str()), status));
+    if (U_FAILURE(status) || !collator) return a < b ? -1 : a > b ? 1 : 0;
+    // Secondary strength: accents count, case does not.
+    collator->setStrength(icu::Collator::SECONDARY);
+    UCollationResult order = collator->compareUTF8(icu::StringPiece(a.data(), int32_t(a.size())),
+                                                   icu::StringPiece(b.data(), int32_t(b.size())), status);
+    if (U_FAILURE(status)) return a < b ? -1 : a > b ? 1 : 0;
+    return order == UCOL_LESS ? -1 : order == UCOL_GREATER ? 1 : 0;
+}

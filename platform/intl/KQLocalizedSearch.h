@@ -17,6 +17,10 @@ struct KQTextRange {
     friend bool operator==(const KQTextRange&, const KQTextRange&) = default;
 };
 
+// -1, 0 or 1: the order of two texts by the collation of a locale (null: the
+// current one) ignoring case, as names in a list are sorted.
+int KQLocalizedCaseInsensitiveCompare(std::string_view a, std::string_view b, const KQLocale* locale = nullptr);
+
 // The text in upper case by the rules of a locale (null: the current one).
 std::string KQLocalizedUppercaseString(std::string_view text, const KQLocale* locale = nullptr);
 

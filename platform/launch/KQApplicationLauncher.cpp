@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/launch/UXTocksetExtensionRequestAction.h"
 #include "platform/log/KQLog.h"
@@ -246,10 +248,17 @@ void KQApplicationTesting::installPlaceholder(const std::string& bundleIdentifie
 }
 
 bool KQApplicationLauncher::isApplicationInstalled(const std::string& bundleIdentifier) {
-    auto& st = launcherState();
-    std::lock_guard<std::mutex> lock(st.mutex);
-    auto it = st.applications.find(bundleIdentifier);
-    return it != st.applications.end() && !it->second.placeholder;
+    {
+        auto& st = launcherState();
+        std::lock_guard<std::mutex> lock(st.mutex);
+        auto it = st.applications.find(bundleIdentifier);
+        if (it != st.applications.end()) return !it->second.placeholder;
+    }
+    KQValue listed = KQPlist::read(KQRoot::resolve("/etc/installed-applications.plist"));
+    if (!listed.isArray()) return false;
+    for (const auto& entry : listed.arrayValue())
+        if (entry.isString() && entry.stringValue() == bundleIdentifier) return true;
+    return false;
 }
 
 void KQApplicationTesting::uninstallApplication(const std::string& bundleIdentifier) {

@@ -53,6 +53,8 @@ inline constexpr const char XTIsRadioGroupKey[] = "isRadioGroup";
 inline constexpr const char XTRadioGroupCheckedSpecifierKey[] = "radioGroupCheckedSpecifier";
 inline constexpr const char XTLazyIconAppID[] = "appIDForLazyIcon";
 inline constexpr const char XTLazyIconLoading[] = "useLazyIcons";
+// The row's icon, a UXImage object.
+inline constexpr const char XTIconImageKey[] = "iconImage";
 inline constexpr const char XTBundlePathKey[] = "bundle";
 inline constexpr const char XTFooterCellClassGroupKey[] = "footerCellClass";
 inline constexpr const char XTFooterHyperlinkViewTitleKey[] = "footerHyperlinkTitle";

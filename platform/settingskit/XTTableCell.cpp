@@ -68,7 +68,9 @@ void XTTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifi
         default:
             break;
     }
-    if (!specifier->propertyForKey(XTLazyIconAppID).isNil() && !icon_) {
+    if (auto image = specifier->propertyForKey(XTIconImageKey).objectAs<UXImage>()) {
+        setIcon(image);
+    } else if (!specifier->propertyForKey(XTLazyIconAppID).isNil() && !icon_) {
         auto icon = getLazyIcon();
         setIcon(icon ? icon : lazyIconPlaceholder());
     }

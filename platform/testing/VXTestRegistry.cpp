@@ -2,22 +2,68 @@
 
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
+#include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXPairingProxy.h"
+#include "platform/kits/registry/VXQIPCPairingDelegate.h"
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
 
 namespace {
 
 // The endpoint of the fake: the registry operations with the one gate the
-// real endpoint always applies, secure properties for entitled clients only.
-class VXTestRegistryEndpoint : public VXQIPCProxy, public VXQIPCRegistryDelegate {
-    KQ_CLASS(VXTestRegistryEndpoint, VXQIPCProxy)
+// real endpoint always applies, secure properties for entitled clients only;
+// the pairing requests setup sends answer from the registry's script (the
+// others never answer).
+class VXTestRegistryEndpoint : public VXPairingProxy, public VXQIPCRegistryDelegate {
+    KQ_CLASS(VXTestRegistryEndpoint, VXPairingProxy)
 
 public:
-    std::string connServiceName() const override { return VXRegistryServiceName; }
-    std::shared_ptr<KQQIPCInterface> serverExportedInterface() const override {
+    // Hides the base's, which makes a plain pairing endpoint.
+    static std::shared_ptr<VXTestRegistryEndpoint> init() {
+        return std::shared_ptr<VXTestRegistryEndpoint>(new VXTestRegistryEndpoint());
+    }
+    std::shared_ptr<KQQIPCInterface> registryAccessInterface() const override {
         return VXQIPCRegistryInterface::serverExportedInterface();
     }
     VXEntitlementSet entitlements() const override { return VXTestRegistry::registryEntitlements(); }
+
+    void qipcCompanionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
+        std::string advertisedName, KQData, KQDictionary options, ErrorReply reply) override {
+        answer("oobPair " + advertisedName + " " + KQValue(options).description(), reply);
+    }
+    void qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
+                                                                           ErrorReply reply) override {
+        answer("passcodePair " + pairingID.UUIDString() + " " + KQValue(options).description(), reply);
+    }
+    void qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
+                                                            ErrorReply reply) override {
+        answer("unpair " + pairingID.UUIDString() + " " + KQValue(options).description(), reply);
+    }
+    void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) override {
+        record("beginMigration " + pairingID.UUIDString());
+        auto registry = targetAs<VXTestRegistry>();
+        auto handler = registry ? registry->_migrationHandler() : nullptr;
+        if (handler) return handler(pairingID, reply);
+        reply(registry ? registry->_pairingAnswer() : vxGetPairingError(5));
+    }
+    void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override {
+        record("passcode " + passcode + " " + pairingID.UUIDString());
+    }
+    void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
+                                                                            MetadataReply reply) override {
+        record("metadata " + advertisedName);
+        auto registry = targetAs<VXTestRegistry>();
+        auto metadata = registry ? registry->_pairingMetadata(advertisedName) : nullptr;
+        reply(metadata != nullptr, metadata);
+    }
+    void qipcPairingShouldContinue() override { record("pairingShouldContinue"); }
+    void qipcStartWatchSetupPushWithBlock(Done reply) override { record("startWatchSetupPush"), reply(); }
+    void qipcStopWatchSetupPushWithBlock(Done reply) override { record("stopWatchSetupPush"), reply(); }
+    void qipcBeginDiscoveryWithBlock(Done reply) override { record("beginDiscovery"), reply(); }
+    void qipcEndDiscoveryWithBlock(Done reply) override { record("endDiscovery"), reply(); }
+    void qipcPairingClientDidEnterPhaseWithBlock(std::string phase, Done reply) override {
+        record("phase " + phase), reply();
+    }
+    void qipcResumePairingClientCrashMonitoring(Done reply) override { record("resumeCrashMonitoring"), reply(); }
 
     void qipcGetDeviceCollectionWithBlock(
         std::function<void(std::shared_ptr<VXMutableDeviceCollection>, std::shared_ptr<VXSecureDevicePropertyStore>, uint64_t)>
@@ -90,6 +136,18 @@ public:
 
 protected:
     VXTestRegistryEndpoint() = default;
+
+private:
+    void record(std::string request) {
+        if (auto registry = targetAs<VXTestRegistry>())
+            registry->_recordPairingRequest(std::move(request),
+                                            std::static_pointer_cast<VXPairingProxy>(shared_from_this()));
+    }
+    void answer(std::string request, const ErrorReply& reply) {
+        record(std::move(request));
+        auto registry = targetAs<VXTestRegistry>();
+        reply(registry ? registry->_pairingAnswer() : vxGetPairingError(5));
+    }
 };
 
 }  // namespace
@@ -226,7 +284,63 @@ std::string VXTestRegistry::pairingDataStorePath(const KQUUID& pairingID) {
 const KQClass* VXTestRegistry::proxyClass() const { return VXTestRegistryEndpoint::kqClass(); }
 
 void VXTestRegistry::startListening() {
+    // The same pairing interfaces the registry daemon serves.
+    VXPairingProxy::setPairingInterfaces(VXQIPCPairingInterface::serverExportedInterface(),
+                                         VXQIPCPairingInterface::clientRemoteObjectInterface());
     startListeningWithTarget(kq::weakSelf(this));
+}
+
+void VXTestRegistry::setPairingAnswer(KQErrorRef error) {
+    std::lock_guard lock(pairingMutex_);
+    pairingAnswer_ = std::move(error);
+}
+
+void VXTestRegistry::setPairingMetadata(const std::string& advertisedName,
+                                        std::shared_ptr<VXWatchPairingExtendedMetadata> metadata) {
+    std::lock_guard lock(pairingMutex_);
+    metadata_[advertisedName] = std::move(metadata);
+}
+
+std::vector<std::string> VXTestRegistry::pairingRequests() {
+    std::lock_guard lock(pairingMutex_);
+    return pairingRequests_;
+}
+
+void VXTestRegistry::requestPasscode(const KQUUID& pairingID) {
+    std::shared_ptr<VXPairingProxy> client;
+    {
+        std::lock_guard lock(pairingMutex_);
+        client = lastPairingClient_.lock();
+    }
+    if (auto remote = client ? client->remoteObjectProxy<VXQIPCPairingClientDelegate>() : nullptr)
+        remote->qipcDeviceIDNeedsPasscode(pairingID, "");
+}
+
+void VXTestRegistry::_recordPairingRequest(std::string request, std::weak_ptr<VXPairingProxy> from) {
+    std::lock_guard lock(pairingMutex_);
+    pairingRequests_.push_back(std::move(request));
+    lastPairingClient_ = std::move(from);
+}
+
+void VXTestRegistry::setMigrationHandler(MigrationHandler handler) {
+    std::lock_guard lock(pairingMutex_);
+    migrationHandler_ = std::move(handler);
+}
+
+VXTestRegistry::MigrationHandler VXTestRegistry::_migrationHandler() {
+    std::lock_guard lock(pairingMutex_);
+    return migrationHandler_;
+}
+
+KQErrorRef VXTestRegistry::_pairingAnswer() {
+    std::lock_guard lock(pairingMutex_);
+    return pairingAnswer_;
+}
+
+std::shared_ptr<VXWatchPairingExtendedMetadata> VXTestRegistry::_pairingMetadata(const std::string& advertisedName) {
+    std::lock_guard lock(pairingMutex_);
+    auto it = metadata_.find(advertisedName);
+    return it == metadata_.end() ? nullptr : it->second;
 }
 
 std::optional<bool> VXTestRegistry::migrationConsent(const KQUUID& pairingID) {

@@ -12,6 +12,8 @@
 // Every seeded device gets a pairing data store directory and its path under
 // VXDevicePropertyLocalPairingDataStorePath. Seeding writes land at once.
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,8 +23,10 @@
 #include <vector>
 
 #include "platform/core/KQUUID.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXRegistryServer.h"
+#include "platform/kits/registry/VXWatchPairingExtendedMetadata.h"
 
 struct VXTestRegistryDevice {
     std::string name = "Watch";
@@ -62,6 +66,10 @@ public:
     // The watch's system version text ("4.0") and hardware model.
     void setSystemVersion(const KQUUID& pairingID, const std::string& version);
     void setHardwareModel(const KQUUID& pairingID, const std::string& model);
+    // The watch's system build ("15R100"): what property observers of the build hear of.
+    void setSystemBuildVersion(const KQUUID& pairingID, const std::string& build) {
+        setProperty(pairingID, VXDevicePropertySystemBuildVersion, KQValue(build));
+    }
     void setProperty(const KQUUID& pairingID, const std::string& key, const KQValue& value);
     // The status and compatibility state the daemon publishes on the active record.
     void publishStatus(const KQUUID& pairingID, int64_t status, uint16_t compatibilityState);
@@ -80,12 +88,43 @@ public:
     // Identifiers held now, in the order taken.
     std::vector<std::string> activeDeviceAssertions();
 
+    // --- Pairing, scripted ---
+    // What every pairing and unpairing request answers (none: the operation began).
+    void setPairingAnswer(KQErrorRef error);
+    // What the metadata wait answers for that advertised name; a name without
+    // metadata answers a failed wait.
+    void setPairingMetadata(const std::string& advertisedName, std::shared_ptr<VXWatchPairingExtendedMetadata> metadata);
+    // The pairing requests clients sent, in order: "oobPair <name> <options>",
+    // "passcodePair <ID> <options>", "unpair <ID> <options>", "passcode <code> <ID>",
+    // "metadata <name>", "pairingShouldContinue", "startWatchSetupPush",
+    // "stopWatchSetupPush", "beginDiscovery", "endDiscovery", "phase <phase>",
+    // "resumeCrashMonitoring", "beginMigration <ID>".
+    std::vector<std::string> pairingRequests();
+    // Runs each migration a client begins instead of answering at once, as the
+    // daemon would; the handler calls the reply once.
+    using MigrationHandler = std::function<void(const KQUUID& pairingID, std::function<void(KQErrorRef)> reply)>;
+    void setMigrationHandler(MigrationHandler handler);
+    MigrationHandler _migrationHandler();
+    // Asks the client that last sent a pairing request for the passkey of that watch.
+    void requestPasscode(const KQUUID& pairingID);
+
+    // The endpoint's side of the script.
+    void _recordPairingRequest(std::string request, std::weak_ptr<VXPairingProxy> from);
+    KQErrorRef _pairingAnswer();
+    std::shared_ptr<VXWatchPairingExtendedMetadata> _pairingMetadata(const std::string& advertisedName);
+
     const KQClass* proxyClass() const override;
 
 protected:
     VXTestRegistry() = default;
 
 private:
+    std::mutex pairingMutex_;
+    KQErrorRef pairingAnswer_;
+    MigrationHandler migrationHandler_;
+    std::map<std::string, std::shared_ptr<VXWatchPairingExtendedMetadata>> metadata_;
+    std::vector<std::string> pairingRequests_;
+    std::weak_ptr<VXPairingProxy> lastPairingClient_;
     std::mutex assertionMutex_;
     std::vector<std::pair<std::string, KQUUID>> assertions_;
     uint64_t nextAssertion_ = 0;

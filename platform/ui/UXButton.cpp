@@ -1,5 +1,7 @@
 #include "platform/ui/UXButton.h"
 
+#include "platform/ui/UXLabel.h"
+
 KQ_REGISTER_CLASS(UXButton)
 
 std::shared_ptr<UXButton> UXButton::initWithFrame(GRRect frame)
@@ -9,18 +11,64 @@ std::shared_ptr<UXButton> UXButton::initWithFrame(GRRect frame)
     return button;
 }
 
-UXImageRef UXButton::imageForState(UXControlState state) const
-{
-    if (auto it = images_.find(state); it != images_.end()) return it->second;
-    auto normal = images_.find(UXControlState::Normal);
-    return normal == images_.end() ? nullptr : normal->second;
-}
 
 void UXButton::setImageForState(UXImageRef image, UXControlState state)
 {
     if (image) images_[state] = std::move(image);
     else images_.erase(state);
     setNeedsDisplay();
+}
+
+namespace {
+template <class T>
+const T* stateValue(const std::map<UXControlState, T>& values, UXControlState state)
+{
+    if (auto it = values.find(state); it != values.end()) return &it->second;
+    auto normal = values.find(UXControlState::Normal);
+    return normal == values.end() ? nullptr : &normal->second;
+}
+}  // namespace
+
+UXImageRef UXButton::imageForState(UXControlState state) const
+{
+    const UXImageRef* image = stateValue(images_, state);
+    return image ? *image : nullptr;
+}
+
+std::optional<std::string> UXButton::titleForState(UXControlState state) const
+{
+    const std::string* title = stateValue(titles_, state);
+    return title ? std::optional<std::string>(*title) : std::nullopt;
+}
+
+void UXButton::setTitleForState(std::optional<std::string> title, UXControlState state)
+{
+    if (title) titles_[state] = std::move(*title);
+    else titles_.erase(state);
+    if (state == UXControlState::Normal) titleLabel()->setText(titleForState(state).value_or(""));
+    setNeedsDisplay();
+}
+
+UXImageRef UXButton::backgroundImageForState(UXControlState state) const
+{
+    const UXImageRef* image = stateValue(backgrounds_, state);
+    return image ? *image : nullptr;
+}
+
+void UXButton::setBackgroundImageForState(UXImageRef image, UXControlState state)
+{
+    if (image) backgrounds_[state] = std::move(image);
+    else backgrounds_.erase(state);
+    setNeedsDisplay();
+}
+
+const std::shared_ptr<UXLabel>& UXButton::titleLabel()
+{
+    if (!titleLabel_) {
+        titleLabel_ = UXLabel::initWithFrame(bounds());
+        addSubview(titleLabel_);
+    }
+    return titleLabel_;
 }
 
 void UXButton::touchesBeganWithEvent(const UXTouchSet&, const UXEvent*)

@@ -5,10 +5,15 @@
 // from UXControl; a target is held weakly by the action that names it.
 
 #include <map>
+#include <optional>
+#include <string>
 #include <memory>
 
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXLayoutConstraint.h"
+
+class UXLabel;
 
 enum class UXControlState : uint64_t { Normal = 0, Highlighted = 1 << 0, Disabled = 1 << 1, Selected = 1 << 2 };
 
@@ -36,6 +41,16 @@ public:
     void setImageForState(UXImageRef image, UXControlState state);
     bool isHighlighted() const { return highlighted_; }
 
+    // Title and background image per state, falling back to the normal state's.
+    std::optional<std::string> titleForState(UXControlState state) const;
+    void setTitleForState(std::optional<std::string> title, UXControlState state);
+    UXImageRef backgroundImageForState(UXControlState state) const;
+    void setBackgroundImageForState(UXImageRef image, UXControlState state);
+    // The label that shows the title (made on first use; its text follows the normal title).
+    const std::shared_ptr<UXLabel>& titleLabel();
+    UXEdgeInsets titleEdgeInsets() const { return titleInsets_; }
+    void setTitleEdgeInsets(UXEdgeInsets insets) { titleInsets_ = insets; }
+
     void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
@@ -45,5 +60,9 @@ protected:
 
 private:
     std::map<UXControlState, UXImageRef> images_;
+    std::map<UXControlState, UXImageRef> backgrounds_;
+    std::map<UXControlState, std::string> titles_;
+    std::shared_ptr<UXLabel> titleLabel_;
+    UXEdgeInsets titleInsets_;
     bool highlighted_ = false;
 };

@@ -99,12 +99,14 @@ UXFontRef UXFont::fontWithSize(double pointSize) const { return fontWithDescript
 
 namespace {
 
-size_t categoryIndex()
+size_t categoryIndex(const std::string& category)
 {
     const auto& all = UXContentSizeCategories();
-    auto found = std::find(all.begin(), all.end(), UXApplication::sharedApplication()->preferredContentSizeCategory());
+    auto found = std::find(all.begin(), all.end(), category);
     return found == all.end() ? 3 : static_cast<size_t>(found - all.begin());
 }
+
+size_t categoryIndex() { return categoryIndex(UXApplication::sharedApplication()->preferredContentSizeCategory()); }
 
 const double* styleTable(const std::string& style)
 {
@@ -133,8 +135,15 @@ double UXFont::defaultPointSizeForTextStyle(const std::string& style) { return s
 
 UXFontRef UXFont::preferredFontForTextStyle(const std::string& style)
 {
+    return preferredFontForTextStyleCompatibleWithContentSizeCategory(
+        style, UXApplication::sharedApplication()->preferredContentSizeCategory());
+}
+
+UXFontRef UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(const std::string& style,
+                                                                             const std::string& category)
+{
     UXFontDescriptor descriptor;
-    descriptor.pointSize = pointSizeForTextStyle(style);
+    descriptor.pointSize = styleTable(style)[categoryIndex(category)];
     static const std::string known[] = {UXFontTextStyleTitle1, UXFontTextStyleTitle3,   UXFontTextStyleHeadline,
                                         UXFontTextStyleSubheadline, UXFontTextStyleFootnote, UXFontTextStyleCallout,
                                         UXFontTextStyleCaption1, UXFontTextStyleCaption2};

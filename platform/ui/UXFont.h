@@ -92,6 +92,9 @@ public:
     UXFontRef fontWithGrade(int grade) const;
     // The style's regular system font at the application's text size; an unknown style is body.
     static UXFontRef preferredFontForTextStyle(const std::string& style);
+    // The same at a given text-size category (an unknown one is the default).
+    static UXFontRef preferredFontForTextStyleCompatibleWithContentSizeCategory(const std::string& style,
+                                                                               const std::string& category);
     // The style's size at the application's text size and at the default one.
     static double pointSizeForTextStyle(const std::string& style);
     static double defaultPointSizeForTextStyle(const std::string& style);

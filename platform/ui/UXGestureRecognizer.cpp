@@ -14,6 +14,12 @@ double distance(GRPoint a, GRPoint b) { return std::hypot(a.x - b.x, a.y - b.y);
 
 void UXGestureRecognizer::setState(UXGestureRecognizerState state)
 {
+    const bool starting = state_ == UXGestureRecognizerState::Possible &&
+                          (state == UXGestureRecognizerState::Began || state == UXGestureRecognizerState::Ended);
+    if (starting) {
+        if (auto delegate = delegate_.lock(); delegate && !delegate->gestureRecognizerShouldBegin(*this))
+            state = UXGestureRecognizerState::Failed;
+    }
     state_ = state;
     if (state == UXGestureRecognizerState::Possible || state == UXGestureRecognizerState::Failed) return;
     auto keep = shared_from_this();
@@ -124,6 +130,11 @@ void UXLongPressGestureRecognizer::touchesBeganWithEvent(const UXTouchSet& touch
         auto self = std::static_pointer_cast<UXLongPressGestureRecognizer>(weak.lock());
         if (!self || self->generation_ != generation || !self->pressing_) return;
         self->setState(UXGestureRecognizerState::Began);
+        // Refused by its delegate: the press is over for this touch.
+        if (self->state() == UXGestureRecognizerState::Failed) {
+            self->pressing_ = false;
+            self->reset();
+        }
     });
 }
 
@@ -202,4 +213,62 @@ void UXTapGestureRecognizer::touchesCancelledWithEvent(const UXTouchSet& touches
 {
     track(touches);
     taps_ = 0;
+}
+
+// MARK: - Pan
+
+std::shared_ptr<UXPanGestureRecognizer> UXPanGestureRecognizer::initWithAction(Action action)
+{
+    auto r = std::shared_ptr<UXPanGestureRecognizer>(new UXPanGestureRecognizer());
+    if (action) r->addAction(std::move(action));
+    return r;
+}
+
+GRPoint UXPanGestureRecognizer::translationInView(const UXView*) const
+{
+    if (!touch()) return {};
+    GRPoint now = touch()->locationInView(nullptr);
+    return {now.x - start_.x, now.y - start_.y};
+}
+
+void UXPanGestureRecognizer::setTranslationInView(GRPoint translation, const UXView*)
+{
+    GRPoint now = touch() ? touch()->locationInView(nullptr) : GRPoint{};
+    start_ = {now.x - translation.x, now.y - translation.y};
+}
+
+void UXPanGestureRecognizer::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    tracking_ = isEnabled() && touch();
+    if (tracking_) start_ = touch()->locationInView(nullptr);
+}
+
+void UXPanGestureRecognizer::touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    if (!tracking_) return;
+    if (state() == UXGestureRecognizerState::Possible) {
+        if (distance(touch()->locationInView(nullptr), start_) < kMinimumDistance) return;
+        setState(UXGestureRecognizerState::Began);
+        if (state() == UXGestureRecognizerState::Failed) tracking_ = false;
+        return;
+    }
+    setState(UXGestureRecognizerState::Changed);
+}
+
+void UXPanGestureRecognizer::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    if (tracking_ && state() != UXGestureRecognizerState::Possible) setState(UXGestureRecognizerState::Ended);
+    tracking_ = false;
+    reset();
+}
+
+void UXPanGestureRecognizer::touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent*)
+{
+    track(touches);
+    if (tracking_ && state() != UXGestureRecognizerState::Possible) setState(UXGestureRecognizerState::Cancelled);
+    tracking_ = false;
+    reset();
 }

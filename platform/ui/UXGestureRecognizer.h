@@ -19,6 +19,10 @@
 //   tap: a touch that lifts within allowableMovement is one tap; taps
 //     count up while each goes down within kMaximumTapInterval of the last
 //     lift; reaching numberOfTapsRequired is recognised and starts over.
+//   pan: begins once the finger has moved kMinimumDistance points, then
+//     Changed on every move, Ended at the lift, Cancelled when the touch is.
+// A delegate that answers NO to gestureRecognizerShouldBegin turns the
+// recogniser's first Began (or a tap's Ended) into Failed: no action runs.
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +45,25 @@ enum class UXGestureRecognizerState : int64_t {
 };
 inline constexpr UXGestureRecognizerState UXGestureRecognizerStateRecognized = UXGestureRecognizerState::Ended;
 
+class UXGestureRecognizer;
+
+class UXGestureRecognizerDelegate {
+public:
+    virtual ~UXGestureRecognizerDelegate() = default;
+    virtual bool gestureRecognizerShouldBegin(const UXGestureRecognizer& recognizer) const
+    {
+        (void)recognizer;
+        return true;
+    }
+    // Kept for the owner's rules; only one recogniser is ever fed here.
+    virtual bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(const UXGestureRecognizer& recognizer,
+                                                                                     const UXGestureRecognizer& other) const
+    {
+        (void)recognizer, (void)other;
+        return false;
+    }
+};
+
 class UXGestureRecognizer : public KQObject, public UXTouchObserver {
     KQ_CLASS(UXGestureRecognizer, KQObject)
 
@@ -55,6 +78,8 @@ public:
     void setEnabled(bool enabled) { enabled_ = enabled; }
     // Where the touch is (or was last), in `view`'s coordinates; nullptr gives window coordinates.
     GRPoint locationInView(const UXView* view) const;
+    std::shared_ptr<UXGestureRecognizerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<UXGestureRecognizerDelegate>& delegate) { delegate_ = delegate; }
 
     void _setView(const std::shared_ptr<UXView>& view) { view_ = view; }
 
@@ -72,6 +97,7 @@ private:
     UXGestureRecognizerState state_ = UXGestureRecognizerState::Possible;
     std::weak_ptr<UXView> view_;
     std::shared_ptr<UXTouch> touch_;
+    std::weak_ptr<UXGestureRecognizerDelegate> delegate_;
     bool enabled_ = true;
 };
 
@@ -159,4 +185,28 @@ private:
     double lastLift_ = 0;
     GRPoint start_;
     bool moved_ = false;
+};
+
+class UXPanGestureRecognizer : public UXGestureRecognizer {
+    KQ_CLASS(UXPanGestureRecognizer, UXGestureRecognizer)
+
+public:
+    static constexpr double kMinimumDistance = 10;
+
+    static std::shared_ptr<UXPanGestureRecognizer> initWithAction(Action action);
+    // How far the finger moved since the pan went down, in `view`'s coordinates (translation only).
+    GRPoint translationInView(const UXView* view) const;
+    void setTranslationInView(GRPoint translation, const UXView* view);
+
+    void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+
+protected:
+    UXPanGestureRecognizer() = default;
+
+private:
+    GRPoint start_;
+    bool tracking_ = false;
 };

@@ -75,6 +75,9 @@ public:
     const std::optional<std::string>& compositingFilter() const { return compositingFilter_; }
     void setCompositingFilter(std::optional<std::string> filter) { compositingFilter_ = std::move(filter); }
 
+    // Whether the layer's alpha is applied to its tree as one picture (data only).
+    bool allowsGroupOpacity() const { return groupOpacity_; }
+    void setAllowsGroupOpacity(bool allows) { groupOpacity_ = allows; }
     // The layer's own coordinates run bottom up (data only).
     bool isGeometryFlipped() const { return geometryFlipped_; }
     void setGeometryFlipped(bool flipped) { geometryFlipped_ = flipped; }
@@ -92,6 +95,7 @@ private:
     std::weak_ptr<UXLayer> superlayer_;
     std::vector<std::shared_ptr<UXLayer>> sublayers_;
     bool geometryFlipped_ = false;
+    bool groupOpacity_ = true;
     std::string name_;
     GRPoint position_;
     GRPoint anchorPoint_{0.5, 0.5};

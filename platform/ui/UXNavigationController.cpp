@@ -95,9 +95,13 @@ void UXViewController::dismissViewControllerAnimatedCompletion(bool, std::functi
 std::shared_ptr<UXNavigationController> UXNavigationController::initWithRootViewController(
     const std::shared_ptr<UXViewController>& root) {
     auto navigation = std::shared_ptr<UXNavigationController>(new UXNavigationController());
-    navigation->_initWithNibNameBundle(std::nullopt, nullptr);
-    if (root) navigation->pushViewControllerAnimated(root, false);
+    navigation->_initWithRootViewController(root);
     return navigation;
+}
+
+void UXNavigationController::_initWithRootViewController(const std::shared_ptr<UXViewController>& root) {
+    _initWithNibNameBundle(std::nullopt, nullptr);
+    if (root) pushViewControllerAnimated(root, false);
 }
 
 const std::shared_ptr<UXNavigationBar>& UXNavigationController::navigationBar() {

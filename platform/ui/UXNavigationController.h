@@ -104,9 +104,13 @@ public:
     std::vector<std::shared_ptr<UXViewController>> popToRootViewControllerAnimated(bool animated);
     // Made on first use (UXScrollView.h).
     const std::shared_ptr<UXNavigationBar>& navigationBar();
+    // Whether pushes and pops run through the custom transition machinery.
+    virtual bool _usesTransitionController() const { return true; }
 
 protected:
     UXNavigationController() = default;
+    // For subclasses' initialisers.
+    void _initWithRootViewController(const std::shared_ptr<UXViewController>& root);
 
 private:
     std::shared_ptr<UXNavigationBar> bar_;

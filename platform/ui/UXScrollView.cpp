@@ -6,6 +6,21 @@ std::shared_ptr<UXScrollView> UXScrollView::initWithFrame(GRRect frame) {
     return view;
 }
 
+const std::shared_ptr<UXPanGestureRecognizer>& UXScrollView::panGestureRecognizer() {
+    if (pan_) return pan_;
+    std::weak_ptr<UXScrollView> weak = std::static_pointer_cast<UXScrollView>(shared_from_this());
+    pan_ = UXPanGestureRecognizer::initWithAction([weak](UXGestureRecognizer& pan) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto state = pan.state();
+        if (state == UXGestureRecognizerState::Began) self->dragging_ = true;
+        if (state == UXGestureRecognizerState::Ended || state == UXGestureRecognizerState::Cancelled)
+            self->dragging_ = false;
+    });
+    addGestureRecognizer(pan_);
+    return pan_;
+}
+
 std::shared_ptr<UXNavigationBar> UXNavigationBar::init() {
     auto bar = std::shared_ptr<UXNavigationBar>(new UXNavigationBar());
     bar->_initWithFrame({});

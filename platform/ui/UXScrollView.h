@@ -4,6 +4,7 @@
 // indicator insets, indicator style; nothing scrolls), a navigation bar and
 // a progress bar.
 
+#include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXView.h"
@@ -29,6 +30,9 @@ public:
     // Whether a finger is dragging the content; set by whoever feeds the drag.
     bool isDragging() const { return dragging_; }
     void _setDragging(bool dragging) { dragging_ = dragging; }
+    // The pan that drags the content: made on first use and added to this view; it may be moved to
+    // another view. Dragging lasts from its Began to its Ended or Cancelled.
+    const std::shared_ptr<UXPanGestureRecognizer>& panGestureRecognizer();
 
 protected:
     UXScrollView() = default;
@@ -40,6 +44,7 @@ private:
     UXEdgeInsets contentInset_;
     UXEdgeInsets indicatorInsets_;
     bool dragging_ = false;
+    std::shared_ptr<UXPanGestureRecognizer> pan_;
 };
 
 // The bar of a navigation controller, as data: style, tint, background

@@ -96,6 +96,9 @@ public:
     // Data only: the colour controls inside take for their tint.
     UXColorRef tintColor() const { return tintColor_; }
     void setTintColor(UXColorRef color) { tintColor_ = std::move(color); }
+    // Whether subviews are cut at the bounds: data only, kept for drawing.
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
     int64_t tag() const { return tag_; }
@@ -254,6 +257,7 @@ private:
     UXColorRef backgroundColor_;
     UXColorRef tintColor_;
     bool userInteractionEnabled_ = true;
+    bool clipsToBounds_ = false;
     int64_t tag_ = 0;
     bool multipleTouchEnabled_ = false;
     bool translatesAutoresizingMask_ = true;

@@ -272,15 +272,15 @@ public:
     bool isSecureDataAvailable() { return secureProperties() != nullptr; }
 
     // The wait for the watch's extended pairing metadata (success, metadata or none), on the daemon queue.
-    using MetadataCompletion = std::function<void(bool, std::shared_ptr<VXWatchPairingExtendedMetadata>)>;
-    void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(const std::string& advertisedName,
-                                                                            MetadataCompletion completion);
+    using MetadataCompletion = MetadataReply;
+    void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
+                                                                            MetadataCompletion completion) override;
     // The watch pushers the metadata wait asks (made by watch pushing, which is not built yet).
     void setWatchPushers(std::shared_ptr<KWWatchPusher> current, std::shared_ptr<KWWatchPusher> last) {
         watchPusher_ = std::move(current);
         lastWatchPusher_ = std::move(last);
     }
-    void qipcPairingShouldContinue();
+    void qipcPairingShouldContinue() override;
 
     // Pairing requests: the shared pre-checks and the end of the pairing transaction.
     static constexpr const char* kBluetoothDebugDomain = "com.orvane.rvstack.debug";

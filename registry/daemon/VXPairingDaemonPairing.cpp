@@ -292,7 +292,7 @@ void VXPairingDaemon::_advertiseAndPair(const std::shared_ptr<VXPairingProxy>& e
 // ---- the wait for the watch's extended pairing metadata
 
 void VXPairingDaemon::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(
-    const std::string& advertisedName, MetadataCompletion completion) {
+    std::string advertisedName, MetadataCompletion completion) {
     if (!watchPusher_ && lastWatchPusher_) return _waitForMetadata(advertisedName, lastWatchPusher_, false, completion);
     _waitForMetadataWithFreshPush(advertisedName, std::move(completion));
 }

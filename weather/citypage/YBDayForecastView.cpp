@@ -4,10 +4,10 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQFormat.h"
-#include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/weather/WeatherFormatting.h"
 #include "platform/kits/weather/WeatherUI.h"
+#include "platform/kits/weather/WeatherView.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLayoutFitting.h"
 
@@ -161,8 +161,7 @@ void YBDayForecastView::setForecastTemperatureUnit(const WeatherDayForecast* for
     dayNameLabel_->setText(accessibilityTextSize() ? WeatherShortWeekdayName(forecast->dayOfWeek)
                                                    : WeatherFullWeekdayName(forecast->dayOfWeek));
     if (today_) {
-        std::string word =
-            KQBundle::mainBundle()->localizedStringForKey("TODAY", "", "WeatherFrameworkLocalizableStrings");
+        std::string word = WeatherLocalizedString("TODAY");
         dayDescriptionLabel_->setText(KQLocalizedUppercaseString(word));
     } else {
         conditionImageView_->setImage(WeatherConditionImageForCode(forecast->icon, 4));

@@ -2,6 +2,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/kits/weather/WeatherView.h"
 #include "platform/intl/KQLocalizedPercent.h"
 #include "platform/kits/weather/WeatherDetailFormatting.h"
 #include "platform/kits/weather/WeatherAnimationPackage.h"
@@ -18,10 +19,7 @@ constexpr double kSmallestPageTemperature = 60;
 constexpr UXFontFeature kProportionalDigits{6, 1};
 constexpr UXFontFeature kSmallCapitals{38, 1};
 
-std::string localized(const std::string& key)
-{
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "WeatherFrameworkLocalizableStrings");
-}
+std::string localized(const std::string& key) { return WeatherLocalizedString(key); }
 
 UXFontRef withFeature(const UXFontRef& font, UXFontFeature feature)
 {
@@ -29,20 +27,6 @@ UXFontRef withFeature(const UXFontRef& font, UXFontFeature feature)
 }
 
 }  // namespace
-
-std::shared_ptr<YBWeatherCityView> YBWeatherCityView::initWithFrame(GRRect frame)
-{
-    auto view = std::shared_ptr<YBWeatherCityView>(new YBWeatherCityView());
-    view->_initWithFrame(frame);
-    view->pageHeaderView_ = UXView::initWithFrame({});
-    view->addSubview(view->pageHeaderView_);
-    view->pageCityName_ = WeatherLabelMake();
-    view->pageConditionDescription_ = WeatherLabelMake();
-    view->pageTemperature_ = WeatherLabelMake();
-    for (const auto& label : {view->pageCityName_, view->pageConditionDescription_, view->pageTemperature_})
-        view->pageHeaderView_->addSubview(label);
-    return view;
-}
 
 WeatherTemperatureFormatter& YBWeatherCityView::temperatureFormatter()
 {

@@ -1,13 +1,11 @@
 #pragma once
 
-// One city shown as a page or as a card. So far this holds the city view's
-// detail formatting (the page temperature text and its font, the percent
-// texts with small-capital per-cent signs, the wind attributes, the natural-
-// language line and the twelve detail setters that fill the details block),
-// the condition text treatments of the page header, and the header motion:
-// collapse while scrolling, drag snapping, taps, bounce and the list
-// transition's cross-fade. The view trees per mode, the binding and the page
-// layout are not built yet; the page and card trees are handed in.
+// One city shown as a page or as a card. The view builds its page and card
+// trees lazily per display mode, binds a city and fills both presentations
+// from it, formats the detail values, lays the page out by hand from the
+// page metrics, shows animated condition texts over the header for a few
+// conditions, and collapses, bounces and cross-fades the header while the
+// page scrolls or the list transition runs.
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/KQCache.h"
 #include "platform/kits/weather/WeatherFormatting.h"
+#include "platform/intl/KQTimeZone.h"
+#include "platform/kits/weather/WeatherView.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXLabel.h"
@@ -29,15 +31,92 @@
 // Posted on taps off the bounce area; the debug tools step the simulated condition on them.
 inline constexpr const char* kYBDebugNextFlintaCondition = "NextFlintaCondition";
 inline constexpr const char* kYBDebugPreviousFlintaCondition = "PreviousFlintaCondition";
+// Posted every second by the city list's clock.
+inline constexpr const char* kYBUpdateClockNotifications = "YBUpdateClockNotifications";
+// Internal builds: the debug tools force a condition text (object: the code as a number).
+inline constexpr const char* kYBForceCityConditionCode = "ForceCityConditionCode";
 
-class YBWeatherCityView : public UXView {
-    KQ_CLASS(YBWeatherCityView, UXView)
+class YBWeatherCardView;
+
+enum YBWeatherCityViewMode : int64_t {
+    YBWeatherCityViewModePage = 0,
+    YBWeatherCityViewModeCard = 1,
+    YBWeatherCityViewModePageToCard = 2,
+    YBWeatherCityViewModeCardToPage = 3,
+};
+
+class YBWeatherCityView : public WeatherView,
+                          public HourlyScrollerBeltDelegate,
+                          public UXGestureRecognizerDelegate {
+    KQ_CLASS(YBWeatherCityView, WeatherView)
 
 public:
+    // No subview yet: setMode builds the trees.
     static std::shared_ptr<YBWeatherCityView> initWithFrame(GRRect frame);
+    ~YBWeatherCityView() override;
 
     const std::shared_ptr<YBWeatherCityViewLayoutOptions>& layoutOptions() const { return layoutOptions_; }
-    void setLayoutOptions(std::shared_ptr<YBWeatherCityViewLayoutOptions> options) { layoutOptions_ = std::move(options); }
+    // Stored, with a layout request, only when the set differs from the current one.
+    void setLayoutOptions(std::shared_ptr<YBWeatherCityViewLayoutOptions> options);
+
+    // Binding. Outside a window and not active, the city is bound and nothing is updated.
+    void showCityIsActiveIndex(std::shared_ptr<City> city, bool active);
+    void showCity(std::shared_ptr<City> city) { showCityIsActiveIndex(std::move(city), true); }
+    void updateUI() { updateUIIncludingExtendedWeather(true); }
+    void updateUIIncludingExtendedWeather(bool includingExtended);
+    void updateExtendedWeather();
+    // Not for out-of-date data or a city without a condition.
+    bool _shouldShowExtendedWeather() const;
+    bool hasExtendedWeatherData() const { return hasExtendedWeatherData_; }
+    // Whether day and night swapped; the view is refreshed in every case.
+    bool updateWeatherDisplayForCity(const std::shared_ptr<City>& city);
+    // Called so by the cell when it is reused.
+    void prepareForResuse();
+    void resetVerticalScrollOffset();
+
+    // The card's local time, shared per zone and minute by every city view.
+    void updateTimeUI();
+    static std::string _timeCacheKey(int64_t secondsFromGMT, double secondsSinceReferenceDate);
+    static size_t _timeStringCacheCount();
+    // Empties the shared time texts and drops this view's formatter.
+    void resetLocale();
+    void handleContentSizeChange();
+    // The body font, capped at the accessibility-medium size.
+    static UXFontRef cappedConditionDescriptionFont(const std::string& category);
+    UXFontRef cappedConditionDescriptionFont() const;
+    void _forceWeatherDescription(const KQValue& code);
+    bool hasDateFormatter() const { return hasDateFormatter_; }
+
+    // Returns NO, touching nothing, when the value is the current one.
+    bool setShouldStackView(bool stacked);
+    bool shouldStackCardView() const { return shouldStackCardView_; }
+    const std::shared_ptr<UXView>& bottomDivider() const { return bottomDivider_; }
+    void setBottomDivider(std::shared_ptr<UXView> divider) { bottomDivider_ = std::move(divider); }
+    bool isTallDevice() const { return isTallDevice_; }
+    double deviceWidth() const { return deviceWidth_; }
+    double deviceHeight() const { return deviceHeight_; }
+
+    // The trees, each built at most once (none of the page while the launch image is drawn).
+    void _createCardModeViews();
+    void _createPageModeViews();
+    void _createPinnedContainerViews();
+    void _createContentViewsForPageModeScrollView();
+    const std::shared_ptr<UXTapGestureRecognizer>& detailedConditionsRecognizer() const { return tap_; }
+    const std::shared_ptr<UXLongPressGestureRecognizer>& longPressGestureRecognizer() const { return longPress_; }
+    std::shared_ptr<YBWeatherCardView> cardView() const;
+
+    // Answers to the hourly belt.
+    std::optional<WeatherTemperature> currentTemperature() override;
+    int64_t currentHourIndex() override;
+    int64_t currentCondition() override;
+    std::vector<WeatherHourlyForecast> hourlyForecasts() override;
+    int32_t temperatureUnit() override;
+    bool isDay() override { return showingDay(); }
+    uint64_t sunriseTime() override;
+    uint64_t sunsetTime() override;
+    uint64_t observationTime() override;
+    void didBeginScrolling() override {}
+    void didEndScrolling() override {}
     const std::shared_ptr<YBCityDetailsView>& detailsView() const { return detailsView_; }
     void setDetailsView(std::shared_ptr<YBCityDetailsView> view) { detailsView_ = std::move(view); }
     // The city's ISO 3166 country code, for the air-quality texts.
@@ -73,8 +152,8 @@ public:
 
     // Display modes: 0 page, 1 card, 2 page to card, 3 card to page; other values are only stored.
     int64_t mode() const { return mode_; }
-    void setMode(int64_t mode) { mode_ = mode; }
-    // The page header and its three labels (made with the view).
+    void setMode(int64_t mode);
+    // The page header and its three labels (made with the view, placed in the page tree).
     const std::shared_ptr<UXView>& pageHeaderView() const { return pageHeaderView_; }
     const std::shared_ptr<UXLabel>& pageCityName() const { return pageCityName_; }
     const std::shared_ptr<UXLabel>& pageConditionDescription() const { return pageConditionDescription_; }
@@ -91,14 +170,15 @@ public:
     void updateTextTreatmentForConditionIndex(int64_t smallIconIndex);
     const std::shared_ptr<UXView>& textTreatmentView() const { return textTreatmentView_; }
 
-    // The page's moving parts, handed over by whoever builds the page tree.
+    // The page's parts; tests may hand in their own.
     struct PageTree {
         std::shared_ptr<UXView> pageView, upperView, pinnedContainer, overDivider, underDivider;
         std::shared_ptr<UXScrollView> scrollView;
         std::shared_ptr<YBDayForecastView> todayRow;
         std::vector<std::shared_ptr<YBDayForecastView>> dayRows;
         std::shared_ptr<HourlyScrollerBeltView> hourlyBelt;
-        std::shared_ptr<UXView> afterDayForecastsDivider, afterNaturalLanguageDivider;
+        std::shared_ptr<UXView> afterDayForecastsDivider, afterNaturalLanguageDivider, verticalDivider;
+        std::shared_ptr<UXLabel> naturalLanguageDescriptionLabel;
     };
     struct CardTree {
         std::shared_ptr<UXView> cardMaskView, cardView;
@@ -113,13 +193,26 @@ public:
     double toolbarHeight() const { return toolbarHeight_; }
     void setToolbarHeight(double height) { toolbarHeight_ = height; }
 
+    // The layout pass: card frames, then (not in card mode) header, scroll view, pinned container and
+    // scroll content, and the current scroll position.
+    void layoutSubviews() override;
+    // Daily rows, natural-language text and details in one column or two.
+    void _layoutScrollViewContent();
+    // The current language needs more line height than its fonts give (once per process).
+    static bool shouldUseExcessiveHeight();
+
     // Header motion while the page scrolls.
     void scrollViewDidScroll(UXScrollView& scrollView);
     // A drag that would stop with the header part collapsed ends fully collapsed.
     void scrollViewWillEndDraggingWithVelocityTargetContentOffset(UXScrollView& scrollView, GRPoint velocity,
                                                                   GRPoint& targetContentOffset);
     // Taps and presses in the bottom 75 points are ignored.
-    bool gestureRecognizerShouldBegin(const UXGestureRecognizer& recognizer) const;
+    bool gestureRecognizerShouldBegin(const UXGestureRecognizer& recognizer) const override;
+    // Alongside any pan and the page's tap.
+    bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
+        const UXGestureRecognizer& recognizer, const UXGestureRecognizer& other) const override;
+    // A reused page fills its extended weather on its first drag.
+    void scrollViewWillBeginDragging(UXScrollView& scrollView);
     bool gestureShouldBeginAtLocation(GRPoint location) const;
     void tappedCity(const UXGestureRecognizer& recognizer);
     // Upper half of a page at rest that can scroll: bounce; anywhere else: step the debug condition by side.
@@ -158,6 +251,12 @@ protected:
     YBWeatherCityView() = default;
 
 private:
+    void _initCityView();
+    void observe(const std::string& name, std::function<void(YBWeatherCityView&, const KQNotification&)> handler);
+    void fillPage(int64_t textIndex);
+    void fillCard();
+    // The header labels' frames (the first steps of the layout pass).
+    void _layoutHeader(double width);
     void setPlain(int64_t detail, const char* title, const std::string& value);
     // The pulled page goes back to the top; the bounce is over when it arrives.
     void returnScrollViewAfter(double delay);
@@ -180,5 +279,16 @@ private:
     double panOffset_ = 0;
     double textTopMargin_ = 0;
     bool isBouncing_ = false;
+    bool hasExtendedWeatherData_ = false;
+    bool shouldStackCardView_ = false;
+    bool isTallDevice_ = false;
+    double deviceWidth_ = 0, deviceHeight_ = 0;
+    std::shared_ptr<UXView> bottomDivider_;
+    std::shared_ptr<UXTapGestureRecognizer> tap_;
+    std::shared_ptr<UXLongPressGestureRecognizer> longPress_;
+    std::vector<KQObserverToken> observers_;
+    // The card's local-time formatter: its zone, made on first use and dropped on a locale change.
+    std::shared_ptr<KQTimeZone> dateFormatterZone_;
+    bool hasDateFormatter_ = false;
     std::shared_ptr<UXView> pageCityNameSnapshotView_, pageTemperatureSnapshotView_;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/setup/ZEBFeatureHighlightView.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLayoutDirection.h"
@@ -112,6 +113,30 @@ TEST_F(ZEBFeatureHighlightViewTests, TermsStyleBlackensTheCellsOfTablePages) {
             EXPECT_TRUE(row.tableCell->backgroundColor()->isEqual(*UXColor::blackColor()));
         }
     FPQSetupZizaziTermsStyle::init()->applyToObjectModel(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZEBFeatureHighlightViewTests, FlattenedImagesTakeTheSetupTintInTheImagesShape) {
+    auto view = SizedImagesView::make(320);
+    auto plain = std::make_shared<FixedSource>(std::vector<std::string>{"h10"});
+    view->showFeaturesForDataSource(plain);
+    UXImageRef untinted = view->features()[0]->imageView()->image();
+    ASSERT_NE(untinted, nullptr);
+    EXPECT_TRUE(untinted->operations().empty());
+
+    view->setFlattenImages(true);
+    view->showFeaturesForDataSource(std::make_shared<FixedSource>(std::vector<std::string>{"h10", ""}));
+    UXImageRef flat = view->features()[0]->imageView()->image();
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->size().height, 10);
+    ASSERT_EQ(flat->operations().size(), 2u);
+    EXPECT_EQ(flat->operations()[0].kind, UXDrawOperation::Kind::FillPath);
+    EXPECT_TRUE(flat->operations()[0].color->isEqual(*XKTSetupTintColor()));
+    EXPECT_EQ(flat->operations()[1].blendMode, int64_t(UXBlendMode::DestinationIn));
+    EXPECT_EQ(view->features()[1]->imageView()->image(), nullptr) << "no image stays none";
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "companion/shell/ZEBNavigationController.h"
+#include "companion/shell/ZEBPillButton.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "platform/kits/walkietalkie/KWTConstants.h"
+#include "platform/settingskit/XKTScreenValues.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTestDriver.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocale.h"
@@ -238,6 +246,71 @@ TEST_F(ZEBUtilitiesTests, ResourceNamesAndUserAgent) {
     EXPECT_EQ(ZEBSetupUserAgent(), "Kovra 17.1 1A001a  Setup Assistant");
     KQDeviceTesting::setAnswer("ProductVersion", "18.0");
     EXPECT_EQ(ZEBSetupUserAgent(), "Kovra 17.1 1A001a  Setup Assistant") << "made once per process";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZEBUtilitiesTests, WalkieTalkieReadsTheWatchsDomainAndAnAbsentKeyAsInstalled) {
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
+    EXPECT_TRUE(ZEBIsWalkieTalkieAppInstalled()) << "absent key";
+    auto domain = QEJDomainAccessor::initWithDomain(KWTSettingsDomain);
+    ASSERT_NE(domain, nullptr);
+    domain->setBoolForKey(false, KWTWatchAppInstalledKey);
+    EXPECT_FALSE(ZEBIsWalkieTalkieAppInstalled());
+    domain->setBoolForKey(true, KWTWatchAppInstalledKey);
+    EXPECT_TRUE(ZEBIsWalkieTalkieAppInstalled());
+    EXPECT_TRUE(log().contains("BOOL ZEBIsWalkieTalkieAppInstalled() returning YES (keyExists=YES isWalkieTalkieInstalled=YES)"));
+}
+
+TEST_F(ZEBUtilitiesTests, SwitchDuringUpdateWarningRunsItsCompletionFromOK) {
+    auto presenter = UXViewController::init();
+    int completions = 0;
+    ZEBPresentSwitchDuringUpdateWarning(presenter, [&] { ++completions; });
+    auto alert = std::dynamic_pointer_cast<UXAlertController>(presenter->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->preferredStyle(), UXAlertControllerStyle::Alert);
+    EXPECT_EQ(alert->title(), std::optional<std::string>("SWITCHING_AND_UPDATES_WARNING_TITLE"));
+    EXPECT_EQ(alert->message(), std::optional<std::string>("SWITCHING_AND_UPDATES_WARNING_BODY"));
+    ASSERT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(alert->actions()[0]->style(), UXAlertActionStyle::Default);
+    EXPECT_TRUE(UXTestDriver::tapAlertAction(*alert, "OK"));
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(log().contains("Presenting 'switch during update warning' alert"));
+    // No completion is fine too.
+    ZEBPresentSwitchDuringUpdateWarning(UXViewController::init());
+}
+
+TEST_F(ZEBUtilitiesTests, PillButtonMetricsFollowTheScreenClass) {
+    struct Case {
+        XKTScreenClass screen;
+        double fontSize;
+    };
+    for (const Case& c : {Case{XKTScreenClass::Compact, 15}, Case{XKTScreenClass::Regular, 16}}) {
+        XKTSetScreenClass(c.screen);
+        auto button = UXButton::initWithFrame({{12, 30}, {10, 10}});
+        ZEBSetTitlePillButtonWidth(*button, "Continue", 120);
+        EXPECT_EQ(button->titleForState(UXControlState::Highlighted), std::optional<std::string>("Continue"));
+        EXPECT_EQ(button->titleLabel()->text(), std::optional<std::string>("Continue"));
+        EXPECT_TRUE(button->titleLabel()->adjustsFontSizeToFitWidth());
+        EXPECT_EQ(button->titleLabel()->textAlignment(), UXTextAlignment::Center);
+        EXPECT_EQ(button->titleEdgeInsets(), (UXEdgeInsets{0, 4, 0, 4}));
+        EXPECT_EQ(button->titleLabel()->font()->pointSize(), c.fontSize);
+        auto pill = button->backgroundImageForState(UXControlState::Normal);
+        ASSERT_NE(pill, nullptr);
+        EXPECT_EQ(pill->size().width, 120);
+        EXPECT_EQ(button->frame(), (GRRect{{12, 30}, pill->size()}));
+    }
+}
+
+TEST_F(ZEBUtilitiesTests, TheAppsNavigationControllerUsesPlainTransitions) {
+    auto root = UXViewController::init();
+    auto navigation = ZEBNavigationController::initWithRootViewController(root);
+    EXPECT_FALSE(navigation->_usesTransitionController());
+    EXPECT_EQ(navigation->topViewController(), root);
+    EXPECT_TRUE(UXNavigationController::initWithRootViewController(nullptr)->_usesTransitionController());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/KQAssert.h"
+#include "platform/core/KQClassHooks.h"
 #include "platform/core/KQObject.h"
 
 namespace {
@@ -127,6 +128,35 @@ TEST(KQObject, WeakPointersPerProtocolShareTheOwner) {
 
     ZEBBoth unowned;
     EXPECT_TRUE(kq::weakAs<Listener>(&unowned).expired());
+}
+
+}  // namespace
+
+KQ_REGISTER_CLASS_METHOD(ZEBShape, "cornerCount", [](const KQArray&) { return KQValue(int64_t(0)); })
+KQ_REGISTER_CLASS_METHOD(ZEBSquare, "cornerCount", [](const KQArray&) { return KQValue(int64_t(4)); })
+KQ_REGISTER_CLASS_METHOD(ZEBShape, "scaled:", [](const KQArray& args) { return KQValue(args.get(0).integerValue() * 2); })
+KQ_REGISTER_CONFORMANCE(ZEBBoth, Listener)
+
+namespace {
+
+TEST(KQClassHooks, ClassMethodsAndProtocolsAreAnsweredWithoutAnInstanceAndInherited) {
+    struct Case {
+        const KQClass* cls;
+        KQValue corners;
+    };
+    for (const Case& c : {Case{ZEBShape::kqClass(), int64_t(0)}, Case{ZEBSquare::kqClass(), int64_t(4)},
+                          Case{ZEBCircle::kqClass(), int64_t(0)}, Case{ZEBBoth::kqClass(), KQValue()},
+                          Case{nullptr, KQValue()}}) {
+        SCOPED_TRACE(c.cls ? c.cls->name() : "null");
+        EXPECT_EQ(KQClassHooks::performClassSelector(c.cls, "cornerCount"), c.corners);
+        EXPECT_EQ(KQClassHooks::classRespondsToSelector(c.cls, "cornerCount"), !c.corners.isNil());
+    }
+    EXPECT_EQ(KQClassHooks::performClassSelector(ZEBCircle::kqClass(), "scaled:", {int64_t(3)}), KQValue(int64_t(6)));
+
+    EXPECT_TRUE(KQClassHooks::conformsTo<Listener>(ZEBBoth::kqClass()));
+    EXPECT_FALSE(KQClassHooks::conformsTo<Speaker>(ZEBBoth::kqClass())) << "only what was registered";
+    EXPECT_FALSE(KQClassHooks::conformsTo<Listener>(ZEBShape::kqClass()));
+    EXPECT_FALSE(KQClassHooks::conformsTo<Listener>(nullptr));
 }
 
 }  // namespace

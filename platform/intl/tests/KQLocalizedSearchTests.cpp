@@ -43,6 +43,30 @@ TEST_F(KQLocalizedSearchTest, UpperCaseFollowsTheLocale)
     EXPECT_EQ(KQLocalizedUppercaseString("nem i", turkish.get()), "NEM \xC4\xB0");
 }
 
+TEST_F(KQLocalizedSearchTest, NamesCompareByCollationIgnoringCase)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const Case cases[] = {
+        {"Apple", "banana", -1},
+        {"apple", "Banana", -1},  // byte order says otherwise
+        {"MAIL", "mail", 0},
+        {"\xC3\xA9t\xC3\xA9", "ete", 1},  // accents still count
+        {"\xC3\xA9t\xC3\xA9", "f", -1},   // yet sort beside their letter
+        {"", "a", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(KQLocalizedCaseInsensitiveCompare(c.a, c.b), c.order);
+    }
+    auto swedish = KQLocale::localeWithIdentifier("sv_SE");
+    EXPECT_EQ(KQLocalizedCaseInsensitiveCompare("\xC3\xB6l", "zebra", swedish.get()), 1) << "ö after z in Swedish";
+    EXPECT_EQ(KQLocalizedCaseInsensitiveCompare("\xC3\xB6l", "zebra"), -1);
+}
+
 TEST_F(KQLocalizedSearchTest, NumbersFollowTheLocalesDigits)
 {
     EXPECT_EQ(KQLocalizedPercentString(0.4), "40%");

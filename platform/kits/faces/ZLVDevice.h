@@ -1,5 +1,6 @@
 #pragma once
 // The complication framework's view of a watch: the device a face is made for.
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -26,3 +27,5 @@ private:
 
 // The registry device's pairing ID, which names its face stores.
 std::optional<KQUUID> ZLVDeviceUUIDForVXDevice(const std::shared_ptr<const VXDevice>& device);
+// The watch's OS version as major << 16 | minor << 8 | patch; 0 without a device or version.
+uint32_t ZLVDeviceVXProductVersionForVXDevice(const std::shared_ptr<const VXDevice>& device);

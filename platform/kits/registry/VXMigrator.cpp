@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "platform/core/KQShared.h"
-#include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
@@ -60,19 +59,4 @@ void VXMigrator::beginMigrationWithDeviceWithCompletion(const std::shared_ptr<co
             daemon.qipcBeginMigrationWithDeviceIDCompletion(id, std::move(reply));
         },
         std::move(completion));
-}
-
-void VXPairedDeviceRegistry::unpairWithDeviceWithOptionsOperationHasBegun(const DeviceRef& device, KQDictionary options,
-                                                                         std::function<void(KQErrorRef)> operationHasBegun) {
-    const auto pairingID = device ? device->pairingID() : std::nullopt;
-    if (!pairingID) {
-        if (operationHasBegun) operationHasBegun(vxGetPairingError(3));
-        return;
-    }
-    callPairingService(
-        [id = *pairingID, options = std::move(options)](VXQIPCPairingDelegate& daemon,
-                                                        std::function<void(KQErrorRef)> reply) {
-            daemon.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(id, options, std::move(reply));
-        },
-        std::move(operationHasBegun));
 }

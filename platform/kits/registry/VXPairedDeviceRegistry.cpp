@@ -82,6 +82,7 @@ VXPairedDeviceRegistry::~VXPairedDeviceRegistry() {
     for (int token : deviceTokens_)
         if (token != KQKelpra::kInvalidToken) KQKelpra::cancel(token);
     if (connection_) connection_->invalidate();
+    if (pairingConnection_) pairingConnection_->invalidate();
 }
 
 std::shared_ptr<VXPairedDeviceRegistry> VXPairedDeviceRegistry::sharedInstance() {
@@ -107,6 +108,8 @@ void VXPairedDeviceRegistry::startFollowingDevices() {
 void VXPairedDeviceRegistry::_queue_compareDevices() {
     auto collection = fetchCollection();
     _queue_compareStatus(collection);
+    _queue_notifyPropertyObservers(collection);
+    _queue_comparePairing(collection);
     std::vector<KQUUID> paired;
     std::optional<KQUUID> active;
     if (collection)

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,9 @@
 #include "platform/kits/registry/VXDevice.h"
 
 class VXDeviceCollection;
+class VXDevicePropertyObserver;
+class VXQIPCPairingDelegate;
+class VXWatchPairingExtendedMetadata;
 
 // Pins the watch it was taken for as the active one while held; dropping
 // the last reference (or invalidate) gives it back to the registry.
@@ -84,6 +88,17 @@ inline constexpr const char VXPairedDeviceRegistryDeviceDidEnterCompatibilitySta
 // The device (a VXDevice) and its new compatibility state.
 inline constexpr const char VXPairedDeviceRegistryDevice[] = "VXPairedDeviceRegistryDevice";
 inline constexpr const char VXPairedDeviceRegistryCompatibilityStateKey[] = "VXPairedDeviceRegistryCompatibilityState";
+// Pairing (VXPairedDeviceRegistryPairing.cpp), posted on the main queue: a
+// pairing began (the published status became 1), a watch's Bluetooth pairing
+// request reached the registry (its record's Bluetooth-paired flag turned
+// YES; the device under VXPairedDeviceRegistryDevice), and the daemon asks
+// for the passkey of a passcode pairing (the watch's pairing ID under
+// VXPairedDeviceRegistryPairingIDKey, the device when the registry knows it).
+inline constexpr const char VXPairedDeviceRegistryDeviceDidBeginPairingNotification[] =
+    "VXPairedDeviceRegistryDeviceDidBeginPairingNotification";
+inline constexpr const char VXPairedDeviceRegistryDeviceDidReceiveBTPairingRequestNotification[] =
+    "VXPairedDeviceRegistryDeviceDidReceiveBTPairingRequestNotification";
+inline constexpr const char VXPairedDeviceRegistryDeviceNeedsPasscode[] = "VXPairedDeviceRegistryDeviceNeedsPasscode";
 // How many watches one phone keeps paired at most.
 inline constexpr size_t VXMaxPairedDeviceCount = 10;
 
@@ -146,11 +161,39 @@ public:
     static DeviceMatcher pairedDevicesSelectorBlock();
     bool pairedDeviceCountIsLessThanMaxPairedDevices();
 
-    // Asks the registry daemon to unpair the device (VXMigrator.cpp). The
-    // callback, when given, runs once with the daemon's answer or the
-    // connection's error.
-    void unpairWithDeviceWithOptionsOperationHasBegun(const DeviceRef& device, KQDictionary options,
-                                                      std::function<void(KQErrorRef)> operationHasBegun);
+    // --- Pairing as setup drives it (VXPairedDeviceRegistryPairing.cpp) ---
+    // Nothing here waits: every answer runs later on the main queue. An
+    // unreachable registry answers with the connection's error, or with no
+    // metadata.
+    using OperationHasBegun = std::function<void(KQErrorRef error)>;
+    using MetadataCompletion = std::function<void(std::shared_ptr<VXWatchPairingExtendedMetadata> metadata)>;
+    void waitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(const std::string& advertisedName,
+                                                                        MetadataCompletion completion);
+    // Options keyed by VXPairOptionTrovikPairingVersion. No error: pairing began.
+    void companionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
+        const std::string& advertisedName, const KQData& oobKey, const KQDictionary& options, OperationHasBegun begun);
+    void companionPasscodePairWithDeviceWithOptionsOperationHasBegun(const DeviceRef& device, const KQDictionary& options,
+                                                                     OperationHasBegun begun);
+    // Options keyed by VXUnpairOptionObliterate and the like, as numbers.
+    void unpairWithDeviceWithOptionsOperationHasBegun(const DeviceRef& device, const KQDictionary& options,
+                                                      OperationHasBegun begun);
+    void notifyPasscodeForDevice(const std::string& passcode, const DeviceRef& device);
+    void notifyPairingShouldContinue();
+    void startWatchSetupPush();
+    void stopWatchSetupPush();
+    void beginDiscovery();
+    void endDiscovery();
+    void pairingClientDidEnterPhase(const std::string& phase);
+    void resumePairingClientCrashMonitoring();
+
+    // Property observers of VXDevice::addPropertyObserverForPropertyChanges;
+    // `device` gives the values the first change is measured from.
+    void addPropertyObserver(const DeviceRef& device, const std::shared_ptr<VXDevicePropertyObserver>& observer,
+                             const std::vector<std::string>& properties);
+    // Stops telling `observer` of those properties of that watch (all of
+    // them when `properties` is empty).
+    void removePropertyObserver(const DeviceRef& device, const std::shared_ptr<VXDevicePropertyObserver>& observer,
+                                const std::vector<std::string>& properties);
 
 protected:
     VXPairedDeviceRegistry();
@@ -158,12 +201,26 @@ protected:
 private:
     void startFollowingDevices();
     void _queue_compareDevices();
+    void _queue_notifyPropertyObservers(const std::shared_ptr<const VXDeviceCollection>& collection);
     // Posts the status and compatibility notifications for what changed.
     void _queue_compareStatus(const std::shared_ptr<const VXDeviceCollection>& collection);
 
     // Nullptr when the registry cannot be reached.
     std::shared_ptr<const VXDeviceCollection> fetchCollection();
     std::shared_ptr<KQQIPCConnection> connection();
+    // The pairing operations, with the client's own object for the daemon's calls.
+    std::shared_ptr<KQQIPCConnection> pairingConnection();
+    template <class Call>
+    void sendPairing(Call call, std::function<void(KQErrorRef)> failed = {});
+    // A request about one watch; without a pairing ID it answers pairing error 5 at once.
+    void sendForDevice(const DeviceRef& device, OperationHasBegun begun,
+                       const std::function<void(VXQIPCPairingDelegate&, const KQUUID&, const OperationHasBegun&)>& call);
+    // Pairing began, Bluetooth requests and property observers, for what changed.
+    void _queue_comparePairing(const std::shared_ptr<const VXDeviceCollection>& collection);
+
+    std::shared_ptr<KQQIPCConnection> pairingConnection_;
+    std::shared_ptr<KQObject> pairingSink_;
+    std::vector<KQUUID> bluetoothPairedSeen_;
 
     std::mutex mutex_;  // connection_ only
     std::shared_ptr<KQQIPCConnection> connection_;
@@ -176,6 +233,34 @@ private:
     std::optional<int64_t> statusSeen_;
     std::optional<uint16_t> compatibilitySeen_;
     int deviceTokens_[2] = {-1, -1};
+    struct PropertyWatch {
+        KQUUID pairingID;
+        std::weak_ptr<VXDevicePropertyObserver> observer;
+        std::map<std::string, KQValue> lastValues;
+    };
+    std::vector<PropertyWatch> propertyWatches_;  // on devicesQueue_
+};
+
+// The watches that could be paired by hand: records the registry knows that
+// are neither paired nor archived and have an advertised name, in registry
+// order. `begin` asks the daemon to look for them, `end` to stop.
+class VXDeviceDiscoveryController : public KQObject {
+    KQ_CLASS(VXDeviceDiscoveryController, KQObject)
+
+public:
+    static std::shared_ptr<VXDeviceDiscoveryController> init();
+    ~VXDeviceDiscoveryController() override;
+    void begin();
+    void end();
+    bool isDiscovering() const { return discovering_; }
+    std::vector<VXPairedDeviceRegistry::DeviceRef> discoveredDevices() const;
+    VXPairedDeviceRegistry::DeviceRef deviceWithAdvertisedName(const std::string& advertisedName) const;
+
+protected:
+    VXDeviceDiscoveryController() = default;
+
+private:
+    bool discovering_ = false;
 };
 
 // Nil-safe reads of a device (a null device is no watch): NO, nil.

@@ -8,6 +8,7 @@
 
 namespace {
 
+constexpr int64_t kStatusPairing = 1;
 constexpr int64_t kStatusReady = 2;
 
 std::shared_ptr<const VXDevice> activeRecord(const std::shared_ptr<const VXDeviceCollection>& collection) {
@@ -70,6 +71,8 @@ void VXPairedDeviceRegistry::_queue_compareStatus(const std::shared_ptr<const VX
         if (statusChanged)
             center.postNotificationName(VXPairedDeviceRegistryStatusDidChange, self.get(),
                                         {{VXPairedDeviceRegistryStatusKey, status}});
+        if (statusChanged && status == kStatusPairing)
+            center.postNotificationName(VXPairedDeviceRegistryDeviceDidBeginPairingNotification, self.get(), {});
         if (compatibilityChanged) {
             KQDictionary info{{VXPairedDeviceRegistryCompatibilityStateKey, static_cast<uint64_t>(compatibility)}};
             if (device) info.set(VXPairedDeviceRegistryDevice, KQValue(std::shared_ptr<const KQObject>(device)));

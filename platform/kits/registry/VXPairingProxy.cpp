@@ -1,5 +1,7 @@
 #include "platform/kits/registry/VXPairingProxy.h"
 
+#include "platform/kits/registry/VXWatchPairingExtendedMetadata.h"
+
 #include "platform/core/KQShared.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
@@ -272,6 +274,22 @@ void VXPairingProxy::qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID
     forward("qipcNotifyPasscode:withDeviceID:", nullptr, hasEntitlement(VXRegistryEntitlementPairUnpairObliterate),
             nullptr,
             [=](VXQIPCPairingDelegate& daemon) { daemon.qipcNotifyPasscodeWithDeviceID(passcode, pairingID); });
+}
+
+void VXPairingProxy::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
+                                                                                        MetadataReply reply) {
+    auto send = throughConnection(std::move(reply));
+    forward(
+        "qipcWaitForWatchPairingExtendedMetadataForAdvertisedName:completion:", nullptr,
+        hasEntitlement(VXRegistryEntitlementPairUnpairObliterate), [send] { send(false, nullptr); },
+        [=](VXQIPCPairingDelegate& daemon) {
+            daemon.qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(advertisedName, send);
+        });
+}
+
+void VXPairingProxy::qipcPairingShouldContinue() {
+    forward("qipcPairingShouldContinue", nullptr, hasEntitlement(VXRegistryEntitlementPairUnpairObliterate), nullptr,
+            [](VXQIPCPairingDelegate& daemon) { daemon.qipcPairingShouldContinue(); });
 }
 
 void VXPairingProxy::qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) {

@@ -1,5 +1,7 @@
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
 
+#include "platform/kits/registry/VXWatchPairingExtendedMetadata.h"
+
 namespace {
 std::vector<KQQIPCOperation> operations() {
     using P = VXQIPCPairingDelegate;
@@ -32,6 +34,9 @@ std::vector<KQQIPCOperation> operations() {
                         &P::qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun),
         KQQIPCOperation("qipcAbortPairingReason:withBlock:", &P::qipcAbortPairingReasonWithBlock),
         KQQIPCOperation("qipcNotifyPasscode:withDeviceID:", &P::qipcNotifyPasscodeWithDeviceID),
+        KQQIPCOperation("qipcWaitForWatchPairingExtendedMetadataForAdvertisedName:completion:",
+                        &P::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion),
+        KQQIPCOperation("qipcPairingShouldContinue", &P::qipcPairingShouldContinue),
         KQQIPCOperation("qipcBeginMigrationWithDeviceID:completion:", &P::qipcBeginMigrationWithDeviceIDCompletion),
         KQQIPCOperation("qipcBeginMigrationWithDeviceID:passcode:withBlock:",
                         &P::qipcBeginMigrationWithDeviceIDPasscodeWithBlock),
@@ -155,6 +160,11 @@ void VXQIPCPairingRemote::qipcAbortPairingReasonWithBlock(std::string reason, Do
 void VXQIPCPairingRemote::qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) {
     call("qipcNotifyPasscode:withDeviceID:", passcode, pairingID);
 }
+void VXQIPCPairingRemote::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
+                                                                                    MetadataReply reply) {
+    call("qipcWaitForWatchPairingExtendedMetadataForAdvertisedName:completion:", advertisedName, std::move(reply));
+}
+void VXQIPCPairingRemote::qipcPairingShouldContinue() { call("qipcPairingShouldContinue"); }
 void VXQIPCPairingRemote::qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) {
     call("qipcBeginMigrationWithDeviceID:completion:", pairingID, std::move(reply));
 }

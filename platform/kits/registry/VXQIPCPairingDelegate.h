@@ -20,6 +20,7 @@
 #include "platform/kits/registry/VXRegistryConstants.h"
 
 class VXPairingProxy;
+class VXWatchPairingExtendedMetadata;
 
 inline constexpr const char VXRegistryEntitlementPairUnpairObliterate[] =
     "com.orvane.veska.veskaregistry.pairunpairobliterate";
@@ -64,6 +65,11 @@ public:
                                                                              ErrorReply reply) = 0;
     virtual void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) = 0;
     virtual void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) = 0;
+    // Success, and the metadata of the watch advertising that name (none when it told nothing).
+    using MetadataReply = std::function<void(bool, std::shared_ptr<VXWatchPairingExtendedMetadata>)>;
+    virtual void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
+                                                                                    MetadataReply reply) = 0;
+    virtual void qipcPairingShouldContinue() = 0;
 
     // Migration and watch pushing.
     virtual void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) = 0;
@@ -124,6 +130,9 @@ public:
                                                                      ErrorReply reply) override;
     void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override;
     void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override;
+    void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
+                                                                            MetadataReply reply) override;
+    void qipcPairingShouldContinue() override;
     void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) override;
     void qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID pairingID, std::string passcode, Done reply) override;
     void qipcBeginMigrationWithCompletion(ErrorReply reply) override;

@@ -229,6 +229,7 @@ void City::populateWithDataFromCity(const City& other)
     conditionCode_ = other.conditionCode_;
     temperature_ = other.temperature_;
     dayForecasts_ = other.dayForecasts_;
+    details_ = other.details_;
     hourlyForecasts_ = other.hourlyForecasts_;
     updateTime_ = other.updateTime_;
 }
@@ -241,6 +242,7 @@ void City::discardDataIfNeeded()
     temperature_.reset();
     conditionCode_ = kConditionCodeNone;
     dayForecasts_.clear();
+    details_ = {};
     hourlyForecasts_.clear();
 }
 

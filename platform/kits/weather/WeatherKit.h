@@ -78,6 +78,27 @@ struct WeatherDayForecast {
     int64_t icon = kConditionCodeNone;
 };
 
+// A city's current readings beyond temperature and condition. Values the
+// provider did not give hold the unset value −9999 (WeatherIsUnsetValue).
+struct WeatherCityDetails {
+    int64_t timeDigit = 0;              // the city's time of day, hhmm
+    uint64_t sunriseTime = 0, sunsetTime = 0;  // hhmm; 0 none
+    uint64_t observationTime = 0;       // hhmm
+    double humidity = -9999;            // per cent
+    double windSpeed = -9999;           // km/h
+    double windDirection = -9999;       // degrees
+    std::optional<double> feelsLike;    // Celsius
+    double precipitationPast24Hours = -9999;  // centimetres
+    double pressure = -9999;            // millibars
+    double visibility = -9999;          // kilometres
+    int64_t uvIndex = 0;
+    std::optional<double> airQualityIdx;
+    std::optional<double> airQualityCategory;  // 1–6
+    std::string naturalLanguageDescription;
+    int64_t precipitationForecast = 0;  // 3 snow, 4 hail, others rain
+    std::string isoCountryCode;         // ISO 3166 alpha-2
+};
+
 // A place the user picked: the provider's identifier, name and position.
 class WeatherLocation : public KQObject {
     KQ_CLASS(WeatherLocation, KQObject)
@@ -151,6 +172,8 @@ public:
     void setTemperature(std::optional<double> temperature) { temperature_ = temperature; }
     const std::vector<WeatherDayForecast>& dayForecasts() const { return dayForecasts_; }
     void setDayForecasts(std::vector<WeatherDayForecast> forecasts) { dayForecasts_ = std::move(forecasts); }
+    const WeatherCityDetails& details() const { return details_; }
+    void setDetails(WeatherCityDetails details) { details_ = std::move(details); }
     const std::vector<WeatherHourlyForecast>& hourlyForecasts() const { return hourlyForecasts_; }
     void setHourlyForecasts(std::vector<WeatherHourlyForecast> forecasts) { hourlyForecasts_ = std::move(forecasts); }
     std::optional<KQDate> updateTime() const { return updateTime_; }
@@ -188,6 +211,7 @@ private:
     int64_t conditionCode_ = kConditionCodeNone;
     std::optional<double> temperature_;
     std::vector<WeatherDayForecast> dayForecasts_;
+    WeatherCityDetails details_;
     std::vector<WeatherHourlyForecast> hourlyForecasts_;
     std::optional<KQDate> updateTime_;
     int updatesBegun_ = 0;

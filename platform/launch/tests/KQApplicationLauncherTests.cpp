@@ -122,6 +122,15 @@ TEST_F(ApplicationLauncherTest, PlaceholdersDoNotCountAsInstalled) {
     EXPECT_FALSE(KQApplicationLauncher::isApplicationInstalled("com.example.app"));
     KQApplicationTesting::installApplication("com.example.app");
     EXPECT_TRUE(KQApplicationLauncher::isApplicationInstalled("com.example.app"));
+
+    // The root's list counts too, unless this process knows the app as a placeholder.
+    writeFile("/etc/installed-applications.plist",
+              "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>com.example.listed</string>"
+              "<string>com.example.pending</string></array></plist>");
+    KQApplicationTesting::installPlaceholder("com.example.pending");
+    EXPECT_TRUE(KQApplicationLauncher::isApplicationInstalled("com.example.listed"));
+    EXPECT_FALSE(KQApplicationLauncher::isApplicationInstalled("com.example.pending"));
+    EXPECT_FALSE(KQApplicationLauncher::isApplicationInstalled("com.example.other"));
 }
 
 }  // namespace

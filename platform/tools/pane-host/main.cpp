@@ -1,4 +1,5 @@
 // pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>] [--watch-version <version>]
+//           [--watch-apps <identifier,…>] [--synced <domain>/<key>=<JSON value>]…
 //
 // Loads a pane or usage bundle, makes its principal and prints the rows of
 // its page as JSON: {"title", "rows": [{"id", "name", "cell", "value",
@@ -7,7 +8,8 @@
 // by a main-queue turn: {"step": "tap" | "push" | "delete", "id"},
 // {"step": "set", "id", "value"}, {"step": "edit", "editing"},
 // {"step": "move", "id", "to": [section, row]}, {"step": "alert", "title"},
-// {"step": "pop"}, {"step": "dump"} (prints the page then),
+// {"step": "pop"}, {"step": "wait"} (shows the page and turns the main queue),
+// {"step": "dump"} (prints the page then),
 // {"step": "journal"} (prints {"journal": [{"domain", "keys"}]}, the pushes to
 // the watch so far). The page is printed once more at the end. --storage runs
 // the usage bundle's five storage operations and prints what they answer.
@@ -15,6 +17,9 @@
 // process with one active watch of those capability UUIDs ("" for none) and of
 // that OS version, whose synced domains keep what is pushed; the last dump
 // then lists the pushes under "pushes": [{"domain", "keys"}] (with --watch-version).
+// With a watch, --watch-apps serves the watch app registry with those built-in
+// apps, and each --synced stores a value in the watch's synced domain as the
+// watch would have sent it (not a push).
 // Exit status: 0, 1 when the bundle gives no page, 2 for a failing step
 // ("step N (name): …" on stderr), 64 for a bad command line.
 
@@ -37,7 +42,9 @@
 #include "platform/ui/UXTestDriver.h"
 #ifdef KQ_PANE_HOST_WATCH
 #include "platform/core/KQString.h"
+#include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/prefs/QEJTesting.h"
+#include "platform/testing/QIWTestWorkspaceServer.h"
 #include "platform/testing/VXTestRegistry.h"
 #endif
 
@@ -158,6 +165,8 @@ void play(const json& step, UXNavigationController& navigation) {
         auto alert = std::dynamic_pointer_cast<UXAlertController>(page->presentedViewController());
         if (!alert) throw StepError{"no alert is shown"};
         if (!UXTestDriver::tapAlertAction(*alert, step.value("title", ""))) throw StepError{"no such action"};
+    } else if (name == "wait") {
+        page->view();  // shown, so what it loads on showing arrives in the turn that follows
     } else if (name == "pop") {
         if (!navigation.popViewControllerAnimated(true)) throw StepError{"nothing to pop"};
     } else if (name == "dump") {
@@ -201,11 +210,14 @@ json storage(XTStorageReporting& reporter) {
 
 int main(int argc, char** argv) {
     std::string bundlePath, scriptPath, watchVersion;
-    std::optional<std::string> watchCapabilities;
+    std::optional<std::string> watchCapabilities, watchApps;
+    std::vector<std::string> syncedValues;
     bool runStorage = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--script" && i + 1 < argc) scriptPath = argv[++i];
+        else if (arg == "--watch-apps" && i + 1 < argc) watchApps = argv[++i];
+        else if (arg == "--synced" && i + 1 < argc) syncedValues.push_back(argv[++i]);
         else if (arg == "--watch-version" && i + 1 < argc) watchVersion = argv[++i];
         else if (arg == "--storage") runStorage = true;
         else if (arg == "--watch" && i + 1 < argc) watchCapabilities = argv[++i];
@@ -214,7 +226,7 @@ int main(int argc, char** argv) {
     }
     if (bundlePath.empty()) {
         std::fprintf(stderr, "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>] "
-                             "[--watch-version <version>]\n");
+                             "[--watch-version <version>] [--watch-apps <identifier,…>] [--synced <domain>/<key>=<JSON>]\n");
         return 64;
     }
     KQRunLoop::useVirtualTime();
@@ -232,9 +244,29 @@ int main(int argc, char** argv) {
         registry->startListening();
         QEJTesting::installWatchCopy();
     }
+    std::shared_ptr<QIWTestWorkspaceServer> workspace;
+    if (registry && watchApps) {
+        std::vector<QIWApplication> apps;
+        for (const auto& identifier : KQString::split(*watchApps, ","))
+            if (!identifier.empty()) apps.push_back({identifier, false, {}, {}});
+        workspace = QIWTestWorkspaceServer::init();
+        workspace->setApplications(std::move(apps));
+        workspace->startListening();
+    }
+    for (const auto& synced : syncedValues) {
+        auto slash = synced.find('/'), equals = synced.find('=');
+        json value = equals == std::string::npos ? json() : json::parse(synced.substr(equals + 1), nullptr, false);
+        if (!registry || slash == std::string::npos || equals < slash || value.is_discarded()) {
+            std::fprintf(stderr, "pane-host: --synced needs a watch and <domain>/<key>=<JSON value>: %s\n", synced.c_str());
+            return 64;
+        }
+        auto accessor = QEJDomainAccessor::initWithDomainOrNoWatch(synced.substr(0, slash));
+        accessor->setObjectForKey(fromJSON(value), synced.substr(slash + 1, equals - slash - 1));
+        accessor->synchronize();
+    }
 #else
-    if (watchCapabilities || !watchVersion.empty()) {
-        std::fprintf(stderr, "pane-host: --watch and --watch-version need a build with tests\n");
+    if (watchCapabilities || !watchVersion.empty() || watchApps || !syncedValues.empty()) {
+        std::fprintf(stderr, "pane-host: --watch, --watch-version, --watch-apps and --synced need a build with tests\n");
         return 64;
     }
 #endif

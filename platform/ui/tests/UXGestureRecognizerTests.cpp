@@ -102,3 +102,46 @@ TEST_F(UXGestureRecognizerTests, TapsCountWithinTheIntervalAndTheAllowedMovement
     drag({100, 100}, {140, 100});  // a drag is no tap
     EXPECT_EQ(states_.size(), 1u);
 }
+
+TEST_F(UXGestureRecognizerTests, APanBeginsAfterTenPointsTracksItsTranslationAndCanBeCancelled)
+{
+    auto pan = add(UXPanGestureRecognizer::initWithAction({}));
+    UXTestDriver::touchDown({100, 100});
+    UXTestDriver::touchMove({100, 105});  // not yet
+    UXTestDriver::touchMove({100, 112});
+    UXTestDriver::touchMove({90, 140});
+    EXPECT_EQ(pan->translationInView(view_.get()), (GRPoint{-10, 40}));
+    UXTestDriver::touchUp({90, 140});
+    UXTestDriver::touchDown({100, 100});
+    UXTestDriver::touchMove({100, 130});
+    UXTestDriver::touchCancel();
+    UXTestDriver::tap({100, 100});  // no movement: no pan
+    EXPECT_EQ(states_, (std::vector<int>{1, 2, 3, 1, 4}));
+    EXPECT_EQ(pan->state(), UXGestureRecognizerState::Possible);
+}
+
+TEST_F(UXGestureRecognizerTests, ADelegateThatRefusesTheStartFailsTheGestureForThatTouch)
+{
+    struct Refusing : UXGestureRecognizerDelegate {
+        bool allow = false;
+        bool gestureRecognizerShouldBegin(const UXGestureRecognizer&) const override { return allow; }
+    };
+    auto delegate = std::make_shared<Refusing>();
+    auto tap = add(UXTapGestureRecognizer::initWithAction({}));
+    auto press = add(UXLongPressGestureRecognizer::initWithAction({}));
+    auto pan = add(UXPanGestureRecognizer::initWithAction({}));
+    for (const std::shared_ptr<UXGestureRecognizer>& r : {std::shared_ptr<UXGestureRecognizer>(tap),
+                                                          std::shared_ptr<UXGestureRecognizer>(press),
+                                                          std::shared_ptr<UXGestureRecognizer>(pan)})
+        r->setDelegate(delegate);
+    UXTestDriver::tap({100, 100});
+    UXTestDriver::touchDown({100, 100});
+    advance(1);
+    UXTestDriver::touchMove({100, 140});
+    UXTestDriver::touchUp({100, 140});
+    EXPECT_TRUE(states_.empty());
+    delegate->allow = true;
+    advance(1);
+    UXTestDriver::tap({100, 100});
+    EXPECT_EQ(states_, (std::vector<int>{3}));
+}

@@ -17,7 +17,6 @@
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXSecureDevicePropertyStore.h"
 #include "platform/prefs/KQPreferences.h"
-#include "platform/testing/VXTestPairingServer.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/testing/XTYTestSyncStateServer.h"
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
@@ -70,8 +69,8 @@ protected:
         syncState = XTYTestSyncStateServer::init();
         syncState->setInitialSyncComplete(current, true);
         syncState->startListening();
-        pairing = VXTestPairingServer::init();
-        pairing->startListening();
+        // Also the registry daemon's side of the begin-migration and unpair requests.
+        registry->startListening();
         link = QLXTestLink::install();
         cloud = VXRemoteObjectCloud::initWithDelegateAndQueue(controller, nullptr);
         runUntilIdle();
@@ -87,7 +86,6 @@ protected:
             migrator.reset();
         });
         cloud->invalidate();
-        pairing->invalidate();
         syncState->invalidate();
         advance(10);
         KWMigrationKeyTest::TearDown();
@@ -144,6 +142,13 @@ protected:
         KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
         settle();
     }
+    // The watches whose migration the registry was asked to begin, in order.
+    std::vector<KQUUID> beganMigrations() const {
+        std::vector<KQUUID> out;
+        for (const auto& request : registry->pairingRequests())
+            if (request.rfind("beginMigration ", 0) == 0) out.push_back(*KQUUID::initWithUUIDString(request.substr(15)));
+        return out;
+    }
     size_t requestsTo(const Migratable& w) const {
         size_t n = 0;
         for (const auto& m : w.cloudPeer->received())
@@ -179,7 +184,6 @@ protected:
     std::shared_ptr<VXTestRegistry> registry;
     KQUUID current;
     std::shared_ptr<XTYTestSyncStateServer> syncState;
-    std::shared_ptr<VXTestPairingServer> pairing;
     std::shared_ptr<QLXTestLink> link;
     std::shared_ptr<CloudController> controller = std::make_shared<CloudController>();
     std::shared_ptr<VXRemoteObjectCloud> cloud;
@@ -201,7 +205,7 @@ TEST_F(KWMigrationAutoTriggerTest, AConsentedWatchInRangeAfterAnUnlockIsAskedToM
                 log().contains("KWMigrationAutoTrigger: Forcing migration discovery for some reason"));
     EXPECT_TRUE(log().contains("KWMigrationAutoTrigger: Got the key!"));
     advance(5);
-    EXPECT_EQ(pairing->beganMigrations(), std::vector<KQUUID>{w.pairingID});
+    EXPECT_EQ(beganMigrations(), std::vector<KQUUID>{w.pairingID});
     EXPECT_TRUE(trigger->holdsTransaction());
     // It was asked to advertise first.
     EXPECT_EQ(requestsTo(w), 1u);
@@ -218,7 +222,7 @@ TEST_F(KWMigrationAutoTriggerTest, TheGateStopsAPassWithNothingSentOrScanned) {
         SCOPED_TRACE(c.name);
         auto& w = addWatch(c.name, 100, kWatchA);
         QLXDeviceLinkTesting::setAccountActive(c.accounts);
-        const size_t began = pairing->beganMigrations().size();
+        const size_t began = beganMigrations().size();
         auto election = onEngine([&] { return KWVeskaRegistryStatusCodeElection::sharedInstanceWithQueue(queue, {}); });
         onEngine([&] { election->setStatusCode(c.status); });
         start();
@@ -227,7 +231,7 @@ TEST_F(KWMigrationAutoTriggerTest, TheGateStopsAPassWithNothingSentOrScanned) {
         advance(6);
         EXPECT_FALSE(trigger->hasDiscoverer());
         EXPECT_EQ(requestsTo(w), 0u);
-        EXPECT_EQ(pairing->beganMigrations().size(), began);
+        EXPECT_EQ(beganMigrations().size(), began);
         EXPECT_TRUE(trigger->holdsTransaction());  // a migratable watch still exists
         onEngine([&] {
             trigger.reset();
@@ -348,7 +352,7 @@ TEST_F(KWMigrationAutoTriggerTest, OfTwoWatchesInRangeTheOnePairedLaterStartsAnd
     newer.radio.install("Newer");
     unlock();
     advance(6);
-    EXPECT_EQ(pairing->beganMigrations(), std::vector<KQUUID>{newer.pairingID});
+    EXPECT_EQ(beganMigrations(), std::vector<KQUUID>{newer.pairingID});
     EXPECT_EQ(log().count("KWMigrationAutoTrigger: A watch was discovered"), 1u);
 }
 
@@ -364,7 +368,7 @@ TEST_F(KWMigrationAutoTriggerTest, NoWatchInRangeDropsTheDiscovererAndTheKeyAfte
     advance(1);
     EXPECT_FALSE(trigger->hasDiscoverer());
     EXPECT_FALSE(trigger->holdsKey());
-    EXPECT_TRUE(pairing->beganMigrations().empty());
+    EXPECT_TRUE(beganMigrations().empty());
 }
 
 TEST_F(KWMigrationAutoTriggerTest, MigrationErrorsFallIntoTheirClasses) {
@@ -387,27 +391,27 @@ TEST_F(KWMigrationAutoTriggerTest, MigrationErrorsFallIntoTheirClasses) {
 
 TEST_F(KWMigrationAutoTriggerTest, ATransientFailureLocksTheWatchOutForFiveMinutes) {
     auto& w = addWatch("Old watch", 100, kWatchA);
-    pairing->setMigrationError(KQError::make(KWSagaTransactionPairingErrorDomain, 9));
+    registry->setPairingAnswer(KQError::make(KWSagaTransactionPairingErrorDomain, 9));
     start();
     w.radio.install();
     unlock();
     advance(6);
-    ASSERT_EQ(pairing->beganMigrations().size(), 1u);
+    ASSERT_EQ(beganMigrations().size(), 1u);
     EXPECT_TRUE(log().contains("KWMigrationAutoTrigger: Migration didn't work right now, we'll try again soon"));
     EXPECT_TRUE(onEngine([&] { return trigger->shortTermFailureLockoutContainsBluetoothIdentifier(w.radio.identifier); }));
     // A forced pass within the lockout scans for nothing and starts nothing.
     onEngine([&] { trigger->checkIfShouldRetryMigrationWhenQLXDevicesChange(); });
     settle();
     advance(6);
-    EXPECT_EQ(pairing->beganMigrations().size(), 1u);
+    EXPECT_EQ(beganMigrations().size(), 1u);
     EXPECT_FALSE(trigger->hasDiscoverer());
     // Five minutes after the first entry it is tried again.
     advance(300);
-    pairing->setMigrationError(nullptr);
+    registry->setPairingAnswer(nullptr);
     onEngine([&] { trigger->checkIfShouldRetryMigrationWhenQLXDevicesChange(); });
     settle();
     advance(6);
-    EXPECT_EQ(pairing->beganMigrations().size(), 2u);
+    EXPECT_EQ(beganMigrations().size(), 2u);
     EXPECT_FALSE(onEngine([&] { return trigger->shortTermFailureLockoutContainsBluetoothIdentifier(w.radio.identifier); }));
 }
 
@@ -416,23 +420,23 @@ TEST_F(KWMigrationAutoTriggerTest, ASoftFailureShowsTheRetryAlertAfterItsDelayUn
         SCOPED_TRACE(newAttempt ? "new attempt" : "alert");
         alerts->enabledNames.clear();
         auto& w = addWatch("Old watch", 100, kWatchA);
-        pairing->setMigrationError(vxGetPairingError(7));
+        registry->setPairingAnswer(vxGetPairingError(7));
         start();
         w.radio.install();
         unlock();
         advance(6);
-        const size_t began = pairing->beganMigrations().size();
+        const size_t began = beganMigrations().size();
         ASSERT_GE(began, 1u);
         EXPECT_TRUE(trigger->holdsRetryAlertTransaction());
         EXPECT_FALSE(consentOf(w));
         if (newAttempt) {
             // A minute later the watch is found again and started: the pending alert is withdrawn.
             advance(60);
-            pairing->setMigrationError(nullptr);
+            registry->setPairingAnswer(nullptr);
             onEngine([&] { trigger->checkIfShouldRetryMigrationWhenQLXDevicesChange(); });
             settle();
             advance(6);
-            EXPECT_EQ(pairing->beganMigrations().size(), began + 1);
+            EXPECT_EQ(beganMigrations().size(), began + 1);
             EXPECT_TRUE(log().contains("KWMigrationAutoTrigger: Alert delay timer canceled for device"));
             EXPECT_FALSE(trigger->holdsRetryAlertTransaction());
         }
@@ -450,17 +454,17 @@ TEST_F(KWMigrationAutoTriggerTest, ASoftFailureShowsTheRetryAlertAfterItsDelayUn
 
 TEST_F(KWMigrationAutoTriggerTest, APermanentFailureShowsItsAlertAndUnpairsWithoutOptions) {
     auto& w = addWatch("Old watch", 100, kWatchA);
-    pairing->setMigrationError(KQError::make(KWSagaTransactionPairQLXDeviceErrorDomain, 0));
+    registry->setPairingAnswer(KQError::make(KWSagaTransactionPairQLXDeviceErrorDomain, 0));
     start();
     w.radio.install();
     unlock();
     advance(6);
     runUntilIdle();
     EXPECT_EQ(alerts->enabledNames, std::vector<std::string>{KWMigrationFailedPermanentlyAlertName});
-    auto unpairs = pairing->unpairs();
-    ASSERT_EQ(unpairs.size(), 1u);
-    EXPECT_EQ(unpairs[0].pairingID, w.pairingID);
-    EXPECT_TRUE(unpairs[0].options.empty());
+    const auto requests = registry->pairingRequests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(),
+                         "unpair " + w.pairingID.UUIDString() + " " + KQValue(KQDictionary{}).description()),
+              1);
     EXPECT_FALSE(consentOf(w));
 }
 

@@ -14,7 +14,6 @@
 #include "platform/devicelink/QLXTestLink.h"
 #include "platform/kits/registry/VXDeviceCollection.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
-#include "platform/testing/VXTestPairingServer.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/testing/XTYTestSyncStateServer.h"
 #include "registry/devicelink/VXRemoteObjectClassD.h"
@@ -234,13 +233,12 @@ TEST_F(KWMigrationEndToEndTest, AWatchThatFailsAtItsCompletionWalksTheSlipBack) 
 
 TEST_F(KWMigrationEndToEndTest, TheAutoTriggerMovesAConsentedWatchInRangeAfterAnUnlock) {
     // The registry daemon's side of the begin: this phone's migrator runs the slip.
-    auto pairing = VXTestPairingServer::init();
-    pairing->setMigrationHandler([this](const KQUUID& pairingID, std::function<void(KQErrorRef)> reply) {
+    registry->setMigrationHandler([this](const KQUUID& pairingID, std::function<void(KQErrorRef)> reply) {
         queue->async([this, pairingID, reply] {
             migrator->beginMigrationToDevice(pairingID, classD, cloud, recovery, nullptr, machine, reply);
         });
     });
-    pairing->startListening();
+    registry->startListening();
     auto syncState = XTYTestSyncStateServer::init();
     syncState->setInitialSyncComplete(current, true);
     syncState->startListening();
@@ -253,15 +251,15 @@ TEST_F(KWMigrationEndToEndTest, TheAutoTriggerMovesAConsentedWatchInRangeAfterAn
     });
     runUntilIdle();
     KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
-    EXPECT_TRUE(until([&] { return !pairing->beganMigrations().empty(); }, 10));
-    EXPECT_EQ(pairing->beganMigrations(), std::vector<KQUUID>{migrating});
+    const std::string begun = "beginMigration " + migrating.UUIDString();
+    EXPECT_TRUE(until([&] { return !registry->pairingRequests().empty(); }, 10));
+    EXPECT_EQ(registry->pairingRequests(), std::vector<std::string>{begun});
     driveRunningMigration(0);
     EXPECT_TRUE(until([&] { return log().contains("KWMigrationAutoTrigger: Migration succeeded"); }));
     EXPECT_EQ(property(migrating, VXDevicePropertyIsActive), KQValue(true));
     EXPECT_EQ(property(migrating, VXDevicePropertyIsPaired), KQValue(true));
     EXPECT_FALSE(property(migrating, VXDevicePropertyMigrationConsent).boolValue());
     onEngine([&] { trigger.reset(); });
-    pairing->invalidate();
     syncState->invalidate();
 }
 

@@ -290,16 +290,16 @@ TEST_F(YBWeatherCityViewMotionTests, ASizeChangeAnimatesSnapshotsOfTheHeaderLabe
     EXPECT_EQ(temperature->frame(), (GRRect{120, 80, 100, 60}));
     EXPECT_EQ(details->frame(), (GRRect{180, 400, 300, 200}));  // beside the first row at once
 
-    // Where the new layout puts the labels.
-    view->pageCityName()->setFrame({16, 50, 200, 40});
-    view->pageTemperature()->setFrame({600, 40, 90, 50});
     view->animateTransitionToSizeLayoutOptions({812, 375}, to);
     EXPECT_EQ(view->layoutOptions(), to);
     EXPECT_EQ(temperature->transform(), GRAffineTransform::scale(0.75, 0.75));
-    EXPECT_EQ(temperature->center(), (GRPoint{645, 65}));
+    // Where the new layout put the labels.
+    const GRRect label = view->pageCityName()->frame();
+    EXPECT_NE(label, (GRRect{}));
+    EXPECT_EQ(temperature->center(), view->pageTemperature()->center());
     // One column to two: the name is bottom-aligned with its label.
-    EXPECT_EQ(name->frame().origin.x, 16);
-    EXPECT_EQ(name->frame().maxY(), 90);
+    EXPECT_EQ(name->frame().origin.x, label.origin.x);
+    EXPECT_EQ(name->frame().maxY(), label.maxY());
 
     view->didTransitionToSize({812, 375});
     EXPECT_EQ(view->pageCityNameSnapshotView(), nullptr);
@@ -322,10 +322,10 @@ TEST_F(YBWeatherCityViewMotionTests, FromTwoColumnsTheNameSnapshotFollowsTheLabe
         to->columnConfiguration = columns;
         view->pageCityName()->setFrame({10, 10, 100, 30});
         view->willTransitionToSizeLayoutOptions({375, 812}, to);
-        view->pageCityName()->setFrame({40, 60, 100, 30});
         view->animateTransitionToSizeLayoutOptions({375, 812}, to);
         ASSERT_NE(view->pageCityNameSnapshotView(), nullptr);
-        EXPECT_EQ(view->pageCityNameSnapshotView()->center(), (GRPoint{90, 75})) << columns;
+        EXPECT_NE(view->pageCityName()->center(), (GRPoint{60, 25})) << columns;  // laid out anew
+        EXPECT_EQ(view->pageCityNameSnapshotView()->center(), view->pageCityName()->center()) << columns;
         view->didTransitionToSize({375, 812});
     }
 }

@@ -4,6 +4,8 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/registry/VXConnectivitySubscriber.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/registry/VXPairingError.h"
+#include "platform/kits/registry/VXWatchPairingExtendedMetadata.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
@@ -290,3 +292,172 @@ TEST_F(VXPairedDeviceGatesTests, APanesAccessorStaysWithItsWatchAcrossASwitch) {
               5);
     EXPECT_TRUE(QEJDomainAccessor::initWithDomainOrNoWatch("com.orvane.stocks.zizazi")->objectForKey("k").isNil());
 }
+
+namespace {
+
+class VXPairedDevicePairingTests : public VXPairedDeviceRegistryTests {
+protected:
+    struct Answer {
+        bool called = false;
+        bool onMain = false;
+        KQErrorRef error;
+    };
+    VXPairedDeviceRegistry::OperationHasBegun into(Answer& answer) {
+        return [&answer](KQErrorRef error) {
+            answer.called = true;
+            answer.onMain = KQQueue::main()->isCurrent();
+            answer.error = error;
+        };
+    }
+};
+
+TEST_F(VXPairedDevicePairingTests, PairingRequestsReachTheRegistryAndAnswerOnTheMainQueue) {
+    auto client = VXPairedDeviceRegistry::sharedInstance();
+    Answer unreachable;
+    client->companionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun("W", {}, {},
+                                                                                                    into(unreachable));
+    EXPECT_FALSE(unreachable.called) << "never answers inside the call";
+    runUntilIdle();
+    EXPECT_TRUE(unreachable.called);
+    EXPECT_NE(unreachable.error, nullptr);
+
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
+    auto device = client->deviceForPairingID(watch);
+    for (KQErrorRef scripted : {KQErrorRef(), vxGetPairingError(21)}) {
+        SCOPED_TRACE(scripted ? "refused" : "began");
+        registry->setPairingAnswer(scripted);
+        Answer oob, passcode, unpair;
+        client->companionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
+            "Watch 1A", KQData{1, 2}, {{VXPairOptionTrovikPairingVersion, int64_t(3)}}, into(oob));
+        client->companionPasscodePairWithDeviceWithOptionsOperationHasBegun(device, {}, into(passcode));
+        client->unpairWithDeviceWithOptionsOperationHasBegun(device, {{VXUnpairOptionObliterate, true}}, into(unpair));
+        runUntilIdle();
+        for (const Answer* a : {&oob, &passcode, &unpair}) {
+            EXPECT_TRUE(a->called && a->onMain);
+            EXPECT_EQ(a->error != nullptr, scripted != nullptr);
+        }
+    }
+    Answer noDevice;
+    client->companionPasscodePairWithDeviceWithOptionsOperationHasBegun(nullptr, {}, into(noDevice));
+    runUntilIdle();
+    EXPECT_NE(noDevice.error, nullptr);
+
+    client->notifyPasscodeForDevice("123456", device);
+    client->notifyPairingShouldContinue();
+    client->startWatchSetupPush();
+    client->stopWatchSetupPush();
+    runUntilIdle();
+    auto requests = registry->pairingRequests();
+    ASSERT_EQ(requests.size(), 10u);
+    EXPECT_EQ(requests[0].rfind("oobPair Watch 1A ", 0), 0u);
+    EXPECT_NE(requests[0].find("trovikPairingVersion"), std::string::npos);
+    EXPECT_EQ(requests[1].rfind("passcodePair " + watch.UUIDString(), 0), 0u);
+    EXPECT_EQ(requests[2].rfind("unpair " + watch.UUIDString(), 0), 0u);
+    EXPECT_NE(requests[2].find("obliterate"), std::string::npos);
+    EXPECT_EQ(std::vector<std::string>(requests.end() - 4, requests.end()),
+              (std::vector<std::string>{"passcode 123456 " + watch.UUIDString(), "pairingShouldContinue",
+                                        "startWatchSetupPush", "stopWatchSetupPush"}));
+}
+
+TEST_F(VXPairedDevicePairingTests, MetadataWaitAnswersTheWatchsMetadataOrNone) {
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
+    registry->setPairingMetadata(
+        "Watch 1A", VXWatchPairingExtendedMetadata::initWithProductTypeChipIDPostFailsafeObliteration("Watch7,1", 0x8301, true));
+    auto client = VXPairedDeviceRegistry::sharedInstance();
+    std::map<std::string, std::shared_ptr<VXWatchPairingExtendedMetadata>> answers;
+    for (std::string name : {"Watch 1A", "Other"})
+        client->waitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(name, [&answers, name](auto metadata) {
+            EXPECT_TRUE(KQQueue::main()->isCurrent());
+            answers[name] = metadata;
+        });
+    runUntilIdle();
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_NE(answers["Watch 1A"], nullptr);
+    EXPECT_EQ(answers["Watch 1A"]->chipID(), 0x8301u);
+    EXPECT_EQ(answers["Watch 1A"]->postFailsafeObliteration(), std::optional<bool>(true));
+    EXPECT_EQ(answers["Other"], nullptr);
+}
+
+class RecordingPropertyObserver : public VXDevicePropertyObserver {
+public:
+    std::vector<std::string> seen;
+    void devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device, const std::string& property,
+                                          const KQValue& from) override {
+        seen.push_back(property + " " + from.description() + " -> " + device->valueForProperty(property).description());
+    }
+};
+
+TEST_F(VXPairedDevicePairingTests, PasscodeRequestsBluetoothRequestsPairingStartAndObservedPropertiesArePosted) {
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
+    VXTestRegistryDevice fresh;
+    fresh.name = "New";
+    fresh.paired = false;
+    fresh.active = false;
+    fresh.properties = KQDictionary{{VXDevicePropertyAdvertisedName, std::string("Watch 2B")}};
+    KQUUID newWatch = registry->addDevice(fresh);
+    auto client = VXPairedDeviceRegistry::sharedInstance();
+    runUntilIdle();
+
+    std::vector<std::string> seen;
+    auto& center = KQNotificationCenter::defaultCenter();
+    std::vector<KQObserverToken> tokens;
+    for (const char* name : {VXPairedDeviceRegistryDeviceNeedsPasscode, VXPairedDeviceRegistryDeviceDidBeginPairingNotification,
+                             VXPairedDeviceRegistryDeviceDidReceiveBTPairingRequestNotification})
+        tokens.push_back(center.addObserverForName(name, nullptr, nullptr, [&seen, name](const KQNotification& n) {
+            EXPECT_TRUE(KQQueue::main()->isCurrent());
+            auto device = kq::as<const VXDevice>(n.userInfo.get(VXPairedDeviceRegistryDevice).objectValue());
+            seen.push_back(std::string(name) + (device ? " " + device->valueForProperty(VXDevicePropertyName).stringValue() : ""));
+        }));
+    auto observer = std::make_shared<RecordingPropertyObserver>();
+    client->deviceForPairingID(newWatch)->addPropertyObserverForPropertyChanges(observer, {VXDevicePropertyIsPaired});
+
+    // The passkey request goes to the client that sent the last pairing request.
+    client->startWatchSetupPush();
+    runUntilIdle();
+    registry->requestPasscode(newWatch);
+    runUntilIdle();
+    registry->publishStatus(watch, 1, 4);
+    runUntilIdle();
+    registry->setProperty(newWatch, VXDevicePropertyPairingStatusBluetoothPaired, true);
+    runUntilIdle();
+    registry->setProperty(newWatch, VXDevicePropertyIsPaired, true);
+    runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{std::string(VXPairedDeviceRegistryDeviceNeedsPasscode) + " New",
+                                              VXPairedDeviceRegistryDeviceDidBeginPairingNotification,
+                                              std::string(VXPairedDeviceRegistryDeviceDidReceiveBTPairingRequestNotification) + " New"}));
+    EXPECT_EQ(observer->seen, (std::vector<std::string>{"isPaired 0 -> 1"}));
+    client->deviceForPairingID(newWatch)->removePropertyObserverForPropertyChanges(observer, {});
+    registry->setProperty(newWatch, VXDevicePropertyIsPaired, false);
+    runUntilIdle();
+    EXPECT_EQ(observer->seen.size(), 1u);
+    for (const auto& t : tokens) center.removeObserver(t);
+}
+
+TEST_F(VXPairedDevicePairingTests, DiscoveryListsUnpairedWatchesByAdvertisedName) {
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
+    for (const char* name : {"Watch 2B", ""}) {
+        VXTestRegistryDevice d;
+        d.paired = false;
+        d.active = false;
+        d.properties = KQDictionary{{VXDevicePropertyAdvertisedName, std::string(name)}};
+        registry->addDevice(d);
+    }
+    auto discovery = VXDeviceDiscoveryController::init();
+    discovery->begin();
+    discovery->begin();
+    auto found = discovery->discoveredDevices();
+    ASSERT_EQ(found.size(), 1u);
+    auto named = discovery->deviceWithAdvertisedName("Watch 2B");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->pairingID(), found[0]->pairingID());
+    EXPECT_EQ(discovery->deviceWithAdvertisedName("Watch"), nullptr);
+    discovery.reset();
+    runUntilIdle();
+    EXPECT_EQ(registry->pairingRequests(), (std::vector<std::string>{"beginDiscovery", "endDiscovery"}));
+}
+
+}  // namespace

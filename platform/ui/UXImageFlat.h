@@ -1,0 +1,10 @@
+#pragma once
+
+// An image's shape in one colour: the colour wherever the image is drawn,
+// with the image's own alpha (a tinted template image).
+
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXGraphics.h"
+
+// Nullptr for no image.
+UXImageRef UXImageFlatImageWithColor(const UXImageRef& image, const UXColorRef& color);
