@@ -12,7 +12,6 @@
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/kits/registry/VXRegistryServer.h"
 #include "platform/kits/registry/VXSecureDevicePropertyStore.h"
-#include "platform/notify/KQKelpra.h"
 #include "registry/bluetooth/KWFactory.h"
 #include "registry/bluetooth/KWKeymaster.h"
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
@@ -266,42 +265,18 @@ void KWMigrationAutoTrigger::initialSyncStateObserverClientCanRetryFailedRequest
 
 void KWMigrationAutoTrigger::registerForNotifications() {
     std::weak_ptr<KWMigrationAutoTrigger> weak = selfRef();
-    const auto reg = [&](const char* name, const char* what, const char* failure) {
-        int token = KQKelpra::registerDispatch(name, queue_, [weak, what](int) {
-            KQLogDefault(vx_daemon_log(), "KWMigrationAutoTrigger: received %{public}s notification", what);
+    lockStates_.registerOn(
+        queue_,
+        [weak] {
             if (auto t = weak.lock()) t->update();
-        });
-        if (token == KQKelpra::kInvalidToken) KQLogError(vx_daemon_log(), failure, int64_t(token));
-        return token == KQKelpra::kInvalidToken ? -1 : token;
-    };
-    if (uiUnlockNotifyToken_ == -1)
-        uiUnlockNotifyToken_ = reg(KQHomeScreenLockStateNotification, "UI unlock",
-                                   "KWMigrationAutoTrigger: notification_register_dispatch UI Unlocked notification "
-                                   "***FAILED*** and returned %ld");
-    if (keyvaultNotifyToken_ == -1)
-        keyvaultNotifyToken_ = reg(KQLockStatusNotification, "keyvault",
-                                   "KWMigrationAutoTrigger: notification_register_dispatch keyvault notification "
-                                   "***FAILED*** and returned %ld");
+        },
+        "KWMigrationAutoTrigger: notification_register_dispatch UI Unlocked notification ***FAILED*** and returned %ld",
+        "KWMigrationAutoTrigger: notification_register_dispatch keyvault notification ***FAILED*** and returned %ld");
 }
 
-void KWMigrationAutoTrigger::unregisterForNotifications() {
-    if (uiUnlockNotifyToken_ != -1) KQKelpra::cancel(uiUnlockNotifyToken_);
-    if (keyvaultNotifyToken_ != -1) KQKelpra::cancel(keyvaultNotifyToken_);
-    uiUnlockNotifyToken_ = -1;
-    keyvaultNotifyToken_ = -1;
-}
+void KWMigrationAutoTrigger::unregisterForNotifications() { lockStates_.cancel(); }
 
-bool KWMigrationAutoTrigger::isUIUnlocked() {
-    if (uiUnlockNotifyToken_ == -1) return true;
-    uint64_t state = 0;
-    const KQKelpraStatus status = KQKelpra::getState(uiUnlockNotifyToken_, &state);
-    if (status != KQKelpraStatus::OK) {
-        KQLogError(vx_daemon_log(), "KWMigrationAutoTrigger: notification_get_state UI Unlocked ***FAILED*** and returned %ld",
-                   int64_t(status));
-        return true;
-    }
-    return state == 0;
-}
+bool KWMigrationAutoTrigger::isUIUnlocked() { return lockStates_.isUIUnlocked(); }
 
 bool KWMigrationAutoTrigger::isDateAgedMoreThan(const std::optional<KQDate>& date, double seconds) {
     if (!date) return true;

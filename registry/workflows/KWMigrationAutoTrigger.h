@@ -32,6 +32,7 @@
 #include "registry/bluetooth/KWDiscoverer.h"
 #include "registry/bluetooth/KWResource.h"
 #include "registry/store/VXActiveDeviceAssertionManager.h"
+#include "registry/workflows/KWLockStateWatch.h"
 
 class KWKey;
 class KWPhoneMigrator;
@@ -143,7 +144,7 @@ public:
     bool holdsRetryAlertTransaction() const { return retryAlertTransaction_ != nullptr; }
     bool hasDiscoverer() const { return discoverer_ != nullptr; }
     bool hasAdvertisingRequestTimer() const { return advertisingRequestTimer_ != nullptr; }
-    bool notificationsRegistered() const { return uiUnlockNotifyToken_ != -1 || keyvaultNotifyToken_ != -1; }
+    bool notificationsRegistered() const { return lockStates_.isRegistered(); }
     bool didntHaveTheKey() const { return didntHaveTheKey_; }
     const std::shared_ptr<KWDiscoverer>& discoverer() const { return discoverer_; }
     const KQQueueRef& queue() const { return queue_; }
@@ -194,8 +195,7 @@ private:
     bool wasUnlocked_ = false;
     bool didntHaveTheKey_ = false;
     bool aWatchWasDiscovered_ = false;
-    int uiUnlockNotifyToken_ = -1;
-    int keyvaultNotifyToken_ = -1;
+    KWLockStateWatch lockStates_{"KWMigrationAutoTrigger"};
     KQTimerSourceRef currentTimer_;
     std::shared_ptr<KWDiscoverer> discoverer_;
     std::optional<KQDate> lastMigrationScanDate_;

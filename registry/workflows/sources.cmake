@@ -15,6 +15,7 @@ set(REGISTRY_WORKFLOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KWSagaPairingTransactions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWPhoneMigrator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWSagaTransactionPairing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWLockStateWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWMigrationKeyPusher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWMigrationAutoTrigger.cpp
 )

@@ -88,6 +88,9 @@ protected:
         cloud->invalidate();
         syncState->invalidate();
         advance(10);
+        // The registry goes first, so the connections it serves end while the environment still runs.
+        registry.reset();
+        runUntilIdle();
         KWMigrationKeyTest::TearDown();
     }
 

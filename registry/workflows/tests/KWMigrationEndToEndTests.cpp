@@ -131,6 +131,8 @@ protected:
         KWSagaTransactionUpdateTwinsync::setAdvisorForTesting(nullptr);
         privileged->stop();
         advance(10);
+        registry.reset();
+        runUntilIdle();
         KWMigrationKeyTest::TearDown();
     }
 
