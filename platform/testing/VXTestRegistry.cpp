@@ -38,6 +38,13 @@ public:
                                                             ErrorReply reply) override {
         answer("unpair " + pairingID.UUIDString() + " " + KQValue(options).description(), reply);
     }
+    void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) override {
+        record("beginMigration " + pairingID.UUIDString());
+        auto registry = targetAs<VXTestRegistry>();
+        auto handler = registry ? registry->_migrationHandler() : nullptr;
+        if (handler) return handler(pairingID, reply);
+        reply(registry ? registry->_pairingAnswer() : vxGetPairingError(5));
+    }
     void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override {
         record("passcode " + passcode + " " + pairingID.UUIDString());
     }
@@ -314,6 +321,16 @@ void VXTestRegistry::_recordPairingRequest(std::string request, std::weak_ptr<VX
     std::lock_guard lock(pairingMutex_);
     pairingRequests_.push_back(std::move(request));
     lastPairingClient_ = std::move(from);
+}
+
+void VXTestRegistry::setMigrationHandler(MigrationHandler handler) {
+    std::lock_guard lock(pairingMutex_);
+    migrationHandler_ = std::move(handler);
+}
+
+VXTestRegistry::MigrationHandler VXTestRegistry::_migrationHandler() {
+    std::lock_guard lock(pairingMutex_);
+    return migrationHandler_;
 }
 
 KQErrorRef VXTestRegistry::_pairingAnswer() {

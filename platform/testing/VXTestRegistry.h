@@ -12,6 +12,7 @@
 // Every seeded device gets a pairing data store directory and its path under
 // VXDevicePropertyLocalPairingDataStorePath. Seeding writes land at once.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -97,8 +98,13 @@ public:
     // "passcodePair <ID> <options>", "unpair <ID> <options>", "passcode <code> <ID>",
     // "metadata <name>", "pairingShouldContinue", "startWatchSetupPush",
     // "stopWatchSetupPush", "beginDiscovery", "endDiscovery", "phase <phase>",
-    // "resumeCrashMonitoring", "abort <reason>".
+    // "resumeCrashMonitoring", "abort <reason>", "beginMigration <ID>".
     std::vector<std::string> pairingRequests();
+    // Runs each migration a client begins instead of answering at once, as the
+    // daemon would; the handler calls the reply once.
+    using MigrationHandler = std::function<void(const KQUUID& pairingID, std::function<void(KQErrorRef)> reply)>;
+    void setMigrationHandler(MigrationHandler handler);
+    MigrationHandler _migrationHandler();
     // Asks the client that last sent a pairing request for the passkey of that watch.
     void requestPasscode(const KQUUID& pairingID);
 
@@ -115,6 +121,7 @@ protected:
 private:
     std::mutex pairingMutex_;
     KQErrorRef pairingAnswer_;
+    MigrationHandler migrationHandler_;
     std::map<std::string, std::shared_ptr<VXWatchPairingExtendedMetadata>> metadata_;
     std::vector<std::string> pairingRequests_;
     std::weak_ptr<VXPairingProxy> lastPairingClient_;

@@ -120,44 +120,20 @@ void KWMigrationKeyPusher::setKeyChannel(std::shared_ptr<VXRemoteObjectClassA> c
 
 // ---- notifications
 
-bool KWMigrationKeyPusher::isUIUnlocked() {
-    if (uiUnlockedNotifyToken_ == -1) return true;
-    uint64_t state = 0;
-    KQKelpraStatus status = KQKelpra::getState(uiUnlockedNotifyToken_, &state);
-    if (status != KQKelpraStatus::OK) {
-        KQLogError(vx_daemon_log(), "KWMigrationKeyPusher: notification_get_state UI Unlocked ***FAILED*** and returned %ld",
-                   int64_t(status));
-        state = 0;
-    }
-    return state == 0;
-}
+bool KWMigrationKeyPusher::isUIUnlocked() { return lockStates_.isUIUnlocked(); }
 
 void KWMigrationKeyPusher::registerForNotifications() {
     std::weak_ptr<KWMigrationKeyPusher> weak = kq::as<KWMigrationKeyPusher>(shared_from_this());
-    const auto reg = [&](const char* name, const char* what, const char* failure) {
-        int token = KQKelpra::registerDispatch(name, queue_, [weak, what](int) {
-            KQLogDefault(vx_daemon_log(), "KWMigrationKeyPusher: received %{public}s notification", what);
+    lockStates_.registerOn(
+        queue_,
+        [weak] {
             if (auto p = weak.lock()) p->update();
-        });
-        if (token == KQKelpra::kInvalidToken) KQLogError(vx_daemon_log(), failure, int64_t(token));
-        return token == KQKelpra::kInvalidToken ? -1 : token;
-    };
-    if (uiUnlockedNotifyToken_ == -1)
-        uiUnlockedNotifyToken_ = reg(KQHomeScreenLockStateNotification, "UI unlock",
-                                     "KWMigrationKeyPusher: notification_register_dispatch UI Unlock notification "
-                                     "***FAILED*** and returned %ld");
-    if (keyvaultNotifyToken_ == -1)
-        keyvaultNotifyToken_ = reg(KQLockStatusNotification, "keyvault",
-                                   "KWMigrationKeyPusher: notification_register_dispatch keyvault notification "
-                                   "***FAILED*** and returned %ld");
+        },
+        "KWMigrationKeyPusher: notification_register_dispatch UI Unlock notification ***FAILED*** and returned %ld",
+        "KWMigrationKeyPusher: notification_register_dispatch keyvault notification ***FAILED*** and returned %ld");
 }
 
-void KWMigrationKeyPusher::unregisterForNotifications() {
-    if (uiUnlockedNotifyToken_ != -1) KQKelpra::cancel(uiUnlockedNotifyToken_);
-    if (keyvaultNotifyToken_ != -1) KQKelpra::cancel(keyvaultNotifyToken_);
-    uiUnlockedNotifyToken_ = -1;
-    keyvaultNotifyToken_ = -1;
-}
+void KWMigrationKeyPusher::unregisterForNotifications() { lockStates_.cancel(); }
 
 // ---- the check window
 

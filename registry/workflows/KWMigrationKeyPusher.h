@@ -23,6 +23,7 @@
 #include "registry/store/VXKeychainSyncStatusManager.h"
 #include "registry/store/VXOSTransaction.h"
 #include "registry/store/VXPreferences.h"
+#include "registry/workflows/KWLockStateWatch.h"
 
 inline constexpr const char* KWMigrationKeyPusherCapability = "119C9267-C24D-4FC3-8FE9-2D394943F2E6";
 inline constexpr const char* KWMigrationKeyPusherPreferencesDomain = "com.orvane.veskaregistryd";
@@ -60,7 +61,7 @@ public:
     bool holdsBackupTransaction() const { return transactionForBackup_ != nullptr; }
     bool holdsKey() const { return key_ != nullptr; }
     bool isSendingTheKey() const { return sendingTheKey_; }
-    bool notificationsRegistered() const { return uiUnlockedNotifyToken_ != -1 || keyvaultNotifyToken_ != -1; }
+    bool notificationsRegistered() const { return lockStates_.isRegistered(); }
 
 protected:
     KWMigrationKeyPusher() = default;
@@ -88,8 +89,7 @@ private:
     std::shared_ptr<VXOSTransaction> transactionForBackup_;
     bool wasUIUnlocked_ = false;
     bool wasUnlocked_ = false;
-    int uiUnlockedNotifyToken_ = -1;
-    int keyvaultNotifyToken_ = -1;
+    KWLockStateWatch lockStates_{"KWMigrationKeyPusher"};
     std::shared_ptr<KWKey> key_;
     std::shared_ptr<KWKeymaster> keymaster_;
     bool secureBackupRunning_ = false;

@@ -113,6 +113,7 @@ public:
     void migrationCompletionRequestReceivedWithStatus(uint64_t status);
     bool getWatchMigrationCompletionStatusWithError(KQErrorRef* error) override;
     bool isBusy() const { return powerAssertion_ != nullptr; }
+    const std::shared_ptr<KWKeymaster>& keymaster() const { return keymaster_; }
     void getMigratableDeviceIDsWithBlock(std::function<void(std::optional<std::vector<KQUUID>>)> block);
     void phoneMigrationCommitted() override;
     const std::string& lastMigrationRequestPhoneName() const { return lastMigrationRequestPhoneName_; }

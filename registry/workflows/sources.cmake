@@ -15,7 +15,9 @@ set(REGISTRY_WORKFLOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KWSagaPairingTransactions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWPhoneMigrator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWSagaTransactionPairing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWLockStateWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KWMigrationKeyPusher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KWMigrationAutoTrigger.cpp
 )
 set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTestSupport.cpp
@@ -34,7 +36,8 @@ set(REGISTRY_WORKFLOWS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWSagaTransactionPairingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWMigrationEndToEndTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/KWMigrationKeyPusherTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/KWMigrationAutoTriggerTests.cpp
 )
 # The steps' tests fill the service registry with the real state machine,
 # root commander (against the privileged daemon in process) and registry.
-set(REGISTRY_WORKFLOWS_TEST_LIBS registry_statemachine registry_privileged kq_testing_registry)
+set(REGISTRY_WORKFLOWS_TEST_LIBS registry_statemachine registry_privileged kq_testing_registry kq_testing_twinsync)

@@ -9,16 +9,19 @@
 
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/device/KQLockState.h"
 #include "platform/devicelink/QLXDeviceLinkTesting.h"
 #include "platform/devicelink/QLXTestLink.h"
 #include "platform/kits/registry/VXDeviceCollection.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/testing/VXTestRegistry.h"
+#include "platform/testing/XTYTestSyncStateServer.h"
 #include "registry/devicelink/VXRemoteObjectClassD.h"
 #include "registry/devicelink/VXRemoteObjectCloud.h"
 #include "registry/devicelink/wire/VXPBWatchMigrationCompletionRequest.h"
 #include "registry/statemachine/VXRootCommander.h"
 #include "registry/statemachine/VXStateMachine.h"
+#include "registry/workflows/KWMigrationAutoTrigger.h"
 #include "registry/workflows/KWPhoneMigrator.h"
 #include "registry/workflows/tests/KWSagaFakes.h"
 #include "registry/workflows/tests/KWTestMigrationWatch.h"
@@ -128,6 +131,8 @@ protected:
         KWSagaTransactionUpdateTwinsync::setAdvisorForTesting(nullptr);
         privileged->stop();
         advance(10);
+        registry.reset();
+        runUntilIdle();
         KWMigrationKeyTest::TearDown();
     }
 
@@ -158,6 +163,12 @@ protected:
                 result = e;
             });
         });
+        driveRunningMigration(watchStatus);
+        EXPECT_TRUE(until([&] { return finished; }));
+        return result;
+    }
+    // What the device link and the watch do while the migrator runs its slip.
+    void driveRunningMigration(uint64_t watchStatus) {
         // The device link reports the new watch once its pairing started.
         EXPECT_TRUE(until([&] { return journaled("QLXLocalPairingConnectPairedDevice " + radio.identifier.UUIDString()); }));
         onEngine([&] {
@@ -172,8 +183,6 @@ protected:
         EXPECT_FALSE(watchClassD->sendProtobuf(kMigrationCompletionType, completion->data()).empty());
         runUntilIdle();
         EXPECT_TRUE(log().contains("received watch migration completion request status"));
-        EXPECT_TRUE(until([&] { return finished; }));
-        return result;
     }
 
     std::shared_ptr<ScriptedPrivilegedDaemon> privileged;
@@ -222,6 +231,38 @@ TEST_F(KWMigrationEndToEndTest, AWatchThatFailsAtItsCompletionWalksTheSlipBack) 
     EXPECT_TRUE(daemonSide->reasons.empty());
     EXPECT_TRUE(recovery->calls.empty());
     EXPECT_FALSE(migrator->isBusy());
+}
+
+TEST_F(KWMigrationEndToEndTest, TheAutoTriggerMovesAConsentedWatchInRangeAfterAnUnlock) {
+    // The registry daemon's side of the begin: this phone's migrator runs the slip.
+    registry->setMigrationHandler([this](const KQUUID& pairingID, std::function<void(KQErrorRef)> reply) {
+        queue->async([this, pairingID, reply] {
+            migrator->beginMigrationToDevice(pairingID, classD, cloud, recovery, nullptr, machine, reply);
+        });
+    });
+    registry->startListening();
+    auto syncState = XTYTestSyncStateServer::init();
+    syncState->setInitialSyncComplete(current, true);
+    syncState->startListening();
+    KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
+    runUntilIdle();
+    auto trigger = onEngine([&] {
+        auto t = KWMigrationAutoTrigger::initWithRegistryMigrator(registry, migrator);
+        t->setCloud(cloud);
+        return t;
+    });
+    runUntilIdle();
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    const std::string begun = "beginMigration " + migrating.UUIDString();
+    EXPECT_TRUE(until([&] { return !registry->pairingRequests().empty(); }, 10));
+    EXPECT_EQ(registry->pairingRequests(), std::vector<std::string>{begun});
+    driveRunningMigration(0);
+    EXPECT_TRUE(until([&] { return log().contains("KWMigrationAutoTrigger: Migration succeeded"); }));
+    EXPECT_EQ(property(migrating, VXDevicePropertyIsActive), KQValue(true));
+    EXPECT_EQ(property(migrating, VXDevicePropertyIsPaired), KQValue(true));
+    EXPECT_FALSE(property(migrating, VXDevicePropertyMigrationConsent).boolValue());
+    onEngine([&] { trigger.reset(); });
+    syncState->invalidate();
 }
 
 }  // namespace
