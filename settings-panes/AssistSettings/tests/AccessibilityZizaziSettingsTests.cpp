@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "platform/kits/accessibility/AESettings.h"
+#include "platform/kits/accessibility/RTTSettings.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/prefs/QEJManager.h"
+#include "platform/prefs/QEJTesting.h"
+#include "platform/settingskit/XTTableCell.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTestDriver.h"
+#include "settings-panes/AssistSettings/AccessibilityZizaziSettings.h"
+#include "settings-panes/tests/PaneTestSupport.h"
+
+namespace {
+
+using Page = AccessibilityZizaziSettingsController;
+
+class AssistPaneTest : public PaneTest {
+protected:
+    void SetUp() override {
+        PaneTest::SetUp();
+        QEJTesting::installWatchCopy();
+        QEJManager::clearJournal();
+        KQBundle::setMainBundle(KQBundle::bundleWithPath(AE_TEST_ASSIST_BUNDLE));
+    }
+    void TearDown() override {
+        page.reset();
+        navigation.reset();
+        PaneTest::TearDown();
+    }
+    void open() {
+        page = Page::init();
+        navigation = UXNavigationController::initWithRootViewController(page);
+        page->view();
+        page->viewWillAppear(false);
+        page->specifiers();
+    }
+    static void store(const std::string& key, const KQValue& value) {
+        auto accessor = QEJDomainAccessor::initWithDomainOrNoWatch(kAESAccessibilityPreferenceDomain);
+        accessor->setObjectForKey(value, key);
+        accessor->synchronize();
+    }
+    static KQValue stored(const std::string& key) {
+        auto accessor = QEJDomainAccessor::initWithDomainOrNoWatch(kAESAccessibilityPreferenceDomain);
+        accessor->synchronize();
+        return accessor->objectForKey(key);
+    }
+    static std::vector<std::vector<std::string>> pushes() {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& push : QEJManager::journal()) {
+            EXPECT_EQ(push.domain, kAESAccessibilityPreferenceDomain);
+            out.push_back(push.keys);
+        }
+        return out;
+    }
+    KQValue valueOf(const std::string& id) { return page->valueForSpecifier(page->specifierForID(id)); }
+
+    std::shared_ptr<Page> page;
+};
+
+}  // namespace
+
+TEST_F(AssistPaneTest, LinkFootersLoseTheirMarkersAndKeepTheRangeOfTheWord) {
+    EXPECT_FALSE(AELinkFooterFromText("No link here."));
+    auto link = AELinkFooterFromText("Set it in <A>Health</A> first.");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->first, "Set it in Health first.");
+    EXPECT_EQ(link->second, "{10, 6}");
+    EXPECT_EQ(AELinkFooterFromText("Broken <A>link")->second, "{7, 0}") << "no end marker links nothing";
+
+    open();
+    auto mobility = page->specifierForID("MOBILITY");
+    EXPECT_EQ(mobility->propertyForKey(XTFooterCellClassGroupKey).stringValue(), "XTFooterHyperlinkView");
+    EXPECT_EQ(mobility->propertyForKey(XTFooterHyperlinkViewTitleKey).stringValue(),
+              "Wheelchair activity is set in the Health profile.");
+    EXPECT_EQ(mobility->propertyForKey(XTFooterHyperlinkViewLinkRangeKey).stringValue(), "{34, 6}");
+}
+
+TEST_F(AssistPaneTest, RowsFollowTelephonyAndTheWatchModel) {
+    struct Case {
+        const char* what;
+        bool rtt;
+        std::optional<std::string> model;
+        bool rttRow, sideButtonRow;
+    } cases[] = {
+        {"everything", true, "VX9,1", true, true},
+        {"no RTT on the phone", false, std::nullopt, false, true},
+        {"a watch without click speeds", true, "VW3,2", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RTTTesting::setRTTSupported(c.rtt);
+        registry->setProperty(watch, VXDevicePropertyHWModelString, c.model ? KQValue(*c.model) : KQValue());
+        open();
+        EXPECT_EQ(has(*page, "RTT"), c.rttRow);
+        EXPECT_EQ(has(*page, "SideButtonClickSpeed"), c.sideButtonRow);
+    }
+}
+
+TEST_F(AssistPaneTest, BalanceFollowsTheCurveAndSnapsToTheCentreUnlessDragged) {
+    struct Case {
+        float position;
+        bool dragging;
+        float value;
+    } cases[] = {{0.5f, false, 0}, {0.52f, false, 0}, {0.52f, true, AEBalanceValueForSliderPosition(0.52f)},
+                 {1.0f, false, 1.0f}, {0.0f, false, -1.0f}};
+    open();
+    auto row = page->specifierForID("LeftRightBalance");
+    auto cell = page->tableViewCellForRowAtIndexPath(*page->table(), *page->indexPathForSpecifier(row));
+    page->tableViewWillDisplayCellForRowAtIndexPath(*page->table(), *cell, *page->indexPathForSpecifier(row));
+    auto slider = page->leftRightSlider();
+    ASSERT_TRUE(slider);
+    ASSERT_TRUE(slider->minimumTrackTintColor());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.position) + (c.dragging ? " dragging" : ""));
+        slider->_setTracking(c.dragging);
+        slider->setValueAnimated(c.position, false);
+        page->accessibilitySetPreferenceSpecifier(KQValue(double(c.position)), row);
+        EXPECT_NEAR(stored("LeftRightBalance").doubleValue(), c.value, 1e-6);
+        if (c.value == 0) {
+            EXPECT_EQ(slider->value(), 0.5);
+        }
+    }
+    EXPECT_GT(AEBalanceValueForSliderPosition(0.52f), 0.1f) << "the curve is steep near the centre";
+    store("LeftRightBalance", KQValue(-1.0));
+    EXPECT_NEAR(page->accessibilityPreferenceForSpecifier(row), 0.0, 1e-6);
+    store("LeftRightBalance", KQValue("left"));
+    EXPECT_NEAR(page->accessibilityPreferenceForSpecifier(row), 0.5, 1e-6) << "not a number: centre";
+}
+
+TEST_F(AssistPaneTest, BoldTextIsWrittenOnlyAfterContinue) {
+    open();
+    auto row = page->specifierForID("BoldTextEnabled");
+    ASSERT_TRUE(row->performSetter(KQValue(true)));
+    auto alert = kq::as<UXAlertController>(page->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Changing this setting restarts your watch.");
+    EXPECT_EQ(alert->preferredStyle(), UXAlertControllerStyle::ActionSheet);
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, "Cancel"));
+    runUntilIdle();
+    EXPECT_TRUE(stored("EnhancedTextLegibilityEnabled").isNil());
+    EXPECT_EQ(valueOf("BoldTextEnabled"), KQValue(false)) << "the switch shows the stored value";
+    EXPECT_TRUE(pushes().empty());
+
+    ASSERT_TRUE(row->performSetter(KQValue(true)));
+    alert = kq::as<UXAlertController>(page->presentedViewController());
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, "Continue"));
+    runUntilIdle();
+    EXPECT_EQ(stored("EnhancedTextLegibilityEnabled"), KQValue(true));
+    EXPECT_EQ(pushes(), (std::vector<std::vector<std::string>>{{"EnhancedTextLegibilityEnabled"}}));
+}
+
+TEST_F(AssistPaneTest, SummariesReadTheDomainWithThePartsRules) {
+    struct Case {
+        const char* row;
+        const char* key;
+        KQValue value;
+        const char* text;
+    } cases[] = {
+        {"SideButtonClickSpeed", "SideButtonDoubleTapInterval", KQValue(), "Default"},
+        {"SideButtonClickSpeed", "SideButtonDoubleTapInterval", KQValue(AESideClickSpeedSlow + 0.005), "Slow"},
+        {"SideButtonClickSpeed", "SideButtonDoubleTapInterval", KQValue(AESideClickSpeedSlowest - 0.0099), "Slowest"},
+        {"SideButtonClickSpeed", "SideButtonDoubleTapInterval", KQValue(AESideClickSpeedSlow + 0.02), "Default"},
+        {"TRIPLE_CLICK", "TripleClickOptions", KQValue(KQArray{KQValue(int64_t(4))}), "Zoom"},
+        {"TRIPLE_CLICK", "TripleClickOptions", KQValue(KQArray{KQValue(int64_t(1)), KQValue(int64_t(4))}), "Screen Reader"},
+        {"TRIPLE_CLICK", "TripleClickOptions", KQValue(int64_t(4)), "Off"},
+        {"QUOREL", "QuoRelTouchEnabled", KQValue(true), "On"},
+        {"ZOOM", "ZoomTouchEnabled", KQValue(), "Off"},
+        {"REDUCE_TRANSPARENCY", "EnhancedBackgroundContrastEnabled", KQValue(true), "On"},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value.description());
+        store(c.key, c.value);
+        page->reloadPage();
+        EXPECT_EQ(valueOf(c.row), KQValue(c.text));
+    }
+    EXPECT_TRUE(log().contains("Too many options at this time")) << "two shortcuts are reported";
+    RTTVeskaSettings::sharedInstance()->setTTYSoftwareEnabled(true);
+    EXPECT_EQ(valueOf("RTT"), KQValue("On"));
+}
+
+TEST_F(AssistPaneTest, EachWriteIsOneKeyWithItsOwnPushAndOtherPagesRefreshTheSummaries) {
+    open();
+    ASSERT_TRUE(page->specifierForID("MonoAudioEnabled")->performSetter(KQValue(true)));
+    auto motion = openFrom<ReduceMotionController>(page, "REDUCE_MOTION");
+    ASSERT_TRUE(motion);
+    ASSERT_TRUE(motion->specifierForID("ReduceMotionEnabled")->performSetter(KQValue(true)));
+    EXPECT_EQ(motion->valueForSpecifier(motion->specifierForID("ReduceMotionEnabled")), KQValue(true));
+    EXPECT_EQ(pushes(), (std::vector<std::vector<std::string>>{{"MonoAudioEnabled"}, {"ReduceMotionEnabled"}}));
+    EXPECT_EQ(stored("MonoAudioEnabled"), KQValue(true));
+
+    // Another page changed the domain: the notification makes the page read it again.
+    auto other = QEJDomainAccessor::initWithDomainOrNoWatch(kAESAccessibilityPreferenceDomain);
+    other->setObjectForKey(KQValue(true), "ZoomTouchEnabled");
+    other->synchronize();
+    KQNotificationCenter::defaultCenter().postNotificationName(AEZizaziReloadNotification, nullptr);
+    runUntilIdle();
+    EXPECT_EQ(valueOf("ZOOM"), KQValue("On"));
+    EXPECT_EQ(valueOf("REDUCE_MOTION"), KQValue("On"));
+}
