@@ -10,6 +10,7 @@
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 #include "settings-panes/AssistSettings/AccessibilityZizaziSettings.h"
+#include "settings-panes/AssistSettings/RTTSettingsControllers.h"
 #include "settings-panes/tests/PaneTestSupport.h"
 
 namespace {
@@ -200,4 +201,70 @@ TEST_F(AssistPaneTest, EachWriteIsOneKeyWithItsOwnPushAndOtherPagesRefreshTheSum
     runUntilIdle();
     EXPECT_EQ(valueOf("ZOOM"), KQValue("On"));
     EXPECT_EQ(valueOf("REDUCE_MOTION"), KQValue("On"));
+}
+
+TEST_F(AssistPaneTest, TheRTTPageShowsOnlyItsSwitchWhileSoftwareRTTIsOff) {
+    open();
+    auto rtt = openFrom<RTTSettingsController>(page, "RTT");
+    ASSERT_TRUE(rtt);
+    EXPECT_EQ(ids(*rtt), (Names{"SOFTWARE_TTY_GROUP", "SOFTWARE_TTY"}));
+    ASSERT_TRUE(rtt->specifierForID("SOFTWARE_TTY")->performSetter(KQValue(true)));
+    EXPECT_EQ(ids(*rtt), (Names{"SOFTWARE_TTY_GROUP", "SOFTWARE_TTY", "RELAY_GROUP", "RELAY_NUMBER", "SEND_IMMEDIATELY",
+                                "CANNED_REPLIES"}));
+    ASSERT_TRUE(rtt->specifierForID("SEND_IMMEDIATELY")->performSetter(KQValue(true)));
+    EXPECT_TRUE(RTTVeskaSettings::sharedInstance()->ttyShouldBeRealtime());
+    page->reloadPage();
+    EXPECT_EQ(valueOf("RTT"), KQValue("On"));
+}
+
+TEST_F(AssistPaneTest, TheRelayFallsBackToThePhonesNumberAndKeepsTypedOnesFormatted) {
+    RTTVeskaSettings::sharedInstance()->setTTYSoftwareEnabled(true);
+    RTTTesting::setPhoneRelayNumber("711");
+    open();
+    auto rtt = openFrom<RTTSettingsController>(page, "RTT");
+    ASSERT_TRUE(rtt);
+    EXPECT_EQ(rtt->valueForSpecifier(rtt->specifierForID("RELAY_NUMBER")), KQValue("711"));
+    EXPECT_EQ(RTTVeskaSettings::sharedInstance()->preferredRelayNumber(), "711") << "stored for the watch";
+    ASSERT_TRUE(select(*rtt, rtt->specifierForID("RELAY_NUMBER")));
+    runUntilIdle();
+    auto relay = kq::as<RTTRelayController>(navigation->topViewController());
+    ASSERT_TRUE(relay);
+    auto field = relay->specifierForID("RELAY_NUMBER_FIELD");
+    ASSERT_TRUE(field->performSetter(KQValue("800 555 1234x")));
+    EXPECT_EQ(RTTVeskaSettings::sharedInstance()->preferredRelayNumber(), "(800) 555-1234");
+}
+
+TEST_F(AssistPaneTest, CannedRepliesSaveWhatWasTypedAndReorderWhenEditingEnds) {
+    RTTVeskaSettings::sharedInstance()->setCannedResponses({"On my way", "Call me"});
+    auto replies = RTTCannedMessagesController::init();
+    navigation = UXNavigationController::initWithRootViewController(replies);
+    replies->view();
+    replies->viewWillAppear(false);
+    auto rowsNow = replies->specifiers();
+    ASSERT_EQ(rowsNow.size(), 4u);
+    EXPECT_EQ(rowsNow.back(), replies->addNewSpecifier());
+
+    replies->addNewReply(replies->addNewSpecifier());
+    EXPECT_EQ(replies->specifiers().size(), 5u);
+    replies->saveReplies();
+    EXPECT_EQ(RTTVeskaSettings::sharedInstance()->cannedResponses(), (std::vector<std::string>{"On my way", "Call me"}))
+        << "an untouched reply stores nothing";
+    auto added = replies->specifiers()[3];
+    ASSERT_TRUE(added->performSetter(KQValue("Running late")));
+    EXPECT_EQ(RTTVeskaSettings::sharedInstance()->cannedResponses(),
+              (std::vector<std::string>{"On my way", "Call me", "Running late"}));
+
+    auto first = replies->specifiers()[1];
+    replies->tableViewCommitEditingStyleForRowAtIndexPath(*replies->table(), UXTableViewCellEditingStyle::Delete,
+                                                          *replies->indexPathForSpecifier(first));
+    EXPECT_EQ(RTTVeskaSettings::sharedInstance()->cannedResponses(), (std::vector<std::string>{"Call me", "Running late"}))
+        << "outside editing a delete saves at once";
+
+    replies->setEditingAnimated(true, false);
+    EXPECT_TRUE(replies->tableViewCanMoveRowAtIndexPath(*replies->table(), {0, 0}));
+    replies->tableViewMoveRowAtIndexPathToIndexPath(*replies->table(), {0, 1}, {0, 0});
+    replies->tableViewMoveRowAtIndexPathToIndexPath(*replies->table(), {0, 0}, {0, 40});  // outside: nothing
+    EXPECT_EQ(RTTVeskaSettings::sharedInstance()->cannedResponses(), (std::vector<std::string>{"Call me", "Running late"}));
+    replies->setEditingAnimated(false, false);
+    EXPECT_EQ(RTTVeskaSettings::sharedInstance()->cannedResponses(), (std::vector<std::string>{"Running late", "Call me"}));
 }
