@@ -11,6 +11,8 @@
 #include "platform/ui/UXTestDriver.h"
 #include "settings-panes/AssistSettings/AccessibilityZizaziSettings.h"
 #include "settings-panes/AssistSettings/RTTSettingsControllers.h"
+#include "settings-panes/AssistSettings/ShortcutAndSideButtonControllers.h"
+#include "platform/ui/KQSystemSoundTesting.h"
 #include "settings-panes/tests/PaneTestSupport.h"
 
 namespace {
@@ -267,4 +269,63 @@ TEST_F(AssistPaneTest, CannedRepliesSaveWhatWasTypedAndReorderWhenEditingEnds) {
     EXPECT_EQ(RTTVeskaSettings::sharedInstance()->cannedResponses(), (std::vector<std::string>{"Call me", "Running late"}));
     replies->setEditingAnimated(false, false);
     EXPECT_EQ(RTTVeskaSettings::sharedInstance()->cannedResponses(), (std::vector<std::string>{"Running late", "Call me"}));
+}
+
+TEST_F(AssistPaneTest, TheShortcutKeepsOneOptionAndOffIsCheckedWhenNothingIs) {
+    store("TripleClickOptions", KQValue("not an array"));
+    open();
+    auto shortcut = openFrom<TripleClickController>(page, "TRIPLE_CLICK");
+    ASSERT_TRUE(shortcut);
+    auto checkedRows = [&] {
+        Names out;
+        for (const auto& path : shortcut->table()->indexPathsForVisibleRows()) {
+            auto cell = std::dynamic_pointer_cast<XTTableCell>(shortcut->table()->cellForRowAtIndexPath(path));
+            if (cell && cell->isChecked()) out.push_back(shortcut->specifierAtIndex(shortcut->indexForIndexPath(path))->identifier());
+        }
+        return out;
+    };
+    EXPECT_EQ(checkedRows(), Names{"TRIPLE_CLICK_OFF"});
+    ASSERT_TRUE(select(*shortcut, shortcut->specifierForID("TRIPLE_CLICK_ZOOM")));
+    EXPECT_EQ(stored("TripleClickOptions"), KQValue(KQArray{KQValue(uint64_t(4))}));
+    EXPECT_EQ(checkedRows(), Names{"TRIPLE_CLICK_ZOOM"});
+    runUntilIdle();
+    EXPECT_EQ(valueOf("TRIPLE_CLICK"), KQValue("Zoom")) << "the main page heard of it";
+    ASSERT_TRUE(select(*shortcut, shortcut->specifierForID("TRIPLE_CLICK_ZOOM")));
+    EXPECT_EQ(stored("TripleClickOptions"), KQValue(KQArray{KQValue(uint64_t(0))})) << "unchecking stores 0";
+    EXPECT_EQ(pushes().size(), 2u);
+}
+
+TEST_F(AssistPaneTest, ASideClickChoiceFlashesAndVibratesAtItsSpeedAndReplacesTheLastOne) {
+    open();
+    auto side = openFrom<SideButtonController>(page, "SideButtonClickSpeed");
+    ASSERT_TRUE(side);
+    auto defaultCell = std::dynamic_pointer_cast<XTTableCell>(
+        side->table()->cellForRowAtIndexPath(*side->indexPathForSpecifier(side->specifierForID("sideClickSpeedDefault"))));
+    ASSERT_TRUE(defaultCell);
+    EXPECT_TRUE(defaultCell->isChecked()) << "no stored interval: the default";
+
+    ASSERT_TRUE(select(*side, side->specifierForID("sideClickSpeedSlowest")));
+    advance(0.3);
+    ASSERT_TRUE(select(*side, side->specifierForID("sideClickSpeedSlow")));
+    EXPECT_EQ(stored("SideButtonDoubleTapInterval"), KQValue(AESideClickSpeedSlow));
+    EXPECT_FALSE(defaultCell->isChecked());
+    advance(0.64);
+    EXPECT_TRUE(KQSystemSoundTesting::playedWithOptions().empty()) << "the first choice's vibration was cancelled";
+    advance(0.02);
+    auto vibrations = KQSystemSoundTesting::playedWithOptions();
+    ASSERT_EQ(vibrations.size(), 1u);
+    EXPECT_EQ(vibrations[0].soundID, KQSystemSoundVibration);
+    auto pattern = vibrations[0].options.get(KQValue(KQSystemSoundVibrationPatternKey)).dictionaryValue();
+    auto beats = pattern.get(KQValue("VibePattern")).arrayValue();
+    ASSERT_EQ(beats.count(), 6u);
+    EXPECT_NEAR(beats.get(1).doubleValue(), AESideClickSpeedDefault * 500, 1e-3);
+    EXPECT_NEAR(beats.get(3).doubleValue(), (AESideClickSpeedSlow - AESideClickSpeedDefault / 2) * 1000, 1e-3);
+    EXPECT_EQ(side->flashCount(), 0);
+    advance(0.05);  // 0.71 s
+    EXPECT_EQ(side->flashCount(), 1);
+    advance(AESideClickSpeedSlow);
+    EXPECT_EQ(side->flashCount(), 2) << "the second flash one interval later";
+    advance(5);
+    EXPECT_EQ(side->flashCount(), 2);
+    EXPECT_EQ(KQSystemSoundTesting::stoppedSounds().size(), 2u);
 }
