@@ -12,6 +12,7 @@
 #include "settings-panes/AssistSettings/AccessibilityZizaziSettings.h"
 #include "settings-panes/AssistSettings/RTTSettingsControllers.h"
 #include "settings-panes/AssistSettings/ShortcutAndSideButtonControllers.h"
+#include "settings-panes/AssistSettings/ZoomController.h"
 #include "platform/ui/KQSystemSoundTesting.h"
 #include "settings-panes/tests/PaneTestSupport.h"
 
@@ -328,4 +329,30 @@ TEST_F(AssistPaneTest, ASideClickChoiceFlashesAndVibratesAtItsSpeedAndReplacesTh
     advance(5);
     EXPECT_EQ(side->flashCount(), 2);
     EXPECT_EQ(KQSystemSoundTesting::stoppedSounds().size(), 2u);
+}
+
+TEST_F(AssistPaneTest, TheZoomLevelIsWrittenOnlyWhenTheSliderIsReleased) {
+    open();
+    auto zoom = openFrom<ZoomController>(page, "ZOOM");
+    ASSERT_TRUE(zoom);
+    auto row = zoom->specifierForID("ZoomPreferredMaxZoomLevel");
+    ASSERT_TRUE(row);
+    auto cell = std::dynamic_pointer_cast<ZizaziZoomLabeledSliderCell>(
+        zoom->table()->cellForRowAtIndexPath(*zoom->indexPathForSpecifier(row)));
+    ASSERT_TRUE(cell && cell->slider());
+    EXPECT_EQ(cell->slider()->value(), AEZoomDefaultUserPreferredMaximumZoomLevel);
+    UXTestDriver::dragSlider(*cell->slider(), 8);
+    EXPECT_TRUE(pushes().empty()) << "nothing while dragging";
+    UXTestDriver::releaseSlider(*cell->slider());
+    auto journal = QEJManager::journal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].domain, AEZoomTouchDomain);
+    EXPECT_EQ(journal[0].keys, std::vector<std::string>{AEZoomPreferredMaximumZoomScaleKey});
+    auto stored = QEJDomainAccessor::initWithDomainOrNoWatch(AEZoomTouchDomain);
+    stored->synchronize();
+    EXPECT_EQ(stored->objectForKey(AEZoomPreferredMaximumZoomScaleKey), KQValue(8.0));
+
+    ASSERT_TRUE(zoom->specifierForID("ZoomTouchEnabled")->performSetter(KQValue(true)));
+    runUntilIdle();
+    EXPECT_EQ(valueOf("ZOOM"), KQValue("On")) << "the main page heard of it";
 }
