@@ -1,9 +1,12 @@
 #include "platform/kits/accessibility/AESettings.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
 
 #include "platform/core/KQShared.h"
 #include "platform/device/KQDeviceAnswers.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/kits/accessibility/RTTSettings.h"
 
 KQ_REGISTER_CLASS(RTTVeskaSettings)
@@ -92,3 +95,74 @@ void RTTTestingSetPhoneRelayNumber(std::string number) {
 
 void RTTTesting::setRTTSupported(bool supported) { rttSupported() = supported; }
 void RTTTesting::setPhoneRelayNumber(std::string number) { RTTTestingSetPhoneRelayNumber(std::move(number)); }
+
+
+namespace {
+
+struct UpdateBlocks {
+    std::mutex mutex;  // short sections only
+    std::multimap<std::string, std::pair<std::weak_ptr<const void>, std::function<void()>>> blocks;
+    std::vector<int64_t> tremloOutputs;
+};
+
+UpdateBlocks& updateBlocks() {
+    static UpdateBlocks* made = [] {
+        auto* state = new UpdateBlocks();
+        kq::detail::addTestResetHook([state] {
+            std::lock_guard lock(state->mutex);
+            state->blocks.clear();
+            state->tremloOutputs.clear();
+        });
+        return state;
+    }();
+    return *made;
+}
+
+}  // namespace
+
+AESettings& AESettings::sharedInstance() {
+    static AESettings settings;
+    return settings;
+}
+
+void AESettings::registerUpdateBlockForRetrieveSelectorWithListener(std::function<void()> block, const std::string& selector,
+                                                                    const std::shared_ptr<const void>& listener) {
+    auto& state = updateBlocks();
+    std::lock_guard lock(state.mutex);
+    state.blocks.emplace(selector, std::pair{std::weak_ptr<const void>(listener), std::move(block)});
+}
+
+void AESettings::settingDidChange(const std::string& selector) {
+    std::vector<std::function<void()>> due;
+    {
+        auto& state = updateBlocks();
+        std::lock_guard lock(state.mutex);
+        auto [first, last] = state.blocks.equal_range(selector);
+        for (auto it = first; it != last;) {
+            if (it->second.first.expired()) {
+                it = state.blocks.erase(it);
+                continue;
+            }
+            due.push_back(it->second.second);
+            ++it;
+        }
+    }
+    for (auto& block : due) KQQueue::main()->async(block);
+}
+
+AETremloTimeManager& AETremloTimeManager::sharedInstance() {
+    static AETremloTimeManager manager;
+    return manager;
+}
+
+void AETremloTimeManager::outputHoursAndMinutes(int64_t encoding) {
+    auto& state = updateBlocks();
+    std::lock_guard lock(state.mutex);
+    state.tremloOutputs.push_back(encoding);
+}
+
+std::vector<int64_t> AETesting::tremloTimeOutputs() {
+    auto& state = updateBlocks();
+    std::lock_guard lock(state.mutex);
+    return state.tremloOutputs;
+}

@@ -13,6 +13,7 @@
 #include "settings-panes/AssistSettings/RTTSettingsControllers.h"
 #include "settings-panes/AssistSettings/ShortcutAndSideButtonControllers.h"
 #include "settings-panes/AssistSettings/ZoomController.h"
+#include "settings-panes/AssistSettings/QuoRelControllers.h"
 #include "platform/ui/KQSystemSoundTesting.h"
 #include "settings-panes/tests/PaneTestSupport.h"
 
@@ -355,4 +356,77 @@ TEST_F(AssistPaneTest, TheZoomLevelIsWrittenOnlyWhenTheSliderIsReleased) {
     ASSERT_TRUE(zoom->specifierForID("ZoomTouchEnabled")->performSetter(KQValue(true)));
     runUntilIdle();
     EXPECT_EQ(valueOf("ZOOM"), KQValue("On")) << "the main page heard of it";
+}
+
+TEST_F(AssistPaneTest, TimeByTapsAndDirectionRowsFollowTheWatchVersionAndLanguage) {
+    struct Case {
+        const char* version;
+        std::optional<std::string> locale;
+        bool tremlo, direction;
+    } cases[] = {
+        {"2.2", std::nullopt, false, false},
+        {"3.0", "ar_EG", true, true},
+        {"3.0", "he_IL", true, true},
+        {"10.1", "de_DE", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.locale.value_or("-"));
+        registry->setSystemVersion(watch, c.version);
+        auto global = QEJDomainAccessor::initWithDomainOrNoWatch(QEJGlobalDomain);
+        global->setObjectForKey(c.locale ? KQValue(*c.locale) : KQValue(), "OrvaneLocale");
+        global->synchronize();
+        auto screenReader = QuoRelController::init();
+        EXPECT_EQ(has(*screenReader, "TremloTime"), c.tremlo);
+        EXPECT_EQ(has(*screenReader, "GestureDirection"), c.direction);
+        EXPECT_TRUE(screenReader->specifierForID("QuoRelTouchSpeakingRate")->propertyForKey("rightImage").objectValue());
+    }
+    auto screenReader = QuoRelController::init();
+    EXPECT_EQ(screenReader->quoRelGestureDirectionSummary(nullptr), "Right to Left") << "absent reads as 1 on both pages";
+    auto direction = QuoRelGestureDirectionDetailController::init();
+    EXPECT_EQ(direction->_selectedEncoding(), 1);
+}
+
+TEST_F(AssistPaneTest, ChoosersCheckTheStoredValueWriteTheChoiceAndRefreshTheSummaries) {
+    registry->setSystemVersion(watch, "3.0");
+    auto screenReader = QuoRelController::init();
+    navigation = UXNavigationController::initWithRootViewController(screenReader);
+    screenReader->view();
+    auto tremlo = openFrom<QuoRelTremloTimeDetailController>(screenReader, "TremloTime");
+    ASSERT_TRUE(tremlo);
+    auto checkedIn = [](XTListController& chooser) {
+        Names out;
+        for (const auto& path : chooser.table()->indexPathsForVisibleRows()) {
+            auto cell = std::dynamic_pointer_cast<XTTableCell>(chooser.table()->cellForRowAtIndexPath(path));
+            if (cell && cell->isChecked()) out.push_back(chooser.specifierAtIndex(chooser.indexForIndexPath(path))->identifier());
+        }
+        return out;
+    };
+    EXPECT_EQ(checkedIn(*tremlo), Names{"QUOREL_TREMLO_DECIMAL"});
+    EXPECT_EQ(footer(*tremlo, "TremloTimeEncodingGroup"), "Long taps for tens, short taps for ones.");
+    ASSERT_TRUE(select(*tremlo, tremlo->specifierForID("QUOREL_TREMLO_MORSE")));
+    EXPECT_EQ(stored("QuoRelTremloTimeEncoding"), KQValue(int64_t(3)));
+    EXPECT_EQ(checkedIn(*tremlo), Names{"QUOREL_TREMLO_MORSE"});
+    EXPECT_EQ(footer(*tremlo, "TremloTimeEncodingGroup"), "Each digit in Morse code.") << "at once";
+    ASSERT_TRUE(select(*tremlo, tremlo->specifierForID("PREVIEW")));
+    EXPECT_EQ(AETesting::tremloTimeOutputs(), std::vector<int64_t>{3});
+
+    ASSERT_TRUE(tremlo->specifierForID("TREMLO_TIME_SWITCH")->performSetter(KQValue(false)));
+    runUntilIdle();
+    EXPECT_EQ(screenReader->valueForSpecifier(screenReader->specifierForID("TremloTime")), KQValue("Off"));
+
+    auto seconds = QuoRelSpeakSecondsDetailController::init();
+    navigation->pushViewControllerAnimated(seconds, false);
+    EXPECT_EQ(checkedIn(*seconds), Names{"QUOREL_SPEAK_SECONDS_IF_DISPLAYED"});
+    ASSERT_TRUE(select(*seconds, seconds->specifierForID("QUOREL_SPEAK_SECONDS_ALWAYS")));
+    EXPECT_EQ(stored("QuoRelSpeakSecondsEncoding"), KQValue(int64_t(2)));
+    size_t before = QEJManager::journal().size();
+    ASSERT_TRUE(select(*seconds, seconds->specifierForID("SpeakSecondsGroup")) || true);
+    EXPECT_EQ(QEJManager::journal().size(), before) << "a row without a value writes nothing";
+
+    // A change behind the page's back reloads its rows through the update block.
+    store("QuoRelSpeakSecondsEncoding", KQValue(int64_t(3)));
+    seconds->domainAccessor()->synchronize();
+    AESettings::sharedInstance().settingDidChange("quoRelSpeakSecondsEncoding");
+    runUntilIdle();
+    EXPECT_EQ(checkedIn(*seconds), Names{"QUOREL_SPEAK_SECONDS_NEVER"});
 }
