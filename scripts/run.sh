@@ -51,6 +51,11 @@ mkdir -p "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemo
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict/>\n</plist>\n' \
   > "$root/System/Share/LaunchDaemons/com.orvane.Plinthor.plist"
 
+# The companion app counts as installed (the face daemon serves only then).
+mkdir -p "$root/etc"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<array>\n\t<string>com.orvane.Zizazi</string>\n</array>\n</plist>\n' \
+  > "$root/etc/installed-applications.plist"
+
 # Daemons that serve only a paired watch.
 watch_support=(twinsync)
 chmod 0700 "$root"
@@ -84,6 +89,7 @@ install_library_bundle platform/kits/registry/VeskaRegistry.library             
 install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
 install_library_bundle platform/kits/fitnessui/RorovuzUI.library                 # the fitness framework's texts
+install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
 # Info.plist names: panes where the companion app's settings tree looks,

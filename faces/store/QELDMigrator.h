@@ -19,4 +19,6 @@ public:
     static void updateAllSnapshots();
     static void setUpdateAllSnapshotsHandler(std::function<void()> handler);
     static unsigned updateAllSnapshotsRequestCount();
+    // The face snapshot service; nothing is served until the renderer exists.
+    static void runSnapshotServer() {}
 };

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/launch/KQApplicationTesting.h"
+#include "platform/launch/KQHomeScreenService.h"
 #include "platform/launch/UXTocksetExtensionRequestAction.h"
 #include "platform/log/KQLog.h"
 
@@ -114,6 +117,13 @@ KQErrorRef openLocked(LauncherState& st, const std::string& bundleIdentifier, co
     if (it->second.state != next) {
         it->second.state = next;
         notifyLocked(st, bundleIdentifier, next);
+    }
+    if (!suspended) {
+        // The unlock option only asks for an unlock: a passcode is never bypassed,
+        // the application runs over the lock screen until the user unlocks.
+        if (options.get(KQOpenApplicationOptionUnlockDevice).boolValue() && KQHomeScreenService::screenLockStatus().locked)
+            KQHomeScreenService::requestUnlockForApplication(bundleIdentifier);
+        KQHomeScreenService::applicationCameToFront(bundleIdentifier);
     }
     return nullptr;
 }
@@ -246,10 +256,17 @@ void KQApplicationTesting::installPlaceholder(const std::string& bundleIdentifie
 }
 
 bool KQApplicationLauncher::isApplicationInstalled(const std::string& bundleIdentifier) {
-    auto& st = launcherState();
-    std::lock_guard<std::mutex> lock(st.mutex);
-    auto it = st.applications.find(bundleIdentifier);
-    return it != st.applications.end() && !it->second.placeholder;
+    {
+        auto& st = launcherState();
+        std::lock_guard<std::mutex> lock(st.mutex);
+        auto it = st.applications.find(bundleIdentifier);
+        if (it != st.applications.end()) return !it->second.placeholder;
+    }
+    KQValue listed = KQPlist::read(KQRoot::resolve("/etc/installed-applications.plist"));
+    if (!listed.isArray()) return false;
+    for (const auto& entry : listed.arrayValue())
+        if (entry.isString() && entry.stringValue() == bundleIdentifier) return true;
+    return false;
 }
 
 void KQApplicationTesting::uninstallApplication(const std::string& bundleIdentifier) {

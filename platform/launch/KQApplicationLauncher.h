@@ -71,7 +71,10 @@ public:
                                                   Completion completion);
 
     // True when the application is installed for real; a placeholder (an
-    // application still being installed or offloaded) does not count.
+    // application still being installed or offloaded) does not count. Besides
+    // the applications of this process's list, those named in the root's
+    // "/etc/installed-applications.plist" (an array of bundle identifiers)
+    // are installed: what daemons of a real run see.
     static bool isApplicationInstalled(const std::string& bundleIdentifier);
 
     // Unknown for applications that are not installed.

@@ -370,7 +370,7 @@ KQValue XTListController::valueForSpecifier(const XTSpecifierRef& specifier) {
 
 XTListController::Appearance& XTListController::appearance() {
     static Appearance* shared = new Appearance{UXColor::colorWithWhiteAlpha(0.94, 1), UXColor::colorWithWhiteAlpha(0.78, 1),
-                                               UXColor::blackColor(), UXColor::colorWithRedGreenBlueAlpha(0, 0.48, 1, 1)};
+                                               UXColor::blackColor(), UXColor::colorWithRedGreenBlueAlpha(0, 0.48, 1, 1), nullptr};
     return *shared;
 }
 

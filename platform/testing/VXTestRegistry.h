@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/KQUUID.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXRegistryServer.h"
 #include "platform/kits/registry/VXWatchPairingExtendedMetadata.h"
@@ -64,6 +65,10 @@ public:
     // The watch's system version text ("4.0") and hardware model.
     void setSystemVersion(const KQUUID& pairingID, const std::string& version);
     void setHardwareModel(const KQUUID& pairingID, const std::string& model);
+    // The watch's system build ("15R100"): what property observers of the build hear of.
+    void setSystemBuildVersion(const KQUUID& pairingID, const std::string& build) {
+        setProperty(pairingID, VXDevicePropertySystemBuildVersion, KQValue(build));
+    }
     void setProperty(const KQUUID& pairingID, const std::string& key, const KQValue& value);
     // The status and compatibility state the daemon publishes on the active record.
     void publishStatus(const KQUUID& pairingID, int64_t status, uint16_t compatibilityState);

@@ -77,7 +77,7 @@ inline constexpr const char* UXContentSizeCategoryAccessibilityExtraExtraExtraLa
 inline constexpr const char* UXContentSizeCategoryDidChangeNotification = "UXContentSizeCategoryDidChangeNotification";
 // Posted on the default centre, object the application, each time it becomes active.
 inline constexpr const char* UXApplicationDidBecomeActiveNotification = "UXApplicationDidBecomeActiveNotification";
-// Posted on the default centre, object the application, each time it comes back from the background.
+// Posted the same way each time it is about to leave the background.
 inline constexpr const char* UXApplicationWillEnterForegroundNotification = "UXApplicationWillEnterForegroundNotification";
 bool UXContentSizeCategoryIsAccessibilityCategory(const std::string& category);
 // Every category, smallest first.

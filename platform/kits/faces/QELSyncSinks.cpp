@@ -43,6 +43,8 @@ void QELPhotosConfirmMemoryWasViewed(const std::string& collectionIdentifier) { 
 
 void QELUpNextFileSnagbookWithData(const std::string& data) { record("upnext " + data); }
 
+void QELSubmitClockFacesValidation(bool matched) { record("validation " + std::to_string(matched)); }
+
 std::vector<std::string> QELSyncSinksTesting::records() {
     auto& s = sinks();
     std::lock_guard<std::mutex> lock(s.mutex);

@@ -17,9 +17,12 @@ void QELSubmitSyncMessage(const std::string& messageDescription);
 void QELSubmitSyncSession(const QELSyncSessionMetrics& metrics);
 void QELPhotosConfirmMemoryWasViewed(const std::string& collectionIdentifier);
 void QELUpNextFileSnagbookWithData(const std::string& data);
+// Whether the watch's library hash matched the phone's.
+void QELSubmitClockFacesValidation(bool matched);
 
 namespace QELSyncSinksTesting {
 // "message <description>", "session reset=<0|1> sent=<n> bytes=<n> success=<0|1>",
-// "memory <identifier>", "upnext <text>".
+// "memory <identifier>", "upnext <text>",
+// "validation <0|1>".
 std::vector<std::string> records();
 }  // namespace QELSyncSinksTesting

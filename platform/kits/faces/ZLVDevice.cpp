@@ -1,6 +1,7 @@
 #include "platform/kits/faces/ZLVDevice.h"
 
 #include "platform/kits/registry/VXDevice.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
 
 std::shared_ptr<ZLVDevice> ZLVDevice::deviceForVXDeviceUUID(const KQUUID& uuid) {
     return std::shared_ptr<ZLVDevice>(new ZLVDevice(uuid));
@@ -16,4 +17,8 @@ std::string ZLVDevice::description() const {
 
 std::optional<KQUUID> ZLVDeviceUUIDForVXDevice(const std::shared_ptr<const VXDevice>& device) {
     return device ? device->pairingID() : std::nullopt;
+}
+
+uint32_t ZLVDeviceVXProductVersionForVXDevice(const std::shared_ptr<const VXDevice>& device) {
+    return VXBriselVersionForRemoteDevice(device);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/archive/KQSecureCoding.h"
 #include "platform/core/KQDate.h"
@@ -20,6 +21,16 @@
 #include "platform/kits/registry/VXDeviceProperties.h"
 
 class VXMutableDevice;
+class VXDevice;
+
+// Told when a watched property of a registry device changes (on a queue of
+// the registry client): the device as it is now and the value before.
+class VXDevicePropertyObserver {
+public:
+    virtual ~VXDevicePropertyObserver() = default;
+    virtual void devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device,
+                                                  const std::string& property, const KQValue& fromValue) = 0;
+};
 
 // What the subscript of a device gives: one present property.
 struct VXDeviceProperty {
@@ -55,6 +66,15 @@ public:
     bool supportsCapability(std::string_view capabilityUUID) const;
 
     std::shared_ptr<VXMutableDevice> mutableCopy() const;
+
+    // Follows this device (by its pairing ID) in the shared registry client;
+    // the observer is held weakly. Adding it again for the device adds the
+    // properties to those it follows; nothing is told twice.
+    void addPropertyObserverForPropertyChanges(const std::shared_ptr<VXDevicePropertyObserver>& observer,
+                                               const std::vector<std::string>& properties) const;
+    // Stops following those properties (all, when empty) for this observer.
+    void removePropertyObserverForPropertyChanges(const std::shared_ptr<VXDevicePropertyObserver>& observer,
+                                                  const std::vector<std::string>& properties) const;
 
     std::string description() const override;
     bool isEqual(const KQObject& other) const override;

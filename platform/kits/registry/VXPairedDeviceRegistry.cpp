@@ -108,6 +108,7 @@ void VXPairedDeviceRegistry::startFollowingDevices() {
 void VXPairedDeviceRegistry::_queue_compareDevices() {
     auto collection = fetchCollection();
     _queue_compareStatus(collection);
+    _queue_notifyPropertyObservers(collection);
     _queue_comparePairing(collection);
     std::vector<KQUUID> paired;
     std::optional<KQUUID> active;

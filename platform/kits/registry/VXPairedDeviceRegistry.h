@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -185,11 +186,14 @@ public:
     void pairingClientDidEnterPhase(const std::string& phase);
     void resumePairingClientCrashMonitoring();
 
-    // The observer hears each change of that property of that watch, on the
-    // main queue, while it lives.
-    void addPropertyObserverForDeviceProperty(const std::shared_ptr<VXDevicePropertyObserver>& observer,
-                                              const DeviceRef& device, const std::string& property);
-    void removePropertyObserver(const std::shared_ptr<VXDevicePropertyObserver>& observer);
+    // Property observers of VXDevice::addPropertyObserverForPropertyChanges;
+    // `device` gives the values the first change is measured from.
+    void addPropertyObserver(const DeviceRef& device, const std::shared_ptr<VXDevicePropertyObserver>& observer,
+                             const std::vector<std::string>& properties);
+    // Stops telling `observer` of those properties of that watch (all of
+    // them when `properties` is empty).
+    void removePropertyObserver(const DeviceRef& device, const std::shared_ptr<VXDevicePropertyObserver>& observer,
+                                const std::vector<std::string>& properties);
 
 protected:
     VXPairedDeviceRegistry();
@@ -197,6 +201,7 @@ protected:
 private:
     void startFollowingDevices();
     void _queue_compareDevices();
+    void _queue_notifyPropertyObservers(const std::shared_ptr<const VXDeviceCollection>& collection);
     // Posts the status and compatibility notifications for what changed.
     void _queue_compareStatus(const std::shared_ptr<const VXDeviceCollection>& collection);
 
@@ -213,14 +218,6 @@ private:
     // Pairing began, Bluetooth requests and property observers, for what changed.
     void _queue_comparePairing(const std::shared_ptr<const VXDeviceCollection>& collection);
 
-    struct PropertyObservation {
-        std::weak_ptr<VXDevicePropertyObserver> observer;
-        KQUUID pairingID;
-        std::string property;
-        KQValue last;
-    };
-    std::mutex observationMutex_;
-    std::vector<PropertyObservation> observations_;
     std::shared_ptr<KQQIPCConnection> pairingConnection_;
     std::shared_ptr<KQObject> pairingSink_;
     std::vector<KQUUID> bluetoothPairedSeen_;
@@ -236,14 +233,12 @@ private:
     std::optional<int64_t> statusSeen_;
     std::optional<uint16_t> compatibilitySeen_;
     int deviceTokens_[2] = {-1, -1};
-};
-
-class VXDevicePropertyObserver {
-public:
-    virtual ~VXDevicePropertyObserver() = default;
-    virtual void devicePropertyDidChangeFromValueToValue(const VXPairedDeviceRegistry::DeviceRef& device,
-                                                         const std::string& property, const KQValue& from,
-                                                         const KQValue& to) = 0;
+    struct PropertyWatch {
+        KQUUID pairingID;
+        std::weak_ptr<VXDevicePropertyObserver> observer;
+        std::map<std::string, KQValue> lastValues;
+    };
+    std::vector<PropertyWatch> propertyWatches_;  // on devicesQueue_
 };
 
 // The watches that could be paired by hand: records the registry knows that

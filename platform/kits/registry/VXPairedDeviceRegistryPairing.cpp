@@ -175,42 +175,8 @@ void VXPairedDeviceRegistry::resumePairingClientCrashMonitoring() {
     sendPairing([](VXQIPCPairingDelegate& daemon) { daemon.qipcResumePairingClientCrashMonitoring([] {}); });
 }
 
-void VXPairedDeviceRegistry::addPropertyObserverForDeviceProperty(
-    const std::shared_ptr<VXDevicePropertyObserver>& observer, const DeviceRef& device, const std::string& property) {
-    auto pairingID = device ? device->pairingID() : std::nullopt;
-    if (!observer || !pairingID) return;
-    std::lock_guard lock(observationMutex_);
-    observations_.push_back({observer, *pairingID, property, device->valueForProperty(property)});
-}
-
-void VXPairedDeviceRegistry::removePropertyObserver(const std::shared_ptr<VXDevicePropertyObserver>& observer) {
-    std::lock_guard lock(observationMutex_);
-    std::erase_if(observations_, [&](const PropertyObservation& o) {
-        auto held = o.observer.lock();
-        return !held || held == observer;
-    });
-}
-
 void VXPairedDeviceRegistry::_queue_comparePairing(const std::shared_ptr<const VXDeviceCollection>& collection) {
     if (!collection) return;
-    struct Change {
-        std::weak_ptr<VXDevicePropertyObserver> observer;
-        DeviceRef device;
-        std::string property;
-        KQValue from, to;
-    };
-    std::vector<Change> changes;
-    {
-        std::lock_guard lock(observationMutex_);
-        std::erase_if(observations_, [](const PropertyObservation& o) { return o.observer.expired(); });
-        for (auto& o : observations_) {
-            auto device = collection->objectForKeyedSubscript(o.pairingID);
-            KQValue now = device ? device->valueForProperty(o.property) : KQValue();
-            if (now == o.last) continue;
-            changes.push_back({o.observer, device, o.property, o.last, now});
-            o.last = now;
-        }
-    }
     std::vector<DeviceRef> requests;
     std::vector<KQUUID> bluetoothPaired;
     for (const auto& id : collection->allPairingIDs()) {
@@ -223,18 +189,15 @@ void VXPairedDeviceRegistry::_queue_comparePairing(const std::shared_ptr<const V
     const bool first = !seenOnce_;
     bluetoothPairedSeen_ = std::move(bluetoothPaired);
     if (first) requests.clear();  // the first look only learns what there is
-    if (changes.empty() && requests.empty()) return;
+    if (requests.empty()) return;
     std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
-    KQQueue::main()->async([weak, changes = std::move(changes), requests = std::move(requests)] {
+    KQQueue::main()->async([weak, requests = std::move(requests)] {
         auto self = weak.lock();
         if (!self) return;
         for (const auto& device : requests)
             KQNotificationCenter::defaultCenter().postNotificationName(
                 VXPairedDeviceRegistryDeviceDidReceiveBTPairingRequestNotification, self.get(),
                 {{VXPairedDeviceRegistryDevice, KQValue(std::shared_ptr<const KQObject>(device))}});
-        for (const auto& change : changes)
-            if (auto observer = change.observer.lock())
-                observer->devicePropertyDidChangeFromValueToValue(change.device, change.property, change.from, change.to);
     });
 }
 

@@ -383,9 +383,9 @@ TEST_F(VXPairedDevicePairingTests, MetadataWaitAnswersTheWatchsMetadataOrNone) {
 class RecordingPropertyObserver : public VXDevicePropertyObserver {
 public:
     std::vector<std::string> seen;
-    void devicePropertyDidChangeFromValueToValue(const VXPairedDeviceRegistry::DeviceRef&, const std::string& property,
-                                                 const KQValue& from, const KQValue& to) override {
-        seen.push_back(property + " " + from.description() + " -> " + to.description());
+    void devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device, const std::string& property,
+                                          const KQValue& from) override {
+        seen.push_back(property + " " + from.description() + " -> " + device->valueForProperty(property).description());
     }
 };
 
@@ -412,7 +412,7 @@ TEST_F(VXPairedDevicePairingTests, PasscodeRequestsBluetoothRequestsPairingStart
             seen.push_back(std::string(name) + (device ? " " + device->valueForProperty(VXDevicePropertyName).stringValue() : ""));
         }));
     auto observer = std::make_shared<RecordingPropertyObserver>();
-    client->addPropertyObserverForDeviceProperty(observer, client->deviceForPairingID(newWatch), VXDevicePropertyIsPaired);
+    client->deviceForPairingID(newWatch)->addPropertyObserverForPropertyChanges(observer, {VXDevicePropertyIsPaired});
 
     // The passkey request goes to the client that sent the last pairing request.
     client->startWatchSetupPush();
@@ -429,7 +429,7 @@ TEST_F(VXPairedDevicePairingTests, PasscodeRequestsBluetoothRequestsPairingStart
                                               VXPairedDeviceRegistryDeviceDidBeginPairingNotification,
                                               std::string(VXPairedDeviceRegistryDeviceDidReceiveBTPairingRequestNotification) + " New"}));
     EXPECT_EQ(observer->seen, (std::vector<std::string>{"isPaired 0 -> 1"}));
-    client->removePropertyObserver(observer);
+    client->deviceForPairingID(newWatch)->removePropertyObserverForPropertyChanges(observer, {});
     registry->setProperty(newWatch, VXDevicePropertyIsPaired, false);
     runUntilIdle();
     EXPECT_EQ(observer->seen.size(), 1u);

@@ -1,0 +1,6 @@
+#include "faces/daemon/QELDDaemon.h"
+#include "platform/launch/KQDaemonRuntime.h"
+
+int main(int argc, char** argv) {
+    return KQDaemonRuntime::main(argc, argv, "veskatimekitcompaniond", [] { QELDDaemon::run(); });
+}
