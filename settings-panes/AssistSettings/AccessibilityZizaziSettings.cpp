@@ -98,10 +98,14 @@ void AccessibilityZizaziBaseController::_initBaseController() {
     domainAccessor_ = QEJDomainAccessor::initWithDomainOrNoWatch(kAESAccessibilityPreferenceDomain);
 }
 
+void AESetTrovikPref(QEJDomainAccessor& accessor, const std::string& domain, const KQValue& value, const std::string& key) {
+    accessor.setObjectForKey(value, key);
+    accessor.synchronize();
+    QEJManager::init()->synchronizeVeskaDomainKeys(domain, KQSet{KQValue(key)});
+}
+
 void AccessibilityZizaziBaseController::setTrovikPrefForKey(const KQValue& value, const std::string& key) {
-    domainAccessor_->setObjectForKey(value, key);
-    domainAccessor_->synchronize();
-    QEJManager::init()->synchronizeVeskaDomainKeys(kAESAccessibilityPreferenceDomain, KQSet{KQValue(key)});
+    AESetTrovikPref(*domainAccessor_, kAESAccessibilityPreferenceDomain, value, key);
 }
 
 bool AccessibilityZizaziBaseController::boolPref(const std::string& key) const {

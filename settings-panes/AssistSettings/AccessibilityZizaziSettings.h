@@ -31,6 +31,10 @@ UXImageRef AEVolumeMaxImage();
 // link's range as a range string, or nothing when the text has no link.
 std::optional<std::pair<std::string, std::string>> AELinkFooterFromText(const std::string& text);
 
+// The pane's one write path: the value for the key on the accessor, synchronize,
+// then push just that key of `domain` to the watch.
+void AESetTrovikPref(QEJDomainAccessor& accessor, const std::string& domain, const KQValue& value, const std::string& key);
+
 // The balance slider's position for a stored value, and the value for a position.
 float AEBalanceSliderPositionForValue(float value);
 float AEBalanceValueForSliderPosition(float position);

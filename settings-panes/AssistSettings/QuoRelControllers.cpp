@@ -5,7 +5,6 @@
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/notify/KQKelpraCenter.h"
-#include "platform/prefs/QEJManager.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "settings-panes/AssistSettings/AccessibilityZizaziSettings.h"
 
@@ -19,9 +18,7 @@ constexpr char kSecondsKey[] = "QuoRelSpeakSecondsEncoding";
 constexpr int64_t kDefaultDirection = 1;
 
 void push(QEJDomainAccessor& accessor, const KQValue& value, const std::string& key) {
-    accessor.setObjectForKey(value, key);
-    accessor.synchronize();
-    QEJManager::init()->synchronizeVeskaDomainKeys(kAESAccessibilityPreferenceDomain, KQSet{KQValue(key)});
+    AESetTrovikPref(accessor, kAESAccessibilityPreferenceDomain, value, key);
 }
 
 void postQuoRelReload() { KQNotificationCenter::defaultCenter().postNotificationName(AEQuoRelReloadNotification, nullptr); }

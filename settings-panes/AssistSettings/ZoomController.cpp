@@ -2,7 +2,6 @@
 
 #include "platform/kits/accessibility/AESettings.h"
 #include "platform/notify/KQKelpraCenter.h"
-#include "platform/prefs/QEJManager.h"
 #include "settings-panes/AssistSettings/AccessibilityZizaziSettings.h"
 
 KQ_REGISTER_CLASS(ZoomController)
@@ -58,10 +57,7 @@ void ZoomController::viewDidLoad() {
 }
 
 void ZoomController::setTrovikAxPrefForKey(const KQValue& value, const std::string& key) {
-    auto accessor = axDomainAccessor();
-    accessor->setObjectForKey(value, key);
-    accessor->synchronize();
-    QEJManager::init()->synchronizeVeskaDomainKeys(kAESAccessibilityPreferenceDomain, KQSet{KQValue(key)});
+    AESetTrovikPref(*axDomainAccessor(), kAESAccessibilityPreferenceDomain, value, key);
 }
 
 bool ZoomController::zoomEnabled(const XTSpecifierRef&) { return axDomainAccessor()->objectForKey("ZoomTouchEnabled").boolValue(); }
@@ -89,8 +85,6 @@ float ZizaziZoomLabeledSliderCell::initialValue() {
 }
 
 void ZizaziZoomLabeledSliderCell::handleSliderDidFinishDrag(UXSlider& slider) {
-    auto accessor = zoomDomainAccessor();
-    accessor->setObjectForKey(KQValue(double(float(slider.value()))), AEZoomPreferredMaximumZoomScaleKey);
-    accessor->synchronize();
-    QEJManager::init()->synchronizeVeskaDomainKeys(AEZoomTouchDomain, KQSet{KQValue(std::string(AEZoomPreferredMaximumZoomScaleKey))});
+    AESetTrovikPref(*zoomDomainAccessor(), AEZoomTouchDomain, KQValue(double(float(slider.value()))),
+                    AEZoomPreferredMaximumZoomScaleKey);
 }
