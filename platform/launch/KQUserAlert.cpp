@@ -16,6 +16,8 @@ struct KQUserNotification::Waiter {
     std::mutex mutex;
     std::optional<KQUserAlertResponse> answer;
     bool waited = false;
+    bool cancelled = false;
+    std::function<void(uint32_t)> handler;
 };
 
 namespace {
@@ -53,9 +55,16 @@ const KQLogHandle& alertLog() {
 
 void deliver(Pending answered, KQUserAlertResponse answer) {
     if (answered.waiter) {
+        std::function<void(uint32_t)> handler;
         {
             std::lock_guard lock(answered.waiter->mutex);
+            if (answered.waiter->cancelled) return;
             answered.waiter->answer = answer;
+            handler = std::exchange(answered.waiter->handler, nullptr);
+        }
+        if (handler) {
+            KQQueue::main()->async([handler = std::move(handler), answer] { handler(static_cast<uint32_t>(answer)); });
+            return;
         }
         answered.waiter->answered->signal();
         return;
@@ -140,9 +149,45 @@ int32_t KQUserNotification::receiveResponse(double timeout, uint32_t* responseFl
     if (!waiter_->answered->wait(timeout > 0 ? timeout : std::numeric_limits<double>::infinity()))
         return KQUserNotificationWaitTimedOut;
     std::lock_guard lock(waiter_->mutex);
+    if (waiter_->cancelled) return KQUserNotificationWaitTimedOut;
     waiter_->waited = true;
     if (responseFlags) *responseFlags = static_cast<uint32_t>(waiter_->answer.value_or(KQUserAlertResponse::Cancel));
     return 0;
+}
+
+void KQUserNotification::setResponseHandler(std::function<void(uint32_t responseFlags)> handler) {
+    std::optional<KQUserAlertResponse> answer;
+    {
+        std::lock_guard lock(waiter_->mutex);
+        if (waiter_->cancelled || waiter_->waited) return;
+        if (!waiter_->answer) {
+            waiter_->handler = std::move(handler);
+            return;
+        }
+        waiter_->waited = true;
+        answer = waiter_->answer;
+    }
+    if (handler) KQQueue::main()->async([handler = std::move(handler), answer] { handler(static_cast<uint32_t>(*answer)); });
+}
+
+void KQUserNotification::cancel() {
+    {
+        std::lock_guard lock(waiter_->mutex);
+        waiter_->cancelled = true;
+        waiter_->handler = nullptr;
+    }
+    waiter_->answered->signal();  // a waiter wakes up without an answer
+    std::vector<Pending> dropped;
+    std::lock_guard lock(state().mutex);
+    auto& pending = state().pending;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->waiter == waiter_) {
+            dropped.push_back(std::move(*it));
+            it = pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 std::vector<KQUserAlertRequest> KQUserAlertTesting::alerts() {

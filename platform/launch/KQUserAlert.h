@@ -44,6 +44,9 @@ inline constexpr const char* KQUserNotificationKeepOnUnlockKey = "KeepAlertOnUnl
 // The response flags' two low bits are the button (a KQUserAlertResponse).
 inline constexpr uint32_t KQUserNotificationButtonMask = 3;
 inline constexpr int32_t KQUserNotificationWaitTimedOut = 1;
+// Alert levels of `create`.
+inline constexpr int32_t KQUserNotificationPlainAlertLevel = 0;
+inline constexpr int32_t KQUserNotificationCautionAlertLevel = 2;
 
 class KQUserNotification {
 public:
@@ -57,6 +60,11 @@ public:
     // Waits until the alert is answered (timeout 0: for ever); 0 with the
     // response flags, else an error code. Answered once; later waits fail.
     int32_t receiveResponse(double timeout, uint32_t* responseFlags);
+    // Instead of a wait: the response flags come to `handler` on the main
+    // queue, once (at once if the alert was already answered).
+    void setResponseHandler(std::function<void(uint32_t responseFlags)> handler);
+    // Takes the alert down unanswered; no response follows.
+    void cancel();
 
     struct Waiter;
 

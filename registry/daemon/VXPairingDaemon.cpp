@@ -471,10 +471,6 @@ void VXPairingDaemon::qipcGetChangeHistoryWithBlock(
 void VXPairingDaemon::qipcSwitchIndex(std::function<void(uint32_t)> reply) {
     VXRegistryServer::qipcSwitchIndex(std::move(reply));
 }
-void VXPairingDaemon::qipcDeviceIDAtSwitchIndexWithBlock(
-    uint32_t index, std::function<void(std::optional<KQUUID>, std::optional<KQDate>)> reply) {
-    VXRegistryServer::qipcDeviceIDAtSwitchIndexWithBlock(index, std::move(reply));
-}
 void VXPairingDaemon::qipcClientInfo(std::function<void(std::optional<KQArray>)> reply) {
     VXRegistryServer::qipcClientInfo(std::move(reply));
 }
@@ -638,33 +634,12 @@ void VXPairingDaemon::qipcStopWatchSetupPushWithBlock(Done reply) {
     if (reply) reply();
 }
 
-void VXPairingDaemon::qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted(std::optional<KQUUID>, bool,
-                                                                                           ErrorReply reply) {
-    stubbed("qipcSwitchActiveDeviceWithDeviceID:isMagicSwitch:operationHasCompleted:", reply);
-}
 void VXPairingDaemon::qipcSwitchActiveDeviceWithDeviceIDWithAssertionHandler(
     std::optional<KQUUID> pairingID, std::function<void(KQErrorRef, std::optional<std::string>)> reply) {
     auto caller = lastCaller();
     qipcSwitchActiveDeviceWithDeviceIDRequestorPIDWithAssertionHandler(
         pairingID, caller ? caller->processIdentifier() : 0, std::move(reply));
 }
-void VXPairingDaemon::qipcSwitchActiveDeviceWithDeviceIDRequestorPIDWithAssertionHandler(
-    std::optional<KQUUID>, int32_t, std::function<void(KQErrorRef, std::optional<std::string>)> reply) {
-    VX_STUB("qipcSwitchActiveDeviceWithDeviceID:requestorPID:withAssertionHandler:");
-    if (reply) reply(vxGetPairingError(5), std::nullopt);
-}
-void VXPairingDaemon::qipcInvalidateSwitchAssertionWithIdentifierBlock(std::string, ErrorReply reply) {
-    stubbed("qipcInvalidateSwitchAssertionWithIdentifier:block:", reply);
-}
-void VXPairingDaemon::qipcActiveDeviceAssertions(
-    std::function<void(std::optional<KQUUID>, std::optional<KQArray>)> reply) {
-    VX_STUB("qipcActiveDeviceAssertions:");
-    if (reply) reply(std::nullopt, std::nullopt);
-}
-void VXPairingDaemon::qipcGetLastSwitchIndex(std::function<void(uint64_t, KQErrorRef)> reply) {
-    if (reply) reply(0, nullptr);
-}
-
 void VXPairingDaemon::qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID, KQDictionary, ErrorReply reply) {
     lastCaller();
     stubbed("qipcUnpairWithDeviceID:withOptions:operationHasBegun:", reply);
@@ -720,20 +695,14 @@ bool VXPairingDaemon::isInternalInstall() { return VXIsInternalInstall(); }
 
 // ---- stubs of later work
 
-void VXPairingDaemon::displayRunZizaziDialog() { VX_STUB("displayRunZizaziDialog"); }
 std::shared_ptr<VXRecoveryRequesting> VXPairingDaemon::sharedRecoveryManager() {
     VX_STUB("sharedRecoveryManager");
     return nullptr;
 }
 void VXPairingDaemon::startRecovery() { VX_STUB("startRecovery"); }
 bool VXPairingDaemon::isDeviceUnlocked() { return isDeviceUnlocked_ || KQLockState::unlockedSinceBoot() != 0; }
-void VXPairingDaemon::clearRedisplayRunZizaziAlertTimer() { VX_STUB("clearRedisplayRunZizaziAlertTimer"); }
-void VXPairingDaemon::dismissRunZizaziDialog() { VX_STUB("dismissRunZizaziDialog"); }
-void VXPairingDaemon::displayRunZizaziDialogVariant(int) { VX_STUB("displayRunZizaziDialog:"); }
-void VXPairingDaemon::updateLastUnpairReason(uint64_t reason) { lastUnpairReason_ = reason; }
 void VXPairingDaemon::startPushing() { VX_STUB("startPushing"); }
 void VXPairingDaemon::stopPushing() { VX_STUB("stopPushing"); }
 
 // The rest of the state machine's protocol; each belongs to later work.
-void VXPairingDaemon::setRedisplayRunZizaziDialogTimer() { VX_STUB("setRedisplayRunZizaziDialogTimer"); }
 void VXPairingDaemon::unpairVXDeviceWithDeviceID(const KQUUID&) { VX_STUB("unpairVXDeviceWithDeviceID:"); }

@@ -62,6 +62,8 @@ class VXQueue;
 class VXRecoveryManager;
 class KQPersistentTimer;
 class KWWatchPusher;
+class XJHealthStore;
+class KQUserNotification;
 class VXWatchPairingExtendedMetadata;
 
 class VXPairingDaemon : public VXRegistryServer,
@@ -214,6 +216,19 @@ public:
     void qipcSwitchActiveDeviceWithDeviceIDRequestorPIDWithAssertionHandler(
         std::optional<KQUUID> pairingID, int32_t requestorPID,
         std::function<void(KQErrorRef, std::optional<std::string>)> reply);
+    // Why an automatic switch is refused now, or none.
+    static std::optional<std::string> magicSwitchRefusalInCollection(const Collection& collection);
+    // Switch progress: the connectivity publisher, and the ping and notices when the new watch is up.
+    void switchProgressTrackerDidChangeProgressToForSwitchID(const std::shared_ptr<VXSwitchProgressTracker>& tracker,
+                                                             VXSwitchProgress progress,
+                                                             const KQUUID& switchID) override;
+    // The watch whose next arrival is not announced (set by the unpair flow).
+    const std::optional<KQUUID>& unpairSwitchbackWatchBecameActiveAlertSkipDeviceID() const {
+        return unpairSwitchbackWatchBecameActiveAlertSkipDeviceID_;
+    }
+    void setUnpairSwitchbackWatchBecameActiveAlertSkipDeviceID(std::optional<KQUUID> pairingID) {
+        unpairSwitchbackWatchBecameActiveAlertSkipDeviceID_ = std::move(pairingID);
+    }
 
     // VXTermsAcknowledgementRegistryServiceDelegate
     void termsAcknowledgementServiceGetDeviceMirrorFromDeviceIDBlock(
@@ -345,7 +360,7 @@ public:
     // Runs `block` once the secure properties can be read, after a pending legacy secure migration.
     void addSecurePropertiesObserverWithReadBlock(ReadBlock block);
     bool lastUnpairAlertDismissed() const { return lastUnpairAlertDismissed_; }
-    void setLastUnpairAlertDismissed(bool dismissed) { lastUnpairAlertDismissed_ = dismissed; }
+    void setLastUnpairAlertDismissed(bool dismissed);
     bool isObservingLockStatus() const { return lockStatusToken_ != -1; }
     void deviceUnlocked();
     void registerRegalithChanged(std::function<void()> handler);
@@ -527,6 +542,33 @@ public:
                                                                          bool force, int64_t switchType,
                                                                          ErrorReply completion);
     void repairTheSwitchOnLaunch(Completion continuation);
+    // A completion waits for the result of the switch under way (none: ignored).
+    void _addSwitchCompletionBlock(ErrorReply completion);
+    void _initiateDeviceSwitchShouldForceWithBlock(bool force, ErrorReply completion);
+    void _initiateDeviceSwitchShouldForceRestartQlxRestartWithBlock(bool force, bool restart, bool qlxRestart,
+                                                                    ErrorReply completion);
+    void _endDeviceSwitchWithDeviceIDShouldForceWithErrorJustLoadStateMachine(const std::optional<KQUUID>& target,
+                                                                              bool force, KQErrorRef error,
+                                                                              bool justLoad);
+    static constexpr int32_t kQLXSwitchRetries = 3;
+    static constexpr double kLastChanceSyncTimeoutSeconds = 10;
+    static constexpr const char* kSwitchRelayProcessName = "swrelayd";
+    static constexpr const char* kSwitchFailureDomain = "com.orvane.VeskaRegistry";
+    static constexpr int64_t kSwitchFailureCode = 12345;
+    static constexpr int64_t kSwitchTypeRequest = 1;
+    static constexpr int64_t kSwitchTypeAssertion = 4;
+    static constexpr int64_t kSwitchTypeRepair = 7;
+    // The result of a switch whose slot part failed.
+    static KQErrorRef switchingFailureError();
+    bool isSwitchingDevices() const { return isSwitchingDevices_; }
+    const std::optional<KQUUID>& switchTargetDevice() const { return switchTargetDevice_; }
+    bool salvexLastChanceSyncInProgress() const { return salvexLastChanceSyncInProgress_; }
+    const std::shared_ptr<VXOSTransaction>& switchingTransaction() const { return switchingTransaction_; }
+    const std::shared_ptr<KWVeskaRegistryStatusCodeVote>& switchingStatusCodeVote() const {
+        return switchingStatusCodeVote_;
+    }
+    bool alreadyRepairedTheSwitch() const { return alreadyRepairedTheSwitch_; }
+    int switchCompletionQueueSuspensions() const { return switchCompletionQueueSuspensions_; }
     // The completion learns whether the slot part of the switch succeeded.
     void switchStateMachineWithCompletion(const std::optional<KQUUID>& pairingID, std::function<void(bool)> completion);
     std::optional<KQUUID> _getActiveSlotPairingID();
@@ -567,6 +609,18 @@ public:
                                                                              const std::string& oldBuild);
     void showLastUnpairAlert();
     void _redisplayRunZizaziDialog(bool force);
+    // A text of the registry bundle's "Localizable" table in the user's language; empty without the bundle.
+    static std::string localizedString(const std::string& key);
+    // The user's answer to the dialog (main queue).
+    void runZizaziNotificationCallbackWithNotificationWithResponseFlags(
+        const std::shared_ptr<KQUserNotification>& notification, uint32_t responseFlags);
+    const std::shared_ptr<KQPersistentTimer>& redisplayRunZizaziAlertTimer() const {
+        return redisplayRunZizaziAlertTimer_;
+    }
+    // Main queue.
+    const std::shared_ptr<KQUserNotification>& runZizaziDialog() const { return runZizaziDialog_; }
+    bool runZizaziDialogRunsZizazi() const { return runZizaziDialogRunsZizazi_; }
+    const std::shared_ptr<VXOSTransaction>& runZizaziDialogTransaction() const { return runZizaziDialogTransaction_; }
 
     // Restore from backup and stale devices.
     static constexpr double kStaleArchivedSeconds = 691200;
@@ -616,6 +670,7 @@ public:
     const std::shared_ptr<VXSimpleReferenceCounter>& discoveringClients() const { return discoveringClients_; }
     const std::shared_ptr<VXSimpleReferenceCounter>& advertisingClients() const { return advertisingClients_; }
     const std::shared_ptr<ZMNearbyWatchBulletinProvider>& provider() const { return provider_; }
+    const std::shared_ptr<VXConnectivityPublisher>& connectivityPublisher() const { return connectivityPublisher_; }
     const std::shared_ptr<ZMDataProviderConnection>& dataProviderConnection() const { return dataProviderConnection_; }
     const std::shared_ptr<VXOSTransaction>& transactionForInit() const { return transactionForInit_; }
     const std::shared_ptr<VXOSTransaction>& notIdleTransaction() const { return notIdleTransaction_; }
@@ -763,4 +818,38 @@ private:
     bool standAloneChecked_ = false;
     uint32_t pairingAttemptCounter_ = 0;
     KQTimerSourceRef isPairedTallyTimer_;
+
+    // Active-watch switching (daemon queue).
+    void _runLastChanceSyncForDeviceID(const KQUUID& leaving, bool force, ErrorReply completion);
+    void _runSwitchTowardsDeviceID(const std::optional<KQUUID>& target, bool force);
+    void _finishDeviceSwitch(const std::optional<KQUUID>& target, bool force, KQErrorRef result, bool justLoad);
+    void _suspendSwitchCompletionQueue();
+    void _resumeSwitchCompletionQueue();
+    bool isSwitchingDevices_ = false;
+    std::optional<KQUUID> switchTargetDevice_;
+    KQErrorRef switchCompletionBlockError_;
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> switchingStatusCodeVote_;
+    std::shared_ptr<VXOSTransaction> switchingTransaction_;
+    int32_t qlxSwitchRetryCounter_ = kQLXSwitchRetries;
+    bool salvexLastChanceSyncInProgress_ = false;
+    // Requests that arrived during the last-chance sync: answered with the switch that follows it.
+    std::vector<ErrorReply> lastChanceSyncWaiters_;
+    std::shared_ptr<XJHealthStore> healthStore_;
+    bool alreadyRepairedTheSwitch_ = false;
+    int switchCompletionQueueSuspensions_ = 0;
+
+    void _watchBecameActiveForSwitchID(const KQUUID& switchID);
+    void _pingActiveWatch(const std::optional<KQUUID>& bluetoothID, int32_t type, int64_t priority,
+                          VXRemoteObjectClassD::PingResponseBlock answered);
+    std::optional<KQUUID> unpairSwitchbackWatchBecameActiveAlertSkipDeviceID_;
+
+    // User alerts: the dialog's state is the main queue's.
+    void _takeDownRunZizaziDialog();
+    std::shared_ptr<KQUserNotification> runZizaziDialog_;
+    bool runZizaziDialogRunsZizazi_ = false;
+    std::shared_ptr<VXOSTransaction> runZizaziDialogTransaction_;
+    std::shared_ptr<KQPersistentTimer> redisplayRunZizaziAlertTimer_;
+    // The first write of each in this controller always happens.
+    bool reasonWrittenOnce_ = false;
+    bool dismissedWrittenOnce_ = false;
 };

@@ -100,6 +100,21 @@ void VXProcessNeighbours::switchTrackerSetFirstUnlocked(bool firstUnlocked) {
     VXSwitchProgressTracker::sharedInstance()->setFirstUnlocked(firstUnlocked);
 }
 
+void VXProcessNeighbours::switchTrackerReceivedUserSwitchRequest(const KQUUID& pairingID,
+                                                                 const std::optional<KQUUID>& previous,
+                                                                 uint32_t switchType) {
+    VXSwitchProgressTracker::sharedInstance()->receivedUserSwitchRequestWithDeviceIDWithSwitchToDeviceIDSwitchType(
+        pairingID, previous.value_or(KQUUID()), switchType);
+}
+
+void VXProcessNeighbours::switchTrackerCalledQLXSwitch(const KQUUID& pairingID) {
+    VXSwitchProgressTracker::sharedInstance()->calledQLXSwitchWithDeviceID(pairingID);
+}
+
+void VXProcessNeighbours::switchTrackerReceivedQLXSwitchCompletion() {
+    VXSwitchProgressTracker::sharedInstance()->receivedQLXSwitchCompletion();
+}
+
 void VXProcessNeighbours::rootCommanderDeletePairedStore(const KQUUID& pairingID, KQQueueRef queue) {
     rootCommander_->deletePairedStoreWithUUIDWithQueueWithCompletion(pairingID, std::move(queue), nullptr);
 }

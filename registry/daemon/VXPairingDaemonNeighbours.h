@@ -67,6 +67,11 @@ public:
     virtual void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) = 0;
     virtual void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) = 0;
     virtual void switchTrackerSetFirstUnlocked(bool firstUnlocked) = 0;
+    // A switch request to `pairingID` (opens a switch record), the device-link switch called, and its answer.
+    virtual void switchTrackerReceivedUserSwitchRequest(const KQUUID& pairingID, const std::optional<KQUUID>& previous,
+                                                        uint32_t switchType) = 0;
+    virtual void switchTrackerCalledQLXSwitch(const KQUUID& pairingID) = 0;
+    virtual void switchTrackerReceivedQLXSwitchCompletion() = 0;
     // Companion badge: only the first registry given takes effect.
     virtual void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) = 0;
 
@@ -114,6 +119,10 @@ public:
     void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override;
     void switchTrackerReceivedCompatibilityStateNormal(const KQUUID& pairingID) override;
     void switchTrackerSetFirstUnlocked(bool firstUnlocked) override;
+    void switchTrackerReceivedUserSwitchRequest(const KQUUID& pairingID, const std::optional<KQUUID>& previous,
+                                                uint32_t switchType) override;
+    void switchTrackerCalledQLXSwitch(const KQUUID& pairingID) override;
+    void switchTrackerReceivedQLXSwitchCompletion() override;
     void badgerSetRegistry(std::weak_ptr<VXPairingDaemon> registry) override;
     void rootCommanderDeletePairedStore(const KQUUID& pairingID, KQQueueRef queue) override;
     void repeatingAlertEngineResetState(const std::string& name) override;

@@ -19,19 +19,6 @@ void later(std::function<void()> work) { VXQueue::registryDaemonQueue()->dispatc
 
 // ---- device records during pairing
 
-// ---- switching and slots
-void VXPairingDaemon::_switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(
-    const std::optional<KQUUID>& pairingID, bool force, int64_t switchType, ErrorReply completion) {
-    stub("_switchActiveDeviceWithDeviceID:forceVXSwitch:switchType:completion:");
-    KQLogDefault(log(), "switch requested to %{public}@ force=%d type=%lld",
-                 pairingID ? pairingID->UUIDString() : std::string("(null)"), force ? 1 : 0,
-                 static_cast<long long>(switchType));
-    if (completion) later([completion] { completion(vxGetPairingError(5)); });
-}
-void VXPairingDaemon::repairTheSwitchOnLaunch(Completion continuation) {
-    stub("repairTheSwitchOnLaunch:");
-    if (continuation) later(std::move(continuation));
-}
 // ---- registry change handling
 
 // ---- unpairing and recovery
@@ -60,14 +47,6 @@ void VXPairingDaemon::recoveryManagerActiveStateDidChange(bool) { stub("recovery
 void VXPairingDaemon::sendUnpairMessageUnpairingFromPairedState(const KQUUID&, bool) {
     stub("sendUnpairMessage:unpairingFromPairedState:");
 }
-
-// ---- alerts and dialogs
-void VXPairingDaemon::presentWatchWasUpdatedAlertIfNeededForNewBuildVersionOldBuildVersion(const std::string&,
-                                                                                          const std::string&) {
-    stub("presentWatchWasUpdatedAlertIfNeededForNewBuildVersion:oldBuildVersion:");
-}
-void VXPairingDaemon::showLastUnpairAlert() { stub("showLastUnpairAlert"); }
-void VXPairingDaemon::_redisplayRunZizaziDialog(bool) { stub("_redisplayRunZizaziDialog:"); }
 
 void VXPairingDaemon::remoteObjectReceivedUnpairRequest(const std::shared_ptr<VXRemoteObjectClassD>&,
                                                         const std::optional<std::string>&, bool, bool, bool,

@@ -1,5 +1,7 @@
 #include "platform/kits/weather/WeatherKit.h"
 
+#include <algorithm>
+
 #include "platform/location/KQMapSearch.h"
 
 #include <cmath>
@@ -221,6 +223,43 @@ int64_t City::weatherDataAge() const
 
 void City::update() { WeatherCityUpdater::sharedCityUpdater()->updateWeatherForCities({std::static_pointer_cast<City>(shared_from_this())}); }
 
+void City::addUpdateObserver(const std::shared_ptr<WeatherCityUpdateObserver>& observer)
+{
+    if (!observer) return;
+    std::erase_if(updateObservers_, [](const auto& weak) { return weak.expired(); });
+    for (const auto& weak : updateObservers_)
+        if (weak.lock() == observer) return;
+    updateObservers_.push_back(observer);
+}
+
+void City::removeUpdateObserver(const WeatherCityUpdateObserver* observer)
+{
+    std::erase_if(updateObservers_, [observer](const auto& weak) {
+        auto strong = weak.lock();
+        return !strong || strong.get() == observer;
+    });
+}
+
+size_t City::_updateObserverCount() const
+{
+    return size_t(std::count_if(updateObservers_.begin(), updateObservers_.end(),
+                                [](const auto& weak) { return !weak.expired(); }));
+}
+
+void City::_notifyUpdateObservers(bool finished)
+{
+    auto self = std::static_pointer_cast<City>(shared_from_this());
+    auto observers = updateObservers_;
+    for (const auto& weak : observers) {
+        auto observer = weak.lock();
+        if (!observer) continue;
+        if (finished)
+            observer->cityDidFinishWeatherUpdate(self);
+        else
+            observer->cityDidStartWeatherUpdate(self);
+    }
+}
+
 void City::populateWithDataFromCity(const City& other)
 {
     if (&other == this) return;
@@ -380,6 +419,7 @@ void WeatherCityUpdater::updateWeatherForCitiesWithCompletionHandler(const CityL
 {
     recordRequest(cities);
     KQLogDefault(YBLogForCategory(0), "Provider asked for %lld cities", static_cast<long long>(cities.size()));
+    for (const auto& city : cities) city->_notifyUpdateObservers(false);
     uint64_t generation = generation_;
     std::weak_ptr<WeatherCityUpdater> weak = std::static_pointer_cast<WeatherCityUpdater>(shared_from_this());
     KQQueue::main()->after(delay(), [weak, generation, cities, completion = std::move(completion)] {
@@ -398,6 +438,7 @@ void WeatherCityUpdater::updateWeatherForCitiesWithCompletionHandler(const CityL
             applyAnswer(*city, std::get<WeatherKitTesting::Answer>(answer));
             updated.push_back(city);
             if (auto d = self->delegate()) d->cityDidUpdateWeather(city);
+            city->_notifyUpdateObservers(true);
         }
         if (completion) completion(updated, first);
     });

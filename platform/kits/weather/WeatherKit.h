@@ -135,6 +135,16 @@ private:
     KQLocationCoordinate2D coordinate_;
 };
 
+class City;
+
+// Told when a city's weather update starts and when its answer arrived (main thread).
+class WeatherCityUpdateObserver {
+public:
+    virtual ~WeatherCityUpdateObserver() = default;
+    virtual void cityDidStartWeatherUpdate(const std::shared_ptr<City>& city) { (void)city; }
+    virtual void cityDidFinishWeatherUpdate(const std::shared_ptr<City>& city) { (void)city; }
+};
+
 // One city and its weather. Its data age grades: 0 updated within the hour,
 // 1 within six hours, 2 older or never (out of date).
 class City : public KQObject {
@@ -197,6 +207,12 @@ public:
     void localWeatherDidBeginUpdate() { ++updatesBegun_; }
     int _updatesBegun() const { return updatesBegun_; }
 
+    // Held weakly; an observer added twice is told once.
+    void addUpdateObserver(const std::shared_ptr<WeatherCityUpdateObserver>& observer);
+    void removeUpdateObserver(const WeatherCityUpdateObserver* observer);
+    size_t _updateObserverCount() const;
+    void _notifyUpdateObservers(bool finished);
+
     std::string description() const override;
 
 protected:
@@ -215,6 +231,7 @@ private:
     std::vector<WeatherHourlyForecast> hourlyForecasts_;
     std::optional<KQDate> updateTime_;
     int updatesBegun_ = 0;
+    std::vector<std::weak_ptr<WeatherCityUpdateObserver>> updateObservers_;
 };
 
 using CityList = std::vector<std::shared_ptr<City>>;

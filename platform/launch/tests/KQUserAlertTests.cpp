@@ -94,3 +94,38 @@ TEST_F(KQUserAlertTests, NotificationAlertsAreMadeFromADictionaryAndWaitedFor) {
 }
 
 }  // namespace
+
+TEST_F(KQUserAlertTests, ANotificationAnswersItsHandlerOnTheMainQueueOnceOrNeverOnceCancelled) {
+    int32_t error = -1;
+    auto alert = KQUserNotification::create(0, KQUserNotificationCautionAlertLevel,
+                                            {{KQUserNotificationAlertHeaderKey, "Header"}}, &error);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(KQUserAlertTesting::alerts().at(0).level, 2);
+    std::vector<uint32_t> answers;
+    bool onMain = false;
+    alert->setResponseHandler([&](uint32_t flags) {
+        answers.push_back(flags);
+        onMain = KQQueue::main()->isCurrent();
+    });
+    KQUserAlertTesting::respond(0, KQUserAlertResponse::Default);
+    KQUserAlertTesting::respond(0, KQUserAlertResponse::Alternate);  // nothing waits any more
+    runUntilIdle();
+    EXPECT_EQ(answers, std::vector<uint32_t>{0});
+    EXPECT_TRUE(onMain);
+
+    // Answered before the handler came: it hears the answer at once.
+    KQUserAlertTesting::setResponder([](const KQUserAlertRequest&) { return KQUserAlertResponse::Cancel; });
+    auto early = KQUserNotification::create(0, 0, {}, &error);
+    early->setResponseHandler([&](uint32_t flags) { answers.push_back(flags); });
+    runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<uint32_t>{0, 3}));
+    KQUserAlertTesting::setResponder(nullptr);
+
+    auto cancelled = KQUserNotification::create(0, 0, {}, &error);
+    cancelled->setResponseHandler([&](uint32_t flags) { answers.push_back(flags); });
+    EXPECT_EQ(KQUserAlertTesting::pendingAlertCount(), 1u);
+    cancelled->cancel();
+    EXPECT_EQ(KQUserAlertTesting::pendingAlertCount(), 0u);
+    runUntilIdle();
+    EXPECT_EQ(answers.size(), 2u);
+}

@@ -58,6 +58,9 @@ public:
     void switchTrackerReceivedQLXConnected(const KQUUID&) override {}
     void switchTrackerReceivedCompatibilityStateNormal(const KQUUID&) override {}
     void switchTrackerSetFirstUnlocked(bool) override {}
+    void switchTrackerReceivedUserSwitchRequest(const KQUUID&, const std::optional<KQUUID>&, uint32_t) override {}
+    void switchTrackerCalledQLXSwitch(const KQUUID&) override {}
+    void switchTrackerReceivedQLXSwitchCompletion() override {}
     void badgerSetRegistry(std::weak_ptr<VXPairingDaemon>) override {}
     void rootCommanderDeletePairedStore(const KQUUID&, KQQueueRef) override {}
     void repeatingAlertEngineResetState(const std::string&) override {}

@@ -353,7 +353,8 @@ TEST_F(VXPairingDaemonClientTest, RetriggeringTheUnpairDialog) {
         bool done = false;
         daemon->qipcRetriggerUnpairInfoDialogWithBlock([&] { done = true; });
         EXPECT_TRUE(done);
-        EXPECT_EQ(log().contains("displayRunZizaziDialog:"), c.shown);
+        runUntilIdle();
+        EXPECT_EQ(log().contains("Displaying run zizazi dialog #3"), c.shown);
         EXPECT_EQ(daemon->lastUnpairReason(), c.reasonAfter);
     }
 }
@@ -375,7 +376,10 @@ TEST_F(VXPairingDaemonClientTest, CrashMonitoringSuspensionIsArchivedAtOnce) {
 }
 
 TEST_F(VXPairingDaemonClientTest, ARequestReportIsMadeOnlyWithAnActiveDevice) {
-    start({{"watch", true, false, false}});
+    start();
+    const auto pairing = holdIdleSettle();
+    seeded.push_back(seed({"watch", true, false, false}));
+    runUntilIdle();
     for (bool active : {false, true}) {
         SCOPED_TRACE(active);
         if (active) {

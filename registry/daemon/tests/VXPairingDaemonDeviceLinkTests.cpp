@@ -478,9 +478,10 @@ TEST_F(VXPairingDaemonPropertiesTest, ANewWatchBuildAsksForTheUpdatedAlertOnce) 
     };
     report("1A1");
     log().clear();
+    neighbours->alertCalls.clear();
     report("2B2");
     report("2B2");
-    EXPECT_EQ(log().count("presentWatchWasUpdatedAlertIfNeededForNewBuildVersion:oldBuildVersion:"), 1u);
+    EXPECT_EQ(std::count(neighbours->alertCalls.begin(), neighbours->alertCalls.end(), "reset PairedWatchWasUpdated"), 1);
     EXPECT_EQ(machine->state()->remoteDeviceBuild(), std::optional<std::string>("2B2"));
 }
 

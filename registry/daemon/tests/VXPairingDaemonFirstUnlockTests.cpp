@@ -76,21 +76,24 @@ TEST_F(VXPairingDaemonFirstUnlockTest, ForbiddenWatchesAreUnpairedAtFirstUnlockA
 }
 
 TEST_F(VXPairingDaemonFirstUnlockTest, SetupDoneShowsTheLastUnpairAlertHalfAMinuteLaterUnlessDismissed) {
+    KQPreferences::sharedInstance()->setValueForKey("com.orvane.VeskaRegistry", "lastUnpairReason", int64_t(1));
     start();
+    onDaemonQueue([&] { daemon->setLastUnpairAlertDismissed(false); });
+    log().clear();
     KQLaunchTesting::deliverEvent(KQLaunchMatchingStream, KQDictionary{{"Other", "x"}});
     KQLaunchTesting::deliverEvent(KQLaunchMatchingStream, KQDictionary{{KQLaunchEventNameKey, VXPairingDaemon::kSetupDoneEvent}});
     runUntilIdle();
     EXPECT_EQ(log().count("Pathmate setup done notification received"), 1u);
     advance(29);
-    EXPECT_FALSE(log().contains("showLastUnpairAlert"));
+    EXPECT_FALSE(log().contains("Displaying run zizazi dialog #1"));
     advance(2);
-    EXPECT_EQ(log().count("showLastUnpairAlert"), 1u);
+    EXPECT_EQ(log().count("Displaying run zizazi dialog #1"), 1u);
 
     KQLaunchTesting::deliverEvent(KQLaunchMatchingStream, KQDictionary{{KQLaunchEventNameKey, VXPairingDaemon::kSetupDoneEvent}});
     runUntilIdle();
     onDaemonQueue([&] { daemon->setLastUnpairAlertDismissed(true); });
     advance(31);
-    EXPECT_EQ(log().count("showLastUnpairAlert"), 1u);
+    EXPECT_EQ(log().count("Displaying run zizazi dialog #1"), 1u);
 }
 
 TEST_F(VXPairingDaemonFirstUnlockTest, NormalisationRunsTheDaemonsExactlyForAPairedActiveWatchWithAPairingID) {
@@ -107,6 +110,7 @@ TEST_F(VXPairingDaemonFirstUnlockTest, NormalisationRunsTheDaemonsExactlyForAPai
         {"active, not paired", false, true, false},
     };
     start();
+    const auto pairing = holdIdleSettle();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& id : daemon->collection()->allPairingIDs()) {

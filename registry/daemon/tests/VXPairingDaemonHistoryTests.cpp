@@ -104,6 +104,7 @@ TEST_F(VXPairingDaemonHistoryTest, TheReactionsToEachWatchedProperty) {
 
 TEST_F(VXPairingDaemonHistoryTest, ANewActiveWatchIsPublishedRelabelsTheRecoveryAndGetsTheMarker) {
     start();
+    const auto pairing = holdIdleSettle();
     const KQUUID watch = seed({"Watch", true, false, false});
     change(watch, {{VXDevicePropertyChipID, uint64_t(0x8301)}, {VXDevicePropertyCompatibilityState, 4}});
     auto recovery = VXRecoveryManager::init();

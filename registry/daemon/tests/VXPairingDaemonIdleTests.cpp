@@ -293,19 +293,22 @@ TEST_F(VXPairingDaemonIdleTest, TheSettleSwitchesWithTypeEightToTheChosenOrTheFi
     // Paired collection whose active watch is not paired: the chosen watch.
     start({{"Old", false, true}, {"Paired", true}});
     EXPECT_TRUE(log().containsLine("onIdleSettleStateAfterDeterminingIfWeAreSyncing: Active device is NOT paired"));
-    EXPECT_TRUE(log().contains("switch requested to " + seeded[1].UUIDString() + " force=1 type=8"));
+    EXPECT_TRUE(log().containsLine("Switching active device to: " + seeded[1].UUIDString() + " forceVXSwitch=YES"));
+    ASSERT_FALSE(neighbours->trackerRequests.empty());
+    EXPECT_EQ(neighbours->trackerRequests.front().target, seeded[1]);
+    EXPECT_EQ(neighbours->trackerRequests.front().type, 8u);
     // A pass that switched asks paired sync again, from the delayed request queue.
     EXPECT_TRUE(log().contains("onIdleSettleStateAfterDeterminingIfWeAreSyncing: Refreshing TwinSync status"));
 }
 
 TEST_F(VXPairingDaemonIdleTest, AnUnpairedCollectionWithoutAnActiveWatchMakesTheFirstOneActiveUnlessUnpairing) {
     start();
+    log().clear();
+    // The settle that follows the new record makes it active.
     const KQUUID first = seed({"First", false, false, true});
     runUntilIdle();
-    log().clear();
-    onDaemonQueue([&] { daemon->onIdleSettleStateAfterDeterminingIfWeAreSyncing(); });
     EXPECT_TRUE(log().containsLine("onIdleSettleStateAfterDeterminingIfWeAreSyncing: Making something (anything) active"));
-    EXPECT_TRUE(log().contains("switch requested to " + first.UUIDString() + " force=1 type=8"));
+    EXPECT_TRUE(log().containsLine("Switching active device to: " + first.UUIDString() + " forceVXSwitch=YES"));
 }
 
 TEST_F(VXPairingDaemonIdleTest, TheFinalStepRefreshesPairedSyncBehindTheDelayedRequestsAndDropsTheGatesOnce) {

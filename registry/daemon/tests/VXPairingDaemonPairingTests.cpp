@@ -153,16 +153,17 @@ TEST_F(VXPairingDaemonPairingTest, TheCompanionRoadRunsInOrderAndTakesTheTransac
     ASSERT_NE(daemon->pairingTransaction(), nullptr);
     EXPECT_EQ(daemon->pairingTransaction()->name().substr(0, 7), "pairing");
     EXPECT_EQ(daemon->statusCode(), VXPairedDeviceRegistryStatusCodePairing);
-    EXPECT_TRUE(log().contains("switch requested to (null) force=1 type=2"));
+    EXPECT_TRUE(log().containsLine("Switching active device to: (null) forceVXSwitch=YES"));
     auto state = daemon->activeMachine()->state();
     EXPECT_EQ(state->qipcPairRequestAdvertisedName(), std::optional<std::string>("Watch"));
     EXPECT_EQ(state->qipcPairingRequestOOBKey(), std::optional<KQData>(KQData{1, 2, 3}));
     EXPECT_TRUE(state->pairingStartTime());
     EXPECT_EQ(state->pairingReport()->trovikMaxPairingVersion(), 7);
-    EXPECT_EQ(neighbours->tethra->calls, std::vector<std::string>{"discoverOOB Watch"});
+    // The switch to no watch installs a fresh machine before the engine pairs.
+    EXPECT_EQ(neighbours->tethra->calls, (std::vector<std::string>{"reset machine", "discoverOOB Watch"}));
     // Its order: the switch, then the engine, then the answer.
     EXPECT_LT(logIndexOf("OOB pairing started"), logIndexOf("Starting"));
-    EXPECT_LT(logIndexOf("Starting"), logIndexOf("switch requested to"));
+    EXPECT_LT(logIndexOf("Starting"), logIndexOf("Switching active device to:"));
 
     // The state machine ends the transaction.
     onDaemonQueue([&] { daemon->clearPairingTransaction(); });
@@ -209,7 +210,7 @@ TEST_F(VXPairingDaemonPairingTest, ThePasscodeRoadSignsOutAndPairsTheStoredName)
     runUntilIdle();
     EXPECT_EQ(a.answers, 1);
     EXPECT_EQ(a.error, nullptr);
-    EXPECT_EQ(neighbours->tethra->calls, std::vector<std::string>{"discoverID Stored"});
+    EXPECT_EQ(neighbours->tethra->calls, (std::vector<std::string>{"reset machine", "discoverID Stored"}));
     auto state = daemon->activeMachine()->state();
     EXPECT_EQ(state->qipcPairRequestDeviceID(), std::optional<KQUUID>(watch));
     EXPECT_EQ(state->qipcPairRequestAdvertisedName(), std::optional<std::string>("Stored"));
@@ -240,7 +241,7 @@ TEST_F(VXPairingDaemonPairingTest, AdvertiseRequestsAreNotRefusedForAnotherClien
     }
     EXPECT_EQ(neighbours->tethra->calls, (std::vector<std::string>{"advertise Phone 3", "advertise Phone 4"}));
     EXPECT_EQ(log().count("qipcTrovikOOBAdvertiseAndPairWithName: Signed out of accounts"), 1u);
-    EXPECT_FALSE(log().contains("switch requested to"));
+    EXPECT_FALSE(log().contains("Switching active device to:"));
 
     // Only the out-of-band request is refused while the engine pairs.
     neighbours->tethra->pairing = true;

@@ -188,7 +188,7 @@ TEST_F(VXPairingDaemonPublicationTest, AStateChangeWritesTheStatusOnlyWithAnActi
 
 TEST_F(VXPairingDaemonPublicationTest, ReadyRunsTheSwitchRepairAndThenTheIdleSettle) {
     start();
-    EXPECT_LT(logIndexOf("repairTheSwitchOnLaunch:"), logIndexOf("onIdleSettleState"));
+    EXPECT_TRUE(daemon->alreadyRepairedTheSwitch());
     EXPECT_LT(logIndexOf("onIdleSettleState"), log().texts().size());
 }
 

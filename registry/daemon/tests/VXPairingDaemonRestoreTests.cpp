@@ -41,6 +41,7 @@ protected:
         auto diff = VXDeviceCollectionDiff::initWithDevice(id, std::move(diffs), VXDiffChangeType::Add);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
+        if (w.paired || w.archived) parkSlot(id);
         return id;
     }
     // The controller with `watches` in a registry restored from a backup (no trigger file).

@@ -280,8 +280,11 @@ TEST_F(VXPairingDaemonSlotsTest, SwitchingParksTheLivePairAndLoadsTheTarget) {
 }
 
 TEST_F(VXPairingDaemonSlotsTest, ATargetWithoutStepsIsNukedAndTheSwitchFails) {
-    start({{"Broken", true}});
-    const KQUUID broken = seeded[0];
+    start();
+    const auto pairing = holdIdleSettle();
+    const KQUUID broken = seed({"Broken", true});
+    runUntilIdle();
+    fs::remove(recoveryPath(broken));
     auto parked = VXStateMachine::init();
     parked->state()->setCurrentStateName("paired");
     parked->state()->setDeviceID(broken);

@@ -107,11 +107,16 @@ public:
     std::optional<KQData> backupHash = KQData{};
     std::optional<KQData> rootCommanderBackupHash() override { return backupHash; }
     std::vector<bool> daemonsEnabled;
-    bool holdDaemonsEnabled = false;  // never answers
+    bool holdDaemonsEnabled = false;  // answers wait in heldDaemonAnswers
+    std::vector<std::function<void()>> heldDaemonAnswers;
     void rootCommanderEnableVeskaDaemons(bool enable, KQQueueRef queue,
                                          std::function<void(KQErrorRef)> completion) override {
         daemonsEnabled.push_back(enable);
-        if (!holdDaemonsEnabled) queue->async([completion] { completion(nullptr); });
+        auto answer = [queue, completion] { queue->async([completion] { completion(nullptr); }); };
+        if (holdDaemonsEnabled)
+            heldDaemonAnswers.push_back(answer);
+        else
+            answer();
     }
     void rootCommanderCleanupPairedStores(std::vector<KQUUID> keep, uint64_t index, KQQueueRef queue,
                                           std::function<void(KQErrorRef)> completion) override {
@@ -130,6 +135,20 @@ public:
         trackerDevicesChanged.push_back(pairingID);
     }
     void switchTrackerReceivedQLXConnected(const KQUUID& pairingID) override { trackerConnected.push_back(pairingID); }
+    struct TrackerRequest {
+        KQUUID target;
+        std::optional<KQUUID> previous;
+        uint32_t type;
+    };
+    std::vector<TrackerRequest> trackerRequests;
+    std::vector<KQUUID> trackerQLXCalls;
+    int trackerQLXCompletions = 0;
+    void switchTrackerReceivedUserSwitchRequest(const KQUUID& target, const std::optional<KQUUID>& previous,
+                                                uint32_t type) override {
+        trackerRequests.push_back({target, previous, type});
+    }
+    void switchTrackerCalledQLXSwitch(const KQUUID& target) override { trackerQLXCalls.push_back(target); }
+    void switchTrackerReceivedQLXSwitchCompletion() override { ++trackerQLXCompletions; }
     int trackerFirstUnlocked = 0;
     void switchTrackerSetFirstUnlocked(bool) override { ++trackerFirstUnlocked; }
     std::vector<KQUUID> trackerNormal;
@@ -212,7 +231,17 @@ protected:
         auto diff = VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Add);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
+        // A waiting watch has its parked slot, so a switch to it loads instead of nuking it.
+        if (!device.active && (device.paired || device.archived)) parkSlot(pairingID);
         return pairingID;
+    }
+
+    // A parked slot for the watch, whose recovery database holds a step.
+    static void parkSlot(const KQUUID& pairingID) {
+        auto parked = VXStateMachine::init();
+        parked->state()->setCurrentStateName("paired");
+        parked->state()->setDeviceID(pairingID);
+        seedActiveSlot(parked, pairingID);
     }
 
     // A fresh active machine in `stateName` (none: no state yet).
@@ -221,6 +250,13 @@ protected:
         if (stateName) machine->state()->setCurrentStateName(*stateName);
         daemon->setActiveMachine(machine);
         return machine;
+    }
+
+    // A pairing under way keeps the daemon from settling (and choosing a watch of its own) while held.
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> holdIdleSettle() {
+        std::shared_ptr<KWVeskaRegistryStatusCodeVote> vote;
+        onDaemonQueue([&] { vote = neighbours->election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodePairing); });
+        return vote;
     }
 
     void onDaemonQueue(std::function<void()> work) {

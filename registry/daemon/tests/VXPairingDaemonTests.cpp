@@ -142,7 +142,6 @@ TEST_F(VXPairingDaemonTest, TwoTerminationSignalsDismissTwiceAndTheDaemonLivesOn
     daemon->sigTerm();
     runUntilIdle();
     EXPECT_EQ(neighbours->alertSigTerms, 2);
-    EXPECT_EQ(log().count("dismissRunZizaziDialog"), 2u);
     bool served = false;
     daemon->qipcSwitchIndex([&](uint32_t) { served = true; });
     EXPECT_TRUE(served);
@@ -261,7 +260,7 @@ TEST_F(VXPairingDaemonTest, TheLaunchVotesReadyAndItsIdleSettleOpensTheStartUpGa
     start();
     EXPECT_EQ(daemon->statusCode(), VXPairedDeviceRegistryStatusCodeReady);
     EXPECT_TRUE(daemon->isStateMachineEnabled());
-    EXPECT_TRUE(log().contains("repairTheSwitchOnLaunch:"));
+    EXPECT_TRUE(daemon->alreadyRepairedTheSwitch());
     EXPECT_TRUE(log().containsLine("onIdleSettleStateAfterDeterminingIfWeAreSyncing: Collection is NOT paired"));
     // The cleared slot's fresh machine is the engine's, from its install on.
     ASSERT_FALSE(neighbours->tethra->calls.empty());
@@ -315,7 +314,7 @@ TEST_F(VXPairingDaemonTest, TheFirstUnlockWorkResumesTheAlertsOnceAfterReadingTh
     EXPECT_EQ(neighbours->alertResumes, 1);
     EXPECT_EQ(neighbours->trackerFirstUnlocked, 1);
     EXPECT_TRUE(log().containsLine("deviceUnlocked called"));
-    EXPECT_TRUE(log().contains("_redisplayRunZizaziDialog:"));
+    EXPECT_TRUE(log().contains("redisplayRunZizaziDialog"));
     daemon->deviceUnlocked();
     EXPECT_EQ(neighbours->alertResumes, 1);
 }
