@@ -1,6 +1,7 @@
 #include "platform/intl/KQLocale.h"
 
 #include <unicode/dcfmtsym.h>
+#include <unicode/uloc.h>
 #include <unicode/locid.h>
 #include <unicode/strenum.h>
 
@@ -155,4 +156,9 @@ void KQIntlTesting::resetCurrentLocale()
 {
     std::lock_guard lock(gCurrentMutex);
     gCurrentOverride.reset();
+}
+
+bool KQLocale::isRightToLeftLanguage(const std::string& language)
+{
+    return !language.empty() && uloc_isRightToLeft(language.c_str());
 }

@@ -41,6 +41,9 @@ public:
     std::string decimalSeparator() const;
     std::string groupingSeparator() const;
 
+    // Whether a language (code or locale identifier) is written right to left.
+    static bool isRightToLeftLanguage(const std::string& language);
+
     // Empty components are left out; keywords appear under their own key.
     static std::map<std::string, std::string> componentsFromLocaleIdentifier(const std::string& identifier);
     static std::string localeIdentifierFromComponents(const std::map<std::string, std::string>& components);

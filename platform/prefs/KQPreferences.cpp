@@ -102,6 +102,8 @@ std::optional<std::string> KQPreferences::domainPath(std::string_view domain) co
 }
 
 bool KQPreferences::isValidDomainName(std::string_view domain) {
+    // The watch's global domain is the one name that starts with a dot.
+    if (domain == ".GlobalDomain") return true;
     if (domain.empty() || domain.size() > kMaxDomainLength) return false;
     if (domain.front() == '.' || domain.back() == '.' || domain.find("..") != std::string_view::npos) return false;
     for (char c : domain) {

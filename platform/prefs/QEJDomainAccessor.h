@@ -32,6 +32,9 @@
 
 class KQPreferences;
 
+// The watch's global preference domain (its locale and other system-wide values).
+inline constexpr const char QEJGlobalDomain[] = ".GlobalDomain";
+
 class QEJDomainAccessor : public KQObject {
     KQ_CLASS(QEJDomainAccessor, KQObject)
 

@@ -15,6 +15,8 @@ struct SoundService {
     std::vector<KQSystemSoundTesting::PropertyCall> calls;
     std::map<std::pair<uint32_t, KQData>, KQData> properties;
     std::vector<uint32_t> played;
+    std::vector<KQSystemSoundTesting::PlayCall> playedWithOptions;
+    std::vector<uint32_t> stopped;
     std::optional<int32_t> failNext;
 };
 
@@ -45,6 +47,35 @@ void KQSystemSound::playSystemSound(uint32_t soundID)
     auto service = kq::detail::soundService();
     std::lock_guard<std::mutex> lock(service->mutex);
     service->played.push_back(soundID);
+}
+
+void KQSystemSound::playSystemSoundWithOptions(uint32_t soundID, const KQDictionary& options)
+{
+    auto service = kq::detail::soundService();
+    std::lock_guard<std::mutex> lock(service->mutex);
+    service->played.push_back(soundID);
+    service->playedWithOptions.push_back({soundID, options});
+}
+
+void KQSystemSound::stopSystemSound(uint32_t soundID)
+{
+    auto service = kq::detail::soundService();
+    std::lock_guard<std::mutex> lock(service->mutex);
+    service->stopped.push_back(soundID);
+}
+
+std::vector<KQSystemSoundTesting::PlayCall> KQSystemSoundTesting::playedWithOptions()
+{
+    auto service = kq::detail::soundService();
+    std::lock_guard<std::mutex> lock(service->mutex);
+    return service->playedWithOptions;
+}
+
+std::vector<uint32_t> KQSystemSoundTesting::stoppedSounds()
+{
+    auto service = kq::detail::soundService();
+    std::lock_guard<std::mutex> lock(service->mutex);
+    return service->stopped;
 }
 
 std::vector<KQSystemSoundTesting::PropertyCall> KQSystemSoundTesting::propertyCalls()

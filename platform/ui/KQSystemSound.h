@@ -22,4 +22,11 @@ public:
     // (a 32-bit integer in the machine's byte order, as the service takes it).
     static int32_t setProperty(uint32_t propertyID, const KQData& specifier, const KQData& value);
     static void playSystemSound(uint32_t soundID);
+    // Plays with options (the vibration sound with its pattern under
+    // KQSystemSoundVibrationPatternKey), and stops a sound still playing.
+    static void playSystemSoundWithOptions(uint32_t soundID, const KQDictionary& options);
+    static void stopSystemSound(uint32_t soundID);
 };
+
+inline constexpr uint32_t KQSystemSoundVibration = 4095;
+inline constexpr const char KQSystemSoundVibrationPatternKey[] = "KQSystemSoundVibrationPattern";

@@ -18,6 +18,12 @@ public:
     // The value last set successfully for (property, specifier).
     static std::optional<KQData> propertyValue(uint32_t propertyID, const KQData& specifier);
     static std::vector<uint32_t> playedSounds();
+    struct PlayCall {
+        uint32_t soundID;
+        KQDictionary options;
+    };
+    static std::vector<PlayCall> playedWithOptions();
+    static std::vector<uint32_t> stoppedSounds();
     // The next setProperty answers `status` and stores nothing.
     static void failNextSetProperty(int32_t status);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/UXColor.h"
 #include "platform/ui/UXView.h"
 
 enum class UXControlEvents : uint64_t {
@@ -68,6 +69,8 @@ public:
     double maximumValue() const { return maximum_; }
     void setMaximumValue(double value);
     // While a finger drags the thumb.
+    const UXColorRef& minimumTrackTintColor() const { return minimumTrackTint_; }
+    void setMinimumTrackTintColor(UXColorRef color) { minimumTrackTint_ = std::move(color); }
     bool isTracking() const { return tracking_; }
     void _setTracking(bool tracking) { tracking_ = tracking; }
     // Off: value changes are sent only when the drag ends.
@@ -78,6 +81,7 @@ protected:
     UXSlider() = default;
 
 private:
+    UXColorRef minimumTrackTint_;
     double value_ = 0;
     double minimum_ = 0;
     double maximum_ = 1;

@@ -109,7 +109,7 @@ TEST_F(KQPreferencesTest, ClearDomainRemovesEveryKeyAtOnce) {
 }
 
 TEST_F(KQPreferencesTest, InvalidDomainNamesAreRefused) {
-    const std::string names[] = {"", "../../etc/passwd", "com/orvane", ".hidden", "com..orvane", "com.orvane.",
+    const std::string names[] = {"", "../../etc/passwd", "com/orvane", ".hidden", ".GlobalDomainX", "com..orvane", "com.orvane.",
                                  "with space", std::string("nul\0x", 5), std::string(300, 'a')};
     for (const auto& name : names) {
         KQErrorRef error;
@@ -122,6 +122,7 @@ TEST_F(KQPreferencesTest, InvalidDomainNamesAreRefused) {
     }
     EXPECT_FALSE(KQFileManager::defaultManager()->fileExistsAtPath(root() + "/etc"));
     EXPECT_TRUE(KQPreferences::isValidDomainName("com.orvane.Veska-Registry_2"));
+    EXPECT_TRUE(KQPreferences::isValidDomainName(".GlobalDomain")) << "the one dotted name";
 }
 
 TEST_F(KQPreferencesTest, FailedWritesLeaveTheDomainAsItWas) {
