@@ -65,7 +65,7 @@ TEST_F(VXPairingDaemonFirstUnlockTest, ForbiddenWatchesAreUnpairedAtFirstUnlockA
     KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowPairedWatch, 2);
     start({{"Watch", true, true, false}});
     EXPECT_EQ(log().count("unpairEverythingBecause:withBlock:"), 1u);
-    EXPECT_FALSE(log().contains("_redisplayRunZizaziDialog:"));
+    EXPECT_EQ(log().count("event redisplayRunZizaziDialog"), 1u);  // only the first unlock's own, no re-show
     EXPECT_EQ(neighbours->alertResumes, 1);
     KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowPairedWatch, 1);
     runUntilIdle();

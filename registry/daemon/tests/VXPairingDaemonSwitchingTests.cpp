@@ -100,16 +100,6 @@ protected:
             if (sent.pid == relay && sent.signal == 9) return true;
         return false;
     }
-    // The assertion manager belongs to the main queue, which the test body runs on.
-    std::optional<std::string> takeAssertion(const std::optional<KQUUID>& pinned) {
-        std::optional<std::string> identifier;
-        KQQueue::main()->async([&] {
-            identifier = VXActiveDeviceAssertionManager::sharedInstance()->takeAssertionForPairingIDRequestorPIDProcessName(
-                pinned, 0, "test");
-        });
-        runUntilIdle();
-        return identifier;
-    }
     bool hasAssertion() {
         bool has = false;
         KQQueue::main()->async([&] { has = VXActiveDeviceAssertionManager::sharedInstance()->hasActiveAssertion(); });

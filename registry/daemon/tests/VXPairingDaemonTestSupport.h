@@ -23,6 +23,7 @@
 #include "registry/store/VXDataFileHelpers.h"
 #include "registry/statemachine/VXStateMachine.h"
 #include "registry/statemachine/VXStateMachineState.h"
+#include "registry/store/VXActiveDeviceAssertionManager.h"
 
 // The pairing engine facade as a recorder.
 class RecordingTethra : public VXTethraFacade {
@@ -257,6 +258,17 @@ protected:
         std::shared_ptr<KWVeskaRegistryStatusCodeVote> vote;
         onDaemonQueue([&] { vote = neighbours->election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodePairing); });
         return vote;
+    }
+
+    // A switch assertion for `pinned`; the manager belongs to the main queue, which the test body runs on.
+    std::optional<std::string> takeAssertion(const std::optional<KQUUID>& pinned) {
+        std::optional<std::string> identifier;
+        KQQueue::main()->async([&] {
+            identifier = VXActiveDeviceAssertionManager::sharedInstance()->takeAssertionForPairingIDRequestorPIDProcessName(
+                pinned, 0, "test");
+        });
+        runUntilIdle();
+        return identifier;
     }
 
     void onDaemonQueue(std::function<void()> work) {
