@@ -54,7 +54,10 @@ protected:
         link->pairWatch(bluetoothID, watchProperties(), {.makeDefault = false});
         const KQUUID id = seed({name, !archived, false, archived});
         auto diff = VXDeviceCollectionDiff::initWithDevice(
-            id, {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(bluetoothID)}},
+            id,
+            {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(bluetoothID)},
+             // Archived just now, so it is not a stale archive to unpair.
+             {VXDevicePropertyLastInactiveDate, VXDevicePropertyDiffType::setValue(KQDate::now())}},
             VXDiffChangeType::Update);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
@@ -393,6 +396,7 @@ TEST_F(VXPairingDaemonSwitchingTest, TheLaunchRepairFinishesAnInterruptedSwitchO
     btB = KQUUID::random();
     link->pairWatch(btA, watchProperties(), {.makeDefault = false});
     link->pairWatch(btB, watchProperties());  // the device link already points at B
+    seedTriggerFile();
     daemon = VXPairingDaemon::initWithNeighbours(neighbours);
     auto seedLinked = [&](const std::string& name, bool active, const KQUUID& bluetoothID) {
         const KQUUID id = seed({name, true, active});
