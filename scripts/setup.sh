@@ -13,6 +13,7 @@ packages=(
   llvm-14 llvm-spirv-14 spirv-tools
   nlohmann-json3-dev libcairo2-dev libical-dev libzip-dev
   libsndfile1-dev libasound2-dev
+  libprotobuf-dev protobuf-compiler libboost-dev
 )
 # Only the fuzz configuration builds with clang (and its libFuzzer runtime).
 if [ "${KQ_BUILD:-test}" = fuzz ]; then

@@ -7,6 +7,7 @@
 
 #include "faces/complications/QELDComplicationStore.h"
 #include "faces/complications/QELDComplicationStoreCoordinator.h"
+#include "faces/gallery/QELDGalleryFamilyCurators.h"
 #include "faces/store/QELDActivityTracker.h"
 #include "faces/store/QELDCollectionCoordinator.h"
 #include "faces/store/QELDCollectionStore.h"
@@ -109,6 +110,7 @@ void QELDDaemon::runDaemon() {
     QELDMigrator::runPreMigrator();
     step("pre-migrator");
     // The gallery curators register here, before the collection service takes clients.
+    QELDMakeGalleryFamilyCurators();
     step("curators");
     QELDCollectionCoordinator::runCollectionServer();
     step("collection server");

@@ -180,40 +180,54 @@ std::shared_ptr<QELDStoreStatus> QELDSyncController::_queue_complicationStoreSta
                     [](const std::string& p) { return QELDStoreStatus::initWithPersistencePath(p); });
 }
 
-QELDCollectionStoreRef QELDSyncController::_queue_checkoutLibraryStoreForDeviceUUID(const DeviceKey& key) {
-    if (auto it = stores_.find(key); it != stores_.end()) {
-        if (auto store = it->second.lock()) {
-            QELDCollectionCoordinator::sharedInstance()->checkoutStore(store);
-            return store;
-        }
-    }
+namespace {
+
+template <class Store>
+std::shared_ptr<Store> held(const std::map<QELDSyncController::DeviceKey, std::weak_ptr<Store>>& table,
+                            const QELDSyncController::DeviceKey& key) {
+    auto it = table.find(key);
+    return it == table.end() ? nullptr : it->second.lock();
+}
+
+// Waits, without a limit, for the coordinator's handler (it runs on the coordinator's callout queue).
+template <class Store, class Request>
+std::shared_ptr<Store> waitForStore(const Request& request) {
     auto ready = KQSemaphore::create(0);
-    QELDCollectionStoreRef store;
-    QELDCollectionCoordinator::sharedInstance()->checkoutStoreForCollectionIdentifierDeviceUUIDWithHandler(
-        QELCollectionIdentifierLibraryFaces, key, [&store, ready](const QELDCollectionStoreRef& s) {
-            store = s;
-            ready->signal();
-        });
+    std::shared_ptr<Store> store;
+    request([&store, ready](const std::shared_ptr<Store>& s) {
+        store = s;
+        ready->signal();
+    });
     ready->wait();
+    return store;
+}
+
+}  // namespace
+
+QELDCollectionStoreRef QELDSyncController::_queue_checkoutLibraryStoreForDeviceUUID(const DeviceKey& key) {
+    auto coordinator = QELDCollectionCoordinator::sharedInstance();
+    if (auto store = held(stores_, key)) {
+        coordinator->checkoutStore(store);
+        return store;
+    }
+    auto store = waitForStore<QELDCollectionStore>([&](QELDCollectionCoordinator::CheckoutHandler handler) {
+        coordinator->checkoutStoreForCollectionIdentifierDeviceUUIDWithHandler(QELCollectionIdentifierLibraryFaces, key,
+                                                                               std::move(handler));
+    });
     if (store) stores_[key] = store;
     return store;
 }
 
 QELDComplicationStoreRef QELDSyncController::_queue_checkoutComplicationStoreForDeviceUUID(const DeviceKey& key) {
-    if (auto it = complicationStores_.find(key); it != complicationStores_.end()) {
-        if (auto store = it->second.lock()) {
-            QELDComplicationStoreCoordinator::sharedInstance()->checkoutStore(store);
-            return store;
-        }
+    auto coordinator = QELDComplicationStoreCoordinator::sharedInstance();
+    if (auto store = held(complicationStores_, key)) {
+        coordinator->checkoutStore(store);
+        return store;
     }
-    auto ready = KQSemaphore::create(0);
-    QELDComplicationStoreRef store;
-    QELDComplicationStoreCoordinator::sharedInstance()->checkoutStoreForComplicationCollectionIdentifierDeviceUUIDWithHandler(
-        QELComplicationColletionIdentiferRemoteComplications, key, [&store, ready](const QELDComplicationStoreRef& s) {
-            store = s;
-            ready->signal();
-        });
-    ready->wait();
+    auto store = waitForStore<QELDComplicationStore>([&](QELDComplicationStoreCoordinator::CheckoutHandler handler) {
+        coordinator->checkoutStoreForComplicationCollectionIdentifierDeviceUUIDWithHandler(
+            QELComplicationColletionIdentiferRemoteComplications, key, std::move(handler));
+    });
     if (store) complicationStores_[key] = store;
     return store;
 }

@@ -19,6 +19,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/faces/QELCollectionInterfaces.h"
 #include "platform/kits/faces/QELDefines.h"
+#include "platform/kits/faces/QELFaceBuilder.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
@@ -37,10 +38,17 @@ public:
     KQSignalCounter loads, selections;
     std::mutex mutex;
     std::optional<KQUUID> selected;
+    std::vector<int64_t> loadedStyles;
 
     void loadFullCollectionWithOrderedUUIDsSelectedUUIDFacesByUUIDSeqIdCompletion(KQArray, std::optional<KQUUID>,
-                                                                                  KQDictionary, uint64_t,
+                                                                                  KQDictionary faces, uint64_t,
                                                                                   std::function<void()> done) override {
+        {
+            std::lock_guard lock(mutex);
+            loadedStyles.clear();
+            for (const auto& value : faces.allValues())
+                if (auto face = value.objectAs<QELFace>()) loadedStyles.push_back(face->faceStyle());
+        }
         done();
         loads.signal();
     }
@@ -92,9 +100,9 @@ protected:
         KQIntegrationTest::TearDown();
     }
 
-    void connectClient() {
+    void connectClient(const char* collection = QELCollectionIdentifierLibraryFaces) {
         connection_ = QELCollectionConnection::connect(client_);
-        connection_.server->registerForCollectionIdentifierDeviceUUIDWithSeqId(QELCollectionIdentifierLibraryFaces,
+        connection_.server->registerForCollectionIdentifierDeviceUUIDWithSeqId(collection,
                                                                                KQUUID::initWithUUIDString(kWatch),
                                                                                std::nullopt);
     }
@@ -186,6 +194,13 @@ TEST_F(FaceDaemonIntegrationTest, AClientStartsTheDaemonItsFacesReachTheWatchAnd
     sessions = phoneSessions(before + 2);
     ASSERT_EQ(sessions.size(), before + 2);
     EXPECT_EQ(types(sessions.back()), (std::vector<int64_t>{0, 5}));
+}
+
+TEST_F(FaceDaemonIntegrationTest, ANewWatchsGalleryIsCuratedForItsClients) {
+    connectClient(QELCollectionIdentifierBreatheFaces);
+    ASSERT_TRUE(client_->loads.waitFor(1));
+    std::lock_guard lock(client_->mutex);
+    EXPECT_EQ(client_->loadedStyles, (std::vector<int64_t>{27, 27, 27}));
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // The photos daemon's log handles (subsystem "com.orvane.VeskaPhotos") and
 // its monotonic clock. Each handle is made once per process.
 
+#include "platform/core/KQBundleExport.h"
 #include "platform/log/KQLog.h"
 
-KQLogHandle veskaphotos_log_app();
-KQLogHandle veskaphotos_log_sync();
-KQLogHandle veskaphotos_log_zizazi();
+// Exported by the photos settings pane, which builds them in.
+KQ_BUNDLE_EXPORT KQLogHandle veskaphotos_log_app();
+KQ_BUNDLE_EXPORT KQLogHandle veskaphotos_log_sync();
+KQ_BUNDLE_EXPORT KQLogHandle veskaphotos_log_zizazi();
 
 // Seconds since an arbitrary fixed point of this boot; only differences mean anything.
 double veskaphotos_monotonic_seconds();

@@ -31,6 +31,9 @@ UXColorRef XKTZizaziCellBackgroundColor() { return UXColor::colorWithWhiteAlpha(
 UXColorRef XKTZizaziTextColor() { return UXColor::whiteColor(); }
 UXColorRef XKTZizaziSeparatorColor() { return UXColor::colorWithWhiteAlpha(0.2, 1); }
 UXColorRef XKTTextColor() { return UXColor::colorWithWhiteAlpha(0.56, 1); }
+UXColorRef XKTBackgroundColor() { return UXColor::blackColor(); }
+UXColorRef XKTDetailTextColor() { return UXColor::colorWithWhiteAlpha(0.45, 1); }
+UXColorRef XKTCellHightlightColor() { return UXColor::colorWithWhiteAlpha(0.2, 1); }
 UXColorRef XKTProgressBarTintColor() { return UXColor::systemOrangeColor(); }
 UXColorRef XKTProgressBarTrackTintColor() { return UXColor::colorWithWhiteAlpha(0.25, 1); }
 

@@ -45,6 +45,9 @@ UXColorRef XKTZizaziCellBackgroundColor();
 UXColorRef XKTZizaziTextColor();
 UXColorRef XKTZizaziSeparatorColor();
 UXColorRef XKTTextColor();
+UXColorRef XKTBackgroundColor();
+UXColorRef XKTDetailTextColor();
+UXColorRef XKTCellHightlightColor();
 UXColorRef XKTProgressBarTintColor();
 UXColorRef XKTProgressBarTrackTintColor();
 

@@ -20,6 +20,8 @@ const char* const KQDeviceManagementSettingForceWristDetection = "forceWristDete
 const char* const KQDeviceManagementPasscodeKey = "Passcode";
 const char* const KQDeviceManagementSettingAllowPasscodeModification = "allowPasscodeModification";
 const char* const KQDeviceManagementErrorDomain = "KQDeviceManagementErrorDomain";
+const char* const KQDeviceManagementSettingAllowDiagnosticSubmission = "allowDiagnosticSubmission";
+const char* const KQDeviceManagementSettingAllowWheelchairDataSubmission = "allowWheelchairDataSubmission";
 
 namespace {
 
@@ -185,6 +187,11 @@ void kq::detail::resetDeviceManagement() {
     std::lock_guard guard(s.lock);
     s.values.reset();
     s.passcode.reset();
+}
+
+void KQDeviceManagement::setWheelchairDataSubmissionAllowed(bool allowed) {
+    KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowWheelchairDataSubmission,
+                                    static_cast<int32_t>(allowed ? KQRestrictionValue::Allowed : KQRestrictionValue::Forbidden));
 }
 
 void KQDeviceTesting::setRestriction(const std::string& setting, int32_t value) {

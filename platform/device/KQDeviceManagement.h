@@ -28,6 +28,10 @@ extern const char* const KQDeviceManagementSettingForceWristDetection;  // "forc
 extern const char* const KQDeviceManagementPasscodeKey;  // "Passcode"
 // Forbidden (2) stops passcode changes.
 extern const char* const KQDeviceManagementSettingAllowPasscodeModification;  // "allowPasscodeModification"
+// Forbidden (2) stops all diagnostic submission.
+extern const char* const KQDeviceManagementSettingAllowDiagnosticSubmission;  // "allowDiagnosticSubmission"
+// NotSet until the user answers whether wheelchair data may go with diagnostics.
+extern const char* const KQDeviceManagementSettingAllowWheelchairDataSubmission;  // "allowWheelchairDataSubmission"
 extern const char* const KQDeviceManagementErrorDomain;  // "KQDeviceManagementErrorDomain"
 enum : int64_t {
     KQDeviceManagementErrorPasscodeIncorrect = 1,
@@ -70,6 +74,21 @@ public:
     bool isWristDetectionRequired() const {
         return effectiveBoolValueForSetting(KQDeviceManagementSettingForceWristDetection) == KQRestrictionValue::Allowed;
     }
+    // Diagnostics may be submitted unless the setting forbids it.
+    bool isDiagnosticSubmissionAllowed() const {
+        return effectiveBoolValueForSetting(KQDeviceManagementSettingAllowDiagnosticSubmission) !=
+               KQRestrictionValue::Forbidden;
+    }
+    // The user's wheelchair-data choice, once made, is the setting's value.
+    bool hasWheelchairDataSubmissionAllowedBeenSet() const {
+        return effectiveBoolValueForSetting(KQDeviceManagementSettingAllowWheelchairDataSubmission) !=
+               KQRestrictionValue::NotSet;
+    }
+    bool isWheelchairDataSubmissionAllowed() const {
+        return effectiveBoolValueForSetting(KQDeviceManagementSettingAllowWheelchairDataSubmission) ==
+               KQRestrictionValue::Allowed;
+    }
+    void setWheelchairDataSubmissionAllowed(bool allowed);
 
 protected:
     KQDeviceManagement() = default;

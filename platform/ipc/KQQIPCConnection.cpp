@@ -90,6 +90,7 @@ namespace {
 void completeSynchronously(const std::shared_ptr<QIPCPendingReply>& pending, std::function<void()> outcome) {
     {
         std::lock_guard<std::mutex> lock(pending->mutex);
+        if (pending->abandoned) return;
         pending->outcome = std::move(outcome);
     }
     pending->semaphore->signal();
@@ -177,10 +178,11 @@ std::string KQQIPCInterface::description() const { return "<KQQIPCInterface: " +
 KQQIPCProxyBase::~KQQIPCProxyBase() = default;
 
 void KQQIPCProxyBase::_bind(std::shared_ptr<KQQIPCConnection> connection, std::function<void(KQErrorRef)> errorHandler,
-                            bool synchronous) {
+                            bool synchronous, double timeout) {
     connection_ = std::move(connection);
     errorHandler_ = std::move(errorHandler);
     synchronous_ = synchronous;
+    timeout_ = timeout;
 }
 
 std::vector<KQClassSet> KQQIPCProxyBase::replyClassesFor(std::string_view selector) const {
@@ -208,11 +210,21 @@ void KQQIPCProxyBase::send(std::string_view selector, std::optional<KQData> argu
     if (pending) pending->selector = std::string(selector);
     connection_->_sendCall(selector, std::move(arguments), std::move(encodeError), pending);
     if (pending && pending->synchronous) {
-        pending->semaphore->wait();
+        const bool obtained = timeout_ > 0 ? pending->semaphore->wait(timeout_) : (pending->semaphore->wait(), true);
         std::function<void()> outcome;
         {
             std::lock_guard<std::mutex> lock(pending->mutex);
             outcome = std::move(pending->outcome);
+            // An outcome that landed just as the wait ended still counts.
+            if (!obtained && !outcome) {
+                pending->abandoned = true;
+                auto handler = pending->errorHandler;
+                KQErrorRef error = qipcError(KQQIPCConnectionReplyTimedOut,
+                                             "no reply to " + std::string(selector) + " in time");
+                outcome = [handler, error] {
+                    if (handler) handler(error);
+                };
+            }
         }
         if (outcome) outcome();
     }

@@ -38,6 +38,8 @@ inline constexpr int64_t KQQIPCConnectionInterrupted = 4097;
 inline constexpr int64_t KQQIPCConnectionInvalid = 4099;
 // The server let its reply block go without calling it.
 inline constexpr int64_t KQQIPCConnectionReplyInvalid = 4101;
+// A bounded synchronous call gave up waiting (ours).
+inline constexpr int64_t KQQIPCConnectionReplyTimedOut = 4102;
 
 enum class KQQIPCConnectionOptions : uint64_t {
     None = 0,
@@ -123,6 +125,13 @@ public:
     std::shared_ptr<P> synchronousRemoteObjectProxyWithErrorHandler(std::function<void(KQErrorRef)> handler) {
         return proxy<P>(std::move(handler), true);
     }
+    // As above, but a call waits at most `seconds` (uptime clock); then its
+    // error handler gets KQQIPCConnectionReplyTimedOut and a late reply is dropped.
+    template <class P>
+    std::shared_ptr<P> synchronousRemoteObjectProxyWithTimeoutErrorHandler(double seconds,
+                                                                           std::function<void(KQErrorRef)> handler) {
+        return proxy<P>(std::move(handler), true, seconds);
+    }
 
     // The peer's process ended (the connection may be used again; the next
     // message reconnects).
@@ -175,12 +184,13 @@ protected:
 
 private:
     template <class P>
-    std::shared_ptr<P> proxy(std::function<void(KQErrorRef)> handler, bool synchronous) {
+    std::shared_ptr<P> proxy(std::function<void(KQErrorRef)> handler, bool synchronous, double timeout = 0) {
         auto iface = remoteObjectInterface();
         if (!iface || iface->protocolType() != typeid(P)) return nullptr;
         auto base = iface->_makeProxy();
         if (!base) return nullptr;
-        base->_bind(std::static_pointer_cast<KQQIPCConnection>(shared_from_this()), std::move(handler), synchronous);
+        base->_bind(std::static_pointer_cast<KQQIPCConnection>(shared_from_this()), std::move(handler), synchronous,
+                    timeout);
         return std::dynamic_pointer_cast<P>(base);
     }
 
@@ -248,5 +258,7 @@ struct QIPCPendingReply {
     std::mutex mutex;
     std::function<void()> outcome;
     KQSemaphoreRef semaphore;
+    // A bounded wait that ended: whatever comes later is dropped.
+    bool abandoned = false;
 };
 }  // namespace kq::detail

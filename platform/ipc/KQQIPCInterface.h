@@ -473,8 +473,9 @@ class KQQIPCProxyBase {
 public:
     virtual ~KQQIPCProxyBase();
 
+    // A synchronous proxy waits at most `timeout` seconds when it is above 0.
     void _bind(std::shared_ptr<KQQIPCConnection> connection, std::function<void(KQErrorRef)> errorHandler,
-               bool synchronous);
+               bool synchronous, double timeout = 0);
     const std::shared_ptr<KQQIPCConnection>& connection() const { return connection_; }
 
 protected:
@@ -514,6 +515,7 @@ private:
     std::shared_ptr<KQQIPCConnection> connection_;
     std::function<void(KQErrorRef)> errorHandler_;
     bool synchronous_ = false;
+    double timeout_ = 0;
 };
 
 template <class P>

@@ -408,17 +408,20 @@ std::optional<KQPeerIdentity> socketPeerIdentity(int fd) {
     pollfd p{process, POLLIN, 0};
     if (identity.startTime == 0 || processStartTime(credentials.pid) != identity.startTime || ::poll(&p, 1, 0) != 0)
         return std::nullopt;
-    if (!identity.executablePath.empty()) identity.entitlements = entitlementsForExecutable(identity.executablePath);
+    if (!identity.executablePath.empty()) {
+        identity.entitlements = entitlementsForExecutable(identity.executablePath);
+        applyRegisteredIdentity(identity);
+    }
     return identity;
 }
 
-KQDictionary entitlementsForExecutable(const std::string& executablePath) {
+KQDictionary registeredDictionaryForExecutable(const std::string& folder, const std::string& executablePath) {
     std::string name = executablePath.substr(executablePath.find_last_of('/') + 1);
     // The kernel marks a replaced executable "(deleted)": it is no longer the registered one.
     if (name.empty() || name.find(' ') != std::string::npos) return {};
     struct stat rootStat {};
     if (::stat(KQRoot::path().c_str(), &rootStat) != 0) return {};
-    auto path = KQRoot::joinConfined(KQRoot::path() + "/etc/entitlements", name + ".plist");
+    auto path = KQRoot::joinConfined(KQRoot::path() + "/etc/" + folder, name + ".plist");
     if (!path) return {};
     int fd = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
@@ -433,6 +436,18 @@ KQDictionary entitlementsForExecutable(const std::string& executablePath) {
     if (bytes.empty()) return {};
     KQValue value = decodePlist(bytes, nullptr);
     return value.isDictionary() ? value.dictionaryValue() : KQDictionary{};
+}
+
+KQDictionary entitlementsForExecutable(const std::string& executablePath) {
+    return registeredDictionaryForExecutable("entitlements", executablePath);
+}
+
+void applyRegisteredIdentity(KQPeerIdentity& identity) {
+    KQDictionary registration = registeredDictionaryForExecutable("identities", identity.executablePath);
+    KQValue bundle = registration.get(kRegisteredBundleIdentifierKey);
+    KQValue signing = registration.get(kRegisteredCodeSigningIdentifierKey);
+    identity.bundleIdentifier = bundle.isString() ? bundle.stringValue() : std::string();
+    identity.codeSigningIdentifier = signing.isString() ? signing.stringValue() : std::string();
 }
 
 }  // namespace kq::detail

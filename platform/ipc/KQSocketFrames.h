@@ -125,5 +125,14 @@ uint64_t processStartTime(int32_t pid);
 // it is a regular file owned by the root's owner and writable by nobody
 // else; anything else gives no entitlements at all.
 KQDictionary entitlementsForExecutable(const std::string& executablePath);
+// The same rule for any registration folder under "<root>/etc".
+KQDictionary registeredDictionaryForExecutable(const std::string& folder, const std::string& executablePath);
+
+// "<root>/etc/identities/<executable file name>.plist" ({"BundleIdentifier",
+// "CodeSigningIdentifier"}, strings), trusted as entitlements are: the
+// peer's bundle and code-signing identifiers. Anything else leaves both empty.
+inline constexpr const char kRegisteredBundleIdentifierKey[] = "BundleIdentifier";
+inline constexpr const char kRegisteredCodeSigningIdentifierKey[] = "CodeSigningIdentifier";
+void applyRegisteredIdentity(KQPeerIdentity& identity);
 
 }  // namespace kq::detail

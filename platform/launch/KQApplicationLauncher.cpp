@@ -10,6 +10,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/launch/KQApplicationTesting.h"
+#include "platform/launch/KQHomeScreenService.h"
 #include "platform/launch/UXTocksetExtensionRequestAction.h"
 #include "platform/log/KQLog.h"
 
@@ -116,6 +117,13 @@ KQErrorRef openLocked(LauncherState& st, const std::string& bundleIdentifier, co
     if (it->second.state != next) {
         it->second.state = next;
         notifyLocked(st, bundleIdentifier, next);
+    }
+    if (!suspended) {
+        // The unlock option only asks for an unlock: a passcode is never bypassed,
+        // the application runs over the lock screen until the user unlocks.
+        if (options.get(KQOpenApplicationOptionUnlockDevice).boolValue() && KQHomeScreenService::screenLockStatus().locked)
+            KQHomeScreenService::requestUnlockForApplication(bundleIdentifier);
+        KQHomeScreenService::applicationCameToFront(bundleIdentifier);
     }
     return nullptr;
 }

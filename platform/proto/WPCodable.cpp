@@ -8,9 +8,12 @@
 WPFieldTable::WPFieldTable(std::initializer_list<WPField> fields) : _fields(fields) {
     std::stable_sort(_fields.begin(), _fields.end(),
                      [](const WPField& a, const WPField& b) { return a.number < b.number; });
+    // Small field numbers index their row directly; the first row of a number wins, as the search finds it.
+    for (size_t i = _fields.size(); i-- > 0;)
+        if (_fields[i].number < kDirect && i < 255) _direct[_fields[i].number] = static_cast<uint8_t>(i + 1);
 }
 
-const WPField* WPFieldTable::find(uint64_t number) const {
+const WPField* WPFieldTable::findBySearch(uint64_t number) const {
     auto it = std::lower_bound(_fields.begin(), _fields.end(), number,
                                [](const WPField& f, uint64_t n) { return f.number < n; });
     return it != _fields.end() && it->number == number ? &*it : nullptr;
@@ -32,7 +35,7 @@ bool WPCodable::readFrom(WPDataReader& reader) {
         if (wireType == static_cast<uint8_t>(WPWireType::EndGroup)) break;
         // The wire type of a known field is not checked: it is read as its kind.
         if (const WPField* field = table.find(tag >> 3)) {
-            if (!field->ops->read(*this, *field, reader, wireType)) return false;
+            if (!field->read(*this, *field, reader, wireType)) return false;
         } else if (!reader.skip(wireType)) {
             return false;
         }
@@ -41,7 +44,7 @@ bool WPCodable::readFrom(WPDataReader& reader) {
 }
 
 void WPCodable::writeTo(WPDataWriter& writer) const {
-    for (const WPField& field : fieldTable().fields()) field.ops->write(*this, field, writer);
+    for (const WPField& field : fieldTable().fields()) field.write(*this, field, writer);
 }
 
 void WPCodable::copyTo(WPCodable& other) const {
@@ -96,9 +99,28 @@ std::string WPCodable::description() const {
 }
 
 KQData WPCodable::data() const {
-    WPDataWriter writer;
-    writeTo(writer);
-    return KQData(writer.takeBytes());
+    // Encoded into a buffer kept per thread, so the result is the only
+    // allocation; a message whose writeTo asks for data() again gets its own.
+    thread_local WPDataWriter scratch;
+    thread_local bool scratchBusy = false;
+    if (scratchBusy) {
+        WPDataWriter writer;
+        writeTo(writer);
+        return writer.takeBytes();
+    }
+    scratchBusy = true;
+    scratch.clear();
+    try {
+        writeTo(scratch);
+    } catch (...) {
+        scratchBusy = false;
+        throw;
+    }
+    scratchBusy = false;
+    KQData result(scratch.data(), scratch.data() + scratch.length());
+    // A rare huge message does not pin its buffer for the thread's life.
+    if (scratch.capacity() > (1u << 20)) scratch = WPDataWriter();
+    return result;
 }
 
 bool WPCodable::readFromData(const KQData& bytes) {
@@ -119,18 +141,19 @@ uint64_t hashDouble(double d) {
 }
 
 std::optional<std::string> readText(WPDataReader& r) {
-    auto bytes = r.readLengthDelimited();
-    if (r.hasError() || !isValidUTF8(bytes.data(), bytes.size())) return std::nullopt;
-    return std::string(bytes.begin(), bytes.end());
+    const uint8_t* p = nullptr;
+    size_t count = 0;
+    if (!r.readLengthDelimitedView(p, count) || !isValidUTF8(p, count)) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(p), count);
 }
 
 KQData readBytes(WPDataReader& r) { return KQData(r.readLengthDelimited()); }
 
 void writeMessage(WPDataWriter& w, uint64_t number, const WPCodable& message) {
-    WPDataWriter nested;
-    message.writeTo(nested);
     w.writeTag(number, WPWireType::LengthDelimited);
-    w.writeLengthDelimited(nested.bytes().data(), nested.length());
+    auto open = w.beginLengthDelimited();
+    message.writeTo(w);
+    w.endLengthDelimited(open);
 }
 
 bool readMessage(WPDataReader& r, WPCodable& message) {

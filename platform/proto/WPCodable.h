@@ -93,17 +93,31 @@ struct WPField {
     // For enum fields whose dictionary shows names instead of numbers.
     std::string (*enumName)(int32_t);
     const kq::detail::WPFieldOps* ops;
+    // ops->write and ops->read, kept in the row: one load less per field on
+    // the hot paths.
+    void (*write)(const WPCodable& message, const WPField& field, WPDataWriter& writer) = nullptr;
+    bool (*read)(WPCodable& message, const WPField& field, WPDataReader& reader, uint8_t wireType) = nullptr;
 };
 
 // The rows of one message class, kept in ascending field number.
 class WPFieldTable {
 public:
     WPFieldTable(std::initializer_list<WPField> fields);
-    const WPField* find(uint64_t number) const;
+    const WPField* find(uint64_t number) const {
+        if (number < kDirect) {
+            uint8_t slot = _direct[number];
+            return slot ? &_fields[slot - 1] : nullptr;
+        }
+        return findBySearch(number);
+    }
     const std::vector<WPField>& fields() const { return _fields; }
 
 private:
+    const WPField* findBySearch(uint64_t number) const;
+
+    static constexpr uint64_t kDirect = 64;
     std::vector<WPField> _fields;
+    uint8_t _direct[kDirect] = {};
 };
 
 // Base of every protobuf message. A subclass holds its fields, names its
@@ -330,6 +344,38 @@ void writeNumber(WPDataWriter& w, T v) {
     }
 }
 
+// The tag and value of one number, with one room check.
+template <WPFieldKind K, class T>
+void writeTaggedNumber(WPDataWriter& w, uint64_t number, T v) {
+    using enum WPFieldKind;
+    uint8_t* p = w.cursor(20);
+    p = WPDataWriter::putVarint(p, (number << 3) | static_cast<uint64_t>(wireTypeOf(K)));
+    if constexpr (K == Double) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        p = WPDataWriter::putFixed64(p, bits);
+    } else if constexpr (K == Float) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        p = WPDataWriter::putFixed32(p, bits);
+    } else if constexpr (K == Fixed32 || K == SFixed32) {
+        p = WPDataWriter::putFixed32(p, static_cast<uint32_t>(v));
+    } else if constexpr (K == Fixed64 || K == SFixed64) {
+        p = WPDataWriter::putFixed64(p, static_cast<uint64_t>(v));
+    } else if constexpr (K == Bool) {
+        *p++ = v ? 1 : 0;
+    } else if constexpr (K == SInt32) {
+        p = WPDataWriter::putVarint(p, zigZagEncode32(v));
+    } else if constexpr (K == SInt64) {
+        p = WPDataWriter::putVarint(p, zigZagEncode64(v));
+    } else if constexpr (K == Enum || K == Int32) {
+        p = WPDataWriter::putVarint(p, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v))));
+    } else {
+        p = WPDataWriter::putVarint(p, static_cast<uint64_t>(v));
+    }
+    w.commit(p);
+}
+
 constexpr uint64_t kWPHashMultiplier = 2654435761u;
 uint64_t hashDouble(double d);
 uint64_t hashString(const std::string& s);
@@ -412,10 +458,8 @@ struct WPListRules {
             for (const auto& e : m)
                 if (e) writeMessage(w, field.number, *e);
         } else if constexpr (K == WPFieldKind::String) {
-            for (const auto& e : m) {
-                w.writeTag(field.number, wire);
-                w.writeLengthDelimited(e);
-            }
+            for (const auto& e : m)
+                w.writeTaggedLengthDelimited(field.number, reinterpret_cast<const uint8_t*>(e.data()), e.size());
         } else if constexpr (K == WPFieldKind::Bytes) {
             for (const auto& e : m) {
                 w.writeTag(field.number, wire);
@@ -423,10 +467,10 @@ struct WPListRules {
             }
         } else if (field.flags & WPFieldPacked) {
             if (m.empty()) return;
-            WPDataWriter run;
-            for (const auto& e : m) writeNumber<K>(run, e);
             w.writeTag(field.number, WPWireType::LengthDelimited);
-            w.writeLengthDelimited(run.bytes().data(), run.length());
+            auto open = w.beginLengthDelimited();
+            for (const auto& e : m) writeNumber<K>(w, e);
+            w.endLengthDelimited(open);
         } else {
             for (const auto& e : m) {
                 w.writeTag(field.number, wire);
@@ -520,8 +564,7 @@ struct WPFieldImpl {
         const auto wire = wireTypeOf(K);
         if constexpr (IsOptionalScalar<M>::value) {
             if (!m.has) return;
-            w.writeTag(field.number, wire);
-            writeNumber<K>(w, m.value);
+            writeTaggedNumber<K>(w, field.number, m.value);
         } else if constexpr (IsVector<M>::value) {
             WPListRules<K, M>::write(m, field, w);
         } else if constexpr (IsOptionalList<M>::value) {
@@ -535,16 +578,16 @@ struct WPFieldImpl {
             }
         } else if constexpr (IsStdOptional<M>::value) {
             if (!m && !required(field)) return;
-            w.writeTag(field.number, wire);
             if constexpr (K == WPFieldKind::String) {
-                w.writeLengthDelimited(m ? std::string_view(*m) : std::string_view());
+                std::string_view text = m ? std::string_view(*m) : std::string_view();
+                w.writeTaggedLengthDelimited(field.number, reinterpret_cast<const uint8_t*>(text.data()), text.size());
             } else {
+                w.writeTag(field.number, wire);
                 if (m) w.writeLengthDelimited(m->data(), m->size());
                 else w.writeVarint(0);
             }
         } else {
-            w.writeTag(field.number, wire);
-            writeNumber<K>(w, m);
+            writeTaggedNumber<K>(w, field.number, m);
         }
     }
 
@@ -690,5 +733,6 @@ template <WPFieldKind K, auto Member>
 WPField wpField(uint64_t number, const char* key, uint32_t flags = WPFieldNoFlags,
                 std::string (*enumName)(int32_t) = nullptr) {
     static_assert(kq::detail::WPFieldImpl<K, Member>::valid(), "member type does not match the field kind");
-    return WPField{number, key, K, flags, enumName, &kq::detail::WPFieldImpl<K, Member>::ops};
+    using Impl = kq::detail::WPFieldImpl<K, Member>;
+    return WPField{number, key, K, flags, enumName, &Impl::ops, &Impl::write, &Impl::read};
 }

@@ -1,11 +1,26 @@
 #include "platform/proto/WPDataReader.h"
 
+#include <bit>
 #include <cstring>
 
-WPDataReader::WPDataReader(std::vector<uint8_t> bytes) : _bytes(std::move(bytes)), _length(_bytes.size()) {}
+WPDataReader::WPDataReader(std::vector<uint8_t> bytes)
+    : _owned(std::move(bytes)), _data(_owned.data()), _length(_owned.size()) {}
 
-WPDataReader::WPDataReader(const uint8_t* bytes, size_t count)
-    : _bytes(bytes, bytes + count), _length(count) {}
+WPDataReader::WPDataReader(const uint8_t* bytes, size_t count) : _data(bytes), _length(count) {}
+
+WPDataReader::WPDataReader(const WPDataReader& other) { *this = other; }
+
+WPDataReader& WPDataReader::operator=(const WPDataReader& other) {
+    if (this == &other) return *this;
+    const bool owned = other._data == other._owned.data() && !other._owned.empty();
+    _owned = other._owned;
+    _data = owned ? _owned.data() : other._data;
+    _position = other._position;
+    _length = other._length;
+    _depth = other._depth;
+    _error = other._error;
+    return *this;
+}
 
 bool WPDataReader::take(size_t count, const uint8_t*& out) {
     if (count > _length - _position) {
@@ -13,19 +28,19 @@ bool WPDataReader::take(size_t count, const uint8_t*& out) {
         _error = true;
         return false;
     }
-    out = _bytes.data() + _position;
+    out = _data + _position;
     _position += count;
     return true;
 }
 
-uint64_t WPDataReader::readVarint() {
+uint64_t WPDataReader::readLongVarint() {
     uint64_t value = 0;
     for (int i = 0; i < 10; ++i) {
         if (_position >= _length) {
             _error = true;
             return 0;
         }
-        uint8_t byte = _bytes[_position++];
+        uint8_t byte = _data[_position++];
         value |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
         if ((byte & 0x80) == 0) return value;
     }
@@ -36,7 +51,8 @@ uint32_t WPDataReader::readFixed32() {
     const uint8_t* p = nullptr;
     if (!take(4, p)) return 0;
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little) std::memcpy(&v, p, 4);
+    else for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
     return v;
 }
 
@@ -44,7 +60,8 @@ uint64_t WPDataReader::readFixed64() {
     const uint8_t* p = nullptr;
     if (!take(8, p)) return 0;
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little) std::memcpy(&v, p, 8);
+    else for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
     return v;
 }
 
@@ -62,22 +79,32 @@ float WPDataReader::readFloat() {
     return f;
 }
 
-std::vector<uint8_t> WPDataReader::readLengthDelimited() {
-    uint64_t count = readVarint();
-    if (_error) return {};
-    if (count > _length - _position) {
+bool WPDataReader::readLengthDelimitedView(const uint8_t*& bytes, size_t& count) {
+    uint64_t length = readVarint();
+    if (_error) return false;
+    if (length > _length - _position) {
         _position = _length;
         _error = true;
-        return {};
+        return false;
     }
-    const uint8_t* p = _bytes.data() + _position;
-    _position += static_cast<size_t>(count);
+    bytes = _data + _position;
+    count = static_cast<size_t>(length);
+    _position += count;
+    return true;
+}
+
+std::vector<uint8_t> WPDataReader::readLengthDelimited() {
+    const uint8_t* p = nullptr;
+    size_t count = 0;
+    if (!readLengthDelimitedView(p, count)) return {};
     return std::vector<uint8_t>(p, p + count);
 }
 
 std::string WPDataReader::readString() {
-    auto bytes = readLengthDelimited();
-    return std::string(bytes.begin(), bytes.end());
+    const uint8_t* p = nullptr;
+    size_t count = 0;
+    if (!readLengthDelimitedView(p, count)) return {};
+    return std::string(reinterpret_cast<const char*>(p), count);
 }
 
 bool WPDataReader::skip(uint8_t wireType) {
@@ -148,6 +175,15 @@ namespace kq::detail {
 bool isValidUTF8(const uint8_t* s, size_t n) {
     size_t i = 0;
     while (i < n) {
+        // Plain ASCII eight bytes at a time.
+        if (n - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         uint8_t c = s[i];
         if (c < 0x80) {
             ++i;

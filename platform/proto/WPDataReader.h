@@ -30,8 +30,12 @@ public:
     // Nested messages deeper than this fail the read instead of the stack.
     static constexpr int kMaxNestingDepth = 100;
 
+    // Owns its bytes.
     explicit WPDataReader(std::vector<uint8_t> bytes);
+    // Reads the caller's bytes in place: they must outlive the reader.
     WPDataReader(const uint8_t* bytes, size_t count);
+    WPDataReader(const WPDataReader& other);
+    WPDataReader& operator=(const WPDataReader& other);
 
     size_t position() const { return _position; }
     // The current read limit: the buffer size, or the end of the innermost mark.
@@ -42,7 +46,10 @@ public:
 
     // At most ten bytes. Overlong (tenth byte still continues) reads 0 without
     // error; running into the limit sets the error flag and reads 0.
-    uint64_t readVarint();
+    uint64_t readVarint() {
+        if (_position < _length && _data[_position] < 0x80) return _data[_position++];
+        return readLongVarint();
+    }
     uint32_t readFixed32();
     uint64_t readFixed64();
     double readDouble();
@@ -50,6 +57,9 @@ public:
     // Length varint, then that many bytes; a length beyond the limit is an error.
     std::vector<uint8_t> readLengthDelimited();
     std::string readString();
+    // The same, as a view into the reader's bytes (valid while they are);
+    // false (and the error flag) as readLengthDelimited fails.
+    bool readLengthDelimitedView(const uint8_t*& bytes, size_t& count);
 
     // Skips one value of the given wire type; a group is skipped to its end
     // tag. False (and the error flag) when the value cannot be skipped.
@@ -64,8 +74,10 @@ public:
 
 private:
     bool take(size_t count, const uint8_t*& out);
+    uint64_t readLongVarint();
 
-    std::vector<uint8_t> _bytes;
+    std::vector<uint8_t> _owned;
+    const uint8_t* _data = nullptr;
     size_t _position = 0;
     size_t _length = 0;
     int _depth = 0;

@@ -1,40 +1,29 @@
 #include "platform/proto/WPDataWriter.h"
 
-#include <cstring>
+#include <algorithm>
 
-void WPDataWriter::writeTag(uint64_t fieldNumber, WPWireType wireType) {
-    writeVarint((fieldNumber << 3) | static_cast<uint64_t>(wireType));
+void WPDataWriter::grow(size_t count) {
+    _buffer.resize(std::max({_buffer.size() * 2, _size + count, size_t(64)}));
 }
 
-void WPDataWriter::writeVarint(uint64_t value) {
-    while (value >= 0x80) {
-        _bytes.push_back(static_cast<uint8_t>(value | 0x80));
-        value >>= 7;
+void WPDataWriter::endLengthDelimited(Open open) {
+    const size_t start = open.start;
+    const size_t reserved = open.reserved;
+    const size_t content = _size - start;
+    uint8_t buffer[10];
+    size_t n = 0;
+    uint64_t length = content;
+    while (length >= 0x80) {
+        buffer[n++] = static_cast<uint8_t>(length | 0x80);
+        length >>= 7;
     }
-    _bytes.push_back(static_cast<uint8_t>(value));
-}
-
-void WPDataWriter::writeFixed32(uint32_t value) {
-    for (int i = 0; i < 4; ++i) _bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void WPDataWriter::writeFixed64(uint64_t value) {
-    for (int i = 0; i < 8; ++i) _bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void WPDataWriter::writeDouble(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    writeFixed64(bits);
-}
-
-void WPDataWriter::writeFloat(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    writeFixed32(bits);
-}
-
-void WPDataWriter::writeLengthDelimited(const uint8_t* bytes, size_t count) {
-    writeVarint(count);
-    writeRaw(bytes, count);
+    buffer[n++] = static_cast<uint8_t>(length);
+    _lengthWidth = n;
+    const size_t lengthAt = start - reserved;
+    if (n != reserved) {
+        if (n > reserved) room(n - reserved);
+        std::memmove(_buffer.data() + lengthAt + n, _buffer.data() + start, content);
+        _size = lengthAt + n + content;
+    }
+    std::memcpy(_buffer.data() + lengthAt, buffer, n);
 }

@@ -370,7 +370,7 @@ KQValue XTListController::valueForSpecifier(const XTSpecifierRef& specifier) {
 
 XTListController::Appearance& XTListController::appearance() {
     static Appearance* shared = new Appearance{UXColor::colorWithWhiteAlpha(0.94, 1), UXColor::colorWithWhiteAlpha(0.78, 1),
-                                               UXColor::blackColor(), UXColor::colorWithRedGreenBlueAlpha(0, 0.48, 1, 1)};
+                                               UXColor::blackColor(), UXColor::colorWithRedGreenBlueAlpha(0, 0.48, 1, 1), nullptr};
     return *shared;
 }
 
@@ -448,6 +448,24 @@ std::shared_ptr<UXView> XTListController::tableViewViewForFooterInSection(UXTabl
     if (group->propertyForKey(XTFooterCellClassGroupKey).stringValue() == "XTFooterHyperlinkView")
         return XTFooterHyperlinkView::initWithSpecifier(group);
     return nullptr;
+}
+
+std::shared_ptr<UXView> XTListController::tableViewViewForHeaderInSection(UXTableView&, int64_t section) {
+    auto all = sections();
+    if (section < 0 || size_t(section) >= all.size() || !all[section].group) return nullptr;
+    auto group = all[section].group;
+    KQValue className = group->propertyForKey(XTHeaderCellClassGroupKey);
+    if (!className.isString()) return nullptr;
+    auto mine = bundle();
+    const KQClass* cls = mine ? mine->classNamed(className.stringValue()) : KQClass::named(className.stringValue());
+    auto view = cls ? kq::as<UXView>(cls->create()) : nullptr;
+    auto header = dynamic_cast<XTHeaderFooterView*>(view.get());
+    if (!header) {
+        KQLogError(log(), "No header view class %{public}@ for group %{public}@", className.stringValue(), group->identifier());
+        return nullptr;
+    }
+    header->configureWithSpecifier(group);
+    return view;
 }
 
 void XTListController::selectRadioItem(const XTSpecifierRef& item) {

@@ -60,7 +60,7 @@ public:
     // the base answers the list as it stands.
     virtual std::vector<XTSpecifierRef> specifiers();
     // Empties the list, asks `specifiers` again and reloads the table.
-    void reloadSpecifiers();
+    virtual void reloadSpecifiers();
     // Redraws from the current rows.
     void reload();
     void setSpecifiers(std::vector<XTSpecifierRef> specifiers);
@@ -127,6 +127,8 @@ public:
         UXColorRef separatorColor;
         UXColorRef textColor;
         UXColorRef buttonTextColor;
+        // The background of a selected cell, when the host sets one.
+        UXColorRef cellHighlightColor;
     };
     static Appearance& appearance();
 
@@ -145,6 +147,7 @@ public:
     std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView& table, int64_t section) override;
     std::optional<std::string> tableViewTitleForFooterInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView& table, int64_t section) override;
+    std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     bool tableViewCanEditRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     UXTableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;

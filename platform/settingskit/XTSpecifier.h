@@ -57,6 +57,8 @@ inline constexpr const char XTLazyIconLoading[] = "useLazyIcons";
 inline constexpr const char XTIconImageKey[] = "iconImage";
 inline constexpr const char XTBundlePathKey[] = "bundle";
 inline constexpr const char XTFooterCellClassGroupKey[] = "footerCellClass";
+// A group's header view: the name of a UXView class that adopts XTHeaderFooterView.
+inline constexpr const char XTHeaderCellClassGroupKey[] = "headerCellClass";
 inline constexpr const char XTFooterHyperlinkViewTitleKey[] = "footerHyperlinkTitle";
 inline constexpr const char XTFooterHyperlinkViewLinkRangeKey[] = "footerHyperlinkRange";
 inline constexpr const char XTFooterHyperlinkViewTargetKey[] = "footerHyperlinkTarget";

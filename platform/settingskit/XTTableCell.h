@@ -94,6 +94,8 @@ class XTHeaderFooterView {
 public:
     virtual ~XTHeaderFooterView() = default;
     virtual double preferredHeightForWidth(double width) = 0;
+    // A view made by class name (XTHeaderCellClassGroupKey) hears its group here.
+    virtual void configureWithSpecifier(const XTSpecifierRef&) {}
 };
 
 // A footer whose text carries one link: XTFooterHyperlinkViewTitleKey (text),

@@ -307,6 +307,7 @@ void UXApplication::_enterForeground()
 {
     KQDistributedNotificationCenter::defaultCenter().setSuspended(false);
     if (auto d = delegate()) d->applicationWillEnterForeground(*this);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationWillEnterForegroundNotification, this);
     state_ = UXApplicationState::Inactive;
 }
 

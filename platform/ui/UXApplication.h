@@ -77,6 +77,8 @@ inline constexpr const char* UXContentSizeCategoryAccessibilityExtraExtraExtraLa
 inline constexpr const char* UXContentSizeCategoryDidChangeNotification = "UXContentSizeCategoryDidChangeNotification";
 // Posted on the default centre, object the application, each time it becomes active.
 inline constexpr const char* UXApplicationDidBecomeActiveNotification = "UXApplicationDidBecomeActiveNotification";
+// Posted the same way each time it is about to leave the background.
+inline constexpr const char* UXApplicationWillEnterForegroundNotification = "UXApplicationWillEnterForegroundNotification";
 bool UXContentSizeCategoryIsAccessibilityCategory(const std::string& category);
 // Every category, smallest first.
 const std::vector<std::string>& UXContentSizeCategories();

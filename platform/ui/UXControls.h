@@ -98,6 +98,8 @@ public:
     void setSecureTextEntry(bool secure) { secure_ = secure; }
     int64_t keyboardType() const { return keyboardType_; }
     void setKeyboardType(int64_t type) { keyboardType_ = type; }
+    const UXColorRef& textColor() const { return textColor_; }
+    void setTextColor(UXColorRef color) { textColor_ = std::move(color); }
 
 protected:
     UXTextField() = default;
@@ -107,4 +109,5 @@ private:
     std::string placeholder_;
     bool secure_ = false;
     int64_t keyboardType_ = 0;
+    UXColorRef textColor_;
 };

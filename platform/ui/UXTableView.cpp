@@ -119,9 +119,15 @@ void UXTableView::deselectRowAtIndexPathAnimated(UXIndexPath path, bool) {
 }
 
 bool UXTableView::_selectRow(UXIndexPath path) {
-    if (!exists(path)) return false;
+    if (!exists(path) || !allowsSelection_) return false;
+    auto d = delegate();
+    if (d) {
+        auto chosen = d->tableViewWillSelectRowAtIndexPath(*this, path);
+        if (!chosen || !exists(*chosen)) return false;
+        path = *chosen;
+    }
     selected_ = path;
-    if (auto d = delegate()) d->tableViewDidSelectRowAtIndexPath(*this, path);
+    if (d) d->tableViewDidSelectRowAtIndexPath(*this, path);
     return true;
 }
 

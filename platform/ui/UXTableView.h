@@ -29,6 +29,8 @@ enum class UXTableViewStyle : int64_t { Plain = 0, Grouped = 1 };
 enum class UXTableViewCellStyle : int64_t { Default = 0, Value1 = 1, Value2 = 2, Subtitle = 3 };
 enum class UXTableViewCellEditingStyle : int64_t { None = 0, Delete = 1, Insert = 2 };
 enum class UXTableViewCellAccessoryType : int64_t { None = 0, DisclosureIndicator = 1, DetailDisclosureButton = 2, Checkmark = 3 };
+// How a cell shows that it is selected (3: the default highlight).
+enum class UXTableViewCellSelectionStyle : int64_t { None = 0, Blue = 1, Gray = 2, Default = 3 };
 enum class UXTableViewRowAnimation : int64_t { Fade = 0, Right = 1, Left = 2, Top = 3, Bottom = 4, None = 5, Middle = 6, Automatic = 100 };
 
 class UXTableViewCell : public UXView {
@@ -57,6 +59,8 @@ public:
     // The built-in text label, inside the content view (both made on first use).
     const std::shared_ptr<UXView>& contentView();
     const std::shared_ptr<class UXLabel>& textLabel();
+    UXTableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
+    void setSelectionStyle(UXTableViewCellSelectionStyle style) { selectionStyle_ = style; }
     const std::shared_ptr<UXView>& selectedBackgroundView() const { return selectedBackgroundView_; }
     void setSelectedBackgroundView(std::shared_ptr<UXView> view) { selectedBackgroundView_ = std::move(view); }
     // The content view fills the cell.
@@ -80,6 +84,7 @@ private:
     bool enabled_ = true;
     std::shared_ptr<UXView> contentView_;
     std::shared_ptr<class UXLabel> textLabel_;
+    UXTableViewCellSelectionStyle selectionStyle_ = UXTableViewCellSelectionStyle::Default;
     std::shared_ptr<UXView> selectedBackgroundView_;
     double textAlpha_ = 1.0;
 };
@@ -103,6 +108,8 @@ public:
 class UXTableViewDelegate {
 public:
     virtual ~UXTableViewDelegate() = default;
+    // The row to select in place of a tapped one; none refuses the tap.
+    virtual std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView&, UXIndexPath path) { return path; }
     virtual void tableViewDidSelectRowAtIndexPath(UXTableView&, UXIndexPath) {}
     virtual UXTableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(UXTableView&, UXIndexPath) {
         return UXTableViewCellEditingStyle::Delete;
@@ -197,6 +204,9 @@ public:
 
     bool isEditing() const { return editing_; }
     void setEditingAnimated(bool editing, bool animated);
+    // Off: taps select nothing.
+    bool allowsSelection() const { return allowsSelection_; }
+    void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
     bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
     void setAllowsSelectionDuringEditing(bool allows) { allowsSelectionDuringEditing_ = allows; }
     // Recorded only: the last row asked for (existing or not) and its position (1 top).
@@ -229,6 +239,7 @@ private:
     int updateDepth_ = 0;
     bool editing_ = false;
     bool allowsSelectionDuringEditing_ = false;
+    bool allowsSelection_ = true;
     std::optional<UXIndexPath> selected_;
     std::map<std::string, CellFactory> cellFactories_;
     Metrics metrics_;

@@ -514,6 +514,28 @@ TEST_F(KQQIPCConnectionTest, SynchronousProxyReturnsAfterItsReplyOrError) {
     EXPECT_EQ(log.invalidations, 1);
 }
 
+TEST_F(KQQIPCConnectionTest, ABoundedSynchronousCallGivesUpAndDropsTheLateReply) {
+    ClientLog log;
+    auto c = client({}, &log);
+    auto bounded = c->synchronousRemoteObjectProxyWithTimeoutErrorHandler<TestRegistry>(2, log.errorHandler());
+    script->answerLaterOn = KQQueue::serial("test.server.work");  // answers after 5 s
+    int replies = 0;
+    double before = KQClock::now(KQClockKind::Uptime);
+    bounded->qipcSwitchIndex([&](uint32_t) { ++replies; });
+    EXPECT_NEAR(KQClock::now(KQClockKind::Uptime) - before, 2.0, 0.01);
+    EXPECT_EQ(log.errorCodes, (std::vector<int64_t>{KQQIPCConnectionReplyTimedOut}));
+    advance(10);  // the late reply arrives and goes nowhere
+    EXPECT_EQ(replies, 0);
+    EXPECT_EQ(log.errors, 1);
+
+    // A reply within the bound is delivered as usual.
+    script->answerLaterOn = nullptr;
+    std::optional<uint32_t> index;
+    bounded->qipcSwitchIndex([&](uint32_t i) { index = i; });
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(log.errors, 1);
+}
+
 TEST_F(KQQIPCConnectionTest, ArgumentsThatCannotBeArchivedReachTheErrorHandler) {
     class Plain : public KQObject {};
     ClientLog log;

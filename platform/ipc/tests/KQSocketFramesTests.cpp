@@ -92,4 +92,34 @@ TEST_F(EntitlementsFileTest, OnlyAPrivateRegularFileOfTheRootsOwnerCounts) {
     }
 }
 
+TEST_F(EntitlementsFileTest, TheRegisteredIdentityFollowsTheSameTrustRule) {
+    const std::string folder = root() + "/etc/identities";
+    std::filesystem::create_directories(folder);
+    const KQDictionary registration{{"BundleIdentifier", "com.orvane.camera"}, {"CodeSigningIdentifier", "com.orvane.camera.sig"}};
+    struct Case {
+        const char* name;
+        mode_t mode;
+        KQDictionary contents;
+        std::string bundle, signing;
+    };
+    const std::vector<Case> cases = {
+        {"private file", 0644, registration, "com.orvane.camera", "com.orvane.camera.sig"},
+        {"writable by others", 0646, registration, "", ""},
+        {"values that are not text", 0644, {{"BundleIdentifier", 7}}, "", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "app" + std::to_string(++n);
+        KQPlist::write(c.contents, folder + "/" + name + ".plist");
+        ::chmod((folder + "/" + name + ".plist").c_str(), c.mode);
+        KQPeerIdentity identity;
+        identity.executablePath = "/opt/bin/" + name;
+        identity.bundleIdentifier = "claimed";  // never kept: only the registration counts
+        kq::detail::applyRegisteredIdentity(identity);
+        EXPECT_EQ(identity.bundleIdentifier, c.bundle);
+        EXPECT_EQ(identity.codeSigningIdentifier, c.signing);
+    }
+}
+
 }  // namespace

@@ -10,16 +10,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/archive/KQSecureCoding.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 #include "platform/kits/faces/ZLVDevice.h"
 
+class QELEditOption;
+
 class QELComplication : public KQObject {
     KQ_CLASS(QELComplication, KQObject)
 public:
     static std::shared_ptr<QELComplication> complicationWithIdentifier(std::string identifier);
+    // The catalogue (QELFaceBuilder.h): a complication's type is its entry's number.
+    static std::shared_ptr<QELComplication> anyComplicationOfType(uint64_t type);
+    static std::vector<std::shared_ptr<QELComplication>> allComplicationsOfType(uint64_t type);
     // Raises KQInvalidArgumentException on a malformed object.
     static std::shared_ptr<QELComplication> complicationWithJSONObjectRepresentation(const KQValue& json);
     const std::string& identifier() const { return identifier_; }
@@ -97,6 +103,16 @@ class QELFace : public KQObject, public KQSecureCoding {
     KQ_CLASS(QELFace, KQObject)
 public:
     static std::shared_ptr<QELFace> faceWithStyle(int64_t faceStyle);
+    // The face builder (QELFaceBuilder.h): a face of the style for the device,
+    // each slot of its style holding the empty complication.
+    static std::shared_ptr<QELFace> defaultFaceOfStyle(int64_t faceStyle, std::shared_ptr<ZLVDevice> device);
+    void selectOptionForCustomEditModeSlot(const std::shared_ptr<QELEditOption>& option, int64_t editMode,
+                                           const std::optional<std::string>& slot);
+    // The option text selected in the mode (and slot), if any.
+    std::optional<std::string> selectedOptionForCustomEditModeSlot(int64_t editMode,
+                                                                   const std::optional<std::string>& slot) const;
+    void setComplicationForSlot(std::shared_ptr<QELComplication> complication, const std::string& slot);
+    std::shared_ptr<QELComplication> complicationForSlot(const std::string& slot) const;
     static std::shared_ptr<QELFace> initWithCoder(KQCoder& coder);
     void encodeWithCoder(KQCoder& coder) const override;
     // Raises KQInvalidArgumentException on a malformed object. The migration

@@ -2,10 +2,12 @@
 // The complication framework's view of a watch: the device a face is made for.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
+#include "platform/core/KQValue.h"
 
 class VXDevice;
 
@@ -16,13 +18,28 @@ public:
     // The device faces of global collections are made for: no particular watch.
     static std::shared_ptr<ZLVDevice> currentDevice();
     const std::optional<KQUUID>& nrDeviceUUID() const { return uuid_; }
+    // The registry watch's OS version (0x50000 is 5.0); 0 for no or an unknown watch.
+    uint32_t vxDeviceVersion() const;
+    // Facts of the watch's hardware model from the face builder's device records.
+    bool isBrintel() const;
+    bool isPathkin() const;
+    int64_t collectionType() const;
+    // The record of the watch's hardware model ("Default" when it has none): see QELFaceBuilder.h.
+    KQDictionary deviceRecord() const;
     std::string description() const override;
 
 protected:
     explicit ZLVDevice(std::optional<KQUUID> uuid) : uuid_(uuid) {}
 
 private:
+    struct Facts {
+        uint32_t version = 0;
+        KQDictionary record;
+    };
+    const Facts& facts() const;
     std::optional<KQUUID> uuid_;
+    mutable std::once_flag factsOnce_;
+    mutable Facts facts_;
 };
 
 // The registry device's pairing ID, which names its face stores.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/launch/KQApplicationTesting.h"
+#include "platform/launch/KQHomeScreenService.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -149,4 +150,30 @@ TEST_F(ApplicationLauncherTest, RemovabilityIsJournaledAndAMissingApplicationIsA
     EXPECT_TRUE(requests[0].succeeded);
     EXPECT_EQ(requests[1].removability, 1u);
     EXPECT_FALSE(requests[1].succeeded);
+}
+
+TEST_F(ApplicationLauncherTest, TheUnlockOptionAsksForAnUnlockAndNeverBypassesThePasscode) {
+    using Kind = KQHomeScreenRequestKind;
+    auto kinds = &KQHomeScreenTesting::actions;
+    // Unlocked: nothing to ask; the app comes to the front.
+    EXPECT_EQ(open(kCompanion, {{KQOpenApplicationOptionUnlockDevice, true}}), 0);
+    EXPECT_TRUE(kinds().empty());
+    EXPECT_FALSE(KQHomeScreenService::screenLockStatus().frontmostOverLockScreen);
+
+    // Locked: the unlock is only asked for; the app runs over the lock screen.
+    KQHomeScreenTesting::setLocked(true);
+    EXPECT_EQ(open(kCompanion, {{KQOpenApplicationOptionUnlockDevice, true}}), 0);
+    EXPECT_EQ(kinds(), std::vector<Kind>{Kind::RequestUnlock});
+    KQScreenLockStatus status = KQHomeScreenService::screenLockStatus();
+    EXPECT_TRUE(status.locked);
+    EXPECT_TRUE(status.frontmostOverLockScreen);
+
+    // Sending it away ends that; locking again keeps the device locked.
+    KQHomeScreenService::suspendFrontmostApplication();
+    KQHomeScreenService::lockDevice();
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::RequestUnlock, Kind::SuspendFrontmost, Kind::LockDevice}));
+    EXPECT_EQ(KQHomeScreenTesting::frontmostApplication(), "");
+    status = KQHomeScreenService::screenLockStatus();
+    EXPECT_TRUE(status.locked);
+    EXPECT_FALSE(status.frontmostOverLockScreen);
 }

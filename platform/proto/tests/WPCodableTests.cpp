@@ -140,6 +140,68 @@ TEST(WPCodableEncoding, PackedRowWritesOneRunAndBothFormsAreRead) {
     EXPECT_EQ(read->packedNumberAtIndex(0), 2);
 }
 
+// Nested messages are written in place with a guessed length width; whatever
+// the guess, the bytes are the minimal encoding, as a plain reference writes it.
+TEST(WPCodableEncoding, NestedLengthsOfEveryWidthInAnyOrderAreMinimal) {
+    std::function<Bytes(const TestChild&)> reference = [&](const TestChild& c) {
+        Bytes out;
+        auto varint = [&out](uint64_t v) {
+            for (; v >= 0x80; v >>= 7) out.push_back(uint8_t(v | 0x80));
+            out.push_back(uint8_t(v));
+        };
+        if (c.name()) {
+            out.push_back(0x0A);
+            varint(c.name()->size());
+            out.insert(out.end(), c.name()->begin(), c.name()->end());
+        }
+        if (c.next()) {
+            Bytes inner = reference(*c.next());
+            out.push_back(0x22);
+            varint(inner.size());
+            out.insert(out.end(), inner.begin(), inner.end());
+        }
+        return out;
+    };
+    // Name lengths of siblings, each with a short nested child: widths 1, 2
+    // and 3 following each other in every direction, and a packed run after.
+    const std::vector<size_t> lengths{5, 200, 3, 20000, 20000, 1, 130, 126, 127, 16380, 0};
+    auto m = TestAllKinds::init();
+    Bytes expected;
+    for (size_t n : lengths) {
+        auto child = TestChild::init();
+        child->setName(std::string(n, 'x'));
+        auto inner = TestChild::init();
+        inner->setName(std::string(n % 7, 'y'));
+        child->setNext(inner);
+        m->addChildren(child);
+        Bytes one = reference(*child);
+        expected.push_back(0x9A);
+        expected.push_back(0x01);
+        for (uint64_t v = one.size(); ; v >>= 7) {
+            if (v < 0x80) {
+                expected.push_back(uint8_t(v));
+                break;
+            }
+            expected.push_back(uint8_t(v | 0x80));
+        }
+        expected.insert(expected.end(), one.begin(), one.end());
+    }
+    for (int i = 0; i < 70; ++i) m->addPackedNumber(i);
+    Bytes run;
+    for (int i = 0; i < 70; ++i) {
+        if (i < 64) run.push_back(uint8_t(i << 1));
+        else run.insert(run.end(), {uint8_t((i << 1) | 0x80), 0x01});
+    }
+    expected.insert(expected.end(), {0xAA, 0x01, uint8_t(run.size())});
+    expected.insert(expected.end(), run.begin(), run.end());
+    // Twice: the second encoding starts with the guess the first one left.
+    EXPECT_EQ(bytesOf(*m), expected);
+    EXPECT_EQ(bytesOf(*m), expected);
+    auto back = TestAllKinds::initWithData(m->data());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isEqual(*m));
+}
+
 TEST(WPCodableEncoding, UnknownFieldsAreSkippedAndNeverReEmitted) {
     // unknown 30 varint, unknown 31 length-delimited, int32 field 1 = 7, unknown 32 group.
     const Bytes bytes{0xF0, 0x01, 0x05, 0xFA, 0x01, 0x01, 0xFF, 0x08, 0x07, 0x83, 0x02, 0x08, 0x01, 0x84, 0x02};

@@ -22,6 +22,8 @@ std::shared_ptr<KQBulletinSectionInfo> KQBulletinSectionInfo::initWithDictionary
     info->showsInNotificationCenter = flag("showsInNotificationCenter", true);
     int64_t type = d.get("alertType").isNumber() ? d.get("alertType").integerValue() : 1;
     info->alertType = type >= 0 && type <= 2 ? static_cast<KQBulletinAlertType>(type) : KQBulletinAlertType::Banner;
+    if (KQValue coalescing = d.get("veskaBulletinCoalescingBehavior"); coalescing.isNumber() && coalescing.integerValue() >= 0)
+        info->coalescingBehavior = uint64_t(coalescing.integerValue());
     for (const auto& s : d.get("subsections").arrayValue())
         if (auto sub = initWithDictionary(s.dictionaryValue())) info->subsections.push_back(sub);
     return info;
@@ -44,6 +46,7 @@ KQDictionary KQBulletinSectionInfo::dictionaryRepresentation() const {
                    {"showsInNotificationCenter", showsInNotificationCenter},
                    {"subsections", subs}};
     if (!subsectionID.empty()) d.set("subsectionID", subsectionID);
+    if (coalescingBehavior) d.set("veskaBulletinCoalescingBehavior", *coalescingBehavior);
     return d;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,13 @@ public:
     bool showsInLockScreen = true;
     bool showsInNotificationCenter = true;
     std::vector<std::shared_ptr<KQBulletinSectionInfo>> subsections;
+    // How the watch groups the app's notifications; none until chosen.
+    std::optional<uint64_t> coalescingBehavior;
 
     std::shared_ptr<KQBulletinSectionInfo> subsectionWithID(const std::string& identifier) const;
     // Keys "sectionID", "subsectionID", "displayName", "allowsNotifications",
-    // "alertType", "showsInLockScreen", "showsInNotificationCenter", "subsections".
+    // "alertType", "showsInLockScreen", "showsInNotificationCenter", "subsections",
+    // and "veskaBulletinCoalescingBehavior" once chosen.
     KQDictionary dictionaryRepresentation() const;
     std::shared_ptr<KQObject> copy() const override;
     bool isEqual(const KQObject& other) const override;

@@ -187,6 +187,11 @@ public:
     bool isUnified() const { return !linkedContacts_.empty(); }
 
     bool isKeyAvailable(const std::string& key) const { return keys_.count(key) > 0; }
+    bool areKeysAvailable(const std::vector<std::string>& keys) const {
+        for (const auto& key : keys)
+            if (!isKeyAvailable(key)) return false;
+        return true;
+    }
     const std::set<std::string>& availableKeys() const { return keys_; }
     std::string description() const override;
 

@@ -118,6 +118,10 @@ public:
     // The user's own card, as its raw record identifiers.
     std::optional<std::string> meContactIdentifier(KQErrorRef* error = nullptr);
     bool executeSaveRequestError(const std::shared_ptr<PCSaveRequest>& request, KQErrorRef* error);
+    // The unified contact holding that identifier, with those keys; nil with an error
+    // when the fetch fails or there is none (PCContactFormatter.cpp).
+    PCContactRef unifiedContactWithIdentifierKeysToFetchError(const std::string& identifier, const std::vector<std::string>& keys,
+                                                              KQErrorRef* error);
 
     struct Impl;
 

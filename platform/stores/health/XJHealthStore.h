@@ -13,6 +13,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/stores/health/XJCharacteristics.h"
 
 inline constexpr const char XJHealthStoreErrorDomain[] = "com.kq.health.store";
 inline constexpr int64_t XJHealthStoreErrorTimedOut = 1;
@@ -36,6 +37,21 @@ public:
                                                                    SyncCompletion completion);
 
     const KQQueueRef& queue() const { return queue_; }
+
+    // The user's characteristics, read and written at once on the caller's
+    // thread. A read gives none when nothing is stored; a failed read gives
+    // none (height and mass: possibly a value too) and an error.
+    std::shared_ptr<XJBiologicalSexObject> biologicalSexWithError(KQErrorRef* error) const;
+    std::optional<XJDateComponents> dateOfBirthComponentsWithError(KQErrorRef* error) const;
+    std::shared_ptr<XJWheelchairUseObject> wheelchairUseWithError(KQErrorRef* error) const;
+    XJQuantityRef _heightCharacteristicQuantityWithError(KQErrorRef* error) const;
+    XJQuantityRef _bodyMassCharacteristicQuantityWithError(KQErrorRef* error) const;
+    bool _setBiologicalSexError(int64_t sex, KQErrorRef* error);
+    bool _setDateOfBirthComponentsError(const XJDateComponents& components, KQErrorRef* error);
+    bool _setWheelchairUseError(int64_t use, KQErrorRef* error);
+    // Nil removes the value.
+    bool _setHeightCharacteristicQuantity(const XJQuantityRef& height, KQErrorRef* error = nullptr);
+    bool _setBodyMassCharacteristicQuantity(const XJQuantityRef& mass, KQErrorRef* error = nullptr);
 
     // The suffix interface texts take for a wheelchair user ("_WHEELCHAIR").
     static std::string localizationStringAdditionForWheelchairUser() { return "_WHEELCHAIR"; }

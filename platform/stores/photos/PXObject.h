@@ -1,15 +1,26 @@
 #pragma once
 
-// The photo library's objects, so far only their identity: a local
-// identifier holds the object's UUID text followed by a kind suffix
-// ("<UUID>/L0/001" for assets, "<UUID>/L0/040" for collections; ours).
+// The photo library's objects. A local identifier holds the object's UUID
+// text followed by a kind suffix ("<UUID>/L0/001" for assets,
+// "<UUID>/L0/040" for collections; ours). Objects are immutable snapshots:
+// a change to the library makes new ones, so a fetch result keeps what it saw.
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/KQDate.h"
 #include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
+
+class PXFetchOptions;
+class PXFetchResult;
+class PXAssetCollection;
+using PXFetchOptionsRef = std::shared_ptr<const PXFetchOptions>;
+using PXFetchResultRef = std::shared_ptr<const PXFetchResult>;
 
 class PXObject : public KQObject {
     KQ_CLASS(PXObject, KQObject)
@@ -18,10 +29,27 @@ public:
     // The UUID text inside a local identifier (the part before the first "/").
     static std::string uuidFromLocalIdentifier(const std::string& localIdentifier);
     const std::string& localIdentifier() const { return localIdentifier_; }
+    // A property by name, for predicates and sort descriptors (nil when unknown).
+    virtual KQValue valueForKey(const std::string& key) const;
 
 protected:
     PXObject() = default;
     std::string localIdentifier_;
+};
+using PXObjectRef = std::shared_ptr<const PXObject>;
+
+enum class PXAssetMediaType : int64_t { Unknown = 0, Image = 1, Video = 2, Audio = 3 };
+enum class PXAssetPlaybackStyle : int64_t { Unsupported = 0, Image = 1, ImageAnimated = 2, LivePhoto = 3, Video = 4, VideoLooping = 5 };
+
+// What the library knows of one asset (the test face seeds these).
+struct PXAssetProperties {
+    std::string uuid;
+    PXAssetMediaType mediaType = PXAssetMediaType::Image;
+    uint64_t mediaSubtypes = 0;
+    PXAssetPlaybackStyle playbackStyle = PXAssetPlaybackStyle::Image;
+    bool hidden = false;
+    std::optional<KQDate> creationDate;
+    std::optional<KQDate> modificationDate;
 };
 
 class PXAsset : public PXObject {
@@ -31,16 +59,100 @@ public:
     // An asset of the given UUID text (tests and the library itself).
     static std::shared_ptr<PXAsset> initWithUUID(const std::string& uuid, std::optional<KQDate> creationDate = std::nullopt,
                                                  std::optional<KQDate> modificationDate = std::nullopt);
+    static std::shared_ptr<PXAsset> initWithProperties(PXAssetProperties properties);
     // The local identifier of an asset with that UUID text; inverse of uuidFromLocalIdentifier.
     static std::string localIdentifierWithUUID(const std::string& uuid);
+    // The collection's assets, in its order unless sorted (PXPhotoLibrary.cpp).
+    static PXFetchResultRef fetchAssetsInAssetCollectionOptions(const PXAssetCollection& collection,
+                                                                const PXFetchOptionsRef& options);
 
-    const std::optional<KQDate>& creationDate() const { return creationDate_; }
-    const std::optional<KQDate>& modificationDate() const { return modificationDate_; }
+    const std::optional<KQDate>& creationDate() const { return properties_.creationDate; }
+    const std::optional<KQDate>& modificationDate() const { return properties_.modificationDate; }
+    PXAssetMediaType mediaType() const { return properties_.mediaType; }
+    uint64_t mediaSubtypes() const { return properties_.mediaSubtypes; }
+    PXAssetPlaybackStyle playbackStyle() const { return properties_.playbackStyle; }
+    bool isHidden() const { return properties_.hidden; }
+    const PXAssetProperties& properties() const { return properties_; }
+
+    // "mediaType", "mediaSubtypes", "playbackStyle", "hidden", "creationDate", "modificationDate", "localIdentifier".
+    KQValue valueForKey(const std::string& key) const override;
+    std::string description() const override;
 
 protected:
     PXAsset() = default;
 
 private:
-    std::optional<KQDate> creationDate_;
-    std::optional<KQDate> modificationDate_;
+    PXAssetProperties properties_;
 };
+using PXAssetRef = std::shared_ptr<const PXAsset>;
+
+enum class PXAssetCollectionType : int64_t { Album = 1, SmartAlbum = 2, Moment = 3, Memory = 4 };
+// Collection subtypes the system names; "any" matches every subtype.
+inline constexpr int64_t PXAssetCollectionSubtypeAny = std::numeric_limits<int64_t>::max();
+inline constexpr int64_t PXAssetCollectionSubtypeAlbumRegular = 2;
+inline constexpr int64_t PXAssetCollectionSubtypeSmartAlbumFavorites = 203;
+inline constexpr int64_t PXAssetCollectionSubtypeSmartAlbumRecentlyAdded = 206;
+inline constexpr int64_t PXAssetCollectionSubtypeSmartAlbumUserLibrary = 209;
+
+class PXCollection : public PXObject {
+    KQ_CLASS(PXCollection, PXObject)
+
+public:
+    const std::string& localizedTitle() const { return localizedTitle_; }
+    KQValue valueForKey(const std::string& key) const override;
+
+protected:
+    PXCollection() = default;
+    std::string localizedTitle_;
+};
+using PXCollectionRef = std::shared_ptr<const PXCollection>;
+
+class PXAssetCollection : public PXCollection {
+    KQ_CLASS(PXAssetCollection, PXCollection)
+
+public:
+    // The local identifier of a collection with that UUID text.
+    static std::string localIdentifierWithUUID(const std::string& uuid);
+    static std::shared_ptr<PXAssetCollection> initWithUUID(const std::string& uuid, PXAssetCollectionType type,
+                                                           int64_t subtype, std::string title,
+                                                           std::optional<std::string> subtitle = std::nullopt);
+    // The library's collections of that type and subtype (or any subtype), in library order (PXPhotoLibrary.cpp).
+    static PXFetchResultRef fetchAssetCollectionsWithTypeSubtypeOptions(PXAssetCollectionType type, int64_t subtype,
+                                                                        const PXFetchOptionsRef& options);
+    // The collections of those identifiers, in the library's order.
+    static PXFetchResultRef fetchAssetCollectionsWithLocalIdentifiersOptions(const std::vector<std::string>& identifiers,
+                                                                             const PXFetchOptionsRef& options);
+
+    PXAssetCollectionType assetCollectionType() const { return type_; }
+    int64_t assetCollectionSubtype() const { return subtype_; }
+    const std::optional<std::string>& localizedSubtitle() const { return localizedSubtitle_; }
+    // "assetCollectionType", "assetCollectionSubtype", "localizedTitle", "localIdentifier".
+    KQValue valueForKey(const std::string& key) const override;
+    std::string description() const override;
+
+protected:
+    PXAssetCollection() = default;
+
+private:
+    PXAssetCollectionType type_ = PXAssetCollectionType::Album;
+    int64_t subtype_ = 0;
+    std::optional<std::string> localizedSubtitle_;
+};
+using PXAssetCollectionRef = std::shared_ptr<const PXAssetCollection>;
+
+// A list of collections made on the spot, not stored in the library.
+class PXCollectionList : public PXCollection {
+    KQ_CLASS(PXCollectionList, PXCollection)
+
+public:
+    static std::shared_ptr<PXCollectionList> transientCollectionListWithCollectionsTitle(
+        std::vector<PXCollectionRef> collections, std::string title);
+    const std::vector<PXCollectionRef>& collections() const { return collections_; }
+
+protected:
+    PXCollectionList() = default;
+
+private:
+    std::vector<PXCollectionRef> collections_;
+};
+using PXCollectionListRef = std::shared_ptr<const PXCollectionList>;

@@ -1,5 +1,6 @@
 // pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>] [--watch-version <version>]
 //           [--watch-apps <identifier,…>] [--synced <domain>/<key>=<JSON value>]…
+// pane-host <bundle> <bundle>… [--watch …] [--watch-version …]
 //
 // Loads a pane or usage bundle, makes its principal and prints the rows of
 // its page as JSON: {"title", "rows": [{"id", "name", "cell", "value",
@@ -17,6 +18,8 @@
 // process with one active watch of those capability UUIDs ("" for none) and of
 // that OS version, whose synced domains keep what is pushed; the last dump
 // then lists the pushes under "pushes": [{"domain", "keys"}] (with --watch-version).
+// With several bundles, all are loaded into this one process first, then each
+// principal is made and its page printed: {"panes": [page, …]} in the order given.
 // With a watch, --watch-apps serves the watch app registry with those built-in
 // apps, and each --synced stores a value in the watch's synced domain as the
 // watch would have sent it (not a push).
@@ -210,6 +213,7 @@ json storage(XTStorageReporting& reporter) {
 
 int main(int argc, char** argv) {
     std::string bundlePath, scriptPath, watchVersion;
+    std::vector<std::string> morePaths;
     std::optional<std::string> watchCapabilities, watchApps;
     std::vector<std::string> syncedValues;
     bool runStorage = false;
@@ -222,9 +226,10 @@ int main(int argc, char** argv) {
         else if (arg == "--storage") runStorage = true;
         else if (arg == "--watch" && i + 1 < argc) watchCapabilities = argv[++i];
         else if (bundlePath.empty() && arg[0] != '-') bundlePath = arg;
+        else if (arg[0] != '-') morePaths.push_back(arg);
         else bundlePath.clear(), argc = 0;
     }
-    if (bundlePath.empty()) {
+    if (bundlePath.empty() || (!morePaths.empty() && (runStorage || !scriptPath.empty()))) {
         std::fprintf(stderr, "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>] "
                              "[--watch-version <version>] [--watch-apps <identifier,…>] [--synced <domain>/<key>=<JSON>]\n");
         return 64;
@@ -271,6 +276,31 @@ int main(int argc, char** argv) {
     }
 #endif
     KQErrorRef error;
+    if (!morePaths.empty()) {
+        morePaths.insert(morePaths.begin(), bundlePath);
+        std::vector<std::shared_ptr<KQBundle>> bundles;
+        for (const auto& path : morePaths) {
+            auto loaded = KQBundle::loadedBundleAtPath(path, {}, &error);
+            if (!loaded) {
+                std::fprintf(stderr, "pane-host: %s\n", error ? error->description().c_str() : "no bundle");
+                return 1;
+            }
+            bundles.push_back(loaded);
+        }
+        json panes = json::array();
+        std::vector<std::shared_ptr<UXNavigationController>> shown;
+        for (const auto& loaded : bundles) {
+            auto page = std::dynamic_pointer_cast<XTListController>(loaded->makePrincipalObject(&error));
+            if (!page) {
+                std::fprintf(stderr, "pane-host: %s gives no list page\n", loaded->bundlePath().c_str());
+                return 1;
+            }
+            shown.push_back(UXNavigationController::initWithRootViewController(page));
+            panes.push_back(dump(*page));
+        }
+        std::cout << json{{"panes", panes}}.dump(2) << "\n";
+        return 0;
+    }
     auto bundle = KQBundle::loadedBundleAtPath(bundlePath, {}, &error);
     auto principal = bundle ? bundle->makePrincipalObject(&error) : nullptr;
     if (!principal) {

@@ -317,7 +317,10 @@ private:
                                                   {"type", uint64_t(frame.type)},
                                                   {"response", frame.isResponse},
                                                   {"payload", frame.payload},
-                                                  {"device", w.device.UUIDString()}});
+                                                  {"device", w.device.UUIDString()},
+                                                  {"inAnswerTo", frame.peerResponseIdentifier},
+                                                  {"expectsResponse", frame.expectsPeerResponse},
+                                                  {"priority", frame.priority}});
         if (frame.service == QEJSyncedPreferencesServiceName && frame.kind == QLXFrameKind::Data)
             applySyncedPreferences(w, frame.payload);
         if (rule.kind == "timeout") return;
@@ -469,6 +472,8 @@ private:
             frame.identifier = KQUUID::random().UUIDString();
             if (frame.kind == QLXFrameKind::Protobuf) frame.type = uint16_t(m.get("type").unsignedValue());
             frame.payload = m.get("bytes").dataValue();
+            frame.expectsPeerResponse = m.get("expectsResponse").boolValue();
+            frame.peerResponseIdentifier = m.get("inAnswerTo").stringValue();
             sendToPhone(*w, frame);
             answer.set("identifier", frame.identifier);
         } else if (op.rfind("companionSync", 0) == 0) {

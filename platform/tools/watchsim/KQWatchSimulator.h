@@ -9,7 +9,11 @@
 //   setLink {device, up}          bring a watch into or out of reach
 //   setNearby {device, nearby}
 //   setRule {service, rule, delay} rule: "ack" (default), "delay", "drop", "timeout"
-//   send {device, service, type, bytes}  a protobuf from the watch
+//   send {device, service, type, bytes, kind, expectsResponse, inAnswerTo}
+//                                 a protobuf (kind "data": raw data) from the watch;
+//                                 answers its identifier. What the phone sent is
+//                                 listed in status "received" with "inAnswerTo"
+//                                 (the watch message it answers) and "expectsResponse"
 //   companionSync, companionSyncOpen, companionSyncSet, companionSyncEnd
 //                                 the companion-sync peers (KQWatchSimulator.cpp)
 //

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/intl/KQTimeZone.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -62,3 +65,41 @@ TEST_F(XJHealthStoreTest, TheLastChanceSyncAnswersOnceAsScriptedOrWhenItTimesOut
 }
 
 }  // namespace
+
+TEST_F(XJHealthStoreTest, DatesOfBirthAreTheLocalDayBothWays) {
+    struct Case {
+        const char* zone;
+        double seconds;  // since 2001-01-01 UTC
+        XJDateComponents day;
+    } cases[] = {
+        {"UTC", 0, {2001, 1, 1}},
+        {"UTC", -1, {2000, 12, 31}},
+        {"America/Los_Angeles", 0, {2000, 12, 31}},
+        {"Asia/Tokyo", -3600, {2001, 1, 1}},
+        {"UTC", (3 * 365 + 59) * 86400.0 + 1, {2004, 2, 29}},
+        {"UTC", -86400.0 * 365 * 101, {1900, 1, 26}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.seconds));
+        auto zone = KQTimeZone::timeZoneWithName(c.zone);
+        EXPECT_EQ(XJDateOfBirthComponentsFromDate(KQDate(c.seconds), zone), c.day);
+        KQDate midnight = XJDateFromDateComponents(c.day, zone);
+        EXPECT_EQ(XJDateOfBirthComponentsFromDate(midnight, zone), c.day);
+        EXPECT_EQ(XJDateOfBirthComponentsFromDate(midnight.dateByAddingTimeInterval(-1), zone) == c.day, false)
+            << "midnight starts the day";
+    }
+}
+
+TEST_F(XJHealthStoreTest, QuantitiesConvertWithinTheirDimensionOnly) {
+    auto pounds = XJQuantity::quantityWithUnitDoubleValue(XJUnit::poundUnit(), 1000);
+    EXPECT_NEAR(pounds->doubleValueForUnit(*XJUnit::gramUnitWithMetricPrefixKilo()), 453.59237, 1e-9);
+    auto inches = XJQuantity::quantityWithUnitDoubleValue(XJUnit::inchUnit(), 64);
+    EXPECT_NEAR(inches->doubleValueForUnit(*XJUnit::meterUnitWithMetricPrefixCenti()), 162.56, 1e-9);
+    EXPECT_TRUE(std::isnan(inches->doubleValueForUnit(*XJUnit::poundUnit())));
+    EXPECT_FALSE(XJUnit::unitFromString("furlong"));
+    auto store = XJHealthStore::init();
+    KQErrorRef error;
+    EXPECT_FALSE(store->_setHeightCharacteristicQuantity(pounds, &error)) << "a mass is no height";
+    EXPECT_TRUE(error);
+    EXPECT_FALSE(XJHealthStoreTesting::characteristics().heightInCentimeters);
+}

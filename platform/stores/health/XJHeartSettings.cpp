@@ -1,0 +1,107 @@
+#include "platform/stores/health/XJHeartSettings.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "platform/core/KQShared.h"
+#include "platform/intl/KQMeasurementFormatters.h"
+#include "platform/prefs/KQUserDefaults.h"
+
+KQ_REGISTER_CLASS(XJDisplayTypeController)
+KQ_REGISTER_CLASS(XJUnitPreferenceController)
+
+namespace {
+
+constexpr int64_t kHeartRateDisplayType = 6;
+
+struct Switches {
+    std::mutex mutex;
+    XJHeartSwitches values;
+};
+
+Switches& switches() {
+    static Switches* s = [] {
+        auto* made = new Switches();
+        kq::detail::addTestResetHook([made] {
+            std::lock_guard lock(made->mutex);
+            made->values = {};
+        });
+        return made;
+    }();
+    return *s;
+}
+
+XJHeartSwitches current() {
+    std::lock_guard lock(switches().mutex);
+    return switches().values;
+}
+
+KQValue stored(const char* key) {
+    auto defaults = KQUserDefaults::initWithSuiteName(kXJHeartRateNotificationsPreferencesDomain);
+    return defaults ? defaults->objectForKey(key) : KQValue();
+}
+
+int64_t threshold(const char* key, int64_t fallback) {
+    KQValue value = stored(key);
+    return value.isNumber() ? value.integerValue() : fallback;
+}
+
+}  // namespace
+
+bool XJHeartSettingsUtilities::isHeartRateEnabled() { return current().heartRateEnabled; }
+bool XJHeartSettingsUtilities::isWristDetectionEnabled() { return current().wristDetectionEnabled; }
+bool XJHeartSettingsUtilities::isBackgroundHeartRateEnabled() { return current().backgroundHeartRateEnabled; }
+bool XJHeartSettingsUtilities::isTachycardiaDetectionEnabled() {
+    return stored(kXJHeartRateKeyEnableStationaryDiscordanceDetection).boolValue();
+}
+bool XJHeartSettingsUtilities::isBradycardiaDetectionEnabled() {
+    return stored(kXJHeartRateKeyEnableBradycardiaDetection).boolValue();
+}
+int64_t XJHeartSettingsUtilities::tachycardiaThresholdHeartRate() {
+    return threshold(kXJHeartRateKeyStationaryDiscordanceMinimumBPM, XJHeartSettingsTachycardiaThresholdHeartRateDefault);
+}
+int64_t XJHeartSettingsUtilities::bradycardiaThresholdHeartRate() {
+    return threshold(kXJHeartRateKeyBradycardiaThresholdBPM, XJHeartSettingsBradycardiaThresholdHeartRateDefault);
+}
+bool XJHeartSettingsUtilities::isBradycardiaDetectionSupportedOnActiveWatch() {
+    return current().bradycardiaSupportedOnActiveWatch;
+}
+bool XJHeartSettingsUtilities::isBradycardiaDetectionSupportedOnAllWatches() {
+    return current().bradycardiaSupportedOnAllWatches;
+}
+
+std::string XJDisplayType::localizedStringForCurrentValue(const XJQuantity& quantity,
+                                                          const XJUnitPreferenceController& units) const {
+    auto unit = units.unitForDisplayType(*this);
+    if (!unit || !quantity.isCompatibleWithUnit(*unit)) return {};
+    return KQLocalizedIntegerString(int64_t(std::llround(quantity.doubleValueForUnit(*unit))), nullptr) + " BPM";
+}
+
+std::shared_ptr<XJDisplayTypeController> XJDisplayTypeController::sharedInstance() {
+    return KQShared<XJDisplayTypeController>::get(
+        [] { return std::shared_ptr<XJDisplayTypeController>(new XJDisplayTypeController()); });
+}
+
+std::shared_ptr<const XJDisplayType> XJDisplayTypeController::displayTypeForIdentifier(int64_t identifier) const {
+    struct Made : XJDisplayType {
+        explicit Made(int64_t id) : XJDisplayType(id) {}
+    };
+    if (identifier != kHeartRateDisplayType) return nullptr;
+    return std::make_shared<const Made>(identifier);
+}
+
+std::shared_ptr<XJUnitPreferenceController> XJUnitPreferenceController::initWithHealthStore(
+    const std::shared_ptr<XJHealthStore>&) {
+    return std::shared_ptr<XJUnitPreferenceController>(new XJUnitPreferenceController());
+}
+
+XJUnitRef XJUnitPreferenceController::unitForDisplayType(const XJDisplayType& type) const {
+    return type.displayTypeIdentifier() == kHeartRateDisplayType ? XJUnit::countPerMinuteUnit() : nullptr;
+}
+
+namespace XJHealthStoreTesting {
+void setHeartSwitches(const XJHeartSwitches& values) {
+    std::lock_guard lock(switches().mutex);
+    switches().values = values;
+}
+}  // namespace XJHealthStoreTesting

@@ -1,0 +1,99 @@
+#pragma once
+
+// The health framework's heart-rate notification settings: the phone's
+// heart-rate notifications domain with its detection and threshold keys,
+// the option range per kind, the switches of heart-rate measurement, and
+// the text of a heart rate (display type 6). The switches are scripted
+// through XJHealthStoreTesting; reset between tests to all on.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/stores/health/XJQuantity.h"
+
+inline constexpr const char kXJHeartRateNotificationsPreferencesDomain[] = "com.orvane.Cardiora.notifications";
+inline constexpr const char kXJHeartRateKeyEnableStationaryDiscordanceDetection[] = "EnableStationaryDiscordanceDetection";
+inline constexpr const char kXJHeartRateKeyStationaryDiscordanceMinimumBPM[] = "StationaryDiscordanceMinimumBPM";
+inline constexpr const char kXJHeartRateKeyEnableBradycardiaDetection[] = "EnableBradycardiaDetection";
+inline constexpr const char kXJHeartRateKeyBradycardiaThresholdBPM[] = "BradycardiaThresholdBPM";
+
+inline constexpr int64_t XJHeartSettingsTachycardiaThresholdHeartRateMin = 100;
+inline constexpr int64_t XJHeartSettingsTachycardiaThresholdHeartRateMax = 150;
+inline constexpr int64_t XJHeartSettingsTachycardiaThresholdHeartRateIncrement = 10;
+inline constexpr int64_t XJHeartSettingsTachycardiaThresholdHeartRateDefault = 120;
+inline constexpr int64_t XJHeartSettingsBradycardiaThresholdHeartRateMin = 40;
+inline constexpr int64_t XJHeartSettingsBradycardiaThresholdHeartRateMax = 50;
+inline constexpr int64_t XJHeartSettingsBradycardiaThresholdHeartRateIncrement = 5;
+inline constexpr int64_t XJHeartSettingsBradycardiaThresholdHeartRateDefault = 40;
+
+class XJHeartSettingsUtilities {
+public:
+    static bool isHeartRateEnabled();
+    static bool isWristDetectionEnabled();
+    static bool isBackgroundHeartRateEnabled();
+    // From the notifications domain: off, and the kind's default threshold, until written.
+    static bool isTachycardiaDetectionEnabled();
+    static bool isBradycardiaDetectionEnabled();
+    static int64_t tachycardiaThresholdHeartRate();
+    static int64_t bradycardiaThresholdHeartRate();
+    static bool isBradycardiaDetectionSupportedOnActiveWatch();
+    static bool isBradycardiaDetectionSupportedOnAllWatches();
+};
+
+class XJUnitPreferenceController;
+
+// A kind of health data as the interface shows it; 6 is the heart rate.
+class XJDisplayType : public KQObject {
+    KQ_CLASS(XJDisplayType, KQObject)
+
+public:
+    int64_t displayTypeIdentifier() const { return identifier_; }
+    // The current-value text of a quantity ("72 BPM"); empty for another dimension.
+    std::string localizedStringForCurrentValue(const XJQuantity& quantity, const XJUnitPreferenceController& units) const;
+
+protected:
+    explicit XJDisplayType(int64_t identifier) : identifier_(identifier) {}
+    friend class XJDisplayTypeController;
+
+private:
+    int64_t identifier_;
+};
+
+class XJDisplayTypeController : public KQObject {
+    KQ_CLASS(XJDisplayTypeController, KQObject)
+
+public:
+    static std::shared_ptr<XJDisplayTypeController> sharedInstance();
+    // Nil for an identifier the registry does not know (so far only 6).
+    std::shared_ptr<const XJDisplayType> displayTypeForIdentifier(int64_t identifier) const;
+
+protected:
+    XJDisplayTypeController() = default;
+};
+
+class XJHealthStore;
+
+// The user's unit choice per display type; heart rates are counts per minute.
+class XJUnitPreferenceController : public KQObject {
+    KQ_CLASS(XJUnitPreferenceController, KQObject)
+
+public:
+    static std::shared_ptr<XJUnitPreferenceController> initWithHealthStore(const std::shared_ptr<XJHealthStore>& store);
+    XJUnitRef unitForDisplayType(const XJDisplayType& type) const;
+
+protected:
+    XJUnitPreferenceController() = default;
+};
+
+struct XJHeartSwitches {
+    bool heartRateEnabled = true;
+    bool wristDetectionEnabled = true;
+    bool backgroundHeartRateEnabled = true;
+    bool bradycardiaSupportedOnActiveWatch = true;
+    bool bradycardiaSupportedOnAllWatches = true;
+};
+
+namespace XJHealthStoreTesting {
+void setHeartSwitches(const XJHeartSwitches& switches);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// Fetching from the photo library: predicates over object properties, sort
+// descriptors, fetch options and fetch results.
+//
+// A predicate is parsed from a format such as
+// "(mediaType = %ld) && ((playbackStyle = %ld) || (playbackStyle = %ld))":
+// comparisons "key op value" (=, ==, !=, <, <=, >, >=) joined by && / AND
+// and || / OR, with parentheses; values are numbers, quoted strings, YES / NO,
+// or a %-conversion filled from the arguments in order. A format that does
+// not parse gives no predicate (and one error line).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
+#include "platform/stores/photos/PXObject.h"
+
+class KQPredicate {
+public:
+    static std::optional<KQPredicate> predicateWithFormat(const std::string& format, const std::vector<KQValue>& arguments = {});
+    bool evaluateWithObject(const PXObject& object) const;
+    // The format with its arguments filled in.
+    const std::string& predicateFormat() const { return text_; }
+
+    struct Node;
+
+private:
+    std::shared_ptr<const Node> root_;
+    std::string text_;
+};
+
+struct KQSortDescriptor {
+    std::string key;
+    bool ascending = true;
+};
+
+// The set of live-photo properties a fetch may ask for.
+inline constexpr const char PXAssetPropertySetPhotoGlimra[] = "PXAssetPropertySetPhotoGlimra";
+
+class PXFetchOptions : public KQObject {
+    KQ_CLASS(PXFetchOptions, KQObject)
+
+public:
+    static std::shared_ptr<PXFetchOptions> init() { return std::shared_ptr<PXFetchOptions>(new PXFetchOptions()); }
+    std::optional<KQPredicate> predicate;
+    std::vector<KQSortDescriptor> sortDescriptors;
+    // 0: no limit.
+    uint64_t fetchLimit = 0;
+    // Hidden assets are left out unless asked for.
+    bool includeHiddenAssets = false;
+    bool includeDuplicateAssets = false;
+    bool wantsIncrementalChangeDetails = true;
+    std::vector<std::string> fetchPropertySets;
+
+protected:
+    PXFetchOptions() = default;
+};
+
+// An ordered, immutable answer of one fetch. It remembers how it was made,
+// so a change can tell what the same fetch answers afterwards.
+class PXFetchResult : public KQObject {
+    KQ_CLASS(PXFetchResult, KQObject)
+
+public:
+    using Query = std::function<std::vector<PXObjectRef>()>;
+    static std::shared_ptr<PXFetchResult> initWithObjectsQuery(std::vector<PXObjectRef> objects, Query query,
+                                                               PXFetchOptionsRef options = nullptr);
+
+    size_t count() const { return objects_.size(); }
+    PXObjectRef objectAtIndex(size_t index) const { return index < objects_.size() ? objects_[index] : nullptr; }
+    PXObjectRef firstObject() const { return objectAtIndex(0); }
+    PXObjectRef lastObject() const { return objects_.empty() ? nullptr : objects_.back(); }
+    const std::vector<PXObjectRef>& objects() const { return objects_; }
+    template <class T>
+    std::shared_ptr<const T> at(size_t index) const {
+        return std::dynamic_pointer_cast<const T>(objectAtIndex(index));
+    }
+    // -1 when absent (compared by local identifier).
+    int64_t indexOfObject(const PXObject& object) const;
+    const PXFetchOptionsRef& fetchOptions() const { return options_; }
+    // What the same fetch answers now.
+    std::shared_ptr<PXFetchResult> refetch() const;
+    std::string description() const override;
+
+protected:
+    PXFetchResult() = default;
+
+private:
+    std::vector<PXObjectRef> objects_;
+    Query query_;
+    PXFetchOptionsRef options_;
+};
+
+// Applies options to candidates: hidden assets, predicate, sort, limit.
+std::vector<PXObjectRef> PXApplyFetchOptions(std::vector<PXObjectRef> candidates, const PXFetchOptionsRef& options);

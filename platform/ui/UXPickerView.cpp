@@ -1,0 +1,66 @@
+#include "platform/ui/UXPickerView.h"
+
+#include <algorithm>
+
+KQ_REGISTER_CLASS(UXPickerView)
+KQ_REGISTER_CLASS(UXDatePicker)
+
+std::shared_ptr<UXPickerView> UXPickerView::init() {
+    auto picker = std::shared_ptr<UXPickerView>(new UXPickerView());
+    picker->_initWithFrame(GRRect(0, 0, 320, 216));
+    return picker;
+}
+
+int64_t UXPickerView::numberOfComponents() {
+    auto source = dataSource_.lock();
+    return source ? std::max<int64_t>(0, source->numberOfComponentsInPickerView(*this)) : 0;
+}
+
+int64_t UXPickerView::numberOfRowsInComponent(int64_t component) {
+    auto source = dataSource_.lock();
+    if (!source || component < 0 || component >= numberOfComponents()) return 0;
+    return std::max<int64_t>(0, source->pickerViewNumberOfRowsInComponent(*this, component));
+}
+
+void UXPickerView::selectRowInComponentAnimated(int64_t row, int64_t component, bool) {
+    int64_t rows = numberOfRowsInComponent(component);
+    if (rows == 0) return;
+    if (selected_.size() <= size_t(component)) selected_.resize(size_t(component) + 1, 0);
+    selected_[size_t(component)] = std::clamp<int64_t>(row, 0, rows - 1);
+}
+
+int64_t UXPickerView::selectedRowInComponent(int64_t component) {
+    int64_t rows = numberOfRowsInComponent(component);
+    if (rows == 0) return -1;
+    int64_t row = size_t(component) < selected_.size() ? selected_[size_t(component)] : 0;
+    return std::clamp<int64_t>(row, 0, rows - 1);
+}
+
+UXAttributedStringRef UXPickerView::attributedTitleForRowForComponent(int64_t row, int64_t component) {
+    auto delegate = delegate_.lock();
+    return delegate ? delegate->pickerViewAttributedTitleForRowForComponent(*this, row, component) : nullptr;
+}
+
+bool UXPickerView::_userSelectRowInComponent(int64_t row, int64_t component) {
+    if (row < 0 || row >= numberOfRowsInComponent(component)) return false;
+    selectRowInComponentAnimated(row, component, true);
+    if (auto delegate = delegate_.lock()) delegate->pickerViewDidSelectRowInComponent(*this, row, component);
+    return true;
+}
+
+std::shared_ptr<UXDatePicker> UXDatePicker::init() {
+    auto picker = std::shared_ptr<UXDatePicker>(new UXDatePicker());
+    picker->_initWithFrame(GRRect(0, 0, 320, 216));
+    return picker;
+}
+
+void UXDatePicker::setDateAnimated(KQDate date, bool) {
+    if (minimum_ && date < *minimum_) date = *minimum_;
+    if (maximum_ && date > *maximum_) date = *maximum_;
+    date_ = date;
+}
+
+void UXDatePicker::_userSetDate(KQDate date) {
+    setDateAnimated(date, true);
+    sendActionsForControlEvents(UXControlEvents::ValueChanged);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// Pickers: a spinning list of rows in one or more components, asking its
+// data source for the counts and its delegate for the titles, and a date
+// picker (a control that sends value-changed). Headless: the test face
+// turns a wheel as a finger would (the delegate, or the control's actions,
+// hear of it); choosing a row or date in code tells no one.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/KQDate.h"
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXControls.h"
+
+class KQTimeZone;
+class UXPickerView;
+
+class UXPickerViewDataSource {
+public:
+    virtual ~UXPickerViewDataSource() = default;
+    virtual int64_t numberOfComponentsInPickerView(UXPickerView& picker) = 0;
+    virtual int64_t pickerViewNumberOfRowsInComponent(UXPickerView& picker, int64_t component) = 0;
+};
+
+class UXPickerViewDelegate {
+public:
+    virtual ~UXPickerViewDelegate() = default;
+    virtual UXAttributedStringRef pickerViewAttributedTitleForRowForComponent(UXPickerView&, int64_t, int64_t) {
+        return nullptr;
+    }
+    virtual void pickerViewDidSelectRowInComponent(UXPickerView&, int64_t, int64_t) {}
+};
+
+class UXPickerView : public UXView {
+    KQ_CLASS(UXPickerView, UXView)
+
+public:
+    static std::shared_ptr<UXPickerView> init();
+
+    void setDataSource(const std::shared_ptr<UXPickerViewDataSource>& source) { dataSource_ = source; }
+    void setDelegate(const std::shared_ptr<UXPickerViewDelegate>& delegate) { delegate_ = delegate; }
+    bool showsSelectionIndicator() const { return showsSelectionIndicator_; }
+    void setShowsSelectionIndicator(bool shows) { showsSelectionIndicator_ = shows; }
+
+    int64_t numberOfComponents();
+    int64_t numberOfRowsInComponent(int64_t component);
+    // Clamped into the component's rows; ignored for a component that is not there.
+    void selectRowInComponentAnimated(int64_t row, int64_t component, bool animated);
+    // -1 when the component has no rows or is not there.
+    int64_t selectedRowInComponent(int64_t component);
+    void reloadAllComponents() {}
+    // The delegate's title of a row, nil without one.
+    UXAttributedStringRef attributedTitleForRowForComponent(int64_t row, int64_t component);
+
+    // The user stops the wheel on `row`: selected, then the delegate hears it.
+    // False when the row is not there.
+    bool _userSelectRowInComponent(int64_t row, int64_t component);
+
+protected:
+    UXPickerView() = default;
+
+private:
+    std::weak_ptr<UXPickerViewDataSource> dataSource_;
+    std::weak_ptr<UXPickerViewDelegate> delegate_;
+    std::vector<int64_t> selected_;
+    bool showsSelectionIndicator_ = false;
+};
+
+enum class UXDatePickerMode : int64_t { Time = 0, Date = 1, DateAndTime = 2 };
+
+class UXDatePicker : public UXControl {
+    KQ_CLASS(UXDatePicker, UXControl)
+
+public:
+    static std::shared_ptr<UXDatePicker> init();
+
+    UXDatePickerMode datePickerMode() const { return mode_; }
+    void setDatePickerMode(UXDatePickerMode mode) { mode_ = mode; }
+    const std::shared_ptr<KQTimeZone>& timeZone() const { return timeZone_; }
+    void setTimeZone(std::shared_ptr<KQTimeZone> zone) { timeZone_ = std::move(zone); }
+    const std::optional<KQDate>& minimumDate() const { return minimum_; }
+    void setMinimumDate(std::optional<KQDate> date) { minimum_ = date; }
+    const std::optional<KQDate>& maximumDate() const { return maximum_; }
+    void setMaximumDate(std::optional<KQDate> date) { maximum_ = date; }
+
+    KQDate date() const { return date_; }
+    // Kept within the minimum and maximum.
+    void setDateAnimated(KQDate date, bool animated);
+
+    // The user turns the wheels to `date`: set (within the bounds), then value-changed.
+    void _userSetDate(KQDate date);
+
+protected:
+    UXDatePicker() = default;
+
+private:
+    UXDatePickerMode mode_ = UXDatePickerMode::DateAndTime;
+    std::shared_ptr<KQTimeZone> timeZone_;
+    std::optional<KQDate> minimum_, maximum_;
+    KQDate date_ = KQDate::now();
+};
