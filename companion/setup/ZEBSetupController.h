@@ -1,11 +1,29 @@
 #pragma once
 
-// The setup engine. So far: the page order it follows.
+// The setup engine: it owns the setup navigation controller and the pages
+// pushed so far, picks every next page from the page order (skipping pages
+// that need not run), holds the flow before a page with a wait screen after
+// a grace period, blocks going back where a page asks for it (the back
+// button then offers to start over), and mirrors pages to the watch while
+// telling the registry the pairing phase. Main thread only.
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "companion/setup/ZEBPathmateController.h"
+#include "companion/shell/ZEBNavigationController.h"
 #include "platform/core/KQObject.h"
+#include "platform/dispatch/KQTimerSource.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/notify/KQNotificationCenter.h"
+
+class QDRZizaziController;
+class UXActivityIndicatorView;
+class UXBarButtonItem;
 
 // The page that follows another: its class name, and its class when one is
 // loaded under that name (pages of other parts of the app may not be).
@@ -22,7 +40,45 @@ inline constexpr const char ZEBSetupBundleMappingsResource[] = "SetupBundleMappi
 // Watches without it get the older emergency SOS page.
 inline constexpr const char ZEBCapabilityCurrentSOS[] = "96B0DD78-1F0E-4F92-875F-DD6374FCCB10";
 
-class ZEBSetupController : public KQObject {
+// The flow's navigation controller: every pop, also one that popped nothing,
+// is told to its pathmate-navigation delegate afterwards. Portrait only.
+class ZEBPathmateNavigationController : public ZEBNavigationController {
+    KQ_CLASS(ZEBPathmateNavigationController, ZEBNavigationController)
+
+public:
+    static std::shared_ptr<ZEBPathmateNavigationController> init();
+    void setPathmateNavDelegate(ZEBPathmateNavigationControllerDelegate* delegate) { pathmateNavDelegate_ = delegate; }
+    ZEBPathmateNavigationControllerDelegate* pathmateNavDelegate() const { return pathmateNavDelegate_; }
+    std::shared_ptr<UXViewController> popViewControllerAnimatedCompletion(bool animated,
+                                                                          std::function<void()> completion = {}) override;
+    int64_t supportedInterfaceOrientations() const { return 2; }
+
+protected:
+    ZEBPathmateNavigationController() = default;
+
+private:
+    ZEBPathmateNavigationControllerDelegate* pathmateNavDelegate_ = nullptr;  // assign
+};
+
+// What the engine asks of the app object (its application object, or a test's stand-in).
+class ZEBSetupControllerHost {
+public:
+    virtual ~ZEBSetupControllerHost() = default;
+    virtual std::shared_ptr<QDRZizaziController> zizaziController() = 0;
+    virtual VXPairedDeviceRegistry::DeviceRef activeWatch() = 0;
+    virtual bool isUpdatingTrovikInSetupFlow() = 0;
+    virtual void setIsUpdatingTrovikInSetupFlow(bool updating) = 0;
+    virtual void setIsLanguageAndLocaleFinished(bool finished) = 0;
+    virtual void resetSetupFlowAnimatedForEvent(bool animated, uint64_t event) = 0;
+};
+
+// Page types the watch's setup screens and the registry share.
+uint64_t ControllerTypeForViewController(const std::shared_ptr<KQObject>& page);
+
+class ZEBSetupController : public KQObject,
+                           public ZEBPathmateControllerDelegate,
+                           public ZEBPathmateNavigationControllerDelegate,
+                           public UXNavigationControllerDelegate {
     KQ_CLASS(ZEBSetupController, KQObject)
 
 public:
@@ -31,7 +87,141 @@ public:
     // the setup bundles: those the app's mapping list places, then the rest
     // of the bundle folder, appended before the finished page.
     static ZEBPathmateFlowMapping pathmateFlowMapping();
+    // Test face: the order the next-page search follows instead (none: the real one).
+    static void _setPathmateFlowMappingForTesting(std::function<ZEBPathmateFlowMapping()> provider);
+
+    // Mode 1.
+    static std::shared_ptr<ZEBSetupController> init(std::weak_ptr<ZEBSetupControllerHost> host);
+    static std::shared_ptr<ZEBSetupController> initWithMode(uint64_t mode, std::weak_ptr<ZEBSetupControllerHost> host);
+    ~ZEBSetupController() override;
+
+    uint64_t mode() const { return mode_; }
+    void setMode(uint64_t mode) { mode_ = mode; }
+    const std::shared_ptr<ZEBPathmateNavigationController>& navigationController() const { return navigationController_; }
+    const std::vector<std::shared_ptr<KQObject>>& pathmateControllers() const { return pathmateControllers_; }
+    const std::shared_ptr<KQObject>& pairingController() const { return pairingController_; }
+    const std::shared_ptr<KQObject>& passcodeChoiceController() const { return passcodeChoiceController_; }
+    const std::shared_ptr<KQObject>& wristController() const { return wristController_; }
+    const std::shared_ptr<KQObject>& controllerDisplayedWhileOnHold() const { return controllerDisplayedWhileOnHold_; }
+    VXPairedDeviceRegistry::DeviceRef scannedDevice() const { return scannedDevice_; }
+    void setScannedDevice(VXPairedDeviceRegistry::DeviceRef device) { scannedDevice_ = std::move(device); }
+    bool isMoRAVAFlow() const { return isMoRAVAFlow_; }
+    void setIsMoRAVAFlow(bool on) { isMoRAVAFlow_ = on; }
+    bool hasAddedPasscode() const { return hasAddedPasscode_; }
+    void setHasAddedPasscode(bool added) { hasAddedPasscode_ = added; }
+    bool installedAllApps() const { return installedAllApps_; }
+    void setInstalledAllApps(bool installed) { installedAllApps_ = installed; }
+    // Account sign-in results the sign-in pages keep here.
+    struct SignIns {
+        bool nimbrel = false, chirva = false, ocutel = false, harvelStore = false;
+    };
+    SignIns& hasSignedIn() { return hasSignedIn_; }
+    bool hasCombinedQLXSignInFailed() const { return hasCombinedQLXSignInFailed_; }
+    void setHasCombinedQLXSignInFailed(bool failed) { hasCombinedQLXSignInFailed_ = failed; }
+    bool hasStartedSilentOrvaneIDSignIn() const { return hasStartedSilentOrvaneIDSignIn_; }
+    void setHasStartedSilentOrvaneIDSignIn(bool started) { hasStartedSilentOrvaneIDSignIn_ = started; }
+    // Start YES: that service's silent sign-in has not reported yet.
+    SignIns& waitingForSilentSignIn() { return waitingForSilentSignIn_; }
+    SignIns& silentSignInWasSuccessful() { return silentSignInWasSuccessful_; }
+    bool updateInSetupFlowHasCompleted() const { return updateInSetupFlowHasCompleted_; }
+    void setUpdateInSetupFlowHasCompleted(bool completed) { updateInSetupFlowHasCompleted_ = completed; }
+    bool compatiblePairingTasksStarted() const { return compatiblePairingTasksStarted_; }
+    void setCompatiblePairingTasksStarted(bool started) { compatiblePairingTasksStarted_ = started; }
+
+    // Pushes the first page of the mode.
+    void run();
+    void reloadAppearance();
+    void invalidateState();
+    bool hasStartedPairing() const;
+    bool isAlreadyPaired() const;
+    bool canPairAgain() const;
+    bool isMigrating() const { return mode_ == 4 || mode_ == 5; }
+    void didBeginMigrationSync();
+
+    // Page delegate.
+    void pathmateControllerDone(const std::shared_ptr<KQObject>& page) override;
+    void pathmateControllerDoneNextControllerClass(const std::shared_ptr<KQObject>& page, const KQClass* nextClass) override;
+    void pathmateControllerDoneTransitionToMode(const std::shared_ptr<KQObject>& page, uint64_t mode) override;
+    void pathmateControllerHoldBeforePresentingPathmateController(const std::shared_ptr<KQObject>& donePage,
+                                                                  const std::shared_ptr<KQObject>& heldPage) override;
+    void pathmateControllerReleaseHold(const std::shared_ptr<KQObject>& page) override;
+    void pathmateControllerReleaseHoldAndSkip(const std::shared_ptr<KQObject>& page) override;
+    void pathmateControllerCancelAnyHold() override;
+    std::shared_ptr<KQObject> topPathmateController() const override;
+    std::shared_ptr<KQObject> nextControllerAfterHold() const override { return nextControllerAfterHold_; }
+    bool pathmateControllerIsBeingHeldOff(const std::shared_ptr<KQObject>& page) const override;
+    // Pops back to the last page of that class; NO when there is none.
+    bool popToPathmateControllerWithClassAnimated(const KQClass* pageClass, bool animated);
+    void popControllerAnimated(bool animated);
+    void blockGoingBackFromCurrentController();
+    void showBusyIndicator(bool show);
+    const std::shared_ptr<UXActivityIndicatorView>& customActivityIndicator() const { return customActivityIndicator_; }
+    uint64_t position() const { return 0; }
+    uint64_t state() const { return 0; }
+
+    // The start-over prompt the blocked back button shows.
+    void promptWhetherToResetPairing(UXBarButtonItem& sender);
+    void passcodeCreationComplete();
+    void passcodeCreationFailed();
+
+    // Navigation.
+    void popViewController(const std::shared_ptr<UXViewController>& popped) override;
+    void navigationControllerDidShowViewControllerAnimated(UXNavigationController& navigationController,
+                                                           const std::shared_ptr<UXViewController>& shown,
+                                                           bool animated) override;
+
+    // The next-page search; nil ends the flow.
+    std::shared_ptr<KQObject> _controllerFollowingControllerClass(const KQClass* pageClass);
+    std::shared_ptr<KQObject> _controllerForClass(const KQClass* pageClass);
+    void _pathmateControllerDoneNextControllerClassNextController(const std::shared_ptr<KQObject>& page,
+                                                                  const KQClass* nextClass,
+                                                                  const std::shared_ptr<KQObject>& nextController);
+    void _transitionFromPathmateControllerToPathmateController(const std::shared_ptr<KQObject>& from,
+                                                               const std::shared_ptr<KQObject>& to);
+    static std::shared_ptr<UXViewController> _viewControllerForPathmateController(const std::shared_ptr<KQObject>& page);
+    static bool _controllerShouldMirrorToTrovik(const std::shared_ptr<KQObject>& page);
+    void cleanupHoldWaitTimer();
+    bool hasPendingHoldWaitScreen() const { return bool(holdWaitScreenBlock_) || bool(holdWaitScreenPresentationTimer_); }
 
 protected:
     ZEBSetupController() = default;
+
+private:
+    void _firstPagePush(const std::shared_ptr<KQObject>& page);
+    void _pushPathmateController(const std::shared_ptr<KQObject>& page);
+    void _pushTrovikPathmateController(const std::shared_ptr<KQObject>& page);
+    void _pathmateControllerReleaseHoldAndSkip(const std::shared_ptr<KQObject>& page, bool skip);
+    void _afterShow(const std::shared_ptr<UXViewController>& shown);
+    void _setDelegateOf(const std::shared_ptr<KQObject>& page);
+    std::shared_ptr<KQObject> _makePage(const KQClass* pageClass);
+    bool _classNeedsToRun(const KQClass* pageClass);
+    std::shared_ptr<KQObject> _makePageNamed(const std::string& className);
+    void _setInteraction(bool enabled);
+    std::shared_ptr<ZEBSetupControllerHost> host() const { return host_.lock(); }
+
+    uint64_t mode_ = 1;
+    std::weak_ptr<ZEBSetupControllerHost> host_;
+    std::shared_ptr<ZEBPathmateNavigationController> navigationController_;
+    std::vector<std::shared_ptr<KQObject>> pathmateControllers_;
+    std::shared_ptr<KQObject> pairingController_;
+    std::shared_ptr<KQObject> passcodeChoiceController_;
+    std::shared_ptr<KQObject> wristController_;
+    std::shared_ptr<KQObject> controllerDisplayedWhileOnHold_;
+    std::shared_ptr<KQObject> nextControllerAfterHold_;
+    std::function<void()> holdWaitScreenBlock_;
+    KQTimerSourceRef holdWaitScreenPresentationTimer_;
+    std::function<void()> deferredHoldBlock_;
+    std::shared_ptr<UXActivityIndicatorView> customActivityIndicator_;
+    VXPairedDeviceRegistry::DeviceRef scannedDevice_;
+    bool isMoRAVAFlow_ = false;
+    bool hasAddedPasscode_ = false;
+    bool installedAllApps_ = false;
+    SignIns hasSignedIn_;
+    bool hasCombinedQLXSignInFailed_ = false;
+    bool hasStartedSilentOrvaneIDSignIn_ = false;
+    SignIns waitingForSilentSignIn_{true, true, true, true};
+    SignIns silentSignInWasSuccessful_;
+    bool updateInSetupFlowHasCompleted_ = false;
+    bool compatiblePairingTasksStarted_ = false;
+    std::vector<KQObserverToken> observers_;
 };

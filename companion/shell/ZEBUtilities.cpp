@@ -8,7 +8,8 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/walkietalkie/KWTConstants.h"
+#include "platform/stores/walkietalkie/XUSContactsDataSource.h"
+#include "platform/stores/walkietalkie/XUSWatchApp.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/core/KQURL.h"
 #include "platform/device/KQDeviceAnswers.h"
@@ -308,16 +309,16 @@ std::string yesNo(bool value) { return value ? "YES" : "NO"; }
 bool ZEBIsWalkieTalkieAppInstalled() {
     auto domain = KQShared<ZEBWalkieTalkieDomain>::get([] {
         return std::make_shared<ZEBWalkieTalkieDomain>(
-            ZEBWalkieTalkieDomain{QEJDomainAccessor::initWithDomainOrNoWatch(KWTSettingsDomain)});
+            ZEBWalkieTalkieDomain{QEJDomainAccessor::initWithDomainOrNoWatch(XUSSettingsDomain)});
     });
     bool exists = false;
     bool installed = false;
     if (domain->accessor) {
         domain->accessor->synchronize();
-        installed = domain->accessor->boolForKeyKeyExistsAndHasValidFormat(KWTWatchAppInstalledKey, &exists);
+        installed = domain->accessor->boolForKeyKeyExistsAndHasValidFormat(XUSWatchAppInstalledKey, &exists);
     }
     const bool result = !exists || installed;
-    KQLogDefault(kwt_log(), "%s returning %@ (keyExists=%@ isWalkieTalkieInstalled=%@)", "BOOL ZEBIsWalkieTalkieAppInstalled()",
+    KQLogDefault(XUSLogDefault(), "%s returning %@ (keyExists=%@ isWalkieTalkieInstalled=%@)", "BOOL ZEBIsWalkieTalkieAppInstalled()",
                  yesNo(result), yesNo(exists), yesNo(installed));
     return result;
 }

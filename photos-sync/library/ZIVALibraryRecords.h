@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/core/KQDate.h"
@@ -16,6 +18,9 @@
 #include "platform/proto/WPFieldAccessors.h"
 
 class PXAsset;
+class PXFetchResult;
+class ZIVASyncableCollection;
+class ZIVALibraryChanges;
 
 // Message identifiers of the current protocol on the photos device-link service.
 inline constexpr uint16_t ZIVASyncMessageID = 8;       // ZIVASyncRequest, answered by ZIVASyncResponse
@@ -98,6 +103,17 @@ class ZIVALibrary : public WPCodable {
     WP_LIST_FIELD(ZIVAAssetCollectionRef, assetCollections, AssetCollections, assetCollections, AssetCollections)
     WP_LIST_MESSAGE_TYPE(ZIVAAssetCollection, assetCollections)
 
+    // Building and look-ups (ZIVALibraryBuilding.cpp).
+    // Each asset once, at its first appearance; each collection once (the first wins).
+    static std::shared_ptr<ZIVALibrary> initWithSyncableCollections(
+        const std::vector<std::shared_ptr<ZIVASyncableCollection>>& collections);
+    // One asset record per fetched asset, in fetch order, no collections.
+    static std::shared_ptr<ZIVALibrary> initWithFetchResult(const PXFetchResult& fetchResult);
+    void _addAssetsFromFetchResult(const PXFetchResult& fetchResult);
+    std::shared_ptr<ZIVALibraryChanges> changesFromLibrary(const std::shared_ptr<ZIVALibrary>& client);
+    std::set<std::string> assetIdentifiersForCollectionIdentifier(const std::string& identifier) const;
+    ZIVAAssetCollectionRef assetCollectionForCollectionIdentifier(const std::string& identifier) const;
+
 protected:
     ZIVALibrary() = default;
 };
@@ -127,6 +143,10 @@ class ZIVACollectionTargetMap : public WPCodable {
     WP_LIST_FIELD(ZIVACollectionTargetMapEntryRef, collectionTargetMapEntries, CollectionTargetMapEntries,
                   collectionTargetMapEntries, CollectionTargetMapEntries)
     WP_LIST_MESSAGE_TYPE(ZIVACollectionTargetMapEntry, collectionTargetMapEntries)
+
+    // One entry per collection with a collection and a fetch result, repeats included.
+    static std::shared_ptr<ZIVACollectionTargetMap> initWithSyncableCollections(
+        const std::vector<std::shared_ptr<ZIVASyncableCollection>>& collections);
 
 protected:
     ZIVACollectionTargetMap() = default;

@@ -4,6 +4,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/registry/VXSharedDomainAccessor.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
@@ -33,40 +34,17 @@ const char ZIVAGlobalPrefsPhotosFaceMemoryHistoryListChangedNotificationName[] =
 
 namespace {
 
-// The queue, the cached accessor and the registry observers, made once per process.
-struct SharedDomain {
-    KQQueueRef queue = KQQueue::serial("zivaDomainAccessorQueue");
-    std::shared_ptr<QEJDomainAccessor> accessor;  // only touched on `queue`
-    std::vector<KQObserverToken> tokens;
-
-    ~SharedDomain() {
-        for (const auto& token : tokens) KQNotificationCenter::defaultCenter().removeObserver(token);
-    }
+// The per-process accessor of the synced domain on "zivaDomainAccessorQueue".
+struct ZIVASharedDomain : VXSharedDomainAccessor {
+    ZIVASharedDomain()
+        : VXSharedDomainAccessor(ZIVAPrefsDomain, "zivaDomainAccessorQueue",
+                                 {VXPairedDeviceRegistryDeviceDidUnpairNotification, VXPairedDeviceRegistryDeviceDidBecomeInactive}) {}
 };
-
-std::shared_ptr<SharedDomain> sharedDomain() {
-    return KQShared<SharedDomain>::get([] {
-        auto shared = std::make_shared<SharedDomain>();
-        std::weak_ptr<SharedDomain> weak = shared;
-        for (const char* name : {VXPairedDeviceRegistryDeviceDidUnpairNotification, VXPairedDeviceRegistryDeviceDidBecomeInactive})
-            shared->tokens.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
-                name, nullptr, nullptr, [weak](const KQNotification&) {
-                    if (auto domain = weak.lock()) domain->queue->sync([&] { domain->accessor.reset(); });
-                }));
-        return shared;
-    });
-}
 
 }  // namespace
 
 std::shared_ptr<QEJDomainAccessor> QEJDomainAccessor_ziva_sharedDomain() {
-    auto shared = sharedDomain();
-    std::shared_ptr<QEJDomainAccessor> accessor;
-    shared->queue->sync([&] {
-        if (!shared->accessor) shared->accessor = QEJDomainAccessor::initWithDomainOrNoWatch(ZIVAPrefsDomain);
-        accessor = shared->accessor;
-    });
-    return accessor;
+    return KQShared<ZIVASharedDomain>::get([] { return std::make_shared<ZIVASharedDomain>(); })->accessor();
 }
 
 // ---- observers

@@ -20,7 +20,10 @@
 namespace kq::detail {
 namespace {
 
-std::atomic<std::size_t> gOpenLinks{0};
+// Links clients opened to this process's services. A link this process
+// opened to another's service keeps nothing alive: a daemon holding its
+// registry connection must still idle out.
+std::atomic<std::size_t> gServedLinks{0};
 
 // A zero-length frame says "closed on purpose"; a bare end of stream means
 // the other process died, and its client may connect again.
@@ -34,7 +37,7 @@ class SocketLink final : public QIPCLink, public std::enable_shared_from_this<So
 public:
     SocketLink(int fd, KQPeerIdentity peer, bool clientSide)
         : fd_(fd), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), peer_(std::move(peer)), clientSide_(clientSide) {
-        ++gOpenLinks;
+        if (!clientSide_) ++gServedLinks;
     }
 
     ~SocketLink() override {
@@ -170,7 +173,7 @@ private:
             ::close(fd_);
             fd_ = -1;
         }
-        --gOpenLinks;
+        if (!clientSide_) --gServedLinks;
         if (closedHere) return;  // this end closed it: it hears nothing more
         if (auto e = endpoint()) e->linkClosed(clientSide_ && !orderly);
     }
@@ -337,6 +340,6 @@ QIPCTransport* socketTransportIfSelected() {
     return selected ? &socketTransport() : nullptr;
 }
 
-std::size_t socketOpenLinkCount() { return gOpenLinks.load(); }
+std::size_t socketServedLinkCount() { return gServedLinks.load(); }
 
 }  // namespace kq::detail

@@ -19,7 +19,8 @@ namespace kq::detail {
 QIPCTransport* socketTransportIfSelected();
 // The socket transport itself, whatever KQ_TRANSPORT says.
 QIPCTransport& socketTransport();
-// Links of this process that are still open (idle exit waits for none).
-std::size_t socketOpenLinkCount();
+// Links from clients to this process's services that are still open (idle
+// exit waits for none); links this process opened are not counted.
+std::size_t socketServedLinkCount();
 
 }  // namespace kq::detail

@@ -63,7 +63,7 @@ void watchIdle(double idleSeconds) {
 
 bool KQDaemonRuntime::isIdle() {
     if (KQOSTransaction::count() > 0) return false;
-    if (kq::detail::socketOpenLinkCount() > 0) return false;
+    if (kq::detail::socketServedLinkCount() > 0) return false;
     if (kq::detail::activitiesBusy()) return false;
     for (const char* stream : {KQLaunchMatchingStream, "com.kq.activity", "com.kq.devicelink"})
         if (KQLaunchTesting::pendingEventCount(stream) > 0) return false;

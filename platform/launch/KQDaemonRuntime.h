@@ -11,8 +11,8 @@
 // KQ_TRANSPORT=sockets), SIGTERM and SIGINT (exit cleanly), then runs the
 // main run loop. With an idle-exit time (KQ_IDLE_EXIT_SECONDS, which the
 // launch host sets from the launch configuration) the process ends once no
-// transaction, no connection and no held launch event has remained for that
-// long.
+// transaction, no client connection and no held launch event has remained
+// for that long (connections it opened to other services do not count).
 
 #include <functional>
 #include <string>

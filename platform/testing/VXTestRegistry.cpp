@@ -49,6 +49,7 @@ public:
         reply(metadata != nullptr, metadata);
     }
     void qipcPairingShouldContinue() override { record("pairingShouldContinue"); }
+    void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override { record("abort " + reason), reply(); }
     void qipcStartWatchSetupPushWithBlock(Done reply) override { record("startWatchSetupPush"), reply(); }
     void qipcStopWatchSetupPushWithBlock(Done reply) override { record("stopWatchSetupPush"), reply(); }
     void qipcBeginDiscoveryWithBlock(Done reply) override { record("beginDiscovery"), reply(); }

@@ -97,7 +97,7 @@ public:
     // "passcodePair <ID> <options>", "unpair <ID> <options>", "passcode <code> <ID>",
     // "metadata <name>", "pairingShouldContinue", "startWatchSetupPush",
     // "stopWatchSetupPush", "beginDiscovery", "endDiscovery", "phase <phase>",
-    // "resumeCrashMonitoring".
+    // "resumeCrashMonitoring", "abort <reason>".
     std::vector<std::string> pairingRequests();
     // Asks the client that last sent a pairing request for the passkey of that watch.
     void requestPasscode(const KQUUID& pairingID);

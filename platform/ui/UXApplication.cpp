@@ -61,9 +61,25 @@ void UXApplication::failedTestWithFailure(const std::string& name, const std::st
     harnessCalls_.push_back("failed " + name + ": " + failure);
 }
 
+namespace {
+std::atomic<bool>& refusesBackgroundTasks()
+{
+    static std::atomic<bool> refuses{false};
+    static const bool hooked = [] {
+        kq::detail::addTestResetHook([] { refuses = false; });
+        return true;
+    }();
+    (void)hooked;
+    return refuses;
+}
+}  // namespace
+
+void UXApplicationTesting::setRefusesBackgroundTasks(bool refuses) { refusesBackgroundTasks() = refuses; }
+
 UXBackgroundTaskIdentifier UXApplication::beginBackgroundTaskWithNameExpirationHandler(const std::string& name,
                                                                                        std::function<void()> expiration)
 {
+    if (refusesBackgroundTasks()) return UXBackgroundTaskInvalid;
     const UXBackgroundTaskIdentifier identifier = nextBackgroundTask_++;
     backgroundTasks_.push_back({identifier, name, std::move(expiration)});
     return identifier;

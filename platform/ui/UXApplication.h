@@ -244,7 +244,9 @@ public:
     UXBackgroundTaskIdentifier beginBackgroundTaskWithNameExpirationHandler(const std::string& name,
                                                                             std::function<void()> expiration);
     void endBackgroundTask(UXBackgroundTaskIdentifier identifier);
-    bool launchedToTest() const { return false; }
+    // Launched to run a performance test: set only by the test face.
+    bool launchedToTest() const { return launchedToTest_; }
+    void _setLaunchedToTest(bool launched) { launchedToTest_ = launched; }
 
     // Whether the screen is kept from dimming and locking while idle.
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
@@ -298,6 +300,7 @@ private:
     std::weak_ptr<UXWindow> keyWindow_;
     std::vector<std::weak_ptr<UXWindow>> windows_;
     bool launchImageMode_ = false;
+    bool launchedToTest_ = false;
     int64_t statusBarOrientation_ = 1;
     std::vector<std::shared_ptr<UXApplicationShortcutItem>> shortcutItems_;
     std::string contentSizeCategory_ = UXContentSizeCategoryLarge;

@@ -16,4 +16,6 @@ public:
     static std::vector<std::string> backgroundTasks();
     // Runs the expiry handler of every open task (they stay open until ended).
     static void expireBackgroundTasks();
+    // While set, asking for a background task answers UXBackgroundTaskInvalid.
+    static void setRefusesBackgroundTasks(bool refuses);
 };

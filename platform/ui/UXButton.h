@@ -17,6 +17,9 @@ class UXLabel;
 
 enum class UXControlState : uint64_t { Normal = 0, Highlighted = 1 << 0, Disabled = 1 << 1, Selected = 1 << 2 };
 
+// Custom and system buttons draw what they are given; the contact-add button is the circular plus (22 × 22).
+enum class UXButtonType : int64_t { Custom = 0, System = 1, ContactAdd = 5 };
+
 class UXButton : public UXControl {
     KQ_CLASS(UXButton, UXControl)
 
@@ -40,6 +43,12 @@ public:
     UXImageRef imageForState(UXControlState state) const;
     void setImageForState(UXImageRef image, UXControlState state);
     bool isHighlighted() const { return highlighted_; }
+    UXButtonType buttonType() const { return type_; }
+    void _setButtonType(UXButtonType type) { type_ = type; }
+    GRSize sizeThatFits(GRSize size) const override
+    {
+        return type_ == UXButtonType::ContactAdd ? GRSize{22, 22} : UXControl::sizeThatFits(size);
+    }
 
     // Title and background image per state, falling back to the normal state's.
     std::optional<std::string> titleForState(UXControlState state) const;
@@ -65,4 +74,5 @@ private:
     std::shared_ptr<UXLabel> titleLabel_;
     UXEdgeInsets titleInsets_;
     bool highlighted_ = false;
+    UXButtonType type_ = UXButtonType::Custom;
 };

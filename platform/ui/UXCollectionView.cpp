@@ -1,9 +1,33 @@
 #include "platform/ui/UXCollectionView.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXCollectionViewLayout.h"
+
+void UXCollectionReusableView::applyLayoutAttributes(const std::shared_ptr<UXCollectionViewLayoutAttributes>& attributes)
+{
+    if (!attributes) return;
+    setFrame(attributes->frame);
+    setAlpha(attributes->alpha);
+    setHidden(attributes->hidden);
+}
+
+const std::shared_ptr<UXView>& UXCollectionViewCell::contentView()
+{
+    if (!contentView_) {
+        contentView_ = UXView::initWithFrame(bounds());
+        insertSubviewAtIndex(contentView_, 0);
+    }
+    return contentView_;
+}
+
+void UXCollectionViewCell::layoutSubviews()
+{
+    if (contentView_) contentView_->setFrame(bounds());
+}
 
 std::shared_ptr<UXCollectionView> UXCollectionView::initWithFrame(GRRect frame, bool horizontal)
 {
@@ -43,6 +67,121 @@ std::shared_ptr<UXCollectionViewCell> UXCollectionView::dequeueReusableCellWithR
     return cell;
 }
 
+void UXCollectionView::registerClassForSupplementaryViewOfKindWithReuseIdentifier(const KQClass* viewClass,
+                                                                                 const std::string& kind,
+                                                                                 const std::string& identifier)
+{
+    supplementaryClasses_[kind + "\n" + identifier] = viewClass;
+}
+
+std::shared_ptr<UXCollectionReusableView> UXCollectionView::dequeueReusableSupplementaryViewOfKindWithReuseIdentifierForIndexPath(
+    const std::string& kind, const std::string& identifier, UXIndexPath)
+{
+    const std::string key = kind + "\n" + identifier;
+    auto& pooled = supplementaryPool_[key];
+    if (!pooled.empty()) {
+        auto view = pooled.back();
+        pooled.pop_back();
+        view->prepareForReuse();
+        return view;
+    }
+    auto found = supplementaryClasses_.find(key);
+    KQ_ASSERT_MSG(found != supplementaryClasses_.end(), "no class registered for %s of kind %s", identifier.c_str(),
+                  kind.c_str());
+    auto view = kq::as<UXCollectionReusableView>(found->second->create());
+    KQ_ASSERT_MSG(view != nullptr, "the class for %s makes no reusable view", identifier.c_str());
+    view->_setReuseIdentifier(key);
+    return view;
+}
+
+void UXCollectionView::setCollectionViewLayout(std::shared_ptr<UXCollectionViewLayout> layout)
+{
+    if (layout_ == layout) return;
+    if (layout_) layout_->_setCollectionView(nullptr);
+    layout_ = std::move(layout);
+    if (layout_) {
+        layout_->_setCollectionView(std::static_pointer_cast<UXCollectionView>(shared_from_this()));
+        layout_->invalidateLayout();
+    }
+    setNeedsLayout();
+}
+
+std::vector<std::shared_ptr<UXCollectionReusableView>> UXCollectionView::visibleSupplementaryViews() const
+{
+    std::vector<std::shared_ptr<UXCollectionReusableView>> out;
+    for (const auto& [key, view] : supplementary_) out.push_back(view);
+    return out;
+}
+
+GRSize UXCollectionView::contentSize()
+{
+    if (layout_) {
+        layout_->_prepareIfNeeded();
+        return layout_->collectionViewContentSize();
+    }
+    GRSize size = bounds().size;
+    int64_t items = 0;
+    for (int64_t s = 0; s < numberOfSections(); ++s) items += numberOfItemsInSection(s);
+    return horizontal_ ? GRSize{size.width * double(items), size.height} : GRSize{size.width, size.height * double(items)};
+}
+
+void UXCollectionView::placeCell(UXCollectionViewCell& cell, UXIndexPath indexPath)
+{
+    if (layout_) {
+        layout_->_prepareIfNeeded();
+        if (auto attributes = layout_->layoutAttributesForItemAtIndexPath(indexPath)) {
+            cell.applyLayoutAttributes(attributes);
+            return;
+        }
+    }
+    GRSize size = bounds().size;
+    double offset = static_cast<double>(indexPath.item);
+    cell.setFrame(horizontal_ ? GRRect{offset * size.width, 0, size.width, size.height}
+                              : GRRect{0, offset * size.height, size.width, size.height});
+}
+
+void UXCollectionView::dropSupplementaryView(const std::pair<std::string, UXIndexPath>& key)
+{
+    auto found = supplementary_.find(key);
+    if (found == supplementary_.end()) return;
+    auto view = found->second;
+    supplementary_.erase(found);
+    view->removeFromSuperview();
+    supplementaryPool_[view->reuseIdentifier()].push_back(view);
+    if (auto source = dataSource())
+        source->collectionViewDidEndDisplayingSupplementaryViewForElementOfKindAtIndexPath(*this, *view, key.first,
+                                                                                          key.second);
+}
+
+void UXCollectionView::layOutSupplementaryViews()
+{
+    std::set<std::pair<std::string, UXIndexPath>> shown;
+    auto source = dataSource();
+    if (layout_ && source) {
+        layout_->_prepareIfNeeded();
+        for (const auto& attributes : layout_->layoutAttributesForElementsInRect(bounds())) {
+            if (attributes->representedElementCategory() != UXCollectionElementCategory::SupplementaryView) continue;
+            auto key = std::make_pair(attributes->representedElementKind(), attributes->indexPath());
+            auto found = supplementary_.find(key);
+            std::shared_ptr<UXCollectionReusableView> view;
+            if (found != supplementary_.end()) {
+                view = found->second;
+            } else {
+                view = source->collectionViewViewForSupplementaryElementOfKindAtIndexPath(*this, key.first, key.second);
+                if (!view) continue;
+                supplementary_[key] = view;
+                addSubview(view);
+            }
+            view->applyLayoutAttributes(attributes);
+            shown.insert(key);
+        }
+    }
+    std::vector<std::pair<std::string, UXIndexPath>> gone;
+    for (const auto& [key, view] : supplementary_)
+        if (!shown.count(key)) gone.push_back(key);
+    for (const auto& key : gone) dropSupplementaryView(key);
+}
+
 int64_t UXCollectionView::numberOfItemsInSection(int64_t section) const
 {
     if (section < 0 || section >= numberOfSections()) return 0;
@@ -72,6 +211,7 @@ void UXCollectionView::reloadData()
 {
     ++reloads_;
     dropCells();
+    if (layout_) layout_->_markForPrepare();
     readCounts();
     setNeedsLayout();
 }
@@ -86,10 +226,7 @@ std::shared_ptr<UXCollectionViewCell> UXCollectionView::cellForItemAtIndexPath(U
     if (!cell) return nullptr;
     cells_[indexPath] = cell;
     addSubview(cell);
-    GRSize size = bounds().size;
-    double offset = static_cast<double>(indexPath.item);
-    cell->setFrame(horizontal_ ? GRRect{offset * size.width, 0, size.width, size.height}
-                               : GRRect{0, offset * size.height, size.width, size.height});
+    placeCell(*cell, indexPath);
     return cell;
 }
 
@@ -102,8 +239,14 @@ std::vector<std::shared_ptr<UXCollectionViewCell>> UXCollectionView::visibleCell
 
 void UXCollectionView::layoutSubviews()
 {
+    if (layout_) layout_->_markForPrepare();
     for (int64_t s = 0; s < numberOfSections(); ++s)
-        for (int64_t i = 0; i < numberOfItemsInSection(s); ++i) cellForItemAtIndexPath({s, i});
+        for (int64_t i = 0; i < numberOfItemsInSection(s); ++i) {
+            bool existed = cells_.count({s, i}) > 0;
+            auto cell = cellForItemAtIndexPath({s, i});
+            if (cell && existed && layout_) placeCell(*cell, {s, i});
+        }
+    layOutSupplementaryViews();
 }
 
 void UXCollectionView::insertItemsAtIndexPaths(const std::vector<UXIndexPath>& paths)
@@ -167,6 +310,8 @@ void UXCollectionView::setContentOffsetAnimated(GRPoint offset, bool animated)
     contentOffset_ = offset;
     GRRect b = bounds();
     setBounds({offset.x, offset.y, b.width(), b.height()});
+    // The supplementary views follow the visible area.
+    if (layout_) setNeedsLayout();
 }
 
 void UXCollectionView::scrollToItemAtIndexPathAtScrollPositionAnimated(UXIndexPath indexPath,
@@ -180,5 +325,6 @@ void UXCollectionView::scrollToItemAtIndexPathAtScrollPositionAnimated(UXIndexPa
     setContentOffsetAnimated(horizontal_ ? GRPoint{offset * size.width, 0} : GRPoint{0, offset * size.height}, animated);
 }
 
+KQ_REGISTER_CLASS(UXCollectionReusableView)
 KQ_REGISTER_CLASS(UXCollectionViewCell)
 KQ_REGISTER_CLASS(UXCollectionView)

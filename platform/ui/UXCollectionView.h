@@ -3,8 +3,9 @@
 // Collection views: items in sections from a data source, cells made from a
 // registered class and reused, batch updates checked against the data
 // source's counts, scrolling recorded. Layout is one row (horizontal) or one
-// column (vertical) of cells the size of the view; every item has a cell
-// while it lies in the list. Batches end at once; their completion runs on
+// column (vertical) of cells the size of the view, or a custom layout's
+// (UXCollectionViewLayout.h), which also places supplementary views in the
+// visible area; every item has a cell while it lies in the list. Batches end at once; their completion runs on
 // the next main-queue turn, finished unless the test face says otherwise.
 // Main thread only.
 
@@ -26,21 +27,45 @@ struct UXIndexPath {
 };
 
 class UXCollectionView;
+class UXCollectionViewLayout;
+class UXCollectionViewLayoutAttributes;
 
-class UXCollectionViewCell : public UXView {
-    KQ_CLASS(UXCollectionViewCell, UXView)
+// A cell or a supplementary view (a footer) of a collection view.
+class UXCollectionReusableView : public UXView {
+    KQ_CLASS(UXCollectionReusableView, UXView)
 
 public:
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
-    // Before a pooled cell is handed out again.
+    // Before a pooled view is handed out again.
     virtual void prepareForReuse() {}
     void _setReuseIdentifier(std::string identifier) { reuseIdentifier_ = std::move(identifier); }
+    // Frame, alpha and hidden state from a layout.
+    virtual void applyLayoutAttributes(const std::shared_ptr<UXCollectionViewLayoutAttributes>& attributes);
+
+protected:
+    UXCollectionReusableView() = default;
+
+private:
+    std::string reuseIdentifier_;
+};
+
+class UXCollectionViewCell : public UXCollectionReusableView {
+    KQ_CLASS(UXCollectionViewCell, UXCollectionReusableView)
+
+public:
+    // Fills the cell; made on first use.
+    const std::shared_ptr<UXView>& contentView();
+    // Frozen insets stay what they were when the cell entered its window (data only here).
+    bool _insetsFrozen() const { return insetsFrozen_; }
+    void _setSafeAreaInsetsFrozen(bool frozen) { insetsFrozen_ = frozen; }
+    void layoutSubviews() override;
 
 protected:
     UXCollectionViewCell() = default;
 
 private:
-    std::string reuseIdentifier_;
+    std::shared_ptr<UXView> contentView_;
+    bool insetsFrozen_ = false;
 };
 
 class UXCollectionViewDataSource {
@@ -54,6 +79,19 @@ public:
     virtual int64_t collectionViewNumberOfItemsInSection(UXCollectionView& view, int64_t section) = 0;
     virtual std::shared_ptr<UXCollectionViewCell> collectionViewCellForItemAtIndexPath(UXCollectionView& view,
                                                                                       UXIndexPath indexPath) = 0;
+    // Supplementary views, asked for when a layout places one in the visible area.
+    virtual std::shared_ptr<UXCollectionReusableView> collectionViewViewForSupplementaryElementOfKindAtIndexPath(
+        UXCollectionView& view, const std::string& kind, UXIndexPath indexPath)
+    {
+        (void)view, (void)kind, (void)indexPath;
+        return nullptr;
+    }
+    // One left the visible area (or the data was reloaded).
+    virtual void collectionViewDidEndDisplayingSupplementaryViewForElementOfKindAtIndexPath(
+        UXCollectionView& view, UXCollectionReusableView& supplementary, const std::string& kind, UXIndexPath indexPath)
+    {
+        (void)view, (void)supplementary, (void)kind, (void)indexPath;
+    }
 };
 
 enum class UXCollectionViewScrollPosition : uint64_t {
@@ -83,6 +121,17 @@ public:
     void registerClassForCellWithReuseIdentifier(const KQClass* cellClass, const std::string& identifier);
     std::shared_ptr<UXCollectionViewCell> dequeueReusableCellWithReuseIdentifierForIndexPath(
         const std::string& identifier, UXIndexPath indexPath);
+    void registerClassForSupplementaryViewOfKindWithReuseIdentifier(const KQClass* viewClass, const std::string& kind,
+                                                                    const std::string& identifier);
+    std::shared_ptr<UXCollectionReusableView> dequeueReusableSupplementaryViewOfKindWithReuseIdentifierForIndexPath(
+        const std::string& kind, const std::string& identifier, UXIndexPath indexPath);
+
+    // A custom layout places cells and supplementary views (UXCollectionViewLayout.h); without one every
+    // cell is the size of the view, in one row or column.
+    const std::shared_ptr<UXCollectionViewLayout>& collectionViewLayout() const { return layout_; }
+    void setCollectionViewLayout(std::shared_ptr<UXCollectionViewLayout> layout);
+    // The supplementary views on screen, by kind and index path.
+    std::vector<std::shared_ptr<UXCollectionReusableView>> visibleSupplementaryViews() const;
 
     // The counts as last read from the data source.
     int64_t numberOfSections() const { return static_cast<int64_t>(counts_.size()); }
@@ -105,6 +154,8 @@ public:
 
     // The bounds' origin.
     GRPoint contentOffset() const { return contentOffset_; }
+    // The layout's content size; without a layout the row or column of cells.
+    GRSize contentSize();
     void setContentOffsetAnimated(GRPoint offset, bool animated);
     void scrollToItemAtIndexPathAtScrollPositionAnimated(UXIndexPath indexPath, UXCollectionViewScrollPosition position,
                                                          bool animated);
@@ -129,12 +180,19 @@ protected:
 private:
     void readCounts();
     void dropCells();
+    void placeCell(UXCollectionViewCell& cell, UXIndexPath indexPath);
+    void layOutSupplementaryViews();
+    void dropSupplementaryView(const std::pair<std::string, UXIndexPath>& key);
     void endBatch(std::function<void(bool)> completion);
 
     std::weak_ptr<UXCollectionViewDataSource> dataSource_;
     std::weak_ptr<KQObject> delegate_;
     std::map<std::string, const KQClass*> classes_;
     std::map<std::string, std::vector<std::shared_ptr<UXCollectionViewCell>>> pool_;
+    std::map<std::string, const KQClass*> supplementaryClasses_;
+    std::map<std::string, std::vector<std::shared_ptr<UXCollectionReusableView>>> supplementaryPool_;
+    std::map<std::pair<std::string, UXIndexPath>, std::shared_ptr<UXCollectionReusableView>> supplementary_;
+    std::shared_ptr<UXCollectionViewLayout> layout_;
     std::map<UXIndexPath, std::shared_ptr<UXCollectionViewCell>> cells_;
     std::vector<int64_t> counts_;
     bool horizontal_ = true;

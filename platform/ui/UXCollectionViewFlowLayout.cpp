@@ -40,3 +40,35 @@ UXCollectionViewFlowLayout::Result UXCollectionViewFlowLayout::layoutItems(UXCol
     }
     return result;
 }
+
+void UXCollectionViewFlowLayout::prepareLayout()
+{
+    prepared_ = {};
+    auto view = collectionView();
+    if (!view) return;
+    auto* delegate = dynamic_cast<UXCollectionViewDelegateFlowLayout*>(view->dataSource().get());
+    prepared_ = layoutItems(*view, delegate);
+}
+
+UXLayoutAttributesRef UXCollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(UXIndexPath path)
+{
+    for (const auto& item : prepared_.items) {
+        if (item.path != path) continue;
+        auto attributes = UXCollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath(path);
+        attributes->frame = item.frame;
+        return attributes;
+    }
+    return nullptr;
+}
+
+std::vector<UXLayoutAttributesRef> UXCollectionViewFlowLayout::layoutAttributesForElementsInRect(GRRect rect)
+{
+    std::vector<UXLayoutAttributesRef> out;
+    for (const auto& item : prepared_.items) {
+        if (!GRRectIntersectsRect(item.frame, rect)) continue;
+        auto attributes = UXCollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath(item.path);
+        attributes->frame = item.frame;
+        out.push_back(attributes);
+    }
+    return out;
+}

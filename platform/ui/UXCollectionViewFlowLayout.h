@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/UXCollectionView.h"
+#include "platform/ui/UXCollectionViewLayout.h"
 #include "platform/ui/UXLayoutConstraint.h"
 
 class UXCollectionViewFlowLayout;
@@ -21,8 +22,8 @@ public:
                                                               UXIndexPath path) = 0;
 };
 
-class UXCollectionViewFlowLayout : public KQObject {
-    KQ_CLASS(UXCollectionViewFlowLayout, KQObject)
+class UXCollectionViewFlowLayout : public UXCollectionViewLayout {
+    KQ_CLASS(UXCollectionViewFlowLayout, UXCollectionViewLayout)
 
 public:
     static std::shared_ptr<UXCollectionViewFlowLayout> init();
@@ -45,6 +46,16 @@ public:
     // One line of items per section; the cross size is the view's.
     Result layoutItems(UXCollectionView& view, UXCollectionViewDelegateFlowLayout* delegate);
 
+    // Installed in a collection view: the items as layoutItems places them (sizes from the view's data
+    // source when it is a flow delegate, else itemSize).
+    void prepareLayout() override;
+    GRSize collectionViewContentSize() const override { return prepared_.contentSize; }
+    UXLayoutAttributesRef layoutAttributesForItemAtIndexPath(UXIndexPath path) override;
+    std::vector<UXLayoutAttributesRef> layoutAttributesForElementsInRect(GRRect rect) override;
+
 protected:
     UXCollectionViewFlowLayout() = default;
+
+private:
+    Result prepared_;
 };

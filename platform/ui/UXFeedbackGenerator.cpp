@@ -76,6 +76,31 @@ void UXImpactFeedbackGenerator::activateWithCompletionBlock(std::function<void()
     if (completion) KQQueue::main()->async(std::move(completion));
 }
 
+std::shared_ptr<UXDragFeedbackGenerator> UXDragFeedbackGenerator::initWithConfigurationCoordinateSpace(
+    std::shared_ptr<UXImpactFeedbackConfiguration> configuration, const std::shared_ptr<UXView>& view)
+{
+    auto made = std::shared_ptr<UXDragFeedbackGenerator>(new UXDragFeedbackGenerator());
+    made->configuration_ = std::move(configuration);
+    made->view_ = view;
+    return made;
+}
+
+void UXDragFeedbackGenerator::activateWithCompletionBlock(std::function<void()> completion)
+{
+    active_ = true;
+    if (completion) KQQueue::main()->async(std::move(completion));
+}
+
+void UXDragFeedbackGenerator::record(const char* what)
+{
+    if (!active_) return;
+    std::string usage = configuration_ && configuration_->usage() ? *configuration_->usage() : "drag";
+    feedback().impacts.push_back(usage + " " + what);
+}
+
+void UXDragFeedbackGenerator::userInteractionStarted() { record("drag began"); }
+void UXDragFeedbackGenerator::userInteractionEnded() { record("drag ended"); }
+
 void UXImpactFeedbackGenerator::impactOccurredWithIntensity(double intensity)
 {
     if (custom_ && !active_) return;
@@ -158,4 +183,5 @@ const bool kFramesStepRegistered = [] {
 }  // namespace
 
 KQ_REGISTER_CLASS(UXImpactFeedbackGenerator)
+KQ_REGISTER_CLASS(UXDragFeedbackGenerator)
 KQ_REGISTER_CLASS(UXDisplayLink)

@@ -61,6 +61,31 @@ private:
 };
 
 // Calls its target once a frame while added to the run loop and valid.
+// The drag feedback of a reorder: it plays only while active; the interaction's start and end are
+// journalled with the impacts ("<usage> drag began", "<usage> drag ended").
+class UXDragFeedbackGenerator : public KQObject {
+    KQ_CLASS(UXDragFeedbackGenerator, KQObject)
+
+public:
+    static std::shared_ptr<UXDragFeedbackGenerator> initWithConfigurationCoordinateSpace(
+        std::shared_ptr<UXImpactFeedbackConfiguration> configuration, const std::shared_ptr<UXView>& view);
+    void activateWithCompletionBlock(std::function<void()> completion = {});
+    void deactivate() { active_ = false; }
+    bool isActive() const { return active_; }
+    void userInteractionStarted();
+    void userInteractionEnded();
+    const std::shared_ptr<UXImpactFeedbackConfiguration>& configuration() const { return configuration_; }
+
+protected:
+    UXDragFeedbackGenerator() = default;
+
+private:
+    void record(const char* what);
+    std::shared_ptr<UXImpactFeedbackConfiguration> configuration_;
+    std::weak_ptr<UXView> view_;
+    bool active_ = false;
+};
+
 class UXDisplayLink : public KQObject {
     KQ_CLASS(UXDisplayLink, KQObject)
 

@@ -1,5 +1,7 @@
 #include "platform/ui/UXNavigationController.h"
 
+#include <algorithm>
+
 #include "platform/ui/UXScrollView.h"
 
 #include "platform/core/KQAssert.h"
@@ -109,6 +111,62 @@ const std::shared_ptr<UXNavigationBar>& UXNavigationController::navigationBar() 
     return bar_;
 }
 
+std::shared_ptr<UXBarButtonItem> UXBarButtonItem::initWithCustomView(std::shared_ptr<UXView> view) {
+    auto item = std::shared_ptr<UXBarButtonItem>(new UXBarButtonItem());
+    item->customView_ = std::move(view);
+    return item;
+}
+
+void UXNavigationController::_didShow(const std::shared_ptr<UXViewController>& shown, bool animated) {
+    std::weak_ptr<UXNavigationController> weak = std::static_pointer_cast<UXNavigationController>(shared_from_this());
+    auto tell = [weak, shown, animated] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto delegate = self->delegate()) delegate->navigationControllerDidShowViewControllerAnimated(*self, shown, animated);
+    };
+    if (!animated) return tell();
+    auto coordinator = UXViewControllerTransitionCoordinator::initWithContainerViewDuration(view(), 0);
+    // Ends the transition first, so completions and the delegate see it over.
+    coordinator->animateAlongsideTransitionCompletion(nullptr, [weak, tell, coordinator](const auto&) {
+        if (auto self = weak.lock())
+            if (self->coordinator_ == coordinator) self->coordinator_.reset();
+        tell();
+    });
+    coordinator_ = coordinator;
+    coordinator->performTransition(nullptr);
+}
+
+void UXNavigationController::insertViewControllerAtIndex(const std::shared_ptr<UXViewController>& controller,
+                                                         size_t index) {
+    if (!controller || controller->parentViewController() || index >= childViewControllers().size()) return;
+    _insertChildViewControllerAtIndex(controller, index);
+    controller->didMoveToParentViewController(std::static_pointer_cast<UXViewController>(shared_from_this()));
+}
+
+void UXNavigationController::removeViewController(const std::shared_ptr<UXViewController>& controller) {
+    if (!controller || controller == topViewController() || controller->parentViewController().get() != this) return;
+    controller->willMoveToParentViewController(nullptr);
+    controller->removeFromParentViewController();
+}
+
+bool UXNavigationController::popToViewControllerAnimated(const std::shared_ptr<UXViewController>& controller,
+                                                         bool animated) {
+    const auto& stack = childViewControllers();
+    if (!controller || std::find(stack.begin(), stack.end(), controller) == stack.end()) return false;
+    while (topViewController() != controller)
+        if (!UXNavigationController::popViewControllerAnimatedCompletion(animated)) break;
+    return true;
+}
+
+bool UXNavigationController::_tapBackButton() {
+    const auto& stack = childViewControllers();
+    if (stack.size() < 2) return false;
+    if (UXNavigationBar::_useCustomBackButtonAction())
+        if (const auto& back = stack[stack.size() - 2]->navigationItem()->backBarButtonItem(); back && back->_tap())
+            return true;
+    return popViewControllerAnimated(true) != nullptr;
+}
+
 std::shared_ptr<UXViewController> UXNavigationController::topViewController() const {
     const auto& stack = childViewControllers();
     return stack.empty() ? nullptr : stack.back();
@@ -133,6 +191,7 @@ void UXNavigationController::pushViewControllerAnimatedCompletion(const std::sha
     }
     controller->didMoveToParentViewController(std::static_pointer_cast<UXViewController>(shared_from_this()));
     later(std::move(completion));
+    _didShow(controller, animated);
 }
 
 std::shared_ptr<UXViewController> UXNavigationController::popViewControllerAnimatedCompletion(bool animated,
@@ -148,6 +207,7 @@ std::shared_ptr<UXViewController> UXNavigationController::popViewControllerAnima
     view()->addSubview(below->view());
     if (visible) below->endAppearanceTransition();
     later(std::move(completion));
+    _didShow(below, animated);
     return top;
 }
 

@@ -22,6 +22,9 @@ public:
     static std::shared_ptr<UXBarButtonItem> initWithTitleStyleAction(std::string title, UXBarButtonItemStyle style,
                                                                      Action action);
     static std::shared_ptr<UXBarButtonItem> initWithBarButtonSystemItemAction(UXBarButtonSystemItem item, Action action);
+    // An item that shows a view of its own (an activity indicator).
+    static std::shared_ptr<UXBarButtonItem> initWithCustomView(std::shared_ptr<UXView> view);
+    const std::shared_ptr<UXView>& customView() const { return customView_; }
 
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
@@ -46,6 +49,7 @@ private:
     bool enabled_ = true;
     Action action_;
     UXColorRef tintColor_;
+    std::shared_ptr<UXView> customView_;
 };
 
 class UXNavigationItem : public KQObject {
@@ -66,6 +70,11 @@ public:
     void setPrompt(std::string prompt) { prompt_ = std::move(prompt); }
     const std::shared_ptr<UXView>& titleView() const { return titleView_; }
     void setTitleView(std::shared_ptr<UXView> view) { titleView_ = std::move(view); }
+    // What the back button shows while this item is below the top one.
+    const std::shared_ptr<UXBarButtonItem>& backBarButtonItem() const { return back_; }
+    void setBackBarButtonItem(std::shared_ptr<UXBarButtonItem> item) { back_ = std::move(item); }
+    const std::optional<std::string>& backButtonTitle() const { return backButtonTitle_; }
+    void setBackButtonTitle(std::optional<std::string> title) { backButtonTitle_ = std::move(title); }
 
 protected:
     UXNavigationItem() = default;
@@ -77,9 +86,24 @@ private:
     bool hidesBackButton_ = false;
     std::string prompt_;
     std::shared_ptr<UXView> titleView_;
+    std::shared_ptr<UXBarButtonItem> back_;
+    std::optional<std::string> backButtonTitle_;
 };
 
 class UXNavigationBar;
+class UXNavigationController;
+
+// Told once a pushed or popped-to controller is shown: after the transition
+// of an animated change, at once for one without animation.
+class UXNavigationControllerDelegate {
+public:
+    virtual ~UXNavigationControllerDelegate() = default;
+    virtual void navigationControllerDidShowViewControllerAnimated(UXNavigationController& navigationController,
+                                                                   const std::shared_ptr<UXViewController>& shown,
+                                                                   bool animated) {
+        (void)navigationController, (void)shown, (void)animated;
+    }
+};
 
 class UXNavigationController : public UXViewController {
     KQ_CLASS(UXNavigationController, UXViewController)
@@ -97,11 +121,26 @@ public:
         pushViewControllerAnimatedCompletion(controller, animated);
     }
     // The popped controller; nil at the root (the root stays).
-    std::shared_ptr<UXViewController> popViewControllerAnimatedCompletion(bool animated, std::function<void()> completion = {});
+    virtual std::shared_ptr<UXViewController> popViewControllerAnimatedCompletion(bool animated,
+                                                                                  std::function<void()> completion = {});
     std::shared_ptr<UXViewController> popViewControllerAnimated(bool animated) {
         return popViewControllerAnimatedCompletion(animated);
     }
     std::vector<std::shared_ptr<UXViewController>> popToRootViewControllerAnimated(bool animated);
+    // Pops until `controller` is on top; false (nothing popped) when it is not on the stack.
+    bool popToViewControllerAnimated(const std::shared_ptr<UXViewController>& controller, bool animated);
+    // Below the top only: the stack changes, nothing appears or disappears.
+    void insertViewControllerAtIndex(const std::shared_ptr<UXViewController>& controller, size_t index);
+    void removeViewController(const std::shared_ptr<UXViewController>& controller);
+
+    void setDelegate(std::weak_ptr<UXNavigationControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<UXNavigationControllerDelegate> delegate() const { return delegate_.lock(); }
+    // The running push or pop transition (an animated one, until its completion); none when idle.
+    const UXTransitionCoordinatorRef& transitionCoordinator() const { return coordinator_; }
+    bool _isTransitioning() const { return coordinator_ != nullptr; }
+    // A tap on the back button: with custom back-button actions, the action of
+    // the back item below the top one when it has one; else a pop. False when nothing happened.
+    bool _tapBackButton();
     // Made on first use (UXScrollView.h).
     const std::shared_ptr<UXNavigationBar>& navigationBar();
     // Whether pushes and pops run through the custom transition machinery.
@@ -113,5 +152,8 @@ protected:
     void _initWithRootViewController(const std::shared_ptr<UXViewController>& root);
 
 private:
+    void _didShow(const std::shared_ptr<UXViewController>& shown, bool animated);
     std::shared_ptr<UXNavigationBar> bar_;
+    std::weak_ptr<UXNavigationControllerDelegate> delegate_;
+    UXTransitionCoordinatorRef coordinator_;
 };

@@ -121,12 +121,19 @@ void UXPageControl::setNumberOfPages(int64_t pages)
     numberOfPages_ = std::max<int64_t>(0, pages);
     setCurrentPage(currentPage_);
     displayedPage_ = std::min(displayedPage_, std::max<int64_t>(0, numberOfPages_ - 1));
+    if (hidesForSinglePage_) setHidden(numberOfPages_ <= 1);
 }
 
 void UXPageControl::setCurrentPage(int64_t page)
 {
     currentPage_ = std::clamp<int64_t>(page, 0, std::max<int64_t>(0, numberOfPages_ - 1));
     displayedPage_ = currentPage_;
+}
+
+void UXPageControl::setHidesForSinglePage(bool hides)
+{
+    hidesForSinglePage_ = hides;
+    setHidden(hides && numberOfPages_ <= 1);
 }
 
 GRSize UXPageControl::sizeThatFits(GRSize) const { return {16.0 * static_cast<double>(numberOfPages_), 37}; }

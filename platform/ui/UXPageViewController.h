@@ -113,6 +113,15 @@ public:
     // The dot drawn as current.
     int64_t displayedPage() const { return displayedPage_; }
     void addValueChangedAction(std::function<void(UXPageControl&)> action) { actions_.push_back(std::move(action)); }
+    // Hidden while there is one page or none.
+    bool hidesForSinglePage() const { return hidesForSinglePage_; }
+    void setHidesForSinglePage(bool hides);
+    // The glyph hooks: images of a page and of the current page (none: the plain dot), the glyph bounds
+    // and the gap between glyphs.
+    virtual UXImageRef _pageIndicatorImageForPage(int64_t page) const { (void)page; return nullptr; }
+    virtual UXImageRef _pageIndicatorCurrentImageForPage(int64_t page) const { (void)page; return nullptr; }
+    virtual GRRect _modernBounds() const { return {0, 0, 7, 7}; }
+    virtual double _indicatorSpacing() const { return 9; }
     // 16 points a dot, 37 high.
     GRSize sizeThatFits(GRSize size) const override;
     void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
@@ -126,6 +135,7 @@ private:
     int64_t currentPage_ = 0;
     int64_t displayedPage_ = 0;
     bool defers_ = false;
+    bool hidesForSinglePage_ = false;
     std::vector<std::function<void(UXPageControl&)>> actions_;
 };
 

@@ -1,5 +1,9 @@
 #include "platform/ui/UXScrollView.h"
 
+#include <atomic>
+
+#include "platform/core/KQShared.h"
+
 std::shared_ptr<UXScrollView> UXScrollView::initWithFrame(GRRect frame) {
     auto view = std::shared_ptr<UXScrollView>(new UXScrollView());
     view->_initWithFrame(frame);
@@ -36,3 +40,19 @@ std::shared_ptr<UXProgressView> UXProgressView::initWithFrame(GRRect frame) {
 KQ_REGISTER_CLASS(UXScrollView)
 KQ_REGISTER_CLASS(UXProgressView)
 KQ_REGISTER_CLASS(UXNavigationBar)
+
+namespace {
+std::atomic<bool>& customBackButtonAction() {
+    static std::atomic<bool> use{false};
+    static const bool hooked = [] {
+        kq::detail::addTestResetHook([] { use = false; });
+        return true;
+    }();
+    (void)hooked;
+    return use;
+}
+}  // namespace
+
+void UXNavigationBar::_setUseCustomBackButtonAction(bool use) { customBackButtonAction() = use; }
+
+bool UXNavigationBar::_useCustomBackButtonAction() { return customBackButtonAction(); }

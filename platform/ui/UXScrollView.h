@@ -65,6 +65,9 @@ public:
     }
     UXImageRef shadowImage() const { return shadow_; }
     void setShadowImage(UXImageRef image) { shadow_ = std::move(image); }
+    // For every bar: the back button runs its back item's action instead of popping.
+    static void _setUseCustomBackButtonAction(bool use);
+    static bool _useCustomBackButtonAction();
 
 protected:
     UXNavigationBar() = default;

@@ -323,6 +323,9 @@ public:
     static std::shared_ptr<UXWindow> init();
 
     void makeKeyAndVisible();
+    // The interface style the window asks for (0 unspecified, 1 light, 2 dark), kept as data.
+    int64_t _accessibilityInterfaceStyleIntent() const { return interfaceStyleIntent_; }
+    void _accessibilitySetInterfaceStyleIntent(int64_t intent) { interfaceStyleIntent_ = intent; }
     bool isKeyWindow() const;
 
     // Its view fills the window and follows its size.
@@ -353,6 +356,7 @@ protected:
 
 private:
     std::shared_ptr<UXViewController> rootViewController_;
+    int64_t interfaceStyleIntent_ = 0;
     std::weak_ptr<UXResponder> firstResponder_;
     // Made key and visible once: root controllers appear from then on.
     bool shown_ = false;

@@ -170,3 +170,10 @@ void UXViewControllerTransitionCoordinator::performTransition(const std::functio
             for (auto& block : blocks) block(*self);
         });
 }
+
+void UXViewController::_insertChildViewControllerAtIndex(const std::shared_ptr<UXViewController>& child, size_t index)
+{
+    addChildViewController(child);
+    if (index >= children_.size()) return;
+    std::rotate(children_.begin() + static_cast<std::ptrdiff_t>(index), children_.end() - 1, children_.end());
+}

@@ -117,6 +117,8 @@ protected:
     UXViewController() = default;
     // Initialiser body that subclass factories chain to.
     void _initWithNibNameBundle(std::optional<std::string> nibName, std::shared_ptr<KQObject> bundle);
+    // addChildViewController, placed at `index` of the children.
+    void _insertChildViewControllerAtIndex(const std::shared_ptr<UXViewController>& child, size_t index);
 
 private:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };

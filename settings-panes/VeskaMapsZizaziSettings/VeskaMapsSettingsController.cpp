@@ -6,6 +6,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/registry/VXSharedDomainAccessor.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/QEJManager.h"
 
@@ -50,28 +51,13 @@ std::string localized(const std::string& key) {
     return bundle ? bundle->localizedStringForKey(key, "localized string not found") : key;
 }
 
-struct SharedAccessor {
-    KQQueueRef queue = KQQueue::serial("com.orvane.VeskaMaps.domainAccessor");
-    std::shared_ptr<QEJDomainAccessor> accessor;  // only touched on `queue`
-    std::vector<KQObserverToken> tokens;
-    ~SharedAccessor() {
-        for (const auto& token : tokens) KQNotificationCenter::defaultCenter().removeObserver(token);
-    }
+// The per-process accessor of "com.orvane.VeskaMaps"; dropped on unpair and on a switch of the active watch.
+struct VeskaMapsSharedAccessor : VXSharedDomainAccessor {
+    VeskaMapsSharedAccessor()
+        : VXSharedDomainAccessor(VeskaMapsDomain, "com.orvane.VeskaMaps.domainAccessor",
+                                 {VXPairedDeviceRegistryDeviceDidUnpairNotification, VXPairedDeviceRegistryDeviceDidBecomeActive,
+                                  VXPairedDeviceRegistryDeviceDidBecomeInactive}) {}
 };
-
-std::shared_ptr<SharedAccessor> sharedAccessor() {
-    return KQShared<SharedAccessor>::get([] {
-        auto shared = std::make_shared<SharedAccessor>();
-        std::weak_ptr<SharedAccessor> weak = shared;
-        for (const char* name : {VXPairedDeviceRegistryDeviceDidUnpairNotification, VXPairedDeviceRegistryDeviceDidBecomeActive,
-                                 VXPairedDeviceRegistryDeviceDidBecomeInactive})
-            shared->tokens.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
-                name, nullptr, nullptr, [weak](const KQNotification&) {
-                    if (auto live = weak.lock()) live->queue->sync([&] { live->accessor.reset(); });
-                }));
-        return shared;
-    });
-}
 
 void pushKey(const std::string& key) {
     QEJManager::init()->synchronizeVeskaDomainKeys(VeskaMapsDomain, KQSet{KQValue(key)});
@@ -86,13 +72,7 @@ XTSpecifierRef group(const std::string& nameKey, const std::string& footerKey) {
 }  // namespace
 
 std::shared_ptr<QEJDomainAccessor> QEJDomainAccessorVeskaMapsDomainAccessor() {
-    auto shared = sharedAccessor();
-    std::shared_ptr<QEJDomainAccessor> accessor;
-    shared->queue->sync([&] {
-        if (!shared->accessor) shared->accessor = QEJDomainAccessor::initWithDomainOrNoWatch(VeskaMapsDomain);
-        accessor = shared->accessor;
-    });
-    return accessor;
+    return KQShared<VeskaMapsSharedAccessor>::get([] { return std::make_shared<VeskaMapsSharedAccessor>(); })->accessor();
 }
 
 bool VeskaMapsSettingsManager::boolForKeyDefaultValue(const std::string& key, bool defaultValue) {

@@ -117,6 +117,9 @@ public:
     uint64_t observationTime() override;
     void didBeginScrolling() override {}
     void didEndScrolling() override {}
+    // A city's update began: nothing to show yet. It ended: day or night and every text again.
+    void cityDidStartWeatherUpdate(const std::shared_ptr<City>& city) { (void)city; }
+    void cityDidFinishWeatherUpdate(const std::shared_ptr<City>& city) { updateWeatherDisplayForCity(city); }
     const std::shared_ptr<YBCityDetailsView>& detailsView() const { return detailsView_; }
     void setDetailsView(std::shared_ptr<YBCityDetailsView> view) { detailsView_ = std::move(view); }
     // The city's ISO 3166 country code, for the air-quality texts.

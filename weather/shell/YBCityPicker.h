@@ -7,6 +7,7 @@
 // keystroke). A picked row is resolved to a weather location; the delegate
 // hides the picker and then gets the location.
 
+#include "weather/shell/YBTouchButton.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,22 +101,6 @@ private:
     int64_t selectedBlendMode_ = 0;
 };
 
-// A button whose touch area is a rectangle of `touchSize` centred on its bounds.
-class YBTouchButton : public UXButton {
-    KQ_CLASS(YBTouchButton, UXButton)
-
-public:
-    static std::shared_ptr<YBTouchButton> initWithFrame(GRRect frame);
-    GRSize touchSize() const { return touchSize_; }
-    void setTouchSize(GRSize size) { touchSize_ = size; }
-    bool pointInsideWithEvent(GRPoint point, const UXEvent* event) const override;
-
-protected:
-    YBTouchButton() = default;
-
-private:
-    GRSize touchSize_;
-};
 
 // The debug text of a location: "%+.8f,%+.8f +/-%.0fm @ %@" (latitude,
 // longitude, horizontal accuracy, timestamp in the short date and medium time styles).

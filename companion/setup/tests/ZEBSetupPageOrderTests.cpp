@@ -12,15 +12,12 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 
-// Two stub pages that other parts of the app build; registered by name.
+// A stub page that another part of the app builds; registered by name. The
+// finished page is one of the engine tests' stub pages in this binary.
 class ZEBSOSController : public KQObject {
     KQ_CLASS(ZEBSOSController, KQObject)
 };
 KQ_REGISTER_CLASS(ZEBSOSController)
-class ZEBSetupFinishedViewController : public KQObject {
-    KQ_CLASS(ZEBSetupFinishedViewController, KQObject)
-};
-KQ_REGISTER_CLASS(ZEBSetupFinishedViewController)
 
 namespace {
 
@@ -75,7 +72,8 @@ TEST_F(ZEBSetupPageOrderTests, BuiltInOrderWithoutBundles) {
         {"ZEBSetupFinishedViewController", "(end)"},
     };
     for (const auto& [page, after] : rows) EXPECT_EQ(next(mapping, page), after) << page;
-    EXPECT_EQ(mapping["ZEBTocksetAppsChoiceViewController"].pageClass, ZEBSetupFinishedViewController::kqClass());
+    EXPECT_EQ(mapping["ZEBTocksetAppsChoiceViewController"].pageClass, KQClass::named("ZEBSetupFinishedViewController"));
+    EXPECT_NE(KQClass::named("ZEBSetupFinishedViewController"), nullptr);
     EXPECT_EQ(mapping["ZEBTidoraChoiceViewController"].pageClass, nullptr) << "a page no library registered";
     EXPECT_TRUE(log().contains("Failed to scan SetupBundle path"));
 }

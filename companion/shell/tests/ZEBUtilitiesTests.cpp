@@ -3,7 +3,7 @@
 #include "companion/shell/ZEBNavigationController.h"
 #include "companion/shell/ZEBPillButton.h"
 #include "companion/shell/ZEBUtilities.h"
-#include "platform/kits/walkietalkie/KWTConstants.h"
+#include "platform/stores/walkietalkie/XUSWatchApp.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXButton.h"
@@ -256,11 +256,11 @@ TEST_F(ZEBUtilitiesTests, WalkieTalkieReadsTheWatchsDomainAndAnAbsentKeyAsInstal
     KQUUID watch;
     auto registry = VXTestRegistry::initListeningWithWatch(watch);
     EXPECT_TRUE(ZEBIsWalkieTalkieAppInstalled()) << "absent key";
-    auto domain = QEJDomainAccessor::initWithDomain(KWTSettingsDomain);
+    auto domain = QEJDomainAccessor::initWithDomain(XUSSettingsDomain);
     ASSERT_NE(domain, nullptr);
-    domain->setBoolForKey(false, KWTWatchAppInstalledKey);
+    domain->setBoolForKey(false, XUSWatchAppInstalledKey);
     EXPECT_FALSE(ZEBIsWalkieTalkieAppInstalled());
-    domain->setBoolForKey(true, KWTWatchAppInstalledKey);
+    domain->setBoolForKey(true, XUSWatchAppInstalledKey);
     EXPECT_TRUE(ZEBIsWalkieTalkieAppInstalled());
     EXPECT_TRUE(log().contains("BOOL ZEBIsWalkieTalkieAppInstalled() returning YES (keyExists=YES isWalkieTalkieInstalled=YES)"));
 }

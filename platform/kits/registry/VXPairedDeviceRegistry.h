@@ -179,6 +179,7 @@ public:
                                                       OperationHasBegun begun);
     void notifyPasscodeForDevice(const std::string& passcode, const DeviceRef& device);
     void notifyPairingShouldContinue();
+    void abortPairingWithReason(const std::string& reason);
     void startWatchSetupPush();
     void stopWatchSetupPush();
     void beginDiscovery();

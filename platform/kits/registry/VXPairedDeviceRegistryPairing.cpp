@@ -151,6 +151,10 @@ void VXPairedDeviceRegistry::notifyPairingShouldContinue() {
     sendPairing([](VXQIPCPairingDelegate& daemon) { daemon.qipcPairingShouldContinue(); });
 }
 
+void VXPairedDeviceRegistry::abortPairingWithReason(const std::string& reason) {
+    sendPairing([&](VXQIPCPairingDelegate& daemon) { daemon.qipcAbortPairingReasonWithBlock(reason, [] {}); });
+}
+
 void VXPairedDeviceRegistry::startWatchSetupPush() {
     sendPairing([](VXQIPCPairingDelegate& daemon) { daemon.qipcStartWatchSetupPushWithBlock([] {}); });
 }

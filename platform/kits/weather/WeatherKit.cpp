@@ -1,5 +1,7 @@
 #include "platform/kits/weather/WeatherKit.h"
 
+#include <algorithm>
+
 #include "platform/location/KQMapSearch.h"
 
 #include <cmath>
@@ -221,6 +223,43 @@ int64_t City::weatherDataAge() const
 
 void City::update() { WeatherCityUpdater::sharedCityUpdater()->updateWeatherForCities({std::static_pointer_cast<City>(shared_from_this())}); }
 
+void City::addUpdateObserver(const std::shared_ptr<WeatherCityUpdateObserver>& observer)
+{
+    if (!observer) return;
+    std::erase_if(updateObservers_, [](const auto& weak) { return weak.expired(); });
+    for (const auto& weak : updateObservers_)
+        if (weak.lock() == observer) return;
+    updateObservers_.push_back(observer);
+}
+
+void City::removeUpdateObserver(const WeatherCityUpdateObserver* observer)
+{
+    std::erase_if(updateObservers_, [observer](const auto& weak) {
+        auto strong = weak.lock();
+        return !strong || strong.get() == observer;
+    });
+}
+
+size_t City::_updateObserverCount() const
+{
+    return size_t(std::count_if(updateObservers_.begin(), updateObservers_.end(),
+                                [](const auto& weak) { return !weak.expired(); }));
+}
+
+void City::_notifyUpdateObservers(bool finished)
+{
+    auto self = std::static_pointer_cast<City>(shared_from_this());
+    auto observers = updateObservers_;
+    for (const auto& weak : observers) {
+        auto observer = weak.lock();
+        if (!observer) continue;
+        if (finished)
+            observer->cityDidFinishWeatherUpdate(self);
+        else
+            observer->cityDidStartWeatherUpdate(self);
+    }
+}
+
 void City::populateWithDataFromCity(const City& other)
 {
     if (&other == this) return;
@@ -232,6 +271,13 @@ void City::populateWithDataFromCity(const City& other)
     details_ = other.details_;
     hourlyForecasts_ = other.hourlyForecasts_;
     updateTime_ = other.updateTime_;
+}
+
+bool City::containsLatitudeLongitude(double latitude, double longitude) const
+{
+    auto cell = [](double degrees) { return std::llround(degrees * 100); };
+    return std::isfinite(latitude) && std::isfinite(longitude) && cell(latitude) == cell(latitude_) &&
+           cell(longitude) == cell(longitude_);
 }
 
 bool City::isDuplicateOfCity(const City& other) const { return !locationID_.empty() && locationID_ == other.locationID_; }
@@ -325,6 +371,8 @@ KQValue WeatherPreferences::readDefaultValueForKey(const std::string& key)
     return prefs()->valueForKey(kWeatherPreferencesDomain, key);
 }
 
+void WeatherPreferences::setActiveCity(int32_t index) { prefs()->setValueForKey(kWeatherPreferencesDomain, kActiveCityKey, KQValue(int64_t(index))); }
+
 void WeatherPreferences::writeDefaultValueForKey(const KQValue& value, const std::string& key)
 {
     prefs()->setValueForKey(kWeatherPreferencesDomain, key, value);
@@ -380,6 +428,7 @@ void WeatherCityUpdater::updateWeatherForCitiesWithCompletionHandler(const CityL
 {
     recordRequest(cities);
     KQLogDefault(YBLogForCategory(0), "Provider asked for %lld cities", static_cast<long long>(cities.size()));
+    for (const auto& city : cities) city->_notifyUpdateObservers(false);
     uint64_t generation = generation_;
     std::weak_ptr<WeatherCityUpdater> weak = std::static_pointer_cast<WeatherCityUpdater>(shared_from_this());
     KQQueue::main()->after(delay(), [weak, generation, cities, completion = std::move(completion)] {
@@ -398,6 +447,7 @@ void WeatherCityUpdater::updateWeatherForCitiesWithCompletionHandler(const CityL
             applyAnswer(*city, std::get<WeatherKitTesting::Answer>(answer));
             updated.push_back(city);
             if (auto d = self->delegate()) d->cityDidUpdateWeather(city);
+            city->_notifyUpdateObservers(true);
         }
         if (completion) completion(updated, first);
     });

@@ -135,6 +135,16 @@ private:
     KQLocationCoordinate2D coordinate_;
 };
 
+class City;
+
+// Told when a city's weather update starts and when its answer arrived (main thread).
+class WeatherCityUpdateObserver {
+public:
+    virtual ~WeatherCityUpdateObserver() = default;
+    virtual void cityDidStartWeatherUpdate(const std::shared_ptr<City>& city) { (void)city; }
+    virtual void cityDidFinishWeatherUpdate(const std::shared_ptr<City>& city) { (void)city; }
+};
+
 // One city and its weather. Its data age grades: 0 updated within the hour,
 // 1 within six hours, 2 older or never (out of date).
 class City : public KQObject {
@@ -191,11 +201,19 @@ public:
     void populateWithDataFromCity(const City& other);
     // The same place: equal, non-empty location identifiers.
     bool isDuplicateOfCity(const City& other) const;
+    // The coordinate lies in this city: the same position to two decimals, as the provider places it.
+    bool containsLatitudeLongitude(double latitude, double longitude) const;
     // Drops weather older than a day.
     void discardDataIfNeeded();
     // A local city tells its views its update began (counted for tests).
     void localWeatherDidBeginUpdate() { ++updatesBegun_; }
     int _updatesBegun() const { return updatesBegun_; }
+
+    // Held weakly; an observer added twice is told once.
+    void addUpdateObserver(const std::shared_ptr<WeatherCityUpdateObserver>& observer);
+    void removeUpdateObserver(const WeatherCityUpdateObserver* observer);
+    size_t _updateObserverCount() const;
+    void _notifyUpdateObservers(bool finished);
 
     std::string description() const override;
 
@@ -215,6 +233,7 @@ private:
     std::vector<WeatherHourlyForecast> hourlyForecasts_;
     std::optional<KQDate> updateTime_;
     int updatesBegun_ = 0;
+    std::vector<std::weak_ptr<WeatherCityUpdateObserver>> updateObservers_;
 };
 
 using CityList = std::vector<std::shared_ptr<City>>;
@@ -239,6 +258,7 @@ public:
     CityList loadSavedCities();
     // The saved active index (32-bit); 0 when none.
     int32_t loadActiveCity();
+    void setActiveCity(int32_t index);
     // Transient cities are never saved.
     void saveToDiskWithCitiesActiveCity(const CityList& cities, int64_t activeIndex);
     bool isLocalWeatherEnabled();

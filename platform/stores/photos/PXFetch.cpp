@@ -198,8 +198,16 @@ int64_t PXFetchResult::indexOfObject(const PXObject& object) const {
     return -1;
 }
 
-std::shared_ptr<PXFetchResult> PXFetchResult::refetch() const {
-    return initWithObjectsQuery(query_ ? query_() : objects_, query_, options_);
+std::shared_ptr<PXFetchResult> PXFetchResult::fetchResultInState(const PXLibraryState& state) const {
+    return initWithObjectsQuery(query_ ? query_(state) : objects_, query_, options_);
+}
+
+std::shared_ptr<const void> PXFetchResult::attachmentForKey(const std::string& key,
+                                                            const std::function<std::shared_ptr<const void>()>& make) const {
+    std::lock_guard lock(attachmentsMutex_);
+    auto& slot = attachments_[key];
+    if (!slot && make) slot = make();
+    return slot;
 }
 
 std::string PXFetchResult::description() const { return KQFormat("<PXFetchResult count=%lu>", static_cast<unsigned long>(objects_.size())); }

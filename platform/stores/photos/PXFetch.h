@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,13 +64,17 @@ protected:
     PXFetchOptions() = default;
 };
 
+// The library's contents at one moment (PXPhotoLibrary.cpp); a change holds the one before and after it.
+struct PXLibraryState;
+using PXLibraryStateRef = std::shared_ptr<const PXLibraryState>;
+
 // An ordered, immutable answer of one fetch. It remembers how it was made,
 // so a change can tell what the same fetch answers afterwards.
 class PXFetchResult : public KQObject {
     KQ_CLASS(PXFetchResult, KQObject)
 
 public:
-    using Query = std::function<std::vector<PXObjectRef>()>;
+    using Query = std::function<std::vector<PXObjectRef>(const PXLibraryState&)>;
     static std::shared_ptr<PXFetchResult> initWithObjectsQuery(std::vector<PXObjectRef> objects, Query query,
                                                                PXFetchOptionsRef options = nullptr);
 
@@ -84,14 +90,23 @@ public:
     // -1 when absent (compared by local identifier).
     int64_t indexOfObject(const PXObject& object) const;
     const PXFetchOptionsRef& fetchOptions() const { return options_; }
-    // What the same fetch answers now.
+    // What the same fetch answers now, or in a given state of the library.
     std::shared_ptr<PXFetchResult> refetch() const;
+    std::shared_ptr<PXFetchResult> fetchResultInState(const PXLibraryState& state) const;
     std::string description() const override;
+
+    // Something a client keeps with this fetch result for its life, under a
+    // key of its own: made by `make` on the first call, under the result's lock,
+    // so that callers arriving meanwhile wait and get the same object.
+    std::shared_ptr<const void> attachmentForKey(const std::string& key,
+                                                 const std::function<std::shared_ptr<const void>()>& make) const;
 
 protected:
     PXFetchResult() = default;
 
 private:
+    mutable std::mutex attachmentsMutex_;
+    mutable std::map<std::string, std::shared_ptr<const void>> attachments_;
     std::vector<PXObjectRef> objects_;
     Query query_;
     PXFetchOptionsRef options_;

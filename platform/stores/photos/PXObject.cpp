@@ -70,7 +70,18 @@ std::shared_ptr<PXAssetCollection> PXAssetCollection::initWithUUID(const std::st
     return collection;
 }
 
+std::shared_ptr<PXAssetCollection> PXAssetCollection::initMemoryWithUUID(const std::string& uuid, std::string title,
+                                                                         std::optional<std::string> subtitle, PXMemoryProperties memory) {
+    auto collection = initWithUUID(uuid, PXAssetCollectionType::Memory, 0, std::move(title), std::move(subtitle));
+    collection->memory_ = std::move(memory);
+    return collection;
+}
+
 KQValue PXAssetCollection::valueForKey(const std::string& key) const {
+    if (type_ == PXAssetCollectionType::Memory) {
+        if (key == "score") return memory_.score;
+        if (key == "creationDate") return memory_.creationDate ? KQValue(*memory_.creationDate) : KQValue();
+    }
     if (key == "assetCollectionType") return static_cast<int64_t>(type_);
     if (key == "assetCollectionSubtype") return subtype_;
     return PXCollection::valueForKey(key);

@@ -41,6 +41,17 @@ using PXObjectRef = std::shared_ptr<const PXObject>;
 enum class PXAssetMediaType : int64_t { Unknown = 0, Image = 1, Video = 2, Audio = 3 };
 enum class PXAssetPlaybackStyle : int64_t { Unsupported = 0, Image = 1, ImageAnimated = 2, LivePhoto = 3, Video = 4, VideoLooping = 5 };
 
+// The paired video of a live photo; its visibility state is a bit set whose
+// bit 0 means the video can be played (ours).
+struct PXLivePhotoProperties {
+    double stillDisplayTime = 0;  // seconds into the video
+    double videoDuration = 0;
+    int64_t videoComplementVisibilityState = 1;
+};
+inline bool PXVideoComplementVisibilityStateIsPlayable(int64_t state) { return (state & 1) != 0; }
+// The media subtype bit of a live photo.
+inline constexpr uint64_t PXAssetMediaSubtypePhotoLive = 1u << 3;
+
 // What the library knows of one asset (the test face seeds these).
 struct PXAssetProperties {
     std::string uuid;
@@ -50,6 +61,10 @@ struct PXAssetProperties {
     bool hidden = false;
     std::optional<KQDate> creationDate;
     std::optional<KQDate> modificationDate;
+    bool hasAdjustments = false;
+    std::optional<std::string> adjustmentVersion;
+    std::optional<std::string> faceAdjustmentVersion;
+    std::optional<PXLivePhotoProperties> livePhoto;  // present for a live photo
 };
 
 class PXAsset : public PXObject {
@@ -65,6 +80,11 @@ public:
     // The collection's assets, in its order unless sorted (PXPhotoLibrary.cpp).
     static PXFetchResultRef fetchAssetsInAssetCollectionOptions(const PXAssetCollection& collection,
                                                                 const PXFetchOptionsRef& options);
+    // A memory's curated photos: its photos in its order, then the options.
+    static PXFetchResultRef fetchReducedCuratedAssetsInMemoryOptions(const PXAssetCollection& memory, const PXFetchOptionsRef& options);
+    // The key photo of a memory (its seeded key, else its first curated photo), ignoring the reference photo.
+    static PXFetchResultRef fetchKeyCuratedAssetInAssetCollectionReferenceAsset(const PXAssetCollection& memory,
+                                                                                const std::shared_ptr<const PXAsset>& referenceAsset);
 
     const std::optional<KQDate>& creationDate() const { return properties_.creationDate; }
     const std::optional<KQDate>& modificationDate() const { return properties_.modificationDate; }
@@ -72,6 +92,11 @@ public:
     uint64_t mediaSubtypes() const { return properties_.mediaSubtypes; }
     PXAssetPlaybackStyle playbackStyle() const { return properties_.playbackStyle; }
     bool isHidden() const { return properties_.hidden; }
+    bool hasAdjustments() const { return properties_.hasAdjustments; }
+    const std::optional<std::string>& adjustmentVersion() const { return properties_.adjustmentVersion; }
+    const std::optional<std::string>& faceAdjustmentVersion() const { return properties_.faceAdjustmentVersion; }
+    bool isLivePhoto() const { return properties_.livePhoto.has_value() || (properties_.mediaSubtypes & PXAssetMediaSubtypePhotoLive); }
+    const std::optional<PXLivePhotoProperties>& livePhotoProperties() const { return properties_.livePhoto; }
     const PXAssetProperties& properties() const { return properties_; }
 
     // "mediaType", "mediaSubtypes", "playbackStyle", "hidden", "creationDate", "modificationDate", "localIdentifier".
@@ -107,6 +132,19 @@ protected:
 };
 using PXCollectionRef = std::shared_ptr<const PXCollection>;
 
+// What a memory (collection type 4) holds beyond a collection; the library
+// scores and curates it from these alone (PXPhotoLibrary.cpp).
+struct PXMemoryProperties {
+    double score = 0;
+    std::optional<KQDate> creationDate;
+    bool pending = false;   // not yet offered to the user
+    bool rejected = false;  // the user turned it down
+    std::optional<std::string> keyAssetUUID;  // else the first curated photo
+};
+
+// Memories at or above this score are great (ours).
+inline constexpr double PXMemoryGreatScoreThreshold = 0.5;
+
 class PXAssetCollection : public PXCollection {
     KQ_CLASS(PXAssetCollection, PXCollection)
 
@@ -119,14 +157,22 @@ public:
     // The library's collections of that type and subtype (or any subtype), in library order (PXPhotoLibrary.cpp).
     static PXFetchResultRef fetchAssetCollectionsWithTypeSubtypeOptions(PXAssetCollectionType type, int64_t subtype,
                                                                         const PXFetchOptionsRef& options);
+    // The best recent memory: of the memories neither pending nor rejected, the
+    // newest by creation date, the higher score first on a tie; none without one.
+    static PXFetchResultRef fetchBestRecentMemoryWithOptions(const PXFetchOptionsRef& options);
     // The collections of those identifiers, in the library's order.
     static PXFetchResultRef fetchAssetCollectionsWithLocalIdentifiersOptions(const std::vector<std::string>& identifiers,
                                                                              const PXFetchOptionsRef& options);
 
+    // The memories of the library are asset collections of type 4 (test face and library).
+    static std::shared_ptr<PXAssetCollection> initMemoryWithUUID(const std::string& uuid, std::string title,
+                                                                 std::optional<std::string> subtitle, PXMemoryProperties memory);
+    const PXMemoryProperties& memoryProperties() const { return memory_; }
+
     PXAssetCollectionType assetCollectionType() const { return type_; }
     int64_t assetCollectionSubtype() const { return subtype_; }
     const std::optional<std::string>& localizedSubtitle() const { return localizedSubtitle_; }
-    // "assetCollectionType", "assetCollectionSubtype", "localizedTitle", "localIdentifier".
+    // "assetCollectionType", "assetCollectionSubtype", "localizedTitle", "localIdentifier"; memories also "score", "creationDate".
     KQValue valueForKey(const std::string& key) const override;
     std::string description() const override;
 
@@ -137,6 +183,7 @@ private:
     PXAssetCollectionType type_ = PXAssetCollectionType::Album;
     int64_t subtype_ = 0;
     std::optional<std::string> localizedSubtitle_;
+    PXMemoryProperties memory_;
 };
 using PXAssetCollectionRef = std::shared_ptr<const PXAssetCollection>;
 

@@ -14,6 +14,7 @@
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQKelpraCenter.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
 
 namespace {
@@ -223,6 +224,28 @@ TEST_F(LaunchHostTest, IdleDaemonExitsAndNextRequestStartsItAgain) {
     EXPECT_GT(restarted, 0);
     EXPECT_NE(restarted, pid);
     next->cancel();
+}
+
+TEST_F(LaunchHostTest, ADaemonHoldingItsOwnConnectionToAnotherServiceStillIdlesOut) {
+    const std::string other = "com.kq.test.echo.other";
+    installTestDaemon("com.kq.test.other", {{"ProgramArguments", KQArray{std::string("kqtestd"), std::string("--serve"), other}},
+                                            {"Services", KQArray{other}}});
+    // The daemons speak to each other as trusted clients.
+    const std::string entitlements = root() + "/etc/entitlements/kqtestd.plist";
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{kEchoEntitlement, true}}, entitlements, KQPlistFormat::XML));
+    ASSERT_EQ(::chmod(entitlements.c_str(), 0644), 0);
+    startWithDaemon({{"IdleExitSeconds", 0.5}});
+    auto client = connect();
+    pid_t pid = daemonPid(client);
+    ASSERT_GT(pid, 0);
+    auto held = request(client, {{"op", "holdConnection"}, {"service", other}});
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->getBool("ok"));
+    client->cancel();
+    EXPECT_TRUE(waitForExit(pid));
+    auto second = connect(other);
+    EXPECT_GT(daemonPid(second), 0);
+    second->cancel();
 }
 
 TEST_F(LaunchHostTest, KilledDaemonFailsThePendingCallAndIsStartedAgain) {

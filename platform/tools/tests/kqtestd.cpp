@@ -8,7 +8,9 @@
 // registers "com.kq.test.later" with that delay; every start checks it in, and
 // its due runs append "ran <pid>" to "<root>/var/kqtestd/activity.log" and post
 // "com.kq.test.activity-ran". {"op": "setLaunchEvent", "event", "notification"} adds that
-// launch event on the matching stream at run time (an empty notification removes it). When a watch simulator runs it serves "com.kq.test.qlx" on the device link.
+// launch event on the matching stream at run time (an empty notification removes it).
+// {"op": "holdConnection", "service"} connects to that service and keeps the
+// link open; "--serve <name>" serves that name instead of "com.kq.test.echo". When a watch simulator runs it serves "com.kq.test.qlx" on the device link.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,9 @@
 namespace {
 
 std::shared_ptr<KQQIPCPeerListener> gListener;
+std::string gServiceName = "com.kq.test.echo";
+// Connections this daemon opened to other services, held open.
+std::vector<std::shared_ptr<KQQIPCPeerConnection>> gHeld;
 QLXServiceRef gWatchService;
 // Incoming messages wait until a service has a delegate.
 std::shared_ptr<QLXServiceDelegate> gWatchDelegate = std::make_shared<QLXServiceDelegate>();
@@ -77,6 +82,19 @@ void answer(const std::shared_ptr<KQQIPCPeerConnection>& connection, const KQQIP
         std::optional<KQDictionary> descriptor;
         if (!notification.empty()) descriptor = KQDictionary{{KQLaunchEventNameKey, notification}};
         KQLaunchEvents::setEventDescriptor(KQLaunchMatchingStream, message.getString("event"), descriptor);
+    } else if (op == "holdConnection") {
+        // Answered once the other service answered, so the link is open.
+        auto held = KQQIPCPeerConnection::initWithServiceName(message.getString("service"));
+        held->setEventHandler([](const KQQIPCPeerEvent&) {});
+        held->resume();
+        gHeld.push_back(held);
+        auto pending = std::make_shared<KQQIPCDictionary>(*reply);
+        held->sendWithReply(KQQIPCDictionary({{"op", "pid"}}), KQQueue::main(),
+                            [connection, pending](const KQQIPCPeerEvent& e) {
+                                pending->setBool("ok", e.isMessage());
+                                connection->send(*pending);
+                            });
+        return;
     } else if (op == "pid") {
         reply->setInt64("pid", ::getpid());
     } else if (op == "setState" || op == "getState") {
@@ -119,7 +137,7 @@ void serve() {
     KQActivityScheduler::registerActivity(kLaterActivity, KQActivityCheckIn, laterActivity);
     serveWatch();
     // Last, so a client that gets an answer knows everything above is in place.
-    gListener = KQQIPCPeerListener::initWithServiceName("com.kq.test.echo");
+    gListener = KQQIPCPeerListener::initWithServiceName(gServiceName);
     gListener->setEventHandler([](const KQQIPCPeerEvent& event) {
         if (event.type != KQQIPCPeerEvent::Type::Connection) return;
         auto connection = event.connection;
@@ -142,4 +160,7 @@ void serve() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return KQDaemonRuntime::main(argc, argv, "kqtestd", serve); }
+int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--serve") gServiceName = argv[2];
+    return KQDaemonRuntime::main(argc, argv, "kqtestd", serve);
+}

@@ -2,6 +2,9 @@
 
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearance.h"
+#include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTableView.h"
@@ -178,6 +181,123 @@ TEST_F(UXTablesTest, PushAndPopTellTheControllersTheyAppearAndDisappear) {
     navigation->popViewControllerAnimated(true);
     EXPECT_EQ(events, (std::vector<std::string>{"root will appear", "detail will disappear", "detail did disappear",
                                                 "root did appear"}));
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingNavigationDelegate : public UXNavigationControllerDelegate {
+public:
+    std::vector<std::string> shown;
+    void navigationControllerDidShowViewControllerAnimated(UXNavigationController& navigation,
+                                                           const std::shared_ptr<UXViewController>& controller,
+                                                           bool animated) override {
+        shown.push_back(std::string(animated ? "animated " : "") + (navigation._isTransitioning() ? "mid " : "") +
+                        controller->navigationItem()->title());
+    }
+};
+
+std::shared_ptr<UXViewController> titled(const char* title) {
+    auto controller = UXViewController::init();
+    controller->navigationItem()->setTitle(title);
+    return controller;
+}
+
+TEST_F(UXTablesTest, TheNavigationDelegateHearsShownControllersOnceTheirTransitionEnds) {
+    auto a = titled("a"), b = titled("b"), c = titled("c");
+    auto navigation = UXNavigationController::initWithRootViewController(a);
+    auto delegate = std::make_shared<RecordingNavigationDelegate>();
+    navigation->setDelegate(delegate);
+    navigation->pushViewControllerAnimated(b, false);
+    EXPECT_FALSE(navigation->_isTransitioning());
+    navigation->pushViewControllerAnimated(c, true);
+    ASSERT_TRUE(navigation->_isTransitioning());
+    bool completed = false;
+    navigation->transitionCoordinator()->animateAlongsideTransitionCompletion(nullptr, [&](const auto&) { completed = true; });
+    EXPECT_EQ(delegate->shown, std::vector<std::string>{"b"});
+    runUntilIdle();
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(navigation->_isTransitioning());
+    EXPECT_EQ(delegate->shown, (std::vector<std::string>{"b", "animated c"}));
+
+    // Below the top, the stack changes without a show.
+    auto inserted = titled("i");
+    navigation->insertViewControllerAtIndex(inserted, 1);
+    navigation->removeViewController(c);  // the top stays
+    navigation->removeViewController(b);
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_EQ(navigation->viewControllers()[1], inserted);
+    EXPECT_EQ(navigation->topViewController(), c);
+    EXPECT_FALSE(navigation->popToViewControllerAnimated(b, false));
+    EXPECT_TRUE(navigation->popToViewControllerAnimated(a, false));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_EQ(delegate->shown.back(), "a");
+}
+
+TEST_F(UXTablesTest, CustomBackButtonActionsReplaceThePopAndTabsTellOnlyTaps) {
+    auto a = titled("a"), b = titled("b");
+    auto navigation = UXNavigationController::initWithRootViewController(a);
+    navigation->pushViewControllerAnimated(b, false);
+    int asked = 0;
+    a->navigationItem()->setBackBarButtonItem(
+        UXBarButtonItem::initWithTitleStyleAction("Back", UXBarButtonItemStyle::Plain, [&](UXBarButtonItem&) { ++asked; }));
+    EXPECT_TRUE(navigation->_tapBackButton());
+    EXPECT_EQ(navigation->topViewController(), a) << "without custom actions the back button pops";
+    navigation->pushViewControllerAnimated(b, false);
+    UXNavigationBar::_setUseCustomBackButtonAction(true);
+    EXPECT_TRUE(navigation->_tapBackButton());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(navigation->topViewController(), b);
+
+    struct Taps : UXTabBarControllerDelegate {
+        std::vector<std::shared_ptr<UXViewController>> selected;
+        void tabBarControllerDidSelectViewController(UXTabBarController&, const std::shared_ptr<UXViewController>& c) override {
+            selected.push_back(c);
+        }
+    };
+    auto tabs = UXTabBarController::init();
+    auto taps = std::make_shared<Taps>();
+    tabs->setDelegate(taps);
+    auto item = UXTabBarItem::initWithTitleImage("Watch", nullptr);
+    item->setInternalTitle("MyWatch");
+    item->setBadgeValue("1");
+    tabs->setViewControllers({a, navigation}, {item});
+    EXPECT_EQ(tabs->selectedViewController(), a);
+    EXPECT_EQ(tabs->tabBarItemForViewController(a)->internalTitle(), "MyWatch");
+    EXPECT_NE(tabs->tabBarItemForViewController(navigation), nullptr);
+    tabs->setSelectedViewController(navigation);
+    EXPECT_TRUE(taps->selected.empty()) << "a selection in code is not told";
+    EXPECT_TRUE(tabs->_tapTabAtIndex(0));
+    EXPECT_FALSE(tabs->_tapTabAtIndex(2));
+    EXPECT_EQ(taps->selected, std::vector<std::shared_ptr<UXViewController>>{a});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UXTablesTest, AppearanceGivesTheMostSpecificContainmentThenTheNearestClass) {
+    const KQClass* item = UXBarButtonItem::kqClass();
+    const KQClass* navigation = UXNavigationController::kqClass();
+    const KQClass* tabs = UXTabBarController::kqClass();
+    UXAppearance::setValueForKey(KQObject::kqClass(), {}, "size", int64_t(1));
+    UXAppearance::setValueForKey(item, {}, "size", int64_t(2));
+    UXAppearance::setValueForKey(item, {navigation}, "size", int64_t(3));
+    UXAppearance::setValueForKey(item, {tabs, navigation}, "size", int64_t(4));
+    struct Case {
+        const KQClass* cls;
+        std::vector<const KQClass*> enclosing;
+        int64_t size;
+    };
+    for (const Case& c : {Case{item, {}, 2}, Case{item, {navigation}, 3}, Case{item, {tabs, navigation}, 4},
+                          Case{item, {navigation, tabs}, 3}, Case{UXNavigationItem::kqClass(), {navigation}, 1}}) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(UXAppearance::valueForKey(c.cls, c.enclosing, "size").integerValue(), c.size);
+    }
+    EXPECT_TRUE(UXAppearance::valueForKey(item, {}, "other").isNil());
+    UXAppearance::setValueForKey(item, {}, "size", int64_t(5));  // replaces its own entry
+    EXPECT_EQ(UXAppearance::valueForKey(item, {}, "size").integerValue(), 5);
 }
 
 }  // namespace

@@ -47,9 +47,11 @@ TEST_F(WeatherIntegrationTests, LaunchLoadsTheSavedCitiesAndTheHourlyTimerUpdate
     ASSERT_NE(third, std::string::npos) << report;
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
-    // The active city's page sits at the window's origin.
-    size_t line = report.rfind('\n', second);
-    EXPECT_NE(report.substr(line, second - line).find("frame=(0, 0,"), std::string::npos) << report;
+    // The active city's page sits at the window's origin, with its temperature (14 °C in °F).
+    size_t cell = report.rfind("YBWeatherCollectionViewCell frame=", second);
+    ASSERT_NE(cell, std::string::npos) << report;
+    EXPECT_EQ(report.compare(cell, 46, "YBWeatherCollectionViewCell frame=(0, 0, 375, "), 0) << report;
+    EXPECT_NE(report.find("text=\"57\u00B0\"", second), std::string::npos) << report;
 
     std::string log = errors();
     EXPECT_NE(log.find("Dropped 1 saved cities that were malformed or beyond the maximum"), std::string::npos) << log;

@@ -115,4 +115,63 @@ TEST_F(PXPhotoLibraryTest, CollectionsByTypeAndSubtypeAndChangesReachLiveObserve
     EXPECT_EQ(PXAssetCollection::fetchAssetCollectionsWithTypeSubtypeOptions(T::Album, PXAssetCollectionSubtypeAny, nullptr)->count(), 0u);
 }
 
+TEST_F(PXPhotoLibraryTest, ChangeDetailsCompareTheSameFetchBeforeAndAfter) {
+    for (const char* u : {"a", "b", "c", "d"}) PXPhotoLibraryTesting::addAsset(photo(u, 1));
+    std::string album = PXPhotoLibraryTesting::addCollection("A", PXAssetCollectionType::Album, 2, "Trip", {"a", "b", "c"});
+    auto collection = PXAssetCollection::fetchAssetCollectionsWithLocalIdentifiersOptions({album}, nullptr)->at<PXAssetCollection>(0);
+    std::vector<PXChangeRef> changes;
+    struct Keep : PXPhotoLibraryChangeObserver {
+        std::vector<PXChangeRef>* into;
+        void photoLibraryDidChange(const PXChangeRef& change) override { into->push_back(change); }
+    };
+    auto keep = std::make_shared<Keep>();
+    keep->into = &changes;
+    PXPhotoLibrary::sharedPhotoLibrary()->registerChangeObserver(keep);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<size_t> removed, inserted, changed;
+        bool moves, incremental, none;
+    };
+    std::vector<Case> cases{
+        {"insert and remove", [&] { PXPhotoLibraryTesting::setCollectionAssets(album, {"a", "c", "d"}); }, {1}, {2}, {}, false, true, false},
+        {"move", [&] { PXPhotoLibraryTesting::setCollectionAssets(album, {"c", "a", "b"}); }, {}, {}, {}, true, true, false},
+        {"property", [&] { PXPhotoLibraryTesting::addAsset(photo("b", 2)); }, {}, {}, {1}, false, true, false},
+        {"unrelated", [&] { PXPhotoLibraryTesting::addAsset(photo("d", 2)); }, {}, {}, {}, false, true, true},
+        {"wholesale", [&] { PXPhotoLibraryTesting::postWholesaleChange(); }, {}, {}, {}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        PXPhotoLibraryTesting::setCollectionAssets(album, {"a", "b", "c"});
+        auto before = PXAsset::fetchAssetsInAssetCollectionOptions(*collection, nullptr);
+        runUntilIdle();
+        changes.clear();
+        c.change();
+        runUntilIdle();
+        ASSERT_EQ(changes.size(), 1u) << c.name;
+        auto details = changes[0]->changeDetailsForFetchResult(before);
+        if (c.none) {
+            EXPECT_FALSE(details) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(details) << c.name;
+        EXPECT_EQ(details->hasIncrementalChanges, c.incremental) << c.name;
+        EXPECT_EQ(details->removedIndexes, c.removed) << c.name;
+        EXPECT_EQ(details->insertedIndexes, c.inserted) << c.name;
+        EXPECT_EQ(details->changedIndexes, c.changed) << c.name;
+        EXPECT_EQ(details->hasMoves, c.moves) << c.name;
+        EXPECT_EQ(details->fetchResultBeforeChanges, before);
+    }
+    PXPhotoLibraryTesting::addAsset(photo("a", 3), true);
+    runUntilIdle();
+    auto asset = PXAsset::fetchAssetsInAssetCollectionOptions(*collection, nullptr)->objectAtIndex(0);
+    changes.clear();
+    PXPhotoLibraryTesting::addAsset(photo("a", 4), true);
+    runUntilIdle();
+    ASSERT_EQ(changes.size(), 1u);
+    auto objectDetails = changes[0]->changeDetailsForObject(asset);
+    ASSERT_TRUE(objectDetails);
+    EXPECT_TRUE(objectDetails->assetContentChanged);
+    EXPECT_FALSE(changes[0]->changeDetailsForObject(PXAsset::fetchAssetsInAssetCollectionOptions(*collection, nullptr)->objectAtIndex(1)));
+}
+
 }  // namespace

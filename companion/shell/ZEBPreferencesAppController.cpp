@@ -1,0 +1,511 @@
+#include "companion/shell/ZEBPreferencesAppController.h"
+
+#include <cmath>
+#include <set>
+
+#include "companion/setup/ZEBSetupFlowPreferences.h"
+#include "companion/shell/ZEBLog.h"
+#include "companion/shell/ZEBReachabilityMonitor.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "platform/core/KQDate.h"
+#include "platform/core/KQSessionSteps.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/device/KQDeviceManagement.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/launch/KQAppSetup.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/prefs/KQPreferences.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/settingskit/XKTColors.h"
+#include "platform/settingskit/XTSettingsConfiguration.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearance.h"
+#include "platform/ui/UXControls.h"
+#include "platform/ui/UXView.h"
+
+KQ_REGISTER_CLASS(ZEBPreferencesRootController)
+KQ_REGISTER_CLASS(ZEBTabBarController)
+KQ_REGISTER_CLASS(ZEBPreferencesAppController)
+
+namespace {
+
+std::string localized(const std::string& key) {
+    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+}
+
+std::string yesNo(bool value) { return value ? "YES" : "NO"; }
+
+// Reset events whose pairing abort the user asked for.
+bool isUserRequestedEvent(uint64_t event) {
+    static const std::set<uint64_t> events{8, 11, 19, 20, 21, 22};
+    return events.contains(event);
+}
+
+constexpr uint64_t kFirstUncountedEvent = 14;
+constexpr double kBackgroundExpiryAlertDelay = 0.1;
+constexpr double kBackgroundTimeout = 600;
+
+}  // namespace
+
+// ---- the settings root and the tabs
+
+std::shared_ptr<ZEBPreferencesRootController> ZEBPreferencesRootController::initWithTitleIdentifier(
+    std::string title, std::string identifier) {
+    auto root = std::shared_ptr<ZEBPreferencesRootController>(new ZEBPreferencesRootController());
+    root->_initWithRootViewController(nullptr);
+    root->title_ = std::move(title);
+    root->identifier_ = std::move(identifier);
+    root->rootList_ = XTListController::init();
+    root->general_ = XTListController::init();
+    return root;
+}
+
+std::shared_ptr<ZEBTabBarController> ZEBTabBarController::init() {
+    auto tabs = std::shared_ptr<ZEBTabBarController>(new ZEBTabBarController());
+    tabs->_initTabBarController();
+    return tabs;
+}
+
+// ---- creation
+
+std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init() {
+    auto app = std::shared_ptr<ZEBPreferencesAppController>(new ZEBPreferencesAppController());
+    app->appStateMonitor_ = KQApplicationStateMonitor::init();
+    app->appStateMonitor_->updateInterestedBundleIDs({kZizaziDomain});
+    std::weak_ptr<ZEBPreferencesAppController> weak = app;
+    auto& center = KQNotificationCenter::defaultCenter();
+    for (const char* name : {VXPairedDeviceRegistryDeviceDidBecomeActive, VXPairedDeviceRegistryDeviceDidBecomeInactive})
+        app->observers_.push_back(center.addObserverForName(name, nullptr, nullptr, [weak](const KQNotification&) {
+            if (auto self = weak.lock()) self->refreshActiveWatchFromVeskaRegistry();
+        }));
+    app->observers_.push_back(center.addObserverForName(ZEBInternalSettingForceSetupFlowNotification, nullptr, nullptr,
+                                                        [weak](const KQNotification&) {
+                                                            if (auto self = weak.lock()) self->resetSetupFlowInternalSettings();
+                                                        }));
+    app->observers_.push_back(center.addObserverForName(QDRZizaziRemoteActivityNotification, nullptr, nullptr,
+                                                        [weak](const KQNotification&) {
+                                                            if (auto self = weak.lock()) self->updateForRemoteActivity();
+                                                        }));
+    app->updateActiveWatch(ZEBActiveDevice());
+    return app;
+}
+
+std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::shared() {
+    return std::dynamic_pointer_cast<ZEBPreferencesAppController>(UXApplication::sharedApplication());
+}
+
+ZEBPreferencesAppController::~ZEBPreferencesAppController() {
+    if (taskCompletionTimeout_) taskCompletionTimeout_->cancel();
+    for (const auto& token : observers_) KQNotificationCenter::defaultCenter().removeObserver(token);
+    ZEBReachabilityMonitor::sharedMonitor()->stopMonitoring();
+}
+
+VXPairedDeviceRegistry::DeviceRef ZEBPreferencesAppController::ZEBActiveDeviceOfRegistry() { return ZEBActiveDevice(); }
+
+void ZEBPreferencesAppController::_later(const char* operation) { KQLogDebug(zeb_log(), "%{public}s", operation); }
+
+// ---- launch
+
+bool ZEBPreferencesAppController::applicationWillFinishLaunchingWithOptions(UXApplication&, const KQDictionary& options) {
+    KQLogDefault(zeb_log(), "willFinishLaunchingWithOptions: %@", KQValue(options).description());
+    return true;
+}
+
+bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApplication&, const KQDictionary& options) {
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    firstLaunch_ = true;
+    _refreshShortCuts();
+    XTSetCustomWatchCapabilityCheck([weak](const KQArray& required, const KQArray& forbidden) {
+        auto self = weak.lock();
+        auto device = self ? self->activeWatch_ : nullptr;
+        for (const KQValue& capability : required)
+            if (!VXDeviceSupportsCapability(device, capability.stringValue())) return false;
+        for (const KQValue& capability : forbidden)
+            if (VXDeviceSupportsCapability(device, capability.stringValue())) return false;
+        return true;
+    });
+    launchSteps_.push_back("capabilityCheck");
+    XTListControllerSetAggregateReportingDomain("com.orvane.Zizazi.Views");
+    KQAudioSession::setCategoryWithOptions(KQAudioSessionCategoryPlayback, KQAudioSessionCategoryOptionMixWithOthers);
+    _prepareAppearances();
+    ZEBReachabilityMonitor::sharedMonitor()->startMonitoring();
+    XTSetSearchConfiguration({"zizazi",
+                              {"/System/Share/VeskaPreferenceBundles/General/",
+                               "/System/Share/VeskaPreferenceBundles/Applications/"},
+                              "/System/Library/PrivateFrameworks/ZizaziSetupSupport.framework"});
+    zizaziController_ = QDRZizaziController::init();
+    zizaziController_->setDelegate(std::static_pointer_cast<QDRZizaziControllerDelegate>(
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())));
+    launchSteps_.push_back("zizaziController");
+    _registerForPowerNotifications();
+    observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
+        KQDeviceManagementEffectiveSettingsChangedNotification, KQDeviceManagement::sharedConnection().get(), nullptr,
+        [](const KQNotification&) { KQLogDefault(zeb_log(), "Profile connection: effective settings changed"); }));
+
+    rootViewController_ = ZEBTabBarController::init();
+    rootViewController_->setDelegate(std::static_pointer_cast<UXTabBarControllerDelegate>(
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())));
+    window_ = UXWindow::init();
+    window_->setAutoresizingMask(UXViewAutoresizing::FlexibleHeight);
+    window_->_accessibilitySetInterfaceStyleIntent(2);
+    loadSettingsController();
+    UXAppearance::setValueForKey(UXSlider::kqClass(), {}, "tintColor",
+                                 KQValue(std::static_pointer_cast<const KQObject>(XKTTintColor())));
+    if (rootViewController_->viewControllers().empty()) rootViewController_->setViewControllers(_viewControllers());
+    window_->setRootViewController(rootViewController_);
+    launchSteps_.push_back("tabBarRoot");
+
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    defaults->registerDefaults({{ZEBPreferenceTimeoutLimitKey, int64_t(480)},
+                                {ZEBPreferencePositionTimeStampKey, int64_t(0)},
+                                {ZEBPreferencePositionKey, std::string("zizazi:")}});
+    defaults->synchronize();
+    restoringTimeout_ = defaults->doubleForKey(ZEBPreferenceTimeoutLimitKey);
+    launchSteps_.push_back("defaults");
+    if (!options.contains("UXApplicationLaunchOptionsURLKey")) _restorePosition();
+
+    window_->makeKeyAndVisible();
+    launchSteps_.push_back("keyAndVisible");
+    _decideSetupOrSettings();
+    auto registry = VXPairedDeviceRegistry::sharedInstance();
+    auto active = registry->getActivePairedDevice();
+    if (!active && !registry->getPairedDevices().empty()) deviceBecameInactive();
+    if (auto id = active ? active->pairingID() : std::nullopt)
+        KQWatchAppInstallation::retryPendingAppInstallationsForPairedDevice(id->UUIDString());
+    _presentMigrationWaitingFlowIfNeeded();
+    return true;
+}
+
+void ZEBPreferencesAppController::_restorePosition() {
+    if (auto url = oneTimeJumpURL()) return processURL(*url);
+    auto prefs = KQPreferences::sharedInstance();
+    if (prefs->valueForKey(kZizaziDomain, ZEBShouldJumpToFaceGalleryKey).boolValue()) {
+        rootViewController_->setSelectedViewController(galleryViewController_);
+        return;
+    }
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    const KQValue stamp = defaults->objectForKey(ZEBPreferencePositionTimeStampKey);
+    const int64_t seconds = stamp.integerValue();
+    const float elapsed = static_cast<float>(KQDate::now().timeIntervalSince1970() - static_cast<double>(seconds));
+    // A time stamp of 0 (the registered default) lies decades back, so it never reopens.
+    if (stamp.isNil() || (elapsed > 0 && elapsed < restoringTimeout_))
+        processURL(defaults->objectForKey(ZEBPreferencePositionKey).stringValue());
+}
+
+std::optional<std::string> ZEBPreferencesAppController::oneTimeJumpURL() {
+    auto url = std::move(oneTimeJumpURL_);
+    oneTimeJumpURL_.reset();
+    return url;
+}
+
+void ZEBPreferencesAppController::_decideSetupOrSettings() {
+    const bool skipSetup = ZEBShouldSkipSetupFlow();
+    auto device = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
+    const bool firstSyncUnfinished = device && !QDRZizaziIsPairedSyncComplete(device) && !ZEBShouldSkipLatchwell();
+    KQLogDefault(zeb_log(), "Showing Setup (%{public}@) -- _isUpdatingTrovikInSetupFlow %{public}@ / setupIsInLatchwell %{public}@",
+                 yesNo((firstSyncUnfinished || isUpdatingTrovikInSetupFlow_) && !skipSetup),
+                 yesNo(isUpdatingTrovikInSetupFlow_), yesNo(firstSyncUnfinished));
+    if ((firstSyncUnfinished || isUpdatingTrovikInSetupFlow_) && !skipSetup) {
+        presentSetupFlowWithModeAnimated(firstSyncUnfinished ? 3 : 1, false);
+        return;
+    }
+    if (skipSetup) KQLogDefault(zeb_log(), "Skipping setup: the \"SkipSetupFlow\" default is set");
+    _showSettingsUI();
+    pullPairedWatchAssets();
+}
+
+void ZEBPreferencesAppController::loadSettingsController() {
+    settingsController_ = ZEBPreferencesRootController::initWithTitleIdentifier(localized("SETTINGS"),
+                                                                               "com.orvane.preferences.settings");
+    settingsController_->navigationBar()->setBarTintColor(XKTTintColor());
+    auto list = UXNavigationController::initWithRootViewController(settingsController_->rootListController());
+    const bool regular = window_ && window_->rootViewController() &&
+                         window_->rootViewController()->traitCollection().horizontalSizeClass == UXUserInterfaceSizeClass::Regular;
+    if (regular) settingsController_->pushViewControllerAnimated(settingsController_->generalViewController(), false);
+    settingsSplitView_ = XTSplitViewController::init();
+    if (regular)
+        settingsSplitView_->setViewControllers({list, settingsController_});
+    else
+        settingsSplitView_->setViewControllers({list});
+    settingsSplitView_->setContainerNavigationController(settingsController_);
+    auto self = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    settingsSplitView_->setNavigationDelegate(std::static_pointer_cast<XTSplitViewControllerNavigationDelegate>(self));
+    settingsSplitView_->setDelegate(std::static_pointer_cast<XTSplitViewControllerDelegate>(self));
+    settingsSplitView_->setPreferredDisplayMode(XTSplitViewDisplayMode::AllVisible);
+    settingsSplitView_->setExtendedLayoutIncludesOpaqueBars(true);
+    selectedTab_ = settingsSplitView_;
+}
+
+std::vector<std::shared_ptr<UXViewController>> ZEBPreferencesAppController::_viewControllers() {
+    if (!galleryViewController_) galleryViewController_ = UXViewController::init();
+    return {settingsSplitView_, galleryViewController_};
+}
+
+void ZEBPreferencesAppController::refreshTabBar() { KQLogDefault(zeb_log(), "Refreshing the tab bar"); }
+
+void ZEBPreferencesAppController::pullPairedWatchAssets() {
+    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getPairedDevices())
+        KQLogDefault(zeb_log(), "Pulled Assets For %@!", device->valueForProperty(VXDevicePropertyName).stringValue());
+}
+
+void ZEBPreferencesAppController::updateActiveWatch(VXPairedDeviceRegistry::DeviceRef device) {
+    activeWatch_ = std::move(device);
+    updateActiveWatchZizaziDomainAccessor();
+}
+
+void ZEBPreferencesAppController::updateActiveWatchZizaziDomainAccessor() {
+    auto pairingID = activeWatch_ ? activeWatch_->pairingID() : std::nullopt;
+    const std::string store =
+        activeWatch_ ? activeWatch_->valueForProperty(VXDevicePropertyLocalPairingDataStorePath).stringValue() : "";
+    if (!pairingID || store.empty()) {
+        activeWatchDomain_.reset();
+        return;
+    }
+    if (activeWatchDomain_ && activeWatchDomain_->pairingID() == *pairingID) return;
+    activeWatchDomain_ = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(kZizaziDomain, *pairingID, store);
+}
+
+// ---- split view
+
+std::shared_ptr<UXViewController> ZEBPreferencesAppController::splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(
+    XTSplitViewController& splitView, const std::shared_ptr<UXViewController>&) {
+    auto container = splitView.containerNavigationController();
+    if (!container || !container->viewControllers().empty()) return nullptr;
+    if (settingsController_) container->pushViewControllerAnimated(settingsController_->generalViewController(), false);
+    return container;
+}
+
+bool ZEBPreferencesAppController::splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
+    XTSplitViewController&, const std::shared_ptr<UXViewController>& secondary, const std::shared_ptr<UXViewController>&) {
+    auto navigation = std::dynamic_pointer_cast<UXNavigationController>(secondary);
+    return navigation && navigation->viewControllers().empty();
+}
+
+void ZEBPreferencesAppController::splitViewControllerDidPopToRootController(XTSplitViewController& splitView) {
+    if (!splitView.isCollapsed() && settingsController_) settingsController_->selectGeneralCategory();
+}
+
+// ---- setup presentation
+
+void ZEBPreferencesAppController::_showSettingsUI() {
+    auto completion = std::move(setupFlowPresentationCompletion_);
+    setupFlowPresentationCompletion_ = nullptr;
+    if (completion) completion();
+}
+
+void ZEBPreferencesAppController::presentSetupFlowAnimated(bool) { presentSetupFlowWithModeAnimated(1, true); }
+
+void ZEBPreferencesAppController::presentSetupFlowWithModeAnimated(uint64_t mode, bool animated) {
+    if (setupController_) {
+        KQLogDefault(zeb_log(), "Was already in Setup flow, ignoring Setup flow presentation");
+        return;
+    }
+    auto self = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    setupController_ = ZEBSetupController::initWithMode(mode, std::static_pointer_cast<ZEBSetupControllerHost>(self));
+    std::weak_ptr<ZEBPreferencesAppController> weak = self;
+    ZEBBruteForceNetworkReachabilityMonitor::checkServerReachabilityWithCompletion([](bool reachable) {
+        KQLogDefault(zeb_log(), "Brute Force Network Reachability: %@", yesNo(reachable));
+    });
+    KQLogDefault(zeb_log(), "Presenting Setup controller %@!", setupController_->description());
+    auto root = window_ ? window_->rootViewController() : nullptr;
+    if (root)
+        root->presentViewControllerAnimatedCompletion(setupController_->navigationController(), animated, [weak] {
+            if (auto app = weak.lock()) app->_showSettingsUI();
+        });
+    setupController_->run();
+    isResetting_ = false;
+}
+
+void ZEBPreferencesAppController::dismissSetupFlowAnimatedRefreshTabsWithCompletionHandler(bool animated, bool refreshTabs,
+                                                                                         std::function<void()> completion) {
+    if (!setupController_) {
+        KQLogDefault(zeb_log(), "Warning: Attempting to dismiss Setup when not presented!");
+        return;
+    }
+    KQLogDefault(zeb_log(), "Dismissing Setup flow.");
+    refreshActiveWatchFromVeskaRegistry();
+    if (refreshTabs) refreshTabBar();
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    auto after = [weak, completion] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->setupController_) self->setupController_->invalidateState();
+        self->setupController_.reset();
+        self->updateActiveWatch(ZEBActiveDevice());
+        self->_refreshShortCuts();
+        if (completion) completion();
+    };
+    auto navigation = setupController_->navigationController();
+    if (auto presenter = navigation->presentingViewController())
+        presenter->dismissViewControllerAnimatedCompletion(animated, after);
+    else
+        after();
+    if (zizaziController_) zizaziController_->endSetupTransaction();
+    startScanningForNearbyDevices();
+}
+
+void ZEBPreferencesAppController::dismissSetupFlowCompleteAnimated(bool complete, bool animated) {
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    KQQueue::main()->async([weak, complete, animated] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->refreshTabBar();
+        self->setIdleTimerDisabled(false);
+        KQLogDefault(zeb_log(), "dismissSetupFlowComplete; complete: %d;", int(complete));
+        self->latchwellCompleted_ = false;
+        if (self->setupController_) self->setupController_->pathmateControllerCancelAnyHold();
+        self->dismissSetupFlowAnimatedRefreshTabsWithCompletionHandler(animated, false, nullptr);
+    });
+}
+
+void ZEBPreferencesAppController::resetSetupFlowAnimatedForEventWithCompletionHandler(bool animated, uint64_t event,
+                                                                                    std::function<void()> completion) {
+    KQLogDefault(zeb_log(), "%d %s: resetSetupFlowAnimated: called with event: %lu", __LINE__, __func__, event);
+    const std::string description = QDRZizaziAggregateReporter::successTypeDescription(event);
+    if (event >= kFirstUncountedEvent) {
+        KQLogDefault(zeb_log(), "%@", description);
+        QDRZizaziAggregateReporter::incrementSuccessType(event);
+    }
+    auto engine = setupController_;
+    if (engine) {
+        auto device = engine->scannedDevice();
+        if ((device && device->valueForProperty(VXDevicePropertyIsPaired).boolValue()) || latchwellEnabled_) {
+            KQLogDefault(zeb_log(), "We were unpaired during Latchwell, VX is tearing-down pairing with device %@",
+                         device ? device->description() : std::string("(null)"));
+        } else {
+            std::string reason = description;
+            if (isUserRequestedEvent(event)) {
+                KQLogDefault(zeb_log(), "Marking abort reason as user requested");
+                reason = VXPairedDeviceRegistryAbortPairingUserRequested;
+            }
+            KQLogDefault(zeb_log(), "Reset event: %@", description);
+            VXPairedDeviceRegistry::sharedInstance()->abortPairingWithReason(reason);
+        }
+    }
+    latchwellEnabled_ = false;
+    latchwellCompleted_ = false;
+    resetPairedUI();
+    if (!engine) return;  // not presented: the completion is dropped, as specified
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    auto finalCleanup = [weak, engine, completion] {
+        if (completion) completion();
+        engine->invalidateState();
+        if (auto self = weak.lock()) self->isResetting_ = false;
+    };
+    KQLogDefault(zeb_log(), "Had SetupController");
+    if (engine->hasStartedPairing()) {
+        KQLogDefault(zeb_log(), "SetupController had started pairing: issue finalCleanup() after animation");
+        dismissSetupFlowAnimatedRefreshTabsWithCompletionHandler(animated, true, finalCleanup);
+    } else {
+        KQLogDefault(zeb_log(), "SetupController had not yet started pairing: issue finalCleanup() inline");
+        finalCleanup();
+    }
+}
+
+void ZEBPreferencesAppController::resetPairedUI() {
+    if (settingsSplitView_) XTPopRecursivelyToRootController(settingsSplitView_->containerNavigationController());
+}
+
+void ZEBPreferencesAppController::expireTaskAssertion() {
+    KQLogDefault(zeb_log(), "Zizazi Released Background Assertion!");
+    if (backgroundTaskID_ == UXBackgroundTaskInvalid) return;
+    KQLogDefault(zeb_log(), "Setup Background Assertion Expired - Reset Setup Flow!");
+    if (!setupController_ || (activeWatch_ && activeWatch_->isPaired())) {
+        resetSetupFlowAnimatedForEvent(false, 10);
+    } else {
+        resetSetupFlowAnimatedForEvent(false, 14);
+        dismissSetupFlowCompleteAnimated(false, false);
+        std::weak_ptr<ZEBPreferencesAppController> weak =
+            std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+        KQQueue::main()->after(kBackgroundExpiryAlertDelay, [weak] {
+            auto self = weak.lock();
+            auto root = self && self->window_ ? self->window_->rootViewController() : nullptr;
+            if (!root) return;
+            auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+                localized("GENERIC_PAIRING_FAILURE_ALERT_TITLE"), localized("BACKGROUND_EXPIRY_PAIRING_FAILURE_ALERT_BODY"),
+                UXAlertControllerStyle::Alert);
+            alert->addAction(UXAlertAction::actionWithTitleStyleHandler(localized("GENERIC_PAIRING_FAILURE_ALERT_START_OVER"),
+                                                                        UXAlertActionStyle::Default, nullptr));
+            root->presentViewControllerAnimatedCompletion(alert, true, nullptr);
+        });
+    }
+    endBackgroundTask(backgroundTaskID_);
+    backgroundTaskID_ = UXBackgroundTaskInvalid;
+}
+
+void ZEBPreferencesAppController::disagreeToTerms() {
+    KQLogDefault(zeb_log(), "User Disagreed to terms. Cancel Setup.");
+    resetSetupFlowAnimatedForEvent(true, 22);
+}
+
+void ZEBPreferencesAppController::newerCompanionRequired() {
+    if (!setupController_) return;
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+        localized("NEWER_COMPANION_NEEDED_TITLE"), std::nullopt, UXAlertControllerStyle::Alert);
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(localized("OK"), UXAlertActionStyle::Default,
+                                                                [weak](UXAlertAction&) {
+                                                                    if (auto self = weak.lock())
+                                                                        self->resetSetupFlowAnimatedForEvent(true, 29);
+                                                                }));
+    setupController_->navigationController()->presentViewControllerAnimatedCompletion(alert, true, nullptr);
+}
+
+void ZEBPreferencesAppController::updateForRemoteActivity() {
+    if (backgroundTaskID_ == UXBackgroundTaskInvalid) return;
+    KQLogDefault(zeb_log(), "Zizazi Renew Background Assertion for Remote Activity?");
+    if (setupController_ && setupController_->hasStartedPairing() && !latchwellCompleted_) {
+        KQLogDefault(zeb_log(), "Zizazi Renew Background Assertion for Remote Activity!");
+        _extendBackgroundAssertion();
+    }
+}
+
+void ZEBPreferencesAppController::_extendBackgroundAssertion() {
+    if (taskCompletionTimeout_) taskCompletionTimeout_->cancel();
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    taskCompletionTimeout_ = KQTimerSource::create(KQQueue::main(), KQClockKind::Uptime, kBackgroundTimeout, 0, 0);
+    taskCompletionTimeout_->setEventHandler([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->taskCompletionTimeout_.reset();
+        self->expireTaskAssertion();
+    });
+    taskCompletionTimeout_->resume();
+}
+
+// ---- session step
+//   {"step": "companionState", "root": "ZEBTabBarController", "presented": "none"}
+//       fails unless the key window's root controller is of that class and presents that class (or nothing)
+
+namespace {
+
+std::optional<std::string> companionState(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"root", "presented"})) return unknown;
+    std::optional<std::string> error;
+    auto root = KQSessionSteps::string(arguments, "root", error);
+    auto presented = KQSessionSteps::string(arguments, "presented", error);
+    if (error) return error;
+    auto window = UXApplication::sharedApplication()->keyWindow();
+    auto controller = window ? window->rootViewController() : nullptr;
+    const std::string rootClass = controller ? controller->className() : "none";
+    auto shown = controller ? controller->presentedViewController() : nullptr;
+    const std::string presentedClass = shown ? shown->className() : "none";
+    KQLogDefault(zeb_log(), "Key window root %{public}@, presenting %{public}@", rootClass, presentedClass);
+    if (root && *root != rootClass) return "the key window's root is " + rootClass;
+    if (presented && *presented != presentedClass) return "the root presents " + presentedClass;
+    return std::nullopt;
+}
+
+const bool kStepsRegistered = [] {
+    KQSessionSteps::registerStep("companionState", companionState);
+    return true;
+}();
+
+}  // namespace

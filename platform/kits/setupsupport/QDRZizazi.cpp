@@ -1,0 +1,129 @@
+#include "platform/kits/setupsupport/QDRZizazi.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/core/KQFormat.h"
+#include "platform/core/KQShared.h"
+#include "platform/log/KQLog.h"
+
+KQ_REGISTER_CLASS(QDRZizaziController)
+
+namespace {
+
+KQLogHandle qdr_log() { return KQLogCreate("com.orvane.zizazisupport", "setup"); }
+
+struct Metrics {
+    std::mutex mutex;
+    std::map<uint64_t, uint64_t> counts;
+    std::optional<bool> pairedSyncComplete;
+};
+
+Metrics& metrics() {
+    static Metrics shared;
+    static const bool hooked = [] {
+        kq::detail::addTestResetHook([] {
+            std::lock_guard lock(shared.mutex);
+            shared.counts.clear();
+            shared.pairedSyncComplete.reset();
+        });
+        return true;
+    }();
+    (void)hooked;
+    return shared;
+}
+
+}  // namespace
+
+std::shared_ptr<QDRZizaziController> QDRZizaziController::init() {
+    return std::shared_ptr<QDRZizaziController>(new QDRZizaziController());
+}
+
+void QDRZizaziController::beginSetupTransaction() {
+    inTransaction_ = true;
+    requests_.push_back("begin");
+}
+
+void QDRZizaziController::endSetupTransaction() {
+    inTransaction_ = false;
+    requests_.push_back("end");
+}
+
+void QDRZizaziController::tellTrovikToPushControllerType(uint64_t type) {
+    KQLogDefault(qdr_log(), "push controller type %llu", type);
+    requests_.push_back(KQFormat("push %llu", type));
+}
+
+void QDRZizaziController::tellTrovikToPopToControllerType(uint64_t type) {
+    KQLogDefault(qdr_log(), "pop to controller type %llu", type);
+    requests_.push_back(KQFormat("pop %llu", type));
+}
+
+std::string QDRZizaziPhaseDescription(uint64_t type) {
+    static const std::map<uint64_t, std::string> names = {
+        {1, "Unknown"},          {2, "Capture"},          {3, "TermsAndConditions"}, {4, "WristSelection"},
+        {5, "VoiceAssistant"},   {6, "Diagnostics"},      {7, "Location"},           {8, "PasscodeChoice"},
+        {9, "PasscodeCreate"},   {10, "SetupFinished"},   {11, "AccountSignIn"},     {13, "PasscodeAdvanced"},
+        {14, "PasscodeComplex"}, {15, "Unlock"},          {16, "UnlockMandatory"},   {19, "AppsChoice"},
+        {20, "Payment"},         {22, "UnifiedOptin"},    {23, "HealthChoice"},      {24, "HealthStats"},
+        {25, "HealthGoal"},      {26, "ServerPage"},      {27, "CrownOrientation"},  {28, "Spinner"},
+    };
+    auto it = names.find(type);
+    return "Phase" + (it == names.end() ? std::to_string(type) : it->second);
+}
+
+bool QDRZizaziIsPairedSyncComplete(const VXPairedDeviceRegistry::DeviceRef&) {
+    std::lock_guard lock(metrics().mutex);
+    return metrics().pairedSyncComplete.value_or(true);
+}
+
+void QDRZizaziSetPairedSyncCompleteForTesting(bool complete) {
+    std::lock_guard lock(metrics().mutex);
+    metrics().pairedSyncComplete = complete;
+}
+
+void QDRZizaziAggregateReporter::incrementSuccessType(uint64_t type) {
+    {
+        std::lock_guard lock(metrics().mutex);
+        ++metrics().counts[type];
+    }
+    KQLogDefault(qdr_log(), "count %@", successTypeDescription(type));
+}
+
+std::string QDRZizaziAggregateReporter::successTypeDescription(uint64_t type) {
+    static const std::map<uint64_t, std::string> texts = {
+        {3, "CameraSessionStarted"},         {6, "ManualPairingChosen"},      {8, "UserCancelledPairing"},
+        {9, "WatchUnpaired"},                {10, "BackgroundTimeout"},       {11, "UserCancelledSetup"},
+        {14, "BackgroundTimeoutNoWatch"},    {16, "MessageSendFailed"},       {17, "PairingFailed"},
+        {18, "InitialPairingFailed"},        {19, "UserCancelledUpdate"},     {20, "UserStartedOver"},
+        {21, "UserCancelledMigration"},      {22, "UserDeclinedTerms"},       {27, "InternalForceSetup"},
+        {29, "NewerCompanionRequired"},
+    };
+    auto it = texts.find(type);
+    return it == texts.end() ? "successType" + std::to_string(type) : it->second;
+}
+
+uint64_t QDRZizaziAggregateReporter::countForSuccessType(uint64_t type) {
+    std::lock_guard lock(metrics().mutex);
+    auto it = metrics().counts.find(type);
+    return it == metrics().counts.end() ? 0 : it->second;
+}
+
+void QDRZizaziAggregateReporter::pushTimingTypeWithValue(uint64_t type, double value) {
+    KQLogDefault(qdr_log(), "timing %llu = %f", type, value);
+}
+
+std::shared_ptr<QDRZizaziWatchAttributeController> QDRZizaziWatchAttributeController::sharedDeviceController() {
+    return KQShared<QDRZizaziWatchAttributeController>::get(
+        [] { return std::shared_ptr<QDRZizaziWatchAttributeController>(new QDRZizaziWatchAttributeController()); });
+}
+
+std::shared_ptr<QDRZizaziAutomationManager> QDRZizaziAutomationManager::sharedManager() {
+    return KQShared<QDRZizaziAutomationManager>::get(
+        [] { return std::shared_ptr<QDRZizaziAutomationManager>(new QDRZizaziAutomationManager()); });
+}
+
+void QDRZizaziAutomationManager::setModifiedFlowRemovingClasses(std::set<std::string> removed) {
+    modified_ = true;
+    removed_ = std::move(removed);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+// The pairing-setup support layer the companion app's setup flow stands on:
+// the zizazi controller (the setup transaction and the setup screens the
+// watch mirrors), the phase texts of setup page types, the first-sync test,
+// the metrics reporter, the watch-attribute controller, the automation hooks
+// and the notifications of passcode creation on the watch. Everything records
+// what it was asked, for the tests; nothing reaches a watch yet.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+
+// Posted on the main queue when the watch failed to create, or created, its passcode.
+inline constexpr const char QDRZizaziDidFailToCreatePasscodeNotification[] = "QDRZizaziDidFailToCreatePasscodeNotification";
+inline constexpr const char QDRZizaziDidCompletePasscodeCreationNotification[] =
+    "QDRZizaziDidCompletePasscodeCreationNotification";
+// Posted when the watch shows activity during a pairing.
+inline constexpr const char QDRZizaziRemoteActivityNotification[] = "QDRZizaziRemoteActivityNotification";
+
+class QDRZizaziControllerDelegate {
+public:
+    virtual ~QDRZizaziControllerDelegate() = default;
+    virtual void remoteDidBecomeAvailable() {}
+    virtual void connectionDidBecomeActive() {}
+    virtual void connectionDidBecomeInactive() {}
+};
+
+class QDRZizaziController : public KQObject {
+    KQ_CLASS(QDRZizaziController, KQObject)
+
+public:
+    static std::shared_ptr<QDRZizaziController> init();
+
+    void setDelegate(std::weak_ptr<QDRZizaziControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<QDRZizaziControllerDelegate> delegate() const { return delegate_.lock(); }
+    void beginSetupTransaction();
+    void endSetupTransaction();
+    bool isInSetupTransaction() const { return inTransaction_; }
+    // The watch shows the setup screen of that page type.
+    void tellTrovikToPushControllerType(uint64_t type);
+    void tellTrovikToPopToControllerType(uint64_t type);
+
+    // What was asked, in order: "begin", "end", "push <type>", "pop <type>".
+    const std::vector<std::string>& requests() const { return requests_; }
+
+protected:
+    QDRZizaziController() = default;
+
+private:
+    std::weak_ptr<QDRZizaziControllerDelegate> delegate_;
+    bool inTransaction_ = false;
+    std::vector<std::string> requests_;
+};
+
+// The pairing phase the registry is told for a setup page type ("Phase" and the type's name).
+std::string QDRZizaziPhaseDescription(uint64_t type);
+
+// Whether the watch's first sync after pairing has completed (scripted: YES
+// unless a test says otherwise, for the device or for every device).
+bool QDRZizaziIsPairedSyncComplete(const VXPairedDeviceRegistry::DeviceRef& device = nullptr);
+void QDRZizaziSetPairedSyncCompleteForTesting(bool complete);
+
+// The setup metrics: success types counted, timings pushed.
+class QDRZizaziAggregateReporter {
+public:
+    static void incrementSuccessType(uint64_t type);
+    // The type's text ("successType<n>" for a number without one).
+    static std::string successTypeDescription(uint64_t type);
+    static uint64_t countForSuccessType(uint64_t type);
+    static void pushTimingTypeWithValue(uint64_t type, double value);
+};
+
+class QDRZizaziWatchAttributeController : public KQObject {
+    KQ_CLASS(QDRZizaziWatchAttributeController, KQObject)
+
+public:
+    static std::shared_ptr<QDRZizaziWatchAttributeController> sharedDeviceController();
+    void setDevice(VXPairedDeviceRegistry::DeviceRef device) { device_ = std::move(device); }
+    const VXPairedDeviceRegistry::DeviceRef& device() const { return device_; }
+
+protected:
+    QDRZizaziWatchAttributeController() = default;
+
+private:
+    VXPairedDeviceRegistry::DeviceRef device_;
+};
+
+// Internal test automation: a modified flow that leaves pages out.
+class QDRZizaziAutomationManager : public KQObject {
+    KQ_CLASS(QDRZizaziAutomationManager, KQObject)
+
+public:
+    static std::shared_ptr<QDRZizaziAutomationManager> sharedManager();
+    bool isUsingModifiedFlow() const { return modified_; }
+    bool isClassRemoved(const std::string& className) const { return removed_.contains(className); }
+    bool isAutomatedTesting() const { return automated_; }
+    // Test face.
+    void setModifiedFlowRemovingClasses(std::set<std::string> removed);
+    void setAutomatedTesting(bool automated) { automated_ = automated; }
+
+protected:
+    QDRZizaziAutomationManager() = default;
+
+private:
+    bool modified_ = false;
+    bool automated_ = false;
+    std::set<std::string> removed_;
+};

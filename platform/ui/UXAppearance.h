@@ -1,0 +1,22 @@
+#pragma once
+
+// Appearance proxies: values set for every object of a class (and its
+// subclasses), optionally only inside containers of given classes. A lookup
+// gives the most specific value: the entry naming the most containers that
+// enclose the object, then the one for the nearest class; of equals, the
+// last set.
+
+#include <string>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
+
+class UXAppearance {
+public:
+    // `containers` are outermost first; each must enclose the next, in that order.
+    static void setValueForKey(const KQClass* cls, const std::vector<const KQClass*>& containers,
+                               const std::string& key, KQValue value);
+    // For an object of `cls` inside `enclosing` (outermost first); nil when nothing applies.
+    static KQValue valueForKey(const KQClass* cls, const std::vector<const KQClass*>& enclosing, const std::string& key);
+};

@@ -1,0 +1,64 @@
+#include "platform/ui/UXTabBarController.h"
+
+#include <algorithm>
+
+#include "platform/ui/UXView.h"
+
+KQ_REGISTER_CLASS(UXTabBarItem)
+KQ_REGISTER_CLASS(UXTabBarController)
+
+std::shared_ptr<UXTabBarItem> UXTabBarItem::initWithTitleImage(std::string title, UXImageRef image) {
+    auto item = std::shared_ptr<UXTabBarItem>(new UXTabBarItem());
+    item->title_ = std::move(title);
+    item->image_ = std::move(image);
+    return item;
+}
+
+std::shared_ptr<UXTabBarController> UXTabBarController::init() {
+    auto controller = std::shared_ptr<UXTabBarController>(new UXTabBarController());
+    controller->_initTabBarController();
+    return controller;
+}
+
+void UXTabBarController::_initTabBarController() { _initWithNibNameBundle(std::nullopt, nullptr); }
+
+void UXTabBarController::setViewControllers(const std::vector<std::shared_ptr<UXViewController>>& controllers,
+                                            std::vector<std::shared_ptr<UXTabBarItem>> items) {
+    for (auto old : std::vector<std::shared_ptr<UXViewController>>(childViewControllers())) {
+        old->willMoveToParentViewController(nullptr);
+        if (old->isViewLoaded()) old->view()->removeFromSuperview();
+        old->removeFromParentViewController();
+    }
+    items_.clear();
+    for (size_t i = 0; i < controllers.size(); ++i) {
+        addChildViewController(controllers[i]);
+        controllers[i]->didMoveToParentViewController(std::static_pointer_cast<UXViewController>(shared_from_this()));
+        items_.push_back(i < items.size() && items[i] ? items[i] : UXTabBarItem::initWithTitleImage("", nullptr));
+    }
+    selected_.reset();
+    if (!controllers.empty()) setSelectedViewController(controllers.front());
+}
+
+std::shared_ptr<UXTabBarItem> UXTabBarController::tabBarItemForViewController(
+    const std::shared_ptr<UXViewController>& controller) const {
+    const auto& children = childViewControllers();
+    auto it = std::find(children.begin(), children.end(), controller);
+    return it == children.end() ? nullptr : items_[static_cast<size_t>(it - children.begin())];
+}
+
+void UXTabBarController::setSelectedViewController(const std::shared_ptr<UXViewController>& controller) {
+    const auto& children = childViewControllers();
+    if (!controller || std::find(children.begin(), children.end(), controller) == children.end()) return;
+    if (auto previous = selected_.lock(); previous && previous->isViewLoaded()) previous->view()->removeFromSuperview();
+    selected_ = controller;
+    controller->view()->setFrame(view()->bounds());
+    view()->addSubview(controller->view());
+}
+
+bool UXTabBarController::_tapTabAtIndex(size_t index) {
+    if (index >= childViewControllers().size()) return false;
+    auto controller = childViewControllers()[index];
+    setSelectedViewController(controller);
+    if (auto delegate = delegate_.lock()) delegate->tabBarControllerDidSelectViewController(*this, controller);
+    return true;
+}

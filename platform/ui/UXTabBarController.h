@@ -1,0 +1,73 @@
+#pragma once
+
+// Tabs: one child controller shown at a time, an item per tab (title, an
+// internal title for automation, image, badge). The delegate hears only the
+// user's taps, never a selection made in code.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UXViewController.h"
+
+class UXTabBarItem : public KQObject {
+    KQ_CLASS(UXTabBarItem, KQObject)
+
+public:
+    static std::shared_ptr<UXTabBarItem> initWithTitleImage(std::string title, UXImageRef image);
+    const std::string& title() const { return title_; }
+    const std::string& internalTitle() const { return internalTitle_; }
+    void setInternalTitle(std::string title) { internalTitle_ = std::move(title); }
+    const UXImageRef& image() const { return image_; }
+    const std::optional<std::string>& badgeValue() const { return badge_; }
+    void setBadgeValue(std::optional<std::string> badge) { badge_ = std::move(badge); }
+
+protected:
+    UXTabBarItem() = default;
+
+private:
+    std::string title_;
+    std::string internalTitle_;
+    UXImageRef image_;
+    std::optional<std::string> badge_;
+};
+
+class UXTabBarController;
+
+class UXTabBarControllerDelegate {
+public:
+    virtual ~UXTabBarControllerDelegate() = default;
+    virtual void tabBarControllerDidSelectViewController(UXTabBarController& tabBarController,
+                                                         const std::shared_ptr<UXViewController>& selected) {
+        (void)tabBarController, (void)selected;
+    }
+};
+
+class UXTabBarController : public UXViewController {
+    KQ_CLASS(UXTabBarController, UXViewController)
+
+public:
+    static std::shared_ptr<UXTabBarController> init();
+
+    const std::vector<std::shared_ptr<UXViewController>>& viewControllers() const { return childViewControllers(); }
+    // Replaces the tabs (an item each, made from the title when none is given); the first is selected.
+    void setViewControllers(const std::vector<std::shared_ptr<UXViewController>>& controllers,
+                            std::vector<std::shared_ptr<UXTabBarItem>> items = {});
+    std::shared_ptr<UXTabBarItem> tabBarItemForViewController(const std::shared_ptr<UXViewController>& controller) const;
+    std::shared_ptr<UXViewController> selectedViewController() const { return selected_.lock(); }
+    // A selection in code: the delegate is not told.
+    void setSelectedViewController(const std::shared_ptr<UXViewController>& controller);
+    void setDelegate(std::weak_ptr<UXTabBarControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    // The user's tap on a tab: selects it and tells the delegate. False for no such tab.
+    bool _tapTabAtIndex(size_t index);
+
+protected:
+    UXTabBarController() = default;
+    void _initTabBarController();
+
+private:
+    std::vector<std::shared_ptr<UXTabBarItem>> items_;
+    std::weak_ptr<UXViewController> selected_;
+    std::weak_ptr<UXTabBarControllerDelegate> delegate_;
+};
