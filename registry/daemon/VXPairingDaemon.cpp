@@ -640,10 +640,6 @@ void VXPairingDaemon::qipcSwitchActiveDeviceWithDeviceIDWithAssertionHandler(
     qipcSwitchActiveDeviceWithDeviceIDRequestorPIDWithAssertionHandler(
         pairingID, caller ? caller->processIdentifier() : 0, std::move(reply));
 }
-void VXPairingDaemon::qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID, KQDictionary, ErrorReply reply) {
-    lastCaller();
-    stubbed("qipcUnpairWithDeviceID:withOptions:operationHasBegun:", reply);
-}
 
 // ---- terms service look-ups
 
@@ -695,14 +691,9 @@ bool VXPairingDaemon::isInternalInstall() { return VXIsInternalInstall(); }
 
 // ---- stubs of later work
 
-std::shared_ptr<VXRecoveryRequesting> VXPairingDaemon::sharedRecoveryManager() {
-    VX_STUB("sharedRecoveryManager");
-    return nullptr;
-}
-void VXPairingDaemon::startRecovery() { VX_STUB("startRecovery"); }
 bool VXPairingDaemon::isDeviceUnlocked() { return isDeviceUnlocked_ || KQLockState::unlockedSinceBoot() != 0; }
 void VXPairingDaemon::startPushing() { VX_STUB("startPushing"); }
 void VXPairingDaemon::stopPushing() { VX_STUB("stopPushing"); }
 
 // The rest of the state machine's protocol; each belongs to later work.
-void VXPairingDaemon::unpairVXDeviceWithDeviceID(const KQUUID&) { VX_STUB("unpairVXDeviceWithDeviceID:"); }
+

@@ -598,6 +598,20 @@ public:
     void unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>& pairingIDs, uint64_t reason,
                                                    bool later, ErrorReply completion);
     void unpairEverythingBecauseWithBlock(uint64_t reason, ErrorReply block);
+    static std::string unpairReasonString(uint64_t reason);
+    // A client's unpair options; a value counts only when it is a number.
+    struct UnpairOptions {
+        bool obliterate = true;
+        bool brick = false;
+        bool preserveESim = false;
+    };
+    static UnpairOptions unpairOptionsFromDictionary(const KQDictionary& options);
+    // The active manager for none or the active watch; otherwise loaded (or made) from the watch's database.
+    std::shared_ptr<VXRecoveryManager> _getRecoveryManagerForDeviceIDForReasons(const std::optional<KQUUID>& pairingID,
+                                                                             const std::string& reasons);
+    void lightenUnpair(const std::shared_ptr<VXRecoveryManager>& manager);
+    void modifyManagerForStoreUnpair(const std::shared_ptr<VXRecoveryManager>& manager);
+    bool nothingNeedsToBeUnpaired() const { return nothingNeedsToBeUnpaired_; }
     void getNeedToUnpairADeviceWithCompletion(std::function<void(bool)> completion);
     // The completion learns whether an unpair is under way.
     void unpairIfNeededWithBlock(std::function<void(bool)> block);
@@ -842,6 +856,7 @@ private:
     void _pingActiveWatch(const std::optional<KQUUID>& bluetoothID, int32_t type, int64_t priority,
                           VXRemoteObjectClassD::PingResponseBlock answered);
     std::optional<KQUUID> unpairSwitchbackWatchBecameActiveAlertSkipDeviceID_;
+    bool nothingNeedsToBeUnpaired_ = false;
 
     // User alerts: the dialog's state is the main queue's.
     void _takeDownRunZizaziDialog();

@@ -22,19 +22,6 @@ void later(std::function<void()> work) { VXQueue::registryDaemonQueue()->dispatc
 // ---- registry change handling
 
 // ---- unpairing and recovery
-void VXPairingDaemon::unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>& pairingIDs,
-                                                                uint64_t reason, bool isLater, ErrorReply completion) {
-    stub("unpairDeviceIDs:because:later:withCompletion:");
-    std::string ids;
-    for (const auto& id : pairingIDs) ids += (ids.empty() ? "" : ",") + id.UUIDString();
-    KQLogDefault(log(), "unpair requested for [%{public}@] reason %llu later %d", ids,
-                 static_cast<unsigned long long>(reason), isLater ? 1 : 0);
-    if (completion) later([completion] { completion(vxGetPairingError(5)); });
-}
-void VXPairingDaemon::unpairEverythingBecauseWithBlock(uint64_t, ErrorReply block) {
-    stub("unpairEverythingBecause:withBlock:");
-    if (block) later([block] { block(vxGetPairingError(5)); });
-}
 void VXPairingDaemon::getNeedToUnpairADeviceWithCompletion(std::function<void(bool)> completion) {
     stub("getNeedToUnpairADeviceWithCompletion:");
     if (completion) later([completion] { completion(false); });

@@ -234,15 +234,15 @@ TEST_F(VXPairingDaemonClientTest, TheSimpleOperationsAndTheirAccessRules) {
          [watch](auto& d, auto r) {
              d.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(watch, {{VXUnpairOptionBrick, "YES"}}, r);
          },
-         internalError, true},
+         std::nullopt, true},
         {"brick entitled", brick, false,
          [watch](auto& d, auto r) {
              d.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(watch, {{VXUnpairOptionBrick, true}}, r);
          },
-         internalError, true},
+         std::nullopt, true},
         {"unpair", pairUnpair, false,
          [watch](auto& d, auto r) { d.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(watch, {}, r); },
-         internalError, true},
+         std::nullopt, true},
         {"switch unentitled",
          {},
          false,
@@ -281,7 +281,7 @@ TEST_F(VXPairingDaemonClientTest, TheSimpleOperationsAndTheirAccessRules) {
         } else {
             EXPECT_EQ(got, nullptr);
         }
-        const bool reached = log().contains("not available yet") ||
+        const bool reached = log().contains("not available yet") || log().contains("qipcUnpairWithDeviceID: deviceID=") ||
                              log().contains("_companionPasscodePairWithDeviceID with unknown device ignored");
         EXPECT_EQ(reached && !log().contains("is not entitled"), c.reachesDaemon);
     }

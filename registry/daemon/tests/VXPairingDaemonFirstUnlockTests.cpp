@@ -64,15 +64,15 @@ TEST_F(VXPairingDaemonFirstUnlockTest, TheMarkerIsMadeOnceTheRestoreCheckRanAndT
 TEST_F(VXPairingDaemonFirstUnlockTest, ForbiddenWatchesAreUnpairedAtFirstUnlockAndOnALaterChange) {
     KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowPairedWatch, 2);
     start({{"Watch", true, true, false}});
-    EXPECT_EQ(log().count("unpairEverythingBecause:withBlock:"), 1u);
-    EXPECT_FALSE(log().contains("_redisplayRunZizaziDialog:"));
+    EXPECT_EQ(log().count("Recovering because reason 'watchRestrictionRG'"), 1u);
+    EXPECT_EQ(log().count("event redisplayRunZizaziDialog"), 1u);  // only the first unlock's own, no re-show
     EXPECT_EQ(neighbours->alertResumes, 1);
     KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowPairedWatch, 1);
     runUntilIdle();
-    EXPECT_EQ(log().count("unpairEverythingBecause:withBlock:"), 1u);
+    EXPECT_EQ(log().count("Recovering because reason 'watchRestrictionRG'"), 1u);
     KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowPairedWatch, 2);
     runUntilIdle();
-    EXPECT_EQ(log().count("unpairEverythingBecause:withBlock:"), 2u);
+    EXPECT_EQ(log().count("Recovering because reason 'watchRestrictionRG'"), 2u);
 }
 
 TEST_F(VXPairingDaemonFirstUnlockTest, SetupDoneShowsTheLastUnpairAlertHalfAMinuteLaterUnlessDismissed) {

@@ -136,7 +136,7 @@ TEST_F(VXPairingDaemonHistoryTest, AnotherRecordWithTheSameMACAddressIsUnpairedL
     change(unrelated, {{VXDevicePropertyBluetoothMACAddress, "cc:dd"}});
     log().clear();
     change(newer, {{VXDevicePropertyBluetoothMACAddress, "aa:bb"}});
-    EXPECT_EQ(log().count("unpairDeviceIDs:because:later:withCompletion:"), 1u);
+    EXPECT_EQ(log().count("unpair requested for [" + older.UUIDString() + "] reason 0 later 1"), 1u);
     (void)unrelated;
 }
 

@@ -130,7 +130,9 @@ TEST_F(VXPairingDaemonRestoreTest, OnTheSamePhoneWithTheMarkerMigratableWatchesS
     EXPECT_TRUE(property(m, VXDevicePropertyIsPaired).boolValue());
     EXPECT_EQ(property(m, VXDevicePropertyMigrationCount).integerValue(), 3);
     EXPECT_FALSE(fs::exists(store + "/com.orvane.sharing"));
-    EXPECT_EQ(neighbours->alertCalls, (std::vector<std::string>{"reset SamePhone", "present"}));
+    // The same-phone notice; the unpair that follows resets the did-not-reset alert.
+    EXPECT_EQ(neighbours->alertCalls, (std::vector<std::string>{"reset SamePhone", "present",
+                                                                "reset RepeatingAlertPairedWatchDidNotReset"}));
     const auto& enabled = neighbours->alertsEnabled;
     EXPECT_NE(std::find(enabled.begin(), enabled.end(), std::make_pair(true, std::string("SamePhone"))), enabled.end());
     EXPECT_TRUE(log().contains("unpair requested for [" + plain.UUIDString() + "] reason 3 later 0"));
@@ -140,7 +142,7 @@ TEST_F(VXPairingDaemonRestoreTest, OnTheSamePhoneWithoutTheMarkerEveryPairedWatc
     KWDUIDTracker().writeDUID();
     const auto ids = launchWith({{true, false, true}});
     EXPECT_EQ(property(ids[0], VXDevicePropertyMigrationCount).integerValue(), 0);
-    EXPECT_TRUE(neighbours->alertCalls.empty());
+    EXPECT_EQ(neighbours->alertCalls, std::vector<std::string>{"reset RepeatingAlertPairedWatchDidNotReset"});
     EXPECT_TRUE(log().contains("unpair requested for [" + ids[0].UUIDString() + "] reason 3 later 0"));
 }
 

@@ -35,15 +35,6 @@ protected:
         runUntilIdle();
         return ids;
     }
-    std::optional<std::string> takeAssertion(const std::optional<KQUUID>& pinned) {
-        std::optional<std::string> identifier;
-        KQQueue::main()->async([&] {
-            identifier = VXActiveDeviceAssertionManager::sharedInstance()->takeAssertionForPairingIDRequestorPIDProcessName(
-                pinned, 0, "test");
-        });
-        runUntilIdle();
-        return identifier;
-    }
     void progress(VXSwitchProgress value, const KQUUID& switchID) {
         onDaemonQueue([&] { daemon->switchProgressTrackerDidChangeProgressToForSwitchID(nullptr, value, switchID); });
     }

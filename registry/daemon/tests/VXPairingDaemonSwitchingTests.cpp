@@ -54,7 +54,10 @@ protected:
         link->pairWatch(bluetoothID, watchProperties(), {.makeDefault = false});
         const KQUUID id = seed({name, !archived, false, archived});
         auto diff = VXDeviceCollectionDiff::initWithDevice(
-            id, {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(bluetoothID)}},
+            id,
+            {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(bluetoothID)},
+             // Archived just now, so it is not a stale archive to unpair.
+             {VXDevicePropertyLastInactiveDate, VXDevicePropertyDiffType::setValue(KQDate::now())}},
             VXDiffChangeType::Update);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
@@ -99,16 +102,6 @@ protected:
         for (const auto& sent : KQProcessTableTesting::signalsSent())
             if (sent.pid == relay && sent.signal == 9) return true;
         return false;
-    }
-    // The assertion manager belongs to the main queue, which the test body runs on.
-    std::optional<std::string> takeAssertion(const std::optional<KQUUID>& pinned) {
-        std::optional<std::string> identifier;
-        KQQueue::main()->async([&] {
-            identifier = VXActiveDeviceAssertionManager::sharedInstance()->takeAssertionForPairingIDRequestorPIDProcessName(
-                pinned, 0, "test");
-        });
-        runUntilIdle();
-        return identifier;
     }
     bool hasAssertion() {
         bool has = false;
@@ -403,6 +396,7 @@ TEST_F(VXPairingDaemonSwitchingTest, TheLaunchRepairFinishesAnInterruptedSwitchO
     btB = KQUUID::random();
     link->pairWatch(btA, watchProperties(), {.makeDefault = false});
     link->pairWatch(btB, watchProperties());  // the device link already points at B
+    seedTriggerFile();
     daemon = VXPairingDaemon::initWithNeighbours(neighbours);
     auto seedLinked = [&](const std::string& name, bool active, const KQUUID& bluetoothID) {
         const KQUUID id = seed({name, true, active});

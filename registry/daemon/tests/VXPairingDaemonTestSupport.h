@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCTesting.h"
@@ -23,6 +26,7 @@
 #include "registry/store/VXDataFileHelpers.h"
 #include "registry/statemachine/VXStateMachine.h"
 #include "registry/statemachine/VXStateMachineState.h"
+#include "registry/store/VXActiveDeviceAssertionManager.h"
 
 // The pairing engine facade as a recorder.
 class RecordingTethra : public VXTethraFacade {
@@ -236,6 +240,16 @@ protected:
         return pairingID;
     }
 
+    // An unpair trigger file (in its older form, which the launch takes up), so a launch with
+    // paired watches does not count as a restore from a backup.
+    static void seedTriggerFile() {
+        const std::filesystem::path path = VXDataFilePaths::_pathToUnpairTriggerFile();
+        std::filesystem::create_directories(path.parent_path());
+        const KQData contents = VXPairingDaemon::legacyUnpairTriggerFileContents();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(contents.data()),
+                                                     static_cast<std::streamsize>(contents.size()));
+    }
+
     // A parked slot for the watch, whose recovery database holds a step.
     static void parkSlot(const KQUUID& pairingID) {
         auto parked = VXStateMachine::init();
@@ -259,6 +273,17 @@ protected:
         return vote;
     }
 
+    // A switch assertion for `pinned`; the manager belongs to the main queue, which the test body runs on.
+    std::optional<std::string> takeAssertion(const std::optional<KQUUID>& pinned) {
+        std::optional<std::string> identifier;
+        KQQueue::main()->async([&] {
+            identifier = VXActiveDeviceAssertionManager::sharedInstance()->takeAssertionForPairingIDRequestorPIDProcessName(
+                pinned, 0, "test");
+        });
+        runUntilIdle();
+        return identifier;
+    }
+
     void onDaemonQueue(std::function<void()> work) {
         VXQueue::registryDaemonQueue()->dispatchAsync(std::move(work));
         runUntilIdle();
@@ -267,6 +292,7 @@ protected:
     // The controller with one active, paired watch whose Bluetooth identifier is `bluetoothID`
     // and a machine for it in `stateName`, its start-up chain run.
     void startWithLinkedWatch(const KQUUID& bluetoothID, const std::string& stateName) {
+        seedTriggerFile();
         daemon = VXPairingDaemon::initWithNeighbours(neighbours);
         pairingID = seed({"Watch", true, true, false});
         auto diff = VXDeviceCollectionDiff::initWithDevice(

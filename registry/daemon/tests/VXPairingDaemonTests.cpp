@@ -314,7 +314,7 @@ TEST_F(VXPairingDaemonTest, TheFirstUnlockWorkResumesTheAlertsOnceAfterReadingTh
     EXPECT_EQ(neighbours->alertResumes, 1);
     EXPECT_EQ(neighbours->trackerFirstUnlocked, 1);
     EXPECT_TRUE(log().containsLine("deviceUnlocked called"));
-    EXPECT_TRUE(log().contains("redisplayRunZizaziDialog"));
+    EXPECT_EQ(log().count("event redisplayRunZizaziDialog"), 2u);  // the re-show and the first unlock's own
     daemon->deviceUnlocked();
     EXPECT_EQ(neighbours->alertResumes, 1);
 }

@@ -1,0 +1,208 @@
+// Unpair requests: each asked-for watch's recovery database is marked
+// "recovery requested" (with the steps its reason or its archived state drop),
+// so the request survives a restart until the unpair driver carries it out.
+
+#include "platform/kits/registry/VXDataFilePaths.h"
+#include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/kits/registry/VXRegistryFunctions.h"
+#include "platform/log/KQLog.h"
+#include "platform/prefs/KQPreferences.h"
+#include "registry/daemon/VXPairingDaemon.h"
+#include "registry/devicelink/VXQueue.h"
+#include "registry/statemachine/VXRecoveryStepRemoteUnpair.h"
+#include "registry/statemachine/VXRecoverySteps.h"
+#include "registry/store/VXOSTransaction.h"
+
+namespace {
+KQLogHandle log() { return vx_daemon_log(); }
+std::shared_ptr<VXQueue> daemonQueue() { return VXQueue::registryDaemonQueue(); }
+const char* yesNo(bool value) { return value ? "YES" : "NO"; }
+
+constexpr const char kDomain[] = "com.orvane.VeskaRegistry";
+constexpr const char kPreserveESimOption[] = "BDE85C67-0FDD-4A95-A9B9-3CB5DD0C06A2";
+constexpr const char kDidNotResetAlert[] = "RepeatingAlertPairedWatchDidNotReset";
+
+// Only a number counts; anything else leaves the default.
+bool option(const KQDictionary& options, const char* key, bool fallback) {
+    const KQValue value = options.get(key);
+    return value.isNumber() ? value.boolValue() : fallback;
+}
+}  // namespace
+
+std::string VXPairingDaemon::unpairReasonString(uint64_t reason) {
+    switch (reason) {
+        case 2:
+            return "other";
+        case 3:
+            return "unpairTriggerFileMissing";
+        case 4:
+            return "watchRestrictionRG";
+        default:
+            return "unexpectedReason" + std::to_string(reason);
+    }
+}
+
+VXPairingDaemon::UnpairOptions VXPairingDaemon::unpairOptionsFromDictionary(const KQDictionary& options) {
+    return {option(options, VXUnpairOptionObliterate, true), option(options, VXUnpairOptionBrick, false),
+            option(options, kPreserveESimOption, false)};
+}
+
+std::shared_ptr<VXRecoveryRequesting> VXPairingDaemon::sharedRecoveryManager() { return activeRecoveryManager_; }
+
+std::shared_ptr<VXRecoveryManager> VXPairingDaemon::_getRecoveryManagerForDeviceIDForReasons(
+    const std::optional<KQUUID>& pairingID, const std::string& reasons) {
+    if (!pairingID || (activeRecoveryManager_ && activeRecoveryManager_->deviceID() == pairingID))
+        return activeRecoveryManager_;
+    return VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
+        VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(pairingID), pairingID, reasons);
+}
+
+// Removals come before the request flag: a requested manager ignores them.
+void VXPairingDaemon::lightenUnpair(const std::shared_ptr<VXRecoveryManager>& manager) {
+    if (!manager) return;
+    KQLogDefault(log(), "Lightening unpair for %@ because archived", manager->description());
+    for (const KQClass* step : {VXRecoveryStepRemoteUnpair::kqClass(), VXRecoveryStepDeleteAccounts::kqClass(),
+                                VXRecoveryStepTriggerHealthSync::kqClass(), VXRecoveryStepUnpairBluetooth::kqClass(),
+                                VXRecoveryStepNimbrelDeletePaymentCards::kqClass()})
+        manager->removeRecoveryStepClass(step);
+}
+
+void VXPairingDaemon::modifyManagerForStoreUnpair(const std::shared_ptr<VXRecoveryManager>& manager) {
+    auto prefs = KQPreferences::sharedInstance();
+    prefs->setValueForKey(kDomain, "store", KQValue(true));
+    prefs->synchronize(kDomain);
+    if (!manager) return;
+    KQLogDefault(log(), "Lightening unpair for %@ because store", manager->description());
+    for (const KQClass* step :
+         {VXRecoveryStepObliterate::kqClass(), VXRecoveryStepResetNVRAM::kqClass(), VXRecoveryStepUnpairBluetooth::kqClass(),
+          VXRecoveryStepQLXUnpair::kqClass(), VXRecoveryStepQLXUnpairStartQS::kqClass(),
+          VXRecoveryStepDeletePairingStore::kqClass(), VXRecoveryStepDisableDaemons::kqClass(),
+          VXRecoveryStepTriggerHealthSync::kqClass()})
+        manager->removeRecoveryStepClass(step);
+}
+
+// ---- requests
+
+void VXPairingDaemon::unpairDeviceIDsBecauseLaterWithCompletion(const std::vector<KQUUID>& pairingIDs,
+                                                                uint64_t reason, bool isLater, ErrorReply completion) {
+    auto transaction = VXOSTransaction::transactionWithName("unpairSelectedDevices");
+    if (pairingIDs.empty()) {
+        if (completion) completion(nullptr);
+        return;
+    }
+    nothingNeedsToBeUnpaired_ = false;
+    std::string ids;
+    for (const auto& id : pairingIDs) ids += (ids.empty() ? "" : ",") + id.UUIDString();
+    KQLogDefault(log(), "unpair requested for [%{public}@] reason %llu later %d", ids,
+                 static_cast<unsigned long long>(reason), isLater ? 1 : 0);
+    KQLogDefault(log(), "Recovering because reason '%@'", unpairReasonString(reason));
+    updateLastUnpairReason(reason);
+    neighbours_->repeatingAlertEngineResetState(kDidNotResetAlert);
+    std::set<KQUUID> archived;
+    grabRegistryWithReadBlock([&](const Collection& collection, const SecureStore&) {
+        for (const auto& id : pairingIDs) {
+            auto device = collection ? collection->objectForKeyedSubscript(id) : nullptr;
+            if (device && device->isArchived()) archived.insert(id);
+        }
+    });
+    daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), pairingIDs, reason, isLater, archived, transaction,
+                                  completion] {
+        auto self = weak.lock();
+        if (!self) return;
+        for (const auto& id : pairingIDs) {
+            auto manager = self->_getRecoveryManagerForDeviceIDForReasons(
+                id, "unpairDeviceIDs setting recovery needed flags on all devices that need unpairing");
+            if (!manager) continue;
+            if (reason == 3 || reason == 5) manager->removeRecoveryStepClass(VXRecoveryStepRemoteUnpair::kqClass());
+            if (archived.count(id)) self->lightenUnpair(manager);
+            manager->setRecoveryRequested(true);
+            manager->writeRecoveryDatabase();
+        }
+        if (isLater) {
+            if (completion) completion(nullptr);
+            return;
+        }
+        self->unpairIfNeededWithBlock([completion, transaction](bool) {
+            if (completion) completion(nullptr);
+        });
+    });
+}
+
+void VXPairingDaemon::unpairEverythingBecauseWithBlock(uint64_t reason, ErrorReply block) {
+    std::vector<KQUUID> paired;
+    grabHistoryWithReadBlock([&](const auto& history, const auto&) {
+        history->deviceCollection()->enumerateDevices([&](const KQUUID& id, const std::shared_ptr<const VXDevice>& device) {
+            if (device->isPaired()) paired.push_back(id);
+        });
+    });
+    daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), paired, reason, block] {
+        if (auto self = weak.lock()) self->unpairDeviceIDsBecauseLaterWithCompletion(paired, reason, false, block);
+    });
+}
+
+void VXPairingDaemon::unpairVXDeviceWithDeviceID(const KQUUID& pairingID) {
+    KQLogDefault(log(), "unpairVXDeviceWithDeviceID: unpairing duplicate device %@", pairingID.UUIDString());
+    bool known = false;
+    grabRegistryWithReadBlock([&](const Collection& collection, const SecureStore&) {
+        known = collection && collection->objectForKeyedSubscript(pairingID) != nullptr;
+    });
+    if (!known) {
+        KQLogError(log(), "unpairVXDeviceWithDeviceID: could not find duplicate device %@", pairingID.UUIDString());
+        return;
+    }
+    unpairDeviceIDsBecauseLaterWithCompletion({pairingID}, 5, true, nullptr);
+}
+
+void VXPairingDaemon::qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
+                                                                       ErrorReply reply) {
+    lastCaller();
+    const UnpairOptions chosen = unpairOptionsFromDictionary(options);
+    KQLogDefault(log(),
+                 "qipcUnpairWithDeviceID: deviceID=%{public}@ shouldObliterate=%@ shouldBrick=%@ shouldStore=%@ "
+                 "shouldPreserveESim=%@",
+                 pairingID.UUIDString(), yesNo(chosen.obliterate), yesNo(chosen.brick), yesNo(false),
+                 yesNo(chosen.preserveESim));
+    daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), pairingID, chosen, reply] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->forceEndDiscovery();
+        auto manager = self->_getRecoveryManagerForDeviceIDForReasons(
+            pairingID, "Received unpair request from client- loading recovery manager to configure it");
+        bool archived = false;
+        self->grabRegistryWithReadBlock([&](const Collection& collection, const SecureStore&) {
+            auto device = collection ? collection->objectForKeyedSubscript(pairingID) : nullptr;
+            archived = device && device->isArchived();
+        });
+        daemonQueue()->dispatchAsync([weak, manager, archived, chosen, reply] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (manager) {
+                if (archived) self->lightenUnpair(manager);
+                if (chosen.obliterate || chosen.brick) {
+                    auto step = std::dynamic_pointer_cast<VXRecoveryStepRemoteUnpair>(
+                        manager->objectForKeyedSubscript(VXRecoveryStepRemoteUnpair::kqClass()));
+                    if (step) {
+                        step->setObliterationEnabled(true);
+                        if (chosen.brick) step->setBrickEnabled(true);
+                        if (chosen.preserveESim) step->setPreserveESimEnabled(true);
+                    }
+                }
+                manager->setRecoveryRequested(true);
+                manager->writeRecoveryDatabase();
+            }
+            self->nothingNeedsToBeUnpaired_ = false;
+            if (self->statusCode() == VXPairedDeviceRegistryStatusCodePairing) self->startRecovery();
+            self->onIdleSettleState();
+            if (reply) reply(nullptr);
+        });
+    });
+}
+
+void VXPairingDaemon::startRecovery() {
+    KQLogDefault(log(), "startRecovery");
+    auto manager = activeRecoveryManager_;
+    if (mirrorOfActiveDevice_ && mirrorOfActiveDevice_->isArchived()) lightenUnpair(manager);
+    if (manager) manager->setRecoveryRequested(true);
+    nothingNeedsToBeUnpaired_ = false;
+    unpairIfNeededWithBlock(nullptr);
+}
