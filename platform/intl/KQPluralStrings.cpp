@@ -62,8 +62,8 @@ std::string KQLocalizedPluralString(const std::shared_ptr<KQBundle>& bundle, con
     auto entries = path ? KQBundle::dictionaryWithContentsOfFile(*path) : std::nullopt;
     KQValue entry = entries ? entries->get(key) : KQValue();
     if (!entry.isDictionary()) return entry.isString() ? KQFormatWithArguments(entry.stringValue(), arguments) : std::string();
-    const KQDictionary spec = entry.dictionaryValue();
-    std::string format = spec.get("KQStringLocalizedFormatKey").stringValue();
+    const KQDictionary rule = entry.dictionaryValue();
+    std::string format = rule.get("KQStringLocalizedFormatKey").stringValue();
     std::string out;
     size_t nextArgument = 1;
     for (size_t i = 0; i < format.size();) {
@@ -87,7 +87,7 @@ std::string KQLocalizedPluralString(const std::shared_ptr<KQBundle>& bundle, con
             std::string name = format.substr(afterNumber + 2, end - afterNumber - 2);
             size_t argumentNumber = positional ? explicitNumber : nextArgument++;
             KQValue argument = argumentNumber <= arguments.size() ? arguments[argumentNumber - 1] : KQValue();
-            KQDictionary variants = spec.get(name).dictionaryValue();
+            KQDictionary variants = rule.get(name).dictionaryValue();
             KQValue variant = variants.get(KQPluralCategoryForCount(countOf(argument)));
             if (!variant.isString()) variant = variants.get("other");
             out += numberSpecifierAt(variant.stringValue(), argumentNumber);

@@ -9,42 +9,42 @@
 
 namespace {
 
-// Appends one printf conversion `spec` (e.g. "%.2lf") taking its argument from `args`.
-void appendConversion(std::string& out, const std::string& spec, va_list& args) {
+// Appends one printf `directive` (e.g. "%.2lf") taking its argument from `args`.
+void appendConversion(std::string& out, const std::string& directive, va_list& args) {
     char text[512];
-    const char conversion = spec.back();
-    const bool longLong = spec.find("ll") != std::string::npos;
-    const bool isLong = !longLong && spec.find('l') != std::string::npos;
+    const char conversion = directive.back();
+    const bool longLong = directive.find("ll") != std::string::npos;
+    const bool isLong = !longLong && directive.find('l') != std::string::npos;
     int n = 0;
     switch (conversion) {
         case 'd':
         case 'i':
-            if (longLong) n = std::snprintf(text, sizeof text, spec.c_str(), va_arg(args, long long));
-            else if (isLong) n = std::snprintf(text, sizeof text, spec.c_str(), va_arg(args, long));
-            else n = std::snprintf(text, sizeof text, spec.c_str(), va_arg(args, int));
+            if (longLong) n = std::snprintf(text, sizeof text, directive.c_str(), va_arg(args, long long));
+            else if (isLong) n = std::snprintf(text, sizeof text, directive.c_str(), va_arg(args, long));
+            else n = std::snprintf(text, sizeof text, directive.c_str(), va_arg(args, int));
             break;
         case 'u':
         case 'x':
         case 'X':
-            if (longLong) n = std::snprintf(text, sizeof text, spec.c_str(), va_arg(args, unsigned long long));
-            else if (isLong) n = std::snprintf(text, sizeof text, spec.c_str(), va_arg(args, unsigned long));
-            else n = std::snprintf(text, sizeof text, spec.c_str(), va_arg(args, unsigned));
+            if (longLong) n = std::snprintf(text, sizeof text, directive.c_str(), va_arg(args, unsigned long long));
+            else if (isLong) n = std::snprintf(text, sizeof text, directive.c_str(), va_arg(args, unsigned long));
+            else n = std::snprintf(text, sizeof text, directive.c_str(), va_arg(args, unsigned));
             break;
         case 'f':
         case 'e':
         case 'g':
-            n = std::snprintf(text, sizeof text, spec.c_str(), va_arg(args, double));
+            n = std::snprintf(text, sizeof text, directive.c_str(), va_arg(args, double));
             break;
         case 's': {
             const char* s = va_arg(args, const char*);
-            n = std::snprintf(text, sizeof text, spec.c_str(), s ? s : "(null)");
+            n = std::snprintf(text, sizeof text, directive.c_str(), s ? s : "(null)");
             break;
         }
         case 'p':
             n = std::snprintf(text, sizeof text, "%p", va_arg(args, void*));
             break;
         default:
-            out += spec;
+            out += directive;
             return;
     }
     if (n > 0) out.append(text, std::min<size_t>(size_t(n), sizeof text - 1));
@@ -80,11 +80,11 @@ void KZLogWrite(KQLogCategory& category, int level, const char* format, ...) {
             out += text;
             p += 4;
         } else {
-            std::string spec = "%";
-            while (*p && !std::strchr("diuxXfegsp", *p)) spec += *p++;
+            std::string directive = "%";
+            while (*p && !std::strchr("diuxXfegsp", *p)) directive += *p++;
             if (!*p) break;
-            spec += *p;
-            appendConversion(out, spec, args);
+            directive += *p;
+            appendConversion(out, directive, args);
         }
     }
     va_end(args);

@@ -12,10 +12,10 @@ std::shared_ptr<XQAlbumListViewControllerSpec> XQAlbumListViewControllerSpec::in
 }
 
 std::shared_ptr<XQAlbumListViewControllerPhoneImagePickerSpec> XQAlbumListViewControllerPhoneImagePickerSpec::init() {
-    auto spec = std::shared_ptr<XQAlbumListViewControllerPhoneImagePickerSpec>(new XQAlbumListViewControllerPhoneImagePickerSpec());
-    spec->showsSharedAlbums = false;
-    spec->allowsEditing = false;
-    return spec;
+    auto listSpec = std::shared_ptr<XQAlbumListViewControllerPhoneImagePickerSpec>(new XQAlbumListViewControllerPhoneImagePickerSpec());
+    listSpec->showsSharedAlbums = false;
+    listSpec->allowsEditing = false;
+    return listSpec;
 }
 
 std::shared_ptr<XQCollectionsDataSourceManagerConfiguration>
@@ -39,15 +39,15 @@ size_t XQImageCountOfCollection(const PXCollection& collection) {
 }
 
 std::shared_ptr<XQAlbumListViewController> XQAlbumListViewController::initWithSpecIsRootSharedAlbumList(
-    std::shared_ptr<XQAlbumListViewControllerSpec> spec, bool isRootSharedAlbumList) {
+    std::shared_ptr<XQAlbumListViewControllerSpec> listSpec, bool isRootSharedAlbumList) {
     auto list = std::shared_ptr<XQAlbumListViewController>(new XQAlbumListViewController());
-    list->_initWithSpecIsRootSharedAlbumList(std::move(spec), isRootSharedAlbumList);
+    list->_initWithSpecIsRootSharedAlbumList(std::move(listSpec), isRootSharedAlbumList);
     return list;
 }
 
-void XQAlbumListViewController::_initWithSpecIsRootSharedAlbumList(std::shared_ptr<XQAlbumListViewControllerSpec> spec,
+void XQAlbumListViewController::_initWithSpecIsRootSharedAlbumList(std::shared_ptr<XQAlbumListViewControllerSpec> listSpec,
                                                                    bool isRootSharedAlbumList) {
-    spec_ = std::move(spec);
+    listSpec_ = std::move(listSpec);
     isRootSharedAlbumList_ = isRootSharedAlbumList;
 }
 

@@ -32,7 +32,7 @@ protected:
     XQAlbumListViewControllerSpec() = default;
 };
 
-// The spec of an image picker on a phone: picking only.
+// How the album list of an image picker on a phone looks: picking only.
 class XQAlbumListViewControllerPhoneImagePickerSpec : public XQAlbumListViewControllerSpec {
     KQ_CLASS(XQAlbumListViewControllerPhoneImagePickerSpec, XQAlbumListViewControllerSpec)
 
@@ -74,9 +74,9 @@ class XQAlbumListViewController : public UXViewController, public UXTableViewDat
 
 public:
     static std::shared_ptr<XQAlbumListViewController> initWithSpecIsRootSharedAlbumList(
-        std::shared_ptr<XQAlbumListViewControllerSpec> spec, bool isRootSharedAlbumList);
+        std::shared_ptr<XQAlbumListViewControllerSpec> listSpec, bool isRootSharedAlbumList);
 
-    const std::shared_ptr<XQAlbumListViewControllerSpec>& spec() const { return spec_; }
+    const std::shared_ptr<XQAlbumListViewControllerSpec>& listSpec() const { return listSpec_; }
     bool isRootSharedAlbumList() const { return isRootSharedAlbumList_; }
     const XQCollectionsDataSourceManagerConfigurationRef& dataSourceManagerConfiguration() const { return configuration_; }
     void setDataSourceManagerConfiguration(XQCollectionsDataSourceManagerConfigurationRef configuration);
@@ -97,12 +97,12 @@ public:
 
 protected:
     XQAlbumListViewController() = default;
-    void _initWithSpecIsRootSharedAlbumList(std::shared_ptr<XQAlbumListViewControllerSpec> spec, bool isRootSharedAlbumList);
+    void _initWithSpecIsRootSharedAlbumList(std::shared_ptr<XQAlbumListViewControllerSpec> listSpec, bool isRootSharedAlbumList);
 
 private:
     std::vector<std::string> extraItems();
 
-    std::shared_ptr<XQAlbumListViewControllerSpec> spec_;
+    std::shared_ptr<XQAlbumListViewControllerSpec> listSpec_;
     bool isRootSharedAlbumList_ = false;
     XQCollectionsDataSourceManagerConfigurationRef configuration_;
     std::shared_ptr<UXTableView> table_;
