@@ -56,27 +56,16 @@ KQDictionary KQTestWatchAppRegistry::appInfo(std::optional<int64_t> kitVersion,
 }
 
 void KQTestWatchAppRegistry::startListening() {
-    auto listener = KQQIPCListener::initWithServiceName(KQWatchAppRegistryServiceName);
-    listener->setDelegate(std::static_pointer_cast<KQTestWatchAppRegistry>(shared_from_this()));
-    {
-        std::lock_guard lock(mutex_);
-        listener_ = listener;
-    }
-    listener->resume();
+    host_.startListening(KQWatchAppRegistryServiceName, std::static_pointer_cast<KQTestWatchAppRegistry>(shared_from_this()));
 }
 
 void KQTestWatchAppRegistry::invalidate() {
-    std::shared_ptr<KQQIPCListener> listener;
-    std::vector<std::shared_ptr<KQQIPCConnection>> connections;
     std::vector<std::function<void(KQValue, KQErrorRef)>> held;
     {
         std::lock_guard lock(mutex_);
-        listener = std::move(listener_);
-        connections = std::move(connections_);
         held = std::move(held_);
     }
-    if (listener) listener->invalidate();
-    for (auto& c : connections) c->invalidate();
+    host_.invalidate();
 }
 
 bool KQTestWatchAppRegistry::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
@@ -84,12 +73,7 @@ bool KQTestWatchAppRegistry::listenerShouldAcceptNewConnection(const std::shared
     connection->setExportedInterface(KQWatchAppRegistryQIPCInterface());
     connection->setExportedObject(std::shared_ptr<KQWatchAppRegistryInterface>(
         std::make_shared<WeakRegistry>(std::static_pointer_cast<KQTestWatchAppRegistry>(shared_from_this()))));
-    {
-        std::lock_guard lock(mutex_);
-        connections_.push_back(connection);
-    }
-    connection->resume();
-    return true;
+    return host_.accept(connection);
 }
 
 void KQTestWatchAppRegistry::setInstalledApplications(std::optional<KQDictionary> applications) {

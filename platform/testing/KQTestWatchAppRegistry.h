@@ -21,6 +21,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ipc/KQQIPCConnection.h"
+#include "platform/testing/KQTestServiceHost.h"
 #include "platform/kits/appregistry/KQWatchAppRegistry.h"
 
 class KQTestWatchAppRegistry : public KQObject, public KQQIPCListenerDelegate, public KQWatchAppRegistryInterface {
@@ -77,8 +78,7 @@ private:
 
     mutable std::mutex mutex_;
     KQQueueRef queue_;
-    std::shared_ptr<KQQIPCListener> listener_;
-    std::vector<std::shared_ptr<KQQIPCConnection>> connections_;
+    KQTestServiceHost host_;
     std::optional<KQDictionary> applications_ = KQDictionary();
     std::optional<KQDictionary> complications_ = KQDictionary();
     Failing failApplications_;

@@ -30,27 +30,16 @@ std::shared_ptr<QAFTestCompanionAgent> QAFTestCompanionAgent::init() {
 QAFTestCompanionAgent::~QAFTestCompanionAgent() { invalidate(); }
 
 void QAFTestCompanionAgent::startListening() {
-    auto listener = KQQIPCListener::initWithServiceName(QAFCompanionAgentServiceName);
-    listener->setDelegate(std::static_pointer_cast<QAFTestCompanionAgent>(shared_from_this()));
-    {
-        std::lock_guard lock(mutex_);
-        listener_ = listener;
-    }
-    listener->resume();
+    host_.startListening(QAFCompanionAgentServiceName, std::static_pointer_cast<QAFTestCompanionAgent>(shared_from_this()));
 }
 
 void QAFTestCompanionAgent::invalidate() {
-    std::shared_ptr<KQQIPCListener> listener;
-    std::vector<std::shared_ptr<KQQIPCConnection>> connections;
     std::vector<std::function<void()>> held;
     {
         std::lock_guard lock(mutex_);
-        listener = std::move(listener_);
-        connections = std::move(connections_);
         held = std::move(held_);
     }
-    if (listener) listener->invalidate();
-    for (auto& c : connections) c->invalidate();
+    host_.invalidate();
 }
 
 bool QAFTestCompanionAgent::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
@@ -58,12 +47,7 @@ bool QAFTestCompanionAgent::listenerShouldAcceptNewConnection(const std::shared_
     connection->setExportedInterface(QAFCompanionAgentQIPCInterface());
     connection->setExportedObject(std::shared_ptr<QAFCompanionAgentInterface>(
         std::make_shared<WeakAgent>(std::static_pointer_cast<QAFTestCompanionAgent>(shared_from_this()))));
-    {
-        std::lock_guard lock(mutex_);
-        connections_.push_back(connection);
-    }
-    connection->resume();
-    return true;
+    return host_.accept(connection);
 }
 
 void QAFTestCompanionAgent::setAnswerDelay(std::optional<double> seconds) {

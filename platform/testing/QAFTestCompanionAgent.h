@@ -20,6 +20,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ipc/KQQIPCConnection.h"
+#include "platform/testing/KQTestServiceHost.h"
 #include "platform/kits/passes/QAFCompanionAgentConnection.h"
 
 class QAFTestCompanionAgent : public KQObject, public KQQIPCListenerDelegate, public QAFCompanionAgentInterface {
@@ -52,8 +53,7 @@ private:
 
     mutable std::mutex mutex_;
     KQQueueRef queue_;
-    std::shared_ptr<KQQIPCListener> listener_;
-    std::vector<std::shared_ptr<KQQIPCConnection>> connections_;
+    KQTestServiceHost host_;
     std::optional<double> delay_ = 0.0;
     size_t signouts_ = 0;
     size_t unpairings_ = 0;
