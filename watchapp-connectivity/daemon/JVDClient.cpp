@@ -547,6 +547,9 @@ void JVDClient::handleActiveDeviceSwitchStarted() {
 
 void JVDClient::terminateApplicationDueToSwitchIfEligible() {
     if (!clientCurrentPairingID_ || clientSupportsActiveDeviceSwitch_) return;
+    // Until the monitor knows the active watch every binding would look stale;
+    // the test runs again when its set-up completes.
+    if (!monitor()->initialSetUpComplete()) return;
     const uint32_t state = monitor()->applicationStateForBundleID(communicationID_);
     if (state != 2 && state != 4) return;
     if (clientCurrentPairingID_ == monitor()->pairingID()) return;
@@ -619,6 +622,7 @@ bool JVDClient::systemObserverInitialSetUpComplete() {
     KQLogDefault(logger(), "%{public}@: initial set up complete", bundleID_);
     if (!clientCurrentPairingID_) setClientCurrentPairingID(monitor()->pairingID());
     updateClientWithSessionState();
+    terminateApplicationDueToSwitchIfEligible();
     return true;
 }
 

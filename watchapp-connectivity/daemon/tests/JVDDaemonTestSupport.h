@@ -58,6 +58,8 @@ protected:
         auto identity = KQPeerIdentity::withBundleIdentifier(bundleID, std::move(entitlements));
         identity.isAppExtension = extension;
         auto app = JVTestAppClient::initWithConnection(KQQIPCTesting::connectAs(JVServiceName, identity));
+        // The link opens with the first call; this one changes nothing.
+        app->daemon()->cancelAllOutstandingMessages();
         runUntilQuiet();
         return app;
     }
