@@ -8,6 +8,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/kits/connectivity/JVContainerFolders.h"
 #include "platform/kits/connectivity/JVSandboxToken.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/libs/usageprediction/KQUsagePrediction.h"
@@ -443,12 +444,15 @@ void JVDClient::transferFileSandboxTokenClientPairingIDErrorHandler(std::shared_
         if (reply) reply(jvErrorWithCode(JVErrorCodeFileNotReadable));
         return;
     }
+    // What the check looked at is what goes out, links resolved.
+    std::error_code ec;
+    const std::string resolved = std::filesystem::canonical(transfer->fileURL, ec).string();
     KQDictionary metadata{{"t", KQValue(uint64_t(1))}};
     if (transfer->userInfoData) metadata.set(KQValue("u"), KQValue(*transfer->userInfoData));
     KQLogDefault(logger(), "%{public}@ file %{public}@ metadata keys %{public}@", bundleID_, transfer->fileURL,
                  std::string(transfer->userInfoData ? "t, u" : "t"));
     WristlaneDaemon::sharedDaemon()->transferFileWithMetadataIdentifierForClientErrorHandler(
-        transfer->fileURL, metadata, transfer->transferIdentifier, self(), [handle, reply](KQErrorRef error) {
+        ec ? transfer->fileURL : resolved, metadata, transfer->transferIdentifier, self(), [handle, reply](KQErrorRef error) {
             JVSandboxReleaseHandle(handle);
             if (reply) reply(error);
         });
@@ -460,6 +464,17 @@ void JVDClient::transferUserInfoWithURLClientPairingIDErrorHandler(std::shared_p
                                                                    ErrorReply reply) {
     if (!transfer || !JVDIsCanonicalUUIDString(transfer->transferIdentifier)) {
         if (reply) reply(jvErrorWithCode(JVErrorCodeGenericError));
+        return;
+    }
+    // The file must be one of this app's own outgoing user-info transfers for the pairing.
+    auto container = monitor()->dataContainerURLForBundleID(bundleID_);
+    auto outbox = container && pairingID ? JVUserInfoTransfersInContainer(container->path(), *pairingID) : std::nullopt;
+    auto file = KQURL::URLWithString(url);
+    const std::string path = file && file->isFileURL() ? file->path() : url;
+    if (!outbox || !JVPathLiesInsideFolder(path, *outbox)) {
+        KQLogError(logger(), "%{public}@ user info %{public}@ is not in its transfers folder", bundleID_,
+                   transfer->transferIdentifier);
+        if (reply) reply(jvErrorWithCode(JVErrorCodeFileNotReadable));
         return;
     }
     auto daemon = WristlaneDaemon::sharedDaemon();
@@ -475,7 +490,7 @@ void JVDClient::transferUserInfoWithURLClientPairingIDErrorHandler(std::shared_p
         if (queued) updateClientWithSessionState();
     }
     daemon->transferUserInfoWithMetadataIdentifierClientIDClientPairingIDErrorHandler(
-        url, KQDictionary{{"t", KQValue(uint64_t(2))}}, transfer->transferIdentifier, communicationID_, pairingID,
+        path, KQDictionary{{"t", KQValue(uint64_t(2))}}, transfer->transferIdentifier, communicationID_, pairingID,
         [reply](KQErrorRef error) {
             if (reply) reply(error);
         });
