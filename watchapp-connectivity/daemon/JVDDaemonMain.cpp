@@ -1,4 +1,7 @@
+#include <cstdlib>
+
 #include "platform/device/KQDeviceAnswers.h"
+#include "platform/devicelink/QLXSocketLink.h"
 #include "platform/diagnostics/KQSystemStateCapture.h"
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQLaunchEvents.h"
@@ -23,6 +26,12 @@ std::optional<KQData> JVDStateDumpRecord(const std::string& text) {
 void JVDStartDaemon() {
     auto log = JVDLogDaemon();
     KQLogDefault(log, "Starting up");
+    const char* transport = std::getenv("KQ_TRANSPORT");
+    if (transport && std::string(transport) == "sockets" &&
+        !QLXSocketLink::install({JVDMainServiceIdentifier, JVDClassDServiceIdentifier}))
+        KQLogError(log, "No watch simulator: the watch cannot be reached");
+    // The device-link wake-up carries nothing of its own: the message itself arrives on the link.
+    KQLaunchEvents::setHandler("com.kq.devicelink", KQQueue::main(), [](KQValue) {});
     if (KQDeviceAnswers::boolAnswer(KQDeviceAnswerInternalBuild))
         KQLogDefault(log, "Daemon Build Time: %{public}s", __DATE__ " " __TIME__);
     // The stream exists so that the launch manager can start the daemon on a matching notification.
