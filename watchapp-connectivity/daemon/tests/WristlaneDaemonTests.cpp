@@ -394,3 +394,27 @@ TEST_F(WristlaneDaemonTest, StateDumpListsTheComponentsAndTravelsAsATitledRecord
     EXPECT_EQ(KQPlist::valueFromData(record->data).stringValue(), "\nA\nWristlane State End\n");
     EXPECT_FALSE(JVDStateDumpRecord(""));
 }
+
+TEST_F(WristlaneDaemonTest, OfTwoContextsQueuedWhileTheWatchIsAwayOnlyTheNewerLeaves) {
+    start();
+    auto app = readyApp("com.a");
+    link->setLinkUp(watch, false);
+    runUntilQuiet();
+    std::vector<KQErrorRef> answers;
+    for (const std::string text : {"old", "new"})
+        app->daemon()->updateApplicationContextClientPairingIDErrorHandler(
+            KQData(text.begin(), text.end()), pairingID, [&](KQErrorRef e) { answers.push_back(e); });
+    runUntilQuiet();
+    // Both were queued, so both answers came at once with no error.
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_FALSE(answers[0]);
+    EXPECT_FALSE(answers[1]);
+    link->setLinkUp(watch, true);
+    runUntilQuiet();
+    auto contexts = receivedOfType(peer, 3);
+    ASSERT_EQ(contexts.size(), 1u);
+    EXPECT_EQ(JVDProtoApplicationContext::initWithData(contexts[0].payload)->clientData(), KQData({'n', 'e', 'w'}));
+    EXPECT_EQ(contexts[0].subService, "com.a");
+    // The replaced one's outcome finds no transfer: application contexts are not tracked.
+    EXPECT_TRUE(log().contains("communicationID: com.a failed to find transfer"));
+}
