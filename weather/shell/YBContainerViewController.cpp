@@ -71,6 +71,7 @@ YBContainerViewController::~YBContainerViewController()
 void YBContainerViewController::viewDidLoad()
 {
     auto self = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
+    pageController_->setDelegate(self);
     addChildViewController(pageController_);
     pageController_->view()->setFrame(view()->bounds());
     view()->addSubview(pageController_->view());
