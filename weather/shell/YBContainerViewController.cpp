@@ -79,6 +79,11 @@ void YBContainerViewController::viewDidLoad()
     loadCities();
 }
 
+void YBContainerViewController::viewWillLayoutSubviews()
+{
+    if (auto pages = pageController_->viewIfLoaded(); pages && pages->superview() == view()) pages->setFrame(view()->bounds());
+}
+
 void YBContainerViewController::viewDidAppear(bool)
 {
     bool first = !hasViewAppeared_;

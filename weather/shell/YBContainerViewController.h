@@ -49,6 +49,8 @@ public:
     const KQTimerRef& updateTimer() const { return updateTimer_; }
 
     void viewDidLoad() override;
+    // The pages fill the container.
+    void viewWillLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
 
     // The list.

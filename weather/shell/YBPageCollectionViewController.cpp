@@ -190,7 +190,11 @@ void YBPageCollectionViewController::reloadIndicatorView(std::optional<UXIndexPa
 {
     if (!indicator_) return;
     const int64_t count = int64_t(cities().size());
-    if (indicator_->numberOfPages() != count) indicator_->setNumberOfPages(count);
+    if (indicator_->numberOfPages() != count) {
+        indicator_->setNumberOfPages(count);
+        // Its width is measured from the count.
+        if (hasPerformedInitialLayout_) _relayoutIndicatorView();
+    }
     if (count < 1) return;
     uint64_t page = indexPath ? uint64_t(indexPath->item) : activeCityIndex();
     indicator_->setCurrentPage(page == YBNotFoundIndex ? 0 : int64_t(page));
