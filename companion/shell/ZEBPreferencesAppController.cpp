@@ -232,8 +232,8 @@ void ZEBPreferencesAppController::loadSettingsController() {
     settingsSplitView_->setContainerNavigationController(settingsController_);
     auto self = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
     settingsSplitView_->setNavigationDelegate(std::static_pointer_cast<XTSplitViewControllerNavigationDelegate>(self));
-    settingsSplitView_->setDelegate(std::static_pointer_cast<XTSplitViewControllerDelegate>(self));
-    settingsSplitView_->setPreferredDisplayMode(XTSplitViewDisplayMode::AllVisible);
+    settingsSplitView_->setDelegate(std::static_pointer_cast<UXSplitViewControllerDelegate>(self));
+    settingsSplitView_->setPreferredDisplayMode(UXSplitViewControllerDisplayMode::AllVisible);
     settingsSplitView_->setExtendedLayoutIncludesOpaqueBars(true);
     selectedTab_ = settingsSplitView_;
 }
@@ -270,15 +270,16 @@ void ZEBPreferencesAppController::updateActiveWatchZizaziDomainAccessor() {
 // ---- split view
 
 std::shared_ptr<UXViewController> ZEBPreferencesAppController::splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(
-    XTSplitViewController& splitView, const std::shared_ptr<UXViewController>&) {
-    auto container = splitView.containerNavigationController();
+    UXSplitViewController& splitView, const std::shared_ptr<UXViewController>&) {
+    auto* settings = dynamic_cast<XTSplitViewController*>(&splitView);
+    auto container = settings ? settings->containerNavigationController() : nullptr;
     if (!container || !container->viewControllers().empty()) return nullptr;
     if (settingsController_) container->pushViewControllerAnimated(settingsController_->generalViewController(), false);
     return container;
 }
 
 bool ZEBPreferencesAppController::splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
-    XTSplitViewController&, const std::shared_ptr<UXViewController>& secondary, const std::shared_ptr<UXViewController>&) {
+    UXSplitViewController&, const std::shared_ptr<UXViewController>& secondary, const std::shared_ptr<UXViewController>&) {
     auto navigation = std::dynamic_pointer_cast<UXNavigationController>(secondary);
     return navigation && navigation->viewControllers().empty();
 }

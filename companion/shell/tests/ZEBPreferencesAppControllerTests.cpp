@@ -77,7 +77,7 @@ TEST_F(ZEBPreferencesAppControllerTests, LaunchBuildsTheTabBarRootAndRegistersTh
     EXPECT_EQ(app->rootViewController()->viewControllers().front(), app->settingsSplitViewController());
     EXPECT_EQ(app->selectedTabViewController(), app->settingsSplitViewController());
     EXPECT_EQ(app->settingsSplitViewController()->containerNavigationController(), app->settingsController());
-    EXPECT_EQ(app->settingsSplitViewController()->preferredDisplayMode(), XTSplitViewDisplayMode::AllVisible);
+    EXPECT_EQ(app->settingsSplitViewController()->preferredDisplayMode(), UXSplitViewControllerDisplayMode::AllVisible);
     EXPECT_EQ(app->settingsSplitViewController()->preferredStatusBarStyle(), 1);
     EXPECT_NE(app->zizaziController(), nullptr);
     auto defaults = KQUserDefaults::standardUserDefaults();
