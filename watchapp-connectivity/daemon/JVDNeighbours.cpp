@@ -5,9 +5,11 @@
 #include "platform/core/KQShared.h"
 #include "platform/kits/connectivity/JVConnectivity.h"
 #include "platform/launch/KQApplicationLauncher.h"
+#include "watchapp-connectivity/daemon/JVDBackgroundLauncher.h"
 #include "watchapp-connectivity/daemon/JVDContentStore.h"
 #include "watchapp-connectivity/daemon/JVDFirstUnlockManager.h"
 #include "watchapp-connectivity/daemon/JVDIndexManager.h"
+#include "watchapp-connectivity/daemon/JVDTwinSyncManager.h"
 #include "watchapp-connectivity/monitor/JVDLogging.h"
 
 bool JVDContentHandling::sendComplicationUserInfo(const KQData&, const std::string&, const std::string&,
@@ -54,12 +56,12 @@ JVDNeighbours JVDMakeNeighbours() {
     }
     JVDNeighbours n = factory ? factory() : JVDNeighbours{};
     if (!n.firstUnlock) n.firstUnlock = JVDFirstUnlockManager::init();
-    if (!n.twinSync) n.twinSync = std::make_shared<JVDTwinSyncManaging>();
+    if (!n.twinSync) n.twinSync = JVDTwinSyncManager::init();
     if (!n.content) n.content = JVDContentStore::init();
     if (!n.indexes) n.indexes = JVDIndexManager::sharedManager();
-    if (!n.launcher) n.launcher = std::make_shared<JVDAppLaunching>();
+    if (!n.launcher) n.launcher = JVDBackgroundLauncher::init();
     if (!n.pushes) n.pushes = std::make_shared<JVDComplicationPushing>();
-    if (!n.alerts) n.alerts = std::make_shared<JVDInternalAlerting>();
+    if (!n.alerts) n.alerts = std::make_shared<JVDSnagbookAlerts>();
     return n;
 }
 

@@ -22,6 +22,8 @@
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
+#include "platform/testing/XTYTestCoordinator.h"
+#include "watchapp-connectivity/daemon/JVDTwinSyncManager.h"
 #include "watchapp-connectivity/daemon/WristlaneDaemon.h"
 #include "watchapp-connectivity/messages/JVDProtoMessages.h"
 
@@ -43,7 +45,15 @@ protected:
         KQPlist::write(KQDictionary{{"BundleIdentifier", kApp}}, root() + "/etc/identities/" + self + ".plist",
                        KQPlistFormat::XML);
         KQPlist::write(KQArray{KQValue(kApp)}, root() + "/etc/installed-applications.plist", KQPlistFormat::XML);
-        startSimulator({{"Watches", KQArray{KQDictionary{{"Device", kWatch}, {"Name", "Test Watch"}, {"Default", true}}}}});
+        // The watch acknowledges the complications stage of paired sync.
+        auto ack = JVDProtoTwinSyncComplicationsStartedAck::init();
+        ack->setVersion(1);
+        ack->setSuccess(true);
+        startSimulator({{"Watches", KQArray{KQDictionary{{"Device", kWatch}, {"Name", "Test Watch"}, {"Default", true}}}},
+                        {"Replies", KQArray{KQDictionary{{"Service", JVDClassDServiceIdentifier},
+                                                         {"Type", int64_t(15)},
+                                                         {"ReplyType", int64_t(16)},
+                                                         {"ReplyBytes", ack->data()}}}}});
         startHelper(KQ_TEST_JVD_PEER_PATH, "neighbours ready", {pairingID_, kWatch, kApp}, peerPid_);
         startHost();
         ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
@@ -249,6 +259,23 @@ TEST_F(JvdIntegrationTest, WatchContentLandsInTheAppsContainerAndTheAppsTransfer
             if (m.dictionaryValue().get("type").unsignedValue() == 12) return true;
         return false;
     }));
+}
+
+TEST_F(JvdIntegrationTest, TheComplicationsSyncStageCompletesOnTheWatchsAcknowledgement) {
+    auto coordinator = XTYTestCoordinator::initWithServiceName(JVDTwinSyncServiceName);
+    KQSignalCounter answered;
+    coordinator->setEventHandler([&](const std::string& event) {
+        if (event.rfind("begin", 0) == 0) answered.signal();
+    });
+    coordinator->beginSyncSessionOfType(XTYSyncSessionType::Initial);
+    ASSERT_TRUE(answered.waitFor(1));
+    EXPECT_EQ(coordinator->events().back(), "begin YES");
+    bool sawStart = false;
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    for (const KQValue& m : status->get("received").dictionaryValue().get(JVDClassDServiceIdentifier).arrayValue())
+        sawStart |= m.dictionaryValue().get("type").unsignedValue() == 15;
+    EXPECT_TRUE(sawStart);
 }
 
 }  // namespace
