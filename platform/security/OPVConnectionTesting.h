@@ -24,5 +24,8 @@ std::vector<std::string> ignoredTopics(const std::string& port);
 bool deliverPublicToken(const std::string& port, const KQData& token);
 bool deliverToken(const std::string& port, const std::string& topic, const KQData& token);
 bool deliverIncomingMessage(const std::string& port, const std::string& topic, const KQDictionary& userInfo);
+// As if the service's lists of the port had been left so.
+void setTopics(const std::string& port, std::vector<std::string> enabled, std::vector<std::string> ignored);
+void clearTokenCalls();
 void reset();
 }  // namespace OPVConnectionTesting

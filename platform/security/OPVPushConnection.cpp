@@ -145,6 +145,16 @@ bool deliverIncomingMessage(const std::string& port, const std::string& topic, c
         d.connectionDidReceiveIncomingMessage(c, OPVIncomingMessage{topic, userInfo});
     });
 }
+void setTopics(const std::string& port, std::vector<std::string> enabled, std::vector<std::string> ignored) {
+    std::lock_guard<std::mutex> lock(service().mutex);
+    auto& p = service().ports[port];
+    p.enabled = std::move(enabled);
+    p.ignored = std::move(ignored);
+}
+void clearTokenCalls() {
+    std::lock_guard<std::mutex> lock(service().mutex);
+    for (auto& [name, port] : service().ports) port.calls.clear();
+}
 void reset() {
     std::lock_guard<std::mutex> lock(service().mutex);
     service().ports.clear();
