@@ -61,7 +61,7 @@ JVDNeighbours JVDMakeNeighbours() {
     if (!n.content) n.content = JVDContentStore::init();
     if (!n.indexes) n.indexes = JVDIndexManager::sharedManager();
     if (!n.launcher) n.launcher = JVDBackgroundLauncher::init();
-    if (!n.pushes) n.pushes = JVDNudgecraftManager::pushesPart();
+    if (!n.pushes) n.pushes = JVDNudgecraftManager::pushesNeighbour();
     if (!n.alerts) n.alerts = std::make_shared<JVDSnagbookAlerts>();
     return n;
 }

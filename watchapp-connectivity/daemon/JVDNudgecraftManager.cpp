@@ -22,6 +22,7 @@ constexpr size_t kTopicSuffixLength = sizeof(kTopicSuffix) - 1;
 struct LaunchResult {
     std::mutex mutex;
     bool failed = false;
+    bool abandoned = false;  // the waiter gave up: a late success starts nothing
     KQSemaphoreRef done = KQSemaphore::create(0);
 };
 
@@ -213,7 +214,7 @@ public:
 };
 }  // namespace
 
-std::shared_ptr<JVDComplicationPushing> JVDNudgecraftManager::pushesPart() {
+std::shared_ptr<JVDComplicationPushing> JVDNudgecraftManager::pushesNeighbour() {
     return std::make_shared<JVDNudgecraftPushes>();
 }
 
@@ -408,13 +409,14 @@ void JVDNudgecraftManager::launchClient(const std::shared_ptr<JVDQKClient>& clie
     auto result = std::make_shared<LaunchResult>();
     KQApplicationLauncher::openApplication(
         bundleID, KQDictionary{{KQOpenApplicationOptionActivateSuspended, true}}, [result, bundleID](KQErrorRef error) {
+            // Decided and answered under the lock, so the waiter's give-up and a late answer never cross.
+            std::lock_guard<std::mutex> lock(result->mutex);
+            result->failed = error != nullptr;
             if (error) {
-                {
-                    std::lock_guard<std::mutex> lock(result->mutex);
-                    result->failed = true;
-                }
                 KQLogError(logger(), "bundleID: %{public}@, failed with error %{public}@", bundleID,
                            error->description());
+            } else if (result->abandoned) {
+                KQLogError(logger(), "bundleID: %{public}@, launched after the wait ended; no metering", bundleID);
             } else {
                 KQLogDefault(logger(), "meteringStartedOnComplication %{public}@", bundleID);
                 if (auto budget = monitor()->coupraComplications())
@@ -422,11 +424,14 @@ void JVDNudgecraftManager::launchClient(const std::shared_ptr<JVDQKClient>& clie
             }
             result->done->signal();
         });
-    // The main queue waits for the launch, as the Part's road does; at most 20 s.
-    const bool answered = result->done->wait(kLaunchWaitSeconds);
+    // The main queue waits for the launch result; at most 20 s.
+    bool answered = result->done->wait(kLaunchWaitSeconds);
     bool failed;
     {
         std::lock_guard<std::mutex> lock(result->mutex);
+        // An answer that came between the timeout and here still counts.
+        if (!answered) answered = result->done->wait(0);
+        if (!answered) result->abandoned = true;
         failed = result->failed;
     }
     if (answered && failed) {

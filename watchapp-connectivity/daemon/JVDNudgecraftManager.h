@@ -87,8 +87,8 @@ public:
     static constexpr double kLaunchWaitSeconds = 20.0;
 
     static std::shared_ptr<JVDNudgecraftManager> sharedNudgecraftManager();
-    // The central object's pushes part: reaches the manager once main has made it.
-    static std::shared_ptr<JVDComplicationPushing> pushesPart();
+    // The central object's pushes neighbour: reaches the manager once main has made it.
+    static std::shared_ptr<JVDComplicationPushing> pushesNeighbour();
     ~JVDNudgecraftManager() override;
 
     static std::string topicFromBundleId(const std::string& bundleID);

@@ -136,7 +136,7 @@ TEST_F(JVDNudgecraftManagerTest, AdmissionNeedsAnEnvironmentAndRegistrationFiles
     runUntilQuiet();
     EXPECT_EQ(calls(kProd), (std::vector<OPVTokenCall>{{"request", "com.a.complication"}}));
     EXPECT_EQ(OPVConnectionTesting::enabledTopics(kProd), std::vector<std::string>{"com.a.complication"});
-    // Kept as specified: a replayed client stays in the denied set.
+    // A replayed client stays in the denied set; only unregistration takes it out.
     EXPECT_TRUE(manager->isDenied(manager->clientForBundleID("com.a")));
 }
 
@@ -246,4 +246,18 @@ TEST_F(JVDNudgecraftManagerTest, AFailedLaunchKeepsThePayloadAndTakesNoAssertion
     runUntilQuiet();
     EXPECT_TRUE(b->invalidated);
     EXPECT_FALSE(manager->clientForBundleID("com.b"));
+}
+
+TEST_F(JVDNudgecraftManagerTest, ALaunchPastTwentySecondsKeepsThePayloadAndItsLateSuccessStartsNoMetering) {
+    KQUsagePredictionTesting::installLibrary(KQ_TEST_USAGE_PREDICTION_LIBRARY);
+    startPushes();
+    KQApplicationTesting::delayNextOpenCompletion(25);
+    OPVConnectionTesting::deliverIncomingMessage(kProd, "com.b.complication", push("1"));
+    runUntilQuiet();
+    EXPECT_TRUE(log().contains("bundleID: com.b, dropping incoming message because the app did not launch in time"));
+    advance(10);
+    EXPECT_TRUE(log().contains("bundleID: com.b, launched after the wait ended; no metering"));
+    EXPECT_TRUE(KQProcessAssertionTesting::heldAssertions().empty());
+    EXPECT_EQ(JVDSystemMonitor::sharedSystemMonitor()->coupraComplications()->meteringCountForBundleID("com.b"), 0);
+    EXPECT_EQ(manager->clientForBundleID("com.b")->pendingPayloadCount(), 1u);
 }
