@@ -22,7 +22,7 @@ struct KQApplicationRequest {
     // Terminate only: the reason code, the report flag and the description.
     int64_t reason = 0;
     bool reportCrash = false;
-    std::string description;
+    std::string description = {};
 };
 
 class KQApplicationTesting {
