@@ -28,6 +28,20 @@ private:                                             \
                                                      \
 public:
 
+// A scalar whose getter gives `unset` while absent (the stored value is still
+// what equality, hashing and writing see).
+#define WP_SCALAR_FIELD_WITH_UNSET(Type, name, Cap, unset)                         \
+public:                                                                            \
+    Type name() const { return _##name.has ? _##name.value : Type(unset); }        \
+    void set##Cap(Type v) { _##name.set(v); }                                      \
+    bool has##Cap() const { return _##name.has; }                                  \
+    void setHas##Cap(bool v) { _##name.has = v; }                                  \
+                                                                                   \
+private:                                                                           \
+    WPOptional<Type> _##name;                                                      \
+                                                                                   \
+public:
+
 #define WP_OPTIONAL_FIELD(Type, name, Cap)                                   \
 public:                                                                      \
     const std::optional<Type>& name() const { return _##name; }              \
