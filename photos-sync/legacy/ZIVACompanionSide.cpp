@@ -473,8 +473,9 @@ void ZIVACompanionSide::handleAssetRequest(const std::shared_ptr<ZEKIncomingRequ
         PXAssetRef asset = self->fetchAssetWithUUID(*uuid);
         if (!asset) return response->send();
         std::weak_ptr<ZIVALegacyFullSync> remembered = self->_lastSync;
-        PXAssetSerializeAssetWithCompletionHandler(asset, [weak, uuid, remembered, response, transaction](const ZIVALegacyAssetRef& record,
-                                                                                                          const KQErrorRef& error) {
+        // The request is kept until its answer went out: the response reaches the center through it.
+        PXAssetSerializeAssetWithCompletionHandler(asset, [weak, uuid, remembered, request, response, transaction](
+                                                              const ZIVALegacyAssetRef& record, const KQErrorRef& error) {
             if (error || !record) {
                 KQLogError(veskaphotos_log_sync(), "Could not load image data for UUID %{public}@. Will invalidate date. (%@)", *uuid, error);
                 auto self = weak.lock();
@@ -521,7 +522,7 @@ void ZIVACompanionSide::handleGlimraVideoRequest(const std::shared_ptr<ZEKIncomi
         if (!asset) return response->send();
         const std::string path = ZIVATemporaryDirectory() + "/" + PXObject::uuidFromLocalIdentifier(asset->localIdentifier()) + ".mov";
         const KQData uuidBytes = *asked->uuid();
-        PXAssetFetchGlimraForWatchToPathCompletion(asset, path, [weak, asset, answer, response, uuidBytes, transaction](
+        PXAssetFetchGlimraForWatchToPathCompletion(asset, path, [weak, asset, answer, request, response, uuidBytes, transaction](
                                                                     const KQURL& url, const KQErrorRef& error) {
             const KQLogHandle log = veskaphotos_log_sync();
             if (error) {
