@@ -389,14 +389,28 @@ void ZIVACompanionSide::handleAssetResponseError(const KQErrorRef& error) {
 
 // ---- request handlers
 
-void ZIVACompanionSide::handleSyncRequest(const std::shared_ptr<ZEKIncomingRequest>& request) {
-    ZIVA_ENTRY("-[ZIVACompanionSide handleSyncRequest:]");
-    auto transaction = ZIVATransaction::initWithDescription("com.orvane.zivacompaniond.sync-request");
+void ZIVACompanionSide::onSyncQueueForRequest(const char* transactionName, std::function<void(ZIVACompanionSide&, const std::shared_ptr<ZIVATransaction>&)> work) {
+    auto transaction = ZIVATransaction::initWithDescription(transactionName);
     syncTransactionNeedsMoreTime();
     auto weak = weakSide();
-    _syncQ->async([weak, request, transaction] {
-        auto self = weak.lock();
-        if (!self) return;
+    _syncQ->async([weak, transaction, work = std::move(work)] {
+        if (auto self = weak.lock()) work(*self, transaction);
+    });
+}
+
+PXAssetRef ZIVACompanionSide::listedAssetWithUUID(const KQUUID& uuid) {
+    KQLogDefault(veskaphotos_log_sync(), "Going to load asset with UUID: %{public}@", uuid);
+    if (!_lastSyncedUUIDSet.count(uuid)) {
+        KQLogDefault(veskaphotos_log_sync(), "Asked for asset %{public}@ which isn't in current set. Skipping.", uuid);
+        return nullptr;
+    }
+    return fetchAssetWithUUID(uuid);
+}
+
+void ZIVACompanionSide::handleSyncRequest(const std::shared_ptr<ZEKIncomingRequest>& request) {
+    ZIVA_ENTRY("-[ZIVACompanionSide handleSyncRequest:]");
+    onSyncQueueForRequest("com.orvane.zivacompaniond.sync-request", [request](ZIVACompanionSide& side, const auto&) {
+        auto* self = &side;
         const KQLogHandle log = veskaphotos_log_sync();
         auto asked = kq::as<ZIVALegacySyncRequest>(request->pbRequest());
         if (!asked) asked = ZIVALegacySyncRequest::init();
@@ -434,12 +448,10 @@ void ZIVACompanionSide::handleSyncRequest(const std::shared_ptr<ZEKIncomingReque
 
 void ZIVACompanionSide::handleAssetRequest(const std::shared_ptr<ZEKIncomingRequest>& request) {
     ZIVA_ENTRY("-[ZIVACompanionSide handleAssetRequest:]");
-    auto transaction = ZIVATransaction::initWithDescription("com.orvane.zivacompaniond.asset-request");
-    syncTransactionNeedsMoreTime();
-    auto weak = weakSide();
-    _syncQ->async([weak, request, transaction] {
-        auto self = weak.lock();
-        if (!self) return;
+    onSyncQueueForRequest("com.orvane.zivacompaniond.asset-request", [request](ZIVACompanionSide& side,
+                                                                             const std::shared_ptr<ZIVATransaction>& transaction) {
+        auto* self = &side;
+        auto weak = side.weakSide();
         const KQLogHandle log = veskaphotos_log_sync();
         auto response = request->response;
         if (!response) return;
@@ -465,12 +477,7 @@ void ZIVACompanionSide::handleAssetRequest(const std::shared_ptr<ZEKIncomingRequ
             KQLogError(log, "Received empty asset request: %@", asked);
             return response->send();
         }
-        KQLogDefault(log, "Going to load asset with UUID: %{public}@", *uuid);
-        if (!self->_lastSyncedUUIDSet.count(*uuid)) {
-            KQLogDefault(log, "Asked for asset %{public}@ which isn't in current set. Skipping.", *uuid);
-            return response->send();
-        }
-        PXAssetRef asset = self->fetchAssetWithUUID(*uuid);
+        PXAssetRef asset = self->listedAssetWithUUID(*uuid);
         if (!asset) return response->send();
         std::weak_ptr<ZIVALegacyFullSync> remembered = self->_lastSync;
         // The request is kept until its answer went out: the response reaches the center through it.
@@ -497,13 +504,10 @@ void ZIVACompanionSide::handleAssetRequest(const std::shared_ptr<ZEKIncomingRequ
 
 void ZIVACompanionSide::handleGlimraVideoRequest(const std::shared_ptr<ZEKIncomingRequest>& request) {
     ZIVA_ENTRY("-[ZIVACompanionSide handleGlimraVideoRequest:]");
-    auto transaction = ZIVATransaction::initWithDescription("com.orvane.zivacompaniond.glimra-video-request");
-    syncTransactionNeedsMoreTime();
-    auto weak = weakSide();
-    _syncQ->async([weak, request, transaction] {
-        auto self = weak.lock();
-        if (!self) return;
-        const KQLogHandle log = veskaphotos_log_sync();
+    onSyncQueueForRequest("com.orvane.zivacompaniond.glimra-video-request", [request](ZIVACompanionSide& side,
+                                                                                    const std::shared_ptr<ZIVATransaction>& transaction) {
+        auto* self = &side;
+        auto weak = side.weakSide();
         auto response = request->response;
         if (!response) return;
         response->sendTimeout = QLXMaxMessageTimeout;
@@ -513,12 +517,7 @@ void ZIVACompanionSide::handleGlimraVideoRequest(const std::shared_ptr<ZEKIncomi
         auto asked = kq::as<ZIVALegacyGlimraVideoRequest>(request->pbRequest());
         std::optional<KQUUID> uuid = asked ? uuidOfBytes(asked->uuid()) : std::nullopt;
         if (!uuid) return;  // kept as the watch expects: no answer, its own time-out applies
-        KQLogDefault(log, "Going to load asset with UUID: %{public}@", *uuid);
-        if (!self->_lastSyncedUUIDSet.count(*uuid)) {
-            KQLogDefault(log, "Asked for asset %{public}@ which isn't in current set. Skipping.", *uuid);
-            return response->send();
-        }
-        PXAssetRef asset = self->fetchAssetWithUUID(*uuid);
+        PXAssetRef asset = self->listedAssetWithUUID(*uuid);
         if (!asset) return response->send();
         const std::string path = ZIVATemporaryDirectory() + "/" + PXObject::uuidFromLocalIdentifier(asset->localIdentifier()) + ".mov";
         const KQData uuidBytes = *asked->uuid();

@@ -78,6 +78,11 @@ private:
     // "lastsync": the list's encoding, in one atomic step.
     void writeLastSync(const ZIVALegacyFullSync& list);
     PXAssetRef fetchAssetWithUUID(const KQUUID& uuid);
+    // The photo of the current list with that UUID; none (logged) when unlisted or gone.
+    PXAssetRef listedAssetWithUUID(const KQUUID& uuid);
+    // Runs `work` on the sync queue holding the request's transaction.
+    void onSyncQueueForRequest(const char* transactionName,
+                               std::function<void(ZIVACompanionSide&, const std::shared_ptr<ZIVATransaction>&)> work);
     std::weak_ptr<ZIVACompanionSide> weakSide() { return std::static_pointer_cast<ZIVACompanionSide>(shared_from_this()); }
     void setSyncTransaction(std::shared_ptr<ZIVATransaction> transaction);
     void syncTransactionNeedsMoreTime();

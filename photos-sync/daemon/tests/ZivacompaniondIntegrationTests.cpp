@@ -16,12 +16,7 @@ using ziva_test::kLive;
 using ziva_test::kKept;
 
 TEST_F(ZivacompaniondIntegrationTest, ASessionSendsTheSnapshotThenTheTwoMissingPhotosAndCompletes) {
-    auto coordinator = XTYTestCoordinator::initWithServiceName(ZIVASyncClientServiceName);
-    KQSignalCounter answered;
-    coordinator->setEventHandler([&](const std::string& event) {
-        if (event.rfind("begin", 0) == 0) answered.signal();
-    });
-    coordinator->beginSyncSessionOfType(XTYSyncSessionType::Reunion);
+    auto coordinator = beginSession();
 
     // The snapshot arrives as message 8; the watch answers that it holds one of the three.
     auto requests = received(1, [](const KQDictionary& d) {

@@ -99,6 +99,17 @@ protected:
         return found;
     }
 
+    // Begins a session as the paired-sync coordinator; `answered` counts the begin's answer.
+    std::shared_ptr<XTYTestCoordinator> beginSession() {
+        auto coordinator = XTYTestCoordinator::initWithServiceName(ZIVASyncClientServiceName);
+        coordinator->setEventHandler([this](const std::string& event) {
+            if (event.rfind("begin", 0) == 0) answered.signal();
+        });
+        coordinator->beginSyncSessionOfType(XTYSyncSessionType::Reunion);
+        return coordinator;
+    }
+
+    KQSignalCounter answered;
     pid_t registryPid_ = 0;
 };
 

@@ -30,12 +30,7 @@ protected:
 };
 
 TEST_F(ZivacompaniondLegacyIntegrationTest, TheWatchFetchesTheListAPhotoAndItsVideoAndTheSessionCompletes) {
-    auto coordinator = XTYTestCoordinator::initWithServiceName(ZIVASyncClientServiceName);
-    KQSignalCounter answered;
-    coordinator->setEventHandler([&](const std::string& event) {
-        if (event.rfind("begin", 0) == 0) answered.signal();
-    });
-    coordinator->beginSyncSessionOfType(XTYSyncSessionType::Reunion);
+    auto coordinator = beginSession();
 
     auto announced = received(1, [](const KQDictionary& d) {
         auto frame = ZEKParseRequestFrame(d.get("payload").dataValue());
