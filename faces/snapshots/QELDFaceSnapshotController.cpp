@@ -1,5 +1,6 @@
 #include "faces/snapshots/QELDFaceSnapshotController.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -126,7 +127,10 @@ std::shared_ptr<QELDFaceSnapshotController> QELDFaceSnapshotController::self() {
 
 void QELDFaceSnapshotController::start() {
     QELDBeginTransaction(kDelaying);
-    const int delay = QELDebugDaemonRunningSnapshotTestingTool() ? 0 : static_cast<int>(kStartDelaySeconds);
+    // The daemon domain's "SnapshotStartDelaySeconds" replaces the 15 s (for tests through real processes).
+    KQValue setting = prefs()->valueForKey(QELDaemonPreferencesDomain, "SnapshotStartDelaySeconds");
+    const int normal = setting.isNumber() ? std::max(0, setting.intValue()) : static_cast<int>(kStartDelaySeconds);
+    const int delay = QELDebugDaemonRunningSnapshotTestingTool() ? 0 : normal;
     KQLogDefault(logSnapshots(), "Delaying snapshots for %is", delay);
     std::weak_ptr<QELDFaceSnapshotController> weak = self();
     KQQueue::global()->after(delay, [weak] {
