@@ -1,5 +1,7 @@
 #include "faces/gallery/QELDGalleryFamilyCurators.h"
 
+#include "faces/gallery/QELDCompanionGalleryPhotosFacesCurator.h"
+
 #include <functional>
 #include <map>
 
@@ -556,6 +558,7 @@ void QELDMakeGalleryFamilyCurators() {
     QELDCompanionGalleryFireWaterFacesCurator::sharedInstance();
     QELDCompanionGalleryPrideFacesCurator::sharedInstance();
     QELDCompanionGalleryDapperPairFacesCurator::sharedInstance();
-    // The two photo curators stand here, before the last family.
+    // The legacy photo faces curator is not built; the photos faces curator stands before the last family.
+    QELDCompanionGalleryPhotosFacesCurator::sharedInstance();
     QELDCompanionGalleryInfinityFacesCurator::sharedInstance();
 }

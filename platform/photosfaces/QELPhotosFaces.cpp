@@ -1,0 +1,180 @@
+#include "platform/photosfaces/QELPhotosFaces.h"
+
+#include <cairo.h>
+
+#include <mutex>
+
+#include "platform/core/KQShared.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/kits/faces/QELFaceBuilder.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/plist/KQPlist.h"
+
+const char* const QELPhotosImageListFileName = "Images.plist";
+const char* const QELPhotosFaceMemoryCapability = "B88B6795-0FF5-4FCB-82FA-07E09D904414";
+
+namespace {
+
+// A plain name inside the folder: no separators, no "." or "..".
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos && name.size() <= 255;
+}
+
+// Image lists are small; anything larger is not ours.
+constexpr uint64_t kMaxImageListBytes = 1u << 20;
+
+struct EditorTesting {
+    std::mutex mutex;
+    std::set<std::string> failing;
+};
+std::shared_ptr<EditorTesting> editorTesting() {
+    return KQShared<EditorTesting>::get([] { return std::make_shared<EditorTesting>(); });
+}
+
+std::optional<QELPhotosContent> photosContent(const std::shared_ptr<QELFace>& face) {
+    if (!face || face->faceStyle() != QELFaceStylePhotos) return std::nullopt;
+    auto option = face->selectedOptionForCustomEditModeSlot(QELCustomEditModePhotosContent, std::nullopt);
+    if (!option) return std::nullopt;
+    const std::string prefix = std::string(QELPhotosContentEditOption.name()) + ":";
+    if (option->rfind(prefix, 0) != 0) return std::nullopt;
+    try {
+        return static_cast<QELPhotosContent>(std::stoll(option->substr(prefix.size())));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool QELPhotosPhoto::isEqualToAsset(const PXAsset& asset) const {
+    return localIdentifier == asset.localIdentifier() && modificationDate == asset.modificationDate() &&
+           isPhotoGlimra == asset.isPhotoGlimra();
+}
+
+KQDictionary QELPhotosPhoto::encodeAsDictionary() const {
+    KQDictionary d{{"localIdentifier", localIdentifier},
+                   {"isPhotoGlimra", isPhotoGlimra},
+                   {"imageURL", imageFile},
+                   {"crop", KQArray{crop.x, crop.y, crop.width, crop.height}}};
+    if (modificationDate) d.set("modificationDate", *modificationDate);
+    return d;
+}
+
+std::optional<QELPhotosPhoto> QELPhotosPhoto::decodeFromDictionary(const KQValue& value) {
+    if (!value.isDictionary()) return std::nullopt;
+    KQDictionary d = value.dictionaryValue();
+    QELPhotosPhoto photo;
+    if (!d.get("localIdentifier").isString() || !d.get("imageURL").isString()) return std::nullopt;
+    photo.localIdentifier = d.get("localIdentifier").stringValue();
+    photo.imageFile = d.get("imageURL").stringValue();
+    if (!isPlainName(photo.imageFile)) return std::nullopt;
+    if (d.get("modificationDate").isDate()) photo.modificationDate = d.get("modificationDate").dateValue();
+    photo.isPhotoGlimra = d.get("isPhotoGlimra").boolValue();
+    KQValue crop = d.get("crop");
+    if (crop.isArray() && crop.arrayValue().count() == 4) {
+        KQArray c = crop.arrayValue();
+        photo.crop = {c[0].doubleValue(), c[1].doubleValue(), c[2].doubleValue(), c[3].doubleValue()};
+    }
+    return photo;
+}
+
+std::shared_ptr<QELPhotosReader> QELPhotosReader::readerForResourceDirectory(const std::optional<std::string>& directory) {
+    if (!directory) return nullptr;
+    const std::string path = *directory + "/" + QELPhotosImageListFileName;
+    auto attributes = KQFileManager::defaultManager()->attributesOfItemAtPath(path);
+    if (!attributes || attributes->get(KQFileSize).unsignedValue() > kMaxImageListBytes) return nullptr;
+    KQValue list = KQPlist::read(path);
+    if (!list.isDictionary()) return nullptr;
+    auto reader = std::make_shared<QELPhotosReader>();
+    reader->directory_ = *directory;
+    KQDictionary d = list.dictionaryValue();
+    if (d.get("assetCollection").isString()) reader->assetCollection_ = d.get("assetCollection").stringValue();
+    for (const auto& entry : d.get("imageList").arrayValue())
+        if (auto photo = QELPhotosPhoto::decodeFromDictionary(entry)) reader->photos_.push_back(*photo);
+    return reader;
+}
+
+std::optional<std::string> QELPhotosCreateResourceDirectory() {
+    auto fm = KQFileManager::defaultManager();
+    return fm->createUniqueDirectory(fm->temporaryDirectory() + "/PhotosFace-XXXXXX");
+}
+
+QELPhotosCrop QELPhotosDefaultCropForAsset(const PXAsset&, const std::shared_ptr<ZLVDevice>&) {
+    // The watch's screen is 4:5; assets carry no size here, so the crop is the centred 4:5 band of a square.
+    return {0.1, 0, 0.8, 1};
+}
+
+bool QELPhotosWriteImageListForAssetCollection(const KQArray& imageList, const std::optional<std::string>& assetCollection,
+                                               const std::string& directory) {
+    KQDictionary d{{"imageList", imageList}};
+    if (assetCollection) d.set("assetCollection", *assetCollection);
+    auto data = KQPlist::dataFromValue(d, KQPlistFormat::XML);
+    return data && KQFileManager::defaultManager()->writeData(*data, directory + "/" + QELPhotosImageListFileName);
+}
+
+std::optional<QELPhotosPhoto> QELCompanionResourceDirectoryEditor::_transcodeAssetWithCropIntoPreviewOnly(
+    const PXAsset& asset, const QELPhotosCrop& crop, const std::string& directory, bool previewOnly) {
+    const std::string uuid = PXObject::uuidFromLocalIdentifier(asset.localIdentifier());
+    {
+        auto testing = editorTesting();
+        std::lock_guard lock(testing->mutex);
+        if (testing->failing.count(uuid)) return std::nullopt;
+    }
+    if (asset.mediaType() != PXAssetMediaType::Image || !isPlainName(uuid + ".png")) return std::nullopt;
+    // The library holds no pixels: the photo is drawn from the asset's identity, at the watch's size.
+    const int w = previewOnly ? 40 : 80, h = previewOnly ? 50 : 100;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    const size_t seed = std::hash<std::string>{}(asset.localIdentifier());
+    cairo_set_source_rgb(cr, (seed & 255) / 255.0, ((seed >> 8) & 255) / 255.0, ((seed >> 16) & 255) / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const std::string file = uuid + ".png";
+    const bool written = cairo_surface_write_to_png(surface, (directory + "/" + file).c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (!written) return std::nullopt;
+    QELPhotosPhoto photo;
+    photo.localIdentifier = asset.localIdentifier();
+    photo.modificationDate = asset.modificationDate();
+    photo.isPhotoGlimra = asset.isPhotoGlimra();
+    photo.imageFile = file;
+    photo.crop = crop;
+    return photo;
+}
+
+std::optional<std::string> QELCompanionResourceDirectoryEditor::_createResourceDirectoryWithAssetForDevicePreviewOnly(
+    const PXAsset& asset, const std::shared_ptr<ZLVDevice>& device, bool previewOnly) {
+    auto directory = QELPhotosCreateResourceDirectory();
+    if (!directory) return std::nullopt;
+    auto photo = _transcodeAssetWithCropIntoPreviewOnly(asset, QELPhotosDefaultCropForAsset(asset, device), *directory,
+                                                        previewOnly);
+    if (!photo || !QELPhotosWriteImageListForAssetCollection(KQArray{photo->encodeAsDictionary()}, std::nullopt, *directory)) {
+        KQFileManager::defaultManager()->removeItemAtPath(*directory);
+        return std::nullopt;
+    }
+    return directory;
+}
+
+void QELCompanionResourceDirectoryEditor::setFailingAssetsForTesting(std::set<std::string> uuids) {
+    auto testing = editorTesting();
+    std::lock_guard lock(testing->mutex);
+    testing->failing = std::move(uuids);
+}
+
+bool QELPhotosIsMemoryPhotosFace(const std::shared_ptr<QELFace>& face) {
+    return photosContent(face) == QELPhotosContent::Memory;
+}
+bool QELPhotosIsSyncedAlbumPhotosFace(const std::shared_ptr<QELFace>& face) {
+    return photosContent(face) == QELPhotosContent::SyncedAlbum;
+}
+bool QELPhotosIsCustomPhotosFace(const std::shared_ptr<QELFace>& face) {
+    return photosContent(face) == QELPhotosContent::Custom;
+}
+
+bool QELPhotosDeviceHasPhotosFaceMemoryCapability(const std::optional<KQUUID>& deviceUUID) {
+    if (!deviceUUID) return false;
+    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getAllDevices())
+        if (device && device->pairingID() == deviceUUID) return device->supportsCapability(QELPhotosFaceMemoryCapability);
+    return false;
+}
