@@ -1,11 +1,11 @@
 #include "platform/photosfaces/QELPhotosFaces.h"
 
-#include <cairo.h>
-
+#include <algorithm>
 #include <mutex>
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/graphics/GRImage.h"
 #include "platform/kits/faces/QELFaceBuilder.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/plist/KQPlist.h"
@@ -121,19 +121,35 @@ std::optional<QELPhotosPhoto> QELCompanionResourceDirectoryEditor::_transcodeAss
         std::lock_guard lock(testing->mutex);
         if (testing->failing.count(uuid)) return std::nullopt;
     }
-    if (asset.mediaType() != PXAssetMediaType::Image || !isPlainName(uuid + ".png")) return std::nullopt;
-    // The library holds no pixels: the photo is drawn from the asset's identity, at the watch's size.
-    const int w = previewOnly ? 40 : 80, h = previewOnly ? 50 : 100;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
+    if (asset.mediaType() != PXAssetMediaType::Image || !isPlainName(uuid + ".jpg")) return std::nullopt;
+    // The library keeps no originals: the photo's pixels come from the asset's identity, cropped and
+    // encoded at the watch's size through the image codecs.
+    const size_t side = 200;
     const size_t seed = std::hash<std::string>{}(asset.localIdentifier());
-    cairo_set_source_rgb(cr, (seed & 255) / 255.0, ((seed >> 8) & 255) / 255.0, ((seed >> 16) & 255) / 255.0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    const std::string file = uuid + ".png";
-    const bool written = cairo_surface_write_to_png(surface, (directory + "/" + file).c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    if (!written) return std::nullopt;
+    KQData rgb(side * side * 3);
+    for (size_t i = 0; i < side * side; ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(seed);
+        rgb[i * 3 + 1] = static_cast<uint8_t>((seed >> 8) + i / side);
+        rgb[i * 3 + 2] = static_cast<uint8_t>((seed >> 16) + i % side);
+    }
+    const size_t x0 = static_cast<size_t>(std::clamp(crop.x, 0.0, 1.0) * side);
+    const size_t y0 = static_cast<size_t>(std::clamp(crop.y, 0.0, 1.0) * side);
+    const size_t w = std::max<size_t>(1, std::min(side - x0, static_cast<size_t>(std::clamp(crop.width, 0.0, 1.0) * side)));
+    const size_t h = std::max<size_t>(1, std::min(side - y0, static_cast<size_t>(std::clamp(crop.height, 0.0, 1.0) * side)));
+    KQData cropped;
+    cropped.reserve(w * h * 3);
+    for (size_t y = y0; y < y0 + h; ++y)
+        cropped.insert(cropped.end(), rgb.begin() + static_cast<long>((y * side + x0) * 3),
+                       rgb.begin() + static_cast<long>((y * side + x0 + w) * 3));
+    auto destination = GRImageDestination::createWithData(GRImageTypeJPEG, 1);
+    auto image = GRImage::createWithRGBPixels(w, h, std::move(cropped));
+    if (!destination || !image) return std::nullopt;
+    GRImageDestinationOptions options;
+    options.maxPixelSize = previewOnly ? 100.0 : 200.0;
+    destination->addImage(image, options);
+    const std::string file = uuid + ".jpg";
+    if (!destination->finalize() || !KQFileManager::defaultManager()->writeData(destination->data(), directory + "/" + file))
+        return std::nullopt;
     QELPhotosPhoto photo;
     photo.localIdentifier = asset.localIdentifier();
     photo.modificationDate = asset.modificationDate();

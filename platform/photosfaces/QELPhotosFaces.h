@@ -1,6 +1,6 @@
 #pragma once
 // What the photos faces are made of in the watch-face framework: a face's
-// resource folder holds its photos (PNG files) and an image list
+// resource folder holds its photos (JPEG files) and an image list
 // ("Images.plist": {"assetCollection": memory's local identifier or absent,
 // "imageList": [photo]}) where each photo names the library asset it came from
 // (local identifier, modification date, live or not), its file and its crop.
@@ -74,7 +74,7 @@ public:
     // A new folder holding the asset's photo and an image list without a memory; none on failure.
     static std::optional<std::string> _createResourceDirectoryWithAssetForDevicePreviewOnly(
         const PXAsset& asset, const std::shared_ptr<ZLVDevice>& device, bool previewOnly);
-    // Writes the asset's image, cropped, as "<asset UUID>.png" into the folder; none on failure.
+    // Writes the asset's image, cropped, as "<asset UUID>.jpg" into the folder; none on failure.
     static std::optional<QELPhotosPhoto> _transcodeAssetWithCropIntoPreviewOnly(const PXAsset& asset,
                                                                                 const QELPhotosCrop& crop,
                                                                                 const std::string& directory,

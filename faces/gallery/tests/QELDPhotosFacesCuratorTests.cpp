@@ -8,6 +8,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQLockState.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/graphics/GRImage.h"
 #include "platform/kits/faces/QELDefines.h"
 #include "platform/kits/faces/QELFaceBuilder.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
@@ -100,7 +101,7 @@ protected:
         auto folder = QELPhotosCreateResourceDirectory();
         QELPhotosPhoto p;
         p.localIdentifier = PXAsset::localIdentifierWithUUID(assetUUID);
-        p.imageFile = assetUUID + ".png";
+        p.imageFile = assetUUID + ".jpg";
         QELPhotosWriteImageListForAssetCollection(KQArray{p.encodeAsDictionary()}, memoryIdentifier, *folder);
         face->setResourceDirectory(folder);
         return face;
@@ -257,6 +258,13 @@ TEST_F(PhotosFacesCuratorTest, TheAlbumFaceShowsTheSyncedAlbumsFirstPhotoAndFoll
     ZIVAPreference::syncedAlbumIdentifierPreference()->setValue(album);
     auto store = curate();
     EXPECT_EQ(contents(store), std::vector<std::string>{"a:one"});
+    // The photo is a JPEG of the default crop.
+    auto reader = QELPhotosReader::readerForResourceDirectory(store->faceForUUID(store->orderedUUIDs()[0])->resourceDirectory());
+    auto jpeg = KQFileManager::defaultManager()->contentsAtPath(reader->resourceDirectory() + "/" + reader->firstObject()->imageFile);
+    ASSERT_TRUE(jpeg);
+    auto source = GRImageSource::createWithData(*jpeg);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->pixelWidth() * 5, source->pixelHeight() * 4);
 
     PXPhotoLibraryTesting::setCollectionAssets(album, {"two", "one"});
     runUntilIdle();
