@@ -28,19 +28,6 @@ void removeTemporary(const std::optional<std::string>& directory) {
 
 }  // namespace
 
-PXAssetCollectionRef QELAlbumForDeviceUUID(const std::optional<KQUUID>&) {
-    // The synced domain follows the active watch; the album is the one it names.
-    return ZIVAPrefsSyncedAlbum();
-}
-
-PXAssetCollectionRef QELAlbumForAlbumIdentifier(const std::optional<std::string>& identifier) {
-    if (identifier)
-        if (auto album = PXAssetCollection::fetchAssetCollectionsWithLocalIdentifiersOptions({*identifier}, nullptr)
-                             ->at<PXAssetCollection>(0))
-            return album;
-    return ZIVAPrefsSyncedAlbum();
-}
-
 // ---- curator ------------------------------------------------------------------------------------
 
 std::shared_ptr<QELDCompanionGalleryPhotosFacesCurator> QELDCompanionGalleryPhotosFacesCurator::sharedInstance() {
@@ -89,7 +76,6 @@ std::shared_ptr<QELDPhotosFacesCuratorStore> QELDPhotosFacesCuratorStore::initWi
 }
 
 QELDPhotosFacesCuratorStore::~QELDPhotosFacesCuratorStore() {
-    if (pendraObserver_) KQNotificationCenter::defaultCenter().removeObserver(pendraObserver_);
     PXPhotoLibrary::sharedPhotoLibrary()->unregisterChangeObserver(this);
 }
 
@@ -172,36 +158,13 @@ void QELDPhotosFacesCuratorStore::_queue_setStoreDataForStore(const QELDCollecti
 
 void QELDPhotosFacesCuratorStore::_queue_setSyncedAlbumDataForStore(const QELDCollectionStoreRef& store) {
     KQ_ASSERT_ON_QUEUE(workQ_->queue());
-    auto album = QELAlbumForDeviceUUID(store->deviceUUID());
     std::weak_ptr<QELDPhotosFacesCuratorStore> weak = self();
-    albumPreferenceObserver_ =
-        ZIVAPreference::syncedAlbumIdentifierPreference()->changeObserverInQueueWithBlock(KQQueue::main(), [weak] {
-            auto me = weak.lock();
-            if (!me) return;
-            me->onWorkQueue([](QELDPhotosFacesCuratorStore& worker) {
-                if (worker.store_->deviceUUID() != QELDActivePairingID()) {
-                    KQLogDefault(logCurator(), "album changed: ignored; our store (%@) is not for the active device",
-                                 worker.store_->description());
-                    return;
-                }
-                KQValue identifier = ZIVAPreference::syncedAlbumIdentifierPreference()->value();
-                worker.pendra_ = ZIVAPendra::initWithAssetCollection(QELAlbumForAlbumIdentifier(
-                    identifier.isString() ? std::optional<std::string>(identifier.stringValue()) : std::nullopt));
-                worker._queue_syncStoreWithSyncedAlbum();
-            });
-        });
-    pendra_ = ZIVAPendra::initWithAssetCollection(album);
-    pendraObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
-        ZIVAPendraDidChangeNotification, nullptr, nullptr, [weak](const KQNotification& notification) {
-            if (auto me = weak.lock()) me->_pendraDidChange(notification);
-        });
-}
-
-void QELDPhotosFacesCuratorStore::_pendraDidChange(const KQNotification& notification) {
-    const KQObject* sender = notification.object;
-    onWorkQueue([sender](QELDPhotosFacesCuratorStore& worker) {
-        if (sender == worker.pendra_.get()) worker._queue_syncStoreWithSyncedAlbum();
-    });
+    album_.start(
+        store,
+        [weak](std::function<void()> block) {
+            if (auto me = weak.lock()) me->onWorkQueue([block](QELDPhotosFacesCuratorStore&) { block(); });
+        },
+        [this] { _queue_syncStoreWithSyncedAlbum(); }, "album changed: ignored; our store (%@) is not for the active device");
 }
 
 void QELDPhotosFacesCuratorStore::fetchMemoryKeyAsset() {
@@ -263,8 +226,8 @@ PXAssetRef QELDPhotosFacesCuratorStore::_queue_fetchMemoryLibraryPhoto() {
 
 PXAssetRef QELDPhotosFacesCuratorStore::_queue_fetchSyncedAlbumLibraryPhoto() {
     PXAssetRef asset;
-    if (pendra_)
-        pendra_->loadPhotoAtIndexHandler(0, [&](const ZIVASidecarPhoto* photo) {
+    if (auto pendra = album_.pendra())
+        pendra->loadPhotoAtIndexHandler(0, [&](const ZIVASidecarPhoto* photo) {
             if (photo) asset = photo->asset;
         });
     return asset;

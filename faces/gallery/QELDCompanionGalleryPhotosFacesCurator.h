@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "faces/gallery/QELDCompanionGalleryFacesCurator.h"
+#include "faces/gallery/QELDSyncedAlbumFollower.h"
 #include "faces/store/QELDCollectionCoordinator.h"
 #include "photos-sync/prefs/ZIVAPrefs.h"
 #include "platform/kits/faces/QELFirstUnlockQueue.h"
@@ -19,11 +20,6 @@
 #include "platform/photosfaces/QELPhotosFaces.h"
 #include "platform/photosfaces/ZIVAPendra.h"
 #include "platform/stores/photos/PXPhotoLibrary.h"
-
-// The album synced to the watch, and an album by its identifier (the synced
-// album's default when it is gone); none when there is neither.
-PXAssetCollectionRef QELAlbumForDeviceUUID(const std::optional<KQUUID>& deviceUUID);
-PXAssetCollectionRef QELAlbumForAlbumIdentifier(const std::optional<std::string>& identifier);
 
 // One custom photos face (the leading underscore of its name is reserved in C++).
 struct QELDCachedPhotosFaceData {
@@ -40,7 +36,6 @@ public:
     static std::shared_ptr<QELDPhotosFacesCuratorStore> initWithStore(const QELDCollectionStoreRef& store);
     ~QELDPhotosFacesCuratorStore() override;
     void initialCurationWithCompletion(std::function<void()> completion);
-    void _pendraDidChange(const KQNotification& notification);
     void photoLibraryDidChange(const PXChangeRef& change) override;
 
     // Worker-queue operations.
@@ -83,8 +78,7 @@ private:
     std::shared_ptr<ZLVDevice> device() const;
 
     std::shared_ptr<QELFirstUnlockQueue> workQ_;
-    std::shared_ptr<ZIVAPendra> pendra_;
-    std::shared_ptr<ZIVANotificationObserver> albumPreferenceObserver_;
+    QELDSyncedAlbumFollower album_;
     PXFetchResultRef memoryKeyAssetFetchResult_;
     std::shared_ptr<ZIVANotificationObserver> memoryKeyAssetPreferenceObserver_;
     QELDCollectionStoreRef store_;
@@ -92,7 +86,6 @@ private:
     std::optional<KQUUID> syncedAlbumPhotosUUID_;
     std::optional<KQUUID> memoryPhotosUUID_;
     std::map<std::string, QELDCachedPhotosFaceData> customPhotos_;
-    KQObserverToken pendraObserver_;
     bool observingLibrary_ = false;
 };
 

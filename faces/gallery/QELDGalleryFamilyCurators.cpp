@@ -1,5 +1,6 @@
 #include "faces/gallery/QELDGalleryFamilyCurators.h"
 
+#include "faces/gallery/QELDCompanionGalleryLegacyPhotoFacesCurator.h"
 #include "faces/gallery/QELDCompanionGalleryPhotosFacesCurator.h"
 
 #include <functional>
@@ -558,7 +559,8 @@ void QELDMakeGalleryFamilyCurators() {
     QELDCompanionGalleryFireWaterFacesCurator::sharedInstance();
     QELDCompanionGalleryPrideFacesCurator::sharedInstance();
     QELDCompanionGalleryDapperPairFacesCurator::sharedInstance();
-    // The legacy photo faces curator is not built; the photos faces curator stands before the last family.
+    // The two photo curators stand before the last family.
+    QELDCompanionGalleryLegacyPhotoFacesCurator::sharedInstance();
     QELDCompanionGalleryPhotosFacesCurator::sharedInstance();
     QELDCompanionGalleryInfinityFacesCurator::sharedInstance();
 }

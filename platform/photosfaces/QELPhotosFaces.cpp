@@ -8,10 +8,12 @@
 #include "platform/graphics/GRImage.h"
 #include "platform/kits/faces/QELFaceBuilder.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/photosfaces/ZIVAPendra.h"
 #include "platform/plist/KQPlist.h"
 
 const char* const QELPhotosImageListFileName = "Images.plist";
 const char* const QELPhotosFaceMemoryCapability = "B88B6795-0FF5-4FCB-82FA-07E09D904414";
+const char* const QELPhotosFaceCapability = "5C6D2E1A-7B3F-4E90-A1D8-3F2C4B6E9A07";
 
 namespace {
 
@@ -188,9 +190,47 @@ bool QELPhotosIsCustomPhotosFace(const std::shared_ptr<QELFace>& face) {
     return photosContent(face) == QELPhotosContent::Custom;
 }
 
-bool QELPhotosDeviceHasPhotosFaceMemoryCapability(const std::optional<KQUUID>& deviceUUID) {
-    if (!deviceUUID) return false;
+namespace {
+VXPairedDeviceRegistry::DeviceRef registryDevice(const std::optional<KQUUID>& deviceUUID) {
+    if (!deviceUUID) return nullptr;
     for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getAllDevices())
-        if (device && device->pairingID() == deviceUUID) return device->supportsCapability(QELPhotosFaceMemoryCapability);
-    return false;
+        if (device && device->pairingID() == deviceUUID) return device;
+    return nullptr;
+}
+}  // namespace
+
+bool QELPhotosDeviceHasPhotosFaceMemoryCapability(const std::optional<KQUUID>& deviceUUID) {
+    auto device = registryDevice(deviceUUID);
+    return device && device->supportsCapability(QELPhotosFaceMemoryCapability);
+}
+
+bool QELPhotosDeviceHasPhotosFaceCapability(const std::optional<KQUUID>& deviceUUID) {
+    auto device = registryDevice(deviceUUID);
+    return device && device->supportsCapability(QELPhotosFaceCapability);
+}
+
+bool ZLVDeviceIsVXDevicePaired(const std::optional<KQUUID>& deviceUUID) {
+    auto device = registryDevice(deviceUUID);
+    return device && device->isPaired();
+}
+
+ZIVASidecarPhoto QELCreateSidecarFor(const ZIVASidecarPhoto& photo, const std::optional<KQUUID>& deviceUUID) {
+    ZIVASidecarPhoto out;
+    out.path = QELPhotosCreateResourceDirectory();
+    if (!out.path || !photo.asset) return out;
+    auto device = deviceUUID ? ZLVDevice::deviceForVXDeviceUUID(*deviceUUID) : ZLVDevice::currentDevice();
+    auto made = QELCompanionResourceDirectoryEditor::_transcodeAssetWithCropIntoPreviewOnly(
+        *photo.asset, QELPhotosDefaultCropForAsset(*photo.asset, device), *out.path, false);
+    if (!made) return out;
+    KQDictionary record{{"identifier", photo.asset->localIdentifier()}};
+    if (photo.asset->modificationDate()) record.set("modificationDate", *photo.asset->modificationDate());
+    auto data = KQPlist::dataFromValue(record, KQPlistFormat::XML);
+    if (!data || !KQFileManager::defaultManager()->writeData(*data, *out.path + "/Sidecar.plist")) return out;
+    out.identifier = photo.asset->localIdentifier();
+    out.modificationDate = photo.asset->modificationDate();
+    return out;
+}
+
+bool LegacyQELPhotosNewPhotoHasChanged(const ZIVASidecarPhoto& setPhoto, const ZIVASidecarPhoto& sidecarPhoto) {
+    return setPhoto.identifier != sidecarPhoto.identifier || setPhoto.modificationDate != sidecarPhoto.modificationDate;
 }

@@ -91,3 +91,16 @@ bool QELPhotosIsCustomPhotosFace(const std::shared_ptr<QELFace>& face);
 // Whether the watch shows the photos face's memory (its registry capability).
 extern const char* const QELPhotosFaceMemoryCapability;  // "B88B6795-0FF5-4FCB-82FA-07E09D904414"
 bool QELPhotosDeviceHasPhotosFaceMemoryCapability(const std::optional<KQUUID>& deviceUUID);
+
+// The legacy photo faces: whether the watch has the photos face (then it
+// no longer shows them), a set photo made into a sidecar folder for a face
+// of that watch, and whether a set photo differs from a face's sidecar.
+extern const char* const QELPhotosFaceCapability;  // "5C6D2E1A-7B3F-4E90-A1D8-3F2C4B6E9A07" (ours)
+bool QELPhotosDeviceHasPhotosFaceCapability(const std::optional<KQUUID>& deviceUUID);
+class ZIVASidecarPhoto;
+// A new folder with the photo and its record; identifier and date are none (the
+// folder may still exist) when the photo could not be made.
+ZIVASidecarPhoto QELCreateSidecarFor(const ZIVASidecarPhoto& photo, const std::optional<KQUUID>& deviceUUID);
+bool LegacyQELPhotosNewPhotoHasChanged(const ZIVASidecarPhoto& setPhoto, const ZIVASidecarPhoto& sidecarPhoto);
+// Whether the registry lists the watch as paired.
+bool ZLVDeviceIsVXDevicePaired(const std::optional<KQUUID>& deviceUUID);

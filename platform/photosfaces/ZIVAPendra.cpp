@@ -1,10 +1,26 @@
 #include "platform/photosfaces/ZIVAPendra.h"
 
+#include "platform/fs/KQFileManager.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/plist/KQPlist.h"
 
 KQ_REGISTER_CLASS(ZIVAPendra)
 
 const char* const ZIVAPendraDidChangeNotification = "ZIVAPendraDidChangeNotification";
+
+ZIVASidecarPhoto ZIVASidecarPhoto::initWithPath(const std::string& path) {
+    ZIVASidecarPhoto photo;
+    photo.path = path;
+    const std::string record = path + "/Sidecar.plist";
+    auto attributes = KQFileManager::defaultManager()->attributesOfItemAtPath(record);
+    if (!attributes || attributes->get(KQFileSize).unsignedValue() > 65536) return photo;
+    KQValue d = KQPlist::read(record);
+    if (!d.isDictionary()) return photo;
+    KQDictionary values = d.dictionaryValue();
+    if (values.get("identifier").isString()) photo.identifier = values.get("identifier").stringValue();
+    if (values.get("modificationDate").isDate()) photo.modificationDate = values.get("modificationDate").dateValue();
+    return photo;
+}
 
 std::shared_ptr<ZIVAPendra> ZIVAPendra::initWithAssetCollection(const PXAssetCollectionRef& album) {
     auto set = std::shared_ptr<ZIVAPendra>(new ZIVAPendra());
@@ -33,7 +49,10 @@ void ZIVAPendra::loadPhotoAtIndexHandler(size_t index, const std::function<void(
         handler(nullptr);
         return;
     }
-    ZIVASidecarPhoto photo{asset};
+    ZIVASidecarPhoto photo;
+    photo.asset = asset;
+    photo.identifier = asset->localIdentifier();
+    photo.modificationDate = asset->modificationDate();
     handler(&photo);
 }
 

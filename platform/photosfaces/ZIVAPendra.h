@@ -7,15 +7,24 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "platform/core/KQObject.h"
 #include "platform/stores/photos/PXPhotoLibrary.h"
 
 extern const char* const ZIVAPendraDidChangeNotification;  // "ZIVAPendraDidChangeNotification"
 
+// A photo of the set, or one made into a sidecar folder for a face (a JPEG
+// and "Sidecar.plist": {"identifier", "modificationDate"}).
 class ZIVASidecarPhoto {
 public:
-    PXAssetRef asset;  // the library asset the photo shows
+    PXAssetRef asset;  // the library asset the photo shows (photos of the set)
+    std::optional<std::string> identifier;
+    std::optional<KQDate> modificationDate;
+    std::optional<std::string> path;  // the sidecar folder
+    // The sidecar folder's photo; its identifier and date are none when the folder holds no readable record.
+    static ZIVASidecarPhoto initWithPath(const std::string& path);
 };
 
 class ZIVAPendra : public KQObject, public PXPhotoLibraryChangeObserver {

@@ -24,6 +24,13 @@ std::shared_ptr<QELFirstUnlockQueue> QELFirstUnlockQueue::photosFacesCuratorQueu
     return KQShared<Holder>::get([] { return std::make_shared<Holder>(); })->queue;
 }
 
+std::shared_ptr<QELFirstUnlockQueue> QELFirstUnlockQueue::legacyPhotoFacesCuratorQueue() {
+    struct Holder {
+        std::shared_ptr<QELFirstUnlockQueue> queue = queueWithName("com.orvane.qeld.galleryphotofacescurator");
+    };
+    return KQShared<Holder>::get([] { return std::make_shared<Holder>(); })->queue;
+}
+
 QELFirstUnlockQueue::~QELFirstUnlockQueue() {
     if (token_ != -1) KQKelpra::cancel(token_);
     release();  // a held queue is let go before it is freed

@@ -13,6 +13,8 @@ public:
     static std::shared_ptr<QELFirstUnlockQueue> queueWithName(std::string name);
     // The photos faces curator's queue, "com.orvane.qeld.galleryphotosfacescurator", made once.
     static std::shared_ptr<QELFirstUnlockQueue> photosFacesCuratorQueue();
+    // The legacy photo faces curator's, "com.orvane.qeld.galleryphotofacescurator", made once.
+    static std::shared_ptr<QELFirstUnlockQueue> legacyPhotoFacesCuratorQueue();
     ~QELFirstUnlockQueue();
     void async(std::function<void()> block);
     const KQQueueRef& queue() const { return queue_; }
