@@ -3,6 +3,7 @@
 #include <set>
 
 #include "faces/store/QELDActivityTracker.h"
+#include "faces/store/QELDStoreFiles.h"
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/faces/QELDefines.h"
@@ -19,12 +20,6 @@ constexpr int64_t kPhotoFaceStyle = 5;
 
 KQLogHandle logCurator() { return QELLoggingObjectForDomain(3); }
 KQLogHandle logFaceErrors() { return QELLoggingObjectForDomain(6); }
-
-std::string uuidText(const std::optional<KQUUID>& uuid) { return uuid ? uuid->UUIDString() : std::string("(null)"); }
-
-void removeFolder(const std::optional<std::string>& path) {
-    if (path) KQFileManager::defaultManager()->removeItemAtPath(*path);
-}
 
 }  // namespace
 
@@ -44,14 +39,14 @@ void QELDCompanionGalleryLegacyPhotoFacesCurator::curateCollectionStoreCompletio
     const auto& uuid = store->deviceUUID();
     if (!ZLVDeviceIsVXDevicePaired(uuid)) {
         KQLogDefault(logCurator(), "QELDCompanionGalleryLegacyPhotoFacesCurator: %@-%@ is not from a paired watch; skipping",
-                     store->collectionIdentifier(), uuidText(uuid));
+                     store->collectionIdentifier(), qeld::uuidText(uuid));
         completion();
         return;
     }
     if (QELPhotosDeviceHasPhotosFaceCapability(uuid)) {
         KQLogDefault(logCurator(),
                      "QELDCompanionGalleryLegacyPhotoFacesCurator: %@-%@ no longer cares about legacy photo faces; skipping",
-                     store->collectionIdentifier(), uuidText(uuid));
+                     store->collectionIdentifier(), qeld::uuidText(uuid));
         completion();
         return;
     }
@@ -191,7 +186,7 @@ std::optional<ZIVASidecarPhoto> QELDLegacyPhotoFacesCuratorStore::_userPhotoForF
 std::optional<ZIVASidecarPhoto> QELDLegacyPhotoFacesCuratorStore::_createSidecarPhotoFor(const ZIVASidecarPhoto& photo) {
     auto sidecar = QELCreateSidecarFor(photo, store_->deviceUUID());
     if (sidecar.identifier && sidecar.modificationDate) return sidecar;
-    removeFolder(sidecar.path);
+    QELDRemoveTemporaryFolder(sidecar.path);
     return std::nullopt;
 }
 
@@ -223,7 +218,7 @@ void QELDLegacyPhotoFacesCuratorStore::_curateAlbumFace(const std::optional<ZIVA
             store_->updateFaceForUUIDWithResourceDirectory(uuid, path);
         }
         store_->synchronize();
-        removeFolder(path);
+        QELDRemoveTemporaryFolder(path);
     }
     albumPhotoUUID_ = uuid;
 }
@@ -276,7 +271,7 @@ void QELDLegacyPhotoFacesCuratorStore::_updateWithAlbumPhotoUserPhotos(const std
             store_->addFaceForUUID(face, uuid);
         }
         store_->synchronize();
-        removeFolder(sidecar->path);
+        QELDRemoveTemporaryFolder(sidecar->path);
         userPhotos_[uuid] = *sidecar;
         changed = true;
         order.push_back(uuid);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "faces/store/QELDActivityTracker.h"
+#include "faces/store/QELDStoreFiles.h"
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/faces/QELDefines.h"
@@ -19,12 +20,6 @@ constexpr size_t kMaxCustomPhotos = 5;
 
 KQLogHandle logCurator() { return QELLoggingObjectForDomain(3); }
 KQLogHandle logFaceErrors() { return QELLoggingObjectForDomain(6); }
-
-std::string uuidText(const std::optional<KQUUID>& uuid) { return uuid ? uuid->UUIDString() : std::string("(null)"); }
-
-void removeTemporary(const std::optional<std::string>& directory) {
-    if (directory) KQFileManager::defaultManager()->removeItemAtPath(*directory);
-}
 
 }  // namespace
 
@@ -43,7 +38,7 @@ void QELDCompanionGalleryPhotosFacesCurator::curateCollectionStoreCompletion(con
                                                                              std::function<void()> completion) {
     if (!store->deviceUUID()) {
         KQLogDefault(logCurator(), "QELDCompanionGalleryPhotosFacesCurator: %@-%@ is not from a paired watch; skipping",
-                     store->collectionIdentifier(), uuidText(store->deviceUUID()));
+                     store->collectionIdentifier(), qeld::uuidText(store->deviceUUID()));
         completion();
         return;
     }
@@ -290,7 +285,7 @@ std::optional<KQUUID> QELDPhotosFacesCuratorStore::_queue_curatePhotosFaceFromAs
         store_->updateFaceForUUIDWithResourceDirectory(uuid, directory);
     }
     store_->synchronize();
-    removeTemporary(directory);
+    QELDRemoveTemporaryFolder(directory);
     return uuid;
 }
 
@@ -421,19 +416,19 @@ bool QELDPhotosFacesCuratorStore::_queue_curateCustomPhotosFaceReaderFromMemory(
     if (imageList.empty()) {
         KQLogError(logFaceErrors(), "_QELDPhotosFacesCuratorStore:    face cannot be created: no photos in PXAssetCollection %@",
                    memory.localIdentifier());
-        removeTemporary(directory);
+        QELDRemoveTemporaryFolder(directory);
         return fail();
     }
     if (!QELPhotosWriteImageListForAssetCollection(imageList, memory.localIdentifier(), *directory)) {
         KQLogError(logFaceErrors(), "_QELDPhotosFacesCuratorStore:    face cannot be created: failed to write image list to %@",
                    *directory);
-        removeTemporary(directory);
+        QELDRemoveTemporaryFolder(directory);
         return fail();
     }
     store_->addFaceForUUID(face, newUUID);
     store_->updateFaceForUUIDWithResourceDirectory(newUUID, directory);
     store_->synchronize();
-    removeTemporary(directory);
+    QELDRemoveTemporaryFolder(directory);
     uuid = newUUID;
     auto stored = store_->faceForUUID(newUUID);
     reader = QELPhotosReader::readerForResourceDirectory(stored ? stored->resourceDirectory() : std::nullopt);

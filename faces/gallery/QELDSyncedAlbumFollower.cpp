@@ -1,6 +1,7 @@
 #include "faces/gallery/QELDSyncedAlbumFollower.h"
 
 #include "faces/store/QELDActivityTracker.h"
+#include "faces/store/QELDStoreFiles.h"
 #include "platform/kits/faces/QELDefines.h"
 
 PXAssetCollectionRef QELAlbumForDeviceUUID(const std::optional<KQUUID>&) {
@@ -14,6 +15,10 @@ PXAssetCollectionRef QELAlbumForAlbumIdentifier(const std::optional<std::string>
                              ->at<PXAssetCollection>(0))
             return album;
     return ZIVAPrefsSyncedAlbum();
+}
+
+void QELDRemoveTemporaryFolder(const std::optional<std::string>& folder) {
+    if (folder) qeld::removeLogged(*folder);
 }
 
 QELDSyncedAlbumFollower::~QELDSyncedAlbumFollower() {

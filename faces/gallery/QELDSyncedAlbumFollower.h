@@ -17,6 +17,9 @@
 PXAssetCollectionRef QELAlbumForDeviceUUID(const std::optional<KQUUID>& deviceUUID);
 PXAssetCollectionRef QELAlbumForAlbumIdentifier(const std::optional<std::string>& identifier);
 
+// Deletes a folder a curator made for a face once the store has its copy.
+void QELDRemoveTemporaryFolder(const std::optional<std::string>& folder);
+
 class QELDSyncedAlbumFollower {
 public:
     // Runs a block on the worker's queue (in its transaction) while the worker lives.
