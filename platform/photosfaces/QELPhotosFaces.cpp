@@ -5,11 +5,13 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/dispatch/KQSemaphore.h"
 #include "platform/graphics/GRImage.h"
 #include "platform/kits/faces/QELFaceBuilder.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/photosfaces/ZIVAPendra.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/stores/photos/PXImageManager.h"
 
 const char* const QELPhotosImageListFileName = "Images.plist";
 const char* const QELPhotosFaceMemoryCapability = "B88B6795-0FF5-4FCB-82FA-07E09D904414";
@@ -26,12 +28,25 @@ bool isPlainName(const std::string& name) {
 // Image lists are small; anything larger is not ours.
 constexpr uint64_t kMaxImageListBytes = 1u << 20;
 
-struct EditorTesting {
-    std::mutex mutex;
-    std::set<std::string> failing;
-};
-std::shared_ptr<EditorTesting> editorTesting() {
-    return KQShared<EditorTesting>::get([] { return std::make_shared<EditorTesting>(); });
+// The longest side of a photo on the watch, and of its preview.
+constexpr double kWatchPixelSize = 448;
+constexpr double kPreviewPixelSize = 224;
+
+// The asset's full-size image through the library's image manager (downloaded when it is only in the
+// cloud); none when there is none or it does not decode. Waits for the manager's answer.
+GRImageSourceRef imageSourceForAsset(const PXAsset& asset) {
+    auto options = PXImageRequestOptions::init();
+    options->networkAccessAllowed = true;
+    auto done = KQSemaphore::create(0);
+    std::optional<KQData> data;
+    auto held = std::static_pointer_cast<const PXAsset>(asset.shared_from_this());
+    PXImageManager::defaultManager()->requestImageDataForAssetOptionsResultHandler(
+        held, options, [&data, done](const std::optional<KQData>& bytes, const std::string&, int32_t, const KQDictionary&) {
+            data = bytes;
+            done->signal();
+        });
+    done->wait();
+    return data ? GRImageSource::createWithData(std::move(*data)) : nullptr;
 }
 
 std::optional<QELPhotosContent> photosContent(const std::shared_ptr<QELFace>& face) {
@@ -102,9 +117,18 @@ std::optional<std::string> QELPhotosCreateResourceDirectory() {
     return fm->createUniqueDirectory(fm->temporaryDirectory() + "/PhotosFace-XXXXXX");
 }
 
-QELPhotosCrop QELPhotosDefaultCropForAsset(const PXAsset&, const std::shared_ptr<ZLVDevice>&) {
-    // The watch's screen is 4:5; assets carry no size here, so the crop is the centred 4:5 band of a square.
-    return {0.1, 0, 0.8, 1};
+QELPhotosCrop QELPhotosDefaultCropForAsset(const PXAsset& asset, const std::shared_ptr<ZLVDevice>&) {
+    // The centred band of the watch's 4:5 screen; the whole photo when its size is unknown.
+    auto source = imageSourceForAsset(asset);
+    if (!source || source->pixelWidth() == 0 || source->pixelHeight() == 0) return {};
+    const double aspect = static_cast<double>(source->pixelWidth()) / static_cast<double>(source->pixelHeight());
+    constexpr double kScreen = 0.8;
+    if (aspect > kScreen) {
+        const double width = kScreen / aspect;
+        return {(1 - width) / 2, 0, width, 1};
+    }
+    const double height = aspect / kScreen;
+    return {0, (1 - height) / 2, 1, height};
 }
 
 bool QELPhotosWriteImageListForAssetCollection(const KQArray& imageList, const std::optional<std::string>& assetCollection,
@@ -118,38 +142,32 @@ bool QELPhotosWriteImageListForAssetCollection(const KQArray& imageList, const s
 std::optional<QELPhotosPhoto> QELCompanionResourceDirectoryEditor::_transcodeAssetWithCropIntoPreviewOnly(
     const PXAsset& asset, const QELPhotosCrop& crop, const std::string& directory, bool previewOnly) {
     const std::string uuid = PXObject::uuidFromLocalIdentifier(asset.localIdentifier());
-    {
-        auto testing = editorTesting();
-        std::lock_guard lock(testing->mutex);
-        if (testing->failing.count(uuid)) return std::nullopt;
-    }
-    if (asset.mediaType() != PXAssetMediaType::Image || !isPlainName(uuid + ".jpg")) return std::nullopt;
-    // The library keeps no originals: the photo's pixels come from the asset's identity, cropped and
-    // encoded at the watch's size through the image codecs.
-    const size_t side = 200;
-    const size_t seed = std::hash<std::string>{}(asset.localIdentifier());
-    KQData rgb(side * side * 3);
-    for (size_t i = 0; i < side * side; ++i) {
-        rgb[i * 3] = static_cast<uint8_t>(seed);
-        rgb[i * 3 + 1] = static_cast<uint8_t>((seed >> 8) + i / side);
-        rgb[i * 3 + 2] = static_cast<uint8_t>((seed >> 16) + i % side);
-    }
-    const size_t x0 = static_cast<size_t>(std::clamp(crop.x, 0.0, 1.0) * side);
-    const size_t y0 = static_cast<size_t>(std::clamp(crop.y, 0.0, 1.0) * side);
-    const size_t w = std::max<size_t>(1, std::min(side - x0, static_cast<size_t>(std::clamp(crop.width, 0.0, 1.0) * side)));
-    const size_t h = std::max<size_t>(1, std::min(side - y0, static_cast<size_t>(std::clamp(crop.height, 0.0, 1.0) * side)));
+    const std::string file = uuid + ".jpg";
+    if (asset.mediaType() != PXAssetMediaType::Image || !isPlainName(file)) return std::nullopt;
+    auto source = imageSourceForAsset(asset);
+    auto image = source ? source->createImageAtIndex(0) : nullptr;
+    if (!image) return std::nullopt;
+    const size_t width = image->width(), height = image->height();
+    auto span = [](double start, double length, size_t side) {
+        const size_t from = std::min(side - 1, static_cast<size_t>(std::clamp(start, 0.0, 1.0) * side));
+        const size_t count = std::clamp<size_t>(static_cast<size_t>(std::clamp(length, 0.0, 1.0) * side), 1, side - from);
+        return std::pair{from, count};
+    };
+    const auto [x0, w] = span(crop.x, crop.width, width);
+    const auto [y0, h] = span(crop.y, crop.height, height);
     KQData cropped;
     cropped.reserve(w * h * 3);
-    for (size_t y = y0; y < y0 + h; ++y)
-        cropped.insert(cropped.end(), rgb.begin() + static_cast<long>((y * side + x0) * 3),
-                       rgb.begin() + static_cast<long>((y * side + x0 + w) * 3));
+    const KQData& pixels = image->pixels();
+    for (size_t y = y0; y < y0 + h; ++y) {
+        const auto row = pixels.begin() + static_cast<long>((y * width + x0) * 3);
+        cropped.insert(cropped.end(), row, row + static_cast<long>(w * 3));
+    }
     auto destination = GRImageDestination::createWithData(GRImageTypeJPEG, 1);
-    auto image = GRImage::createWithRGBPixels(w, h, std::move(cropped));
-    if (!destination || !image) return std::nullopt;
+    auto croppedImage = GRImage::createWithRGBPixels(w, h, std::move(cropped));
+    if (!destination || !croppedImage) return std::nullopt;
     GRImageDestinationOptions options;
-    options.maxPixelSize = previewOnly ? 100.0 : 200.0;
-    destination->addImage(image, options);
-    const std::string file = uuid + ".jpg";
+    options.maxPixelSize = previewOnly ? kPreviewPixelSize : kWatchPixelSize;
+    destination->addImage(croppedImage, options);
     if (!destination->finalize() || !KQFileManager::defaultManager()->writeData(destination->data(), directory + "/" + file))
         return std::nullopt;
     QELPhotosPhoto photo;
@@ -172,12 +190,6 @@ std::optional<std::string> QELCompanionResourceDirectoryEditor::_createResourceD
         return std::nullopt;
     }
     return directory;
-}
-
-void QELCompanionResourceDirectoryEditor::setFailingAssetsForTesting(std::set<std::string> uuids) {
-    auto testing = editorTesting();
-    std::lock_guard lock(testing->mutex);
-    testing->failing = std::move(uuids);
 }
 
 bool QELPhotosIsMemoryPhotosFace(const std::shared_ptr<QELFace>& face) {

@@ -63,7 +63,7 @@ private:
 
 // A fresh, empty folder of mode 0700 in the temporary directory; none when it cannot be made.
 std::optional<std::string> QELPhotosCreateResourceDirectory();
-// The centre of the photo in the watch's screen proportions (4:5).
+// The centred band of the photo in the watch's screen proportions (4:5).
 QELPhotosCrop QELPhotosDefaultCropForAsset(const PXAsset& asset, const std::shared_ptr<ZLVDevice>& device);
 // Writes the image list (photos' dictionaries) into the folder in one step.
 bool QELPhotosWriteImageListForAssetCollection(const KQArray& imageList, const std::optional<std::string>& assetCollection,
@@ -74,13 +74,12 @@ public:
     // A new folder holding the asset's photo and an image list without a memory; none on failure.
     static std::optional<std::string> _createResourceDirectoryWithAssetForDevicePreviewOnly(
         const PXAsset& asset, const std::shared_ptr<ZLVDevice>& device, bool previewOnly);
-    // Writes the asset's image, cropped, as "<asset UUID>.jpg" into the folder; none on failure.
+    // The asset's full-size image (from the library's image manager), cropped and encoded at the
+    // watch's size, as "<asset UUID>.jpg" in the folder; none when it has no image that decodes.
     static std::optional<QELPhotosPhoto> _transcodeAssetWithCropIntoPreviewOnly(const PXAsset& asset,
                                                                                 const QELPhotosCrop& crop,
                                                                                 const std::string& directory,
                                                                                 bool previewOnly);
-    // Test face: assets (by UUID) whose transcoding fails.
-    static void setFailingAssetsForTesting(std::set<std::string> uuids);
 };
 
 // The photos-face kinds: style 22 with that photos content selected.

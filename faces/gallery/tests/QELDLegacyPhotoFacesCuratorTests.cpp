@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "faces/gallery/QELDCompanionGalleryLegacyPhotoFacesCurator.h"
+#include "faces/gallery/tests/QELDPhotoTestSupport.h"
 #include "faces/store/QELDCollectionCoordinator.h"
 #include "faces/store/QELDCollectionStore.h"
 #include "platform/kits/faces/QELDefines.h"
@@ -38,15 +39,7 @@ protected:
                                                       PXAssetCollectionSubtypeAlbumRegular, "Album", uuids);
         ZIVAPreference::syncedAlbumIdentifierPreference()->setValue(album_);
     }
-    static std::string photo(const std::string& uuid, int edit = 0) {
-        PXAssetProperties p;
-        p.uuid = uuid;
-        p.mediaType = PXAssetMediaType::Image;
-        p.playbackStyle = PXAssetPlaybackStyle::Image;
-        p.modificationDate = KQDate(500.0 + edit);
-        PXPhotoLibraryTesting::addAsset(p, edit != 0);
-        return uuid;
-    }
+    static std::string photo(const std::string& uuid, int edit = 0) { return QELDTestPhoto{uuid, KQDate(0), edit, PXAssetPlaybackStyle::Image, std::nullopt, true}.add(); }
     QELDCollectionStoreRef curate() {
         Curator::sharedInstance();
         QELDCollectionStoreRef out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "faces/gallery/QELDCompanionGalleryPhotosFacesCurator.h"
+#include "faces/gallery/tests/QELDPhotoTestSupport.h"
 #include "faces/store/QELDCollectionCoordinator.h"
 #include "faces/store/QELDCollectionStore.h"
 #include "platform/device/KQDeviceTesting.h"
@@ -36,15 +37,11 @@ protected:
     }
     // A still photo (or live, or a video) made on that day; its modification is `edit`.
     static std::string photo(const std::string& uuid, int madeOn, int edit = 0, PXAssetPlaybackStyle style = PXAssetPlaybackStyle::Image,
-                             std::optional<bool> newContent = std::nullopt) {
-        PXAssetProperties p;
-        p.uuid = uuid;
-        p.mediaType = style == PXAssetPlaybackStyle::Video ? PXAssetMediaType::Video : PXAssetMediaType::Image;
-        p.playbackStyle = style;
-        p.creationDate = day(madeOn);
-        p.modificationDate = KQDate(1000.0 + edit);
-        PXPhotoLibraryTesting::addAsset(p, newContent.value_or(edit != 0));
-        return uuid;
+                             std::optional<bool> newContent = std::nullopt, bool decodes = true) {
+        return QELDTestPhoto{uuid, day(madeOn), edit, style, newContent, decodes}.add();
+    }
+    static std::string brokenPhoto(const std::string& uuid, int madeOn, int edit = 0) {
+        return photo(uuid, madeOn, edit, PXAssetPlaybackStyle::Image, std::nullopt, false);
     }
     static std::string memory(const std::string& uuid, int madeOn, std::vector<std::string> photos, double score = 0.9,
                               bool pending = false, bool rejected = false) {
@@ -182,14 +179,13 @@ TEST_F(PhotosFacesCuratorTest, CustomFacesComeFromTheFiveNewestGreatMemoriesAndF
     // pending, rejected and low-scored memories never count.
     for (int i = 1; i <= 6; ++i) memory("m" + std::to_string(i), i, {photo("a" + std::to_string(i), i)});
     std::vector<std::string> m7;
-    for (int i = 1; i <= 8; ++i) m7.push_back(photo("b" + std::to_string(i), i));
+    for (int i = 1; i <= 8; ++i) m7.push_back(i == 6 || i == 8 ? brokenPhoto("b" + std::to_string(i), i) : photo("b" + std::to_string(i), i));
     m7.push_back(photo("video", 20, 0, PXAssetPlaybackStyle::Video));
     m7.push_back(photo("live", 9, 0, PXAssetPlaybackStyle::LivePhoto));
     memory("m7", 7, m7);
     memory("pending", 30, {photo("x1", 1)}, 0.9, true);
     memory("rejected", 31, {photo("x2", 1)}, 0.9, false, true);
     memory("dull", 32, {photo("x3", 1)}, 0.1);
-    QELCompanionResourceDirectoryEditor::setFailingAssetsForTesting({"b8", "b6"});
 
     auto store = curate();
     EXPECT_EQ(contents(store), (std::vector<std::string>{"a:", "c:a3", "c:a4", "c:a5", "c:a6", "c:live,b7,b5"}));
@@ -198,7 +194,8 @@ TEST_F(PhotosFacesCuratorTest, CustomFacesComeFromTheFiveNewestGreatMemoriesAndF
 
     // Next run: every photo transcodes, a4 was edited, a newer memory pushes m3 out. Unchanged
     // memories keep their faces; m7 now has five photos where its face shows three: a new face.
-    QELCompanionResourceDirectoryEditor::setFailingAssetsForTesting({});
+    photo("b6", 6);
+    photo("b8", 8);
     photo("a4", 4, 1);
     memory("m8", 8, {photo("a8", 8)});
     curateAgain(store);
@@ -211,8 +208,7 @@ TEST_F(PhotosFacesCuratorTest, CustomFacesComeFromTheFiveNewestGreatMemoriesAndF
     EXPECT_EQ(std::find(after.begin(), after.end(), before[5]), after.end());
 
     // A memory whose photos cannot be made loses its face and leaves no folder behind.
-    QELCompanionResourceDirectoryEditor::setFailingAssetsForTesting({"a8"});
-    photo("a8", 8, 2);
+    brokenPhoto("a8", 8, 2);
     curateAgain(store);
     EXPECT_EQ(contents(store).size(), 5u);
     EXPECT_TRUE(log().contains("face cannot be created: no photos in PXAssetCollection"));
@@ -258,13 +254,14 @@ TEST_F(PhotosFacesCuratorTest, TheAlbumFaceShowsTheSyncedAlbumsFirstPhotoAndFoll
     ZIVAPreference::syncedAlbumIdentifierPreference()->setValue(album);
     auto store = curate();
     EXPECT_EQ(contents(store), std::vector<std::string>{"a:one"});
-    // The photo is a JPEG of the default crop.
+    // The photo is a JPEG of the default crop: the centred 4:5 band of the 600 × 400 original.
     auto reader = QELPhotosReader::readerForResourceDirectory(store->faceForUUID(store->orderedUUIDs()[0])->resourceDirectory());
     auto jpeg = KQFileManager::defaultManager()->contentsAtPath(reader->resourceDirectory() + "/" + reader->firstObject()->imageFile);
     ASSERT_TRUE(jpeg);
     auto source = GRImageSource::createWithData(*jpeg);
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(source->pixelWidth() * 5, source->pixelHeight() * 4);
+    EXPECT_EQ(source->pixelWidth(), 320u);
+    EXPECT_EQ(source->pixelHeight(), 400u);
 
     PXPhotoLibraryTesting::setCollectionAssets(album, {"two", "one"});
     runUntilIdle();
