@@ -1,0 +1,31 @@
+#pragma once
+
+// A backup's row: its name, a description of the watch (case size, case
+// material, date) and the size on the right.
+
+#include <memory>
+
+#include "platform/settingskit/XTStorageReporting.h"
+#include "platform/ui/UXLabel.h"
+
+class JXUsageTableViewCell : public XTUsageBundleCell {
+    KQ_CLASS(JXUsageTableViewCell, XTUsageBundleCell)
+
+public:
+    static std::shared_ptr<JXUsageTableViewCell> init();
+
+    void refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) override;
+    void prepareForReuse();
+
+    const std::shared_ptr<UXLabel>& textLabel() const { return textLabel_; }
+    const std::shared_ptr<UXLabel>& detailTextLabel() const { return detailTextLabel_; }
+    const std::shared_ptr<UXLabel>& sizeLabel() const { return sizeLabel_; }
+
+protected:
+    JXUsageTableViewCell() = default;
+
+private:
+    std::shared_ptr<UXLabel> textLabel_;
+    std::shared_ptr<UXLabel> detailTextLabel_;
+    std::shared_ptr<UXLabel> sizeLabel_;
+};
