@@ -33,8 +33,37 @@ std::shared_ptr<JXUsageTableViewCell> JXUsageTableViewCell::init() {
     cell->detailTextLabel_ = label(UXFontTextStyleCaption1);
     cell->sizeLabel_ = label(UXFontTextStyleBody);
     cell->sizeLabel_->setTextColor(UXColor::colorWithWhiteAlpha(2.0 / 3.0, 1));
-    for (const auto& view : {cell->textLabel_, cell->detailTextLabel_, cell->sizeLabel_}) cell->contentView()->addSubview(view);
+    auto content = cell->contentView();
+    for (const auto& view : {cell->textLabel_, cell->detailTextLabel_, cell->sizeLabel_}) {
+        content->addSubview(view);
+        view->setContentCompressionResistancePriorityForAxis(UXLayoutPriorityRequired, 1);
+    }
+    cell->sizeLabel_->setContentCompressionResistancePriorityForAxis(UXLayoutPriorityRequired, 0);
+    auto& name = cell->textLabel_;
+    auto& description = cell->detailTextLabel_;
+    auto& size = cell->sizeLabel_;
+    UXLayoutConstraint::activateConstraints({
+        content->heightAnchor().constraintEqualToConstant(44),
+        name->topAnchor().constraintGreaterThanOrEqualToAnchor(content->topAnchor()),
+        name->trailingAnchor().constraintLessThanOrEqualToAnchor(size->leadingAnchor(), -8),
+        description->topAnchor().constraintEqualToAnchor(name->bottomAnchor()),
+        description->bottomAnchor().constraintLessThanOrEqualToAnchor(content->bottomAnchor()),
+        description->leadingAnchor().constraintEqualToAnchor(name->leadingAnchor()),
+        description->trailingAnchor().constraintLessThanOrEqualToAnchor(size->leadingAnchor(), -8),
+        size->centerYAnchor().constraintEqualToAnchor(content->centerYAnchor()),
+        size->trailingAnchor().constraintEqualToAnchor(content->trailingAnchor(), -8),
+    });
     return cell;
+}
+
+void JXUsageTableViewCell::updateConstraints() {
+    auto content = contentView();
+    if (textBottomConstraint_) UXLayoutConstraint::deactivateConstraints({textBottomConstraint_, textLeadingConstraint_});
+    const bool described = detailTextLabel_->text() && !detailTextLabel_->text()->empty();
+    textBottomConstraint_ = described ? textLabel_->lastBaselineAnchor().constraintEqualToAnchor(content->centerYAnchor())
+                                      : textLabel_->centerYAnchor().constraintEqualToAnchor(content->centerYAnchor());
+    textLeadingConstraint_ = textLabel_->leadingAnchor().constraintEqualToAnchor(content->leadingAnchor(), 16);
+    UXLayoutConstraint::activateConstraints({textBottomConstraint_, textLeadingConstraint_});
 }
 
 void JXUsageTableViewCell::prepareForReuse() {
@@ -60,4 +89,6 @@ void JXUsageTableViewCell::refreshCellContentsWithSpecifier(const XTSpecifierRef
     setText("");
     setDetailText("");
     setSelectionStyle(UXTableViewCellSelectionStyle::None);
+    // The toolkit has no constraint pass of its own to ask for this.
+    updateConstraints();
 }

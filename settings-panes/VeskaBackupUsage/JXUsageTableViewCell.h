@@ -7,6 +7,7 @@
 
 #include "platform/settingskit/XTStorageReporting.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayoutConstraint.h"
 
 class JXUsageTableViewCell : public XTUsageBundleCell {
     KQ_CLASS(JXUsageTableViewCell, XTUsageBundleCell)
@@ -20,11 +21,18 @@ public:
     const std::shared_ptr<UXLabel>& textLabel() const { return textLabel_; }
     const std::shared_ptr<UXLabel>& detailTextLabel() const { return detailTextLabel_; }
     const std::shared_ptr<UXLabel>& sizeLabel() const { return sizeLabel_; }
+    // Replaces the name's vertical position (its last baseline on the middle
+    // while there is a description, else its own middle) and its leading edge.
+    void updateConstraints();
+    const UXLayoutConstraintRef& textBottomConstraint() const { return textBottomConstraint_; }
+    const UXLayoutConstraintRef& textLeadingConstraint() const { return textLeadingConstraint_; }
 
 protected:
     JXUsageTableViewCell() = default;
 
 private:
+    UXLayoutConstraintRef textBottomConstraint_;
+    UXLayoutConstraintRef textLeadingConstraint_;
     std::shared_ptr<UXLabel> textLabel_;
     std::shared_ptr<UXLabel> detailTextLabel_;
     std::shared_ptr<UXLabel> sizeLabel_;

@@ -126,6 +126,13 @@ TEST_F(BackupUsageTest, TheDetailPageShowsEachBackupAndRemovesAllAfterTheConfirm
     ASSERT_TRUE(cell->detailTextLabel()->text());
     EXPECT_EQ(cell->detailTextLabel()->text()->rfind("44mm Stainless Steel · ", 0), 0u) << *cell->detailTextLabel()->text();
     EXPECT_EQ(cell->sizeLabel()->text(), std::optional<std::string>("2.0 GB"));
+    // With a description the name sits on the middle by its baseline, without one by its centre.
+    EXPECT_EQ(cell->textBottomConstraint()->firstAnchor().attribute(), UXLayoutAttribute::LastBaseline);
+    first->setPropertyForKey(KQValue(), JXUsageBackupPropertyKey);
+    cell->refreshCellContentsWithSpecifier(first, KQValue(0.0));
+    EXPECT_EQ(cell->textBottomConstraint()->firstAnchor().attribute(), UXLayoutAttribute::CenterY);
+    EXPECT_EQ(cell->textLeadingConstraint()->constant(), 16);
+    first->setPropertyForKey(KQValue(watch), JXUsageBackupPropertyKey);
 
     // Disabled while editing.
     detail->setEditable(true);
