@@ -76,7 +76,11 @@ TEST_F(CareAccessTest, TheListKeepsTheStoresOrderAndEachAppOpensTheScreenForWhat
     notice->view();
     EXPECT_EQ(notice->label()->text(), std::optional<std::string>("This app is no longer installed."));
 
-    // No health data on the device: only the footer group, nothing fetched.
+    // A failed fetch leaves only the footer group; so does a device without health data, which fetches nothing.
+    XJAuthorizationTesting::failNextFetch(KQError::make("XJ", 5));
+    showList();
+    EXPECT_EQ(list->specifiers().size(), 1u);
+    EXPECT_TRUE(log().contains("Failed to fetch sources: "));
     XJAuthorizationTesting::setHealthDataAvailable(false);
     showList();
     EXPECT_EQ(list->specifiers().size(), 1u);
@@ -122,6 +126,10 @@ TEST_F(CareAccessTest, TheDataScreenShowsTheRequestedSectionsWithUsageTextsAndCo
     runUntilIdle();
     ASSERT_FALSE(KQApplicationTesting::requests().empty());
     EXPECT_EQ(KQApplicationTesting::requests().back().bundleIdentifier, researcher->bundleIdentifier());
+    KQApplicationTesting::failNextOpen();
+    ASSERT_TRUE(select(*studyScreen, studyScreen->specifierForID("OPEN_APP")));
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Failed to launch \"com.example.Study\": "));
 }
 
 TEST_F(CareAccessTest, TheChooserReadsAllOffOnceEveryTypeIsSwitchedOff) {
