@@ -94,9 +94,10 @@ TEST_F(VXPairingDaemonUnpairTest, DuplicatesEverythingAndTheStoreUnpair) {
     EXPECT_TRUE(stored(second)->isRecoveryRequested());
     EXPECT_EQ(daemon->lastUnpairReason(), 4u);
 
-    auto manager = stored(first);
+    auto manager = stored(KQUUID::random());
     manager->addRecoveryStep(VXRecoveryStepObliterate::initWithDeviceRegistryStatePath(std::nullopt));
     manager->addRecoveryStep(VXRecoveryStepDeletePairingStore::initWithPairedVXDeviceID(first));
+    manager->addRecoveryStep(VXRecoveryStepDeleteAccounts::init());
     onDaemonQueue([&] { daemon->modifyManagerForStoreUnpair(manager); });
     EXPECT_FALSE(has<VXRecoveryStepObliterate>(manager));
     EXPECT_FALSE(has<VXRecoveryStepDeletePairingStore>(manager));
