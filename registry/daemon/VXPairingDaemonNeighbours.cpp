@@ -161,16 +161,24 @@ void VXProcessNeighbours::phoneMigratorSetPasscode(std::optional<std::string> pa
     if (phoneMigrator_) phoneMigrator_->setPasscode(std::move(passcode));
 }
 
+void VXPairingDaemonNeighbours::phoneMigratorBeginMigration(const KQUUID&, const std::shared_ptr<KQObject>&,
+                                                            const std::shared_ptr<KQObject>&,
+                                                            const std::shared_ptr<KQObject>&,
+                                                            const std::shared_ptr<KQProgress>&,
+                                                            const std::shared_ptr<KQObject>&,
+                                                            std::function<void(KQErrorRef)> completion) {
+    if (completion) completion(KQError::make(KWPhoneMigratorErrorDomain, KWPhoneMigratorErrorCannotRun));
+}
+
 void VXProcessNeighbours::phoneMigratorBeginMigration(const KQUUID& pairingID, const std::shared_ptr<KQObject>& classD,
                                                       const std::shared_ptr<KQObject>& cloud,
                                                       const std::shared_ptr<KQObject>& recoveryManager,
                                                       const std::shared_ptr<KQProgress>& progress,
                                                       const std::shared_ptr<KQObject>& stateMachine,
                                                       std::function<void(KQErrorRef)> completion) {
-    if (!phoneMigrator_) {
-        if (completion) completion(KQError::make(KWPhoneMigratorErrorDomain, KWPhoneMigratorErrorCannotRun));
-        return;
-    }
+    if (!phoneMigrator_)
+        return VXPairingDaemonNeighbours::phoneMigratorBeginMigration(pairingID, classD, cloud, recoveryManager,
+                                                                      progress, stateMachine, std::move(completion));
     phoneMigrator_->beginMigrationToDevice(pairingID, classD, cloud, recoveryManager, progress, stateMachine,
                                            [completion](const KQErrorRef& error) {
                                                if (completion) completion(error);

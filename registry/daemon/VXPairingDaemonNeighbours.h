@@ -95,23 +95,28 @@ public:
     virtual bool phoneMigratorResumeRollbackIfNeeded(const std::shared_ptr<KQObject>& cloud,
                                                      const std::shared_ptr<KQObject>& classD,
                                                      const std::shared_ptr<KQObject>& recoveryManager) = 0;
-    // What the migration requests ask of the migrator once it exists (each completion is called once).
+    // What the migration requests ask of the migrator once it exists; each completion is called once
+    // (without a migrator: consent answers at once, a migration with an error).
     virtual void phoneMigratorSetMigrationConsent(bool consent, const KQUUID& pairingID,
-                                                  std::function<void()> completion) = 0;
-    virtual void phoneMigratorSetPasscode(std::optional<std::string> passcode) = 0;
+                                                  std::function<void()> completion) {
+        (void)consent;
+        (void)pairingID;
+        if (completion) completion();
+    }
+    virtual void phoneMigratorSetPasscode(std::optional<std::string> passcode) { (void)passcode; }
     virtual void phoneMigratorBeginMigration(const KQUUID& pairingID, const std::shared_ptr<KQObject>& classD,
                                              const std::shared_ptr<KQObject>& cloud,
                                              const std::shared_ptr<KQObject>& recoveryManager,
                                              const std::shared_ptr<KQProgress>& progress,
                                              const std::shared_ptr<KQObject>& stateMachine,
-                                             std::function<void(KQErrorRef)> completion) = 0;
-    virtual void phoneMigratorMigrationCompletionReceived(uint64_t status) = 0;
-    virtual std::optional<std::string> phoneMigratorLastMigrationRequestPhoneName() = 0;
+                                             std::function<void(KQErrorRef)> completion);
+    virtual void phoneMigratorMigrationCompletionReceived(uint64_t status) { (void)status; }
+    virtual std::optional<std::string> phoneMigratorLastMigrationRequestPhoneName() { return std::nullopt; }
     // The migration key's keymaster (none before the migrator).
-    virtual std::shared_ptr<KWKeymaster> keymaster() = 0;
+    virtual std::shared_ptr<KWKeymaster> keymaster() { return nullptr; }
     // The migration auto-trigger, when one runs.
-    virtual void migrationAutoTriggerCheckIfShouldRetry() = 0;
-    virtual void migrationAutoTriggerSetCloud(const std::shared_ptr<VXRemoteObjectCloud>& cloud) = 0;
+    virtual void migrationAutoTriggerCheckIfShouldRetry() {}
+    virtual void migrationAutoTriggerSetCloud(const std::shared_ptr<VXRemoteObjectCloud>& cloud) { (void)cloud; }
 };
 
 class VXProcessNeighbours : public VXPairingDaemonNeighbours {
