@@ -162,7 +162,8 @@ void VXPairingDaemon::sendUnpairMessageUnpairingFromPairedState(const KQUUID& pa
             {VXDevicePropertyLastPairingError,
              didFail && error ? VXDevicePropertyDiffType::setValue(KQValue(error)) : VXDevicePropertyDiffType::remove()},
         };
-        auto diff = VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Update);
+        // Change type 1, as the other writes into an existing record.
+        auto diff = VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Add);
         return history->applyDiff(*diff) != nullptr;
     });
     daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), state, error, didFail, fromPairedState, facts] {

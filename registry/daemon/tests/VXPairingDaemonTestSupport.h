@@ -269,6 +269,8 @@ protected:
             {VXDevicePropertyIsActive, VXDevicePropertyDiffType::setValue(device.active)},
             {VXDevicePropertyIsArchived, VXDevicePropertyDiffType::setValue(device.archived)},
         };
+        // Archived just now: not stale, so the settles leave it alone.
+        if (device.archived) diffs[VXDevicePropertyLastInactiveDate] = VXDevicePropertyDiffType::setValue(KQDate::now());
         auto diff = VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Add);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
