@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 class VXPairingDaemonRecoveryTest : public VXPairingDaemonConnectedTest {
 protected:
-    static std::shared_ptr<VXRecoveryManager> stored(const KQUUID& id) {
-        return VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
-            VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(id), id, "test");
-    }
     static void request(const KQUUID& id) {
         auto manager = stored(id);
         manager->setRecoveryRequested(true);

@@ -290,6 +290,12 @@ protected:
                                                      static_cast<std::streamsize>(contents.size()));
     }
 
+    // The watch's recovery database as a fresh manager reads it.
+    static std::shared_ptr<VXRecoveryManager> stored(const KQUUID& id) {
+        return VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
+            VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(id), id, "test");
+    }
+
     // A paired watch's database as pairing leaves it: with its obliterate step.
     static void seedObliterateStep(const KQUUID& pairingID) {
         auto recovery = VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(

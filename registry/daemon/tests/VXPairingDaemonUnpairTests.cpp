@@ -9,11 +9,6 @@ namespace {
 
 class VXPairingDaemonUnpairTest : public VXPairingDaemonTest {
 protected:
-    // The watch's recovery database as a fresh manager reads it.
-    static std::shared_ptr<VXRecoveryManager> stored(const KQUUID& id) {
-        return VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
-            VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(id), id, "test");
-    }
     // A database holding every step class the requests may drop.
     static void fillSteps(const KQUUID& id) {
         auto manager = stored(id);
