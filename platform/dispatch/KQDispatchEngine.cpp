@@ -904,10 +904,36 @@ void Engine::detWorkerLoop(Context* c) {
     Item it = std::move(*c->assigned);
     c->assigned.reset();
     runItem(lk, c, it, nullptr);
+    if (!c->cancelled) driveOn(lk, c);
     c->cancelled = false;
     idleDet_.push_back(c);
     baton_ = mainCtx_;
     mainCtx_->cv.notify_all();
+  }
+}
+
+// A worker whose block ended, nothing of it parked, still holding the baton: it makes the
+// main thread's next choices itself while they are a plain worker-queue block or a timer
+// falling due, the same choices in the same order, and saves the two thread switches per
+// block. Anything else (main-queue work, a parked thread to resume, a sync turn, an error
+// to rethrow, the end of the loop) goes back to the main thread, which then makes that
+// same choice.
+void Engine::driveOn(Lock& lk, Context* self) {
+  for (;;) {
+    Drive* d = drive_;
+    if (!d || pendingError_ || self->cancelled || self->exit) return;
+    if (d->stop && d->stop->load()) return;
+    if (d->until && (d->until->woken || d->until->timedOut)) return;
+    Pick p = pick(d->allowMainRooted, true);
+    if (p) {
+      if (p.ctx || p.queue->mainRooted_ || p.queue->s_->items.front().syncWaiter) return;
+      KQQueue* q = p.queue;
+      Item it = popLocked(q);
+      claim(q, self);
+      runItem(lk, self, it, nullptr);
+      continue;
+    }
+    if (!jumpToNextDeadline(lk, d->moveUptime, d->span - *d->consumed, *d->consumed)) return;
   }
 }
 
@@ -980,6 +1006,13 @@ void Engine::mainWait(Lock& lk, Waiter& w) {
   // it jumps virtual time to the next deadline.
   int64_t jumped = 0;
   const int64_t horizon = secondsToNanos(kDefaultQuietLimitSeconds);
+  Drive drive{false, true, horizon, &jumped, nullptr, &w};
+  Drive* outer = std::exchange(drive_, &drive);
+  struct Restore {
+    Drive*& d;
+    Drive* outer;
+    ~Restore() { d = outer; }
+  } restore{drive_, outer};
   while (!w.woken && !w.timedOut) {
     rethrowPending();
     if (step(lk, false)) continue;
@@ -1031,6 +1064,15 @@ void Engine::pump(PumpKind kind, int64_t span, const std::atomic<bool>* stop) {
   Lock lk(m);
   int64_t consumed = 0;
   const bool moveUptime = kind != PumpKind::Sleep;
+  // An idle pump fires only what is already due: no room to move time.
+  Drive drive{true, kind == PumpKind::Idle ? false : moveUptime, kind == PumpKind::Idle ? 0 : span,
+              &consumed, stop, nullptr};
+  Drive* outer = std::exchange(drive_, &drive);
+  struct Restore {
+    Drive*& d;
+    Drive* outer;
+    ~Restore() { d = outer; }
+  } restore{drive_, outer};
   for (;;) {
     rethrowPending();
     if (stop && stop->load()) return;
@@ -1078,6 +1120,12 @@ void Engine::reset() {
   if (!deterministic()) return;
   if (current() != mainCtx_) dispatchFatal("reset runs on the main thread");
   Lock lk(m);
+  Drive* outer = std::exchange(drive_, nullptr);  // unwinding blocks schedule nothing
+  struct Restore {
+    Drive*& d;
+    Drive* outer;
+    ~Restore() { d = outer; }
+  } restore{drive_, outer};
   for (int round = 0; round < 100; ++round) {
     dropAll(lk);
     std::vector<Context*> victims;

@@ -11,8 +11,10 @@
 //    a serial queue runs the blocks queued behind the first one in the same turn, and an
 //    idle worker is woken only when no wake-up is already on its way;
 //  - deterministic: a baton. Exactly one thread runs at a time. The main (test) thread is
-//    the scheduler: it hands the baton to a worker, and every worker hands it back to the
-//    main thread when its block ends or it parks in a layer primitive.
+//    the scheduler: it hands the baton to a worker. A worker whose block ends goes on
+//    scheduling exactly as the main thread's loop would, running plain worker-queue blocks
+//    (and firing the timers that fall due) itself, and hands the baton back only for what
+//    the main thread must do or decide; a worker that parks hands it back at once.
 
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQQueue.h"
@@ -217,6 +219,7 @@ class Engine {
   void parkDet(Lock& lk, Waiter& w, std::optional<int64_t> timeoutNs);
   void mainWait(Lock& lk, Waiter& w);
   bool step(Lock& lk, bool allowMainRooted);
+  void driveOn(Lock& lk, Context* self);
   void handBaton(Lock& lk, Context* to);
   void handBack(Lock& lk, Context* self);
   void detWorkerLoop(Context* c);
@@ -260,6 +263,17 @@ class Engine {
   bool timerExit_ = false;
 
   // Deterministic.
+  // What the main thread's scheduling loop (a pump, or its own wait) runs and how far it
+  // may move time, so a worker holding the baton can go on in its place.
+  struct Drive {
+    bool allowMainRooted = false;
+    bool moveUptime = true;
+    int64_t span = 0;  // time it may still move, beyond *consumed
+    int64_t* consumed = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    const Waiter* until = nullptr;  // the main thread's own wait
+  };
+  Drive* drive_ = nullptr;
   Context* baton_ = nullptr;
   std::deque<std::pair<uint64_t, Context*>> runnable_;
   std::vector<Context*> blocked_;
