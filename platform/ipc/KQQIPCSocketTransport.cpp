@@ -79,7 +79,7 @@ private:
     }
 
     bool queueLocked(const KQData& frame, const char* why) {
-        if (!outbox_.add(frame) || !outbox_.flush(fd_)) {
+        if (!outbox_.send(fd_, frame)) {
             dropLocked(why);
             return false;
         }

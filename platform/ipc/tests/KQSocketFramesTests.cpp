@@ -1,6 +1,7 @@
 #include "platform/ipc/KQSocketFrames.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,43 @@ TEST(SocketFrameBufferTest, ReassemblesFramesWhateverTheChunking) {
         }
         EXPECT_EQ(frames, (std::vector<KQData>{{1, 2, 3}, {}, {9}}));
     }
+}
+
+// Frames sent straight from the caller's bytes: whatever the socket takes at once, the
+// peer reads every length and body in order, the kept rest included.
+TEST(SocketOutboxTest, SendsStraightAndKeepsOnlyWhatTheSocketDidNotTake) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    int small = 4096;
+    ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    const KQData big(200000, 0x5a), tiny{7}, closing{};
+    kq::detail::SocketOutbox outbox;
+    KQData expected, got;
+    auto drain = [&] {
+        uint8_t chunk[65536];
+        ssize_t n;
+        while ((n = ::recv(fds[1], chunk, sizeof chunk, MSG_DONTWAIT)) > 0) got.insert(got.end(), chunk, chunk + n);
+    };
+    for (const KQData* frame : {&tiny, &big, &tiny, &closing}) {
+        ASSERT_TRUE(outbox.send(fds[0], *frame));
+        KQData f = framed(*frame);
+        expected.insert(expected.end(), f.begin(), f.end());
+    }
+    EXPECT_FALSE(outbox.empty());  // the big one did not fit the socket
+    while (!outbox.empty()) {
+        drain();
+        ASSERT_TRUE(outbox.flush(fds[0]));
+    }
+    drain();
+    EXPECT_EQ(got, expected);
+
+    kq::detail::SocketOutbox full(100);
+    EXPECT_FALSE(full.send(fds[0], big));  // over the outbox's limit: refused, nothing sent
+    drain();
+    EXPECT_EQ(got, expected);
+    ::close(fds[1]);
+    EXPECT_FALSE(kq::detail::SocketOutbox().send(fds[0], tiny));  // the peer is gone
+    ::close(fds[0]);
 }
 
 TEST(SocketFrameBufferTest, RefusesALengthAboveTheLimitBeforeItsBodyArrives) {
