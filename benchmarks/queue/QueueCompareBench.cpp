@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "platform/dispatch/KQDispatchTesting.h"
-#include "platform/dispatch/KQGroup.h"
 #include "platform/dispatch/KQQueue.h"
 
 namespace {
@@ -87,7 +86,8 @@ AsioPool& asioPool() {
   return *pool;
 }
 
-// Counts blocks down to zero and lets one waiter through.
+// Counts blocks down to zero and lets one waiter through. Both sides wait on it, so
+// only the queues differ.
 class Latch {
  public:
   explicit Latch(long n) : left_(n) {}
@@ -117,17 +117,16 @@ void BM_FanoutOurs(benchmark::State& state) {
   for (int i = 0; i < n; ++i) queues.push_back(KQQueue::serial("bench.fanout"));
   for (auto _ : state) {
     std::vector<Lane> lanes(n);
-    auto group = KQGroup::create();
+    Latch latch(kFanoutBlocks);
     for (int i = 0; i < kFanoutBlocks; ++i) {
       Lane* lane = &lanes[i % n];
       long k = i / n;
-      group->enter();
-      queues[i % n]->async([lane, k, group] {
+      queues[i % n]->async([lane, k, &latch] {
         lane->run(k);
-        group->leave();
+        latch.countDown();
       });
     }
-    group->wait();
+    latch.wait();
     checkLanes(lanes, kFanoutBlocks);
   }
   state.SetItemsProcessed(state.iterations() * kFanoutBlocks);
@@ -164,10 +163,9 @@ void BM_SerialOurs(benchmark::State& state) {
     std::vector<Lane> lanes(1);
     Lane* lane = &lanes[0];
     for (int i = 0; i < kSerialBlocks; ++i) q->async([lane, i] { lane->run(i); });
-    auto group = KQGroup::create();
-    group->enter();
-    q->async([group] { group->leave(); });
-    group->wait();
+    Latch latch(1);
+    q->async([&latch] { latch.countDown(); });
+    latch.wait();
     checkLanes(lanes, kSerialBlocks);
   }
   state.SetItemsProcessed(state.iterations() * kSerialBlocks);
