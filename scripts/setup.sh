@@ -15,6 +15,7 @@ packages=(
   libsndfile1-dev libasound2-dev
   libprotobuf-dev protobuf-compiler libboost-dev
   libphonenumber-dev
+  libexiv2-dev libturbojpeg0-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
 # Only the fuzz configuration builds with clang (and its libFuzzer runtime).
 if [ "${KQ_BUILD:-test}" = fuzz ]; then
