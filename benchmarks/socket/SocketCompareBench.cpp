@@ -27,8 +27,10 @@
 
 #include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQQIPCFrame.h"
+#include "platform/ipc/KQQIPCReadingLink.h"
 #include "platform/ipc/KQQIPCSocketTransport.h"
 #include "platform/ipc/KQSocketFrames.h"
+#include "platform/ipc/bench/QIPCLinkEcho.h"
 
 extern char** environ;
 
@@ -48,28 +50,6 @@ KQData messageFrame(size_t body) {
 }
 
 // ---- the echo side (child process)
-
-class Echo : public QIPCLinkEndpoint, public QIPCAcceptor, public std::enable_shared_from_this<Echo> {
- public:
-  void acceptLink(std::shared_ptr<QIPCLink> link) override {
-    link->setEndpoint(weak_from_this());
-    std::lock_guard<std::mutex> lock(mutex_);
-    server_ = link;
-  }
-  void linkReceivedFrame(const KQData& frame) override {
-    std::shared_ptr<QIPCLink> server;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      server = server_;
-    }
-    if (server) server->sendFrame(frame);
-  }
-  void linkClosed(bool) override {}
-
- private:
-  std::mutex mutex_;
-  std::shared_ptr<QIPCLink> server_;
-};
 
 bool readAll(int fd, void* to, size_t n) {
   auto* p = static_cast<uint8_t*>(to);
@@ -121,7 +101,7 @@ void serveBare() {
 }
 
 void serveLink() {
-  auto echo = std::make_shared<Echo>();
+  auto echo = std::make_shared<QIPCLinkEcho>();
   if (!socketTransport().listen(kService, echo, KQPeerIdentity{})) fail("link echo cannot listen");
   [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, "r", 1);
   char c;
@@ -174,7 +154,16 @@ class Waiter : public QIPCLinkEndpoint {
     cv_.notify_one();
   }
   void linkClosed(bool) override {}
-  const KQData& waitFor(int64_t n) {
+  // As a synchronous call waits: reading the link itself while nobody else does.
+  const KQData& waitFor(QIPCLink& link, int64_t n) {
+    if (auto* reading = dynamic_cast<QIPCReadingLink*>(&link)) {
+      reading->readUntil(
+          [&] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return received_ >= n;
+          },
+          10);
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     if (!cv_.wait_for(lock, std::chrono::seconds(10), [&] { return received_ >= n; })) fail("a frame was lost");
     return last_;
@@ -196,7 +185,7 @@ void BM_RoundtripOurs(benchmark::State& state) {
   int64_t sent = 0;
   for (auto _ : state) {
     if (!link->sendFrame(frame)) fail("send");
-    if (waiter->waitFor(++sent) != frame) fail("the echo changed the frame");
+    if (waiter->waitFor(*link, ++sent) != frame) fail("the echo changed the frame");
   }
   link->close();
   state.SetItemsProcessed(sent);

@@ -1,11 +1,15 @@
 #include "platform/ipc/KQQIPCConnection.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <limits>
 
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/fs/KQPlistCodec.h"
 #include "platform/ipc/KQQIPCFrame.h"
+#include "platform/ipc/KQQIPCReadingLink.h"
 #include "platform/log/KQLog.h"
 #include "platform/plist/KQPlist.h"
 
@@ -210,7 +214,22 @@ void KQQIPCProxyBase::send(std::string_view selector, std::optional<KQData> argu
     if (pending) pending->selector = std::string(selector);
     connection_->_sendCall(selector, std::move(arguments), std::move(encodeError), pending);
     if (pending && pending->synchronous) {
-        const bool obtained = timeout_ > 0 ? pending->semaphore->wait(timeout_) : (pending->semaphore->wait(), true);
+        // On a socket link the waiting thread reads its reply itself when nobody else
+        // reads the link; the semaphore below then has the signal already. Not under
+        // the deterministic scheduler: a thread blocked in poll would hold the baton.
+        const auto start = std::chrono::steady_clock::now();
+        const auto link = kq::detail::isDeterministicScheduler() ? nullptr : connection_->_link();
+        if (auto* reading = dynamic_cast<kq::detail::QIPCReadingLink*>(link.get())) {
+            reading->readUntil(
+                [&] {
+                    std::lock_guard<std::mutex> lock(pending->mutex);
+                    return bool(pending->outcome);
+                },
+                timeout_ > 0 ? timeout_ : std::numeric_limits<double>::infinity());
+        }
+        const double left =
+            timeout_ - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const bool obtained = timeout_ > 0 ? pending->semaphore->wait(std::max(0.0, left)) : (pending->semaphore->wait(), true);
         std::function<void()> outcome;
         {
             std::lock_guard<std::mutex> lock(pending->mutex);
