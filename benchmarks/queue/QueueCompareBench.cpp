@@ -111,17 +111,18 @@ class Latch {
 
 // ---- fan-out
 
-void BM_FanoutOurs(benchmark::State& state) {
+// Block i goes to queue i % n and must run as that queue's (i / n)th; `post(q, block)`
+// puts a block on queue q of the side under test.
+template <class Post>
+void fanout(benchmark::State& state, Post post) {
   const int n = int(state.range(0));
-  std::vector<KQQueueRef> queues;
-  for (int i = 0; i < n; ++i) queues.push_back(KQQueue::serial("bench.fanout"));
   for (auto _ : state) {
     std::vector<Lane> lanes(n);
     Latch latch(kFanoutBlocks);
     for (int i = 0; i < kFanoutBlocks; ++i) {
       Lane* lane = &lanes[i % n];
       long k = i / n;
-      queues[i % n]->async([lane, k, &latch] {
+      post(i % n, [lane, k, &latch] {
         lane->run(k);
         latch.countDown();
       });
@@ -132,57 +133,43 @@ void BM_FanoutOurs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFanoutBlocks);
 }
 
+void BM_FanoutOurs(benchmark::State& state) {
+  std::vector<KQQueueRef> queues;
+  for (int i = 0; i < int(state.range(0)); ++i) queues.push_back(KQQueue::serial("bench.fanout"));
+  fanout(state, [&](int q, auto block) { queues[size_t(q)]->async(std::move(block)); });
+}
+
 void BM_FanoutAsio(benchmark::State& state) {
-  const int n = int(state.range(0));
-  auto& io = asioPool().io();
   using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
   std::vector<Strand> strands;
-  for (int i = 0; i < n; ++i) strands.push_back(boost::asio::make_strand(io));
-  for (auto _ : state) {
-    std::vector<Lane> lanes(n);
-    Latch latch(kFanoutBlocks);
-    for (int i = 0; i < kFanoutBlocks; ++i) {
-      Lane* lane = &lanes[i % n];
-      long k = i / n;
-      boost::asio::post(strands[i % n], [lane, k, &latch] {
-        lane->run(k);
-        latch.countDown();
-      });
-    }
-    latch.wait();
-    checkLanes(lanes, kFanoutBlocks);
-  }
-  state.SetItemsProcessed(state.iterations() * kFanoutBlocks);
+  for (int i = 0; i < int(state.range(0)); ++i) strands.push_back(boost::asio::make_strand(asioPool().io()));
+  fanout(state, [&](int q, auto block) { boost::asio::post(strands[size_t(q)], std::move(block)); });
 }
 
 // ---- one serial queue
 
-void BM_SerialOurs(benchmark::State& state) {
-  auto q = KQQueue::serial("bench.serial");
+template <class Post>
+void serial(benchmark::State& state, Post post) {
   for (auto _ : state) {
     std::vector<Lane> lanes(1);
     Lane* lane = &lanes[0];
-    for (int i = 0; i < kSerialBlocks; ++i) q->async([lane, i] { lane->run(i); });
+    for (int i = 0; i < kSerialBlocks; ++i) post([lane, i] { lane->run(i); });
     Latch latch(1);
-    q->async([&latch] { latch.countDown(); });
+    post([&latch] { latch.countDown(); });
     latch.wait();
     checkLanes(lanes, kSerialBlocks);
   }
   state.SetItemsProcessed(state.iterations() * kSerialBlocks);
 }
 
+void BM_SerialOurs(benchmark::State& state) {
+  auto q = KQQueue::serial("bench.serial");
+  serial(state, [&](auto block) { q->async(std::move(block)); });
+}
+
 void BM_SerialAsio(benchmark::State& state) {
   auto strand = boost::asio::make_strand(asioPool().io());
-  for (auto _ : state) {
-    std::vector<Lane> lanes(1);
-    Lane* lane = &lanes[0];
-    for (int i = 0; i < kSerialBlocks; ++i) boost::asio::post(strand, [lane, i] { lane->run(i); });
-    Latch latch(1);
-    boost::asio::post(strand, [&latch] { latch.countDown(); });
-    latch.wait();
-    checkLanes(lanes, kSerialBlocks);
-  }
-  state.SetItemsProcessed(state.iterations() * kSerialBlocks);
+  serial(state, [&](auto block) { boost::asio::post(strand, std::move(block)); });
 }
 
 // The queue a C++ engineer writes in ten lines: one thread, one deque, one lock.
@@ -222,16 +209,7 @@ class MutexQueue {
 
 void BM_SerialMutexcv(benchmark::State& state) {
   MutexQueue q;
-  for (auto _ : state) {
-    std::vector<Lane> lanes(1);
-    Lane* lane = &lanes[0];
-    for (int i = 0; i < kSerialBlocks; ++i) q.post([lane, i] { lane->run(i); });
-    Latch latch(1);
-    q.post([&latch] { latch.countDown(); });
-    latch.wait();
-    checkLanes(lanes, kSerialBlocks);
-  }
-  state.SetItemsProcessed(state.iterations() * kSerialBlocks);
+  serial(state, [&](auto block) { q.post(std::move(block)); });
 }
 
 // ---- sync on an idle queue

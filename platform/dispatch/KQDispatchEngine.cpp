@@ -1007,12 +1007,7 @@ void Engine::mainWait(Lock& lk, Waiter& w) {
   int64_t jumped = 0;
   const int64_t horizon = secondsToNanos(kDefaultQuietLimitSeconds);
   Drive drive{false, true, horizon, &jumped, nullptr, &w};
-  Drive* outer = std::exchange(drive_, &drive);
-  struct Restore {
-    Drive*& d;
-    Drive* outer;
-    ~Restore() { d = outer; }
-  } restore{drive_, outer};
+  DriveScope scope(drive_, &drive);
   while (!w.woken && !w.timedOut) {
     rethrowPending();
     if (step(lk, false)) continue;
@@ -1067,12 +1062,7 @@ void Engine::pump(PumpKind kind, int64_t span, const std::atomic<bool>* stop) {
   // An idle pump fires only what is already due: no room to move time.
   Drive drive{true, kind == PumpKind::Idle ? false : moveUptime, kind == PumpKind::Idle ? 0 : span,
               &consumed, stop, nullptr};
-  Drive* outer = std::exchange(drive_, &drive);
-  struct Restore {
-    Drive*& d;
-    Drive* outer;
-    ~Restore() { d = outer; }
-  } restore{drive_, outer};
+  DriveScope scope(drive_, &drive);
   for (;;) {
     rethrowPending();
     if (stop && stop->load()) return;
@@ -1120,12 +1110,7 @@ void Engine::reset() {
   if (!deterministic()) return;
   if (current() != mainCtx_) dispatchFatal("reset runs on the main thread");
   Lock lk(m);
-  Drive* outer = std::exchange(drive_, nullptr);  // unwinding blocks schedule nothing
-  struct Restore {
-    Drive*& d;
-    Drive* outer;
-    ~Restore() { d = outer; }
-  } restore{drive_, outer};
+  DriveScope scope(drive_, nullptr);  // unwinding blocks schedule nothing
   for (int round = 0; round < 100; ++round) {
     dropAll(lk);
     std::vector<Context*> victims;

@@ -274,6 +274,15 @@ class Engine {
     const Waiter* until = nullptr;  // the main thread's own wait
   };
   Drive* drive_ = nullptr;
+  // Installs a drive for one loop of the main thread; the enclosing one comes back after.
+  struct DriveScope {
+    DriveScope(Drive*& slot, Drive* d) : slot_(slot), outer_(std::exchange(slot, d)) {}
+    ~DriveScope() { slot_ = outer_; }
+    DriveScope(const DriveScope&) = delete;
+    DriveScope& operator=(const DriveScope&) = delete;
+    Drive*& slot_;
+    Drive* outer_;
+  };
   Context* baton_ = nullptr;
   std::deque<std::pair<uint64_t, Context*>> runnable_;
   std::vector<Context*> blocked_;

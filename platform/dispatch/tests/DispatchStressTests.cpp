@@ -13,15 +13,7 @@
 
 namespace {
 
-class DispatchStress : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kq::detail::setAssertionsThrow(true);
-    KQDispatchTesting::reset();
-    KQDispatchTesting::installThreadedScheduler();
-  }
-  void TearDown() override { KQDispatchTesting::installDeterministicScheduler(); }
-};
+using DispatchStress = ThreadedTest;
 
 // Plain (non-atomic) fields: a queue that lets two of its blocks overlap, or runs them out
 // of order, shows here, and ThreadSanitizer sees the race.
