@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQSemaphore.h"
@@ -21,10 +22,37 @@ std::optional<KQData> qipcEncodeFrame(const KQDictionary& frame) {
     return KQPlist::dataFromValue(frame, KQPlistFormat::Binary);
 }
 
-std::optional<KQDictionary> qipcDecodeFrame(const KQData& data) {
+namespace {
+struct CheckedFrame {
+    const KQData* bytes = nullptr;
+    std::optional<KQDictionary> frame;
+};
+thread_local CheckedFrame tlsChecked;
+
+std::optional<KQDictionary> decodeFrameBytes(const KQData& data) {
     KQValue value = decodePlist(data, nullptr, nullptr, true);
     if (!value.isDictionary() || !value.dictionaryValue().get("t").isString()) return std::nullopt;
     return value.dictionaryValue();
+}
+}  // namespace
+
+std::optional<KQDictionary> qipcDecodeFrame(const KQData& data) {
+    if (tlsChecked.bytes == &data) {
+        tlsChecked.bytes = nullptr;
+        return std::exchange(tlsChecked.frame, std::nullopt);
+    }
+    return decodeFrameBytes(data);
+}
+
+bool qipcCheckFrame(const KQData& data) {
+    tlsChecked.frame = decodeFrameBytes(data);
+    tlsChecked.bytes = tlsChecked.frame ? &data : nullptr;
+    return tlsChecked.bytes != nullptr;
+}
+
+void qipcForgetCheckedFrame() {
+    tlsChecked.bytes = nullptr;
+    tlsChecked.frame.reset();
 }
 
 KQErrorRef qipcError(int64_t code, const std::string& reason) {

@@ -151,14 +151,15 @@ private:
                 orderly = true;
                 return true;
             }
-            if (!qipcDecodeFrame(*frame)) {
+            if (!qipcCheckFrame(*frame)) {
                 KQLogError(qipcLog(), "dropped the link to %{public}@: malformed frame", peer_.description());
                 orderly = true;
                 return true;
             }
             // Once this end closed, it hears nothing more.
-            if (closed_.load()) continue;
-            if (auto e = endpoint()) e->linkReceivedFrame(*frame);
+            if (!closed_.load())
+                if (auto e = endpoint()) e->linkReceivedFrame(*frame);  // decodes it no more
+            qipcForgetCheckedFrame();
         }
     }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "platform/ipc/KQQIPCFrame.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -76,6 +77,23 @@ TEST(SocketOutboxTest, SendsStraightAndKeepsOnlyWhatTheSocketDidNotTake) {
     ::close(fds[1]);
     EXPECT_FALSE(kq::detail::SocketOutbox().send(fds[0], tiny));  // the peer is gone
     ::close(fds[0]);
+}
+
+// A link's checked frame serves only the very bytes it checked, and only until forgotten.
+TEST(CheckedFrameTest, IsTakenOnceForTheSameBytesAndNeverForOthers) {
+    using namespace kq::detail;
+    const KQData a = *qipcEncodeFrame({{"t", "msg"}, {"n", 1}});
+    const KQData b = *qipcEncodeFrame({{"t", "msg"}, {"n", 2}});
+    ASSERT_TRUE(qipcCheckFrame(a));
+    EXPECT_EQ(qipcDecodeFrame(b)->get("n").intValue(), 2);  // other bytes: decoded
+    EXPECT_EQ(qipcDecodeFrame(a)->get("n").intValue(), 1);  // taken
+    EXPECT_EQ(qipcDecodeFrame(a)->get("n").intValue(), 1);  // decoded again
+    ASSERT_TRUE(qipcCheckFrame(a));
+    qipcForgetCheckedFrame();
+    EXPECT_EQ(qipcDecodeFrame(a)->get("n").intValue(), 1);
+    const KQData junk{1, 2, 3};
+    EXPECT_FALSE(qipcCheckFrame(junk));
+    EXPECT_FALSE(qipcDecodeFrame(junk));
 }
 
 TEST(SocketFrameBufferTest, RefusesALengthAboveTheLimitBeforeItsBodyArrives) {
