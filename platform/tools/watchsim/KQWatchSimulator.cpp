@@ -321,7 +321,10 @@ private:
                                                   {"inAnswerTo", frame.peerResponseIdentifier},
                                                   {"subService", frame.subService},
                                                   {"expectsResponse", frame.expectsPeerResponse},
-                                                  {"priority", frame.priority}});
+                                                  {"priority", frame.priority},
+                                                  {"kind", frameKindName(frame.kind)},
+                                                  {"resourceName", frame.resourceName},
+                                                  {"metadata", frame.metadata}});
         if (frame.service == QEJSyncedPreferencesServiceName && frame.kind == QLXFrameKind::Data)
             applySyncedPreferences(w, frame.payload);
         if (rule.kind == "timeout") return;
@@ -344,6 +347,14 @@ private:
             answer.peerResponseIdentifier = frame.identifier;
             answer.payload = reply.bytes;
             sendToPhone(w, answer);
+        }
+    }
+
+    static const char* frameKindName(QLXFrameKind kind) {
+        switch (kind) {
+            case QLXFrameKind::Protobuf: return "protobuf";
+            case QLXFrameKind::Resource: return "resource";
+            default: return "data";
         }
     }
 
