@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/ipc/KQQIPCFrame.h"
@@ -17,8 +18,9 @@ using kq::detail::SocketFrameBuffer;
 
 KQData framed(const KQData& body) {
     const uint32_t n = uint32_t(body.size());
-    KQData out{uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
-    out.insert(out.end(), body.begin(), body.end());
+    KQData out(4 + body.size());
+    for (int i = 0; i < 4; ++i) out[size_t(i)] = uint8_t(n >> (24 - 8 * i));
+    std::copy(body.begin(), body.end(), out.begin() + 4);
     return out;
 }
 
