@@ -14,6 +14,7 @@
 #include "platform/core/KQURL.h"
 #include "platform/core/KQValue.h"
 #include "platform/ui/GRGeometry.h"
+#include "platform/ui/UXUserActivity.h"
 
 class UXApplication;
 class UXWindow;
@@ -85,11 +86,6 @@ const std::vector<std::string>& UXContentSizeCategories();
 
 enum class UXApplicationState : int64_t { Active = 0, Inactive = 1, Background = 2 };
 
-// An activity the user continues in the app (hand-off, search results).
-struct UXUserActivity {
-    std::string activityType;
-    KQDictionary userInfo;
-};
 
 // What an application saves of its state and reads back at the next launch.
 class UXStateCoder {

@@ -306,12 +306,22 @@ void UXCollectionView::endBatch(std::function<void(bool)> completion)
 // As in a scroll view, the offset is the bounds' origin.
 void UXCollectionView::setContentOffsetAnimated(GRPoint offset, bool animated)
 {
-    (void)animated;
+    const bool moved = offset != contentOffset_;
     contentOffset_ = offset;
     GRRect b = bounds();
     setBounds({offset.x, offset.y, b.width(), b.height()});
     // The supplementary views follow the visible area.
     if (layout_) setNeedsLayout();
+    if (!moved) return;
+    auto keep = shared_from_this();
+    if (auto delegate = scrollDelegate()) delegate->scrollViewDidScroll(*this);
+    if (!animated) return;
+    std::weak_ptr<UXCollectionView> weak = std::static_pointer_cast<UXCollectionView>(keep);
+    KQQueue::main()->async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto delegate = self->scrollDelegate()) delegate->scrollViewDidEndScrollingAnimation(*self);
+    });
 }
 
 void UXCollectionView::scrollToItemAtIndexPathAtScrollPositionAnimated(UXIndexPath indexPath,

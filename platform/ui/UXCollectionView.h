@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/UXScrollViewDelegate.h"
 #include "platform/ui/UXView.h"
 
 struct UXIndexPath {
@@ -28,6 +29,8 @@ struct UXIndexPath {
 
 class UXCollectionView;
 class UXCollectionViewLayout;
+class UXPanGestureRecognizer;
+class UXFrameAnimation;
 class UXCollectionViewLayoutAttributes;
 
 // A cell or a supplementary view (a footer) of a collection view.
@@ -113,7 +116,8 @@ public:
     // Held weakly.
     std::shared_ptr<UXCollectionViewDataSource> dataSource() const { return dataSource_.lock(); }
     void setDataSource(const std::shared_ptr<UXCollectionViewDataSource>& source);
-    // Any object the owner calls its delegate (held weakly; the toolkit only keeps it).
+    // Any object the owner calls its delegate (held weakly); when it is a UXScrollViewDelegate it hears
+    // the scrolling (UXScrollViewDelegate.h).
     std::shared_ptr<KQObject> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<KQObject>& delegate) { delegate_ = delegate; }
 
@@ -160,6 +164,31 @@ public:
     void scrollToItemAtIndexPathAtScrollPositionAnimated(UXIndexPath indexPath, UXCollectionViewScrollPosition position,
                                                          bool animated);
 
+    // Scrolling by finger (UXCollectionViewScrolling.cpp). The pan moves the offset along the view's
+    // axis; past either end only while bouncing is allowed on that axis, at half the finger's speed.
+    // At the lift the landing point is the offset itself, or with paging the page the finger moved
+    // towards (at most one page from where the drag began, once it moved kPagingFlickDistance) or else
+    // the nearest page; the layout's target offset with the pan's velocity and then the delegate may
+    // change it. A landing elsewhere decelerates there over kDecelerationDuration on the frame animator.
+    // A cancelled pan goes straight back to where the drag began. A new drag stops a deceleration.
+    static constexpr double kPagingFlickDistance = 40;
+    static constexpr double kDecelerationDuration = 0.3;
+    const std::shared_ptr<UXPanGestureRecognizer>& panGestureRecognizer();
+    bool isPagingEnabled() const { return pagingEnabled_; }
+    void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
+    bool bounces() const { return bounces_; }
+    void setBounces(bool bounces) { bounces_ = bounces; }
+    bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
+    void setAlwaysBounceHorizontal(bool bounce) { alwaysBounceHorizontal_ = bounce; }
+    bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+    void setAlwaysBounceVertical(bool bounce) { alwaysBounceVertical_ = bounce; }
+    bool isDragging() const { return dragging_; }
+    bool isDecelerating() const { return decelerating_; }
+    // Data only: every item has its cell here.
+    bool isPrefetchingEnabled() const { return prefetchingEnabled_; }
+    void setPrefetchingEnabled(bool enabled) { prefetchingEnabled_ = enabled; }
+    void setContentOffset(GRPoint offset) { setContentOffsetAnimated(offset, false); }
+
     // What the last batch did, for tests.
     struct Batch {
         std::vector<UXIndexPath> inserted, deleted;
@@ -184,6 +213,12 @@ private:
     void layOutSupplementaryViews();
     void dropSupplementaryView(const std::pair<std::string, UXIndexPath>& key);
     void endBatch(std::function<void(bool)> completion);
+    UXScrollViewDelegate* scrollDelegate() const;
+    void panned(UXPanGestureRecognizer& pan);
+    GRPoint clampedOffset(GRPoint offset) const;
+    GRPoint landingOffset(GRPoint translation) const;
+    void decelerateTo(GRPoint target);
+    void stopDeceleration();
 
     std::weak_ptr<UXCollectionViewDataSource> dataSource_;
     std::weak_ptr<KQObject> delegate_;
@@ -203,4 +238,14 @@ private:
     bool failNextBatch_ = false;
     GRPoint contentOffset_;
     std::optional<UXIndexPath> lastScrolled_;
+    std::shared_ptr<UXPanGestureRecognizer> pan_;
+    std::shared_ptr<UXFrameAnimation> deceleration_;
+    GRPoint dragStart_;
+    bool pagingEnabled_ = false;
+    bool bounces_ = true;
+    bool alwaysBounceHorizontal_ = false;
+    bool alwaysBounceVertical_ = false;
+    bool dragging_ = false;
+    bool decelerating_ = false;
+    bool prefetchingEnabled_ = true;
 };

@@ -197,7 +197,7 @@ void UXTapGestureRecognizer::touchesMovedWithEvent(const UXTouchSet& touches, co
 void UXTapGestureRecognizer::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent*)
 {
     track(touches);
-    if (!isEnabled() || !touch()) return;
+    if (!isEnabled() || !touch() || touchesRequired_ != 1) return;
     if (moved_ || distance(touch()->locationInView(nullptr), start_) > kAllowableMovement) {
         taps_ = 0;
         return;

@@ -16,7 +16,8 @@
 //     without moving more than allowableMovement from where it went down;
 //     moves after that are Changed, the lift Ended; moving too far or
 //     lifting first fails.
-//   tap: a touch that lifts within allowableMovement is one tap; taps
+//   tap: a touch that lifts within allowableMovement is one tap (only when
+//     one finger is all it needs); taps
 //     count up while each goes down within kMaximumTapInterval of the last
 //     lift; reaching numberOfTapsRequired is recognised and starts over.
 //   pan: begins once the finger has moved kMinimumDistance points, then
@@ -170,6 +171,9 @@ public:
     static std::shared_ptr<UXTapGestureRecognizer> initWithAction(Action action);
     int64_t numberOfTapsRequired() const { return tapsRequired_; }
     void setNumberOfTapsRequired(int64_t taps) { tapsRequired_ = taps; }
+    // Fingers each tap needs; the one-finger stream recognises only taps of one.
+    int64_t numberOfTouchesRequired() const { return touchesRequired_; }
+    void setNumberOfTouchesRequired(int64_t touches) { touchesRequired_ = touches; }
 
     void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
@@ -181,6 +185,7 @@ protected:
 
 private:
     int64_t tapsRequired_ = 1;
+    int64_t touchesRequired_ = 1;
     int64_t taps_ = 0;
     double lastLift_ = 0;
     GRPoint start_;

@@ -207,3 +207,30 @@ UXImageRef UXImage::imageWithImageScale(const UXImageRef& image, double scale)
     if (copy->bitmap_) copy->size_ = GRSize{copy->bitmap_->width / copy->scale_, copy->bitmap_->height / copy->scale_};
     return copy;
 }
+
+UXImageRef UXImage::imageFlippedForRightToLeftLayoutDirection(const UXImageRef& image)
+{
+    if (!image) return nullptr;
+    auto copy = std::shared_ptr<UXImage>(new UXImage(*image));
+    copy->flipsForRightToLeft_ = true;
+    return copy;
+}
+
+UXImageRef UXImage::_toolkitImageNamed(const std::string& name)
+{
+    if (name != "UXButtonBarListIcon.png") return nullptr;
+    // Three rows of a dot and a bar, 21 × 15 points at scale 2, opaque black where drawn (ARGB32).
+    constexpr uint32_t scale = 2, width = 21 * scale, height = 15 * scale;
+    auto bitmap = std::make_shared<KQBitmap>();
+    bitmap->width = width, bitmap->height = height, bitmap->scale = scale;
+    bitmap->pixels.assign(size_t(width) * height * 4, 0);
+    auto fill = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        for (uint32_t y = y0 * scale; y < y1 * scale; ++y)
+            for (uint32_t x = x0 * scale; x < x1 * scale; ++x) bitmap->pixels[(size_t(y) * width + x) * 4 + 3] = 0xFF;
+    };
+    for (uint32_t row = 0; row < 3; ++row) {
+        fill(0, row * 6, 3, row * 6 + 3);
+        fill(6, row * 6, 21, row * 6 + 3);
+    }
+    return imageWithBitmap(bitmap);
+}

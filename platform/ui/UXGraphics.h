@@ -116,6 +116,12 @@ public:
     static UXImageRef imageWithDataScale(const std::vector<uint8_t>& data, double scale);
     // The same image at another scale (pixels and records kept).
     static UXImageRef imageWithImageScale(const UXImageRef& image, double scale);
+    // The same image, drawn mirrored in right-to-left layouts.
+    static UXImageRef imageFlippedForRightToLeftLayoutDirection(const UXImageRef& image);
+    bool flipsForRightToLeftLayoutDirection() const { return flipsForRightToLeft_; }
+    // An image the toolkit carries itself ("UXButtonBarListIcon.png": the bar button's list icon), with its
+    // shape as pixels; nullptr for any other name.
+    static UXImageRef _toolkitImageNamed(const std::string& name);
     // The pixels, when the image was made with them.
     const std::shared_ptr<const KQBitmap>& bitmap() const { return bitmap_; }
 
@@ -131,6 +137,7 @@ private:
     GRSize size_;
     double scale_ = 1;
     bool opaque_ = false;
+    bool flipsForRightToLeft_ = false;
     std::vector<UXDrawOperation> operations_;
     std::shared_ptr<const KQBitmap> bitmap_;
 };

@@ -20,6 +20,7 @@
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXMenuController.h"
 #include "platform/ui/UXPNGWriter.h"
+#include "platform/ui/UXPageViewController.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace kq::detail {
@@ -439,6 +440,8 @@ void describeTree(const UXView& view, const UXWindow& window, int depth, std::st
            ", " + number(frame.y()) + ", " + number(frame.width()) + ", " + number(frame.height()) +
            ") alpha=" + number(view.alpha()) + " hidden=" + (view.isHidden() ? "1" : "0");
     if (auto* label = kq::as<const UXLabel>(&view)) out += " text=" + quoted(label->text().value_or(""));
+    if (auto* pages = kq::as<const UXPageControl>(&view))
+        out += " page=" + std::to_string(pages->currentPage() + 1) + "/" + std::to_string(pages->numberOfPages());
     out += "\n";
     for (const auto& sub : view.subviews()) describeTree(*sub, window, depth + 1, out);
 }

@@ -225,7 +225,7 @@ void Application::ubiquitousDefaultsDidChange(const KQDictionary&)
     bool local = false;
     if (active) coordinate = KQLocationCoordinate2D{active->latitude(), active->longitude()}, local = active->isLocalWeatherCity();
     containerViewController_->reloadCities();
-    if (coordinate) containerViewController_->setActiveCityIndex(page->indexOfCityWithCoordinateLocalCity(*coordinate, local));
+    if (coordinate) containerViewController_->setActiveCityIndex(int64_t(page->setActiveCityWithCoordinateLocalCity(*coordinate, local)));
 }
 
 void Application::applicationPerformFetchWithCompletionHandler(UXApplication&, std::function<void(int64_t)> completion)

@@ -63,8 +63,8 @@ public:
     std::shared_ptr<YBWeatherCollectionViewCell> visibleCellForCity(const std::shared_ptr<City>& city);
     // Refreshes the cell of `city` when it has one.
     void updateUIForCity(const std::shared_ptr<City>& city);
-    void reloadData();
-    void configureCollectionView();
+    virtual void reloadData();
+    virtual void configureCollectionView();
     void showStatusBarShadowAnimate(bool show, bool animate);
     uint64_t transitionMode() override;
     virtual void orderSubviews() {}
@@ -97,6 +97,8 @@ public:
     const std::shared_ptr<UXCollectionReusableView>& footerCell() const { return footerCell_; }
 
     const std::shared_ptr<UXCollectionView>& collectionView();
+    // None before the view loads.
+    UXCollectionView* collectionViewIfLoaded() const { return collectionView_.get(); }
     int _reloadCount() const { return reloads_; }
     int _uiUpdates() const { return uiUpdates_; }
 
@@ -123,6 +125,7 @@ protected:
     virtual bool horizontal() const = 0;
     // The layout the collection view starts with; none: one cell the size of the view per item.
     virtual std::shared_ptr<UXCollectionViewLayout> makeLayout() { return nullptr; }
+    void setHasViewAppeared(bool appeared) { hasViewAppeared_ = appeared; }
     std::shared_ptr<YBAbstractCollectionViewController> self()
     {
         return std::static_pointer_cast<YBAbstractCollectionViewController>(shared_from_this());
@@ -142,54 +145,6 @@ private:
     bool shouldStackCityInCard_ = false;
     int reloads_ = 0;
     int uiUpdates_ = 0;
-};
-
-// Full-screen pages, one city each.
-class YBPageCollectionViewController : public YBAbstractCollectionViewController {
-    KQ_CLASS(YBPageCollectionViewController, YBAbstractCollectionViewController)
-
-public:
-    static std::shared_ptr<YBPageCollectionViewController> init();
-
-    std::shared_ptr<City> activeCity() const;
-    void setActiveCity(const std::shared_ptr<City>& city);
-    // The not-found index when there is none.
-    uint64_t activeCityIndex() const override;
-    // An index outside the list means no active city.
-    void setActiveCityIndex(int64_t index) override;
-    int64_t weatherModeForCellAtIndexPath(YBWeatherCollectionViewCell& cell, UXIndexPath indexPath) override;
-    // The index of the city at this coordinate with this local flag, or the not-found index.
-    int64_t indexOfCityWithCoordinateLocalCity(KQLocationCoordinate2D coordinate, bool local) const;
-    // The page under a horizontal offset (halves away from zero; mirrored right to left with two or more
-    // cities); 0 while the view has no width.
-    int32_t _documentForOffset(float offset);
-    float _offsetForDocument(int64_t page);
-    // Saves, and returns, the index of the city at a location (0 for the local city or none); the
-    // controller's own active city stays.
-    uint64_t setActiveCityWithCoordinateLocalCity(KQLocationCoordinate2D coordinate, bool localCity);
-    void setCities(CityList cities) override;
-
-    // The viewed-city donation lands later: recorded.
-    void donateUserActionWithCity(const std::shared_ptr<City>& city);
-    void stopDonateCity(const std::shared_ptr<City>& city);
-    void deleteDonationOfCity(const std::shared_ptr<City>& city);
-    void resetTabScrollIndicator() { ++indicatorResets_; }
-    const std::vector<std::string>& _donations() const { return donations_; }
-    // Performance tests slide one page.
-    void _animateSlideLeft(bool left);
-    const std::vector<bool>& _slides() const { return slides_; }
-
-protected:
-    YBPageCollectionViewController() = default;
-    bool horizontal() const override { return true; }
-    // Pages of the collection view's size, side by side.
-    std::shared_ptr<UXCollectionViewLayout> makeLayout() override;
-
-private:
-    std::weak_ptr<City> active_;
-    std::vector<std::string> donations_;
-    std::vector<bool> slides_;
-    int indicatorResets_ = 0;
 };
 
 // The card list.

@@ -71,11 +71,17 @@ YBContainerViewController::~YBContainerViewController()
 void YBContainerViewController::viewDidLoad()
 {
     auto self = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
+    pageController_->setDelegate(self);
     addChildViewController(pageController_);
     pageController_->view()->setFrame(view()->bounds());
     view()->addSubview(pageController_->view());
     pageController_->didMoveToParentViewController(self);
     loadCities();
+}
+
+void YBContainerViewController::viewWillLayoutSubviews()
+{
+    if (auto pages = pageController_->viewIfLoaded(); pages && pages->superview() == view()) pages->setFrame(view()->bounds());
 }
 
 void YBContainerViewController::viewDidAppear(bool)

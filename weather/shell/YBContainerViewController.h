@@ -12,6 +12,7 @@
 #include "platform/kits/weather/WeatherKit.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "weather/shell/YBCollectionControllers.h"
+#include "weather/shell/YBPageCollectionViewController.h"
 
 class YBContainerViewController;
 
@@ -24,7 +25,9 @@ public:
 // "com.orvane.weather.WeatherCityListPrefsChangedNotification"
 extern const char* const YBCityListPrefsChangedNotification;
 
-class YBContainerViewController : public UXViewController, public WeatherCityUpdaterDelegate {
+class YBContainerViewController : public UXViewController,
+                                  public WeatherCityUpdaterDelegate,
+                                  public YBPageCollectionViewControllerDelegate {
     KQ_CLASS(YBContainerViewController, UXViewController)
 
 public:
@@ -46,6 +49,8 @@ public:
     const KQTimerRef& updateTimer() const { return updateTimer_; }
 
     void viewDidLoad() override;
+    // The pages fill the container.
+    void viewWillLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
 
     // The list.
@@ -84,6 +89,10 @@ public:
 
     // Showing the card list and the picker land with the container's layout; recorded here.
     void showCardListFromIndexAnimated(int64_t index, bool animated);
+    void pageCollectionViewControllerShowCardListFromCityAtIndex(YBPageCollectionViewController&, uint64_t index) override
+    {
+        showCardListFromIndexAnimated(int64_t(index), true);
+    }
     void showCityPickerAnimated(bool animated);
     void hideCityPickerAnimatedCompletion(bool animated, std::function<void()> completion);
     bool isShowingCardList() const { return showingCardList_; }

@@ -61,18 +61,17 @@ GlyphCache& glyphs()
     return cache;
 }
 
-// The named image of the app's bundle at the screen's scale; a blank 9-point glyph when the bundle has none.
-UXImageRef loadGlyph(const std::string& name)
+}  // namespace
+
+UXImageRef YBBundleImageNamed(const std::string& name, GRSize fallbackSize)
 {
     const double scale = UXScreen::mainScreen()->scale();
     if (auto path = KQBundle::pathForImageNamed(name, KQBundle::mainBundle(), int(scale))) {
         if (auto data = KQFileManager::defaultManager()->contentsAtPath(*path))
             if (auto image = UXImage::imageWithDataScale(*data, scale)) return image;
     }
-    return UXImage::imageWithOperations({9, 9}, scale, false, {});
+    return UXImage::imageWithOperations(fallbackSize, scale, false, {});
 }
-
-}  // namespace
 
 std::shared_ptr<TabScrollIndicatorView> TabScrollIndicatorView::initWithFrame(GRRect frame)
 {
@@ -89,7 +88,7 @@ UXImageRef TabScrollIndicatorView::glyphImage(const std::string& name, bool curr
         std::lock_guard lock(cache.mutex);
         if (auto found = cache.images.find(key); found != cache.images.end()) return found->second;
     }
-    UXImageRef source = loadGlyph(name);
+    UXImageRef source = YBBundleImageNamed(name, {9, 9});
     UXImageRef tinted = WeatherImageRecoloredSourceIn(source, UXColor::colorWithWhiteAlpha(1, current ? 1.0 : 0.4));
     // A glyph without pixels keeps its shape record.
     UXImageRef glyph = tinted ? tinted : source;

@@ -14,6 +14,10 @@
 #include "platform/ui/UXPageViewController.h"
 #include "weather/shell/YBCardLayouts.h"
 
+// The named image of the app's bundle at the screen's scale; a blank image of `fallbackSize` when the
+// bundle has none (none ships here).
+UXImageRef YBBundleImageNamed(const std::string& name, GRSize fallbackSize);
+
 class YBPagedFlowLayout : public UXCollectionViewFlowLayout, public YBCollectionViewLayoutProtocol {
     KQ_CLASS(YBPagedFlowLayout, UXCollectionViewFlowLayout)
 

@@ -197,6 +197,9 @@ public:
 
     // Asks the provider city updater for this city alone.
     void update();
+    // Whether the city keeps itself up to date while shown (the shown page's city only); data here.
+    bool autoUpdate() const { return autoUpdate_; }
+    void setAutoUpdate(bool autoUpdate) { autoUpdate_ = autoUpdate; }
     // Takes the other city's weather (not its identity or place).
     void populateWithDataFromCity(const City& other);
     // The same place: equal, non-empty location identifiers.
@@ -226,6 +229,7 @@ private:
     std::shared_ptr<KQLocation> location_;
     std::shared_ptr<WeatherLocation> weatherLocation_;
     bool local_ = false, transient_ = false, day_ = true, lockedForDemo_ = false, frameworkClient_ = true;
+    bool autoUpdate_ = false;
     int64_t conditionCode_ = kConditionCodeNone;
     std::optional<double> temperature_;
     std::vector<WeatherDayForecast> dayForecasts_;

@@ -67,3 +67,37 @@ TEST_F(WeatherIntegrationTests, LaunchLoadsTheSavedCitiesAndTheHourlyTimerUpdate
     EXPECT_EQ(saved.arrayValue().size(), 3u);
     EXPECT_EQ(prefs->integerForKey("com.orvane.weather", "ActiveCity"), 1);
 }
+
+TEST_F(WeatherIntegrationTests, ASwipeMovesToTheNextPageAndTheResignSavesIt)
+{
+    ASSERT_EQ(play(R"([{"step": "authorization", "status": 2},
+        {"step": "touchDown", "x": 40, "y": 300}, {"step": "touchMove", "x": 200, "y": 300},
+        {"step": "touchMove", "x": 360, "y": 300}, {"step": "touchUp", "x": 360, "y": 300},
+        {"step": "advance", "seconds": 1}, {"step": "report"}, {"step": "background"}])"),
+              0)
+        << errors();
+    // Saved active index 1 (Ridgeford); a swipe to the right shows the page before it.
+    std::string report = read(reportPath()).value_or("");
+    size_t indicator = report.find("TabScrollIndicatorView");
+    ASSERT_NE(indicator, std::string::npos) << report;
+    EXPECT_NE(report.find("page=1/3", indicator), std::string::npos) << report;
+    size_t first = report.find("text=\"Harbourtown\"");
+    ASSERT_NE(first, std::string::npos) << report;
+    size_t cell = report.rfind("YBWeatherCollectionViewCell frame=", first);
+    ASSERT_NE(cell, std::string::npos) << report;
+    EXPECT_EQ(report.compare(cell, 46, "YBWeatherCollectionViewCell frame=(0, 0, 375, "), 0) << report;
+    EXPECT_EQ(KQPreferences::init()->integerForKey("com.orvane.weather", "ActiveCity"), 0);
+
+    // The next run starts on the first page and swipes to the second.
+    ASSERT_EQ(play(R"([{"step": "authorization", "status": 2},
+        {"step": "touchDown", "x": 300, "y": 300}, {"step": "touchMove", "x": 200, "y": 300},
+        {"step": "touchMove", "x": 100, "y": 300}, {"step": "touchUp", "x": 100, "y": 300},
+        {"step": "advance", "seconds": 1}, {"step": "report"}, {"step": "background"}])"),
+              0)
+        << errors();
+    report = read(reportPath()).value_or("");
+    indicator = report.find("TabScrollIndicatorView");
+    ASSERT_NE(indicator, std::string::npos) << report;
+    EXPECT_NE(report.find("page=2/3", indicator), std::string::npos) << report;
+    EXPECT_EQ(KQPreferences::init()->integerForKey("com.orvane.weather", "ActiveCity"), 1);
+}

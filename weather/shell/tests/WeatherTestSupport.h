@@ -51,7 +51,14 @@ protected:
         app_ = kq::as<Application>(UXApplication::sharedApplication());
         ASSERT_NE(app_, nullptr);
         ASSERT_TRUE(UXTestDriver::launch(app_));
+        layOut();
         runUntilIdle();
+    }
+
+    // The layout pass a screen makes on the next turn.
+    void layOut()
+    {
+        if (auto window = UXApplication::sharedApplication()->keyWindow()) UXTestDriver::layout(*window);
     }
 
     YBContainerViewController& container() { return *app_->containerViewController(); }

@@ -134,7 +134,7 @@ TEST_F(YBContainerViewControllerTests, DeletingPicksTheCityToShowSavesAndAnnounc
     EXPECT_EQ(pages().activeCity(), nullptr);
     EXPECT_TRUE(saved().empty());
     EXPECT_EQ(cityListPosts(), posts + 4);
-    EXPECT_EQ(pages()._donations().back(), "delete B");
+    EXPECT_EQ(UXUserActivityStore::sharedStore()._journal().back(), "delete 2");
 }
 
 TEST_F(YBContainerViewControllerTests, ExchangingKeepsTheActivePosition)

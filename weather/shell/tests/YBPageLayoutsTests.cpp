@@ -3,7 +3,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXScreenTesting.h"
-#include "weather/shell/YBCollectionControllers.h"
+#include "weather/shell/YBPageCollectionViewController.h"
 #include "weather/shell/YBPageLayouts.h"
 
 namespace {

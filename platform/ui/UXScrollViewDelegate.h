@@ -1,0 +1,29 @@
+#pragma once
+
+// What a scrolling view tells its delegate, in the order a drag makes them:
+// will begin dragging, did scroll (every offset change), will end dragging
+// (the landing point may be changed), did end dragging (whether it will
+// decelerate), did end decelerating; and did end scrolling animation after
+// an animated offset change. The scrolling view is passed as a view.
+
+#include "platform/ui/GRGeometry.h"
+
+class UXView;
+
+class UXScrollViewDelegate {
+public:
+    virtual ~UXScrollViewDelegate() = default;
+    virtual void scrollViewWillBeginDragging(UXView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidScroll(UXView& scrollView) { (void)scrollView; }
+    virtual void scrollViewWillEndDraggingWithVelocityTargetContentOffset(UXView& scrollView, GRPoint velocity,
+                                                                          GRPoint& targetContentOffset)
+    {
+        (void)scrollView, (void)velocity, (void)targetContentOffset;
+    }
+    virtual void scrollViewDidEndDraggingWillDecelerate(UXView& scrollView, bool decelerate)
+    {
+        (void)scrollView, (void)decelerate;
+    }
+    virtual void scrollViewDidEndDecelerating(UXView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndScrollingAnimation(UXView& scrollView) { (void)scrollView; }
+};

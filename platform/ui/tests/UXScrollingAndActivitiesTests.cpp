@@ -1,0 +1,184 @@
+// Scrolling a collection view by finger, taps that need more fingers, images
+// the toolkit carries or mirrors, and the user-activity store.
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/KQQueue.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXCollectionView.h"
+#include "platform/ui/UXGestureRecognizer.h"
+#include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXUserActivity.h"
+
+namespace {
+
+class Pages : public KQObject, public UXCollectionViewDataSource, public UXScrollViewDelegate {
+    KQ_CLASS(Pages, KQObject)
+
+public:
+    static std::shared_ptr<Pages> make() { return std::shared_ptr<Pages>(new Pages()); }
+    int64_t collectionViewNumberOfItemsInSection(UXCollectionView&, int64_t) override { return 3; }
+    std::shared_ptr<UXCollectionViewCell> collectionViewCellForItemAtIndexPath(UXCollectionView& view, UXIndexPath path) override
+    {
+        return view.dequeueReusableCellWithReuseIdentifierForIndexPath("cell", path);
+    }
+    void scrollViewWillBeginDragging(UXView& view) override
+    {
+        calls.push_back(std::string("begin") + (static_cast<UXCollectionView&>(view).isDecelerating() ? " decelerating" : ""));
+    }
+    void scrollViewDidScroll(UXView& view) override { offsets.push_back(static_cast<UXCollectionView&>(view).contentOffset().x); }
+    void scrollViewWillEndDraggingWithVelocityTargetContentOffset(UXView&, GRPoint, GRPoint& target) override
+    {
+        calls.push_back("will end at " + std::to_string(int(target.x)));
+        if (retarget) target = *retarget;
+    }
+    void scrollViewDidEndDraggingWillDecelerate(UXView&, bool decelerate) override
+    {
+        calls.push_back(decelerate ? "end decelerating" : "end");
+    }
+    void scrollViewDidEndDecelerating(UXView&) override { calls.push_back("stopped"); }
+    void scrollViewDidEndScrollingAnimation(UXView&) override { calls.push_back("animation ended"); }
+
+    std::vector<std::string> calls;
+    std::vector<double> offsets;
+    std::optional<GRPoint> retarget;
+
+protected:
+    Pages() = default;
+};
+
+class UXScrollingAndActivitiesTests : public KQTestEnvironment {
+protected:
+    void SetUp() override
+    {
+        KQTestEnvironment::SetUp();
+        window_ = UXWindow::init();
+        window_->makeKeyAndVisible();
+        view_ = UXCollectionView::initWithFrame({0, 0, 300, 400});
+        view_->registerClassForCellWithReuseIdentifier(UXCollectionViewCell::kqClass(), "cell");
+        pages_ = Pages::make();
+        view_->setDataSource(pages_);
+        view_->setDelegate(pages_);
+        (void)view_->panGestureRecognizer();
+        window_->addSubview(view_);
+    }
+
+    void drag(double from, double to, bool lift = true)
+    {
+        UXTestDriver::touchDown({from, 200});
+        UXTestDriver::touchMove({(from + to) / 2, 200});
+        UXTestDriver::touchMove({to, 200});
+        if (lift) UXTestDriver::touchUp({to, 200});
+    }
+
+    std::shared_ptr<UXWindow> window_;
+    std::shared_ptr<UXCollectionView> view_;
+    std::shared_ptr<Pages> pages_;
+};
+
+}  // namespace
+
+KQ_REGISTER_CLASS(Pages)
+
+TEST_F(UXScrollingAndActivitiesTests, PagingLandsOnThePageTheFingerMovedTowardsAndDecelerates)
+{
+    view_->setPagingEnabled(true);
+    struct Case {
+        double from, to, landing;
+    } cases[] = {
+        {250, 220, 0},    // 30 points: back to the nearest page
+        {250, 190, 300},  // 60 points: the next page
+        {250, 10, 300},   // never more than one page from the start
+    };
+    for (const auto& c : cases) {
+        view_->setContentOffset({0, 0});
+        pages_->calls.clear();
+        drag(c.from, c.to);
+        EXPECT_TRUE(view_->isDecelerating() || view_->contentOffset().x == c.landing) << c.to;
+        advance(1);
+        EXPECT_EQ(view_->contentOffset().x, c.landing) << c.to;
+        EXPECT_FALSE(view_->isDecelerating());
+        EXPECT_EQ(pages_->calls,
+                  (std::vector<std::string>{"begin", "will end at " + std::to_string(int(c.landing)), "end decelerating", "stopped"}))
+            << c.to;
+    }
+    // The delegate may move the landing point; past the first page the content follows at half speed.
+    view_->setContentOffset({0, 0});
+    pages_->retarget = GRPoint{600, 0};
+    pages_->offsets.clear();
+    drag(100, 140);
+    EXPECT_EQ(pages_->offsets[1], -20);
+    advance(1);
+    EXPECT_EQ(view_->contentOffset().x, 600);
+}
+
+TEST_F(UXScrollingAndActivitiesTests, ANewDragStopsTheDecelerationAndACancelReturns)
+{
+    view_->setPagingEnabled(true);
+    drag(250, 150);
+    ASSERT_TRUE(view_->isDecelerating());
+    pages_->calls.clear();
+    const GRPoint start = view_->contentOffset();
+    drag(250, 240, false);
+    EXPECT_EQ(pages_->calls.front(), "begin decelerating");
+    EXPECT_FALSE(view_->isDecelerating());
+    EXPECT_TRUE(view_->isDragging());
+    UXTestDriver::touchMove({100, 200});
+    UXTestDriver::touchCancel();
+    EXPECT_EQ(view_->contentOffset(), start);
+    EXPECT_FALSE(view_->isDragging());
+    EXPECT_EQ(pages_->calls.back(), "end");
+
+    // An animated offset change ends on the next turn.
+    view_->setContentOffsetAnimated({300, 0}, true);
+    runUntilIdle();
+    EXPECT_EQ(pages_->calls.back(), "animation ended");
+}
+
+TEST_F(UXScrollingAndActivitiesTests, ATapThatNeedsTwoFingersIsNeverOneFingerTap)
+{
+    int taps = 0;
+    auto tap = UXTapGestureRecognizer::initWithAction([&](UXGestureRecognizer&) { ++taps; });
+    view_->addGestureRecognizer(tap);
+    UXTestDriver::tap({100, 100});
+    tap->setNumberOfTouchesRequired(2);
+    UXTestDriver::tap({100, 100});
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(UXScrollingAndActivitiesTests, TheToolkitCarriesItsListIconAndMirrorsOnRequest)
+{
+    auto icon = UXImage::_toolkitImageNamed("UXButtonBarListIcon.png");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->bitmap(), nullptr);
+    EXPECT_EQ(icon->size(), (GRSize{21, 15}));
+    EXPECT_EQ(UXImage::_toolkitImageNamed("../UXButtonBarListIcon.png"), nullptr);
+    EXPECT_FALSE(icon->flipsForRightToLeftLayoutDirection());
+    auto mirrored = UXImage::imageFlippedForRightToLeftLayoutDirection(icon);
+    EXPECT_TRUE(mirrored->flipsForRightToLeftLayoutDirection());
+    EXPECT_EQ(mirrored->bitmap(), icon->bitmap());
+}
+
+TEST_F(UXScrollingAndActivitiesTests, TheActivityStoreKeepsTheCurrentOneAndDeletesByIdentifier)
+{
+    auto& store = UXUserActivityStore::sharedStore();
+    auto a = std::make_shared<UXUserActivity>("type", KQDictionary{});
+    a->persistentIdentifier = "a";
+    auto b = std::make_shared<UXUserActivity>("type", KQDictionary{});
+    b->persistentIdentifier = "b";
+    store.becomeCurrent(a);
+    store.becomeCurrent(b);
+    store.invalidate(a);  // not current: b stays
+    EXPECT_EQ(store.currentActivity(), b);
+    store.invalidate(b);
+    EXPECT_EQ(store.currentActivity(), nullptr);
+    EXPECT_EQ(store.savedActivities().size(), 2u);
+    bool done = false;
+    store.deleteSavedUserActivitiesWithPersistentIdentifiers({"a"}, [&] { done = KQQueue::current() != KQQueue::main(); });
+    runUntilIdle();
+    EXPECT_TRUE(done);
+    ASSERT_EQ(store.savedActivities().size(), 1u);
+    EXPECT_EQ(store.savedActivities()[0], b);
+    EXPECT_EQ(store._journal(), (std::vector<std::string>{"current type a", "current type b", "invalidate type a",
+                                                          "invalidate type b", "delete a"}));
+}
