@@ -17,7 +17,9 @@ namespace kq::detail {
 
 namespace {
 
-thread_local Context* tlsContext = nullptr;
+// Initial-exec: read straight off the thread pointer, not through __tls_get_addr (a few
+// bytes of the static TLS reserve, fine for a library every host loads at start).
+__attribute__((tls_model("initial-exec"))) thread_local Context* tlsContext = nullptr;
 
 bool onProcessMainThread() { return gettid() == getpid(); }
 
@@ -140,6 +142,61 @@ bool Engine::chainRunnable(const KQQueue* q) {
   return true;
 }
 
+// The queue of a chain whose gate an inline sync may hold: its end, when serial and off
+// the main thread.
+KQQueue* Engine::gatedRoot(KQQueue* q) {
+  while (q->target_) q = q->target_.get();
+  return q->concurrent_ || q->mainRooted_ ? nullptr : q;
+}
+
+// Lock held, before claiming `q`'s chain: false when an inline sync holds its end (that
+// sync then kicks when it leaves).
+bool Engine::reserveRoot(KQQueue* q) {
+  KQQueue* r = gatedRoot(q);
+  if (!r) return true;
+  return !(r->s_->gate.fetch_or(QueueState::kLocked, std::memory_order_acq_rel) & QueueState::kInline);
+}
+
+// Lock held: opens the gate again once the engine has no use for the queue.
+void Engine::refreshGate(KQQueue* r) {
+  auto& s = *r->s_;
+  if (s.busy == 0 && s.items.empty() && s.suspendCount == 0)
+    s.gate.fetch_and(~QueueState::kLocked, std::memory_order_release);
+}
+
+// A sync onto a free serial queue without a target: one atomic claim, no engine lock.
+bool Engine::syncInline(KQQueue& q, Context* c, const std::function<void()>& block) {
+  if (q.target_ || q.concurrent_ || q.mainRooted_ || deterministic()) return false;
+  for (const KQQueue* s : c->stack)
+    for (const KQQueue* b = s; b; b = b->target_.get())
+      if (b == &q) return false;  // the locked path reports it
+  auto& gate = q.s_->gate;
+  uint32_t free = 0;
+  if (!gate.compare_exchange_strong(free, QueueState::kInline, std::memory_order_acquire,
+                                    std::memory_order_relaxed))
+    return false;
+  struct Leave {
+    Engine* e;
+    Context* c;
+    KQQueue& q;
+    ~Leave() {
+      c->stack.pop_back();
+      q.s_->inlineHolder.store(nullptr, std::memory_order_relaxed);
+      // fetch_sub: one locked add (the bit is ours); fetch_and would be a compare-exchange loop.
+      if (q.s_->gate.fetch_sub(QueueState::kInline, std::memory_order_acq_rel) & QueueState::kLocked) {
+        std::lock_guard<std::mutex> g(e->m);  // the engine wants the queue: let it look again
+        e->refreshGate(&q);
+        e->kick();
+      }
+    }
+  };
+  q.s_->inlineHolder.store(c, std::memory_order_release);  // for the cycle check of others
+  c->stack.push_back(&q);
+  Leave leave{this, c, q};
+  block();
+  return true;
+}
+
 void Engine::claim(KQQueue* q, Context* c) {
   for (KQQueue* a = q; a; a = a->target_.get()) {
     ++a->s_->busy;
@@ -148,8 +205,10 @@ void Engine::claim(KQQueue* q, Context* c) {
 }
 
 void Engine::release(KQQueue* q) {
-  for (KQQueue* a = q; a; a = a->target_.get()) {
+  KQQueue* a = q;
+  for (; a; a = a->target_.get()) {
     if (--a->s_->busy == 0 && !a->concurrent_) a->s_->holder = a->isMain_ ? mainCtx_ : nullptr;
+    if (!a->target_ && !a->concurrent_ && !a->mainRooted_) refreshGate(a);
   }
 }
 
@@ -166,77 +225,127 @@ Context* Engine::busyHolder(const KQQueue* q) const {
     if (a->concurrent_) continue;
     if (a->isMain_) return mainCtx_;
     if (a->s_->busy > 0) return a->s_->holder;
+    if (a->s_->gate.load(std::memory_order_acquire) & QueueState::kInline)
+      if (Context* h = a->s_->inlineHolder.load(std::memory_order_acquire)) return h;
   }
   return nullptr;
 }
 
-Engine::Pick Engine::pick(bool allowMainRooted, bool allowOther) const {
+Engine::Pick Engine::pick(bool allowMainRooted, bool allowOther) {
+  // The oldest runnable item: each list is in first-item order, so its first runnable queue
+  // is its best.
   Pick best;
   uint64_t bestSeq = UINT64_MAX;
-  for (KQQueue* q : pending_) {
-    if (q->mainRooted_ ? !allowMainRooted : !allowOther) continue;
-    uint64_t seq = q->s_->items.front().seq;
-    if (seq >= bestSeq || !chainRunnable(q)) continue;
-    best = Pick{q, nullptr};
-    bestSeq = seq;
+  if (allowMainRooted) {
+    for (auto& [seq, q] : ready_[1]) {
+      if (!chainRunnable(q)) continue;
+      best = Pick{q, nullptr};
+      bestSeq = seq;
+      break;
+    }
+  }
+  if (allowOther) {
+    for (auto& [seq, q] : ready_[0]) {
+      if (seq >= bestSeq) break;
+      if (!chainRunnable(q) || !reserveRoot(q)) continue;
+      best = Pick{q, nullptr};
+      bestSeq = seq;
+      break;
+    }
   }
   if (allowOther && !runnable_.empty() && runnable_.front().first < bestSeq)
     best = Pick{nullptr, runnable_.front().second};
   return best;
 }
 
+bool Engine::anyRunnable(bool mainRooted) const {
+  for (auto& [seq, q] : ready_[mainRooted])
+    if (chainRunnable(q)) return true;
+  return false;
+}
+
+// Called before a queue's first item changes; relist() after it.
+void Engine::unlist(KQQueue* q) {
+  auto& s = *q->s_;
+  if (!s.items.empty()) ready_[q->mainRooted_].erase({s.items.front().seq, q});
+}
+
+void Engine::relist(KQQueue* q) {
+  auto& s = *q->s_;
+  if (!s.items.empty()) {
+    s.gate.fetch_or(QueueState::kLocked, std::memory_order_acq_rel);
+    ready_[q->mainRooted_].emplace(s.items.front().seq, q);
+    if (!s.pending) {
+      s.pending = true;
+      s.pendingPos = pending_.insert(pending_.end(), q);
+    }
+  } else if (s.pending) {
+    s.pending = false;
+    pending_.erase(s.pendingPos);
+    // The gate stays locked: the block just taken is claimed next, and its release opens it.
+  }
+}
+
 void Engine::enqueueLocked(KQQueue& q, Item item) {
   item.seq = ++seq_;
   if (!item.queue) item.queue = q.shared_from_this();
+  bool first = q.s_->items.empty();
   q.s_->items.push_back(std::move(item));
-  if (!q.s_->pending) {
-    q.s_->pending = true;
-    pending_.push_back(&q);
-  }
+  if (first) relist(&q);
   kick();
 }
 
 Item Engine::popLocked(KQQueue* q) {
   auto& s = *q->s_;
+  unlist(q);
   Item it = std::move(s.items.front());
   s.items.pop_front();
-  if (s.items.empty()) {
-    s.pending = false;
-    pending_.erase(std::find(pending_.begin(), pending_.end(), q));
-  }
+  relist(q);
   return it;
 }
 
 void Engine::removeSyncItem(KQQueue& q, Waiter* w) {
   auto& items = q.s_->items;
+  unlist(&q);
   for (auto it = items.begin(); it != items.end(); ++it) {
     if (it->syncWaiter == w) {
       items.erase(it);
       break;
     }
   }
-  if (items.empty() && q.s_->pending) {
-    q.s_->pending = false;
-    pending_.erase(std::find(pending_.begin(), pending_.end(), &q));
-  }
+  relist(&q);
 }
 
-void Engine::runItem(Lock& lk, Context* c, Item& it, Waiter* reportTo, bool kickAfter) {
-  KQQueue* q = it.queue.get();
+std::exception_ptr Engine::runBlock(Context* c, KQQueue* q, std::function<void()>& fn) {
   std::exception_ptr error;
-  lk.unlock();
   c->stack.push_back(q);
   try {
-    it.fn();
+    fn();
   } catch (const DispatchUnwind&) {
   } catch (...) {
     error = std::current_exception();
   }
   c->stack.pop_back();
-  it.fn = nullptr;  // captures die outside the lock, still holding the baton
+  fn = nullptr;  // captures die outside the lock, still holding the baton
+  return error;
+}
+
+void Engine::runItem(Lock& lk, Context* c, Item& it, Waiter* reportTo, bool kickAfter) {
+  KQQueue* q = it.queue.get();
+  lk.unlock();
+  std::exception_ptr error = runBlock(c, q, it.fn);
   lk.lock();
   release(q);
-  if (error) {
+  reportError(lk, q, error, reportTo);
+  if (kickAfter) kick();
+  lk.unlock();
+  it.queue.reset();
+  lk.lock();
+}
+
+void Engine::reportError(Lock& lk, KQQueue* q, std::exception_ptr error, Waiter* reportTo) {
+  {
+    if (!error) return;
     if (reportTo) {
       reportTo->error = error;
     } else if (deterministic()) {
@@ -252,10 +361,6 @@ void Engine::runItem(Lock& lk, Context* c, Item& it, Waiter* reportTo, bool kick
       fatalUnlocked(lk, "uncaught exception in a block on queue " + quoted(q) + ": " + what);
     }
   }
-  if (kickAfter) kick();
-  lk.unlock();
-  it.queue.reset();
-  lk.lock();
 }
 
 void Engine::async(KQQueue& q, std::function<void()> block) {
@@ -278,8 +383,8 @@ void Engine::after(KQQueue& q, double seconds, std::function<void()> block) {
 }
 
 void Engine::sync(KQQueue& q, const std::function<void()>& block) {
-  KQQueueRef keep = q.shared_from_this();  // a reset may drop every other reference while we park
   Context* c = current();
+  if (syncInline(q, c, block)) return;
   Lock lk(m);
   for (const KQQueue* a = &q; a; a = a->target_.get()) {
     if (!a->concurrent_ && heldBy(c, a)) {
@@ -287,6 +392,28 @@ void Engine::sync(KQQueue& q, const std::function<void()>& block) {
                             " from a block already running on " + quoted(a));
     }
   }
+  struct Leave {
+    Engine* e;
+    Context* c;
+    KQQueue* q;
+    ~Leave() {
+      c->stack.pop_back();
+      std::lock_guard<std::mutex> g(e->m);
+      e->release(q);
+      e->kick();
+    }
+  };
+  // The common case first: a free queue runs the block inline, one lock round each way.
+  if (!(q.mainRooted_ && c != mainCtx_) && chainRunnable(&q) && (q.concurrent_ || q.s_->items.empty()) &&
+      reserveRoot(&q)) {
+    claim(&q, c);
+    lk.unlock();
+    c->stack.push_back(&q);
+    Leave leave{this, c, &q};
+    block();
+    return;
+  }
+  KQQueueRef keep = q.shared_from_this();  // a reset may drop every other reference while we park
   auto checkCycle = [&]() {
     const KQQueue* waitQ = &q;
     std::string path = quoted(&q);
@@ -321,36 +448,20 @@ void Engine::sync(KQQueue& q, const std::function<void()>& block) {
     return;
   }
 
-  bool inline_ = chainRunnable(&q) && (q.concurrent_ || q.s_->items.empty());
-  if (inline_) {
-    claim(&q, c);
-  } else {
-    Waiter w("sync");
-    w.syncQueue = &q;
-    enqueueLocked(q, Item{nullptr, nullptr, 0, &w});
-    try {
-      checkCycle();
-      park(lk, w, nullptr, std::nullopt);  // the picker claims the chain for us
-    } catch (...) {
-      if (w.woken)
-        release(&q);
-      else
-        removeSyncItem(q, &w);
-      throw;
-    }
+  Waiter w("sync");
+  w.syncQueue = &q;
+  enqueueLocked(q, Item{nullptr, nullptr, 0, &w});
+  try {
+    checkCycle();
+    park(lk, w, nullptr, std::nullopt);  // the picker claims the chain for us
+  } catch (...) {
+    if (w.woken)
+      release(&q);
+    else
+      removeSyncItem(q, &w);
+    throw;
   }
   lk.unlock();
-  struct Leave {
-    Engine* e;
-    Context* c;
-    KQQueue* q;
-    ~Leave() {
-      c->stack.pop_back();
-      std::lock_guard<std::mutex> g(e->m);
-      e->release(q);
-      e->kick();
-    }
-  };
   c->stack.push_back(&q);
   Leave leave{this, c, &q};
   block();
@@ -359,12 +470,17 @@ void Engine::sync(KQQueue& q, const std::function<void()>& block) {
 void Engine::suspend(KQQueue& q) {
   Lock lk(m);
   ++q.s_->suspendCount;
+  q.s_->gate.fetch_or(QueueState::kLocked, std::memory_order_acq_rel);
+  suspends_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Engine::resume(KQQueue& q) {
   Lock lk(m);
   if (q.s_->suspendCount <= 0) fatalUnlocked(lk, "resume of queue " + quoted(&q) + " below zero");
-  if (--q.s_->suspendCount == 0) kick();
+  if (--q.s_->suspendCount == 0) {
+    if (!q.target_ && !q.concurrent_ && !q.mainRooted_) refreshGate(&q);
+    kick();
+  }
 }
 
 bool Engine::isCurrent(const KQQueue& q) {
@@ -565,15 +681,11 @@ void Engine::timerLoop() {
 
 void Engine::kick() {
   if (deterministic() || shutdown_) return;
-  bool other = false, mainWork = false;
-  for (KQQueue* q : pending_) {
-    if (!chainRunnable(q)) continue;
-    (q->mainRooted_ ? mainWork : other) = true;
-    if (other && mainWork) break;
-  }
-  if (mainWork) mainCtx_->cv.notify_all();
-  if (!other) return;
+  if (anyRunnable(true)) mainCtx_->cv.notify_all();
+  // A worker on its way looks again when it takes its block (its own kick).
+  if (wakesPending_ > 0 || !anyRunnable(false)) return;
   if (idleWorkers_ > 0) {
+    ++wakesPending_;
     workCv_.notify_one();
     return;
   }
@@ -603,6 +715,7 @@ void Engine::threadedWorkerLoop(Context* c) {
       ++idleWorkers_;
       idleCv_.notify_all();
       workCv_.wait(lk);
+      if (wakesPending_ > 0) --wakesPending_;
       --idleWorkers_;
       c->state = Context::State::Running;
       continue;
@@ -613,12 +726,50 @@ void Engine::threadedWorkerLoop(Context* c) {
       wake(*it.syncWaiter);
       continue;
     }
-    claim(p.queue, c);
     ++runningItems_;
-    kick();  // more may be runnable for other workers
-    runItem(lk, c, it, nullptr, false);  // this worker picks the next one itself
+    runTurn(lk, c, p.queue, it);
     --runningItems_;
   }
+}
+
+// Runs `first` and, for a serial queue, the plain blocks queued behind it, with one claim
+// and one lock round. A suspend anywhere ends the turn before the next block: what is left
+// goes back to the queue's front with its numbers.
+void Engine::runTurn(Lock& lk, Context* c, KQQueue* q, Item& first) {
+  constexpr size_t kTurnBlocks = 64;
+  claim(q, c);
+  std::vector<Item>& batch = c->batch;
+  if (!q->concurrent_) {
+    auto& items = q->s_->items;
+    if (!items.empty() && !items.front().syncWaiter) {
+      unlist(q);
+      while (!items.empty() && !items.front().syncWaiter && batch.size() < kTurnBlocks) {
+        batch.push_back(std::move(items.front()));
+        items.pop_front();
+      }
+      relist(q);
+    }
+  }
+  kick();  // more may be runnable for other workers
+  const uint64_t suspends = suspends_.load(std::memory_order_relaxed);
+  lk.unlock();
+  std::exception_ptr error = runBlock(c, q, first.fn);
+  size_t done = 0;
+  while (!error && done < batch.size() && suspends_.load(std::memory_order_relaxed) == suspends)
+    error = runBlock(c, q, batch[done++].fn);
+  lk.lock();
+  if (done < batch.size()) {
+    unlist(q);
+    for (size_t i = batch.size(); i > done; --i) q->s_->items.push_front(std::move(batch[i - 1]));
+    relist(q);
+  }
+  release(q);
+  reportError(lk, q, error, nullptr);
+  // This worker picks the next block itself; no kick.
+  lk.unlock();
+  first.queue.reset();
+  batch.clear();
+  lk.lock();
 }
 
 void Engine::parkThreaded(Lock& lk, Waiter& w, std::optional<int64_t> timeoutNs) {
@@ -707,6 +858,7 @@ void Engine::joinWorkers(Lock& lk, bool idleOnly) {
   workers_.clear();
   idleDet_.clear();
   idleWorkers_ = 0;
+  wakesPending_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -752,10 +904,36 @@ void Engine::detWorkerLoop(Context* c) {
     Item it = std::move(*c->assigned);
     c->assigned.reset();
     runItem(lk, c, it, nullptr);
+    if (!c->cancelled) driveOn(lk, c);
     c->cancelled = false;
     idleDet_.push_back(c);
     baton_ = mainCtx_;
     mainCtx_->cv.notify_all();
+  }
+}
+
+// A worker whose block ended, nothing of it parked, still holding the baton: it makes the
+// main thread's next choices itself while they are a plain worker-queue block or a timer
+// falling due, the same choices in the same order, and saves the two thread switches per
+// block. Anything else (main-queue work, a parked thread to resume, a sync turn, an error
+// to rethrow, the end of the loop) goes back to the main thread, which then makes that
+// same choice.
+void Engine::driveOn(Lock& lk, Context* self) {
+  for (;;) {
+    Drive* d = drive_;
+    if (!d || pendingError_ || self->cancelled || self->exit) return;
+    if (d->stop && d->stop->load()) return;
+    if (d->until && (d->until->woken || d->until->timedOut)) return;
+    Pick p = pick(d->allowMainRooted, true);
+    if (p) {
+      if (p.ctx || p.queue->mainRooted_ || p.queue->s_->items.front().syncWaiter) return;
+      KQQueue* q = p.queue;
+      Item it = popLocked(q);
+      claim(q, self);
+      runItem(lk, self, it, nullptr);
+      continue;
+    }
+    if (!jumpToNextDeadline(lk, d->moveUptime, d->span - *d->consumed, *d->consumed)) return;
   }
 }
 
@@ -828,6 +1006,8 @@ void Engine::mainWait(Lock& lk, Waiter& w) {
   // it jumps virtual time to the next deadline.
   int64_t jumped = 0;
   const int64_t horizon = secondsToNanos(kDefaultQuietLimitSeconds);
+  Drive drive{false, true, horizon, &jumped, nullptr, &w};
+  DriveScope scope(drive_, &drive);
   while (!w.woken && !w.timedOut) {
     rethrowPending();
     if (step(lk, false)) continue;
@@ -879,6 +1059,10 @@ void Engine::pump(PumpKind kind, int64_t span, const std::atomic<bool>* stop) {
   Lock lk(m);
   int64_t consumed = 0;
   const bool moveUptime = kind != PumpKind::Sleep;
+  // An idle pump fires only what is already due: no room to move time.
+  Drive drive{true, kind == PumpKind::Idle ? false : moveUptime, kind == PumpKind::Idle ? 0 : span,
+              &consumed, stop, nullptr};
+  DriveScope scope(drive_, &drive);
   for (;;) {
     rethrowPending();
     if (stop && stop->load()) return;
@@ -902,6 +1086,8 @@ void Engine::dropAll(Lock& lk) {
     q->s_->pending = false;
   }
   pending_.clear();
+  ready_[0].clear();
+  ready_[1].clear();
   std::vector<TimerEntry> entries;
   for (auto it = timers_.begin(); it != timers_.end();) {
     if (it->second.kind == TimerKind::Wait) {
@@ -924,6 +1110,7 @@ void Engine::reset() {
   if (!deterministic()) return;
   if (current() != mainCtx_) dispatchFatal("reset runs on the main thread");
   Lock lk(m);
+  DriveScope scope(drive_, nullptr);  // unwinding blocks schedule nothing
   for (int round = 0; round < 100; ++round) {
     dropAll(lk);
     std::vector<Context*> victims;

@@ -4,11 +4,17 @@
 //
 // All scheduling state sits under one mutex (`m`). Queues keep their FIFOs here; the
 // scheduler picks the oldest runnable item (lowest sequence number) whose whole target
-// chain is free and not suspended. Two ways of running what is picked:
-//  - threaded: a worker pool (grown on demand) plus one timer thread;
+// chain is free and not suspended. Queues with items are kept ordered by their first
+// item's number, so a pick looks only past the queues that are busy or suspended. Two ways
+// of running what is picked:
+//  - threaded: a worker pool (grown on demand) plus one timer thread. A worker that takes
+//    a serial queue runs the blocks queued behind the first one in the same turn, and an
+//    idle worker is woken only when no wake-up is already on its way;
 //  - deterministic: a baton. Exactly one thread runs at a time. The main (test) thread is
-//    the scheduler: it hands the baton to a worker, and every worker hands it back to the
-//    main thread when its block ends or it parks in a layer primitive.
+//    the scheduler: it hands the baton to a worker. A worker whose block ends goes on
+//    scheduling exactly as the main thread's loop would, running plain worker-queue blocks
+//    (and firing the timers that fall due) itself, and hands the baton back only for what
+//    the main thread must do or decide; a worker that parks hands it back at once.
 
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQQueue.h"
@@ -20,6 +26,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +68,13 @@ struct QueueState {
   int busy = 0;               // blocks of this queue or of children running now
   Context* holder = nullptr;  // serial queues: the thread running in it
   bool pending = false;       // listed in Engine::pending_
+  std::list<KQQueue*>::iterator pendingPos;
+  // Serial queues without a target: kInline while a sync runs inline without the engine
+  // lock; kLocked while the engine may use the queue (busy, items, suspended, or a claim
+  // that lost to an inline sync and must be retried). An inline sync needs it at 0.
+  static constexpr uint32_t kInline = 1, kLocked = 2;
+  std::atomic<uint32_t> gate{0};
+  std::atomic<Context*> inlineHolder{nullptr};  // the thread of that inline sync
   std::map<const void*, std::shared_ptr<void>> specifics;
 };
 
@@ -74,6 +88,7 @@ struct Context {
   std::vector<KQQueue*> stack;  // queues this thread runs in, innermost last; own thread only
   Waiter* waiting = nullptr;
   std::optional<Item> assigned;  // deterministic workers: the item to run with the baton
+  std::vector<Item> batch;       // threaded workers: the serial queue's blocks of this turn
   bool exit = false;
   bool cancelled = false;  // deterministic reset: unwind out of the next park
   std::thread thread;
@@ -171,10 +186,19 @@ class Engine {
   void release(KQQueue* q);
   bool heldBy(const Context* c, const KQQueue* q) const;
   Context* busyHolder(const KQQueue* q) const;
-  Pick pick(bool allowMainRooted, bool allowOther) const;
+  Pick pick(bool allowMainRooted, bool allowOther);
+  static KQQueue* gatedRoot(KQQueue* q);
+  bool reserveRoot(KQQueue* q);
+  void refreshGate(KQQueue* q);
+  bool syncInline(KQQueue& q, Context* c, const std::function<void()>& block);
   Item popLocked(KQQueue* q);
+  void unlist(KQQueue* q);
+  void relist(KQQueue* q);
+  bool anyRunnable(bool mainRooted) const;
   void removeSyncItem(KQQueue& q, Waiter* w);
   void runItem(Lock& lk, Context* c, Item& it, Waiter* reportTo, bool kickAfter = true);
+  std::exception_ptr runBlock(Context* c, KQQueue* q, std::function<void()>& fn);
+  void reportError(Lock& lk, KQQueue* q, std::exception_ptr error, Waiter* reportTo);
   void makeRunnable(Context* c);
   std::string describe(const Context* c) const;
   std::string deadlockReport() const;
@@ -184,6 +208,7 @@ class Engine {
   void kick();
   void spawnThreadedWorker();
   void threadedWorkerLoop(Context* c);
+  void runTurn(Lock& lk, Context* c, KQQueue* q, Item& first);
   void parkThreaded(Lock& lk, Waiter& w, std::optional<int64_t> timeoutNs);
   void timerLoop();
   void ensureTimerThread();
@@ -194,6 +219,7 @@ class Engine {
   void parkDet(Lock& lk, Waiter& w, std::optional<int64_t> timeoutNs);
   void mainWait(Lock& lk, Waiter& w);
   bool step(Lock& lk, bool allowMainRooted);
+  void driveOn(Lock& lk, Context* self);
   void handBaton(Lock& lk, Context* to);
   void handBack(Lock& lk, Context* self);
   void detWorkerLoop(Context* c);
@@ -216,7 +242,10 @@ class Engine {
   std::vector<std::pair<KQQoS, KQQueueRef>> globals_;
 
   uint64_t seq_ = 0;
-  std::vector<KQQueue*> pending_;  // queues with items
+  std::list<KQQueue*> pending_;  // queues with items, in the order they got their first
+  // The same queues by their first item's number; [1] those whose chain ends at the main queue.
+  std::set<std::pair<uint64_t, KQQueue*>> ready_[2];
+  std::atomic<uint64_t> suspends_{0};  // a turn of a serial queue stops when this moves
   std::unordered_map<const void*, std::deque<Waiter*>> keyed_;
 
   std::map<uint64_t, TimerEntry> timers_;
@@ -228,11 +257,32 @@ class Engine {
   int idleWorkers_ = 0;
   int parkedWorkers_ = 0;
   int runningItems_ = 0;
+  int wakesPending_ = 0;  // notified idle workers that have not taken the lock yet
   std::thread timerThread_;
   std::condition_variable timerCv_;
   bool timerExit_ = false;
 
   // Deterministic.
+  // What the main thread's scheduling loop (a pump, or its own wait) runs and how far it
+  // may move time, so a worker holding the baton can go on in its place.
+  struct Drive {
+    bool allowMainRooted = false;
+    bool moveUptime = true;
+    int64_t span = 0;  // time it may still move, beyond *consumed
+    int64_t* consumed = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    const Waiter* until = nullptr;  // the main thread's own wait
+  };
+  Drive* drive_ = nullptr;
+  // Installs a drive for one loop of the main thread; the enclosing one comes back after.
+  struct DriveScope {
+    DriveScope(Drive*& slot, Drive* d) : slot_(slot), outer_(std::exchange(slot, d)) {}
+    ~DriveScope() { slot_ = outer_; }
+    DriveScope(const DriveScope&) = delete;
+    DriveScope& operator=(const DriveScope&) = delete;
+    Drive*& slot_;
+    Drive* outer_;
+  };
   Context* baton_ = nullptr;
   std::deque<std::pair<uint64_t, Context*>> runnable_;
   std::vector<Context*> blocked_;

@@ -1,11 +1,16 @@
 #include "platform/ipc/KQQIPCConnection.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <limits>
+#include <utility>
 
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/fs/KQPlistCodec.h"
 #include "platform/ipc/KQQIPCFrame.h"
+#include "platform/ipc/KQQIPCReadingLink.h"
 #include "platform/log/KQLog.h"
 #include "platform/plist/KQPlist.h"
 
@@ -17,10 +22,37 @@ std::optional<KQData> qipcEncodeFrame(const KQDictionary& frame) {
     return KQPlist::dataFromValue(frame, KQPlistFormat::Binary);
 }
 
-std::optional<KQDictionary> qipcDecodeFrame(const KQData& data) {
+namespace {
+struct CheckedFrame {
+    const KQData* bytes = nullptr;
+    std::optional<KQDictionary> frame;
+};
+thread_local CheckedFrame tlsChecked;
+
+std::optional<KQDictionary> decodeFrameBytes(const KQData& data) {
     KQValue value = decodePlist(data, nullptr, nullptr, true);
     if (!value.isDictionary() || !value.dictionaryValue().get("t").isString()) return std::nullopt;
     return value.dictionaryValue();
+}
+}  // namespace
+
+std::optional<KQDictionary> qipcDecodeFrame(const KQData& data) {
+    if (tlsChecked.bytes == &data) {
+        tlsChecked.bytes = nullptr;
+        return std::exchange(tlsChecked.frame, std::nullopt);
+    }
+    return decodeFrameBytes(data);
+}
+
+bool qipcCheckFrame(const KQData& data) {
+    tlsChecked.frame = decodeFrameBytes(data);
+    tlsChecked.bytes = tlsChecked.frame ? &data : nullptr;
+    return tlsChecked.bytes != nullptr;
+}
+
+void qipcForgetCheckedFrame() {
+    tlsChecked.bytes = nullptr;
+    tlsChecked.frame.reset();
 }
 
 KQErrorRef qipcError(int64_t code, const std::string& reason) {
@@ -210,7 +242,22 @@ void KQQIPCProxyBase::send(std::string_view selector, std::optional<KQData> argu
     if (pending) pending->selector = std::string(selector);
     connection_->_sendCall(selector, std::move(arguments), std::move(encodeError), pending);
     if (pending && pending->synchronous) {
-        const bool obtained = timeout_ > 0 ? pending->semaphore->wait(timeout_) : (pending->semaphore->wait(), true);
+        // On a socket link the waiting thread reads its reply itself when nobody else
+        // reads the link; the semaphore below then has the signal already. Not under
+        // the deterministic scheduler: a thread blocked in poll would hold the baton.
+        const auto start = std::chrono::steady_clock::now();
+        const auto link = kq::detail::isDeterministicScheduler() ? nullptr : connection_->_link();
+        if (auto* reading = dynamic_cast<kq::detail::QIPCReadingLink*>(link.get())) {
+            reading->readUntil(
+                [&] {
+                    std::lock_guard<std::mutex> lock(pending->mutex);
+                    return bool(pending->outcome);
+                },
+                timeout_ > 0 ? timeout_ : std::numeric_limits<double>::infinity());
+        }
+        const double left =
+            timeout_ - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const bool obtained = timeout_ > 0 ? pending->semaphore->wait(std::max(0.0, left)) : (pending->semaphore->wait(), true);
         std::function<void()> outcome;
         {
             std::lock_guard<std::mutex> lock(pending->mutex);

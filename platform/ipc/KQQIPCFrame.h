@@ -19,6 +19,11 @@ namespace kq::detail {
 std::optional<KQData> qipcEncodeFrame(const KQDictionary& frame);
 // nullopt for anything that is not a frame dictionary.
 std::optional<KQDictionary> qipcDecodeFrame(const KQData& data);
+// A link's check of a frame it is about to hand, as these same bytes, to its endpoint on
+// this thread: the decoded frame is kept until qipcForgetCheckedFrame, and the endpoint's
+// qipcDecodeFrame of the same bytes takes it instead of decoding them again.
+bool qipcCheckFrame(const KQData& data);
+void qipcForgetCheckedFrame();
 KQErrorRef qipcError(int64_t code, const std::string& reason);
 const KQLogHandle& qipcLog();
 

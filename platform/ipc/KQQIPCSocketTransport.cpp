@@ -6,8 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -15,6 +20,7 @@
 #include <thread>
 
 #include "platform/ipc/KQQIPCFrame.h"
+#include "platform/ipc/KQQIPCReadingLink.h"
 #include "platform/ipc/KQSocketFrames.h"
 
 namespace kq::detail {
@@ -29,11 +35,13 @@ std::atomic<std::size_t> gServedLinks{0};
 // the other process died, and its client may connect again.
 //
 // One thread per link reads and writes: sends only queue (up to the outbox's
-// limit) and wake it, so no caller ever blocks on a peer that does not read;
+// limit) and wake it, so no caller ever blocks on a peer that does not read.
+// A caller waiting for a reply may take the read turn and read the socket
+// itself meanwhile (readUntil), delivering what comes as the thread would;
 // a peer that lets its queue fill, or takes nothing for the send time-out,
 // is dropped. On the serving side every byte must come from the process
 // whose identity the link carries.
-class SocketLink final : public QIPCLink, public std::enable_shared_from_this<SocketLink> {
+class SocketLink final : public QIPCLink, public QIPCReadingLink, public std::enable_shared_from_this<SocketLink> {
 public:
     SocketLink(int fd, KQPeerIdentity peer, bool clientSide)
         : fd_(fd), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), peer_(std::move(peer)), clientSide_(clientSide) {
@@ -79,7 +87,7 @@ private:
     }
 
     bool queueLocked(const KQData& frame, const char* why) {
-        if (!outbox_.add(frame) || !outbox_.flush(fd_)) {
+        if (!outbox_.send(fd_, frame)) {
             dropLocked(why);
             return false;
         }
@@ -118,13 +126,97 @@ private:
         return !outbox_.empty();
     }
 
+    // Reads what the socket holds and delivers each whole frame; true when the link is
+    // over (`orderly` then tells how). Only the thread holding the read turn calls it.
+    bool readAvailable(bool& orderly) {
+        const KQPeerIdentity* sender = clientSide_ ? nullptr : &peer_;
+        SocketReceiveStatus status = socketReceive(fd_, buffer_, sender);
+        if (status == SocketReceiveStatus::Nothing) return false;
+        if (status != SocketReceiveStatus::Received) {
+            orderly = status != SocketReceiveStatus::Closed || !clientSide_;
+            return true;
+        }
+        for (;;) {
+            bool oversized = false;
+            auto frame = buffer_.next(oversized);
+            if (!frame) {
+                if (oversized) {
+                    KQLogError(qipcLog(), "dropped the link to %{public}@: oversized frame", peer_.description());
+                    orderly = true;
+                    return true;
+                }
+                return false;
+            }
+            if (frame->empty()) {
+                orderly = true;
+                return true;
+            }
+            if (!qipcCheckFrame(*frame)) {
+                KQLogError(qipcLog(), "dropped the link to %{public}@: malformed frame", peer_.description());
+                orderly = true;
+                return true;
+            }
+            // Once this end closed, it hears nothing more.
+            if (!closed_.load())
+                if (auto e = endpoint()) e->linkReceivedFrame(*frame);  // decodes it no more
+            qipcForgetCheckedFrame();
+        }
+    }
+
+    bool readUntil(const std::function<bool()>& done, double timeoutSeconds) override {
+        {
+            std::lock_guard<std::mutex> lock(readMutex_);
+            if (callerReads_ || loopReads_ || ended_) return false;
+            callerReads_ = true;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        bool over = false, orderly = false;
+        while (!done()) {
+            // `done` may also come true through another thread (a connection failing its
+            // calls): look again at least this often.
+            int waitMs = 100;
+            if (!std::isinf(timeoutSeconds)) {
+                double left = timeoutSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                if (left <= 0) break;
+                waitMs = std::min(waitMs, int(std::ceil(left * 1000)));
+            }
+            pollfd fds{fd_, POLLIN, 0};
+            int r = ::poll(&fds, 1, waitMs);
+            if (r < 0 && errno != EINTR) break;
+            if (r <= 0) continue;
+            if (readAvailable(orderly)) {
+                over = true;
+                break;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(readMutex_);
+            callerReads_ = false;
+            if (over) {
+                ended_ = true;
+                endedOrderly_ = orderly;
+            }
+        }
+        readTurn_.notify_all();
+        wakeLoop();  // the loop reads again (and ends the link if it is over)
+        return true;
+    }
+
     void loop() {
         bool orderly = false;
-        SocketFrameBuffer buffer;
-        const KQPeerIdentity* sender = clientSide_ ? nullptr : &peer_;
         for (bool over = false; !over;) {
             bool writing = wantsWrite();
-            pollfd fds[2] = {{fd_, short(POLLIN | (writing ? POLLOUT : 0)), 0}, {wake_, POLLIN, 0}};
+            bool reading;
+            {
+                std::lock_guard<std::mutex> lock(readMutex_);
+                if (ended_) {
+                    orderly = endedOrderly_;
+                    break;
+                }
+                reading = !callerReads_;  // a waiting caller reads its own reply
+            }
+            pollfd fds[2] = {{reading || writing ? fd_ : -1, short((reading ? POLLIN : 0) | (writing ? POLLOUT : 0)), 0},
+                             {wake_, POLLIN, 0}};
             int r = ::poll(fds, 2, writing ? 100 : -1);
             if (r < 0 && errno != EINTR) break;
             if (fds[1].revents & POLLIN) {
@@ -133,38 +225,26 @@ private:
             }
             serviceWrites();
             if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            SocketReceiveStatus status = socketReceive(fd_, buffer, sender);
-            if (status == SocketReceiveStatus::Nothing) continue;
-            if (status != SocketReceiveStatus::Received) {
-                orderly = status != SocketReceiveStatus::Closed || !clientSide_;
-                break;
+            {
+                std::lock_guard<std::mutex> lock(readMutex_);
+                if (ended_) {  // a caller read the end while this thread polled
+                    orderly = endedOrderly_;
+                    break;
+                }
+                if (callerReads_) continue;
+                loopReads_ = true;
             }
-            for (;;) {
-                bool oversized = false;
-                auto frame = buffer.next(oversized);
-                if (!frame) {
-                    if (oversized) {
-                        KQLogError(qipcLog(), "dropped the link to %{public}@: oversized frame", peer_.description());
-                        orderly = true;
-                        over = true;
-                    }
-                    break;
-                }
-                if (frame->empty()) {
-                    orderly = true;
-                    over = true;
-                    break;
-                }
-                if (!qipcDecodeFrame(*frame)) {
-                    KQLogError(qipcLog(), "dropped the link to %{public}@: malformed frame", peer_.description());
-                    orderly = true;
-                    over = true;
-                    break;
-                }
-                // Once this end closed, it hears nothing more.
-                if (closed_.load()) continue;
-                if (auto e = endpoint()) e->linkReceivedFrame(*frame);
+            over = readAvailable(orderly);
+            {
+                std::lock_guard<std::mutex> lock(readMutex_);
+                loopReads_ = false;
             }
+        }
+        {
+            // No caller reads from here on, and none is still reading the socket we close.
+            std::unique_lock<std::mutex> lock(readMutex_);
+            ended_ = true;
+            readTurn_.wait(lock, [&] { return !callerReads_; });
         }
         bool closedHere = closed_.exchange(true);
         {
@@ -186,6 +266,13 @@ private:
     std::mutex mutex_;
     std::mutex writeMutex_;
     SocketOutbox outbox_;
+    SocketFrameBuffer buffer_;  // read by whichever thread holds the read turn
+    std::mutex readMutex_;
+    std::condition_variable readTurn_;
+    bool loopReads_ = false;
+    bool callerReads_ = false;
+    bool ended_ = false;  // the link is over (seen by a caller's read, or the loop ends)
+    bool endedOrderly_ = false;
     bool closing_ = false;
     bool dropped_ = false;
     std::weak_ptr<QIPCLinkEndpoint> endpoint_;

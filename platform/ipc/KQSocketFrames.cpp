@@ -179,6 +179,33 @@ bool SocketOutbox::add(const KQData& frame) {
     return true;
 }
 
+bool SocketOutbox::send(int fd, const KQData& frame) {
+    if (!pending_.empty()) return add(frame) && flush(fd);
+    if (frame.size() > kSocketFrameMaxBytes || bytes_ + 4 + frame.size() > limit_) return false;
+    const uint32_t n = static_cast<uint32_t>(frame.size());
+    uint8_t header[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    iovec io[2] = {{header, sizeof header}, {const_cast<uint8_t*>(frame.data()), frame.size()}};
+    msghdr message{};
+    message.msg_iov = io;
+    message.msg_iovlen = frame.empty() ? 1 : 2;
+    ssize_t sent;
+    do {
+        sent = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    const size_t done = sent < 0 ? 0 : size_t(sent);
+    if (done == sizeof header + frame.size()) return true;
+    KQData rest;
+    rest.reserve(sizeof header + frame.size() - done);
+    if (done < sizeof header) rest.insert(rest.end(), header + done, header + sizeof header);
+    rest.insert(rest.end(), frame.begin() + std::ptrdiff_t(done > sizeof header ? done - sizeof header : 0), frame.end());
+    lastProgress_ = monotonicNow();
+    bytes_ += rest.size();
+    pending_.push_back(std::move(rest));
+    offset_ = 0;
+    return true;
+}
+
 bool SocketOutbox::flush(int fd) {
     while (!pending_.empty()) {
         const KQData& first = pending_.front();

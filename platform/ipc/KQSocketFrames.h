@@ -64,6 +64,10 @@ public:
     explicit SocketOutbox(size_t limit = 2 * (size_t(kSocketFrameMaxBytes) + 4)) : limit_(limit) {}
     // False when the frame does not fit (or is itself too long).
     [[nodiscard]] bool add(const KQData& frame);
+    // add() and flush() in one: behind nothing queued, the frame goes out straight from
+    // the caller's bytes and only what the socket does not take now is kept. False when
+    // it does not fit or the socket is broken.
+    [[nodiscard]] bool send(int fd, const KQData& frame);
     // Sends what the socket takes now; false on a broken socket.
     [[nodiscard]] bool flush(int fd);
     bool empty() const { return pending_.empty(); }

@@ -480,11 +480,6 @@ void VXPairingDaemon::qipcApplyDiffWithSecurePropertiesBlock(std::shared_ptr<VXD
     VXRegistryServer::qipcApplyDiffWithSecurePropertiesBlock(std::move(diff), std::move(secureProperties),
                                                              std::move(reply));
 }
-void VXPairingDaemon::qipcSetMigrationConsentedForDeviceIDWithBlock(bool, KQUUID, std::function<void()> reply) {
-    KQLogDefault(log(), "qipcSetMigrationConsented:forDeviceID:withBlock: is not available yet");
-    if (reply) reply();
-}
-
 // ---- the simple operations
 
 void VXPairingDaemon::qipcBeginDiscoveryWithBlock(Done reply) {
@@ -590,39 +585,6 @@ void VXPairingDaemon::stubbed(const char* operation, const ErrorReply& reply) {
 
 // Each pairing request answers once; until pairing exists, with pairing error 5.
 
-void VXPairingDaemon::qipcBeginMigrationWithDeviceIDCompletion(KQUUID, ErrorReply reply) {
-    stubbed("qipcBeginMigrationWithDeviceID:completion:", reply);
-}
-void VXPairingDaemon::qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID, std::string, Done reply) {
-    VX_STUB("qipcBeginMigrationWithDeviceID:passcode:withBlock:");
-    if (reply) reply();
-}
-void VXPairingDaemon::qipcBeginMigrationWithCompletion(ErrorReply reply) {
-    if (reply)
-        reply(KQError::make(kControllerErrorDomain, 1200, {{KQLocalizedDescriptionKey, "Not implemented on watch"}}));
-}
-void VXPairingDaemon::qipcGetLastMigrationRequestPhoneNameWithCompletion(
-    std::function<void(std::optional<std::string>)> reply) {
-    // No phone migrator yet, so no request was ever seen.
-    if (reply) reply(std::nullopt);
-}
-void VXPairingDaemon::qipcGetMigrationCountForPairingIDCompletion(KQUUID,
-                                                                  std::function<void(int64_t, KQErrorRef)> reply) {
-    if (reply) reply(0, nullptr);
-}
-void VXPairingDaemon::qipcScanForMigratableWatchesWithBlock(Done reply) {
-    VX_STUB("qipcScanForMigratableWatchesWithBlock:");
-    if (reply) reply();
-}
-void VXPairingDaemon::qipcGetMigrationPairingCharacteristicReadDataWithCompletion(
-    std::function<void(std::optional<KQData>)> reply) {
-    KQLogDefault(log(), "Call to qipcGetMigrationPairingCharacteristicReadDataWithCompletion");
-    if (reply) reply(std::nullopt);
-}
-void VXPairingDaemon::qipcPutMigrationChallengeCharacteristicWriteDataCompletion(KQData data, ErrorReply reply) {
-    KQLogDefault(log(), "Call to qipcPutMigrationChallengeCharacteristicWriteData(%lu bytes)", data.size());
-    if (reply) reply(nullptr);
-}
 void VXPairingDaemon::qipcStartWatchSetupPushWithBlock(Done reply) {
     auto caller = lastCaller();
     if (caller && pushingClients_ && !pairingClients_->containsObject(caller)) pushingClients_->addObject(caller);
@@ -692,8 +654,6 @@ bool VXPairingDaemon::isInternalInstall() { return VXIsInternalInstall(); }
 // ---- stubs of later work
 
 bool VXPairingDaemon::isDeviceUnlocked() { return isDeviceUnlocked_ || KQLockState::unlockedSinceBoot() != 0; }
-void VXPairingDaemon::startPushing() { VX_STUB("startPushing"); }
-void VXPairingDaemon::stopPushing() { VX_STUB("stopPushing"); }
 
 // The rest of the state machine's protocol; each belongs to later work.
 

@@ -30,6 +30,7 @@
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
 #include "platform/kits/registry/VXRegistryServer.h"
+#include "registry/bluetooth/KWResource.h"
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
 #include "registry/devicelink/VXRemoteObjectClassA.h"
 #include "registry/devicelink/VXRemoteObjectClassC.h"
@@ -40,6 +41,7 @@
 #include "registry/statemachine/VXSwitchProgressTracker.h"
 #include "registry/statemachine/VXRecoveryManager.h"
 #include "registry/store/VXActiveDeviceAssertionManager.h"
+#include "registry/store/VXKeychainSyncStatusManager.h"
 #include "registry/store/VXLocalPropertyMonitor.h"
 #include "registry/store/VXTwinSyncAdvisor.h"
 #include "registry/workflows/KWPhoneMigrator.h"
@@ -62,6 +64,12 @@ class VXQueue;
 class VXRecoveryManager;
 class KQPersistentTimer;
 class KWWatchPusher;
+class KWMigrationKeyPusher;
+class KWScalablePipeManager;
+class KWScalablePipeManagerManager;
+class KQProgress;
+class VXKeychainSyncStatusManager;
+class VXPowerAssertionActivity;
 class XJHealthStore;
 class KQUserNotification;
 class VXWatchPairingExtendedMetadata;
@@ -85,7 +93,9 @@ class VXPairingDaemon : public VXRegistryServer,
                         public VXTwinSyncAdvisorObserverProtocol,
                         public VXActiveDeviceAssertionManagerObserver,
                         public VXRecoveryManagerDelegate,
-                        public KWUpdateLastUnpairReason {
+                        public KWUpdateLastUnpairReason,
+                        public KWResourceOwnerDelegate,
+                        public VXKeychainSyncStatusManagerObserver {
     KQ_CLASS(VXPairingDaemon, VXRegistryServer)
 
 public:
@@ -375,7 +385,7 @@ public:
     void enableStateMachineWithBlock(Completion completion);
     void normalizeDaemonStateWithBlock(Completion completion);
     void normalizeDaemonState();
-    void keychainSyncStatusDidChange(bool enabled);
+    void keychainSyncStatusDidChange(bool enabled) override;
 
     // State publication.
     static constexpr const char* kActiveDeviceChipIDNotification = "com.orvane.veskaregistry.activedevicechipid";
@@ -591,6 +601,20 @@ public:
     void _deleteSharingPathWithPairingID(const KQUUID& pairingID);
     void _handleHistoryChange(const std::shared_ptr<const VXDeviceCollectionDiff>& diff, const Collection& collection);
     void startMigration();
+    // 1101: the registry cannot take a migration now.
+    static KQErrorRef migrationBusyError();
+    const std::shared_ptr<VXPowerAssertionActivity>& migrationActivity() const { return migrationActivity_; }
+    const std::shared_ptr<KWVeskaRegistryStatusCodeVote>& migrationVote() const { return migrationVote_; }
+    const std::optional<std::string>& migrationAssertion() const { return migrationAssertion_; }
+    const std::shared_ptr<VXKeychainSyncStatusManager>& keychainSyncStatusManager() const {
+        return keychainSyncStatusManager_;
+    }
+    const std::shared_ptr<KWMigrationKeyPusher>& migrationKeyPusher() const { return migrationKeyPusher_; }
+    int64_t pushingReferenceCounter() const { return pushingReferenceCounter_; }
+    const std::shared_ptr<KWScalablePipeManager>& pusherPipe() const { return pusherPipe_; }
+    const std::shared_ptr<VXOSTransaction>& watchPusherTransaction() const { return watchPusherTransaction_; }
+    const std::shared_ptr<KWWatchPusher>& watchPusher() const { return watchPusher_; }
+    const std::shared_ptr<KWWatchPusher>& lastWatchPusher() const { return lastWatchPusher_; }
     bool hasClassAFile() const { return hasClassAFile_; }
     void setCompletedCheckForMigratableDevices(bool completed) { completedCheckForMigratableDevices_ = completed; }
 
@@ -613,9 +637,19 @@ public:
     void modifyManagerForStoreUnpair(const std::shared_ptr<VXRecoveryManager>& manager);
     bool nothingNeedsToBeUnpaired() const { return nothingNeedsToBeUnpaired_; }
     void getNeedToUnpairADeviceWithCompletion(std::function<void(bool)> completion);
-    // The completion learns whether an unpair is under way.
-    void unpairIfNeededWithBlock(std::function<void(bool)> block);
-    void recoveryManagerActiveStateDidChange(bool active);
+    // The driver: YES means busy (an unpair runs or began at once); the completion then waits for a later free run.
+    bool unpairIfNeededWithBlock(std::function<void()> completion);
+    static constexpr const char* kUnpairAssertionProcessName = "VeskaRegistry.unpair";
+    static constexpr int64_t kSwitchTypeUnpair = 5;
+    size_t unpairDevicesCompletionBlockCount() const { return unpairDevicesCompletionBlocks_.size(); }
+    // The recovery manager's calls (daemon queue).
+    void recoveryManagerActiveStateDidChange(const std::shared_ptr<VXRecoveryManager>& manager, bool active) override;
+    void recoveryManagerDidBeginRecovery(const std::shared_ptr<VXRecoveryManager>& manager) override;
+    void recoveryManagerDidEndRecovery(const std::shared_ptr<VXRecoveryManager>& manager) override;
+    static constexpr const char* kAccountsDaemonProcessName = "kqaccountsd";
+    bool isPairedWhenUnpairing() const { return isPairedWhenUnpairing_; }
+    // The pipe resource of watch pushing tells nothing the daemon acts on.
+    void resourceAvailabilityDidChange(const std::shared_ptr<KWResource>&) override {}
     void sendUnpairMessageUnpairingFromPairedState(const KQUUID& pairingID, bool fromPairedState);
 
     // User alerts and dialogs.
@@ -710,6 +744,10 @@ private:
     void _keepRestoredWatchesForTheSamePhone();
     void _handOutRestoreUnpairs(std::vector<KQUUID> notMigratable, std::vector<KQUUID> archived);
     void _offDaemonQueue(std::function<void()> work, std::function<void()> then);
+    void _runMigration(const KQUUID& pairingID, const std::shared_ptr<KQProgress>& progress, ErrorReply reply);
+    void _endMigration(const KQErrorRef& error, const ErrorReply& reply);
+    bool _needsUnpair(const std::shared_ptr<VXRecoveryManager>& manager, bool pairedOrArchived);
+    void _unpairOneWatch(const KQUUID& pairingID);
     struct CompanionRequest {
         std::string advertisedName;
         KQData oobKey;
@@ -815,7 +853,7 @@ private:
     KQUnfairLock bluetoothInitBlockLock_;
     std::map<KQUUID, std::shared_ptr<KQObject>> pairingIDToBluetoothPeer_;
     std::optional<std::set<std::string>> bluetoothDiscoveryEventDedupe_;  // advertised names
-    std::vector<std::function<void(KQErrorRef)>> unpairDevicesCompletionBlocks_;
+    std::vector<std::function<void()>> unpairDevicesCompletionBlocks_;
 
     uint64_t lastUnpairReason_ = 0;
 
@@ -830,6 +868,21 @@ private:
     std::shared_ptr<KWWatchPusher> watchPusher_;
     std::shared_ptr<KWWatchPusher> lastWatchPusher_;
     bool standAloneChecked_ = false;
+    // Migration and watch pushing.
+    std::shared_ptr<VXPowerAssertionActivity> migrationActivity_;
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> migrationVote_;
+    std::optional<std::string> migrationAssertion_;  // main queue
+    std::shared_ptr<VXKeychainSyncStatusManager> keychainSyncStatusManager_;
+    std::shared_ptr<KWMigrationKeyPusher> migrationKeyPusher_;
+    int64_t pushingReferenceCounter_ = 0;
+    std::shared_ptr<KWScalablePipeManagerManager> pusherPipeManager_;
+    std::shared_ptr<KWScalablePipeManager> pusherPipe_;
+    std::shared_ptr<VXOSTransaction> watchPusherTransaction_;
+    // Recovery.
+    bool isPairedWhenUnpairing_ = false;
+    // Picked by the driver, until its recovery reports active or ends.
+    std::optional<KQUUID> unpairInFlight_;
+    std::optional<int64_t> lastDaemonState_;
     uint32_t pairingAttemptCounter_ = 0;
     KQTimerSourceRef isPairedTallyTimer_;
 

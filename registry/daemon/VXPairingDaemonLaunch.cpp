@@ -436,9 +436,7 @@ void VXPairingDaemon::onIdleSettleStateAfterDeterminingIfWeAreSyncing() {
             ensureActive();
             return;
         }
-        self->unpairIfNeededWithBlock([ensureActive](bool busy) {
-            if (!busy) ensureActive();
-        });
+        if (!self->unpairIfNeededWithBlock(nullptr)) ensureActive();
     });
 }
 

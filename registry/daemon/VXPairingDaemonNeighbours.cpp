@@ -12,6 +12,7 @@
 #include "registry/statemachine/VXSwitchProgressTracker.h"
 #include "registry/statemachine/VXZizaziBadger.h"
 #include "registry/store/VXTwinSyncAdvisor.h"
+#include "registry/workflows/KWMigrationAutoTrigger.h"
 #include "registry/workflows/KWPhoneMigrator.h"
 
 void VXProcessNeighbours::registerPairingStates() { VXRegisterPairingStates(); }
@@ -137,8 +138,8 @@ void VXProcessNeighbours::createPhoneMigrator(std::shared_ptr<VXPairingDaemon> d
                                               std::function<bool()> okayToCreateKey) {
     if (phoneMigrator_ || !daemon) return;
     auto unlockAssertions = KWUnlockAssertionManager::initWithQueue(queue);
-    auto keymaster = KWKeymaster::initWithKeyName("migration2", true, unlockAssertions, std::move(okayToCreateKey), queue);
-    phoneMigrator_ = KWPhoneMigrator::initWithRegistry(daemon, keymaster, rootCommander_, daemon, daemon,
+    keymaster_ = KWKeymaster::initWithKeyName("migration2", true, unlockAssertions, std::move(okayToCreateKey), queue);
+    phoneMigrator_ = KWPhoneMigrator::initWithRegistry(daemon, keymaster_, rootCommander_, daemon, daemon,
                                                        unlockAssertions, daemon, std::move(queue));
 }
 
@@ -146,4 +147,57 @@ bool VXProcessNeighbours::phoneMigratorResumeRollbackIfNeeded(const std::shared_
                                                               const std::shared_ptr<KQObject>& classD,
                                                               const std::shared_ptr<KQObject>& recoveryManager) {
     return phoneMigrator_ && phoneMigrator_->resumeRollbackIfNeeded(cloud, classD, recoveryManager);
+}
+
+void VXProcessNeighbours::phoneMigratorSetMigrationConsent(bool consent, const KQUUID& pairingID,
+                                                          std::function<void()> completion) {
+    if (phoneMigrator_)
+        phoneMigrator_->setMigrationConsent(consent, pairingID, std::move(completion));
+    else if (completion)
+        completion();
+}
+
+void VXProcessNeighbours::phoneMigratorSetPasscode(std::optional<std::string> passcode) {
+    if (phoneMigrator_) phoneMigrator_->setPasscode(std::move(passcode));
+}
+
+void VXPairingDaemonNeighbours::phoneMigratorBeginMigration(const KQUUID&, const std::shared_ptr<KQObject>&,
+                                                            const std::shared_ptr<KQObject>&,
+                                                            const std::shared_ptr<KQObject>&,
+                                                            const std::shared_ptr<KQProgress>&,
+                                                            const std::shared_ptr<KQObject>&,
+                                                            std::function<void(KQErrorRef)> completion) {
+    if (completion) completion(KQError::make(KWPhoneMigratorErrorDomain, KWPhoneMigratorErrorCannotRun));
+}
+
+void VXProcessNeighbours::phoneMigratorBeginMigration(const KQUUID& pairingID, const std::shared_ptr<KQObject>& classD,
+                                                      const std::shared_ptr<KQObject>& cloud,
+                                                      const std::shared_ptr<KQObject>& recoveryManager,
+                                                      const std::shared_ptr<KQProgress>& progress,
+                                                      const std::shared_ptr<KQObject>& stateMachine,
+                                                      std::function<void(KQErrorRef)> completion) {
+    if (!phoneMigrator_)
+        return VXPairingDaemonNeighbours::phoneMigratorBeginMigration(pairingID, classD, cloud, recoveryManager,
+                                                                      progress, stateMachine, std::move(completion));
+    phoneMigrator_->beginMigrationToDevice(pairingID, classD, cloud, recoveryManager, progress, stateMachine,
+                                           [completion](const KQErrorRef& error) {
+                                               if (completion) completion(error);
+                                           });
+}
+
+void VXProcessNeighbours::phoneMigratorMigrationCompletionReceived(uint64_t status) {
+    if (phoneMigrator_) phoneMigrator_->migrationCompletionRequestReceivedWithStatus(status);
+}
+
+std::optional<std::string> VXProcessNeighbours::phoneMigratorLastMigrationRequestPhoneName() {
+    if (!phoneMigrator_) return std::nullopt;
+    return phoneMigrator_->lastMigrationRequestPhoneName();
+}
+
+void VXProcessNeighbours::migrationAutoTriggerCheckIfShouldRetry() {
+    if (autoTrigger_) autoTrigger_->checkIfShouldRetryMigrationWhenQLXDevicesChange();
+}
+
+void VXProcessNeighbours::migrationAutoTriggerSetCloud(const std::shared_ptr<VXRemoteObjectCloud>& cloud) {
+    if (autoTrigger_) autoTrigger_->setCloud(cloud);
 }

@@ -22,6 +22,10 @@
 
 class KQObject;
 class KWFactory;
+class KWKeymaster;
+class KWMigrationAutoTrigger;
+class KQProgress;
+class VXRemoteObjectCloud;
 class KWPhoneMigrator;
 class KWVeskaRegistryStatusCodeElection;
 class VXRepeatingAlertEngine;
@@ -91,6 +95,28 @@ public:
     virtual bool phoneMigratorResumeRollbackIfNeeded(const std::shared_ptr<KQObject>& cloud,
                                                      const std::shared_ptr<KQObject>& classD,
                                                      const std::shared_ptr<KQObject>& recoveryManager) = 0;
+    // What the migration requests ask of the migrator once it exists; each completion is called once
+    // (without a migrator: consent answers at once, a migration with an error).
+    virtual void phoneMigratorSetMigrationConsent(bool consent, const KQUUID& pairingID,
+                                                  std::function<void()> completion) {
+        (void)consent;
+        (void)pairingID;
+        if (completion) completion();
+    }
+    virtual void phoneMigratorSetPasscode(std::optional<std::string> passcode) { (void)passcode; }
+    virtual void phoneMigratorBeginMigration(const KQUUID& pairingID, const std::shared_ptr<KQObject>& classD,
+                                             const std::shared_ptr<KQObject>& cloud,
+                                             const std::shared_ptr<KQObject>& recoveryManager,
+                                             const std::shared_ptr<KQProgress>& progress,
+                                             const std::shared_ptr<KQObject>& stateMachine,
+                                             std::function<void(KQErrorRef)> completion);
+    virtual void phoneMigratorMigrationCompletionReceived(uint64_t status) { (void)status; }
+    virtual std::optional<std::string> phoneMigratorLastMigrationRequestPhoneName() { return std::nullopt; }
+    // The migration key's keymaster (none before the migrator).
+    virtual std::shared_ptr<KWKeymaster> keymaster() { return nullptr; }
+    // The migration auto-trigger, when one runs.
+    virtual void migrationAutoTriggerCheckIfShouldRetry() {}
+    virtual void migrationAutoTriggerSetCloud(const std::shared_ptr<VXRemoteObjectCloud>& cloud) { (void)cloud; }
 };
 
 class VXProcessNeighbours : public VXPairingDaemonNeighbours {
@@ -134,10 +160,25 @@ public:
     bool phoneMigratorResumeRollbackIfNeeded(const std::shared_ptr<KQObject>& cloud,
                                              const std::shared_ptr<KQObject>& classD,
                                              const std::shared_ptr<KQObject>& recoveryManager) override;
+    void phoneMigratorSetMigrationConsent(bool consent, const KQUUID& pairingID, std::function<void()> completion) override;
+    void phoneMigratorSetPasscode(std::optional<std::string> passcode) override;
+    void phoneMigratorBeginMigration(const KQUUID& pairingID, const std::shared_ptr<KQObject>& classD,
+                                     const std::shared_ptr<KQObject>& cloud,
+                                     const std::shared_ptr<KQObject>& recoveryManager,
+                                     const std::shared_ptr<KQProgress>& progress,
+                                     const std::shared_ptr<KQObject>& stateMachine,
+                                     std::function<void(KQErrorRef)> completion) override;
+    void phoneMigratorMigrationCompletionReceived(uint64_t status) override;
+    std::optional<std::string> phoneMigratorLastMigrationRequestPhoneName() override;
+    std::shared_ptr<KWKeymaster> keymaster() override { return keymaster_; }
+    void migrationAutoTriggerCheckIfShouldRetry() override;
+    void migrationAutoTriggerSetCloud(const std::shared_ptr<VXRemoteObjectCloud>& cloud) override;
 
 private:
     std::shared_ptr<KWVeskaRegistryStatusCodeElection> election_;
     std::shared_ptr<VXRootCommander> rootCommander_;
     std::shared_ptr<VXRepeatingAlertEngine> alerts_;
     std::shared_ptr<KWPhoneMigrator> phoneMigrator_;
+    std::shared_ptr<KWKeymaster> keymaster_;
+    std::shared_ptr<KWMigrationAutoTrigger> autoTrigger_;  // made by the work that sets it up
 };

@@ -11,6 +11,7 @@
 #include "registry/devicelink/VXQueue.h"
 #include "registry/statemachine/VXRecoveryStepRemoteUnpair.h"
 #include "registry/statemachine/VXRecoverySteps.h"
+#include "registry/store/VXActiveDeviceAssertionManager.h"
 #include "registry/store/VXOSTransaction.h"
 
 namespace {
@@ -122,7 +123,7 @@ void VXPairingDaemon::unpairDeviceIDsBecauseLaterWithCompletion(const std::vecto
             if (completion) completion(nullptr);
             return;
         }
-        self->unpairIfNeededWithBlock([completion, transaction](bool) {
+        self->unpairIfNeededWithBlock([completion, transaction] {
             if (completion) completion(nullptr);
         });
     });
@@ -205,4 +206,137 @@ void VXPairingDaemon::startRecovery() {
     if (manager) manager->setRecoveryRequested(true);
     nothingNeedsToBeUnpaired_ = false;
     unpairIfNeededWithBlock(nullptr);
+}
+
+// ---- the need-to-unpair check and the driver
+
+// A watch needs an unpair when its recovery is requested, or when it is paired
+// or archived without an obliterate step (a lost database counts as none).
+bool VXPairingDaemon::_needsUnpair(const std::shared_ptr<VXRecoveryManager>& manager, bool pairedOrArchived) {
+    if (!manager || storeMode()) return false;
+    const bool noObliterate = manager->objectForKeyedSubscript(VXRecoveryStepObliterate::kqClass()) == nullptr;
+    return manager->isRecoveryRequested() || (noObliterate && pairedOrArchived);
+}
+
+void VXPairingDaemon::getNeedToUnpairADeviceWithCompletion(std::function<void(bool)> completion) {
+    auto answer = [completion](bool need) {
+        if (completion) daemonQueue()->dispatchAsync([completion, need] { completion(need); });
+    };
+    if (nothingNeedsToBeUnpaired_) {
+        answer(false);
+        return;
+    }
+    if (activeRecoveryManager_ && activeRecoveryManager_->isRecoveryRequested()) {
+        answer(true);
+        return;
+    }
+    std::vector<KQUUID> ids;
+    std::set<KQUUID> pairedOrArchived;
+    grabRegistryWithReadBlock([&](const Collection& collection, const SecureStore&) {
+        if (!collection) return;
+        collection->enumerateDevices([&](const KQUUID& id, const std::shared_ptr<const VXDevice>& device) {
+            ids.push_back(id);
+            if (device->isPaired() || device->isArchived()) pairedOrArchived.insert(id);
+        });
+    });
+    daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), ids, pairedOrArchived, completion] {
+        auto self = weak.lock();
+        if (!self) return;
+        bool need = false;
+        for (const auto& id : ids) {
+            auto manager = self->_getRecoveryManagerForDeviceIDForReasons(
+                id, "getNeedToUnpairADeviceWithCompletion checking if recovery is needed");
+            if (self->_needsUnpair(manager, pairedOrArchived.count(id) != 0)) {
+                need = true;
+                break;
+            }
+        }
+        if (!need) self->nothingNeedsToBeUnpaired_ = true;
+        if (completion) completion(need);
+    });
+}
+
+bool VXPairingDaemon::unpairIfNeededWithBlock(std::function<void()> completion) {
+    bool proceed = true;
+    if (completion) unpairDevicesCompletionBlocks_.push_back(std::move(completion));
+    auto manager = activeRecoveryManager_;
+    // An unpair whose recovery has not reported active yet is under way too: a second forced switch would reload it.
+    if ((manager && manager->isRecoveryActive()) || switchingTransaction_ || unpairInFlight_) {
+        proceed = false;
+        KQLogDefault(log(), "Skipping redundant call to unpairIfNeededWithBlock: because we're already unpairing");
+    } else if (manager && manager->isRecoveryRequested()) {
+        if (!recoveryStatusCodeVote_ && election_)
+            recoveryStatusCodeVote_ = election_->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing);
+        if (const auto deviceID = manager->deviceID()) {
+            proceed = false;
+            _unpairOneWatch(*deviceID);
+        } else {
+            manager->recover();
+        }
+    } else {
+        bool asserted = false;
+        KQQueue::main()->sync([&] { asserted = VXActiveDeviceAssertionManager::sharedInstance()->hasActiveAssertion(); });
+        const auto code = statusCode();
+        if (asserted || discoveryTransaction_ ||
+            (code != VXPairedDeviceRegistryStatusCodeReady && code != VXPairedDeviceRegistryStatusCodeInvalid)) {
+            proceed = false;
+            KQLogDefault(log(), "NOT unpairing device because we're busy or maybe nothing needs to be unpaired");
+        } else if (!nothingNeedsToBeUnpaired_) {
+            std::optional<KQUUID> found;
+            std::vector<KQUUID> ids;
+            grabHistoryWithReadBlock([&](const auto& history, const auto&) {
+                history->deviceCollection()->enumerateDevices(
+                    [&](const KQUUID& id, const std::shared_ptr<const VXDevice>&) { ids.push_back(id); });
+            });
+            for (const auto& id : ids) {
+                auto candidate = _getRecoveryManagerForDeviceIDForReasons(
+                    id, "unpairIfNeededWithBlock hunting for recovery managers that need to unpair");
+                // Every device of the history counts here, paired or not.
+                if (_needsUnpair(candidate, true)) {
+                    found = id;
+                    break;
+                }
+            }
+            if (found) {
+                daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), id = *found] {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    if (self->recoveryStatusCodeVote_) self->recoveryStatusCodeVote_->invalidate();
+                    self->recoveryStatusCodeVote_ =
+                        self->election_ ? self->election_->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing)
+                                        : nullptr;
+                    self->_unpairOneWatch(id);
+                });
+            }
+        }
+    }
+    if (proceed) {
+        nothingNeedsToBeUnpaired_ = true;
+        auto blocks = std::move(unpairDevicesCompletionBlocks_);
+        unpairDevicesCompletionBlocks_ = {};
+        for (auto& block : blocks) daemonQueue()->dispatchAsync(std::move(block));
+    } else {
+        KQLogDefault(log(), "unpairIfNeededWithBlock: returning that it is busy");
+    }
+    return !proceed;
+}
+
+// Pins the watch for the unpair, makes it active and runs its recovery.
+void VXPairingDaemon::_unpairOneWatch(const KQUUID& pairingID) {
+    KQLogDefault(log(), "Unpairing device %@", pairingID.UUIDString());
+    unpairInFlight_ = pairingID;
+    KQQueue::main()->sync([&] {
+        auto assertions = VXActiveDeviceAssertionManager::sharedInstance();
+        if (unpairAssertion_) assertions->releaseAssertionWithIdentifier(*unpairAssertion_);
+        unpairAssertion_.reset();
+        assertions->releaseAllAssertions();
+        unpairAssertion_ = assertions->takeAssertionForPairingIDRequestorPIDProcessName(pairingID, 0, kUnpairAssertionProcessName);
+    });
+    _switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(
+        pairingID, true, kSwitchTypeUnpair, [weak = kq::weakSelf(this)](KQErrorRef) {
+            daemonQueue()->dispatchAsync([weak] {
+                auto self = weak.lock();
+                if (self && self->activeRecoveryManager_) self->activeRecoveryManager_->recover();
+            });
+        });
 }

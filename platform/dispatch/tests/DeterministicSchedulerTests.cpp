@@ -128,6 +128,43 @@ TEST_F(Det, AdvanceRunsDueWorkInDeadlineOrderIncludingWorkItPosts) {
   EXPECT_EQ(events.back(), std::make_pair(std::string("late"), 10.0));
 }
 
+// Worker-queue blocks run one after another without the test thread, but what only the test
+// thread may do still waits for it: main-queue work (not during its own wait), a parked
+// block made runnable, and the end of its wait, after which later timers stay put.
+TEST_F(Det, ChainedWorkerTimersYieldToMainWorkParkedBlocksAndTheTestThreadsWait) {
+  auto q = KQQueue::serial("com.test.q");
+  auto r = KQQueue::serial("com.test.r");
+  auto gate = KQSemaphore::create(0);
+  auto done = KQSemaphore::create(0);
+  const double t0 = uptime();
+  std::vector<std::pair<std::string, double>> events;
+  auto mark = [&](const char* name) { events.emplace_back(name, uptime() - t0); };
+  q->after(1, [&] { mark("q1"); });
+  KQQueue::main()->after(2, [&] { mark("main2"); });
+  q->after(3, [&] {
+    mark("q3");
+    gate->signal();
+  });
+  r->async([&] {
+    gate->wait();
+    mark("r woke");
+  });
+  q->after(4, [&] {
+    mark("q4");
+    done->signal();
+  });
+  q->after(5, [&] { mark("q5"); });
+  done->wait();
+  EXPECT_EQ(events, (std::vector<std::pair<std::string, double>>{
+                        {"q1", 1}, {"q3", 3}, {"r woke", 3}, {"q4", 4}}));
+  EXPECT_EQ(uptime() - t0, 4.0);
+  KQDispatchTesting::advance(2);
+  EXPECT_EQ(events.size(), 6u);
+  EXPECT_EQ(events[4], std::make_pair(std::string("main2"), 4.0));
+  EXPECT_EQ(events[5], std::make_pair(std::string("q5"), 5.0));
+  EXPECT_EQ(uptime() - t0, 6.0);
+}
+
 TEST_F(Det, RunUntilQuietStopsAtItsLimit) {
   auto q = KQQueue::serial("com.test.q");
   const double t0 = uptime();

@@ -19,6 +19,17 @@ class DeterministicTest : public ::testing::Test {
   void TearDown() override { KQDispatchTesting::reset(); }
 };
 
+// The production scheduler on real threads; the next test gets the deterministic one back.
+class ThreadedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kq::detail::setAssertionsThrow(true);
+    KQDispatchTesting::reset();
+    KQDispatchTesting::installThreadedScheduler();
+  }
+  void TearDown() override { KQDispatchTesting::installDeterministicScheduler(); }
+};
+
 // Runs `pump` and returns the text of the KQAssertionFailure it throws ("" if none).
 template <class F>
 std::string assertionText(F&& pump) {

@@ -14,15 +14,7 @@
 #include <limits>
 #include <thread>
 
-class Threaded : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kq::detail::setAssertionsThrow(true);
-    KQDispatchTesting::reset();
-    KQDispatchTesting::installThreadedScheduler();
-  }
-  void TearDown() override { KQDispatchTesting::installDeterministicScheduler(); }
-};
+using Threaded = ThreadedTest;
 
 TEST_F(Threaded, SerialQueueRunsInFifoOrderOffTheMainThread) {
   auto q = KQQueue::serial("com.test.fifo");

@@ -1,11 +1,14 @@
 #include "platform/ipc/KQSocketFrames.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "platform/ipc/KQQIPCFrame.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -15,8 +18,9 @@ using kq::detail::SocketFrameBuffer;
 
 KQData framed(const KQData& body) {
     const uint32_t n = uint32_t(body.size());
-    KQData out{uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
-    out.insert(out.end(), body.begin(), body.end());
+    KQData out(4 + body.size());
+    for (int i = 0; i < 4; ++i) out[size_t(i)] = uint8_t(n >> (24 - 8 * i));
+    std::copy(body.begin(), body.end(), out.begin() + 4);
     return out;
 }
 
@@ -38,6 +42,60 @@ TEST(SocketFrameBufferTest, ReassemblesFramesWhateverTheChunking) {
         }
         EXPECT_EQ(frames, (std::vector<KQData>{{1, 2, 3}, {}, {9}}));
     }
+}
+
+// Frames sent straight from the caller's bytes: whatever the socket takes at once, the
+// peer reads every length and body in order, the kept rest included.
+TEST(SocketOutboxTest, SendsStraightAndKeepsOnlyWhatTheSocketDidNotTake) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    int small = 4096;
+    ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    const KQData big(200000, 0x5a), tiny{7}, closing{};
+    kq::detail::SocketOutbox outbox;
+    KQData expected, got;
+    auto drain = [&] {
+        uint8_t chunk[65536];
+        ssize_t n;
+        while ((n = ::recv(fds[1], chunk, sizeof chunk, MSG_DONTWAIT)) > 0) got.insert(got.end(), chunk, chunk + n);
+    };
+    for (const KQData* frame : {&tiny, &big, &tiny, &closing}) {
+        ASSERT_TRUE(outbox.send(fds[0], *frame));
+        KQData f = framed(*frame);
+        expected.insert(expected.end(), f.begin(), f.end());
+    }
+    EXPECT_FALSE(outbox.empty());  // the big one did not fit the socket
+    while (!outbox.empty()) {
+        drain();
+        ASSERT_TRUE(outbox.flush(fds[0]));
+    }
+    drain();
+    EXPECT_EQ(got, expected);
+
+    kq::detail::SocketOutbox full(100);
+    EXPECT_FALSE(full.send(fds[0], big));  // over the outbox's limit: refused, nothing sent
+    drain();
+    EXPECT_EQ(got, expected);
+    ::close(fds[1]);
+    EXPECT_FALSE(kq::detail::SocketOutbox().send(fds[0], tiny));  // the peer is gone
+    ::close(fds[0]);
+}
+
+// A link's checked frame serves only the very bytes it checked, and only until forgotten.
+TEST(CheckedFrameTest, IsTakenOnceForTheSameBytesAndNeverForOthers) {
+    using namespace kq::detail;
+    const KQData a = *qipcEncodeFrame({{"t", "msg"}, {"n", 1}});
+    const KQData b = *qipcEncodeFrame({{"t", "msg"}, {"n", 2}});
+    ASSERT_TRUE(qipcCheckFrame(a));
+    EXPECT_EQ(qipcDecodeFrame(b)->get("n").intValue(), 2);  // other bytes: decoded
+    EXPECT_EQ(qipcDecodeFrame(a)->get("n").intValue(), 1);  // taken
+    EXPECT_EQ(qipcDecodeFrame(a)->get("n").intValue(), 1);  // decoded again
+    ASSERT_TRUE(qipcCheckFrame(a));
+    qipcForgetCheckedFrame();
+    EXPECT_EQ(qipcDecodeFrame(a)->get("n").intValue(), 1);
+    const KQData junk{1, 2, 3};
+    EXPECT_FALSE(qipcCheckFrame(junk));
+    EXPECT_FALSE(qipcDecodeFrame(junk));
 }
 
 TEST(SocketFrameBufferTest, RefusesALengthAboveTheLimitBeforeItsBodyArrives) {

@@ -12,8 +12,12 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "platform/ipc/KQQIPCFrame.h"
+#include "platform/ipc/KQQIPCReadingLink.h"
 #include "platform/ipc/KQQIPCSocketTransport.h"
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -98,6 +102,71 @@ TEST_F(SocketLinkTest, SendsToAPeerThatNeverReadsNeverBlock) {
     EXPECT_FALSE(link->sendFrame(big));
     ::close(client);
     socketTransport().stopListening("com.kq.test.stall", acceptor.get());
+}
+
+// A caller waiting for a reply reads it on its own thread; an end it reads is still
+// reported to the endpoint, by the link's thread, as if that thread had read it.
+TEST_F(SocketLinkTest, AWaitingCallerReadsItsReplyItselfAndAnEndItReadsStillReachesTheEndpoint) {
+    struct Echo : QIPCAcceptor, QIPCLinkEndpoint, std::enable_shared_from_this<Echo> {
+        std::promise<std::shared_ptr<QIPCLink>> link;
+        std::shared_ptr<QIPCLink> server;
+        void acceptLink(std::shared_ptr<QIPCLink> l) override {
+            l->setEndpoint(weak_from_this());
+            server = l;
+            link.set_value(l);
+        }
+        void linkReceivedFrame(const KQData& frame) override { server->sendFrame(frame); }
+        void linkClosed(bool) override {}
+    };
+    struct Client : QIPCLinkEndpoint {
+        std::mutex mutex;
+        std::vector<std::pair<KQData, std::thread::id>> frames;
+        std::promise<bool> closed;
+        void linkReceivedFrame(const KQData& frame) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            frames.emplace_back(frame, std::this_thread::get_id());
+        }
+        void linkClosed(bool interrupted) override { closed.set_value(interrupted); }
+        size_t count() {
+            std::lock_guard<std::mutex> lock(mutex);
+            return frames.size();
+        }
+    };
+    auto echo = std::make_shared<Echo>();
+    auto accepted = echo->link.get_future();
+    ASSERT_TRUE(socketTransport().listen("com.kq.test.reader", echo, KQPeerIdentity{}));
+    auto client = std::make_shared<Client>();
+    auto closed = client->closed.get_future();
+    auto link = socketTransport().connect("com.kq.test.reader", client, KQPeerIdentity{});
+    ASSERT_TRUE(link);
+    auto* reading = dynamic_cast<QIPCReadingLink*>(link.get());
+    ASSERT_TRUE(reading);
+    ASSERT_EQ(accepted.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const KQData frame = *qipcEncodeFrame({{"t", "msg"}, {"body", KQData(3000, 0x5a)}});
+    // Sent once the caller holds the read turn (its first look at `done`), so the reply
+    // cannot reach the link's own thread first.
+    bool sent = false;
+    ASSERT_TRUE(reading->readUntil(
+        [&] {
+            if (!sent) sent = link->sendFrame(frame);
+            return client->count() == 1;
+        },
+        30));
+    ASSERT_EQ(client->count(), 1u);
+    EXPECT_EQ(client->frames[0].first, frame);
+    EXPECT_EQ(client->frames[0].second, std::this_thread::get_id());
+
+    auto server = accepted.get();
+    EXPECT_TRUE(reading->readUntil(
+        [&] {
+            if (server) std::exchange(server, nullptr)->close();  // an orderly hang-up while the caller reads
+            return false;
+        },
+        30));
+    ASSERT_EQ(closed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(closed.get());  // an orderly end, heard once
+    EXPECT_FALSE(reading->readUntil([] { return false; }, 30));  // over: nothing to read
+    socketTransport().stopListening("com.kq.test.reader", echo.get());
 }
 
 // Only the process that connected may speak on its link; a child it forks

@@ -11,33 +11,12 @@
 
 #include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQQIPCFrame.h"
+#include "platform/ipc/bench/QIPCLinkEcho.h"
 #include "platform/ipc/KQQIPCSocketTransport.h"
 
 namespace {
 
 using namespace kq::detail;
-
-class Echo : public QIPCLinkEndpoint, public QIPCAcceptor, public std::enable_shared_from_this<Echo> {
-public:
-    void acceptLink(std::shared_ptr<QIPCLink> link) override {
-        link->setEndpoint(weak_from_this());
-        std::lock_guard<std::mutex> lock(mutex_);
-        server_ = link;
-    }
-    void linkReceivedFrame(const KQData& frame) override {
-        std::shared_ptr<QIPCLink> server;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            server = server_;
-        }
-        if (server) server->sendFrame(frame);
-    }
-    void linkClosed(bool) override {}
-
-private:
-    std::mutex mutex_;
-    std::shared_ptr<QIPCLink> server_;
-};
 
 class Waiter : public QIPCLinkEndpoint {
 public:
@@ -62,7 +41,7 @@ void roundTrips(benchmark::State& state, QIPCTransport& transport) {
     char pattern[] = "/tmp/kqb-XXXXXX";
     KQRoot::setPathForTesting(::mkdtemp(pattern));
     const std::string service = "com.kq.bench.echo";
-    auto echo = std::make_shared<Echo>();
+    auto echo = std::make_shared<QIPCLinkEcho>();
     transport.listen(service, echo, KQPeerIdentity{});
     auto waiter = std::make_shared<Waiter>();
     auto link = transport.connect(service, waiter, KQPeerIdentity{});

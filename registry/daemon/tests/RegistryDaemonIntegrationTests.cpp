@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/registry/VXDataFileHistoryHelpers.h"
@@ -17,6 +18,7 @@
 #include "platform/notify/KQKelpra.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
+#include "registry/daemon/VXPairingDaemon.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "registry/statemachine/VXPairingStates.h"
 #include "registry/statemachine/VXRecoveryManager.h"
@@ -69,6 +71,17 @@ protected:
             history->applyDiff(*VXDeviceCollectionDiff::initWithDevice(id, std::move(diffs), VXDiffChangeType::Add));
         }
         EXPECT_TRUE(VXDataFileHistoryHelpers::archiveDeviceHistory(history));
+        // As pairing on this phone leaves them: each with its obliterate step, and the unpair trigger file.
+        for (const KQUUID& id : {kActive, kOther}) {
+            auto recovery = VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
+                VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(id), id, "seed");
+            recovery->addRecoveryStep(VXRecoveryStepObliterate::initWithDeviceRegistryStatePath(std::nullopt));
+        }
+        const KQData trigger = VXPairingDaemon::legacyUnpairTriggerFileContents();
+        const fs::path triggerPath = VXDataFilePaths::_pathToUnpairTriggerFile();
+        fs::create_directories(triggerPath.parent_path());
+        std::ofstream(triggerPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(trigger.data()), static_cast<std::streamsize>(trigger.size()));
         return history->nextIndex();
     }
 
@@ -270,6 +283,7 @@ TEST_F(RegistryDaemonTest, WithASeededPairedWatchItLoadsItsSlotAndReachesReady) 
     auto recovery = VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
         VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(std::nullopt), kActive, "seed");
     recovery->addRecoveryStep(VXRecoveryStepDeleteAccounts::init());
+    recovery->addRecoveryStep(VXRecoveryStepObliterate::initWithDeviceRegistryStatePath(std::nullopt));
     ASSERT_TRUE(recovery->containsSteps());
     grantEntitlements({{"com.orvane.veska.veskaregistry", true}});
     startHost();
@@ -290,6 +304,39 @@ TEST_F(RegistryDaemonTest, WithASeededPairedWatchItLoadsItsSlotAndReachesReady) 
     }
     KQKelpra::cancel(token);
     EXPECT_EQ(status, std::optional<int64_t>(kStatusCodeReady));
+}
+
+TEST_F(RegistryDaemonTest, AClientsUnpairIsAnsweredOnceAndNeedsItsEntitlement) {
+    seedHistory();
+    startHost();
+    for (bool entitled : {false, true}) {
+        SCOPED_TRACE(entitled);
+        if (entitled) grantEntitlements({{VXRegistryEntitlementPairUnpairObliterate, true}});
+        auto connection = KQQIPCConnection::initWithServiceName(VXRegistryServiceName);
+        connection->setRemoteObjectInterface(VXQIPCPairingInterface::serverExportedInterface());
+        connection->resume();
+        connections_.push_back(connection);
+        KQSignalCounter answered;
+        std::vector<KQErrorRef> answers;
+        connection->remoteObjectProxy<VXQIPCPairingDelegate>()->qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(
+            kOther, {}, [&](KQErrorRef e) {
+                answers.push_back(e);
+                answered.signal();
+            });
+        ASSERT_TRUE(answered.waitFor(1));
+        // Messages of one connection keep their order: a second answer would come before this one's.
+        bool later = false;
+        connection->synchronousRemoteObjectProxyWithErrorHandler<VXQIPCPairingDelegate>([](KQErrorRef) {})
+            ->qipcGetLastSwitchIndex([&](uint64_t, KQErrorRef) { later = true; });
+        EXPECT_TRUE(later);
+        ASSERT_EQ(answers.size(), 1u);
+        if (entitled) {
+            EXPECT_EQ(answers[0], nullptr);
+        } else {
+            ASSERT_NE(answers[0], nullptr);
+            EXPECT_EQ(answers[0]->code(), 5);
+        }
+    }
 }
 
 }  // namespace

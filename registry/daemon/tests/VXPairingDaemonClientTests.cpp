@@ -84,7 +84,7 @@ TEST_F(VXPairingDaemonClientTest, ASuspendedClientLeavesOnlyThePushingAndDiscove
     daemon->qipcServerProxyDidSuspend(daemon->qipcServer(), proxy);
     runUntilIdle();
     EXPECT_EQ(memberships(proxy), (std::vector<bool>{true, false, false, true}));
-    EXPECT_EQ(log().count("stopPushing"), 1u);
+    EXPECT_EQ(log().count("Stopping watch pushing"), 1u);
     EXPECT_EQ(log().count("forceEndDiscovery"), 1u);
     EXPECT_EQ(log().count("forceEndAdvertising"), 0u);
 }
@@ -102,11 +102,13 @@ TEST_F(VXPairingDaemonClientTest, ADisconnectReleasesEveryHoldInOrder) {
     EXPECT_EQ(memberships(proxy), (std::vector<bool>(4, false)));
     std::vector<std::string> order;
     for (const auto& text : log().texts()) {
-        for (const char* step : {"stopPushing", "forceEndDiscovery", "startRecovery", "forceEndAdvertising"})
+        for (const char* step : {"Stopping watch pushing", "forceEndDiscovery", "startRecovery", "forceEndAdvertising"})
             if (text.find(step) != std::string::npos) order.push_back(step);
     }
+    // The recovery that starts ends discovery and advertising once more as it begins.
+    order.resize(std::min<size_t>(order.size(), 4));
     EXPECT_EQ(order,
-              (std::vector<std::string>{"stopPushing", "forceEndDiscovery", "startRecovery", "forceEndAdvertising"}));
+              (std::vector<std::string>{"Stopping watch pushing", "forceEndDiscovery", "startRecovery", "forceEndAdvertising"}));
 }
 
 TEST_F(VXPairingDaemonClientTest, TheDeadPairingClientRules) {
@@ -317,12 +319,12 @@ TEST_F(VXPairingDaemonClientTest, WatchSetupPushingHoldsTheCallerUnlessItIsPairi
     EXPECT_EQ(answers, 2);
     EXPECT_TRUE(daemon->pushingClients()->containsObject(pusherEndpoint));
     EXPECT_FALSE(daemon->pushingClients()->containsObject(pairerEndpoint));
-    EXPECT_EQ(log().count("startPushing"), 1u);
+    EXPECT_EQ(log().count("Starting to push watches"), 1u);
     pusher->qipcStopWatchSetupPushWithBlock([&] { ++answers; });
     runUntilIdle();
     EXPECT_EQ(answers, 3);
     EXPECT_FALSE(daemon->pushingClients()->containsObject(pusherEndpoint));
-    EXPECT_EQ(log().count("stopPushing"), 1u);
+    EXPECT_EQ(log().count("Stopping watch pushing"), 1u);
 }
 
 TEST_F(VXPairingDaemonClientTest, RetriggeringTheUnpairDialog) {

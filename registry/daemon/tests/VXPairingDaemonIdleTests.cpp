@@ -101,6 +101,9 @@ TEST_F(VXPairingDaemonIdleTest, AnInterruptedPairingIsUnwoundWithErrorElevenOnly
         auto manager = VXRecoveryManager::init();
         manager->setRecoveryRequested(c.requested);
         daemon->setActiveRecoveryManager(manager);
+        // Reporting to the daemon, so the recovery's end drops its Unpairing vote.
+        manager->setDelegateQueue(VXQueue::registryDaemonQueue()->queue());
+        manager->setDelegate(daemon);
         runUntilIdle();
         log().clear();
         onDaemonQueue([&] { daemon->_launchTakePath(); });

@@ -199,8 +199,10 @@ TEST_F(VXPairingDaemonPairingTest, ThePasscodeRoadSignsOutAndPairsTheStoredName)
     start();
     // Archived, so the settle's clean-ups leave the record alone.
     const KQUUID watch = seed({"Record", false, false, true});
+    // Archived just now, so it is not stale either.
     auto diff = VXDeviceCollectionDiff::initWithDevice(
-        watch, {{VXDevicePropertyAdvertisedName, VXDevicePropertyDiffType::setValue(std::string("Stored"))}},
+        watch, {{VXDevicePropertyAdvertisedName, VXDevicePropertyDiffType::setValue(std::string("Stored"))},
+                {VXDevicePropertyLastInactiveDate, VXDevicePropertyDiffType::setValue(KQDate::now())}},
         VXDiffChangeType::Update);
     daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
     auto client = connect(kPairUnpair);
@@ -316,6 +318,7 @@ protected:
 };
 
 TEST_F(VXPairingDaemonMetadataTest, ThePreviousPusherAnswersFirstAndAFailureMakesOneFreshPush) {
+    KQPreferences::sharedInstance()->setValueForKey("com.orvane.VeskaRegistry", "pushDisabled", KQValue(true));
     start();
     // No pusher at all: pushing is off, so there is nobody to ask.
     Waited none = wait("Watch");
@@ -335,7 +338,7 @@ TEST_F(VXPairingDaemonMetadataTest, ThePreviousPusherAnswersFirstAndAFailureMake
     EXPECT_EQ(known.metadata->productType(), "Watch7,1");
     EXPECT_EQ(known.metadata->chipID(), 0x8301u);
     EXPECT_EQ(known.metadata->postFailsafeObliteration(), std::optional<bool>(true));
-    EXPECT_FALSE(log().contains("startPushing"));
+    EXPECT_FALSE(log().contains("Starting to push watches"));
 
     // On an automated device the obliteration flag is dropped.
     KQDeviceTesting::setAnswer("AutomatedDevice", true);
@@ -359,8 +362,8 @@ TEST_F(VXPairingDaemonMetadataTest, ThePreviousPusherAnswersFirstAndAFailureMake
     Waited failed = wait("Gone");
     EXPECT_EQ(failed.answers, 1);
     EXPECT_FALSE(failed.success);
-    EXPECT_EQ(log().count("startPushing: not available yet"), 1u);
-    EXPECT_EQ(log().count("stopPushing: not available yet"), 1u);
+    EXPECT_EQ(log().count("Starting to push watches"), 1u);
+    EXPECT_EQ(log().count("Stopping watch pushing"), 1u);
 }
 
 TEST_F(VXPairingDaemonPairingTest, AbortsSetTheirErrorOnlyWhileNoneIsSetAndRecoverOrTellTheMachine) {

@@ -81,6 +81,10 @@ TEST_F(VXPairingDaemonPublicationTest, TheStartUpStepRunsInOrderAndPublishesTheA
     start();
     const KQUUID watch = seed({"Watch", true, true, false});
     setProperty(watch, VXDevicePropertyChipID, KQValue(uint64_t(0x8310)));
+    // The new active watch's reactions (migration set-up among them) run first; the chip is then forgotten.
+    runUntilIdle();
+    daemon->setChipIDOfActiveDevice(std::nullopt);
+    runUntilIdle();
     KQPreferences::sharedInstance()->setValueForKey("com.orvane.VeskaRegistry", "maxPairingCompatibilityVersion", 13);
     VXPairingCompatibilityVersionInfo::systemVersions()->setPairingCompatibilityVersion(-1);
     log().clear();

@@ -45,7 +45,9 @@ protected:
         return id;
     }
     // The controller with `watches` in a registry restored from a backup (no trigger file).
-    std::vector<KQUUID> launchWith(const std::vector<Watch>& watches) {
+    // The unpairs the restore asks for are held (not carried out) unless `carryOut`.
+    std::vector<KQUUID> launchWith(const std::vector<Watch>& watches, bool carryOut = false) {
+        neighbours->holdUnpairs = !carryOut;
         daemon = VXPairingDaemon::initWithNeighbours(neighbours);
         std::vector<KQUUID> ids;
         for (const auto& w : watches) ids.push_back(add(w));
@@ -157,7 +159,7 @@ TEST_F(VXPairingDaemonRestoreTest, WithoutPairedWatchesOnlyTheTriggerFileAndIden
 
 TEST_F(VXPairingDaemonRestoreTest, TheMigratableCheckAndTheMarkerWaitForTheFirstUnlock) {
     KQDeviceTesting::setLockedSinceBoot();
-    launchWith({{true, false, true, KQUUID::random()}});
+    launchWith({{true, false, true, KQUUID::random()}}, true);
     EXPECT_FALSE(daemon->completedCheckForMigratableDevices());
     EXPECT_FALSE(VXDataFileHistoryHelpersMigration::hasClassAFile());
     KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
@@ -177,6 +179,7 @@ TEST_F(VXPairingDaemonRestoreTest, StaleArchivedWatchesAndUnpairedRecordsAreFlag
         return w;
     };
     auto at = [&](double seconds) { return KQDate::dateWithTimeIntervalSinceReferenceDate(now.timeIntervalSinceReferenceDate() + seconds); };
+    neighbours->holdUnpairs = true;
     daemon = VXPairingDaemon::initWithNeighbours(neighbours);
     const KQUUID undated = add(archivedAt(std::nullopt));
     const KQUUID tooOld = add(archivedAt(at(-8 * day - 1)));

@@ -63,6 +63,9 @@ class RecordingNeighbours : public VXPairingDaemonNeighbours {
 public:
     std::shared_ptr<RecordingTethra> tethra = std::make_shared<RecordingTethra>();
     std::shared_ptr<KWVeskaRegistryStatusCodeElection> election;
+    // A pairing vote from the start keeps the unpair driver from carrying out what a test flags.
+    bool holdUnpairs = false;
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> heldPairingVote;
     int alertResumes = 0;
     std::vector<std::string> calls;
     bool flagged = true;
@@ -82,6 +85,7 @@ public:
         calls.push_back("election");
         election = KWVeskaRegistryStatusCodeElection::initWithQueue(
             queue, std::weak_ptr<KWVeskaRegistryStatusCodeElectionDelegate>(delegate.lock()));
+        if (holdUnpairs) heldPairingVote = election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodePairing);
         return election;
     }
     std::shared_ptr<VXTethraFacade> createTethra(const std::shared_ptr<KWFactory>& factory) override {
@@ -183,6 +187,36 @@ public:
         calls.push_back("resumeRollback?");
         return rollingBack;
     }
+    // The migrator: consents and passcodes recorded, runs held until the test answers them.
+    std::vector<std::pair<bool, KQUUID>> consents;
+    std::vector<std::string> passcodes;
+    struct MigrationRun {
+        KQUUID pairingID;
+        std::shared_ptr<KQObject> recoveryManager;
+        std::function<void(KQErrorRef)> completion;
+    };
+    std::vector<MigrationRun> migrations;
+    std::vector<uint64_t> migrationCompletions;
+    int autoTriggerChecks = 0;
+    std::shared_ptr<KWKeymaster> keymasterObject;
+    void phoneMigratorSetMigrationConsent(bool consent, const KQUUID& id, std::function<void()> completion) override {
+        consents.emplace_back(consent, id);
+        if (completion) completion();
+    }
+    void phoneMigratorSetPasscode(std::optional<std::string> passcode) override {
+        passcodes.push_back(passcode.value_or(""));
+    }
+    void phoneMigratorBeginMigration(const KQUUID& id, const std::shared_ptr<KQObject>&, const std::shared_ptr<KQObject>&,
+                                     const std::shared_ptr<KQObject>& recoveryManager,
+                                     const std::shared_ptr<KQProgress>&, const std::shared_ptr<KQObject>&,
+                                     std::function<void(KQErrorRef)> completion) override {
+        migrations.push_back({id, recoveryManager, std::move(completion)});
+    }
+    void phoneMigratorMigrationCompletionReceived(uint64_t status) override { migrationCompletions.push_back(status); }
+    std::optional<std::string> phoneMigratorLastMigrationRequestPhoneName() override { return "Old Phone"; }
+    std::shared_ptr<KWKeymaster> keymaster() override { return keymasterObject; }
+    void migrationAutoTriggerCheckIfShouldRetry() override { ++autoTriggerChecks; }
+    void migrationAutoTriggerSetCloud(const std::shared_ptr<VXRemoteObjectCloud>&) override {}
     std::vector<std::pair<bool, std::string>> alertsEnabled;
     void repeatingAlertEngineSetEnabled(bool enabled, const std::string& name) override {
         alertsEnabled.emplace_back(enabled, name);
@@ -218,6 +252,9 @@ protected:
 
     // The controller, with its start-up chain run to the end.
     void start(const std::vector<SeedDevice>& devices = {}) {
+        // Paired watches on a phone that was not restored from a backup.
+        for (const auto& device : devices)
+            if (device.paired || device.archived) seedTriggerFile();
         daemon = VXPairingDaemon::initWithNeighbours(neighbours);
         for (const auto& device : devices) seeded.push_back(seed(device));
         runUntilIdle();
@@ -232,11 +269,14 @@ protected:
             {VXDevicePropertyIsActive, VXDevicePropertyDiffType::setValue(device.active)},
             {VXDevicePropertyIsArchived, VXDevicePropertyDiffType::setValue(device.archived)},
         };
+        // Archived just now: not stale, so the settles leave it alone.
+        if (device.archived) diffs[VXDevicePropertyLastInactiveDate] = VXDevicePropertyDiffType::setValue(KQDate::now());
         auto diff = VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Add);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
         // A waiting watch has its parked slot, so a switch to it loads instead of nuking it.
         if (!device.active && (device.paired || device.archived)) parkSlot(pairingID);
+        else if (device.paired || device.archived) seedObliterateStep(pairingID);
         return pairingID;
     }
 
@@ -248,6 +288,19 @@ protected:
         const KQData contents = VXPairingDaemon::legacyUnpairTriggerFileContents();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(contents.data()),
                                                      static_cast<std::streamsize>(contents.size()));
+    }
+
+    // The watch's recovery database as a fresh manager reads it.
+    static std::shared_ptr<VXRecoveryManager> stored(const KQUUID& id) {
+        return VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
+            VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(id), id, "test");
+    }
+
+    // A paired watch's database as pairing leaves it: with its obliterate step.
+    static void seedObliterateStep(const KQUUID& pairingID) {
+        auto recovery = VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
+            VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(pairingID), pairingID, "test");
+        recovery->addRecoveryStep(VXRecoveryStepObliterate::initWithDeviceRegistryStatePath(std::nullopt));
     }
 
     // A parked slot for the watch, whose recovery database holds a step.
@@ -316,6 +369,8 @@ protected:
         auto recovery = VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
             VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(slot), stored->state()->deviceID(), "test");
         recovery->addRecoveryStep(VXRecoveryStepDeleteAccounts::init());
+        // A paired watch without one counts as needing an unpair.
+        recovery->addRecoveryStep(VXRecoveryStepObliterate::initWithDeviceRegistryStatePath(std::nullopt));
         ASSERT_TRUE(recovery->containsSteps());
     }
 

@@ -9,11 +9,6 @@ namespace {
 
 class VXPairingDaemonUnpairTest : public VXPairingDaemonTest {
 protected:
-    // The watch's recovery database as a fresh manager reads it.
-    static std::shared_ptr<VXRecoveryManager> stored(const KQUUID& id) {
-        return VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
-            VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(id), id, "test");
-    }
     // A database holding every step class the requests may drop.
     static void fillSteps(const KQUUID& id) {
         auto manager = stored(id);
@@ -94,9 +89,10 @@ TEST_F(VXPairingDaemonUnpairTest, DuplicatesEverythingAndTheStoreUnpair) {
     EXPECT_TRUE(stored(second)->isRecoveryRequested());
     EXPECT_EQ(daemon->lastUnpairReason(), 4u);
 
-    auto manager = stored(first);
+    auto manager = stored(KQUUID::random());
     manager->addRecoveryStep(VXRecoveryStepObliterate::initWithDeviceRegistryStatePath(std::nullopt));
     manager->addRecoveryStep(VXRecoveryStepDeletePairingStore::initWithPairedVXDeviceID(first));
+    manager->addRecoveryStep(VXRecoveryStepDeleteAccounts::init());
     onDaemonQueue([&] { daemon->modifyManagerForStoreUnpair(manager); });
     EXPECT_FALSE(has<VXRecoveryStepObliterate>(manager));
     EXPECT_FALSE(has<VXRecoveryStepDeletePairingStore>(manager));
