@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -89,6 +90,17 @@ protected:
                                {"bytes", bytes}, {"subService", kApp}, {"inAnswerTo", inAnswerTo}});
         return sent && sent->get("ok").boolValue() ? sent->get("identifier").stringValue() : std::string();
     }
+    // True once the private service has refused a peer without its entitlement.
+    static bool privateServiceRefusesAStranger() {
+        // Shared with the handler, which may run after this returns.
+        auto refused = std::make_shared<KQSignalCounter>();
+        auto stranger = KQQIPCConnection::initWithServiceName(JVPrivateServiceName);
+        stranger->setRemoteObjectInterface(JVQIPCManager::clientInterface());
+        stranger->setInvalidationHandler([refused] { refused->signal(); });
+        stranger->resume();
+        stranger->remoteObjectProxy<JVQIPCManagerClientProtocol>()->handleMessageSendingAllowed();
+        return refused->waitFor(1);
+    }
     // Calls of the app the daemon made, counted as they come.
     void connectApp() {
         app_ = JVTestAppClient::initWithConnection(KQQIPCConnection::initWithServiceName(JVServiceName));
@@ -160,13 +172,7 @@ TEST_F(JvdIntegrationTest, WatchAndAppTalkThroughTheDaemonWhichRefusesStrangersA
     EXPECT_EQ(app_->responses()[0]->data, KQData({'o', 'k'}));
 
     // The private service refuses a peer without its entitlement.
-    KQSignalCounter refused;
-    auto stranger = KQQIPCConnection::initWithServiceName(JVPrivateServiceName);
-    stranger->setRemoteObjectInterface(JVQIPCManager::clientInterface());
-    stranger->setInvalidationHandler([&] { refused.signal(); });
-    stranger->resume();
-    stranger->remoteObjectProxy<JVQIPCManagerClientProtocol>()->handleMessageSendingAllowed();
-    EXPECT_TRUE(refused.waitFor(1));
+    EXPECT_TRUE(privateServiceRefusesAStranger());
 
     // SIGTERM ends jvd with status 0.
     std::error_code error;
@@ -302,13 +308,7 @@ TEST_F(JvdIntegrationTest, TheComplicationServiceAdmitsOnlyAnAppWithAPushEnviron
     KQSignalCounter ended;
     auto with = connect(ended);
     // A refusal on another service comes after the registration was handled.
-    KQSignalCounter stranger;
-    auto other = KQQIPCConnection::initWithServiceName(JVPrivateServiceName);
-    other->setRemoteObjectInterface(JVQIPCManager::clientInterface());
-    other->setInvalidationHandler([&] { stranger.signal(); });
-    other->resume();
-    other->remoteObjectProxy<JVQIPCManagerClientProtocol>()->handleMessageSendingAllowed();
-    ASSERT_TRUE(stranger.waitFor(1));
+    ASSERT_TRUE(privateServiceRefusesAStranger());
     EXPECT_FALSE(ended.waitFor(1, std::chrono::seconds(0)));
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
