@@ -86,6 +86,18 @@ public:
     void giveBackBackground(const std::shared_ptr<WeatherConditionBackgroundView>& background);
     bool restrictsReuseToSameCity() const { return sameCityOnly_; }
     void setRestrictsReuseToSameCity(bool restricted) { sameCityOnly_ = restricted; }
+    // While a card is dragged its city's background is not handed to another city.
+    void beginReuseRestrictionForCity(std::shared_ptr<City> city)
+    {
+        sameCityOnly_ = true;
+        restrictedCity_ = std::move(city);
+    }
+    void endReuseRestriction()
+    {
+        sameCityOnly_ = false;
+        restrictedCity_.reset();
+    }
+    const std::shared_ptr<City>& restrictedCity() const { return restrictedCity_; }
     void pause() { paused_ = true; }
     void resume() { paused_ = false; }
     bool isPaused() const { return paused_; }
@@ -100,6 +112,7 @@ protected:
 private:
     std::vector<std::shared_ptr<WeatherConditionBackgroundView>> pooled_;
     bool sameCityOnly_ = false;
+    std::shared_ptr<City> restrictedCity_;
     bool paused_ = false;
     int made_ = 0;
 };
