@@ -1,5 +1,7 @@
 #include "weather/shell/YBCardCollectionViewController.h"
 
+#include <algorithm>
+
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXColor.h"
 #include "weather/citypage/YBWeatherCityView.h"
@@ -83,6 +85,9 @@ void YBCardCollectionViewController::viewDidAppear(bool animated)
         backgroundSetupComplete_ = true;
     }
     YBAbstractCollectionViewController::viewDidAppear(animated);
+    if (!previewing_)
+        previewing_ = UXPreviewingContext::registerForPreviewing(
+            std::static_pointer_cast<UXViewControllerPreviewingDelegate>(cardSelf()), view());
     if (updateIsNeeded() && endMode() >= 0) {
         for (const auto& cell : collectionView()->visibleCells())
             if (auto weather = kq::as<YBWeatherCollectionViewCell>(cell); weather && weather->city())
@@ -457,6 +462,83 @@ bool YBCardCollectionViewController::canStartTransitionToMode(uint64_t mode)
         return false;
     }
     return YBAbstractCollectionViewController::canStartTransitionToMode(mode);
+}
+
+// MARK: - Previews
+
+void YBCardCollectionViewController::setPreviewRecognizerEnabled(bool enabled)
+{
+    if (previewing_) previewing_->previewingGestureRecognizer()->setEnabled(enabled);
+}
+
+std::shared_ptr<UXViewController> YBCardCollectionViewController::previewingContextViewControllerForLocation(
+    UXPreviewingContext&, GRPoint location)
+{
+    auto& collection = *collectionView();
+    auto path = collection.indexPathForItemAtPoint(view()->convertPointToView(location, &collection));
+    if (!path) return nullptr;
+    auto preview = previewViewControllerForItemAtIndexPath(*path);
+    previewIndexPath_ = preview ? path : std::nullopt;
+    return preview;
+}
+
+std::shared_ptr<YBPageCollectionViewController> YBCardCollectionViewController::previewViewControllerForItemAtIndexPath(
+    UXIndexPath indexPath)
+{
+    auto cell = kq::as<YBWeatherCollectionViewCell>(collectionView()->cellForItemAtIndexPath(indexPath));
+    if (!cell || !cell->city()) return nullptr;
+    previewViewController_ = YBPageCollectionViewController::init();
+    previewViewController_->setupViews();
+    previewViewController_->configureCollectionView();
+    previewViewController_->resetAssetLoaderDelegate();
+    previewViewController_->setCities({cell->city()});
+    previewViewController_->setActiveCity(cell->city());
+    return previewViewController_;
+}
+
+void YBCardCollectionViewController::setConditionAnimationsPaused(bool paused)
+{
+    for (const auto& cell : collectionView()->visibleCells())
+        if (auto weather = kq::as<YBWeatherCollectionViewCell>(cell); weather && weather->background())
+            weather->background()->setConditionAnimationPaused(paused);
+}
+
+void YBCardCollectionViewController::willPresentPreviewViewControllerForItemAtIndexPath(const std::shared_ptr<UXViewController>&,
+                                                                                       UXIndexPath)
+{
+    setConditionAnimationsPaused(true);
+}
+
+void YBCardCollectionViewController::previewingContextWillPresentViewController(UXPreviewingContext&,
+                                                                                const std::shared_ptr<UXViewController>& preview)
+{
+    willPresentPreviewViewControllerForItemAtIndexPath(preview, previewIndexPath_.value_or(UXIndexPath{}));
+}
+
+void YBCardCollectionViewController::previewingContextCommitViewController(UXPreviewingContext&,
+                                                                           const std::shared_ptr<UXViewController>& preview)
+{
+    auto page = kq::as<YBPageCollectionViewController>(preview);
+    std::shared_ptr<City> city = page && !page->cities().empty() ? page->cities().front() : nullptr;
+    previewViewController_.reset();
+    auto found = std::find(cities().begin(), cities().end(), city);
+    const int64_t index = city && found != cities().end() ? int64_t(found - cities().begin()) : int64_t(YBNotFoundIndex);
+    std::weak_ptr<YBCardCollectionViewController> weak = cardSelf();
+    KQQueue::main()->async([weak, index] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto delegate = self->delegate_.lock()) delegate->cardCollectionViewControllerShowCityAtIndexAnimated(*self, index, false);
+    });
+}
+
+void YBCardCollectionViewController::previewingContextDidDismissViewControllerCommitting(
+    UXPreviewingContext&, const std::shared_ptr<UXViewController>&, bool committing)
+{
+    setConditionAnimationsPaused(false);
+    if (isReordering() && draggedView_ && draggedView_->backgroundView())
+        draggedView_->backgroundView()->setConditionAnimationPaused(false);
+    if (auto delegate = delegate_.lock()) delegate->cardCollectionViewControllerPreviewDidDismiss();
+    if (!committing) previewViewController_.reset();
 }
 
 KQ_REGISTER_CLASS(YBCardCollectionViewController)

@@ -12,10 +12,12 @@
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXGestureRecognizer.h"
+#include "platform/ui/UXPreviewing.h"
 #include "platform/ui/UXScrollViewDelegate.h"
 #include "weather/citypage/YBWeatherCollectionFooterViewCell.h"
 #include "weather/shell/YBCardLayouts.h"
 #include "weather/shell/YBCollectionControllers.h"
+#include "weather/shell/YBPageCollectionViewController.h"
 
 class YBCardCollectionViewController;
 
@@ -40,7 +42,8 @@ class YBCardCollectionViewController : public YBAbstractCollectionViewController
                                        public YBCardLayoutDelegate,
                                        public YBWeatherCollectionFooterViewCellDelegate,
                                        public UXGestureRecognizerDelegate,
-                                       public UXScrollViewDelegate {
+                                       public UXScrollViewDelegate,
+                                       public UXViewControllerPreviewingDelegate {
     KQ_CLASS(YBCardCollectionViewController, YBAbstractCollectionViewController)
 
 public:
@@ -91,6 +94,21 @@ public:
     const KQTimerRef& autoscrollTimer() const { return autoscrollTimer_; }
     int64_t initialDragIndex() const { return initialDragIndex_; }
 
+    // Previews.
+    std::shared_ptr<YBPageCollectionViewController> previewViewControllerForItemAtIndexPath(UXIndexPath indexPath);
+    void willPresentPreviewViewControllerForItemAtIndexPath(const std::shared_ptr<UXViewController>& preview, UXIndexPath indexPath);
+    const std::shared_ptr<UXPreviewingContext>& previewing() const { return previewing_; }
+    const std::shared_ptr<YBPageCollectionViewController>& previewViewController() const { return previewViewController_; }
+    std::shared_ptr<UXViewController> previewingContextViewControllerForLocation(UXPreviewingContext& context,
+                                                                                GRPoint location) override;
+    void previewingContextWillPresentViewController(UXPreviewingContext& context,
+                                                    const std::shared_ptr<UXViewController>& preview) override;
+    void previewingContextCommitViewController(UXPreviewingContext& context,
+                                               const std::shared_ptr<UXViewController>& preview) override;
+    void previewingContextDidDismissViewControllerCommitting(UXPreviewingContext& context,
+                                                            const std::shared_ptr<UXViewController>& preview,
+                                                            bool committing) override;
+
     // Size changes.
     void willTransitionToSize(GRSize size) { (void)size; }
     void animateTransitionToSize(GRSize size);
@@ -128,6 +146,8 @@ private:
     std::shared_ptr<YBWeatherCollectionFooterViewCell> footer() const;
     void setFooterEnabled(bool enabled);
     void restack();
+    void setPreviewRecognizerEnabled(bool enabled);
+    void setConditionAnimationsPaused(bool paused);
     void pressBegan(UXGestureRecognizer& recognizer);
     void pressChanged();
     void placeDraggedView(GRPoint centre);
@@ -142,6 +162,9 @@ private:
     std::shared_ptr<UXPanGestureRecognizer> cancelDelete_;
     GRPoint swipePoint_;
     std::optional<UXIndexPath> swipingIndexPath_;
+    std::shared_ptr<UXPreviewingContext> previewing_;
+    std::shared_ptr<YBPageCollectionViewController> previewViewController_;
+    std::optional<UXIndexPath> previewIndexPath_;
     std::shared_ptr<UXLongPressGestureRecognizer> longPress_;
     std::shared_ptr<YBPlaceholderCell> draggedView_;
     UXLayoutConstraintRef draggedViewXPositionConstraint_;

@@ -44,6 +44,7 @@ void YBCardCollectionViewController::longTapped(UXGestureRecognizer& recognizer)
 void YBCardCollectionViewController::pressBegan(UXGestureRecognizer& recognizer)
 {
     longPressWasCancelled_ = false;
+    setPreviewRecognizerEnabled(false);
     auto& collection = *collectionView();
     const GRPoint point = recognizer.locationInView(&collection);
     auto path = collection.indexPathForItemAtPoint(point);
@@ -54,6 +55,8 @@ void YBCardCollectionViewController::pressBegan(UXGestureRecognizer& recognizer)
         _cancelDeletion(true);
         longPressWasCancelled_ = true;
         recognizer.fail();
+        // A failed press sends no end report here: the preview gesture comes back now.
+        setPreviewRecognizerEnabled(true);
         return;
     }
     panPoint_ = point;
@@ -172,6 +175,7 @@ void YBCardCollectionViewController::_stopAutoscrollTimer()
 void YBCardCollectionViewController::endDragGestureAnimated(UXGestureRecognizer& recognizer, bool animated)
 {
     collectionView()->panGestureRecognizer()->setEnabled(true);
+    setPreviewRecognizerEnabled(true);
     if (longPressWasCancelled_) return;
     const int64_t remembered = initialDragIndex_;
     initialDragIndex_ = int64_t(YBNotFoundIndex);

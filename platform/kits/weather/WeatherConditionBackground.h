@@ -59,6 +59,9 @@ public:
     void setMultiCityLook() { condition_->setUsesMultiCityLook(true); }
     double scrollOffset() const { return scrollOffset_; }
     void setScrollOffset(double offset);
+    // The condition's animation holds still (while a preview shows over it).
+    bool isConditionAnimationPaused() const { return animationPaused_; }
+    void setConditionAnimationPaused(bool paused) { animationPaused_ = paused; }
     void transitionToSize(GRSize size);
 
     // Every call, in order ("city Lisbon animated", "size 375x120", ...), for tests and sessions.
@@ -71,6 +74,7 @@ private:
     std::shared_ptr<WeatherConditionView> condition_;
     std::shared_ptr<City> city_;
     double scrollOffset_ = 0;
+    bool animationPaused_ = false;
     std::vector<std::string> journal_;
 };
 

@@ -80,7 +80,7 @@ public:
         list->setCities(cities);
         list->collectionView()->deleteItemsAtIndexPaths({{0, index}});
     }
-    void cardCollectionViewControllerPreviewDidDismiss() override {}
+    void cardCollectionViewControllerPreviewDidDismiss() override { calls.push_back("dismissed"); }
 };
 
 CityList makeCities(int count)
@@ -425,4 +425,48 @@ TEST_F(YBCardReorderTests, AScreenLockDropsTheCardAtOnceInPlace)
     release(centre(2));
     runUntilIdle();
     EXPECT_EQ(exchanges().size(), 2u);
+}
+
+TEST_F(YBCardCollectionViewControllerTests, APreviewShowsTheCityAndItsCommitOpensThePageLater)
+{
+    show();
+    auto context = cards_->previewing();
+    ASSERT_NE(context, nullptr);
+    auto convert = [&](int64_t item) { return window_->convertPointToView(centre(item), cards_->view().get()); };
+    ASSERT_TRUE(context->_pressAtLocation(convert(1)));
+    auto preview = cards_->previewViewController();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->cities(), (CityList{cards_->cities()[1]}));
+    EXPECT_EQ(preview->initialActiveCityIndex(), 0u);  // active at its first layout
+    EXPECT_TRUE(cell(0)->background()->isConditionAnimationPaused());
+    ASSERT_TRUE(context->_commit());
+    EXPECT_EQ(cards_->previewViewController(), nullptr);
+    EXPECT_EQ(container_->calls, (std::vector<std::string>{"dismissed"}));  // the page opens on a later turn
+    runUntilIdle();
+    EXPECT_EQ(container_->calls, (std::vector<std::string>{"dismissed", "show 1"}));
+    EXPECT_FALSE(cell(0)->background()->isConditionAnimationPaused());
+
+    ASSERT_TRUE(context->_pressAtLocation(convert(2)));
+    ASSERT_TRUE(context->_dismiss());
+    EXPECT_EQ(cards_->previewViewController(), nullptr);
+    EXPECT_FALSE(context->_pressAtLocation({180, 2000}));  // beside the cards
+}
+
+TEST_F(YBCardReorderTests, NoPreviewStartsDuringAPressAndARefusedPressGivesItBack)
+{
+    WeatherPreferences::sharedPreferences()->setLocalWeatherEnabled(true);
+    show();
+    auto context = cards_->previewing();
+    const GRPoint second = window_->convertPointToView(centre(2), cards_->view().get());
+    press(1);
+    EXPECT_FALSE(context->_pressAtLocation(second));
+    release(centre(1));
+    advance(0.3);
+    EXPECT_TRUE(context->_pressAtLocation(second));
+    context->_dismiss();
+    press(0);  // the local card: refused
+    EXPECT_EQ(cards_->draggedView(), nullptr);
+    EXPECT_TRUE(context->_pressAtLocation(second));
+    context->_dismiss();
+    release(centre(0));
 }
