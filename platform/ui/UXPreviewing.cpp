@@ -28,26 +28,19 @@ bool UXPreviewingContext::_pressAtLocation(GRPoint location)
     return true;
 }
 
-bool UXPreviewingContext::_commit()
-{
-    auto delegate = delegate_.lock();
-    if (!delegate || !presented_) return false;
-    auto keep = shared_from_this();
-    auto preview = std::move(presented_);
-    presented_.reset();
-    delegate->previewingContextCommitViewController(*this, preview);
-    delegate->previewingContextDidDismissViewControllerCommitting(*this, preview, true);
-    return true;
-}
+bool UXPreviewingContext::_commit() { return finish(true); }
 
-bool UXPreviewingContext::_dismiss()
+bool UXPreviewingContext::_dismiss() { return finish(false); }
+
+bool UXPreviewingContext::finish(bool committing)
 {
     auto delegate = delegate_.lock();
     if (!delegate || !presented_) return false;
     auto keep = shared_from_this();
     auto preview = std::move(presented_);
     presented_.reset();
-    delegate->previewingContextDidDismissViewControllerCommitting(*this, preview, false);
+    if (committing) delegate->previewingContextCommitViewController(*this, preview);
+    delegate->previewingContextDidDismissViewControllerCommitting(*this, preview, committing);
     return true;
 }
 

@@ -60,6 +60,7 @@ protected:
     UXPreviewingContext() = default;
 
 private:
+    bool finish(bool committing);
     std::weak_ptr<UXViewControllerPreviewingDelegate> delegate_;
     std::weak_ptr<UXView> sourceView_;
     std::shared_ptr<UXLongPressGestureRecognizer> recognizer_;
