@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "companion/setup/ZEBBackupManager.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQClassHooks.h"
@@ -789,6 +790,7 @@ void ZEBSetupController::invalidateState() {
     silentSignInWasSuccessful_ = {};
     updateInSetupFlowHasCompleted_ = false;
     compatiblePairingTasksStarted_ = false;
+    ZEBBackupManager::sharedBackupManager()->reset();
     wristController_.reset();
     performIfAnswered(pairingController_, "reset");
     if (auto app = host()) {

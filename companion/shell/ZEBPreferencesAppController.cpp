@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "companion/setup/ZEBBackupManager.h"
 #include "companion/setup/ZEBSetupFlowPreferences.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBReachabilityMonitor.h"
@@ -40,6 +41,14 @@ std::string yesNo(bool value) { return value ? "YES" : "NO"; }
 bool isUserRequestedEvent(uint64_t event) {
     static const std::set<uint64_t> events{8, 11, 19, 20, 21, 22};
     return events.contains(event);
+}
+
+// Runs `step` when the controller's running transition ends, else at once.
+void afterRunningTransition(const std::shared_ptr<UXViewController>& controller, std::function<void()> step) {
+    if (auto coordinator = controller ? controller->transitionCoordinator() : nullptr)
+        coordinator->animateAlongsideTransitionCompletion(nullptr, [step = std::move(step)](const auto&) { step(); });
+    else
+        step();
 }
 
 constexpr uint64_t kFirstUncountedEvent = 14;
@@ -232,8 +241,8 @@ void ZEBPreferencesAppController::loadSettingsController() {
     settingsSplitView_->setContainerNavigationController(settingsController_);
     auto self = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
     settingsSplitView_->setNavigationDelegate(std::static_pointer_cast<XTSplitViewControllerNavigationDelegate>(self));
-    settingsSplitView_->setDelegate(std::static_pointer_cast<XTSplitViewControllerDelegate>(self));
-    settingsSplitView_->setPreferredDisplayMode(XTSplitViewDisplayMode::AllVisible);
+    settingsSplitView_->setDelegate(std::static_pointer_cast<UXSplitViewControllerDelegate>(self));
+    settingsSplitView_->setPreferredDisplayMode(UXSplitViewControllerDisplayMode::AllVisible);
     settingsSplitView_->setExtendedLayoutIncludesOpaqueBars(true);
     selectedTab_ = settingsSplitView_;
 }
@@ -270,15 +279,16 @@ void ZEBPreferencesAppController::updateActiveWatchZizaziDomainAccessor() {
 // ---- split view
 
 std::shared_ptr<UXViewController> ZEBPreferencesAppController::splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(
-    XTSplitViewController& splitView, const std::shared_ptr<UXViewController>&) {
-    auto container = splitView.containerNavigationController();
+    UXSplitViewController& splitView, const std::shared_ptr<UXViewController>&) {
+    auto* settings = dynamic_cast<XTSplitViewController*>(&splitView);
+    auto container = settings ? settings->containerNavigationController() : nullptr;
     if (!container || !container->viewControllers().empty()) return nullptr;
     if (settingsController_) container->pushViewControllerAnimated(settingsController_->generalViewController(), false);
     return container;
 }
 
 bool ZEBPreferencesAppController::splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
-    XTSplitViewController&, const std::shared_ptr<UXViewController>& secondary, const std::shared_ptr<UXViewController>&) {
+    UXSplitViewController&, const std::shared_ptr<UXViewController>& secondary, const std::shared_ptr<UXViewController>&) {
     auto navigation = std::dynamic_pointer_cast<UXNavigationController>(secondary);
     return navigation && navigation->viewControllers().empty();
 }
@@ -309,13 +319,17 @@ void ZEBPreferencesAppController::presentSetupFlowWithModeAnimated(uint64_t mode
         KQLogDefault(zeb_log(), "Brute Force Network Reachability: %@", yesNo(reachable));
     });
     KQLogDefault(zeb_log(), "Presenting Setup controller %@!", setupController_->description());
+    auto engine = setupController_;
     auto root = window_ ? window_->rootViewController() : nullptr;
-    if (root)
-        root->presentViewControllerAnimatedCompletion(setupController_->navigationController(), animated, [weak] {
-            if (auto app = weak.lock()) app->_showSettingsUI();
-        });
-    setupController_->run();
-    isResetting_ = false;
+    auto step = [weak, root, engine, animated] {
+        if (root)
+            root->presentViewControllerAnimatedCompletion(engine->navigationController(), animated, [weak] {
+                if (auto app = weak.lock()) app->_showSettingsUI();
+            });
+        engine->run();
+        if (auto self = weak.lock()) self->isResetting_ = false;
+    };
+    afterRunningTransition(root, std::move(step));
 }
 
 void ZEBPreferencesAppController::dismissSetupFlowAnimatedRefreshTabsWithCompletionHandler(bool animated, bool refreshTabs,
@@ -339,12 +353,18 @@ void ZEBPreferencesAppController::dismissSetupFlowAnimatedRefreshTabsWithComplet
         if (completion) completion();
     };
     auto navigation = setupController_->navigationController();
-    if (auto presenter = navigation->presentingViewController())
-        presenter->dismissViewControllerAnimatedCompletion(animated, after);
-    else
-        after();
-    if (zizaziController_) zizaziController_->endSetupTransaction();
-    startScanningForNearbyDevices();
+    auto step = [weak, navigation, animated, after] {
+        if (auto presenter = navigation->presentingViewController())
+            presenter->dismissViewControllerAnimatedCompletion(animated, after);
+        else
+            after();
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->zizaziController_) self->zizaziController_->endSetupTransaction();
+        ZEBBackupManager::sharedBackupManager()->reset();
+        self->startScanningForNearbyDevices();
+    };
+    afterRunningTransition(window_ ? window_->rootViewController() : nullptr, std::move(step));
 }
 
 void ZEBPreferencesAppController::dismissSetupFlowCompleteAnimated(bool complete, bool animated) {
@@ -388,6 +408,7 @@ void ZEBPreferencesAppController::resetSetupFlowAnimatedForEventWithCompletionHa
     }
     latchwellEnabled_ = false;
     latchwellCompleted_ = false;
+    ZEBBackupManager::sharedBackupManager()->reset();
     resetPairedUI();
     if (!engine) return;  // not presented: the completion is dropped, as specified
     std::weak_ptr<ZEBPreferencesAppController> weak =
@@ -408,7 +429,9 @@ void ZEBPreferencesAppController::resetSetupFlowAnimatedForEventWithCompletionHa
 }
 
 void ZEBPreferencesAppController::resetPairedUI() {
-    if (settingsSplitView_) XTPopRecursivelyToRootController(settingsSplitView_->containerNavigationController());
+    if (!settingsSplitView_) return;
+    auto container = settingsSplitView_->containerNavigationController();
+    afterRunningTransition(container, [container] { XTPopRecursivelyToRootController(container); });
 }
 
 void ZEBPreferencesAppController::expireTaskAssertion() {

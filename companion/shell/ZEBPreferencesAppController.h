@@ -69,7 +69,7 @@ inline constexpr const char ZEBInternalSettingForceSetupFlowNotification[] = "_Z
 class ZEBPreferencesAppController : public UXApplication,
                                     public UXApplicationDelegate,
                                     public UXTabBarControllerDelegate,
-                                    public XTSplitViewControllerDelegate,
+                                    public UXSplitViewControllerDelegate,
                                     public XTSplitViewControllerNavigationDelegate,
                                     public QDRZizaziControllerDelegate,
                                     public ZEBSetupControllerHost {
@@ -170,9 +170,9 @@ public:
 
     // Split view.
     std::shared_ptr<UXViewController> splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(
-        XTSplitViewController& splitView, const std::shared_ptr<UXViewController>& primary) override;
+        UXSplitViewController& splitView, const std::shared_ptr<UXViewController>& primary) override;
     bool splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
-        XTSplitViewController& splitView, const std::shared_ptr<UXViewController>& secondary,
+        UXSplitViewController& splitView, const std::shared_ptr<UXViewController>& secondary,
         const std::shared_ptr<UXViewController>& primary) override;
     void splitViewControllerDidPopToRootController(XTSplitViewController& splitView) override;
 

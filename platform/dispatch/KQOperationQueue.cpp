@@ -259,6 +259,8 @@ void KQOperationQueue::pump() {
 void KQOperationQueue::operationFinished(const std::shared_ptr<KQOperation>& operation, bool runCompletion) {
     std::vector<std::weak_ptr<KQOperation>> dependents;
     std::function<void()> completion;
+    // What a finished or dropped operation held goes now, even while others keep the operation.
+    std::function<void()> block, dropped;
     bool wasExecuting;
     {
         std::lock_guard opLock(operation->mutex_);
@@ -268,6 +270,8 @@ void KQOperationQueue::operationFinished(const std::shared_ptr<KQOperation>& ope
         operation->ended_ = true;
         dependents.swap(operation->dependents_);
         if (runCompletion) completion.swap(operation->completion_);
+        else dropped.swap(operation->completion_);
+        block.swap(operation->block_);
     }
     // Dependents on other queues are started by their own queue.
     std::vector<std::shared_ptr<KQOperationQueue>> others;

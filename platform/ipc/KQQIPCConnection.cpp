@@ -496,7 +496,24 @@ void KQQIPCConnection::handleCall(const KQDictionary& frame) {
         sink->sendFailure(KQQIPCConnectionReplyInvalid, reason);
         return;
     }
-    op->_invoker()(exported, frame.get("args").dataValue(), op->argumentClassSets(), sink, selector);
+    std::function<void()> invocation = [iface, op, exported, args = frame.get("args").dataValue(), sink, selector] {
+        op->_invoker()(exported, args, op->argumentClassSets(), sink, selector);
+    };
+    if (auto d = delegate();
+        d && d->connectionHandleInvocationIsReply(std::static_pointer_cast<KQQIPCConnection>(shared_from_this()),
+                                                  invocation, false))
+        return;
+    invocation();
+}
+
+void KQQIPCConnection::setDelegate(std::weak_ptr<KQQIPCConnectionDelegate> delegate) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    delegate_ = std::move(delegate);
+}
+
+std::shared_ptr<KQQIPCConnectionDelegate> KQQIPCConnection::delegate() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return delegate_.lock();
 }
 
 void KQQIPCConnection::linkClosed(bool interrupted) {

@@ -65,6 +65,15 @@ public:
 class KQQIPCConnectionDelegate {
 public:
     virtual ~KQQIPCConnectionDelegate() = default;
+    // An incoming call, with its arguments kept, arrives on the connection's
+    // queue. Return true to take it: the delegate runs `invocation` (once)
+    // when and where it likes; false runs it at once. `isReply` is always
+    // false: replies to our own calls never come here.
+    virtual bool connectionHandleInvocationIsReply(const std::shared_ptr<KQQIPCConnection>& connection,
+                                                   std::function<void()> invocation, bool isReply) {
+        (void)connection, (void)invocation, (void)isReply;
+        return false;
+    }
 };
 
 namespace kq::detail {
@@ -146,6 +155,10 @@ public:
     void setTargetQueue(KQQueueRef queue);
     KQQueueRef queue() const;
 
+    // Held weakly; asked about every incoming call.
+    void setDelegate(std::weak_ptr<KQQIPCConnectionDelegate> delegate);
+    std::shared_ptr<KQQIPCConnectionDelegate> delegate() const;
+
     using QIPCEndpointCore::resume;
     void activate() { resume(); }
     using QIPCEndpointCore::suspend;
@@ -206,6 +219,7 @@ private:
     std::shared_ptr<KQQIPCInterface> remoteInterface_;
     std::function<void()> interruptionHandler_;
     std::function<void()> invalidationHandler_;
+    std::weak_ptr<KQQIPCConnectionDelegate> delegate_;
     uint64_t nextReplyID_ = 1;
     std::map<uint64_t, std::shared_ptr<kq::detail::QIPCPendingReply>> pending_;
 };

@@ -202,6 +202,29 @@ void KQApplicationLauncher::setRemovabilityOfBundleIdentifier(const std::string&
     complete(std::move(completion), error);
 }
 
+bool KQApplicationLauncher::terminateApplication(const std::string& bundleIdentifier, int64_t reason, bool reportCrash,
+                                                const std::string& description) {
+    auto& st = launcherState();
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        auto it = st.applications.find(bundleIdentifier);
+        ended = it != st.applications.end() && it->second.state > KQApplicationState::Terminated;
+        if (ended) {
+            it->second.state = KQApplicationState::Terminated;
+            notifyLocked(st, bundleIdentifier, KQApplicationState::Terminated);
+        }
+        KQApplicationRequest request{KQApplicationRequestKind::Terminate, bundleIdentifier, "", {}, KQValue(), ended};
+        request.reason = reason;
+        request.reportCrash = reportCrash;
+        request.description = description;
+        recordLocked(st, std::move(request));
+    }
+    KQLogDefault(logHandle(), "Terminate %{public}@ (reason %lld): %{public}@", bundleIdentifier,
+                 static_cast<long long>(reason), ended ? "done" : "not running");
+    return ended;
+}
+
 KQValue KQApplicationLauncher::badgeValue(const std::string& bundleIdentifier) {
     auto& st = launcherState();
     std::lock_guard<std::mutex> lock(st.mutex);

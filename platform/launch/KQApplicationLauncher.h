@@ -70,6 +70,12 @@ public:
     static void setRemovabilityOfBundleIdentifier(const std::string& bundleIdentifier, KQAppRemovability removability,
                                                   Completion completion);
 
+    // The application system service ends a running application: it moves
+    // to Terminated and state observers hear of it. False when it is not
+    // installed or not running.
+    static bool terminateApplication(const std::string& bundleIdentifier, int64_t reason, bool reportCrash,
+                                     const std::string& description);
+
     // True when the application is installed for real; a placeholder (an
     // application still being installed or offloaded) does not count. Besides
     // the applications of this process's list, those named in the root's

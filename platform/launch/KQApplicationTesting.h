@@ -9,7 +9,7 @@
 #include "platform/core/KQValue.h"
 #include "platform/launch/KQApplicationLauncher.h"
 
-enum class KQApplicationRequestKind { OpenApplication, OpenURL, SetBadge, SetRemovability };
+enum class KQApplicationRequestKind { OpenApplication, OpenURL, SetBadge, SetRemovability, Terminate };
 
 struct KQApplicationRequest {
     KQApplicationRequestKind kind;
@@ -19,6 +19,10 @@ struct KQApplicationRequest {
     KQValue badge;
     bool succeeded;
     uint32_t removability = 0;  // SetRemovability only
+    // Terminate only: the reason code, the report flag and the description.
+    int64_t reason = 0;
+    bool reportCrash = false;
+    std::string description;
 };
 
 class KQApplicationTesting {

@@ -68,30 +68,6 @@ std::shared_ptr<UXNavigationController> UXViewController::navigationController()
     return nullptr;
 }
 
-void UXViewController::presentViewControllerAnimatedCompletion(const std::shared_ptr<UXViewController>& controller,
-                                                               bool, std::function<void()> completion) {
-    if (!controller) return;
-    if (presented_) {
-        KQLogError(KQLogCreate("ux", "presentation"), "%{public}@ already presents %{public}@; %{public}@ is not shown",
-                   className(), presented_->className(), controller->className());
-        return;
-    }
-    presented_ = controller;
-    controller->presenting_ = std::static_pointer_cast<UXViewController>(shared_from_this());
-    controller->loadViewIfNeeded();
-    later(std::move(completion));
-}
-
-void UXViewController::dismissViewControllerAnimatedCompletion(bool, std::function<void()> completion) {
-    auto keep = std::static_pointer_cast<UXViewController>(shared_from_this());
-    std::shared_ptr<UXViewController> presenter = presented_ ? keep : presentingViewController();
-    if (presenter && presenter->presented_) {
-        presenter->presented_->presenting_.reset();
-        presenter->presented_.reset();
-    }
-    later(std::move(completion));
-}
-
 // Navigation
 
 std::shared_ptr<UXNavigationController> UXNavigationController::initWithRootViewController(

@@ -136,7 +136,9 @@ public:
     void setDelegate(std::weak_ptr<UXNavigationControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<UXNavigationControllerDelegate> delegate() const { return delegate_.lock(); }
     // The running push or pop transition (an animated one, until its completion); none when idle.
-    const UXTransitionCoordinatorRef& transitionCoordinator() const { return coordinator_; }
+    UXTransitionCoordinatorRef transitionCoordinator() const override {
+        return coordinator_ ? coordinator_ : UXViewController::transitionCoordinator();
+    }
     bool _isTransitioning() const { return coordinator_ != nullptr; }
     // A tap on the back button: with custom back-button actions, the action of
     // the back item below the top one when it has one; else a pop. False when nothing happened.

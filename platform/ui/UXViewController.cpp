@@ -33,6 +33,7 @@ const std::shared_ptr<UXView>& UXViewController::view()
     if (!view_) {
         loadView();
         KQ_ASSERT_MSG(view_ != nullptr, "loadView must set the view");
+        if (!lastTraits_) lastTraits_ = traitCollection();
         viewDidLoad();
     }
     return view_;
@@ -130,8 +131,70 @@ std::shared_ptr<UXResponder> UXViewController::nextResponder() const
 
 UXTraitCollection UXViewController::traitCollection() const
 {
-    if (auto window = view_ ? view_->window() : nullptr) return window->traitCollection();
-    return UXTraitCollection::forWindowSize(UXScreen::mainScreen()->bounds().size);
+    // The top-most controller has the window's traits; each parent's override
+    // for the next one down applies on the way to this one.
+    std::vector<const UXViewController*> chain{this};
+    for (auto parent = parentViewController(); parent; parent = parent->parentViewController()) chain.push_back(parent.get());
+    const UXViewController* top = chain.back();
+    auto topView = top->viewIfLoaded();
+    UXTraitCollection traits;
+    auto window = view_ ? view_->window() : nullptr;
+    if (!window && topView) window = topView->window();
+    if (window)
+        traits = window->traitCollection();
+    else
+        traits = UXTraitCollection::forWindowSize(UXScreen::mainScreen()->bounds().size);
+    for (size_t i = chain.size() - 1; i > 0; --i) {
+        const UXViewController* parent = chain[i];
+        const UXViewController* child = chain[i - 1];
+        for (const auto& [weak, override] : parent->childTraitOverrides_) {
+            if (weak.lock().get() != child) continue;
+            if (override.horizontalSizeClass != UXUserInterfaceSizeClass::Unspecified)
+                traits.horizontalSizeClass = override.horizontalSizeClass;
+            if (override.verticalSizeClass != UXUserInterfaceSizeClass::Unspecified)
+                traits.verticalSizeClass = override.verticalSizeClass;
+        }
+    }
+    return traits;
+}
+
+void UXViewController::setOverrideTraitCollectionForChildViewController(std::optional<UXTraitCollection> traits,
+                                                                       const std::shared_ptr<UXViewController>& child)
+{
+    if (!child) return;
+    std::erase_if(childTraitOverrides_, [&](const auto& entry) {
+        auto held = entry.first.lock();
+        return !held || held == child;
+    });
+    if (traits) childTraitOverrides_.emplace_back(child, *traits);
+    child->_traitCollectionMayHaveChanged();
+}
+
+std::optional<UXTraitCollection> UXViewController::overrideTraitCollectionForChildViewController(
+    const std::shared_ptr<UXViewController>& child) const
+{
+    for (const auto& [weak, traits] : childTraitOverrides_)
+        if (child && weak.lock() == child) return traits;
+    return std::nullopt;
+}
+
+void UXViewController::_traitCollectionMayHaveChanged()
+{
+    auto keep = std::static_pointer_cast<UXViewController>(shared_from_this());
+    const UXTraitCollection now = traitCollection();
+    const auto previous = lastTraits_;
+    lastTraits_ = now;
+    if (previous && *previous != now) traitCollectionDidChange(*previous);
+    auto children = children_;
+    for (const auto& child : children) child->_traitCollectionMayHaveChanged();
+    if (auto presented = presented_) presented->_traitCollectionMayHaveChanged();
+}
+
+UXTransitionCoordinatorRef UXViewController::transitionCoordinator() const
+{
+    if (presentationCoordinator_) return presentationCoordinator_;
+    auto parent = parentViewController();
+    return parent ? parent->transitionCoordinator() : nullptr;
 }
 
 std::shared_ptr<UXWindow> UXViewController::_responderWindow() const { return view_ ? view_->window() : nullptr; }

@@ -85,8 +85,19 @@ public:
     virtual GRSize sizeForChildContentContainerWithParentContainerSize(const UXViewController& child,
                                                                        GRSize parentSize) const;
 
-    // The traits of the window the view is in; out of every window, the main screen's.
+    // The traits of the window the view is in (out of every window, the main
+    // screen's), with the size classes the parents override for their children.
     UXTraitCollection traitCollection() const;
+    // Size classes left unspecified in `traits` are not overridden; none removes the override.
+    void setOverrideTraitCollectionForChildViewController(std::optional<UXTraitCollection> traits,
+                                                          const std::shared_ptr<UXViewController>& child);
+    std::optional<UXTraitCollection> overrideTraitCollectionForChildViewController(
+        const std::shared_ptr<UXViewController>& child) const;
+    // Told when the traits differ from the ones last seen (an override, a window size change).
+    virtual void traitCollectionDidChange(const UXTraitCollection& previous) { (void)previous; }
+    // Compares the traits of this controller, its children and what it
+    // presents with the ones last seen, and tells each that changed.
+    void _traitCollectionMayHaveChanged();
     // Asked by the application when this is the key window's root controller (0 default, 1 light content).
     virtual int64_t preferredStatusBarStyle() const { return 0; }
     virtual bool prefersStatusBarHidden() const { return false; }
@@ -105,7 +116,13 @@ public:
     void dismissViewControllerAnimatedCompletion(bool animated, std::function<void()> completion);
     std::shared_ptr<UXViewController> presentedViewController() const { return presented_; }
     std::shared_ptr<UXViewController> presentingViewController() const { return presenting_.lock(); }
-    // 0 full screen, 1 page sheet, 2 form sheet.
+    // An animated presentation or dismissal runs until its completion (the
+    // next main-queue turn); its coordinator is seen by both controllers.
+    // Else a parent's running transition, or none.
+    virtual UXTransitionCoordinatorRef transitionCoordinator() const;
+    bool isBeingPresented() const { return beingPresented_; }
+    bool isBeingDismissed() const { return beingDismissed_; }
+    // 0 full screen, 1 page sheet, 2 form sheet; other styles are kept as data.
     int64_t modalPresentationStyle() const { return modalPresentationStyle_; }
     void setModalPresentationStyle(int64_t style) { modalPresentationStyle_ = style; }
 
@@ -137,6 +154,11 @@ private:
     std::shared_ptr<UXViewController> presented_;
     std::weak_ptr<UXViewController> presenting_;
     int64_t modalPresentationStyle_ = 0;
+    UXTransitionCoordinatorRef presentationCoordinator_;
+    bool beingPresented_ = false;
+    bool beingDismissed_ = false;
+    std::vector<std::pair<std::weak_ptr<UXViewController>, UXTraitCollection>> childTraitOverrides_;
+    std::optional<UXTraitCollection> lastTraits_;
 };
 
 // One size transition: blocks to run alongside its animation and after it.

@@ -1,6 +1,6 @@
 // The twin sync daemon's peers in its integration tests.
 //
-//   twinsync_test_peer registry <pairing UUID>
+//   twinsync_test_peer registry <pairing UUID> [<property>=<number>...]
 //     Serves the registry service (VXTestRegistry) with one paired, active
 //     watch; prints "registry ready" once listening.
 //   twinsync_test_peer client
@@ -80,11 +80,18 @@ int main(int argc, char** argv) {
     if (mode == "registry" && argc > 2) {
         auto pairingID = KQUUID::initWithUUIDString(argv[2]);
         if (!pairingID) return 2;
-        return KQDaemonRuntime::main(argc, argv, "twinsync-test-registry", [pairingID] {
+        return KQDaemonRuntime::main(argc, argv, "twinsync-test-registry", [pairingID, argc, argv] {
             gRegistry = VXTestRegistry::init();
             VXTestRegistryDevice watch;
             watch.pairingID = *pairingID;
             gRegistry->addDevice(watch);
+            // Further arguments "<property>=<number>" set properties of the watch.
+            for (int i = 3; i < argc; ++i) {
+                std::string setting = argv[i];
+                auto equals = setting.find('=');
+                if (equals != std::string::npos)
+                    gRegistry->setProperty(*pairingID, setting.substr(0, equals), KQValue(std::stod(setting.substr(equals + 1))));
+            }
             gRegistry->startListening();
             std::printf("registry ready\n");
             std::fflush(stdout);

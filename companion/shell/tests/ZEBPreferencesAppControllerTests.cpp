@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "companion/setup/ZEBBackupManager.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
@@ -77,7 +78,7 @@ TEST_F(ZEBPreferencesAppControllerTests, LaunchBuildsTheTabBarRootAndRegistersTh
     EXPECT_EQ(app->rootViewController()->viewControllers().front(), app->settingsSplitViewController());
     EXPECT_EQ(app->selectedTabViewController(), app->settingsSplitViewController());
     EXPECT_EQ(app->settingsSplitViewController()->containerNavigationController(), app->settingsController());
-    EXPECT_EQ(app->settingsSplitViewController()->preferredDisplayMode(), XTSplitViewDisplayMode::AllVisible);
+    EXPECT_EQ(app->settingsSplitViewController()->preferredDisplayMode(), UXSplitViewControllerDisplayMode::AllVisible);
     EXPECT_EQ(app->settingsSplitViewController()->preferredStatusBarStyle(), 1);
     EXPECT_NE(app->zizaziController(), nullptr);
     auto defaults = KQUserDefaults::standardUserDefaults();
@@ -205,6 +206,43 @@ TEST_F(ZEBPreferencesAppControllerTests, PresentingTwiceIsIgnoredAndTheEngineRun
     EXPECT_EQ(log().count("Refreshing the tab bar"), 1u);
     app->dismissSetupFlowAnimated(true);
     EXPECT_TRUE(log().contains("Warning: Attempting to dismiss Setup when not presented!"));
+}
+
+TEST_F(ZEBPreferencesAppControllerTests, PresentingDismissingAndTheSettingsResetWaitForARunningTransition) {
+    launch();
+    auto root = app->window()->rootViewController();
+    root->presentViewControllerAnimatedCompletion(UXViewController::init(), false, nullptr);
+    runUntilIdle();
+    root->dismissViewControllerAnimatedCompletion(true, nullptr);
+    app->presentSetupFlowWithModeAnimated(1, true);
+    EXPECT_EQ(presented(), "none") << "the root's dismissal is still running";
+    EXPECT_FALSE(log().contains("Fresh run of pathmate."));
+    runUntilIdle();
+    EXPECT_EQ(presented(), "ZEBPathmateNavigationController");
+    EXPECT_TRUE(log().contains("Fresh run of pathmate."));
+
+    app->dismissSetupFlowAnimated(false);
+    runUntilIdle();
+    app->setIsResetting(true);
+    app->presentSetupFlowWithModeAnimated(2, true);
+    auto backups = ZEBBackupManager::sharedBackupManager();
+    backups->setMinBriselVersion("9.1");
+    app->dismissSetupFlowAnimated(true);
+    EXPECT_EQ(presented(), "ZEBPathmateNavigationController") << "the presentation is still running";
+    EXPECT_TRUE(backups->minBriselVersion());
+    runUntilIdle();
+    EXPECT_FALSE(backups->minBriselVersion()) << "the restore choices go with the dismissal";
+    EXPECT_FALSE(app->isInSetupFlow());
+    EXPECT_EQ(presented(), "none");
+    EXPECT_FALSE(app->isResetting());
+
+    auto settings = app->settingsController();
+    settings->pushViewControllerAnimated(settings->generalViewController(), false);
+    settings->pushViewControllerAnimated(UXViewController::init(), true);
+    app->resetPairedUI();
+    EXPECT_NE(settings->topViewController(), settings->generalViewController()) << "the push is still running";
+    runUntilIdle();
+    EXPECT_EQ(settings->topViewController(), settings->generalViewController());
 }
 
 TEST_F(ZEBPreferencesAppControllerTests, ResetsAbortWithTheReasonOfTheirEventAndCompleteByWhetherPairingStarted) {

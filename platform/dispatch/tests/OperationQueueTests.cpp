@@ -98,12 +98,14 @@ TEST_F(OperationQueueTest, CancelAllDropsUnstartedOperationsAndMarksTheRunningOn
   auto waiting = holding(log, "waiting", 0);
   int completions = 0;
   running->setCompletionBlock([&] { ++completions; });
-  waiting->setCompletionBlock([&] { ++completions; });
+  auto held = std::make_shared<int>(0);
+  waiting->setCompletionBlock([&, held] { ++completions; });
   queue->addOperation(running);
   queue->addOperation(waiting);
   KQDispatchTesting::runUntilIdle();
   queue->cancelAllOperations();
   EXPECT_TRUE(waiting->isFinished());
+  EXPECT_EQ(held.use_count(), 1);  // the dropped operation let go of what it held
   EXPECT_EQ(queue->operationCount(), 1u);
   queue->waitUntilAllOperationsAreFinished();
   KQDispatchTesting::runUntilIdle();

@@ -548,3 +548,33 @@ TEST_F(KQQIPCConnectionTest, ArgumentsThatCannotBeArchivedReachTheErrorHandler) 
 }
 
 }  // namespace
+
+TEST_F(KQQIPCConnectionTest, AConnectionDelegateMayKeepCallsWithTheirArgumentsAndRunThemLater) {
+    struct Holder : KQQIPCConnectionDelegate {
+        std::vector<std::function<void()>> held;
+        bool connectionHandleInvocationIsReply(const std::shared_ptr<KQQIPCConnection>&, std::function<void()> invocation,
+                                               bool isReply) override {
+            EXPECT_FALSE(isReply);
+            held.push_back(std::move(invocation));
+            return true;
+        }
+    };
+    auto holder = std::make_shared<Holder>();
+    delegate->policy = [&](const std::shared_ptr<KQQIPCConnection>& c) {
+        c->setDelegate(holder);
+        return accept(c);
+    };
+    auto c = client();
+    auto proxy = c->remoteObjectProxy<TestRegistry>();
+    proxy->qipcPing(1);
+    proxy->qipcPing(2);
+    std::optional<uint32_t> index;
+    proxy->qipcSwitchIndex([&](uint32_t i) { index = i; });
+    runUntilIdle();
+    EXPECT_TRUE(script->pingValues.empty());
+    ASSERT_EQ(holder->held.size(), 3u);
+    for (auto& invocation : holder->held) invocation();
+    runUntilIdle();
+    EXPECT_EQ(script->pingValues, (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(index, 1u);
+}

@@ -177,3 +177,19 @@ TEST_F(ApplicationLauncherTest, TheUnlockOptionAsksForAnUnlockAndNeverBypassesTh
     EXPECT_TRUE(status.locked);
     EXPECT_FALSE(status.frontmostOverLockScreen);
 }
+
+TEST_F(ApplicationLauncherTest, TerminationEndsARunningAppAndIsJournaled) {
+    EXPECT_FALSE(KQApplicationLauncher::terminateApplication(kCompanion, 3, false, ""));
+    EXPECT_FALSE(KQApplicationLauncher::terminateApplication("com.orvane.missing", 3, false, ""));
+    KQApplicationTesting::setApplicationState(kCompanion, KQApplicationState::BackgroundTaskSuspended);
+    EXPECT_TRUE(KQApplicationLauncher::terminateApplication(kCompanion, 3, true, "switched"));
+    EXPECT_EQ(KQApplicationLauncher::mostElevatedApplicationState(kCompanion), KQApplicationState::Terminated);
+    auto requests = KQApplicationTesting::requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].kind, KQApplicationRequestKind::Terminate);
+    EXPECT_TRUE(requests[2].succeeded);
+    EXPECT_EQ(requests[2].reason, 3);
+    EXPECT_TRUE(requests[2].reportCrash);
+    EXPECT_EQ(requests[2].description, "switched");
+    EXPECT_FALSE(requests[0].succeeded);
+}

@@ -6,6 +6,7 @@
 KQ_REGISTER_CLASS(PXAsset)
 KQ_REGISTER_CLASS(PXAssetCollection)
 KQ_REGISTER_CLASS(PXCollectionList)
+KQ_REGISTER_CLASS(PXFace)
 
 namespace {
 constexpr const char kAssetSuffix[] = "/L0/001";
@@ -38,6 +39,13 @@ std::shared_ptr<PXAsset> PXAsset::initWithProperties(PXAssetProperties propertie
 }
 
 std::string PXAsset::localIdentifierWithUUID(const std::string& uuid) { return uuid + kAssetSuffix; }
+
+std::shared_ptr<PXFace> PXFace::initWithProperties(const std::string& assetUUID, size_t index, PXFaceProperties properties) {
+    auto face = std::shared_ptr<PXFace>(new PXFace());
+    face->localIdentifier_ = KQFormat("%@-F%lu/L0/050", assetUUID, static_cast<unsigned long>(index));
+    face->properties_ = properties;
+    return face;
+}
 
 KQValue PXAsset::valueForKey(const std::string& key) const {
     if (key == "mediaType") return static_cast<int64_t>(properties_.mediaType);

@@ -52,6 +52,17 @@ inline bool PXVideoComplementVisibilityStateIsPlayable(int64_t state) { return (
 // The media subtype bit of a live photo.
 inline constexpr uint64_t PXAssetMediaSubtypePhotoLive = 1u << 3;
 
+// A face the library found in an asset: its centre as fractions of the
+// displayed width and height, its side as a fraction of the longer side.
+struct PXFaceProperties {
+    double centerX = 0;
+    double centerY = 0;
+    double size = 0;
+};
+
+// The media subtype bit of a panorama.
+inline constexpr uint64_t PXAssetMediaSubtypePhotoPanorama = 1u << 0;
+
 // What the library knows of one asset (the test face seeds these).
 struct PXAssetProperties {
     std::string uuid;
@@ -65,6 +76,13 @@ struct PXAssetProperties {
     std::optional<std::string> adjustmentVersion;
     std::optional<std::string> faceAdjustmentVersion;
     std::optional<PXLivePhotoProperties> livePhoto;  // present for a live photo
+    std::vector<PXFaceProperties> faces;
+    // Where the image manager finds the full-size image (a JPEG file) and
+    // the video (a video asset's own, or a live photo's paired video).
+    std::optional<std::string> imagePath;
+    std::optional<std::string> videoPath;
+    // Kept only in the cloud: the image manager downloads it when network access is allowed.
+    bool inCloud = false;
 };
 
 class PXAsset : public PXObject {
@@ -110,6 +128,25 @@ private:
     PXAssetProperties properties_;
 };
 using PXAssetRef = std::shared_ptr<const PXAsset>;
+
+class PXFace : public PXObject {
+    KQ_CLASS(PXFace, PXObject)
+
+public:
+    static std::shared_ptr<PXFace> initWithProperties(const std::string& assetUUID, size_t index, PXFaceProperties properties);
+    // The faces of the asset as the library holds it now, in the order found (PXPhotoLibrary.cpp).
+    static PXFetchResultRef fetchFacesInAssetOptions(const PXAsset& asset, const PXFetchOptionsRef& options);
+    double centerX() const { return properties_.centerX; }
+    double centerY() const { return properties_.centerY; }
+    double size() const { return properties_.size; }
+
+protected:
+    PXFace() = default;
+
+private:
+    PXFaceProperties properties_;
+};
+using PXFaceRef = std::shared_ptr<const PXFace>;
 
 enum class PXAssetCollectionType : int64_t { Album = 1, SmartAlbum = 2, Moment = 3, Memory = 4 };
 // Collection subtypes the system names; "any" matches every subtype.

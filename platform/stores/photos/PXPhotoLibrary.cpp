@@ -5,6 +5,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/stores/photos/PXPhotoLibraryFixture.h"
 #include "platform/stores/photos/PXPhotoLibraryTesting.h"
 
 KQ_REGISTER_CLASS(PXFetchResultChangeDetails)
@@ -102,7 +103,9 @@ PXObjectChangeDetailsRef PXChange::changeDetailsForObject(const PXObjectRef& obj
 std::shared_ptr<PXPhotoLibrary> PXPhotoLibrary::sharedPhotoLibrary() {
     return KQShared<PXPhotoLibrary>::get([] {
         auto library = std::shared_ptr<PXPhotoLibrary>(new PXPhotoLibrary());
-        library->state_ = std::make_shared<PXLibraryState>();
+        auto state = std::make_shared<PXLibraryState>();
+        PXPhotoLibraryLoadFixture(*state);
+        library->state_ = state;
         library->queue_ = KQQueue::serial("com.kq.photos.changes");
         return library;
     });
@@ -176,6 +179,19 @@ PXFetchResultRef PXAsset::fetchAssetsInAssetCollectionOptions(const PXAssetColle
             if (const auto* entry = state.collection(identifier))
                 for (const auto& uuid : entry->assetUUIDs)
                     if (auto asset = state.asset(uuid)) out.push_back(asset);
+            return out;
+        },
+        options);
+}
+
+PXFetchResultRef PXFace::fetchFacesInAssetOptions(const PXAsset& asset, const PXFetchOptionsRef& options) {
+    std::string uuid = asset.properties().uuid;
+    return fetch(
+        [uuid](const PXLibraryState& state) {
+            std::vector<PXObjectRef> out;
+            if (auto now = state.asset(uuid))
+                for (size_t i = 0; i < now->properties().faces.size(); ++i)
+                    out.push_back(PXFace::initWithProperties(uuid, i, now->properties().faces[i]));
             return out;
         },
         options);

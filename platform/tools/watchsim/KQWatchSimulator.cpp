@@ -310,7 +310,12 @@ private:
     }
 
     void fromPhoneFrame(Peer& p, Watch& w, const QLXFrame& frame) {
-        if (frame.kind == QLXFrameKind::Ack) return;
+        if (frame.kind == QLXFrameKind::Ack) {
+            // The phone took one of the watch's messages (a daemon that acknowledges by hand does so after handling it).
+            if (phoneAcknowledged_.size() >= kKeptAcknowledgements) phoneAcknowledged_.erase(phoneAcknowledged_.begin());
+            phoneAcknowledged_.push_back(frame.identifier);
+            return;
+        }
         Rule rule = rules_.count(frame.service) ? rules_[frame.service] : Rule{};
         if (rule.kind == "drop") return;
         received_[frame.service].add(KQDictionary{{"identifier", frame.identifier},
@@ -321,7 +326,10 @@ private:
                                                   {"inAnswerTo", frame.peerResponseIdentifier},
                                                   {"subService", frame.subService},
                                                   {"expectsResponse", frame.expectsPeerResponse},
-                                                  {"priority", frame.priority}});
+                                                  {"priority", frame.priority},
+                                                  {"kind", frameKindName(frame.kind)},
+                                                  {"resourceName", frame.resourceName},
+                                                  {"metadata", frame.metadata}});
         if (frame.service == QEJSyncedPreferencesServiceName && frame.kind == QLXFrameKind::Data)
             applySyncedPreferences(w, frame.payload);
         if (rule.kind == "timeout") return;
@@ -344,6 +352,14 @@ private:
             answer.peerResponseIdentifier = frame.identifier;
             answer.payload = reply.bytes;
             sendToPhone(w, answer);
+        }
+    }
+
+    static const char* frameKindName(QLXFrameKind kind) {
+        switch (kind) {
+            case QLXFrameKind::Protobuf: return "protobuf";
+            case QLXFrameKind::Resource: return "resource";
+            default: return "data";
         }
     }
 
@@ -453,6 +469,9 @@ private:
             KQDictionary received;
             for (const auto& [service, list] : received_) received.set(service, list);
             answer.set("received", received);
+            KQArray acknowledged;
+            for (const auto& id : phoneAcknowledged_) acknowledged.add(KQValue(id));
+            answer.set("acknowledged", acknowledged);
             KQDictionary domains;
             for (const auto& watch : watches_) domains.set(watch.device.UUIDString(), watch.syncedDomains);
             answer.set("syncedDomains", domains);
@@ -467,8 +486,12 @@ private:
             rules_[m.get("service").stringValue()] = Rule{m.get("rule").stringValue(), m.get("delay").doubleValue()};
         } else if (op == "send" && w) {
             QLXFrame frame;
-            // "kind": "data" sends a data message (no type), else a protobuf.
-            frame.kind = m.get("kind").stringValue() == "data" ? QLXFrameKind::Data : QLXFrameKind::Protobuf;
+            // "kind": "data" sends a data message (no type), "resource" a file
+            // ("fileName", "bytes", "metadata"), else a protobuf.
+            const std::string kind = m.get("kind").stringValue();
+            frame.kind = kind == "data" ? QLXFrameKind::Data : kind == "resource" ? QLXFrameKind::Resource : QLXFrameKind::Protobuf;
+            frame.resourceName = m.get("fileName").stringValue();
+            frame.metadata = m.get("metadata").dictionaryValue();
             frame.service = m.get("service").stringValue();
             frame.identifier = KQUUID::random().UUIDString();
             if (frame.kind == QLXFrameKind::Protobuf) frame.type = uint16_t(m.get("type").unsignedValue());
@@ -576,6 +599,9 @@ private:
     std::vector<std::unique_ptr<Peer>> peers_;
     std::vector<DelayedAck> delayed_;
     std::map<std::string, KQArray> received_;
+    // Identifiers of the watch's messages the phone acknowledged, oldest first.
+    static constexpr size_t kKeptAcknowledgements = 1024;
+    std::vector<std::string> phoneAcknowledged_;
     std::set<std::string> woken_;
 };
 

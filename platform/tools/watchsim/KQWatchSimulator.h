@@ -4,13 +4,15 @@
 // connect to "<root>/run/devicelink.sock"; tests drive it through
 // "<root>/run/watchsim.sock" with the same frames ({"op": ...}, each answered
 // by {"op": "reply", "rid": n, ...}):
-//   status                        watches, what each service received, and each
-//                                 watch's synced domains {device: {domain: {key: value}}}
+//   status                        watches, what each service received, the identifiers
+//                                 of watch messages the phone acknowledged ("acknowledged"),
+//                                 and each watch's synced domains {device: {domain: {key: value}}}
 //   setLink {device, up}          bring a watch into or out of reach
 //   setNearby {device, nearby}
 //   setRule {service, rule, delay} rule: "ack" (default), "delay", "drop", "timeout"
-//   send {device, service, type, bytes, kind, expectsResponse, inAnswerTo, subService}
-//                                 a protobuf (kind "data": raw data) from the watch;
+//   send {device, service, type, bytes, kind, expectsResponse, inAnswerTo, subService,
+//         fileName, metadata}     a protobuf (kind "data": raw data; kind "resource":
+//                                 a file with its name and metadata) from the watch;
 //                                 answers its identifier. What the phone sent is
 //                                 listed in status "received" with "inAnswerTo"
 //                                 (the watch message it answers), "expectsResponse" and "subService"

@@ -1,0 +1,6 @@
+#include "photos-sync/daemon/ZIVATandemlinkDaemon.h"
+#include "platform/launch/KQDaemonRuntime.h"
+
+int main(int argc, char** argv) {
+    return KQDaemonRuntime::main(argc, argv, "zivacompaniond", [] { ZIVADaemonStart([] { return ZIVATandemlinkDaemon::init(); }); });
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// The fake watch-backup daemon: an index of backup records (numbered
+// identifiers), listed in the order they were added, deleted by identifier with the daemon's errors
+// (a nil identifier: invalid parameters; an unknown one: not found). It
+// installs itself as the backup client's server; a deletion can be made to
+// fail, and every call is journalled.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/kits/backup/JXManager.h"
+
+class JXTestBackupServer : public JXServerProtocol, public std::enable_shared_from_this<JXTestBackupServer> {
+public:
+    // Made and installed.
+    static std::shared_ptr<JXTestBackupServer> install();
+
+    JXBackupRef addBackup(std::string name, uint64_t sizeInBytes, std::string productType = "Watch5,1",
+                          int64_t material = 1, KQDate modified = KQDate(0));
+    // The next deletion of that backup fails with the daemon's write error.
+    void failNextDeletionOf(const KQUUID& backupID) { failing_.push_back(backupID); }
+    std::vector<JXBackupRef> backups() const;
+    // "list", "delete <uuid>" in call order.
+    const std::vector<std::string>& journal() const { return journal_; }
+
+    void listBackupsWithCompletionHandler(std::function<void(std::vector<JXBackupRef>, KQErrorRef)> reply) override;
+    void deleteBackupIDCompletionHandler(std::optional<KQUUID> backupID, std::function<void(KQErrorRef)> reply) override;
+
+private:
+    KQQueueRef queue_ = KQQueue::serial("com.kq.test.veskabackupd");
+    std::vector<JXBackupRef> index_;  // guarded by queue_
+    std::vector<KQUUID> failing_;
+    std::vector<std::string> journal_;
+    size_t added_ = 0;
+};

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXSplitViewController.h"
+#include "platform/ui/UXTestDriver.h"
+
+namespace {
+
+class UXSplitViewTest : public KQTestEnvironment {};
+
+// Scripted answers, and what was asked.
+class SplitDelegate : public UXSplitViewControllerDelegate {
+public:
+    bool collapseHandled = false;
+    std::shared_ptr<UXViewController> separated;
+    bool showHandled = false;
+    UXSplitViewControllerDisplayMode target = UXSplitViewControllerDisplayMode::Automatic;
+    std::vector<std::string> calls;
+
+    bool splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
+        UXSplitViewController&, const std::shared_ptr<UXViewController>&, const std::shared_ptr<UXViewController>&) override {
+        calls.push_back("collapse");
+        return collapseHandled;
+    }
+    std::shared_ptr<UXViewController> splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(
+        UXSplitViewController&, const std::shared_ptr<UXViewController>&) override {
+        calls.push_back("separate");
+        return separated;
+    }
+    bool splitViewControllerShowDetailViewControllerSender(UXSplitViewController&, const std::shared_ptr<UXViewController>&,
+                                                          const std::shared_ptr<KQObject>&) override {
+        calls.push_back("showDetail");
+        return showHandled;
+    }
+    UXSplitViewControllerDisplayMode targetDisplayModeForActionInSplitViewController(UXSplitViewController&) override {
+        return target;
+    }
+};
+
+struct Split {
+    std::shared_ptr<UXViewController> list = UXViewController::init();
+    std::shared_ptr<UXNavigationController> primary = UXNavigationController::initWithRootViewController(list);
+    std::shared_ptr<UXViewController> detail = UXViewController::init();
+    std::shared_ptr<UXSplitViewController> split = UXSplitViewController::init();
+    std::shared_ptr<SplitDelegate> delegate = std::make_shared<SplitDelegate>();
+    Split() {
+        split->setViewControllers({primary, detail});
+        split->setDelegate(delegate);
+    }
+};
+
+const UXTraitCollection kCompact{UXUserInterfaceSizeClass::Compact, UXUserInterfaceSizeClass::Unspecified};
+const UXTraitCollection kRegular{UXUserInterfaceSizeClass::Regular, UXUserInterfaceSizeClass::Unspecified};
+
+TEST_F(UXSplitViewTest, AParentsOverrideCollapsesAndSeparatesThroughTheDelegateOrTheNavigationPrimary) {
+    auto parent = UXViewController::init();
+    Split s;
+    parent->addChildViewController(s.split);
+    parent->view()->addSubview(s.split->view());
+
+    // Unanswered, collapsing pushes the secondary onto the primary and separating pops it back.
+    parent->setOverrideTraitCollectionForChildViewController(kRegular, s.split);
+    EXPECT_TRUE(s.delegate->calls.empty()) << "already separated";
+    parent->setOverrideTraitCollectionForChildViewController(kCompact, s.split);
+    EXPECT_EQ(s.split->traitCollection().horizontalSizeClass, UXUserInterfaceSizeClass::Compact);
+    EXPECT_EQ(s.list->traitCollection().horizontalSizeClass, UXUserInterfaceSizeClass::Compact) << "inherited below";
+    ASSERT_TRUE(s.split->isCollapsed());
+    EXPECT_EQ(s.split->viewControllers(), std::vector<std::shared_ptr<UXViewController>>{s.primary});
+    EXPECT_EQ(s.primary->topViewController(), s.detail);
+    parent->setOverrideTraitCollectionForChildViewController(kRegular, s.split);
+    EXPECT_FALSE(s.split->isCollapsed());
+    EXPECT_EQ(s.split->viewControllers(), (std::vector<std::shared_ptr<UXViewController>>{s.primary, s.detail}));
+    EXPECT_EQ(s.primary->topViewController(), s.list);
+    EXPECT_EQ(s.delegate->calls, (std::vector<std::string>{"collapse", "separate"}));
+
+    // Answered: the secondary is dropped; the delegate's new secondary is taken.
+    s.delegate->collapseHandled = true;
+    s.delegate->separated = UXViewController::init();
+    parent->setOverrideTraitCollectionForChildViewController(kCompact, s.split);
+    EXPECT_EQ(s.primary->topViewController(), s.list);
+    EXPECT_EQ(s.split->viewControllers().size(), 1u);
+    parent->setOverrideTraitCollectionForChildViewController(kCompact, s.split);  // no change: nothing asked
+    parent->setOverrideTraitCollectionForChildViewController(kRegular, s.split);
+    EXPECT_EQ(s.split->viewControllers().back(), s.delegate->separated);
+    EXPECT_EQ(s.delegate->calls.size(), 4u);
+
+    // Without the override the window's (screen's) traits apply again: a portrait phone is compact.
+    parent->setOverrideTraitCollectionForChildViewController(std::nullopt, s.split);
+    EXPECT_FALSE(parent->overrideTraitCollectionForChildViewController(s.split));
+    EXPECT_TRUE(s.split->isCollapsed());
+}
+
+TEST_F(UXSplitViewTest, ShowDetailAndTheDisplayModeButton) {
+    Split s;
+    auto page = UXViewController::init();
+    s.split->showDetailViewControllerSender(page, s.list);
+    EXPECT_EQ(s.split->viewControllers().back(), page) << "separated: the new secondary";
+    EXPECT_FALSE(s.detail->parentViewController());
+    s.delegate->showHandled = true;
+    auto other = UXViewController::init();
+    s.split->showDetailViewControllerSender(other, s.list);
+    EXPECT_EQ(s.split->viewControllers().back(), page) << "handled by the delegate";
+    s.delegate->showHandled = false;
+    s.split->_collapse();
+    s.split->showDetailViewControllerSender(other, s.list);
+    EXPECT_EQ(s.primary->topViewController(), other) << "collapsed: pushed";
+    runUntilIdle();
+
+    // The button toggles, or moves to the delegate's target; collapsed it does nothing.
+    s.split->displayModeButtonItem()->_tap();
+    EXPECT_EQ(s.split->displayMode(), UXSplitViewControllerDisplayMode::PrimaryHidden) << "automatic on a portrait screen";
+    s.split->_separate();
+    s.split->setPreferredDisplayMode(UXSplitViewControllerDisplayMode::AllVisible);
+    s.split->displayModeButtonItem()->_tap();
+    EXPECT_EQ(s.split->displayMode(), UXSplitViewControllerDisplayMode::PrimaryHidden);
+    s.split->displayModeButtonItem()->_tap();
+    EXPECT_EQ(s.split->displayMode(), UXSplitViewControllerDisplayMode::AllVisible);
+    s.delegate->target = UXSplitViewControllerDisplayMode::PrimaryOverlay;
+    s.split->displayModeButtonItem()->_tap();
+    EXPECT_EQ(s.split->displayMode(), UXSplitViewControllerDisplayMode::PrimaryOverlay);
+    EXPECT_EQ(s.split->preferredDisplayMode(), UXSplitViewControllerDisplayMode::AllVisible);
+}
+
+TEST_F(UXSplitViewTest, ARotatedWindowTellsItsControllersOfTheNewSizeClass) {
+    UXScreenTesting::configureMainScreen({414, 896}, 2);
+    auto window = UXWindow::init();
+    Split s;
+    window->setRootViewController(s.split);
+    window->makeKeyAndVisible();
+    EXPECT_TRUE(s.split->isCollapsed()) << "a portrait phone";
+    UXTestDriver::rotate(UXDeviceOrientation::LandscapeLeft);
+    EXPECT_FALSE(s.split->isCollapsed()) << "a large phone sideways is regular";
+    UXTestDriver::rotate(UXDeviceOrientation::Portrait);
+    runUntilIdle();
+    EXPECT_TRUE(s.split->isCollapsed());
+}
+
+TEST_F(UXSplitViewTest, AnimatedPresentationAndDismissalRunACoordinatorUntilTheirCompletions) {
+    auto navigation = UXNavigationController::initWithRootViewController(UXViewController::init());
+    auto root = UXViewController::init();
+    std::vector<std::string> events;
+    root->presentViewControllerAnimatedCompletion(navigation, true, [&] {
+        events.push_back(std::string("presented") + (root->transitionCoordinator() ? " mid" : ""));
+    });
+    ASSERT_TRUE(root->transitionCoordinator());
+    EXPECT_EQ(navigation->transitionCoordinator(), root->transitionCoordinator()) << "both see it";
+    EXPECT_EQ(navigation->topViewController()->transitionCoordinator(), root->transitionCoordinator()) << "and children";
+    EXPECT_TRUE(navigation->isBeingPresented());
+    root->transitionCoordinator()->animateAlongsideTransitionCompletion(nullptr, [&](const auto&) { events.push_back("waited"); });
+    runUntilIdle();
+    EXPECT_EQ(events, (std::vector<std::string>{"presented", "waited"})) << "over when its completion runs";
+    EXPECT_FALSE(navigation->isBeingPresented());
+
+    navigation->dismissViewControllerAnimatedCompletion(true, [&] { events.push_back("dismissed"); });
+    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_TRUE(navigation->isBeingDismissed());
+    ASSERT_TRUE(root->transitionCoordinator());
+    runUntilIdle();
+    EXPECT_FALSE(root->transitionCoordinator());
+    EXPECT_EQ(events.back(), "dismissed");
+
+    // Without animation there is no coordinator; the completion still comes on the next turn.
+    bool presented = false;
+    root->presentViewControllerAnimatedCompletion(navigation, false, [&] { presented = true; });
+    EXPECT_FALSE(root->transitionCoordinator());
+    EXPECT_FALSE(presented);
+    runUntilIdle();
+    EXPECT_TRUE(presented);
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+#include "platform/launch/KQDaemonRuntime.h"
+#include "watchapp-connectivity/daemon/WristlaneDaemon.h"
+
+int main(int argc, char** argv) { return KQDaemonRuntime::main(argc, argv, "jvd", [] { JVDStartDaemon(); }); }
