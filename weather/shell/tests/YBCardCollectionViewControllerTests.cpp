@@ -111,6 +111,14 @@ protected:
         cards_->setCities(makeCities(3));
     }
 
+    void TearDown() override
+    {
+        // The list's repeating clock would keep the scheduler from going quiet.
+        cards_->endClockUpdates();
+        cards_->_stopAutoscrollTimer();
+        KQTestEnvironment::TearDown();
+    }
+
     void show()
     {
         host_->addChildViewController(cards_);
@@ -401,12 +409,12 @@ TEST_F(YBCardReorderTests, AutoscrollStepsByDepthUntilTheContentEnds)
     }
     EXPECT_EQ(offsets[2] - offsets[1], 7);
     EXPECT_EQ(offsets[3] - offsets[2], 7);
-    advance(30);
+    advance(10);
     EXPECT_EQ(collection().contentOffset().y, contentEnd);
     EXPECT_EQ(cards_->autoscrollTimer(), nullptr);
     // Back up to the top zone: it never passes 0.
     moveTo({180, 5});
-    advance(60);
+    advance(10);
     EXPECT_EQ(collection().contentOffset().y, 0);
     release({180, 5});
     advance(0.3);
