@@ -62,17 +62,7 @@ std::string JOEnumNameOf(int32_t value) {
 [[noreturn]] void JORaiseRange(size_t index, size_t count);
 
 // An optional scalar whose getter gives `unset` while absent.
-#define JO_SCALAR_FIELD(Type, name, Cap, unset)                                      \
-public:                                                                              \
-    Type name() const { return _##name.has ? _##name.value : Type(unset); }          \
-    void set##Cap(Type v) { _##name.set(v); }                                        \
-    bool has##Cap() const { return _##name.has; }                                    \
-    void setHas##Cap(bool v) { _##name.has = v; }                                    \
-                                                                                     \
-private:                                                                             \
-    WPOptional<Type> _##name;                                                        \
-                                                                                     \
-public:
+#define JO_SCALAR_FIELD(Type, name, Cap, unset) WP_SCALAR_FIELD_WITH_UNSET(Type, name, Cap, unset)
 
 // An optional enumeration field, with its name and parse operations.
 #define JO_ENUM_FIELD(name, Cap, Which, unset)                                              \

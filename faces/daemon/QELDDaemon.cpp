@@ -8,6 +8,7 @@
 #include "faces/complications/QELDComplicationStore.h"
 #include "faces/complications/QELDComplicationStoreCoordinator.h"
 #include "faces/gallery/QELDGalleryFamilyCurators.h"
+#include "faces/snapshots/QELDFaceSnapshotCoordinator.h"
 #include "faces/store/QELDActivityTracker.h"
 #include "faces/store/QELDCollectionCoordinator.h"
 #include "faces/store/QELDCollectionStore.h"

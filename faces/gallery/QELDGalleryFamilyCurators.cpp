@@ -1,5 +1,8 @@
 #include "faces/gallery/QELDGalleryFamilyCurators.h"
 
+#include "faces/gallery/QELDCompanionGalleryLegacyPhotoFacesCurator.h"
+#include "faces/gallery/QELDCompanionGalleryPhotosFacesCurator.h"
+
 #include <functional>
 #include <map>
 
@@ -556,6 +559,8 @@ void QELDMakeGalleryFamilyCurators() {
     QELDCompanionGalleryFireWaterFacesCurator::sharedInstance();
     QELDCompanionGalleryPrideFacesCurator::sharedInstance();
     QELDCompanionGalleryDapperPairFacesCurator::sharedInstance();
-    // The two photo curators stand here, before the last family.
+    // The two photo curators stand before the last family.
+    QELDCompanionGalleryLegacyPhotoFacesCurator::sharedInstance();
+    QELDCompanionGalleryPhotosFacesCurator::sharedInstance();
     QELDCompanionGalleryInfinityFacesCurator::sharedInstance();
 }

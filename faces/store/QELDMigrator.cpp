@@ -1,9 +1,7 @@
 #include "faces/store/QELDMigrator.h"
 
-#include <atomic>
-#include <functional>
-#include <mutex>
 
+#include "faces/snapshots/QELDFaceSnapshotCoordinator.h"
 #include "platform/core/KQShared.h"
 #include "platform/kits/faces/QELDefines.h"
 #include "platform/prefs/KQPreferences.h"
@@ -24,16 +22,6 @@ bool migrationDue() {
     return KQShared<MigrationState>::get([] { return std::make_shared<MigrationState>(); })->due;
 }
 
-struct SnapshotHook {
-    std::mutex mutex;  // short sections only
-    std::function<void()> handler;
-    std::atomic<unsigned> requests{0};
-};
-
-std::shared_ptr<SnapshotHook> snapshotHook() {
-    return KQShared<SnapshotHook>::get([] { return std::make_shared<SnapshotHook>(); });
-}
-
 }  // namespace
 
 void QELDMigrator::runPreMigrator() {
@@ -50,22 +38,3 @@ void QELDMigrator::runPostMigrator() {
     KQPreferences::sharedInstance()->setValueForKey(QELFacePreferencesDomain, kLastSystemVersionMigrated, QELBuildVersion());
     KQLogDefault(QELLoggingObjectForDomain(17), "post migration complete");
 }
-
-void QELDFaceSnapshotCoordinator::updateAllSnapshots() {
-    auto hook = snapshotHook();
-    hook->requests++;
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(hook->mutex);
-        handler = hook->handler;
-    }
-    if (handler) handler();
-}
-
-void QELDFaceSnapshotCoordinator::setUpdateAllSnapshotsHandler(std::function<void()> handler) {
-    auto hook = snapshotHook();
-    std::lock_guard lock(hook->mutex);
-    hook->handler = std::move(handler);
-}
-
-unsigned QELDFaceSnapshotCoordinator::updateAllSnapshotsRequestCount() { return snapshotHook()->requests.load(); }

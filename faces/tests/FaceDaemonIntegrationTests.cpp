@@ -20,6 +20,10 @@
 #include "platform/kits/faces/QELCollectionInterfaces.h"
 #include "platform/kits/faces/QELDefines.h"
 #include "platform/kits/faces/QELFaceBuilder.h"
+#include "platform/kits/faces/QELFaceSnapshotInterfaces.h"
+#include "platform/kits/faces/QELFaceSnapshots.h"
+#include "platform/fs/KQBitmapFile.h"
+#include "platform/notify/KQKelpra.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
@@ -72,13 +76,37 @@ public:
     void flushCompleteForIdentifier(std::string) override {}
 };
 
+// Records the snapshot service's pushes.
+class SnapshotClient : public QELFaceSnapshotClient {
+public:
+    KQSignalCounter pushes;
+    std::mutex mutex;
+    std::vector<std::string> keys;
+    void faceSnapshotChangedForKey(std::string key) override {
+        {
+            std::lock_guard lock(mutex);
+            keys.push_back(key);
+        }
+        pushes.signal();
+    }
+    std::string last() {
+        std::lock_guard lock(mutex);
+        return keys.empty() ? std::string() : keys.back();
+    }
+};
+
 class FaceDaemonIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
         std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_FACES_FOLDER);
-        grantEntitlements({{"com.orvane.veskatimekit.collection-client", true}});
+        grantEntitlements({{"com.orvane.veskatimekit.collection-client", true},
+                           {"com.orvane.veskatimekit.facesnapshot-client", true}});
+        // Snapshots start at once rather than 15 s after launch.
+        std::filesystem::create_directories(root() + "/var/owner/Library/Preferences");
+        KQPlist::write(KQDictionary{{"SnapshotStartDelaySeconds", 0}},
+                       root() + "/var/owner/Library/Preferences/com.orvane.veskatimekitd.plist", KQPlistFormat::XML);
         startSimulator({{"CompanionSyncServices", KQArray{kSyncService}}});
         startHost();
         ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
@@ -95,6 +123,7 @@ protected:
     }
     void TearDown() override {
         if (connection_.connection) connection_.connection->invalidate();
+        if (snapshots_.connection) snapshots_.connection->invalidate();
         stopHost();
         registry_.reset();
         KQIntegrationTest::TearDown();
@@ -147,6 +176,7 @@ protected:
     std::shared_ptr<VXTestRegistry> registry_;
     std::shared_ptr<Client> client_ = std::make_shared<Client>();
     QELCollectionConnection connection_;
+    QELFaceSnapshotConnection snapshots_;
 };
 
 TEST_F(FaceDaemonIntegrationTest, AClientStartsTheDaemonItsFacesReachTheWatchAndTheWatchsChangesComeBackOnce) {
@@ -201,6 +231,51 @@ TEST_F(FaceDaemonIntegrationTest, ANewWatchsGalleryIsCuratedForItsClients) {
     ASSERT_TRUE(client_->loads.waitFor(1));
     std::lock_guard lock(client_->mutex);
     EXPECT_EQ(client_->loadedStyles, (std::vector<int64_t>{27, 27, 27}));
+}
+
+TEST_F(FaceDaemonIntegrationTest, SnapshotClientsGetTheSelectedFacesImageAndPushesForEveryStoredChange) {
+    connectClient();
+    ASSERT_TRUE(client_->loads.waitFor(1));
+    auto snapshotClient = std::make_shared<SnapshotClient>();
+    snapshots_ = QELFaceSnapshotConnection::connect(snapshotClient);
+    snapshots_.server->registerForUpdates();
+
+    const KQUUID uuid = KQUUID::random();
+    addFace(7, uuid);
+    connection_.server->setSelectedFaceUUID(uuid);
+    ASSERT_TRUE(snapshotClient->pushes.waitFor(1));
+    const std::string first = snapshotClient->last();
+
+    std::optional<KQData> image;
+    KQSignalCounter answered;
+    snapshots_.server->snapshotLibrarySelectedFaceForDeviceUUIDOptionsCompletion(
+        KQUUID::initWithUUIDString(kWatch), {}, [&](std::optional<KQData> data) {
+            image = data;
+            answered.signal();
+        });
+    ASSERT_TRUE(answered.waitFor(1));
+    ASSERT_TRUE(image);
+    auto bitmap = KQBitmapFromFileData(image->data(), image->size());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->width, QELFaceSnapshotter::kWidth);
+
+    // A change to the face is rendered again and pushed under its new key.
+    auto configuration = QELFaceConfiguration::init();
+    configuration->setOptionForName("blue", "color");
+    connection_.server->updateFaceForUUIDWithConfiguration(uuid, configuration);
+    ASSERT_TRUE(snapshotClient->pushes.waitFor(2));
+    const std::string changed = snapshotClient->last();
+    EXPECT_NE(changed, first);
+    auto path = QELSnapshotMappedImageCache()->pathForKey(changed);
+    ASSERT_TRUE(path);
+    EXPECT_NE(KQBitmapReadFromFile(*path), nullptr);
+
+    // The stored image goes missing; a language change through the launch host renders it again.
+    std::filesystem::remove(*path);
+    KQKelpra::post("com.orvane.language.changed");
+    ASSERT_TRUE(snapshotClient->pushes.waitFor(3));
+    EXPECT_EQ(snapshotClient->last(), changed);
+    EXPECT_NE(KQBitmapReadFromFile(*path), nullptr);
 }
 
 }  // namespace

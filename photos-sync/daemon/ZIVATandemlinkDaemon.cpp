@@ -431,16 +431,28 @@ std::string ZIVATandemlinkDaemon::pairedDeviceName() {
     return device ? device->valueForProperty(VXDevicePropertyName).stringValue() : std::string();
 }
 
+void ZIVATandemlinkDaemon::_logBeginSyncSession(const std::shared_ptr<XTYSyncCoordinator>& coordinator,
+                                                const std::shared_ptr<XTYServiceSyncSession>& session) {
+    KQLogDefault(veskaphotos_log_sync(),
+                 "Did receive syncCoordinator:beginSyncSession: from coordinator with service name: \"%{public}@\", session type: "
+                 "\"%{public}@\", device: \"%@\"",
+                 coordinator->serviceName(), KQStringfromXTYSyncSessionType(session->syncSessionType()), pairedDeviceName());
+}
+
+void ZIVATandemlinkDaemon::_logInvalidateSyncSession(const std::shared_ptr<XTYSyncCoordinator>& coordinator) {
+    KQLogDefault(veskaphotos_log_sync(),
+                 "Did receive syncCoordinator:didInvalidateSyncSession: from coordinator with service name: \"%{public}@\", "
+                 "device: \"%@\"",
+                 coordinator->serviceName(), pairedDeviceName());
+}
+
 void ZIVATandemlinkDaemon::syncCoordinatorBeginSyncSession(const std::shared_ptr<XTYSyncCoordinator>& coordinator,
                                                            const std::shared_ptr<XTYServiceSyncSession>& session) {
     auto weak = weakSelf();
     _syncQueue->async([weak, coordinator, session] {
         auto self = weak.lock();
         if (!self) return;
-        KQLogDefault(veskaphotos_log_sync(),
-                     "Did receive syncCoordinator:beginSyncSession: from coordinator with service name: \"%{public}@\", session type: "
-                     "\"%{public}@\", device: \"%@\"",
-                     coordinator->serviceName(), KQStringfromXTYSyncSessionType(session->syncSessionType()), self->pairedDeviceName());
+        self->_logBeginSyncSession(coordinator, session);
         self->_scheduleSync();
     });
 }
@@ -449,12 +461,7 @@ void ZIVATandemlinkDaemon::syncCoordinatorDidInvalidateSyncSession(const std::sh
                                                                    const std::shared_ptr<XTYServiceSyncSession>&) {
     auto weak = weakSelf();
     _syncQueue->async([weak, coordinator] {
-        auto self = weak.lock();
-        if (!self) return;
-        KQLogDefault(veskaphotos_log_sync(),
-                     "Did receive syncCoordinator:didInvalidateSyncSession: from coordinator with service name: \"%{public}@\", "
-                     "device: \"%@\"",
-                     coordinator->serviceName(), self->pairedDeviceName());
+        if (auto self = weak.lock()) self->_logInvalidateSyncSession(coordinator);
     });
 }
 

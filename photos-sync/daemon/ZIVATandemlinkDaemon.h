@@ -52,10 +52,10 @@ public:
     void removeSyncableCollection(const ZIVASyncableCollectionRef& collection);
     void startSync() override;
     void markSetupComplete();
-    // Any thread.
-    void _scheduleSync();
+    // Any thread. A subclass may route it to another protocol.
+    virtual void _scheduleSync();
     // The sync queue only.
-    void _beginSync();
+    virtual void _beginSync();
     void _endSync();
     void _handleSyncResponse(const std::shared_ptr<ZEKIncomingResponse>& response);
     std::shared_ptr<KQOperationQueue> exportAssetsQueue();
@@ -92,6 +92,9 @@ protected:
     ZIVATandemlinkDaemon() = default;
     // The start-up; a subclass's factory calls it once the object is made.
     void _init();
+    // The sessions' log lines (on the sync queue).
+    void _logBeginSyncSession(const std::shared_ptr<XTYSyncCoordinator>& coordinator, const std::shared_ptr<XTYServiceSyncSession>& session);
+    void _logInvalidateSyncSession(const std::shared_ptr<XTYSyncCoordinator>& coordinator);
 
 private:
     struct Batch;

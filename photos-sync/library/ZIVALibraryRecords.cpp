@@ -30,6 +30,12 @@ std::string localIdentifierOf(const std::optional<KQUUID>& uuid) {
 }
 }  // namespace
 
+int64_t ZIVAMillisecondsFromDate(const KQDate& date) {
+    return static_cast<int64_t>(std::round(date.timeIntervalSinceReferenceDate() * 1000.0));  // halves away from zero
+}
+
+KQDate ZIVADateFromMilliseconds(int64_t milliseconds) { return KQDate(static_cast<double>(milliseconds) / 1000.0); }
+
 const WPFieldTable& ZIVAAsset::fieldTable() const {
     static const WPFieldTable table{
         wpField<K::Bytes, &ZIVAAsset::_uuid>(1, "uuid"),
@@ -43,7 +49,7 @@ void ZIVAAsset::setUuidAsUUID(const std::optional<KQUUID>& u) { setUuid(dataOf(u
 
 std::optional<KQDate> ZIVAAsset::dateAsDate() const {
     if (!hasDate()) return std::nullopt;
-    return KQDate(static_cast<double>(date()) / 1000.0);
+    return ZIVADateFromMilliseconds(date());
 }
 
 void ZIVAAsset::setDateAsDate(const std::optional<KQDate>& d) {
@@ -51,7 +57,7 @@ void ZIVAAsset::setDateAsDate(const std::optional<KQDate>& d) {
         setHasDate(false);
         return;
     }
-    setDate(static_cast<int64_t>(std::round(d->timeIntervalSinceReferenceDate() * 1000.0)));  // halves away from zero
+    setDate(ZIVAMillisecondsFromDate(*d));
 }
 
 std::shared_ptr<ZIVAAsset> ZIVAAsset::initWithAsset(const PXAsset& asset) {

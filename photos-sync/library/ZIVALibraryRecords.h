@@ -22,6 +22,11 @@ class PXFetchResult;
 class ZIVASyncableCollection;
 class ZIVALibraryChanges;
 
+// Photo dates on the wire, in both protocols: milliseconds since the
+// reference date, rounded half away from zero.
+int64_t ZIVAMillisecondsFromDate(const KQDate& date);
+KQDate ZIVADateFromMilliseconds(int64_t milliseconds);
+
 // Message identifiers of the current protocol on the photos device-link service.
 inline constexpr uint16_t ZIVASyncMessageID = 8;       // ZIVASyncRequest, answered by ZIVASyncResponse
 inline constexpr uint16_t ZIVAAssetFileMessageID = 9;  // one exported asset file

@@ -1,5 +1,8 @@
 #include "platform/devicelink/QLXSocketLink.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,6 +66,12 @@ std::vector<KQUUID> QLXSocketLink::applyState(const KQDictionary& message,
         Watch& watch = watches_[*device];
         if (w.get("name").isString()) watch.properties.name = w.get("name").stringValue();
         if (w.get("build").isString()) watch.properties.productBuildVersion = w.get("build").stringValue();
+        if (w.get("osVersion").isString()) {
+            QLXOperatingSystemVersion version;
+            std::sscanf(w.get("osVersion").stringValue().c_str(), "%" SCNd64 ".%" SCNd64 ".%" SCNd64, &version.majorVersion,
+                        &version.minorVersion, &version.patchVersion);
+            watch.properties.operatingSystemVersion = version;
+        }
         watch.linkUp = w.get("linkUp").boolValue();
         watch.nearby = w.get("nearby").isNil() ? std::nullopt : std::optional<bool>(w.get("nearby").boolValue());
         if (fresh) newlyPaired.emplace_back(*device, w.get("default").boolValue());

@@ -36,6 +36,7 @@ struct Application {
     KQApplicationState state = KQApplicationState::Terminated;
     KQValue badge;
     bool placeholder = false;
+    KQDictionary infoDictionary;
 };
 
 struct Observer {
@@ -290,6 +291,25 @@ bool KQApplicationLauncher::isApplicationInstalled(const std::string& bundleIden
     for (const auto& entry : listed.arrayValue())
         if (entry.isString() && entry.stringValue() == bundleIdentifier) return true;
     return false;
+}
+
+std::optional<KQDictionary> KQApplicationLauncher::infoDictionaryOfApplication(const std::string& bundleIdentifier) {
+    {
+        auto& st = launcherState();
+        std::lock_guard<std::mutex> lock(st.mutex);
+        auto it = st.applications.find(bundleIdentifier);
+        if (it != st.applications.end())
+            return it->second.placeholder ? std::nullopt : std::optional<KQDictionary>(it->second.infoDictionary);
+    }
+    if (isApplicationInstalled(bundleIdentifier)) return KQDictionary();
+    return std::nullopt;
+}
+
+void KQApplicationTesting::setInfoDictionary(const std::string& bundleIdentifier, KQDictionary infoDictionary) {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    auto it = st.applications.find(bundleIdentifier);
+    if (it != st.applications.end()) it->second.infoDictionary = std::move(infoDictionary);
 }
 
 void KQApplicationTesting::uninstallApplication(const std::string& bundleIdentifier) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/core/KQError.h"
@@ -82,6 +83,10 @@ public:
     // "/etc/installed-applications.plist" (an array of bundle identifiers)
     // are installed: what daemons of a real run see.
     static bool isApplicationInstalled(const std::string& bundleIdentifier);
+
+    // The information dictionary of the installed application's bundle; none
+    // when it is not installed (its bundle is gone).
+    static std::optional<KQDictionary> infoDictionaryOfApplication(const std::string& bundleIdentifier);
 
     // Unknown for applications that are not installed.
     static KQApplicationState mostElevatedApplicationState(const std::string& bundleIdentifier);

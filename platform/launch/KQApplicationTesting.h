@@ -22,7 +22,7 @@ struct KQApplicationRequest {
     // Terminate only: the reason code, the report flag and the description.
     int64_t reason = 0;
     bool reportCrash = false;
-    std::string description;
+    std::string description = {};
 };
 
 class KQApplicationTesting {
@@ -32,6 +32,8 @@ public:
     // Known to the launcher, but not installed: opening it fails.
     static void installPlaceholder(const std::string& bundleIdentifier);
     static void uninstallApplication(const std::string& bundleIdentifier);
+    // What the installed application's bundle says of itself (usage descriptions…).
+    static void setInfoDictionary(const std::string& bundleIdentifier, KQDictionary infoDictionary);
     // As if the application changed state by itself (observers are told).
     static void setApplicationState(const std::string& bundleIdentifier, KQApplicationState state);
     // The next open fails with KQApplicationLauncherError::Failed.

@@ -44,6 +44,15 @@ std::shared_ptr<KQProcessAssertion> KQProcessAssertion::initWithBundleIdentifier
 KQProcessAssertion::~KQProcessAssertion() { invalidate(); }
 
 void KQProcessAssertion::setAcquisitionHandler(AcquisitionHandler handler) {
+    setAcquisitionHandlerOnQueue(std::move(handler), KQQueue::main());
+}
+
+void KQProcessAssertion::setInvalidationHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lock(assertions().mutex);
+    invalidationHandler_ = std::move(handler);
+}
+
+void KQProcessAssertion::setAcquisitionHandlerOnQueue(AcquisitionHandler handler, KQQueueRef queue) {
     bool granted = KQApplicationLauncher::isApplicationInstalled(bundleIdentifier_);
     {
         Assertions& a = assertions();
@@ -52,15 +61,21 @@ void KQProcessAssertion::setAcquisitionHandler(AcquisitionHandler handler) {
         if (granted) a.held.push_back(this);
     }
     valid_ = granted;
-    if (handler) KQQueue::main()->async([handler = std::move(handler), granted] { handler(granted); });
+    if (handler) (queue ? queue : KQQueue::main())->async([handler = std::move(handler), granted] { handler(granted); });
 }
 
 void KQProcessAssertion::invalidate() {
-    if (!valid_) return;
-    valid_ = false;
-    Assertions& a = assertions();
-    std::lock_guard<std::mutex> lock(a.mutex);
-    std::erase(a.held, this);
+    std::function<void()> handler;
+    {
+        Assertions& a = assertions();
+        std::lock_guard<std::mutex> lock(a.mutex);
+        if (!valid_) return;
+        valid_ = false;
+        std::erase(a.held, this);
+        handler = std::move(invalidationHandler_);
+        invalidationHandler_ = nullptr;
+    }
+    if (handler) KQQueue::main()->async(std::move(handler));
 }
 
 namespace KQProcessAssertionTesting {
@@ -72,6 +87,17 @@ std::vector<KQProcessAssertionRecord> heldAssertions() {
     for (const auto* assertion : a.held)
         out.push_back({assertion->bundleIdentifier(), assertion->flags(), assertion->reason(), assertion->name()});
     return out;
+}
+
+void invalidateAssertionsOfApplication(const std::string& bundleIdentifier) {
+    std::vector<KQProcessAssertion*> ending;
+    {
+        Assertions& a = assertions();
+        std::lock_guard<std::mutex> lock(a.mutex);
+        for (const auto* assertion : a.held)
+            if (assertion->bundleIdentifier() == bundleIdentifier) ending.push_back(const_cast<KQProcessAssertion*>(assertion));
+    }
+    for (auto* assertion : ending) assertion->invalidate();
 }
 
 void refuseNextAssertion() {

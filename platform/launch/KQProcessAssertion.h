@@ -2,9 +2,11 @@
 
 // Process assertions: keep an application running (in the background) for
 // a reason, until invalidated. The acquisition handler runs once, on the
-// main queue, with whether the assertion was granted (an installed
-// application is granted; the test face may refuse the next one). The test
-// face lists the assertions held.
+// main queue unless another is given, with whether the assertion was
+// granted (an installed application is granted; the test face may refuse
+// the next one). The invalidation handler runs once, on the main queue,
+// when a granted assertion ends (by its holder or by the system). The test
+// face lists the assertions held and ends them as the system would.
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/KQObject.h"
+#include "platform/dispatch/KQQueue.h"
 
 class KQProcessAssertion : public KQObject {
     KQ_CLASS(KQProcessAssertion, KQObject)
@@ -25,6 +28,8 @@ public:
     ~KQProcessAssertion() override;
 
     void setAcquisitionHandler(AcquisitionHandler handler);
+    void setAcquisitionHandlerOnQueue(AcquisitionHandler handler, KQQueueRef queue);
+    void setInvalidationHandler(std::function<void()> handler);
     void invalidate();
     bool isValid() const { return valid_; }
     const std::string& bundleIdentifier() const { return bundleIdentifier_; }
@@ -41,6 +46,7 @@ private:
     uint32_t reason_ = 0;
     std::string name_;
     bool valid_ = false;
+    std::function<void()> invalidationHandler_;
 };
 
 struct KQProcessAssertionRecord {
@@ -54,4 +60,6 @@ namespace KQProcessAssertionTesting {
 // Granted and not yet invalidated, in the order taken.
 std::vector<KQProcessAssertionRecord> heldAssertions();
 void refuseNextAssertion();
+// The system ends every held assertion of the application.
+void invalidateAssertionsOfApplication(const std::string& bundleIdentifier);
 }  // namespace KQProcessAssertionTesting

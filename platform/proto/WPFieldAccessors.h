@@ -16,9 +16,8 @@
 #include "platform/core/KQAssert.h"
 #include "platform/proto/WPCodable.h"
 
-#define WP_SCALAR_FIELD(Type, name, Cap)             \
-public:                                              \
-    Type name() const { return _##name.value; }      \
+// The presence accessors and the member of a scalar (after its getter).
+#define WP_SCALAR_PRESENCE_(Type, name, Cap)         \
     void set##Cap(Type v) { _##name.set(v); }        \
     bool has##Cap() const { return _##name.has; }    \
     void setHas##Cap(bool v) { _##name.has = v; }    \
@@ -27,6 +26,18 @@ private:                                             \
     WPOptional<Type> _##name;                        \
                                                      \
 public:
+
+#define WP_SCALAR_FIELD(Type, name, Cap)             \
+public:                                              \
+    Type name() const { return _##name.value; }      \
+    WP_SCALAR_PRESENCE_(Type, name, Cap)
+
+// A scalar whose getter gives `unset` while absent (the stored value is still
+// what equality, hashing and writing see).
+#define WP_SCALAR_FIELD_WITH_UNSET(Type, name, Cap, unset)                   \
+public:                                                                      \
+    Type name() const { return _##name.has ? _##name.value : Type(unset); }  \
+    WP_SCALAR_PRESENCE_(Type, name, Cap)
 
 #define WP_OPTIONAL_FIELD(Type, name, Cap)                                   \
 public:                                                                      \

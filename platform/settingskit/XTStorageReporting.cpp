@@ -10,7 +10,7 @@ KQ_REGISTER_CLASS(XTUsageBundleCell)
 KQ_REGISTER_CLASS(XTUsageBundleDetailController)
 
 namespace {
-constexpr const char kCategoryKey[] = "usageCategory";
+constexpr const char* kCategoryKey = XTUsageBundleCategoryKey;
 }  // namespace
 
 KQ_REGISTER_METHOD(XTUsageBundleDetailController, "sizeForSpecifier:", [](XTUsageBundleDetailController& self,
@@ -77,7 +77,9 @@ std::shared_ptr<XTUsageBundleDetailController> XTUsageBundleDetailController::in
 }
 
 std::shared_ptr<XTTableCell> XTUsageBundleDetailController::cellForSpecifier(const XTSpecifierRef& specifier) {
-    if (specifier->cellType() == XTCellType::TitleValue) return XTUsageBundleCell::initWithSpecifier(specifier);
+    // A row naming its own cell class gets that one.
+    if (specifier->cellType() == XTCellType::TitleValue && specifier->propertyForKey(XTCellClassKey).isNil())
+        return XTUsageBundleCell::initWithSpecifier(specifier);
     return XTListController::cellForSpecifier(specifier);
 }
 

@@ -25,13 +25,21 @@ public:
     std::string name;
     std::string identifier;
     std::shared_ptr<XTUsageBundleApp> usageBundleApp() const { return app_.lock(); }
+    // Values a reporter attaches to its categories, kept (and retained) by the category.
+    KQValue associatedValueForKey(const std::string& key) const { return associated_.get(key); }
+    void setAssociatedValueForKey(const KQValue& value, const std::string& key) { associated_.set(key, value); }
 
 protected:
     XTUsageBundleCategory() = default;
 
 private:
     std::weak_ptr<XTUsageBundleApp> app_;
+    KQDictionary associated_;
 };
+
+// The row properties of the detail page: the category a row shows, and the app of the page's own row.
+inline constexpr const char XTUsageBundleCategoryKey[] = "usageCategory";
+inline constexpr const char XTUsageBundleAppKey[] = "usageBundleApp";
 
 class XTUsageBundleApp : public KQObject {
     KQ_CLASS(XTUsageBundleApp, KQObject)

@@ -27,7 +27,9 @@ protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
         std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
-        installDaemonFolder(KQ_TEST_CAMERA_FOLDER, {{"IdleExitSeconds", int64_t(1)}});
+        // Short enough that the idle exit is part of the test, long enough that a
+        // loaded machine starts the fake camera app before the daemon gives up on it.
+        installDaemonFolder(KQ_TEST_CAMERA_FOLDER, {{"IdleExitSeconds", int64_t(5)}});
         // The fake app's executable carries the camera app's identity, as an installed app would.
         std::filesystem::create_directories(root() + "/etc/identities");
         const std::string app = KQ_TEST_FAKE_CAMERA_PATH;

@@ -47,7 +47,8 @@ void JVDStartDaemon() {
     });
     KQSystemStateCapture::addStateHandler(KQQueue::main(), [] {
         KQLogDefault(JVDLogDaemon(), "Dumping state");
-        return JVDStateDumpRecord(JVDStateDumpText(
-            {JVDSystemMonitor::sharedSystemMonitor()->state(), WristlaneDaemon::sharedDaemon()->state()}));
+        auto daemon = WristlaneDaemon::sharedDaemon();
+        return JVDStateDumpRecord(JVDStateDumpText({JVDSystemMonitor::sharedSystemMonitor()->state(), daemon->state(),
+                                                    daemon->neighbours().pushes->state()}));
     });
 }

@@ -5,6 +5,11 @@
 #include "platform/core/KQShared.h"
 #include "platform/kits/connectivity/JVConnectivity.h"
 #include "platform/launch/KQApplicationLauncher.h"
+#include "watchapp-connectivity/daemon/JVDBackgroundLauncher.h"
+#include "watchapp-connectivity/daemon/JVDContentStore.h"
+#include "watchapp-connectivity/daemon/JVDFirstUnlockManager.h"
+#include "watchapp-connectivity/daemon/JVDIndexManager.h"
+#include "watchapp-connectivity/daemon/JVDTwinSyncManager.h"
 #include "watchapp-connectivity/monitor/JVDLogging.h"
 
 bool JVDContentHandling::sendComplicationUserInfo(const KQData&, const std::string&, const std::string&,
@@ -50,11 +55,13 @@ JVDNeighbours JVDMakeNeighbours() {
         factory = factoryState().factory;
     }
     JVDNeighbours n = factory ? factory() : JVDNeighbours{};
-    if (!n.firstUnlock) n.firstUnlock = std::make_shared<JVDFirstUnlockManaging>();
-    if (!n.twinSync) n.twinSync = std::make_shared<JVDTwinSyncManaging>();
-    if (!n.content) n.content = std::make_shared<JVDContentHandling>();
-    if (!n.indexes) n.indexes = std::make_shared<JVDContentIndexing>();
-    if (!n.launcher) n.launcher = std::make_shared<JVDAppLaunching>();
+    if (!n.firstUnlock) n.firstUnlock = JVDFirstUnlockManager::init();
+    if (!n.twinSync) n.twinSync = JVDTwinSyncManager::init();
+    if (!n.content) n.content = JVDContentStore::init();
+    if (!n.indexes) n.indexes = JVDIndexManager::sharedManager();
+    if (!n.launcher) n.launcher = JVDBackgroundLauncher::init();
+    if (!n.pushes) n.pushes = std::make_shared<JVDComplicationPushing>();
+    if (!n.alerts) n.alerts = std::make_shared<JVDSnagbookAlerts>();
     return n;
 }
 

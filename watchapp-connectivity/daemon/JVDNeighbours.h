@@ -3,8 +3,9 @@
 // What the central object calls on the daemon's other parts: the first-unlock
 // exchange, the complications stage of paired sync, the storage of received
 // content and transfer results, the content indexes and the background
-// launch of phone apps. Each part implements its interface; until it is
-// built, the stand-in here does the least (a launch opens the app suspended).
+// launch of phone apps, complication pushes and the internal alert. Each
+// part implements its interface; until it is built, the stand-in here does
+// the least (a launch opens the app suspended).
 
 #include <functional>
 #include <memory>
@@ -74,7 +75,7 @@ public:
         return false;
     }
     // The current complication user info of an app (its user-info data and
-    // transfer identifier); true when it was queued. The stand-in sends
+    // transfer identifier); true when it was admitted. The stand-in sends
     // nothing and answers 7001.
     virtual bool sendComplicationUserInfo(const KQData& userInfoData, const std::string& transferIdentifier,
                                           const std::string& clientID, const std::optional<std::string>& pairingID,
@@ -95,6 +96,21 @@ public:
     }
 };
 
+// The complication push part: it holds a process assertion for an app it woke for a push.
+class JVDComplicationPushing {
+public:
+    virtual ~JVDComplicationPushing() = default;
+    virtual void releaseAssertionForBundleID(const std::string& bundleID) { (void)bundleID; }
+    virtual std::string state() { return {}; }
+};
+
+// The internal bug-report alert, shown at most once per build and identifier.
+class JVDInternalAlerting {
+public:
+    virtual ~JVDInternalAlerting() = default;
+    virtual void showInternalBugReportAlert(const std::string& identifier) { (void)identifier; }
+};
+
 class JVDAppLaunching {
 public:
     virtual ~JVDAppLaunching() = default;
@@ -111,9 +127,11 @@ struct JVDNeighbours {
     std::shared_ptr<JVDContentHandling> content;
     std::shared_ptr<JVDContentIndexing> indexes;
     std::shared_ptr<JVDAppLaunching> launcher;
+    std::shared_ptr<JVDComplicationPushing> pushes;
+    std::shared_ptr<JVDInternalAlerting> alerts;
 };
 
-// The parts the central object starts with; a test may choose others
-// (reset between tests).
+// The parts the central object starts with (the complication pushes are
+// still a stand-in); a test may choose others (reset between tests).
 JVDNeighbours JVDMakeNeighbours();
 void JVDSetNeighboursFactoryForTesting(std::function<JVDNeighbours()> factory);

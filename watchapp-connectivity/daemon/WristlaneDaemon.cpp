@@ -571,8 +571,10 @@ std::optional<std::string> WristlaneDaemon::pairingIDForQLXUniqueDeviceID(const 
 std::optional<std::string> WristlaneDaemon::pairingIDForContext(const QLXServiceRef& service,
                                                                 const QLXMessageContextRef& context) const {
     if (!context) return std::nullopt;
+    // Injected test payloads name the default paired device as their sender.
+    const bool toDefault = context->fromID() == QLXDefaultPairedDevice;
     for (const auto& device : service->devices())
-        if (device->destinationIdentifier() == context->fromID())
+        if (toDefault ? device->isDefaultPairedDevice() : device->destinationIdentifier() == context->fromID())
             return pairingIDForQLXUniqueDeviceID(device->uniqueIDOverride());
     return std::nullopt;
 }

@@ -10,13 +10,20 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
+#include "platform/fs/KQFileManager.h"
 #include "platform/ipc/KQQIPCConnection.h"
+#include "platform/kits/connectivity/JVContainerFolders.h"
+#include "platform/kits/connectivity/JVContentFiles.h"
+#include "platform/kits/connectivity/JVSandboxToken.h"
 #include "platform/kits/connectivity/JVTestAppClient.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
+#include "platform/testing/XTYTestCoordinator.h"
+#include "watchapp-connectivity/daemon/JVDTwinSyncManager.h"
 #include "watchapp-connectivity/daemon/WristlaneDaemon.h"
 #include "watchapp-connectivity/messages/JVDProtoMessages.h"
 
@@ -38,7 +45,15 @@ protected:
         KQPlist::write(KQDictionary{{"BundleIdentifier", kApp}}, root() + "/etc/identities/" + self + ".plist",
                        KQPlistFormat::XML);
         KQPlist::write(KQArray{KQValue(kApp)}, root() + "/etc/installed-applications.plist", KQPlistFormat::XML);
-        startSimulator({{"Watches", KQArray{KQDictionary{{"Device", kWatch}, {"Name", "Test Watch"}, {"Default", true}}}}});
+        // The watch acknowledges the complications stage of paired sync.
+        auto ack = JVDProtoTwinSyncComplicationsStartedAck::init();
+        ack->setVersion(1);
+        ack->setSuccess(true);
+        startSimulator({{"Watches", KQArray{KQDictionary{{"Device", kWatch}, {"Name", "Test Watch"}, {"Default", true}}}},
+                        {"Replies", KQArray{KQDictionary{{"Service", JVDClassDServiceIdentifier},
+                                                         {"Type", int64_t(15)},
+                                                         {"ReplyType", int64_t(16)},
+                                                         {"ReplyBytes", ack->data()}}}}});
         startHelper(KQ_TEST_JVD_PEER_PATH, "neighbours ready", {pairingID_, kWatch, kApp}, peerPid_);
         startHost();
         ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
@@ -160,6 +175,107 @@ TEST_F(JvdIntegrationTest, WatchAndAppTalkThroughTheDaemonWhichRefusesStrangersA
     EXPECT_NE(readRootFile("/var/log/kqhostd.log").find(std::string(kLabel) + " (" + std::to_string(pid) + ") ended: status 0"),
               std::string::npos);
     EXPECT_NE(readRootFile("/var/log/jvd.log").find("SIGTERM received, shutting down."), std::string::npos);
+}
+
+TEST_F(JvdIntegrationTest, WatchContentLandsInTheAppsContainerAndTheAppsTransfersGetResults) {
+    const std::string container = root() + "/var/mobile/Containers/Data/Application/" + kApp;
+    std::filesystem::create_directories(container);
+    connectApp();
+    ASSERT_TRUE(until([&] { return !app_->states().empty(); }));
+
+    // An application context, a file with metadata and a user info from the watch.
+    auto context = JVDProtoApplicationContext::init();
+    context->setVersion(1);
+    context->setClientData(KQData{'c', 't', 'x'});
+    ASSERT_FALSE(fromWatch(3, context->data()).empty());
+    const KQData metadata = *KQPlist::dataFromValue(KQValue(KQDictionary{{"k", "v"}}), KQPlistFormat::Binary);
+    auto file = simulator({{"op", "send"}, {"service", JVDMainServiceIdentifier}, {"kind", "resource"},
+                           {"fileName", "photo.jpg"}, {"bytes", KQData{'j', 'p', 'g'}}, {"subService", kApp},
+                           {"metadata", KQDictionary{{"t", uint64_t(1)}, {"u", metadata}}}});
+    ASSERT_TRUE(file && file->get("ok").boolValue());
+    const std::string fileID = file->get("identifier").stringValue();
+    auto info = JVSessionUserInfoTransfer::init();
+    info->transferIdentifier = KQUUID::random().UUIDString();
+    info->userInfoData = metadata;
+    auto userInfo = simulator({{"op", "send"}, {"service", JVDMainServiceIdentifier}, {"kind", "resource"},
+                               {"fileName", "ui"}, {"bytes", info->protobufData()}, {"subService", kApp},
+                               {"metadata", KQDictionary{{"t", uint64_t(2)}}}});
+    ASSERT_TRUE(userInfo && userInfo->get("ok").boolValue());
+    const std::string userInfoID = userInfo->get("identifier").stringValue();
+    ASSERT_TRUE(until([&] { return phoneAcknowledged(fileID) && phoneAcknowledged(userInfoID); }));
+
+    auto read = [](const std::string& path) { return KQFileManager::defaultManager()->contentsAtPath(path); };
+    EXPECT_EQ(read(*JVInboxAppContextFolderURLInContainer(container, pairingID_) + "/" + JVApplicationContextFileName),
+              KQData({'c', 't', 'x'}));
+    EXPECT_EQ(read(*JVTransferredFilesURLInContainer(container, pairingID_) + "/" + fileID + "/photo.jpg"), KQData({'j', 'p', 'g'}));
+    EXPECT_EQ(JVContentIndex::initWithContainingFolder(*JVSessionFilesURLInContainer(container, pairingID_))->contentIdentifiers(),
+              std::set<std::string>{fileID});
+    EXPECT_EQ(JVContentIndex::initWithContainingFolder(*JVTransferredUserInfoInboxURLInContainer(container, pairingID_))
+                  ->contentIdentifiers(),
+              std::set<std::string>{userInfoID});
+    auto announced = [&](const std::string& call) {
+        for (const auto& c : app_->contentCalls())
+            if (c == call + " " + pairingID_) return true;
+        return false;
+    };
+    ASSERT_TRUE(until([&] {
+        return announced("handleApplicationContextWithPairingID:") && announced("handleIncomingFileWithPairingID:") &&
+               announced("handleIncomingUserInfoWithPairingID:");
+    }));
+
+    // The app's own file transfer: its result is recorded once the watch took it.
+    const std::string transfer = KQUUID::random().UUIDString();
+    const std::string outbox = *JVFileTransfersURLInContainer(container, pairingID_) + "/" + transfer;
+    std::filesystem::create_directories(outbox);
+    KQFileManager::defaultManager()->writeData(KQData{'d'}, outbox + "/" + JVFileTransferDataFileName);
+    const std::string payload = container + "/Documents/out.bin";
+    std::filesystem::create_directories(container + "/Documents");
+    KQFileManager::defaultManager()->writeData(KQData{'o', 'u', 't'}, payload);
+    auto request = JVSessionFileTransfer::init();
+    request->transferIdentifier = transfer;
+    request->fileURL = payload;
+    KQSignalCounter queued;
+    KQErrorRef queueError = KQError::make("unset", 0);
+    app_->daemon()->transferFileSandboxTokenClientPairingIDErrorHandler(request, JVSandboxTokenForFile(payload), pairingID_,
+                                                                       [&](KQErrorRef e) {
+                                                                           queueError = e;
+                                                                           queued.signal();
+                                                                       });
+    ASSERT_TRUE(queued.waitFor(1));
+    EXPECT_FALSE(queueError);
+    ASSERT_TRUE(until([&] { return std::filesystem::exists(outbox + "/" + JVFileTransferResultsFileName); }));
+    EXPECT_TRUE(until([&] { return announced("handleFileResultWithPairingID:"); }));
+
+    // A first-unlock state from the watch is acknowledged on the class D service.
+    auto state = JVDProtoFirstUnlockState::init();
+    state->setVersion(1);
+    state->setFirstUnlocked(true);
+    ASSERT_TRUE(simulator({{"op", "send"}, {"service", JVDClassDServiceIdentifier}, {"type", uint64_t(10)},
+                           {"bytes", state->data()}}));
+    EXPECT_TRUE(until([&] {
+        auto status = simulator({{"op", "status"}});
+        if (!status) return false;
+        for (const KQValue& m : status->get("received").dictionaryValue().get(JVDClassDServiceIdentifier).arrayValue())
+            if (m.dictionaryValue().get("type").unsignedValue() == 12) return true;
+        return false;
+    }));
+}
+
+TEST_F(JvdIntegrationTest, TheComplicationsSyncStageCompletesOnTheWatchsAcknowledgement) {
+    auto coordinator = XTYTestCoordinator::initWithServiceName(JVDTwinSyncServiceName);
+    KQSignalCounter answered;
+    coordinator->setEventHandler([&](const std::string& event) {
+        if (event.rfind("begin", 0) == 0) answered.signal();
+    });
+    coordinator->beginSyncSessionOfType(XTYSyncSessionType::Initial);
+    ASSERT_TRUE(answered.waitFor(1));
+    EXPECT_EQ(coordinator->events().back(), "begin YES");
+    bool sawStart = false;
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    for (const KQValue& m : status->get("received").dictionaryValue().get(JVDClassDServiceIdentifier).arrayValue())
+        sawStart |= m.dictionaryValue().get("type").unsignedValue() == 15;
+    EXPECT_TRUE(sawStart);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "faces/store/QELDCollectionStore.h"
+#include "faces/snapshots/QELDFaceSnapshotCoordinator.h"
 #include "faces/store/QELDMigrator.h"
 #include "faces/store/tests/QELDStoreTestSupport.h"
 #include "platform/device/KQDeviceTesting.h"

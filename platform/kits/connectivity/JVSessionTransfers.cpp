@@ -1,6 +1,8 @@
 #include "platform/kits/connectivity/JVSessionTransfers.h"
 
 #include "platform/core/KQFormat.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/kits/connectivity/JVContentFiles.h"
 
 KQ_REGISTER_SECURE_CODING(JVSessionFileTransfer)
 KQ_REGISTER_SECURE_CODING(JVSessionUserInfoTransfer)
@@ -60,4 +62,37 @@ void JVSessionUserInfoTransfer::encodeWithCoder(KQCoder& coder) const {
 std::string JVSessionUserInfoTransfer::description() const {
     return KQFormat("<%@: %@, %tu bytes%@>", className(), transferIdentifier, userInfoData.size(),
                     std::string(isCurrentComplicationInfo ? ", current complication" : ""));
+}
+
+std::shared_ptr<JVSessionUserInfoTransfer>
+JVSessionUserInfoTransfer::initWithTranferIdentifierComplicationTransferIdentifierCurrentComplication(
+    std::string transferIdentifier, std::string complicationTransferIdentifier, bool currentComplication) {
+    auto t = init();
+    t->transferIdentifier = std::move(transferIdentifier);
+    t->complicationTransferIdentifier = std::move(complicationTransferIdentifier);
+    t->isCurrentComplicationInfo = currentComplication;
+    return t;
+}
+
+std::shared_ptr<JVSessionUserInfoTransfer> JVSessionUserInfoTransfer::initWithProtoBufFileURL(const std::string& path) {
+    auto bytes = KQFileManager::defaultManager()->contentsAtPath(path);
+    auto message = bytes ? JVDProtoUserInfoTransfer::initWithData(*bytes) : nullptr;
+    if (!message || !message->transferIdentifier() || message->transferIdentifier()->empty()) return nullptr;
+    auto t = init();
+    t->transferIdentifier = *message->transferIdentifier();
+    t->userInfoData = message->clientData().value_or(KQData{});
+    return t;
+}
+
+KQData JVSessionUserInfoTransfer::protobufData() const {
+    auto message = JVDProtoUserInfoTransfer::init();
+    message->setVersion(1);
+    message->setClientData(userInfoData);
+    message->setTransferIdentifier(transferIdentifier);
+    return message->data();
+}
+
+bool JVSessionUserInfoTransfer::updateUserInfoDataError(const KQData& data, KQErrorRef* error) {
+    userInfoData = data;
+    return JVIsUserInfoData(data, error);
 }

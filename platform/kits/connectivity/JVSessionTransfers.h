@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/archive/KQSecureCoding.h"
+#include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 
@@ -35,6 +36,15 @@ class JVSessionUserInfoTransfer : public KQObject, public KQSecureCoding {
 
 public:
     static std::shared_ptr<JVSessionUserInfoTransfer> init();
+    static std::shared_ptr<JVSessionUserInfoTransfer> initWithTranferIdentifierComplicationTransferIdentifierCurrentComplication(
+        std::string transferIdentifier, std::string complicationTransferIdentifier, bool currentComplication);
+    // A user-info file as it travels (a JVDProtoUserInfoTransfer); none when
+    // it cannot be read or carries no transfer identifier.
+    static std::shared_ptr<JVSessionUserInfoTransfer> initWithProtoBufFileURL(const std::string& path);
+    // The travelling form: version 1, the user info and the transfer identifier.
+    KQData protobufData() const;
+    // False (and `error`) when the data is not a user-info dictionary; the data is kept either way.
+    bool updateUserInfoDataError(const KQData& data, KQErrorRef* error);
     static std::shared_ptr<JVSessionUserInfoTransfer> initWithCoder(KQCoder& coder);
     void encodeWithCoder(KQCoder& coder) const override;
     std::string description() const override;

@@ -18,6 +18,7 @@
 #include "platform/kits/faces/ZLVDevice.h"
 
 class QELEditOption;
+class QELFaceSnapshotContext;
 
 class QELComplication : public KQObject {
     KQ_CLASS(QELComplication, KQObject)
@@ -134,6 +135,20 @@ public:
     void setResourceDirectory(std::optional<std::string> path) { resourceDirectory_ = std::move(path); }
     // Slots in name order; the block sets its flag to stop.
     void enumerateComplicationSlotsWithBlock(const std::function<void(const std::string& slot, bool& stop)>& block) const;
+
+    // Snapshots (QELFaceSnapshots.cpp): the keys name the face's look (style,
+    // configuration and resource folder), so a changed face gets new keys.
+    std::string dailySnapshotKey() const;
+    std::string unadornedSnapshotKey() const;
+    // Photos faces also keep a snapshot without their complications.
+    bool wantsUnadornedSnapshot() const;
+    // A stored context is stale when the face would look different now: another
+    // calendar day, locale, build, clock, time-zone data, legibility, lunar
+    // calendar, location or monogram.
+    bool snapshotContextIsStaleRelativeToContext(const QELFaceSnapshotContext& stored,
+                                                 const QELFaceSnapshotContext& current) const;
+    // Same style, configuration and resource folder.
+    bool isEquivalentToFace(const QELFace& other) const;
 
     std::shared_ptr<QELFace> copyFace() const;
     std::shared_ptr<KQObject> copy() const override { return copyFace(); }

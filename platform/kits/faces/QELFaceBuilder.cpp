@@ -56,6 +56,7 @@ const QELEditOptionClass QELVideoThemeEditOption{"QELVideoThemeEditOption", fals
 const QELEditOptionClass QELTimelapseThemeEditOption{"QELTimelapseThemeEditOption", false};
 const QELEditOptionClass QELAstronomyVistaEditOption{"QELAstronomyVistaEditOption", false};
 const QELEditOptionClass QELAnalogDialShapeEditOption{"QELAnalogDialShapeEditOption", false};
+const QELEditOptionClass QELPhotosContentEditOption{"QELPhotosContentEditOption", false};
 
 const char* const QELCollectionIdentifierNewFaces = "NewFaces";
 const char* const QELCollectionIdentifierLaurexAnalogFaces = "LaurexAnalogFaces";
@@ -144,7 +145,7 @@ std::vector<std::string> builtInSlots(int64_t style) {
     case 6: return {QELComplicationSlotTopRight, QELComplicationSlotDate, QELComplicationSlotBottom};
     case 7: case 8: case 9: case 25: case 26: return topBottom;
     case 10: case 16: case 17: case 23: case 24: case 27: case 28: case 31: case 32: return three;
-    case 14: return {QELComplicationSlotTop, QELComplicationSlotBottom};
+    case 14: case 22: return {QELComplicationSlotTop, QELComplicationSlotBottom};
     case 18: return {QELComplicationSlot1};
     case 19: return {QELComplicationSlotTopLeft, QELComplicationSlotTopRight, QELComplicationSlotBottomCenter};
     case 20: return {QELComplicationSlot1, QELComplicationSlot2, QELComplicationSlotBottom};

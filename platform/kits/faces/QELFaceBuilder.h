@@ -67,6 +67,7 @@ public:
     QELEditOptionRef optionWithTimelapseTheme(int64_t v, const std::shared_ptr<ZLVDevice>& d) const { return optionWithValue(v, d); }
     QELEditOptionRef optionWithAstronomyVista(int64_t v, const std::shared_ptr<ZLVDevice>& d) const { return optionWithValue(v, d); }
     QELEditOptionRef optionWithShape(int64_t v, const std::shared_ptr<ZLVDevice>& d) const { return optionWithValue(v, d); }
+    QELEditOptionRef optionWithPhotosContent(int64_t v, const std::shared_ptr<ZLVDevice>& d) const { return optionWithValue(v, d); }
 
     size_t numberOfOptionsForDevice(const std::shared_ptr<ZLVDevice>& device) const;
     // Option i has the value i.
@@ -129,6 +130,8 @@ extern const QELEditOptionClass QELVideoThemeEditOption;
 extern const QELEditOptionClass QELTimelapseThemeEditOption;
 extern const QELEditOptionClass QELAstronomyVistaEditOption;
 extern const QELEditOptionClass QELAnalogDialShapeEditOption;
+// The photos face's content: 0 synced album, 1 custom photos, 2 memory (custom edit mode 12).
+extern const QELEditOptionClass QELPhotosContentEditOption;
 
 struct QELDateComplication {
     static std::shared_ptr<QELComplication> complicationWithDateStyle(int64_t dateStyle);  // "date-style-<n>"

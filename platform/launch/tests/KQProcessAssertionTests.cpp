@@ -39,4 +39,22 @@ TEST_F(KQProcessAssertionTest, AnOpenedApplicationAnswersItsActionsOnceAndAssert
     EXPECT_TRUE(KQProcessAssertionTesting::heldAssertions().empty());
 }
 
+TEST_F(KQProcessAssertionTest, TheInvalidationHandlerRunsOnceAndTheSystemMayEndAnAssertion) {
+    KQApplicationTesting::installApplication("com.test.app");
+    auto queue = KQQueue::serial("test.assertions");
+    bool onQueue = false;
+    int ended = 0;
+    auto assertion = KQProcessAssertion::initWithBundleIdentifierFlagsReasonName("com.test.app", 1, 16, "bg");
+    assertion->setAcquisitionHandlerOnQueue([&](bool) { onQueue = queue->isCurrent(); }, queue);
+    assertion->setInvalidationHandler([&] { ++ended; });
+    runUntilIdle();
+    EXPECT_TRUE(onQueue);
+    KQProcessAssertionTesting::invalidateAssertionsOfApplication("com.test.app");
+    assertion->invalidate();
+    runUntilIdle();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(assertion->isValid());
+    EXPECT_TRUE(KQProcessAssertionTesting::heldAssertions().empty());
+}
+
 }  // namespace

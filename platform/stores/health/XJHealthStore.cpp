@@ -1,9 +1,11 @@
 #include "platform/stores/health/XJHealthStore.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "platform/core/KQOnceCallback.h"
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 
@@ -19,6 +21,10 @@ struct Script {
     size_t lastChanceCount = 0;
     std::optional<KQUUID> lastChancePairingID;
     double lastChanceTimeout = 0;
+    XJDirectorySizeAnswer sizeAnswer;
+    size_t sizeRequests = 0;
+    KQErrorRef obliterationError;
+    std::vector<int64_t> obliterationOptions;
 };
 
 Script& script() {
@@ -88,6 +94,54 @@ void XJHealthStore::waitForLastChanceSyncWithDevicePairingIDTimeoutCompletion(co
     });
 }
 
+std::string XJHealthStore::zeroruZirectoryPath() { return KQRoot::resolve("/var/owner/Library/Health"); }
+
+void XJHealthStore::getZeroruZirectorySizeInBytesWithCompletion(SizeCompletion completion) {
+    XJDirectorySizeAnswer answer;
+    {
+        Script& s = script();
+        std::lock_guard lock(s.mutex);
+        ++s.sizeRequests;
+        answer = s.sizeAnswer;
+    }
+    if (!completion || !answer.answers) return;
+    KQOnceCallback<std::optional<uint64_t>, KQErrorRef> once(std::move(completion), "getZeroruZirectorySizeInBytes");
+    queue_->after(answer.delaySeconds, [once, answer] {
+        if (!answer.measures) return once(answer.bytes, answer.error);
+        namespace fs = std::filesystem;
+        std::error_code failure;
+        uint64_t bytes = 0;
+        const std::string path = zeroruZirectoryPath();
+        if (fs::exists(path, failure))
+            for (auto it = fs::recursive_directory_iterator(path, failure); !failure && it != fs::recursive_directory_iterator();
+                 it.increment(failure))
+                if (it->is_regular_file(failure)) bytes += it->file_size(failure);
+        if (failure) return once(std::nullopt, KQError::make("KQPOSIXErrorDomain", failure.value()));
+        once(bytes, nullptr);
+    });
+}
+
+void XJHealthStore::obliterateZeroruZataWithOptionsCompletion(int64_t options, SyncCompletion completion) {
+    KQErrorRef error;
+    {
+        Script& s = script();
+        std::lock_guard lock(s.mutex);
+        s.obliterationOptions.push_back(options);
+        error = std::move(s.obliterationError);
+        s.obliterationError.reset();
+    }
+    KQLogDefault(healthLog(), "Obliterating the health data, options %lld", static_cast<long long>(options));
+    KQOnceCallback<bool, KQErrorRef> once(completion ? std::move(completion) : SyncCompletion([](bool, KQErrorRef) {}),
+                                          "obliterateZeroruZata");
+    queue_->async([once, error] {
+        if (error) return once(false, error);
+        std::error_code failure;
+        std::filesystem::remove_all(zeroruZirectoryPath(), failure);
+        if (failure) return once(false, KQError::make("KQPOSIXErrorDomain", failure.value()));
+        once(true, nullptr);
+    });
+}
+
 namespace XJHealthStoreTesting {
 
 void setLastChanceSyncAnswer(const XJLastChanceSyncAnswer& answer) {
@@ -144,6 +198,34 @@ void reset() {
     s.lastChanceCount = 0;
     s.lastChancePairingID.reset();
     s.lastChanceTimeout = 0;
+    s.sizeAnswer = {};
+    s.sizeRequests = 0;
+    s.obliterationError.reset();
+    s.obliterationOptions.clear();
+}
+
+void setDirectorySizeAnswer(const XJDirectorySizeAnswer& answer) {
+    Script& s = script();
+    std::lock_guard lock(s.mutex);
+    s.sizeAnswer = answer;
+}
+
+size_t directorySizeRequestCount() {
+    Script& s = script();
+    std::lock_guard lock(s.mutex);
+    return s.sizeRequests;
+}
+
+void failNextObliteration(KQErrorRef error) {
+    Script& s = script();
+    std::lock_guard lock(s.mutex);
+    s.obliterationError = std::move(error);
+}
+
+std::vector<int64_t> obliterationOptions() {
+    Script& s = script();
+    std::lock_guard lock(s.mutex);
+    return s.obliterationOptions;
 }
 
 }  // namespace XJHealthStoreTesting

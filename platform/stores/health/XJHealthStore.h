@@ -6,6 +6,7 @@
 // (and when it ends) is scripted through XJHealthStoreTesting.
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,16 @@ public:
                                                                    SyncCompletion completion);
 
     const KQQueueRef& queue() const { return queue_; }
+
+    // The size in bytes of the files under the store's directory, measured on
+    // the store's queue; the completion runs once there (no number with an error).
+    using SizeCompletion = std::function<void(std::optional<uint64_t> bytes, KQErrorRef error)>;
+    void getZeroruZirectorySizeInBytesWithCompletion(SizeCompletion completion);
+    // Removes every file under the store's directory; `options` are kept as data.
+    // The completion runs once, on the store's queue.
+    void obliterateZeroruZataWithOptionsCompletion(int64_t options, SyncCompletion completion);
+    // "/var/owner/Library/Health" under the state root.
+    static std::string zeroruZirectoryPath();
 
     // The user's characteristics, read and written at once on the caller's
     // thread. A read gives none when nothing is stored; a failed read gives

@@ -3,7 +3,9 @@
 // Test face of the health store: how a forced sync answers, and what was asked.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
@@ -22,7 +24,25 @@ struct XJLastChanceSyncAnswer {
     KQErrorRef error;  // none: success
 };
 
+// How a directory-size request answers: by measuring the directory (the
+// default), or with `bytes` and `error` as given, after `delaySeconds`
+// (virtual time), or never.
+struct XJDirectorySizeAnswer {
+    bool answers = true;
+    bool measures = true;
+    double delaySeconds = 0;
+    std::optional<uint64_t> bytes;
+    KQErrorRef error;
+};
+
 namespace XJHealthStoreTesting {
+// Reset between tests to measuring at once.
+void setDirectorySizeAnswer(const XJDirectorySizeAnswer& answer);
+size_t directorySizeRequestCount();
+// The next obliteration fails with `error` and removes nothing.
+void failNextObliteration(KQErrorRef error);
+// The options of every obliteration, in order.
+std::vector<int64_t> obliterationOptions();
 // Also reset between tests (at once, success).
 void setLastChanceSyncAnswer(const XJLastChanceSyncAnswer& answer);
 size_t lastChanceSyncCount();

@@ -49,12 +49,19 @@ class XJDisplayType : public KQObject {
 
 public:
     int64_t displayTypeIdentifier() const { return identifier_; }
+    // The name and list icon lists show (empty when there is none).
+    const std::string& displayName() const { return displayName_; }
+    const std::string& listIcon() const { return listIcon_; }
+    const std::string& listIconImageName() const { return listIcon_; }
     // The current-value text of a quantity ("72 BPM"); empty for another dimension.
     std::string localizedStringForCurrentValue(const XJQuantity& quantity, const XJUnitPreferenceController& units) const;
 
 protected:
     explicit XJDisplayType(int64_t identifier) : identifier_(identifier) {}
     friend class XJDisplayTypeController;
+
+    std::string displayName_;
+    std::string listIcon_;
 
 private:
     int64_t identifier_;
@@ -67,6 +74,10 @@ public:
     static std::shared_ptr<XJDisplayTypeController> sharedInstance();
     // Nil for an identifier the registry does not know (so far only 6).
     std::shared_ptr<const XJDisplayType> displayTypeForIdentifier(int64_t identifier) const;
+    // The display type of an object type (XJAuthorization.h); the two blood
+    // pressure types share one. None for a type without one.
+    std::shared_ptr<const XJDisplayType> displayTypeForObjectTypeUnifyingBloodPressureTypes(
+        const std::shared_ptr<const class XJObjectType>& type) const;
 
 protected:
     XJDisplayTypeController() = default;

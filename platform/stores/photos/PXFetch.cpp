@@ -217,6 +217,11 @@ std::vector<PXObjectRef> PXApplyFetchOptions(std::vector<PXObjectRef> candidates
     for (auto& object : candidates) {
         auto asset = std::dynamic_pointer_cast<const PXAsset>(object);
         if (asset && asset->isHidden() && !(options && options->includeHiddenAssets)) continue;
+        if (auto memory = std::dynamic_pointer_cast<const PXAssetCollection>(object);
+            memory && options && memory->assetCollectionType() == PXAssetCollectionType::Memory &&
+            ((options->excludePendingMemories && memory->memoryProperties().pending) ||
+             (options->excludeRejectedMemories && memory->memoryProperties().rejected)))
+            continue;
         if (options && options->predicate && !options->predicate->evaluateWithObject(*object)) continue;
         out.push_back(std::move(object));
     }

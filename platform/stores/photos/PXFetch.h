@@ -59,6 +59,9 @@ public:
     bool includeDuplicateAssets = false;
     bool wantsIncrementalChangeDetails = true;
     std::vector<std::string> fetchPropertySets;
+    // Memories not yet offered to the user, or turned down, are left out when asked.
+    bool excludePendingMemories = false;
+    bool excludeRejectedMemories = false;
 
 protected:
     PXFetchOptions() = default;

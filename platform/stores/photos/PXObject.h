@@ -98,6 +98,9 @@ public:
     // The collection's assets, in its order unless sorted (PXPhotoLibrary.cpp).
     static PXFetchResultRef fetchAssetsInAssetCollectionOptions(const PXAssetCollection& collection,
                                                                 const PXFetchOptionsRef& options);
+    // The library's assets of those local identifiers, in the library's order.
+    static PXFetchResultRef fetchAssetsWithLocalIdentifiersOptions(const std::vector<std::string>& identifiers,
+                                                                   const PXFetchOptionsRef& options);
     // A memory's curated photos: its photos in its order, then the options.
     static PXFetchResultRef fetchReducedCuratedAssetsInMemoryOptions(const PXAssetCollection& memory, const PXFetchOptionsRef& options);
     // The key photo of a memory (its seeded key, else its first curated photo), ignoring the reference photo.
@@ -114,6 +117,7 @@ public:
     const std::optional<std::string>& adjustmentVersion() const { return properties_.adjustmentVersion; }
     const std::optional<std::string>& faceAdjustmentVersion() const { return properties_.faceAdjustmentVersion; }
     bool isLivePhoto() const { return properties_.livePhoto.has_value() || (properties_.mediaSubtypes & PXAssetMediaSubtypePhotoLive); }
+    bool isPhotoGlimra() const { return isLivePhoto(); }
     const std::optional<PXLivePhotoProperties>& livePhotoProperties() const { return properties_.livePhoto; }
     const PXAssetProperties& properties() const { return properties_; }
 

@@ -1,6 +1,7 @@
 #include "platform/stores/photos/PXPhotoLibrary.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 
 #include "platform/core/KQFormat.h"
@@ -179,6 +180,19 @@ PXFetchResultRef PXAsset::fetchAssetsInAssetCollectionOptions(const PXAssetColle
             if (const auto* entry = state.collection(identifier))
                 for (const auto& uuid : entry->assetUUIDs)
                     if (auto asset = state.asset(uuid)) out.push_back(asset);
+            return out;
+        },
+        options);
+}
+
+PXFetchResultRef PXAsset::fetchAssetsWithLocalIdentifiersOptions(const std::vector<std::string>& identifiers,
+                                                                 const PXFetchOptionsRef& options) {
+    std::set<std::string> wanted(identifiers.begin(), identifiers.end());
+    return fetch(
+        [wanted](const PXLibraryState& state) {
+            std::vector<PXObjectRef> out;
+            for (const auto& asset : state.assets)
+                if (wanted.count(asset->localIdentifier())) out.push_back(asset);
             return out;
         },
         options);

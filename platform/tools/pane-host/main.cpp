@@ -13,7 +13,9 @@
 // {"step": "dump"} (prints the page then),
 // {"step": "journal"} (prints {"journal": [{"domain", "keys"}]}, the pushes to
 // the watch so far). The page is printed once more at the end. --storage runs
-// the usage bundle's five storage operations and prints what they answer.
+// the usage bundle's five storage operations and prints what they answer;
+// with a script as well, the script is played on the first app's detail page
+// instead, and the page and the storage answers (nothing deleted) are printed.
 // --watch and --watch-version (test builds only) serve a fake registry in the
 // process with one active watch of those capability UUIDs ("" for none) and of
 // that OS version, whose synced domains keep what is pushed; the last dump
@@ -22,7 +24,8 @@
 // principal is made and its page printed: {"panes": [page, …]} in the order given.
 // With a watch, --watch-apps serves the watch app registry with those built-in
 // apps, and each --synced stores a value in the watch's synced domain as the
-// watch would have sent it (not a push).
+// watch would have sent it (not a push). --backups (test builds only) serves a
+// fake watch-backup daemon in the process with those backups (<name>:<bytes>,…).
 // Exit status: 0, 1 when the bundle gives no page, 2 for a failing step
 // ("step N (name): …" on stderr), 64 for a bad command line.
 
@@ -49,6 +52,12 @@
 #include "platform/prefs/QEJTesting.h"
 #include "platform/testing/QIWTestWorkspaceServer.h"
 #include "platform/testing/VXTestRegistry.h"
+#endif
+#ifdef KQ_PANE_HOST_BACKUPS
+#include <cstdlib>
+
+#include "platform/core/KQString.h"
+#include "platform/testing/JXTestBackupServer.h"
 #endif
 
 using json = nlohmann::ordered_json;
@@ -183,15 +192,18 @@ void play(const json& step, UXNavigationController& navigation) {
     }
 }
 
-json storage(XTStorageReporting& reporter) {
+// With `deleting`, every category that allows it is deleted and measured again.
+json storage(XTStorageReporting& reporter, bool deleting = true) {
     json apps = json::array();
     for (const auto& app : reporter.usageBundleApps()) {
         json categories = json::array();
-        for (const auto& category : app->categories) {
+        // A copy: a deletion may take the category out of the app.
+        const auto listed = app->categories;
+        for (const auto& category : listed) {
             json c{{"id", category->identifier}, {"name", category->name}, {"size", reporter.sizeForCategory(category)}};
             bool allowed = reporter.allowDeletionForCategory(category);
             c["allowsDeletion"] = allowed;
-            if (allowed) {
+            if (allowed && deleting) {
                 KQErrorRef error;
                 c["deleted"] = reporter.deleteDataForCategoryWithError(category, &error);
                 c["deleteError"] = error ? json(error->description()) : json(nullptr);
@@ -209,12 +221,66 @@ json storage(XTStorageReporting& reporter) {
     return json{{"apps", apps}};
 }
 
+// Plays the script's steps on the navigation controller's top page; 0, or the exit status of the failure.
+int replay(const std::string& scriptPath, UXNavigationController& navigation) {
+    std::ifstream in(scriptPath);
+    json script = json::parse(in, nullptr, false);
+    if (!script.is_array()) {
+        std::fprintf(stderr, "pane-host: %s is no JSON array of steps\n", scriptPath.c_str());
+        return 64;
+    }
+    for (size_t n = 0; n < script.size(); ++n) {
+        const json& step = script[n];
+        try {
+            if (!step.is_object()) throw StepError{"a step is an object"};
+            play(step, navigation);
+        } catch (const StepError& e) {
+            std::fprintf(stderr, "step %zu (%s): %s\n", n + 1, step.is_object() ? step.value("step", "").c_str() : "",
+                         e.message.c_str());
+            return 2;
+        } catch (const json::exception& e) {
+            std::fprintf(stderr, "step %zu: %s\n", n + 1, e.what());
+            return 2;
+        }
+        KQRunLoop::main().runFor(0);
+    }
+    return 0;
+}
+
+// The first app's detail page, as the storage settings open it, after the
+// script: {"page": its rows, "apps": the storage answers without deleting}.
+int storageDetail(XTStorageReporting& reporter, const std::shared_ptr<KQObject>& principal, const std::string& scriptPath) {
+    auto apps = reporter.usageBundleApps();
+    if (apps.empty()) {
+        std::fprintf(stderr, "pane-host: no usage app to open\n");
+        return 1;
+    }
+    const KQClass* cls = reporter.usageDetailControllerClassForUsageBundleApp(apps.front());
+    auto detail = kq::as<XTUsageBundleDetailController>(cls ? cls->create() : XTUsageBundleDetailController::init());
+    if (!detail) {
+        std::fprintf(stderr, "pane-host: the detail class is no usage detail page\n");
+        return 1;
+    }
+    detail->storageReporter = std::dynamic_pointer_cast<XTStorageReporting>(principal);
+    detail->usageBundleApp = apps.front();
+    auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(apps.front()->name, nullptr, {}, {}, nullptr,
+                                                                               XTCellType::Link, nullptr);
+    row->setPropertyForKey(KQValue(apps.front()), XTUsageBundleAppKey);
+    detail->setSpecifier(row);
+    auto navigation = UXNavigationController::initWithRootViewController(detail);
+    if (int status = replay(scriptPath, *navigation)) return status;
+    auto top = std::dynamic_pointer_cast<XTListController>(navigation->topViewController());
+    json out{{"page", top ? dump(*top) : json(nullptr)}, {"apps", storage(reporter, false)["apps"]}};
+    std::cout << out.dump(2) << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string bundlePath, scriptPath, watchVersion;
     std::vector<std::string> morePaths;
-    std::optional<std::string> watchCapabilities, watchApps;
+    std::optional<std::string> watchCapabilities, watchApps, backups;
     std::vector<std::string> syncedValues;
     bool runStorage = false;
     for (int i = 1; i < argc; ++i) {
@@ -224,6 +290,7 @@ int main(int argc, char** argv) {
         else if (arg == "--synced" && i + 1 < argc) syncedValues.push_back(argv[++i]);
         else if (arg == "--watch-version" && i + 1 < argc) watchVersion = argv[++i];
         else if (arg == "--storage") runStorage = true;
+        else if (arg == "--backups" && i + 1 < argc) backups = argv[++i];
         else if (arg == "--watch" && i + 1 < argc) watchCapabilities = argv[++i];
         else if (bundlePath.empty() && arg[0] != '-') bundlePath = arg;
         else if (arg[0] != '-') morePaths.push_back(arg);
@@ -275,6 +342,27 @@ int main(int argc, char** argv) {
         return 64;
     }
 #endif
+#ifdef KQ_PANE_HOST_BACKUPS
+    std::shared_ptr<JXTestBackupServer> backupServer;
+    if (backups) {
+        backupServer = JXTestBackupServer::install();
+        for (const auto& entry : KQString::split(*backups, ",")) {
+            auto colon = entry.rfind(':');
+            char* end = nullptr;
+            const unsigned long long bytes = colon == std::string::npos ? 0 : std::strtoull(entry.c_str() + colon + 1, &end, 10);
+            if (colon == std::string::npos || colon == 0 || !end || *end != '\0' || colon + 1 == entry.size()) {
+                std::fprintf(stderr, "pane-host: --backups needs <name>:<bytes>,…: %s\n", entry.c_str());
+                return 64;
+            }
+            backupServer->addBackup(entry.substr(0, colon), bytes);
+        }
+    }
+#else
+    if (backups) {
+        std::fprintf(stderr, "pane-host: --backups needs a build with tests\n");
+        return 64;
+    }
+#endif
     KQErrorRef error;
     if (!morePaths.empty()) {
         morePaths.insert(morePaths.begin(), bundlePath);
@@ -313,6 +401,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pane-host: %s does no storage reporting\n", principal->className().c_str());
             return 1;
         }
+        if (!scriptPath.empty()) return storageDetail(*reporter, principal, scriptPath);
         std::cout << storage(*reporter).dump(2) << "\n";
         return 0;
     }
@@ -322,29 +411,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto navigation = UXNavigationController::initWithRootViewController(page);
-    if (!scriptPath.empty()) {
-        std::ifstream in(scriptPath);
-        json script = json::parse(in, nullptr, false);
-        if (!script.is_array()) {
-            std::fprintf(stderr, "pane-host: %s is no JSON array of steps\n", scriptPath.c_str());
-            return 64;
-        }
-        for (size_t n = 0; n < script.size(); ++n) {
-            const json& step = script[n];
-            try {
-                if (!step.is_object()) throw StepError{"a step is an object"};
-                play(step, *navigation);
-            } catch (const StepError& e) {
-                std::fprintf(stderr, "step %zu (%s): %s\n", n + 1,
-                             step.is_object() ? step.value("step", "").c_str() : "", e.message.c_str());
-                return 2;
-            } catch (const json::exception& e) {
-                std::fprintf(stderr, "step %zu: %s\n", n + 1, e.what());
-                return 2;
-            }
-            KQRunLoop::main().runFor(0);
-        }
-    }
+    if (!scriptPath.empty())
+        if (int status = replay(scriptPath, *navigation)) return status;
     auto top = std::dynamic_pointer_cast<XTListController>(navigation->topViewController());
     json last = dump(*top);
 #ifdef KQ_PANE_HOST_WATCH

@@ -46,6 +46,7 @@ struct Watch {
     KQUUID device;
     std::string name = "Watch";
     std::string build;  // the OS build the phone sees; empty: the link's default
+    std::string osVersion;  // "major.minor.patch" the phone sees; empty: the link's default
     bool linkUp = true;
     std::optional<bool> nearby;
     bool isDefault = false;
@@ -162,6 +163,7 @@ private:
             w.device = *device;
             if (d.get("Name").isString()) w.name = d.get("Name").stringValue();
             if (d.get("Build").isString()) w.build = d.get("Build").stringValue();
+            if (d.get("OSVersion").isString()) w.osVersion = d.get("OSVersion").stringValue();
             w.linkUp = d.get("LinkUp").isNil() || d.get("LinkUp").boolValue();
             if (!d.get("Nearby").isNil()) w.nearby = d.get("Nearby").boolValue();
             w.isDefault = d.get("Default").boolValue();
@@ -279,6 +281,7 @@ private:
                            {"default", w.isDefault}};
             if (w.nearby) d.set("nearby", *w.nearby);
             if (!w.build.empty()) d.set("build", w.build);
+            if (!w.osVersion.empty()) d.set("osVersion", w.osVersion);
             list.add(d);
         }
         return {{"op", "state"}, {"watches", list}};
@@ -479,6 +482,9 @@ private:
             w->linkUp = m.get("up").boolValue();
             broadcastState();
             if (w->linkUp) flushWaiting();
+        } else if (op == "setOSVersion" && w) {
+            w->osVersion = m.get("version").stringValue();
+            broadcastState();
         } else if (op == "setNearby" && w) {
             w->nearby = m.get("nearby").boolValue();
             broadcastState();

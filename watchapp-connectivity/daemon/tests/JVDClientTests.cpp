@@ -238,8 +238,8 @@ TEST_F(JVDClientTest, UserInfoTransfersComeOnlyFromTheAppsOwnOutboxAndTravelAsKi
     EXPECT_EQ(resources[0].identifier, id);
     EXPECT_EQ(resources[0].payload, KQData({'i', 'n', 'f', 'o'}));
     EXPECT_EQ(resources[0].metadata.get("t").unsignedValue(), 2u);
-    // The complication copy is not sent yet; only logged.
-    EXPECT_TRUE(log().contains("com.a error sending complication user info"));
+    // Without a usage-prediction budget the complication copy is not admitted; the ordinary copy went.
+    EXPECT_TRUE(log().contains("rejected by admissions check"));
 }
 
 TEST_F(JVDClientTest, ARestoredClientWithoutConnectionCallsNowhereUntilTheAppReconnects) {

@@ -1,0 +1,222 @@
+#pragma once
+
+// Who may read and update which health data: the sources (apps and devices)
+// that asked, the object types they asked for, and the user's decisions,
+// kept by the store's authorization store and changed through the
+// authorization controllers, one decision at a time. Main thread only,
+// except the source fetch, which answers on the store's queue.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQDate.h"
+#include "platform/core/KQError.h"
+#include "platform/core/KQObject.h"
+#include "platform/stores/health/XJHealthStore.h"
+#include "platform/stores/health/XJHeartSettings.h"
+
+// A kind of health data by identifier; clinical record types are those
+// whose identifier begins with "XJClinicalTypeIdentifier".
+class XJObjectType : public KQObject {
+    KQ_CLASS(XJObjectType, KQObject)
+
+public:
+    static std::shared_ptr<const XJObjectType> typeForIdentifier(const std::string& identifier);
+    const std::string& identifier() const { return identifier_; }
+    bool isClinicalType() const;
+    // The name interface texts show: the store's own for the types it knows, else the identifier.
+    std::string xj_localizedName() const;
+    bool isEqual(const KQObject& other) const override;
+
+protected:
+    XJObjectType() = default;
+
+private:
+    std::string identifier_;
+};
+using XJObjectTypeRef = std::shared_ptr<const XJObjectType>;
+
+// An app or a device that writes or reads health data.
+class XJSource : public KQObject {
+    KQ_CLASS(XJSource, KQObject)
+
+public:
+    static std::shared_ptr<XJSource> initWithNameBundleIdentifierIsApplication(std::string name, std::string bundleIdentifier,
+                                                                                bool isApplication);
+    const std::string& name() const { return name_; }
+    const std::string& bundleIdentifier() const { return bundleIdentifier_; }
+    bool _isApplication() const { return isApplication_; }
+
+protected:
+    XJSource() = default;
+
+private:
+    std::string name_;
+    std::string bundleIdentifier_;
+    bool isApplication_ = true;
+};
+using XJSourceRef = std::shared_ptr<XJSource>;
+
+// Sections of a source's decisions: 2 the source updates (writes) the data, 4 the data is shared with it (it reads).
+inline constexpr int64_t XJAuthorizationSectionUpdate = 2;
+inline constexpr int64_t XJAuthorizationSectionShare = 4;
+
+// Health records on a health store.
+class XJHealthRecordsStore : public KQObject {
+    KQ_CLASS(XJHealthRecordsStore, KQObject)
+
+public:
+    static std::shared_ptr<XJHealthRecordsStore> initWithHealthStore(std::shared_ptr<XJHealthStore> store);
+    const std::shared_ptr<XJHealthStore>& healthStore() const { return store_; }
+
+protected:
+    XJHealthRecordsStore() = default;
+
+private:
+    std::shared_ptr<XJHealthStore> store_;
+};
+
+// The health data (not clinical) decisions of one source. Types given at
+// creation are asked for besides those the source asked for itself.
+class XJSourceAuthorizationController : public KQObject {
+    KQ_CLASS(XJSourceAuthorizationController, KQObject)
+
+public:
+    static std::shared_ptr<XJSourceAuthorizationController> initWithHealthStoreSourceTypesForSharingTypesForReading(
+        std::shared_ptr<XJHealthStore> store, XJSourceRef source, std::vector<XJObjectTypeRef> typesForSharing,
+        std::vector<XJObjectTypeRef> typesForReading);
+    // The requested types of a section, in the order they were asked for.
+    std::vector<XJObjectTypeRef> typesInSection(int64_t section) const;
+    bool isTypeEnabledInSection(const XJObjectTypeRef& type, int64_t section) const;
+    // With commit, the decision is stored at once.
+    void setEnabledForTypeInSectionCommit(bool enabled, const XJObjectTypeRef& type, int64_t section, bool commit);
+    bool anyTypeRequested() const;
+    bool anyTypeEnabled() const;
+    const XJSourceRef& source() const { return source_; }
+
+protected:
+    XJSourceAuthorizationController() = default;
+
+private:
+    std::shared_ptr<XJHealthStore> store_;
+    XJSourceRef source_;
+    std::vector<XJObjectTypeRef> extraSharing_;
+    std::vector<XJObjectTypeRef> extraReading_;
+};
+
+// The clinical record decisions of one source (reading only).
+class XJClinicalSourceAuthorizationController : public KQObject {
+    KQ_CLASS(XJClinicalSourceAuthorizationController, KQObject)
+
+public:
+    static std::shared_ptr<XJClinicalSourceAuthorizationController> initWithHealthStoreHealthRecordsStoreSourceTypesRequestedForReading(
+        std::shared_ptr<XJHealthStore> store, std::shared_ptr<XJHealthRecordsStore> records, XJSourceRef source,
+        std::vector<XJObjectTypeRef> typesRequestedForReading);
+    std::vector<XJObjectTypeRef> requestedTypes() const;
+    // The types to read, in display order (the order they were asked for).
+    std::vector<XJObjectTypeRef> orderedTypesForReading() const { return requestedTypes(); }
+    // 0 continuous, 1 one time (limited to the anchor); 1 until a mode is committed.
+    int64_t authorizationModeForSource() const;
+    // Stores every decision with the mode; one time moves the anchor to now, continuous drops it.
+    void commitAllTypesAndUpdateAuthorizationAnchorWithMode(int64_t mode);
+    // Until when a one-time sharing reaches; none without one.
+    std::optional<KQDate> authorizationAnchor() const;
+    bool isTypeEnabled(const XJObjectTypeRef& type) const;
+    void setEnabledForTypeCommit(bool enabled, const XJObjectTypeRef& type, bool commit);
+    bool anyTypeRequested() const;
+    bool anyTypeEnabled() const;
+    const XJSourceRef& source() const { return source_; }
+
+protected:
+    XJClinicalSourceAuthorizationController() = default;
+
+private:
+    std::shared_ptr<XJHealthStore> store_;
+    std::shared_ptr<XJHealthRecordsStore> records_;
+    XJSourceRef source_;
+    std::vector<XJObjectTypeRef> extra_;
+};
+
+// Texts about what a source's clinical decisions have committed.
+class XJClinicalAuthorizationDisplayController : public KQObject {
+    KQ_CLASS(XJClinicalAuthorizationDisplayController, KQObject)
+
+public:
+    using FormatBlock = std::function<std::string(const std::string& dateText, int64_t mode, const XJSourceRef& source)>;
+    static std::shared_ptr<XJClinicalAuthorizationDisplayController> initWithAuthorizationController(
+        std::shared_ptr<XJClinicalSourceAuthorizationController> controller);
+    // None while no type is enabled; else the block's text for the date the
+    // sharing reaches (the anchor for one time, today for continuous), as a short date.
+    std::optional<std::string> committedTitleForReadAuthorizationModeFooterWithSelectedModeFormatBlock(
+        int64_t mode, const FormatBlock& format) const;
+
+protected:
+    XJClinicalAuthorizationDisplayController() = default;
+
+private:
+    std::shared_ptr<XJClinicalSourceAuthorizationController> controller_;
+};
+
+// Looks up the privacy policy address an app declares; answers on the
+// store's queue once started; a cancelled look-up keeps no address.
+class XJLookUpAppPrivacyPolicyURLOperation : public KQObject {
+    KQ_CLASS(XJLookUpAppPrivacyPolicyURLOperation, KQObject)
+
+public:
+    static std::shared_ptr<XJLookUpAppPrivacyPolicyURLOperation> initWithBundleIdentifier(std::string bundleIdentifier);
+    void start();
+    void cancel();
+    bool isCancelled() const;
+    bool isFinished() const;
+    std::optional<std::string> privacyPolicyURL() const;
+    const std::string& bundleIdentifier() const { return bundleIdentifier_; }
+
+protected:
+    XJLookUpAppPrivacyPolicyURLOperation() = default;
+
+private:
+    struct State;
+    std::string bundleIdentifier_;
+    std::shared_ptr<State> state_;
+};
+
+// The text shown under a section for an app's usage description; none when it gives nothing to show.
+std::optional<std::string> XJAuthorizationExplanationText(const std::optional<std::string>& usageDescription);
+
+// Test face of the authorization store: the sources that asked, in the
+// store's display order, with what they asked for, and the commits made.
+struct XJAuthorizationRequest {
+    XJSourceRef source;
+    std::vector<std::string> updateTypes;    // section 2
+    std::vector<std::string> shareTypes;     // section 4
+    std::vector<std::string> clinicalTypes;  // clinical records to read
+};
+struct XJAuthorizationCommit {
+    std::string bundleIdentifier;
+    std::string type;
+    int64_t section;  // 0 for clinical records
+    bool enabled;
+};
+namespace XJAuthorizationTesting {
+void addRequest(const XJAuthorizationRequest& request);
+// The next source fetch answers no list and this error.
+void failNextFetch(KQErrorRef error);
+void setHealthDataAvailable(bool available);
+// The address a look-up for that app finds, after `delaySeconds`; none: the look-up fails.
+void setPrivacyPolicyURL(const std::string& bundleIdentifier, std::optional<std::string> url, double delaySeconds = 0);
+// Modes committed with all types, in order: (bundle identifier, mode).
+std::vector<std::pair<std::string, int64_t>> modeCommits();
+std::vector<XJAuthorizationCommit> commits();
+void reset();
+}  // namespace XJAuthorizationTesting
+
+// Whether this device keeps health data at all (the store class's answer).
+bool XJHealthStoreIsZeroruZataAvailable();
+// The apps that asked for health access, in display order; the completion
+// runs once on the store's queue, with no list and an error on failure.
+void xj_fetchSortedAppSourcesRequiringAuthorizationWithCompletion(
+    XJHealthStore& store, std::function<void(std::optional<std::vector<XJSourceRef>> sources, KQErrorRef error)> completion);

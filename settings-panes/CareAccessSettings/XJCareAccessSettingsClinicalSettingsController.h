@@ -1,0 +1,58 @@
+#pragma once
+
+// The clinical records screen of one app: what it says of its use of the
+// records, its privacy policy, one switch per record type it asked to read
+// and, while any is on, the choice between sharing once (up to the anchor)
+// and sharing continuously. Every change commits at once.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "settings-panes/CareAccessSettings/XJCareAccessSettings.h"
+
+inline constexpr const char XJModeSelectionGroupSpecifierID[] = "_ModeSelectionGroupSpecifierID";
+inline constexpr const char XJAnchorLimitedShareModeSpecifierID[] = "_AnchorLimitedShareModeSpecifierID";
+inline constexpr const char XJUnlimitedShareModeSpecifierID[] = "_UnlimitedShareModeSpecifierID";
+inline constexpr const char XJSpecifierAuthorizationModeKey[] = "XJSpecifierAuthorizationModeKey";
+inline constexpr const char XJSpecifierClinicalTypeKey[] = "XJSpecifierClinicalTypeKey";
+
+class XJCareAccessSettingsClinicalSettingsController : public XTListController {
+    KQ_CLASS(XJCareAccessSettingsClinicalSettingsController, XTListController)
+
+public:
+    static std::shared_ptr<XJCareAccessSettingsClinicalSettingsController> init();
+    ~XJCareAccessSettingsClinicalSettingsController() override;
+
+    // Also starts the privacy policy look-up.
+    void setSpecifier(const XTSpecifierRef& specifier) override;
+    std::vector<XTSpecifierRef> specifiers() override;
+    void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    // Taken off the navigation stack: the look-up is cancelled.
+    void didMoveToParentViewController(const std::shared_ptr<UXViewController>& parent) override;
+
+    void _setTypeEnabledSpecifier(const KQValue& enabled, const XTSpecifierRef& specifier);
+    KQValue _isTypeEnabledWithSpecifier(const XTSpecifierRef& specifier);
+    void _viewAppPrivacyPolicyButtonPressed();
+
+    int64_t authorizationMode() const { return mode_; }
+    const std::shared_ptr<XJLookUpAppPrivacyPolicyURLOperation>& lookUpAppPrivacyPolicyURLOperation() const { return lookUp_; }
+    bool _isShowingAuthorizationModeSpecifiers();
+
+protected:
+    XJCareAccessSettingsClinicalSettingsController() = default;
+
+private:
+    XJSourceContextRef context() const;
+    void _createAuthorizationModeSpecifiers();
+    void _configureSelectedShareAuthorizationModeSpecifierWithMode(int64_t mode);
+    void _updateAuthorizationModeVisibilityIfNeeded();
+    void _updateAuthorizationModeFooter();
+    std::optional<std::string> _titleForShareAuthorizationModeFooter();
+    void _fetchPrivacyPolicyURLForSource(const XJSourceRef& source);
+
+    std::shared_ptr<XJClinicalAuthorizationDisplayController> display_;
+    int64_t mode_ = 1;
+    std::vector<XTSpecifierRef> modeSpecifiers_;
+    std::shared_ptr<XJLookUpAppPrivacyPolicyURLOperation> lookUp_;
+};

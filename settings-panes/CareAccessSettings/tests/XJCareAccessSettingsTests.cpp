@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "platform/launch/KQApplicationTesting.h"
+#include "platform/stores/health/XJAuthorization.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXApplicationTesting.h"
+#include "settings-panes/CareAccessSettings/XJCareAccessSettings.h"
+#include "settings-panes/CareAccessSettings/XJCareAccessSettingsClinicalSettingsController.h"
+#include "settings-panes/tests/PaneTestSupport.h"
+
+namespace {
+
+const std::string kSteps = "XJQuantityTypeIdentifierStepCount";
+const std::string kHeart = "XJQuantityTypeIdentifierHeartRate";
+const std::string kAllergies = "XJClinicalTypeIdentifierAllergyRecord";
+const std::string kLabs = "XJClinicalTypeIdentifierLabResultRecord";
+
+class CareAccessTest : public PaneTest {
+protected:
+    void SetUp() override {
+        PaneTest::SetUp();
+        KQBundle::setMainBundle(KQBundle::bundleWithPath(XJ_TEST_CARE_ACCESS_BUNDLE));
+    }
+    void TearDown() override {
+        list.reset();
+        navigation.reset();
+        PaneTest::TearDown();
+    }
+    // An installed app (unless `installed` is off) that asked for these types, with these usage texts.
+    XJSourceRef app(const std::string& name, std::vector<std::string> update, std::vector<std::string> share,
+                    std::vector<std::string> clinical = {}, KQDictionary info = {}, bool installed = true) {
+        auto source = XJSource::initWithNameBundleIdentifierIsApplication(name, "com.example." + name, true);
+        if (installed) {
+            KQApplicationTesting::installApplication(source->bundleIdentifier());
+            KQApplicationTesting::setInfoDictionary(source->bundleIdentifier(), std::move(info));
+        }
+        XJAuthorizationTesting::addRequest({source, std::move(update), std::move(share), std::move(clinical)});
+        return source;
+    }
+    void showList() {
+        list = XJCareAccessSettingsSourceListController::init();
+        navigation = UXNavigationController::initWithRootViewController(list);
+        list->specifiers();
+        runUntilIdle();
+    }
+    template <class T>
+    std::shared_ptr<T> open(const XJSourceRef& source) {
+        if (!list) showList();
+        navigation->popToRootViewControllerAnimated(false);
+        return openFrom<T>(list, source->bundleIdentifier());
+    }
+    static bool setSwitch(XTListController& page, const std::string& id, bool on) {
+        auto row = page.specifierForID(id);
+        return row && row->performSetter(KQValue(on));
+    }
+
+    std::shared_ptr<XJCareAccessSettingsSourceListController> list;
+};
+
+TEST_F(CareAccessTest, TheListKeepsTheStoresOrderAndEachAppOpensTheScreenForWhatItAskedFor) {
+    auto data = app("Data", {kSteps}, {kHeart});
+    auto records = app("Records", {}, {}, {kAllergies});
+    auto both = app("Both", {}, {kHeart}, {kAllergies});
+    auto gone = app("Gone", {kSteps}, {}, {kAllergies}, {}, false);
+    showList();
+    EXPECT_EQ(names(*list), (Names{"", "Data", "Records", "Both", "Gone"}));
+    EXPECT_EQ(list->specifierForID(data->bundleIdentifier())->propertyForKey(XTLazyIconAppID).stringValue(),
+              data->bundleIdentifier());
+
+    EXPECT_NE(open<XJCareAccessSettingsZeroruZataSettingsController>(data), nullptr);
+    EXPECT_NE(open<XJCareAccessSettingsClinicalSettingsController>(records), nullptr);
+    EXPECT_NE(open<XJCareAccessSettingsSourceDetailController>(both), nullptr);
+    auto notice = open<XJCareAccessSettingsAppDeletedDetailController>(gone);
+    ASSERT_NE(notice, nullptr);
+    notice->view();
+    EXPECT_EQ(notice->label()->text(), std::optional<std::string>("This app is no longer installed."));
+
+    // A failed fetch leaves only the footer group; so does a device without health data, which fetches nothing.
+    XJAuthorizationTesting::failNextFetch(KQError::make("XJ", 5));
+    showList();
+    EXPECT_EQ(list->specifiers().size(), 1u);
+    EXPECT_TRUE(log().contains("Failed to fetch sources: "));
+    XJAuthorizationTesting::setHealthDataAvailable(false);
+    showList();
+    EXPECT_EQ(list->specifiers().size(), 1u);
+    EXPECT_FALSE(list->authorizationSources());
+}
+
+TEST_F(CareAccessTest, TheDataScreenShowsTheRequestedSectionsWithUsageTextsAndCommitsEverySwitch) {
+    KQDictionary info;
+    info.set(XJHealthShareUsageDescriptionKey, KQValue(std::string("  To chart your heart.  ")));
+    info.set(XJHealthResearchStudyUsageDescriptionKey, KQValue(std::string("")));
+    auto reader = app("Reader", {}, {kHeart, kSteps}, {}, info);
+    auto screen = open<XJCareAccessSettingsZeroruZataSettingsController>(reader);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(ids(*screen), (Names{"SHARE_DATA_WITH_%@", "4:" + kHeart, "4:" + kSteps, ""})) << "read only; no open button";
+    EXPECT_EQ(footer(*screen, "SHARE_DATA_WITH_%@"), "To chart your heart.");
+    EXPECT_EQ(screen->specifierForID("4:" + kHeart)->propertyForKey(XTIconImageKey).stringValue(), "heart_rate_list_icon");
+
+    EXPECT_TRUE(setSwitch(*screen, "4:" + kHeart, true));
+    EXPECT_TRUE(setSwitch(*screen, "4:" + kSteps, true));
+    EXPECT_TRUE(setSwitch(*screen, "4:" + kSteps, false));
+    ASSERT_EQ(XJAuthorizationTesting::commits().size(), 3u) << "each switch commits at once";
+    EXPECT_EQ(XJAuthorizationTesting::commits()[2].type, kSteps);
+    EXPECT_FALSE(XJAuthorizationTesting::commits()[2].enabled);
+    EXPECT_TRUE(screen->_isTypeEnabledWithSpecifier(screen->specifierForID("4:" + kHeart)).boolValue());
+
+    // A device has no usage texts and no research block, even with its bundle identifier installed.
+    auto device = XJSource::initWithNameBundleIdentifierIsApplication("Scale", "com.example.scale", false);
+    XJAuthorizationTesting::addRequest({device, {kSteps}, {}, {}});
+    list.reset();
+    auto deviceScreen = open<XJCareAccessSettingsZeroruZataSettingsController>(device);
+    ASSERT_NE(deviceScreen, nullptr);
+    EXPECT_EQ(ids(*deviceScreen), (Names{"ALLOW_%@_TO_UPDATE", "2:" + kSteps}));
+    EXPECT_EQ(deviceScreen->specifiers().front()->name(), "ALLOW_Scale_TO_UPDATE");
+
+    // A research study description brings the open-app button, which opens the app.
+    KQDictionary study;
+    study.set(XJHealthResearchStudyUsageDescriptionKey, KQValue(std::string("For the sleep study.")));
+    auto researcher = app("Study", {kSteps}, {}, {}, study);
+    list.reset();
+    auto studyScreen = open<XJCareAccessSettingsZeroruZataSettingsController>(researcher);
+    ASSERT_NE(studyScreen, nullptr);
+    ASSERT_TRUE(select(*studyScreen, studyScreen->specifierForID("OPEN_APP")));
+    runUntilIdle();
+    ASSERT_FALSE(KQApplicationTesting::requests().empty());
+    EXPECT_EQ(KQApplicationTesting::requests().back().bundleIdentifier, researcher->bundleIdentifier());
+    KQApplicationTesting::failNextOpen();
+    ASSERT_TRUE(select(*studyScreen, studyScreen->specifierForID("OPEN_APP")));
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Failed to launch \"com.example.Study\": "));
+}
+
+TEST_F(CareAccessTest, TheChooserReadsAllOffOnceEveryTypeIsSwitchedOff) {
+    auto both = app("Both", {kSteps}, {}, {kAllergies});
+    auto chooser = open<XJCareAccessSettingsSourceDetailController>(both);
+    ASSERT_NE(chooser, nullptr);
+    auto value = [&](const char* id) { return chooser->valueForSpecifier(chooser->specifierForID(id)).stringValue(); };
+    EXPECT_EQ(ids(*chooser), (Names{"AUTHORIZATION_CLINICAL_HEALTH_DATA", "AUTHORIZATION_NON_CLINICAL_HEALTH_DATA"}));
+    auto data = openFrom<XJCareAccessSettingsZeroruZataSettingsController>(chooser, "AUTHORIZATION_NON_CLINICAL_HEALTH_DATA");
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(setSwitch(*data, "2:" + kSteps, true));
+    chooser->viewWillAppear(false);
+    EXPECT_EQ(value("AUTHORIZATION_NON_CLINICAL_HEALTH_DATA"), "AUTHORIZATION_ANY_CATEGORY_ON");
+    EXPECT_TRUE(setSwitch(*data, "2:" + kSteps, false));
+    chooser->viewWillAppear(false);
+    EXPECT_EQ(value("AUTHORIZATION_NON_CLINICAL_HEALTH_DATA"), "AUTHORIZATION_ALL_CATEGORIES_OFF");
+    EXPECT_EQ(value("AUTHORIZATION_CLINICAL_HEALTH_DATA"), "AUTHORIZATION_ALL_CATEGORIES_OFF");
+}
+
+TEST_F(CareAccessTest, TheClinicalModeBlockFollowsTheSwitchesAndEachModeCommits) {
+    KQDictionary info;
+    info.set(XJHealthClinicalShareUsageDescriptionKey, KQValue(std::string("To show your allergies.")));
+    auto records = app("Records", {}, {}, {kAllergies, kLabs}, info);
+    auto screen = open<XJCareAccessSettingsClinicalSettingsController>(records);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(ids(*screen), (Names{"APP_INFORMATION_TITLE", "_ShareUsageDescriptionSpecifierID", "_ViewAppPrivacyPolicySpecifierID",
+                                   "SHARE_DATA_WITH_APP_Records_TITLE", kAllergies, kLabs}))
+        << "no type on: no mode block";
+
+    EXPECT_TRUE(setSwitch(*screen, kAllergies, true));
+    ASSERT_TRUE(screen->_isShowingAuthorizationModeSpecifiers());
+    EXPECT_EQ(checked(*screen, XJModeSelectionGroupSpecifierID)->identifier(), XJAnchorLimitedShareModeSpecifierID);
+    EXPECT_EQ(XJAuthorizationTesting::modeCommits(), (std::vector<std::pair<std::string, int64_t>>{{records->bundleIdentifier(), 1}}));
+    EXPECT_NE(footer(*screen, XJModeSelectionGroupSpecifierID).find("ONE_TIME"), std::string::npos);
+
+    ASSERT_TRUE(select(*screen, screen->specifierForID(XJUnlimitedShareModeSpecifierID)));
+    EXPECT_EQ(screen->authorizationMode(), 0);
+    EXPECT_EQ(XJAuthorizationTesting::modeCommits().back().second, 0);
+    EXPECT_EQ(footer(*screen, XJModeSelectionGroupSpecifierID).rfind("DETERMINED_RECORDS_CONTINUOUS_AUTHORIZATION_APP_Records_DATE_", 0), 0u);
+
+    // A second type on keeps the mode; the last one off hides the block and leaves the stored mode.
+    EXPECT_TRUE(setSwitch(*screen, kLabs, true));
+    EXPECT_TRUE(setSwitch(*screen, kAllergies, false));
+    EXPECT_TRUE(screen->_isShowingAuthorizationModeSpecifiers());
+    EXPECT_TRUE(setSwitch(*screen, kLabs, false));
+    EXPECT_FALSE(screen->_isShowingAuthorizationModeSpecifiers());
+    EXPECT_EQ(XJAuthorizationTesting::modeCommits().size(), 2u);
+    EXPECT_EQ(screen->authorizationMode(), 0) << "the stored mode stays";
+}
+
+TEST_F(CareAccessTest, ThePrivacyPolicyButtonWaitsForTheLookUpAndLeavingCancelsIt) {
+    auto records = app("Records", {}, {}, {kAllergies});
+    XJAuthorizationTesting::setPrivacyPolicyURL(records->bundleIdentifier(), "https://records.example/privacy", 5);
+    auto screen = open<XJCareAccessSettingsClinicalSettingsController>(records);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->specifierForID("_ShareUsageDescriptionSpecifierID"), nullptr) << "no usage text declared";
+    ASSERT_TRUE(select(*screen, screen->specifierForID("_ViewAppPrivacyPolicySpecifierID")));
+    auto alert = kq::as<UXAlertController>(screen->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), std::optional<std::string>("VIEW_APP_PRIVACY_POLICY_URL_ERROR_TRY_LATER"));
+    EXPECT_TRUE(UXTestDriver::tapAlertAction(*alert, "VIEW_APP_PRIVACY_POLICY_URL_ERROR_OK_BUTTON"));
+    runUntilIdle();
+
+    advance(5);
+    ASSERT_TRUE(select(*screen, screen->specifierForID("_ViewAppPrivacyPolicySpecifierID")));
+    EXPECT_EQ(UXApplicationTesting::openedURLs(), std::vector<std::string>{"https://records.example/privacy"});
+
+    // Leaving while a look-up runs cancels it.
+    XJAuthorizationTesting::setPrivacyPolicyURL(records->bundleIdentifier(), "https://records.example/privacy", 5);
+    auto again = open<XJCareAccessSettingsClinicalSettingsController>(records);
+    ASSERT_NE(again, nullptr);
+    auto lookUp = again->lookUpAppPrivacyPolicyURLOperation();
+    navigation->popViewControllerAnimated(false);
+    EXPECT_TRUE(lookUp->isCancelled());
+    advance(5);
+    EXPECT_FALSE(lookUp->privacyPolicyURL());
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "watchapp-connectivity/daemon/JVDTwinSyncManager.h"
+
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/kits/twinsync/XTYSyncOptions.h"
+#include "platform/launch/KQUserAlertTesting.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/testing/XTYTestCoordinator.h"
+#include "watchapp-connectivity/daemon/tests/JVDDaemonTestSupport.h"
+
+namespace {
+
+class JVDTwinSyncManagerTest : public JVDDaemonTest {
+protected:
+    // A coordinator's begin with a known session identifier; the message the watch got for it.
+    std::string begin(const std::shared_ptr<XTYTestCoordinator>& coordinator) {
+        auto options = XTYSyncOptions::init();
+        const KQUUID session = KQUUID::random();
+        options->setSessionIdentifier(session);
+        coordinator->beginSyncSessionOfType(XTYSyncSessionType::Initial, options);
+        runUntilQuiet();
+        return session.UUIDString();
+    }
+    void acknowledge(const QLXPeerMessage& started, std::optional<bool> success) {
+        auto ack = JVDProtoTwinSyncComplicationsStartedAck::init();
+        ack->setVersion(1);
+        if (success) ack->setSuccess(*success);
+        classD->replyProtobuf(started, 16, ack->data(), false);
+        runUntilQuiet();
+    }
+    std::shared_ptr<JVDTwinSyncManager> manager() {
+        return std::dynamic_pointer_cast<JVDTwinSyncManager>(daemon->neighbours().twinSync);
+    }
+};
+
+}  // namespace
+
+TEST_F(JVDTwinSyncManagerTest, ASessionIsToldToTheWatchAndEndsWithItsAcknowledgement) {
+    start();
+    auto coordinator = XTYTestCoordinator::initWithServiceName(JVDTwinSyncServiceName);
+    struct Case {
+        std::optional<bool> success;
+        const char* event;
+    };
+    for (const Case& c : {Case{true, "begin YES"}, Case{std::nullopt, "begin YES"}, Case{false, "begin NO"}}) {
+        coordinator->clearEvents();
+        const std::string session = begin(coordinator);
+        EXPECT_TRUE(manager()->holdsTransaction());
+        auto started = receivedOfType(classD, 15);
+        ASSERT_FALSE(started.empty());
+        EXPECT_EQ(started.back().identifier, session);
+        acknowledge(started.back(), c.success);
+        ASSERT_FALSE(coordinator->events().empty());
+        EXPECT_EQ(coordinator->events().back().rfind(c.event, 0), 0u) << coordinator->events().back();
+        EXPECT_EQ(manager()->sessionCount(), 0u);
+        EXPECT_FALSE(manager()->holdsTransaction());
+        // A second acknowledgement is unknown.
+        acknowledge(started.back(), true);
+        EXPECT_TRUE(log().contains("unknown sync session identifier " + session));
+    }
+}
+
+TEST_F(JVDTwinSyncManagerTest, WithoutAWatchTheSessionFailsAtOnceWithCodeNineteen) {
+    registry->setActiveDevice(std::nullopt);
+    start();
+    auto coordinator = XTYTestCoordinator::initWithServiceName(JVDTwinSyncServiceName);
+    begin(coordinator);
+    EXPECT_TRUE(receivedOfType(classD, 15).empty());
+    ASSERT_FALSE(coordinator->events().empty());
+    EXPECT_NE(coordinator->events().back().find("begin NO KQPOSIXErrorDomain 19"), std::string::npos)
+        << coordinator->events().back();
+    EXPECT_EQ(manager()->sessionCount(), 0u);
+    // Other class D failures change nothing.
+    manager()->handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(KQUUID::random().UUIDString(), nullptr);
+    EXPECT_TRUE(log().contains("sync failed or got cancelled"));
+}
+
+TEST_F(JVDTwinSyncManagerTest, TheBugReportAlertShowsOncePerBuildAndOnlyItsDefaultButtonFilesTheReport) {
+    KQDeviceTesting::setAnswer("BuildVersion", KQValue("22A100"));
+    KQApplicationTesting::installApplication("com.orvane.snagbook", {"tap-to-snagbook"});
+    KQUserAlertTesting::setResponder([](const KQUserAlertRequest&) { return std::optional<KQUserAlertResponse>(); });
+    JVDSnagbookUserNotification::showTapToSnagbookAlertWithMessageForSnagbookIdentifierOncePerBuild("m", "p1", true);
+    JVDSnagbookUserNotification::showTapToSnagbookAlertWithMessageForSnagbookIdentifierOncePerBuild("m", "p1", true);
+    JVDSnagbookUserNotification::showTapToSnagbookAlertWithMessageForSnagbookIdentifierOncePerBuild("m", "p2", true);
+    runUntilQuiet();
+    ASSERT_EQ(KQUserAlertTesting::pendingAlertCount(), 2u);
+    EXPECT_EQ(KQUserDefaults::standardUserDefaults()->stringForKey("snag_p1"), "22A100");
+    KQUserAlertTesting::respond(1, KQUserAlertResponse::Alternate);
+    KQUserAlertTesting::respond(0, KQUserAlertResponse::Default);
+    runUntilQuiet();
+    std::vector<std::string> opened;
+    for (const auto& r : KQApplicationTesting::requests())
+        if (r.kind == KQApplicationRequestKind::OpenURL) opened.push_back(r.url);
+    ASSERT_EQ(opened.size(), 1u);
+    auto url = KQURL::URLWithString(opened[0]);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme(), "tap-to-snagbook");
+    EXPECT_EQ(url->queryItems().size(), 8u);
+    EXPECT_EQ(url->queryValue("Description"), "User hit <snag://problem/p1>");
+    EXPECT_EQ(url->queryValue("Reproducibility"), "I Didn't Try");
+    EXPECT_EQ(url->queryValue("AutoDiagnostics"), "phone,watch");
+    // A new build shows it again.
+    KQDeviceTesting::setAnswer("BuildVersion", KQValue("22A200"));
+    JVDSnagbookUserNotification::showTapToSnagbookAlertWithMessageForSnagbookIdentifierOncePerBuild("m", "p1", true);
+    runUntilQuiet();
+    EXPECT_EQ(KQUserAlertTesting::pendingAlertCount(), 1u);
+    // An alert lives until it is answered.
+    KQUserAlertTesting::respond(0, KQUserAlertResponse::Alternate);
+    runUntilQuiet();
+}
