@@ -482,35 +482,9 @@ void WristlaneDaemon::transferFileWithMetadataIdentifierForClientErrorHandler(co
                  "fileURL: %{public}@, hasMetadata: %s, identifier: %{public}@, clientID: %{public}@, clientPairingID: "
                  "%{public}@",
                  path, yesNo(metadata.get("u").isData()), identifier, clientID, pairingID.value_or(""));
-    const bool increased = client->hasIncreasedPriorityTraffic();
-    std::weak_ptr<WristlaneDaemon> weak = self();
-    coupraIdentifiersForCompanionAppIDWithCompletionHandler(
-        clientID, [weak, path, metadata, identifier, clientID, increased, completion](std::optional<KQArray> coupra) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (!coupra) {
-                KQLogError(logger(), "error getting coupra identifiers");
-                completion(jvErrorWithCode(JVErrorCodeGenericError));
-                return;
-            }
-            auto parameters = JVDSendParametersFor(JVDSend::File, {clientID, identifier, *coupra, increased});
-            if (!parameters) {
-                KQLogError(logger(), "failed due to transfer identifier %{public}@ not being a UUID", identifier);
-                completion(jvErrorWithCode(JVErrorCodeGenericError));
-                return;
-            }
-            std::string sent;
-            KQErrorRef error;
-            if (me->qlxService_->sendResourceAtURLMetadataToDestinationsPriorityOptionsIdentifierError(
-                    KQURL::fileURLWithPath(path), metadata, defaultPairedDevice(), parameters->priority,
-                    parameters->options, &sent, &error)) {
-                KQLogDefault(logger(), "sent identifier: %{public}@", sent);
-                completion(nullptr);
-            } else {
-                KQLogError(logger(), "failed due to %{public}@", error ? error->description() : std::string("(null)"));
-                completion(JVErrorForQLXError(error));
-            }
-        });
+    sendResourceForClient(JVDSend::File, path, metadata, identifier, clientID, client->hasIncreasedPriorityTraffic(),
+                          {"failed due to transfer identifier %{public}@ not being a UUID", "failed due to %{public}@"},
+                          std::move(completion));
 }
 
 void WristlaneDaemon::transferUserInfoWithMetadataIdentifierClientIDClientPairingIDErrorHandler(
@@ -522,9 +496,19 @@ void WristlaneDaemon::transferUserInfoWithMetadataIdentifierClientIDClientPairin
     }
     KQLogDefault(logger(), "identifier: %{public}@, clientID: %{public}@, pairingID: %{public}@", identifier, clientID,
                  clientPairingID.value_or(""));
+    sendResourceForClient(JVDSend::UserInfo, path, metadata, identifier, clientID, false,
+                          {"error: transfer identifier %{public}@ is not a UUID", "error: %{public}@"},
+                          std::move(completion));
+}
+
+void WristlaneDaemon::sendResourceForClient(JVDSend kind, const std::string& path, const KQDictionary& metadata,
+                                            const std::string& identifier, const std::string& clientID,
+                                            bool increasedPriority, ResourceSendLogLines lines,
+                                            ErrorHandler completion) {
     std::weak_ptr<WristlaneDaemon> weak = self();
     coupraIdentifiersForCompanionAppIDWithCompletionHandler(
-        clientID, [weak, path, metadata, identifier, clientID, completion](std::optional<KQArray> coupra) {
+        clientID, [weak, kind, path, metadata, identifier, clientID, increasedPriority, lines,
+                   completion](std::optional<KQArray> coupra) {
             auto me = weak.lock();
             if (!me) return;
             if (!coupra) {
@@ -532,9 +516,9 @@ void WristlaneDaemon::transferUserInfoWithMetadataIdentifierClientIDClientPairin
                 completion(jvErrorWithCode(JVErrorCodeGenericError));
                 return;
             }
-            auto parameters = JVDSendParametersFor(JVDSend::UserInfo, {clientID, identifier, *coupra, false});
+            auto parameters = JVDSendParametersFor(kind, {clientID, identifier, *coupra, increasedPriority});
             if (!parameters) {
-                KQLogError(logger(), "error: transfer identifier %{public}@ is not a UUID", identifier);
+                KQLogError(logger(), lines.notUUID, identifier);
                 completion(jvErrorWithCode(JVErrorCodeGenericError));
                 return;
             }
@@ -546,7 +530,7 @@ void WristlaneDaemon::transferUserInfoWithMetadataIdentifierClientIDClientPairin
                 KQLogDefault(logger(), "sent identifier: %{public}@", sent);
                 completion(nullptr);
             } else {
-                KQLogError(logger(), "error: %{public}@", error ? error->description() : std::string("(null)"));
+                KQLogError(logger(), lines.failed, error ? error->description() : std::string("(null)"));
                 completion(JVErrorForQLXError(error));
             }
         });

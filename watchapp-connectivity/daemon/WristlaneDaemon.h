@@ -21,6 +21,7 @@
 #include "watchapp-connectivity/daemon/JVDClient.h"
 #include "watchapp-connectivity/daemon/JVDNeighbours.h"
 #include "watchapp-connectivity/daemon/JVDPrivateClient.h"
+#include "watchapp-connectivity/daemon/JVDSendTable.h"
 #include "watchapp-connectivity/messages/JVDProtoMessages.h"
 #include "watchapp-connectivity/monitor/JVDSystemMonitor.h"
 
@@ -106,6 +107,14 @@ public:
     void sendTwinSyncForComplicationsStartedWithIdentifier(const std::string& identifier);
     // 7014 unless the pairing is the active watch's.
     KQErrorRef errorIfPreconditionsNotSatisfiedWithClientPairingID(const std::optional<std::string>& pairingID) const;
+    // The file and user-info sends differ only in their table row, priority and log texts.
+    struct ResourceSendLogLines {
+        const char* notUUID;
+        const char* failed;
+    };
+    void sendResourceForClient(JVDSend kind, const std::string& path, const KQDictionary& metadata,
+                               const std::string& identifier, const std::string& clientID, bool increasedPriority,
+                               ResourceSendLogLines lines, ErrorHandler completion);
     // Completes on the main queue with the identifiers, or none.
     void coupraIdentifiersForCompanionAppIDWithCompletionHandler(
         const std::string& bundleID, std::function<void(std::optional<KQArray>)> completion);
