@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/core/KQShared.h"
@@ -51,6 +52,7 @@ struct LauncherState {
     std::vector<KQApplicationRequest> journal;
     uint64_t nextToken = 1;
     bool failNext = false;
+    double nextCompletionDelay = 0;
     std::shared_ptr<std::atomic<bool>> live = std::make_shared<std::atomic<bool>>(true);
 };
 
@@ -79,12 +81,16 @@ void notifyLocked(LauncherState& st, const std::string& bundleIdentifier, KQAppl
     }
 }
 
-void complete(KQApplicationLauncher::Completion completion, KQErrorRef error) {
+void complete(KQApplicationLauncher::Completion completion, KQErrorRef error, double delay = 0) {
     if (!completion) return;
     auto live = launcherState().live;
-    KQQueue::global()->async([completion = std::move(completion), error, live] {
+    auto run = [completion = std::move(completion), error, live] {
         if (live->load()) completion(error);
-    });
+    };
+    if (delay > 0)
+        KQQueue::global()->after(delay, std::move(run));
+    else
+        KQQueue::global()->async(std::move(run));
 }
 
 KQErrorRef makeError(KQApplicationLauncherError code, const std::string& detail) {
@@ -135,8 +141,10 @@ void KQApplicationLauncher::openApplication(const std::string& bundleIdentifier,
                                             Completion completion) {
     auto& st = launcherState();
     KQErrorRef error;
+    double delay;
     {
         std::lock_guard<std::mutex> lock(st.mutex);
+        delay = std::exchange(st.nextCompletionDelay, 0);
         error = bundleIdentifier.empty() ? makeError(KQApplicationLauncherError::BadArgument, "")
                                          : openLocked(st, bundleIdentifier, options);
         recordLocked(st, {KQApplicationRequestKind::OpenApplication, bundleIdentifier,
@@ -145,7 +153,7 @@ void KQApplicationLauncher::openApplication(const std::string& bundleIdentifier,
     // The payload URL may be sensitive, so it stays a private argument.
     KQLogDefault(logHandle(), "Open application %{public}@ payload %@: %{public}@", bundleIdentifier,
                  options.get(KQOpenApplicationOptionPayloadURL).stringValue(), error ? "failed" : "done");
-    complete(std::move(completion), error);
+    complete(std::move(completion), error, delay);
     if (error) return;
     // The opened application handles the actions it was given.
     for (const auto& entry : options.get(KQOpenApplicationOptionActions).arrayValue())
@@ -333,6 +341,12 @@ void KQApplicationTesting::failNextOpen() {
     st.failNext = true;
 }
 
+void KQApplicationTesting::delayNextOpenCompletion(double seconds) {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    st.nextCompletionDelay = seconds;
+}
+
 std::vector<KQApplicationRequest> KQApplicationTesting::requests() {
     auto& st = launcherState();
     std::lock_guard<std::mutex> lock(st.mutex);
@@ -348,6 +362,7 @@ void KQApplicationTesting::reset() {
     st.journal.clear();
     st.nextToken = 1;
     st.failNext = false;
+    st.nextCompletionDelay = 0;
     st.live->store(false);
     st.live = std::make_shared<std::atomic<bool>>(true);
 }

@@ -38,6 +38,8 @@ public:
     static void setApplicationState(const std::string& bundleIdentifier, KQApplicationState state);
     // The next open fails with KQApplicationLauncherError::Failed.
     static void failNextOpen();
+    // The next open's completion comes that many seconds late.
+    static void delayNextOpenCompletion(double seconds);
 
     static std::vector<KQApplicationRequest> requests();
 

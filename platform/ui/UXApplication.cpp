@@ -308,6 +308,7 @@ void UXApplication::_becomeActive()
 void UXApplication::_resignActive()
 {
     if (auto d = delegate()) d->applicationWillResignActive(*this);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationWillResignActiveNotification, this);
     state_ = UXApplicationState::Inactive;
 }
 

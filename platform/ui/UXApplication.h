@@ -78,6 +78,8 @@ inline constexpr const char* UXContentSizeCategoryAccessibilityExtraExtraExtraLa
 inline constexpr const char* UXContentSizeCategoryDidChangeNotification = "UXContentSizeCategoryDidChangeNotification";
 // Posted on the default centre, object the application, each time it becomes active.
 inline constexpr const char* UXApplicationDidBecomeActiveNotification = "UXApplicationDidBecomeActiveNotification";
+// Posted after the delegate heard that the application resigns active.
+inline constexpr const char* UXApplicationWillResignActiveNotification = "UXApplicationWillResignActiveNotification";
 // Posted the same way each time it is about to leave the background.
 inline constexpr const char* UXApplicationWillEnterForegroundNotification = "UXApplicationWillEnterForegroundNotification";
 bool UXContentSizeCategoryIsAccessibilityCategory(const std::string& category);
@@ -211,6 +213,9 @@ public:
     GRRect statusBarFrame() const;
     bool isStatusBarHidden() const;
     int64_t statusBarStyle() const;
+    // The style of what the system draws behind the app's windows (the platform's numbers; 0 the default).
+    int64_t _backgroundStyle() const { return backgroundStyle_; }
+    void _setBackgroundStyle(int64_t style) { backgroundStyle_ = style; }
     int64_t statusBarOrientation() const { return statusBarOrientation_; }
     void _setStatusBarOrientation(int64_t orientation) { statusBarOrientation_ = orientation; }
 
@@ -298,6 +303,7 @@ private:
     bool launchImageMode_ = false;
     bool launchedToTest_ = false;
     int64_t statusBarOrientation_ = 1;
+    int64_t backgroundStyle_ = 0;
     std::vector<std::shared_ptr<UXApplicationShortcutItem>> shortcutItems_;
     std::string contentSizeCategory_ = UXContentSizeCategoryLarge;
     bool idleTimerDisabled_ = false;

@@ -237,6 +237,20 @@ std::vector<std::shared_ptr<UXCollectionViewCell>> UXCollectionView::visibleCell
     return out;
 }
 
+std::optional<UXIndexPath> UXCollectionView::indexPathForItemAtPoint(GRPoint point) const
+{
+    for (const auto& [path, cell] : cells_)
+        if (!cell->isHidden() && GRRectContainsPoint(cell->frame(), point)) return path;
+    return std::nullopt;
+}
+
+std::optional<UXIndexPath> UXCollectionView::indexPathForCell(const UXCollectionViewCell& cell) const
+{
+    for (const auto& [path, candidate] : cells_)
+        if (candidate.get() == &cell) return path;
+    return std::nullopt;
+}
+
 void UXCollectionView::layoutSubviews()
 {
     if (layout_) layout_->_markForPrepare();

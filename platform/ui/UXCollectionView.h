@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,12 @@ public:
     // The cell of an item in the list, made on first request.
     std::shared_ptr<UXCollectionViewCell> cellForItemAtIndexPath(UXIndexPath indexPath);
     std::vector<std::shared_ptr<UXCollectionViewCell>> visibleCells() const;
+    // The item whose cell holds a point of this view's coordinates (its bounds, which scroll), or none.
+    std::optional<UXIndexPath> indexPathForItemAtPoint(GRPoint point) const;
+    std::optional<UXIndexPath> indexPathForCell(const UXCollectionViewCell& cell) const;
+    // Room around the content; data only.
+    UXEdgeInsets contentInset() const { return contentInset_; }
+    void setContentInset(UXEdgeInsets insets) { contentInset_ = insets; }
 
     // Inside performBatchUpdates: collected and checked when the updates end.
     // Outside: each is its own batch.
@@ -240,6 +247,7 @@ private:
     std::optional<UXIndexPath> lastScrolled_;
     std::shared_ptr<UXPanGestureRecognizer> pan_;
     std::shared_ptr<UXFrameAnimation> deceleration_;
+    UXEdgeInsets contentInset_;
     GRPoint dragStart_;
     bool pagingEnabled_ = false;
     bool bounces_ = true;

@@ -34,6 +34,26 @@ void UXGestureRecognizer::track(const UXTouchSet& touches)
 
 void UXGestureRecognizer::reset() { state_ = UXGestureRecognizerState::Possible; }
 
+void UXGestureRecognizer::fail() { state_ = UXGestureRecognizerState::Failed; }
+
+void UXGestureRecognizer::cancel()
+{
+    if (state_ != UXGestureRecognizerState::Began && state_ != UXGestureRecognizerState::Changed) return;
+    setState(UXGestureRecognizerState::Cancelled);
+    state_ = UXGestureRecognizerState::Failed;
+}
+
+bool UXGestureRecognizer::_receivesTouches(const UXTouchSet& touches, UXTouchPhase phase)
+{
+    if (phase == UXTouchPhase::Began && !touches.empty()) {
+        auto delegate = delegate_.lock();
+        ignoringTouch_ = delegate && !delegate->gestureRecognizerShouldReceiveTouch(*this, *touches.front());
+    }
+    const bool receives = !ignoringTouch_;
+    if (phase == UXTouchPhase::Ended || phase == UXTouchPhase::Cancelled) ignoringTouch_ = false;
+    return receives;
+}
+
 GRPoint UXGestureRecognizer::locationInView(const UXView* view) const
 {
     return touch_ ? touch_->locationInView(view) : GRPoint{};
@@ -147,6 +167,11 @@ void UXLongPressGestureRecognizer::finish(UXGestureRecognizerState state)
     reset();
 }
 
+void UXLongPressGestureRecognizer::cancel()
+{
+    if (pressing_) finish(UXGestureRecognizerState::Cancelled);
+}
+
 void UXLongPressGestureRecognizer::touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent*)
 {
     track(touches);
@@ -237,6 +262,14 @@ void UXPanGestureRecognizer::setTranslationInView(GRPoint translation, const UXV
     start_ = {now.x - translation.x, now.y - translation.y};
 }
 
+void UXPanGestureRecognizer::cancel()
+{
+    if (!tracking_ || state() == UXGestureRecognizerState::Possible) return;
+    tracking_ = false;
+    setState(UXGestureRecognizerState::Cancelled);
+    reset();
+}
+
 void UXPanGestureRecognizer::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent*)
 {
     track(touches);
@@ -248,8 +281,21 @@ void UXPanGestureRecognizer::touchesMovedWithEvent(const UXTouchSet& touches, co
 {
     track(touches);
     if (!tracking_) return;
+    if (!isEnabled()) {
+        tracking_ = false;
+        if (state() != UXGestureRecognizerState::Possible) setState(UXGestureRecognizerState::Cancelled);
+        reset();
+        return;
+    }
     if (state() == UXGestureRecognizerState::Possible) {
-        if (distance(touch()->locationInView(nullptr), start_) < kMinimumDistance) return;
+        const GRPoint now = touch()->locationInView(nullptr);
+        if (distance(now, start_) < kMinimumDistance) return;
+        const double along = std::fabs(axis_ == Axis::Vertical ? now.y - start_.y : now.x - start_.x);
+        const double across = std::fabs(axis_ == Axis::Vertical ? now.x - start_.x : now.y - start_.y);
+        if (axis_ != Axis::Both && across > along) {
+            tracking_ = false;
+            return;
+        }
         setState(UXGestureRecognizerState::Began);
         if (state() == UXGestureRecognizerState::Failed) tracking_ = false;
         return;

@@ -22,6 +22,7 @@
 //     lift; reaching numberOfTapsRequired is recognised and starts over.
 //   pan: begins once the finger has moved kMinimumDistance points, then
 //     Changed on every move, Ended at the lift, Cancelled when the touch is.
+// A recogniser switched off (setEnabled(false)) during a pan cancels it.
 // A delegate that answers NO to gestureRecognizerShouldBegin turns the
 // recogniser's first Began (or a tap's Ended) into Failed: no action runs.
 
@@ -56,6 +57,12 @@ public:
         (void)recognizer;
         return true;
     }
+    // Asked when a touch goes down: no, and the recogniser sees nothing of that touch.
+    virtual bool gestureRecognizerShouldReceiveTouch(const UXGestureRecognizer& recognizer, const UXTouch& touch) const
+    {
+        (void)recognizer, (void)touch;
+        return true;
+    }
     // Kept for the owner's rules; only one recogniser is ever fed here.
     virtual bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(const UXGestureRecognizer& recognizer,
                                                                                      const UXGestureRecognizer& other) const
@@ -82,6 +89,14 @@ public:
     std::shared_ptr<UXGestureRecognizerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<UXGestureRecognizerDelegate>& delegate) { delegate_ = delegate; }
 
+    // The owner ends this recognition (from its action or before it): Failed, no further action, until the
+    // touch is over.
+    void fail();
+    // The owner cancels a recognition under way: its action hears Cancelled, then nothing more of the touch.
+    virtual void cancel();
+    // The window asks before feeding a touch of `phase` (its delegate decides at the touch's start).
+    bool _receivesTouches(const UXTouchSet& touches, UXTouchPhase phase);
+
     void _setView(const std::shared_ptr<UXView>& view) { view_ = view; }
 
 protected:
@@ -100,6 +115,7 @@ private:
     std::shared_ptr<UXTouch> touch_;
     std::weak_ptr<UXGestureRecognizerDelegate> delegate_;
     bool enabled_ = true;
+    bool ignoringTouch_ = false;
 };
 
 enum class UXSwipeGestureRecognizerDirection : uint64_t { Right = 1, Left = 2, Up = 4, Down = 8 };
@@ -147,6 +163,7 @@ public:
     void touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void cancel() override;
 
 protected:
     UXLongPressGestureRecognizer() = default;
@@ -199,8 +216,13 @@ public:
     static constexpr double kMinimumDistance = 10;
 
     static std::shared_ptr<UXPanGestureRecognizer> initWithAction(Action action);
+    // A pan for one axis fails when the finger first moves more across it than along it.
+    enum class Axis { Both, Horizontal, Vertical };
+    Axis axis() const { return axis_; }
+    void setAxis(Axis axis) { axis_ = axis; }
     // How far the finger moved since the pan went down, in `view`'s coordinates (translation only).
     GRPoint translationInView(const UXView* view) const;
+    void cancel() override;
     void setTranslationInView(GRPoint translation, const UXView* view);
 
     void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
@@ -214,4 +236,5 @@ protected:
 private:
     GRPoint start_;
     bool tracking_ = false;
+    Axis axis_ = Axis::Both;
 };

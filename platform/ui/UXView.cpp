@@ -10,6 +10,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXAnimationTesting.h"
+#include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXMenuController.h"
 #include "platform/ui/UXScreen.h"
@@ -623,7 +624,12 @@ void UXWindow::sendEvent(const UXEvent& event)
             auto own = v->touchObservers();
             observers.insert(observers.begin(), own.begin(), own.end());
         }
-        for (auto& observer : observers) ((*observer).*observe)(touches, &event);
+        for (auto& observer : observers) {
+            if (auto* recognizer = dynamic_cast<UXGestureRecognizer*>(observer.get());
+                recognizer && !recognizer->_receivesTouches(touches, phase))
+                continue;
+            ((*observer).*observe)(touches, &event);
+        }
         ((*view).*deliver)(touches, &event);
     }
 }

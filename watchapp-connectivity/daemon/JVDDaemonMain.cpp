@@ -6,6 +6,7 @@
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/plist/KQPlist.h"
+#include "watchapp-connectivity/daemon/JVDNudgecraftManager.h"
 #include "watchapp-connectivity/daemon/WristlaneDaemon.h"
 #include "watchapp-connectivity/monitor/JVDLogging.h"
 
@@ -41,6 +42,7 @@ void JVDStartDaemon() {
     });
     auto monitor = JVDSystemMonitor::sharedSystemMonitor();
     auto daemon = WristlaneDaemon::sharedDaemon();
+    auto pushes = JVDNudgecraftManager::sharedNudgecraftManager();
     KQDaemonRuntime::setTerminationHandler([] {
         KQLogDefault(JVDLogDaemon(), "SIGTERM received, shutting down.");
         KQDaemonRuntime::exitNow(0);

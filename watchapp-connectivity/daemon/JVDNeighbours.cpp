@@ -9,6 +9,7 @@
 #include "watchapp-connectivity/daemon/JVDContentStore.h"
 #include "watchapp-connectivity/daemon/JVDFirstUnlockManager.h"
 #include "watchapp-connectivity/daemon/JVDIndexManager.h"
+#include "watchapp-connectivity/daemon/JVDNudgecraftManager.h"
 #include "watchapp-connectivity/daemon/JVDTwinSyncManager.h"
 #include "watchapp-connectivity/monitor/JVDLogging.h"
 
@@ -60,7 +61,7 @@ JVDNeighbours JVDMakeNeighbours() {
     if (!n.content) n.content = JVDContentStore::init();
     if (!n.indexes) n.indexes = JVDIndexManager::sharedManager();
     if (!n.launcher) n.launcher = JVDBackgroundLauncher::init();
-    if (!n.pushes) n.pushes = std::make_shared<JVDComplicationPushing>();
+    if (!n.pushes) n.pushes = JVDNudgecraftManager::pushesNeighbour();
     if (!n.alerts) n.alerts = std::make_shared<JVDSnagbookAlerts>();
     return n;
 }

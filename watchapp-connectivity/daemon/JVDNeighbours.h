@@ -131,7 +131,7 @@ struct JVDNeighbours {
     std::shared_ptr<JVDInternalAlerting> alerts;
 };
 
-// The parts the central object starts with (the complication pushes are
-// still a stand-in); a test may choose others (reset between tests).
+// The parts the central object starts with; a test may choose others
+// (reset between tests).
 JVDNeighbours JVDMakeNeighbours();
 void JVDSetNeighboursFactoryForTesting(std::function<JVDNeighbours()> factory);

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -19,8 +20,10 @@
 #include "platform/kits/connectivity/JVContentFiles.h"
 #include "platform/kits/connectivity/JVSandboxToken.h"
 #include "platform/kits/connectivity/JVTestAppClient.h"
+#include "platform/kits/connectivity/QKComplicationQIPC.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/security/OPVConnection.h"
 #include "platform/testing/KQIntegrationTest.h"
 #include "platform/testing/XTYTestCoordinator.h"
 #include "watchapp-connectivity/daemon/JVDTwinSyncManager.h"
@@ -86,6 +89,17 @@ protected:
         auto sent = simulator({{"op", "send"}, {"service", JVDMainServiceIdentifier}, {"type", uint64_t(type)},
                                {"bytes", bytes}, {"subService", kApp}, {"inAnswerTo", inAnswerTo}});
         return sent && sent->get("ok").boolValue() ? sent->get("identifier").stringValue() : std::string();
+    }
+    // True once the private service has refused a peer without its entitlement.
+    static bool privateServiceRefusesAStranger() {
+        // Shared with the handler, which may run after this returns.
+        auto refused = std::make_shared<KQSignalCounter>();
+        auto stranger = KQQIPCConnection::initWithServiceName(JVPrivateServiceName);
+        stranger->setRemoteObjectInterface(JVQIPCManager::clientInterface());
+        stranger->setInvalidationHandler([refused] { refused->signal(); });
+        stranger->resume();
+        stranger->remoteObjectProxy<JVQIPCManagerClientProtocol>()->handleMessageSendingAllowed();
+        return refused->waitFor(1);
     }
     // Calls of the app the daemon made, counted as they come.
     void connectApp() {
@@ -158,13 +172,7 @@ TEST_F(JvdIntegrationTest, WatchAndAppTalkThroughTheDaemonWhichRefusesStrangersA
     EXPECT_EQ(app_->responses()[0]->data, KQData({'o', 'k'}));
 
     // The private service refuses a peer without its entitlement.
-    KQSignalCounter refused;
-    auto stranger = KQQIPCConnection::initWithServiceName(JVPrivateServiceName);
-    stranger->setRemoteObjectInterface(JVQIPCManager::clientInterface());
-    stranger->setInvalidationHandler([&] { refused.signal(); });
-    stranger->resume();
-    stranger->remoteObjectProxy<JVQIPCManagerClientProtocol>()->handleMessageSendingAllowed();
-    EXPECT_TRUE(refused.waitFor(1));
+    EXPECT_TRUE(privateServiceRefusesAStranger());
 
     // SIGTERM ends jvd with status 0.
     std::error_code error;
@@ -276,6 +284,40 @@ TEST_F(JvdIntegrationTest, TheComplicationsSyncStageCompletesOnTheWatchsAcknowle
     for (const KQValue& m : status->get("received").dictionaryValue().get(JVDClassDServiceIdentifier).arrayValue())
         sawStart |= m.dictionaryValue().get("type").unsignedValue() == 15;
     EXPECT_TRUE(sawStart);
+}
+
+TEST_F(JvdIntegrationTest, TheComplicationServiceAdmitsOnlyAnAppWithAPushEnvironment) {
+    auto connect = [](KQSignalCounter& invalidated) {
+        auto c = KQQIPCConnection::initWithServiceName(QKComplicationServiceName);
+        c->setRemoteObjectInterface(QKComplicationServerInterface());
+        c->setInvalidationHandler([&invalidated] { invalidated.signal(); });
+        c->resume();
+        c->remoteObjectProxy<QKComplicationQIPCServer>()->complicationRegister();
+        return c;
+    };
+    KQSignalCounter refused;
+    auto without = connect(refused);
+    ASSERT_TRUE(refused.waitFor(1));
+    const pid_t pid = jobPid(kLabel);
+    ASSERT_NE(pid, 0);
+
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename();
+    std::filesystem::create_directories(root() + "/etc/entitlements");
+    KQPlist::write(KQDictionary{{"opv-environment", OPVEnvironmentDevelopment}},
+                   root() + "/etc/entitlements/" + self + ".plist", KQPlistFormat::XML);
+    KQSignalCounter ended;
+    auto with = connect(ended);
+    // A refusal on another service comes after the registration was handled.
+    ASSERT_TRUE(privateServiceRefusesAStranger());
+    EXPECT_FALSE(ended.waitFor(1, std::chrono::seconds(0)));
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(waitForExit(pid));
+    const std::string log = readRootFile("/var/log/jvd.log");
+    EXPECT_NE(log.find("Rejecting new connection from bundleID: " + std::string(kApp)), std::string::npos);
+    EXPECT_NE(log.find("Accepting new connection from client: <JVDQKClient"), std::string::npos);
+    // The test app's watch app provides no complication: its registration is parked.
+    EXPECT_NE(log.find("has no complication registered with Tockset."), std::string::npos);
 }
 
 }  // namespace

@@ -300,19 +300,3 @@ std::optional<UXIndexPath> YBAbstractCollectionViewController::_indexPathOfRefer
     return delegate ? delegate->transitionPivotIndexPathForCollectionViewController(*this) : std::nullopt;
 }
 
-std::shared_ptr<YBCardCollectionViewController> YBCardCollectionViewController::init()
-{
-    auto made = std::shared_ptr<YBCardCollectionViewController>(new YBCardCollectionViewController());
-    made->_initWithNibNameBundle(std::nullopt, nullptr);
-    return made;
-}
-
-int64_t YBCardCollectionViewController::weatherModeForCellAtIndexPath(YBWeatherCollectionViewCell&, UXIndexPath)
-{
-    return 1;
-}
-
-std::shared_ptr<UXCollectionViewLayout> YBCardCollectionViewController::makeLayout()
-{
-    return YBReorderableCardLayout::init();
-}

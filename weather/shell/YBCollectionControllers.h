@@ -146,23 +146,3 @@ private:
     int reloads_ = 0;
     int uiUpdates_ = 0;
 };
-
-// The card list.
-class YBCardCollectionViewController : public YBAbstractCollectionViewController {
-    KQ_CLASS(YBCardCollectionViewController, YBAbstractCollectionViewController)
-
-public:
-    static std::shared_ptr<YBCardCollectionViewController> init();
-    // A card drag in progress.
-    bool isReordering() const { return reordering_; }
-    void _setReordering(bool reordering) { reordering_ = reordering; }
-    int64_t weatherModeForCellAtIndexPath(YBWeatherCollectionViewCell& cell, UXIndexPath indexPath) override;
-
-protected:
-    YBCardCollectionViewController() = default;
-    bool horizontal() const override { return false; }
-    std::shared_ptr<UXCollectionViewLayout> makeLayout() override;
-
-private:
-    bool reordering_ = false;
-};

@@ -58,6 +58,7 @@ std::shared_ptr<YBContainerViewController> YBContainerViewController::initWithPr
     made->preferences_ = std::move(preferences);
     made->pageController_ = YBPageCollectionViewController::init();
     made->cardController_ = YBCardCollectionViewController::init();
+    made->cardController_->setDelegate(made);
     return made;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/kits/weather/WeatherKit.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "weather/shell/YBCollectionControllers.h"
+#include "weather/shell/YBCardCollectionViewController.h"
 #include "weather/shell/YBPageCollectionViewController.h"
 
 class YBContainerViewController;
@@ -27,7 +28,8 @@ extern const char* const YBCityListPrefsChangedNotification;
 
 class YBContainerViewController : public UXViewController,
                                   public WeatherCityUpdaterDelegate,
-                                  public YBPageCollectionViewControllerDelegate {
+                                  public YBPageCollectionViewControllerDelegate,
+                                  public YBCardCollectionViewControllerDelegate {
     KQ_CLASS(YBContainerViewController, UXViewController)
 
 public:
@@ -79,12 +81,28 @@ public:
     std::shared_ptr<City> activeCity() const { return pageController_->activeCity(); }
     void setActiveCityIndex(int64_t index) { pageController_->setActiveCityIndex(index); }
     void cityPickerViewControllerDidPickLocation(const std::shared_ptr<WeatherLocation>& location);
-    void cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(int64_t a, int64_t b)
+    void cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(int64_t a, int64_t b) override
     {
         _exchangeCityAtIndexWithCityAtIndexSaveImmediately(a, b, false);
     }
-    void cardCollectionViewControllerDeleteCityAtIndex(int64_t index) { deleteCityAtIndex(index); }
-    void cardCollectionViewControllerDidFinishReorder();
+    void cardCollectionViewControllerDeleteCityAtIndex(int64_t index) override { deleteCityAtIndex(index); }
+    void cardCollectionViewControllerDidFinishReorder() override;
+    // Showing the page lands with the container's layout: the city becomes active and the list leaves.
+    void cardCollectionViewControllerShowCityAtIndex(YBCardCollectionViewController&, int64_t index) override
+    {
+        setActiveCityIndex(index);
+        showingCardList_ = false;
+    }
+    void cardCollectionViewControllerShowCityAtIndexAnimated(YBCardCollectionViewController& controller, int64_t index,
+                                                             bool) override
+    {
+        cardCollectionViewControllerShowCityAtIndex(controller, index);
+    }
+    void cardCollectionViewControllerShowCityPickerAnimated(YBCardCollectionViewController&, bool animated) override
+    {
+        showCityPickerAnimated(animated);
+    }
+    void cardCollectionViewControllerPreviewDidDismiss() override { pageController_->resetAssetLoaderDelegate(); }
     std::optional<KQDictionary> _cityOverrides() const;
 
     // Showing the card list and the picker land with the container's layout; recorded here.

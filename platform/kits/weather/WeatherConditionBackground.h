@@ -59,6 +59,9 @@ public:
     void setMultiCityLook() { condition_->setUsesMultiCityLook(true); }
     double scrollOffset() const { return scrollOffset_; }
     void setScrollOffset(double offset);
+    // The condition's animation holds still (while a preview shows over it).
+    bool isConditionAnimationPaused() const { return animationPaused_; }
+    void setConditionAnimationPaused(bool paused) { animationPaused_ = paused; }
     void transitionToSize(GRSize size);
 
     // Every call, in order ("city Lisbon animated", "size 375x120", ...), for tests and sessions.
@@ -71,6 +74,7 @@ private:
     std::shared_ptr<WeatherConditionView> condition_;
     std::shared_ptr<City> city_;
     double scrollOffset_ = 0;
+    bool animationPaused_ = false;
     std::vector<std::string> journal_;
 };
 
@@ -86,6 +90,18 @@ public:
     void giveBackBackground(const std::shared_ptr<WeatherConditionBackgroundView>& background);
     bool restrictsReuseToSameCity() const { return sameCityOnly_; }
     void setRestrictsReuseToSameCity(bool restricted) { sameCityOnly_ = restricted; }
+    // While a card is dragged its city's background is not handed to another city.
+    void beginReuseRestrictionForCity(std::shared_ptr<City> city)
+    {
+        sameCityOnly_ = true;
+        restrictedCity_ = std::move(city);
+    }
+    void endReuseRestriction()
+    {
+        sameCityOnly_ = false;
+        restrictedCity_.reset();
+    }
+    const std::shared_ptr<City>& restrictedCity() const { return restrictedCity_; }
     void pause() { paused_ = true; }
     void resume() { paused_ = false; }
     bool isPaused() const { return paused_; }
@@ -100,6 +116,7 @@ protected:
 private:
     std::vector<std::shared_ptr<WeatherConditionBackgroundView>> pooled_;
     bool sameCityOnly_ = false;
+    std::shared_ptr<City> restrictedCity_;
     bool paused_ = false;
     int made_ = 0;
 };

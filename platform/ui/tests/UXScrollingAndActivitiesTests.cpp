@@ -182,3 +182,58 @@ TEST_F(UXScrollingAndActivitiesTests, TheActivityStoreKeepsTheCurrentOneAndDelet
     EXPECT_EQ(store._journal(), (std::vector<std::string>{"current type a", "current type b", "invalidate type a",
                                                           "invalidate type b", "delete a"}));
 }
+
+namespace {
+class RefusesTouches : public UXGestureRecognizerDelegate {
+public:
+    bool refuse = true;
+    bool gestureRecognizerShouldReceiveTouch(const UXGestureRecognizer&, const UXTouch&) const override { return !refuse; }
+};
+}  // namespace
+
+TEST_F(UXScrollingAndActivitiesTests, OwnersRestrictCancelAndFailRecognisers)
+{
+    std::vector<int> states;
+    auto horizontal = UXPanGestureRecognizer::initWithAction([&](UXGestureRecognizer& r) { states.push_back(int(r.state())); });
+    horizontal->setAxis(UXPanGestureRecognizer::Axis::Horizontal);
+    view_->addGestureRecognizer(horizontal);
+    drag(150, 150 + 5, false);  // too short to tell
+    UXTestDriver::touchMove({160, 260});  // mostly down: a horizontal pan fails
+    UXTestDriver::touchUp({160, 260});
+    EXPECT_TRUE(states.empty());
+
+    auto refusing = std::make_shared<RefusesTouches>();
+    horizontal->setDelegate(refusing);
+    drag(100, 200);
+    EXPECT_TRUE(states.empty());
+    refusing->refuse = false;
+    drag(100, 200);
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 3}));
+
+    // Switched off during a pan it cancels; an owner's cancel reports Cancelled once.
+    states.clear();
+    drag(100, 200, false);
+    horizontal->setEnabled(false);
+    UXTestDriver::touchMove({220, 200});
+    UXTestDriver::touchUp({220, 200});
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 4}));
+    horizontal->setEnabled(true);
+    states.clear();
+    drag(100, 200, false);
+    horizontal->cancel();
+    UXTestDriver::touchMove({220, 200});
+    UXTestDriver::touchUp({220, 200});
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 4}));
+
+    // A failed long press calls nothing more for that touch.
+    int presses = 0;
+    auto press = UXLongPressGestureRecognizer::initWithAction([&](UXGestureRecognizer& r) {
+        ++presses;
+        r.fail();
+    });
+    view_->addGestureRecognizer(press);
+    UXTestDriver::touchDown({50, 50});
+    advance(1);
+    UXTestDriver::touchUp({50, 50});
+    EXPECT_EQ(presses, 1);
+}

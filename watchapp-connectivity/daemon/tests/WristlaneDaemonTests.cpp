@@ -138,14 +138,15 @@ TEST_F(WristlaneDaemonTest, PrivateServiceNeedsEitherEntitlementAndTheNewestPeer
     auto privatePeer = [&](KQDictionary entitlements) {
         auto connection = KQQIPCTesting::connectAs(
             JVPrivateServiceName, KQPeerIdentity::withBundleIdentifier("com.kq.tool", std::move(entitlements), 4242));
-        bool ended = false;
-        connection->setInvalidationHandler([&ended] { ended = true; });
+        // The handler outlives this frame (later invalidations call it), so the flag does too.
+        auto ended = std::make_shared<bool>(false);
+        connection->setInvalidationHandler([ended] { *ended = true; });
         connection->setRemoteObjectInterface(JVQIPCManager::clientInterface());
         connection->resume();
         // The link opens with the first call.
         connection->remoteObjectProxy<JVQIPCManagerClientProtocol>()->handleMessageSendingAllowed();
         runUntilQuiet();
-        return std::make_pair(connection, ended);
+        return std::make_pair(connection, *ended);
     };
     auto [refused, refusedEnded] = privatePeer({{"com.kq.other", true}});
     EXPECT_TRUE(refusedEnded);

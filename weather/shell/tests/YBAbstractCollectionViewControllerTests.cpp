@@ -5,7 +5,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "weather/shell/YBCardLayouts.h"
-#include "weather/shell/YBCollectionControllers.h"
+#include "weather/shell/YBCardCollectionViewController.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ TEST_F(YBAbstractCollectionViewControllerTests, ANewCellKeepsItsPanOffsetDuringA
     ASSERT_TRUE(cards->isTransitioningSizes());
     cards->configureCellAtIndexPath(cell, {0, 0});
     EXPECT_EQ(cell->cityView()->panOffset(), 30);
-    cards->scrollViewDidScroll();  // scrolling still moves the visible cells
+    cards->YBAbstractCollectionViewController::scrollViewDidScroll();  // scrolling still moves the visible cells
 }
 
 TEST_F(YBAbstractCollectionViewControllerTests, AnUnchosenModeIsLoggedAndShowsAPage)

@@ -121,7 +121,9 @@ TEST_F(AllocationTest, NothingIsAllocatedPerFrameOnceTheBuffersExist) {
     InstallCounter();
     gAllocations = 0;
     gCounting = true;
-    delete new int(1);  // the counter itself counts
+    // The counter itself counts; the volatile keeps the optimiser from eliding the pair.
+    int* volatile probe = new int(1);
+    delete probe;
     ASSERT_EQ(gAllocations.load(), 1u);
     gAllocations = 0;
     const uint32_t located = frameWork();
