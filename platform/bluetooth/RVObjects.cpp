@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/bluetooth/RVRadio.h"
+#include "platform/bluetooth/RVRemoteWatch.h"
+#include "platform/bluetooth/RVScriptedPeer.h"
 #include "platform/core/KQFormat.h"
 
 using kq::detail::postToDelegate;
@@ -197,6 +199,7 @@ RVManager::RVManager(RVRole role, KQQueueRef queue, KQDictionary options)
 RVManager::~RVManager() = default;
 
 void RVManager::attach() {
+    kq::detail::rvAttachRemoteWatch();
     auto& r = radio();
     RVPosts posts;
     Lock lock(r.mutex);
@@ -514,22 +517,9 @@ void RVPairingAgent::respondToPairingRequestTypeAcceptData(const std::shared_ptr
         return;
     }
     const RVTestPairing& script = rec->script.pairing;
-    KQErrorRef error;
-    bool keyOK = type == script.type;
-    if (type == RVPairingType::OutOfBand) {
-        const KQData key = oobKey.dataValue();
-        keyOK = keyOK && !key.empty() && (!script.expectedOOBKey || key == *script.expectedOOBKey);
-    } else if (script.expectedPasskey) {
-        keyOK = keyOK && passkey.isNumber() && passkey.unsignedValue() == *script.expectedPasskey;
-    }
-    if (!accept) {
-        error = rvError(RVInternalErrorDomain, RVInternalErrorPairingRejected, "Pairing was rejected");
-    } else if (!keyOK) {
-        error = rvError(RVInternalErrorDomain, RVInternalErrorAuthenticationFailed, "Pairing failed");
-    } else if (script.outcome == RVTestPairingOutcome::Fail) {
-        error = script.failError ? script.failError
-                                 : rvError(RVInternalErrorDomain, RVInternalErrorAuthenticationFailed, "Pairing failed");
-    }
+    // A watch in another process judges the answer itself.
+    KQErrorRef error = script.answerHandler ? script.answerHandler(type, accept, passkey, oobKey)
+                                            : kq::detail::rvJudgePairingAnswer(script, type, accept, passkey, oobKey);
     r.finishPairing(peer->identifier(), error, posts);
 }
 

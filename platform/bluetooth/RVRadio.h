@@ -20,6 +20,7 @@
 #include "platform/bluetooth/RVPairingAgent.h"
 #include "platform/bluetooth/RVPeripheralManager.h"
 #include "platform/bluetooth/RVScalablePipeManager.h"
+#include "platform/bluetooth/RVScriptedPeer.h"
 #include "platform/bluetooth/RVTesting.h"
 #include "platform/dispatch/KQTimerSource.h"
 #include "platform/log/KQLog.h"
@@ -212,6 +213,5 @@ std::vector<std::shared_ptr<M>> RVRadio::live(RVRole role) {
     return out;
 }
 
-KQErrorRef rvError(const char* domain, int64_t code, const char* description = nullptr);
 
 }  // namespace kq::detail

@@ -56,6 +56,9 @@ struct RVTestPairing {
     KQUUID earlierIdentifier;
     // The stack neither confirms an unpair request nor carries it out.
     bool ignoresUnpair = false;
+    // When set, judges the phone's answer in place of the checks above
+    // (nil: go on to `outcome`); a watch in another process answers here.
+    std::function<KQErrorRef(RVPairingType, bool accept, const KQValue& passkey, const KQValue& oobKey)> answerHandler;
 };
 
 struct RVTestPeer {

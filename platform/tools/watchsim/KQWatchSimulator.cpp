@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/bluetooth/RVRemoteWatch.h"
 #include "platform/core/KQUUID.h"
 #include "platform/devicelink/QLXFrame.h"
 #include "platform/fs/KQRoot.h"
@@ -22,6 +23,7 @@
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/log/KQLog.h"
 #include "platform/tools/KQToolSupport.h"
+#include "platform/tools/watchsim/KQWatchRadio.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/QEJManager.h"
 
@@ -68,9 +70,11 @@ struct Reply {
     KQData bytes;
 };
 
+enum class PeerKind : uint8_t { Phone, Control, Radio };
+
 struct Peer {
     int fd;
-    bool phone;  // false: a control connection
+    PeerKind kind;
     kq::detail::SocketFrameBuffer buffer;
     kq::detail::SocketOutbox outbox;
     bool broken = false;
@@ -95,9 +99,11 @@ public:
 
         auto phonePath = kq::detail::runSocketPath("devicelink.sock");
         auto controlPath = kq::detail::runSocketPath("watchsim.sock");
+        auto radioPath = kq::detail::runSocketPath(kq::detail::kRVRadioSocketName);
         if (phonePath) phones_ = kq::detail::socketListen(*phonePath);
         if (controlPath) control_ = kq::detail::socketListen(*controlPath);
-        if (phones_ < 0 || control_ < 0) {
+        if (radioPath && !radio_.empty()) radios_ = kq::detail::socketListen(*radioPath);
+        if (phones_ < 0 || control_ < 0 || (radios_ < 0 && !radio_.empty())) {
             std::fprintf(stderr, "watchsim: cannot listen under %s\n", KQRoot::path().c_str());
             return 1;
         }
@@ -107,7 +113,8 @@ public:
 
         bool stopping = false;
         while (!stopping) {
-            std::vector<pollfd> fds = {{gSignalRead, POLLIN, 0}, {phones_, POLLIN, 0}, {control_, POLLIN, 0}};
+            std::vector<pollfd> fds = {
+                {gSignalRead, POLLIN, 0}, {phones_, POLLIN, 0}, {control_, POLLIN, 0}, {radios_, POLLIN, 0}};
             bool writing = false;
             for (const auto& p : peers_) {
                 fds.push_back({p->fd, short(POLLIN | (p->outbox.empty() ? 0 : POLLOUT)), 0});
@@ -116,10 +123,11 @@ public:
             int timeout = !delayed_.empty() ? 20 : writing ? 200 : -1;
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
             if (fds[0].revents & POLLIN) stopping = true;
-            if (fds[1].revents & POLLIN) accept(phones_, true);
-            if (fds[2].revents & POLLIN) accept(control_, false);
+            if (fds[1].revents & POLLIN) accept(phones_, PeerKind::Phone);
+            if (fds[2].revents & POLLIN) accept(control_, PeerKind::Control);
+            if (fds[3].revents & POLLIN) accept(radios_, PeerKind::Radio);
             std::vector<int> readable;
-            for (size_t i = 3; i < fds.size(); ++i) {
+            for (size_t i = 4; i < fds.size(); ++i) {
                 if (fds[i].revents & POLLOUT)
                     if (Peer* p = peer(fds[i].fd); p && !p->outbox.flush(p->fd)) p->broken = true;
                 if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readable.push_back(fds[i].fd);
@@ -135,6 +143,8 @@ public:
         for (auto& p : peers_) ::close(p->fd);
         ::close(phones_);
         ::close(control_);
+        if (radios_ >= 0) ::close(radios_);
+        if (radios_ >= 0 && radioPath) ::unlink(radioPath->c_str());
         if (phonePath) ::unlink(phonePath->c_str());
         if (controlPath) ::unlink(controlPath->c_str());
         return 0;
@@ -167,6 +177,13 @@ private:
             w.linkUp = d.get("LinkUp").isNil() || d.get("LinkUp").boolValue();
             if (!d.get("Nearby").isNil()) w.nearby = d.get("Nearby").boolValue();
             w.isDefault = d.get("Default").boolValue();
+            if (d.get("Radio").isDictionary()) {
+                std::string error;
+                if (!radio_.addWatch(w.device, w.name, d.get("Radio").dictionaryValue(), error)) {
+                    std::fprintf(stderr, "watchsim: %s\n", error.c_str());
+                    return false;
+                }
+            }
             watches_.push_back(std::move(w));
         }
         if (watches_.empty()) {
@@ -200,12 +217,12 @@ private:
         return nullptr;
     }
 
-    void accept(int listener, bool phone) {
+    void accept(int listener, PeerKind kind) {
         int fd = kq::detail::socketAccept(listener);
         if (fd < 0) return;
         auto peer = std::make_unique<Peer>();
         peer->fd = fd;
-        peer->phone = phone;
+        peer->kind = kind;
         peers_.push_back(std::move(peer));
     }
 
@@ -268,7 +285,8 @@ private:
                 KQLogError(simLog(), "dropped a peer: malformed frame");
                 return drop(fd);
             }
-            if (p->phone) fromPhone(*p, *message);
+            if (p->kind == PeerKind::Phone) fromPhone(*p, *message);
+            else if (p->kind == PeerKind::Radio) send(*p, radio_.handle(*message));
             else fromControl(*p, *message);
             if (!peer(fd) || p->broken) return;
         }
@@ -290,7 +308,7 @@ private:
     void broadcastState() {
         KQDictionary state = stateMessage();
         for (const auto& p : peers_)
-            if (p->phone) send(*p, state);
+            if (p->kind == PeerKind::Phone) send(*p, state);
     }
 
     // ---- phones
@@ -401,7 +419,7 @@ private:
             Watch* w = watch(d.device.UUIDString());
             if (!w || !w->linkUp) continue;  // the link went down meanwhile: the ack is lost
             for (const auto& p : peers_)
-                if (p->phone && (p->services.empty() || p->services.count(d.service)))
+                if (p->kind == PeerKind::Phone && (p->services.empty() || p->services.count(d.service)))
                     acknowledge(p->fd, d.device, d.service, d.identifier);
         }
     }
@@ -419,7 +437,7 @@ private:
 
     bool servedBy(const std::string& service) const {
         for (const auto& p : peers_)
-            if (p->phone && p->services.count(service)) return true;
+            if (p->kind == PeerKind::Phone && p->services.count(service)) return true;
         return false;
     }
 
@@ -430,7 +448,7 @@ private:
             for (auto& [service, bytes] : w.waiting) {
                 bool sent = false;
                 for (const auto& p : peers_)
-                    if (p->phone && p->services.count(service))
+                    if (p->kind == PeerKind::Phone && p->services.count(service))
                         sent |= send(*p, {{"op", "frame"}, {"device", w.device.UUIDString()}, {"bytes", bytes}});
                 if (!sent) still.emplace_back(service, bytes);
             }
@@ -478,6 +496,12 @@ private:
             KQDictionary domains;
             for (const auto& watch : watches_) domains.set(watch.device.UUIDString(), watch.syncedDomains);
             answer.set("syncedDomains", domains);
+            answer.set("radio", radio_.status());
+        } else if (op == "radioPairingData") {
+            // What the watch shows the user to scan; only the control socket gives it out.
+            auto key = radio_.pairingKey(m.get("peer").stringValue());
+            ok = key.has_value();
+            if (key) answer.set("oobKey", *key);
         } else if (op == "setLink" && w) {
             w->linkUp = m.get("up").boolValue();
             broadcastState();
@@ -599,6 +623,8 @@ private:
 
     int phones_ = -1;
     int control_ = -1;
+    int radios_ = -1;
+    WatchRadio radio_;
     std::vector<Watch> watches_;
     std::map<std::string, Rule> rules_;
     std::vector<Reply> replies_;

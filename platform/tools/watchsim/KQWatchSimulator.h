@@ -24,6 +24,10 @@
 //   Rules    {service: {Rule, Delay}}
 //   Replies  [{Service, Type, ReplyType, ReplyBytes}]   on type T of S answer R with B
 //   CompanionSyncServices [service]   a companion-sync watch peer for each
+// A watch entry's "Radio" makes it advertise on the simulated radio, which
+// phone processes reach through "<root>/run/radio.sock" (KQWatchRadio.h);
+// control ops: radioPairingData {peer} the out-of-band key the watch shows,
+// and status "radio" (each peer's name, paired, pairingAttempts).
 // Synced preference requests (the phone's QEJManager) update the receiving
 // watch's copy of the domain.
 // A send to a service that no phone process serves is held and the launch

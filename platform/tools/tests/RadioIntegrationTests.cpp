@@ -1,0 +1,233 @@
+// The radio across processes: this binary is a phone process whose radio
+// reaches the watch that the simulator hosts through run/radio.sock.
+
+#include <mutex>
+
+#include "platform/bluetooth/RVCentralManager.h"
+#include "platform/bluetooth/RVPairingAgent.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/testing/KQIntegrationTest.h"
+
+namespace {
+
+const KQUUID kWatch = *KQUUID::initWithUUIDString("5A1D0E2C-0000-4000-8000-0000000B1E01");
+const KQUUID kService = *KQUUID::initWithUUIDString("7E570001-0000-4000-8000-000000000001");
+const KQUUID kCharacteristic = *KQUUID::initWithUUIDString("7E570001-0000-4000-8000-000000000002");
+
+KQData bytesOf(const std::string& text) { return KQData(text.begin(), text.end()); }
+
+class Phone : public RVCentralManagerDelegate, public RVPeripheralDelegate, public RVPairingAgentDelegate {
+public:
+    void centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(const std::shared_ptr<RVCentralManager>&,
+                                                                  const std::shared_ptr<RVPeripheral>& p,
+                                                                  const KQDictionary& ad, int64_t) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (peripheral) return;
+            peripheral = p;
+            advertisedName = ad[RVAdvertisementDataLocalNameKey].stringValue();
+        }
+        events.signal();
+    }
+    void centralManagerDidConnectPeripheral(const std::shared_ptr<RVCentralManager>&,
+                                            const std::shared_ptr<RVPeripheral>&) override {
+        events.signal();
+    }
+    void peripheralDidDiscoverServices(const std::shared_ptr<RVPeripheral>& p, const KQErrorRef&) override {
+        p->discoverCharacteristicsForService(std::nullopt, p->services().at(0));
+    }
+    void peripheralDidDiscoverCharacteristicsForServiceError(const std::shared_ptr<RVPeripheral>&,
+                                                            const std::shared_ptr<RVService>& s,
+                                                            const KQErrorRef&) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            characteristic = s->characteristics().at(0);
+        }
+        events.signal();
+    }
+    void peripheralDidUpdateValueForCharacteristicError(const std::shared_ptr<RVPeripheral>&,
+                                                       const std::shared_ptr<RVCharacteristic>& c,
+                                                       const KQErrorRef& error) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            readValue = error ? KQData{} : c->value();
+        }
+        events.signal();
+    }
+    void peripheralDidWriteValueForCharacteristicError(const std::shared_ptr<RVPeripheral>&,
+                                                      const std::shared_ptr<RVCharacteristic>&,
+                                                      const KQErrorRef& error) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            writeFailed = bool(error);
+        }
+        events.signal();
+    }
+    void pairingAgentPeerDidRequestPairingTypePasskey(const std::shared_ptr<RVPairingAgent>& agent,
+                                                      const std::shared_ptr<RVPeer>& peer, RVPairingType type,
+                                                      std::optional<uint32_t>) override {
+        KQData key;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            requestedType = type;
+            key = answerKey;
+        }
+        agent->respondToPairingRequestTypeAcceptData(peer, type, true, KQDictionary{{RVPairingDataOOBTKKey, key}});
+    }
+    void pairingAgentPeerDidCompletePairing(const std::shared_ptr<RVPairingAgent>&,
+                                            const std::shared_ptr<RVPeer>&) override {
+        finish(nullptr);
+    }
+    void pairingAgentPeerDidFailToCompletePairingError(const std::shared_ptr<RVPairingAgent>&,
+                                                       const std::shared_ptr<RVPeer>&,
+                                                       const KQErrorRef& error) override {
+        finish(error);
+    }
+    void finish(const KQErrorRef& error) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            pairingError = error;
+            pairingEnded = true;
+        }
+        events.signal();
+    }
+
+    KQSignalCounter events;
+    std::mutex mutex;
+    std::shared_ptr<RVPeripheral> peripheral;
+    std::shared_ptr<RVCharacteristic> characteristic;
+    std::string advertisedName;
+    KQData readValue;
+    bool writeFailed = true;
+    KQData answerKey;
+    std::optional<RVPairingType> requestedType;
+    bool pairingEnded = false;
+    KQErrorRef pairingError;
+};
+
+class RadioIntegrationTest : public KQIntegrationTest {
+protected:
+    void startWatch() {
+        KQDictionary radio{
+            {"services", KQArray{kService.UUIDString()}},
+            {"gatt", KQArray{KQDictionary{
+                         {"uuid", kService.UUIDString()},
+                         {"characteristics",
+                          KQArray{KQDictionary{{"uuid", kCharacteristic.UUIDString()}, {"value", bytesOf("v1")}}}}}}},
+            {"pairing", KQDictionary{{"type", static_cast<int64_t>(RVPairingType::OutOfBand)}}}};
+        startSimulator({{"Watches", KQArray{KQDictionary{{"Device", kWatch.UUIDString()},
+                                                         {"Name", "Watch 1E01"},
+                                                         {"Default", true},
+                                                         {"Radio", radio}}}}});
+    }
+
+    // Scans, connects and discovers the watch's attribute table.
+    void connectToWatch() {
+        queue->sync([&] {
+            manager = RVCentralManager::initWithDelegateQueueOptions(phone, queue);
+            manager->scanForPeripheralsWithServicesOptions({kService}, {});
+        });
+        ASSERT_TRUE(phone->events.waitFor(++signals));
+        EXPECT_EQ(phone->advertisedName, "Watch 1E01");
+        EXPECT_EQ(phone->peripheral->identifier(), kWatch);
+
+        queue->sync([&] {
+            manager->stopScan();
+            phone->peripheral->setDelegate(phone);
+            manager->connectPeripheralOptions(phone->peripheral);
+        });
+        ASSERT_TRUE(phone->events.waitFor(++signals));
+
+        queue->sync([&] { phone->peripheral->discoverServices(std::nullopt); });
+        ASSERT_TRUE(phone->events.waitFor(++signals));
+    }
+
+    void read() {
+        queue->sync([&] { phone->peripheral->readValueForCharacteristic(phone->characteristic); });
+        ASSERT_TRUE(phone->events.waitFor(++signals));
+    }
+
+    static KQDictionary watchRadio() {
+        auto status = simulator({{"op", "status"}});
+        return status ? status->get("radio").arrayValue().firstObject().dictionaryValue() : KQDictionary{};
+    }
+
+    // Pairs with `key` and answers whether the phone heard completion.
+    bool pair(const KQData& key) {
+        {
+            std::lock_guard<std::mutex> lock(phone->mutex);
+            phone->answerKey = key;
+            phone->pairingEnded = false;
+        }
+        queue->sync([&] {
+            auto agent = manager->sharedPairingAgent();
+            agent->setDelegate(phone);
+            agent->setOOBPairingEnabledForPeer(true, phone->peripheral);
+            agent->pairPeer(phone->peripheral);
+        });
+        EXPECT_TRUE(phone->events.waitFor(++signals));
+        std::lock_guard<std::mutex> lock(phone->mutex);
+        EXPECT_TRUE(phone->pairingEnded);
+        EXPECT_EQ(phone->requestedType, std::optional<RVPairingType>(RVPairingType::OutOfBand));
+        return phone->pairingEnded && !phone->pairingError;
+    }
+
+    void TearDown() override {
+        if (manager) queue->sync([&] { manager.reset(); });
+        KQIntegrationTest::TearDown();
+    }
+
+    KQQueueRef queue = KQQueue::serial("com.kq.test.radio.phone");
+    std::shared_ptr<Phone> phone = std::make_shared<Phone>();
+    std::shared_ptr<RVCentralManager> manager;
+    int signals = 0;
+};
+
+TEST_F(RadioIntegrationTest, PhoneDiscoversConnectsAndPairsWithTheKeyTheWatchShows) {
+    startWatch();
+    auto shown = simulator({{"op", "radioPairingData"}, {"peer", kWatch.UUIDString()}});
+    ASSERT_TRUE(shown);
+    const KQData key = shown->get("oobKey").dataValue();
+    ASSERT_EQ(key.size(), 16u);
+
+    connectToWatch();
+    // The attribute table lives in the watch: a write there is what the next read sees.
+    read();
+    EXPECT_EQ(phone->readValue, bytesOf("v1"));
+    queue->sync([&] {
+        phone->peripheral->writeValueForCharacteristicType(bytesOf("v2"), phone->characteristic,
+                                                           RVCharacteristicWriteType::WithResponse);
+    });
+    ASSERT_TRUE(phone->events.waitFor(++signals));
+    EXPECT_FALSE(phone->writeFailed);
+    read();
+    EXPECT_EQ(phone->readValue, bytesOf("v2"));
+
+    // The watch judges the key: a wrong one leaves it unpaired, the shown one pairs it.
+    KQData wrong = key;
+    wrong[0] ^= 0xFF;
+    EXPECT_FALSE(pair(wrong));
+    EXPECT_FALSE(watchRadio().get("paired").boolValue());
+    EXPECT_TRUE(pair(key));
+    const KQDictionary state = watchRadio();
+    EXPECT_TRUE(state.get("paired").boolValue());
+    EXPECT_EQ(state.get("pairingAttempts").integerValue(), 2);
+
+    // The watch logs the answers, never the key.
+    const std::string log = readRootFile("/var/log/watchsim.log");
+    EXPECT_NE(log.find("Pairing answer"), std::string::npos);
+    EXPECT_EQ(log.find(KQDataHexString(key)), std::string::npos);
+    EXPECT_EQ(log.find(std::string(key.begin(), key.end())), std::string::npos);
+}
+
+TEST_F(RadioIntegrationTest, WatchThatIsGoneFailsTheOperationsInsteadOfHangingThem) {
+    startWatch();
+    connectToWatch();
+    stopSimulator();
+    phone->readValue = bytesOf("stale");
+    read();
+    EXPECT_TRUE(phone->readValue.empty());
+    EXPECT_FALSE(pair(KQData(16, 1)));
+}
+
+}  // namespace

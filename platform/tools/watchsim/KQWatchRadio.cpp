@@ -1,0 +1,121 @@
+#include "platform/tools/watchsim/KQWatchRadio.h"
+
+#include <sys/random.h>
+
+#include "platform/bluetooth/RVScriptedPeer.h"
+#include "platform/log/KQLog.h"
+
+namespace kq::watchsim {
+namespace {
+
+const KQLogHandle& radioLog() {
+    static KQLogHandle h = KQLogCreate("com.kq.watchsim", "radio");
+    return h;
+}
+
+KQData randomKey() {
+    KQData key(16);
+    size_t got = 0;
+    while (got < key.size()) {
+        ssize_t n = ::getrandom(key.data() + got, key.size() - got, 0);
+        if (n > 0) got += size_t(n);
+    }
+    return key;
+}
+
+}  // namespace
+
+bool WatchRadio::addWatch(const KQUUID& device, const std::string& name, const KQDictionary& entry,
+                          std::string& error) {
+    KQDictionary wire = entry;
+    if (!wire.contains("identifier")) wire.set("identifier", device.UUIDString());
+    if (!wire.contains("name")) wire.set("name", name);
+    auto script = kq::detail::rvPeerFromDictionary(wire);
+    if (!script) {
+        error = "the radio entry of " + device.UUIDString() + " has no valid identifier";
+        return false;
+    }
+    const KQDictionary pairing = entry["pairing"].dictionaryValue();
+    if (pairing["expectedPasskey"].isNumber())
+        script->pairing.expectedPasskey = static_cast<uint32_t>(pairing["expectedPasskey"].unsignedValue());
+    const std::string outcome = pairing["outcome"].stringValue();
+    if (outcome == "fail") script->pairing.outcome = RVTestPairingOutcome::Fail;
+    else if (!outcome.empty() && outcome != "complete") {
+        error = "unknown pairing outcome \"" + outcome + "\"";
+        return false;
+    }
+    const KQData key = entry["oobKey"].dataValue();
+    script->pairing.expectedOOBKey = key.empty() ? randomKey() : key;
+    peers_.push_back(Peer{std::move(*script)});
+    return true;
+}
+
+WatchRadio::Peer* WatchRadio::find(const std::string& identifier) {
+    for (auto& p : peers_)
+        if (p.script.identifier.UUIDString() == identifier) return &p;
+    return nullptr;
+}
+
+KQDictionary WatchRadio::handle(const KQDictionary& request) {
+    const std::string op = request["op"].stringValue();
+    KQDictionary reply{{"op", "reply"}};
+    if (op == "radioHello") {
+        KQArray list;
+        for (const auto& p : peers_) list.add(kq::detail::rvPeerToDictionary(p.script));
+        reply.set("peers", list);
+        return reply;
+    }
+    Peer* peer = find(request["peer"].stringValue());
+    if (op == "radioAtt") {
+        const uint64_t s = request["service"].unsignedValue(), c = request["characteristic"].unsignedValue();
+        if (!peer || s >= peer->script.gatt.size() || c >= peer->script.gatt[s].characteristics.size()) {
+            reply.set("att", RVATTErrorAttributeNotFound);
+            return reply;
+        }
+        auto result = kq::detail::rvRunScriptedAtt(peer->script.gatt[s].characteristics[c], request["read"].boolValue(),
+                                                   request["data"].dataValue());
+        reply.set("att", result.att);
+        reply.set("value", result.value);
+        return reply;
+    }
+    if (op == "radioPair") {
+        KQErrorRef error;
+        auto type = RVPairingTypeFromInteger(request["type"].integerValue());
+        if (!peer || !type) {
+            error = kq::detail::rvError(RVInternalErrorDomain, RVInternalErrorAuthenticationFailed, "Pairing failed");
+        } else {
+            ++peer->attempts;
+            error = kq::detail::rvJudgePairingAnswer(peer->script.pairing, *type, request["accept"].boolValue(),
+                                                     request["passkey"], request["oobKey"]);
+            peer->paired = !error;
+        }
+        // The key itself never reaches the log.
+        KQLogDefault(radioLog(), "Pairing answer for %{public}s: %{public}s", request["peer"].stringValue().c_str(),
+                     error ? "refused" : "accepted");
+        if (error) {
+            reply.set("errorDomain", error->domain());
+            reply.set("errorCode", error->code());
+        }
+        return reply;
+    }
+    reply.set("error", "unknown request");
+    return reply;
+}
+
+KQArray WatchRadio::status() const {
+    KQArray out;
+    for (const auto& p : peers_)
+        out.add(KQDictionary{{"peer", p.script.identifier.UUIDString()},
+                             {"name", p.script.name},
+                             {"paired", p.paired},
+                             {"pairingAttempts", p.attempts}});
+    return out;
+}
+
+std::optional<KQData> WatchRadio::pairingKey(const std::string& peer) const {
+    for (const auto& p : peers_)
+        if (p.script.identifier.UUIDString() == peer) return p.script.pairing.expectedOOBKey;
+    return std::nullopt;
+}
+
+}  // namespace kq::watchsim

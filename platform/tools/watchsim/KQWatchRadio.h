@@ -1,0 +1,45 @@
+#pragma once
+
+// The watch's side of the simulated radio, for phone processes that reach it
+// through "<root>/run/radio.sock". Each request is one dictionary answered by
+// one {"op": "reply", ...}:
+//   radioHello                      {"peers": [peer]} what the watches advertise (no expected keys)
+//   radioAtt {peer, service, characteristic, read, data}   {"att", "value"}
+//   radioPair {peer, type, accept, passkey, oobKey}         {} or {"errorDomain", "errorCode"}
+// A watch advertises when its script entry has "Radio": a peer dictionary
+// (identifier and name default to the watch's Device and Name) whose
+// "pairing" may add "expectedPasskey" and "outcome" ("complete", "fail").
+// Out-of-band pairing checks the key the watch shows ("oobKey" in the entry,
+// else random), which only the control socket's radioPairingData gives out.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bluetooth/RVTesting.h"
+#include "platform/core/KQValue.h"
+
+namespace kq::watchsim {
+
+class WatchRadio {
+public:
+    // False (with a message) for an entry that is not a peer.
+    bool addWatch(const KQUUID& device, const std::string& name, const KQDictionary& entry, std::string& error);
+    bool empty() const { return peers_.empty(); }
+
+    KQDictionary handle(const KQDictionary& request);
+    // For the control socket: every peer's name and pairing state.
+    KQArray status() const;
+    std::optional<KQData> pairingKey(const std::string& peer) const;
+
+private:
+    struct Peer {
+        RVTestPeer script;
+        bool paired = false;
+        uint64_t attempts = 0;
+    };
+    Peer* find(const std::string& identifier);
+    std::vector<Peer> peers_;
+};
+
+}  // namespace kq::watchsim
