@@ -3,6 +3,10 @@
 # root and reports what they run. Stops both on Ctrl-C.
 #   scripts/run.sh            run until interrupted
 #   scripts/run.sh --check    start, report, stop (a smoke test)
+#   scripts/run.sh pair       on a fresh root, pair the simulated watch with kqpair and
+#                             run its initial sync, printing each step; then the
+#                             registry's collection and what the watch received
+#   scripts/run.sh unpair     on the root that pair left, unpair the watch again
 # The calculator, compass and weather apps run headless on the same root, playing a session:
 #   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
 #   KQ_ROOT=<root> <build>/compass/Compass --session <script.json> --report <file> [--png <file>]
@@ -21,6 +25,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
+mode=${1:-}
+case "$mode" in
+  ""|--check|pair|unpair) ;;
+  *) echo "usage: scripts/run.sh [--check | pair | unpair]" >&2; exit 2 ;;
+esac
 
 build=""
 for dir in "${KQ_BUILD_DIR:-}" build-release build; do
@@ -41,6 +50,10 @@ root=$(cd "$root" && pwd)
 if [ "$root" = / ] || [ "$root" = "$HOME" ] || [ ! -O "$root" ]; then
   echo "run.sh: refusing state root $root (use an empty folder of your own)" >&2
   exit 1
+fi
+# Pairing starts from nothing: no registry, pairing stores or synced data of an earlier watch.
+if [ "$mode" = pair ]; then
+  rm -rf "$root/var" "$root/tmp" "$root/System/Share/TwinSync"
 fi
 # Fresh: no sockets, launch configurations or entitlements left from an earlier run.
 rm -rf "$root/run" "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemons" "$root/etc/entitlements"
@@ -69,6 +82,12 @@ while IFS= read -r plist; do
     [ "$folder" = "$src/$name" ] && target="$root/System/Share/VeskaLaunchDaemons"
   done
   sed "s|@KQ_BUILD_DIR@|$build|g" "$plist" > "$target/$label.plist"
+  # Watch-support daemons start switched off: the privileged daemon switches
+  # them on when a watch pairs (and the registry daemon again at each start
+  # while one is paired).
+  if [ "$target" = "$root/System/Share/VeskaLaunchDaemons" ] && ! grep -q '<key>Disabled</key>' "$target/$label.plist"; then
+    sed -i '0,/<dict>/s||<dict>\n\t<key>Disabled</key>\n\t<true/>|' "$target/$label.plist"
+  fi
   program=$(grep -A1 '<key>Program</key>' "$target/$label.plist" |
             sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
   if [ -f "$folder/entitlements.plist" ] && [ -n "$program" ]; then
@@ -79,6 +98,15 @@ while IFS= read -r plist; do
     install -m 0644 "$folder/twinsync-client.plist" "$root/System/Share/TwinSync/Clients/$label.plist"
   fi
 done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
+
+# The pairing client's own rights (it is a tool, not a daemon).
+install -m 0644 "$src/platform/tools/kqpair/entitlements.plist" "$root/etc/entitlements/kqpair.plist"
+
+# The simulated watch that pair and unpair use, advertising on the radio
+# under its pairing name (its pairing payload: version 2).
+if [ "$mode" = pair ] || [ "$mode" = unpair ]; then
+  install -m 0644 "$src/platform/tools/kqpair/watchsim.plist" "$root/etc/watchsim.plist"
+fi
 
 # Platform library bundles (their texts), from the source tree.
 install_library_bundle() {
@@ -190,14 +218,34 @@ fi
 audio_bundle="$root$(bundle_folder audio-server)/Vorlen.Dashlo.bundle"
 if [ -x "$build/platform/tools/audiohost" ] && [ -d "$audio_bundle" ]; then
   echo "car audio: $build/platform/tools/audiohost --bundle $audio_bundle --play <48 kHz stereo wav> [--record <wav>] [--car-output <wav>] [--car-input <wav>] [--files]"
-  if [ "${1:-}" = "--check" ]; then
+  if [ "$mode" = "--check" ]; then
     printf '  '
     "$build/platform/tools/audiohost" --bundle "$audio_bundle" --tone 0.2 --files \
       --car-output "$root/var/log/car-output.wav" 2>> "$root/var/log/audiohost.stderr"
   fi
 fi
 
-if [ "${1:-}" = "--check" ]; then
+kqpair="$build/platform/tools/kqpair"
+if [ "$mode" = pair ]; then
+  echo "pairing the simulated watch (every daemon starts on demand):"
+  "$kqpair" pair --watchsim --timeout "${KQ_PAIR_TIMEOUT:-120}" | sed 's/^kqpair: /  /'
+  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "run.sh: pairing failed (see $root/var/log/)" >&2; exit 1; }
+  echo "the registry's collection:"
+  "$kqpair" list | sed 's/^kqpair: /  /'
+  echo "what the watch received:"
+  "$kqpair" watch | sed 's/^kqpair: /  /'
+  exit 0
+fi
+if [ "$mode" = unpair ]; then
+  echo "unpairing the watch:"
+  "$kqpair" unpair --timeout "${KQ_PAIR_TIMEOUT:-120}" | sed 's/^kqpair: /  /'
+  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "run.sh: unpairing failed (see $root/var/log/)" >&2; exit 1; }
+  echo "the registry's collection:"
+  "$kqpair" list | sed 's/^kqpair: /  /'
+  exit 0
+fi
+
+if [ "$mode" = "--check" ]; then
   exit 0
 fi
 echo "running; Ctrl-C stops both"

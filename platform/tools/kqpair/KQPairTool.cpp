@@ -1,0 +1,675 @@
+#include "platform/tools/kqpair/KQPairTool.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQQIPCConnection.h"
+#include "platform/ipc/KQSocketFrames.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/registry/VXPairingProxy.h"
+#include "platform/kits/registry/VXQIPCPairingDelegate.h"
+#include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/kits/twinsync/XTYDefines.h"
+#include "platform/kits/twinsync/XTYInterfaces.h"
+#include "platform/launch/KQLaunchHostClient.h"
+#include "platform/notify/KQKelpra.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/dispatch/KQRunLoop.h"
+
+namespace kq::kqpair {
+
+namespace {
+
+void say(const std::string& line) {
+    std::cout << "kqpair: " << line << std::endl;
+}
+
+bool allDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+[[noreturn]] void finish(int status) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+// One request on watchsim's control socket.
+std::optional<KQDictionary> askSimulator(KQDictionary message) {
+    auto path = kq::detail::runSocketPath("watchsim.sock");
+    int fd = path ? kq::detail::socketConnect(*path) : -1;
+    if (fd < 0) return std::nullopt;
+    message.set("rid", int64_t(1));
+    KQDictionary answer;
+    const bool ok = kq::detail::socketWriteDictionary(fd, message) &&
+                    kq::detail::socketReadDictionary(fd, answer) == kq::detail::SocketReadStatus::Frame;
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return answer;
+}
+
+// What the watch shows to be scanned: its advertised name and its key.
+bool pairingDataFromSimulator(const std::string& wanted, std::string& name, KQData& key, std::string& error) {
+    auto status = askSimulator({{"op", "status"}});
+    if (!status) {
+        error = "watchsim does not answer on run/watchsim.sock";
+        return false;
+    }
+    std::string peer;
+    for (const KQValue& entry : status->get("radio").arrayValue()) {
+        KQDictionary radio = entry.dictionaryValue();
+        if (!wanted.empty() && radio.get("peer").stringValue() != wanted) continue;
+        peer = radio.get("peer").stringValue();
+        name = radio.get("name").stringValue();
+        break;
+    }
+    if (peer.empty()) {
+        error = wanted.empty() ? "watchsim hosts no watch on the radio" : "watchsim has no radio peer " + wanted;
+        return false;
+    }
+    auto data = askSimulator({{"op", "radioPairingData"}, {"peer", peer}});
+    if (!data || !data->get("oobKey").isData()) {
+        error = "watchsim shows no pairing key for " + peer;
+        return false;
+    }
+    key = data->get("oobKey").dataValue();
+    return true;
+}
+
+std::string percent(double fraction) {
+    if (fraction < 0) fraction = 0;
+    if (fraction > 1) fraction = 1;
+    return std::to_string(int(fraction * 100 + 0.5)) + "%";
+}
+
+// The labels of the watch-support daemons, which the privileged daemon switches as one group.
+std::vector<std::string> watchSupportLabels() {
+    std::vector<std::string> labels;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(KQRoot::resolve("/System/Share/VeskaLaunchDaemons"), error)) {
+        if (entry.path().extension() != ".plist") continue;
+        const std::string label = KQPlist::read(entry.path().string()).dictionaryValue().get("Label").stringValue();
+        if (!label.empty()) labels.push_back(label);
+    }
+    return labels;
+}
+
+// Whether the launch host runs every watch-support daemon enabled.
+bool watchSupportEnabled(const std::vector<std::string>& labels) {
+    auto reply = KQLaunchHostClient::request({{"op", "status"}});
+    if (!reply) return false;
+    std::set<std::string> enabled;
+    for (const KQValue& entry : reply->get("jobs").arrayValue()) {
+        KQDictionary job = entry.dictionaryValue();
+        if (!job.get("disabled").boolValue()) enabled.insert(job.get("label").stringValue());
+    }
+    for (const auto& label : labels)
+        if (!enabled.count(label)) return false;
+    return true;
+}
+
+bool boolProperty(const VXPairedDeviceRegistry::DeviceRef& device, const char* key) {
+    return device && device->valueForProperty(key).boolValue();
+}
+
+std::string describeDevice(const VXPairedDeviceRegistry::DeviceRef& device) {
+    auto id = device->pairingID();
+    std::string line = id ? id->UUIDString() : std::string("(no pairing ID)");
+    for (const char* key : {VXDevicePropertyName, VXDevicePropertyAdvertisedName, VXDevicePropertySystemVersion}) {
+        const KQValue value = device->valueForProperty(key);
+        if (value.isString() && !value.stringValue().empty()) line += std::string(" ") + key + "=" + value.stringValue();
+    }
+    line += std::string(" paired=") + (boolProperty(device, VXDevicePropertyIsPaired) ? "yes" : "no");
+    line += std::string(" active=") + (boolProperty(device, VXDevicePropertyIsActive) ? "yes" : "no");
+    const KQValue status = device->valueForProperty(VXDevicePropertyStatusCode);
+    if (status.isNumber()) line += " status=" + std::to_string(status.integerValue());
+    return line;
+}
+
+// The paired-sync coordinator's progress, as its progress service tells it.
+class SyncProgress : public XTYSyncSessionObserverInterface {
+public:
+    std::function<void(XTYSyncSessionRef, bool ended)> changed;
+    void syncSessionWillStart(XTYSyncSessionRef session) override { post(std::move(session), false); }
+    void updateSyncSession(XTYSyncSessionRef session) override { post(std::move(session), false); }
+    void invalidateSyncSession(XTYSyncSessionRef session) override { post(std::move(session), true); }
+
+private:
+    void post(XTYSyncSessionRef session, bool ended) {
+        auto block = changed;
+        KQQueue::main()->async([block, session, ended] {
+            if (block) block(session, ended);
+        });
+    }
+};
+
+// Follows the road of one pairing, printing each step once and in order.
+// Everything runs on the main queue.
+class Road {
+public:
+    Road(const Options& options, std::string advertisedName)
+        : options_(options), advertisedName_(std::move(advertisedName)), supportLabels_(watchSupportLabels()) {}
+
+    void start() {
+        registry_ = VXPairedDeviceRegistry::sharedInstance();
+        for (const char* name : {VXRegistryDidChangeKelpraNotification, VXPairedDeviceRegistryDeviceDidPairKelpraNotification,
+                                 VXPairedDeviceRegistryDeviceIsPairingLinkIsUpKelpraNotification,
+                                 VXPairedDeviceRegistryWatchDidBecomeActiveKelpraNotification,
+                                 VXPairedDeviceRegistryTwinSyncIsOkayToSyncKelpraNotification}) {
+            const std::string event = name;
+            tokens_.push_back(KQKelpra::registerDispatch(name, KQQueue::main(), [this, event](int) {
+                if (event == VXPairedDeviceRegistryDeviceIsPairingLinkIsUpKelpraNotification) linkUp_ = true;
+                if (event == VXPairedDeviceRegistryTwinSyncIsOkayToSyncKelpraNotification) adviceSeen_ = true;
+                check();
+            }));
+        }
+        auto& center = KQNotificationCenter::defaultCenter();
+        center.addObserverForName(VXPairedDeviceRegistryDeviceNeedsPasscode, nullptr, KQQueue::main(),
+                                  [this](const KQNotification& n) { answerPasscode(n); });
+    }
+
+    // Re-reads the registry and prints what moved on.
+    void check() {
+        if (done_) return;
+        VXPairedDeviceRegistry::DeviceRef device;
+        for (const auto& d : registry_->getAllDevices())
+            if (d->valueForProperty(VXDevicePropertyAdvertisedName).stringValue() == advertisedName_) device = d;
+        if (device) pairingID_ = device->pairingID();
+        const KQValue error = device ? device->valueForProperty(VXDevicePropertyLastPairingError) : KQValue();
+        if (device && error.isNumber() && error.integerValue() != 0 && !boolProperty(device, VXDevicePropertyIsPaired) &&
+            step_ < kActive) {
+            say("pairing failed: error " + std::to_string(error.integerValue()));
+            return stop(1);
+        }
+
+        while (!done_) {
+            switch (step_) {
+            case kDiscovered:
+                if (!device) return;
+                say("discovered " + advertisedName_ + " (pairing ID " + pairingID_->UUIDString() + ")");
+                break;
+            case kConnected:
+                if (!linkUp_ && !boolProperty(device, VXDevicePropertyPairingStatusBluetoothPaired) &&
+                    !boolProperty(device, VXDevicePropertyIsPaired))
+                    return;
+                say("connected");
+                break;
+            case kPaired:
+                if (!boolProperty(device, VXDevicePropertyPairingStatusBluetoothPaired) &&
+                    !boolProperty(device, VXDevicePropertyIsPaired))
+                    return;
+                say("paired over Bluetooth");
+                break;
+            case kDaemonsEnabled:
+                if (!watchSupportEnabled(supportLabels_)) return;
+                say("watch-support daemons enabled" + joined(supportLabels_));
+                break;
+            case kActive:
+                if (!boolProperty(device, VXDevicePropertyIsPaired) || !boolProperty(device, VXDevicePropertyIsActive))
+                    return;
+                say("active: " + describeDevice(device));
+                if (!options_.waitForSync) {
+                    say("done");
+                    return stop(0);
+                }
+                break;
+            case kAdvised:
+                if (!adviceSeen_ && !advised()) return;
+                say("paired sync advised");
+                watchSync();
+                break;
+            case kSyncing:
+                // Sessions, activities and completion come from the progress service.
+                return;
+            }
+            ++step_;
+        }
+    }
+
+    void stop(int status) {
+        if (done_) return;
+        done_ = true;
+        status_ = status;
+        if (progress_) progress_->invalidate();
+        finish(status);
+    }
+
+private:
+    enum Step { kDiscovered, kConnected, kPaired, kDaemonsEnabled, kActive, kAdvised, kSyncing };
+
+    static std::string joined(const std::vector<std::string>& labels) {
+        std::string out;
+        for (const auto& l : labels) out += (out.empty() ? ": " : ", ") + l;
+        return out;
+    }
+
+    bool advised() {
+        int token = KQKelpra::registerCheck(VXPairedDeviceRegistryTwinSyncIsOkayToSyncKelpraNotification);
+        uint64_t state = 0;
+        KQKelpra::getState(token, &state);
+        KQKelpra::cancel(token);
+        return state != 0;
+    }
+
+    void answerPasscode(const KQNotification& notification) {
+        say("the watch asks for a passcode");
+        if (!allDigits(options_.passcode)) {
+            say("no passcode given (--passcode); aborting");
+            registry_->abortPairingWithReason("kqpair: no passcode");
+            return stop(1);
+        }
+        const KQUUID id = notification.userInfo.get(VXPairedDeviceRegistryPairingIDKey).uuidValue();
+        registry_->notifyPasscodeForDevice(options_.passcode, registry_->deviceForPairingID(id));
+        say("passcode sent: " + describeSecret(options_.passcode.size()));
+    }
+
+    // The coordinator serves once the watch-support daemons are on.
+    void watchSync() {
+        progress_ = KQQIPCConnection::initWithServiceName(XTYProgressConnServiceName);
+        progress_->setRemoteObjectInterface(XTYSyncSessionProviderQIPCInterface());
+        progress_->setExportedInterface(XTYSyncSessionObserverQIPCInterface());
+        observer_->changed = [this](XTYSyncSessionRef session, bool ended) { sessionChanged(session, ended); };
+        progress_->setExportedObject(std::shared_ptr<XTYSyncSessionObserverInterface>(observer_));
+        progress_->resume();
+        bool entitled = false;
+        auto provider = progress_->synchronousRemoteObjectProxyWithErrorHandler<XTYSyncSessionProviderInterface>(
+            [](KQErrorRef) {});
+        provider->checkin([&](bool ok) { entitled = ok; });
+        if (!entitled) {
+            say("the paired-sync progress service refused this client");
+            return stop(1);
+        }
+        XTYSyncSessionRef running;
+        provider->requestActiveSyncSessionWithCompletion(
+            [&](XTYSyncSessionRef session, std::optional<KQSet>, KQErrorRef) { running = session; });
+        if (running) sessionChanged(running, false);
+        // A sync that already ended shows only in the watch's recorded sync state.
+        else if (initialSyncRecorded()) syncCompleted();
+    }
+
+    bool initialSyncRecorded() {
+        if (!pairingID_) return false;
+        auto connection = KQQIPCConnection::initWithServiceName(XTYInitialSyncStateConnServiceName);
+        connection->setRemoteObjectInterface(XTYSyncStateProviderQIPCInterface());
+        connection->resume();
+        bool complete = false;
+        connection->synchronousRemoteObjectProxyWithErrorHandler<XTYSyncStateProviderInterface>([](KQErrorRef) {})
+            ->requestDeviceSyncStateEntriesForPairingIDsCompletion(KQArray{*pairingID_}, [&](KQDictionary entries) {
+                for (const auto& [key, value] : entries)
+                    if (auto entry = value.objectAs<XTYDeviceSyncStateEntry>(); entry && entry->hasCompletedInitialSync())
+                        complete = true;
+            });
+        connection->invalidate();
+        return complete;
+    }
+
+    void sessionChanged(const XTYSyncSessionRef& session, bool ended) {
+        if (done_ || !session) return;
+        if (!sessionSeen_) {
+            sessionSeen_ = true;
+            std::string labels;
+            for (const auto& a : session->activities()) labels += (labels.empty() ? "" : ", ") + a->label();
+            say("sync session started for " + session->pairingIdentifier().UUIDString() + " with clients: " +
+                (labels.empty() ? "(none)" : labels));
+        }
+        for (const auto& activity : session->activities()) {
+            Seen& seen = activities_[activity->label()];
+            const bool running = activity->activityState() != XTYSyncSessionActivityState::NotStarted;
+            if (running && !seen.started) {
+                seen.started = true;
+                say("client " + activity->label() + " session started");
+            }
+            const std::string shown = percent(activity->isFinished() ? 1.0 : activity->activityProgress());
+            if (running && shown != seen.progress) {
+                seen.progress = shown;
+                say("client " + activity->label() + " progress " + shown);
+            }
+            if (activity->isFinished() && !seen.finished) {
+                seen.finished = true;
+                if (activity->error())
+                    say("client " + activity->label() + " finished with error " + std::to_string(activity->error()->code()));
+                else
+                    say("client " + activity->label() + " completed");
+            }
+        }
+        say("sync progress " + percent(session->sessionProgress()));
+        if (session->syncSessionState() == XTYSyncSessionState::Complete) return syncCompleted();
+        if (ended) {
+            say("the sync session ended before it completed");
+            return stop(1);
+        }
+    }
+
+    void syncCompleted() {
+        say("initial sync completed");
+        say("done");
+        stop(0);
+    }
+
+    struct Seen {
+        bool started = false;
+        bool finished = false;
+        std::string progress;
+    };
+
+    Options options_;
+    std::string advertisedName_;
+    std::vector<std::string> supportLabels_;
+    std::shared_ptr<VXPairedDeviceRegistry> registry_;
+    std::vector<int> tokens_;
+    std::optional<KQUUID> pairingID_;
+    int step_ = kDiscovered;
+    bool linkUp_ = false;
+    bool adviceSeen_ = false;
+    bool done_ = false;
+    bool sessionSeen_ = false;
+    int status_ = 0;
+    std::map<std::string, Seen> activities_;
+    std::shared_ptr<KQQIPCConnection> progress_;
+    std::shared_ptr<SyncProgress> observer_ = std::make_shared<SyncProgress>();
+};
+
+// A pairing-service connection of our own for calls that have no answer of
+// their own: a round trip behind them shows they reached the daemon.
+std::shared_ptr<VXQIPCPairingDelegate> pairingService(std::shared_ptr<KQQIPCConnection>& connection) {
+    connection = KQQIPCConnection::initWithServiceName(VXRegistryServiceName);
+    connection->setRemoteObjectInterface(VXQIPCPairingInterface::serverExportedInterface());
+    connection->resume();
+    return connection->synchronousRemoteObjectProxyWithErrorHandler<VXQIPCPairingDelegate>(
+        [](KQErrorRef error) { say("the registry service failed: " + (error ? error->description() : std::string())); });
+}
+
+bool flushed(VXQIPCPairingDelegate& service) {
+    bool answered = false;
+    service.qipcGetLastSwitchIndex([&](uint64_t, KQErrorRef) { answered = true; });
+    return answered;
+}
+
+void armTimeout(double seconds, const std::string& what) {
+    KQQueue::main()->after(seconds, [what] {
+        say("gave up after the time limit while " + what);
+        finish(1);
+    });
+}
+
+int runPair(const Options& options) {
+    std::string name = options.name;
+    KQData key;
+    if (options.fromWatchsim) {
+        std::string error;
+        if (!pairingDataFromSimulator(options.peer, name, key, error)) {
+            say(error);
+            return 1;
+        }
+    } else {
+        std::string text = options.keyText;
+        if (text == "-" && !std::getline(std::cin, text)) text.clear();
+        auto decoded = decodeHex(text);
+        if (!decoded || decoded->empty()) {
+            say("the key is not hex");
+            return 2;
+        }
+        key = *decoded;
+    }
+    say("pairing data: name " + name + ", key " + describeSecret(key.size()));
+
+    static Road* road = new Road(options, name);  // lives until the process ends
+    road->start();
+    armTimeout(options.timeoutSeconds, "pairing");
+    VXPairedDeviceRegistry::sharedInstance()->companionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
+        name, key, {}, [](KQErrorRef error) {
+            if (error) {
+                say("the registry refused the pairing: " + error->description());
+                return road->stop(1);
+            }
+            say("pairing began");
+            road->check();
+        });
+    KQRunLoop::main().run();
+    return 0;
+}
+
+int runUnpair(const Options& options) {
+    auto registry = VXPairedDeviceRegistry::sharedInstance();
+    VXPairedDeviceRegistry::DeviceRef device;
+    if (options.pairingID.empty()) {
+        device = registry->getActivePairedDevice();
+    } else if (auto id = KQUUID::initWithUUIDString(options.pairingID)) {
+        device = registry->deviceForPairingID(*id);
+    }
+    if (!device || !device->pairingID()) {
+        say(options.pairingID.empty() ? "no active paired watch" : "no watch " + options.pairingID);
+        return 1;
+    }
+    const KQUUID id = *device->pairingID();
+    say("unpairing " + describeDevice(device));
+    static const std::vector<std::string> labels = watchSupportLabels();
+    static bool unpaired = false;
+    static const KQUUID target = id;
+    static auto check = [] {
+        auto registry = VXPairedDeviceRegistry::sharedInstance();
+        if (!unpaired) {
+            auto now = registry->deviceForPairingID(target);
+            if (now && boolProperty(now, VXDevicePropertyIsPaired)) return;
+            unpaired = true;
+            say("unpaired " + target.UUIDString());
+        }
+        if (!labels.empty() && watchSupportEnabled(labels)) return;
+        if (!labels.empty()) say("watch-support daemons disabled");
+        say("done");
+        finish(0);
+    };
+    for (const char* name : {VXRegistryDidChangeKelpraNotification, VXPairedDeviceRegistryDeviceDidUnpairKelpraNotification})
+        KQKelpra::registerDispatch(name, KQQueue::main(), [](int) { check(); });
+    armTimeout(options.timeoutSeconds, "unpairing");
+    registry->unpairWithDeviceWithOptionsOperationHasBegun(device, {}, [](KQErrorRef error) {
+        if (error) {
+            say("the registry refused the unpair: " + error->description());
+            finish(1);
+        }
+        say("unpair began");
+        check();
+    });
+    KQRunLoop::main().run();
+    return 0;
+}
+
+int runList() {
+    auto registry = VXPairedDeviceRegistry::sharedInstance();
+    auto devices = registry->getAllDevices();
+    say("registry: " + std::to_string(devices.size()) + (devices.size() == 1 ? " watch" : " watches"));
+    for (const auto& device : devices) std::cout << "  " << describeDevice(device) << std::endl;
+    return 0;
+}
+
+// What the simulated watch holds, as watchsim's control socket tells it.
+int runWatch() {
+    auto status = askSimulator({{"op", "status"}});
+    if (!status) {
+        say("watchsim does not answer on run/watchsim.sock");
+        return 1;
+    }
+    for (const KQValue& entry : status->get("radio").arrayValue()) {
+        KQDictionary radio = entry.dictionaryValue();
+        std::cout << "  radio " << radio.get("name").stringValue() << ": paired="
+                  << (radio.get("paired").boolValue() ? "yes" : "no") << std::endl;
+    }
+    for (const auto& [service, list] : status->get("received").dictionaryValue())
+        std::cout << "  received on " << service.stringValue() << ": " << list.arrayValue().count() << " messages"
+                  << std::endl;
+    for (const auto& [device, domains] : status->get("syncedDomains").dictionaryValue())
+        for (const auto& [domain, values] : domains.dictionaryValue())
+            std::cout << "  synced domain " << domain.stringValue() << " of " << device.stringValue() << ": "
+                      << values.dictionaryValue().count() << " keys" << std::endl;
+    static const std::set<std::string> shown{"op", "rid", "state", "received", "acknowledged", "syncedDomains", "radio"};
+    for (const auto& [key, value] : *status)
+        if (!shown.count(key.stringValue())) std::cout << "  " << key.stringValue() << ": " << value.description() << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+std::optional<KQData> decodeHex(const std::string& text) {
+    std::string digits;
+    size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+    if (text.compare(start, 2, "0x") == 0 || text.compare(start, 2, "0X") == 0) start += 2;
+    for (size_t i = start; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (std::isspace(c)) continue;
+        if (!std::isxdigit(c)) return std::nullopt;
+        digits.push_back(static_cast<char>(c));
+    }
+    if (digits.size() % 2 != 0) return std::nullopt;
+    KQData out;
+    for (size_t i = 0; i < digits.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+std::string describeSecret(size_t length) {
+    return length == 0 ? std::string("absent") : "present (" + std::to_string(length) + (length == 1 ? " byte)" : " bytes)");
+}
+
+std::optional<Options> parseArguments(const std::vector<std::string>& arguments, std::string& error) {
+    Options options;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= arguments.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = arguments[++i];
+            return true;
+        };
+        if (a == "--watchsim") {
+            options.fromWatchsim = true;
+        } else if (a == "--peer") {
+            if (!value(options.peer)) return std::nullopt;
+        } else if (a == "--name") {
+            if (!value(options.name)) return std::nullopt;
+        } else if (a == "--key") {
+            if (!value(options.keyText)) return std::nullopt;
+        } else if (a == "--passcode") {
+            if (!value(options.passcode)) return std::nullopt;
+        } else if (a == "--no-sync") {
+            options.waitForSync = false;
+        } else if (a == "--timeout") {
+            std::string text;
+            if (!value(text)) return std::nullopt;
+            char* end = nullptr;
+            options.timeoutSeconds = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(options.timeoutSeconds > 0)) {
+                error = "--timeout needs a positive number of seconds";
+                return std::nullopt;
+            }
+        } else if (a.starts_with("--")) {
+            error = "unknown option " + a;
+            return std::nullopt;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.empty()) {
+        error = "no command";
+        return std::nullopt;
+    }
+    options.command = positional[0];
+    const size_t extra = positional.size() - 1;
+    const std::string& c = options.command;
+    if (c == "pair") {
+        if (extra) {
+            error = "pair takes options only";
+            return std::nullopt;
+        }
+        if (options.fromWatchsim == (!options.name.empty() || !options.keyText.empty())) {
+            error = "pair needs --watchsim, or --name and --key";
+            return std::nullopt;
+        }
+        if (!options.fromWatchsim && (options.name.empty() || options.keyText.empty())) {
+            error = "pair needs both --name and --key";
+            return std::nullopt;
+        }
+        if (!options.passcode.empty() && !allDigits(options.passcode)) {
+            error = "a passcode is digits only";
+            return std::nullopt;
+        }
+    } else if (c == "passcode") {
+        if (extra != 2 || !KQUUID::initWithUUIDString(positional[1]) || !allDigits(positional[2])) {
+            error = "passcode needs a pairing ID and digits";
+            return std::nullopt;
+        }
+        options.pairingID = positional[1];
+        options.passcode = positional[2];
+    } else if (c == "abort") {
+        if (extra > 1) {
+            error = "abort takes at most a reason";
+            return std::nullopt;
+        }
+        if (extra) options.reason = positional[1];
+    } else if (c == "unpair") {
+        if (extra > 1 || (extra && !KQUUID::initWithUUIDString(positional[1]))) {
+            error = "unpair takes at most a pairing ID";
+            return std::nullopt;
+        }
+        if (extra) options.pairingID = positional[1];
+    } else if (c == "continue" || c == "list" || c == "watch") {
+        if (extra) {
+            error = c + " takes no arguments";
+            return std::nullopt;
+        }
+    } else {
+        error = "unknown command " + c;
+        return std::nullopt;
+    }
+    return options;
+}
+
+int run(const Options& options) {
+    if (options.command == "watch") return runWatch();
+    // Other processes' notifications (the registry's changes) come through the launch host.
+    if (!KQLaunchHostClient::installKelpraBackend()) {
+        say("no launch host answers under " + KQRoot::path());
+        return 1;
+    }
+    const std::string& c = options.command;
+    if (c == "pair") return runPair(options);
+    if (c == "unpair") return runUnpair(options);
+    if (c == "list") return runList();
+    if (c == "watch") return runWatch();
+    std::shared_ptr<KQQIPCConnection> connection;
+    auto service = pairingService(connection);
+    if (c == "passcode") {
+        service->qipcNotifyPasscodeWithDeviceID(options.passcode, *KQUUID::initWithUUIDString(options.pairingID));
+        if (!flushed(*service)) return 1;
+        say("passcode sent: " + describeSecret(options.passcode.size()));
+    } else if (c == "continue") {
+        service->qipcPairingShouldContinue();
+        if (!flushed(*service)) return 1;
+        say("told the pairing to continue");
+    } else if (c == "abort") {
+        bool answered = false;
+        service->qipcAbortPairingReasonWithBlock(options.reason, [&] { answered = true; });
+        if (!answered) return 1;
+        say("pairing aborted");
+    }
+    connection->invalidate();
+    return 0;
+}
+
+}  // namespace kq::kqpair

@@ -1,0 +1,51 @@
+#pragma once
+
+// kqpair: asks the registry service for what the companion app's setup flow
+// asks of it, and prints the pairing road as the phone's processes report it.
+//   kqpair pair (--watchsim [--peer ID] | --name NAME --key HEX|-) [--passcode DIGITS]
+//               [--no-sync] [--timeout SECONDS]
+//   kqpair passcode PAIRING-ID DIGITS
+//   kqpair continue
+//   kqpair abort [REASON]
+//   kqpair unpair [PAIRING-ID] [--timeout SECONDS]
+//   kqpair list        the registry's collection
+//   kqpair watch       what the simulated watch holds (watchsim's status)
+// "--watchsim" reads the pairing data the simulated watch shows (its
+// advertised name and out-of-band key) from watchsim's control socket; "--key -"
+// reads the key's hex from standard input. The key and passcodes never reach
+// the output or the log: only whether they are there and their length.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQValue.h"
+
+namespace kq::kqpair {
+
+struct Options {
+    std::string command;  // pair, passcode, continue, abort, unpair, list, watch
+    bool fromWatchsim = false;
+    std::string peer;          // --peer: the watchsim radio peer (default: the first)
+    std::string name;          // --name: the watch's advertised name
+    std::string keyText;       // --key: hex, or "-" for standard input
+    std::string passcode;      // --passcode, or the passcode command's digits
+    std::string pairingID;     // passcode and unpair
+    std::string reason = "kqpair";  // abort
+    bool waitForSync = true;
+    double timeoutSeconds = 120;
+};
+
+// Nullopt with `error` set for a command line that is not one of the forms above.
+std::optional<Options> parseArguments(const std::vector<std::string>& arguments, std::string& error);
+
+// The bytes of an even-length hex text (blanks and a "0x" prefix allowed); nullopt otherwise.
+std::optional<KQData> decodeHex(const std::string& text);
+
+// How a secret is shown: "present (N bytes)" or "absent".
+std::string describeSecret(size_t length);
+
+// Runs the command; the process's exit status.
+int run(const Options& options);
+
+}  // namespace kq::kqpair

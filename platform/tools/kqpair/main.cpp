@@ -1,0 +1,22 @@
+#include <csignal>
+#include <iostream>
+
+#include "platform/fs/KQRoot.h"
+#include "platform/log/KQLog.h"
+#include "platform/tools/kqpair/KQPairTool.h"
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string error;
+    auto options = kq::kqpair::parseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::cerr << "kqpair: " << error << "\n"
+                  << "usage: kqpair pair (--watchsim [--peer ID] | --name NAME --key HEX|-) [--passcode DIGITS]"
+                     " [--no-sync] [--timeout SECONDS]\n"
+                     "       kqpair passcode PAIRING-ID DIGITS | continue | abort [REASON]\n"
+                     "       kqpair unpair [PAIRING-ID] [--timeout SECONDS] | list\n";
+        return 2;
+    }
+    KQLogAddFileSink(KQRootLogPath("kqpair"));
+    return kq::kqpair::run(*options);
+}
