@@ -169,11 +169,13 @@ public:
         for (const char* name : {VXRegistryDidChangeKelpraNotification, VXPairedDeviceRegistryDeviceDidPairKelpraNotification,
                                  VXPairedDeviceRegistryDeviceIsPairingLinkIsUpKelpraNotification,
                                  VXPairedDeviceRegistryWatchDidBecomeActiveKelpraNotification,
-                                 VXPairedDeviceRegistryTwinSyncIsOkayToSyncKelpraNotification}) {
+                                 VXPairedDeviceRegistryTwinSyncIsOkayToSyncKelpraNotification,
+                                 VXRestartedKelpraNotification}) {
             const std::string event = name;
             tokens_.push_back(KQKelpra::registerDispatch(name, KQQueue::main(), [this, event](int) {
                 if (event == VXPairedDeviceRegistryDeviceIsPairingLinkIsUpKelpraNotification) linkUp_ = true;
                 if (event == VXPairedDeviceRegistryTwinSyncIsOkayToSyncKelpraNotification) adviceSeen_ = true;
+                if (event == VXRestartedKelpraNotification && started_) say("the registry daemon restarted");
                 check();
             }));
         }
@@ -182,13 +184,24 @@ public:
                                   [this](const KQNotification& n) { answerPasscode(n); });
     }
 
+    void began() {
+        started_ = true;
+        check();
+    }
+
     // Re-reads the registry and prints what moved on.
     void check() {
-        if (done_) return;
+        if (done_ || !started_) return;
+        // Status 0: the registry daemon cannot be reached (it restarts on the next connection).
+        if (registry_->status() == 0) return;
         VXPairedDeviceRegistry::DeviceRef device;
         for (const auto& d : registry_->getAllDevices())
             if (d->valueForProperty(VXDevicePropertyAdvertisedName).stringValue() == advertisedName_) device = d;
         if (device) pairingID_ = device->pairingID();
+        if (!device && step_ > kDiscovered) {
+            say("pairing failed: the registry dropped the watch's record");
+            return stop(1);
+        }
         const KQValue error = device ? device->valueForProperty(VXDevicePropertyLastPairingError) : KQValue();
         if (device && error.isNumber() && error.integerValue() != 0 && !boolProperty(device, VXDevicePropertyIsPaired) &&
             step_ < kActive) {
@@ -373,6 +386,7 @@ private:
     std::vector<int> tokens_;
     std::optional<KQUUID> pairingID_;
     int step_ = kDiscovered;
+    bool started_ = false;
     bool linkUp_ = false;
     bool adviceSeen_ = false;
     bool done_ = false;
@@ -437,7 +451,7 @@ int runPair(const Options& options) {
                 return road->stop(1);
             }
             say("pairing began");
-            road->check();
+            road->began();
         });
     KQRunLoop::main().run();
     return 0;
