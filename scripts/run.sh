@@ -64,6 +64,14 @@ mkdir -p "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemo
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict/>\n</plist>\n' \
   > "$root/System/Share/LaunchDaemons/com.orvane.Plinthor.plist"
 
+# This phone is a watch companion (the registry switches the watch-support
+# daemons only then); a device file of the root's own is left as it is.
+mkdir -p "$root/etc"
+if [ ! -f "$root/etc/device.plist" ]; then
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>Capabilities</key>\n\t<array>\n\t\t<string>watch-companion</string>\n\t</array>\n</dict>\n</plist>\n' \
+    > "$root/etc/device.plist"
+fi
+
 # The companion app counts as installed (the face daemon serves only then).
 mkdir -p "$root/etc"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<array>\n\t<string>com.orvane.Zizazi</string>\n</array>\n</plist>\n' \
@@ -98,6 +106,15 @@ while IFS= read -r plist; do
     install -m 0644 "$folder/twinsync-client.plist" "$root/System/Share/TwinSync/Clients/$label.plist"
   fi
 done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
+
+# Paired-sync clients whose watch side the simulator does not play yet would
+# hold the initial sync for the coordinator's five minutes: pair gives each
+# client at most KQ_PAIR_ACTIVITY_SECONDS (30), after which it counts as timed out.
+if [ "$mode" = pair ]; then
+  mkdir -p "$root/var/owner/Library/Preferences"
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>activityTimeout</key>\n\t<real>%s</real>\n</dict>\n</plist>\n' \
+    "${KQ_PAIR_ACTIVITY_SECONDS:-30}" > "$root/var/owner/Library/Preferences/com.orvane.twinsync.plist"
+fi
 
 # The pairing client's own rights (it is a tool, not a daemon).
 install -m 0644 "$src/platform/tools/kqpair/entitlements.plist" "$root/etc/entitlements/kqpair.plist"

@@ -56,6 +56,9 @@ public:
         reply(metadata != nullptr, metadata);
     }
     void qipcPairingShouldContinue() override { record("pairingShouldContinue"); }
+    void qipcEnterCompatibilityStateWithDeviceID(uint32_t state, KQUUID) override {
+        record("enterCompatibilityState " + std::to_string(state));
+    }
     void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override { record("abort " + reason), reply(); }
     void qipcStartWatchSetupPushWithBlock(Done reply) override { record("startWatchSetupPush"), reply(); }
     void qipcStopWatchSetupPushWithBlock(Done reply) override { record("stopWatchSetupPush"), reply(); }

@@ -121,8 +121,13 @@ void VXPairingDaemon::_resendCompatibilityState() {
 
 // ---- the watch's mode requests
 
-void VXPairingDaemon::qipcEnterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID) {
-    _enterCompatibilityStateWithDeviceID(compatibilityState, pairingID);
+void VXPairingDaemon::qipcEnterCompatibilityStateWithDeviceID(uint32_t compatibilityState, KQUUID pairingID) {
+    // Only 3 and 4 mean anything; a wider number must not wrap into one of them.
+    if (compatibilityState > UINT16_MAX) {
+        KQLogError(log(), "_enterCompatibilityState ignoring request for compatibility state %u", compatibilityState);
+        return;
+    }
+    _enterCompatibilityStateWithDeviceID(static_cast<uint16_t>(compatibilityState), pairingID);
 }
 
 void VXPairingDaemon::_enterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID) {

@@ -401,14 +401,10 @@ void VXPairingDaemon::QLXLocalPairingSetupCompletedWithBlock(std::function<void(
 
 void VXPairingDaemon::connectQLXDuringPairing() {
     KQLogDefault(log(), "%s: trace", "connectQLXDuringPairing");
-    const auto bluetoothID = _bluetoothIDOfActiveDevice();
-    if (!bluetoothID) return;
-    QLXLocalPairingConnectPairedDevice(
-        *bluetoothID,
-        [](KQErrorRef error) {
-            if (error) KQLogError(log(), "connectQLXDuringPairing failed with %{public}@", vx_safeDescription(error));
-        },
-        KQQueue::global(KQQoS::UserInitiated));
+    // The watch's local pairing store exists: the services may talk to it before it is paired.
+    for (const VXRemoteObjectRef& service :
+         std::vector<VXRemoteObjectRef>{qlxServiceCloud_, qlxServiceClassA_, qlxServiceClassC_, qlxService_})
+        if (service) service->setDisconnected(false);
 }
 
 void VXPairingDaemon::qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(

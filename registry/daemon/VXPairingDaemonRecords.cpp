@@ -253,7 +253,12 @@ void VXPairingDaemon::setIsPairedWithPairingIDWithCompletion(bool paired, const 
         });
         if (mirrorOfActiveDeviceID_ == pairingID) pairingClients_->removeAllObjects();
     }
-    createUnpairTriggerFile(true);
+    // The file's stamp asks the privileged daemon, which the daemon queue may not wait for.
+    _offDaemonQueue(
+        [weak = kq::weakSelf(this)] {
+            if (auto self = weak.lock()) self->createUnpairTriggerFile(true);
+        },
+        nullptr);
     bool changed = false;
     uint32_t switchIndex = 0;
     size_t deviceCount = 0;

@@ -179,6 +179,8 @@ public:
                                                       OperationHasBegun begun);
     void notifyPasscodeForDevice(const std::string& passcode, const DeviceRef& device);
     void notifyPairingShouldContinue();
+    // What setup asks once the watch is configured: 4 (normal). No answer.
+    void enterCompatibilityStateForDevice(uint16_t compatibilityState, const DeviceRef& device);
     void abortPairingWithReason(const std::string& reason);
     void startWatchSetupPush();
     void stopWatchSetupPush();

@@ -147,6 +147,14 @@ void VXPairedDeviceRegistry::notifyPasscodeForDevice(const std::string& passcode
     sendPairing([&](VXQIPCPairingDelegate& daemon) { daemon.qipcNotifyPasscodeWithDeviceID(passcode, *pairingID); });
 }
 
+void VXPairedDeviceRegistry::enterCompatibilityStateForDevice(uint16_t compatibilityState, const DeviceRef& device) {
+    auto pairingID = device ? device->pairingID() : std::nullopt;
+    if (!pairingID) return;
+    sendPairing([&](VXQIPCPairingDelegate& daemon) {
+        daemon.qipcEnterCompatibilityStateWithDeviceID(compatibilityState, *pairingID);
+    });
+}
+
 void VXPairedDeviceRegistry::notifyPairingShouldContinue() {
     sendPairing([](VXQIPCPairingDelegate& daemon) { daemon.qipcPairingShouldContinue(); });
 }

@@ -292,6 +292,13 @@ void VXPairingProxy::qipcPairingShouldContinue() {
             [](VXQIPCPairingDelegate& daemon) { daemon.qipcPairingShouldContinue(); });
 }
 
+void VXPairingProxy::qipcEnterCompatibilityStateWithDeviceID(uint32_t compatibilityState, KQUUID pairingID) {
+    forward("qipcEnterCompatibilityState:withDeviceID:", nullptr, hasEntitlement(VXRegistryEntitlementPairUnpairObliterate),
+            nullptr, [=](VXQIPCPairingDelegate& daemon) {
+                daemon.qipcEnterCompatibilityStateWithDeviceID(compatibilityState, pairingID);
+            });
+}
+
 void VXPairingProxy::qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) {
     auto send = throughConnection(std::move(reply));
     forward(

@@ -77,6 +77,7 @@ public:
     void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                             MetadataReply reply) override;
     void qipcPairingShouldContinue() override;
+    void qipcEnterCompatibilityStateWithDeviceID(uint32_t compatibilityState, KQUUID pairingID) override;
     void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) override;
     void qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID pairingID, std::string passcode, Done reply) override;
     void qipcBeginMigrationWithCompletion(ErrorReply reply) override;

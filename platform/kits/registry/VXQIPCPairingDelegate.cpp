@@ -37,6 +37,7 @@ std::vector<KQQIPCOperation> operations() {
         KQQIPCOperation("qipcWaitForWatchPairingExtendedMetadataForAdvertisedName:completion:",
                         &P::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion),
         KQQIPCOperation("qipcPairingShouldContinue", &P::qipcPairingShouldContinue),
+        KQQIPCOperation("qipcEnterCompatibilityState:withDeviceID:", &P::qipcEnterCompatibilityStateWithDeviceID),
         KQQIPCOperation("qipcBeginMigrationWithDeviceID:completion:", &P::qipcBeginMigrationWithDeviceIDCompletion),
         KQQIPCOperation("qipcBeginMigrationWithDeviceID:passcode:withBlock:",
                         &P::qipcBeginMigrationWithDeviceIDPasscodeWithBlock),
@@ -165,6 +166,9 @@ void VXQIPCPairingRemote::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNa
     call("qipcWaitForWatchPairingExtendedMetadataForAdvertisedName:completion:", advertisedName, std::move(reply));
 }
 void VXQIPCPairingRemote::qipcPairingShouldContinue() { call("qipcPairingShouldContinue"); }
+void VXQIPCPairingRemote::qipcEnterCompatibilityStateWithDeviceID(uint32_t compatibilityState, KQUUID pairingID) {
+    call("qipcEnterCompatibilityState:withDeviceID:", compatibilityState, pairingID);
+}
 void VXQIPCPairingRemote::qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) {
     call("qipcBeginMigrationWithDeviceID:completion:", pairingID, std::move(reply));
 }

@@ -70,6 +70,8 @@ public:
     virtual void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                                     MetadataReply reply) = 0;
     virtual void qipcPairingShouldContinue() = 0;
+    // The setup flow's answer to a compatibility state (4 normal once the watch is configured).
+    virtual void qipcEnterCompatibilityStateWithDeviceID(uint32_t compatibilityState, KQUUID pairingID) = 0;
 
     // Migration and watch pushing.
     virtual void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) = 0;
@@ -133,6 +135,7 @@ public:
     void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                             MetadataReply reply) override;
     void qipcPairingShouldContinue() override;
+    void qipcEnterCompatibilityStateWithDeviceID(uint32_t compatibilityState, KQUUID pairingID) override;
     void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) override;
     void qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID pairingID, std::string passcode, Done reply) override;
     void qipcBeginMigrationWithCompletion(ErrorReply reply) override;

@@ -209,6 +209,13 @@ public:
             return stop(1);
         }
 
+        // As setup does once the watch is configured: ask for the normal mode.
+        if (device && device->valueForProperty(VXDevicePropertyCompatibilityState).integerValue() == 3 && !normalAsked_) {
+            normalAsked_ = true;
+            say("the watch is in the configure state; asking for the normal state");
+            registry_->enterCompatibilityStateForDevice(4, device);
+        }
+
         while (!done_) {
             switch (step_) {
             case kDiscovered:
@@ -387,6 +394,7 @@ private:
     std::optional<KQUUID> pairingID_;
     int step_ = kDiscovered;
     bool started_ = false;
+    bool normalAsked_ = false;
     bool linkUp_ = false;
     bool adviceSeen_ = false;
     bool done_ = false;
