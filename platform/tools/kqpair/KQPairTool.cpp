@@ -175,7 +175,10 @@ public:
             tokens_.push_back(KQKelpra::registerDispatch(name, KQQueue::main(), [this, event](int) {
                 if (event == VXPairedDeviceRegistryDeviceIsPairingLinkIsUpKelpraNotification) linkUp_ = true;
                 if (event == VXPairedDeviceRegistryTwinSyncIsOkayToSyncKelpraNotification) adviceSeen_ = true;
-                if (event == VXRestartedKelpraNotification && started_) say("the registry daemon restarted");
+                if (event == VXRestartedKelpraNotification && started_) {
+                    restarted_ = true;
+                    say("the registry daemon restarted");
+                }
                 check();
             }));
         }
@@ -193,13 +196,19 @@ public:
     void check() {
         if (done_ || !started_) return;
         // Status 0: the registry daemon cannot be reached (it restarts on the next connection).
-        if (registry_->status() == 0) return;
+        const int64_t status = registry_->status();
+        if (status == 0) return;
         VXPairedDeviceRegistry::DeviceRef device;
         for (const auto& d : registry_->getAllDevices())
             if (d->valueForProperty(VXDevicePropertyAdvertisedName).stringValue() == advertisedName_) device = d;
         if (device) pairingID_ = device->pairingID();
         if (!device && step_ > kDiscovered) {
             say("pairing failed: the registry dropped the watch's record");
+            return stop(1);
+        }
+        // A pairing cut short by a restart is unwound by the daemon's recovery (status 5, unpairing).
+        if (restarted_ && status == 5 && !boolProperty(device, VXDevicePropertyIsPaired)) {
+            say("pairing failed: the registry daemon restarted mid-pairing and unwinds it");
             return stop(1);
         }
         const KQValue error = device ? device->valueForProperty(VXDevicePropertyLastPairingError) : KQValue();
@@ -395,6 +404,7 @@ private:
     int step_ = kDiscovered;
     bool started_ = false;
     bool normalAsked_ = false;
+    bool restarted_ = false;
     bool linkUp_ = false;
     bool adviceSeen_ = false;
     bool done_ = false;
@@ -537,9 +547,22 @@ int runWatch() {
         for (const auto& [domain, values] : domains.dictionaryValue())
             std::cout << "  synced domain " << domain.stringValue() << " of " << device.stringValue() << ": "
                       << values.dictionaryValue().count() << " keys" << std::endl;
-    static const std::set<std::string> shown{"op", "rid", "state", "received", "acknowledged", "syncedDomains", "radio"};
-    for (const auto& [key, value] : *status)
-        if (!shown.count(key.stringValue())) std::cout << "  " << key.stringValue() << ": " << value.description() << std::endl;
+    // The watch-side peers: per watch, each record's size or value.
+    for (const auto& [peer, watches] : status->get("peers").dictionaryValue())
+        for (const auto& [watch, record] : watches.dictionaryValue()) {
+            std::string line = "  " + peer.stringValue() + " of " + watch.stringValue() + ":";
+            if (!record.isDictionary()) {
+                std::cout << line << " " << record.description() << std::endl;
+                continue;
+            }
+            for (const auto& [key, value] : record.dictionaryValue()) {
+                line += " " + key.stringValue() + "=";
+                if (value.isArray()) line += std::to_string(value.arrayValue().count());
+                else if (value.isDictionary()) line += std::to_string(value.dictionaryValue().count());
+                else line += value.description();
+            }
+            std::cout << line << std::endl;
+        }
     return 0;
 }
 
