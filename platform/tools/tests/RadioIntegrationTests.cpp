@@ -83,6 +83,22 @@ public:
                                                        const KQErrorRef& error) override {
         finish(error);
     }
+    void pairingAgentPeerDidUnpair(const std::shared_ptr<RVPairingAgent>&, const std::shared_ptr<RVPeer>&) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++unpairs;
+        }
+        events.signal();
+    }
+    void centralManagerDidDisconnectPeripheralError(const std::shared_ptr<RVCentralManager>&,
+                                                    const std::shared_ptr<RVPeripheral>&,
+                                                    const KQErrorRef& error) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            disconnectError = error;
+        }
+        events.signal();
+    }
     void finish(const KQErrorRef& error) {
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -103,6 +119,8 @@ public:
     std::optional<RVPairingType> requestedType;
     bool pairingEnded = false;
     KQErrorRef pairingError;
+    int unpairs = 0;
+    KQErrorRef disconnectError;
 };
 
 class RadioIntegrationTest : public KQIntegrationTest {
@@ -218,6 +236,58 @@ TEST_F(RadioIntegrationTest, PhoneDiscoversConnectsAndPairsWithTheKeyTheWatchSho
     EXPECT_NE(log.find("Pairing answer"), std::string::npos);
     EXPECT_EQ(log.find(KQDataHexString(key)), std::string::npos);
     EXPECT_EQ(log.find(std::string(key.begin(), key.end())), std::string::npos);
+}
+
+TEST_F(RadioIntegrationTest, WhatEitherSideDoesByItselfReachesTheOther) {
+    startWatch();
+    auto shown = simulator({{"op", "radioPairingData"}, {"peer", kWatch.UUIDString()}});
+    ASSERT_TRUE(shown);
+    const KQData key = shown->get("oobKey").dataValue();
+    connectToWatch();
+    ASSERT_TRUE(pair(key));
+    auto agentSays = [&] {
+        bool paired = false;
+        queue->sync([&] { paired = manager->sharedPairingAgent()->isPeerPaired(phone->peripheral); });
+        return paired;
+    };
+
+    // The phone unpairs: the watch hears it.
+    queue->sync([&] { manager->sharedPairingAgent()->unpairPeer(phone->peripheral); });
+    ASSERT_TRUE(phone->events.waitFor(++signals));
+    KQDictionary state = watchRadio();
+    EXPECT_FALSE(state.get("paired").boolValue());
+    EXPECT_EQ(state.get("phoneUnpairs").integerValue(), 1);
+
+    // The watch unpairs itself after a second pairing: the phone's agent hears it.
+    ASSERT_TRUE(pair(key));
+    EXPECT_TRUE(agentSays());
+    auto pushed = simulator({{"op", "radioEvent"}, {"peer", kWatch.UUIDString()}, {"event", "unpaired"}});
+    ASSERT_TRUE(pushed && pushed->get("ok").boolValue());
+    ASSERT_TRUE(phone->events.waitFor(++signals));
+    {
+        std::lock_guard<std::mutex> lock(phone->mutex);
+        EXPECT_EQ(phone->unpairs, 2);
+    }
+    EXPECT_FALSE(agentSays());
+    EXPECT_FALSE(watchRadio().get("paired").boolValue());
+
+    // The watch drops the link: the phone's connection ends with a time-out.
+    pushed = simulator({{"op", "radioEvent"}, {"peer", kWatch.UUIDString()}, {"event", "linkDrop"}});
+    ASSERT_TRUE(pushed && pushed->get("ok").boolValue());
+    ASSERT_TRUE(phone->events.waitFor(++signals));
+    {
+        std::lock_guard<std::mutex> lock(phone->mutex);
+        ASSERT_TRUE(phone->disconnectError);
+        EXPECT_EQ(phone->disconnectError->code(), RVErrorConnectionTimeout);
+    }
+
+    // Only known peers and events are pushed.
+    for (const auto& [peer, event] : {std::pair<std::string, std::string>{kWatch.UUIDString(), "explode"},
+                                      {KQUUID::random().UUIDString(), "linkDrop"}}) {
+        auto refused = simulator({{"op", "radioEvent"}, {"peer", peer}, {"event", event}});
+        ASSERT_TRUE(refused);
+        EXPECT_FALSE(refused->get("ok").boolValue()) << event;
+    }
 }
 
 TEST_F(RadioIntegrationTest, WatchThatIsGoneFailsTheOperationsInsteadOfHangingThem) {

@@ -2,6 +2,9 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/bluetooth/RVScriptedPeer.h"
 #include "platform/log/KQLog.h"
 
@@ -56,9 +59,17 @@ WatchRadio::Peer* WatchRadio::find(const std::string& identifier) {
     return nullptr;
 }
 
-KQDictionary WatchRadio::handle(const KQDictionary& request) {
+std::optional<KQDictionary> WatchRadio::handle(const KQDictionary& request) {
     const std::string op = request["op"].stringValue();
-    KQDictionary reply{{"op", "reply"}};
+    KQDictionary reply{{"op", "reply"}, {"rid", request["rid"]}};
+    if (op == "radioUnpair") {
+        if (Peer* peer = find(request["peer"].stringValue())) {
+            peer->paired = false;
+            ++peer->phoneUnpairs;
+            KQLogDefault(radioLog(), "The phone unpaired %{public}s", request["peer"].stringValue().c_str());
+        }
+        return std::nullopt;
+    }
     if (op == "radioHello") {
         KQArray list;
         for (const auto& p : peers_) list.add(kq::detail::rvPeerToDictionary(p.script));
@@ -102,13 +113,26 @@ KQDictionary WatchRadio::handle(const KQDictionary& request) {
     return reply;
 }
 
+std::optional<KQDictionary> WatchRadio::event(const KQDictionary& request) {
+    Peer* peer = find(request["peer"].stringValue());
+    const std::string kind = request["event"].stringValue();
+    static const char* const kKinds[] = {"linkDrop", "unpaired", "disappear", "appear", "rssi"};
+    if (!peer || std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds)) return std::nullopt;
+    if (kind == "rssi" && !request["rssi"].isNumber()) return std::nullopt;
+    if (kind == "unpaired") peer->paired = false;
+    KQDictionary event{{"op", "radioEvent"}, {"peer", peer->script.identifier.UUIDString()}, {"event", kind}};
+    if (kind == "rssi") event.set("rssi", request["rssi"].integerValue());
+    return event;
+}
+
 KQArray WatchRadio::status() const {
     KQArray out;
     for (const auto& p : peers_)
         out.add(KQDictionary{{"peer", p.script.identifier.UUIDString()},
                              {"name", p.script.name},
                              {"paired", p.paired},
-                             {"pairingAttempts", p.attempts}});
+                             {"pairingAttempts", p.attempts},
+                             {"phoneUnpairs", p.phoneUnpairs}});
     return out;
 }
 

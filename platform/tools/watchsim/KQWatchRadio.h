@@ -6,6 +6,11 @@
 //   radioHello                      {"peers": [peer]} what the watches advertise (no expected keys)
 //   radioAtt {peer, service, characteristic, read, data}   {"att", "value"}
 //   radioPair {peer, type, accept, passkey, oobKey}         {} or {"errorDomain", "errorCode"}
+//   radioUnpair {peer}              the phone unpaired the peer (no reply)
+// Replies carry the request's "rid". What the watch does by itself goes to
+// every phone process as {"op": "radioEvent", peer, event, rssi} (`event`),
+// event one of "linkDrop", "unpaired" (the watch unpaired itself), "disappear",
+// "appear", "rssi".
 // A watch advertises when its script entry has "Radio": a peer dictionary
 // (identifier and name default to the watch's Device and Name) whose
 // "pairing" may add "expectedPasskey" and "outcome" ("complete", "fail").
@@ -27,7 +32,11 @@ public:
     bool addWatch(const KQUUID& device, const std::string& name, const KQDictionary& entry, std::string& error);
     bool empty() const { return peers_.empty(); }
 
-    KQDictionary handle(const KQDictionary& request);
+    // nullopt for a request that takes no reply.
+    std::optional<KQDictionary> handle(const KQDictionary& request);
+    // The event to push to the phones for the control socket's radioEvent
+    // {peer, event, rssi}; nullopt for an unknown peer or event.
+    std::optional<KQDictionary> event(const KQDictionary& request);
     // For the control socket: every peer's name and pairing state.
     KQArray status() const;
     std::optional<KQData> pairingKey(const std::string& peer) const;
@@ -37,6 +46,7 @@ private:
         RVTestPeer script;
         bool paired = false;
         uint64_t attempts = 0;
+        uint64_t phoneUnpairs = 0;
     };
     Peer* find(const std::string& identifier);
     std::vector<Peer> peers_;

@@ -299,7 +299,9 @@ private:
                 return drop(fd);
             }
             if (p->kind == PeerKind::Phone) fromPhone(*p, *message);
-            else if (p->kind == PeerKind::Radio) send(*p, radio_.handle(*message));
+            else if (p->kind == PeerKind::Radio) {
+                if (auto reply = radio_.handle(*message)) send(*p, *reply);
+            }
             else fromControl(*p, *message);
             if (!peer(fd) || p->broken) return;
         }
@@ -522,6 +524,12 @@ private:
             auto key = radio_.pairingKey(m.get("peer").stringValue());
             ok = key.has_value();
             if (key) answer.set("oobKey", *key);
+        } else if (op == "radioEvent") {
+            auto event = radio_.event(m);
+            ok = event.has_value();
+            if (event)
+                for (const auto& peer : peers_)
+                    if (peer->kind == PeerKind::Radio) send(*peer, *event);
         } else if (op == "setLink" && w) {
             w->linkUp = m.get("up").boolValue();
             broadcastState();

@@ -9,6 +9,7 @@
 
 #include "platform/devicelink/QLXFrame.h"
 #include "platform/ipc/KQSocketFrames.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
 #include "registry/devicelink/VXRemoteObjectClassC.h"
 #include "registry/devicelink/VXRemoteObjectClassD.h"
@@ -176,6 +177,26 @@ TEST_F(WatchRegistryPeerTest, TheWatchAsksToBeUnpairedAndSeesThePhonesAnswer) {
     auto unknown = simulator({{"op", "peer"}, {"device", kWatch}, {"name", "registry"}, {"request", KQDictionary{{"op", "nonsense"}}}});
     ASSERT_TRUE(unknown);
     EXPECT_FALSE((*unknown)["ok"].boolValue());
+}
+
+// The shipped script of the pairing road's watch starts a watch that advertises
+// the pairing service and hosts every peer the road talks to.
+class PairingWatchScriptTest : public KQIntegrationTest {};
+
+TEST_F(PairingWatchScriptTest, TheShippedScriptAdvertisesThePairingServiceAndHostsThePeers) {
+    const KQDictionary script = KQPlist::read(KQ_PAIRING_WATCH_SCRIPT).dictionaryValue();
+    ASSERT_FALSE(script.empty());
+    startSimulator(script);
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    const KQDictionary radio = status->get("radio").arrayValue().firstObject().dictionaryValue();
+    EXPECT_EQ(radio.get("name").stringValue(), "WatchCAA");
+    EXPECT_FALSE(radio.get("paired").boolValue());
+    const KQDictionary peers = status->get("peers").dictionaryValue();
+    for (const char* name : {"registry", "calendar", "contacts"}) EXPECT_TRUE(peers.contains(name)) << name;
+    auto shown = simulator({{"op", "radioPairingData"}, {"peer", radio.get("peer").stringValue()}});
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->get("oobKey").dataValue().size(), 16u);
 }
 
 }  // namespace
