@@ -90,10 +90,12 @@ while IFS= read -r plist; do
     [ "$folder" = "$src/$name" ] && target="$root/System/Share/VeskaLaunchDaemons"
   done
   sed "s|@KQ_BUILD_DIR@|$build|g" "$plist" > "$target/$label.plist"
-  # Watch-support daemons start switched off: the privileged daemon switches
-  # them on when a watch pairs (and the registry daemon again at each start
-  # while one is paired).
-  if [ "$target" = "$root/System/Share/VeskaLaunchDaemons" ] && ! grep -q '<key>Disabled</key>' "$target/$label.plist"; then
+  # On the fresh root of pair no watch is paired yet: the watch-support
+  # daemons start switched off, and the privileged daemon switches them on
+  # when the watch pairs. (The registry remembers that it did, and the launch
+  # host does not, so on a root that keeps its watch they stay on.)
+  if [ "$mode" = pair ] && [ "$target" = "$root/System/Share/VeskaLaunchDaemons" ] &&
+     ! grep -q '<key>Disabled</key>' "$target/$label.plist"; then
     sed -i '0,/<dict>/s||<dict>\n\t<key>Disabled</key>\n\t<true/>|' "$target/$label.plist"
   fi
   program=$(grep -A1 '<key>Program</key>' "$target/$label.plist" |
@@ -122,7 +124,7 @@ install -m 0644 "$src/platform/tools/kqpair/entitlements.plist" "$root/etc/entit
 # The simulated watch that pair and unpair use, advertising on the radio
 # under its pairing name (its pairing payload: version 2).
 if [ "$mode" = pair ] || [ "$mode" = unpair ]; then
-  install -m 0644 "$src/platform/tools/kqpair/watchsim.plist" "$root/etc/watchsim.plist"
+  install -m 0644 "$src/platform/tools/watchsim/scripts/pairing-watch.plist" "$root/etc/watchsim.plist"
 fi
 
 # Platform library bundles (their texts), from the source tree.

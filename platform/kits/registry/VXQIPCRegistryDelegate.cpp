@@ -1,5 +1,7 @@
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
 
+#include "platform/kits/registry/VXDeviceCollection.h"
+
 namespace {
 constexpr const char* kGetCollection = "qipcGetDeviceCollectionWithBlock:";
 constexpr const char* kGetDiff = "qipcGetDiffSinceTokenValue:getSecureProperties:withBlock:";
@@ -23,7 +25,9 @@ KQClassSet secureValueClasses(bool keyedByID) {
 std::vector<KQQIPCOperation> operations() {
     using P = VXQIPCRegistryDelegate;
     return {
-        KQQIPCOperation(kGetCollection, &P::qipcGetDeviceCollectionWithBlock),
+        // The registry may hold its collection as the mutable kind (once a diff has emptied it).
+        KQQIPCOperation(kGetCollection, &P::qipcGetDeviceCollectionWithBlock)
+            .replyClasses(0, {VXDeviceCollection::kqClass(), VXMutableDeviceCollection::kqClass()}),
         KQQIPCOperation(kGetDiff, &P::qipcGetDiffSinceTokenValueGetSecurePropertiesWithBlock),
         KQQIPCOperation(kRetrieveSecure, &P::qipcRetrieveSecurePropertiesBlock)
             .argumentClasses(0, {KQValueClasses::set(), VXSecureDevicePropertyID::kqClass()}),

@@ -202,6 +202,8 @@ public:
         for (const auto& d : registry_->getAllDevices())
             if (d->valueForProperty(VXDevicePropertyAdvertisedName).stringValue() == advertisedName_) device = d;
         if (device) pairingID_ = device->pairingID();
+        // An empty read from a daemon that died meanwhile is no answer either.
+        if (!device && registry_->status() == 0) return;
         if (!device && step_ > kDiscovered) {
             say("pairing failed: the registry dropped the watch's record");
             return stop(1);
@@ -528,6 +530,18 @@ int runList() {
     return 0;
 }
 
+// Collections by their size, dictionaries member by member.
+std::string summarize(const KQValue& value) {
+    if (value.isArray()) return std::to_string(value.arrayValue().count());
+    if (!value.isDictionary()) return value.description();
+    std::string out;
+    for (const auto& [key, member] : value.dictionaryValue()) {
+        if (!out.empty()) out += " ";
+        out += key.stringValue() + "=" + (member.isDictionary() ? "{" + summarize(member) + "}" : summarize(member));
+    }
+    return out;
+}
+
 // What the simulated watch holds, as watchsim's control socket tells it.
 int runWatch() {
     auto status = askSimulator({{"op", "status"}});
@@ -547,22 +561,9 @@ int runWatch() {
         for (const auto& [domain, values] : domains.dictionaryValue())
             std::cout << "  synced domain " << domain.stringValue() << " of " << device.stringValue() << ": "
                       << values.dictionaryValue().count() << " keys" << std::endl;
-    // The watch-side peers: per watch, each record's size or value.
-    for (const auto& [peer, watches] : status->get("peers").dictionaryValue())
-        for (const auto& [watch, record] : watches.dictionaryValue()) {
-            std::string line = "  " + peer.stringValue() + " of " + watch.stringValue() + ":";
-            if (!record.isDictionary()) {
-                std::cout << line << " " << record.description() << std::endl;
-                continue;
-            }
-            for (const auto& [key, value] : record.dictionaryValue()) {
-                line += " " + key.stringValue() + "=";
-                if (value.isArray()) line += std::to_string(value.arrayValue().count());
-                else if (value.isDictionary()) line += std::to_string(value.dictionaryValue().count());
-                else line += value.description();
-            }
-            std::cout << line << std::endl;
-        }
+    // The watch-side peers, each collection by its size.
+    for (const auto& [peer, record] : status->get("peers").dictionaryValue())
+        std::cout << "  " << peer.stringValue() << ": " << summarize(record) << std::endl;
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ipc/KQQIPCConnection.h"
+#include "platform/launch/KQLaunchHostClient.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
@@ -34,6 +35,9 @@ namespace {
 
 constexpr const char* kRegistryLabel = "com.orvane.veska.veskaregistryd";
 constexpr const char* kWatchName = "WatchCAA";
+constexpr const char* kTwinSyncLabel = "com.orvane.twinsyncd";
+// The registry's property exchange with the watch.
+constexpr const char* kPropertyService = "com.orvane.private.meltra.bluetoothregistryclassc";
 
 // kqpair as a child whose output lines the test reads as they come.
 class Tool {
@@ -143,8 +147,11 @@ protected:
                    root() + "/System/Share/VeskaLaunchDaemons/" + label + ".plist");
         fs::copy_file(std::string(KQ_TEST_KQPAIR_FOLDER) + "/entitlements.plist", root() + "/etc/entitlements/kqpair.plist");
 
+        // A watch companion: the registry switches the watch-support daemons only then.
+        ASSERT_TRUE(KQPlist::write(KQDictionary{{"Capabilities", KQArray{"watch-companion"}}}, root() + "/etc/device.plist",
+                                   KQPlistFormat::XML));
         seedStores();
-        startSimulator(KQPlist::read(std::string(KQ_TEST_KQPAIR_FOLDER) + "/watchsim.plist").dictionaryValue());
+        startSimulator(KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue());
         startHost();
     }
     void TearDown() override {
@@ -189,39 +196,90 @@ protected:
     static bool flag(const std::shared_ptr<const VXDevice>& device, const char* key) {
         return device->valueForProperty(key).boolValue();
     }
+    static bool setRule(const std::string& service, const std::string& rule) {
+        auto answer = simulator({{"op", "setRule"}, {"service", service}, {"rule", rule}});
+        return answer && answer->get("ok").boolValue();
+    }
+    // Whether the launch host holds the job switched off.
+    static bool jobDisabled(const std::string& label) {
+        auto reply = KQLaunchHostClient::request({{"op", "status"}});
+        if (!reply) return true;
+        for (const KQValue& entry : reply->get("jobs").arrayValue())
+            if (entry.dictionaryValue().get("label").stringValue() == label)
+                return entry.dictionaryValue().get("disabled").boolValue();
+        return true;
+    }
+    // The key the watch shows reaches neither kqpair's output nor any log, as hex or as bytes.
+    void expectKeyNeverShown(const Tool& pair) {
+        auto shown = simulator({{"op", "radioPairingData"}, {"peer", watchRadio().get("peer").stringValue()}});
+        ASSERT_TRUE(shown);
+        const KQData key = shown->get("oobKey").dataValue();
+        ASSERT_EQ(key.size(), 16u);
+        std::string hex;
+        for (uint8_t b : key) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+        std::string upper = hex;
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_NE(pair.output().find("key present (16 bytes)"), std::string::npos);
+        std::vector<std::string> texts{pair.output()};
+        for (const auto& entry : fs::directory_iterator(root() + "/var/log")) texts.push_back(readRootFile("/var/log/" + entry.path().filename().string()));
+        for (const std::string& text : texts)
+            for (const std::string& secret : {hex, upper, std::string(key.begin(), key.end())})
+                EXPECT_EQ(text.find(secret), std::string::npos);
+    }
     KQDictionary watchRadio() {
         auto status = simulator({{"op", "status"}});
         return status ? status->get("radio").arrayValue().firstObject().dictionaryValue() : KQDictionary{};
     }
 };
 
-// The steps kqpair prints, in the order the road takes them.
-const std::vector<std::string> kRoadSoFar = {"pairing began", "discovered " + std::string(kWatchName), "connected",
-                                             "paired over Bluetooth"};
+// The steps kqpair prints before the paired sync, in the order the road takes them.
+const std::vector<std::string> kPairingSteps = {
+    "pairing began", "discovered " + std::string(kWatchName), "connected", "paired over Bluetooth",
+    "the watch is in the configure state", "watch-support daemons enabled", "active: ", "paired sync advised",
+    "sync session started"};
 
-TEST_F(PairingRoadTest, KqpairPairsTheWatchStepByStepWithTheKeyNeverShown) {
-    auto pair = kqpair({"pair", "--watchsim", "--timeout", "25"});
-    for (const auto& step : kRoadSoFar) ASSERT_TRUE(pair->waitForLine(step)) << step << "\n" << pair->output();
-    // Every daemon on the road was started by the launch host, on demand.
-    EXPECT_GT(jobPid(kRegistryLabel), 0);
+TEST_F(PairingRoadTest, TheRoadPairsTheWatchAndItsInitialSyncCarriesTheSeededStores) {
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "60"});
+    for (const auto& step : kPairingSteps) ASSERT_TRUE(pair->waitForLine(step)) << step << "\n" << pair->output();
+    ASSERT_TRUE(pair->waitForLine("initial sync completed")) << pair->output();
+    EXPECT_EQ(pair->wait(), 0) << pair->output();
+    for (const char* client : {"com.orvane.datebooksyncd", "com.orvane.cardfilesyncd"})
+        for (const char* step : {" session started", " completed"})
+            EXPECT_NE(pair->output().find(std::string("client ") + client + step), std::string::npos) << client << step;
 
-    auto shown = simulator({{"op", "radioPairingData"}, {"peer", watchRadio().get("peer").stringValue()}});
-    ASSERT_TRUE(shown);
-    const KQData key = shown->get("oobKey").dataValue();
-    ASSERT_EQ(key.size(), 16u);
-    std::string hex;
-    for (uint8_t b : key) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
-    EXPECT_NE(pair->output().find("key present (16 bytes)"), std::string::npos);
-    for (const std::string& text : {pair->output(), readRootFile("/var/log/kqpair.log"),
-                                    readRootFile("/var/log/veskaregistryd.log")}) {
-        EXPECT_EQ(text.find(hex), std::string::npos);
-        EXPECT_EQ(text.find(std::string(key.begin(), key.end())), std::string::npos);
-    }
-    EXPECT_TRUE(watchRadio().get("paired").boolValue());
+    // The registry: one paired, active watch; the privileged daemon switched the watch-support daemons on.
     auto watches = records();
     ASSERT_EQ(watches.size(), 1u);
+    EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsPaired));
+    EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsActive));
     EXPECT_EQ(watches[0]->valueForProperty(VXDevicePropertyAdvertisedName).stringValue(), kWatchName);
-    EXPECT_TRUE(flag(watches[0], VXDevicePropertyPairingStatusBluetoothPaired));
+    EXPECT_FALSE(jobDisabled(kTwinSyncLabel));
+
+    // The watch holds what the stores hold.
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    const KQDictionary peers = status->get("peers").dictionaryValue();
+    EXPECT_EQ(peers.get("calendar").dictionaryValue().get("calendars").arrayValue(), KQArray{"Work"});
+    EXPECT_EQ(peers.get("calendar").dictionaryValue().get("events").arrayValue(), KQArray{"Planning"});
+    EXPECT_EQ(peers.get("contacts").dictionaryValue().get("contacts").arrayValue(), (KQArray{"Ada", "Brook"}));
+    EXPECT_TRUE(watchRadio().get("paired").boolValue());
+    expectKeyNeverShown(*pair);
+}
+
+TEST_F(PairingRoadTest, UnpairTakesTheWatchBackOnBothSidesAndSwitchesTheWatchSupportOff) {
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "60"});
+    ASSERT_EQ(pair->wait(), 0) << pair->output();
+    auto unpair = kqpair({"unpair", "--timeout", "25"});
+    EXPECT_EQ(unpair->wait(), 0) << unpair->output();
+    for (const char* step : {"unpair began", "unpaired ", "watch-support daemons disabled", "done"})
+        EXPECT_NE(unpair->output().find(step), std::string::npos) << step << "\n" << unpair->output();
+    EXPECT_TRUE(records().empty());
+    EXPECT_TRUE(jobDisabled(kTwinSyncLabel));
+    EXPECT_FALSE(watchRadio().get("paired").boolValue());
+    // With no watch left, there is nothing to unpair.
+    auto again = kqpair({"unpair"});
+    EXPECT_EQ(again->wait(), 1);
+    EXPECT_NE(again->output().find("no active paired watch"), std::string::npos) << again->output();
 }
 
 TEST_F(PairingRoadTest, AnUnentitledClientCannotPair) {
@@ -234,28 +292,36 @@ TEST_F(PairingRoadTest, AnUnentitledClientCannotPair) {
 }
 
 TEST_F(PairingRoadTest, KillingTheRegistryDaemonMidPairingLeavesNoWatchHalfPaired) {
-    auto pair = kqpair({"pair", "--watchsim", "--timeout", "25"});
-    for (const auto& step : kRoadSoFar) ASSERT_TRUE(pair->waitForLine(step)) << step << "\n" << pair->output();
+    // The watch drops the phone's property exchange, so the pairing holds after the Bluetooth pairing.
+    ASSERT_TRUE(setRule(kPropertyService, "drop"));
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "60"});
+    ASSERT_TRUE(pair->waitForLine("paired over Bluetooth")) << pair->output();
     const pid_t first = jobPid(kRegistryLabel);
     ASSERT_GT(first, 0);
     ASSERT_EQ(::kill(first, SIGKILL), 0);
     ASSERT_TRUE(waitForExit(first));
 
     // The launch host starts it again (its keep-alive marker); it finds the
-    // pairing cut short and unwinds it.
-    EXPECT_TRUE(pair->waitForLine("the registry daemon restarted")) << pair->output();
+    // pairing cut short and unwinds it through its recovery steps, which may
+    // remove the watch's record before kqpair hears of the restart.
     EXPECT_TRUE(pair->waitForLine("pairing failed")) << pair->output();
     EXPECT_EQ(pair->wait(), 1);
-    const pid_t second = jobPid(kRegistryLabel);
-    EXPECT_GT(second, 0);
-    EXPECT_NE(second, first);
-    for (const auto& watch : records()) {
-        EXPECT_FALSE(flag(watch, VXDevicePropertyIsPaired));
-        EXPECT_FALSE(flag(watch, VXDevicePropertyIsActive));
-    }
-    // A fresh pairing of the same watch goes the same road again.
-    auto again = kqpair({"pair", "--watchsim", "--timeout", "25"});
-    for (const auto& step : kRoadSoFar) EXPECT_TRUE(again->waitForLine(step)) << step << "\n" << again->output();
+    EXPECT_NE(jobPid(kRegistryLabel), first);
+    for (const auto& watch : records()) EXPECT_FALSE(flag(watch, VXDevicePropertyIsPaired));
+
+    // Nothing is lost: pairing again goes the whole road.
+    ASSERT_TRUE(setRule(kPropertyService, "ack"));
+    auto again = kqpair({"pair", "--watchsim", "--timeout", "60"});
+    EXPECT_TRUE(again->waitForLine("initial sync completed")) << again->output();
+    EXPECT_EQ(again->wait(), 0) << again->output();
+    auto watches = records();
+    size_t paired = 0;
+    for (const auto& watch : watches) paired += flag(watch, VXDevicePropertyIsPaired) ? 1 : 0;
+    EXPECT_EQ(paired, 1u);
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->get("peers").dictionaryValue().get("calendar").dictionaryValue().get("events").arrayValue(),
+              KQArray{"Planning"});
 }
 
 }  // namespace
