@@ -630,6 +630,8 @@ public:
         bool preserveESim = false;
     };
     static UnpairOptions unpairOptionsFromDictionary(const KQDictionary& options);
+    // The client unpair request once the launch has loaded the state machine.
+    void _handleUnpairRequest(const KQUUID& pairingID, const UnpairOptions& chosen, const VXQIPCPairingDelegate::ErrorReply& reply);
     // The active manager for none or the active watch; otherwise loaded (or made) from the watch's database.
     std::shared_ptr<VXRecoveryManager> _getRecoveryManagerForDeviceIDForReasons(const std::optional<KQUUID>& pairingID,
                                                                              const std::string& reasons);
@@ -795,6 +797,9 @@ private:
     std::shared_ptr<KWVeskaRegistryStatusCodeVote> readyStatusCodeVote_;
     std::shared_ptr<VXTethraFacade> kw_;
     bool isStateMachineEnabled_ = false;
+    // Client unpair requests that came before the launch loaded the state machine (run once it has).
+    bool launchLoadedStateMachine_ = false;
+    std::vector<std::function<void()>> heldUntilLaunch_;
     bool isDeviceUnlocked_ = false;
     bool firstUnlockEnqueued_ = false;
     bool mightNeedToKickOffTwinSyncAfterLaunch_ = false;

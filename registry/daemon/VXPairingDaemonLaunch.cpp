@@ -153,6 +153,10 @@ void VXPairingDaemon::enableStateMachineWithBlock(Completion completion) {
         activeMachine_->resume();
     }
     isStateMachineEnabled_ = true;
+    if (!launchLoadedStateMachine_) {
+        launchLoadedStateMachine_ = true;
+        for (auto& held : std::exchange(heldUntilLaunch_, {})) daemonQueue()->dispatchAsync(std::move(held));
+    }
     notifyStateChangedWithCompletion(std::move(completion));
 }
 

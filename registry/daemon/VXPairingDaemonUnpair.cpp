@@ -166,6 +166,25 @@ void VXPairingDaemon::qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID 
     daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), pairingID, chosen, reply] {
         auto self = weak.lock();
         if (!self) return;
+        // Before the launch has loaded the watch's recovery database, a flag set on a copy of it would be
+        // overwritten by the launch's own: the request waits for the launch.
+        if (!self->launchLoadedStateMachine_) {
+            KQLogDefault(log(), "unpair request for %{public}@ held until the state machine is loaded",
+                         pairingID.UUIDString());
+            self->heldUntilLaunch_.push_back([weak, pairingID, chosen, reply] {
+                if (auto self = weak.lock()) self->_handleUnpairRequest(pairingID, chosen, reply);
+            });
+            return;
+        }
+        self->_handleUnpairRequest(pairingID, chosen, reply);
+    });
+}
+
+void VXPairingDaemon::_handleUnpairRequest(const KQUUID& pairingID, const UnpairOptions& chosen, const ErrorReply& reply) {
+    auto weak = kq::weakSelf(this);
+    {
+        auto self = weak.lock();
+        if (!self) return;
         self->forceEndDiscovery();
         auto manager = self->_getRecoveryManagerForDeviceIDForReasons(
             pairingID, "Received unpair request from client- loading recovery manager to configure it");
@@ -196,7 +215,7 @@ void VXPairingDaemon::qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID 
             self->onIdleSettleState();
             if (reply) reply(nullptr);
         });
-    });
+    }
 }
 
 void VXPairingDaemon::startRecovery() {

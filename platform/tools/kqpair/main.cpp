@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 
 #include "platform/fs/KQRoot.h"
@@ -18,5 +21,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     KQLogAddFileSink(KQRootLogPath("kqpair"));
-    return kq::kqpair::run(*options);
+    const int status = kq::kqpair::run(*options);
+    // The registry kit's queues and connections still run: leave without tearing them down under them.
+    std::cout.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
 }

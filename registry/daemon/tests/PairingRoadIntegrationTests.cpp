@@ -140,11 +140,7 @@ protected:
                                        KQPlistFormat::XML));
         }
         // The coordinator is the watch-support group, off until a watch pairs.
-        KQDictionary twinsync = installDaemonFolder(KQ_TEST_TWINSYNC_FOLDER, {{"Disabled", true}});
-        const std::string label = twinsync.get("Label").stringValue();
-        fs::create_directories(root() + "/System/Share/VeskaLaunchDaemons");
-        fs::rename(root() + "/System/Share/LaunchDaemons/" + label + ".plist",
-                   root() + "/System/Share/VeskaLaunchDaemons/" + label + ".plist");
+        installTwinSync({{"Disabled", true}});
         fs::copy_file(std::string(KQ_TEST_KQPAIR_FOLDER) + "/entitlements.plist", root() + "/etc/entitlements/kqpair.plist");
 
         // A watch companion: the registry switches the watch-support daemons only then.
@@ -157,6 +153,14 @@ protected:
     void TearDown() override {
         stopHost();
         KQIntegrationTest::TearDown();
+    }
+
+    void installTwinSync(const KQDictionary& extra) {
+        KQDictionary twinsync = installDaemonFolder(KQ_TEST_TWINSYNC_FOLDER, extra);
+        const std::string label = twinsync.get("Label").stringValue();
+        fs::create_directories(root() + "/System/Share/VeskaLaunchDaemons");
+        fs::rename(root() + "/System/Share/LaunchDaemons/" + label + ".plist",
+                   root() + "/System/Share/VeskaLaunchDaemons/" + label + ".plist");
     }
 
     void seedStores() {
@@ -266,16 +270,30 @@ TEST_F(PairingRoadTest, TheRoadPairsTheWatchAndItsInitialSyncCarriesTheSeededSto
     expectKeyNeverShown(*pair);
 }
 
-TEST_F(PairingRoadTest, UnpairTakesTheWatchBackOnBothSidesAndSwitchesTheWatchSupportOff) {
-    auto pair = kqpair({"pair", "--watchsim", "--timeout", "60"});
-    ASSERT_EQ(pair->wait(), 0) << pair->output();
-    auto unpair = kqpair({"unpair", "--timeout", "25"});
-    EXPECT_EQ(unpair->wait(), 0) << unpair->output();
-    for (const char* step : {"unpair began", "unpaired ", "watch-support daemons disabled", "done"})
-        EXPECT_NE(unpair->output().find(step), std::string::npos) << step << "\n" << unpair->output();
-    EXPECT_TRUE(records().empty());
-    EXPECT_TRUE(jobDisabled(kTwinSyncLabel));
-    EXPECT_FALSE(watchRadio().get("paired").boolValue());
+TEST_F(PairingRoadTest, UnpairTakesTheWatchBackAndSwitchesTheWatchSupportOffAlsoAfterARestart) {
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "after a restart" : "in the same session");
+        auto pair = kqpair({"pair", "--watchsim", "--timeout", "60"});
+        ASSERT_EQ(pair->wait(), 0) << pair->output();
+        if (restart) {
+            // As `scripts/run.sh unpair` does: a new launch host on the same root, the coordinator installed
+            // enabled; the unpair request starts the registry daemon and reaches it while it launches.
+            stopHost();
+            installTwinSync({});
+            startHost();
+        }
+        auto unpair = kqpair({"unpair", "--timeout", "25"});
+        EXPECT_EQ(unpair->wait(), 0) << unpair->output();
+        for (const char* step : {"unpair began", "unpaired ", "watch-support daemons disabled", "done"})
+            EXPECT_NE(unpair->output().find(step), std::string::npos) << step << "\n" << unpair->output();
+        EXPECT_TRUE(records().empty());
+        EXPECT_TRUE(jobDisabled(kTwinSyncLabel));
+        // A restarted phone's radio no longer holds the bond, so only an unpair in the same session reaches the
+        // watch's side of it.
+        if (!restart) {
+            EXPECT_FALSE(watchRadio().get("paired").boolValue());
+        }
+    }
     // With no watch left, there is nothing to unpair.
     auto again = kqpair({"unpair"});
     EXPECT_EQ(again->wait(), 1);
