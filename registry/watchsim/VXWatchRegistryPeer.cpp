@@ -31,7 +31,6 @@
 namespace {
 
 using kq::detail::QLXFrame;
-using kq::detail::QLXFrameKind;
 
 constexpr uint16_t kPropertiesChangedType = 2, kPropertyType = 4;
 constexpr uint16_t kWillUnpairType = 1, kPairingModeType = 3, kPingType = 5;
@@ -158,16 +157,7 @@ private:
     // Answers `request` when given; returns the message's identifier.
     std::string send(const KQUUID& watch, const char* service, uint16_t type, KQData bytes,
                      const QLXFrame* request = nullptr) {
-        QLXFrame frame;
-        frame.kind = QLXFrameKind::Protobuf;
-        frame.service = service;
-        frame.identifier = KQUUID::random().UUIDString();
-        frame.type = type;
-        frame.payload = std::move(bytes);
-        if (request) {
-            frame.isResponse = true;
-            frame.peerResponseIdentifier = request->identifier;
-        }
+        QLXFrame frame = kq::watchsim::watchProtobufFrame(service, type, std::move(bytes), request);
         host_.sendToPhone(watch, frame);
         return frame.identifier;
     }

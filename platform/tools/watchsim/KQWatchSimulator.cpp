@@ -385,15 +385,7 @@ private:
         }
         for (const auto& reply : replies_) {
             if (reply.service != frame.service || reply.type != frame.type) continue;
-            QLXFrame answer;
-            answer.kind = QLXFrameKind::Protobuf;
-            answer.service = frame.service;
-            answer.identifier = KQUUID::random().UUIDString();
-            answer.type = reply.replyType;
-            answer.isResponse = true;
-            answer.peerResponseIdentifier = frame.identifier;
-            answer.payload = reply.bytes;
-            sendToPhone(w, answer);
+            sendToPhone(w, watchProtobufFrame(frame.service, reply.replyType, reply.bytes, &frame));
         }
     }
 
@@ -608,9 +600,21 @@ private:
     KQDictionary peersStatus() const {
         KQDictionary out;
         for (const auto& [name, peer] : hostedPeers_) out.set(name, peer->status());
-        for (const auto& kind : hostedSyncKinds_)
-            if (auto it = syncPeers_.find(kind.service); it != syncPeers_.end() && kind.summary)
-                out.set(kind.name, kind.summary(it->second->sessions()));
+        for (const auto& kind : hostedSyncKinds_) {
+            auto it = syncPeers_.find(kind.service);
+            if (it == syncPeers_.end() || !kind.summary) continue;
+            const auto sessions = it->second->sessions();
+            uint64_t phoneSessions = 0, ended = 0;
+            for (const auto& session : sessions) {
+                if (!session.phoneSends) continue;
+                ++phoneSessions;
+                if (session.endCode) ++ended;
+            }
+            KQDictionary summary = kind.summary(sessions).dictionaryValue();
+            summary.set("sessions", phoneSessions);
+            summary.set("endedSessions", ended);
+            out.set(kind.name, summary);
+        }
         return out;
     }
 
@@ -626,13 +630,7 @@ private:
             Watch* w = watch(sendingWatch_.UUIDString());
             if (!w) w = defaultWatch();
             if (!w) return;
-            QLXFrame frame;
-            frame.kind = QLXFrameKind::Protobuf;
-            frame.service = service;
-            frame.identifier = KQUUID::random().UUIDString();
-            frame.type = kind;
-            frame.payload = std::move(bytes);
-            sendToPhone(*w, frame);
+            sendToPhone(*w, watchProtobufFrame(service, kind, std::move(bytes)));
         });
         syncPeers_[service] = peer;
     }
