@@ -510,14 +510,15 @@ private:
             for (const auto& watch : watches_) domains.set(watch.device.UUIDString(), watch.syncedDomains);
             answer.set("syncedDomains", domains);
             answer.set("radio", radio_.status());
+            answer.set("radioPipes", radio_.pipes());
             answer.set("peers", peersStatus());
         } else if (op == "radioPairingData") {
             // What the watch shows the user to scan; only the control socket gives it out.
             auto key = radio_.pairingKey(m.get("peer").stringValue());
             ok = key.has_value();
             if (key) answer.set("oobKey", *key);
-        } else if (op == "radioEvent") {
-            auto event = radio_.event(m);
+        } else if (op == "radioEvent" || op.rfind("radioPipe", 0) == 0) {
+            auto event = op == "radioEvent" ? radio_.event(m) : radio_.pipeControl(op, m, answer);
             ok = event.has_value();
             if (event)
                 for (const auto& peer : peers_)
