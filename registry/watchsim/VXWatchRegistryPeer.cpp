@@ -52,6 +52,7 @@ public:
     explicit RegistryPeer(kq::watchsim::WatchPeerHost& host) : host_(host) {}
 
     void receive(const KQUUID& watch, const QLXFrame& frame) override {
+        if (frame.kind != kq::detail::QLXFrameKind::Protobuf) return;
         WatchState& state = states_[watch];
         if (frame.service == VXRemoteObjectClassC::kServiceName) {
             if (frame.isResponse) return;

@@ -34,8 +34,8 @@ public:
 class WatchPeer {
 public:
     virtual ~WatchPeer() = default;
-    // A protobuf request or response of the phone on one of the kind's
-    // services; the simulator has acknowledged it already.
+    // A message of the phone (protobuf, data or resource; request or response)
+    // on one of the kind's services; the simulator has acknowledged it already.
     virtual void receive(const KQUUID& watch, const kq::detail::QLXFrame& frame) = 0;
     virtual KQValue status() const = 0;
     // The control socket's "peer" {name, request}: false for a request the peer does not know.

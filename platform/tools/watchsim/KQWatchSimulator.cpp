@@ -375,10 +375,9 @@ private:
         if (rule.kind == "delay" && rule.delay > 0)
             delayed_.push_back({now() + rule.delay, w.device, frame.service, frame.identifier});
         else acknowledge(p.fd, w.device, frame.service, frame.identifier);
-        if (frame.kind != QLXFrameKind::Protobuf) return;
         if (auto it = hostedServices_.find(frame.service); it != hostedServices_.end())
             it->second->receive(w.device, frame);
-        if (frame.isResponse) return;
+        if (frame.kind != QLXFrameKind::Protobuf || frame.isResponse) return;
         if (auto it = syncPeers_.find(frame.service); it != syncPeers_.end()) {
             sendingWatch_ = w.device;
             it->second->receive(frame.type, frame.payload);
