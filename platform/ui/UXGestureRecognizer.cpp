@@ -324,7 +324,7 @@ void UXPanGestureRecognizer::touchesCancelledWithEvent(const UXTouchSet& touches
 std::shared_ptr<UXPinchGestureRecognizer> UXPinchGestureRecognizer::initWithAction(Action action)
 {
     auto made = std::shared_ptr<UXPinchGestureRecognizer>(new UXPinchGestureRecognizer());
-    made->addAction(std::move(action));
+    if (action) made->addAction(std::move(action));
     return made;
 }
 
