@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "platform/core/KQSessionSteps.h"
 #include "platform/kits/weather/WeatherKit.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
@@ -462,6 +463,28 @@ TEST_F(YBCollectionViewTransitionManagerTests, ThePivotCellCarriesTheChromeAndIt
     expectIdle();
     // A second end request without a transition does nothing.
     manager_->_endTransitionImmediately(true, true);
+    expectIdle();
+}
+
+}  // namespace
+
+void WeatherRegisterSessionSteps();
+
+namespace {
+
+TEST_F(YBCollectionViewTransitionManagerTests, APinchStepSpreadsTheListIntoThePageAndPinchesItBack)
+{
+    WeatherRegisterSessionSteps();
+    auto pinch = [](KQArray scales) {
+        return (*KQSessionSteps::handlerFor("pinch"))(KQDictionary{
+            {KQValue("x"), KQValue(180)}, {KQValue("y"), KQValue(300)}, {KQValue("scales"), KQValue(scales)}});
+    };
+    EXPECT_EQ(pinch(KQArray{KQValue(1.02), KQValue(1.5), KQValue(2.5)}), std::nullopt);
+    settle();
+    EXPECT_TRUE(onPages());
+    EXPECT_EQ(pinch(KQArray{KQValue(0.98), KQValue(0.2)}), std::nullopt);
+    settle();
+    EXPECT_TRUE(onCardList());
     expectIdle();
 }
 
