@@ -28,12 +28,6 @@ std::string titleOf(const ZAVICSWrapper& item) {
 }
 
 KQValue calendarSummary(const std::vector<ZWTestPeer::Session>& sessions) {
-    uint64_t phoneSessions = 0, ended = 0;
-    for (const auto& s : sessions) {
-        if (!s.phoneSends) continue;
-        ++phoneSessions;
-        if (s.endCode) ++ended;
-    }
     // The watch's store by object identifier; a deletion names the object it removes.
     std::map<std::string, ZWChangeRef> store;
     std::vector<std::string> order;
@@ -68,7 +62,7 @@ KQValue calendarSummary(const std::vector<ZWTestPeer::Session>& sessions) {
             ++sources;
         }
     }
-    return KQDictionary{{"sessions", phoneSessions}, {"endedSessions", ended}, {"calendars", calendars},
+    return KQDictionary{{"calendars", calendars},
                         {"events", events}, {"sources", sources}, {"unreadable", unreadable}};
 }
 

@@ -19,12 +19,6 @@ std::string nameOf(const PCContact& contact) {
 }
 
 KQValue contactsSummary(const std::vector<ZWTestPeer::Session>& sessions) {
-    uint64_t phoneSessions = 0, ended = 0;
-    for (const auto& s : sessions) {
-        if (!s.phoneSends) continue;
-        ++phoneSessions;
-        if (s.endCode) ++ended;
-    }
     KQArray contacts;
     bool favorites = false;
     uint64_t unreadable = 0;
@@ -41,7 +35,7 @@ KQValue contactsSummary(const std::vector<ZWTestPeer::Session>& sessions) {
             favorites = true;
         }
     }
-    return KQDictionary{{"sessions", phoneSessions}, {"endedSessions", ended}, {"contacts", contacts},
+    return KQDictionary{{"contacts", contacts},
                         {"favorites", favorites}, {"unreadable", unreadable}};
 }
 

@@ -592,11 +592,16 @@ bool RVScalablePipe::isConnected() const {
 
 bool RVScalablePipe::writeData(const KQData& data) {
     auto& r = radio();
-    Lock lock(r.mutex);
-    r.record("pipeWrite", {{"endpoint", name_}, {"length", uint64_t{data.size()}}});
-    auto it = r.pipes.find(id_);
-    if (!connected_ || manager_.expired() || it == r.pipes.end()) return false;
-    it->second.received.insert(it->second.received.end(), data.begin(), data.end());
+    std::function<void(const KQData&)> forward;
+    {
+        Lock lock(r.mutex);
+        r.record("pipeWrite", {{"endpoint", name_}, {"length", uint64_t{data.size()}}});
+        auto it = r.pipes.find(id_);
+        if (!connected_ || manager_.expired() || it == r.pipes.end()) return false;
+        it->second.received.insert(it->second.received.end(), data.begin(), data.end());
+        forward = it->second.forward;
+    }
+    if (forward) forward(data);
     return true;
 }
 

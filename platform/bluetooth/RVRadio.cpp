@@ -693,7 +693,7 @@ uint64_t RVRadio::openPipeLocked(const KQUUID& peer, const std::string& endpoint
     auto pipe = std::shared_ptr<RVScalablePipe>(new RVScalablePipe(endpoint, it->second.type, peer));
     pipe->id_ = nextPipe++;
     pipe->manager_ = manager;
-    pipes[pipe->id_] = RVPipeRecord{pipe, {}};
+    pipes[pipe->id_] = RVPipeRecord{pipe, {}, {}};
     postToDelegate(posts, manager, [pipe](const auto& m, RVScalablePipeManagerDelegate& d) {
         d.scalablePipeManagerPipeDidConnect(m, pipe);
     });

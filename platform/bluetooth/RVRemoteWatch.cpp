@@ -121,6 +121,10 @@ std::shared_ptr<Connection> connection() {
     return w.connection;
 }
 
+void tellWatch(const KQDictionary& message) {
+    if (auto c = connection()) c->tell(message);
+}
+
 std::optional<KQDictionary> request(const KQDictionary& message) {
     auto c = connection();
     return c ? c->request(message) : std::nullopt;
@@ -172,10 +176,42 @@ RVTestPeer proxyOf(RVTestPeer peer) {
     peer.pairing.answerHandler = [id](RVPairingType type, bool accept, const KQValue& passkey, const KQValue& oob) {
         return remotePairingAnswer(id, type, accept, passkey, oob);
     };
-    peer.pairing.unpairHandler = [id] {
-        if (auto c = connection()) c->tell({{"op", "radioUnpair"}, {"peer", id.UUIDString()}});
-    };
+    peer.pairing.unpairHandler = [id] { tellWatch({{"op", "radioUnpair"}, {"peer", id.UUIDString()}}); };
     return peer;
+}
+
+// The watch's pipe numbers and the phone's radio pipes they are (events queue only).
+std::map<int64_t, uint64_t>& pipesOfWatch() {
+    static auto* pipes = new std::map<int64_t, uint64_t>();
+    return *pipes;
+}
+
+// A pipe the watch opened, sent on or closed.
+void applyPipeEvent(RVRadio& r, const KQUUID& peer, const std::string& kind, const KQDictionary& event,
+                    RVPosts& posts) {
+    const int64_t watchPipe = event["pipe"].integerValue();
+    auto& known = pipesOfWatch();
+    if (kind == "pipeOpen") {
+        const uint64_t id = r.openPipeLocked(peer, event["endpoint"].stringValue(), posts);
+        if (id == 0) {
+            // No manager holds the endpoint: the watch's pipe ends at once.
+            tellWatch({{"op", "radioPipeClosed"}, {"pipe", watchPipe}});
+            return;
+        }
+        known[watchPipe] = id;
+        r.pipes[id].forward = [watchPipe](const KQData& data) {
+            tellWatch({{"op", "radioPipeWrite"}, {"pipe", watchPipe}, {"data", data}});
+        };
+        return;
+    }
+    auto found = known.find(watchPipe);
+    if (found == known.end()) return;
+    if (kind == "pipeData") {
+        r.pipeSendLocked(found->second, event["data"].dataValue(), posts);
+    } else if (kind == "pipeClose") {
+        if (auto it = r.pipes.find(found->second); it != r.pipes.end()) r.postPipeDisconnect(it->second.pipe, nullptr, posts);
+        known.erase(found);
+    }
 }
 
 // What the watch did by itself, as the phone's radio hears it.
@@ -186,6 +222,7 @@ void applyEvent(const KQDictionary& event) {
     auto& r = RVRadio::get();
     RVPosts posts;
     std::lock_guard<std::recursive_mutex> lock(r.mutex);
+    if (kind.rfind("pipe", 0) == 0) return applyPipeEvent(r, *id, kind, event, posts);
     RVPeerRecord* rec = r.recordOf(*id);
     if (!rec) return;
     KQLogDefault(rvLog(), "The watch radio reports %{public}s for %{public}s", kind.c_str(), id->UUIDString().c_str());

@@ -31,7 +31,6 @@
 namespace {
 
 using kq::detail::QLXFrame;
-using kq::detail::QLXFrameKind;
 
 constexpr uint16_t kPropertiesChangedType = 2, kPropertyType = 4;
 constexpr uint16_t kWillUnpairType = 1, kPairingModeType = 3, kPingType = 5;
@@ -53,6 +52,7 @@ public:
     explicit RegistryPeer(kq::watchsim::WatchPeerHost& host) : host_(host) {}
 
     void receive(const KQUUID& watch, const QLXFrame& frame) override {
+        if (frame.kind != kq::detail::QLXFrameKind::Protobuf) return;
         WatchState& state = states_[watch];
         if (frame.service == VXRemoteObjectClassC::kServiceName) {
             if (frame.isResponse) return;
@@ -158,16 +158,7 @@ private:
     // Answers `request` when given; returns the message's identifier.
     std::string send(const KQUUID& watch, const char* service, uint16_t type, KQData bytes,
                      const QLXFrame* request = nullptr) {
-        QLXFrame frame;
-        frame.kind = QLXFrameKind::Protobuf;
-        frame.service = service;
-        frame.identifier = KQUUID::random().UUIDString();
-        frame.type = type;
-        frame.payload = std::move(bytes);
-        if (request) {
-            frame.isResponse = true;
-            frame.peerResponseIdentifier = request->identifier;
-        }
+        QLXFrame frame = kq::watchsim::watchProtobufFrame(service, type, std::move(bytes), request);
         host_.sendToPhone(watch, frame);
         return frame.identifier;
     }

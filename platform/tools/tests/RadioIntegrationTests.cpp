@@ -5,6 +5,7 @@
 
 #include "platform/bluetooth/RVCentralManager.h"
 #include "platform/bluetooth/RVPairingAgent.h"
+#include "platform/bluetooth/RVScalablePipeManager.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/testing/KQIntegrationTest.h"
 
@@ -121,6 +122,43 @@ public:
     KQErrorRef pairingError;
     int unpairs = 0;
     KQErrorRef disconnectError;
+};
+
+// The phone's end of the watch's pipes: it echoes what arrives, upper-cased.
+class PipeEnd : public RVScalablePipeManagerDelegate {
+public:
+    void scalablePipeManagerDidRegisterEndpointError(const std::shared_ptr<RVScalablePipeManager>&, const std::string&,
+                                                     const KQErrorRef&) override {
+        events.signal();
+    }
+    void scalablePipeManagerPipeDidConnect(const std::shared_ptr<RVScalablePipeManager>&,
+                                           const std::shared_ptr<RVScalablePipe>& pipe) override {
+        std::weak_ptr<RVScalablePipe> weak = pipe;
+        pipe->setDataHandler([this, weak](const KQData& data) {
+            KQData echo = data;
+            for (auto& byte : echo) byte = static_cast<uint8_t>(std::toupper(byte));
+            if (auto p = weak.lock()) p->writeData(echo);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                received.insert(received.end(), data.begin(), data.end());
+            }
+            events.signal();
+        });
+        events.signal();
+    }
+    void scalablePipeManagerPipeDidDisconnectError(const std::shared_ptr<RVScalablePipeManager>&,
+                                                   const std::shared_ptr<RVScalablePipe>&, const KQErrorRef&) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            disconnected = true;
+        }
+        events.signal();
+    }
+
+    KQSignalCounter events;
+    std::mutex mutex;
+    KQData received;
+    bool disconnected = false;
 };
 
 class RadioIntegrationTest : public KQIntegrationTest {
@@ -288,6 +326,60 @@ TEST_F(RadioIntegrationTest, WhatEitherSideDoesByItselfReachesTheOther) {
         ASSERT_TRUE(refused);
         EXPECT_FALSE(refused->get("ok").boolValue()) << event;
     }
+}
+
+TEST_F(RadioIntegrationTest, TheWatchsPipeReachesThePhonesEndpointBothWays) {
+    startWatch();
+    auto end = std::make_shared<PipeEnd>();
+    std::shared_ptr<RVScalablePipeManager> pipes;
+    queue->sync([&] {
+        pipes = RVScalablePipeManager::initWithDelegateQueue(end, queue);
+        pipes->registerEndpointTypePriority("com.kq.test.pipe", 0, 0);
+    });
+    ASSERT_TRUE(end->events.waitFor(1));  // registered
+
+    auto opened = simulator({{"op", "radioPipeOpen"}, {"peer", kWatch.UUIDString()}, {"endpoint", "com.kq.test.pipe"}});
+    ASSERT_TRUE(opened && opened->get("ok").boolValue());
+    const int64_t pipe = opened->get("pipe").integerValue();
+    ASSERT_TRUE(end->events.waitFor(2));  // connected
+    auto sent = simulator({{"op", "radioPipeSend"}, {"pipe", pipe}, {"data", bytesOf("hello")}});
+    ASSERT_TRUE(sent && sent->get("ok").boolValue());
+    ASSERT_TRUE(end->events.waitFor(3));
+    {
+        std::lock_guard<std::mutex> lock(end->mutex);
+        EXPECT_EQ(end->received, bytesOf("hello"));
+    }
+    // The echo was written before the phone counted the data: the watch has it by the next status.
+    auto pipeState = [&](int64_t n) {
+        auto status = simulator({{"op", "status"}});
+        for (const auto& p : status ? status->get("radioPipes").arrayValue() : KQArray{})
+            if (p.dictionaryValue().get("pipe").integerValue() == n) return p.dictionaryValue();
+        return KQDictionary{};
+    };
+    EXPECT_EQ(pipeState(pipe).get("received").dataValue(), bytesOf("HELLO"));
+
+    auto closed = simulator({{"op", "radioPipeClose"}, {"pipe", pipe}});
+    ASSERT_TRUE(closed && closed->get("ok").boolValue());
+    ASSERT_TRUE(end->events.waitFor(4));
+    {
+        std::lock_guard<std::mutex> lock(end->mutex);
+        EXPECT_TRUE(end->disconnected);
+    }
+    EXPECT_FALSE(pipeState(pipe).get("open").boolValue());
+    auto late = simulator({{"op", "radioPipeSend"}, {"pipe", pipe}, {"data", bytesOf("late")}});
+    ASSERT_TRUE(late);
+    EXPECT_FALSE(late->get("ok").boolValue());
+
+    // An endpoint nobody holds: the phone closes the watch's pipe at once. The phone takes the
+    // watch's events in order, so once a later pipe has connected the refusal has been sent.
+    auto stray = simulator({{"op", "radioPipeOpen"}, {"peer", kWatch.UUIDString()}, {"endpoint", "com.kq.test.nobody"}});
+    ASSERT_TRUE(stray && stray->get("ok").boolValue());
+    auto later = simulator({{"op", "radioPipeOpen"}, {"peer", kWatch.UUIDString()}, {"endpoint", "com.kq.test.pipe"}});
+    ASSERT_TRUE(later && later->get("ok").boolValue());
+    ASSERT_TRUE(end->events.waitFor(5));
+    EXPECT_FALSE(pipeState(stray->get("pipe").integerValue()).get("open").boolValue());
+    EXPECT_TRUE(pipeState(later->get("pipe").integerValue()).get("open").boolValue());
+    queue->sync([&] { pipes.reset(); });
 }
 
 TEST_F(RadioIntegrationTest, WatchThatIsGoneFailsTheOperationsInsteadOfHangingThem) {

@@ -23,6 +23,21 @@ void addWatchSyncKind(WatchSyncKind kind) { syncKinds().push_back(std::move(kind
 const std::vector<WatchPeerKind>& watchPeerKinds() { return peerKinds(); }
 const std::vector<WatchSyncKind>& watchSyncKinds() { return syncKinds(); }
 
+kq::detail::QLXFrame watchProtobufFrame(std::string service, uint16_t type, KQData payload,
+                                        const kq::detail::QLXFrame* answering) {
+    kq::detail::QLXFrame frame;
+    frame.kind = kq::detail::QLXFrameKind::Protobuf;
+    frame.service = std::move(service);
+    frame.identifier = KQUUID::random().UUIDString();
+    frame.type = type;
+    frame.payload = std::move(payload);
+    if (answering) {
+        frame.isResponse = true;
+        frame.peerResponseIdentifier = answering->identifier;
+    }
+    return frame;
+}
+
 std::vector<ZWTestPeer::Change> watchStoreAfter(const std::vector<ZWTestPeer::Session>& sessions) {
     std::vector<ZWTestPeer::Change> store;
     for (const auto& session : sessions) {

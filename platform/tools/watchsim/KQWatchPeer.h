@@ -34,8 +34,8 @@ public:
 class WatchPeer {
 public:
     virtual ~WatchPeer() = default;
-    // A protobuf request or response of the phone on one of the kind's
-    // services; the simulator has acknowledged it already.
+    // A message of the phone (protobuf, data or resource; request or response)
+    // on one of the kind's services; the simulator has acknowledged it already.
     virtual void receive(const KQUUID& watch, const kq::detail::QLXFrame& frame) = 0;
     virtual KQValue status() const = 0;
     // The control socket's "peer" {name, request}: false for a request the peer does not know.
@@ -55,7 +55,8 @@ struct WatchSyncKind {
     std::string name;
     std::string service;
     KQDictionary metadataAnswer;
-    // What the watch holds after these sessions (oldest first), for status.
+    // What the watch holds after these sessions (oldest first), for status; the
+    // simulator adds the counts of the phone's sessions ("sessions", "endedSessions").
     std::function<KQValue(const std::vector<ZWTestPeer::Session>& sessions)> summary;
 };
 
@@ -69,6 +70,10 @@ struct WatchPeerRegistration {
     explicit WatchPeerRegistration(WatchPeerKind kind) { addWatchPeerKind(std::move(kind)); }
     explicit WatchPeerRegistration(WatchSyncKind kind) { addWatchSyncKind(std::move(kind)); }
 };
+
+// A protobuf of the watch with a fresh identifier; a response to `answering` when given.
+kq::detail::QLXFrame watchProtobufFrame(std::string service, uint16_t type, KQData payload,
+                                        const kq::detail::QLXFrame* answering = nullptr);
 
 // The store a run of sessions leaves on the watch: a reset session replaces
 // it, change type 3 removes the identifier, any other type adds or replaces.

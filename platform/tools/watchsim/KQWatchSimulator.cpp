@@ -375,25 +375,16 @@ private:
         if (rule.kind == "delay" && rule.delay > 0)
             delayed_.push_back({now() + rule.delay, w.device, frame.service, frame.identifier});
         else acknowledge(p.fd, w.device, frame.service, frame.identifier);
-        if (frame.kind != QLXFrameKind::Protobuf) return;
         if (auto it = hostedServices_.find(frame.service); it != hostedServices_.end())
             it->second->receive(w.device, frame);
-        if (frame.isResponse) return;
+        if (frame.kind != QLXFrameKind::Protobuf || frame.isResponse) return;
         if (auto it = syncPeers_.find(frame.service); it != syncPeers_.end()) {
             sendingWatch_ = w.device;
             it->second->receive(frame.type, frame.payload);
         }
         for (const auto& reply : replies_) {
             if (reply.service != frame.service || reply.type != frame.type) continue;
-            QLXFrame answer;
-            answer.kind = QLXFrameKind::Protobuf;
-            answer.service = frame.service;
-            answer.identifier = KQUUID::random().UUIDString();
-            answer.type = reply.replyType;
-            answer.isResponse = true;
-            answer.peerResponseIdentifier = frame.identifier;
-            answer.payload = reply.bytes;
-            sendToPhone(w, answer);
+            sendToPhone(w, watchProtobufFrame(frame.service, reply.replyType, reply.bytes, &frame));
         }
     }
 
@@ -518,14 +509,15 @@ private:
             for (const auto& watch : watches_) domains.set(watch.device.UUIDString(), watch.syncedDomains);
             answer.set("syncedDomains", domains);
             answer.set("radio", radio_.status());
+            answer.set("radioPipes", radio_.pipes());
             answer.set("peers", peersStatus());
         } else if (op == "radioPairingData") {
             // What the watch shows the user to scan; only the control socket gives it out.
             auto key = radio_.pairingKey(m.get("peer").stringValue());
             ok = key.has_value();
             if (key) answer.set("oobKey", *key);
-        } else if (op == "radioEvent") {
-            auto event = radio_.event(m);
+        } else if (op == "radioEvent" || op.rfind("radioPipe", 0) == 0) {
+            auto event = op == "radioEvent" ? radio_.event(m) : radio_.pipeControl(op, m, answer);
             ok = event.has_value();
             if (event)
                 for (const auto& peer : peers_)
@@ -608,9 +600,21 @@ private:
     KQDictionary peersStatus() const {
         KQDictionary out;
         for (const auto& [name, peer] : hostedPeers_) out.set(name, peer->status());
-        for (const auto& kind : hostedSyncKinds_)
-            if (auto it = syncPeers_.find(kind.service); it != syncPeers_.end() && kind.summary)
-                out.set(kind.name, kind.summary(it->second->sessions()));
+        for (const auto& kind : hostedSyncKinds_) {
+            auto it = syncPeers_.find(kind.service);
+            if (it == syncPeers_.end() || !kind.summary) continue;
+            const auto sessions = it->second->sessions();
+            uint64_t phoneSessions = 0, ended = 0;
+            for (const auto& session : sessions) {
+                if (!session.phoneSends) continue;
+                ++phoneSessions;
+                if (session.endCode) ++ended;
+            }
+            KQDictionary summary = kind.summary(sessions).dictionaryValue();
+            summary.set("sessions", phoneSessions);
+            summary.set("endedSessions", ended);
+            out.set(kind.name, summary);
+        }
         return out;
     }
 
@@ -626,13 +630,7 @@ private:
             Watch* w = watch(sendingWatch_.UUIDString());
             if (!w) w = defaultWatch();
             if (!w) return;
-            QLXFrame frame;
-            frame.kind = QLXFrameKind::Protobuf;
-            frame.service = service;
-            frame.identifier = KQUUID::random().UUIDString();
-            frame.type = kind;
-            frame.payload = std::move(bytes);
-            sendToPhone(*w, frame);
+            sendToPhone(*w, watchProtobufFrame(service, kind, std::move(bytes)));
         });
         syncPeers_[service] = peer;
     }

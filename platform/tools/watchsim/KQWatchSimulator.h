@@ -28,9 +28,11 @@
 // phone processes reach through "<root>/run/radio.sock" (KQWatchRadio.h);
 // control ops: radioPairingData {peer} the out-of-band key the watch shows,
 // radioEvent {peer, event, rssi} what the watch does by itself (KQWatchRadio.h),
-// and status "radio" (each peer's name, paired, pairingAttempts, phoneUnpairs).
+// radioPipeOpen {peer, endpoint} / radioPipeSend {pipe, data} / radioPipeClose {pipe}
+// the watch's pipes to the phone's endpoints, and status "radio" (each peer's
+// name, paired, pairingAttempts, phoneUnpairs) and "radioPipes" (KQWatchRadio.h).
 // "Peers" [name] hosts the watch peers the subsystems give (KQWatchPeer.h):
-// "registry", "calendar", "contacts"; status "peers" {name: what it holds};
+// "registry", "calendar", "contacts", "photos", "faces"; status "peers" {name: what it holds};
 // peer {name, request} a request to one of them.
 // Synced preference requests (the phone's QEJManager) update the receiving
 // watch's copy of the domain.

@@ -193,7 +193,7 @@ TEST_F(PairingWatchScriptTest, TheShippedScriptAdvertisesThePairingServiceAndHos
     EXPECT_EQ(radio.get("name").stringValue(), "WatchCAA");
     EXPECT_FALSE(radio.get("paired").boolValue());
     const KQDictionary peers = status->get("peers").dictionaryValue();
-    for (const char* name : {"registry", "calendar", "contacts"}) EXPECT_TRUE(peers.contains(name)) << name;
+    for (const char* name : {"registry", "calendar", "contacts", "photos", "faces"}) EXPECT_TRUE(peers.contains(name)) << name;
     auto shown = simulator({{"op", "radioPairingData"}, {"peer", radio.get("peer").stringValue()}});
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->get("oobKey").dataValue().size(), 16u);
