@@ -111,11 +111,11 @@ done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/test
 
 # Paired-sync clients whose watch side the simulator does not play yet would
 # hold the initial sync for the coordinator's five minutes: pair gives each
-# client at most KQ_PAIR_ACTIVITY_SECONDS (30), after which it counts as timed out.
+# client at most KQ_PAIR_ACTIVITY_SECONDS (10), after which it counts as timed out.
 if [ "$mode" = pair ]; then
   mkdir -p "$root/var/owner/Library/Preferences"
   printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>activityTimeout</key>\n\t<real>%s</real>\n</dict>\n</plist>\n' \
-    "${KQ_PAIR_ACTIVITY_SECONDS:-30}" > "$root/var/owner/Library/Preferences/com.orvane.twinsync.plist"
+    "${KQ_PAIR_ACTIVITY_SECONDS:-10}" > "$root/var/owner/Library/Preferences/com.orvane.twinsync.plist"
 fi
 
 # The pairing client's own rights (it is a tool, not a daemon).
@@ -247,7 +247,9 @@ fi
 kqpair="$build/platform/tools/kqpair"
 if [ "$mode" = pair ]; then
   echo "pairing the simulated watch (every daemon starts on demand):"
-  "$kqpair" pair --watchsim --timeout "${KQ_PAIR_TIMEOUT:-120}" | sed 's/^kqpair: /  /'
+  timings=""
+  [ -z "${KQ_PAIR_TIMINGS:-}" ] || timings=--timings
+  "$kqpair" pair --watchsim --timeout "${KQ_PAIR_TIMEOUT:-120}" $timings | sed 's/^kqpair: /  /'
   [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "run.sh: pairing failed (see $root/var/log/)" >&2; exit 1; }
   echo "the registry's collection:"
   "$kqpair" list | sed 's/^kqpair: /  /'

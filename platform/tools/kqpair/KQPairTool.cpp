@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,8 +31,19 @@ namespace kq::kqpair {
 
 namespace {
 
+const auto gStart = std::chrono::steady_clock::now();
+bool gTimings = false;
+
+// With --timings each line carries the seconds since kqpair started.
 void say(const std::string& line) {
-    std::cout << "kqpair: " << line << std::endl;
+    std::cout << "kqpair: ";
+    if (gTimings) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - gStart).count();
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "[+%.3fs] ", seconds);
+        std::cout << stamp;
+    }
+    std::cout << line << std::endl;
 }
 
 bool allDigits(const std::string& text) {
@@ -613,6 +625,8 @@ std::optional<Options> parseArguments(const std::vector<std::string>& arguments,
             if (!value(options.keyText)) return std::nullopt;
         } else if (a == "--passcode") {
             if (!value(options.passcode)) return std::nullopt;
+        } else if (a == "--timings") {
+            options.timings = true;
         } else if (a == "--no-sync") {
             options.waitForSync = false;
         } else if (a == "--timeout") {
@@ -687,6 +701,7 @@ std::optional<Options> parseArguments(const std::vector<std::string>& arguments,
 }
 
 int run(const Options& options) {
+    gTimings = options.timings;
     if (options.command == "watch") return runWatch();
     // Other processes' notifications (the registry's changes) come through the launch host.
     if (!KQLaunchHostClient::installKelpraBackend()) {

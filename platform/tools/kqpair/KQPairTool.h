@@ -3,7 +3,7 @@
 // kqpair: asks the registry service for what the companion app's setup flow
 // asks of it, and prints the pairing road as the phone's processes report it.
 //   kqpair pair (--watchsim [--peer ID] | --name NAME --key HEX|-) [--passcode DIGITS]
-//               [--no-sync] [--timeout SECONDS]
+//               [--no-sync] [--timeout SECONDS] [--timings]
 //   kqpair passcode PAIRING-ID DIGITS
 //   kqpair continue
 //   kqpair abort [REASON]
@@ -33,6 +33,7 @@ struct Options {
     std::string pairingID;     // passcode and unpair
     std::string reason = "kqpair";  // abort
     bool waitForSync = true;
+    bool timings = false;  // --timings: each line with the seconds since start
     double timeoutSeconds = 120;
 };
 

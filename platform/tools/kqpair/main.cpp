@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::cerr << "kqpair: " << error << "\n"
                   << "usage: kqpair pair (--watchsim [--peer ID] | --name NAME --key HEX|-) [--passcode DIGITS]"
-                     " [--no-sync] [--timeout SECONDS]\n"
+                     " [--no-sync] [--timeout SECONDS] [--timings]\n"
                      "       kqpair passcode PAIRING-ID DIGITS | continue | abort [REASON]\n"
                      "       kqpair unpair [PAIRING-ID] [--timeout SECONDS] | list\n";
         return 2;
