@@ -7,6 +7,7 @@
 #include "platform/dispatch/KQClock.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXAccessibility.h"
+#include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXViewController.h"
 
 namespace kq::detail {
@@ -146,6 +147,22 @@ void UXTestDriver::tap(GRPoint windowPoint)
 {
     touchDown(windowPoint);
     touchUp(windowPoint);
+}
+
+bool UXTestDriver::tapWithTouches(GRPoint windowPoint, int64_t touches)
+{
+    if (touches == 1) {
+        tap(windowPoint);
+        return true;
+    }
+    auto window = UXApplication::sharedApplication()->keyWindow();
+    KQ_ASSERT_MSG(window != nullptr, "touches need a key window");
+    window->layoutIfNeeded();
+    for (auto view = window->hitTestWithEvent(windowPoint, nullptr); view; view = view->superview())
+        for (const auto& recognizer : std::vector<std::shared_ptr<UXGestureRecognizer>>(view->gestureRecognizers()))
+            if (auto tap = std::dynamic_pointer_cast<UXTapGestureRecognizer>(recognizer); tap && tap->_recognizeTapOfTouches(touches))
+                return true;
+    return false;
 }
 
 bool UXTestDriver::isTouchDown() { return kq::detail::driverTouch()->touch != nullptr; }

@@ -48,6 +48,9 @@ public:
     static void touchUp(GRPoint windowPoint);
     static void touchCancel();
     static void tap(GRPoint windowPoint);
+    // Several fingers tap once together at one point: the nearest tap recogniser (from the hit view
+    // up to the window) that needs that many fingers recognises it. One finger is `tap`. Whether one did.
+    static bool tapWithTouches(GRPoint windowPoint, int64_t touches);
     static bool isTouchDown();
 
     // A keyboard: one insertText per character (UTF-8 sequence) to the key

@@ -145,8 +145,6 @@ void Application::applicationWillResignActive(UXApplication&)
     prefs->saveToUbiquitousStore();
 }
 
-void Application::_updateShortcutItems() {}
-
 void Application::applicationDidEnterBackground(UXApplication&)
 {
     _updateShortcutItems();
@@ -161,7 +159,7 @@ void Application::applicationWillEnterForeground(UXApplication&)
     KQLogDefault(YBLogForCategory(4), "applicationWillEnterForeground update location tracking status");
     updateLocationTrackingStatus();
     _updateShortcutItems();
-    if (containerViewController_->cities().empty()) containerViewController_->showCityPickerAnimated(true);
+    if (containerViewController_->cities().empty()) containerViewController_->showLocationPickerAnimated(true);
     containerViewController_->resume();
     KQLogDefault(YBLogForCategory(0), "COUPRA Debug: Entered Foreground");
 }
@@ -348,7 +346,7 @@ void Application::weatherLocationManagerDidChangeAuthorizationStatus(KQAuthoriza
     }
     if (status == KQAuthorizationStatus::NotDetermined) manager->askForLocationManagerAuthorization();
     processState().authorizationCallbackSeen = true;
-    if (containerViewController_->cities().empty()) containerViewController_->showCityPickerAnimated(true);
+    if (containerViewController_->cities().empty()) containerViewController_->showLocationPickerAnimated(true);
 }
 
 void Application::checkIfNeedsToUpdate()

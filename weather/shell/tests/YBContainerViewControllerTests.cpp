@@ -22,13 +22,15 @@ TEST_F(YBContainerViewControllerTests, LoadTakesTheSavedListAndActiveIndex)
     EXPECT_TRUE(log().contains("sanity check to make sure -loadCities is only called once per launch"));
 }
 
-TEST_F(YBContainerViewControllerTests, AnEmptyListShowsTheCardListATenthOfASecondLater)
+TEST_F(YBContainerViewControllerTests, AnEmptyListLeadsToTheCardListAndThePicker)
 {
     launch();
     EXPECT_EQ(pages().activeCity(), nullptr);
-    EXPECT_EQ(container()._cardListShows(), 0);
+    // The authorization answer asks for the picker: the list comes first, then the picker.
+    EXPECT_TRUE(container().isShowingCardList());
+    EXPECT_TRUE(container().isShowingCityPicker());
     advance(0.1);
-    EXPECT_EQ(container()._cardListShows(), 1);
+    EXPECT_TRUE(container().isShowingCardList());
 }
 
 TEST_F(YBContainerViewControllerTests, SavedRecordsAreCheckedAndCappedAndLogged)
@@ -268,8 +270,11 @@ TEST_F(YBContainerViewControllerTests, TheTimerRestartsAnHourAfterTheLastSuccess
     EXPECT_EQ(WeatherKitTesting::requests()[0], (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(WeatherKitTesting::requests()[1], std::vector<std::string>{"1"});
 
-    container().showCityPickerAnimated(true);
+    container().showLocationPickerAnimated(true);
+    runUntilIdle();
+    ASSERT_TRUE(container().isShowingCityPicker());
     container().suspend();
+    runUntilIdle();
     EXPECT_FALSE(container().isShowingCityPicker());
     EXPECT_EQ(container().updateTimer(), nullptr);
     container().resume();

@@ -1,0 +1,56 @@
+#include "weather/shell/YBCityPickerPresentation.h"
+
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXScrollView.h"
+#include "weather/shell/YBCityPicker.h"
+
+namespace {
+
+class PickerDelegate : public YBCityPickerViewDelegate {
+public:
+    explicit PickerDelegate(std::weak_ptr<YBCityPickerPresenter> presenter) : presenter_(std::move(presenter)) {}
+    void cityPickerViewControllerDidPickLocation(YBCityPickerViewController&, const std::shared_ptr<WeatherLocation>& location) override
+    {
+        if (auto presenter = presenter_.lock()) presenter->cityPickerViewControllerDidPickLocation(location);
+    }
+    void cityPickerViewControllerHideLocationPickerAnimatedCompletion(YBCityPickerViewController&, bool animated,
+                                                                      std::function<void()> completion) override
+    {
+        if (auto presenter = presenter_.lock())
+            presenter->cityPickerViewControllerHideLocationPickerAnimatedCompletion(animated, std::move(completion));
+    }
+
+private:
+    std::weak_ptr<YBCityPickerPresenter> presenter_;
+};
+
+class NonRotatingNavigationController : public UXNavigationController {
+public:
+    static std::shared_ptr<NonRotatingNavigationController> make(const std::shared_ptr<UXViewController>& root)
+    {
+        auto made = std::shared_ptr<NonRotatingNavigationController>(new NonRotatingNavigationController());
+        made->_initWithRootViewController(root);
+        return made;
+    }
+    bool shouldAutorotate() const { return false; }
+};
+
+}  // namespace
+
+YBCityPickerPresentation YBCityPickerPresentation::make(const std::shared_ptr<YBCityPickerPresenter>& presenter)
+{
+    YBCityPickerPresentation made;
+    auto delegate = std::make_shared<PickerDelegate>(presenter);
+    made.picker = YBCityPickerViewController::init();
+    made.picker->setDelegate(delegate);
+    made.delegate = delegate;
+    made.navigationController = NonRotatingNavigationController::make(made.picker);
+    const auto& bar = made.navigationController->navigationBar();
+    bar->setBarStyle(1);
+    bar->setTintColor(UXColor::whiteColor());
+    return made;
+}
+
+void YBCityPickerPresentation::didShow(YBCityPickerViewController& picker) { picker.didShow(); }
+
+void YBCityPickerPresentation::willHide(YBCityPickerViewController& picker) { picker.willHide(); }
