@@ -319,10 +319,11 @@ std::shared_ptr<UXViewController> YBContainerViewController::splitViewController
     UXSplitViewController&, const std::shared_ptr<UXViewController>& primary)
 {
     // The old pages leave the card list's stack; the new ones keep their active city.
+    const uint64_t active = pageController_->activeCityIndex();
     if (auto navigation = std::dynamic_pointer_cast<UXNavigationController>(primary);
         navigation && navigation->topViewController() == pageController_)
         navigation->popViewControllerAnimated(false);
-    auto pages = YBPageCollectionViewController::initWithInitialActiveCityIndex(pageController_->activeCityIndex());
+    auto pages = YBPageCollectionViewController::initWithInitialActiveCityIndex(active);
     setPageController(pages);
     pages->loadViewIfNeeded();
     // Loaded without a parent: its creator builds its toolbar.

@@ -687,6 +687,8 @@ void YBPageCollectionViewController::prepareForReuse()
     if (activeCity_) activeCity_->setAutoUpdate(false);
     activeCity_.reset();
     initialActiveCityIndex_ = YBNotFoundIndex;
+    // The first-layout work runs again at the next layout pass.
+    if (isViewLoaded()) view()->setNeedsLayout();
 }
 
 // MARK: - Size transitions

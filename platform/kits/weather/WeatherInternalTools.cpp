@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherUI.h"
 #include "platform/location/KQMapSearch.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreen.h"
@@ -27,7 +28,7 @@ std::optional<double> finiteNumber(const char* key)
 
 bool WeatherSupportsLandscape() { return isTablet(); }
 
-bool WeatherUsesLargeTabletLayoutForSize(GRSize size) { return isTablet() && size.width >= 1024; }
+bool WeatherUsesLargeTabletLayoutForSize(GRSize size) { return WeatherIsLargeTablet() && size.width >= 1024; }
 
 float WeatherSunHeight(int64_t dayOfYear, float latitude, float longitude, float gmtOffsetHours, double localHour)
 {

@@ -13,7 +13,7 @@ class KQMapItem;
 
 // Landscape weather pages: tablets only.
 bool WeatherSupportsLandscape();
-// Pages and list side by side: a tablet view at least 1024 points wide.
+// Pages and list side by side: on the large tablet, a view at least 1024 points wide.
 bool WeatherUsesLargeTabletLayoutForSize(GRSize size);
 
 // The sun's height over the horizon in degrees (−90…90) on day `dayOfYear` (1–366) at
