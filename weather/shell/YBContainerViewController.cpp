@@ -143,7 +143,7 @@ UXInterfaceOrientationMask YBContainerViewController::supportedInterfaceOrientat
     return WeatherSupportsLandscape() ? UXInterfaceOrientationMask::All : UXInterfaceOrientationMask::Portrait;
 }
 
-bool YBContainerViewController::shouldAutorotate() const { return transition_.mode == 0; }
+bool YBContainerViewController::shouldAutorotate() const { return !transitionManager_ || !transitionManager_->isTransitioning(); }
 
 bool YBContainerViewController::prefersStatusBarHidden() const { return UXApplication::shouldMakeUIForDefaultPNG(); }
 
@@ -177,12 +177,21 @@ void YBContainerViewController::traitCollectionDidChange(const UXTraitCollection
 
 // MARK: - Structure and modes
 
+void YBContainerViewController::_makeTransitionManagerIfNeeded()
+{
+    if (transitionManager_) return;
+    transitionManager_ = YBCollectionViewTransitionManager::init();
+    transitionManager_->setDelegate(std::static_pointer_cast<YBContainerViewController>(shared_from_this()));
+}
+
 void YBContainerViewController::setPageController(const std::shared_ptr<YBPageCollectionViewController>& controller)
 {
     pageController_ = controller;
     if (!controller) return;
     controller->setDelegate(std::static_pointer_cast<YBContainerViewController>(shared_from_this()));
     controller->setCities(cities_);
+    _makeTransitionManagerIfNeeded();
+    transitionManager_->setPageController(controller);
 }
 
 void YBContainerViewController::setCardController(const std::shared_ptr<YBCardCollectionViewController>& controller)
@@ -193,6 +202,9 @@ void YBContainerViewController::setCardController(const std::shared_ptr<YBCardCo
     controller->setDelegate(self);
     if (auto navigation = controller->navigationController()) navigation->setDelegate(self);
     controller->setCities(cities_);
+    _makeTransitionManagerIfNeeded();
+    transitionManager_->setCollectionView(controller->collectionView());
+    transitionManager_->setCardController(controller);
 }
 
 void YBContainerViewController::setSplitViewController(const std::shared_ptr<UXSplitViewController>& controller)
@@ -239,8 +251,17 @@ void YBContainerViewController::_updateSplitViewPreferredDisplayMode()
 
 void YBContainerViewController::_prepareToShowPageViewControllerForInitialAppSetup()
 {
-    // Until the pages and the list share one collection view, each keeps its own layout.
+    auto layout = YBPageCollectionViewController::setupNewPageLayout();
+    auto current = pageController_->pageLayout();
+    const GRSize size = current ? current->itemSize : GRSize{};
+    layout->itemSize = size.width == 0 && size.height == 0 ? GRSize{50, 50} : size;
+    if (const auto& shared = transitionManager_->collectionView()) {
+        shared->setCollectionViewLayout(layout);
+        shared->setDelegate(pageController_);
+        shared->setDataSource(pageController_);
+    }
     KQLogDefault(YBLogForCategory(0), "Adjusting layout-to-layout transition for pageController %@", pageController_->description());
+    pageController_->setUseLayoutToLayoutNavigationTransitions(true);
 }
 
 bool YBContainerViewController::isShowingCardList() const
@@ -255,7 +276,20 @@ void YBContainerViewController::showCardListFromCityAtIndexAnimatedCompletion(in
 {
     auto navigation = cardNavigationController();
     if (_splitViewIsCollapsed() && navigation && navigation->topViewController() != cardController_) {
-        transition_ = {index, 1, animated ? 1 : 0, std::move(completion)};
+        // Already on the way to the list: this request's completion follows the running one's.
+        if (transitionManager_->transitionMode() == YBCollectionViewTransitionManager::kModePageToCardList) {
+            auto running = transitionManager_->transitionCompletion();
+            transitionManager_->setTransitionCompletion([running, completion = std::move(completion)] {
+                if (running) running();
+                if (completion) completion();
+            });
+            return;
+        }
+        transitionManager_->setPivotCityIndex(index);
+        transitionManager_->setTransitionMode(YBCollectionViewTransitionManager::kModePageToCardList);
+        transitionManager_->setTransitionType(animated ? YBCollectionViewTransitionManager::kTypeAnimated
+                                                       : YBCollectionViewTransitionManager::kTypeImmediate);
+        transitionManager_->setTransitionCompletion(std::move(completion));
         navigation->popViewControllerAnimated(true);
         return;
     }
@@ -286,25 +320,77 @@ void YBContainerViewController::showPageForCityAtIndexAnimatedCompletion(int64_t
         return;
     }
     pageController_->prepareForReuse();
+    // Collapsed, the transition sets the page.
     pageController_->setActiveCityIndex(collapsed ? YBNotFoundIndex : index);
-    if (collapsed) transition_ = {index, 2, animated ? 1 : 0, completion};
+    pageController_->setUseLayoutToLayoutNavigationTransitions(collapsed);
+    if (collapsed) {
+        transitionManager_->setPivotCityIndex(index);
+        transitionManager_->setTransitionMode(YBCollectionViewTransitionManager::kModeCardListToPage);
+        transitionManager_->setTransitionType(animated ? YBCollectionViewTransitionManager::kTypeAnimated
+                                                       : YBCollectionViewTransitionManager::kTypeImmediate);
+        transitionManager_->setTransitionCompletion(completion);
+    }
     splitViewController_->showDetailViewControllerSender(pageController_, cardController_);
-    // Until the list and the pages share one collection view, the pushed pages take the city here.
-    if (collapsed && index != YBNotFoundIndex) pageController_->setActiveCityIndex(index);
     if (!collapsed && completion) completion();
+}
+
+std::shared_ptr<UXViewControllerAnimatedTransitioning>
+YBContainerViewController::navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
+    UXNavigationController&, UXNavigationControllerOperation, const std::shared_ptr<UXViewController>& from,
+    const std::shared_ptr<UXViewController>& to)
+{
+    const bool collections = kq::as<YBAbstractCollectionViewController>(from) && kq::as<YBAbstractCollectionViewController>(to);
+    return collections && transitionManager_->isTransitioning() ? transitionManager_ : nullptr;
+}
+
+std::shared_ptr<UXViewControllerInteractiveTransitioning>
+YBContainerViewController::navigationControllerInteractionControllerForAnimationController(
+    UXNavigationController&, const std::shared_ptr<UXViewControllerAnimatedTransitioning>& animationController)
+{
+    const bool manager = animationController == std::static_pointer_cast<UXViewControllerAnimatedTransitioning>(transitionManager_);
+    return manager && transitionManager_->transitionType() == YBCollectionViewTransitionManager::kTypeInteractive
+               ? transitionManager_
+               : nullptr;
 }
 
 void YBContainerViewController::navigationControllerDidShowViewControllerAnimated(UXNavigationController&,
                                                                                 const std::shared_ptr<UXViewController>& shown,
-                                                                                bool)
+                                                                                bool animated)
 {
-    // Until the transition manager comes every switch ends here, animated or not, and the mode the
-    // list ends in is remembered here.
-    auto completion = std::move(transition_.completion);
-    transition_ = {};
-    if (shown == cardController_ || shown == pageController_)
-        preferences_->writeDefaultValueForKey(KQValue(int64_t(shown == cardController_ ? 1 : 0)), kShowingCardListKey);
-    if (completion) completion();
+    if (auto collection = kq::as<YBAbstractCollectionViewController>(shown); collection && transitionManager_->collectionView()) {
+        transitionManager_->collectionView()->setDelegate(collection);
+        transitionManager_->collectionView()->setDataSource(collection);
+    }
+    if (!animated && transitionManager_->transitionCompletion()) {
+        auto completion = transitionManager_->transitionCompletion();
+        transitionManager_->setTransitionCompletion(nullptr);
+        completion();
+    }
+}
+
+bool YBContainerViewController::collectionViewTransitionManagerCanStartPinchingCityAtIndexWithPinchGesture(
+    YBCollectionViewTransitionManager& manager, int64_t index, UXPinchGestureRecognizer& pinch)
+{
+    // The toolkit's own collapsed state only.
+    if (!splitViewController_->isCollapsed()) return false;
+    auto navigation = cardNavigationController();
+    const auto top = navigation ? navigation->topViewController() : nullptr;
+    uint64_t mode = YBCollectionViewTransitionManager::kModeNone;
+    if (top == pageController_ && pinch.velocity() < 0) mode = YBCollectionViewTransitionManager::kModePageToCardList;
+    else if (top == cardController_ && pinch.velocity() > 0) mode = YBCollectionViewTransitionManager::kModeCardListToPage;
+    if (!cardController_->canStartTransitionToMode(mode) || !pageController_->canStartTransitionToMode(mode)) return false;
+    manager.setPivotCityIndex(index);
+    manager.setTransitionType(YBCollectionViewTransitionManager::kTypeInteractive);
+    manager.setTransitionMode(mode);
+    if (mode == YBCollectionViewTransitionManager::kModePageToCardList) {
+        navigation->popViewControllerAnimated(true);
+    } else if (mode == YBCollectionViewTransitionManager::kModeCardListToPage) {
+        if (!pageController_) KQLogDefault(YBLogForCategory(0), "Sanity check to make sure pagecontroller is already initialized");
+        pageController_->prepareForReuse();
+        if (!pageController_->parentViewController()) pageController_->setUseLayoutToLayoutNavigationTransitions(true);
+        splitViewController_->showDetailViewControllerSender(pageController_, cardController_);
+    }
+    return true;
 }
 
 bool YBContainerViewController::splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
@@ -326,6 +412,11 @@ std::shared_ptr<UXViewController> YBContainerViewController::splitViewController
     auto pages = YBPageCollectionViewController::initWithInitialActiveCityIndex(active);
     setPageController(pages);
     pages->loadViewIfNeeded();
+    if (const auto& shared = cardController_->collectionView()) {
+        shared->setCollectionViewLayout(cardController_->cardLayout());
+        shared->setDelegate(cardController_);
+        shared->setDataSource(cardController_);
+    }
     // Loaded without a parent: its creator builds its toolbar.
     if (!pages->tabScrollIndicatorView()) pages->setupViews();
     return pages;
@@ -433,8 +524,13 @@ void YBContainerViewController::loadCities()
     discardOldData();
     setCitiesReloadUI(saved, true);
     if (!saved.empty()) {
-        if (!(_splitViewIsCollapsed() && showingCardListSaved()))
+        if (!(_splitViewIsCollapsed() && showingCardListSaved())) {
+            if (_splitViewIsCollapsed() && transitionManager_ && transitionManager_->collectionView()) {
+                transitionManager_->collectionView()->setDelegate(pageController_);
+                transitionManager_->collectionView()->setDataSource(pageController_);
+            }
             pageController_->setActiveCityIndex(activeIndexWithin(preferences_->loadActiveCity(), saved.size()));
+        }
     } else {
         pageController_->setActiveCity(nullptr);
         std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
@@ -703,6 +799,10 @@ void YBContainerViewController::_updateCollectionViewsForChangeShouldAnimateBloc
 std::shared_ptr<YBAbstractCollectionViewController> YBContainerViewController::controllerForCollectionView(
     const UXCollectionView& view) const
 {
+    // A shared collection view belongs to the controller it serves now.
+    auto source = view.dataSource();
+    if (source && source.get() == static_cast<UXCollectionViewDataSource*>(cardController_.get())) return cardController_;
+    if (source && source.get() == static_cast<UXCollectionViewDataSource*>(pageController_.get())) return pageController_;
     if (pageController_->isViewLoaded() && pageController_->collectionView().get() == &view) return pageController_;
     if (cardController_->isViewLoaded() && cardController_->collectionView().get() == &view) return cardController_;
     return nullptr;

@@ -20,6 +20,7 @@
 #include "weather/shell/YBCollectionControllers.h"
 #include "weather/shell/YBCardCollectionViewController.h"
 #include "weather/shell/YBCityPickerPresentation.h"
+#include "weather/shell/YBCollectionViewTransitionManager.h"
 #include "weather/shell/YBPageCollectionViewController.h"
 
 class YBContainerViewController;
@@ -40,6 +41,7 @@ class YBContainerViewController : public UXViewController,
                                   public YBCardCollectionViewControllerDelegate,
                                   public UXSplitViewControllerDelegate,
                                   public UXNavigationControllerDelegate,
+                                  public YBCollectionViewTransitionDelegate,
                                   public YBCityPickerPresenter {
     KQ_CLASS(YBContainerViewController, UXViewController)
 
@@ -55,6 +57,7 @@ public:
     void setDelegate(const std::shared_ptr<YBContainerViewControllerDelegate>& delegate) { delegate_ = delegate; }
     const std::shared_ptr<YBPageCollectionViewController>& pageController() const { return pageController_; }
     const std::shared_ptr<YBCardCollectionViewController>& cardController() const { return cardController_; }
+    const std::shared_ptr<YBCollectionViewTransitionManager>& transitionManager() const { return transitionManager_; }
     const std::shared_ptr<WeatherPreferences>& preferences() const { return preferences_; }
     const CityList& cities() const override { return cities_; }
     const std::shared_ptr<UXSplitViewController>& splitViewController() const { return splitViewController_; }
@@ -168,15 +171,15 @@ public:
                                                           const std::shared_ptr<KQObject>& sender) override;
     UXSplitViewControllerDisplayMode targetDisplayModeForActionInSplitViewController(UXSplitViewController& splitView) override;
 
-    // A collapsed switch between the pages and the card list: its pivot, mode (1 pages to list,
-    // 2 list to pages), type (0 immediate, 1 animated, 2 pinch) and completion.
-    struct PendingTransition {
-        int64_t pivotCityIndex = YBNotFoundIndex;
-        uint64_t mode = 0;
-        int64_t type = 0;
-        std::function<void()> completion;
-    };
-    const PendingTransition& _pendingTransition() const { return transition_; }
+    std::shared_ptr<UXViewControllerAnimatedTransitioning> navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
+        UXNavigationController& navigationController, UXNavigationControllerOperation operation,
+        const std::shared_ptr<UXViewController>& from, const std::shared_ptr<UXViewController>& to) override;
+    std::shared_ptr<UXViewControllerInteractiveTransitioning> navigationControllerInteractionControllerForAnimationController(
+        UXNavigationController& navigationController,
+        const std::shared_ptr<UXViewControllerAnimatedTransitioning>& animationController) override;
+    bool collectionViewTransitionManagerCanStartPinchingCityAtIndexWithPinchGesture(YBCollectionViewTransitionManager& manager,
+                                                                                    int64_t index,
+                                                                                    UXPinchGestureRecognizer& pinch) override;
 
     // Updates.
     void _startUpdateTimer();
@@ -204,6 +207,7 @@ protected:
 
 private:
     void updateNonLocalCities(bool activeOnlyWhenThere);
+    void _makeTransitionManagerIfNeeded();
     // The saved showing-card-list flag, not counted when launched for a test.
     bool showingCardListSaved() const;
     CityList nonLocalCities() const;
@@ -215,13 +219,13 @@ private:
     std::weak_ptr<YBContainerViewControllerDelegate> delegate_;
     std::shared_ptr<YBPageCollectionViewController> pageController_;
     std::shared_ptr<YBCardCollectionViewController> cardController_;
+    std::shared_ptr<YBCollectionViewTransitionManager> transitionManager_;
     CityList cities_;
     KQTimerRef updateTimer_;
     std::shared_ptr<WeatherPreferences> preferences_;
     std::shared_ptr<UXSplitViewController> splitViewController_;
     std::shared_ptr<YBCityPickerViewController> cityPickerViewController_;
     std::shared_ptr<UXNavigationController> cityPickerNavigationController_;
-    PendingTransition transition_;
     std::shared_ptr<void> pickerDelegate_;
     uint64_t reachabilityToken_ = 0;
     KQObserverToken trackingObserver_;

@@ -20,14 +20,14 @@ protected:
     {
         auto item = UXApplicationShortcutItem::initWithTypeLocalizedTitle(type, "t", std::nullopt, nullptr, std::move(info));
         auto answer = UXApplication::sharedApplication()->_performShortcutItem(*item);
-        runUntilIdle();
+        advance(1);  // the page / list switch runs for half a second
         layOut();
         return answer;
     }
     bool activity(const std::string& type, KQDictionary info)
     {
         bool answer = UXApplication::sharedApplication()->_continueUserActivity(UXUserActivity{type, std::move(info)});
-        runUntilIdle();
+        advance(1);
         layOut();
         return answer;
     }
@@ -111,13 +111,13 @@ TEST_F(ApplicationRequestsTests, AURLSynchronisesAndReloadsTheLocalCityFirstAndA
     launch();
     log().clear();
     EXPECT_TRUE(app_->_openURL(*KQURL::URLWithString(url("2", "B"))));
-    runUntilIdle();
+    advance(1);
     layOut();
     EXPECT_EQ(activeName(), "B");
     EXPECT_TRUE(log().contains("-[YBContainerViewController reloadLocalCity]"));
 
     EXPECT_TRUE(app_->_openURL(*KQURL::URLWithString(url("99", "Elsewhere", -33.9, 151.2))));
-    runUntilIdle();
+    advance(1);
     layOut();
     ASSERT_EQ(names().size(), 3u);
     EXPECT_TRUE(container().cities()[2]->isTransient());
@@ -151,8 +151,9 @@ TEST_F(ApplicationRequestsTests, ContinuedActivitiesOpenTheListOrTheFirstMatchin
 TEST_F(ApplicationRequestsTests, TheListDestinationOpensTheCardListEvenWithoutCities)
 {
     launch();
+    advance(1);
     container().hideLocationPickerAnimatedCompletion(false, {});
-    runUntilIdle();
+    advance(1);
     ASSERT_TRUE(activity(kWeatherUserActivityType, phone(kWeatherUserActivityCityListValue, std::nullopt)));
     EXPECT_TRUE(container().isShowingCardList());
     EXPECT_TRUE(names().empty());

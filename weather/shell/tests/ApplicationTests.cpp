@@ -201,6 +201,7 @@ TEST_F(ApplicationTests, AFirstUndeterminedCallbackAsksAndWithNoCityOpensThePick
     KQLocationTesting::setAuthorizationRequestAnswer(std::nullopt);  // the user has not answered yet
     launch();
     EXPECT_EQ(KQLocationTesting::authorizationRequestCount(), 1);
+    advance(1);  // the list first, then the picker
     EXPECT_TRUE(container().isShowingCityPicker());
     EXPECT_FALSE(WeatherPreferences::sharedPreferences()->isLocalWeatherEnabled());
 }

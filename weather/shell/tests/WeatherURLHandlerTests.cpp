@@ -97,8 +97,12 @@ TEST_F(WeatherURLHandlerTests, SimulationPreferencesAreTypeCheckedAndInternalOnl
 TEST_F(WeatherURLHandlerTests, APlaceOpensInMapsOnlyWhenItIsSomewhere)
 {
     KQMapSearchTesting::installMapsLibrary(KQ_TEST_MAPS_LIBRARY);
-    auto lima = KQMapItem::mapItemWithFields({"", {-12.05, -77.04}});
-    auto nowhere = KQMapItem::mapItemWithFields({"", {0, 0}});
+    auto at = [](double latitude, double longitude) {
+        KQMapItemFields fields;
+        fields.coordinate = {latitude, longitude};
+        return KQMapItem::mapItemWithFields(fields);
+    };
+    auto lima = at(-12.05, -77.04), nowhere = at(0, 0);
     ASSERT_TRUE(lima && nowhere);
     EXPECT_FALSE(WeatherOpenMapItemInMaps(*nowhere));
     EXPECT_TRUE(WeatherOpenMapItemInMaps(*lima));

@@ -104,17 +104,17 @@ TEST_F(YBContainerModesTests, ShowingPagesAndTheListSetsIndicesAndRunsCompletion
 
     // Collapsed, with the page on top: the list comes back by a pop; its completion waits for it.
     container().showCardListFromCityAtIndexAnimatedCompletion(2, true, count);
-    EXPECT_EQ(container()._pendingTransition().mode, 1u);
-    EXPECT_EQ(container()._pendingTransition().pivotCityIndex, 2);
-    runUntilIdle();
+    EXPECT_EQ(container().transitionManager()->transitionMode(), 1u);
+    EXPECT_EQ(container().transitionManager()->pivotCityIndex(), 2);
+    advance(1);
     EXPECT_EQ(completions, 2);
     EXPECT_TRUE(container().isShowingCardList());
     EXPECT_EQ(container().preferences()->readDefaultValueForKey(kShowingCardListKey), KQValue(int64_t{1}));
 
     // The not-found index passes on: the pages end without an active city.
     container().showPageForCityAtIndexAnimatedCompletion(YBNotFoundIndex, false, count);
-    EXPECT_EQ(container()._pendingTransition().pivotCityIndex, YBNotFoundIndex);
-    runUntilIdle();
+    EXPECT_EQ(container().transitionManager()->pivotCityIndex(), YBNotFoundIndex);
+    advance(1);
     layOut();
     EXPECT_EQ(completions, 3);
     EXPECT_EQ(top(), container().pageController());
@@ -124,8 +124,9 @@ TEST_F(YBContainerModesTests, ShowingPagesAndTheListSetsIndicesAndRunsCompletion
     // A card tap opens its page.
     container().showCardListFromCityAtIndexAnimatedCompletion(0, false, {});
     runUntilIdle();
+    EXPECT_TRUE(container().isShowingCardList());
     container().cardCollectionViewControllerShowCityAtIndex(*container().cardController(), 1);
-    runUntilIdle();
+    advance(1);
     layOut();
     EXPECT_EQ(top(), container().pageController());
     EXPECT_EQ(pages().activeCityIndex(), 1u);
@@ -142,7 +143,7 @@ TEST_F(YBContainerModesTests, ThePickerComesAfterTheListAndLeavesWithItsCompleti
 
     container().showLocationPickerAnimated(true);
     EXPECT_FALSE(container().isShowingCityPicker());  // the list first
-    runUntilIdle();
+    advance(1);
     EXPECT_TRUE(container().isShowingCardList());
     ASSERT_TRUE(container().isShowingCityPicker());
     auto pickerNavigation = container().cityPickerNavigationController();

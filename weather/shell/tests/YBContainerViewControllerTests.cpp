@@ -27,6 +27,7 @@ TEST_F(YBContainerViewControllerTests, AnEmptyListLeadsToTheCardListAndThePicker
     launch();
     EXPECT_EQ(pages().activeCity(), nullptr);
     // The authorization answer asks for the picker: the list comes first, then the picker.
+    advance(1);
     EXPECT_TRUE(container().isShowingCardList());
     EXPECT_TRUE(container().isShowingCityPicker());
     advance(0.1);
@@ -160,9 +161,11 @@ TEST_F(YBContainerViewControllerTests, ExchangingKeepsTheActivePosition)
     EXPECT_EQ(pages().activeCity()->name(), "A");  // the city at the second index stays active
     container().exchangeCityAtIndexWithCityAtIndex(0, 7);
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C"}));
+    // Collapsed, the pages and the list share the card list's collection view: it moves animated.
+    ASSERT_EQ(pages().collectionView(), container().cardController()->collectionView());
     auto& moves = pages().collectionView()->_batches();
     ASSERT_FALSE(moves.empty());
-    EXPECT_FALSE(moves.back().animated);  // pages move without animation
+    EXPECT_TRUE(moves.back().animated);
 }
 
 TEST_F(YBContainerViewControllerTests, PurgingTransientCitiesMovesTheActiveIndex)
@@ -271,7 +274,7 @@ TEST_F(YBContainerViewControllerTests, TheTimerRestartsAnHourAfterTheLastSuccess
     EXPECT_EQ(WeatherKitTesting::requests()[1], std::vector<std::string>{"1"});
 
     container().showLocationPickerAnimated(true);
-    runUntilIdle();
+    advance(1);
     ASSERT_TRUE(container().isShowingCityPicker());
     container().suspend();
     runUntilIdle();

@@ -262,7 +262,7 @@ TEST_F(YBPageCollectionViewControllerTests, ADragSettlesOnTheNextPageWithTraceAn
     EXPECT_EQ(journal.front(), "offset " + KQValue(100.0 / 375).description());
     EXPECT_NE(std::find(journal.begin(), journal.end(), "ended"), journal.end());
     pages().infoButtonPressed();
-    runUntilIdle();
+    advance(1);
     EXPECT_TRUE(container().isShowingCardList());
 }
 
