@@ -182,3 +182,41 @@ TEST_F(YBContainerModesTests, AFullListOpensNoPickerAndARegularWidthGetsAFormShe
     UXTestDriver::rotate(UXDeviceOrientation::Portrait);
     runUntilIdle();
 }
+
+TEST_F(YBContainerModesTests, PinchesStartOnlyCollapsedAndByTheirDirection)
+{
+    seed(3, 1);
+    launch();
+    auto& manager = *container().transitionManager();
+    auto still = UXPinchGestureRecognizer::initWithAction(nullptr);
+    // No velocity: yes, and nothing starts.
+    EXPECT_TRUE(container().collectionViewTransitionManagerCanStartPinchingCityAtIndexWithPinchGesture(manager, 1, *still));
+    EXPECT_EQ(manager.transitionMode(), 0u);
+    EXPECT_EQ(top(), container().pageController());
+
+    // Pinching in on a page closes it into the list around that city (the first scale sets the direction).
+    ASSERT_TRUE(UXTestDriver::pinch({187, 300}, {0.9, 0.6, 0.3}));
+    advance(1);
+    layOut();
+    EXPECT_TRUE(container().isShowingCardList());
+    EXPECT_EQ(manager.transitionMode(), 0u);
+    // Spreading on the list opens the page again.
+    ASSERT_TRUE(UXTestDriver::pinch({187, 200}, {1.1, 1.8, 2.8}));
+    advance(1);
+    layOut();
+    EXPECT_EQ(top(), container().pageController());
+}
+
+TEST_F(YBContainerModesTests, ASeparatedSplitViewRefusesPinches)
+{
+    tablet({1024, 1366});
+    UXTestDriver::rotate(UXDeviceOrientation::LandscapeLeft);
+    seed(2);
+    launch();
+    ASSERT_FALSE(split().isCollapsed());
+    auto still = UXPinchGestureRecognizer::initWithAction(nullptr);
+    EXPECT_FALSE(container().collectionViewTransitionManagerCanStartPinchingCityAtIndexWithPinchGesture(
+        *container().transitionManager(), 0, *still));
+    UXTestDriver::rotate(UXDeviceOrientation::Portrait);
+    runUntilIdle();
+}
