@@ -1,7 +1,11 @@
 #include "weather/shell/YBCityPickerPresentation.h"
 
+#include "platform/core/KQSessionSteps.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTestDriver.h"
 #include "weather/shell/YBCityPicker.h"
 
 namespace {
@@ -54,3 +58,32 @@ YBCityPickerPresentation YBCityPickerPresentation::make(const std::shared_ptr<YB
 void YBCityPickerPresentation::didShow(YBCityPickerViewController& picker) { picker.didShow(); }
 
 void YBCityPickerPresentation::willHide(YBCityPickerViewController& picker) { picker.willHide(); }
+
+namespace {
+
+// The picker the key window's root presents, if any.
+std::shared_ptr<YBCityPickerViewController> shownPicker()
+{
+    auto window = UXApplication::sharedApplication()->keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    auto navigation = kq::as<UXNavigationController>(root ? root->presentedViewController() : nullptr);
+    return navigation && !navigation->viewControllers().empty() ? kq::as<YBCityPickerViewController>(navigation->viewControllers()[0])
+                                                                : nullptr;
+}
+
+}  // namespace
+
+void YBRegisterCityPickerSessionSteps()
+{
+    KQSessionSteps::registerStep("pickCity", [](const KQDictionary& arguments) -> std::optional<std::string> {
+        if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"row"})) return unknown;
+        KQValue row = arguments.get(KQValue("row"));
+        if (!row.isNumber() || row.isBool() || row.integerValue() < 0 || double(row.integerValue()) != row.doubleValue())
+            return std::string("\"row\" must be a whole number from 0");
+        auto picker = shownPicker();
+        if (!picker) return std::string("no city picker is shown");
+        if (!UXTestDriver::selectRow(*picker->completionTable(), {0, row.integerValue()}))
+            return "the picker shows no row " + std::to_string(row.integerValue());
+        return std::nullopt;
+    });
+}

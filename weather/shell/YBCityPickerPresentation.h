@@ -36,3 +36,6 @@ struct YBCityPickerPresentation {
     static void didShow(YBCityPickerViewController& picker);
     static void willHide(YBCityPickerViewController& picker);
 };
+
+// {"step": "pickCity", "row": 0}: the user picks that row of the shown picker's list.
+void YBRegisterCityPickerSessionSteps();

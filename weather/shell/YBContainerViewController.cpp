@@ -474,7 +474,9 @@ void YBContainerViewController::hideLocationPickerAnimatedCompletion(bool animat
     if (!cityPickerViewController_) return;
     YBCityPickerPresentation::willHide(*cityPickerViewController_);
     std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
-    cityPickerNavigationController_->dismissViewControllerAnimatedCompletion(animated, [weak, completion = std::move(completion)] {
+    // The picker and its delegate live until the completion has run: it may be the picker's own report.
+    auto keep = std::make_pair(cityPickerViewController_, pickerDelegate_);
+    cityPickerNavigationController_->dismissViewControllerAnimatedCompletion(animated, [weak, keep, completion = std::move(completion)] {
         if (auto self = weak.lock()) {
             self->cityPickerViewController_.reset();
             self->cityPickerNavigationController_.reset();
