@@ -243,6 +243,9 @@ void Application::applicationPerformFetchWithCompletionHandler(UXApplication&, s
             WeatherPreferences::sharedPreferences()->synchronizeStateToDisk();
             if (auto app = weak.lock()) app->_updateShortcutItems();
             auto result = !userError && !localError && some ? UXBackgroundFetchResult::NewData : UXBackgroundFetchResult::Failed;
+            if (auto app = weak.lock(); app && app->containerViewController_)
+                app->containerViewController_->pageController()->updateCOUPRADebugMessageUserCitiesUpdateErrorLocalWeatherUpdateError(
+                    static_cast<int64_t>(result), userError, localError);
             completion(static_cast<int64_t>(result));
         });
     });
@@ -309,6 +312,7 @@ void Application::weatherLocationManagerDidUpdateLocations(const std::vector<std
     KQLogDefault(YBLogForCategory(4), "Use this location:%{private}@ to geocode actual city, currentLocalWeatherCity:%{private}@",
                  location->description(), local ? local->name() : std::string("(none)"));
     WeatherLocationUpdater::sharedLocationUpdater()->updateWeatherForLocationCity(location, local);
+    if (processState().internalInstall && !launchedToTest()) containerViewController_->pageController()->_updateDebugDisplay();
 }
 
 bool Application::shouldUseNewLocation(const KQLocation& location) const
