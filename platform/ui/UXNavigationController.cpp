@@ -192,7 +192,8 @@ void UXNavigationController::pushViewControllerAnimatedCompletion(const std::sha
     controller->view()->setFrame(view()->bounds());
     auto pushed = kq::as<UXCollectionViewController>(controller);
     auto below = kq::as<UXCollectionViewController>(previous);
-    if (pushed && below && pushed->useLayoutToLayoutNavigationTransitions()) pushed->_takeOverCollectionViewOf(*below);
+    const bool shares = pushed && below && pushed->useLayoutToLayoutNavigationTransitions();
+    if (shares) pushed->_takeOverCollectionViewOf(*below);
     if (visible) {
         controller->beginAppearanceTransition(true, animated);
         if (previous) previous->beginAppearanceTransition(false, animated);
@@ -200,7 +201,7 @@ void UXNavigationController::pushViewControllerAnimatedCompletion(const std::sha
     if (animator) {
         // The animation controller puts the pushed view in place; the end keeps or undoes the push.
         std::weak_ptr<UXNavigationController> weak = self;
-        runCustomTransition(animator, previous, controller, [weak, previous, controller, below, visible,
+        runCustomTransition(animator, previous, controller, [weak, previous, controller, below, shares, visible,
                                                               completion = std::move(completion)](bool didComplete) {
             auto self = weak.lock();
             if (!self) return;
@@ -222,7 +223,7 @@ void UXNavigationController::pushViewControllerAnimatedCompletion(const std::sha
             } else {
                 controller->willMoveToParentViewController(nullptr);
                 controller->removeFromParentViewController();
-                if (below) below->_reclaimCollectionView();
+                if (shares) below->_reclaimCollectionView();
             }
             later(completion);
             if (didComplete) self->_didShow(controller, true, true);
@@ -251,6 +252,7 @@ std::shared_ptr<UXViewController> UXNavigationController::popViewControllerAnima
     auto leavingShared = kq::as<UXCollectionViewController>(top);
     auto belowCollection = kq::as<UXCollectionViewController>(below);
     const bool shared = leavingShared && belowCollection && leavingShared->useLayoutToLayoutNavigationTransitions() &&
+                        leavingShared->collectionViewIfLoaded() &&
                         leavingShared->collectionViewIfLoaded() == belowCollection->collectionViewIfLoaded();
     if (auto animator = animationControllerFor(UXNavigationControllerOperation::Pop, top, below, animated)) {
         if (visible) {

@@ -460,6 +460,8 @@ TEST_F(YBCollectionViewTransitionManagerTests, ThePivotCellCarriesTheChromeAndIt
     EXPECT_EQ(pages_->infoButton()->superview(), pages_->view());
     EXPECT_EQ(pages_->conditionBackgroundView()->alpha(), 1);
     EXPECT_EQ(readShowingCardList(), KQValue(int64_t(0)));
+    EXPECT_EQ(completions_, 2);  // the interactive one too, once
+    EXPECT_TRUE(completedIdle_);
     expectIdle();
     // A second end request without a transition does nothing.
     manager_->_endTransitionImmediately(true, true);
