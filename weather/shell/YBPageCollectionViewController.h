@@ -210,6 +210,8 @@ private:
     void _updateScrollerViewsLater();
     void placeDonation(std::function<void()> work);
     void _registerDebugObservers();
+    void _observeDebugNotification(const char* name,
+                                   std::function<void(YBPageCollectionViewController&, const KQNotification&)> handler);
     void _setupDebugViews();
     void endDonation();
     void donate(const std::shared_ptr<City>& city);

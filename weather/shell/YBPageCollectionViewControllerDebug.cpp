@@ -24,6 +24,8 @@ namespace {
 
 constexpr int64_t kCursorNotStarted = 3200;
 
+using Pages = YBPageCollectionViewController;
+
 // Process-wide: the simulation's place in the list.
 int64_t& conditionCursor()
 {
@@ -79,27 +81,28 @@ std::vector<std::string> _YBDebugSupportedFlintaConditions()
 
 // MARK: - Set-up
 
+void YBPageCollectionViewController::_observeDebugNotification(
+    const char* name, std::function<void(YBPageCollectionViewController&, const KQNotification&)> handler)
+{
+    debugObservers_.push_back(KQNotificationCenter::defaultCenter().addObserver<YBPageCollectionViewController>(
+        std::weak_ptr<YBPageCollectionViewController>(pageSelf()), name, nullptr, nullptr, std::move(handler)));
+}
+
 void YBPageCollectionViewController::_registerDebugObservers()
 {
     if (!WeatherInternalPreferences::isInternalInstall()) return;
-    auto& centre = KQNotificationCenter::defaultCenter();
-    std::weak_ptr<YBPageCollectionViewController> weak = pageSelf();
     if (WeatherInternalPreferences::boolForKey("EasyConditionToggling")) {
-        debugObservers_.push_back(centre.addObserver<YBPageCollectionViewController>(
-            weak, kYBDebugNextFlintaCondition, nullptr, nullptr,
-            [](YBPageCollectionViewController& self, const KQNotification&) { self._nextCondition(); }));
-        debugObservers_.push_back(centre.addObserver<YBPageCollectionViewController>(
-            weak, kYBDebugPreviousFlintaCondition, nullptr, nullptr,
-            [](YBPageCollectionViewController& self, const KQNotification&) { self._previousCondition(); }));
+        _observeDebugNotification(
+            kYBDebugNextFlintaCondition, [](Pages& self, const KQNotification&) { self._nextCondition(); });
+        _observeDebugNotification(
+            kYBDebugPreviousFlintaCondition, [](Pages& self, const KQNotification&) { self._previousCondition(); });
         KQLogDebug(YBLogForCategory(0), "EasyConditionToggling ON");
     }
     if (WeatherInternalPreferences::boolForKey("ScrollHourlySunHeight"))
-        debugObservers_.push_back(centre.addObserver<YBPageCollectionViewController>(
-            weak, kYBUpdateBackgroundSunHeightNotification, nullptr, nullptr,
-            [](YBPageCollectionViewController& self, const KQNotification& note) {
+        _observeDebugNotification(kYBUpdateBackgroundSunHeightNotification, [](Pages& self, const KQNotification& note) {
                 if (auto number = kq::as<KQNumber>(note.strongObject())) self._updateBackgroundForSunHeightChange(number->value());
                 else self._updateBackgroundForSunHeightChange(note.userInfo.get(KQValue("fraction")));
-            }));
+            });
 }
 
 void YBPageCollectionViewController::_setupDebugViews()
@@ -135,16 +138,12 @@ void YBPageCollectionViewController::_setupDebugViews()
     });
     debugModeRecognizer_->setNumberOfTouchesRequired(2);
     root.addGestureRecognizer(debugModeRecognizer_);
-    auto& centre = KQNotificationCenter::defaultCenter();
-    debugObservers_.push_back(centre.addObserver<YBPageCollectionViewController>(
-        weak, kWeatherLocationManagerDidBeginTrackingNotification, nullptr, nullptr,
-        [](YBPageCollectionViewController& self, const KQNotification&) { self._setLocationState(); }));
-    debugObservers_.push_back(centre.addObserver<YBPageCollectionViewController>(
-        weak, kWeatherDidBeginDataRequestNotification, nullptr, nullptr,
-        [](YBPageCollectionViewController& self, const KQNotification&) { self._setNetworkState(); }));
-    debugObservers_.push_back(centre.addObserver<YBPageCollectionViewController>(
-        weak, kWeatherRestStateNotification, nullptr, nullptr,
-        [](YBPageCollectionViewController& self, const KQNotification&) { self._setRestState(); }));
+    _observeDebugNotification(
+        kWeatherLocationManagerDidBeginTrackingNotification, [](Pages& self, const KQNotification&) { self._setLocationState(); });
+    _observeDebugNotification(
+        kWeatherDidBeginDataRequestNotification, [](Pages& self, const KQNotification&) { self._setNetworkState(); });
+    _observeDebugNotification(
+        kWeatherRestStateNotification, [](Pages& self, const KQNotification&) { self._setRestState(); });
 }
 
 // MARK: - The overlay
