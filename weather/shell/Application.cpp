@@ -1,6 +1,7 @@
 #include "weather/shell/Application.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
@@ -263,7 +264,30 @@ bool Application::runTestOptions(const std::string& name, const KQDictionary& op
         perfTest_toggleCity();
         return true;
     }
+    if (name.find("Condition-") != std::string::npos) {
+        perfTest_condition(name);
+        return true;
+    }
     return UXApplication::runTestOptions(name, options);
+}
+
+void Application::perfTest_condition(const std::string& name)
+{
+    // "…Condition-N<code>…" at night, "…Condition-<code>…" by day; the code's digits follow the marker.
+    const bool night = name.find("Condition-N") != std::string::npos;
+    const std::string marker = night ? "Condition-N" : "Condition-";
+    const int64_t code = std::strtoll(name.c_str() + name.find(marker) + marker.size(), nullptr, 10);
+    std::weak_ptr<Application> weak = kq::weakSelf(this);
+    containerViewController_->showPageForCityAtIndexAnimatedCompletion(0, false, [weak, code, night, name] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->containerViewController_->pageController()->setDebugConditionCodeIsNight(code, night);
+        self->waitFor(3.0);
+        self->startedTest(name);
+        self->waitFor(3.0);
+        self->finishedTest(name);
+        self->waitFor(5.0);
+    });
 }
 
 void Application::perfTest_toggleCity()

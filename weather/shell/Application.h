@@ -66,6 +66,8 @@ public:
     bool isTallDevice() const;
     bool runTestOptions(const std::string& name, const KQDictionary& options) override;
     void perfTest_toggleCity();
+    // A test named with "Condition-" (night with "Condition-N"): the first city's page with that condition forced.
+    void perfTest_condition(const std::string& name);
 
     // Ways in from outside: URLs, quick actions and continued activities.
     bool applicationOpenURLOptions(UXApplication& application, const KQURL& url, const KQDictionary& options) override;
