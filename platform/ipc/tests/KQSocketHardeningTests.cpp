@@ -104,6 +104,36 @@ TEST_F(SocketLinkTest, SendsToAPeerThatNeverReadsNeverBlock) {
     socketTransport().stopListening("com.kq.test.stall", acceptor.get());
 }
 
+// What the socket cannot take at once goes out later, in order, while the sender
+// goes on; a close waits behind it.
+TEST_F(SocketLinkTest, ABacklogGoesOutInOrderOnceThePeerReadsAndACloseWaitsForIt) {
+    auto acceptor = std::make_shared<Acceptor>();
+    auto accepted = acceptor->link.get_future();
+    ASSERT_TRUE(socketTransport().listen("com.kq.test.backlog", acceptor, KQPeerIdentity{}));
+    auto path = qipcSocketPath("com.kq.test.backlog");
+    ASSERT_TRUE(path);
+    int client = socketConnect(*path);
+    ASSERT_GE(client, 0);
+    timeval limit{30, 0};  // a frame that never comes fails the read instead of hanging it
+    ASSERT_EQ(::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit), 0);
+    ASSERT_EQ(accepted.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    auto link = accepted.get();
+    // Far more than a socket holds: most of it waits in the outbox.
+    for (int i = 0; i < 24; ++i) ASSERT_TRUE(link->sendFrame(KQData(256 << 10, uint8_t(i))));
+    link->close();
+    for (int i = 0; i < 24; ++i) {
+        KQData frame;
+        ASSERT_EQ(socketReadFrame(client, frame), SocketReadStatus::Frame) << i;
+        ASSERT_EQ(frame, KQData(256 << 10, uint8_t(i))) << i;
+    }
+    KQData end;
+    ASSERT_EQ(socketReadFrame(client, end), SocketReadStatus::Frame);
+    EXPECT_TRUE(end.empty());  // closed on purpose
+    EXPECT_EQ(socketReadFrame(client, end), SocketReadStatus::Closed);
+    ::close(client);
+    socketTransport().stopListening("com.kq.test.backlog", acceptor.get());
+}
+
 // A caller waiting for a reply reads it on its own thread; an end it reads is still
 // reported to the endpoint, by the link's thread, as if that thread had read it.
 TEST_F(SocketLinkTest, AWaitingCallerReadsItsReplyItselfAndAnEndItReadsStillReachesTheEndpoint) {
