@@ -67,7 +67,7 @@ public:
         ::epoll_ctl(poller_, EPOLL_CTL_ADD, wake_, &wake);
         // A caller's blocking read comes back this often to look at its call again.
         timeval look{0, kCallerLookMs * 1000};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &look, sizeof look);
+        timedReads_ = ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &look, sizeof look) == 0;
     }
 
     ~SocketLink() override {
@@ -250,7 +250,8 @@ private:
                 waitMs = std::min(waitMs, int(std::ceil(left * 1000)));
             }
             bool wait = true;
-            if (waitMs < kCallerLookMs) {  // the last stretch of a time-out: poll for just that long
+            // The last stretch of a time-out polls for just that long.
+            if (waitMs < kCallerLookMs || !timedReads_) {
                 pollfd fds{fd_, POLLIN, 0};
                 int r = ::poll(&fds, 1, waitMs);
                 if (r < 0 && errno != EINTR) break;
@@ -353,6 +354,7 @@ private:
     int fd_;
     int wake_ = -1;    // client links
     int poller_ = -1;  // client links
+    bool timedReads_ = false;  // a blocking read comes back after the look interval
     KQPeerIdentity peer_;
     const bool clientSide_;
     std::atomic<bool> closed_{false};
