@@ -24,7 +24,8 @@ protected:
 };
 
 TEST_F(MediaTest, LevelCategoriesReadTheirThresholdOnFirstUseAndAgainAfterAChange) {
-    KQLogCategory category{"KZTestCategory"};
+    // Categories live as long as the program (the configuration keeps their addresses), as in real use.
+    static KQLogCategory category{"KZTestCategory"};
     EXPECT_EQ(category.threshold.load(), -1);
     EXPECT_TRUE(KQLogCategoryWants(category, 50));
     EXPECT_FALSE(KQLogCategoryWants(category, 49));
