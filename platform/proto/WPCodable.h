@@ -114,15 +114,16 @@ void writeRows(const WPField* rows, const WPCodable& message, WPDataWriter& writ
 }  // namespace kq::detail
 
 // The rows of one message class, kept in ascending field number. A table made
-// from wpField rows in ascending order writes them all in one inlined pass;
-// rows in another order are written one call each, sorted.
+// from wpField rows as they come (typed) in ascending order writes them all in
+// one inlined pass; other tables are written one call per row, sorted.
 class WPFieldTable {
 public:
     WPFieldTable() : WPFieldTable(std::vector<WPField>{}) {}
     template <class... Rows>
-        requires(sizeof...(Rows) > 0 && (kq::detail::IsTypedField<Rows>::value && ...))
+        requires(sizeof...(Rows) > 0 && (std::is_base_of_v<WPField, Rows> && ...))
     WPFieldTable(const Rows&... rows) : WPFieldTable(std::vector<WPField>{static_cast<const WPField&>(rows)...}) {
-        if (_declaredInOrder) _writeAll = &kq::detail::writeRows<Rows...>;
+        if constexpr ((kq::detail::IsTypedField<Rows>::value && ...))
+            if (_declaredInOrder) _writeAll = &kq::detail::writeRows<Rows...>;
     }
     const WPField* find(uint64_t number) const {
         if (number < kDirect) {
