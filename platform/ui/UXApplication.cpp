@@ -136,6 +136,15 @@ std::vector<std::shared_ptr<UXWindow>> UXApplication::windows() const
     return out;
 }
 
+void UXApplication::endIgnoringInteractionEvents()
+{
+    if (ignoringInteractionEvents_ == 0) {
+        KQLogError(KQLogCreate("ux", "application"), "endIgnoringInteractionEvents without a matching begin");
+        return;
+    }
+    --ignoringInteractionEvents_;
+}
+
 bool UXApplication::isRunningInStoreDemoMode() const { return KQDeviceAnswers::boolAnswer("StoreDemoMode"); }
 
 bool UXApplication::shouldMakeUIForDefaultPNG() { return sharedApplication()->launchImageMode_; }

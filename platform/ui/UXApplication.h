@@ -216,6 +216,12 @@ public:
     // The style of what the system draws behind the app's windows (the platform's numbers; 0 the default).
     int64_t _backgroundStyle() const { return backgroundStyle_; }
     void _setBackgroundStyle(int64_t style) { backgroundStyle_ = style; }
+    // Counted: touches that go down while any begin is unmatched are dropped
+    // whole; an end without a begin is refused with an error line.
+    void beginIgnoringInteractionEvents() { ++ignoringInteractionEvents_; }
+    void endIgnoringInteractionEvents();
+    bool isIgnoringInteractionEvents() const { return ignoringInteractionEvents_ > 0; }
+    int64_t _ignoringInteractionEventsDepth() const { return ignoringInteractionEvents_; }
     int64_t statusBarOrientation() const { return statusBarOrientation_; }
     void _setStatusBarOrientation(int64_t orientation) { statusBarOrientation_ = orientation; }
 
@@ -304,6 +310,7 @@ private:
     bool launchedToTest_ = false;
     int64_t statusBarOrientation_ = 1;
     int64_t backgroundStyle_ = 0;
+    int64_t ignoringInteractionEvents_ = 0;
     std::vector<std::shared_ptr<UXApplicationShortcutItem>> shortcutItems_;
     std::string contentSizeCategory_ = UXContentSizeCategoryLarge;
     bool idleTimerDisabled_ = false;

@@ -5,6 +5,8 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXCollectionViewController.h"
+#include "platform/ui/UXCollectionViewFlowLayout.h"
 #include "platform/ui/UXCollectionViewLayout.h"
 
 void UXCollectionReusableView::applyLayoutAttributes(const std::shared_ptr<UXCollectionViewLayoutAttributes>& attributes)
@@ -104,6 +106,58 @@ void UXCollectionView::setCollectionViewLayout(std::shared_ptr<UXCollectionViewL
         layout_->invalidateLayout();
     }
     setNeedsLayout();
+}
+
+bool UXCollectionView::scrollsHorizontally() const
+{
+    // A shared view scrolls along the axis of the flow layout it shows.
+    if (auto flow = kq::as<UXCollectionViewFlowLayout>(layout_)) return flow->horizontal;
+    return horizontal_;
+}
+
+struct UXCollectionView::InteractiveTransition {
+    std::shared_ptr<UXCollectionViewTransitionLayout> layout;
+    std::shared_ptr<UXCollectionViewLayout> from, to;
+    std::function<void(bool)> completion;
+    bool ending = false;
+};
+
+std::shared_ptr<UXCollectionViewTransitionLayout> UXCollectionView::startInteractiveTransitionToCollectionViewLayoutCompletion(
+    std::shared_ptr<UXCollectionViewLayout> layout, std::function<void(bool finished)> completion)
+{
+    if (interactive_ || !layout) return nullptr;
+    UXCollectionViewController* maker = dynamic_cast<UXCollectionViewController*>(delegate().get());
+    auto source = dataSource();
+    if (!maker) maker = dynamic_cast<UXCollectionViewController*>(source.get());
+    auto transition = maker ? maker->collectionViewTransitionLayoutForOldLayoutNewLayout(layout_, layout)
+                            : UXCollectionViewTransitionLayout::initWithCurrentLayoutNextLayout(layout_, layout);
+    if (!transition) return nullptr;
+    interactive_ = std::make_shared<InteractiveTransition>(InteractiveTransition{transition, layout_, layout, std::move(completion)});
+    setCollectionViewLayout(transition);
+    return transition;
+}
+
+void UXCollectionView::endInteractiveTransition(bool finish, bool animated)
+{
+    if (!interactive_ || interactive_->ending) return;
+    auto running = interactive_;
+    running->ending = true;
+    std::weak_ptr<UXCollectionView> weak = std::static_pointer_cast<UXCollectionView>(shared_from_this());
+    auto end = [weak, running, finish](bool) {
+        auto self = weak.lock();
+        if (!self || self->interactive_ != running) return;
+        self->interactive_.reset();
+        self->setCollectionViewLayout(finish ? running->to : running->from);
+        if (running->completion) running->completion(finish);
+    };
+    if (!animated) return end(true);
+    UXView::animateWithDuration(
+        0.25,
+        [weak, running, finish] {
+            running->layout->setTransitionProgress(finish ? 1 : 0);
+            if (auto self = weak.lock()) self->layoutIfNeeded();
+        },
+        end);
 }
 
 std::vector<std::shared_ptr<UXCollectionReusableView>> UXCollectionView::visibleSupplementaryViews() const
@@ -346,7 +400,7 @@ void UXCollectionView::scrollToItemAtIndexPathAtScrollPositionAnimated(UXIndexPa
     lastScrolled_ = indexPath;
     GRSize size = bounds().size;
     double offset = static_cast<double>(indexPath.item);
-    setContentOffsetAnimated(horizontal_ ? GRPoint{offset * size.width, 0} : GRPoint{0, offset * size.height}, animated);
+    setContentOffsetAnimated(scrollsHorizontally() ? GRPoint{offset * size.width, 0} : GRPoint{0, offset * size.height}, animated);
 }
 
 KQ_REGISTER_CLASS(UXCollectionReusableView)

@@ -33,6 +33,7 @@ class UXCollectionViewLayout;
 class UXPanGestureRecognizer;
 class UXFrameAnimation;
 class UXCollectionViewLayoutAttributes;
+class UXCollectionViewTransitionLayout;
 
 // A cell or a supplementary view (a footer) of a collection view.
 class UXCollectionReusableView : public UXView {
@@ -135,6 +136,16 @@ public:
     // cell is the size of the view, in one row or column.
     const std::shared_ptr<UXCollectionViewLayout>& collectionViewLayout() const { return layout_; }
     void setCollectionViewLayout(std::shared_ptr<UXCollectionViewLayout> layout);
+    // Layout to layout, driven by a progress: installs at once the transition layout from the current
+    // layout to `layout` (made by the delegate, else the data source, when that is a collection view
+    // controller; else a plain one) and returns it; none while another runs. Finishing installs `layout`,
+    // cancelling the old one: with the final animation as one view animation whose completion (the next
+    // main-queue turn) ends it, without it at once. The completion hears whether it finished.
+    std::shared_ptr<UXCollectionViewTransitionLayout> startInteractiveTransitionToCollectionViewLayoutCompletion(
+        std::shared_ptr<UXCollectionViewLayout> layout, std::function<void(bool finished)> completion);
+    void finishInteractiveTransitionAnimated(bool animated) { endInteractiveTransition(true, animated); }
+    void cancelInteractiveTransitionAnimated(bool animated) { endInteractiveTransition(false, animated); }
+    bool _isInteractivelyTransitioning() const { return interactive_ != nullptr; }
     // The supplementary views on screen, by kind and index path.
     std::vector<std::shared_ptr<UXCollectionReusableView>> visibleSupplementaryViews() const;
 
@@ -215,6 +226,8 @@ protected:
 
 private:
     void readCounts();
+    void endInteractiveTransition(bool finish, bool animated);
+    bool scrollsHorizontally() const;
     void dropCells();
     void placeCell(UXCollectionViewCell& cell, UXIndexPath indexPath);
     void layOutSupplementaryViews();
@@ -235,6 +248,8 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<UXCollectionReusableView>>> supplementaryPool_;
     std::map<std::pair<std::string, UXIndexPath>, std::shared_ptr<UXCollectionReusableView>> supplementary_;
     std::shared_ptr<UXCollectionViewLayout> layout_;
+    struct InteractiveTransition;
+    std::shared_ptr<InteractiveTransition> interactive_;
     std::map<UXIndexPath, std::shared_ptr<UXCollectionViewCell>> cells_;
     std::vector<int64_t> counts_;
     bool horizontal_ = true;

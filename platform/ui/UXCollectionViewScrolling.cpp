@@ -73,15 +73,15 @@ GRPoint UXCollectionView::landingOffset(GRPoint translation) const
     GRPoint offset = clampedOffset(contentOffset_);
     if (!pagingEnabled_) return offset;
     const GRSize size = bounds().size;
-    const double page = horizontal_ ? size.width : size.height;
+    const double page = scrollsHorizontally() ? size.width : size.height;
     if (page <= 0) return offset;
-    const double at = horizontal_ ? contentOffset_.x : contentOffset_.y;
-    const double start = std::round((horizontal_ ? dragStart_.x : dragStart_.y) / page);
-    const double moved = -(horizontal_ ? translation.x : translation.y);
+    const double at = scrollsHorizontally() ? contentOffset_.x : contentOffset_.y;
+    const double start = std::round((scrollsHorizontally() ? dragStart_.x : dragStart_.y) / page);
+    const double moved = -(scrollsHorizontally() ? translation.x : translation.y);
     double target = std::round(at / page);
     if (moved >= kPagingFlickDistance) target = start + 1;
     else if (moved <= -kPagingFlickDistance) target = start - 1;
-    GRPoint landing = horizontal_ ? GRPoint{target * page, contentOffset_.y} : GRPoint{contentOffset_.x, target * page};
+    GRPoint landing = scrollsHorizontally() ? GRPoint{target * page, contentOffset_.y} : GRPoint{contentOffset_.x, target * page};
     return clampedOffset(landing);
 }
 
@@ -126,11 +126,11 @@ void UXCollectionView::panned(UXPanGestureRecognizer& pan)
     }
     case UXGestureRecognizerState::Changed: {
         GRPoint wanted = dragStart_;
-        if (horizontal_) wanted.x -= translation.x;
+        if (scrollsHorizontally()) wanted.x -= translation.x;
         else wanted.y -= translation.y;
         const GRPoint inside = clampedOffset(wanted);
         const GRSize content = contentSize();
-        const bool bounce = bounces_ && (horizontal_ ? alwaysBounceHorizontal_ || content.width > bounds().width()
+        const bool bounce = bounces_ && (scrollsHorizontally() ? alwaysBounceHorizontal_ || content.width > bounds().width()
                                                      : alwaysBounceVertical_ || content.height > bounds().height());
         // Past an end the content follows at half the finger's speed.
         GRPoint offset = bounce ? GRPoint{inside.x + (wanted.x - inside.x) / 2, inside.y + (wanted.y - inside.y) / 2} : inside;
@@ -139,7 +139,7 @@ void UXCollectionView::panned(UXPanGestureRecognizer& pan)
     }
     case UXGestureRecognizerState::Ended: {
         GRPoint target = landingOffset(translation);
-        const GRPoint velocity{horizontal_ ? -translation.x : 0, horizontal_ ? 0 : -translation.y};
+        const GRPoint velocity{scrollsHorizontally() ? -translation.x : 0, scrollsHorizontally() ? 0 : -translation.y};
         if (layout_) target = layout_->targetContentOffsetForProposedContentOffsetWithScrollingVelocity(target, velocity);
         if (auto delegate = scrollDelegate())
             delegate->scrollViewWillEndDraggingWithVelocityTargetContentOffset(*this, velocity, target);

@@ -318,3 +318,49 @@ void UXPanGestureRecognizer::touchesCancelledWithEvent(const UXTouchSet& touches
     tracking_ = false;
     reset();
 }
+
+// MARK: - Pinch
+
+std::shared_ptr<UXPinchGestureRecognizer> UXPinchGestureRecognizer::initWithAction(Action action)
+{
+    auto made = std::shared_ptr<UXPinchGestureRecognizer>(new UXPinchGestureRecognizer());
+    if (action) made->addAction(std::move(action));
+    return made;
+}
+
+void UXPinchGestureRecognizer::report(double scale)
+{
+    velocity_ = (scale - scale_) / kReportInterval;
+    scale_ = scale;
+}
+
+void UXPinchGestureRecognizer::_pinchBegan(const std::shared_ptr<UXTouch>& centre, double scale)
+{
+    pinching_ = isEnabled() && centre;
+    if (!pinching_) return;
+    track({centre});
+    scale_ = 1;
+    report(scale);
+    setState(UXGestureRecognizerState::Began);
+    // The owner may have failed it from its action.
+    pinching_ = state() == UXGestureRecognizerState::Began;
+    if (!pinching_) reset();
+}
+
+void UXPinchGestureRecognizer::_pinchChanged(double scale)
+{
+    if (!pinching_) return;
+    report(scale);
+    setState(UXGestureRecognizerState::Changed);
+    pinching_ = state() == UXGestureRecognizerState::Changed;
+    if (!pinching_) reset();
+}
+
+void UXPinchGestureRecognizer::_pinchEnded(bool cancelled)
+{
+    if (!pinching_) return;
+    pinching_ = false;
+    velocity_ = 0;
+    setState(cancelled ? UXGestureRecognizerState::Cancelled : UXGestureRecognizerState::Ended);
+    reset();
+}

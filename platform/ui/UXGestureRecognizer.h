@@ -22,7 +22,11 @@
 //     lift; reaching numberOfTapsRequired is recognised and starts over.
 //   pan: begins once the finger has moved kMinimumDistance points, then
 //     Changed on every move, Ended at the lift, Cancelled when the touch is.
-// A recogniser switched off (setEnabled(false)) during a pan cancels it.
+//   pinch: two fingers, so never fed by the one-finger stream; the driver's
+//     pinch (UXTestDriver::pinch) reports its centre and scales: Began at the
+//     first scale, Changed for each later one, then Ended or Cancelled.
+// A recogniser switched off (setEnabled(false)) during a pan cancels it; a
+// pinch switched off hears nothing.
 // A delegate that answers NO to gestureRecognizerShouldBegin turns the
 // recogniser's first Began (or a tap's Ended) into Failed: no action runs.
 
@@ -237,4 +241,39 @@ private:
     GRPoint start_;
     bool tracking_ = false;
     Axis axis_ = Axis::Both;
+};
+
+class UXPinchGestureRecognizer : public UXGestureRecognizer {
+    KQ_CLASS(UXPinchGestureRecognizer, UXGestureRecognizer)
+
+public:
+    // The driver reports a pinch this often; the velocity is per second over it.
+    static constexpr double kReportInterval = 1.0 / 60;
+
+    static std::shared_ptr<UXPinchGestureRecognizer> initWithAction(Action action);
+    // 1 when the fingers are as far apart as they went down.
+    double scale() const { return scale_; }
+    void setScale(double scale) { scale_ = scale; }
+    // Scale change per second between the last two reports: below 0 pinching in, above 0 spreading.
+    double velocity() const { return velocity_; }
+
+    // The two-finger stream; `centre` is a touch at the point between the fingers.
+    void _pinchBegan(const std::shared_ptr<UXTouch>& centre, double scale);
+    void _pinchChanged(double scale);
+    void _pinchEnded(bool cancelled);
+
+    // The one-finger stream says nothing to a pinch.
+    void touchesBeganWithEvent(const UXTouchSet&, const UXEvent*) override {}
+    void touchesMovedWithEvent(const UXTouchSet&, const UXEvent*) override {}
+    void touchesEndedWithEvent(const UXTouchSet&, const UXEvent*) override {}
+    void touchesCancelledWithEvent(const UXTouchSet&, const UXEvent*) override {}
+
+protected:
+    UXPinchGestureRecognizer() = default;
+
+private:
+    void report(double scale);
+    double scale_ = 1;
+    double velocity_ = 0;
+    bool pinching_ = false;
 };

@@ -8,6 +8,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXCollectionViewController.h"
 
 KQ_REGISTER_CLASS(UXBarButtonItem)
 KQ_REGISTER_CLASS(UXNavigationItem)
@@ -93,14 +94,14 @@ std::shared_ptr<UXBarButtonItem> UXBarButtonItem::initWithCustomView(std::shared
     return item;
 }
 
-void UXNavigationController::_didShow(const std::shared_ptr<UXViewController>& shown, bool animated) {
+void UXNavigationController::_didShow(const std::shared_ptr<UXViewController>& shown, bool animated, bool now) {
     std::weak_ptr<UXNavigationController> weak = std::static_pointer_cast<UXNavigationController>(shared_from_this());
     auto tell = [weak, shown, animated] {
         auto self = weak.lock();
         if (!self) return;
         if (auto delegate = self->delegate()) delegate->navigationControllerDidShowViewControllerAnimated(*self, shown, animated);
     };
-    if (!animated) return tell();
+    if (!animated || now) return tell();
     auto coordinator = UXViewControllerTransitionCoordinator::initWithContainerViewDuration(view(), 0);
     // Ends the transition first, so completions and the delegate see it over.
     coordinator->animateAlongsideTransitionCompletion(nullptr, [weak, tell, coordinator](const auto&) {
@@ -129,7 +130,8 @@ bool UXNavigationController::popToViewControllerAnimated(const std::shared_ptr<U
                                                          bool animated) {
     const auto& stack = childViewControllers();
     if (!controller || std::find(stack.begin(), stack.end(), controller) == stack.end()) return false;
-    while (topViewController() != controller)
+    // A custom transition pops one controller at a time, at its end.
+    while (topViewController() != controller && !context_)
         if (!UXNavigationController::popViewControllerAnimatedCompletion(animated)) break;
     return true;
 }
@@ -148,16 +150,85 @@ std::shared_ptr<UXViewController> UXNavigationController::topViewController() co
     return stack.empty() ? nullptr : stack.back();
 }
 
+std::shared_ptr<UXViewControllerAnimatedTransitioning> UXNavigationController::animationControllerFor(
+    UXNavigationControllerOperation operation, const std::shared_ptr<UXViewController>& from,
+    const std::shared_ptr<UXViewController>& to, bool animated)
+{
+    auto navigationDelegate = delegate();
+    if (!animated || !navigationDelegate || !from || context_) return nullptr;
+    return navigationDelegate->navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
+        *this, operation, from, to);
+}
+
+void UXNavigationController::runCustomTransition(const std::shared_ptr<UXViewControllerAnimatedTransitioning>& animator,
+                                                 const std::shared_ptr<UXViewController>& from,
+                                                 const std::shared_ptr<UXViewController>& to,
+                                                 std::function<void(bool didComplete)> end)
+{
+    std::weak_ptr<UXNavigationController> weak = std::static_pointer_cast<UXNavigationController>(shared_from_this());
+    auto interaction = delegate() ? delegate()->navigationControllerInteractionControllerForAnimationController(*this, animator)
+                                  : nullptr;
+    auto context = UXViewControllerContextTransitioning::initWithContainerView(
+        view(), from, to, interaction != nullptr, [weak, end = std::move(end)](bool didComplete) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->context_.reset();
+            end(didComplete);
+        });
+    context_ = context;
+    if (interaction) interaction->startInteractiveTransition(context);
+    else animator->animateTransition(context);
+}
+
 void UXNavigationController::pushViewControllerAnimatedCompletion(const std::shared_ptr<UXViewController>& controller,
-                                                                  bool animated, std::function<void()> completion) {
+                                                                  bool animated, std::function<void()> completion)
+{
     if (!controller || controller->parentViewController().get() == this) return;
     auto previous = topViewController();
+    auto self = std::static_pointer_cast<UXNavigationController>(shared_from_this());
+    auto animator = animationControllerFor(UXNavigationControllerOperation::Push, previous, controller, animated);
     bool visible = _isAppeared();
     addChildViewController(controller);
     controller->view()->setFrame(view()->bounds());
+    auto pushed = kq::as<UXCollectionViewController>(controller);
+    auto below = kq::as<UXCollectionViewController>(previous);
+    const bool shares = pushed && below && pushed->useLayoutToLayoutNavigationTransitions();
+    if (shares) pushed->_takeOverCollectionViewOf(*below);
     if (visible) {
         controller->beginAppearanceTransition(true, animated);
         if (previous) previous->beginAppearanceTransition(false, animated);
+    }
+    if (animator) {
+        // The animation controller puts the pushed view in place; the end keeps or undoes the push.
+        std::weak_ptr<UXNavigationController> weak = self;
+        runCustomTransition(animator, previous, controller, [weak, previous, controller, below, shares, visible,
+                                                              completion = std::move(completion)](bool didComplete) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto& root = self->view();
+            auto leaving = didComplete ? previous : controller;
+            auto staying = didComplete ? controller : previous;
+            if (leaving->isViewLoaded() && leaving->view()->superview() == root) leaving->view()->removeFromSuperview();
+            if (staying->view()->superview() != root) root->addSubview(staying->view());
+            if (visible && !didComplete) {
+                controller->beginAppearanceTransition(false, true);
+                previous->beginAppearanceTransition(true, true);
+            }
+            if (visible) {
+                previous->endAppearanceTransition();
+                controller->endAppearanceTransition();
+            }
+            if (didComplete) {
+                controller->didMoveToParentViewController(self);
+            } else {
+                controller->willMoveToParentViewController(nullptr);
+                controller->removeFromParentViewController();
+                if (shares) below->_reclaimCollectionView();
+            }
+            later(completion);
+            if (didComplete) self->_didShow(controller, true, true);
+        });
+        return;
     }
     if (previous && previous->isViewLoaded()) previous->view()->removeFromSuperview();
     view()->addSubview(controller->view());
@@ -165,31 +236,78 @@ void UXNavigationController::pushViewControllerAnimatedCompletion(const std::sha
         if (previous) previous->endAppearanceTransition();
         controller->endAppearanceTransition();
     }
-    controller->didMoveToParentViewController(std::static_pointer_cast<UXViewController>(shared_from_this()));
+    controller->didMoveToParentViewController(self);
     later(std::move(completion));
-    _didShow(controller, animated);
+    _didShow(controller, animated, false);
 }
 
 std::shared_ptr<UXViewController> UXNavigationController::popViewControllerAnimatedCompletion(bool animated,
-                                                                                          std::function<void()> completion) {
+                                                                                          std::function<void()> completion)
+{
     if (childViewControllers().size() < 2) return nullptr;
     auto top = topViewController();
     auto below = childViewControllers()[childViewControllers().size() - 2];
     bool visible = _isAppeared();
+    auto self = std::static_pointer_cast<UXNavigationController>(shared_from_this());
+    auto leavingShared = kq::as<UXCollectionViewController>(top);
+    auto belowCollection = kq::as<UXCollectionViewController>(below);
+    const bool shared = leavingShared && belowCollection && leavingShared->useLayoutToLayoutNavigationTransitions() &&
+                        leavingShared->collectionViewIfLoaded() &&
+                        leavingShared->collectionViewIfLoaded() == belowCollection->collectionViewIfLoaded();
+    if (auto animator = animationControllerFor(UXNavigationControllerOperation::Pop, top, below, animated)) {
+        if (visible) {
+            below->beginAppearanceTransition(true, true);
+            top->beginAppearanceTransition(false, true);
+        }
+        std::weak_ptr<UXNavigationController> weak = self;
+        runCustomTransition(animator, top, below, [weak, top, below, belowCollection, shared, visible,
+                                                   completion = std::move(completion)](bool didComplete) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto& root = self->view();
+            if (visible && !didComplete) {
+                below->beginAppearanceTransition(false, true);
+                top->beginAppearanceTransition(true, true);
+            }
+            if (didComplete) {
+                top->willMoveToParentViewController(nullptr);
+                top->view()->removeFromSuperview();
+                if (visible) {
+                    below->endAppearanceTransition();
+                    top->endAppearanceTransition();
+                }
+                top->removeFromParentViewController();
+                if (below->view()->superview() != root) root->addSubview(below->view());
+                if (shared) belowCollection->_reclaimCollectionView();
+            } else {
+                if (below->isViewLoaded() && below->view()->superview() == root) below->view()->removeFromSuperview();
+                if (visible) {
+                    below->endAppearanceTransition();
+                    top->endAppearanceTransition();
+                }
+            }
+            later(completion);
+            if (didComplete) self->_didShow(below, true, true);
+        });
+        return top;
+    }
     if (visible) below->beginAppearanceTransition(true, animated);
     top->willMoveToParentViewController(nullptr);
     top->view()->removeFromSuperview();
     top->removeFromParentViewController();  // its disappearance, while it still has its parent
     view()->addSubview(below->view());
+    if (shared) belowCollection->_reclaimCollectionView();
     if (visible) below->endAppearanceTransition();
     later(std::move(completion));
-    _didShow(below, animated);
+    _didShow(below, animated, false);
     return top;
 }
 
 std::vector<std::shared_ptr<UXViewController>> UXNavigationController::popToRootViewControllerAnimated(bool animated) {
     std::vector<std::shared_ptr<UXViewController>> popped;
-    while (auto top = popViewControllerAnimatedCompletion(animated)) popped.insert(popped.begin(), top);
+    while (!context_)
+        if (auto top = popViewControllerAnimatedCompletion(animated)) popped.insert(popped.begin(), top);
+        else break;
     return popped;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/UXViewController.h"
+#include "platform/ui/UXViewControllerTransitioning.h"
 
 enum class UXBarButtonItemStyle : int64_t { Plain = 0, Done = 2 };
 enum class UXBarButtonSystemItem : int64_t { Done = 0, Cancel = 1, Edit = 2, Save = 3, Add = 4 };
@@ -94,10 +95,26 @@ class UXNavigationBar;
 class UXNavigationController;
 
 // Told once a pushed or popped-to controller is shown: after the transition
-// of an animated change, at once for one without animation.
+// of an animated change, at once for one without animation (never after a
+// cancelled custom transition). Asked, for an animated push or pop, for an
+// animation controller that runs it in place of the toolkit's own, and then
+// for an interaction controller that drives it.
 class UXNavigationControllerDelegate {
 public:
     virtual ~UXNavigationControllerDelegate() = default;
+    virtual std::shared_ptr<UXViewControllerAnimatedTransitioning>
+    navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
+        UXNavigationController& navigationController, UXNavigationControllerOperation operation,
+        const std::shared_ptr<UXViewController>& from, const std::shared_ptr<UXViewController>& to) {
+        (void)navigationController, (void)operation, (void)from, (void)to;
+        return nullptr;
+    }
+    virtual std::shared_ptr<UXViewControllerInteractiveTransitioning> navigationControllerInteractionControllerForAnimationController(
+        UXNavigationController& navigationController,
+        const std::shared_ptr<UXViewControllerAnimatedTransitioning>& animationController) {
+        (void)navigationController, (void)animationController;
+        return nullptr;
+    }
     virtual void navigationControllerDidShowViewControllerAnimated(UXNavigationController& navigationController,
                                                                    const std::shared_ptr<UXViewController>& shown,
                                                                    bool animated) {
@@ -139,7 +156,9 @@ public:
     UXTransitionCoordinatorRef transitionCoordinator() const override {
         return coordinator_ ? coordinator_ : UXViewController::transitionCoordinator();
     }
-    bool _isTransitioning() const { return coordinator_ != nullptr; }
+    bool _isTransitioning() const { return coordinator_ != nullptr || context_ != nullptr; }
+    // The context of the running custom push or pop; none when idle.
+    const UXTransitionContextRef& _transitionContext() const { return context_; }
     // A tap on the back button: with custom back-button actions, the action of
     // the back item below the top one when it has one; else a pop. False when nothing happened.
     bool _tapBackButton();
@@ -154,7 +173,16 @@ protected:
     void _initWithRootViewController(const std::shared_ptr<UXViewController>& root);
 
 private:
-    void _didShow(const std::shared_ptr<UXViewController>& shown, bool animated);
+    // `now`: the transition is over already (a custom one); else an animated change tells after its own.
+    void _didShow(const std::shared_ptr<UXViewController>& shown, bool animated, bool now);
+    std::shared_ptr<UXViewControllerAnimatedTransitioning> animationControllerFor(
+        UXNavigationControllerOperation operation, const std::shared_ptr<UXViewController>& from,
+        const std::shared_ptr<UXViewController>& to, bool animated);
+    // Hands the change to the animation controller; `end` runs once the context is completed.
+    void runCustomTransition(const std::shared_ptr<UXViewControllerAnimatedTransitioning>& animator,
+                             const std::shared_ptr<UXViewController>& from, const std::shared_ptr<UXViewController>& to,
+                             std::function<void(bool didComplete)> end);
+    UXTransitionContextRef context_;
     std::shared_ptr<UXNavigationBar> bar_;
     std::weak_ptr<UXNavigationControllerDelegate> delegate_;
     UXTransitionCoordinatorRef coordinator_;

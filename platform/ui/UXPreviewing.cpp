@@ -1,7 +1,19 @@
 #include "platform/ui/UXPreviewing.h"
 
+#include <vector>
+
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXViewController.h"
+
+namespace {
+// Every context made, for the driver's presses; main thread only.
+std::vector<std::weak_ptr<UXPreviewingContext>>& registered()
+{
+    static std::vector<std::weak_ptr<UXPreviewingContext>> contexts;
+    return contexts;
+}
+}  // namespace
 
 std::shared_ptr<UXPreviewingContext> UXPreviewingContext::registerForPreviewing(
     const std::shared_ptr<UXViewControllerPreviewingDelegate>& delegate, const std::shared_ptr<UXView>& sourceView)
@@ -13,7 +25,24 @@ std::shared_ptr<UXPreviewingContext> UXPreviewingContext::registerForPreviewing(
     context->recognizer_ = UXLongPressGestureRecognizer::initWithAction({});
     context->recognizer_->setMinimumPressDuration(1e9);
     if (sourceView) sourceView->addGestureRecognizer(context->recognizer_);
+    auto& contexts = registered();
+    std::erase_if(contexts, [](const auto& weak) { return weak.expired(); });
+    contexts.push_back(context);
     return context;
+}
+
+std::shared_ptr<UXPreviewingContext> UXPreviewingContext::_contextAtWindowPoint(GRPoint windowPoint, GRPoint* location)
+{
+    auto window = UXApplication::sharedApplication()->keyWindow();
+    if (!window) return nullptr;
+    window->layoutIfNeeded();
+    for (auto view = window->hitTestWithEvent(windowPoint, nullptr); view; view = view->superview())
+        for (const auto& weak : registered())
+            if (auto context = weak.lock(); context && context->sourceView() == view) {
+                if (location) *location = window->convertPointToView(windowPoint, view.get());
+                return context;
+            }
+    return nullptr;
 }
 
 bool UXPreviewingContext::_pressAtLocation(GRPoint location)

@@ -55,6 +55,9 @@ public:
     // A firmer press opens the shown preview; lifting the finger dismisses it.
     bool _commit();
     bool _dismiss();
+    // The live context whose source view is hit at a point of the key window (or one of its
+    // ancestors), with the point in that source view's coordinates; none when no such context.
+    static std::shared_ptr<UXPreviewingContext> _contextAtWindowPoint(GRPoint windowPoint, GRPoint* location);
 
 protected:
     UXPreviewingContext() = default;

@@ -7,6 +7,9 @@
 #include "platform/dispatch/KQClock.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXAccessibility.h"
+#include "platform/core/KQObject.h"
+#include "platform/ui/UXGestureRecognizer.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXViewController.h"
 
 namespace kq::detail {
@@ -17,6 +20,8 @@ namespace {
 // The finger; dropped between tests with the other shared instances.
 struct DriverTouch {
     std::shared_ptr<UXTouch> touch;
+    // It went down while the application ignored interaction events: none of its phases is delivered.
+    bool ignored = false;
 };
 
 std::shared_ptr<DriverTouch> driverTouch()
@@ -28,6 +33,9 @@ double touchTime() { return KQClock::now(KQClockKind::Uptime); }
 
 void send(const std::shared_ptr<UXTouch>& touch)
 {
+    auto state = driverTouch();
+    if (touch->phase() == UXTouchPhase::Began) state->ignored = UXApplication::sharedApplication()->isIgnoringInteractionEvents();
+    if (state->ignored) return;
     if (auto window = touch->window()) window->sendEvent(*UXEvent::_initWithTouches({touch}, touch->timestamp()));
 }
 
@@ -146,6 +154,27 @@ void UXTestDriver::tap(GRPoint windowPoint)
 {
     touchDown(windowPoint);
     touchUp(windowPoint);
+}
+
+bool UXTestDriver::pinch(GRPoint windowPoint, const std::vector<double>& scales, bool cancel)
+{
+    auto app = UXApplication::sharedApplication();
+    auto window = app->keyWindow();
+    KQ_ASSERT_MSG(window != nullptr, "touches need a key window");
+    if (scales.empty() || app->isIgnoringInteractionEvents()) return false;
+    window->layoutIfNeeded();
+    auto hit = window->hitTestWithEvent(windowPoint, nullptr);
+    std::vector<std::shared_ptr<UXPinchGestureRecognizer>> pinches;
+    for (auto view = hit; view; view = view->superview())
+        for (const auto& recognizer : view->gestureRecognizers())
+            if (auto pinch = kq::as<UXPinchGestureRecognizer>(recognizer); pinch && pinch->isEnabled()) pinches.push_back(pinch);
+    if (pinches.empty()) return false;
+    auto centre = UXTouch::_initInWindow(window, hit, windowPoint, kq::detail::touchTime());
+    for (const auto& pinch : pinches) pinch->_pinchBegan(centre, scales.front());
+    for (size_t i = 1; i < scales.size(); ++i)
+        for (const auto& pinch : pinches) pinch->_pinchChanged(scales[i]);
+    for (const auto& pinch : pinches) pinch->_pinchEnded(cancel);
+    return true;
 }
 
 bool UXTestDriver::isTouchDown() { return kq::detail::driverTouch()->touch != nullptr; }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreen.h"
@@ -49,6 +50,12 @@ public:
     static void touchCancel();
     static void tap(GRPoint windowPoint);
     static bool isTouchDown();
+    // Two fingers around a window point: the pinch recognisers of the view hit
+    // there and of its ancestors hear Began at the first scale, Changed for
+    // each later one (one report every UXPinchGestureRecognizer::kReportInterval),
+    // then Ended, or Cancelled when `cancel`. Dropped while the application
+    // ignores interaction events. False when no recogniser heard it.
+    static bool pinch(GRPoint windowPoint, const std::vector<double>& scales, bool cancel = false);
 
     // A keyboard: one insertText per character (UTF-8 sequence) to the key
     // input receiver (UXResponder.h). False when there is none.

@@ -3,12 +3,27 @@
 //       the provider's next answers for that place (all but the identifier optional)
 //   {"step": "weatherError", "locationID": "2643743"}   the provider fails that place
 //   {"step": "fetch"}   the system asks for a background fetch; its result is logged
-// (authorization and locations come from the location services' steps, reachability from the network's.)
+//   {"step": "longPress", "x": 180, "y": 300, "toX": 180, "toY": 600, "hold": 0.6}
+//       a finger held still for `hold` seconds (0.6 by default), then, with a destination, dragged there in
+//       moves of at most 10 points a frame, and lifted
+//   {"step": "pinch", "x": 180, "y": 300, "scales": [0.9, 0.4], "cancel": false}
+//       two fingers around the point: one report per scale, then lifted (or cancelled)
+//   {"step": "preview", "x": 180, "y": 300, "then": "commit"}
+//       a firm press that shows a preview, then a firmer one ("commit") or a lift ("dismiss")
+// Points are key-window points. (Authorization and locations come from the location services' steps,
+// reachability from the network's.)
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "platform/core/KQSessionSteps.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/kits/weather/WeatherKitTesting.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXFrameAnimation.h"
+#include "platform/ui/UXPreviewing.h"
+#include "platform/ui/UXTestDriver.h"
 #include "weather/shell/Application.h"
 
 namespace {
@@ -54,6 +69,97 @@ StepError fetch(const KQDictionary& arguments)
     return std::nullopt;
 }
 
+std::string shortest(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// A key-window point from two numbers of the step.
+std::optional<GRPoint> windowPoint(const KQDictionary& arguments, const char* xName, const char* yName, StepError& error)
+{
+    auto x = KQSessionSteps::number(arguments, xName, std::nullopt, error);
+    auto y = KQSessionSteps::number(arguments, yName, std::nullopt, error);
+    if (error) return std::nullopt;
+    auto window = UXApplication::sharedApplication()->keyWindow();
+    if (!window) {
+        error = "there is no key window";
+        return std::nullopt;
+    }
+    const GRRect bounds = window->bounds();
+    if (*x < 0 || *y < 0 || *x >= bounds.width() || *y >= bounds.height()) {
+        error = "the point (" + shortest(*x) + ", " + shortest(*y) + ") lies outside the window";
+        return std::nullopt;
+    }
+    return GRPoint{*x, *y};
+}
+
+StepError longPress(const KQDictionary& arguments)
+{
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"x", "y", "toX", "toY", "hold"})) return unknown;
+    if (UXTestDriver::isTouchDown()) return std::string("a touch is already down");
+    StepError error;
+    auto from = windowPoint(arguments, "x", "y", error);
+    auto hold = KQSessionSteps::number(arguments, "hold", 0.6, error);
+    const bool drags = arguments.contains(KQValue("toX")) || arguments.contains(KQValue("toY"));
+    auto to = drags ? windowPoint(arguments, "toX", "toY", error) : from;
+    if (error) return error;
+    if (*hold < 0 || *hold > 10) return std::string("\"hold\" must lie between 0 and 10");
+    UXTestDriver::touchDown(*from);
+    KQRunLoop::main().runFor(*hold);
+    if (drags) {
+        constexpr double kStep = 10;
+        const double dx = to->x - from->x, dy = to->y - from->y;
+        const int moves = std::max(1, int(std::ceil(std::hypot(dx, dy) / kStep)));
+        for (int i = 1; i <= moves; ++i) {
+            UXTestDriver::touchMove({from->x + dx * i / moves, from->y + dy * i / moves});
+            KQRunLoop::main().runFor(UXAnimator::kFrameInterval);
+        }
+    }
+    UXTestDriver::touchUp(*to);
+    return std::nullopt;
+}
+
+StepError pinch(const KQDictionary& arguments)
+{
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"x", "y", "scales", "cancel"})) return unknown;
+    if (UXTestDriver::isTouchDown()) return std::string("a touch is already down");
+    StepError error;
+    auto at = windowPoint(arguments, "x", "y", error);
+    if (error) return error;
+    KQValue list = arguments.get(KQValue("scales")), cancel = arguments.get(KQValue("cancel"));
+    if (!list.isArray() || list.arrayValue().empty()) return std::string("\"scales\" must be a non-empty list of numbers");
+    std::vector<double> scales;
+    for (const auto& value : list.arrayValue()) {
+        if (!value.isNumber() || value.isBool() || !std::isfinite(value.doubleValue()) || value.doubleValue() < 0)
+            return std::string("\"scales\" must hold numbers of at least 0");
+        scales.push_back(value.doubleValue());
+    }
+    if (!cancel.isNil() && !cancel.isBool()) return std::string("\"cancel\" must be true or false");
+    if (!UXTestDriver::pinch(*at, scales, cancel.isBool() && cancel.boolValue()))
+        return "nothing at (" + shortest(at->x) + ", " + shortest(at->y) + ") heard the pinch";
+    return std::nullopt;
+}
+
+StepError preview(const KQDictionary& arguments)
+{
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"x", "y", "then"})) return unknown;
+    if (UXTestDriver::isTouchDown()) return std::string("a touch is already down");
+    StepError error;
+    auto at = windowPoint(arguments, "x", "y", error);
+    auto then = KQSessionSteps::string(arguments, "then", error);
+    if (error) return error;
+    if (!then || (*then != "commit" && *then != "dismiss")) return std::string("\"then\" must be \"commit\" or \"dismiss\"");
+    GRPoint location;
+    auto context = UXPreviewingContext::_contextAtWindowPoint(*at, &location);
+    if (!context || !context->_pressAtLocation(location))
+        return "no preview at (" + shortest(at->x) + ", " + shortest(at->y) + ")";
+    if (*then == "commit") context->_commit();
+    else context->_dismiss();
+    return std::nullopt;
+}
+
 }  // namespace
 
 void WeatherRegisterSessionSteps()
@@ -61,4 +167,7 @@ void WeatherRegisterSessionSteps()
     KQSessionSteps::registerStep("weather", weather);
     KQSessionSteps::registerStep("weatherError", weatherError);
     KQSessionSteps::registerStep("fetch", fetch);
+    KQSessionSteps::registerStep("longPress", longPress);
+    KQSessionSteps::registerStep("pinch", pinch);
+    KQSessionSteps::registerStep("preview", preview);
 }

@@ -185,16 +185,17 @@ GRSize YBAbstractCollectionViewController::temperatureStringSize()
     return measured->size;
 }
 
-const std::shared_ptr<UXCollectionView>& YBAbstractCollectionViewController::collectionView()
+std::shared_ptr<UXCollectionView> YBAbstractCollectionViewController::makeCollectionView()
 {
-    if (!collectionView_) {
-        collectionView_ = UXCollectionView::initWithFrame(view()->bounds(), horizontal());
-        if (auto layout = makeLayout()) collectionView_->setCollectionViewLayout(layout);
-        view()->addSubview(collectionView_);
-        configureCollectionView();
-        collectionView_->setDataSource(self());
-    }
-    return collectionView_;
+    auto made = UXCollectionView::initWithFrame(view()->bounds(), horizontal());
+    if (auto layout = makeLayout()) made->setCollectionViewLayout(layout);
+    return made;
+}
+
+void YBAbstractCollectionViewController::collectionViewDidLoad()
+{
+    configureCollectionView();
+    collectionView()->setDataSource(self());
 }
 
 void YBAbstractCollectionViewController::viewDidLoad()
@@ -225,12 +226,13 @@ void YBAbstractCollectionViewController::viewDidAppear(bool animated)
 
 void YBAbstractCollectionViewController::viewDidLayoutSubviews()
 {
-    if (!collectionView_) return;
-    collectionView_->setFrame(view()->bounds());
+    auto* collection = collectionViewIfLoaded();
+    if (!collection) return;
+    collection->setFrame(view()->bounds());
     // A flow layout's items take the view's size.
-    if (auto flow = kq::as<UXCollectionViewFlowLayout>(collectionView_->collectionViewLayout())) {
-        if (flow->itemSize != collectionView_->bounds().size) {
-            flow->itemSize = collectionView_->bounds().size;
+    if (auto flow = kq::as<UXCollectionViewFlowLayout>(collection->collectionViewLayout())) {
+        if (flow->itemSize != collection->bounds().size) {
+            flow->itemSize = collection->bounds().size;
             flow->invalidateLayout();
         }
     }

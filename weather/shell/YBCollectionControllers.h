@@ -13,6 +13,7 @@
 #include "platform/kits/weather/WeatherFormatting.h"
 #include "platform/kits/weather/WeatherKit.h"
 #include "platform/ui/UXCollectionView.h"
+#include "platform/ui/UXCollectionViewController.h"
 #include "platform/ui/UXCollectionViewLayout.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXViewController.h"
@@ -42,11 +43,11 @@ inline constexpr const char* kYBWeatherCollectionViewFooterCellID = "YBWeatherCo
 // What the page and card presentations share: the cities, one section of city cells and a footer, the
 // configuration of a cell, the pan offset that holds a city's text while the collection scrolls, the
 // transition hooks, the status-bar shadow and the stacking rule for large text.
-class YBAbstractCollectionViewController : public UXViewController,
+class YBAbstractCollectionViewController : public UXCollectionViewController,
                                            public UXCollectionViewDataSource,
                                            public YBWeatherCollectionViewCellLayoutDelegate,
                                            public YBWeatherCollectionViewCellDelegate {
-    KQ_CLASS(YBAbstractCollectionViewController, UXViewController)
+    KQ_CLASS(YBAbstractCollectionViewController, UXCollectionViewController)
 
 public:
     const CityList& cities() const { return cities_; }
@@ -96,9 +97,6 @@ public:
     const std::shared_ptr<UXImageView>& statusBarShadow() const { return statusBarShadow_; }
     const std::shared_ptr<UXCollectionReusableView>& footerCell() const { return footerCell_; }
 
-    const std::shared_ptr<UXCollectionView>& collectionView();
-    // None before the view loads.
-    UXCollectionView* collectionViewIfLoaded() const { return collectionView_.get(); }
     int _reloadCount() const { return reloads_; }
     int _uiUpdates() const { return uiUpdates_; }
 
@@ -117,14 +115,16 @@ public:
         UXCollectionView& view, UXCollectionReusableView& supplementary, const std::string& kind,
         UXIndexPath indexPath) override;
     std::shared_ptr<UXCollectionViewTransitionLayout> collectionViewTransitionLayoutForOldLayoutNewLayout(
-        std::shared_ptr<UXCollectionViewLayout> oldLayout, std::shared_ptr<UXCollectionViewLayout> newLayout);
-    std::optional<UXIndexPath> _indexPathOfReferenceItemForLayoutTransition();
+        std::shared_ptr<UXCollectionViewLayout> oldLayout, std::shared_ptr<UXCollectionViewLayout> newLayout) override;
+    std::optional<UXIndexPath> _indexPathOfReferenceItemForLayoutTransition() override;
 
 protected:
     YBAbstractCollectionViewController() = default;
     virtual bool horizontal() const = 0;
     // The layout the collection view starts with; none: one cell the size of the view per item.
     virtual std::shared_ptr<UXCollectionViewLayout> makeLayout() { return nullptr; }
+    std::shared_ptr<UXCollectionView> makeCollectionView() override;
+    void collectionViewDidLoad() override;
     void setHasViewAppeared(bool appeared) { hasViewAppeared_ = appeared; }
     std::shared_ptr<YBAbstractCollectionViewController> self()
     {
@@ -133,7 +133,6 @@ protected:
 
 private:
     CityList cities_;
-    std::shared_ptr<UXCollectionView> collectionView_;
     std::weak_ptr<YBCollectionViewCellTransitionDelegate> transitionDelegate_;
     uint64_t activeCityIndex_ = 0;
     bool hasViewAppeared_ = false;

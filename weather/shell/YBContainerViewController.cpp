@@ -59,6 +59,9 @@ std::shared_ptr<YBContainerViewController> YBContainerViewController::initWithPr
     made->pageController_ = YBPageCollectionViewController::init();
     made->cardController_ = YBCardCollectionViewController::init();
     made->cardController_->setDelegate(made);
+    made->transitionManager_ = YBCollectionViewTransitionManager::init();
+    made->transitionManager_->setPageController(made->pageController_);
+    made->transitionManager_->setCardController(made->cardController_);
     return made;
 }
 
@@ -145,7 +148,7 @@ void YBContainerViewController::loadCities()
     setCitiesReloadUI(saved, true);
     if (!saved.empty()) {
         KQValue showingCards = preferences_->readDefaultValueForKey(kShowingCardListKey);
-        bool cards = showingCards.isBool() && showingCards.boolValue() && !launchedForTest;
+        bool cards = showingCards.boolValue() && !launchedForTest;
         if (!cards) pageController_->setActiveCityIndex(activeIndexWithin(preferences_->loadActiveCity(), saved.size()));
     } else {
         pageController_->setActiveCity(nullptr);
@@ -183,7 +186,7 @@ void YBContainerViewController::setCitiesReloadUI(CityList list, bool reload)
     KQValue showingCards = preferences_->readDefaultValueForKey(kShowingCardListKey);
     bool toCards = !cardController_->isReordering() &&
                    (hasViewAppeared_ || (!UXApplication::sharedApplication()->launchedToTest() &&
-                                         showingCards.isBool() && showingCards.boolValue()));
+                                         showingCards.boolValue()));
     if (toCards) cardController_->setCities(cities_);
     if (reload) {
         pageController_->reloadData();

@@ -13,6 +13,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "weather/shell/YBCollectionControllers.h"
 #include "weather/shell/YBCardCollectionViewController.h"
+#include "weather/shell/YBCollectionViewTransitionManager.h"
 #include "weather/shell/YBPageCollectionViewController.h"
 
 class YBContainerViewController;
@@ -44,6 +45,7 @@ public:
     void setDelegate(const std::shared_ptr<YBContainerViewControllerDelegate>& delegate) { delegate_ = delegate; }
     const std::shared_ptr<YBPageCollectionViewController>& pageController() const { return pageController_; }
     const std::shared_ptr<YBCardCollectionViewController>& cardController() const { return cardController_; }
+    const std::shared_ptr<YBCollectionViewTransitionManager>& transitionManager() const { return transitionManager_; }
     const std::shared_ptr<WeatherPreferences>& preferences() const { return preferences_; }
     const CityList& cities() const { return cities_; }
     bool performedInitialCityLoad() const { return performedInitialCityLoad_; }
@@ -152,6 +154,7 @@ private:
     std::weak_ptr<YBContainerViewControllerDelegate> delegate_;
     std::shared_ptr<YBPageCollectionViewController> pageController_;
     std::shared_ptr<YBCardCollectionViewController> cardController_;
+    std::shared_ptr<YBCollectionViewTransitionManager> transitionManager_;
     CityList cities_;
     KQTimerRef updateTimer_;
     std::shared_ptr<WeatherPreferences> preferences_;

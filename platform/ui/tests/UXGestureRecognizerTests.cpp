@@ -145,3 +145,58 @@ TEST_F(UXGestureRecognizerTests, ADelegateThatRefusesTheStartFailsTheGestureForT
     UXTestDriver::tap({100, 100});
     EXPECT_EQ(states_, (std::vector<int>{3}));
 }
+
+TEST_F(UXGestureRecognizerTests, APinchReportsItsScaleAndVelocityAndCanBeRefusedOrSwitchedOff)
+{
+    auto pinch = add(UXPinchGestureRecognizer::initWithAction({}));
+    std::vector<std::pair<double, double>> seen;
+    pinch->addAction([&](UXGestureRecognizer&) { seen.push_back({pinch->scale(), pinch->velocity()}); });
+    EXPECT_TRUE(UXTestDriver::pinch({100, 100}, {0.9, 0.5}));
+    EXPECT_EQ(states_, (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_DOUBLE_EQ(seen[0].first, 0.9);
+    EXPECT_LT(seen[0].second, 0);  // pinching in
+    EXPECT_DOUBLE_EQ(seen[1].second, (0.5 - 0.9) / UXPinchGestureRecognizer::kReportInterval);
+    EXPECT_EQ(pinch->locationInView(view_.get()), (GRPoint{100, 100}));
+    EXPECT_EQ(pinch->state(), UXGestureRecognizerState::Possible);
+
+    // The owner fails it at its start: nothing more of that pinch.
+    states_.clear();
+    auto failing = UXPinchGestureRecognizer::initWithAction([](UXGestureRecognizer& r) { r.fail(); });
+    view_->addGestureRecognizer(failing);
+    int failingCalls = 0;
+    failing->addAction([&](UXGestureRecognizer&) { ++failingCalls; });
+    EXPECT_TRUE(UXTestDriver::pinch({100, 100}, {1.1, 2}, true));
+    EXPECT_EQ(failingCalls, 1);
+    EXPECT_EQ(states_, (std::vector<int>{1, 2, 4}));
+
+    // Switched off, or outside every recogniser's view, no one hears it.
+    states_.clear();
+    pinch->setEnabled(false);
+    failing->setEnabled(false);
+    EXPECT_FALSE(UXTestDriver::pinch({100, 100}, {1.1, 2}));
+    EXPECT_FALSE(UXTestDriver::pinch({100, 500}, {1.1, 2}));
+    EXPECT_TRUE(states_.empty());
+}
+
+TEST_F(UXGestureRecognizerTests, IgnoredInteractionIsCountedAndDropsWholeTouches)
+{
+    auto tap = add(UXTapGestureRecognizer::initWithAction({}));
+    auto app = UXApplication::sharedApplication();
+    app->beginIgnoringInteractionEvents();
+    app->beginIgnoringInteractionEvents();
+    app->endIgnoringInteractionEvents();
+    EXPECT_TRUE(app->isIgnoringInteractionEvents());
+    UXTestDriver::touchDown({100, 100});
+    app->endIgnoringInteractionEvents();
+    // A touch that went down while ignored stays ignored to its end.
+    UXTestDriver::touchUp({100, 100});
+    EXPECT_TRUE(states_.empty());
+    advance(1);
+    UXTestDriver::tap({100, 100});
+    EXPECT_EQ(states_, (std::vector<int>{3}));
+    // An end without a begin is refused, never below zero.
+    app->endIgnoringInteractionEvents();
+    EXPECT_EQ(app->_ignoringInteractionEventsDepth(), 0);
+    EXPECT_TRUE(log().contains("endIgnoringInteractionEvents without a matching begin"));
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/KQSessionSteps.h"
 #include "platform/kits/weather/WeatherKit.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationTesting.h"
@@ -65,9 +66,19 @@ public:
     {
         calls.push_back("picker");
     }
+    bool applyExchanges = false;
     void cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(int64_t a, int64_t b) override
     {
         calls.push_back("exchange " + std::to_string(a) + " " + std::to_string(b));
+        if (!applyExchanges) return;
+        // As the container does: the list swaps and the collection view moves the item.
+        auto list = cards.lock();
+        CityList cities = list->cities();
+        std::swap(cities[size_t(a)], cities[size_t(b)]);
+        list->collectionView()->performBatchUpdatesCompletion([&] {
+            list->setCities(cities);
+            list->collectionView()->moveItemAtIndexPathToIndexPath({0, a}, {0, b});
+        });
     }
     void cardCollectionViewControllerDidFinishReorder() override { calls.push_back("finish"); }
     void cardCollectionViewControllerDeleteCityAtIndex(int64_t index) override
@@ -477,4 +488,81 @@ TEST_F(YBCardReorderTests, NoPreviewStartsDuringAPressAndARefusedPressGivesItBac
     EXPECT_TRUE(context->_pressAtLocation(second));
     context->_dismiss();
     release(centre(0));
+}
+
+// MARK: - Session steps on the list
+
+void WeatherRegisterSessionSteps();
+
+namespace {
+
+std::optional<std::string> step(const std::string& name, KQDictionary arguments)
+{
+    auto handler = KQSessionSteps::handlerFor(name);
+    if (!handler) return "no step " + name;
+    return (*handler)(arguments);
+}
+
+KQDictionary at(GRPoint point, KQDictionary more = {})
+{
+    more.set(KQValue("x"), KQValue(point.x));
+    more.set(KQValue("y"), KQValue(point.y));
+    return more;
+}
+
+}  // namespace
+
+TEST_F(YBCardReorderTests, SessionStepsDragACardByLongPressAndPreviewOne)
+{
+    WeatherRegisterSessionSteps();
+    container_->applyExchanges = true;
+    show();
+    const auto before = cards_->cities();
+    const GRPoint last = centre(2);
+    EXPECT_EQ(step("longPress", at(centre(1), {{KQValue("toX"), KQValue(last.x)}, {KQValue("toY"), KQValue(last.y + 20)}})),
+              std::nullopt);
+    EXPECT_EQ(cards_->cities(), (CityList{before[0], before[2], before[1]}));
+    advance(0.3);
+    EXPECT_EQ(exchanges(), (std::vector<std::string>{"exchange 1 2", "finish"}));
+
+    // Without a destination the card is dropped where it was lifted: no exchange, no finish.
+    container_->calls.clear();
+    EXPECT_EQ(step("longPress", at(centre(0), {{KQValue("hold"), KQValue(0.7)}})), std::nullopt);
+    advance(0.3);
+    EXPECT_TRUE(exchanges().empty());
+    EXPECT_EQ(cards_->draggedView(), nullptr);
+
+    container_->calls.clear();
+    EXPECT_EQ(step("preview", at(centre(2), {{KQValue("then"), KQValue("commit")}})), std::nullopt);
+    runUntilIdle();
+    EXPECT_EQ(container_->calls, (std::vector<std::string>{"dismissed", "show 2"}));
+}
+
+TEST_F(YBCardReorderTests, SessionStepsRefuseWhatTheyCannotDo)
+{
+    WeatherRegisterSessionSteps();
+    show();
+    struct Case {
+        const char* name;
+        KQDictionary arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"longPress", at({400, 10}), "the point (400, 10) lies outside the window"},
+        {"longPress", at({10, 10}, {{KQValue("hold"), KQValue(11)}}), "\"hold\" must lie between 0 and 10"},
+        {"longPress", at({10, 10}, {{KQValue("toX"), KQValue(10)}}), "\"toY\""},
+        {"pinch", at({10, 10}), "\"scales\" must be a non-empty list of numbers"},
+        {"pinch", at({10, 10}, {{KQValue("scales"), KQValue(KQArray{KQValue(-1)})}}), "\"scales\" must hold numbers"},
+        {"pinch", at({10, 10}, {{KQValue("scales"), KQValue(KQArray{KQValue(2)})}}), "nothing at (10, 10) heard the pinch"},
+        {"preview", at({10, 10}, {{KQValue("then"), KQValue("open")}}), "\"then\" must be"},
+        {"preview", at({10, 660}, {{KQValue("then"), KQValue("dismiss")}}), "no preview at (10, 660)"},
+        {"preview", at({10, 10}, {{KQValue("then"), KQValue("dismiss")}, {KQValue("force"), KQValue(1)}}), "force"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto error = step(c.name, c.arguments);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+        EXPECT_FALSE(UXTestDriver::isTouchDown());
+    }
 }
