@@ -244,7 +244,7 @@ void KQQIPCProxyBase::send(std::string_view selector, std::optional<KQData> argu
     if (pending && pending->synchronous) {
         // On a socket link the waiting thread reads its reply itself when nobody else
         // reads the link; the semaphore below then has the signal already. Not under
-        // the deterministic scheduler: a thread blocked in poll would hold the baton.
+        // the deterministic scheduler: a thread blocked in the socket would hold the baton.
         const auto start = std::chrono::steady_clock::now();
         const auto link = kq::detail::isDeterministicScheduler() ? nullptr : connection_->_link();
         if (auto* reading = dynamic_cast<kq::detail::QIPCReadingLink*>(link.get())) {

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,22 +36,43 @@ std::atomic<std::size_t> gServedLinks{0};
 // A zero-length frame says "closed on purpose"; a bare end of stream means
 // the other process died, and its client may connect again.
 //
-// One thread per link reads and writes: sends only queue (up to the outbox's
-// limit) and wake it, so no caller ever blocks on a peer that does not read.
-// A caller waiting for a reply may take the read turn and read the socket
-// itself meanwhile (readUntil), delivering what comes as the thread would;
-// a peer that lets its queue fill, or takes nothing for the send time-out,
-// is dropped. On the serving side every byte must come from the process
-// whose identity the link carries.
+// One thread per link reads it. Sends go out straight from the caller's
+// bytes; what the socket does not take at once waits in the outbox for the
+// process's writer thread (SocketWriter), so no caller ever blocks on a peer
+// that does not read, and a peer that lets its queue fill, or takes nothing
+// for the send time-out, is dropped. On the serving side every byte must come
+// from the process whose identity the link carries.
+//
+// Threads wait in the socket itself where they can: a thread woken from a
+// blocking read runs far sooner than one woken from poll. The serving side's
+// thread is its only reader and blocks in the socket. On the client side a
+// caller waiting for a reply takes the read turn and reads the socket itself
+// (readUntil), delivering what comes as the thread would; the link's thread
+// meanwhile waits in epoll without the socket, so taking and handing back the
+// turn never wakes it.
 class SocketLink final : public QIPCLink, public QIPCReadingLink, public std::enable_shared_from_this<SocketLink> {
 public:
     SocketLink(int fd, KQPeerIdentity peer, bool clientSide)
-        : fd_(fd), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), peer_(std::move(peer)), clientSide_(clientSide) {
-        if (!clientSide_) ++gServedLinks;
+        : fd_(fd), peer_(std::move(peer)), clientSide_(clientSide) {
+        if (!clientSide_) {
+            ++gServedLinks;
+            loopReads_ = true;  // for good: nobody else reads a served link
+            return;
+        }
+        wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        poller_ = ::epoll_create1(EPOLL_CLOEXEC);
+        epoll_event wake{};
+        wake.events = EPOLLIN;
+        wake.data.u32 = kWakeEvent;
+        ::epoll_ctl(poller_, EPOLL_CTL_ADD, wake_, &wake);
+        // A caller's blocking read comes back this often to look at its call again.
+        timeval look{0, kCallerLookMs * 1000};
+        timedReads_ = ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &look, sizeof look) == 0;
     }
 
     ~SocketLink() override {
         if (wake_ >= 0) ::close(wake_);
+        if (poller_ >= 0) ::close(poller_);
     }
 
     void start() {
@@ -64,23 +87,62 @@ public:
 
     bool sendFrame(const KQData& frame) override {
         if (frame.empty() || frame.size() > kSocketFrameMaxBytes) return false;
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        if (closed_.load() || dropped_ || fd_ < 0) return false;
-        return queueLocked(frame, "does not read");
+        bool backlog;
+        {
+            std::lock_guard<std::mutex> lock(writeMutex_);
+            if (closed_.load() || dropped_ || fd_ < 0) return false;
+            if (!queueLocked(frame, "does not read")) return false;
+            backlog = !outbox_.empty();
+        }
+        if (backlog) watchWrites();
+        return true;
     }
 
     void close() override {
         if (closed_.exchange(true)) return;
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        if (fd_ < 0 || dropped_) return;
-        // What was sent before still goes out first; the loop hangs up once it has.
-        closing_ = true;
-        queueLocked({}, "does not read");
+        bool backlog;
+        {
+            std::lock_guard<std::mutex> lock(writeMutex_);
+            if (fd_ < 0 || dropped_) return;
+            // What was sent before still goes out first; the hang-up follows once it has.
+            closing_ = true;
+            if (!queueLocked({}, "does not read")) return;
+            backlog = !outbox_.empty();
+            if (!backlog) ::shutdown(fd_, SHUT_RDWR);
+        }
+        if (backlog) watchWrites();
     }
 
     const KQPeerIdentity& peerIdentity() const override { return peer_; }
 
+    // The writer thread's turn with a backlog: false once there is nothing more
+    // to watch (sent, dropped or ended), the socket then no longer in `poller`.
+    bool flushBacklog(int poller) {
+        std::lock_guard<std::mutex> lock(writeMutex_);
+        if (fd_ < 0) return false;  // closed, and with it gone from the poller
+        if (!dropped_) {
+            if (!outbox_.flush(fd_)) dropLocked("broken socket");
+            else if (outbox_.stalledSeconds() > kSocketSendTimeOutSeconds) dropLocked("took nothing for the send time-out");
+        }
+        if (!dropped_ && !outbox_.empty()) return true;
+        if (!dropped_ && closing_) ::shutdown(fd_, SHUT_RDWR);
+        ::epoll_ctl(poller, EPOLL_CTL_DEL, fd_, nullptr);
+        return false;
+    }
+
+    // Puts the socket in the writer's poller while a backlog waits; false when none does.
+    bool watchBacklog(int poller) {
+        std::lock_guard<std::mutex> lock(writeMutex_);
+        if (fd_ < 0 || dropped_ || outbox_.empty()) return false;
+        epoll_event event{};
+        event.events = EPOLLOUT;
+        event.data.ptr = this;
+        return ::epoll_ctl(poller, EPOLL_CTL_ADD, fd_, &event) == 0 || errno == EEXIST;
+    }
+
 private:
+    void watchWrites();
+
     std::shared_ptr<QIPCLinkEndpoint> endpoint() {
         std::lock_guard<std::mutex> lock(mutex_);
         return endpoint_.lock();
@@ -91,10 +153,10 @@ private:
             dropLocked(why);
             return false;
         }
-        if (!outbox_.empty() || closing_) wakeLoop();
         return true;
     }
 
+    // The reading thread sees the hang-up.
     void dropLocked(const char* why) {
         if (dropped_) return;
         dropped_ = true;
@@ -104,33 +166,17 @@ private:
     }
 
     void wakeLoop() {
+        if (wake_ < 0) return;  // a served link's thread wakes from the socket
         uint64_t one = 1;
         [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
     }
 
-    // False when the link is over.
-    bool serviceWrites() {
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        if (dropped_) return true;  // the read side sees the hang-up
-        if (!outbox_.flush(fd_)) {
-            dropLocked("broken socket");
-            return true;
-        }
-        if (outbox_.stalledSeconds() > kSocketSendTimeOutSeconds) dropLocked("took nothing for the send time-out");
-        else if (closing_ && outbox_.empty()) ::shutdown(fd_, SHUT_RDWR);
-        return true;
-    }
-
-    bool wantsWrite() {
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        return !outbox_.empty();
-    }
-
-    // Reads what the socket holds and delivers each whole frame; true when the link is
-    // over (`orderly` then tells how). Only the thread holding the read turn calls it.
-    bool readAvailable(bool& orderly) {
+    // Reads what the socket holds (`wait`: blocking in it, on the client side for the
+    // look interval at most) and delivers each whole frame; true when the link is over
+    // (`orderly` then tells how). Only the thread holding the read turn calls it.
+    bool readAvailable(bool& orderly, bool wait) {
         const KQPeerIdentity* sender = clientSide_ ? nullptr : &peer_;
-        SocketReceiveStatus status = socketReceive(fd_, buffer_, sender);
+        SocketReceiveStatus status = socketReceive(fd_, buffer_, sender, wait);
         if (status == SocketReceiveStatus::Nothing) return false;
         if (status != SocketReceiveStatus::Received) {
             orderly = status != SocketReceiveStatus::Closed || !clientSide_;
@@ -163,28 +209,56 @@ private:
         }
     }
 
+    // Whether the client link's thread waits for the socket: not while a caller holds
+    // the read turn. Called with readMutex_ held.
+    void updateInterestLocked() {
+        const bool wanted = !callerReads_;
+        if (wanted == armed_) return;
+        epoll_event event{};
+        event.events = wanted ? uint32_t(EPOLLIN) : 0u;
+        event.data.u32 = kSocketEvent;
+        const int op = !registered_ ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+        if (wanted && ::epoll_ctl(poller_, op, fd_, &event) != 0) return;
+        if (!wanted && registered_ && ::epoll_ctl(poller_, EPOLL_CTL_MOD, fd_, &event) != 0) return;
+        registered_ = registered_ || wanted;
+        armed_ = wanted;
+    }
+
+    // A hang-up is reported even with no events asked for: out of the poller
+    // altogether then, or it would wake the thread again and again.
+    void unregisterLocked() {
+        if (registered_) ::epoll_ctl(poller_, EPOLL_CTL_DEL, fd_, nullptr);
+        registered_ = armed_ = false;
+    }
+
     bool readUntil(const std::function<bool()>& done, double timeoutSeconds) override {
         {
             std::lock_guard<std::mutex> lock(readMutex_);
             if (callerReads_ || loopReads_ || ended_) return false;
             callerReads_ = true;
+            updateInterestLocked();
         }
         const auto start = std::chrono::steady_clock::now();
         bool over = false, orderly = false;
         while (!done()) {
             // `done` may also come true through another thread (a connection failing its
             // calls): look again at least this often.
-            int waitMs = 100;
+            int waitMs = kCallerLookMs;
             if (!std::isinf(timeoutSeconds)) {
                 double left = timeoutSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 if (left <= 0) break;
                 waitMs = std::min(waitMs, int(std::ceil(left * 1000)));
             }
-            pollfd fds{fd_, POLLIN, 0};
-            int r = ::poll(&fds, 1, waitMs);
-            if (r < 0 && errno != EINTR) break;
-            if (r <= 0) continue;
-            if (readAvailable(orderly)) {
+            bool wait = true;
+            // The last stretch of a time-out polls for just that long.
+            if (waitMs < kCallerLookMs || !timedReads_) {
+                pollfd fds{fd_, POLLIN, 0};
+                int r = ::poll(&fds, 1, waitMs);
+                if (r < 0 && errno != EINTR) break;
+                if (r <= 0) continue;
+                wait = false;
+            }
+            if (readAvailable(orderly, wait)) {
                 over = true;
                 break;
             }
@@ -196,50 +270,65 @@ private:
                 ended_ = true;
                 endedOrderly_ = orderly;
             }
+            // The thread reads again, woken by the socket itself when bytes wait; an
+            // ending thread only waits for the turn.
+            if (!ended_) updateInterestLocked();
         }
         readTurn_.notify_all();
-        wakeLoop();  // the loop reads again (and ends the link if it is over)
+        if (over) wakeLoop();  // the thread ends the link
         return true;
     }
 
-    void loop() {
+    // Served links: this thread alone reads, blocking in the socket.
+    bool serveReads() {
+        bool orderly = false;
+        while (!readAvailable(orderly, true)) {
+        }
+        return orderly;
+    }
+
+    // Client links: reads while no caller does.
+    bool clientReads() {
         bool orderly = false;
         for (bool over = false; !over;) {
-            bool writing = wantsWrite();
-            bool reading;
             {
                 std::lock_guard<std::mutex> lock(readMutex_);
-                if (ended_) {
-                    orderly = endedOrderly_;
-                    break;
-                }
-                reading = !callerReads_;  // a waiting caller reads its own reply
+                if (ended_) return endedOrderly_;
+                updateInterestLocked();
             }
-            pollfd fds[2] = {{reading || writing ? fd_ : -1, short((reading ? POLLIN : 0) | (writing ? POLLOUT : 0)), 0},
-                             {wake_, POLLIN, 0}};
-            int r = ::poll(fds, 2, writing ? 100 : -1);
+            epoll_event events[2];
+            int r = ::epoll_wait(poller_, events, 2, -1);
             if (r < 0 && errno != EINTR) break;
-            if (fds[1].revents & POLLIN) {
-                uint64_t count;
-                [[maybe_unused]] ssize_t n = ::read(wake_, &count, sizeof count);
+            uint32_t socketEvents = 0;
+            for (int i = 0; i < r; ++i) {
+                if (events[i].data.u32 == kSocketEvent) {
+                    socketEvents = events[i].events;
+                } else {
+                    uint64_t count;
+                    [[maybe_unused]] ssize_t n = ::read(wake_, &count, sizeof count);
+                }
             }
-            serviceWrites();
-            if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (!socketEvents) continue;
             {
                 std::lock_guard<std::mutex> lock(readMutex_);
-                if (ended_) {  // a caller read the end while this thread polled
-                    orderly = endedOrderly_;
-                    break;
+                if (ended_) return endedOrderly_;  // a caller read the end while this thread waited
+                if (callerReads_) {
+                    if (socketEvents & (EPOLLHUP | EPOLLERR)) unregisterLocked();
+                    continue;
                 }
-                if (callerReads_) continue;
                 loopReads_ = true;
             }
-            over = readAvailable(orderly);
+            over = readAvailable(orderly, false);
             {
                 std::lock_guard<std::mutex> lock(readMutex_);
                 loopReads_ = false;
             }
         }
+        return orderly;
+    }
+
+    void loop() {
+        const bool orderly = clientSide_ ? clientReads() : serveReads();
         {
             // No caller reads from here on, and none is still reading the socket we close.
             std::unique_lock<std::mutex> lock(readMutex_);
@@ -250,7 +339,7 @@ private:
         {
             std::lock_guard<std::mutex> lock(writeMutex_);
             ::shutdown(fd_, SHUT_RDWR);
-            ::close(fd_);
+            ::close(fd_);  // out of the writer's poller with it
             fd_ = -1;
         }
         if (!clientSide_) --gServedLinks;
@@ -258,8 +347,14 @@ private:
         if (auto e = endpoint()) e->linkClosed(clientSide_ && !orderly);
     }
 
+    static constexpr uint32_t kWakeEvent = 0;
+    static constexpr uint32_t kSocketEvent = 1;
+    static constexpr int kCallerLookMs = 100;
+
     int fd_;
-    int wake_;
+    int wake_ = -1;    // client links
+    int poller_ = -1;  // client links
+    bool timedReads_ = false;  // a blocking read comes back after the look interval
     KQPeerIdentity peer_;
     const bool clientSide_;
     std::atomic<bool> closed_{false};
@@ -271,12 +366,75 @@ private:
     std::condition_variable readTurn_;
     bool loopReads_ = false;
     bool callerReads_ = false;
+    bool registered_ = false;  // the socket is in poller_
+    bool armed_ = false;       // … and waited for
     bool ended_ = false;  // the link is over (seen by a caller's read, or the loop ends)
     bool endedOrderly_ = false;
     bool closing_ = false;
     bool dropped_ = false;
     std::weak_ptr<QIPCLinkEndpoint> endpoint_;
 };
+
+// The one thread of the process that sends what links could not send at once:
+// it waits for their sockets to take more, and drops a peer that takes nothing
+// for the send time-out. Links with a backlog are few; it sleeps without any.
+class SocketWriter {
+public:
+    static SocketWriter& shared() {
+        static SocketWriter* writer = new SocketWriter();  // its thread may outlive exit
+        return *writer;
+    }
+
+    void watch(const std::shared_ptr<SocketLink>& link) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (links_.count(link.get()) || !link->watchBacklog(poller_)) return;
+            links_.emplace(link.get(), link);
+        }
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
+    }
+
+private:
+    SocketWriter() : poller_(::epoll_create1(EPOLL_CLOEXEC)), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+        epoll_event wake{};
+        wake.events = EPOLLIN;
+        wake.data.ptr = nullptr;
+        ::epoll_ctl(poller_, EPOLL_CTL_ADD, wake_, &wake);
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run() {
+        for (;;) {
+            bool idle;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                idle = links_.empty();
+            }
+            // While a backlog waits, the stall time-out is looked at this often.
+            epoll_event events[16];
+            int r = ::epoll_wait(poller_, events, 16, idle ? -1 : 100);
+            if (r < 0 && errno != EINTR) return;
+            for (int i = 0; i < r; ++i) {
+                if (events[i].data.ptr) continue;
+                uint64_t count;
+                [[maybe_unused]] ssize_t n = ::read(wake_, &count, sizeof count);
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto it = links_.begin(); it != links_.end();) {
+                if (it->second->flushBacklog(poller_)) ++it;
+                else it = links_.erase(it);
+            }
+        }
+    }
+
+    const int poller_;
+    const int wake_;
+    std::mutex mutex_;
+    std::map<SocketLink*, std::shared_ptr<SocketLink>> links_;
+};
+
+void SocketLink::watchWrites() { SocketWriter::shared().watch(shared_from_this()); }
 
 struct Listener {
     std::string service;

@@ -226,7 +226,7 @@ bool SocketOutbox::flush(int fd) {
 
 double SocketOutbox::stalledSeconds() const { return pending_.empty() ? 0 : monotonicNow() - lastProgress_; }
 
-SocketReceiveStatus socketReceive(int fd, SocketFrameBuffer& buffer, const KQPeerIdentity* sender) {
+SocketReceiveStatus socketReceive(int fd, SocketFrameBuffer& buffer, const KQPeerIdentity* sender, bool wait) {
     uint8_t bytes[65536];
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
     iovec io{bytes, sizeof bytes};
@@ -237,7 +237,7 @@ SocketReceiveStatus socketReceive(int fd, SocketFrameBuffer& buffer, const KQPee
     message.msg_controllen = sizeof control;
     ssize_t n;
     do {
-        n = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        n = ::recvmsg(fd, &message, (wait ? 0 : MSG_DONTWAIT) | MSG_CMSG_CLOEXEC);
     } while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return SocketReceiveStatus::Nothing;
     if (n <= 0) return SocketReceiveStatus::Closed;

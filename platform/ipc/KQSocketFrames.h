@@ -86,12 +86,13 @@ private:
 // How long a peer may leave our frames unread before it is dropped.
 inline constexpr double kSocketSendTimeOutSeconds = 2.0;
 
-// Reads what is there (without blocking) into `buffer`. With `sender`, every
+// Reads what is there into `buffer`; with `wait`, blocks until something is
+// (or the socket's receive time-out passes: Nothing). With `sender`, every
 // byte must come from that process: the kernel's credentials of each read
 // (SO_PASSCRED) name its pid and uid, and the process must not have ended
 // since its identity was taken (a pid used again is another process).
 enum class SocketReceiveStatus { Received, Nothing, Closed, Refused, OverBudget };
-SocketReceiveStatus socketReceive(int fd, SocketFrameBuffer& buffer, const KQPeerIdentity* sender);
+SocketReceiveStatus socketReceive(int fd, SocketFrameBuffer& buffer, const KQPeerIdentity* sender, bool wait = false);
 
 // accept() that cannot spin: when the process is out of descriptors it
 // sheds the pending connection with a reserve descriptor (logged once per

@@ -5,7 +5,9 @@
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQFormat.h"
 
-WPFieldTable::WPFieldTable(std::initializer_list<WPField> fields) : _fields(fields) {
+WPFieldTable::WPFieldTable(std::vector<WPField> fields) : _fields(std::move(fields)) {
+    _declaredInOrder = std::is_sorted(_fields.begin(), _fields.end(),
+                                      [](const WPField& a, const WPField& b) { return a.number < b.number; });
     std::stable_sort(_fields.begin(), _fields.end(),
                      [](const WPField& a, const WPField& b) { return a.number < b.number; });
     // Small field numbers index their row directly; the first row of a number wins, as the search finds it.
@@ -43,9 +45,11 @@ bool WPCodable::readFrom(WPDataReader& reader) {
     return !reader.hasError();
 }
 
-void WPCodable::writeTo(WPDataWriter& writer) const {
-    for (const WPField& field : fieldTable().fields()) field.write(*this, field, writer);
+void WPFieldTable::writeEach(const WPCodable& message, WPDataWriter& writer) const {
+    for (const WPField& field : _fields) field.write(message, field, writer);
 }
+
+void WPCodable::writeTo(WPDataWriter& writer) const { fieldTable().write(*this, writer); }
 
 void WPCodable::copyTo(WPCodable& other) const {
     if (!kq::detail::sameClass(*this, other)) return;
@@ -148,13 +152,6 @@ std::optional<std::string> readText(WPDataReader& r) {
 }
 
 KQData readBytes(WPDataReader& r) { return KQData(r.readLengthDelimited()); }
-
-void writeMessage(WPDataWriter& w, uint64_t number, const WPCodable& message) {
-    w.writeTag(number, WPWireType::LengthDelimited);
-    auto open = w.beginLengthDelimited();
-    message.writeTo(w);
-    w.endLengthDelimited(open);
-}
 
 bool readMessage(WPDataReader& r, WPCodable& message) {
     uint64_t length = r.readVarint();

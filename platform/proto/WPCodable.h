@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/core/KQObject.h"
@@ -99,10 +100,31 @@ struct WPField {
     bool (*read)(WPCodable& message, const WPField& field, WPDataReader& reader, uint8_t wireType) = nullptr;
 };
 
-// The rows of one message class, kept in ascending field number.
+namespace kq::detail {
+// A row whose type still names its field, so a table can write it without a
+// call through the row.
+template <WPFieldKind K, auto Member>
+struct WPTypedField : WPField {};
+template <class T>
+struct IsTypedField : std::false_type {};
+template <WPFieldKind K, auto Member>
+struct IsTypedField<WPTypedField<K, Member>> : std::true_type {};
+template <class... Rows>
+void writeRows(const WPField* rows, const WPCodable& message, WPDataWriter& writer);
+}  // namespace kq::detail
+
+// The rows of one message class, kept in ascending field number. A table made
+// from wpField rows as they come (typed) in ascending order writes them all in
+// one inlined pass; other tables are written one call per row, sorted.
 class WPFieldTable {
 public:
-    WPFieldTable(std::initializer_list<WPField> fields);
+    WPFieldTable() : WPFieldTable(std::vector<WPField>{}) {}
+    template <class... Rows>
+        requires(sizeof...(Rows) > 0 && (std::is_base_of_v<WPField, Rows> && ...))
+    WPFieldTable(const Rows&... rows) : WPFieldTable(std::vector<WPField>{static_cast<const WPField&>(rows)...}) {
+        if constexpr ((kq::detail::IsTypedField<Rows>::value && ...))
+            if (_declaredInOrder) _writeAll = &kq::detail::writeRows<Rows...>;
+    }
     const WPField* find(uint64_t number) const {
         if (number < kDirect) {
             uint8_t slot = _direct[number];
@@ -112,11 +134,21 @@ public:
     }
     const std::vector<WPField>& fields() const { return _fields; }
 
+    // Every field that is present, in ascending number.
+    void write(const WPCodable& message, WPDataWriter& writer) const {
+        if (_writeAll) _writeAll(_fields.data(), message, writer);
+        else writeEach(message, writer);
+    }
+
 private:
+    explicit WPFieldTable(std::vector<WPField> fields);
     const WPField* findBySearch(uint64_t number) const;
+    void writeEach(const WPCodable& message, WPDataWriter& writer) const;
 
     static constexpr uint64_t kDirect = 64;
     std::vector<WPField> _fields;
+    void (*_writeAll)(const WPField* rows, const WPCodable& message, WPDataWriter& writer) = nullptr;
+    bool _declaredInOrder = false;
     uint8_t _direct[kDirect] = {};
 };
 
@@ -412,7 +444,12 @@ KQValue numberValue(const WPField& field, T v) {
 std::optional<std::string> readText(WPDataReader& r);
 KQData readBytes(WPDataReader& r);
 // Writes a nested message as its length and encoding.
-void writeMessage(WPDataWriter& w, uint64_t number, const WPCodable& message);
+inline void writeMessage(WPDataWriter& w, uint64_t number, const WPCodable& message) {
+    w.writeTag(number, WPWireType::LengthDelimited);
+    auto open = w.beginLengthDelimited();
+    message.writeTo(w);
+    w.endLengthDelimited(open);
+}
 // Reads a nested message inside a mark; false stops the outer read.
 bool readMessage(WPDataReader& r, WPCodable& message);
 bool sameClass(const WPCodable& a, const KQObject& b);
@@ -524,6 +561,17 @@ struct WPListRules {
 };
 
 template <WPFieldKind K, auto Member>
+struct WPFieldImpl;
+template <class Row>
+struct WPFieldImplFor;
+template <WPFieldKind K, auto Member>
+struct WPFieldImplFor<WPTypedField<K, Member>> {
+    using Type = WPFieldImpl<K, Member>;
+};
+template <class Row>
+using WPFieldImplOf = typename WPFieldImplFor<Row>::Type;
+
+template <WPFieldKind K, auto Member>
 struct WPFieldImpl {
     using Traits = WPMemberTraits<decltype(Member)>;
     using C = typename Traits::Class;
@@ -559,7 +607,7 @@ struct WPFieldImpl {
         return true;
     }
 
-    static void write(const WPCodable& message, const WPField& field, WPDataWriter& w) {
+    [[gnu::always_inline]] static void write(const WPCodable& message, const WPField& field, WPDataWriter& w) {
         const M& m = get(message);
         const auto wire = wireTypeOf(K);
         if constexpr (IsOptionalScalar<M>::value) {
@@ -723,6 +771,13 @@ struct WPFieldImpl {
     static constexpr WPFieldOps ops{&read, &write, &copyTo, &deepCopy, &merge, &equal, &hash, &dictionaryValue};
 };
 
+template <class... Rows>
+void writeRows(const WPField* rows, const WPCodable& message, WPDataWriter& writer) {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        (WPFieldImplOf<Rows>::write(message, rows[I], writer), ...);
+    }(std::index_sequence_for<Rows...>{});
+}
+
 }  // namespace kq::detail
 
 // A table row for `Member`, whose type says the rule: WPOptional<T> is an
@@ -730,9 +785,9 @@ struct WPFieldImpl {
 // std::optional<KQData> / std::shared_ptr<Msg> are present when set, and a
 // std::vector of any of them is repeated.
 template <WPFieldKind K, auto Member>
-WPField wpField(uint64_t number, const char* key, uint32_t flags = WPFieldNoFlags,
-                std::string (*enumName)(int32_t) = nullptr) {
+kq::detail::WPTypedField<K, Member> wpField(uint64_t number, const char* key, uint32_t flags = WPFieldNoFlags,
+                                            std::string (*enumName)(int32_t) = nullptr) {
     static_assert(kq::detail::WPFieldImpl<K, Member>::valid(), "member type does not match the field kind");
     using Impl = kq::detail::WPFieldImpl<K, Member>;
-    return WPField{number, key, K, flags, enumName, &Impl::ops, &Impl::write, &Impl::read};
+    return {WPField{number, key, K, flags, enumName, &Impl::ops, &Impl::write, &Impl::read}};
 }

@@ -6,7 +6,7 @@ void WPDataWriter::grow(size_t count) {
     _buffer.resize(std::max({_buffer.size() * 2, _size + count, size_t(64)}));
 }
 
-void WPDataWriter::endLengthDelimited(Open open) {
+void WPDataWriter::moveLengthDelimited(Open open) {
     const size_t start = open.start;
     const size_t reserved = open.reserved;
     const size_t content = _size - start;

@@ -76,7 +76,7 @@ public:
         uint8_t* p = room(20 + count);
         p = putVarint(p, (fieldNumber << 3) | static_cast<uint64_t>(WPWireType::LengthDelimited));
         p = putVarint(p, count);
-        if (count) std::memcpy(p, bytes, count);
+        putBytes(p, bytes, count);
         _size = static_cast<size_t>(p - _buffer.data()) + count;
     }
     void writeRaw(const uint8_t* bytes, size_t count) {
@@ -94,11 +94,17 @@ public:
     };
     Open beginLengthDelimited() {
         const size_t width = _lengthWidth;
-        std::memset(room(width), 0, width);
+        room(width);  // the length itself is stored by endLengthDelimited
         _size += width;
         return {_size, width};
     }
-    void endLengthDelimited(Open open);
+    void endLengthDelimited(Open open) {
+        const uint64_t content = _size - open.start;
+        const size_t width = content < (1u << 7) ? 1 : content < (1u << 14) ? 2 : content < (1u << 21) ? 3 : 0;
+        if (width == 0 || width != open.reserved) return moveLengthDelimited(open);
+        _lengthWidth = width;
+        putVarint(_buffer.data() + open.start - width, content);
+    }
 
     // Raw access for encoders that write several values with one room check:
     // cursor(count) gives where up to `count` bytes go, commit(end) keeps what
@@ -113,6 +119,21 @@ public:
         *p++ = static_cast<uint8_t>(value);
         return p;
     }
+    // Short runs (the usual names and identifiers) are copied inline, as two
+    // overlapping moves, instead of by a call.
+    static void putBytes(uint8_t* p, const uint8_t* bytes, size_t count) {
+        if (count > 32) {
+            std::memcpy(p, bytes, count);
+        } else if (count >= 16) {
+            copyOverlapping<16>(p, bytes, count);
+        } else if (count >= 8) {
+            copyOverlapping<8>(p, bytes, count);
+        } else if (count >= 4) {
+            copyOverlapping<4>(p, bytes, count);
+        } else {
+            for (size_t i = 0; i < count; ++i) p[i] = bytes[i];
+        }
+    }
     static uint8_t* putFixed32(uint8_t* p, uint32_t value) {
         for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
         return p + 4;
@@ -123,12 +144,23 @@ public:
     }
 
 private:
+    template <size_t N>
+    static void copyOverlapping(uint8_t* p, const uint8_t* bytes, size_t count) {
+        uint8_t head[N];
+        uint8_t tail[N];
+        std::memcpy(head, bytes, N);
+        std::memcpy(tail, bytes + count - N, N);
+        std::memcpy(p, head, N);
+        std::memcpy(p + count - N, tail, N);
+    }
     // Where the next `count` bytes go; the buffer grows when they do not fit.
     uint8_t* room(size_t count) {
         if (_buffer.size() - _size < count) grow(count);
         return _buffer.data() + _size;
     }
     void grow(size_t count);
+    // The guessed room for the length was not its width: the content moves.
+    void moveLengthDelimited(Open open);
 
     mutable std::vector<uint8_t> _buffer;
     size_t _size = 0;

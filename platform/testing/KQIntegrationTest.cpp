@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -246,4 +247,27 @@ std::string KQIntegrationTest::readRootFile(const std::string& path) const {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+bool KQIntegrationTest::waitForRootFileContaining(const std::string& path, const std::string& text,
+                                                  std::chrono::seconds timeout) const {
+    // Watches the folder, so a file that does not exist yet is seen when it appears.
+    const std::filesystem::path file(root_ + path);
+    const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd < 0) return false;
+    const bool watched = ::inotify_add_watch(fd, file.parent_path().c_str(), IN_MODIFY | IN_CREATE | IN_MOVED_TO) >= 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool found = false;
+    while (watched && !(found = readRootFile(path).find(text) != std::string::npos)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
+            char events[4096];
+            while (::read(fd, events, sizeof events) > 0) {
+            }
+        }
+    }
+    ::close(fd);
+    return found;
 }

@@ -62,6 +62,9 @@ protected:
     static pid_t jobPid(const std::string& label);
     // A file under the root as text (empty when missing).
     std::string readRootFile(const std::string& path) const;
+    // Waits until a file under the root holds the text (a daemon's log line written off the request's path).
+    bool waitForRootFileContaining(const std::string& path, const std::string& text,
+                                   std::chrono::seconds timeout = kPatience) const;
 
 private:
     void startTool(const char* path, const char* readyLine, std::vector<std::string> arguments, pid_t& pid);

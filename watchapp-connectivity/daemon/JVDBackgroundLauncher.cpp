@@ -106,13 +106,15 @@ void JVDBackgroundLauncher::handleAquiredAssertionIdentifier(const std::shared_p
         ending->invalidate();
     });
     companionAppAssertions_[bundleID] = {assertion, timer};
-    // Ended by the system: the entry goes (only if it is still this assertion's).
-    const KQProcessAssertion* raw = assertion.get();
-    assertion->setInvalidationHandler([self, bundleID, raw] {
+    // Ended by the system: the entry goes (only if it is still this assertion's). Weak, not
+    // the address: a renewed assertion may be allocated where the ended one was.
+    std::weak_ptr<KQProcessAssertion> ended = assertion;
+    assertion->setInvalidationHandler([self, bundleID, ended] {
         auto launcher = self.lock();
         if (!launcher) return;
         auto it = launcher->companionAppAssertions_.find(bundleID);
-        if (it != launcher->companionAppAssertions_.end() && it->second.assertion.get() == raw) {
+        auto endedAssertion = ended.lock();
+        if (endedAssertion && it != launcher->companionAppAssertions_.end() && it->second.assertion == endedAssertion) {
             it->second.timer.cancel();
             launcher->companionAppAssertions_.erase(it);
         }

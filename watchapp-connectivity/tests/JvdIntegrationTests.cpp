@@ -307,8 +307,8 @@ TEST_F(JvdIntegrationTest, TheComplicationServiceAdmitsOnlyAnAppWithAPushEnviron
                    root() + "/etc/entitlements/" + self + ".plist", KQPlistFormat::XML);
     KQSignalCounter ended;
     auto with = connect(ended);
-    // A refusal on another service comes after the registration was handled.
-    ASSERT_TRUE(privateServiceRefusesAStranger());
+    // The test app's watch app provides no complication: its registration is parked, the connection kept.
+    ASSERT_TRUE(waitForRootFileContaining("/var/log/jvd.log", "has no complication registered with Tockset."));
     EXPECT_FALSE(ended.waitFor(1, std::chrono::seconds(0)));
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
@@ -316,8 +316,6 @@ TEST_F(JvdIntegrationTest, TheComplicationServiceAdmitsOnlyAnAppWithAPushEnviron
     const std::string log = readRootFile("/var/log/jvd.log");
     EXPECT_NE(log.find("Rejecting new connection from bundleID: " + std::string(kApp)), std::string::npos);
     EXPECT_NE(log.find("Accepting new connection from client: <JVDQKClient"), std::string::npos);
-    // The test app's watch app provides no complication: its registration is parked.
-    EXPECT_NE(log.find("has no complication registered with Tockset."), std::string::npos);
 }
 
 }  // namespace

@@ -75,20 +75,37 @@ protected:
         std::promise<std::shared_ptr<QIPCLink>> link;
         void acceptLink(std::shared_ptr<QIPCLink> l) override { link.set_value(std::move(l)); }
     };
+
+    // A raw client socket connected to `service`, and the link the service accepted for it.
+    void connectRaw(const char* service, int& client, std::shared_ptr<QIPCLink>& link) {
+        acceptor_ = std::make_shared<Acceptor>();
+        auto accepted = acceptor_->link.get_future();
+        ASSERT_TRUE(socketTransport().listen(service, acceptor_, KQPeerIdentity{}));
+        service_ = service;
+        auto path = qipcSocketPath(service);
+        ASSERT_TRUE(path);
+        client = socketConnect(*path);
+        ASSERT_GE(client, 0);
+        ASSERT_EQ(accepted.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        link = accepted.get();
+    }
+
+    void TearDown() override {
+        if (acceptor_) socketTransport().stopListening(service_, acceptor_.get());
+        KQTestEnvironment::TearDown();
+    }
+
+private:
+    std::shared_ptr<Acceptor> acceptor_;
+    std::string service_;
 };
 
 // A peer that never reads: the sender never blocks, and the peer whose queue
 // fills is dropped.
 TEST_F(SocketLinkTest, SendsToAPeerThatNeverReadsNeverBlock) {
-    auto acceptor = std::make_shared<Acceptor>();
-    auto accepted = acceptor->link.get_future();
-    ASSERT_TRUE(socketTransport().listen("com.kq.test.stall", acceptor, KQPeerIdentity{}));
-    auto path = qipcSocketPath("com.kq.test.stall");
-    ASSERT_TRUE(path);
-    int client = socketConnect(*path);
-    ASSERT_GE(client, 0);
-    ASSERT_EQ(accepted.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    auto link = accepted.get();
+    int client = -1;
+    std::shared_ptr<QIPCLink> link;
+    ASSERT_NO_FATAL_FAILURE(connectRaw("com.kq.test.stall", client, link));
     const KQData big(kSocketFrameMaxBytes, 0x5a);
     auto sending = std::async(std::launch::async, [&] {
         int sent = 0;
@@ -101,7 +118,29 @@ TEST_F(SocketLinkTest, SendsToAPeerThatNeverReadsNeverBlock) {
     EXPECT_LT(sending.get(), 10);
     EXPECT_FALSE(link->sendFrame(big));
     ::close(client);
-    socketTransport().stopListening("com.kq.test.stall", acceptor.get());
+}
+
+// What the socket cannot take at once goes out later, in order, while the sender
+// goes on; a close waits behind it.
+TEST_F(SocketLinkTest, ABacklogGoesOutInOrderOnceThePeerReadsAndACloseWaitsForIt) {
+    int client = -1;
+    std::shared_ptr<QIPCLink> link;
+    ASSERT_NO_FATAL_FAILURE(connectRaw("com.kq.test.backlog", client, link));
+    timeval limit{30, 0};  // a frame that never comes fails the read instead of hanging it
+    ASSERT_EQ(::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit), 0);
+    // Far more than a socket holds: most of it waits in the outbox.
+    for (int i = 0; i < 24; ++i) ASSERT_TRUE(link->sendFrame(KQData(256 << 10, uint8_t(i))));
+    link->close();
+    for (int i = 0; i < 24; ++i) {
+        KQData frame;
+        ASSERT_EQ(socketReadFrame(client, frame), SocketReadStatus::Frame) << i;
+        ASSERT_EQ(frame, KQData(256 << 10, uint8_t(i))) << i;
+    }
+    KQData end;
+    ASSERT_EQ(socketReadFrame(client, end), SocketReadStatus::Frame);
+    EXPECT_TRUE(end.empty());  // closed on purpose
+    EXPECT_EQ(socketReadFrame(client, end), SocketReadStatus::Closed);
+    ::close(client);
 }
 
 // A caller waiting for a reply reads it on its own thread; an end it reads is still

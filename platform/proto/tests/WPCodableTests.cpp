@@ -164,7 +164,7 @@ TEST(WPCodableEncoding, NestedLengthsOfEveryWidthInAnyOrderAreMinimal) {
     };
     // Name lengths of siblings, each with a short nested child: widths 1, 2
     // and 3 following each other in every direction, and a packed run after.
-    const std::vector<size_t> lengths{5, 200, 3, 20000, 20000, 1, 130, 126, 127, 16380, 0};
+    const std::vector<size_t> lengths{5, 200, 3, 20000, 20000, 1, 130, 126, 127, 16380, 0, size_t(1) << 21, 9};
     auto m = TestAllKinds::init();
     Bytes expected;
     for (size_t n : lengths) {
@@ -200,6 +200,24 @@ TEST(WPCodableEncoding, NestedLengthsOfEveryWidthInAnyOrderAreMinimal) {
     auto back = TestAllKinds::initWithData(m->data());
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->isEqual(*m));
+}
+
+// Short strings are copied in overlapping pieces: every length around the
+// piece sizes must come out whole, with nothing of a neighbour.
+TEST(WPCodableEncoding, StringsOfEveryShortLengthAreCopiedWhole) {
+    for (size_t n = 0; n <= 40; ++n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text.push_back(char('a' + i % 26));
+        auto m = TestAllKinds::init();
+        m->setText(text);
+        m->setInt32Value(1);
+        m->addWord(text);
+        Bytes expected{0x08, 0x01, 0x7A, uint8_t(n)};
+        expected.insert(expected.end(), text.begin(), text.end());
+        expected.insert(expected.end(), {0xB2, 0x01, uint8_t(n)});
+        expected.insert(expected.end(), text.begin(), text.end());
+        EXPECT_EQ(bytesOf(*m), expected) << n;
+    }
 }
 
 TEST(WPCodableEncoding, UnknownFieldsAreSkippedAndNeverReEmitted) {
