@@ -175,6 +175,13 @@ const bool kUserDefaultsNotificationInstalled = [] {
 
 }  // namespace
 
+std::shared_ptr<UXApplicationShortcutIcon> UXApplicationShortcutIcon::iconWithType(Type type)
+{
+    auto icon = std::shared_ptr<UXApplicationShortcutIcon>(new UXApplicationShortcutIcon());
+    icon->type_ = type;
+    return icon;
+}
+
 std::shared_ptr<UXApplicationShortcutIcon> UXApplicationShortcutIcon::iconWithTemplateImageName(std::string name)
 {
     auto icon = std::shared_ptr<UXApplicationShortcutIcon>(new UXApplicationShortcutIcon());
@@ -285,7 +292,8 @@ bool UXApplication::_finishLaunching(const KQDictionary& options)
 bool UXApplication::_continueUserActivity(const UXUserActivity& activity)
 {
     auto d = delegate();
-    return d && d->applicationContinueUserActivity(*this, activity);
+    if (!d || !d->applicationWillContinueUserActivityWithType(*this, activity.activityType)) return false;
+    return d->applicationContinueUserActivityRestorationHandler(*this, activity, [](const auto&) {});
 }
 
 std::optional<KQDictionary> UXApplication::_saveApplicationState()

@@ -24,15 +24,20 @@ class UXApplicationShortcutIcon : public KQObject {
     KQ_CLASS(UXApplicationShortcutIcon, KQObject)
 
 public:
+    // The system's own icons.
+    enum class Type : int64_t { None = -1, Add = 3, Location = 10 };
+    static std::shared_ptr<UXApplicationShortcutIcon> iconWithType(Type type);
     // An image of the application's, drawn as a template.
     static std::shared_ptr<UXApplicationShortcutIcon> iconWithTemplateImageName(std::string name);
     const std::string& templateImageName() const { return name_; }
+    Type type() const { return type_; }
 
 protected:
     UXApplicationShortcutIcon() = default;
 
 private:
     std::string name_;
+    Type type_ = Type::None;
 };
 
 class UXApplicationShortcutItem : public KQObject {
@@ -159,12 +164,29 @@ public:
         (void)options;
         return false;
     }
+    // Before an activity of `type` is handed over: whether the app will take one (then the system
+    // continues it).
+    virtual bool applicationWillContinueUserActivityWithType(UXApplication& application, const std::string& type)
+    {
+        (void)application;
+        (void)type;
+        return true;
+    }
     // The user continues an activity in the app; whether the app took it.
     virtual bool applicationContinueUserActivity(UXApplication& application, const UXUserActivity& activity)
     {
         (void)application;
         (void)activity;
         return false;
+    }
+    // The same with a handler the app may call with objects to restore; by default the form above.
+    using UXRestorationHandler = std::function<void(const std::vector<std::shared_ptr<KQObject>>& restorable)>;
+    virtual bool applicationContinueUserActivityRestorationHandler(UXApplication& application,
+                                                                  const UXUserActivity& activity,
+                                                                  UXRestorationHandler restorationHandler)
+    {
+        (void)restorationHandler;
+        return applicationContinueUserActivity(application, activity);
     }
     // State restoration: whether to save (after encoding into `coder`) and
     // whether to restore what `coder` holds.
@@ -273,6 +295,8 @@ public:
     // an open-URL request.
     std::optional<bool> _performShortcutItem(const UXApplicationShortcutItem& item);
     bool _openURL(const KQURL& url, const KQDictionary& options = {});
+    // Asks will-continue, then continues; false when refused at either. The restoration
+    // handler restores nothing here.
     bool _continueUserActivity(const UXUserActivity& activity);
     // State restoration: the saved values when the delegate agreed to save;
     // whether the delegate restored `values`.

@@ -234,6 +234,15 @@ void UXTapGestureRecognizer::touchesEndedWithEvent(const UXTouchSet& touches, co
     reset();
 }
 
+bool UXTapGestureRecognizer::_recognizeTapOfTouches(int64_t touches)
+{
+    if (!isEnabled() || touches != touchesRequired_ || tapsRequired_ != 1) return false;
+    auto keep = shared_from_this();
+    setState(UXGestureRecognizerState::Ended);
+    reset();
+    return true;
+}
+
 void UXTapGestureRecognizer::touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent*)
 {
     track(touches);

@@ -195,6 +195,9 @@ public:
     // Fingers each tap needs; the one-finger stream recognises only taps of one.
     int64_t numberOfTouchesRequired() const { return touchesRequired_; }
     void setNumberOfTouchesRequired(int64_t touches) { touchesRequired_ = touches; }
+    // A single tap of `touches` fingers at once (the driver's several-finger tap): recognised when
+    // enabled and that is what it needs. Whether it was.
+    bool _recognizeTapOfTouches(int64_t touches);
 
     void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;

@@ -1,5 +1,8 @@
 // Modal presentation: one controller presented over another at a time, with
 // a transition coordinator while an animated presentation or dismissal runs.
+// The presented view lies on top of the presenter's window until dismissed.
+
+#include <algorithm>
 
 #include "platform/dispatch/KQQueue.h"
 #include "platform/log/KQLog.h"
@@ -26,9 +29,22 @@ void UXViewController::presentViewControllerAnimatedCompletion(const ControllerR
     presented_ = controller;
     controller->presenting_ = self;
     controller->loadViewIfNeeded();
+    // On screen above everything of the presenter's window: full screen, or a centred form sheet.
+    if (auto window = view()->window()) {
+        const GRRect bounds = window->bounds();
+        GRRect frame = bounds;
+        if (controller->modalPresentationStyle() == 2) {
+            const double width = std::min(540.0, bounds.width()), height = std::min(620.0, bounds.height());
+            frame = {(bounds.width() - width) / 2, (bounds.height() - height) / 2, width, height};
+        }
+        controller->view()->setFrame(frame);
+        window->addSubview(controller->view());
+        controller->beginAppearanceTransition(true, animated);
+    }
     controller->beingPresented_ = true;
     auto finish = [self, controller, completion = std::move(completion)](const UXTransitionCoordinatorRef& coordinator) {
         controller->beingPresented_ = false;
+        controller->endAppearanceTransition();
         if (coordinator) {
             if (self->presentationCoordinator_ == coordinator) self->presentationCoordinator_.reset();
             if (controller->presentationCoordinator_ == coordinator) controller->presentationCoordinator_.reset();
@@ -59,9 +75,16 @@ void UXViewController::dismissViewControllerAnimatedCompletion(bool animated, st
         dismissed->presenting_.reset();
         presenter->presented_.reset();
         dismissed->beingDismissed_ = true;
+        if (auto shown = dismissed->viewIfLoaded(); shown && shown->window()) {
+            dismissed->beginAppearanceTransition(false, animated);
+            shown->removeFromSuperview();
+        }
     }
     auto finish = [presenter, dismissed, completion = std::move(completion)](const UXTransitionCoordinatorRef& coordinator) {
-        if (dismissed) dismissed->beingDismissed_ = false;
+        if (dismissed) {
+            dismissed->beingDismissed_ = false;
+            dismissed->endAppearanceTransition();
+        }
         if (coordinator) {
             if (presenter->presentationCoordinator_ == coordinator) presenter->presentationCoordinator_.reset();
             if (dismissed->presentationCoordinator_ == coordinator) dismissed->presentationCoordinator_.reset();

@@ -358,3 +358,9 @@ bool UXAlertController::_tapActionTitled(const std::string& title) {
     action->_runHandler();
     return true;
 }
+
+void UXNavigationController::viewDidLayoutSubviews() {
+    UXViewController::viewDidLayoutSubviews();
+    if (auto top = topViewController(); top && top->isViewLoaded() && top->view()->superview() == view())
+        top->view()->setFrame(view()->bounds());
+}

@@ -164,6 +164,11 @@ public:
     bool _tapBackButton();
     // Made on first use (UXScrollView.h).
     const std::shared_ptr<UXNavigationBar>& navigationBar();
+    // Data here: no bar is drawn.
+    bool isNavigationBarHidden() const { return barHidden_; }
+    void setNavigationBarHidden(bool hidden) { barHidden_ = hidden; }
+    // The top controller's view fills the navigation controller's view.
+    void viewDidLayoutSubviews() override;
     // Whether pushes and pops run through the custom transition machinery.
     virtual bool _usesTransitionController() const { return true; }
 
@@ -184,6 +189,7 @@ private:
                              std::function<void(bool didComplete)> end);
     UXTransitionContextRef context_;
     std::shared_ptr<UXNavigationBar> bar_;
+    bool barHidden_ = false;
     std::weak_ptr<UXNavigationControllerDelegate> delegate_;
     UXTransitionCoordinatorRef coordinator_;
 };

@@ -1,5 +1,7 @@
 #include "platform/ui/UXScreen.h"
 
+#include "platform/device/KQDeviceAnswers.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -52,6 +54,13 @@ std::shared_ptr<UXDevice> UXDevice::currentDevice()
 {
     return KQShared<UXDevice>::get([] { return std::shared_ptr<UXDevice>(new UXDevice()); });
 }
+
+UXUserInterfaceIdiom UXDevice::userInterfaceIdiom() const
+{
+    return UXScreen::mainScreen()->referenceBounds().width() < 768 ? UXUserInterfaceIdiom::Phone : UXUserInterfaceIdiom::Pad;
+}
+
+bool UXDevice::hasPressureSensitiveScreen() const { return KQDeviceAnswers::boolAnswer(UXDeviceAnswerPressureSensitiveScreen); }
 
 UXDeviceOrientation UXDevice::orientation() const
 {

@@ -57,12 +57,21 @@ private:
     bool landscape_ = false;
 };
 
+enum class UXUserInterfaceIdiom : int64_t { Phone = 0, Pad = 1 };
+
+// The device answer saying the screen senses how hard it is pressed.
+inline constexpr const char* UXDeviceAnswerPressureSensitiveScreen = "DeviceSupportsPressureSensitiveScreen";
+
 class UXDevice : public KQObject {
     KQ_CLASS(UXDevice, KQObject)
 
 public:
     static std::shared_ptr<UXDevice> currentDevice();
     UXDeviceOrientation orientation() const;
+    // A phone while the main screen's shorter side is under 768 points, else a tablet.
+    UXUserInterfaceIdiom userInterfaceIdiom() const;
+    // The boolean device answer UXDeviceAnswerPressureSensitiveScreen (absent: no).
+    bool hasPressureSensitiveScreen() const;
 
 protected:
     UXDevice() = default;

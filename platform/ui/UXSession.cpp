@@ -172,9 +172,10 @@ private:
         return arguments.string(name, error);
     }
 
-    std::optional<GRPoint> point(const KQDictionary& step, StepError& error)
+    std::optional<GRPoint> point(const KQDictionary& step, StepError& error, std::set<std::string> also = {})
     {
-        Arguments arguments(step, {"x", "y"});
+        also.insert({"x", "y"});
+        Arguments arguments(step, std::move(also));
         if ((error = arguments.check())) return std::nullopt;
         auto x = arguments.number("x", error);
         if (!x) return std::nullopt;
@@ -197,8 +198,19 @@ private:
     {
         if (UXTestDriver::isTouchDown()) return std::string("a touch is already down");
         StepError error;
-        if (auto p = point(step, error)) UXTestDriver::tap(*p);
-        return error;
+        auto p = point(step, error, {"touches"});
+        if (!p) return error;
+        int64_t touches = 1;
+        if (KQValue count = step.get(KQValue("touches")); !count.isNil()) {
+            if (!count.isNumber() || count.isBool() || count.doubleValue() != std::floor(count.doubleValue()) ||
+                count.doubleValue() < 1 || count.doubleValue() > 5)
+                return std::string("\"touches\" must be a whole number from 1 to 5");
+            touches = count.integerValue();
+        }
+        if (touches == 1) UXTestDriver::tap(*p);
+        else if (!UXTestDriver::tapWithTouches(*p, touches))
+            return "nothing took a tap of " + std::to_string(touches) + " fingers there";
+        return std::nullopt;
     }
 
     StepError touchDown(const KQDictionary& step)
@@ -324,9 +336,17 @@ private:
     // {"type": "com.example.activity", "userInfo": {...}}: the user continues an activity.
     StepError activity(const KQDictionary& step)
     {
-        Arguments arguments(step, {"type", "userInfo"});
+        Arguments arguments(step, {"type", "userInfo", "current"});
         StepError error = arguments.check();
         if (error) return error;
+        if (KQValue current = step.get(KQValue("current")); !current.isNil()) {
+            if (!current.isBool() || !current.boolValue() || step.contains(KQValue("type")) || step.contains(KQValue("userInfo")))
+                return std::string("\"current\" must be true and stand alone");
+            auto activity = UXUserActivityStore::sharedStore().currentActivity();
+            if (!activity) return std::string("no activity is current");
+            UXApplication::sharedApplication()->_continueUserActivity(*activity);
+            return std::nullopt;
+        }
         auto type = arguments.string("type", error);
         if (!type) return error;
         const KQValue info = step.get(KQValue("userInfo"));

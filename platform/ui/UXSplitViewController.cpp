@@ -1,5 +1,7 @@
 #include "platform/ui/UXSplitViewController.h"
 
+#include <algorithm>
+
 KQ_REGISTER_CLASS(UXSplitViewController)
 
 std::shared_ptr<UXSplitViewController> UXSplitViewController::init() {
@@ -135,4 +137,23 @@ void UXSplitViewController::viewWillAppear(bool animated) {
 void UXSplitViewController::traitCollectionDidChange(const UXTraitCollection& previous) {
     UXViewController::traitCollectionDidChange(previous);
     if (previous.horizontalSizeClass != traitCollection().horizontalSizeClass) _followHorizontalSizeClass();
+}
+
+void UXSplitViewController::viewDidLayoutSubviews() {
+    UXViewController::viewDidLayoutSubviews();
+    const auto& children = childViewControllers();
+    if (children.empty()) return;
+    const GRRect bounds = view()->bounds();
+    const auto& primary = children[0];
+    if (collapsed_ || children.size() < 2) {
+        if (primary->isViewLoaded()) primary->view()->setFrame(bounds);
+        return;
+    }
+    const double column = std::min(kPrimaryColumnWidth, bounds.width());
+    const auto mode = displayMode();
+    GRRect primaryFrame{0, 0, column, bounds.height()}, secondaryFrame = bounds;
+    if (mode == UXSplitViewControllerDisplayMode::AllVisible) secondaryFrame = {column, 0, bounds.width() - column, bounds.height()};
+    else if (mode == UXSplitViewControllerDisplayMode::PrimaryHidden) primaryFrame.origin.x = -column;
+    primary->view()->setFrame(primaryFrame);
+    children[1]->view()->setFrame(secondaryFrame);
 }

@@ -94,6 +94,11 @@ public:
 
     void viewWillAppear(bool animated) override;
     void traitCollectionDidChange(const UXTraitCollection& previous) override;
+    // Collapsed, or without a secondary side, the primary fills the view; all visible, the
+    // primary is the leading kPrimaryColumnWidth points and the secondary the rest; otherwise the
+    // secondary fills it (the primary overlays it, or waits off screen when hidden).
+    static constexpr double kPrimaryColumnWidth = 320;
+    void viewDidLayoutSubviews() override;
 
 protected:
     UXSplitViewController() = default;

@@ -156,6 +156,24 @@ void UXTestDriver::tap(GRPoint windowPoint)
     touchUp(windowPoint);
 }
 
+bool UXTestDriver::tapWithTouches(GRPoint windowPoint, int64_t touches)
+{
+    if (touches == 1) {
+        tap(windowPoint);
+        return true;
+    }
+    auto app = UXApplication::sharedApplication();
+    auto window = app->keyWindow();
+    KQ_ASSERT_MSG(window != nullptr, "touches need a key window");
+    if (app->isIgnoringInteractionEvents()) return false;
+    window->layoutIfNeeded();
+    for (auto view = window->hitTestWithEvent(windowPoint, nullptr); view; view = view->superview())
+        for (const auto& recognizer : std::vector<std::shared_ptr<UXGestureRecognizer>>(view->gestureRecognizers()))
+            if (auto tap = std::dynamic_pointer_cast<UXTapGestureRecognizer>(recognizer); tap && tap->_recognizeTapOfTouches(touches))
+                return true;
+    return false;
+}
+
 bool UXTestDriver::pinch(GRPoint windowPoint, const std::vector<double>& scales, bool cancel)
 {
     auto app = UXApplication::sharedApplication();

@@ -49,6 +49,9 @@ public:
     static void touchUp(GRPoint windowPoint);
     static void touchCancel();
     static void tap(GRPoint windowPoint);
+    // Several fingers tap once together at one point: the nearest tap recogniser (from the hit view
+    // up to the window) that needs that many fingers recognises it. One finger is `tap`. Whether one did.
+    static bool tapWithTouches(GRPoint windowPoint, int64_t touches);
     static bool isTouchDown();
     // Two fingers around a window point: the pinch recognisers of the view hit
     // there and of its ancestors hear Began at the first scale, Changed for

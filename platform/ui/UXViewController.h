@@ -107,7 +107,8 @@ public:
     // nearest one among the parents.
     const std::shared_ptr<UXNavigationItem>& navigationItem();
     std::shared_ptr<UXNavigationController> navigationController() const;
-    // Presents over this controller; the completion runs on the next main-queue
+    // Presents over this controller, its view on top of this one's window (a
+    // form sheet centred, 540 × 620 at most; other styles fill it); the completion runs on the next main-queue
     // turn. While it presents another, a second presentation is refused (one
     // error line, no completion).
     void presentViewControllerAnimatedCompletion(const std::shared_ptr<UXViewController>& controller, bool animated,

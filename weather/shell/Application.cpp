@@ -1,6 +1,7 @@
 #include "weather/shell/Application.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
@@ -145,8 +146,6 @@ void Application::applicationWillResignActive(UXApplication&)
     prefs->saveToUbiquitousStore();
 }
 
-void Application::_updateShortcutItems() {}
-
 void Application::applicationDidEnterBackground(UXApplication&)
 {
     _updateShortcutItems();
@@ -161,7 +160,7 @@ void Application::applicationWillEnterForeground(UXApplication&)
     KQLogDefault(YBLogForCategory(4), "applicationWillEnterForeground update location tracking status");
     updateLocationTrackingStatus();
     _updateShortcutItems();
-    if (containerViewController_->cities().empty()) containerViewController_->showCityPickerAnimated(true);
+    if (containerViewController_->cities().empty()) containerViewController_->showLocationPickerAnimated(true);
     containerViewController_->resume();
     KQLogDefault(YBLogForCategory(0), "COUPRA Debug: Entered Foreground");
 }
@@ -245,6 +244,9 @@ void Application::applicationPerformFetchWithCompletionHandler(UXApplication&, s
             WeatherPreferences::sharedPreferences()->synchronizeStateToDisk();
             if (auto app = weak.lock()) app->_updateShortcutItems();
             auto result = !userError && !localError && some ? UXBackgroundFetchResult::NewData : UXBackgroundFetchResult::Failed;
+            if (auto app = weak.lock(); app && app->containerViewController_)
+                app->containerViewController_->pageController()->updateCOUPRADebugMessageUserCitiesUpdateErrorLocalWeatherUpdateError(
+                    static_cast<int64_t>(result), userError, localError);
             completion(static_cast<int64_t>(result));
         });
     });
@@ -262,7 +264,30 @@ bool Application::runTestOptions(const std::string& name, const KQDictionary& op
         perfTest_toggleCity();
         return true;
     }
+    if (name.find("Condition-") != std::string::npos) {
+        perfTest_condition(name);
+        return true;
+    }
     return UXApplication::runTestOptions(name, options);
+}
+
+void Application::perfTest_condition(const std::string& name)
+{
+    // "…Condition-N<code>…" at night, "…Condition-<code>…" by day; the code's digits follow the marker.
+    const bool night = name.find("Condition-N") != std::string::npos;
+    const std::string marker = night ? "Condition-N" : "Condition-";
+    const int64_t code = std::strtoll(name.c_str() + name.find(marker) + marker.size(), nullptr, 10);
+    std::weak_ptr<Application> weak = kq::weakSelf(this);
+    containerViewController_->showPageForCityAtIndexAnimatedCompletion(0, false, [weak, code, night, name] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->containerViewController_->pageController()->setDebugConditionCodeIsNight(code, night);
+        self->waitFor(3.0);
+        self->startedTest(name);
+        self->waitFor(3.0);
+        self->finishedTest(name);
+        self->waitFor(5.0);
+    });
 }
 
 void Application::perfTest_toggleCity()
@@ -311,6 +336,7 @@ void Application::weatherLocationManagerDidUpdateLocations(const std::vector<std
     KQLogDefault(YBLogForCategory(4), "Use this location:%{private}@ to geocode actual city, currentLocalWeatherCity:%{private}@",
                  location->description(), local ? local->name() : std::string("(none)"));
     WeatherLocationUpdater::sharedLocationUpdater()->updateWeatherForLocationCity(location, local);
+    if (processState().internalInstall && !launchedToTest()) containerViewController_->pageController()->_updateDebugDisplay();
 }
 
 bool Application::shouldUseNewLocation(const KQLocation& location) const
@@ -348,7 +374,7 @@ void Application::weatherLocationManagerDidChangeAuthorizationStatus(KQAuthoriza
     }
     if (status == KQAuthorizationStatus::NotDetermined) manager->askForLocationManagerAuthorization();
     processState().authorizationCallbackSeen = true;
-    if (containerViewController_->cities().empty()) containerViewController_->showCityPickerAnimated(true);
+    if (containerViewController_->cities().empty()) containerViewController_->showLocationPickerAnimated(true);
 }
 
 void Application::checkIfNeedsToUpdate()

@@ -16,6 +16,12 @@
 #include "platform/ui/UXView.h"
 #include "weather/shell/YBContainerViewController.h"
 
+// Home-screen quick actions and the key of their user info (the city's URL as absolute text).
+inline constexpr const char* YBShortcutItemTypeCurrentLocation = "com.orvane.weather.shortcut.currentLocation";
+inline constexpr const char* YBShortcutItemTypeShowCity = "com.orvane.weather.shortcut.city";
+inline constexpr const char* YBShortcutItemTypeAddCity = "com.orvane.weather.shortcut.add";
+inline constexpr const char* YBShortcutItemUserInfoURLKey = "url";
+
 class Application : public UXApplication,
                     public UXApplicationDelegate,
                     public YBContainerViewControllerDelegate,
@@ -60,6 +66,20 @@ public:
     bool isTallDevice() const;
     bool runTestOptions(const std::string& name, const KQDictionary& options) override;
     void perfTest_toggleCity();
+    // A test named with "Condition-" (night with "Condition-N"): the first city's page with that condition forced.
+    void perfTest_condition(const std::string& name);
+
+    // Ways in from outside: URLs, quick actions and continued activities.
+    bool applicationOpenURLOptions(UXApplication& application, const KQURL& url, const KQDictionary& options) override;
+    bool _handleOpenURL(const KQURL& url);
+    void applicationPerformActionForShortcutItemCompletionHandler(UXApplication& application,
+                                                                 const UXApplicationShortcutItem& item,
+                                                                 std::function<void(bool)> completion) override;
+    bool _handleShortcutItem(const UXApplicationShortcutItem& item);
+    void _updateShortcutItems();
+    bool applicationWillContinueUserActivityWithType(UXApplication&, const std::string&) override { return true; }
+    bool applicationContinueUserActivityRestorationHandler(UXApplication& application, const UXUserActivity& activity,
+                                                          UXRestorationHandler restorationHandler) override;
 
     // Location tracking.
     void setLocationTrackingEnabled(bool enabled);
@@ -85,7 +105,6 @@ protected:
 private:
     void waitFor(double seconds);
     bool localWeatherAuthorised() const;
-    void _updateShortcutItems();
 
     std::string testName_;
     int32_t testIterationCount_ = 0;

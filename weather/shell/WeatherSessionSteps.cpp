@@ -10,6 +10,9 @@
 //       two fingers around the point: one report per scale, then lifted (or cancelled)
 //   {"step": "preview", "x": 180, "y": 300, "then": "commit"}
 //       a firm press that shows a preview, then a firmer one ("commit") or a lift ("dismiss")
+//   {"step": "pickCity", "row": 0}   the user picks a row of the shown city picker
+//   {"step": "mapsSearch", "globalSearch": false}   the maps country configuration: without global
+//       search the picker searches the offline city database
 // Points are key-window points. (Authorization and locations come from the location services' steps,
 // reachability from the network's.)
 
@@ -20,11 +23,13 @@
 #include "platform/core/KQSessionSteps.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/kits/weather/WeatherKitTesting.h"
+#include "platform/location/KQMapSearchTesting.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFrameAnimation.h"
 #include "platform/ui/UXPreviewing.h"
 #include "platform/ui/UXTestDriver.h"
 #include "weather/shell/Application.h"
+#include "weather/shell/YBCityPickerPresentation.h"
 
 namespace {
 
@@ -160,10 +165,22 @@ StepError preview(const KQDictionary& arguments)
     return std::nullopt;
 }
 
+
+StepError mapsSearch(const KQDictionary& arguments)
+{
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"globalSearch"})) return unknown;
+    KQValue global = arguments.get(KQValue("globalSearch"));
+    if (!global.isBool()) return std::string("\"globalSearch\" must be true or false");
+    KQMapSearchTesting::setCountryConfiguration(KQMapsSupportsGlobalSearchInWeatherKey, global.boolValue());
+    return std::nullopt;
+}
+
 }  // namespace
 
 void WeatherRegisterSessionSteps()
 {
+    KQSessionSteps::registerStep("mapsSearch", mapsSearch);
+    YBRegisterCityPickerSessionSteps();
     KQSessionSteps::registerStep("weather", weather);
     KQSessionSteps::registerStep("weatherError", weatherError);
     KQSessionSteps::registerStep("fetch", fetch);

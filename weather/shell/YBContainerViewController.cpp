@@ -12,7 +12,10 @@
 #include "platform/net/KQNetworkReachability.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/kits/weather/WeatherInternalTools.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXScreen.h"
+#include "weather/shell/YBCityPickerPresentation.h"
 
 const char* const YBCityListPrefsChangedNotification = "com.orvane.weather.WeatherCityListPrefsChangedNotification";
 
@@ -56,12 +59,10 @@ std::shared_ptr<YBContainerViewController> YBContainerViewController::initWithPr
     made->_initWithNibNameBundle(std::nullopt, nullptr);
     WeatherCityUpdater::sharedCityUpdater()->setDelegate(made);
     made->preferences_ = std::move(preferences);
+    // Made with the container (not at its view load) so its list operations never meet a missing one.
     made->pageController_ = YBPageCollectionViewController::init();
     made->cardController_ = YBCardCollectionViewController::init();
     made->cardController_->setDelegate(made);
-    made->transitionManager_ = YBCollectionViewTransitionManager::init();
-    made->transitionManager_->setPageController(made->pageController_);
-    made->transitionManager_->setCardController(made->cardController_);
     return made;
 }
 
@@ -75,36 +76,414 @@ YBContainerViewController::~YBContainerViewController()
 void YBContainerViewController::viewDidLoad()
 {
     auto self = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
-    pageController_->setDelegate(self);
-    addChildViewController(pageController_);
-    pageController_->view()->setFrame(view()->bounds());
-    view()->addSubview(pageController_->view());
-    pageController_->didMoveToParentViewController(self);
+    auto navigation = UXNavigationController::initWithRootViewController(cardController_);
+    navigation->setNavigationBarHidden(true);
+    setCardController(cardController_);
+    setPageController(pageController_);
+    auto split = UXSplitViewController::init();
+    // The pages' view loads here, with a parent, so it builds its toolbar at once.
+    split->setViewControllers({navigation, pageController_});
+    addChildViewController(split);
+    auto& root = *view();
+    auto& splitView = *split->view();
+    splitView.setTranslatesAutoresizingMaskIntoConstraints(false);
+    root.addSubview(split->view());
+    UXLayoutConstraint::activateConstraints({splitView.topAnchor().constraintEqualToAnchor(root.topAnchor()),
+                                             splitView.bottomAnchor().constraintEqualToAnchor(root.bottomAnchor()),
+                                             splitView.leadingAnchor().constraintEqualToAnchor(root.leadingAnchor()),
+                                             splitView.trailingAnchor().constraintEqualToAnchor(root.trailingAnchor())});
+    split->didMoveToParentViewController(self);
+    setSplitViewController(split);
+    _updateSplitViewPreferredDisplayMode();
+    root.setBackgroundColor(UXColor::clearColor());
+    splitView.setBackgroundColor(UXColor::clearColor());
     loadCities();
 }
 
-void YBContainerViewController::viewWillLayoutSubviews()
+void YBContainerViewController::viewWillAppear(bool animated)
 {
-    if (auto pages = pageController_->viewIfLoaded(); pages && pages->superview() == view()) pages->setFrame(view()->bounds());
+    _updateOverrideTraitCollectionWithSize(view()->bounds().size);
+    UXViewController::viewWillAppear(animated);
 }
 
-void YBContainerViewController::viewDidAppear(bool)
+bool YBContainerViewController::showingCardListSaved() const
+{
+    // Stored as a number; a boolean reads the same.
+    KQValue showingCards = preferences_->readDefaultValueForKey(kShowingCardListKey);
+    const bool on = (showingCards.isBool() && showingCards.boolValue()) ||
+                    (showingCards.isNumber() && !showingCards.isBool() && showingCards.integerValue() == 1);
+    return on && !UXApplication::sharedApplication()->launchedToTest();
+}
+
+void YBContainerViewController::viewDidAppear(bool animated)
 {
     bool first = !hasViewAppeared_;
     hasViewAppeared_ = true;
-    if (!first) return;
-    cardController_->setCities(cities_);
+    UXViewController::viewDidAppear(animated);
+    if (!showingCardListSaved()) {
+        cardController_->setCities(cities_);
+        cardController_->reloadData();
+    }
     _startUpdateTimer();
-    std::string host = providerHost();
+    if (!first) return;
     std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
+    trackingObserver_ = KQNotificationCenter::defaultCenter().addObserver<YBContainerViewController>(
+        weak, kWeatherLocationManagerDidBeginTrackingNotification, nullptr, KQQueue::main(),
+        [](YBContainerViewController& self, const KQNotification&) { self._updateLocalWeather(); });
+    std::string host = providerHost();
     if (!host.empty())
         reachabilityToken_ = KQNetworkReachabilityObserver::sharedObserver().addObserverForHost(
             host, KQQueue::main(), [weak](const KQDictionary& info) {
                 if (auto self = weak.lock()) self->_reachabilityChanged(info);
             });
-    trackingObserver_ = KQNotificationCenter::defaultCenter().addObserver<YBContainerViewController>(
-        weak, kWeatherLocationManagerDidBeginTrackingNotification, nullptr, KQQueue::main(),
-        [](YBContainerViewController& self, const KQNotification&) { self._updateLocalWeather(); });
+}
+
+UXInterfaceOrientationMask YBContainerViewController::supportedInterfaceOrientations() const
+{
+    return WeatherSupportsLandscape() ? UXInterfaceOrientationMask::All : UXInterfaceOrientationMask::Portrait;
+}
+
+bool YBContainerViewController::shouldAutorotate() const { return !transitionManager_ || !transitionManager_->isTransitioning(); }
+
+bool YBContainerViewController::prefersStatusBarHidden() const { return UXApplication::shouldMakeUIForDefaultPNG(); }
+
+void YBContainerViewController::viewWillTransitionToSizeWithTransitionCoordinator(GRSize size,
+                                                                                  const UXTransitionCoordinatorRef& coordinator)
+{
+    const auto before = splitViewController_->traitCollection().horizontalSizeClass;
+    _updateOverrideTraitCollectionWithSize(size);
+    std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
+    if (coordinator)
+        coordinator->animateAlongsideTransitionCompletion(
+            [weak](const UXViewControllerTransitionCoordinator&) {
+                auto self = weak.lock();
+                if (self && WeatherUsesLargeTabletLayoutForSize(self->view()->frame().size))
+                    self->splitViewController_->setPreferredDisplayMode(UXSplitViewControllerDisplayMode::AllVisible);
+            },
+            [weak, before](const UXViewControllerTransitionCoordinator&) {
+                auto self = weak.lock();
+                if (!self || self->splitViewController_->traitCollection().horizontalSizeClass == before) return;
+                if (auto delegate = self->delegate())
+                    delegate->containerViewControllerRebuildViewControllerHierarchyForTraitCollection(*self);
+            });
+    UXViewController::viewWillTransitionToSizeWithTransitionCoordinator(size, coordinator);
+}
+
+void YBContainerViewController::traitCollectionDidChange(const UXTraitCollection& previous)
+{
+    UXViewController::traitCollectionDidChange(previous);
+    if (splitViewController_) _updateSplitViewPreferredDisplayMode();
+}
+
+// MARK: - Structure and modes
+
+void YBContainerViewController::_makeTransitionManagerIfNeeded()
+{
+    if (transitionManager_) return;
+    transitionManager_ = YBCollectionViewTransitionManager::init();
+    transitionManager_->setDelegate(std::static_pointer_cast<YBContainerViewController>(shared_from_this()));
+}
+
+void YBContainerViewController::setPageController(const std::shared_ptr<YBPageCollectionViewController>& controller)
+{
+    pageController_ = controller;
+    if (!controller) return;
+    controller->setDelegate(std::static_pointer_cast<YBContainerViewController>(shared_from_this()));
+    controller->setCities(cities_);
+    _makeTransitionManagerIfNeeded();
+    transitionManager_->setPageController(controller);
+}
+
+void YBContainerViewController::setCardController(const std::shared_ptr<YBCardCollectionViewController>& controller)
+{
+    cardController_ = controller;
+    if (!controller) return;
+    auto self = std::static_pointer_cast<YBContainerViewController>(shared_from_this());
+    controller->setDelegate(self);
+    if (auto navigation = controller->navigationController()) navigation->setDelegate(self);
+    controller->setCities(cities_);
+    _makeTransitionManagerIfNeeded();
+    transitionManager_->setCollectionView(controller->collectionView());
+    transitionManager_->setCardController(controller);
+}
+
+void YBContainerViewController::setSplitViewController(const std::shared_ptr<UXSplitViewController>& controller)
+{
+    splitViewController_ = controller;
+    if (controller) controller->setDelegate(std::static_pointer_cast<YBContainerViewController>(shared_from_this()));
+}
+
+bool YBContainerViewController::isValidPhoneDeviceWithSize(GRSize size) const
+{
+    return size.width <= 896 && UXDevice::currentDevice()->userInterfaceIdiom() == UXUserInterfaceIdiom::Phone;
+}
+
+bool YBContainerViewController::_splitViewIsCollapsed() const
+{
+    if (!splitViewController_) return true;
+    if (splitViewController_->isCollapsed()) return true;
+    if (splitViewController_->traitCollection().horizontalSizeClass == UXUserInterfaceSizeClass::Compact) return true;
+    if (!WeatherSupportsLandscape()) return true;
+    return isValidPhoneDeviceWithSize(viewIfLoaded() ? viewIfLoaded()->bounds().size : UXScreen::mainScreen()->bounds().size);
+}
+
+void YBContainerViewController::_updateOverrideTraitCollectionWithSize(GRSize size)
+{
+    if (!splitViewController_) return;
+    if (isValidPhoneDeviceWithSize(size)) {
+        UXTraitCollection compact;
+        compact.horizontalSizeClass = UXUserInterfaceSizeClass::Compact;
+        setOverrideTraitCollectionForChildViewController(compact, splitViewController_);
+    } else {
+        setOverrideTraitCollectionForChildViewController(std::nullopt, splitViewController_);
+    }
+    _traitCollectionMayHaveChanged();
+}
+
+void YBContainerViewController::_updateSplitViewPreferredDisplayMode()
+{
+    UXSplitViewControllerDisplayMode mode = UXSplitViewControllerDisplayMode::Automatic;
+    if (!_splitViewIsCollapsed())
+        mode = WeatherUsesLargeTabletLayoutForSize(view()->bounds().size) ? UXSplitViewControllerDisplayMode::AllVisible
+                                                                          : UXSplitViewControllerDisplayMode::PrimaryHidden;
+    splitViewController_->setPreferredDisplayMode(mode);
+}
+
+void YBContainerViewController::_prepareToShowPageViewControllerForInitialAppSetup()
+{
+    auto layout = YBPageCollectionViewController::setupNewPageLayout();
+    auto current = pageController_->pageLayout();
+    const GRSize size = current ? current->itemSize : GRSize{};
+    layout->itemSize = size.width == 0 && size.height == 0 ? GRSize{50, 50} : size;
+    if (const auto& shared = transitionManager_->collectionView()) {
+        shared->setCollectionViewLayout(layout);
+        shared->setDelegate(pageController_);
+        shared->setDataSource(pageController_);
+    }
+    KQLogDefault(YBLogForCategory(0), "Adjusting layout-to-layout transition for pageController %@", pageController_->description());
+    pageController_->setUseLayoutToLayoutNavigationTransitions(true);
+}
+
+bool YBContainerViewController::isShowingCardList() const
+{
+    if (!_splitViewIsCollapsed()) return true;
+    auto navigation = cardNavigationController();
+    return navigation && navigation->topViewController() == cardController_;
+}
+
+void YBContainerViewController::showCardListFromCityAtIndexAnimatedCompletion(int64_t index, bool animated,
+                                                                             std::function<void()> completion)
+{
+    auto navigation = cardNavigationController();
+    if (_splitViewIsCollapsed() && navigation && navigation->topViewController() != cardController_) {
+        // Already on the way to the list: this request's completion follows the running one's.
+        if (transitionManager_->transitionMode() == YBCollectionViewTransitionManager::kModePageToCardList) {
+            auto running = transitionManager_->transitionCompletion();
+            transitionManager_->setTransitionCompletion([running, completion = std::move(completion)] {
+                if (running) running();
+                if (completion) completion();
+            });
+            return;
+        }
+        transitionManager_->setPivotCityIndex(index);
+        transitionManager_->setTransitionMode(YBCollectionViewTransitionManager::kModePageToCardList);
+        transitionManager_->setTransitionType(animated ? YBCollectionViewTransitionManager::kTypeAnimated
+                                                       : YBCollectionViewTransitionManager::kTypeImmediate);
+        transitionManager_->setTransitionCompletion(std::move(completion));
+        navigation->popViewControllerAnimated(true);
+        return;
+    }
+    if (const auto& button = splitViewController_->displayModeButtonItem()) button->_tap();
+    pageController_->setActiveCityIndex(index);
+    if (completion) completion();
+}
+
+void YBContainerViewController::showPageForCityAtIndexAnimatedCompletion(int64_t index, bool animated,
+                                                                        std::function<void()> completion)
+{
+    const bool collapsed = _splitViewIsCollapsed();
+    auto navigation = cardNavigationController();
+    const auto& shownControllers = splitViewController_->viewControllers();
+    const bool shown = collapsed ? navigation && navigation->topViewController() == pageController_
+                                 : std::find(shownControllers.begin(), shownControllers.end(), pageController_) != shownControllers.end();
+    if (shown) {
+        if (int64_t(pageController_->activeCityIndex()) != index) pageController_->setActiveCityIndex(index);
+        if (completion) completion();
+        return;
+    }
+    if (!hasViewAppeared_ && collapsed) {
+        _prepareToShowPageViewControllerForInitialAppSetup();
+        pageController_->prepareForReuse();
+        pageController_->setActiveCityIndex(index);
+        splitViewController_->showDetailViewControllerSender(pageController_, cardController_);
+        if (completion) completion();
+        return;
+    }
+    pageController_->prepareForReuse();
+    // Collapsed, the transition sets the page.
+    pageController_->setActiveCityIndex(collapsed ? YBNotFoundIndex : index);
+    pageController_->setUseLayoutToLayoutNavigationTransitions(collapsed);
+    if (collapsed) {
+        transitionManager_->setPivotCityIndex(index);
+        transitionManager_->setTransitionMode(YBCollectionViewTransitionManager::kModeCardListToPage);
+        transitionManager_->setTransitionType(animated ? YBCollectionViewTransitionManager::kTypeAnimated
+                                                       : YBCollectionViewTransitionManager::kTypeImmediate);
+        transitionManager_->setTransitionCompletion(completion);
+    }
+    splitViewController_->showDetailViewControllerSender(pageController_, cardController_);
+    if (!collapsed && completion) completion();
+}
+
+std::shared_ptr<UXViewControllerAnimatedTransitioning>
+YBContainerViewController::navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
+    UXNavigationController&, UXNavigationControllerOperation, const std::shared_ptr<UXViewController>& from,
+    const std::shared_ptr<UXViewController>& to)
+{
+    const bool collections = kq::as<YBAbstractCollectionViewController>(from) && kq::as<YBAbstractCollectionViewController>(to);
+    return collections && transitionManager_->isTransitioning() ? transitionManager_ : nullptr;
+}
+
+std::shared_ptr<UXViewControllerInteractiveTransitioning>
+YBContainerViewController::navigationControllerInteractionControllerForAnimationController(
+    UXNavigationController&, const std::shared_ptr<UXViewControllerAnimatedTransitioning>& animationController)
+{
+    const bool manager = animationController == std::static_pointer_cast<UXViewControllerAnimatedTransitioning>(transitionManager_);
+    return manager && transitionManager_->transitionType() == YBCollectionViewTransitionManager::kTypeInteractive
+               ? transitionManager_
+               : nullptr;
+}
+
+void YBContainerViewController::navigationControllerDidShowViewControllerAnimated(UXNavigationController&,
+                                                                                const std::shared_ptr<UXViewController>& shown,
+                                                                                bool animated)
+{
+    if (auto collection = kq::as<YBAbstractCollectionViewController>(shown); collection && transitionManager_->collectionView()) {
+        transitionManager_->collectionView()->setDelegate(collection);
+        transitionManager_->collectionView()->setDataSource(collection);
+    }
+    if (!animated && transitionManager_->transitionCompletion()) {
+        auto completion = transitionManager_->transitionCompletion();
+        transitionManager_->setTransitionCompletion(nullptr);
+        completion();
+    }
+}
+
+bool YBContainerViewController::collectionViewTransitionManagerCanStartPinchingCityAtIndexWithPinchGesture(
+    YBCollectionViewTransitionManager& manager, int64_t index, UXPinchGestureRecognizer& pinch)
+{
+    // The toolkit's own collapsed state only.
+    if (!splitViewController_->isCollapsed()) return false;
+    auto navigation = cardNavigationController();
+    const auto top = navigation ? navigation->topViewController() : nullptr;
+    uint64_t mode = YBCollectionViewTransitionManager::kModeNone;
+    if (top == pageController_ && pinch.velocity() < 0) mode = YBCollectionViewTransitionManager::kModePageToCardList;
+    else if (top == cardController_ && pinch.velocity() > 0) mode = YBCollectionViewTransitionManager::kModeCardListToPage;
+    if (!cardController_->canStartTransitionToMode(mode) || !pageController_->canStartTransitionToMode(mode)) return false;
+    manager.setPivotCityIndex(index);
+    manager.setTransitionType(YBCollectionViewTransitionManager::kTypeInteractive);
+    manager.setTransitionMode(mode);
+    if (mode == YBCollectionViewTransitionManager::kModePageToCardList) {
+        navigation->popViewControllerAnimated(true);
+    } else if (mode == YBCollectionViewTransitionManager::kModeCardListToPage) {
+        if (!pageController_) KQLogDefault(YBLogForCategory(0), "Sanity check to make sure pagecontroller is already initialized");
+        pageController_->prepareForReuse();
+        if (!pageController_->parentViewController()) pageController_->setUseLayoutToLayoutNavigationTransitions(true);
+        splitViewController_->showDetailViewControllerSender(pageController_, cardController_);
+    }
+    return true;
+}
+
+bool YBContainerViewController::splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
+    UXSplitViewController&, const std::shared_ptr<UXViewController>&, const std::shared_ptr<UXViewController>&)
+{
+    if (showingCardListSaved()) return true;
+    _prepareToShowPageViewControllerForInitialAppSetup();
+    return false;
+}
+
+std::shared_ptr<UXViewController> YBContainerViewController::splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(
+    UXSplitViewController&, const std::shared_ptr<UXViewController>& primary)
+{
+    // The old pages leave the card list's stack; the new ones keep their active city.
+    const uint64_t active = pageController_->activeCityIndex();
+    if (auto navigation = std::dynamic_pointer_cast<UXNavigationController>(primary);
+        navigation && navigation->topViewController() == pageController_)
+        navigation->popViewControllerAnimated(false);
+    auto pages = YBPageCollectionViewController::initWithInitialActiveCityIndex(active);
+    setPageController(pages);
+    pages->loadViewIfNeeded();
+    if (const auto& shared = cardController_->collectionView()) {
+        shared->setCollectionViewLayout(cardController_->cardLayout());
+        shared->setDelegate(cardController_);
+        shared->setDataSource(cardController_);
+    }
+    // Loaded without a parent: its creator builds its toolbar.
+    if (!pages->tabScrollIndicatorView()) pages->setupViews();
+    return pages;
+}
+
+bool YBContainerViewController::splitViewControllerShowDetailViewControllerSender(UXSplitViewController&,
+                                                                                const std::shared_ptr<UXViewController>& controller,
+                                                                                const std::shared_ptr<KQObject>&)
+{
+    if (!_splitViewIsCollapsed() || hasViewAppeared_) return false;
+    if (auto navigation = cardNavigationController()) navigation->pushViewControllerAnimated(controller, false);
+    return true;
+}
+
+UXSplitViewControllerDisplayMode YBContainerViewController::targetDisplayModeForActionInSplitViewController(UXSplitViewController& split)
+{
+    switch (split.displayMode()) {
+    case UXSplitViewControllerDisplayMode::AllVisible: return UXSplitViewControllerDisplayMode::PrimaryHidden;
+    case UXSplitViewControllerDisplayMode::PrimaryHidden: return UXSplitViewControllerDisplayMode::AllVisible;
+    default: return UXSplitViewControllerDisplayMode::Automatic;
+    }
+}
+
+// MARK: - The city picker
+
+void YBContainerViewController::showLocationPickerAnimated(bool animated)
+{
+    if (static_cast<int64_t>(cities_.size()) >= kMaxAllowedCitiesCount) return;
+    std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
+    auto present = [weak, animated] {
+        auto self = weak.lock();
+        if (!self || self->cityPickerViewController_) return;
+        auto presentation = YBCityPickerPresentation::make(self);
+        self->cityPickerViewController_ = presentation.picker;
+        self->cityPickerNavigationController_ = presentation.navigationController;
+        self->pickerDelegate_ = presentation.delegate;
+        const bool regular = self->splitViewController_->traitCollection().horizontalSizeClass == UXUserInterfaceSizeClass::Regular;
+        presentation.navigationController->setModalPresentationStyle(regular ? 2 : 17);
+        std::weak_ptr<YBCityPickerViewController> picker = presentation.picker;
+        self->presentViewControllerAnimatedCompletion(presentation.navigationController, animated, [picker] {
+            if (auto shown = picker.lock()) YBCityPickerPresentation::didShow(*shown);
+        });
+    };
+    auto navigation = cardNavigationController();
+    if (navigation && navigation->topViewController() == pageController_) {
+        uint64_t active = pageController_->activeCityIndex();
+        showCardListFromCityAtIndexAnimatedCompletion(int64_t(active), animated, present);
+    } else {
+        present();
+    }
+}
+
+void YBContainerViewController::hideLocationPickerAnimatedCompletion(bool animated, std::function<void()> completion)
+{
+    if (!cityPickerViewController_) return;
+    YBCityPickerPresentation::willHide(*cityPickerViewController_);
+    std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
+    // The picker and its delegate live until the completion has run: it may be the picker's own report.
+    auto keep = std::make_pair(cityPickerViewController_, pickerDelegate_);
+    cityPickerNavigationController_->dismissViewControllerAnimatedCompletion(animated, [weak, keep, completion = std::move(completion)] {
+        if (auto self = weak.lock()) {
+            self->cityPickerViewController_.reset();
+            self->cityPickerNavigationController_.reset();
+            self->pickerDelegate_.reset();
+        }
+        if (completion) completion();
+    });
 }
 
 // MARK: - The list
@@ -147,14 +526,18 @@ void YBContainerViewController::loadCities()
     discardOldData();
     setCitiesReloadUI(saved, true);
     if (!saved.empty()) {
-        KQValue showingCards = preferences_->readDefaultValueForKey(kShowingCardListKey);
-        bool cards = showingCards.boolValue() && !launchedForTest;
-        if (!cards) pageController_->setActiveCityIndex(activeIndexWithin(preferences_->loadActiveCity(), saved.size()));
+        if (!(_splitViewIsCollapsed() && showingCardListSaved())) {
+            if (_splitViewIsCollapsed() && transitionManager_ && transitionManager_->collectionView()) {
+                transitionManager_->collectionView()->setDelegate(pageController_);
+                transitionManager_->collectionView()->setDataSource(pageController_);
+            }
+            pageController_->setActiveCityIndex(activeIndexWithin(preferences_->loadActiveCity(), saved.size()));
+        }
     } else {
         pageController_->setActiveCity(nullptr);
         std::weak_ptr<YBContainerViewController> weak = kq::weakSelf(this);
         KQQueue::main()->after(0.1, [weak] {
-            if (auto self = weak.lock()) self->showCardListFromIndexAnimated(YBNotFoundIndex, true);
+            if (auto self = weak.lock()) self->showCardListFromCityAtIndexAnimatedCompletion(YBNotFoundIndex, true, {});
         });
     }
 }
@@ -183,10 +566,7 @@ void YBContainerViewController::setCitiesReloadUI(CityList list, bool reload)
     }
     cities_ = std::move(list);
     pageController_->setCities(cities_);
-    KQValue showingCards = preferences_->readDefaultValueForKey(kShowingCardListKey);
-    bool toCards = !cardController_->isReordering() &&
-                   (hasViewAppeared_ || (!UXApplication::sharedApplication()->launchedToTest() &&
-                                         showingCards.boolValue()));
+    bool toCards = !cardController_->isReordering() && (hasViewAppeared_ || showingCardListSaved());
     if (toCards) cardController_->setCities(cities_);
     if (reload) {
         pageController_->reloadData();
@@ -234,7 +614,7 @@ void YBContainerViewController::reloadCities()
 {
     setCitiesReloadUI(preferences_->loadSavedCities(), true);
     if (!cities_.empty()) updateAllCities();
-    else showCityPickerAnimated(true);
+    else showLocationPickerAnimated(true);
     pageController_->setActiveCity(nullptr);
 }
 
@@ -421,6 +801,10 @@ void YBContainerViewController::_updateCollectionViewsForChangeShouldAnimateBloc
 std::shared_ptr<YBAbstractCollectionViewController> YBContainerViewController::controllerForCollectionView(
     const UXCollectionView& view) const
 {
+    // A shared collection view belongs to the controller it serves now.
+    auto source = view.dataSource();
+    if (source && source.get() == static_cast<UXCollectionViewDataSource*>(cardController_.get())) return cardController_;
+    if (source && source.get() == static_cast<UXCollectionViewDataSource*>(pageController_.get())) return pageController_;
     if (pageController_->isViewLoaded() && pageController_->collectionView().get() == &view) return pageController_;
     if (cardController_->isViewLoaded() && cardController_->collectionView().get() == &view) return cardController_;
     return nullptr;
@@ -479,21 +863,6 @@ void YBContainerViewController::cardCollectionViewControllerDidFinishReorder()
         cardController_->reloadData();
         shouldReloadCardCitiesAfterReorder_ = false;
     }
-}
-
-void YBContainerViewController::showCardListFromIndexAnimated(int64_t, bool)
-{
-    showingCardList_ = true;
-    ++cardListShows_;
-    cardController_->setCities(cities_);
-}
-
-void YBContainerViewController::showCityPickerAnimated(bool) { showingPicker_ = true; }
-
-void YBContainerViewController::hideCityPickerAnimatedCompletion(bool, std::function<void()> completion)
-{
-    showingPicker_ = false;
-    if (completion) completion();
 }
 
 // MARK: - Updates
@@ -560,7 +929,7 @@ void YBContainerViewController::cityFailedToUpdateWithError(const std::shared_pt
 
 void YBContainerViewController::suspend()
 {
-    hideCityPickerAnimatedCompletion(false, {});
+    hideLocationPickerAnimatedCompletion(false, {});
     _stopUpdateTimer();
 }
 

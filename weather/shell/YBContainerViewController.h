@@ -3,16 +3,23 @@
 // The city list container: owns the list, hands it to the pages and the card
 // list, and is the one place where cities are loaded, added, deleted,
 // exchanged, saved and announced; it schedules the weather updates and keeps
-// the local city.
+// the local city. It shows the list as a split view: the card list in a
+// navigation controller beside the pages, or, collapsed (a phone, a compact
+// width), one of them at a time with the pages pushed on the card list; and
+// it presents and dismisses the city picker.
 
 #include <functional>
 #include <memory>
 
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherURLHandler.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/ui/UXInterfaceOrientationMask.h"
+#include "platform/ui/UXSplitViewController.h"
 #include "weather/shell/YBCollectionControllers.h"
 #include "weather/shell/YBCardCollectionViewController.h"
+#include "weather/shell/YBCityPickerPresentation.h"
 #include "weather/shell/YBCollectionViewTransitionManager.h"
 #include "weather/shell/YBPageCollectionViewController.h"
 
@@ -29,8 +36,13 @@ extern const char* const YBCityListPrefsChangedNotification;
 
 class YBContainerViewController : public UXViewController,
                                   public WeatherCityUpdaterDelegate,
+                                  public WeatherCityContainer,
                                   public YBPageCollectionViewControllerDelegate,
-                                  public YBCardCollectionViewControllerDelegate {
+                                  public YBCardCollectionViewControllerDelegate,
+                                  public UXSplitViewControllerDelegate,
+                                  public UXNavigationControllerDelegate,
+                                  public YBCollectionViewTransitionDelegate,
+                                  public YBCityPickerPresenter {
     KQ_CLASS(YBContainerViewController, UXViewController)
 
 public:
@@ -47,15 +59,46 @@ public:
     const std::shared_ptr<YBCardCollectionViewController>& cardController() const { return cardController_; }
     const std::shared_ptr<YBCollectionViewTransitionManager>& transitionManager() const { return transitionManager_; }
     const std::shared_ptr<WeatherPreferences>& preferences() const { return preferences_; }
-    const CityList& cities() const { return cities_; }
+    const CityList& cities() const override { return cities_; }
+    const std::shared_ptr<UXSplitViewController>& splitViewController() const { return splitViewController_; }
+    std::shared_ptr<UXNavigationController> cardNavigationController() const { return cardController_->navigationController(); }
+    const std::shared_ptr<YBCityPickerViewController>& cityPickerViewController() const { return cityPickerViewController_; }
+    const std::shared_ptr<UXNavigationController>& cityPickerNavigationController() const
+    {
+        return cityPickerNavigationController_;
+    }
     bool performedInitialCityLoad() const { return performedInitialCityLoad_; }
     bool hasViewAppeared() const { return hasViewAppeared_; }
     const KQTimerRef& updateTimer() const { return updateTimer_; }
 
     void viewDidLoad() override;
-    // The pages fill the container.
-    void viewWillLayoutSubviews() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const;
+    bool shouldAutorotate() const;
+    int64_t preferredStatusBarStyle() const override { return 1; }
+    bool prefersStatusBarHidden() const override;
+    static bool _shouldForwardViewWillTransitionToSize() { return true; }
+    void viewWillTransitionToSizeWithTransitionCoordinator(GRSize size, const UXTransitionCoordinatorRef& coordinator) override;
+    // The toolkit tells of trait changes after the fact: the display mode follows there.
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
+
+    // Structure and modes.
+    void setPageController(const std::shared_ptr<YBPageCollectionViewController>& controller);
+    void setCardController(const std::shared_ptr<YBCardCollectionViewController>& controller);
+    void setSplitViewController(const std::shared_ptr<UXSplitViewController>& controller);
+    bool isValidPhoneDeviceWithSize(GRSize size) const;
+    bool _splitViewIsCollapsed() const;
+    void _updateOverrideTraitCollectionWithSize(GRSize size);
+    void _updateSplitViewPreferredDisplayMode();
+    void _prepareToShowPageViewControllerForInitialAppSetup();
+    void showCardListFromCityAtIndexAnimatedCompletion(int64_t index, bool animated, std::function<void()> completion);
+    void showPageForCityAtIndexAnimatedCompletion(int64_t index, bool animated, std::function<void()> completion) override;
+    void showLocationPickerAnimated(bool animated);
+    void hideLocationPickerAnimatedCompletion(bool animated, std::function<void()> completion);
+    // Collapsed: the card list is the top of its navigation controller; else it is always on screen.
+    bool isShowingCardList() const;
+    bool isShowingCityPicker() const { return cityPickerViewController_ != nullptr; }
 
     // The list.
     void loadCities();
@@ -68,7 +111,7 @@ public:
     void reloadCities();
     void reloadCitiesFromPrefs();
     void reloadCitiesAfterExternalAddition();
-    void addAndUpdateViewsForCity(const std::shared_ptr<City>& city);
+    void addAndUpdateViewsForCity(const std::shared_ptr<City>& city) override;
     void deleteCity(const std::shared_ptr<City>& city) { deleteCityAnimateCompletion(city, true, {}); }
     void deleteCityAnimateCompletion(const std::shared_ptr<City>& city, bool animate, std::function<void()> completion);
     void deleteCityAtIndex(int64_t index) { _deleteCityAtIndexAnimateCompletion(index, true, {}); }
@@ -80,44 +123,63 @@ public:
                                                                     std::function<void(bool)> completion);
     std::shared_ptr<YBAbstractCollectionViewController> controllerForCollectionView(const UXCollectionView& view) const;
     void setActiveCity(const std::shared_ptr<City>& city) { pageController_->setActiveCity(city); }
+    // (the card list's and the picker's requests, and the pages' list button, are below)
     std::shared_ptr<City> activeCity() const { return pageController_->activeCity(); }
     void setActiveCityIndex(int64_t index) { pageController_->setActiveCityIndex(index); }
-    void cityPickerViewControllerDidPickLocation(const std::shared_ptr<WeatherLocation>& location);
+    void cityPickerViewControllerDidPickLocation(const std::shared_ptr<WeatherLocation>& location) override;
+    void cityPickerViewControllerHideLocationPickerAnimatedCompletion(bool animated, std::function<void()> completion) override
+    {
+        hideLocationPickerAnimatedCompletion(animated, std::move(completion));
+    }
     void cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(int64_t a, int64_t b) override
     {
         _exchangeCityAtIndexWithCityAtIndexSaveImmediately(a, b, false);
     }
     void cardCollectionViewControllerDeleteCityAtIndex(int64_t index) override { deleteCityAtIndex(index); }
     void cardCollectionViewControllerDidFinishReorder() override;
-    // Showing the page lands with the container's layout: the city becomes active and the list leaves.
     void cardCollectionViewControllerShowCityAtIndex(YBCardCollectionViewController&, int64_t index) override
     {
-        setActiveCityIndex(index);
-        showingCardList_ = false;
+        showPageForCityAtIndexAnimatedCompletion(index, true, {});
     }
-    void cardCollectionViewControllerShowCityAtIndexAnimated(YBCardCollectionViewController& controller, int64_t index,
-                                                             bool) override
+    void cardCollectionViewControllerShowCityAtIndexAnimated(YBCardCollectionViewController&, int64_t index,
+                                                             bool animated) override
     {
-        cardCollectionViewControllerShowCityAtIndex(controller, index);
+        showPageForCityAtIndexAnimatedCompletion(index, animated, {});
     }
     void cardCollectionViewControllerShowCityPickerAnimated(YBCardCollectionViewController&, bool animated) override
     {
-        showCityPickerAnimated(animated);
+        showLocationPickerAnimated(animated);
     }
     void cardCollectionViewControllerPreviewDidDismiss() override { pageController_->resetAssetLoaderDelegate(); }
     std::optional<KQDictionary> _cityOverrides() const;
-
-    // Showing the card list and the picker land with the container's layout; recorded here.
-    void showCardListFromIndexAnimated(int64_t index, bool animated);
     void pageCollectionViewControllerShowCardListFromCityAtIndex(YBPageCollectionViewController&, uint64_t index) override
     {
-        showCardListFromIndexAnimated(int64_t(index), true);
+        showCardListFromCityAtIndexAnimatedCompletion(int64_t(index), true, {});
     }
-    void showCityPickerAnimated(bool animated);
-    void hideCityPickerAnimatedCompletion(bool animated, std::function<void()> completion);
-    bool isShowingCardList() const { return showingCardList_; }
-    bool isShowingCityPicker() const { return showingPicker_; }
-    int _cardListShows() const { return cardListShows_; }
+
+    // Navigation and split view.
+    void navigationControllerDidShowViewControllerAnimated(UXNavigationController& navigationController,
+                                                           const std::shared_ptr<UXViewController>& shown,
+                                                           bool animated) override;
+    bool splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
+        UXSplitViewController& splitView, const std::shared_ptr<UXViewController>& secondary,
+        const std::shared_ptr<UXViewController>& primary) override;
+    std::shared_ptr<UXViewController> splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(
+        UXSplitViewController& splitView, const std::shared_ptr<UXViewController>& primary) override;
+    bool splitViewControllerShowDetailViewControllerSender(UXSplitViewController& splitView,
+                                                          const std::shared_ptr<UXViewController>& controller,
+                                                          const std::shared_ptr<KQObject>& sender) override;
+    UXSplitViewControllerDisplayMode targetDisplayModeForActionInSplitViewController(UXSplitViewController& splitView) override;
+
+    std::shared_ptr<UXViewControllerAnimatedTransitioning> navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
+        UXNavigationController& navigationController, UXNavigationControllerOperation operation,
+        const std::shared_ptr<UXViewController>& from, const std::shared_ptr<UXViewController>& to) override;
+    std::shared_ptr<UXViewControllerInteractiveTransitioning> navigationControllerInteractionControllerForAnimationController(
+        UXNavigationController& navigationController,
+        const std::shared_ptr<UXViewControllerAnimatedTransitioning>& animationController) override;
+    bool collectionViewTransitionManagerCanStartPinchingCityAtIndexWithPinchGesture(YBCollectionViewTransitionManager& manager,
+                                                                                    int64_t index,
+                                                                                    UXPinchGestureRecognizer& pinch) override;
 
     // Updates.
     void _startUpdateTimer();
@@ -145,6 +207,9 @@ protected:
 
 private:
     void updateNonLocalCities(bool activeOnlyWhenThere);
+    void _makeTransitionManagerIfNeeded();
+    // The saved showing-card-list flag, not counted when launched for a test.
+    bool showingCardListSaved() const;
     CityList nonLocalCities() const;
 
     bool shouldReloadCardCitiesAfterReorder_ = false;
@@ -158,9 +223,10 @@ private:
     CityList cities_;
     KQTimerRef updateTimer_;
     std::shared_ptr<WeatherPreferences> preferences_;
-    bool showingCardList_ = false;
-    bool showingPicker_ = false;
-    int cardListShows_ = 0;
+    std::shared_ptr<UXSplitViewController> splitViewController_;
+    std::shared_ptr<YBCityPickerViewController> cityPickerViewController_;
+    std::shared_ptr<UXNavigationController> cityPickerNavigationController_;
+    std::shared_ptr<void> pickerDelegate_;
     uint64_t reachabilityToken_ = 0;
     KQObserverToken trackingObserver_;
 };

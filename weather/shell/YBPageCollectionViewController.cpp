@@ -63,6 +63,7 @@ std::shared_ptr<YBPageCollectionViewController> YBPageCollectionViewController::
     made->initialLayout_ = setupNewPageLayout();
     made->_initWithNibNameBundle(std::nullopt, nullptr);
     made->initialActiveCityIndex_ = index;
+    made->_registerDebugObservers();
     return made;
 }
 
@@ -157,6 +158,7 @@ void YBPageCollectionViewController::setupViews()
         divider_->setBackgroundColor(UXColor::colorWithWhiteAlpha(1, WeatherTextAlpha(1)));
     }
     addUnlessSubview(root, divider_);
+    _setupDebugViews();
 }
 
 void YBPageCollectionViewController::setupTabScrollIndicatorView()
@@ -484,6 +486,7 @@ void YBPageCollectionViewController::_updateScrollerViews()
     if (content.width == 0 && content.height == 0) return;
     const int32_t page = _documentForOffset(float(collection.contentOffset().x));
     if (page >= 0 && page < int32_t(cities().size())) setActiveCityShouldScroll(cities()[size_t(page)], false);
+    if (debugLabel_) _updateDebugDisplay();
 }
 
 void YBPageCollectionViewController::_updateScrollerViewsLater()
@@ -669,6 +672,7 @@ void YBPageCollectionViewController::updateBackground()
     const int32_t page = _documentForOffset(float(collectionView()->contentOffset().x));
     if (page >= 0 && page < int32_t(cities().size()) && background_ && background_->background())
         background_->background()->setCityAnimated(cities()[size_t(page)], false);
+    if (debugLabel_) _updateDebugDisplay();
 }
 
 void YBPageCollectionViewController::resetAssetLoaderDelegate()
@@ -683,6 +687,8 @@ void YBPageCollectionViewController::prepareForReuse()
     if (activeCity_) activeCity_->setAutoUpdate(false);
     activeCity_.reset();
     initialActiveCityIndex_ = YBNotFoundIndex;
+    // The first-layout work runs again at the next layout pass.
+    if (isViewLoaded()) view()->setNeedsLayout();
 }
 
 // MARK: - Size transitions

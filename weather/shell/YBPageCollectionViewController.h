@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/dispatch/KQQueue.h"
+#include "platform/dispatch/KQRunLoop.h"
 #include "platform/kits/weather/WeatherPageBackground.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXScrollViewDelegate.h"
 #include "platform/ui/UXUserActivity.h"
@@ -27,6 +29,26 @@ public:
     virtual ~YBPageCollectionViewControllerDelegate() = default;
     virtual void pageCollectionViewControllerShowCardListFromCityAtIndex(YBPageCollectionViewController& controller,
                                                                          uint64_t index) = 0;
+};
+
+// The 80 entries the simulation steps through, a new list each call.
+std::vector<std::string> _YBDebugSupportedFlintaConditions();
+
+// Stress tool of internal builds: every 0.1 s it asks the asset loader for ten random condition
+// animations. Nothing in the app makes one.
+class YBFenwaCrasher : public KQObject {
+    KQ_CLASS(YBFenwaCrasher, KQObject)
+
+public:
+    static std::shared_ptr<YBFenwaCrasher> init();
+    void parseRandomFile();
+    const KQTimerRef& timer() const { return timer_; }
+
+protected:
+    YBFenwaCrasher() = default;
+
+private:
+    KQTimerRef timer_;
 };
 
 // Trace points of a scroll starting from rest and of a scroll ending.
@@ -150,8 +172,29 @@ public:
     bool gestureRecognizerShouldBegin(const UXGestureRecognizer& recognizer) const override;
     const CityList& cities() const override { return YBAbstractCollectionViewController::cities(); }
 
-    // The internal debug overlay's hooks; empty until the debug tools come.
-    void _updateDebugDisplay() {}
+    // Internal installs: the debug overlay (a two-finger tap), the condition simulation and the
+    // background-update report (YBPageCollectionViewControllerDebug.cpp).
+    std::string _debugString();
+    void updateLocInformation();
+    void _updateDebugDisplay();
+    void _setLocationState();
+    void _setNetworkState();
+    void _setRestState();
+    void _showLocation();
+    void _nextCondition() { _iterateConditions(true); }
+    void _previousCondition() { _iterateConditions(false); }
+    void _iterateConditions(bool forward);
+    void setDebugConditionCodeIsNight(int64_t code, bool night);
+    void _updateBackgroundForSunHeightChange(const KQValue& object);
+    void updateCOUPRADebugMessageUserCitiesUpdateErrorLocalWeatherUpdateError(int64_t result, const KQErrorRef& userCitiesError,
+                                                                             const KQErrorRef& localWeatherError);
+    const std::shared_ptr<UXLabel>& debugLabel() const { return debugLabel_; }
+    const std::string& debugState() const { return debugState_; }
+    const std::shared_ptr<KQLocation>& debugLocation() const { return debugLocation_; }
+    const std::shared_ptr<UXTapGestureRecognizer>& debugModeRecognizer() const { return debugModeRecognizer_; }
+    const std::shared_ptr<UXTapGestureRecognizer>& debugShowInMapsRecognizer() const { return debugShowInMapsRecognizer_; }
+    const std::shared_ptr<UXLabel>& conditionLabel() const { return conditionLabel_; }
+    const std::shared_ptr<UXLabel>& descriptionLabel() const { return descriptionLabel_; }
 
 protected:
     YBPageCollectionViewController() = default;
@@ -166,6 +209,10 @@ private:
     void _updateScrollerViews();
     void _updateScrollerViewsLater();
     void placeDonation(std::function<void()> work);
+    void _registerDebugObservers();
+    void _observeDebugNotification(const char* name,
+                                   std::function<void(YBPageCollectionViewController&, const KQNotification&)> handler);
+    void _setupDebugViews();
     void endDonation();
     void donate(const std::shared_ptr<City>& city);
     GRRect safeAreaLayoutFrame();
@@ -188,6 +235,15 @@ private:
     bool pageControlUsed_ = false;
     bool needsLoadingWeatherCondition_ = false;
     std::vector<bool> slides_;
+
+    std::shared_ptr<UXTapGestureRecognizer> debugModeRecognizer_;
+    std::shared_ptr<UXTapGestureRecognizer> debugShowInMapsRecognizer_;
+    std::shared_ptr<UXLabel> debugLabel_;
+    std::shared_ptr<KQLocation> debugLocation_;
+    std::string debugState_;
+    std::shared_ptr<UXLabel> conditionLabel_;
+    std::shared_ptr<UXLabel> descriptionLabel_;
+    std::vector<KQObserverToken> debugObservers_;
 
     // Written on the donating queue, read on the main thread: one lock over both.
     mutable std::mutex donationMutex_;

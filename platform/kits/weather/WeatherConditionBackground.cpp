@@ -46,6 +46,7 @@ void WeatherConditionBackgroundView::takeBackConditionView(std::shared_ptr<Weath
 void WeatherConditionBackgroundView::setCityAnimated(std::shared_ptr<City> city, bool animated)
 {
     city_ = std::move(city);
+    condition_->setCity(city_);
     if (city_) condition_->_showCityCondition(city_->conditionCode());
     journal_.push_back(KQFormat("city %@%@", city_ ? city_->name() : std::string("none"),
                                 std::string(animated ? " animated" : "")));

@@ -31,6 +31,14 @@ public:
     }
     bool usesMultiCityLook() const { return multiCity_; }
     void setUsesMultiCityLook(bool multiCity) { multiCity_ = multiCity; }
+    // The city whose weather it draws.
+    const std::shared_ptr<City>& city() const { return city_; }
+    void setCity(std::shared_ptr<City> city) { city_ = std::move(city); }
+    // The simulation's switches: draw the set condition, and at night.
+    bool forcesCondition() const { return forcesCondition_; }
+    void setForcesCondition(bool forces) { forcesCondition_ = forces; }
+    bool forcesNight() const { return forcesNight_; }
+    void setForcesNight(bool night) { forcesNight_ = night; }
 
 protected:
     WeatherConditionView() = default;
@@ -39,6 +47,8 @@ private:
     int64_t condition_ = kConditionCodeNone;
     bool multiCity_ = false;
     bool forced_ = false;
+    bool forcesCondition_ = false, forcesNight_ = false;
+    std::shared_ptr<City> city_;
 };
 
 class WeatherConditionBackgroundView : public UXView {
@@ -63,6 +73,9 @@ public:
     bool isConditionAnimationPaused() const { return animationPaused_; }
     void setConditionAnimationPaused(bool paused) { animationPaused_ = paused; }
     void transitionToSize(GRSize size);
+    // The sun's height in degrees the sky is drawn for instead of the city's; none: the city's.
+    std::optional<double> sunHeightOverride() const { return sunHeightOverride_; }
+    void setSunHeightOverride(std::optional<double> height) { sunHeightOverride_ = height; }
 
     // Every call, in order ("city Lisbon animated", "size 375x120", ...), for tests and sessions.
     const std::vector<std::string>& journal() const { return journal_; }
@@ -75,6 +88,7 @@ private:
     std::shared_ptr<City> city_;
     double scrollOffset_ = 0;
     bool animationPaused_ = false;
+    std::optional<double> sunHeightOverride_;
     std::vector<std::string> journal_;
 };
 

@@ -88,6 +88,7 @@ struct WeatherCityDetails {
     double windSpeed = -9999;           // km/h
     double windDirection = -9999;       // degrees
     std::optional<double> feelsLike;    // Celsius
+    double heatIndex = -9999, windChill = -9999, dewPoint = -9999;  // Celsius
     double precipitationPast24Hours = -9999;  // centimetres
     double pressure = -9999;            // millibars
     double visibility = -9999;          // kilometres

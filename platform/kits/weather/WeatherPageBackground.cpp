@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/core/KQShared.h"
+#include "platform/dispatch/KQQueue.h"
 
 std::shared_ptr<WeatherPageBackgroundView> WeatherPageBackgroundView::initWithFrame(GRRect frame)
 {
@@ -11,7 +12,17 @@ std::shared_ptr<WeatherPageBackgroundView> WeatherPageBackgroundView::initWithFr
     view->_initWithFrame(frame);
     view->background_ = WeatherConditionBackgroundView::initWithFrame({0, 0, frame.width(), frame.height()});
     view->addSubview(view->background_);
+    view->previous_ = WeatherConditionView::initWithFrame(view->background_->bounds());
+    view->next_ = WeatherConditionView::initWithFrame(view->background_->bounds());
     return view;
+}
+
+std::vector<std::shared_ptr<WeatherConditionView>> WeatherPageBackgroundView::conditions() const
+{
+    std::vector<std::shared_ptr<WeatherConditionView>> layers{previous_};
+    if (background_ && background_->condition() && background_->condition()->superview() == background_) layers.push_back(background_->condition());
+    layers.push_back(next_);
+    return layers;
 }
 
 void WeatherPageBackgroundView::show(const CityList& cities, uint64_t index, bool animated)
@@ -20,6 +31,8 @@ void WeatherPageBackgroundView::show(const CityList& cities, uint64_t index, boo
     if (cities.size() > 1) background_->setMultiCityLook();
     else background_->setSingleCityLook();
     background_->setCityAnimated(cities[index], animated);
+    previous_->setCity(index > 0 ? cities[index - 1] : nullptr);
+    next_->setCity(index + 1 < cities.size() ? cities[index + 1] : nullptr);
 }
 
 void WeatherPageBackgroundView::setCitiesActiveCityIndex(const CityList& cities, uint64_t index)
@@ -138,3 +151,17 @@ KQURL WeatherProviderURLForCity(const City& city)
 }
 
 KQ_REGISTER_CLASS(WeatherPageBackgroundView)
+
+std::string WeatherAssetLoader::filenameForConditionIsDay(int64_t code, bool day) const
+{
+    return "condition-" + std::to_string(code) + (day ? "-day" : "-night") + ".wxpkg";
+}
+
+void WeatherAssetLoader::loadRootLayerForFileCompletion(const std::string& file,
+                                                        std::function<void(const std::string&, bool)> completion)
+{
+    // Condition animations are drawn by no one here: nothing is read.
+    KQQueue::global(KQQoS::Utility)->async([file, completion = std::move(completion)] {
+        if (completion) completion(file, false);
+    });
+}

@@ -9,6 +9,7 @@
 // kept as journals, for tests and sessions. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ public:
 
     // The dynamic background: the one condition background that shows the active city; none while lent.
     const std::shared_ptr<WeatherConditionBackgroundView>& background() const { return background_; }
+    // The condition layers, in order: the previous city's, the shown one's (the dynamic background's
+    // condition view; left out while lent) and the next city's.
+    std::vector<std::shared_ptr<WeatherConditionView>> conditions() const;
 
     void setCitiesActiveCityIndex(const CityList& cities, uint64_t index);
     void setCitiesActiveCityIndexAnimationDuration(const CityList& cities, uint64_t index, double duration);
@@ -64,6 +68,7 @@ protected:
 private:
     void show(const CityList& cities, uint64_t index, bool animated);
     std::shared_ptr<WeatherConditionBackgroundView> background_;
+    std::shared_ptr<WeatherConditionView> previous_, next_;
     double scrollOffset_ = 0;
     bool appeared_ = false;
     std::vector<std::string> journal_;
@@ -85,6 +90,11 @@ public:
     // Records the order it would load in: "load 1,0,2" (active first), or "load" without a delegate.
     void beginLoading();
     void cancelLoading();
+    // The animation file of a condition by day or night ("condition-<code>-day.wxpkg").
+    std::string filenameForConditionIsDay(int64_t code, bool day) const;
+    // Loads the file's root layer off the main thread; the completion runs on a global queue
+    // with the file name and whether a layer was read.
+    void loadRootLayerForFileCompletion(const std::string& file, std::function<void(const std::string&, bool)> completion);
     bool isLoading() const { return loading_; }
     const std::vector<std::string>& _journal() const { return journal_; }
     void _reset();

@@ -103,6 +103,31 @@ TEST_F(UXGestureRecognizerTests, TapsCountWithinTheIntervalAndTheAllowedMovement
     EXPECT_EQ(states_.size(), 1u);
 }
 
+TEST_F(UXGestureRecognizerTests, SeveralFingersReachTheNearestTapThatNeedsThemAndOneFingerNever)
+{
+    auto two = add(UXTapGestureRecognizer::initWithAction({}));
+    two->setNumberOfTouchesRequired(2);
+    auto inner = UXView::initWithFrame({0, 0, 100, 100});
+    view_->addSubview(inner);
+    auto innerTwo = UXTapGestureRecognizer::initWithAction([](UXGestureRecognizer&) {});
+    innerTwo->setNumberOfTouchesRequired(2);
+    int innerTaps = 0;
+    innerTwo->addAction([&](UXGestureRecognizer&) { ++innerTaps; });
+    inner->addGestureRecognizer(innerTwo);
+
+    UXTestDriver::tap({200, 200});  // one finger
+    EXPECT_TRUE(states_.empty());
+    EXPECT_FALSE(UXTestDriver::tapWithTouches({200, 200}, 3));  // nobody needs three
+    EXPECT_TRUE(UXTestDriver::tapWithTouches({200, 200}, 2));
+    EXPECT_EQ(states_, (std::vector<int>{3}));
+    EXPECT_TRUE(UXTestDriver::tapWithTouches({50, 50}, 2));  // the nearest one takes it
+    EXPECT_EQ(innerTaps, 1);
+    EXPECT_EQ(states_.size(), 1u);
+    innerTwo->setEnabled(false);
+    EXPECT_TRUE(UXTestDriver::tapWithTouches({50, 50}, 2));
+    EXPECT_EQ(states_.size(), 2u);
+}
+
 TEST_F(UXGestureRecognizerTests, APanBeginsAfterTenPointsTracksItsTranslationAndCanBeCancelled)
 {
     auto pan = add(UXPanGestureRecognizer::initWithAction({}));

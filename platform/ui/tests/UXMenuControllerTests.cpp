@@ -52,6 +52,11 @@ struct Recorder : UXApplicationDelegate {
         calls.push_back("url " + url.host());
         return true;
     }
+    bool applicationContinueUserActivity(UXApplication&, const UXUserActivity& activity) override
+    {
+        calls.push_back("activity " + activity.activityType + " " + activity.userInfo.get(KQValue("k")).stringValue());
+        return true;
+    }
 };
 }  // namespace
 
@@ -106,6 +111,11 @@ TEST_F(UXMenuControllerTests, SessionStepsReachPasteboardLocaleTextSizeQuickActi
     EXPECT_EQ(UXApplication::sharedApplication()->preferredContentSizeCategory(),
               UXContentSizeCategoryAccessibilityLarge);
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"shortcut com.example.action", "url 42"}));
+    // The activity the app made current, continued.
+    UXUserActivityStore::sharedStore().becomeCurrent(std::make_shared<UXUserActivity>("com.example.viewed", KQDictionary{{KQValue("k"), KQValue("v")}}));
+    auto continued = UXSession::play(R"([{"step": "activity", "current": true}])");
+    ASSERT_TRUE(continued.succeeded) << continued.error;
+    EXPECT_EQ(recorder->calls.back(), "activity com.example.viewed v");
 
     struct Bad {
         const char* script;
@@ -117,6 +127,9 @@ TEST_F(UXMenuControllerTests, SessionStepsReachPasteboardLocaleTextSizeQuickActi
         {R"([{"step": "pasteboard", "text": 5}])", "step 1 (pasteboard): \"text\" must be a string"},
         {R"([{"step": "menu", "item": "copy:"}])", "step 1 (menu): the edit menu is not shown"},
         {R"([{"step": "openURL", "url": ""}])", "step 1 (openURL): \"\" is not a URL"},
+        {R"([{"step": "tap", "x": 5, "y": 5, "touches": 2.5}])", "step 1 (tap): \"touches\" must be a whole number from 1 to 5"},
+        {R"([{"step": "tap", "x": 5, "y": 5, "touches": 3}])", "step 1 (tap): nothing took a tap of 3 fingers there"},
+        {R"([{"step": "activity", "current": true, "type": "t"}])", "step 1 (activity): \"current\" must be true and stand alone"},
     };
     for (const auto& b : bad) {
         auto failed = UXSession::play(b.script);

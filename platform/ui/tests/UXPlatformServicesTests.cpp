@@ -76,6 +76,16 @@ public:
     void applicationWillResignActive(UXApplication&) override { steps.push_back("resign"); }
     void applicationDidEnterBackground(UXApplication&) override { steps.push_back("background"); }
     void applicationWillEnterForeground(UXApplication&) override { steps.push_back("foreground"); }
+    bool applicationWillContinueUserActivityWithType(UXApplication&, const std::string& type) override
+    {
+        steps.push_back("will continue " + type);
+        return type != "refused";
+    }
+    bool applicationContinueUserActivity(UXApplication&, const UXUserActivity& activity) override
+    {
+        steps.push_back("continue " + activity.activityType);
+        return true;
+    }
     std::vector<std::string> steps;
 
 protected:
@@ -93,6 +103,18 @@ TEST_F(UXPlatformServicesTests, ApplicationTellsItsDelegateEachLifecycleStep)
     EXPECT_EQ(delegate->steps, (std::vector<std::string>{"launch", "active", "resign", "background", "foreground",
                                                          "active"}));
     EXPECT_EQ(UXApplication::sharedApplication()->applicationState(), UXApplicationState::Active);
+}
+
+TEST_F(UXPlatformServicesTests, AnActivityIsContinuedOnlyAfterTheAppSaysItWillTakeIt)
+{
+    auto delegate = RecordingDelegate::make();
+    ASSERT_TRUE(UXTestDriver::launch(delegate));
+    delegate->steps.clear();
+    auto app = UXApplication::sharedApplication();
+    EXPECT_FALSE(app->_continueUserActivity(UXUserActivity{"refused", {}}));
+    EXPECT_TRUE(app->_continueUserActivity(UXUserActivity{"taken", {}}));
+    // The restoration-handler form falls back on the plain one.
+    EXPECT_EQ(delegate->steps, (std::vector<std::string>{"will continue refused", "will continue taken", "continue taken"}));
 }
 
 TEST_F(UXPlatformServicesTests, ApplicationMainMakesTheDelegateByNameAndRunsTheMainLoop)

@@ -122,6 +122,33 @@ TEST_F(UXSplitViewTest, ShowDetailAndTheDisplayModeButton) {
     EXPECT_EQ(s.split->preferredDisplayMode(), UXSplitViewControllerDisplayMode::AllVisible);
 }
 
+TEST_F(UXSplitViewTest, ItsSidesAndTheNavigationTopFillTheirPlaces) {
+    Split s;
+    s.split->view()->setFrame({0, 0, 1024, 768});
+    s.split->_separate();
+    struct Case {
+        UXSplitViewControllerDisplayMode mode;
+        GRRect primary, secondary;
+    } cases[] = {{UXSplitViewControllerDisplayMode::AllVisible, {0, 0, 320, 768}, {320, 0, 704, 768}},
+                 {UXSplitViewControllerDisplayMode::PrimaryHidden, {-320, 0, 320, 768}, {0, 0, 1024, 768}},
+                 {UXSplitViewControllerDisplayMode::PrimaryOverlay, {0, 0, 320, 768}, {0, 0, 1024, 768}}};
+    for (const auto& c : cases) {
+        s.split->setPreferredDisplayMode(c.mode);
+        s.split->view()->setNeedsLayout();
+        s.split->view()->layoutIfNeeded();
+        EXPECT_EQ(s.primary->view()->frame(), c.primary) << int(c.mode);
+        EXPECT_EQ(s.detail->view()->frame(), c.secondary) << int(c.mode);
+    }
+    // Collapsed, the primary fills it, and the navigation's top fills the primary.
+    s.split->_collapse();
+    s.split->view()->setNeedsLayout();
+    s.split->view()->layoutIfNeeded();
+    EXPECT_EQ(s.primary->view()->frame(), (GRRect{0, 0, 1024, 768}));
+    EXPECT_EQ(s.primary->topViewController(), s.detail);
+    s.primary->view()->layoutIfNeeded();
+    EXPECT_EQ(s.detail->view()->frame(), (GRRect{0, 0, 1024, 768}));
+}
+
 TEST_F(UXSplitViewTest, ARotatedWindowTellsItsControllersOfTheNewSizeClass) {
     UXScreenTesting::configureMainScreen({414, 896}, 2);
     auto window = UXWindow::init();

@@ -116,6 +116,29 @@ TEST_F(ApplicationTests, SwitchCitiesWalksTheCitiesBackAndForth)
     EXPECT_FALSE(app_->runTestOptions("unknownTest", {}));
 }
 
+TEST_F(ApplicationTests, AConditionTestForcesItsCodeOnTheFirstPageThenTimesItself)
+{
+    struct Case {
+        const char* name;
+        int64_t code;
+        bool night;
+    } cases[] = {{"Condition-N12", 12, true}, {"RainCondition-30", 30, false}};
+    for (const auto& c : cases) {
+        seed(2, 1);
+        launch();
+        EXPECT_TRUE(app_->runTestOptions(c.name, {}));
+        EXPECT_EQ(pages().activeCityIndex(), 0u) << c.name;
+        const auto layers = pages().conditionBackgroundView()->conditions();
+        ASSERT_EQ(layers.size(), 3u);
+        EXPECT_EQ(layers[1]->condition(), c.code) << c.name;
+        EXPECT_EQ(layers[1]->forcesNight(), c.night) << c.name;
+        auto calls = UXApplicationTesting::harnessCalls();
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+                  (std::vector<std::string>{std::string("started ") + c.name, std::string("finished ") + c.name}));
+    }
+}
+
 TEST_F(ApplicationTests, TheFreshnessCheckDropsAFixWithin500Metres)
 {
     KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::AuthorizedWhenInUse);
@@ -201,6 +224,7 @@ TEST_F(ApplicationTests, AFirstUndeterminedCallbackAsksAndWithNoCityOpensThePick
     KQLocationTesting::setAuthorizationRequestAnswer(std::nullopt);  // the user has not answered yet
     launch();
     EXPECT_EQ(KQLocationTesting::authorizationRequestCount(), 1);
+    advance(1);  // the list first, then the picker
     EXPECT_TRUE(container().isShowingCityPicker());
     EXPECT_FALSE(WeatherPreferences::sharedPreferences()->isLocalWeatherEnabled());
 }

@@ -23,6 +23,14 @@ protected:
         KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::Denied);
     }
 
+    // The card list's clock ticks every second until the list disappears: stopped here so the
+    // tear-down's quiet run does not tick through a virtual day.
+    void TearDown() override
+    {
+        if (app_ && app_->containerViewController()) container().cardController()->endClockUpdates();
+        KQTestEnvironment::TearDown();
+    }
+
     static KQValue record(const std::string& name, const std::string& identifier, double latitude = 10, double longitude = 20)
     {
         return KQDictionary{{KQValue("name"), KQValue(name)},

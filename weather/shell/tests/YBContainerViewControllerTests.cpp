@@ -22,13 +22,16 @@ TEST_F(YBContainerViewControllerTests, LoadTakesTheSavedListAndActiveIndex)
     EXPECT_TRUE(log().contains("sanity check to make sure -loadCities is only called once per launch"));
 }
 
-TEST_F(YBContainerViewControllerTests, AnEmptyListShowsTheCardListATenthOfASecondLater)
+TEST_F(YBContainerViewControllerTests, AnEmptyListLeadsToTheCardListAndThePicker)
 {
     launch();
     EXPECT_EQ(pages().activeCity(), nullptr);
-    EXPECT_EQ(container()._cardListShows(), 0);
+    // The authorization answer asks for the picker: the list comes first, then the picker.
+    advance(1);
+    EXPECT_TRUE(container().isShowingCardList());
+    EXPECT_TRUE(container().isShowingCityPicker());
     advance(0.1);
-    EXPECT_EQ(container()._cardListShows(), 1);
+    EXPECT_TRUE(container().isShowingCardList());
 }
 
 TEST_F(YBContainerViewControllerTests, SavedRecordsAreCheckedAndCappedAndLogged)
@@ -158,9 +161,11 @@ TEST_F(YBContainerViewControllerTests, ExchangingKeepsTheActivePosition)
     EXPECT_EQ(pages().activeCity()->name(), "A");  // the city at the second index stays active
     container().exchangeCityAtIndexWithCityAtIndex(0, 7);
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C"}));
+    // Collapsed, the pages and the list share the card list's collection view: it moves animated.
+    ASSERT_EQ(pages().collectionView(), container().cardController()->collectionView());
     auto& moves = pages().collectionView()->_batches();
     ASSERT_FALSE(moves.empty());
-    EXPECT_FALSE(moves.back().animated);  // pages move without animation
+    EXPECT_TRUE(moves.back().animated);
 }
 
 TEST_F(YBContainerViewControllerTests, PurgingTransientCitiesMovesTheActiveIndex)
@@ -268,8 +273,11 @@ TEST_F(YBContainerViewControllerTests, TheTimerRestartsAnHourAfterTheLastSuccess
     EXPECT_EQ(WeatherKitTesting::requests()[0], (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(WeatherKitTesting::requests()[1], std::vector<std::string>{"1"});
 
-    container().showCityPickerAnimated(true);
+    container().showLocationPickerAnimated(true);
+    advance(1);
+    ASSERT_TRUE(container().isShowingCityPicker());
     container().suspend();
+    runUntilIdle();
     EXPECT_FALSE(container().isShowingCityPicker());
     EXPECT_EQ(container().updateTimer(), nullptr);
     container().resume();

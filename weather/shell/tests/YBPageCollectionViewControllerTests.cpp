@@ -251,7 +251,7 @@ TEST_F(YBPageCollectionViewControllerTests, ADragSettlesOnTheNextPageWithTraceAn
     UXTestDriver::touchMove({100, 300});
     UXTestDriver::touchUp({100, 300});
     pages().infoButtonPressed();
-    EXPECT_EQ(container()._cardListShows(), 0);
+    EXPECT_FALSE(container().isShowingCardList());
     advance(1);
     EXPECT_EQ(pages().activeCityIndex(), 1u);
     EXPECT_EQ(collection().contentOffset(), (GRPoint{375, 0}));
@@ -262,7 +262,8 @@ TEST_F(YBPageCollectionViewControllerTests, ADragSettlesOnTheNextPageWithTraceAn
     EXPECT_EQ(journal.front(), "offset " + KQValue(100.0 / 375).description());
     EXPECT_NE(std::find(journal.begin(), journal.end(), "ended"), journal.end());
     pages().infoButtonPressed();
-    EXPECT_EQ(container()._cardListShows(), 1);
+    advance(1);
+    EXPECT_TRUE(container().isShowingCardList());
 }
 
 TEST_F(YBPageCollectionViewControllerTests, ALongDragPastAPageAndAWidthReevaluatesTheActivePage)

@@ -1,0 +1,189 @@
+// The ways in from outside: weather URLs, home-screen quick actions and
+// continued activities, and the list of quick actions.
+
+#include <cmath>
+
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/kits/weather/WeatherPageBackground.h"
+#include "platform/ui/UXScreen.h"
+#include "weather/shell/tests/WeatherTestSupport.h"
+
+class ApplicationRequestsTests : public WeatherTest {
+protected:
+    std::string url(const std::string& id, const std::string& name, double lat = 10, double lon = 20)
+    {
+        auto city = City::initWithNameLatitudeLongitude(name, lat, lon);
+        city->setLocationID(id);
+        return WeatherURLHandler::sharedHandler().URLForCity(*city)->absoluteString();
+    }
+    std::optional<bool> quickAction(const std::string& type, std::optional<KQDictionary> info)
+    {
+        auto item = UXApplicationShortcutItem::initWithTypeLocalizedTitle(type, "t", std::nullopt, nullptr, std::move(info));
+        auto answer = UXApplication::sharedApplication()->_performShortcutItem(*item);
+        advance(1);  // the page / list switch runs for half a second
+        layOut();
+        return answer;
+    }
+    bool activity(const std::string& type, KQDictionary info)
+    {
+        bool answer = UXApplication::sharedApplication()->_continueUserActivity(UXUserActivity{type, std::move(info)});
+        advance(1);
+        layOut();
+        return answer;
+    }
+    static KQDictionary phone(std::optional<std::string> destination, std::optional<KQValue> name, KQValue lat = KQValue(1.5),
+                              KQValue lon = KQValue(2.5))
+    {
+        KQDictionary info{{KQValue(kWeatherUserActivityCityLatitudeKey), lat}, {KQValue(kWeatherUserActivityCityLongitudeKey), lon}};
+        if (destination) info.set(KQValue(kWeatherUserActivityDestinationViewKey), KQValue(*destination));
+        if (name) info.set(KQValue(kWeatherUserActivityCityNameKey), *name);
+        return info;
+    }
+    std::string activeName() { return pages().activeCity() ? pages().activeCity()->name() : "(none)"; }
+};
+
+TEST_F(ApplicationRequestsTests, QuickActionsListTheLocalCityTwoOthersAndAdd)
+{
+    seed(0);
+    launch();
+    auto prefs = WeatherPreferences::sharedPreferences();
+    auto local = City::initWithNameLatitudeLongitude("Here", 1, 2);
+    local->setLocationID("L");
+    auto listed = [](const char* name, const char* id, bool isLocal = false) {
+        auto city = City::initWithNameLatitudeLongitude(name, 3, 4);
+        city->setLocationID(id);
+        city->setIsLocalWeatherCity(isLocal);
+        return city;
+    };
+    container().setCities({listed("Here", "L", true), listed("A", "1"), listed("Here", "2"), listed("C", "3"), listed("D", "4")});
+    prefs->setLocalWeatherEnabled(true);
+    prefs->setLocalWeatherCity(local);
+
+    // Without a pressure-sensitive screen the list is never touched.
+    app_->setShortcutItems({UXApplicationShortcutItem::initWithTypeLocalizedTitle("keep", "keep")});
+    app_->_updateShortcutItems();
+    ASSERT_EQ(app_->shortcutItems().size(), 1u);
+    EXPECT_EQ(app_->shortcutItems()[0]->type(), "keep");
+
+    KQDeviceTesting::setAnswer(UXDeviceAnswerPressureSensitiveScreen, KQValue(true));
+    app_->_updateShortcutItems();
+    const auto& items = app_->shortcutItems();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0]->type(), YBShortcutItemTypeCurrentLocation);
+    EXPECT_EQ(items[0]->localizedTitle(), "Here");
+    EXPECT_EQ(items[0]->icon()->type(), UXApplicationShortcutIcon::Type::Location);
+    EXPECT_EQ(items[1]->localizedTitle(), "A");
+    EXPECT_EQ(items[1]->icon()->templateImageName(), "shortcut-icon-city");
+    EXPECT_EQ(items[2]->localizedTitle(), "C");
+    EXPECT_EQ(items[3]->type(), YBShortcutItemTypeAddCity);
+    EXPECT_EQ(items[3]->icon()->type(), UXApplicationShortcutIcon::Type::Add);
+    EXPECT_FALSE(items[3]->userInfo().has_value());
+    EXPECT_EQ(items[1]->userInfo()->get(KQValue(YBShortcutItemUserInfoURLKey)).stringValue(), url("1", "A", 3, 4));
+}
+
+TEST_F(ApplicationRequestsTests, QuickActionsOpenTheirURLOrThePickerAndRefuseTheRest)
+{
+    seed(3);
+    launch();
+    auto info = [](KQValue value) { return KQDictionary{{KQValue(YBShortcutItemUserInfoURLKey), value}}; };
+    EXPECT_EQ(quickAction(YBShortcutItemTypeShowCity, info(KQValue(url("3", "C")))), true);
+    EXPECT_EQ(activeName(), "C");
+    struct Refused {
+        const char* type;
+        std::optional<KQDictionary> info;
+    } refused[] = {{YBShortcutItemTypeShowCity, std::nullopt},
+                   {YBShortcutItemTypeCurrentLocation, info(KQValue(7))},
+                   {YBShortcutItemTypeShowCity, info(KQValue("not a url"))},
+                   {YBShortcutItemTypeShowCity, info(KQValue("weather://city?id=1"))},
+                   {"com.example.other", std::nullopt}};
+    for (const auto& r : refused) {
+        EXPECT_EQ(quickAction(r.type, r.info), false) << r.type;
+        EXPECT_EQ(activeName(), "C");
+        EXPECT_EQ(names().size(), 3u);
+    }
+    EXPECT_EQ(quickAction(YBShortcutItemTypeAddCity, std::nullopt), true);
+    EXPECT_TRUE(container().isShowingCityPicker());
+}
+
+TEST_F(ApplicationRequestsTests, AURLSynchronisesAndReloadsTheLocalCityFirstAndAnUnlistedOneIsTransient)
+{
+    seed(2);
+    launch();
+    log().clear();
+    EXPECT_TRUE(app_->_openURL(*KQURL::URLWithString(url("2", "B"))));
+    advance(1);
+    layOut();
+    EXPECT_EQ(activeName(), "B");
+    EXPECT_TRUE(log().contains("-[YBContainerViewController reloadLocalCity]"));
+
+    EXPECT_TRUE(app_->_openURL(*KQURL::URLWithString(url("99", "Elsewhere", -33.9, 151.2))));
+    advance(1);
+    layOut();
+    ASSERT_EQ(names().size(), 3u);
+    EXPECT_TRUE(container().cities()[2]->isTransient());
+    EXPECT_EQ(activeName(), "Elsewhere");
+    EXPECT_EQ(saved().size(), 2u);  // never saved
+
+    EXPECT_FALSE(app_->_openURL(*KQURL::URLWithString("weather://city?id=2&name=B&lat=91&lon=0")));
+    EXPECT_EQ(names().size(), 3u);
+}
+
+TEST_F(ApplicationRequestsTests, ContinuedActivitiesOpenTheListOrTheFirstMatchingCity)
+{
+    seed(3);
+    launch();
+    container().setCities({container().cities()[0], container().cities()[1], container().cities()[0]});
+    // A city saved twice: the first shows.
+    ASSERT_TRUE(activity(kWeatherUserActivityType, phone(kWeatherUserActivityCityDetailValue, KQValue("A"))));
+    EXPECT_EQ(pages().activeCityIndex(), 0u);
+    EXPECT_TRUE(activity(kWeatherUserActivityType, {}));  // no user info: yes, nothing
+    EXPECT_EQ(pages().activeCityIndex(), 0u);
+    EXPECT_FALSE(activity("com.example.other", phone(kWeatherUserActivityCityDetailValue, KQValue("A"))));
+
+    // A watch handover without an identifier opens the card list; with one, its city.
+    EXPECT_TRUE(activity(kWeatherWatchUserActivityType, {{KQValue("other"), KQValue(1)}}));
+    EXPECT_TRUE(container().isShowingCardList());
+    EXPECT_TRUE(activity(kWeatherWatchUserActivityType, {{KQValue(kWeatherUserActivityLocationIDKey), KQValue("2")}}));
+    EXPECT_FALSE(container().isShowingCardList());
+    EXPECT_EQ(activeName(), "B");
+}
+
+TEST_F(ApplicationRequestsTests, TheListDestinationOpensTheCardListEvenWithoutCities)
+{
+    launch();
+    advance(1);
+    container().hideLocationPickerAnimatedCompletion(false, {});
+    advance(1);
+    ASSERT_TRUE(activity(kWeatherUserActivityType, phone(kWeatherUserActivityCityListValue, std::nullopt)));
+    EXPECT_TRUE(container().isShowingCardList());
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(ApplicationRequestsTests, AnUnlistedCityIsShownTransientOnlyFromASoundRequest)
+{
+    seed(1);
+    launch();
+    // Local weather is off: the local city's request takes the transient path too.
+    ASSERT_TRUE(activity(kWeatherUserActivityType, phone(kWeatherUserActivityCityDetailValue, KQValue(kWeatherLocalCityMarker))));
+    ASSERT_EQ(names().size(), 2u);
+    EXPECT_TRUE(container().cities()[1]->isTransient());
+    EXPECT_EQ(container().cities()[1]->latitude(), 1.5);
+    EXPECT_EQ(activeName(), kWeatherLocalCityMarker);
+
+    const std::string longName(257, 'x');
+    struct Bad {
+        const char* why;
+        KQDictionary info;
+    } bad[] = {{"long name", phone(kWeatherUserActivityCityDetailValue, KQValue(longName))},
+               {"name not text", phone(kWeatherUserActivityCityDetailValue, KQValue(5))},
+               {"latitude beyond 90", phone(kWeatherUserActivityCityDetailValue, KQValue("Far"), KQValue(90.5))},
+               {"longitude not finite", phone(kWeatherUserActivityCityDetailValue, KQValue("Far"), KQValue(1), KQValue(NAN))},
+               {"longitude missing", phone(kWeatherUserActivityCityDetailValue, KQValue("Far"), KQValue(1), KQValue())}};
+    for (const auto& b : bad) {
+        EXPECT_TRUE(activity(kWeatherUserActivityType, b.info)) << b.why;
+        EXPECT_EQ(names().size(), 2u) << b.why;
+    }
+    // 256 characters are still a name.
+    EXPECT_TRUE(activity(kWeatherUserActivityType, phone(kWeatherUserActivityCityDetailValue, KQValue(std::string(256, 'y')))));
+    EXPECT_EQ(names().size(), 3u);
+}
