@@ -48,6 +48,9 @@ public:
     void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override {
         record("passcode " + passcode + " " + pairingID.UUIDString());
     }
+    void qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) override {
+        record("compatibilityState " + std::to_string(state) + " " + pairingID.UUIDString());
+    }
     void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                             MetadataReply reply) override {
         record("metadata " + advertisedName);
@@ -56,9 +59,6 @@ public:
         reply(metadata != nullptr, metadata);
     }
     void qipcPairingShouldContinue() override { record("pairingShouldContinue"); }
-    void qipcEnterCompatibilityStateWithDeviceID(uint32_t state, KQUUID) override {
-        record("enterCompatibilityState " + std::to_string(state));
-    }
     void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override { record("abort " + reason), reply(); }
     void qipcStartWatchSetupPushWithBlock(Done reply) override { record("startWatchSetupPush"), reply(); }
     void qipcStopWatchSetupPushWithBlock(Done reply) override { record("stopWatchSetupPush"), reply(); }

@@ -121,10 +121,11 @@ void VXPairingDaemon::_resendCompatibilityState() {
 
 // ---- the watch's mode requests
 
-void VXPairingDaemon::qipcEnterCompatibilityStateWithDeviceID(uint32_t compatibilityState, KQUUID pairingID) {
-    // Only 3 and 4 mean anything; a wider number must not wrap into one of them.
-    if (compatibilityState > UINT16_MAX) {
-        KQLogError(log(), "_enterCompatibilityState ignoring request for compatibility state %u", compatibilityState);
+void VXPairingDaemon::qipcEnterCompatibilityStateWithDeviceID(int64_t compatibilityState, KQUUID pairingID) {
+    // A client's number wider than a state must not wrap into one.
+    if (compatibilityState < 0 || compatibilityState > UINT16_MAX) {
+        KQLogError(log(), "_enterCompatibilityState ignoring request for compatibility state %lld",
+                   static_cast<long long>(compatibilityState));
         return;
     }
     _enterCompatibilityStateWithDeviceID(static_cast<uint16_t>(compatibilityState), pairingID);

@@ -399,9 +399,10 @@ void VXPairingDaemon::QLXLocalPairingSetupCompletedWithBlock(std::function<void(
     QLXLocalPairingSetupCompletedForPairedDevice(*bluetoothID, answer, KQQueue::global(KQQoS::UserInitiated));
 }
 
+// The facade calls it once the paired watch's store exists: the services come on before the machine
+// reaches a state that allows a connection, so the watch's account, device and properties can arrive.
 void VXPairingDaemon::connectQLXDuringPairing() {
     KQLogDefault(log(), "%s: trace", "connectQLXDuringPairing");
-    // The watch's local pairing store exists: the services may talk to it before it is paired.
     for (const VXRemoteObjectRef& service :
          std::vector<VXRemoteObjectRef>{qlxServiceCloud_, qlxServiceClassA_, qlxServiceClassC_, qlxService_})
         if (service) service->setDisconnected(false);

@@ -178,9 +178,9 @@ public:
     void unpairWithDeviceWithOptionsOperationHasBegun(const DeviceRef& device, const KQDictionary& options,
                                                       OperationHasBegun begun);
     void notifyPasscodeForDevice(const std::string& passcode, const DeviceRef& device);
+    // Asks the registry for a compatibility state of the watch being paired (4: normal, as setup does at its end).
+    void enterCompatibilityStateForDevice(int64_t state, const DeviceRef& device);
     void notifyPairingShouldContinue();
-    // What setup asks once the watch is configured: 4 (normal). No answer.
-    void enterCompatibilityStateForDevice(uint16_t compatibilityState, const DeviceRef& device);
     void abortPairingWithReason(const std::string& reason);
     void startWatchSetupPush();
     void stopWatchSetupPush();

@@ -147,12 +147,10 @@ void VXPairedDeviceRegistry::notifyPasscodeForDevice(const std::string& passcode
     sendPairing([&](VXQIPCPairingDelegate& daemon) { daemon.qipcNotifyPasscodeWithDeviceID(passcode, *pairingID); });
 }
 
-void VXPairedDeviceRegistry::enterCompatibilityStateForDevice(uint16_t compatibilityState, const DeviceRef& device) {
+void VXPairedDeviceRegistry::enterCompatibilityStateForDevice(int64_t state, const DeviceRef& device) {
     auto pairingID = device ? device->pairingID() : std::nullopt;
     if (!pairingID) return;
-    sendPairing([&](VXQIPCPairingDelegate& daemon) {
-        daemon.qipcEnterCompatibilityStateWithDeviceID(compatibilityState, *pairingID);
-    });
+    sendPairing([&](VXQIPCPairingDelegate& daemon) { daemon.qipcEnterCompatibilityStateWithDeviceID(state, *pairingID); });
 }
 
 void VXPairedDeviceRegistry::notifyPairingShouldContinue() {

@@ -74,10 +74,10 @@ public:
                                                                      ErrorReply reply) override;
     void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override;
     void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override;
+    void qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) override;
     void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                             MetadataReply reply) override;
     void qipcPairingShouldContinue() override;
-    void qipcEnterCompatibilityStateWithDeviceID(uint32_t compatibilityState, KQUUID pairingID) override;
     void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) override;
     void qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID pairingID, std::string passcode, Done reply) override;
     void qipcBeginMigrationWithCompletion(ErrorReply reply) override;

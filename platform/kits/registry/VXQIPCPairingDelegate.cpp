@@ -34,10 +34,10 @@ std::vector<KQQIPCOperation> operations() {
                         &P::qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun),
         KQQIPCOperation("qipcAbortPairingReason:withBlock:", &P::qipcAbortPairingReasonWithBlock),
         KQQIPCOperation("qipcNotifyPasscode:withDeviceID:", &P::qipcNotifyPasscodeWithDeviceID),
+        KQQIPCOperation("qipcEnterCompatibilityState:withDeviceID:", &P::qipcEnterCompatibilityStateWithDeviceID),
         KQQIPCOperation("qipcWaitForWatchPairingExtendedMetadataForAdvertisedName:completion:",
                         &P::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion),
         KQQIPCOperation("qipcPairingShouldContinue", &P::qipcPairingShouldContinue),
-        KQQIPCOperation("qipcEnterCompatibilityState:withDeviceID:", &P::qipcEnterCompatibilityStateWithDeviceID),
         KQQIPCOperation("qipcBeginMigrationWithDeviceID:completion:", &P::qipcBeginMigrationWithDeviceIDCompletion),
         KQQIPCOperation("qipcBeginMigrationWithDeviceID:passcode:withBlock:",
                         &P::qipcBeginMigrationWithDeviceIDPasscodeWithBlock),
@@ -161,14 +161,14 @@ void VXQIPCPairingRemote::qipcAbortPairingReasonWithBlock(std::string reason, Do
 void VXQIPCPairingRemote::qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) {
     call("qipcNotifyPasscode:withDeviceID:", passcode, pairingID);
 }
+void VXQIPCPairingRemote::qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) {
+    call("qipcEnterCompatibilityState:withDeviceID:", state, pairingID);
+}
 void VXQIPCPairingRemote::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                                     MetadataReply reply) {
     call("qipcWaitForWatchPairingExtendedMetadataForAdvertisedName:completion:", advertisedName, std::move(reply));
 }
 void VXQIPCPairingRemote::qipcPairingShouldContinue() { call("qipcPairingShouldContinue"); }
-void VXQIPCPairingRemote::qipcEnterCompatibilityStateWithDeviceID(uint32_t compatibilityState, KQUUID pairingID) {
-    call("qipcEnterCompatibilityState:withDeviceID:", compatibilityState, pairingID);
-}
 void VXQIPCPairingRemote::qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) {
     call("qipcBeginMigrationWithDeviceID:completion:", pairingID, std::move(reply));
 }

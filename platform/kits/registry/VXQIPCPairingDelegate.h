@@ -65,13 +65,13 @@ public:
                                                                              ErrorReply reply) = 0;
     virtual void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) = 0;
     virtual void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) = 0;
+    // Asks for compatibility state `state` of the watch being paired (4: normal; 3: configure).
+    virtual void qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) = 0;
     // Success, and the metadata of the watch advertising that name (none when it told nothing).
     using MetadataReply = std::function<void(bool, std::shared_ptr<VXWatchPairingExtendedMetadata>)>;
     virtual void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                                     MetadataReply reply) = 0;
     virtual void qipcPairingShouldContinue() = 0;
-    // The setup flow's answer to a compatibility state (4 normal once the watch is configured).
-    virtual void qipcEnterCompatibilityStateWithDeviceID(uint32_t compatibilityState, KQUUID pairingID) = 0;
 
     // Migration and watch pushing.
     virtual void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) = 0;
@@ -132,10 +132,10 @@ public:
                                                                      ErrorReply reply) override;
     void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override;
     void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override;
+    void qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) override;
     void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                             MetadataReply reply) override;
     void qipcPairingShouldContinue() override;
-    void qipcEnterCompatibilityStateWithDeviceID(uint32_t compatibilityState, KQUUID pairingID) override;
     void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) override;
     void qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID pairingID, std::string passcode, Done reply) override;
     void qipcBeginMigrationWithCompletion(ErrorReply reply) override;
