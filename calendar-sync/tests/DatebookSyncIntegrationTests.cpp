@@ -37,7 +37,7 @@ protected:
         // The phone's marker, as scripts/run.sh writes it; the host skips it.
         KQPlist::write(KQDictionary{}, root() + ZAVPhoneRoleMarkerPath, KQPlistFormat::XML);
         installDaemonFolder(KQ_TEST_CALENDAR_FOLDER);
-        startSimulator({{"CompanionSyncServices", KQArray{ZAVSyncServiceName}}});
+        startSimulator({{"Peers", KQArray{"calendar"}}});
         startHost();
         startHelper(KQ_TEST_REGISTRY_PEER_PATH, "registry ready", {"registry", KQUUID::random().UUIDString()}, registryPid_);
         ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
@@ -168,6 +168,16 @@ TEST_F(DatebookSyncIntegrationTest, AChangeStartsTheDaemonResetThenDeltaAndAWatc
     ASSERT_GE(sessions.count(), 3u);
     EXPECT_TRUE(contains(identifiers(sessions[2]), "E2::CAL") || contains(identifiers(sessions[2]), "E2"));
     EXPECT_FALSE(KQCalendarStore::init()->calendarItemWithIdentifier("E2"));
+
+    // What the watch holds after the reset and the two deltas.
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    const KQDictionary held = status->get("peers").dictionaryValue().get("calendar").dictionaryValue();
+    EXPECT_EQ(held.get("calendars"), (KQArray{"Work"}));
+    EXPECT_EQ(held.get("events"), (KQArray{"Planning"}));
+    EXPECT_EQ(held.get("sources").integerValue(), 1);
+    EXPECT_EQ(held.get("endedSessions").integerValue(), 3);
+    EXPECT_EQ(held.get("unreadable").integerValue(), 0);
 }
 
 TEST_F(DatebookSyncIntegrationTest, AFailedSessionKeepsItsChangesAndTheStatusServiceTellsUntilASessionSucceeds)

@@ -31,12 +31,10 @@ protected:
         std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_CONTACTS_FOLDER);
         // A watch whose OS takes censuses.
-        startSimulator({{"CompanionSyncServices", KQArray{KDSyncServiceName}},
+        // The hosted contacts store answers the phone's offer with the fast encoding.
+        startSimulator({{"Peers", KQArray{"contacts"}},
                         {"Watches", KQArray{KQDictionary{{"Device", KQUUID::random().UUIDString()},
                                                          {"Build", "16R200"}, {"Default", true}}}}});
-        auto set = simulator({{"op", "companionSyncSet"}, {"service", KDSyncServiceName},
-                              {"metadataAnswer", KQDictionary{{"encoding", "fast"}}}});
-        ASSERT_TRUE(set && set->get("ok").boolValue());
         startHost();
         startHelper(KQ_TEST_REGISTRY_PEER_PATH, "registry ready", {"registry", KQUUID::random().UUIDString()}, registryPid_);
         ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
@@ -144,6 +142,15 @@ TEST_F(CardfileSyncIntegrationTest, ASaveStartsTheDaemonWhoseFullSyncThenEditsAn
     sessions = endedSessions(3);
     ASSERT_GE(sessions.count(), 3u);
     EXPECT_EQ(received(sessions[2]), (std::vector<std::string>{"delete a", "favorites", "census 1/1/0"}));
+
+    // What the watch holds after the full sync and the two deltas.
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    const KQDictionary held = status->get("peers").dictionaryValue().get("contacts").dictionaryValue();
+    EXPECT_EQ(held.get("contacts"), (KQArray{"Fb"}));
+    EXPECT_TRUE(held.get("favorites").boolValue());
+    EXPECT_EQ(held.get("endedSessions").integerValue(), 3);
+    EXPECT_EQ(held.get("unreadable").integerValue(), 0);
 }
 
 TEST_F(CardfileSyncIntegrationTest, AFailedSessionStaysCountedOnDiskAndTheHostRunsItsRetryInANewProcess) {

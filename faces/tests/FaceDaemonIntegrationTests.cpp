@@ -107,7 +107,7 @@ protected:
         std::filesystem::create_directories(root() + "/var/owner/Library/Preferences");
         KQPlist::write(KQDictionary{{"SnapshotStartDelaySeconds", 0}},
                        root() + "/var/owner/Library/Preferences/com.orvane.veskatimekitd.plist", KQPlistFormat::XML);
-        startSimulator({{"CompanionSyncServices", KQArray{kSyncService}}});
+        startSimulator({{"Peers", KQArray{"faces"}}});
         startHost();
         ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
         // The companion app the daemon serves only while it is installed.
@@ -224,6 +224,15 @@ TEST_F(FaceDaemonIntegrationTest, AClientStartsTheDaemonItsFacesReachTheWatchAnd
     sessions = phoneSessions(before + 2);
     ASSERT_EQ(sessions.size(), before + 2);
     EXPECT_EQ(types(sessions.back()), (std::vector<int64_t>{0, 5}));
+
+    // The hosted faces peer counts what the watch took from the phone.
+    uint64_t taken = 0;
+    for (const auto& session : sessions) taken += session.get("changes").arrayValue().count();
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    const KQDictionary faces = status->get("peers").dictionaryValue().get("faces").dictionaryValue();
+    EXPECT_EQ(faces.get("changes").unsignedValue(), taken);
+    EXPECT_EQ(faces.get("sessions").unsignedValue(), sessions.size());
 }
 
 TEST_F(FaceDaemonIntegrationTest, ANewWatchsGalleryIsCuratedForItsClients) {

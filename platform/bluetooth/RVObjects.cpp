@@ -561,15 +561,21 @@ bool RVPairingAgent::isPeerPaired(const std::shared_ptr<RVPeer>& peer) const {
 void RVPairingAgent::unpairPeer(const std::shared_ptr<RVPeer>& peer) {
     auto& r = radio();
     RVPosts posts;
-    Lock lock(r.mutex);
-    if (!peer) return;
-    r.record("unpair", {{"peer", peer->identifier()}});
-    auto* rec = r.recordOf(peer->identifier());
-    if (!rec || !rec->paired || rec->script.pairing.ignoresUnpair) return;
-    rec->paired = false;
-    r.forEachAgent(
-        peer->identifier(),
-        [](const auto& agent, const auto& p, const auto& delegate) { delegate->pairingAgentPeerDidUnpair(agent, p); }, posts);
+    std::function<void()> told;
+    {
+        Lock lock(r.mutex);
+        if (!peer) return;
+        r.record("unpair", {{"peer", peer->identifier()}});
+        auto* rec = r.recordOf(peer->identifier());
+        if (!rec || !rec->paired || rec->script.pairing.ignoresUnpair) return;
+        rec->paired = false;
+        told = rec->script.pairing.unpairHandler;
+        r.forEachAgent(
+            peer->identifier(),
+            [](const auto& agent, const auto& p, const auto& delegate) { delegate->pairingAgentPeerDidUnpair(agent, p); },
+            posts);
+    }
+    if (told) told();
 }
 
 void RVPairingAgent::tagPeer(const std::shared_ptr<RVPeer>& peer, const std::string& tag) {
@@ -586,11 +592,16 @@ bool RVScalablePipe::isConnected() const {
 
 bool RVScalablePipe::writeData(const KQData& data) {
     auto& r = radio();
-    Lock lock(r.mutex);
-    r.record("pipeWrite", {{"endpoint", name_}, {"length", uint64_t{data.size()}}});
-    auto it = r.pipes.find(id_);
-    if (!connected_ || manager_.expired() || it == r.pipes.end()) return false;
-    it->second.received.insert(it->second.received.end(), data.begin(), data.end());
+    std::function<void(const KQData&)> forward;
+    {
+        Lock lock(r.mutex);
+        r.record("pipeWrite", {{"endpoint", name_}, {"length", uint64_t{data.size()}}});
+        auto it = r.pipes.find(id_);
+        if (!connected_ || manager_.expired() || it == r.pipes.end()) return false;
+        it->second.received.insert(it->second.received.end(), data.begin(), data.end());
+        forward = it->second.forward;
+    }
+    if (forward) forward(data);
     return true;
 }
 

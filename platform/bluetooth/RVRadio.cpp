@@ -378,9 +378,7 @@ void RVRadio::runNextOp(const std::weak_ptr<RVPeripheral>& weak) {
     auto p = weak.lock();
     if (!p) return;
     std::shared_ptr<RVGattOp> op;
-    std::function<RVTestAttResult()> readHandler;
-    std::function<RVTestAttResult(const KQData&)> writeHandler;
-    RVTestAttResult result;
+    RVScriptedAtt att;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         while (!p->ops_.empty() && !op) {
@@ -399,21 +397,14 @@ void RVRadio::runNextOp(const std::weak_ptr<RVPeripheral>& weak) {
             if (service && service->index_ < gatt.size() &&
                 op->characteristic->index_ < gatt[service->index_].characteristics.size()) {
                 auto& scripted = rec->script.gatt[service->index_].characteristics[op->characteristic->index_];
-                if (op->kind == RVGattOp::Kind::Read) {
-                    readHandler = scripted.readHandler;
-                    result.value = scripted.value;
-                } else {
-                    writeHandler = scripted.writeHandler;
-                    if (!writeHandler) scripted.value = op->data;
-                }
+                att = rvPrepareScriptedAtt(scripted, op->kind == RVGattOp::Kind::Read, op->data);
             } else {
-                result.att = RVATTErrorAttributeNotFound;
+                att.result.att = RVATTErrorAttributeNotFound;
             }
         }
     }
-    // Scripted handlers are test code: run them outside the lock.
-    if (readHandler) result = readHandler();
-    if (writeHandler) result = writeHandler(op->data);
+    // Scripted handlers are test code (or a round trip to the watch): run them outside the lock.
+    const RVTestAttResult result = att.run();
     auto manager = p->manager_.lock();
     if (!manager) return;
     auto finish = [this, weak, op, result] { finishOp(weak, op, result); };
@@ -702,7 +693,7 @@ uint64_t RVRadio::openPipeLocked(const KQUUID& peer, const std::string& endpoint
     auto pipe = std::shared_ptr<RVScalablePipe>(new RVScalablePipe(endpoint, it->second.type, peer));
     pipe->id_ = nextPipe++;
     pipe->manager_ = manager;
-    pipes[pipe->id_] = RVPipeRecord{pipe, {}};
+    pipes[pipe->id_] = RVPipeRecord{pipe, {}, {}};
     postToDelegate(posts, manager, [pipe](const auto& m, RVScalablePipeManagerDelegate& d) {
         d.scalablePipeManagerPipeDidConnect(m, pipe);
     });

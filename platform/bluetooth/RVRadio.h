@@ -108,6 +108,8 @@ struct RVEndpoint {
 struct RVPipeRecord {
     std::shared_ptr<RVScalablePipe> pipe;
     KQData received;
+    // What the phone writes also goes here (a pipe of a watch in another process).
+    std::function<void(const KQData&)> forward;
 };
 
 struct RVRadio {

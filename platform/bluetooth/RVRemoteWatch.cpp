@@ -2,13 +2,17 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/bluetooth/RVRadio.h"
 #include "platform/bluetooth/RVScriptedPeer.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQSocketFrames.h"
 
@@ -16,30 +20,94 @@ namespace kq::detail {
 namespace {
 
 // A watch that does not answer within this long counts as gone.
-constexpr int kAnswerSeconds = 10;
+constexpr auto kAnswerTime = std::chrono::seconds(10);
 
-struct RemoteWatch {
-    std::mutex mutex;
-    int fd = -1;
-    std::string socketPath;
-    std::vector<RVTestPeer> peers;
+// One connection to the watch simulator. Its reader thread takes every frame:
+// replies go to the request waiting for them, events to the radio on a queue
+// of their own, so a request that waits under the radio lock never stops the
+// reader from taking its reply.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    explicit Connection(int fd) : fd_(fd) {}
+    ~Connection() { ::close(fd_); }
 
-    void closeLocked() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-        peers.clear();
+    void start(std::function<void(const KQDictionary&)> onEvent) {
+        std::thread([self = shared_from_this(), onEvent = std::move(onEvent)] { self->readLoop(onEvent); }).detach();
     }
 
-    std::optional<KQDictionary> requestLocked(const KQDictionary& message) {
-        if (fd < 0) return std::nullopt;
-        KQDictionary reply;
-        if (!socketWriteDictionary(fd, message) || socketReadDictionary(fd, reply) != SocketReadStatus::Frame) {
-            KQLogError(rvLog(), "The watch radio at %{public}s stopped answering", socketPath.c_str());
+    // nullopt when the watch has gone or did not answer in time.
+    std::optional<KQDictionary> request(KQDictionary message) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (closed_) return std::nullopt;
+        const int64_t rid = nextRid_++;
+        message.set("rid", rid);
+        if (!socketWriteDictionary(fd_, message)) {
             closeLocked();
             return std::nullopt;
         }
+        if (!answered_.wait_for(lock, kAnswerTime, [&] { return closed_ || replies_.count(rid); })) {
+            KQLogError(rvLog(), "The watch radio did not answer %{public}s in time", message["op"].stringValue().c_str());
+            closeLocked();
+        }
+        auto it = replies_.find(rid);
+        if (it == replies_.end()) return std::nullopt;
+        KQDictionary reply = std::move(it->second);
+        replies_.erase(it);
         return reply;
     }
+
+    // A message the watch does not answer.
+    void tell(const KQDictionary& message) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!closed_ && !socketWriteDictionary(fd_, message)) closeLocked();
+    }
+
+    bool isClosed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return closed_;
+    }
+    void close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closeLocked();
+    }
+
+private:
+    void closeLocked() {
+        if (!closed_) ::shutdown(fd_, SHUT_RDWR);  // wakes the reader; the descriptor goes with the object
+        closed_ = true;
+        answered_.notify_all();
+    }
+
+    void readLoop(const std::function<void(const KQDictionary&)>& onEvent) {
+        for (;;) {
+            KQDictionary message;
+            if (socketReadDictionary(fd_, message) != SocketReadStatus::Frame) break;
+            if (message["op"].stringValue() == "radioEvent") {
+                onEvent(message);
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            replies_[message["rid"].integerValue()] = std::move(message);
+            answered_.notify_all();
+        }
+        KQLogError(rvLog(), "The watch radio stopped answering");
+        close();
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    bool closed_ = false;
+    int64_t nextRid_ = 1;
+    std::map<int64_t, KQDictionary> replies_;
+};
+
+struct RemoteWatch {
+    std::mutex mutex;
+    std::shared_ptr<Connection> connection;
+    std::string socketPath;
+    std::vector<RVTestPeer> peers;
+    KQQueueRef events;  // made with the first connection: unit tests never have one
 };
 
 RemoteWatch& remote() {
@@ -47,10 +115,19 @@ RemoteWatch& remote() {
     return *made;
 }
 
-std::optional<KQDictionary> request(const KQDictionary& message) {
+std::shared_ptr<Connection> connection() {
     auto& w = remote();
     std::lock_guard<std::mutex> lock(w.mutex);
-    return w.requestLocked(message);
+    return w.connection;
+}
+
+void tellWatch(const KQDictionary& message) {
+    if (auto c = connection()) c->tell(message);
+}
+
+std::optional<KQDictionary> request(const KQDictionary& message) {
+    auto c = connection();
+    return c ? c->request(message) : std::nullopt;
 }
 
 RVTestAttResult remoteAtt(const KQUUID& peer, size_t service, size_t characteristic, bool isRead,
@@ -99,7 +176,71 @@ RVTestPeer proxyOf(RVTestPeer peer) {
     peer.pairing.answerHandler = [id](RVPairingType type, bool accept, const KQValue& passkey, const KQValue& oob) {
         return remotePairingAnswer(id, type, accept, passkey, oob);
     };
+    peer.pairing.unpairHandler = [id] { tellWatch({{"op", "radioUnpair"}, {"peer", id.UUIDString()}}); };
     return peer;
+}
+
+// The watch's pipe numbers and the phone's radio pipes they are (events queue only).
+std::map<int64_t, uint64_t>& pipesOfWatch() {
+    static auto* pipes = new std::map<int64_t, uint64_t>();
+    return *pipes;
+}
+
+// A pipe the watch opened, sent on or closed.
+void applyPipeEvent(RVRadio& r, const KQUUID& peer, const std::string& kind, const KQDictionary& event,
+                    RVPosts& posts) {
+    const int64_t watchPipe = event["pipe"].integerValue();
+    auto& known = pipesOfWatch();
+    if (kind == "pipeOpen") {
+        const uint64_t id = r.openPipeLocked(peer, event["endpoint"].stringValue(), posts);
+        if (id == 0) {
+            // No manager holds the endpoint: the watch's pipe ends at once.
+            tellWatch({{"op", "radioPipeClosed"}, {"pipe", watchPipe}});
+            return;
+        }
+        known[watchPipe] = id;
+        r.pipes[id].forward = [watchPipe](const KQData& data) {
+            tellWatch({{"op", "radioPipeWrite"}, {"pipe", watchPipe}, {"data", data}});
+        };
+        return;
+    }
+    auto found = known.find(watchPipe);
+    if (found == known.end()) return;
+    if (kind == "pipeData") {
+        r.pipeSendLocked(found->second, event["data"].dataValue(), posts);
+    } else if (kind == "pipeClose") {
+        if (auto it = r.pipes.find(found->second); it != r.pipes.end()) r.postPipeDisconnect(it->second.pipe, nullptr, posts);
+        known.erase(found);
+    }
+}
+
+// What the watch did by itself, as the phone's radio hears it.
+void applyEvent(const KQDictionary& event) {
+    auto id = KQUUID::initWithUUIDString(event["peer"].stringValue());
+    if (!id) return;
+    const std::string kind = event["event"].stringValue();
+    auto& r = RVRadio::get();
+    RVPosts posts;
+    std::lock_guard<std::recursive_mutex> lock(r.mutex);
+    if (kind.rfind("pipe", 0) == 0) return applyPipeEvent(r, *id, kind, event, posts);
+    RVPeerRecord* rec = r.recordOf(*id);
+    if (!rec) return;
+    KQLogDefault(rvLog(), "The watch radio reports %{public}s for %{public}s", kind.c_str(), id->UUIDString().c_str());
+    if (kind == "linkDrop") {
+        r.dropLinkLocked(*id, rvError(RVErrorDomain, RVErrorConnectionTimeout, "The connection has timed out"), posts);
+    } else if (kind == "unpaired") {
+        if (!rec->paired) return;
+        rec->paired = false;
+        r.forEachAgent(
+            *id, [](const auto& agent, const auto& p, const auto& delegate) { delegate->pairingAgentPeerDidUnpair(agent, p); },
+            posts);
+    } else if (kind == "disappear") {
+        r.peerDisappeared(*id);
+    } else if (kind == "appear") {
+        r.peerAppeared(*id, posts);
+    } else if (kind == "rssi" && event["rssi"].isNumber()) {
+        rec->script.rssi = event["rssi"].integerValue();
+    }
 }
 
 }  // namespace
@@ -113,18 +254,24 @@ void rvAttachRemoteWatch() {
         if (!path) return;
         struct stat st {};
         if (::stat(path->c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
-            w.closeLocked();
+            if (w.connection) w.connection->close();
+            w.connection.reset();
+            w.peers.clear();
             return;
         }
-        if (w.fd < 0 || w.socketPath != *path) {
-            w.closeLocked();
+        if (!w.connection || w.connection->isClosed() || w.socketPath != *path) {
+            if (w.connection) w.connection->close();
+            w.connection.reset();
+            w.peers.clear();
             w.socketPath = *path;
-            w.fd = socketConnect(*path);
-            if (w.fd < 0) return;
-            timeval limit{kAnswerSeconds, 0};
-            ::setsockopt(w.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            auto reply = w.requestLocked({{"op", "radioHello"}});
+            const int fd = socketConnect(*path);
+            if (fd < 0) return;
+            if (!w.events) w.events = KQQueue::serial("com.kq.bluetooth.watchevents");
+            auto made = std::make_shared<Connection>(fd);
+            made->start([queue = w.events](const KQDictionary& event) { queue->async([event] { applyEvent(event); }); });
+            auto reply = made->request({{"op", "radioHello"}});
             if (!reply) return;
+            w.connection = made;
             for (const auto& p : (*reply)["peers"].arrayValue())
                 if (auto peer = rvPeerFromDictionary(p.dictionaryValue())) w.peers.push_back(proxyOf(std::move(*peer)));
             KQLogDefault(rvLog(), "Attached to the watch radio with %llu peers",

@@ -93,16 +93,17 @@ KQErrorRef rvJudgePairingAnswer(const RVTestPairing& script, RVPairingType type,
     return nullptr;
 }
 
-RVTestAttResult rvRunScriptedAtt(RVTestCharacteristic& characteristic, bool isRead, const KQData& data) {
+RVScriptedAtt rvPrepareScriptedAtt(RVTestCharacteristic& characteristic, bool isRead, const KQData& data) {
+    RVScriptedAtt att;
     if (isRead) {
-        if (characteristic.readHandler) return characteristic.readHandler();
-        RVTestAttResult result;
-        result.value = characteristic.value;
-        return result;
+        if (characteristic.readHandler) att.handler = characteristic.readHandler;
+        else att.result.value = characteristic.value;
+    } else if (characteristic.writeHandler) {
+        att.handler = [handler = characteristic.writeHandler, data] { return handler(data); };
+    } else {
+        characteristic.value = data;
     }
-    if (characteristic.writeHandler) return characteristic.writeHandler(data);
-    characteristic.value = data;
-    return {};
+    return att;
 }
 
 }  // namespace kq::detail

@@ -4,6 +4,7 @@
 // unit tests and the watch simulator behind "<root>/run/radio.sock". A peer
 // travels between the two as a dictionary (its handlers stay behind).
 
+#include <functional>
 #include <optional>
 
 #include "platform/bluetooth/RVTesting.h"
@@ -22,7 +23,17 @@ KQErrorRef rvJudgePairingAnswer(const RVTestPairing& script, RVPairingType type,
                                 const KQValue& oobKey);
 
 // One attribute operation on a scripted characteristic: its handlers when
-// set, else reads answer the value and writes replace it.
-RVTestAttResult rvRunScriptedAtt(RVTestCharacteristic& characteristic, bool isRead, const KQData& data);
+// set, else reads answer the value and writes replace it. Split at a lock:
+// `rvPrepareScriptedAtt` reads or replaces the value and takes the handler
+// (under the caller's lock), `run` calls the handler (outside it).
+struct RVScriptedAtt {
+    RVTestAttResult result;
+    std::function<RVTestAttResult()> handler;
+    RVTestAttResult run() const { return handler ? handler() : result; }
+};
+RVScriptedAtt rvPrepareScriptedAtt(RVTestCharacteristic& characteristic, bool isRead, const KQData& data);
+inline RVTestAttResult rvRunScriptedAtt(RVTestCharacteristic& characteristic, bool isRead, const KQData& data) {
+    return rvPrepareScriptedAtt(characteristic, isRead, data).run();
+}
 
 }  // namespace kq::detail

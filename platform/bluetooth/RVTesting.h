@@ -59,6 +59,9 @@ struct RVTestPairing {
     // When set, judges the phone's answer in place of the checks above
     // (nil: go on to `outcome`); a watch in another process answers here.
     std::function<KQErrorRef(RVPairingType, bool accept, const KQValue& passkey, const KQValue& oobKey)> answerHandler;
+    // Told when the phone unpairs the peer (after the agents hear of it); a
+    // watch in another process hears it here.
+    std::function<void()> unpairHandler;
 };
 
 struct RVTestPeer {

@@ -72,6 +72,12 @@ std::vector<KQUUID> QLXSocketLink::applyState(const KQDictionary& message,
                         &version.minorVersion, &version.patchVersion);
             watch.properties.operatingSystemVersion = version;
         }
+        if (w.get("pairingProtocolVersion").isNumber())
+            watch.properties.pairingProtocolVersion = w.get("pairingProtocolVersion").unsignedValue();
+        if (w.get("minCompatibilityVersion").isNumber())
+            watch.properties.minCompatibilityVersion = w.get("minCompatibilityVersion").unsignedValue();
+        if (w.get("maxCompatibilityVersion").isNumber())
+            watch.properties.maxCompatibilityVersion = w.get("maxCompatibilityVersion").unsignedValue();
         watch.linkUp = w.get("linkUp").boolValue();
         watch.nearby = w.get("nearby").isNil() ? std::nullopt : std::optional<bool>(w.get("nearby").boolValue());
         if (fresh) newlyPaired.emplace_back(*device, w.get("default").boolValue());

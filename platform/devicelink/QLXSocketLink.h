@@ -6,7 +6,8 @@
 //
 // Messages (dictionaries with "op"):
 //   phone -> sim   hello {services}, frame {device, bytes}
-//   sim -> phone   state {watches: [{device, name, linkUp, nearby, default}]},
+//   sim -> phone   state {watches: [{device, name, linkUp, nearby, default, build, osVersion,
+//                  pairingProtocolVersion, minCompatibilityVersion, maxCompatibilityVersion}]},
 //                  frame {device, bytes}
 
 #include <map>

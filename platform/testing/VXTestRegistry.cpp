@@ -48,6 +48,9 @@ public:
     void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override {
         record("passcode " + passcode + " " + pairingID.UUIDString());
     }
+    void qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) override {
+        record("compatibilityState " + std::to_string(state) + " " + pairingID.UUIDString());
+    }
     void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                             MetadataReply reply) override {
         record("metadata " + advertisedName);

@@ -501,7 +501,7 @@ public:
     static VXRemoteObjectTrafficClassesRef trafficClassesWithCompatibilityState(uint16_t compatibilityState);
     uint16_t compatibilityStateWithQLXDeviceShouldForce(const VXImmutableQLXDeviceRef& device, bool force);
     void scheduleSendCompatibilityState();
-    void qipcEnterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID);
+    void qipcEnterCompatibilityStateWithDeviceID(int64_t compatibilityState, KQUUID pairingID) override;
     bool shouldVersion4CompatibilityBeEnabled();
     void logIfVersionsAreOverridden();
     void updateLegacyPairingCompatibilityVersion();

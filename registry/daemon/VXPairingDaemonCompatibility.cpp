@@ -121,8 +121,14 @@ void VXPairingDaemon::_resendCompatibilityState() {
 
 // ---- the watch's mode requests
 
-void VXPairingDaemon::qipcEnterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID) {
-    _enterCompatibilityStateWithDeviceID(compatibilityState, pairingID);
+void VXPairingDaemon::qipcEnterCompatibilityStateWithDeviceID(int64_t compatibilityState, KQUUID pairingID) {
+    // A client's number wider than a state must not wrap into one.
+    if (compatibilityState < 0 || compatibilityState > UINT16_MAX) {
+        KQLogError(log(), "_enterCompatibilityState ignoring request for compatibility state %lld",
+                   static_cast<long long>(compatibilityState));
+        return;
+    }
+    _enterCompatibilityStateWithDeviceID(static_cast<uint16_t>(compatibilityState), pairingID);
 }
 
 void VXPairingDaemon::_enterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID) {

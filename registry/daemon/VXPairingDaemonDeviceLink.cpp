@@ -399,16 +399,13 @@ void VXPairingDaemon::QLXLocalPairingSetupCompletedWithBlock(std::function<void(
     QLXLocalPairingSetupCompletedForPairedDevice(*bluetoothID, answer, KQQueue::global(KQQoS::UserInitiated));
 }
 
+// The facade calls it once the paired watch's store exists: the services come on before the machine
+// reaches a state that allows a connection, so the watch's account, device and properties can arrive.
 void VXPairingDaemon::connectQLXDuringPairing() {
     KQLogDefault(log(), "%s: trace", "connectQLXDuringPairing");
-    const auto bluetoothID = _bluetoothIDOfActiveDevice();
-    if (!bluetoothID) return;
-    QLXLocalPairingConnectPairedDevice(
-        *bluetoothID,
-        [](KQErrorRef error) {
-            if (error) KQLogError(log(), "connectQLXDuringPairing failed with %{public}@", vx_safeDescription(error));
-        },
-        KQQueue::global(KQQoS::UserInitiated));
+    for (const VXRemoteObjectRef& service :
+         std::vector<VXRemoteObjectRef>{qlxServiceCloud_, qlxServiceClassA_, qlxServiceClassC_, qlxService_})
+        if (service) service->setDisconnected(false);
 }
 
 void VXPairingDaemon::qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(

@@ -1,12 +1,19 @@
 #include "registry/daemon/VXPairingDaemonEntry.h"
 
+#include <cstdlib>
+
 #include "platform/device/KQSystemVersion.h"
+#include "platform/devicelink/QLXSocketLink.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/log/KQLog.h"
 #include "platform/plist/KQPlist.h"
 #include "registry/daemon/VXPairingDaemon.h"
+#include "registry/devicelink/VXRemoteObjectClassA.h"
+#include "registry/devicelink/VXRemoteObjectClassC.h"
+#include "registry/devicelink/VXRemoteObjectClassD.h"
+#include "registry/devicelink/VXRemoteObjectCloud.h"
 
 std::optional<uint32_t> VXPairingDaemonEntry::bootSleepDuration() {
     if (!VXIsInternalInstall()) return std::nullopt;
@@ -44,6 +51,12 @@ void VXPairingDaemonEntry::start(const Sleeper& sleeper) {
     if (internal) {
         for (const auto& line : buildConfigurationLines()) KQLogDefault(vx_daemon_log(), "%{public}@", line);
     }
+    // Between processes the watch is the simulator's: the device link goes there before the services exist.
+    const char* transport = std::getenv("KQ_TRANSPORT");
+    if (transport && std::string(transport) == "sockets" &&
+        !QLXSocketLink::install({VXRemoteObjectClassD::kServiceName, VXRemoteObjectClassC::kServiceName,
+                                 VXRemoteObjectClassA::kServiceName, VXRemoteObjectCloud::kServiceName}))
+        KQLogError(vx_daemon_log(), "No watch simulator: the watch cannot be reached");
     KQLogDefault(vx_daemon_log(), "Creating VXPairingDaemon");
     VXPairingDaemon::sharedInstance();
     KQLogDefault(vx_daemon_log(), "VXPairingDaemon created");

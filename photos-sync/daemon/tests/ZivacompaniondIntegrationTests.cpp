@@ -86,4 +86,26 @@ TEST_F(ZivacompaniondIntegrationTest, ASessionSendsTheSnapshotThenTheTwoMissingP
     EXPECT_TRUE(std::filesystem::is_empty(root() + "/tmp/zivacompaniond"));
 }
 
+// The simulator's hosted photos peer plays the watch: it answers the snapshot by itself.
+class ZivacompaniondHostedWatchTest : public ZivacompaniondIntegrationTest {
+protected:
+    KQArray watchPeers() const override { return {"photos"}; }
+};
+
+TEST_F(ZivacompaniondHostedWatchTest, TheHostedWatchAnswersTheSnapshotAndHoldsEveryPhoto) {
+    auto coordinator = beginSession();
+    ASSERT_TRUE(answered.waitFor(1));
+    EXPECT_EQ(coordinator->events().back(), "begin YES");
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    const KQDictionary held =
+        status->get("peers").dictionaryValue().get("photos").dictionaryValue().get("44444444-4444-4444-8444-444444444444").dictionaryValue();
+    EXPECT_EQ(held.get("requests").integerValue(), 1);
+    std::vector<std::string> photos;
+    for (const auto& p : held.get("photos").arrayValue()) photos.push_back(p.stringValue());
+    std::sort(photos.begin(), photos.end());
+    EXPECT_EQ(photos, (std::vector<std::string>{kStill, kLive, kKept}));
+    EXPECT_EQ(held.get("files").arrayValue().count(), 3u);
+}
+
 }  // namespace

@@ -51,10 +51,13 @@ protected:
 
     // The watch the simulator plays: one of the current protocol unless a test says otherwise.
     virtual std::string watchSystemVersion() const { return "4.0.0"; }
+    // The watch peers the simulator hosts (none: the test answers for the watch).
+    virtual KQArray watchPeers() const { return {}; }
     KQDictionary simulatorScript() const {
         return {{"Watches", KQArray{KQDictionary{{"Device", "44444444-4444-4444-8444-444444444444"},
                                                  {"OSVersion", watchSystemVersion()},
-                                                 {"Default", true}}}}};
+                                                 {"Default", true}}}},
+                {"Peers", watchPeers()}};
     }
 
     void seedLibrary() {

@@ -178,6 +178,8 @@ public:
     void unpairWithDeviceWithOptionsOperationHasBegun(const DeviceRef& device, const KQDictionary& options,
                                                       OperationHasBegun begun);
     void notifyPasscodeForDevice(const std::string& passcode, const DeviceRef& device);
+    // Asks the registry for a compatibility state of the watch being paired (4: normal, as setup does at its end).
+    void enterCompatibilityStateForDevice(int64_t state, const DeviceRef& device);
     void notifyPairingShouldContinue();
     void abortPairingWithReason(const std::string& reason);
     void startWatchSetupPush();

@@ -147,6 +147,12 @@ void VXPairedDeviceRegistry::notifyPasscodeForDevice(const std::string& passcode
     sendPairing([&](VXQIPCPairingDelegate& daemon) { daemon.qipcNotifyPasscodeWithDeviceID(passcode, *pairingID); });
 }
 
+void VXPairedDeviceRegistry::enterCompatibilityStateForDevice(int64_t state, const DeviceRef& device) {
+    auto pairingID = device ? device->pairingID() : std::nullopt;
+    if (!pairingID) return;
+    sendPairing([&](VXQIPCPairingDelegate& daemon) { daemon.qipcEnterCompatibilityStateWithDeviceID(state, *pairingID); });
+}
+
 void VXPairedDeviceRegistry::notifyPairingShouldContinue() {
     sendPairing([](VXQIPCPairingDelegate& daemon) { daemon.qipcPairingShouldContinue(); });
 }

@@ -276,6 +276,12 @@ void VXPairingProxy::qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID
             [=](VXQIPCPairingDelegate& daemon) { daemon.qipcNotifyPasscodeWithDeviceID(passcode, pairingID); });
 }
 
+void VXPairingProxy::qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) {
+    forward("qipcEnterCompatibilityState:withDeviceID:", nullptr,
+            hasEntitlement(VXRegistryEntitlementPairUnpairObliterate), nullptr,
+            [=](VXQIPCPairingDelegate& daemon) { daemon.qipcEnterCompatibilityStateWithDeviceID(state, pairingID); });
+}
+
 void VXPairingProxy::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                                         MetadataReply reply) {
     auto send = throughConnection(std::move(reply));

@@ -74,6 +74,7 @@ public:
                                                                      ErrorReply reply) override;
     void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override;
     void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override;
+    void qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) override;
     void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                             MetadataReply reply) override;
     void qipcPairingShouldContinue() override;

@@ -34,6 +34,7 @@ std::vector<KQQIPCOperation> operations() {
                         &P::qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun),
         KQQIPCOperation("qipcAbortPairingReason:withBlock:", &P::qipcAbortPairingReasonWithBlock),
         KQQIPCOperation("qipcNotifyPasscode:withDeviceID:", &P::qipcNotifyPasscodeWithDeviceID),
+        KQQIPCOperation("qipcEnterCompatibilityState:withDeviceID:", &P::qipcEnterCompatibilityStateWithDeviceID),
         KQQIPCOperation("qipcWaitForWatchPairingExtendedMetadataForAdvertisedName:completion:",
                         &P::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion),
         KQQIPCOperation("qipcPairingShouldContinue", &P::qipcPairingShouldContinue),
@@ -159,6 +160,9 @@ void VXQIPCPairingRemote::qipcAbortPairingReasonWithBlock(std::string reason, Do
 }
 void VXQIPCPairingRemote::qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) {
     call("qipcNotifyPasscode:withDeviceID:", passcode, pairingID);
+}
+void VXQIPCPairingRemote::qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) {
+    call("qipcEnterCompatibilityState:withDeviceID:", state, pairingID);
 }
 void VXQIPCPairingRemote::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                                     MetadataReply reply) {

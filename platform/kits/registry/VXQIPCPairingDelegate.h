@@ -65,6 +65,8 @@ public:
                                                                              ErrorReply reply) = 0;
     virtual void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) = 0;
     virtual void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) = 0;
+    // Asks for compatibility state `state` of the watch being paired (4: normal; 3: configure).
+    virtual void qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) = 0;
     // Success, and the metadata of the watch advertising that name (none when it told nothing).
     using MetadataReply = std::function<void(bool, std::shared_ptr<VXWatchPairingExtendedMetadata>)>;
     virtual void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
@@ -130,6 +132,7 @@ public:
                                                                      ErrorReply reply) override;
     void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override;
     void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override;
+    void qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) override;
     void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
                                                                             MetadataReply reply) override;
     void qipcPairingShouldContinue() override;

@@ -5,6 +5,7 @@
 
 #include "platform/bluetooth/RVCentralManager.h"
 #include "platform/bluetooth/RVPairingAgent.h"
+#include "platform/bluetooth/RVScalablePipeManager.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/testing/KQIntegrationTest.h"
 
@@ -83,6 +84,22 @@ public:
                                                        const KQErrorRef& error) override {
         finish(error);
     }
+    void pairingAgentPeerDidUnpair(const std::shared_ptr<RVPairingAgent>&, const std::shared_ptr<RVPeer>&) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++unpairs;
+        }
+        events.signal();
+    }
+    void centralManagerDidDisconnectPeripheralError(const std::shared_ptr<RVCentralManager>&,
+                                                    const std::shared_ptr<RVPeripheral>&,
+                                                    const KQErrorRef& error) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            disconnectError = error;
+        }
+        events.signal();
+    }
     void finish(const KQErrorRef& error) {
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -103,6 +120,45 @@ public:
     std::optional<RVPairingType> requestedType;
     bool pairingEnded = false;
     KQErrorRef pairingError;
+    int unpairs = 0;
+    KQErrorRef disconnectError;
+};
+
+// The phone's end of the watch's pipes: it echoes what arrives, upper-cased.
+class PipeEnd : public RVScalablePipeManagerDelegate {
+public:
+    void scalablePipeManagerDidRegisterEndpointError(const std::shared_ptr<RVScalablePipeManager>&, const std::string&,
+                                                     const KQErrorRef&) override {
+        events.signal();
+    }
+    void scalablePipeManagerPipeDidConnect(const std::shared_ptr<RVScalablePipeManager>&,
+                                           const std::shared_ptr<RVScalablePipe>& pipe) override {
+        std::weak_ptr<RVScalablePipe> weak = pipe;
+        pipe->setDataHandler([this, weak](const KQData& data) {
+            KQData echo = data;
+            for (auto& byte : echo) byte = static_cast<uint8_t>(std::toupper(byte));
+            if (auto p = weak.lock()) p->writeData(echo);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                received.insert(received.end(), data.begin(), data.end());
+            }
+            events.signal();
+        });
+        events.signal();
+    }
+    void scalablePipeManagerPipeDidDisconnectError(const std::shared_ptr<RVScalablePipeManager>&,
+                                                   const std::shared_ptr<RVScalablePipe>&, const KQErrorRef&) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            disconnected = true;
+        }
+        events.signal();
+    }
+
+    KQSignalCounter events;
+    std::mutex mutex;
+    KQData received;
+    bool disconnected = false;
 };
 
 class RadioIntegrationTest : public KQIntegrationTest {
@@ -218,6 +274,112 @@ TEST_F(RadioIntegrationTest, PhoneDiscoversConnectsAndPairsWithTheKeyTheWatchSho
     EXPECT_NE(log.find("Pairing answer"), std::string::npos);
     EXPECT_EQ(log.find(KQDataHexString(key)), std::string::npos);
     EXPECT_EQ(log.find(std::string(key.begin(), key.end())), std::string::npos);
+}
+
+TEST_F(RadioIntegrationTest, WhatEitherSideDoesByItselfReachesTheOther) {
+    startWatch();
+    auto shown = simulator({{"op", "radioPairingData"}, {"peer", kWatch.UUIDString()}});
+    ASSERT_TRUE(shown);
+    const KQData key = shown->get("oobKey").dataValue();
+    connectToWatch();
+    ASSERT_TRUE(pair(key));
+    auto agentSays = [&] {
+        bool paired = false;
+        queue->sync([&] { paired = manager->sharedPairingAgent()->isPeerPaired(phone->peripheral); });
+        return paired;
+    };
+
+    // The phone unpairs: the watch hears it.
+    queue->sync([&] { manager->sharedPairingAgent()->unpairPeer(phone->peripheral); });
+    ASSERT_TRUE(phone->events.waitFor(++signals));
+    KQDictionary state = watchRadio();
+    EXPECT_FALSE(state.get("paired").boolValue());
+    EXPECT_EQ(state.get("phoneUnpairs").integerValue(), 1);
+
+    // The watch unpairs itself after a second pairing: the phone's agent hears it.
+    ASSERT_TRUE(pair(key));
+    EXPECT_TRUE(agentSays());
+    auto pushed = simulator({{"op", "radioEvent"}, {"peer", kWatch.UUIDString()}, {"event", "unpaired"}});
+    ASSERT_TRUE(pushed && pushed->get("ok").boolValue());
+    ASSERT_TRUE(phone->events.waitFor(++signals));
+    {
+        std::lock_guard<std::mutex> lock(phone->mutex);
+        EXPECT_EQ(phone->unpairs, 2);
+    }
+    EXPECT_FALSE(agentSays());
+    EXPECT_FALSE(watchRadio().get("paired").boolValue());
+
+    // The watch drops the link: the phone's connection ends with a time-out.
+    pushed = simulator({{"op", "radioEvent"}, {"peer", kWatch.UUIDString()}, {"event", "linkDrop"}});
+    ASSERT_TRUE(pushed && pushed->get("ok").boolValue());
+    ASSERT_TRUE(phone->events.waitFor(++signals));
+    {
+        std::lock_guard<std::mutex> lock(phone->mutex);
+        ASSERT_TRUE(phone->disconnectError);
+        EXPECT_EQ(phone->disconnectError->code(), RVErrorConnectionTimeout);
+    }
+
+    // Only known peers and events are pushed.
+    for (const auto& [peer, event] : {std::pair<std::string, std::string>{kWatch.UUIDString(), "explode"},
+                                      {KQUUID::random().UUIDString(), "linkDrop"}}) {
+        auto refused = simulator({{"op", "radioEvent"}, {"peer", peer}, {"event", event}});
+        ASSERT_TRUE(refused);
+        EXPECT_FALSE(refused->get("ok").boolValue()) << event;
+    }
+}
+
+TEST_F(RadioIntegrationTest, TheWatchsPipeReachesThePhonesEndpointBothWays) {
+    startWatch();
+    auto end = std::make_shared<PipeEnd>();
+    std::shared_ptr<RVScalablePipeManager> pipes;
+    queue->sync([&] {
+        pipes = RVScalablePipeManager::initWithDelegateQueue(end, queue);
+        pipes->registerEndpointTypePriority("com.kq.test.pipe", 0, 0);
+    });
+    ASSERT_TRUE(end->events.waitFor(1));  // registered
+
+    auto opened = simulator({{"op", "radioPipeOpen"}, {"peer", kWatch.UUIDString()}, {"endpoint", "com.kq.test.pipe"}});
+    ASSERT_TRUE(opened && opened->get("ok").boolValue());
+    const int64_t pipe = opened->get("pipe").integerValue();
+    ASSERT_TRUE(end->events.waitFor(2));  // connected
+    auto sent = simulator({{"op", "radioPipeSend"}, {"pipe", pipe}, {"data", bytesOf("hello")}});
+    ASSERT_TRUE(sent && sent->get("ok").boolValue());
+    ASSERT_TRUE(end->events.waitFor(3));
+    {
+        std::lock_guard<std::mutex> lock(end->mutex);
+        EXPECT_EQ(end->received, bytesOf("hello"));
+    }
+    // The echo was written before the phone counted the data: the watch has it by the next status.
+    auto pipeState = [&](int64_t n) {
+        auto status = simulator({{"op", "status"}});
+        for (const auto& p : status ? status->get("radioPipes").arrayValue() : KQArray{})
+            if (p.dictionaryValue().get("pipe").integerValue() == n) return p.dictionaryValue();
+        return KQDictionary{};
+    };
+    EXPECT_EQ(pipeState(pipe).get("received").dataValue(), bytesOf("HELLO"));
+
+    auto closed = simulator({{"op", "radioPipeClose"}, {"pipe", pipe}});
+    ASSERT_TRUE(closed && closed->get("ok").boolValue());
+    ASSERT_TRUE(end->events.waitFor(4));
+    {
+        std::lock_guard<std::mutex> lock(end->mutex);
+        EXPECT_TRUE(end->disconnected);
+    }
+    EXPECT_FALSE(pipeState(pipe).get("open").boolValue());
+    auto late = simulator({{"op", "radioPipeSend"}, {"pipe", pipe}, {"data", bytesOf("late")}});
+    ASSERT_TRUE(late);
+    EXPECT_FALSE(late->get("ok").boolValue());
+
+    // An endpoint nobody holds: the phone closes the watch's pipe at once. The phone takes the
+    // watch's events in order, so once a later pipe has connected the refusal has been sent.
+    auto stray = simulator({{"op", "radioPipeOpen"}, {"peer", kWatch.UUIDString()}, {"endpoint", "com.kq.test.nobody"}});
+    ASSERT_TRUE(stray && stray->get("ok").boolValue());
+    auto later = simulator({{"op", "radioPipeOpen"}, {"peer", kWatch.UUIDString()}, {"endpoint", "com.kq.test.pipe"}});
+    ASSERT_TRUE(later && later->get("ok").boolValue());
+    ASSERT_TRUE(end->events.waitFor(5));
+    EXPECT_FALSE(pipeState(stray->get("pipe").integerValue()).get("open").boolValue());
+    EXPECT_TRUE(pipeState(later->get("pipe").integerValue()).get("open").boolValue());
+    queue->sync([&] { pipes.reset(); });
 }
 
 TEST_F(RadioIntegrationTest, WatchThatIsGoneFailsTheOperationsInsteadOfHangingThem) {

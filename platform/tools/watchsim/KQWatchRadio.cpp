@@ -2,6 +2,9 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/bluetooth/RVScriptedPeer.h"
 #include "platform/log/KQLog.h"
 
@@ -56,9 +59,25 @@ WatchRadio::Peer* WatchRadio::find(const std::string& identifier) {
     return nullptr;
 }
 
-KQDictionary WatchRadio::handle(const KQDictionary& request) {
+std::optional<KQDictionary> WatchRadio::handle(const KQDictionary& request) {
     const std::string op = request["op"].stringValue();
-    KQDictionary reply{{"op", "reply"}};
+    KQDictionary reply{{"op", "reply"}, {"rid", request["rid"]}};
+    if (op == "radioUnpair") {
+        if (Peer* peer = find(request["peer"].stringValue())) {
+            peer->paired = false;
+            ++peer->phoneUnpairs;
+            KQLogDefault(radioLog(), "The phone unpaired %{public}s", request["peer"].stringValue().c_str());
+        }
+        return std::nullopt;
+    }
+    if (op == "radioPipeWrite" || op == "radioPipeClosed") {
+        auto it = pipes_.find(request["pipe"].integerValue());
+        if (it == pipes_.end()) return std::nullopt;
+        if (op == "radioPipeClosed") it->second.open = false;
+        const KQData data = request["data"].dataValue();
+        if (it->second.open) it->second.received.insert(it->second.received.end(), data.begin(), data.end());
+        return std::nullopt;
+    }
     if (op == "radioHello") {
         KQArray list;
         for (const auto& p : peers_) list.add(kq::detail::rvPeerToDictionary(p.script));
@@ -102,13 +121,63 @@ KQDictionary WatchRadio::handle(const KQDictionary& request) {
     return reply;
 }
 
+std::optional<KQDictionary> WatchRadio::event(const KQDictionary& request) {
+    Peer* peer = find(request["peer"].stringValue());
+    const std::string kind = request["event"].stringValue();
+    static const char* const kKinds[] = {"linkDrop", "unpaired", "disappear", "appear", "rssi"};
+    if (!peer || std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds)) return std::nullopt;
+    if (kind == "rssi" && !request["rssi"].isNumber()) return std::nullopt;
+    if (kind == "unpaired") peer->paired = false;
+    KQDictionary event{{"op", "radioEvent"}, {"peer", peer->script.identifier.UUIDString()}, {"event", kind}};
+    if (kind == "rssi") event.set("rssi", request["rssi"].integerValue());
+    return event;
+}
+
+std::optional<KQDictionary> WatchRadio::pipeControl(const std::string& op, const KQDictionary& request,
+                                                    KQDictionary& answer) {
+    if (op == "radioPipeOpen") {
+        Peer* peer = find(request["peer"].stringValue());
+        const std::string endpoint = request["endpoint"].stringValue();
+        if (!peer || endpoint.empty()) return std::nullopt;
+        const int64_t pipe = nextPipe_++;
+        Pipe& made = pipes_[pipe];
+        made.peer = peer->script.identifier.UUIDString();
+        made.endpoint = endpoint;
+        answer.set("pipe", pipe);
+        return KQDictionary{{"op", "radioEvent"}, {"event", "pipeOpen"}, {"peer", pipes_[pipe].peer},
+                            {"endpoint", endpoint}, {"pipe", pipe}};
+    }
+    auto it = pipes_.find(request["pipe"].integerValue());
+    if (it == pipes_.end() || !it->second.open) return std::nullopt;
+    KQDictionary event{{"op", "radioEvent"}, {"peer", it->second.peer}, {"pipe", it->first}};
+    if (op == "radioPipeSend") {
+        event.set("event", "pipeData");
+        event.set("data", request["data"].dataValue());
+    } else if (op == "radioPipeClose") {
+        it->second.open = false;
+        event.set("event", "pipeClose");
+    } else {
+        return std::nullopt;
+    }
+    return event;
+}
+
+KQArray WatchRadio::pipes() const {
+    KQArray out;
+    for (const auto& [pipe, p] : pipes_)
+        out.add(KQDictionary{{"pipe", pipe}, {"peer", p.peer}, {"endpoint", p.endpoint}, {"open", p.open},
+                             {"received", p.received}});
+    return out;
+}
+
 KQArray WatchRadio::status() const {
     KQArray out;
     for (const auto& p : peers_)
         out.add(KQDictionary{{"peer", p.script.identifier.UUIDString()},
                              {"name", p.script.name},
                              {"paired", p.paired},
-                             {"pairingAttempts", p.attempts}});
+                             {"pairingAttempts", p.attempts},
+                             {"phoneUnpairs", p.phoneUnpairs}});
     return out;
 }
 

@@ -6,12 +6,21 @@
 //   radioHello                      {"peers": [peer]} what the watches advertise (no expected keys)
 //   radioAtt {peer, service, characteristic, read, data}   {"att", "value"}
 //   radioPair {peer, type, accept, passkey, oobKey}         {} or {"errorDomain", "errorCode"}
+//   radioUnpair {peer}              the phone unpaired the peer (no reply)
+//   radioPipeWrite {pipe, data}     the phone wrote on a pipe the watch opened (no reply)
+//   radioPipeClosed {pipe}          no phone process holds that pipe's endpoint (no reply)
+// Replies carry the request's "rid". What the watch does by itself goes to
+// every phone process as {"op": "radioEvent", peer, event, rssi} (`event`),
+// event one of "linkDrop", "unpaired" (the watch unpaired itself), "disappear",
+// "appear", "rssi"; and the watch's pipes to the phone's endpoints:
+// {"event": "pipeOpen", peer, endpoint, pipe}, "pipeData" {pipe, data}, "pipeClose" {pipe}.
 // A watch advertises when its script entry has "Radio": a peer dictionary
 // (identifier and name default to the watch's Device and Name) whose
 // "pairing" may add "expectedPasskey" and "outcome" ("complete", "fail").
 // Out-of-band pairing checks the key the watch shows ("oobKey" in the entry,
 // else random), which only the control socket's radioPairingData gives out.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,9 +36,19 @@ public:
     bool addWatch(const KQUUID& device, const std::string& name, const KQDictionary& entry, std::string& error);
     bool empty() const { return peers_.empty(); }
 
-    KQDictionary handle(const KQDictionary& request);
+    // nullopt for a request that takes no reply.
+    std::optional<KQDictionary> handle(const KQDictionary& request);
+    // The event to push to the phones for the control socket's radioEvent
+    // {peer, event, rssi}; nullopt for an unknown peer or event.
+    std::optional<KQDictionary> event(const KQDictionary& request);
+    // The control socket's radioPipeOpen {peer, endpoint} (answers "pipe"),
+    // radioPipeSend {pipe, data} and radioPipeClose {pipe}: the event to push,
+    // nullopt when refused (unknown peer, or a pipe that is not open).
+    std::optional<KQDictionary> pipeControl(const std::string& op, const KQDictionary& request, KQDictionary& answer);
     // For the control socket: every peer's name and pairing state.
     KQArray status() const;
+    // Every pipe the watch opened: {pipe, peer, endpoint, open, received}.
+    KQArray pipes() const;
     std::optional<KQData> pairingKey(const std::string& peer) const;
 
 private:
@@ -37,9 +56,17 @@ private:
         RVTestPeer script;
         bool paired = false;
         uint64_t attempts = 0;
+        uint64_t phoneUnpairs = 0;
+    };
+    struct Pipe {
+        std::string peer, endpoint;
+        bool open = true;
+        KQData received;  // what the phone wrote
     };
     Peer* find(const std::string& identifier);
     std::vector<Peer> peers_;
+    std::map<int64_t, Pipe> pipes_;
+    int64_t nextPipe_ = 1;
 };
 
 }  // namespace kq::watchsim

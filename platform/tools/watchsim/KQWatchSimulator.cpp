@@ -23,6 +23,7 @@
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/log/KQLog.h"
 #include "platform/tools/KQToolSupport.h"
+#include "platform/tools/watchsim/KQWatchPeer.h"
 #include "platform/tools/watchsim/KQWatchRadio.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/QEJManager.h"
@@ -49,6 +50,9 @@ struct Watch {
     std::string name = "Watch";
     std::string build;  // the OS build the phone sees; empty: the link's default
     std::string osVersion;  // "major.minor.patch" the phone sees; empty: the link's default
+    // Versions the phone's device link reports for the watch; unset: not reported.
+    std::optional<uint64_t> pairingProtocolVersion, minCompatibilityVersion, maxCompatibilityVersion;
+    KQDictionary entry;  // as the script has it, for the hosted peers
     bool linkUp = true;
     std::optional<bool> nearby;
     bool isDefault = false;
@@ -88,7 +92,7 @@ struct DelayedAck {
     std::string identifier;
 };
 
-class Simulator {
+class Simulator : public WatchPeerHost {
 public:
     int run(const std::string& scriptPath) {
         gSignalRead = kq::tools::installSignalPipe({SIGTERM, SIGINT});
@@ -177,6 +181,13 @@ private:
             w.linkUp = d.get("LinkUp").isNil() || d.get("LinkUp").boolValue();
             if (!d.get("Nearby").isNil()) w.nearby = d.get("Nearby").boolValue();
             w.isDefault = d.get("Default").boolValue();
+            auto version = [&](const char* key) {
+                return d.get(key).isNumber() ? std::optional<uint64_t>(d.get(key).unsignedValue()) : std::nullopt;
+            };
+            w.pairingProtocolVersion = version("PairingProtocolVersion");
+            w.minCompatibilityVersion = version("MinCompatibilityVersion");
+            w.maxCompatibilityVersion = version("MaxCompatibilityVersion");
+            w.entry = d;
             if (d.get("Radio").isDictionary()) {
                 std::string error;
                 if (!radio_.addWatch(w.device, w.name, d.get("Radio").dictionaryValue(), error)) {
@@ -198,6 +209,8 @@ private:
         }
         for (const KQValue& v : script.get("CompanionSyncServices").arrayValue())
             if (v.isString() && !v.stringValue().empty()) hostCompanionSyncPeer(v.stringValue());
+        for (const KQValue& v : script.get("Peers").arrayValue())
+            if (!hostPeer(v.stringValue())) return false;
         for (const KQValue& v : script.get("Replies").arrayValue()) {
             KQDictionary d = v.dictionaryValue();
             replies_.push_back(Reply{d.get("Service").stringValue(), uint16_t(d.get("Type").unsignedValue()),
@@ -286,7 +299,9 @@ private:
                 return drop(fd);
             }
             if (p->kind == PeerKind::Phone) fromPhone(*p, *message);
-            else if (p->kind == PeerKind::Radio) send(*p, radio_.handle(*message));
+            else if (p->kind == PeerKind::Radio) {
+                if (auto reply = radio_.handle(*message)) send(*p, *reply);
+            }
             else fromControl(*p, *message);
             if (!peer(fd) || p->broken) return;
         }
@@ -300,6 +315,9 @@ private:
             if (w.nearby) d.set("nearby", *w.nearby);
             if (!w.build.empty()) d.set("build", w.build);
             if (!w.osVersion.empty()) d.set("osVersion", w.osVersion);
+            if (w.pairingProtocolVersion) d.set("pairingProtocolVersion", *w.pairingProtocolVersion);
+            if (w.minCompatibilityVersion) d.set("minCompatibilityVersion", *w.minCompatibilityVersion);
+            if (w.maxCompatibilityVersion) d.set("maxCompatibilityVersion", *w.maxCompatibilityVersion);
             list.add(d);
         }
         return {{"op", "state"}, {"watches", list}};
@@ -357,6 +375,8 @@ private:
         if (rule.kind == "delay" && rule.delay > 0)
             delayed_.push_back({now() + rule.delay, w.device, frame.service, frame.identifier});
         else acknowledge(p.fd, w.device, frame.service, frame.identifier);
+        if (auto it = hostedServices_.find(frame.service); it != hostedServices_.end())
+            it->second->receive(w.device, frame);
         if (frame.kind != QLXFrameKind::Protobuf || frame.isResponse) return;
         if (auto it = syncPeers_.find(frame.service); it != syncPeers_.end()) {
             sendingWatch_ = w.device;
@@ -364,15 +384,7 @@ private:
         }
         for (const auto& reply : replies_) {
             if (reply.service != frame.service || reply.type != frame.type) continue;
-            QLXFrame answer;
-            answer.kind = QLXFrameKind::Protobuf;
-            answer.service = frame.service;
-            answer.identifier = KQUUID::random().UUIDString();
-            answer.type = reply.replyType;
-            answer.isResponse = true;
-            answer.peerResponseIdentifier = frame.identifier;
-            answer.payload = reply.bytes;
-            sendToPhone(w, answer);
+            sendToPhone(w, watchProtobufFrame(frame.service, reply.replyType, reply.bytes, &frame));
         }
     }
 
@@ -497,11 +509,19 @@ private:
             for (const auto& watch : watches_) domains.set(watch.device.UUIDString(), watch.syncedDomains);
             answer.set("syncedDomains", domains);
             answer.set("radio", radio_.status());
+            answer.set("radioPipes", radio_.pipes());
+            answer.set("peers", peersStatus());
         } else if (op == "radioPairingData") {
             // What the watch shows the user to scan; only the control socket gives it out.
             auto key = radio_.pairingKey(m.get("peer").stringValue());
             ok = key.has_value();
             if (key) answer.set("oobKey", *key);
+        } else if (op == "radioEvent" || op.rfind("radioPipe", 0) == 0) {
+            auto event = op == "radioEvent" ? radio_.event(m) : radio_.pipeControl(op, m, answer);
+            ok = event.has_value();
+            if (event)
+                for (const auto& peer : peers_)
+                    if (peer->kind == PeerKind::Radio) send(*peer, *event);
         } else if (op == "setLink" && w) {
             w->linkUp = m.get("up").boolValue();
             broadcastState();
@@ -531,6 +551,10 @@ private:
             frame.subService = m.get("subService").stringValue();
             sendToPhone(*w, frame);
             answer.set("identifier", frame.identifier);
+        } else if (op == "peer" && w) {
+            ok = false;
+            for (const auto& [name, peer] : hostedPeers_)
+                if (name == m.get("name").stringValue()) ok = peer->control(w->device, m.get("request").dictionaryValue(), answer);
         } else if (op.rfind("companionSync", 0) == 0) {
             ok = companionSyncControl(op, m, w, answer);
         } else {
@@ -540,6 +564,64 @@ private:
         send(p, answer);
     }
 
+    // ---- hosted peers
+
+    void sendToPhone(const KQUUID& device, QLXFrame frame) override {
+        Watch* w = watch(device.UUIDString());
+        if (!w) return;
+        if (frame.identifier.empty()) frame.identifier = KQUUID::random().UUIDString();
+        sendToPhone(*w, frame);
+    }
+    KQDictionary watchEntry(const KQUUID& device) const override {
+        for (const auto& w : watches_)
+            if (w.device == device) return w.entry;
+        return {};
+    }
+
+    bool hostPeer(const std::string& name) {
+        for (const auto& kind : watchPeerKinds()) {
+            if (kind.name != name) continue;
+            std::shared_ptr<WatchPeer> peer = kind.make(*this);
+            for (const auto& service : kind.services) hostedServices_[service] = peer;
+            hostedPeers_.emplace_back(name, peer);
+            return true;
+        }
+        for (const auto& kind : watchSyncKinds()) {
+            if (kind.name != name) continue;
+            hostCompanionSyncPeer(kind.service);
+            syncPeers_[kind.service]->setMetadataAnswer(kind.metadataAnswer);
+            hostedSyncKinds_.push_back(kind);
+            return true;
+        }
+        std::fprintf(stderr, "watchsim: no watch peer named \"%s\"\n", name.c_str());
+        return false;
+    }
+
+    KQDictionary peersStatus() const {
+        KQDictionary out;
+        for (const auto& [name, peer] : hostedPeers_) out.set(name, peer->status());
+        for (const auto& kind : hostedSyncKinds_) {
+            auto it = syncPeers_.find(kind.service);
+            if (it == syncPeers_.end() || !kind.summary) continue;
+            const auto sessions = it->second->sessions();
+            uint64_t phoneSessions = 0, ended = 0;
+            for (const auto& session : sessions) {
+                if (!session.phoneSends) continue;
+                ++phoneSessions;
+                if (session.endCode) ++ended;
+            }
+            KQDictionary summary = kind.summary(sessions).dictionaryValue();
+            summary.set("sessions", phoneSessions);
+            summary.set("endedSessions", ended);
+            out.set(kind.name, summary);
+        }
+        return out;
+    }
+
+    std::map<std::string, std::shared_ptr<WatchPeer>> hostedServices_;
+    std::vector<std::pair<std::string, std::shared_ptr<WatchPeer>>> hostedPeers_;
+    std::vector<WatchSyncKind> hostedSyncKinds_;
+
     // ---- companion-sync peers
 
     void hostCompanionSyncPeer(const std::string& service) {
@@ -548,13 +630,7 @@ private:
             Watch* w = watch(sendingWatch_.UUIDString());
             if (!w) w = defaultWatch();
             if (!w) return;
-            QLXFrame frame;
-            frame.kind = QLXFrameKind::Protobuf;
-            frame.service = service;
-            frame.identifier = KQUUID::random().UUIDString();
-            frame.type = kind;
-            frame.payload = std::move(bytes);
-            sendToPhone(*w, frame);
+            sendToPhone(*w, watchProtobufFrame(service, kind, std::move(bytes)));
         });
         syncPeers_[service] = peer;
     }

@@ -27,7 +27,13 @@
 // A watch entry's "Radio" makes it advertise on the simulated radio, which
 // phone processes reach through "<root>/run/radio.sock" (KQWatchRadio.h);
 // control ops: radioPairingData {peer} the out-of-band key the watch shows,
-// and status "radio" (each peer's name, paired, pairingAttempts).
+// radioEvent {peer, event, rssi} what the watch does by itself (KQWatchRadio.h),
+// radioPipeOpen {peer, endpoint} / radioPipeSend {pipe, data} / radioPipeClose {pipe}
+// the watch's pipes to the phone's endpoints, and status "radio" (each peer's
+// name, paired, pairingAttempts, phoneUnpairs) and "radioPipes" (KQWatchRadio.h).
+// "Peers" [name] hosts the watch peers the subsystems give (KQWatchPeer.h):
+// "registry", "calendar", "contacts", "photos", "faces"; status "peers" {name: what it holds};
+// peer {name, request} a request to one of them.
 // Synced preference requests (the phone's QEJManager) update the receiving
 // watch's copy of the domain.
 // A send to a service that no phone process serves is held and the launch

@@ -162,6 +162,11 @@ TEST_F(VXPairingDaemonCompatibilityTest, TheWatchsModeRequests) {
     EXPECT_TRUE(log().contains("QIPCPairingModeRequestNormal"));
     onDaemonQueue([&] { daemon->qipcEnterCompatibilityStateWithDeviceID(2, pairingID); });
     EXPECT_TRUE(log().containsLine("_enterCompatibilityState ignoring request for compatibility state 2"));
+    // A client's number that would wrap into "normal" is refused as itself.
+    log().clear();
+    onDaemonQueue([&] { daemon->qipcEnterCompatibilityStateWithDeviceID(65540, pairingID); });
+    EXPECT_TRUE(log().containsLine("_enterCompatibilityState ignoring request for compatibility state 65540"));
+    EXPECT_FALSE(log().contains("QIPCPairingModeRequestNormal"));
     const KQUUID stranger = KQUUID::random();
     onDaemonQueue([&] { daemon->qipcEnterCompatibilityStateWithDeviceID(4, stranger); });
     EXPECT_TRUE(log().containsLine("_enterCompatibilityState with unknown device " + stranger.UUIDString() + " ignored"));

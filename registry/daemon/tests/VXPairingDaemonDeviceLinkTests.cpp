@@ -108,6 +108,18 @@ TEST_F(VXPairingDaemonDeviceLinkTest, ConnectionFollowsThePairingStateAndMigrati
         EXPECT_EQ(daemon->qlxServiceClassC()->isDisconnected(), c.disconnected);
         EXPECT_EQ(daemon->qlxService()->isDisconnected(), c.disconnected);
     }
+    // While the watch is being paired the facade switches all four on, and doing it twice leaves them on.
+    machineIn("completeBTQLXPairing");
+    onDaemonQueue([&] { daemon->connectQLXIfNeeded(); });
+    EXPECT_TRUE(daemon->qlxService()->isDisconnected());
+    for (int round = 0; round < 2; ++round) {
+        onDaemonQueue([&] { daemon->connectQLXDuringPairing(); });
+        EXPECT_TRUE(log().containsLine("connectQLXDuringPairing: trace"));
+        EXPECT_FALSE(daemon->qlxServiceCloud()->isDisconnected());
+        EXPECT_FALSE(daemon->qlxServiceClassA()->isDisconnected());
+        EXPECT_FALSE(daemon->qlxServiceClassC()->isDisconnected());
+        EXPECT_FALSE(daemon->qlxService()->isDisconnected());
+    }
     auto paired = machineIn("paired");
     paired->state()->setQLXAccountAndDevicePresent(true);
     daemon->setInitRemoteProperties(false);

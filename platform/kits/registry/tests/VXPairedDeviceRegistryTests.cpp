@@ -345,19 +345,21 @@ TEST_F(VXPairedDevicePairingTests, PairingRequestsReachTheRegistryAndAnswerOnThe
 
     client->notifyPasscodeForDevice("123456", device);
     client->notifyPairingShouldContinue();
+    client->enterCompatibilityStateForDevice(4, device);
     client->startWatchSetupPush();
     client->stopWatchSetupPush();
     runUntilIdle();
     auto requests = registry->pairingRequests();
-    ASSERT_EQ(requests.size(), 10u);
+    ASSERT_EQ(requests.size(), 11u);
     EXPECT_EQ(requests[0].rfind("oobPair Watch 1A ", 0), 0u);
     EXPECT_NE(requests[0].find("trovikPairingVersion"), std::string::npos);
     EXPECT_EQ(requests[1].rfind("passcodePair " + watch.UUIDString(), 0), 0u);
     EXPECT_EQ(requests[2].rfind("unpair " + watch.UUIDString(), 0), 0u);
     EXPECT_NE(requests[2].find("obliterate"), std::string::npos);
-    EXPECT_EQ(std::vector<std::string>(requests.end() - 4, requests.end()),
+    EXPECT_EQ(std::vector<std::string>(requests.end() - 5, requests.end()),
               (std::vector<std::string>{"passcode 123456 " + watch.UUIDString(), "pairingShouldContinue",
-                                        "startWatchSetupPush", "stopWatchSetupPush"}));
+                                        "compatibilityState 4 " + watch.UUIDString(), "startWatchSetupPush",
+                                        "stopWatchSetupPush"}));
 }
 
 TEST_F(VXPairedDevicePairingTests, MetadataWaitAnswersTheWatchsMetadataOrNone) {
