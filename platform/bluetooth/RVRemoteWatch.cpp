@@ -248,6 +248,7 @@ void applyEvent(const KQDictionary& event) {
 void rvAttachRemoteWatch() {
     auto& w = remote();
     std::vector<RVTestPeer> peers;
+    std::set<KQUUID> bonded;  // peers the watch counts as paired with this phone when it attaches
     {
         std::lock_guard<std::mutex> lock(w.mutex);
         auto path = runSocketPath(kRVRadioSocketName);
@@ -272,8 +273,12 @@ void rvAttachRemoteWatch() {
             auto reply = made->request({{"op", "radioHello"}});
             if (!reply) return;
             w.connection = made;
-            for (const auto& p : (*reply)["peers"].arrayValue())
-                if (auto peer = rvPeerFromDictionary(p.dictionaryValue())) w.peers.push_back(proxyOf(std::move(*peer)));
+            for (const auto& p : (*reply)["peers"].arrayValue()) {
+                auto peer = rvPeerFromDictionary(p.dictionaryValue());
+                if (!peer) continue;
+                if (p.dictionaryValue()["paired"].boolValue()) bonded.insert(peer->identifier);
+                w.peers.push_back(proxyOf(std::move(*peer)));
+            }
             KQLogDefault(rvLog(), "Attached to the watch radio with %llu peers",
                          static_cast<unsigned long long>(w.peers.size()));
         }
@@ -286,6 +291,7 @@ void rvAttachRemoteWatch() {
     for (auto& peer : peers) {
         if (r.recordOf(peer.identifier)) continue;
         RVPeerRecord& rec = r.peers[peer.identifier];
+        rec.paired = bonded.count(peer.identifier) > 0;
         rec.script = std::move(peer);
         r.peerAppeared(rec.script.identifier, posts);
     }

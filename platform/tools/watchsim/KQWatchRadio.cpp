@@ -80,7 +80,12 @@ std::optional<KQDictionary> WatchRadio::handle(const KQDictionary& request) {
     }
     if (op == "radioHello") {
         KQArray list;
-        for (const auto& p : peers_) list.add(kq::detail::rvPeerToDictionary(p.script));
+        for (const auto& p : peers_) {
+            // A bond outlives the phone process that made it, as a stack's stored keys do.
+            KQDictionary d = kq::detail::rvPeerToDictionary(p.script);
+            d.set("paired", p.paired);
+            list.add(d);
+        }
         reply.set("peers", list);
         return reply;
     }

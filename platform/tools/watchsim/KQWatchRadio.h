@@ -3,7 +3,8 @@
 // The watch's side of the simulated radio, for phone processes that reach it
 // through "<root>/run/radio.sock". Each request is one dictionary answered by
 // one {"op": "reply", ...}:
-//   radioHello                      {"peers": [peer]} what the watches advertise (no expected keys)
+//   radioHello                      {"peers": [peer]} what the watches advertise (no expected keys),
+//                                   each with "paired": whether the watch holds a bond with the phone
 //   radioAtt {peer, service, characteristic, read, data}   {"att", "value"}
 //   radioPair {peer, type, accept, passkey, oobKey}         {} or {"errorDomain", "errorCode"}
 //   radioUnpair {peer}              the phone unpaired the peer (no reply)

@@ -288,11 +288,8 @@ TEST_F(PairingRoadTest, UnpairTakesTheWatchBackAndSwitchesTheWatchSupportOffAlso
             EXPECT_NE(unpair->output().find(step), std::string::npos) << step << "\n" << unpair->output();
         EXPECT_TRUE(records().empty());
         EXPECT_TRUE(jobDisabled(kTwinSyncLabel));
-        // A restarted phone's radio no longer holds the bond, so only an unpair in the same session reaches the
-        // watch's side of it.
-        if (!restart) {
-            EXPECT_FALSE(watchRadio().get("paired").boolValue());
-        }
+        // The bond outlives the phone's processes, so the unpair reaches the watch's side of it also after a restart.
+        EXPECT_FALSE(watchRadio().get("paired").boolValue());
     }
     // With no watch left, there is nothing to unpair.
     auto again = kqpair({"unpair"});
