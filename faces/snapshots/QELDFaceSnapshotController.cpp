@@ -42,17 +42,6 @@ std::string addressText(const void* p) {
 
 std::string cachePath(const char* file) { return QELCacheDirectory() + "/" + file; }
 
-std::string hexDigest(const std::string& text) {
-    KQData digest = KQCrypto::digest(KQDigestAlgorithm::SHA256, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : digest) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
-
 // Reads an archive of ours: none (after deleting the file) when it is missing,
 // too large, undecodable or of the wrong shape; `error` says why.
 std::optional<KQValue> readArchive(const char* file, const KQClassSet& classes, std::string& error) {
@@ -575,7 +564,7 @@ void QELDFaceSnapshotController::_writeImageToDisk(const KQBitmap& image, const 
     const std::string folder = fm->temporaryDirectory() + "/FaceSnapshots";
     fm->createDirectoryAtPath(folder, true, {{KQFilePosixPermissions, 0700}});
     KQData png = QELSnapshotImagePNGData(image);
-    if (!png.empty()) fm->writeData(png, folder + "/" + hexDigest(imageName) + ".png");
+    if (!png.empty()) fm->writeData(png, folder + "/" + KQDataHexString(KQCrypto::sha256(imageName)) + ".png");
 }
 
 // ---- cache cleaning -----------------------------------------------------------------------------

@@ -33,17 +33,6 @@ constexpr int64_t kPhotosFaceStyle = 22;
 
 bool faceSwitch(const char* key) { return KQPreferences::sharedInstance()->boolForKey(QELFacePreferencesDomain, key); }
 
-std::string hex(const uint8_t* bytes, size_t length) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (size_t i = 0; i < length; ++i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 15]);
-    }
-    return out;
-}
-
 std::optional<std::string> unhex(std::string_view text) {
     if (text.size() % 2) return std::nullopt;
     std::string out;
@@ -148,7 +137,8 @@ std::string QELFace::dailySnapshotKey() const {
     const std::string folder = resourceDirectory_.value_or("");
     text.insert(text.end(), folder.begin(), folder.end());
     KQData digest = KQCrypto::digest(KQDigestAlgorithm::SHA256, text);
-    return "face-" + std::to_string(faceStyle_) + "-" + hex(digest.data(), 16);
+    digest.resize(16);
+    return "face-" + std::to_string(faceStyle_) + "-" + KQDataHexString(digest);
 }
 
 std::string QELFace::unadornedSnapshotKey() const { return dailySnapshotKey() + "-unadorned"; }
@@ -453,7 +443,7 @@ std::shared_ptr<QELMappedImageCache> QELMappedImageCache::initWithDirectory(std:
 
 std::optional<std::string> QELMappedImageCache::pathForKey(const std::string& key) const {
     if (key.empty() || key.size() > kMaxKeyLength) return std::nullopt;
-    return directory_ + "/" + hex(reinterpret_cast<const uint8_t*>(key.data()), key.size()) + ".kqbm";
+    return directory_ + "/" + KQDataHexString(KQDataWithString(key)) + ".kqbm";
 }
 
 void QELMappedImageCache::setImageForKeyWithCompletion(QELSnapshotImage image, const std::string& key,
