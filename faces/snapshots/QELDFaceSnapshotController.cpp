@@ -243,8 +243,8 @@ std::shared_ptr<QELFaceSnapshotContext> QELDFaceSnapshotController::_currentCont
 }
 
 bool QELDFaceSnapshotController::_snapshotExistsForKey(const std::string& key) const {
-    auto keys = QELSnapshotMappedImageCache()->allKeys();
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
+    auto path = QELSnapshotMappedImageCache()->pathForKey(key);
+    return path && KQFileManager::defaultManager()->fileExistsAtPath(*path);
 }
 
 std::string QELDFaceSnapshotController::_preferencesKeyForCollectionStore(const QELDCollectionStore& store) {
