@@ -595,14 +595,8 @@ void QELDFaceSnapshotController::_queue_cleanCacheExcludingKeys(const std::set<s
             QELDEndTransaction(kCacheWork);
         });
     }
-    for (auto it = snapshotContexts_.begin(); it != snapshotContexts_.end();) {
-        if (keys.count(it->first)) {
-            ++it;
-            continue;
-        }
-        it = snapshotContexts_.erase(it);
+    if (std::erase_if(snapshotContexts_, [&](const auto& entry) { return !keys.count(entry.first); }))
         _queue_cleanContexts();
-    }
     QELDMarkActivityPerformed(kCleanCache);
 }
 
