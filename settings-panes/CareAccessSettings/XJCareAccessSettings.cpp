@@ -121,9 +121,8 @@ void XJCareAccessSettingsSourceListController::_loadAuthorizationSources() {
     fetching_ = true;
     std::weak_ptr<XJCareAccessSettingsSourceListController> weak =
         std::static_pointer_cast<XJCareAccessSettingsSourceListController>(shared_from_this());
-    auto store = XJHealthStore::init();
     xj_fetchSortedAppSourcesRequiringAuthorizationWithCompletion(
-        *store, [weak](std::optional<std::vector<XJSourceRef>> sources, KQErrorRef error) {
+        *store_, [weak](std::optional<std::vector<XJSourceRef>> sources, KQErrorRef error) {
             if (!sources) {
                 KQLogError(XJLogQuillmere(), "Failed to fetch sources: %{public}@",
                            error ? error->description() : std::string("(null)"));
