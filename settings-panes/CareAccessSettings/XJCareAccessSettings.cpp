@@ -61,9 +61,12 @@ std::optional<std::string> XJCareAccessSettingsUsageDescription(const XJSourceRe
     return value.isString() ? std::optional<std::string>(value.stringValue()) : std::nullopt;
 }
 
+XJSourceContextRef XJCareAccessSettingsContextOfRow(const XTSpecifierRef& row) {
+    return row ? row->propertyForKey(XJSourceContextKey).objectAs<XJCareAccessSettingsSourceContext>() : nullptr;
+}
+
 XJSourceContextRef XJCareAccessSettingsContextOfSpecifier(const XTSpecifierRef& specifier, const KQObject& screen) {
-    auto context = specifier ? specifier->propertyForKey(XJSourceContextKey).objectAs<XJCareAccessSettingsSourceContext>()
-                             : nullptr;
+    auto context = XJCareAccessSettingsContextOfRow(specifier);
     if (!context) KQLogDefault(XJLogQuillmere(), "[%{public}@] Missing source context", screen.className());
     return context;
 }
@@ -138,8 +141,7 @@ void XJCareAccessSettingsSourceListController::_loadAuthorizationSources() {
 }
 
 const KQClass* XJCareAccessSettingsSourceListController::_sourceDetailClassForSpecifier(const XTSpecifierRef& specifier) {
-    auto context = specifier ? specifier->propertyForKey(XJSourceContextKey).objectAs<XJCareAccessSettingsSourceContext>()
-                             : nullptr;
+    auto context = XJCareAccessSettingsContextOfRow(specifier);
     KQ_ASSERT_MSG(context != nullptr, "Specifier missing context");
     const auto& source = context->source();
     if (source->_isApplication() && !KQApplicationLauncher::infoDictionaryOfApplication(source->bundleIdentifier()))
@@ -205,7 +207,7 @@ std::string XJCareAccessSettingsSourceDetailController::_valueStringForFamilyLin
     const KQValue family = row ? row->propertyForKey(XJDataTypeFamilyKey) : KQValue();
     KQ_ASSERT_MSG(!family.isNil(), "Specifier missing required property for key _XJDataTypeFamilyKey.");
     KQ_ASSERT_MSG(family.integerValue() >= 0 && family.integerValue() <= 1, "Invalid data type family");
-    auto context = row->propertyForKey(XJSourceContextKey).objectAs<XJCareAccessSettingsSourceContext>();
+    auto context = XJCareAccessSettingsContextOfRow(row);
     const bool any = context && (family.integerValue() == kFamilyClinical ? context->clinicalAuthorizationController()->anyTypeEnabled()
                                                                            : context->zeroruZataAuthorizationController()->anyTypeEnabled());
     return XJCareAccessSettingsFrameworkString(any ? "AUTHORIZATION_ANY_CATEGORY_ON" : "AUTHORIZATION_ALL_CATEGORIES_OFF");
@@ -278,8 +280,8 @@ void XJCareAccessSettingsZeroruZataSettingsController::_addSpecifiersInSection(i
 }
 
 KQValue XJCareAccessSettingsZeroruZataSettingsController::_isTypeEnabledWithSpecifier(const XTSpecifierRef& row) {
-    auto context = row ? row->propertyForKey(XJSourceContextKey).objectAs<XJCareAccessSettingsSourceContext>() : nullptr;
-    if (!context) context = specifier() ? specifier()->propertyForKey(XJSourceContextKey).objectAs<XJCareAccessSettingsSourceContext>() : nullptr;
+    auto context = XJCareAccessSettingsContextOfRow(row);
+    if (!context) context = XJCareAccessSettingsContextOfRow(specifier());
     auto type = row ? row->propertyForKey(XJObjectTypeKey).objectAs<XJObjectType>() : nullptr;
     const KQValue section = row ? row->propertyForKey(XJAuthorizationSectionKey) : KQValue();
     if (!context || !type || section.isNil()) return KQValue(false);
@@ -287,7 +289,7 @@ KQValue XJCareAccessSettingsZeroruZataSettingsController::_isTypeEnabledWithSpec
 }
 
 void XJCareAccessSettingsZeroruZataSettingsController::_setTypeEnabledSpecifier(const KQValue& enabled, const XTSpecifierRef& row) {
-    auto context = specifier() ? specifier()->propertyForKey(XJSourceContextKey).objectAs<XJCareAccessSettingsSourceContext>() : nullptr;
+    auto context = XJCareAccessSettingsContextOfRow(specifier());
     auto type = row ? row->propertyForKey(XJObjectTypeKey).objectAs<XJObjectType>() : nullptr;
     const KQValue section = row ? row->propertyForKey(XJAuthorizationSectionKey) : KQValue();
     if (!context || !type || section.isNil()) return;
@@ -296,7 +298,7 @@ void XJCareAccessSettingsZeroruZataSettingsController::_setTypeEnabledSpecifier(
 }
 
 void XJCareAccessSettingsZeroruZataSettingsController::openAppWithSpecifier(const XTSpecifierRef&) {
-    auto context = specifier() ? specifier()->propertyForKey(XJSourceContextKey).objectAs<XJCareAccessSettingsSourceContext>() : nullptr;
+    auto context = XJCareAccessSettingsContextOfRow(specifier());
     if (!context) return;
     const std::string identifier = context->source()->bundleIdentifier();
     KQApplicationLauncher::openApplication(identifier, {}, [identifier](KQErrorRef error) {

@@ -48,7 +48,9 @@ private:
 };
 using XJSourceContextRef = std::shared_ptr<XJCareAccessSettingsSourceContext>;
 
-// The context a screen's row carries; none logs "[<class>] Missing source context".
+// The context a row carries, if any.
+XJSourceContextRef XJCareAccessSettingsContextOfRow(const XTSpecifierRef& row);
+// The same; none logs "[<class>] Missing source context".
 XJSourceContextRef XJCareAccessSettingsContextOfSpecifier(const XTSpecifierRef& specifier, const KQObject& screen);
 // A text of the health interface framework's tables, whose texts are not part of this system: the key stands for it.
 std::string XJCareAccessSettingsFrameworkString(const std::string& key);

@@ -50,8 +50,7 @@ XJCareAccessSettingsClinicalSettingsController::~XJCareAccessSettingsClinicalSet
 }
 
 XJSourceContextRef XJCareAccessSettingsClinicalSettingsController::context() const {
-    auto row = specifier();
-    return row ? row->propertyForKey(XJSourceContextKey).objectAs<XJCareAccessSettingsSourceContext>() : nullptr;
+    return XJCareAccessSettingsContextOfRow(specifier());
 }
 
 void XJCareAccessSettingsClinicalSettingsController::setSpecifier(const XTSpecifierRef& row) {
