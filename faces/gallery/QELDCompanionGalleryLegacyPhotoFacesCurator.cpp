@@ -128,10 +128,8 @@ void QELDLegacyPhotoFacesCuratorStore::_setAlbumDataForStore(const QELDCollectio
         [weak](std::function<void()> block) {
             auto me = weak.lock();
             if (!me) return;
-            QELDBeginTransaction(kTransaction);
-            me->workQ_->async([weak, block = std::move(block)] {
+            QELDAsyncInTransaction(me->workQ_->queue(), kTransaction, [weak, block = std::move(block)] {
                 if (weak.lock()) block();
-                QELDEndTransaction(kTransaction);
             });
         },
         [this] { _syncStoreWithPendra(); }, "album preference change ignored; wasn't our store (%@)");

@@ -84,10 +84,8 @@ std::shared_ptr<ZLVDevice> QELDPhotosFacesCuratorStore::device() const {
 
 void QELDPhotosFacesCuratorStore::onWorkQueue(std::function<void(QELDPhotosFacesCuratorStore&)> block) {
     std::weak_ptr<QELDPhotosFacesCuratorStore> weak = self();
-    QELDBeginTransaction(kTransaction);
-    workQ_->async([weak, block = std::move(block)] {
+    QELDAsyncInTransaction(workQ_->queue(), kTransaction, [weak, block = std::move(block)] {
         if (auto me = weak.lock()) block(*me);
-        QELDEndTransaction(kTransaction);
     });
 }
 
