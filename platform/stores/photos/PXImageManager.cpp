@@ -1,9 +1,7 @@
 #include "platform/stores/photos/PXImageManager.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQFileManager.h"
 #include "platform/stores/photos/PXPhotoLibrary.h"
 
 KQ_REGISTER_CLASS(PXImageRequestOptions)
@@ -14,12 +12,6 @@ namespace {
 
 KQErrorRef makeError(PXErrorCode code, const std::string& description) {
     return KQError::make(PXErrorDomain, static_cast<int64_t>(code), {{KQLocalizedDescriptionKey, description}});
-}
-
-std::optional<KQData> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return KQData(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The asset as the library holds it now (a request may name an old snapshot).
@@ -77,7 +69,7 @@ PXImageRequestID PXImageManager::requestImageDataForAssetOptionsResultHandler(co
         KQErrorRef error = download(*asset, options && options->networkAccessAllowed, options ? options->progressHandler : nullptr);
         if (!error) error = scripted;
         std::optional<KQData> data;
-        if (!error && asset->properties().imagePath) data = readFile(*asset->properties().imagePath);
+        if (!error && asset->properties().imagePath) data = KQFileManager::defaultManager()->contentsAtPath(*asset->properties().imagePath);
         if (!error && !data) error = makeError(PXErrorCode::NoImage, "The asset has no image data.");
         answer(error ? std::nullopt : data, error);
     });
