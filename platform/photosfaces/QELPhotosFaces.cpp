@@ -204,10 +204,7 @@ bool QELPhotosIsCustomPhotosFace(const std::shared_ptr<QELFace>& face) {
 
 namespace {
 VXPairedDeviceRegistry::DeviceRef registryDevice(const std::optional<KQUUID>& deviceUUID) {
-    if (!deviceUUID) return nullptr;
-    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getAllDevices())
-        if (device && device->pairingID() == deviceUUID) return device;
-    return nullptr;
+    return deviceUUID ? VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(*deviceUUID) : nullptr;
 }
 }  // namespace
 
