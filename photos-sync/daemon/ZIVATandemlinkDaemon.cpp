@@ -30,8 +30,6 @@ constexpr const char kSyncResponseTransaction[] = "com.orvane.zivacompaniond.syn
 constexpr const char kExportTransaction[] = "com.orvane.zivacompaniond.export-asset";
 constexpr const char kSendTransaction[] = "com.orvane.zivacompaniond.send-asset";
 
-#define ZIVA_ENTRY(name) KQLogDefault(veskaphotos_log_sync(), "%s (%s:%d)", name, __FILE__, __LINE__)
-
 // An exported file on its way to the message center: deleted unless the
 // center took it (which deletes it when its transfer ends).
 struct ExportedFile {

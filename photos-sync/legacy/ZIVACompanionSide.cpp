@@ -19,8 +19,6 @@ KQ_REGISTER_CLASS(ZIVACompanionSide)
 
 namespace {
 
-#define ZIVA_ENTRY(name) KQLogDefault(veskaphotos_log_sync(), "%s (%s:%d)", name, __FILE__, __LINE__)
-
 // One legacy scheduling waits on the sync queue at a time, in the whole process.
 std::atomic<int32_t> gSyncScheduled{0};
 

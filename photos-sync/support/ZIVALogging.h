@@ -16,3 +16,5 @@ double veskaphotos_monotonic_seconds();
 
 // The trace line "%s (%s:%d)" on the sync handle.
 #define ZIVA_TRACE(name) KQLogDebug(veskaphotos_log_sync(), "%s (%s:%d)", name, __FILE__, __LINE__)
+// The same line at default level: the sync daemon's entry points.
+#define ZIVA_ENTRY(name) KQLogDefault(veskaphotos_log_sync(), "%s (%s:%d)", name, __FILE__, __LINE__)

@@ -117,9 +117,18 @@ std::optional<std::string> QELPhotosCreateResourceDirectory() {
     return fm->createUniqueDirectory(fm->temporaryDirectory() + "/PhotosFace-XXXXXX");
 }
 
-QELPhotosCrop QELPhotosDefaultCropForAsset(const PXAsset& asset, const std::shared_ptr<ZLVDevice>&) {
-    // The centred band of the watch's 4:5 screen; the whole photo when its size is unknown.
-    auto source = imageSourceForAsset(asset);
+bool QELPhotosWriteImageListForAssetCollection(const KQArray& imageList, const std::optional<std::string>& assetCollection,
+                                               const std::string& directory) {
+    KQDictionary d{{"imageList", imageList}};
+    if (assetCollection) d.set("assetCollection", *assetCollection);
+    auto data = KQPlist::dataFromValue(d, KQPlistFormat::XML);
+    return data && KQFileManager::defaultManager()->writeData(*data, directory + "/" + QELPhotosImageListFileName);
+}
+
+namespace {
+
+// The centred band of the watch's 4:5 screen; the whole photo when its size is unknown.
+QELPhotosCrop defaultCropForSource(const GRImageSourceRef& source) {
     if (!source || source->pixelWidth() == 0 || source->pixelHeight() == 0) return {};
     const double aspect = static_cast<double>(source->pixelWidth()) / static_cast<double>(source->pixelHeight());
     constexpr double kScreen = 0.8;
@@ -131,20 +140,14 @@ QELPhotosCrop QELPhotosDefaultCropForAsset(const PXAsset& asset, const std::shar
     return {0, (1 - height) / 2, 1, height};
 }
 
-bool QELPhotosWriteImageListForAssetCollection(const KQArray& imageList, const std::optional<std::string>& assetCollection,
-                                               const std::string& directory) {
-    KQDictionary d{{"imageList", imageList}};
-    if (assetCollection) d.set("assetCollection", *assetCollection);
-    auto data = KQPlist::dataFromValue(d, KQPlistFormat::XML);
-    return data && KQFileManager::defaultManager()->writeData(*data, directory + "/" + QELPhotosImageListFileName);
+bool isTranscodable(const PXAsset& asset) {
+    return asset.mediaType() == PXAssetMediaType::Image &&
+           isPlainName(PXObject::uuidFromLocalIdentifier(asset.localIdentifier()) + ".jpg");
 }
 
-std::optional<QELPhotosPhoto> QELCompanionResourceDirectoryEditor::_transcodeAssetWithCropIntoPreviewOnly(
-    const PXAsset& asset, const QELPhotosCrop& crop, const std::string& directory, bool previewOnly) {
-    const std::string uuid = PXObject::uuidFromLocalIdentifier(asset.localIdentifier());
-    const std::string file = uuid + ".jpg";
-    if (asset.mediaType() != PXAssetMediaType::Image || !isPlainName(file)) return std::nullopt;
-    auto source = imageSourceForAsset(asset);
+std::optional<QELPhotosPhoto> transcodeSource(const PXAsset& asset, const GRImageSourceRef& source, const QELPhotosCrop& crop,
+                                              const std::string& directory, bool previewOnly) {
+    const std::string file = PXObject::uuidFromLocalIdentifier(asset.localIdentifier()) + ".jpg";
     auto image = source ? source->createImageAtIndex(0) : nullptr;
     if (!image) return std::nullopt;
     const size_t width = image->width(), height = image->height();
@@ -179,12 +182,30 @@ std::optional<QELPhotosPhoto> QELCompanionResourceDirectoryEditor::_transcodeAss
     return photo;
 }
 
+}  // namespace
+
+QELPhotosCrop QELPhotosDefaultCropForAsset(const PXAsset& asset, const std::shared_ptr<ZLVDevice>&) {
+    return defaultCropForSource(imageSourceForAsset(asset));
+}
+
+std::optional<QELPhotosPhoto> QELCompanionResourceDirectoryEditor::_transcodeAssetWithCropIntoPreviewOnly(
+    const PXAsset& asset, const QELPhotosCrop& crop, const std::string& directory, bool previewOnly) {
+    if (!isTranscodable(asset)) return std::nullopt;
+    return transcodeSource(asset, imageSourceForAsset(asset), crop, directory, previewOnly);
+}
+
+std::optional<QELPhotosPhoto> QELCompanionResourceDirectoryEditor::_transcodeAssetWithDefaultCropForDeviceIntoPreviewOnly(
+    const PXAsset& asset, const std::shared_ptr<ZLVDevice>&, const std::string& directory, bool previewOnly) {
+    if (!isTranscodable(asset)) return std::nullopt;
+    auto source = imageSourceForAsset(asset);
+    return transcodeSource(asset, source, defaultCropForSource(source), directory, previewOnly);
+}
+
 std::optional<std::string> QELCompanionResourceDirectoryEditor::_createResourceDirectoryWithAssetForDevicePreviewOnly(
     const PXAsset& asset, const std::shared_ptr<ZLVDevice>& device, bool previewOnly) {
     auto directory = QELPhotosCreateResourceDirectory();
     if (!directory) return std::nullopt;
-    auto photo = _transcodeAssetWithCropIntoPreviewOnly(asset, QELPhotosDefaultCropForAsset(asset, device), *directory,
-                                                        previewOnly);
+    auto photo = _transcodeAssetWithDefaultCropForDeviceIntoPreviewOnly(asset, device, *directory, previewOnly);
     if (!photo || !QELPhotosWriteImageListForAssetCollection(KQArray{photo->encodeAsDictionary()}, std::nullopt, *directory)) {
         KQFileManager::defaultManager()->removeItemAtPath(*directory);
         return std::nullopt;
@@ -204,10 +225,7 @@ bool QELPhotosIsCustomPhotosFace(const std::shared_ptr<QELFace>& face) {
 
 namespace {
 VXPairedDeviceRegistry::DeviceRef registryDevice(const std::optional<KQUUID>& deviceUUID) {
-    if (!deviceUUID) return nullptr;
-    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getAllDevices())
-        if (device && device->pairingID() == deviceUUID) return device;
-    return nullptr;
+    return deviceUUID ? VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(*deviceUUID) : nullptr;
 }
 }  // namespace
 
@@ -231,8 +249,8 @@ ZIVASidecarPhoto QELCreateSidecarFor(const ZIVASidecarPhoto& photo, const std::o
     out.path = QELPhotosCreateResourceDirectory();
     if (!out.path || !photo.asset) return out;
     auto device = deviceUUID ? ZLVDevice::deviceForVXDeviceUUID(*deviceUUID) : ZLVDevice::currentDevice();
-    auto made = QELCompanionResourceDirectoryEditor::_transcodeAssetWithCropIntoPreviewOnly(
-        *photo.asset, QELPhotosDefaultCropForAsset(*photo.asset, device), *out.path, false);
+    auto made = QELCompanionResourceDirectoryEditor::_transcodeAssetWithDefaultCropForDeviceIntoPreviewOnly(*photo.asset, device, *out.path,
+                                                                                                     false);
     if (!made) return out;
     KQDictionary record{{"identifier", photo.asset->localIdentifier()}};
     if (photo.asset->modificationDate()) record.set("modificationDate", *photo.asset->modificationDate());

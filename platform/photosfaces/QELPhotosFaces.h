@@ -80,6 +80,9 @@ public:
                                                                                 const QELPhotosCrop& crop,
                                                                                 const std::string& directory,
                                                                                 bool previewOnly);
+    // The same with the default crop, from one request for the image.
+    static std::optional<QELPhotosPhoto> _transcodeAssetWithDefaultCropForDeviceIntoPreviewOnly(
+        const PXAsset& asset, const std::shared_ptr<ZLVDevice>& device, const std::string& directory, bool previewOnly);
 };
 
 // The photos-face kinds: style 22 with that photos content selected.

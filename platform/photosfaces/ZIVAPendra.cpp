@@ -1,5 +1,6 @@
 #include "platform/photosfaces/ZIVAPendra.h"
 
+#include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
@@ -32,7 +33,10 @@ std::shared_ptr<ZIVAPendra> ZIVAPendra::initWithAssetCollection(const PXAssetCol
     return set;
 }
 
-ZIVAPendra::~ZIVAPendra() { PXPhotoLibrary::sharedPhotoLibrary()->unregisterChangeObserver(this); }
+// Peeks: a destructor that made the library would load it from disk only to find no observer.
+ZIVAPendra::~ZIVAPendra() {
+    if (auto library = KQShared<PXPhotoLibrary>::peek()) library->unregisterChangeObserver(this);
+}
 
 size_t ZIVAPendra::numberOfTotalPhotos() const {
     std::lock_guard lock(mutex_);

@@ -86,10 +86,7 @@ std::vector<std::string> OPVConnection::ignoredTopics() const { return OPVConnec
 
 void OPVConnection::setEnabledTopicsIgnoredTopics(const std::vector<std::string>& enabled,
                                                   const std::vector<std::string>& ignored) {
-    std::lock_guard<std::mutex> lock(service().mutex);
-    auto& p = service().ports[port_];
-    p.enabled = enabled;
-    p.ignored = ignored;
+    OPVConnectionTesting::setTopics(port_, enabled, ignored);
 }
 
 void OPVConnection::moveTopicFromListToList(const std::string& topic, int from, int to) {
