@@ -402,8 +402,8 @@ bool QELDPhotosFacesCuratorStore::_queue_curateCustomPhotosFaceReaderFromMemory(
     for (size_t i = 0; i < assets->count() && imageList.count() < kMaxCustomPhotos; ++i) {
         auto asset = assets->at<PXAsset>(i);
         if (!asset) continue;
-        auto photo = QELCompanionResourceDirectoryEditor::_transcodeAssetWithCropIntoPreviewOnly(
-            *asset, QELPhotosDefaultCropForAsset(*asset, d), *directory, false);
+        auto photo = QELCompanionResourceDirectoryEditor::_transcodeAssetWithDefaultCropForDeviceIntoPreviewOnly(
+            *asset, d, *directory, false);
         if (photo)
             imageList.add(photo->encodeAsDictionary());
         else
