@@ -330,15 +330,12 @@ void YBPageCollectionViewController::_setScrollPointToActiveCity()
 
 uint64_t YBPageCollectionViewController::activeCityIndex() const
 {
-    if (!activeCity_) return YBNotFoundIndex;
-    auto found = std::find(cities().begin(), cities().end(), activeCity_);
-    return found == cities().end() ? YBNotFoundIndex : uint64_t(found - cities().begin());
+    return uint64_t(YBIndexOfCity(cities(), activeCity_));
 }
 
 void YBPageCollectionViewController::setActiveCityShouldScroll(const std::shared_ptr<City>& city, bool shouldScroll)
 {
-    auto found = std::find(cities().begin(), cities().end(), city);
-    const uint64_t index = found == cities().end() ? YBNotFoundIndex : uint64_t(found - cities().begin());
+    const uint64_t index = uint64_t(YBIndexOfCity(cities(), city));
     if (city && !hasPerformedInitialLayout_) {
         initialActiveCityIndex_ = index;
         return;
