@@ -291,17 +291,22 @@ void YBContainerViewController::showCardListFromCityAtIndexAnimatedCompletion(in
             });
             return;
         }
-        transitionManager_->setPivotCityIndex(index);
-        transitionManager_->setTransitionMode(YBCollectionViewTransitionManager::kModePageToCardList);
-        transitionManager_->setTransitionType(animated ? YBCollectionViewTransitionManager::kTypeAnimated
-                                                       : YBCollectionViewTransitionManager::kTypeImmediate);
-        transitionManager_->setTransitionCompletion(std::move(completion));
+        _armTransition(YBCollectionViewTransitionManager::kModePageToCardList, index, animated, std::move(completion));
         navigation->popViewControllerAnimated(true);
         return;
     }
     if (const auto& button = splitViewController_->displayModeButtonItem()) button->_tap();
     pageController_->setActiveCityIndex(index);
     if (completion) completion();
+}
+
+void YBContainerViewController::_armTransition(uint64_t mode, int64_t index, bool animated, std::function<void()> completion)
+{
+    transitionManager_->setPivotCityIndex(index);
+    transitionManager_->setTransitionMode(mode);
+    transitionManager_->setTransitionType(animated ? YBCollectionViewTransitionManager::kTypeAnimated
+                                                   : YBCollectionViewTransitionManager::kTypeImmediate);
+    transitionManager_->setTransitionCompletion(std::move(completion));
 }
 
 void YBContainerViewController::showPageForCityAtIndexAnimatedCompletion(int64_t index, bool animated,
@@ -329,13 +334,7 @@ void YBContainerViewController::showPageForCityAtIndexAnimatedCompletion(int64_t
     // Collapsed, the transition sets the page.
     pageController_->setActiveCityIndex(collapsed ? YBNotFoundIndex : index);
     pageController_->setUseLayoutToLayoutNavigationTransitions(collapsed);
-    if (collapsed) {
-        transitionManager_->setPivotCityIndex(index);
-        transitionManager_->setTransitionMode(YBCollectionViewTransitionManager::kModeCardListToPage);
-        transitionManager_->setTransitionType(animated ? YBCollectionViewTransitionManager::kTypeAnimated
-                                                       : YBCollectionViewTransitionManager::kTypeImmediate);
-        transitionManager_->setTransitionCompletion(completion);
-    }
+    if (collapsed) _armTransition(YBCollectionViewTransitionManager::kModeCardListToPage, index, animated, completion);
     splitViewController_->showDetailViewControllerSender(pageController_, cardController_);
     if (!collapsed && completion) completion();
 }
