@@ -69,11 +69,8 @@ std::shared_ptr<YBPageCollectionViewController> YBPageCollectionViewController::
 
 std::shared_ptr<YBPagedFlowLayout> YBPageCollectionViewController::setupNewPageLayout()
 {
-    auto layout = YBPagedFlowLayout::init();
-    layout->horizontal = true;
-    layout->minimumInteritemSpacing = 0;
-    layout->minimumLineSpacing = 0;
-    return layout;
+    // Horizontal and without spacing, as a paged flow layout starts.
+    return YBPagedFlowLayout::init();
 }
 
 YBPageCollectionViewController::~YBPageCollectionViewController() = default;
