@@ -207,8 +207,7 @@ private:
                 return std::string("\"touches\" must be a whole number from 1 to 5");
             touches = count.integerValue();
         }
-        if (touches == 1) UXTestDriver::tap(*p);
-        else if (!UXTestDriver::tapWithTouches(*p, touches))
+        if (!UXTestDriver::tapWithTouches(*p, touches))
             return "nothing took a tap of " + std::to_string(touches) + " fingers there";
         return std::nullopt;
     }

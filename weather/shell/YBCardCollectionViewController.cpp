@@ -521,8 +521,7 @@ void YBCardCollectionViewController::previewingContextCommitViewController(UXPre
     auto page = kq::as<YBPageCollectionViewController>(preview);
     std::shared_ptr<City> city = page && !page->cities().empty() ? page->cities().front() : nullptr;
     previewViewController_.reset();
-    auto found = std::find(cities().begin(), cities().end(), city);
-    const int64_t index = city && found != cities().end() ? int64_t(found - cities().begin()) : int64_t(YBNotFoundIndex);
+    const int64_t index = YBIndexOfCity(cities(), city);
     std::weak_ptr<YBCardCollectionViewController> weak = cardSelf();
     KQQueue::main()->async([weak, index] {
         auto self = weak.lock();

@@ -3,6 +3,7 @@
 // The two presentations of the city list: their common base and, in their
 // first form, the page and card controllers, which show real city cells.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -21,6 +22,13 @@
 
 // The not-found index: no city.
 inline constexpr int64_t YBNotFoundIndex = std::numeric_limits<int64_t>::max();
+
+// Where `city` stands in `cities`, or the not-found index.
+inline int64_t YBIndexOfCity(const CityList& cities, const std::shared_ptr<City>& city)
+{
+    auto found = city ? std::find(cities.begin(), cities.end(), city) : cities.end();
+    return found == cities.end() ? YBNotFoundIndex : int64_t(found - cities.begin());
+}
 
 class YBAbstractCollectionViewController;
 class YBCollectionViewLayoutProtocol;

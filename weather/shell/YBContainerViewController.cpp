@@ -37,6 +37,13 @@ int64_t activeIndexWithin(int32_t saved, size_t count) { return saved >= 0 && sa
 
 bool locationServicesOn() { return KQLocationManager::locationServicesEnabled(); }
 
+// The shared collection view asks the controller it serves now.
+void serveCollectionView(UXCollectionView& view, const std::shared_ptr<YBAbstractCollectionViewController>& controller)
+{
+    view.setDelegate(controller);
+    view.setDataSource(controller);
+}
+
 std::string providerHost()
 {
     auto url = KQURL::URLWithString(kWeatherProviderBaseURL);
@@ -257,8 +264,7 @@ void YBContainerViewController::_prepareToShowPageViewControllerForInitialAppSet
     layout->itemSize = size.width == 0 && size.height == 0 ? GRSize{50, 50} : size;
     if (const auto& shared = transitionManager_->collectionView()) {
         shared->setCollectionViewLayout(layout);
-        shared->setDelegate(pageController_);
-        shared->setDataSource(pageController_);
+        serveCollectionView(*shared, pageController_);
     }
     KQLogDefault(YBLogForCategory(0), "Adjusting layout-to-layout transition for pageController %@", pageController_->description());
     pageController_->setUseLayoutToLayoutNavigationTransitions(true);
@@ -285,17 +291,22 @@ void YBContainerViewController::showCardListFromCityAtIndexAnimatedCompletion(in
             });
             return;
         }
-        transitionManager_->setPivotCityIndex(index);
-        transitionManager_->setTransitionMode(YBCollectionViewTransitionManager::kModePageToCardList);
-        transitionManager_->setTransitionType(animated ? YBCollectionViewTransitionManager::kTypeAnimated
-                                                       : YBCollectionViewTransitionManager::kTypeImmediate);
-        transitionManager_->setTransitionCompletion(std::move(completion));
+        _armTransition(YBCollectionViewTransitionManager::kModePageToCardList, index, animated, std::move(completion));
         navigation->popViewControllerAnimated(true);
         return;
     }
     if (const auto& button = splitViewController_->displayModeButtonItem()) button->_tap();
     pageController_->setActiveCityIndex(index);
     if (completion) completion();
+}
+
+void YBContainerViewController::_armTransition(uint64_t mode, int64_t index, bool animated, std::function<void()> completion)
+{
+    transitionManager_->setPivotCityIndex(index);
+    transitionManager_->setTransitionMode(mode);
+    transitionManager_->setTransitionType(animated ? YBCollectionViewTransitionManager::kTypeAnimated
+                                                   : YBCollectionViewTransitionManager::kTypeImmediate);
+    transitionManager_->setTransitionCompletion(std::move(completion));
 }
 
 void YBContainerViewController::showPageForCityAtIndexAnimatedCompletion(int64_t index, bool animated,
@@ -323,13 +334,7 @@ void YBContainerViewController::showPageForCityAtIndexAnimatedCompletion(int64_t
     // Collapsed, the transition sets the page.
     pageController_->setActiveCityIndex(collapsed ? YBNotFoundIndex : index);
     pageController_->setUseLayoutToLayoutNavigationTransitions(collapsed);
-    if (collapsed) {
-        transitionManager_->setPivotCityIndex(index);
-        transitionManager_->setTransitionMode(YBCollectionViewTransitionManager::kModeCardListToPage);
-        transitionManager_->setTransitionType(animated ? YBCollectionViewTransitionManager::kTypeAnimated
-                                                       : YBCollectionViewTransitionManager::kTypeImmediate);
-        transitionManager_->setTransitionCompletion(completion);
-    }
+    if (collapsed) _armTransition(YBCollectionViewTransitionManager::kModeCardListToPage, index, animated, completion);
     splitViewController_->showDetailViewControllerSender(pageController_, cardController_);
     if (!collapsed && completion) completion();
 }
@@ -357,10 +362,8 @@ void YBContainerViewController::navigationControllerDidShowViewControllerAnimate
                                                                                 const std::shared_ptr<UXViewController>& shown,
                                                                                 bool animated)
 {
-    if (auto collection = kq::as<YBAbstractCollectionViewController>(shown); collection && transitionManager_->collectionView()) {
-        transitionManager_->collectionView()->setDelegate(collection);
-        transitionManager_->collectionView()->setDataSource(collection);
-    }
+    if (auto collection = kq::as<YBAbstractCollectionViewController>(shown); collection && transitionManager_->collectionView())
+        serveCollectionView(*transitionManager_->collectionView(), collection);
     if (!animated && transitionManager_->transitionCompletion()) {
         auto completion = transitionManager_->transitionCompletion();
         transitionManager_->setTransitionCompletion(nullptr);
@@ -414,8 +417,7 @@ std::shared_ptr<UXViewController> YBContainerViewController::splitViewController
     pages->loadViewIfNeeded();
     if (const auto& shared = cardController_->collectionView()) {
         shared->setCollectionViewLayout(cardController_->cardLayout());
-        shared->setDelegate(cardController_);
-        shared->setDataSource(cardController_);
+        serveCollectionView(*shared, cardController_);
     }
     // Loaded without a parent: its creator builds its toolbar.
     if (!pages->tabScrollIndicatorView()) pages->setupViews();
@@ -527,10 +529,8 @@ void YBContainerViewController::loadCities()
     setCitiesReloadUI(saved, true);
     if (!saved.empty()) {
         if (!(_splitViewIsCollapsed() && showingCardListSaved())) {
-            if (_splitViewIsCollapsed() && transitionManager_ && transitionManager_->collectionView()) {
-                transitionManager_->collectionView()->setDelegate(pageController_);
-                transitionManager_->collectionView()->setDataSource(pageController_);
-            }
+            if (_splitViewIsCollapsed() && transitionManager_ && transitionManager_->collectionView())
+                serveCollectionView(*transitionManager_->collectionView(), pageController_);
             pageController_->setActiveCityIndex(activeIndexWithin(preferences_->loadActiveCity(), saved.size()));
         }
     } else {

@@ -208,6 +208,8 @@ protected:
 private:
     void updateNonLocalCities(bool activeOnlyWhenThere);
     void _makeTransitionManagerIfNeeded();
+    // The next navigation runs the manager's transition of `mode` about the city at `index`.
+    void _armTransition(uint64_t mode, int64_t index, bool animated, std::function<void()> completion);
     // The saved showing-card-list flag, not counted when launched for a test.
     bool showingCardListSaved() const;
     CityList nonLocalCities() const;

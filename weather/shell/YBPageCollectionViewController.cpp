@@ -69,11 +69,8 @@ std::shared_ptr<YBPageCollectionViewController> YBPageCollectionViewController::
 
 std::shared_ptr<YBPagedFlowLayout> YBPageCollectionViewController::setupNewPageLayout()
 {
-    auto layout = YBPagedFlowLayout::init();
-    layout->horizontal = true;
-    layout->minimumInteritemSpacing = 0;
-    layout->minimumLineSpacing = 0;
-    return layout;
+    // Horizontal and without spacing, as a paged flow layout starts.
+    return YBPagedFlowLayout::init();
 }
 
 YBPageCollectionViewController::~YBPageCollectionViewController() = default;
@@ -330,15 +327,12 @@ void YBPageCollectionViewController::_setScrollPointToActiveCity()
 
 uint64_t YBPageCollectionViewController::activeCityIndex() const
 {
-    if (!activeCity_) return YBNotFoundIndex;
-    auto found = std::find(cities().begin(), cities().end(), activeCity_);
-    return found == cities().end() ? YBNotFoundIndex : uint64_t(found - cities().begin());
+    return uint64_t(YBIndexOfCity(cities(), activeCity_));
 }
 
 void YBPageCollectionViewController::setActiveCityShouldScroll(const std::shared_ptr<City>& city, bool shouldScroll)
 {
-    auto found = std::find(cities().begin(), cities().end(), city);
-    const uint64_t index = found == cities().end() ? YBNotFoundIndex : uint64_t(found - cities().begin());
+    const uint64_t index = uint64_t(YBIndexOfCity(cities(), city));
     if (city && !hasPerformedInitialLayout_) {
         initialActiveCityIndex_ = index;
         return;
