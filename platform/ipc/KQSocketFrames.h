@@ -76,6 +76,8 @@ public:
     double stalledSeconds() const;
 
 private:
+    bool fits(const KQData& frame) const;
+
     std::deque<KQData> pending_;
     size_t offset_ = 0;  // of the first pending buffer, already sent
     size_t bytes_ = 0;
