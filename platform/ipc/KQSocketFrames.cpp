@@ -401,6 +401,18 @@ int socketConnect(const std::string& path) {
     return fd;
 }
 
+std::optional<KQDictionary> socketAsk(const std::string& name, KQDictionary message) {
+    auto path = runSocketPath(name);
+    int fd = path ? socketConnect(*path) : -1;
+    if (fd < 0) return std::nullopt;
+    message.set("rid", int64_t(1));
+    KQDictionary answer;
+    const bool ok = socketWriteDictionary(fd, message) && socketReadDictionary(fd, answer) == SocketReadStatus::Frame;
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return answer;
+}
+
 uint64_t processStartTime(int32_t pid) {
     std::string path = "/proc/" + std::to_string(pid) + "/stat";
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
