@@ -887,7 +887,6 @@ private:
     bool isPairedWhenUnpairing_ = false;
     // Picked by the driver, until its recovery reports active or ends.
     std::optional<KQUUID> unpairInFlight_;
-    std::optional<int64_t> lastDaemonState_;
     uint32_t pairingAttemptCounter_ = 0;
     KQTimerSourceRef isPairedTallyTimer_;
 

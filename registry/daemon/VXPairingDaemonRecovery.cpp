@@ -108,8 +108,6 @@ void VXPairingDaemon::recoveryManagerDidBeginRecovery(const std::shared_ptr<VXRe
             if (auto self = weak.lock()) self->createUnpairTriggerFile(false);
         });
     }
-    // Kept without effect: nothing reads the last published daemon state.
-    lastDaemonState_.reset();
 }
 
 void VXPairingDaemon::recoveryManagerDidEndRecovery(const std::shared_ptr<VXRecoveryManager>& manager) {
