@@ -47,8 +47,7 @@ void VXPairingDaemon::recoveryManagerActiveStateDidChange(const std::shared_ptr<
     unpairInFlight_.reset();
     if (manager && manager->deviceID() && manager->deviceID() == mirrorOfActiveDeviceID_ && pairingClients_)
         pairingClients_->removeAllObjects();
-    if (!recoveryStatusCodeVote_ && election_)
-        recoveryStatusCodeVote_ = election_->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing);
+    _castRecoveryVote();
     clearPairingTransaction();
     if (pairingClients_) pairingClients_->removeAllObjects();
 }
