@@ -253,17 +253,15 @@ void rvAttachRemoteWatch() {
         std::lock_guard<std::mutex> lock(w.mutex);
         auto path = runSocketPath(kRVRadioSocketName);
         if (!path) return;
+        auto detach = [&w] {
+            if (w.connection) w.connection->close();
+            w.connection.reset();
+            w.peers.clear();
+        };
         struct stat st {};
-        if (::stat(path->c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
-            if (w.connection) w.connection->close();
-            w.connection.reset();
-            w.peers.clear();
-            return;
-        }
+        if (::stat(path->c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return detach();
         if (!w.connection || w.connection->isClosed() || w.socketPath != *path) {
-            if (w.connection) w.connection->close();
-            w.connection.reset();
-            w.peers.clear();
+            detach();
             w.socketPath = *path;
             const int fd = socketConnect(*path);
             if (fd < 0) return;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -52,9 +53,14 @@ uint32_t lengthOf(const uint8_t* b) {
 }
 
 // The frame behind its four-byte big-endian length, as it goes on the wire.
-KQData withLength(const KQData& frame) {
+std::array<uint8_t, 4> lengthHeader(const KQData& frame) {
     const uint32_t n = static_cast<uint32_t>(frame.size());
-    KQData whole{uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    return {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+}
+
+KQData withLength(const KQData& frame) {
+    const auto header = lengthHeader(frame);
+    KQData whole(header.begin(), header.end());
     whole.insert(whole.end(), frame.begin(), frame.end());
     return whole;
 }
@@ -170,8 +176,12 @@ std::optional<KQData> SocketFrameBuffer::next(bool& oversized) {
     return frame;
 }
 
+bool SocketOutbox::fits(const KQData& frame) const {
+    return frame.size() <= kSocketFrameMaxBytes && bytes_ + 4 + frame.size() <= limit_;
+}
+
 bool SocketOutbox::add(const KQData& frame) {
-    if (frame.size() > kSocketFrameMaxBytes || bytes_ + 4 + frame.size() > limit_) return false;
+    if (!fits(frame)) return false;
     KQData whole = withLength(frame);
     if (pending_.empty()) lastProgress_ = monotonicNow();
     bytes_ += whole.size();
@@ -181,10 +191,9 @@ bool SocketOutbox::add(const KQData& frame) {
 
 bool SocketOutbox::send(int fd, const KQData& frame) {
     if (!pending_.empty()) return add(frame) && flush(fd);
-    if (frame.size() > kSocketFrameMaxBytes || bytes_ + 4 + frame.size() > limit_) return false;
-    const uint32_t n = static_cast<uint32_t>(frame.size());
-    uint8_t header[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
-    iovec io[2] = {{header, sizeof header}, {const_cast<uint8_t*>(frame.data()), frame.size()}};
+    if (!fits(frame)) return false;
+    auto header = lengthHeader(frame);
+    iovec io[2] = {{header.data(), header.size()}, {const_cast<uint8_t*>(frame.data()), frame.size()}};
     msghdr message{};
     message.msg_iov = io;
     message.msg_iovlen = frame.empty() ? 1 : 2;
@@ -194,11 +203,11 @@ bool SocketOutbox::send(int fd, const KQData& frame) {
     } while (sent < 0 && errno == EINTR);
     if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
     const size_t done = sent < 0 ? 0 : size_t(sent);
-    if (done == sizeof header + frame.size()) return true;
+    if (done == header.size() + frame.size()) return true;
     KQData rest;
-    rest.reserve(sizeof header + frame.size() - done);
-    if (done < sizeof header) rest.insert(rest.end(), header + done, header + sizeof header);
-    rest.insert(rest.end(), frame.begin() + std::ptrdiff_t(done > sizeof header ? done - sizeof header : 0), frame.end());
+    rest.reserve(header.size() + frame.size() - done);
+    if (done < header.size()) rest.insert(rest.end(), header.begin() + std::ptrdiff_t(done), header.end());
+    rest.insert(rest.end(), frame.begin() + std::ptrdiff_t(done > header.size() ? done - header.size() : 0), frame.end());
     lastProgress_ = monotonicNow();
     bytes_ += rest.size();
     pending_.push_back(std::move(rest));
@@ -390,6 +399,18 @@ int socketConnect(const std::string& path) {
         return -1;
     }
     return fd;
+}
+
+std::optional<KQDictionary> socketAsk(const std::string& name, KQDictionary message) {
+    auto path = runSocketPath(name);
+    int fd = path ? socketConnect(*path) : -1;
+    if (fd < 0) return std::nullopt;
+    message.set("rid", int64_t(1));
+    KQDictionary answer;
+    const bool ok = socketWriteDictionary(fd, message) && socketReadDictionary(fd, answer) == SocketReadStatus::Frame;
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return answer;
 }
 
 uint64_t processStartTime(int32_t pid) {

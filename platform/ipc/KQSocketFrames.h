@@ -76,6 +76,8 @@ public:
     double stalledSeconds() const;
 
 private:
+    bool fits(const KQData& frame) const;
+
     std::deque<KQData> pending_;
     size_t offset_ = 0;  // of the first pending buffer, already sent
     size_t bytes_ = 0;
@@ -116,6 +118,9 @@ std::optional<std::string> runSocketPath(const std::string& name);
 int socketListen(const std::string& path);
 // -1 when nobody listens there.
 int socketConnect(const std::string& path);
+// One request ({"rid": 1} added) on the socket run/<name> and its answer, on a
+// connection of its own; nullopt when nobody answers.
+std::optional<KQDictionary> socketAsk(const std::string& name, KQDictionary message);
 
 // pid and uid from the kernel (SO_PEERCRED), the executable from
 // /proc/<pid>/exe, and its entitlements from the root's registry. The

@@ -125,16 +125,7 @@ void KQIntegrationTest::startHelper(const std::string& path, const char* readyLi
 void KQIntegrationTest::stopHelper(pid_t& pid) { stopTool(pid); }
 
 std::optional<KQDictionary> KQIntegrationTest::simulator(KQDictionary message) {
-    auto path = kq::detail::runSocketPath("watchsim.sock");
-    int fd = path ? kq::detail::socketConnect(*path) : -1;
-    if (fd < 0) return std::nullopt;
-    message.set("rid", int64_t(1));
-    KQDictionary answer;
-    bool ok = kq::detail::socketWriteDictionary(fd, message) &&
-              kq::detail::socketReadDictionary(fd, answer) == kq::detail::SocketReadStatus::Frame;
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return answer;
+    return kq::detail::socketAsk("watchsim.sock", std::move(message));
 }
 
 void KQIntegrationTest::startTool(const char* tool, const char* readyLine, std::vector<std::string> arguments,

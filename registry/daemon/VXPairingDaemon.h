@@ -750,6 +750,8 @@ private:
     void _endMigration(const KQErrorRef& error, const ErrorReply& reply);
     bool _needsUnpair(const std::shared_ptr<VXRecoveryManager>& manager, bool pairedOrArchived);
     void _unpairOneWatch(const KQUUID& pairingID);
+    // Votes "unpairing" for the recovery unless its vote is already cast.
+    void _castRecoveryVote();
     struct CompanionRequest {
         std::string advertisedName;
         KQData oobKey;
@@ -887,7 +889,6 @@ private:
     bool isPairedWhenUnpairing_ = false;
     // Picked by the driver, until its recovery reports active or ends.
     std::optional<KQUUID> unpairInFlight_;
-    std::optional<int64_t> lastDaemonState_;
     uint32_t pairingAttemptCounter_ = 0;
     KQTimerSourceRef isPairedTallyTimer_;
 

@@ -47,8 +47,7 @@ void VXPairingDaemon::recoveryManagerActiveStateDidChange(const std::shared_ptr<
     unpairInFlight_.reset();
     if (manager && manager->deviceID() && manager->deviceID() == mirrorOfActiveDeviceID_ && pairingClients_)
         pairingClients_->removeAllObjects();
-    if (!recoveryStatusCodeVote_ && election_)
-        recoveryStatusCodeVote_ = election_->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing);
+    _castRecoveryVote();
     clearPairingTransaction();
     if (pairingClients_) pairingClients_->removeAllObjects();
 }
@@ -108,8 +107,6 @@ void VXPairingDaemon::recoveryManagerDidBeginRecovery(const std::shared_ptr<VXRe
             if (auto self = weak.lock()) self->createUnpairTriggerFile(false);
         });
     }
-    // Kept without effect: nothing reads the last published daemon state.
-    lastDaemonState_.reset();
 }
 
 void VXPairingDaemon::recoveryManagerDidEndRecovery(const std::shared_ptr<VXRecoveryManager>& manager) {

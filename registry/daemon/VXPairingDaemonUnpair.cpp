@@ -284,8 +284,7 @@ bool VXPairingDaemon::unpairIfNeededWithBlock(std::function<void()> completion) 
         proceed = false;
         KQLogDefault(log(), "Skipping redundant call to unpairIfNeededWithBlock: because we're already unpairing");
     } else if (manager && manager->isRecoveryRequested()) {
-        if (!recoveryStatusCodeVote_ && election_)
-            recoveryStatusCodeVote_ = election_->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing);
+        _castRecoveryVote();
         if (const auto deviceID = manager->deviceID()) {
             proceed = false;
             _unpairOneWatch(*deviceID);
@@ -338,6 +337,11 @@ bool VXPairingDaemon::unpairIfNeededWithBlock(std::function<void()> completion) 
         KQLogDefault(log(), "unpairIfNeededWithBlock: returning that it is busy");
     }
     return !proceed;
+}
+
+void VXPairingDaemon::_castRecoveryVote() {
+    if (!recoveryStatusCodeVote_ && election_)
+        recoveryStatusCodeVote_ = election_->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing);
 }
 
 // Pins the watch for the unpair, makes it active and runs its recovery.

@@ -61,16 +61,7 @@ bool allDigits(const std::string& text) {
 
 // One request on watchsim's control socket.
 std::optional<KQDictionary> askSimulator(KQDictionary message) {
-    auto path = kq::detail::runSocketPath("watchsim.sock");
-    int fd = path ? kq::detail::socketConnect(*path) : -1;
-    if (fd < 0) return std::nullopt;
-    message.set("rid", int64_t(1));
-    KQDictionary answer;
-    const bool ok = kq::detail::socketWriteDictionary(fd, message) &&
-                    kq::detail::socketReadDictionary(fd, answer) == kq::detail::SocketReadStatus::Frame;
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return answer;
+    return kq::detail::socketAsk("watchsim.sock", std::move(message));
 }
 
 // What the watch shows to be scanned: its advertised name and its key.
