@@ -73,7 +73,6 @@ if [ ! -f "$root/etc/device.plist" ]; then
 fi
 
 # The companion app counts as installed (the face daemon serves only then).
-mkdir -p "$root/etc"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<array>\n\t<string>com.orvane.Zizazi</string>\n</array>\n</plist>\n' \
   > "$root/etc/installed-applications.plist"
 
