@@ -151,8 +151,7 @@ std::optional<std::string> JVDClient::clientsStorageURL() {
     if (KQFileManager::defaultManager()->createDirectoryAtPath(path, true, {}, &error))
         st.url = path;
     else
-        KQLogError(logger(), "failed to create path %{public}@ with error %{public}@", path,
-                   error ? error->description() : std::string("(null)"));
+        KQLogError(logger(), "failed to create path %{public}@ with error %{public}@", path, error);
     return st.url;
 }
 
@@ -222,8 +221,7 @@ std::shared_ptr<JVQIPCManagerClientProtocol> JVDClient::app() {
     if (!connection_) return nullptr;
     std::string me = description();
     return connection_->remoteObjectProxyWithErrorHandler<JVQIPCManagerClientProtocol>([me](KQErrorRef error) {
-        KQLogError(logger(), "%{public}@: failed with %{public}@", me,
-                   error ? error->description() : std::string("(null)"));
+        KQLogError(logger(), "%{public}@: failed with %{public}@", me, error);
     });
 }
 
@@ -595,8 +593,7 @@ void JVDClient::persist() {
         !KQFileManager::defaultManager()->writeData(
             *bytes, *file, KQDataWritingAtomic | KQDataWritingFileProtectionCompleteUntilFirstUserAuthentication, &error)) {
         if (!isNotFound(error))
-            KQLogError(logger(), "%{public}@: failed with error: %{public}@", bundleID_,
-                       error ? error->description() : std::string("(null)"));
+            KQLogError(logger(), "%{public}@: failed with error: %{public}@", bundleID_, error);
     }
 }
 
@@ -627,8 +624,7 @@ void JVDClient::clearPersisted() {
     KQErrorRef error;
     if (KQFileManager::defaultManager()->fileExistsAtPath(*file) &&
         !KQFileManager::defaultManager()->removeItemAtPath(*file, &error) && !isNotFound(error))
-        KQLogError(logger(), "%{public}@: failed with error: %{public}@", bundleID_,
-                   error ? error->description() : std::string("(null)"));
+        KQLogError(logger(), "%{public}@: failed with error: %{public}@", bundleID_, error);
 }
 
 // ---- monitor events
@@ -712,7 +708,7 @@ std::string JVDClient::state() const {
 std::string JVDClient::description() const {
     return KQFormat("<%@: %p, communicationID: %@, identifier: %@, connection: <%@>(%s,%s), clientCurrentPairingID: %@%@>",
                     className(), this, bundleID_, communicationID_,
-                    connection_ ? connection_->description() : std::string("(null)"), yesNo(increasedPriorityTraffic_),
+                    connection_, yesNo(increasedPriorityTraffic_),
                     yesNo(alwaysReachable_), clientCurrentPairingID_.value_or("(null)"),
                     std::string(isInUse_ ? ", isInUse: YES" : ""));
 }

@@ -116,7 +116,7 @@ std::shared_ptr<QKComplicationQIPCClient> JVDQKClient::app() {
     if (!connection_) return nullptr;
     std::string bundleID = bundleID_;
     return connection_->remoteObjectProxyWithErrorHandler<QKComplicationQIPCClient>([bundleID](KQErrorRef error) {
-        KQLogError(logger(), "%{public}@: %{public}@", bundleID, error ? error->description() : std::string("(null)"));
+        KQLogError(logger(), "%{public}@: %{public}@", bundleID, error);
     });
 }
 
@@ -177,7 +177,7 @@ bool JVDQKClient::systemObserverAppDidSuspendForBundleID(const std::string& bund
 std::string JVDQKClient::description() const {
     return KQFormat("<JVDQKClient: %p; bundleID = %@; production = %s; connection = %@; token = %@; pending = %lu>",
                     static_cast<const void*>(this), bundleID_, productionEnvironment_ ? "YES" : "NO",
-                    connection_ ? connection_->description() : std::string("(null)"),
+                    connection_,
                     token_ ? KQFormat("%lu bytes", static_cast<unsigned long>(token_->size())) : std::string("(null)"),
                     static_cast<unsigned long>(pendingPayloads_.size()));
 }

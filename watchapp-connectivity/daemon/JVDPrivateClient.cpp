@@ -139,8 +139,7 @@ void JVDPrivateClient::fakeIncomingPayloadOnSubServiceOfTypeClientDataResourceRe
         const std::string wire = folder ? *folder + "/" + JVUserInfoTransferWireDataFileName : "";
         KQErrorRef error;
         if (!folder || !JVDWriteProtectedFile(transfer->protobufData(), wire, &error)) {
-            KQLogError(logger(), "failed to persist wireData with error: %{public}@",
-                       error ? error->description() : std::string("(null)"));
+            KQLogError(logger(), "failed to persist wireData with error: %{public}@", error);
             if (folder) files->removeItemAtPath(*folder);
             completion(error ? error : posixError(5));
             return;
@@ -168,8 +167,7 @@ void JVDPrivateClient::fakeIncomingPayloadOnSubServiceOfTypeClientDataResourceRe
 }
 
 std::string JVDPrivateClient::description() const {
-    return KQFormat("<%@: %p, connection: %@>", className(), this,
-                    connection_ ? connection_->description() : std::string("(null)"));
+    return KQFormat("<%@: %p, connection: %@>", className(), this, connection_);
 }
 
 bool JVDPrivateClient::isEqual(const KQObject& other) const {
