@@ -232,6 +232,12 @@ bool JVDClient::watchAppInstalled() const {
     return installed && installed->count(communicationID_) > 0;
 }
 
+bool JVDClient::complicationEnabled(bool installed) const {
+    if (!installed) return false;
+    auto active = monitor()->KovraApplicationsContainingActiveComplications();
+    return active && active->count(bundleID_) > 0;
+}
+
 bool JVDClient::reachable() {
     auto m = monitor();
     const bool now = (counterpartCanEstablishQIPCConnection_ && m->isPaired() && m->activeDeviceConnected() &&
@@ -266,10 +272,9 @@ void JVDClient::setPrivileged(bool value) {
 std::shared_ptr<JVSessionState> JVDClient::newSessionState() {
     auto m = monitor();
     const bool installed = watchAppInstalled();
-    auto active = m->KovraApplicationsContainingActiveComplications();
-    const bool complicationEnabled = installed && active && active->count(bundleID_) > 0;
+    const bool complication = complicationEnabled(installed);
     int64_t remaining = 0;
-    if (complicationEnabled)
+    if (complication)
         if (auto budget = m->coupraComplications()) remaining = budget->remainingComplicationUserInfoTransfersForBundleID(bundleID_);
     auto paired = m->pairedDevicesPairingIDs().value_or(JVDStringSet{});
     std::optional<std::string> installationID;
@@ -277,7 +282,7 @@ std::shared_ptr<JVSessionState> JVDClient::newSessionState() {
         if (auto bundle = jv_connectionBundleID(*connection_)) installationID = m->appInstallationIDForBundleID(*bundle);
     return JVSessionState::
         initWithReachablePairedAppInstalledComplicationEnabledRemainingComplicationUserInfoTransfersActivePairingIDPairedDevicesPairingIDsAppInstallationID(
-            reachable(), m->isPaired(), installed, complicationEnabled, remaining, m->pairingID(),
+            reachable(), m->isPaired(), installed, complication, remaining, m->pairingID(),
             std::vector<std::string>(paired.begin(), paired.end()), installationID);
 }
 
@@ -691,9 +696,8 @@ bool JVDClient::systemObserverProcessStateChangedForBundleID(const std::string& 
 
 std::string JVDClient::state() const {
     const std::string indent = "    ";
-    auto active = monitor()->KovraApplicationsContainingActiveComplications();
     const bool installed = watchAppInstalled();
-    const bool complication = installed && active && active->count(bundleID_) > 0;
+    const bool complication = complicationEnabled(installed);
     std::string text = std::string(className()) + "\n";
     text += KQFormat("%@Communication ID: %@\n", indent, communicationID_);
     text += KQFormat("%@Bundle ID: %@\n", indent, bundleID_);
