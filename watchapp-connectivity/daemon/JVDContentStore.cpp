@@ -376,11 +376,8 @@ bool JVDContentStore::sendComplicationUserInfo(const KQData& userInfoData, const
         options.set(KQValue(QLXSendMessageOptionAllowCloudDeliveryKey), KQValue(true));
         options.set(KQValue(QLXSendMessageOptionNonCloudWakingKey), KQValue(true));
     }
-    auto message = JVDProtoUserInfoTransfer::init();
-    message->setVersion(1);
-    message->setClientData(userInfoData);
-    message->setTransferIdentifier(transferIdentifier);
-    auto protobuf = QLXProtobuf::initWithProtobufData(message->data(), uint16_t(JVDPayloadSendType::UserInfoComplication), false);
+    auto protobuf = QLXProtobuf::initWithProtobufData(JVUserInfoTransferProtobufData(userInfoData, transferIdentifier),
+                                                      uint16_t(JVDPayloadSendType::UserInfoComplication), false);
     std::string sent;
     KQErrorRef error;
     if (daemon->qlxService()->sendProtobufToDestinationsPriorityOptionsIdentifierError(

@@ -150,11 +150,7 @@ void JVDPrivateClient::fakeIncomingPayloadOnSubServiceOfTypeClientDataResourceRe
         files->removeItemAtPath(*folder);
         completion(dataError);
     } else if (type == "complication") {
-        auto message = JVDProtoUserInfoTransfer::init();
-        message->setVersion(1);
-        message->setClientData(clientData.value_or(KQData{}));
-        message->setTransferIdentifier(identifier);
-        protobuf(9, message->data());
+        protobuf(9, JVUserInfoTransferProtobufData(clientData.value_or(KQData{}), identifier));
     } else if (type == "appcontext") {
         auto message = JVDProtoApplicationContext::init();
         message->setVersion(1);

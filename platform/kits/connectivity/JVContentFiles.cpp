@@ -21,6 +21,14 @@ const WPFieldTable& JVDProtoUserInfoTransfer::fieldTable() const {
     return table;
 }
 
+KQData JVUserInfoTransferProtobufData(const KQData& userInfoData, const std::string& transferIdentifier) {
+    auto message = JVDProtoUserInfoTransfer::init();
+    message->setVersion(1);
+    message->setClientData(userInfoData);
+    message->setTransferIdentifier(transferIdentifier);
+    return message->data();
+}
+
 bool JVIsUserInfoData(const KQData& data, KQErrorRef* error) {
     KQErrorRef failure;
     KQValue value = KQPlist::valueFromData(data, &failure);
