@@ -151,8 +151,7 @@ std::optional<std::string> JVDClient::clientsStorageURL() {
     if (KQFileManager::defaultManager()->createDirectoryAtPath(path, true, {}, &error))
         st.url = path;
     else
-        KQLogError(logger(), "failed to create path %{public}@ with error %{public}@", path,
-                   error ? error->description() : std::string("(null)"));
+        KQLogError(logger(), "failed to create path %{public}@ with error %{public}@", path, error);
     return st.url;
 }
 
@@ -222,8 +221,7 @@ std::shared_ptr<JVQIPCManagerClientProtocol> JVDClient::app() {
     if (!connection_) return nullptr;
     std::string me = description();
     return connection_->remoteObjectProxyWithErrorHandler<JVQIPCManagerClientProtocol>([me](KQErrorRef error) {
-        KQLogError(logger(), "%{public}@: failed with %{public}@", me,
-                   error ? error->description() : std::string("(null)"));
+        KQLogError(logger(), "%{public}@: failed with %{public}@", me, error);
     });
 }
 
@@ -232,6 +230,12 @@ std::shared_ptr<JVQIPCManagerClientProtocol> JVDClient::app() {
 bool JVDClient::watchAppInstalled() const {
     auto installed = monitor()->KovraApplicationsWithWatchAppInstalled();
     return installed && installed->count(communicationID_) > 0;
+}
+
+bool JVDClient::complicationEnabled(bool installed) const {
+    if (!installed) return false;
+    auto active = monitor()->KovraApplicationsContainingActiveComplications();
+    return active && active->count(bundleID_) > 0;
 }
 
 bool JVDClient::reachable() {
@@ -268,10 +272,9 @@ void JVDClient::setPrivileged(bool value) {
 std::shared_ptr<JVSessionState> JVDClient::newSessionState() {
     auto m = monitor();
     const bool installed = watchAppInstalled();
-    auto active = m->KovraApplicationsContainingActiveComplications();
-    const bool complicationEnabled = installed && active && active->count(bundleID_) > 0;
+    const bool complication = complicationEnabled(installed);
     int64_t remaining = 0;
-    if (complicationEnabled)
+    if (complication)
         if (auto budget = m->coupraComplications()) remaining = budget->remainingComplicationUserInfoTransfersForBundleID(bundleID_);
     auto paired = m->pairedDevicesPairingIDs().value_or(JVDStringSet{});
     std::optional<std::string> installationID;
@@ -279,7 +282,7 @@ std::shared_ptr<JVSessionState> JVDClient::newSessionState() {
         if (auto bundle = jv_connectionBundleID(*connection_)) installationID = m->appInstallationIDForBundleID(*bundle);
     return JVSessionState::
         initWithReachablePairedAppInstalledComplicationEnabledRemainingComplicationUserInfoTransfersActivePairingIDPairedDevicesPairingIDsAppInstallationID(
-            reachable(), m->isPaired(), installed, complicationEnabled, remaining, m->pairingID(),
+            reachable(), m->isPaired(), installed, complication, remaining, m->pairingID(),
             std::vector<std::string>(paired.begin(), paired.end()), installationID);
 }
 
@@ -595,8 +598,7 @@ void JVDClient::persist() {
         !KQFileManager::defaultManager()->writeData(
             *bytes, *file, KQDataWritingAtomic | KQDataWritingFileProtectionCompleteUntilFirstUserAuthentication, &error)) {
         if (!isNotFound(error))
-            KQLogError(logger(), "%{public}@: failed with error: %{public}@", bundleID_,
-                       error ? error->description() : std::string("(null)"));
+            KQLogError(logger(), "%{public}@: failed with error: %{public}@", bundleID_, error);
     }
 }
 
@@ -627,8 +629,7 @@ void JVDClient::clearPersisted() {
     KQErrorRef error;
     if (KQFileManager::defaultManager()->fileExistsAtPath(*file) &&
         !KQFileManager::defaultManager()->removeItemAtPath(*file, &error) && !isNotFound(error))
-        KQLogError(logger(), "%{public}@: failed with error: %{public}@", bundleID_,
-                   error ? error->description() : std::string("(null)"));
+        KQLogError(logger(), "%{public}@: failed with error: %{public}@", bundleID_, error);
 }
 
 // ---- monitor events
@@ -695,9 +696,8 @@ bool JVDClient::systemObserverProcessStateChangedForBundleID(const std::string& 
 
 std::string JVDClient::state() const {
     const std::string indent = "    ";
-    auto active = monitor()->KovraApplicationsContainingActiveComplications();
     const bool installed = watchAppInstalled();
-    const bool complication = installed && active && active->count(bundleID_) > 0;
+    const bool complication = complicationEnabled(installed);
     std::string text = std::string(className()) + "\n";
     text += KQFormat("%@Communication ID: %@\n", indent, communicationID_);
     text += KQFormat("%@Bundle ID: %@\n", indent, bundleID_);
@@ -712,7 +712,7 @@ std::string JVDClient::state() const {
 std::string JVDClient::description() const {
     return KQFormat("<%@: %p, communicationID: %@, identifier: %@, connection: <%@>(%s,%s), clientCurrentPairingID: %@%@>",
                     className(), this, bundleID_, communicationID_,
-                    connection_ ? connection_->description() : std::string("(null)"), yesNo(increasedPriorityTraffic_),
+                    connection_, yesNo(increasedPriorityTraffic_),
                     yesNo(alwaysReachable_), clientCurrentPairingID_.value_or("(null)"),
                     std::string(isInUse_ ? ", isInUse: YES" : ""));
 }

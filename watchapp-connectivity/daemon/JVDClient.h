@@ -139,6 +139,8 @@ private:
     void dequeuePendingContent();
     void removeOutstandingMessage(const std::optional<std::string>& identifier);
     bool watchAppInstalled() const;
+    // With the watch app installed: its complication is on an active face.
+    bool complicationEnabled(bool installed) const;
     void persist();
     void load();
     void clearPersisted();

@@ -23,7 +23,6 @@ KQLogHandle logger() { return JVDLogDaemon(); }
 std::shared_ptr<JVDSystemMonitor> monitor() { return JVDSystemMonitor::sharedSystemMonitor(); }
 std::shared_ptr<KQFileManager> files() { return KQFileManager::defaultManager(); }
 const char* yesNo(bool v) { return v ? "YES" : "NO"; }
-std::string text(const KQErrorRef& e) { return e ? e->description() : std::string("(null)"); }
 
 void missingInfo(const std::optional<std::string>& container, const std::optional<std::string>& pairingID) {
     KQLogError(logger(), "missing info (data container: %{public}@, pairingID: %{public}@)", container.value_or("(null)"),
@@ -124,7 +123,7 @@ void JVDContentStore::handleIncomingFileURL(const std::string& path, const std::
     auto stored = moveFileToClientInbox(path, bundleID, pairingID, sendID,
                                         info.isData() ? std::optional<KQData>(info.dataValue()) : std::nullopt, &error);
     if (!stored) {
-        if (error) KQLogError(logger(), "failed to move file to client %{public}@ inbox. error: %{public}@", bundleID, text(error));
+        if (error) KQLogError(logger(), "failed to move file to client %{public}@ inbox. error: %{public}@", bundleID, error);
         return;
     }
     // A client without a connection collects it when its app next binds.
@@ -179,7 +178,7 @@ std::shared_ptr<JVSessionFile> JVDContentStore::moveFileToClientInbox(const std:
     auto archive = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(sessionFile), true, error);
     if (!archive || !JVDWriteProtectedFile(*archive, record, error)) {
         KQLogFault(logger(), "error archiving session file to path %{public}@ %{public}@ due to %{public}@",
-                   sessionFile->description(), record, error ? text(*error) : std::string("(null)"));
+                   sessionFile->description(), record, error ? *error : KQErrorRef());
         files()->removeItemAtPath(fileFolder);
         files()->removeItemAtPath(record);
         if (index) index->removeContentIdentifier(fileIdentifier);
@@ -243,7 +242,7 @@ std::optional<std::string> JVDContentStore::moveUserInfoToClientInbox(const std:
     KQErrorRef error;
     auto archive = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(transfer), true, &error);
     if (!archive || !JVDWriteProtectedFile(*archive, object, &error)) {
-        KQLogError(logger(), "error archiving user info file to inbox: %{public}@", text(error));
+        KQLogError(logger(), "error archiving user info file to inbox: %{public}@", error);
         if (index) index->removeContentIdentifier(userInfoIdentifier);
         return std::nullopt;
     }
@@ -275,7 +274,7 @@ void JVDContentStore::handleIncomingUserInfoTransferPayload(const KQData& payloa
         transferID, sendID, true);
     KQErrorRef error;
     if (!transfer->updateUserInfoDataError(message ? message->clientData().value_or(KQData{}) : KQData{}, &error))
-        KQLogError(logger(), "error setting user info data. error: %{public}@", text(error));
+        KQLogError(logger(), "error setting user info data. error: %{public}@", error);
     if (JVDIsCanonicalUUIDString(transferID)) {
         storeComplicationUserInfoTransfer(transfer, WristlaneDaemon::bundleIDForCommunicationID(communicationID),
                                           pairingID);
@@ -308,7 +307,7 @@ void JVDContentStore::storeComplicationUserInfoTransfer(const std::shared_ptr<JV
     const std::string object = folder + "/" + JVUserInfoTransferObjectFileName;
     KQErrorRef error;
     if (!isDirectoryCreated(folder, &error)) {
-        KQLogError(logger(), "error creating user info folder in the inbox %{public}@ due to %{public}@", folder, text(error));
+        KQLogError(logger(), "error creating user info folder in the inbox %{public}@ due to %{public}@", folder, error);
         return;
     }
     auto index = JVDIndexManager::sharedManager()->userInfoIndexForBundleIDPairingID(bundleID, *pairingID);
@@ -316,7 +315,7 @@ void JVDContentStore::storeComplicationUserInfoTransfer(const std::shared_ptr<JV
     auto archive = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(transfer), true, &error);
     if (!archive || !JVDWriteProtectedFile(*archive, object, &error)) {
         if (index) index->removeContentIdentifier(transfer->transferIdentifier);
-        KQLogError(logger(), "error moving user info file to inbox %{public}@ due to %{public}@", object, text(error));
+        KQLogError(logger(), "error moving user info file to inbox %{public}@ due to %{public}@", object, error);
         return;
     }
     files()->removeItemAtPath(idFile);
@@ -326,7 +325,7 @@ void JVDContentStore::storeComplicationUserInfoTransfer(const std::shared_ptr<JV
                      id, transfer->complicationTransferIdentifier);
     else
         KQLogError(logger(), "error writing current complication identifier at %{public}@ due to %{public}@", idFile,
-                   text(error));
+                   error);
 }
 
 // ---- the complication copy
@@ -354,7 +353,7 @@ bool JVDContentStore::sendComplicationUserInfo(const KQData& userInfoData, const
     KQErrorRef admissionError;
     if (!budget || !budget->admissionCheckOnComplicationForRemoteError(clientID, true, &admissionError)) {
         if (admissionError)
-            KQLogError(logger(), "admissionCheckOnComplication failed with error. error: %{public}@", text(admissionError));
+            KQLogError(logger(), "admissionCheckOnComplication failed with error. error: %{public}@", admissionError);
         else
             KQLogError(logger(), "clientID: %{public}@, identifier: %{public}@, rejected by admissions check", clientID,
                        complicationIdentifier);
@@ -377,18 +376,15 @@ bool JVDContentStore::sendComplicationUserInfo(const KQData& userInfoData, const
         options.set(KQValue(QLXSendMessageOptionAllowCloudDeliveryKey), KQValue(true));
         options.set(KQValue(QLXSendMessageOptionNonCloudWakingKey), KQValue(true));
     }
-    auto message = JVDProtoUserInfoTransfer::init();
-    message->setVersion(1);
-    message->setClientData(userInfoData);
-    message->setTransferIdentifier(transferIdentifier);
-    auto protobuf = QLXProtobuf::initWithProtobufData(message->data(), uint16_t(JVDPayloadSendType::UserInfoComplication), false);
+    auto protobuf = QLXProtobuf::initWithProtobufData(JVUserInfoTransferProtobufData(userInfoData, transferIdentifier),
+                                                      uint16_t(JVDPayloadSendType::UserInfoComplication), false);
     std::string sent;
     KQErrorRef error;
     if (daemon->qlxService()->sendProtobufToDestinationsPriorityOptionsIdentifierError(
             protobuf, KQSet{KQValue(QLXDefaultPairedDevice)}, QLXPriorityDefault, options, &sent, &error)) {
         KQLogDefault(logger(), "sent identifier: %{public}@", sent);
     } else {
-        KQLogError(logger(), "error: %{public}@", text(error));
+        KQLogError(logger(), "error: %{public}@", error);
         completion(JVErrorForQLXError(error));
     }
     return true;
@@ -439,7 +435,7 @@ void JVDContentStore::persistResult(const ResultKind& kind, const KQErrorRef& er
     const std::string folder = *outgoing + "/" + identifier;
     KQErrorRef failure;
     if (!isDirectoryCreated(folder, &failure)) {
-        KQLogError(logger(), kind.creation, folder, text(failure));
+        KQLogError(logger(), kind.creation, folder, failure);
         return;
     }
     auto index = JVDIndexManager::sharedManager()->contentIndexWithBundleIDTypePairingID(bundleID, kind.indexType, pairingID);
@@ -449,14 +445,14 @@ void JVDContentStore::persistResult(const ResultKind& kind, const KQErrorRef& er
     auto archive = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(record), true, &failure);
     const std::string file = folder + "/" + kind.resultFile;
     if (!archive) {
-        KQLogError(logger(), kind.archiving, identifier, text(failure));
+        KQLogError(logger(), kind.archiving, identifier, failure);
         // A result that never reaches the disk is not listed.
         if (index) index->removeContentIdentifier(identifier);
         return;
     }
     if (!JVDWriteProtectedFile(*archive, file, &failure)) {
         if (index) index->removeContentIdentifier(identifier);
-        KQLogError(logger(), kind.writing, file, text(failure));
+        KQLogError(logger(), kind.writing, file, failure);
         return;
     }
     KQLogDefault(logger(), "id %{public}@: bundle id: %{public}@ result: %{public}@", identifier, bundleID,

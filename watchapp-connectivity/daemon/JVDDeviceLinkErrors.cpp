@@ -1,7 +1,5 @@
 #include "watchapp-connectivity/daemon/JVDDeviceLinkErrors.h"
 
-#include <cctype>
-
 #include "platform/core/KQUUID.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/kits/connectivity/JVConnectivity.h"
@@ -44,17 +42,9 @@ KQErrorRef JVErrorForQLXError(const KQErrorRef& error) {
     return converted;
 }
 
-bool JVDIsCanonicalUUIDString(const std::string& text) {
-    if (text.size() != 36) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
+bool JVDIsCanonicalUUIDString(const std::string& text) { return KQUUID::initWithUUIDString(text).has_value(); }
 
 std::optional<KQData> dataFromUUIDString(const std::string& text) {
-    if (!JVDIsCanonicalUUIDString(text)) return std::nullopt;
     auto uuid = KQUUID::initWithUUIDString(text);
     if (!uuid) return std::nullopt;
     const auto& bytes = uuid->bytes();

@@ -3,33 +3,12 @@
 #include <mutex>
 
 #include "platform/core/KQShared.h"
-#include "platform/kits/connectivity/JVConnectivity.h"
-#include "platform/launch/KQApplicationLauncher.h"
 #include "watchapp-connectivity/daemon/JVDBackgroundLauncher.h"
 #include "watchapp-connectivity/daemon/JVDContentStore.h"
 #include "watchapp-connectivity/daemon/JVDFirstUnlockManager.h"
 #include "watchapp-connectivity/daemon/JVDIndexManager.h"
 #include "watchapp-connectivity/daemon/JVDNudgecraftManager.h"
 #include "watchapp-connectivity/daemon/JVDTwinSyncManager.h"
-#include "watchapp-connectivity/monitor/JVDLogging.h"
-
-bool JVDContentHandling::sendComplicationUserInfo(const KQData&, const std::string&, const std::string&,
-                                                  const std::optional<std::string>&, const std::string&,
-                                                  std::function<void(KQErrorRef)> completion) {
-    if (completion) completion(jvErrorWithCode(JVErrorCodeGenericError));
-    return false;
-}
-
-void JVDAppLaunching::launchCompanionAppIDIsInUse(const std::string& bundleID, bool isInUse) {
-    (void)isInUse;
-    KQLogDefault(JVDLogDaemon(), "launching %{public}@ suspended", bundleID);
-    KQApplicationLauncher::openApplication(bundleID, KQDictionary{{KQOpenApplicationOptionActivateSuspended, true}},
-                                           [bundleID](KQErrorRef error) {
-                                               if (error)
-                                                   KQLogError(JVDLogDaemon(), "launch of %{public}@ failed: %{public}@",
-                                                              bundleID, error->description());
-                                           });
-}
 
 namespace {
 

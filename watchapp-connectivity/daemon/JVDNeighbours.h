@@ -4,8 +4,8 @@
 // exchange, the complications stage of paired sync, the storage of received
 // content and transfer results, the content indexes and the background
 // launch of phone apps, complication pushes and the internal alert. Each
-// part implements its interface; until it is built, the stand-in here does
-// the least (a launch opens the app suspended).
+// part implements its interface; a test may stand in for a part, and what it
+// leaves out does nothing.
 
 #include <functional>
 #include <memory>
@@ -75,12 +75,11 @@ public:
         return false;
     }
     // The current complication user info of an app (its user-info data and
-    // transfer identifier); true when it was admitted. The stand-in sends
-    // nothing and answers 7001.
+    // transfer identifier); true when it was admitted.
     virtual bool sendComplicationUserInfo(const KQData& userInfoData, const std::string& transferIdentifier,
                                           const std::string& clientID, const std::optional<std::string>& pairingID,
                                           const std::string& complicationIdentifier,
-                                          std::function<void(KQErrorRef)> completion);
+                                          std::function<void(KQErrorRef)> completion) = 0;
 };
 
 class JVDContentIndexing {
@@ -114,8 +113,7 @@ public:
 class JVDAppLaunching {
 public:
     virtual ~JVDAppLaunching() = default;
-    // The stand-in opens the app suspended.
-    virtual void launchCompanionAppIDIsInUse(const std::string& bundleID, bool isInUse);
+    virtual void launchCompanionAppIDIsInUse(const std::string& bundleID, bool isInUse) = 0;
     virtual void endLocationInUseAssertionForBundleID(const std::string& bundleID) { (void)bundleID; }
     // The location in-use assertion table for the state dump.
     virtual std::string locationInUseAssertionsDescription() { return "{}"; }

@@ -116,7 +116,7 @@ std::shared_ptr<QKComplicationQIPCClient> JVDQKClient::app() {
     if (!connection_) return nullptr;
     std::string bundleID = bundleID_;
     return connection_->remoteObjectProxyWithErrorHandler<QKComplicationQIPCClient>([bundleID](KQErrorRef error) {
-        KQLogError(logger(), "%{public}@: %{public}@", bundleID, error ? error->description() : std::string("(null)"));
+        KQLogError(logger(), "%{public}@: %{public}@", bundleID, error);
     });
 }
 
@@ -177,7 +177,7 @@ bool JVDQKClient::systemObserverAppDidSuspendForBundleID(const std::string& bund
 std::string JVDQKClient::description() const {
     return KQFormat("<JVDQKClient: %p; bundleID = %@; production = %s; connection = %@; token = %@; pending = %lu>",
                     static_cast<const void*>(this), bundleID_, productionEnvironment_ ? "YES" : "NO",
-                    connection_ ? connection_->description() : std::string("(null)"),
+                    connection_,
                     token_ ? KQFormat("%lu bytes", static_cast<unsigned long>(token_->size())) : std::string("(null)"),
                     static_cast<unsigned long>(pendingPayloads_.size()));
 }
@@ -276,6 +276,14 @@ std::shared_ptr<JVDQKClient> JVDNudgecraftManager::clientForBundleID(const std::
     return it == bundleIDToClient_.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<JVDQKClient> JVDNudgecraftManager::clientMadeIfNeededForBundleID(const std::string& bundleID) {
+    if (auto client = clientForBundleID(bundleID)) return client;
+    auto client = JVDQKClient::initWithBundleID(bundleID);
+    client->setDelegate(std::weak_ptr<JVDQKClientDelegate>(shared_from_this()));
+    bundleIDToClient_[bundleID] = client;
+    return client;
+}
+
 bool JVDNudgecraftManager::isDenied(const std::shared_ptr<JVDQKClient>& client) const {
     return std::any_of(clientsDeniedComplicationRegister_.begin(), clientsDeniedComplicationRegister_.end(),
                        [&](const auto& w) { return w.lock() == client; });
@@ -299,12 +307,7 @@ bool JVDNudgecraftManager::listenerShouldAcceptNewConnection(const std::shared_p
                    bundleID);
         return false;
     }
-    auto client = clientForBundleID(bundleID);
-    if (!client) {
-        client = JVDQKClient::initWithBundleID(bundleID);
-        client->setDelegate(std::weak_ptr<JVDQKClientDelegate>(shared_from_this()));
-        bundleIDToClient_[bundleID] = client;
-    }
+    auto client = clientMadeIfNeededForBundleID(bundleID);
     client->setProductionEnvironment(environment == OPVEnvironmentProduction);
     client->setConnection(connection);
     KQLogDefault(logger(), "Accepting new connection from client: %{public}@", client->description());
@@ -388,12 +391,7 @@ void JVDNudgecraftManager::connectionDidReceiveIncomingMessage(OPVConnection& co
     auto bundleID = bundleIDFromTopic(message.topic);
     if (!bundleID) return;
     KQLogDefault(logger(), "topic: %{public}@ bundleID: %{public}@", message.topic, *bundleID);
-    auto client = clientForBundleID(*bundleID);
-    if (!client) {
-        client = JVDQKClient::initWithBundleID(*bundleID);
-        client->setDelegate(std::weak_ptr<JVDQKClientDelegate>(shared_from_this()));
-        bundleIDToClient_[*bundleID] = client;
-    }
+    auto client = clientMadeIfNeededForBundleID(*bundleID);
     client->deliverPayload(message.userInfo);
     if (client->isRunning())
         KQLogDefault(logger(), "bundleID: %{public}@, not launching as it's already running", *bundleID);

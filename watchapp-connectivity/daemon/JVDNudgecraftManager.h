@@ -121,6 +121,8 @@ public:
     void releaseAssertionForClient(const std::shared_ptr<JVDQKClient>& client);
 
     std::shared_ptr<JVDQKClient> clientForBundleID(const std::string& bundleID) const;
+    // The bundle's client, made and filed when it has none yet.
+    std::shared_ptr<JVDQKClient> clientMadeIfNeededForBundleID(const std::string& bundleID);
     bool isDenied(const std::shared_ptr<JVDQKClient>& client) const;
 
 private:

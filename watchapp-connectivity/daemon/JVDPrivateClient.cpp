@@ -139,8 +139,7 @@ void JVDPrivateClient::fakeIncomingPayloadOnSubServiceOfTypeClientDataResourceRe
         const std::string wire = folder ? *folder + "/" + JVUserInfoTransferWireDataFileName : "";
         KQErrorRef error;
         if (!folder || !JVDWriteProtectedFile(transfer->protobufData(), wire, &error)) {
-            KQLogError(logger(), "failed to persist wireData with error: %{public}@",
-                       error ? error->description() : std::string("(null)"));
+            KQLogError(logger(), "failed to persist wireData with error: %{public}@", error);
             if (folder) files->removeItemAtPath(*folder);
             completion(error ? error : posixError(5));
             return;
@@ -151,11 +150,7 @@ void JVDPrivateClient::fakeIncomingPayloadOnSubServiceOfTypeClientDataResourceRe
         files->removeItemAtPath(*folder);
         completion(dataError);
     } else if (type == "complication") {
-        auto message = JVDProtoUserInfoTransfer::init();
-        message->setVersion(1);
-        message->setClientData(clientData.value_or(KQData{}));
-        message->setTransferIdentifier(identifier);
-        protobuf(9, message->data());
+        protobuf(9, JVUserInfoTransferProtobufData(clientData.value_or(KQData{}), identifier));
     } else if (type == "appcontext") {
         auto message = JVDProtoApplicationContext::init();
         message->setVersion(1);
@@ -168,8 +163,7 @@ void JVDPrivateClient::fakeIncomingPayloadOnSubServiceOfTypeClientDataResourceRe
 }
 
 std::string JVDPrivateClient::description() const {
-    return KQFormat("<%@: %p, connection: %@>", className(), this,
-                    connection_ ? connection_->description() : std::string("(null)"));
+    return KQFormat("<%@: %p, connection: %@>", className(), this, connection_);
 }
 
 bool JVDPrivateClient::isEqual(const KQObject& other) const {

@@ -101,7 +101,7 @@ std::string JVDTwinSyncManager::state() {
     std::string sessions;
     for (const auto& [id, session] : identifiersToSyncSessions_) sessions += (sessions.empty() ? "" : ", ") + id;
     return std::string(className()) + "\n-------------\n" +
-           KQFormat("Coordinator: %@", coordinator_ ? coordinator_->description() : std::string("(null)")) +
+           KQFormat("Coordinator: %@", coordinator_) +
            KQFormat("Sync Session Identifiers To Sync Sessions: %@", "{" + sessions + "}");
 }
 

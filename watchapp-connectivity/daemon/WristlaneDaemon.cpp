@@ -95,11 +95,10 @@ std::string WristlaneDaemon::state() {
     text += neighbours_.twinSync->state() + "\n";
     text += std::string(className()) + "\n";
     text += "-------------\n";
-    text += KQFormat("QLX Service: %@\n", qlxService_ ? qlxService_->description() : std::string("(null)"));
-    text += KQFormat("QIPC Listener: %@\n", qipcListener_ ? qipcListener_->description() : std::string("(null)"));
-    text += KQFormat("QIPC Private Listener: %@\n",
-                     qipcPrivateListener_ ? qipcPrivateListener_->description() : std::string("(null)"));
-    text += KQFormat("Private Client: %@\n", privateClient_ ? privateClient_->description() : std::string("(null)"));
+    text += KQFormat("QLX Service: %@\n", qlxService_);
+    text += KQFormat("QIPC Listener: %@\n", qipcListener_);
+    text += KQFormat("QIPC Private Listener: %@\n", qipcPrivateListener_);
+    text += KQFormat("Private Client: %@\n", privateClient_);
     std::map<std::string, long> pending;
     for (const auto& [id, requests] : pendingMessageRequests_) pending[id] = long(requests.size());
     text += KQFormat("Pending Message Requests: %@\n", JVCompactStringFromCollection(pending));
@@ -130,7 +129,7 @@ void WristlaneDaemon::loadPersistedClients() {
     auto entries = directory ? KQFileManager::defaultManager()->contentsOfDirectoryAtPath(*directory, &error)
                              : std::nullopt;
     if (!entries) {
-        KQLogError(logger(), "failed with error %{public}@", error ? error->description() : std::string("(null)"));
+        KQLogError(logger(), "failed with error %{public}@", error);
         return;
     }
     for (const auto& name : *entries) {
@@ -153,8 +152,7 @@ void WristlaneDaemon::loadPersistedClients() {
         } else {
             KQErrorRef removeError;
             if (!KQFileManager::defaultManager()->removeItemAtPath(*directory + "/" + name, &removeError))
-                KQLogError(logger(), "failed to clean up %{public}@ with error %{public}@", name,
-                           removeError ? removeError->description() : std::string("(null)"));
+                KQLogError(logger(), "failed to clean up %{public}@ with error %{public}@", name, removeError);
         }
     }
 }
@@ -163,7 +161,7 @@ std::shared_ptr<JVDClient> WristlaneDaemon::createNewClientObjectWithCommunicati
     const std::string& communicationID, std::shared_ptr<KQQIPCConnection> connection) {
     KQLogDefault(logger(), "Creating new client %{public}@ with connection %{public}@",
                  connection ? jv_connectionBundleID(*connection).value_or("(null)") : std::string("(null)"),
-                 connection ? connection->description() : std::string("(null)"));
+                 connection);
     auto client = JVDClient::initWithCommunicationIDConnection(communicationID, std::move(connection));
     if (!client) return nullptr;
     client->setDelegate(self());
@@ -331,7 +329,7 @@ bool WristlaneDaemon::sendDaemonMessage(int send, const std::shared_ptr<WPCodabl
     if (queued)
         KQLogDefault(logger(), "sent %s identifier: %{public}@", descriptionFromPayloadSendType(*parameters->type), sent);
     else
-        KQLogError(logger(), "error: %{public}@", failure ? failure->description() : std::string("(null)"));
+        KQLogError(logger(), "error: %{public}@", failure);
     if (error) *error = failure;
     return queued;
 }
@@ -436,7 +434,7 @@ void WristlaneDaemon::sendMessageWithIdentifierIsResponseClientIDClientPairingID
         KQErrorRef error;
         if (!me->qlxService_->sendProtobufToDestinationsPriorityOptionsIdentifierError(
                 protobuf, defaultPairedDevice(), parameters->priority, parameters->options, &sent, &error)) {
-            KQLogError(logger(), "error: %{public}@", error ? error->description() : std::string("(null)"));
+            KQLogError(logger(), "error: %{public}@", error);
             completion(JVErrorForQLXError(error));
             return;
         }
@@ -462,7 +460,7 @@ void WristlaneDaemon::updateApplicationContextClientIDClientPairingIDErrorHandle
         KQLogDefault(logger(), "sent identifier: %{public}@", sent);
         completion(nullptr);
     } else {
-        KQLogError(logger(), "error: %{public}@", error ? error->description() : std::string("(null)"));
+        KQLogError(logger(), "error: %{public}@", error);
         completion(JVErrorForQLXError(error));
     }
 }
@@ -530,7 +528,7 @@ void WristlaneDaemon::sendResourceForClient(JVDSend kind, const std::string& pat
                 KQLogDefault(logger(), "sent identifier: %{public}@", sent);
                 completion(nullptr);
             } else {
-                KQLogError(logger(), lines.failed, error ? error->description() : std::string("(null)"));
+                KQLogError(logger(), lines.failed, error);
                 completion(JVErrorForQLXError(error));
             }
         });
@@ -573,7 +571,7 @@ void WristlaneDaemon::serviceAccountIdentifierDidSendWithSuccessErrorContext(con
         KQLogDefault(logger(), "identifier: %{public}@, communicationID: %{public}@", identifier, communicationID);
     } else {
         KQLogError(logger(), "failed. identifier: %{public}@, communicationID: %{public}@ due to %{public}@", identifier,
-                   communicationID, error ? error->description() : std::string("(null)"));
+                   communicationID, error);
         if (communicationID == qlxInsecureServiceIdentifier_ || (communicationID.empty() && service == insecureQLXService_))
             neighbours_.twinSync->handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(identifier, error);
     }
@@ -759,7 +757,7 @@ void WristlaneDaemon::handleIncomingRequestWithCommunicationIDIsInUse(const std:
                                                                      const std::string& communicationID, bool isInUse) {
     auto client = clientForCommunicationID(communicationID);
     KQLogDefault(logger(), "request: %{public}@, communicationID: %{public}@, client: %{public}@", request->description(),
-                 communicationID, client ? client->description() : std::string("(null)"));
+                 communicationID, client);
     auto active = monitor()->pairingID();
     if (client && active && client->clientCurrentPairingID() == active && client->connection()) {
         neighbours_.launcher->launchCompanionAppIDIsInUse(communicationID, isInUse);

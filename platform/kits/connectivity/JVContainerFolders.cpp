@@ -1,21 +1,13 @@
 #include "platform/kits/connectivity/JVContainerFolders.h"
 
-#include <cctype>
 #include <filesystem>
+
+#include "platform/core/KQUUID.h"
 
 namespace {
 
-bool isCanonicalUUID(const std::string& text) {
-    if (text.size() != 36) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
-
 std::optional<std::string> folder(const std::string& container, const std::string& pairingID, const char* leaf) {
-    if (container.empty() || !isCanonicalUUID(pairingID)) return std::nullopt;
+    if (container.empty() || !KQUUID::initWithUUIDString(pairingID)) return std::nullopt;
     std::string base = container;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     return base + "/Library/Wristlane/" + pairingID + "/" + leaf;

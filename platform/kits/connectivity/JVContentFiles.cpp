@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQUUID.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/plist/KQPlist.h"
 
@@ -18,6 +19,14 @@ const WPFieldTable& JVDProtoUserInfoTransfer::fieldTable() const {
         wpField<K::String, &R::_transferIdentifier>(3, "transferIdentifier"),
     };
     return table;
+}
+
+KQData JVUserInfoTransferProtobufData(const KQData& userInfoData, const std::string& transferIdentifier) {
+    auto message = JVDProtoUserInfoTransfer::init();
+    message->setVersion(1);
+    message->setClientData(userInfoData);
+    message->setTransferIdentifier(transferIdentifier);
+    return message->data();
 }
 
 bool JVIsUserInfoData(const KQData& data, KQErrorRef* error) {
@@ -62,17 +71,8 @@ bool JVSessionFile::updateUserInfoDataError(const KQData& data, KQErrorRef* erro
 
 namespace {
 
-bool isCanonicalUUID(const std::string& text) {
-    if (text.size() != 36) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
-
 std::optional<std::string> complementLastGroup(const std::string& text) {
-    if (!isCanonicalUUID(text)) return std::nullopt;
+    if (!KQUUID::initWithUUIDString(text)) return std::nullopt;
     static const char digits[] = "0123456789ABCDEF";
     std::string out = text;
     for (size_t i = 24; i < out.size(); ++i) {

@@ -43,6 +43,9 @@ protected:
     JVDProtoUserInfoTransfer() = default;
 };
 
+// The type-9 bytes: version 1, the user info and the transfer identifier.
+KQData JVUserInfoTransferProtobufData(const KQData& userInfoData, const std::string& transferIdentifier);
+
 // A user-info dictionary travels as a binary property list; its data must read back as a dictionary.
 bool JVIsUserInfoData(const KQData& data, KQErrorRef* error);
 

@@ -56,14 +56,13 @@ bool credentials(int32_t pid, uid_t& uid, gid_t& gid) {
     return haveUid && haveGid;
 }
 
-bool processMayRead(int32_t pid, const std::string& path, const struct stat& st) {
+bool processMayRead(int32_t pid, const struct stat& st) {
     uid_t uid = 0;
     gid_t gid = 0;
     if (pid <= 0 || !credentials(pid, uid, gid)) return false;
     if (uid == 0) return true;
     if (st.st_uid == uid) return st.st_mode & S_IRUSR;
     if (st.st_gid == gid) return st.st_mode & S_IRGRP;
-    (void)path;
     return st.st_mode & S_IROTH;
 }
 
@@ -84,7 +83,7 @@ int64_t JVCheckFileAndConsumeSandboxTokenForProcessID(const std::string& path, c
     auto& s = sandboxState();
     std::lock_guard<std::mutex> lock(s.mutex);
     auto entry = s.table.find({pid, *file});
-    const bool mayRead = entry != s.table.end() ? entry->second : processMayRead(pid, *file, st);
+    const bool mayRead = entry != s.table.end() ? entry->second : processMayRead(pid, st);
     if (!mayRead) return 0;
     const int64_t handle = s.next++;
     s.handles.insert(handle);

@@ -85,11 +85,7 @@ std::shared_ptr<JVSessionUserInfoTransfer> JVSessionUserInfoTransfer::initWithPr
 }
 
 KQData JVSessionUserInfoTransfer::protobufData() const {
-    auto message = JVDProtoUserInfoTransfer::init();
-    message->setVersion(1);
-    message->setClientData(userInfoData);
-    message->setTransferIdentifier(transferIdentifier);
-    return message->data();
+    return JVUserInfoTransferProtobufData(userInfoData, transferIdentifier);
 }
 
 bool JVSessionUserInfoTransfer::updateUserInfoDataError(const KQData& data, KQErrorRef* error) {

@@ -87,6 +87,10 @@ void JVTestAppClient::setOnCall(std::function<void(const std::string&)> onCall) 
     onCall_ = std::move(onCall);
 }
 
+void JVTestAppClient::recordContent(const std::string& name, const std::string& pairingID) {
+    record(name, [&] { content_.push_back(name + " " + pairingID); });
+}
+
 void JVTestAppClient::handleSessionStateChanged(std::shared_ptr<JVSessionState> state) {
     record("handleSessionStateChanged:", [&] { states_.push_back(state); });
 }
@@ -102,22 +106,19 @@ void JVTestAppClient::handleSentMessageWithIdentifierError(std::string identifie
     record("handleSentMessageWithIdentifier:error:", [&] { sent_.emplace_back(identifier, error); });
 }
 void JVTestAppClient::handleApplicationContextWithPairingID(std::string pairingID) {
-    record("handleApplicationContextWithPairingID:",
-           [&] { content_.push_back("handleApplicationContextWithPairingID: " + pairingID); });
+    recordContent("handleApplicationContextWithPairingID:", pairingID);
 }
 void JVTestAppClient::handleIncomingFileWithPairingID(std::string pairingID) {
-    record("handleIncomingFileWithPairingID:", [&] { content_.push_back("handleIncomingFileWithPairingID: " + pairingID); });
+    recordContent("handleIncomingFileWithPairingID:", pairingID);
 }
 void JVTestAppClient::handleFileResultWithPairingID(std::string pairingID) {
-    record("handleFileResultWithPairingID:", [&] { content_.push_back("handleFileResultWithPairingID: " + pairingID); });
+    recordContent("handleFileResultWithPairingID:", pairingID);
 }
 void JVTestAppClient::handleIncomingUserInfoWithPairingID(std::string pairingID) {
-    record("handleIncomingUserInfoWithPairingID:",
-           [&] { content_.push_back("handleIncomingUserInfoWithPairingID: " + pairingID); });
+    recordContent("handleIncomingUserInfoWithPairingID:", pairingID);
 }
 void JVTestAppClient::handleUserInfoResultWithPairingID(std::string pairingID) {
-    record("handleUserInfoResultWithPairingID:",
-           [&] { content_.push_back("handleUserInfoResultWithPairingID: " + pairingID); });
+    recordContent("handleUserInfoResultWithPairingID:", pairingID);
 }
 void JVTestAppClient::invalidateConnection() {
     record("invalidateConnection");

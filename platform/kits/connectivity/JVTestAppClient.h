@@ -60,6 +60,8 @@ protected:
 
 private:
     void record(const std::string& name, const std::function<void()>& keep = {});
+    // A content call: recorded, and kept as "<name> <pairing ID>".
+    void recordContent(const std::string& name, const std::string& pairingID);
     template <class T>
     T read(const T& member) const {
         std::lock_guard<std::mutex> lock(mutex_);
