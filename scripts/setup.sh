@@ -3,8 +3,10 @@
 #   scripts/setup.sh                  the test build (Debug, ASan + UBSan) in build/
 #   KQ_BUILD=release scripts/setup.sh a Release build for running, in build-release/
 #   KQ_BUILD=fuzz scripts/setup.sh    the libFuzzer targets (clang, ASan + UBSan), in build-fuzz/
+#   KQ_JOBS=N                         build with N jobs (default: every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${KQ_JOBS:-$(nproc)}
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
@@ -41,10 +43,10 @@ elif [ "${KQ_BUILD:-test}" = fuzz ]; then
   dir=build-fuzz
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
     -DCMAKE_CXX_COMPILER=clang++-16 -DKQ_FUZZ=ON
-  cmake --build "$dir" -j "$(nproc)" --target fuzz_all
+  cmake --build "$dir" -j "$jobs" --target fuzz_all
   exit 0
 else
   dir=build
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON
 fi
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "$jobs"
