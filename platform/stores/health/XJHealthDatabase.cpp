@@ -70,6 +70,17 @@ struct Db {
     std::map<std::string, KQValue> defaults, preferences;
     std::map<int64_t, int64_t> badges;
     XJCloudSyncStatus cloud;
+    // Synthetic quantity series: anchors reserved, samples made per query batch.
+    struct Synthetic {
+        std::string type;
+        int64_t firstAnchor = 0;
+        int64_t count = 0;
+        KQDate start;
+        double step = 0;
+        XJQuantityTypeRef quantityType;
+        XJQuantityRef quantity;
+    };
+    std::vector<Synthetic> synthetic;
     std::vector<std::weak_ptr<XJQuery>> running;
     std::map<uint64_t, Observer> observers;
     uint64_t nextObserver = 1;
@@ -91,36 +102,7 @@ struct Db {
 Db& db() {
     static Db* made = [] {
         auto* d = new Db();
-        kq::detail::addTestResetHook([] {
-            Db& fresh = db();
-            std::lock_guard lock(fresh.mutex);
-            fresh.nextAnchor = 1;
-            fresh.objects.clear();
-            fresh.deleted.clear();
-            fresh.sources.clear();
-            fresh.devices.clear();
-            fresh.orders.clear();
-            fresh.records.clear();
-            fresh.objectStatuses.clear();
-            fresh.defaults.clear();
-            fresh.preferences.clear();
-            fresh.badges.clear();
-            fresh.cloud = {};
-            fresh.running.clear();
-            fresh.observers.clear();
-            fresh.answers.clear();
-            fresh.failures.clear();
-            fresh.held.clear();
-            fresh.caller.reset();
-            fresh.fixturesChecked = false;
-            fresh.queriesRun.clear();
-            fresh.queriesStopped.clear();
-            fresh.saves.clear();
-            fresh.deletions.clear();
-            fresh.statusWrites.clear();
-            fresh.orderWrites.clear();
-            fresh.defaultsWrites.clear();
-        });
+        kq::detail::addTestResetHook([] { XJHealthStoreTesting::resetDatabase(); });
         return d;
     }();
     return *made;
@@ -302,6 +284,15 @@ struct Buckets {
     }
 };
 
+XJSampleRef syntheticSample(const Db::Synthetic& series, int64_t anchor) {
+    int64_t index = anchor - series.firstAnchor;
+    uint8_t bytes[16] = {0x5e, 0x71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) bytes[8 + i] = uint8_t(uint64_t(anchor) >> (8 * (7 - i)));
+    KQDate start = series.start.dateByAddingTimeInterval(double(index) * series.step);
+    return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+        series.quantityType, series.quantity, start, start.dateByAddingTimeInterval(series.step), {nullptr, {}, nullptr, KQUUID::fromBytes(bytes)});
+}
+
 }  // namespace
 
 bool XJQuery::isStopped() const {
@@ -402,12 +393,29 @@ void XJHealthStore::_runQuery(const XJQueryRef& query, bool update) {
             Db& d = db();
             std::lock_guard lock(d.mutex);
             int64_t from = update ? run->anchor : (q->anchor_ ? q->anchor_->value : 0);
-            auto added = select(d, q->type_, q->predicate_, from);
             int64_t limit = update ? 0 : q->limit_;
+            std::vector<std::pair<int64_t, XJSampleRef>> added;
+            for (const auto* stored : select(d, q->type_, q->predicate_, from))
+                if (auto sample = std::dynamic_pointer_cast<const XJSample>(stored->object)) added.push_back({stored->anchor, sample});
+            for (const auto& series : d.synthetic) {
+                if (!q->type_ || series.type != q->type_->identifier()) continue;
+                // Only this batch's samples are made; the series itself is four numbers.
+                int64_t made = 0;
+                for (int64_t anchor = std::max(from + 1, series.firstAnchor); anchor < series.firstAnchor + series.count; ++anchor) {
+                    // One past the limit, so the cut below knows more remain.
+                    if (limit > 0 && made > limit) break;
+                    auto sample = syntheticSample(series, anchor);
+                    Stored probe{sample, anchor, std::nullopt, std::nullopt};
+                    if (!matches(d, probe, q->predicate_)) continue;
+                    added.push_back({anchor, sample});
+                    ++made;
+                }
+            }
+            std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
             int64_t newAnchor = d.nextAnchor - 1;
             if (limit > 0 && added.size() > size_t(limit)) {
                 added.resize(size_t(limit));
-                newAnchor = added.back()->anchor;
+                newAnchor = added.back().first;
             }
             std::vector<XJDeletedObject> removed;
             if (update || q->anchor_)
@@ -415,7 +423,10 @@ void XJHealthStore::_runQuery(const XJQueryRef& query, bool update) {
                     if (del.anchor > from && del.anchor <= newAnchor && q->type_ && del.type == q->type_->identifier())
                         removed.push_back({del.uuid, {}});
             run->anchor = newAnchor;
-            return std::make_tuple(objectsOf<XJSample>(added), removed, XJQueryAnchor{newAnchor});
+            std::vector<XJSampleRef> samples;
+            samples.reserve(added.size());
+            for (auto& [anchor, sample] : added) samples.push_back(std::move(sample));
+            return std::make_tuple(std::move(samples), removed, XJQueryAnchor{newAnchor});
         };
         if (update) {
             auto [samples, removed, anchor] = compute();
@@ -1401,6 +1412,38 @@ struct XJHealthStoreInternals {
 
 namespace XJHealthStoreTesting {
 
+void resetDatabase() {
+    Db& fresh = db();
+    std::lock_guard lock(fresh.mutex);
+    fresh.nextAnchor = 1;
+    fresh.objects.clear();
+    fresh.deleted.clear();
+    fresh.sources.clear();
+    fresh.devices.clear();
+    fresh.orders.clear();
+    fresh.records.clear();
+    fresh.objectStatuses.clear();
+    fresh.defaults.clear();
+    fresh.preferences.clear();
+    fresh.badges.clear();
+    fresh.cloud = {};
+    fresh.running.clear();
+    fresh.synthetic.clear();
+    fresh.observers.clear();
+    fresh.answers.clear();
+    fresh.failures.clear();
+    fresh.held.clear();
+    fresh.caller.reset();
+    fresh.fixturesChecked = false;
+    fresh.queriesRun.clear();
+    fresh.queriesStopped.clear();
+    fresh.saves.clear();
+    fresh.deletions.clear();
+    fresh.statusWrites.clear();
+    fresh.orderWrites.clear();
+    fresh.defaultsWrites.clear();
+}
+
 void addObjects(const std::vector<XJObjectRef>& objects) {
     bool summaries = false, sourcesChanged = false;
     std::vector<XJSampleRef> added;
@@ -1442,6 +1485,15 @@ void setAuthorizationRecord(const XJSourceRef& source, const std::string& typeId
     record.status = status;
     record.sharing = requestedSharing;
     record.reading = requestedReading;
+}
+
+void addSyntheticQuantitySeries(const std::string& typeIdentifier, int64_t count, KQDate start, double stepSeconds, double value,
+                                 const XJUnitRef& unit) {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    d.synthetic.push_back({typeIdentifier, d.nextAnchor, count, start, stepSeconds,
+                           XJQuantityType::quantityTypeForIdentifier(typeIdentifier), XJQuantity::quantityWithUnitDoubleValue(unit, value)});
+    d.nextAnchor += count;
 }
 
 void setCloudSyncStatus(const XJCloudSyncStatus& status) {

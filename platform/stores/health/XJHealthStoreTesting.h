@@ -86,6 +86,8 @@ void reset();
 void setWheelchairUse(bool wheelchair);
 
 // ---- the database
+// Empties it (done between tests).
+void resetDatabase();
 // Stores the objects at once (no validation), with change records as for a save.
 void addObjects(const std::vector<XJObjectRef>& objects);
 void addSource(const XJSourceRef& source);
@@ -93,6 +95,11 @@ void addDevice(const XJDeviceRef& device);
 // An app's authorization for a type (the app joins the sources).
 void setAuthorizationRecord(const XJSourceRef& source, const std::string& typeIdentifier, int64_t status,
                             bool requestedSharing, bool requestedReading);
+// `count` quantity samples of one value, one every `stepSeconds` from
+// `start`, read by anchored queries; each batch is made when it is asked
+// for, so a series of millions costs no memory. Not counted by objectCount.
+void addSyntheticQuantitySeries(const std::string& typeIdentifier, int64_t count, KQDate start, double stepSeconds, double value,
+                                const XJUnitRef& unit);
 void setCloudSyncStatus(const XJCloudSyncStatus& status);
 size_t objectCount();
 

@@ -206,6 +206,29 @@ TEST_F(XJHealthStoreDataTest, AnchoredQueriesAnswerInAnchorOrderThenReportDeleti
     EXPECT_EQ(deleted[0].UUID, b->UUID());
 }
 
+TEST_F(XJHealthStoreDataTest, ASyntheticSeriesIsReadInBatchesBetweenStoredSamples) {
+    XJHealthStoreTesting::addSyntheticQuantitySeries(XJQuantityTypeIdentifierHeartRate, 2000, at(1), 1, 80, XJUnit::countPerMinuteUnit());
+    save({bpm(50, 0, 1)});
+    XJHealthStoreTesting::addSyntheticQuantitySeries(XJQuantityTypeIdentifierHeartRate, 2500, at(1), 1, 80, XJUnit::countPerMinuteUnit());
+    save({bpm(90, 9, 10)});
+    std::vector<size_t> batches;
+    std::set<KQUUID> seen;
+    std::optional<XJQueryAnchor> anchor;
+    do {
+        size_t before = batches.size();
+        store->executeQuery(XJAnchoredObjectQuery::initWithTypePredicateAnchorLimitResultsHandler(
+            heartRate, std::nullopt, anchor, 2000, [&](const auto&, auto samples, auto, auto next, KQErrorRef) {
+                batches.push_back(samples->size());
+                for (const auto& s : *samples) EXPECT_TRUE(seen.insert(s->UUID()).second);
+                anchor = next;
+            }));
+        runUntilIdle();
+        ASSERT_EQ(batches.size(), before + 1);
+    } while (batches.back() > 0 && batches.size() < 10);
+    EXPECT_EQ(batches, (std::vector<size_t>{2000, 2000, 502, 0}));
+    EXPECT_EQ(XJHealthStoreTesting::objectCount(), 2u);
+}
+
 TEST_F(XJHealthStoreDataTest, ChangesReachRunningQueriesObserversAndTheSourceListOnceEach) {
     int updates = 0, observed = 0, sourceNotices = 0;
     std::vector<KQUUID> removedSeen;
