@@ -1,4 +1,4 @@
-#include "platform/photosui/XQAlbumListViewController.h"
+#include "platform/photosinterface/XQAlbumListViewController.h"
 
 #include "platform/core/KQFormat.h"
 

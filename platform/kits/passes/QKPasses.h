@@ -4,7 +4,7 @@
 // foreground-active arbiter and the connection class that carries its state,
 // the backlight controller, the secure element, currency amounts, the file
 // downloader, pass geometry and the payment-setup product. Everything is a
-// scriptable stand-in; QKPassKitTesting.h records the calls made on it.
+// scriptable stand-in; QKPassesTesting.h records the calls made on it.
 
 #include <cstdint>
 #include <functional>
@@ -54,8 +54,8 @@ inline constexpr const char* KQSearchableItemActivityIdentifier = "searchableIte
 inline constexpr const char* QKLedgraBulletinPassUniqueIdentifierKey = "ledgraPassUniqueIdentifier";
 inline constexpr const char* QKUserNotificationTransactionIdentifierContextKey = "transactionIdentifier";
 inline constexpr const char* QKUserNotificationPassUniqueIdentifierContextKey = "passUniqueIdentifier";
-inline constexpr const char* QKPassKitCoreBundleIdentifier = "com.orvane.PassKitCore";
-inline constexpr const char* QKPassdBundleIdentifier = "com.orvane.passd";
+inline constexpr const char* QKPassesCoreBundleIdentifier = "com.orvane.PassesCore";
+inline constexpr const char* QKServiceBundleIdentifier = "com.orvane.passes.service";
 // Seconds a location in-use assertion is kept after the app stops being foreground-active.
 inline constexpr double QKLocationAssertionGracePeriod = 10.0;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/calendarui/KQCalendarChooser.h"
+#include "platform/calendarinterface/KQCalendarChooser.h"
 #include "platform/stores/calendar/KQCalendarStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 

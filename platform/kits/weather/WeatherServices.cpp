@@ -1,4 +1,4 @@
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQRoot.h"
-#include "platform/kits/weather/WeatherKitTesting.h"
+#include "platform/kits/weather/WeatherServicesTesting.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
@@ -32,7 +32,7 @@ constexpr const char* kLocalWeatherCityKey = "LocalWeatherCity";
 
 struct ProviderState {
     std::mutex mutex;
-    std::map<std::string, WeatherKitTesting::Answer> answers;
+    std::map<std::string, WeatherServicesTesting::Answer> answers;
     std::map<std::string, KQErrorRef> errors;
     double delay = 0;
     std::vector<std::vector<std::string>> requests;
@@ -72,7 +72,7 @@ nlohmann::json cannedCities()
 }
 
 // The answer for one city: the script, else the canned file; an error when neither knows it.
-std::variant<WeatherKitTesting::Answer, KQErrorRef> answerFor(const std::string& locationID,
+std::variant<WeatherServicesTesting::Answer, KQErrorRef> answerFor(const std::string& locationID,
                                                               const nlohmann::json& cities)
 {
     {
@@ -83,7 +83,7 @@ std::variant<WeatherKitTesting::Answer, KQErrorRef> answerFor(const std::string&
     }
     if (cities.is_object()) {
         if (auto entry = cities.find(locationID); entry != cities.end() && entry->is_object()) {
-            WeatherKitTesting::Answer answer;
+            WeatherServicesTesting::Answer answer;
             if (auto t = entry->find("temperature"); t != entry->end() && t->is_number()) answer.temperature = *t;
             if (auto c = entry->find("conditionCode"); c != entry->end() && c->is_number_integer())
                 answer.conditionCode = *c;
@@ -94,7 +94,7 @@ std::variant<WeatherKitTesting::Answer, KQErrorRef> answerFor(const std::string&
     return weatherError(1);
 }
 
-void applyAnswer(City& city, const WeatherKitTesting::Answer& answer)
+void applyAnswer(City& city, const WeatherServicesTesting::Answer& answer)
 {
     city.setTemperature(answer.temperature);
     city.setConditionCode(answer.conditionCode);
@@ -444,7 +444,7 @@ void WeatherCityUpdater::updateWeatherForCitiesWithCompletionHandler(const CityL
                 if (auto d = self->delegate()) d->cityFailedToUpdateWithError(city, *error);
                 continue;
             }
-            applyAnswer(*city, std::get<WeatherKitTesting::Answer>(answer));
+            applyAnswer(*city, std::get<WeatherServicesTesting::Answer>(answer));
             updated.push_back(city);
             if (auto d = self->delegate()) d->cityDidUpdateWeather(city);
             city->_notifyUpdateObservers(true);
@@ -513,7 +513,7 @@ std::shared_ptr<KQLocationManager> WeatherLocationManager::manager()
     return manager_;
 }
 
-void WeatherLocationManager::setLocationTrackingReadyActivelyTrackingWatchKitExtension(bool ready, bool active, bool)
+void WeatherLocationManager::setLocationTrackingReadyActivelyTrackingWatchExtension(bool ready, bool active, bool)
 {
     ready_ = ready;
     setLocationTrackingActive(active);
@@ -612,7 +612,7 @@ void WeatherLocationManager::locationManagerDidChangeAuthorizationStatus(KQLocat
 
 // MARK: - Test face
 
-namespace WeatherKitTesting {
+namespace WeatherServicesTesting {
 
 void setAnswer(const std::string& locationID, Answer answer)
 {
@@ -652,7 +652,7 @@ void clearRequests()
 
 void changeUbiquitousStore(const KQDictionary& change) { WeatherPreferences::sharedPreferences()->_ubiquitousStoreChanged(change); }
 
-}  // namespace WeatherKitTesting
+}  // namespace WeatherServicesTesting
 
 KQ_REGISTER_CLASS(City)
 

@@ -3,13 +3,13 @@
 #include "platform/fs/KQRoot.h"
 #include "weather/shell/tests/WeatherTestSupport.h"
 
-class WeatherKitTests : public WeatherTest {};
+class WeatherServicesTests : public WeatherTest {};
 
-TEST_F(WeatherKitTests, TheProviderAnswersFromTheScriptThenTheCannedFileAfterItsDelay)
+TEST_F(WeatherServicesTests, TheProviderAnswersFromTheScriptThenTheCannedFileAfterItsDelay)
 {
     writeFile(kCannedWeatherPath, R"({"cities": {"7": {"temperature": 3.5, "conditionCode": 12, "isDay": false}}})");
-    WeatherKitTesting::setAnswer("8", {21, 32, true});
-    WeatherKitTesting::setDelay(2);
+    WeatherServicesTesting::setAnswer("8", {21, 32, true});
+    WeatherServicesTesting::setDelay(2);
     auto seven = City::init(), eight = City::init(), nine = City::init();
     seven->setLocationID("7");
     eight->setLocationID("8");
@@ -40,7 +40,7 @@ TEST_F(WeatherKitTests, TheProviderAnswersFromTheScriptThenTheCannedFileAfterIts
     EXPECT_FALSE(answered);
 }
 
-TEST_F(WeatherKitTests, ADuplicateIsTheSameLocationIdentifierAndOldDataIsDropped)
+TEST_F(WeatherServicesTests, ADuplicateIsTheSameLocationIdentifierAndOldDataIsDropped)
 {
     auto a = City::initWithNameLatitudeLongitude("A", 1, 2), b = City::initWithNameLatitudeLongitude("B", 5, 6);
     EXPECT_FALSE(a->isDuplicateOfCity(*b));  // no identifiers
@@ -55,7 +55,7 @@ TEST_F(WeatherKitTests, ADuplicateIsTheSameLocationIdentifierAndOldDataIsDropped
     EXPECT_EQ(a->weatherDataAge(), 2);
 }
 
-TEST_F(WeatherKitTests, TransientCitiesAreNeverSavedAndTheMirrorFollows)
+TEST_F(WeatherServicesTests, TransientCitiesAreNeverSavedAndTheMirrorFollows)
 {
     auto prefs = WeatherPreferences::sharedPreferences();
     auto kept = City::initWithNameLatitudeLongitude("Kept", 1, 2), passing = City::initWithNameLatitudeLongitude("Passing", 3, 4);

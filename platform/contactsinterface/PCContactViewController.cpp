@@ -1,4 +1,4 @@
-#include "platform/contactsui/PCContactViewController.h"
+#include "platform/contactsinterface/PCContactViewController.h"
 
 #include <atomic>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 
-namespace WeatherKitTesting {
+namespace WeatherServicesTesting {
 
 struct Answer {
     double temperature = 20;
@@ -27,4 +27,4 @@ void clearRequests();
 // Another device changed the ubiquitous store: tells the sync delegate.
 void changeUbiquitousStore(const KQDictionary& change);
 
-}  // namespace WeatherKitTesting
+}  // namespace WeatherServicesTesting

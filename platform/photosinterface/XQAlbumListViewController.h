@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/photosui/XQInterfaceTheme.h"
+#include "platform/photosinterface/XQInterfaceTheme.h"
 #include "platform/stores/photos/PXFetch.h"
 #include "platform/stores/photos/PXObject.h"
 #include "platform/ui/UXTableView.h"

@@ -1,4 +1,4 @@
-#include "platform/calendarui/KQCalendarChooser.h"
+#include "platform/calendarinterface/KQCalendarChooser.h"
 
 KQ_REGISTER_CLASS(KQCalendarChooser)
 KQ_REGISTER_CLASS(KQEventNotificationRepresentation)
@@ -8,7 +8,7 @@ std::shared_ptr<KQCalendarChooser> KQCalendarChooser::initWithSelectionStyleDisp
     const std::shared_ptr<KQCalendarStore>& eventStore) {
     if (!eventStore) return nullptr;
     auto chooser = std::shared_ptr<KQCalendarChooser>(new KQCalendarChooser());
-    chooser->_initWithNibNameBundle(std::nullopt, nullptr);
+    chooser->_initWithLayoutNameBundle(std::nullopt, nullptr);
     chooser->selectionStyle_ = selectionStyle;
     chooser->displayStyle_ = displayStyle;
     chooser->eventStore_ = eventStore;

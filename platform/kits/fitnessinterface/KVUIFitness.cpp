@@ -1,4 +1,4 @@
-#include "platform/kits/fitnessui/KVUIFitness.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQRoot.h"
-#include "platform/kits/fitnessui/KVUITesting.h"
+#include "platform/kits/fitnessinterface/KVUITesting.h"
 
 namespace {
 

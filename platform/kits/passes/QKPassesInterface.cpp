@@ -1,14 +1,14 @@
-#include "platform/kits/passes/QKPassKitUI.h"
+#include "platform/kits/passes/QKPassesInterface.h"
 
 #include "platform/dispatch/KQQueue.h"
 #include "platform/notify/KQNotificationCenter.h"
-#include "platform/kits/passes/QKPassKitTesting.h"
+#include "platform/kits/passes/QKPassesTesting.h"
 
 namespace {
 
 std::string yesNo(bool b) { return b ? "YES" : "NO"; }
 std::string orNone(const std::optional<std::string>& s) { return s ? *s : "none"; }
-void record(std::string call) { QKPassKitTesting::record(std::move(call)); }
+void record(std::string call) { QKPassesTesting::record(std::move(call)); }
 void later(std::function<void()> completion) {
     if (completion) KQQueue::main()->async(std::move(completion));
 }
@@ -30,7 +30,7 @@ std::shared_ptr<QKPassPresentationContext> QKPassPresentationContext::init() {
 
 std::shared_ptr<QKPassGroupsViewController> QKPassGroupsViewController::init() {
     auto c = std::shared_ptr<QKPassGroupsViewController>(new QKPassGroupsViewController());
-    c->_initWithNibNameBundle(std::nullopt, nullptr);
+    c->_initWithLayoutNameBundle(std::nullopt, nullptr);
     c->stack_ = QKGroupStackView::init();
     return c;
 }
@@ -123,7 +123,7 @@ void QKPassGroupsViewController::presentPeerPaymentSetupWithCurrencyAmountFlowSt
 std::shared_ptr<QKPaymentSetupNavigationController> QKPaymentSetupNavigationController::initWithRootViewController(
     const std::shared_ptr<UXViewController>& root) {
     auto c = std::shared_ptr<QKPaymentSetupNavigationController>(new QKPaymentSetupNavigationController());
-    c->_initWithNibNameBundle(std::nullopt, nullptr);
+    c->_initWithLayoutNameBundle(std::nullopt, nullptr);
     if (root) c->pushViewControllerAnimated(root, false);
     return c;
 }
@@ -131,7 +131,7 @@ std::shared_ptr<QKPaymentSetupNavigationController> QKPaymentSetupNavigationCont
 #define QK_PLAIN_CONTROLLER(Name)                                         \
     std::shared_ptr<Name> Name::init() {                                  \
         auto c = std::shared_ptr<Name>(new Name());                       \
-        c->_initWithNibNameBundle(std::nullopt, nullptr);                 \
+        c->_initWithLayoutNameBundle(std::nullopt, nullptr);                 \
         return c;                                                         \
     }
 QK_PLAIN_CONTROLLER(QKPaymentPassDetailViewController)
@@ -151,7 +151,7 @@ void QKEditPassesViewController::beginPassDeletionTestWithTestName(const std::st
 
 std::shared_ptr<QKEditPassesNavigationController> QKEditPassesNavigationController::init() {
     auto c = std::shared_ptr<QKEditPassesNavigationController>(new QKEditPassesNavigationController());
-    c->_initWithNibNameBundle(std::nullopt, nullptr);
+    c->_initWithLayoutNameBundle(std::nullopt, nullptr);
     c->pushViewControllerAnimated(QKEditPassesViewController::init(), false);
     return c;
 }
@@ -222,7 +222,7 @@ UXImageRef QKPassMaskImageForPassStyle(int64_t passStyle) {
     return UXImage::imageWithOperations(size, 2, false, {op});
 }
 
-UXImageRef QKPassKitUIImageNamed(const std::string& name) {
+UXImageRef QKPassesInterfaceImageNamed(const std::string& name) {
     GRSize size;
     if (name == "TransitCardType103") {
         size = {288, 182};
@@ -281,7 +281,7 @@ std::vector<QKPaymentTransaction>& transactions() {
 
 std::shared_ptr<QKPaymentService> QKPaymentService::init() {
     auto s = std::shared_ptr<QKPaymentService>(new QKPaymentService());
-    s->queue_ = KQQueue::serial("com.orvane.passkit.paymentservice");
+    s->queue_ = KQQueue::serial("com.orvane.passes.paymentservice");
     return s;
 }
 

@@ -1,11 +1,11 @@
-#include "platform/kits/passes/QKPassKit.h"
+#include "platform/kits/passes/QKPasses.h"
 
 #include <algorithm>
 #include <map>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQShared.h"
-#include "platform/kits/passes/QKPassKitTesting.h"
+#include "platform/kits/passes/QKPassesTesting.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct KitState {
 KitState& kit() {
     static KitState* s = [] {
         auto* made = new KitState;
-        kq::detail::addTestResetHook([] { QKPassKitTesting::reset(); });
+        kq::detail::addTestResetHook([] { QKPassesTesting::reset(); });
         return made;
     }();
     return *s;
@@ -31,7 +31,7 @@ KitState& kit() {
 
 }  // namespace
 
-void QKPassKitTesting::reset() {
+void QKPassesTesting::reset() {
     KitState& s = kit();
     std::lock_guard guard(s.mutex);
     s.calls.clear();
@@ -43,42 +43,42 @@ void QKPassKitTesting::reset() {
     s.arbiter.reset();
 }
 
-std::vector<std::string> QKPassKitTesting::calls() {
+std::vector<std::string> QKPassesTesting::calls() {
     std::lock_guard guard(kit().mutex);
     return kit().calls;
 }
 
-void QKPassKitTesting::clearCalls() {
+void QKPassesTesting::clearCalls() {
     std::lock_guard guard(kit().mutex);
     kit().calls.clear();
 }
 
-void QKPassKitTesting::record(std::string call) {
+void QKPassesTesting::record(std::string call) {
     std::lock_guard guard(kit().mutex);
     kit().calls.push_back(std::move(call));
 }
 
-void QKPassKitTesting::setSecureElementAvailable(bool available) {
+void QKPassesTesting::setSecureElementAvailable(bool available) {
     std::lock_guard guard(kit().mutex);
     kit().secureElementAvailable = available;
 }
 
-void QKPassKitTesting::setSecureElementInFailForward(bool failForward) {
+void QKPassesTesting::setSecureElementInFailForward(bool failForward) {
     std::lock_guard guard(kit().mutex);
     kit().failForward = failForward;
 }
 
-void QKPassKitTesting::setDeviceHasFaceRecognition(bool has) {
+void QKPassesTesting::setDeviceHasFaceRecognition(bool has) {
     std::lock_guard guard(kit().mutex);
     kit().faceRecognition = has;
 }
 
-void QKPassKitTesting::answerDownload(const std::string& url, int64_t status, std::optional<KQData> data) {
+void QKPassesTesting::answerDownload(const std::string& url, int64_t status, std::optional<KQData> data) {
     std::lock_guard guard(kit().mutex);
     kit().downloads[url] = {status, std::move(data)};
 }
 
-std::vector<std::string> QKPassKitTesting::downloads() {
+std::vector<std::string> QKPassesTesting::downloads() {
     std::lock_guard guard(kit().mutex);
     return kit().asked;
 }
@@ -103,8 +103,8 @@ QKCurrencyAmount QKCurrencyAmountMake(std::string amount, std::string currency) 
     return QKCurrencyAmount{std::move(amount), std::move(currency)};
 }
 
-KQLogHandle QKLogGeneral() { return KQLogCreate("com.orvane.passkit", "General"); }
-KQLogHandle QKLogPayment() { return KQLogCreate("com.orvane.passkit", "Payment"); }
+KQLogHandle QKLogGeneral() { return KQLogCreate("com.orvane.passes", "General"); }
+KQLogHandle QKLogPayment() { return KQLogCreate("com.orvane.passes", "Payment"); }
 
 // Arbiter.
 std::shared_ptr<QKUIForegroundActiveArbiter> QKUIForegroundActiveArbiter::sharedInstance() {
@@ -150,28 +150,28 @@ void QKUIForegroundActiveArbiter::setState(QKForegroundActiveState state) {
 }
 
 void QKUIForegroundActiveArbiter::willEnterForeground() {
-    QKPassKitTesting::record("arbiter willEnterForeground");
+    QKPassesTesting::record("arbiter willEnterForeground");
     setState({true, state().foregroundActive});
 }
 void QKUIForegroundActiveArbiter::didBecomeActive() {
-    QKPassKitTesting::record("arbiter didBecomeActive");
+    QKPassesTesting::record("arbiter didBecomeActive");
     setState({true, true});
 }
 void QKUIForegroundActiveArbiter::willResignActive() {
-    QKPassKitTesting::record("arbiter willResignActive");
+    QKPassesTesting::record("arbiter willResignActive");
     setState({state().foreground, false});
 }
 void QKUIForegroundActiveArbiter::didEnterBackground() {
-    QKPassKitTesting::record("arbiter didEnterBackground");
+    QKPassesTesting::record("arbiter didEnterBackground");
     setState({false, false});
 }
 void QKUIForegroundActiveArbiter::willTerminate() {
-    QKPassKitTesting::record("arbiter willTerminate");
+    QKPassesTesting::record("arbiter willTerminate");
     setState({false, false});
 }
 
 void QKQIPCService::setForegroundActiveArbiter(const std::shared_ptr<QKUIForegroundActiveArbiter>& arbiter) {
-    QKPassKitTesting::record("QKQIPCService setForegroundActiveArbiter");
+    QKPassesTesting::record("QKQIPCService setForegroundActiveArbiter");
     std::lock_guard guard(kit().mutex);
     kit().arbiter = arbiter;
 }
@@ -187,13 +187,13 @@ QKBacklightController& QKBacklightController::sharedInstance() {
 }
 
 void QKBacklightController::beginAllowingBacklightRamping(const void* holder) {
-    QKPassKitTesting::record("backlight beginAllowingBacklightRamping");
+    QKPassesTesting::record("backlight beginAllowingBacklightRamping");
     std::lock_guard guard(mutex_);
     holders_.push_back(holder);
 }
 
 void QKBacklightController::endAllowingBacklightRamping(const void* holder) {
-    QKPassKitTesting::record("backlight endAllowingBacklightRamping");
+    QKPassesTesting::record("backlight endAllowingBacklightRamping");
     std::lock_guard guard(mutex_);
     auto found = std::find(holders_.begin(), holders_.end(), holder);
     if (found != holders_.end()) holders_.erase(found);
@@ -221,7 +221,7 @@ bool QKDeviceHasFaceRecognition() {
 std::shared_ptr<QKFileDownloader> QKFileDownloader::initWithSession(QKURLSessionSettings session) {
     auto d = std::shared_ptr<QKFileDownloader>(new QKFileDownloader);
     d->session_ = session;
-    d->queue_ = KQQueue::serial("com.orvane.passkit.downloader");
+    d->queue_ = KQQueue::serial("com.orvane.passes.downloader");
     return d;
 }
 

@@ -5,7 +5,7 @@
 // substitute, the weather location manager, internal preferences,
 // constants, notification names and the log handles. The provider answers
 // from a canned-weather JSON file under the state root (CannedWeather.json,
-// below) or from its test face (WeatherKitTesting.h). Main thread unless
+// below) or from its test face (WeatherServicesTesting.h). Main thread unless
 // said otherwise.
 
 #include <cstdint>
@@ -393,7 +393,7 @@ public:
 
     bool isLocationTrackingReady() const { return ready_; }
     bool isLocationTrackingActive() const { return active_; }
-    void setLocationTrackingReadyActivelyTrackingWatchKitExtension(bool ready, bool active, bool watchExtension);
+    void setLocationTrackingReadyActivelyTrackingWatchExtension(bool ready, bool active, bool watchExtension);
     void setLocationTrackingActive(bool active);
     void clearLocalWeatherUpdateState();
     KQAuthorizationStatus authorizationStatus() const { return KQLocationManager::authorizationStatus(); }

@@ -4,7 +4,7 @@
 // the pass-groups root controller and its stack view, the controllers the
 // app tests for, the edit-passes screen, the pass library and the groups
 // controller. The screens draw nothing; every call the app makes is recorded
-// (QKPassKitTesting::calls) and the state the app reads is settable.
+// (QKPassesTesting::calls) and the state the app reads is settable.
 
 #include <atomic>
 #include <functional>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kits/passes/QKPassKit.h"
+#include "platform/kits/passes/QKPasses.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXView.h"
@@ -235,7 +235,7 @@ QKEdgeInsets QKPassFaceShadowInsets(int64_t passStyle);
 UXImageRef QKPassMaskImageForPassStyle(int64_t passStyle);
 // Images of the framework's interface bundle ("TransitCardType103",
 // "MapTilePlaceholder"); nullptr for other names.
-UXImageRef QKPassKitUIImageNamed(const std::string& name);
+UXImageRef QKPassesInterfaceImageNamed(const std::string& name);
 
 // A payment-setup product: its card-art assets (owned by the product),
 // their URLs, its payment options and provisioning metadata.

@@ -9,7 +9,7 @@
 
 #include "platform/core/KQValue.h"
 
-class QKPassKitTesting {
+class QKPassesTesting {
 public:
     // Everything back to its start: journal, answers, script, shared objects' state.
     static void reset();

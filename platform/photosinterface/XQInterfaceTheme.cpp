@@ -1,4 +1,4 @@
-#include "platform/photosui/XQInterfaceTheme.h"
+#include "platform/photosinterface/XQInterfaceTheme.h"
 
 #include <mutex>
 
