@@ -104,8 +104,7 @@ std::vector<std::shared_ptr<VeskaIconFerryVeskaAgent>> ZUKDaemon::qipcClients() 
 
 bool ZUKDaemon::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                   const std::shared_ptr<KQQIPCConnection>& connection) {
-    const KQValue entitled = connection->valueForEntitlement(ZUKClientEntitlement);
-    if (!entitled.isNumber() || !entitled.boolValue()) {
+    if (!connection->peerIdentity().hasBooleanEntitlement(ZUKClientEntitlement)) {
         KQLogError(zuk_daemon_log(), "No entitlement %{public}@", std::string(ZUKClientEntitlement));
         return false;
     }

@@ -7,6 +7,7 @@
 #include "daemons/iconferryd/ZUKDaemon.h"
 #include "daemons/iconferryd/ZUKSync.h"
 #include "platform/devicelink/QLXSocketLink.h"
+#include "platform/devicelink/QLXSyncedPreferences.h"
 #include "platform/kits/icons/VeskaIconFerry.h"
 #include "platform/launch/KQDaemonRuntime.h"
 
@@ -40,8 +41,12 @@ void installSignalHandlers() {
 ZUKStartedObjects ZUKStartServing() {
     installSignalHandlers();
     const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets" && !QLXSocketLink::install({ZUKDeviceLinkServiceName}))
-        KQLogError(zuk_daemon_log(), "No watch simulator: the watch cannot be reached");
+    if (transport && std::string(transport) == "sockets") {
+        if (QLXSocketLink::install({ZUKDeviceLinkServiceName}))
+            QLXSyncedPreferences::install();  // the prelaunch stage's "StartDate" goes to the watch
+        else
+            KQLogError(zuk_daemon_log(), "No watch simulator: the watch cannot be reached");
+    }
     ZUKStartedObjects started;
     started.sync = ZUKSync::init();
     started.prelaunch = ZUKPrelaunchSync::init();
