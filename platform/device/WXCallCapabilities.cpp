@@ -10,6 +10,7 @@ struct Capabilities {
     std::atomic<bool> enabled{true};
     std::atomic<bool> accountsMatch{true};
     std::atomic<bool> allowed{false};
+    std::atomic<bool> telephonyWithoutCellular{false}, emergencyWithoutCellular{false}, ocutelAudio{true};
 };
 
 Capabilities& capabilities() {
@@ -19,6 +20,9 @@ Capabilities& capabilities() {
             made->enabled = true;
             made->accountsMatch = true;
             made->allowed = false;
+            made->telephonyWithoutCellular = false;
+            made->emergencyWithoutCellular = false;
+            made->ocutelAudio = true;
         });
         return made;
     }();
@@ -33,10 +37,19 @@ bool isRingroveCallingEnabled() { return capabilities().enabled.load(); }
 bool accountsMatchForSecondaryCalling() { return capabilities().accountsMatch.load(); }
 bool isRingroveCallingAllowedOnDefaultPairedSecondaryDevice() { return capabilities().allowed.load(); }
 void setRingroveCallingAllowedOnDefaultPairedSecondaryDevice(bool allowed) { capabilities().allowed = allowed; }
+bool canAttemptTelephonyCallsWithoutCellularConnection() { return capabilities().telephonyWithoutCellular.load(); }
+bool canAttemptEmergencyCallsWithoutCellularConnection() { return capabilities().emergencyWithoutCellular.load(); }
+bool supportsDisplayingOcutelAudioCalls() { return capabilities().ocutelAudio.load(); }
 
 }  // namespace WXCallCapabilities
 
 namespace WXCallCapabilitiesTesting {
+
+void setCanAttemptCallsWithoutCellularConnection(bool telephony, bool emergency) {
+    capabilities().telephonyWithoutCellular = telephony;
+    capabilities().emergencyWithoutCellular = emergency;
+}
+void setSupportsDisplayingOcutelAudioCalls(bool supports) { capabilities().ocutelAudio = supports; }
 
 void setRingroveCallingEnabled(bool enabled) { capabilities().enabled = enabled; }
 void setAccountsMatchForSecondaryCalling(bool match) { capabilities().accountsMatch = match; }

@@ -11,6 +11,11 @@ bool isRingroveCallingEnabled();
 bool accountsMatchForSecondaryCalling();
 bool isRingroveCallingAllowedOnDefaultPairedSecondaryDevice();
 void setRingroveCallingAllowedOnDefaultPairedSecondaryDevice(bool allowed);
+// Calls over a data network while the cellular radio is off (default no).
+bool canAttemptTelephonyCallsWithoutCellularConnection();
+bool canAttemptEmergencyCallsWithoutCellularConnection();
+// Whether the recents show audio calls of the video-calling service (default yes).
+bool supportsDisplayingOcutelAudioCalls();
 
 }  // namespace WXCallCapabilities
 
@@ -19,5 +24,7 @@ namespace WXCallCapabilitiesTesting {
 
 void setRingroveCallingEnabled(bool enabled);
 void setAccountsMatchForSecondaryCalling(bool match);
+void setCanAttemptCallsWithoutCellularConnection(bool telephony, bool emergency);
+void setSupportsDisplayingOcutelAudioCalls(bool supports);
 
 }  // namespace WXCallCapabilitiesTesting
