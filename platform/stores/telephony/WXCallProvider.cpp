@@ -168,3 +168,13 @@ bool WXSenderIdentityClient::isEmergencyNumberForDigitsSenderIdentityUUID(const 
     auto line = telephony ? telephony->senderIdentityForUUID(uuid) : nullptr;
     return line && line->emergencyNumbers().count(digits) > 0;
 }
+
+WXSenderIdentityRef WXCallCapabilities::senderIdentityCapabilitiesWithUUID(const KQUUID& uuid) {
+    auto telephony = WXCallProviderManager::init()->telephonyProvider();
+    return telephony ? telephony->senderIdentityForUUID(uuid) : nullptr;
+}
+
+bool WXCallCapabilities::canAttemptEmergencyCallsWithoutCellularConnectionWithUUID(const KQUUID& uuid) {
+    auto line = senderIdentityCapabilitiesWithUUID(uuid);
+    return line && line->canAttemptEmergencyCallsWithoutCellularConnection();
+}

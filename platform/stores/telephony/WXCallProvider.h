@@ -145,6 +145,15 @@ private:
 };
 using WXCallProviderManagerRef = std::shared_ptr<WXCallProviderManager>;
 
+// The per-line calling capabilities (the general ones are in the device
+// module's WXCallCapabilities).
+namespace WXCallCapabilities {
+// The telephony provider's line with that UUID, which answers the two
+// without-cellular questions; none for an unknown line.
+WXSenderIdentityRef senderIdentityCapabilitiesWithUUID(const KQUUID& uuid);
+bool canAttemptEmergencyCallsWithoutCellularConnectionWithUUID(const KQUUID& uuid);
+}  // namespace WXCallCapabilities
+
 // Questions about lines that do not need a provider.
 class WXSenderIdentityClient : public KQObject {
     KQ_CLASS(WXSenderIdentityClient, KQObject)

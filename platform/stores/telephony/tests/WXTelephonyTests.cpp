@@ -187,6 +187,13 @@ TEST_F(TelephonyTest, ProviderLookupsAndDelegatesOnTheirQueue) {
     EXPECT_EQ(delegate->calls, 1);
     EXPECT_TRUE(delegate->onQueue);
     EXPECT_EQ(manager->telephonyProvider()->senderIdentityForAccountUUID(second->accountUUID()), second);
+    second->setCanAttemptEmergencyCallsWithoutCellularConnection(true);
+    EXPECT_TRUE(WXCallCapabilities::canAttemptEmergencyCallsWithoutCellularConnectionWithUUID(second->UUID()));
+    EXPECT_FALSE(WXCallCapabilities::canAttemptEmergencyCallsWithoutCellularConnectionWithUUID(KQUUID::random()));
+    auto client = WXSenderIdentityClient::init();
+    EXPECT_TRUE(client->isEmergencyNumberForDigitsSenderIdentityUUID(
+        "911", manager->telephonyProvider()->prioritizedSenderIdentities()[0]->UUID()));
+    EXPECT_FALSE(client->isEmergencyNumberForDigitsSenderIdentityUUID("911", second->UUID())) << "per line";
     manager->removeDelegate(delegate);
     WXTelephonyTesting::setProviders(manager->providers());
     runUntilIdle();
