@@ -10,7 +10,7 @@ struct Capabilities {
     std::atomic<bool> enabled{true};
     std::atomic<bool> accountsMatch{true};
     std::atomic<bool> allowed{false};
-    std::atomic<bool> telephonyWithoutCellular{false}, emergencyWithoutCellular{false}, ocutelAudio{true};
+    std::atomic<bool> telephonyWithoutCellular{false}, emergencyWithoutCellular{false}, ocutelAudio{true}, ocutelVideo{true};
 };
 
 Capabilities& capabilities() {
@@ -23,6 +23,7 @@ Capabilities& capabilities() {
             made->telephonyWithoutCellular = false;
             made->emergencyWithoutCellular = false;
             made->ocutelAudio = true;
+            made->ocutelVideo = true;
         });
         return made;
     }();
@@ -40,6 +41,7 @@ void setRingroveCallingAllowedOnDefaultPairedSecondaryDevice(bool allowed) { cap
 bool canAttemptTelephonyCallsWithoutCellularConnection() { return capabilities().telephonyWithoutCellular.load(); }
 bool canAttemptEmergencyCallsWithoutCellularConnection() { return capabilities().emergencyWithoutCellular.load(); }
 bool supportsDisplayingOcutelAudioCalls() { return capabilities().ocutelAudio.load(); }
+bool supportsDisplayingOcutelVideoCalls() { return capabilities().ocutelVideo.load(); }
 
 }  // namespace WXCallCapabilities
 
@@ -49,7 +51,10 @@ void setCanAttemptCallsWithoutCellularConnection(bool telephony, bool emergency)
     capabilities().telephonyWithoutCellular = telephony;
     capabilities().emergencyWithoutCellular = emergency;
 }
-void setSupportsDisplayingOcutelAudioCalls(bool supports) { capabilities().ocutelAudio = supports; }
+void setSupportsDisplayingOcutelCalls(bool audio, bool video) {
+    capabilities().ocutelAudio = audio;
+    capabilities().ocutelVideo = video;
+}
 
 void setRingroveCallingEnabled(bool enabled) { capabilities().enabled = enabled; }
 void setAccountsMatchForSecondaryCalling(bool match) { capabilities().accountsMatch = match; }

@@ -14,8 +14,9 @@ void setRingroveCallingAllowedOnDefaultPairedSecondaryDevice(bool allowed);
 // Calls over a data network while the cellular radio is off (default no).
 bool canAttemptTelephonyCallsWithoutCellularConnection();
 bool canAttemptEmergencyCallsWithoutCellularConnection();
-// Whether the recents show audio calls of the video-calling service (default yes).
+// Whether the device offers audio and video calls of the video-calling service (default yes).
 bool supportsDisplayingOcutelAudioCalls();
+bool supportsDisplayingOcutelVideoCalls();
 
 }  // namespace WXCallCapabilities
 
@@ -25,6 +26,6 @@ namespace WXCallCapabilitiesTesting {
 void setRingroveCallingEnabled(bool enabled);
 void setAccountsMatchForSecondaryCalling(bool match);
 void setCanAttemptCallsWithoutCellularConnection(bool telephony, bool emergency);
-void setSupportsDisplayingOcutelAudioCalls(bool supports);
+void setSupportsDisplayingOcutelCalls(bool audio, bool video);
 
 }  // namespace WXCallCapabilitiesTesting

@@ -206,6 +206,7 @@ std::vector<uint64_t> idsOf(const std::vector<VMVoicemailRef>& voicemails) {
 }  // namespace
 
 void VMVoicemailManager::markVoicemailsAsRead(const std::vector<VMVoicemailRef>& voicemails) {
+    if (!impl_->backend) return;
     std::vector<uint64_t> ids;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -219,7 +220,7 @@ void VMVoicemailManager::markVoicemailsAsRead(const std::vector<VMVoicemailRef>&
             ids.push_back(v->identifier());
         }
     }
-    if (ids.empty() || !impl_->backend) return;
+    if (ids.empty()) return;
     std::weak_ptr<Impl> weak = impl_;
     impl_->backend->setFlag(ids, kVMFlagRead, true, [weak, ids](bool, KQErrorRef) {
         auto impl = weak.lock();
