@@ -12,7 +12,7 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/telephonyui/KJFavoritesController.h"
+#include "platform/kits/telephonyinterface/KJFavoritesController.h"
 #include "platform/kits/voicemail/VMVoicemailManager.h"
 #include "platform/stores/contacts/PCContactStore.h"
 #include "platform/stores/contacts/PCFavorites.h"

@@ -2,7 +2,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/telephonyui/KJFavoritesController.h"
+#include "platform/kits/telephonyinterface/KJFavoritesController.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQHostPreferences.h"
 #include "platform/ui/UXApplication.h"

@@ -3,7 +3,7 @@
 #include "phone/shared/PHApplicationServices.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/telephonyui/KJFavoritesController.h"
+#include "platform/kits/telephonyinterface/KJFavoritesController.h"
 #include "phone/shared/tests/PhoneTestBundle.h"
 #include "platform/testing/VMTestVoicemailServer.h"
 
