@@ -196,8 +196,37 @@ void ZWService::devicesChanged() {
 
 // ---- outgoing sessions
 
+void ZWService::setReceivesOnly(bool receivesOnly) {
+    std::lock_guard lock(mutex_);
+    receivesOnly_ = receivesOnly;
+}
+
+bool ZWService::receivesOnly() const {
+    std::lock_guard lock(mutex_);
+    return receivesOnly_;
+}
+
+void ZWService::requestFromPeer(bool reset) {
+    WireMessage request;
+    request.kind = WireKind::Start;
+    request.sessionID = KQUUID::random().UUIDString();
+    request.initiatorSends = false;
+    request.reset = reset;
+    request.protocolVersion = ZWCurrentProtocolVersion;
+    request.masterStore = master_;
+    auto protobuf = QLXProtobuf::initWithProtobufData(kq::companionsync::encode(request), uint16_t(request.kind), false);
+    std::string identifier;
+    KQErrorRef error;
+    if (!link_->sendProtobufToDestinationsPriorityOptionsIdentifierError(protobuf, KQSet{QLXDefaultPairedDevice}, 200,
+                                                                         customDeviceLinkSendOptions(), &identifier,
+                                                                         &error))
+        KQLogError(zwLog(), "a session request could not be sent: %{public}@",
+                   error ? error->description() : std::string());
+}
+
 void ZWService::startPending() {
     bool reset = false;
+    bool receivesOnly = false;
     {
         std::lock_guard lock(mutex_);
         if (!resumed_ || current_ || (!pendingReset_ && !pendingDelta_)) return;
@@ -205,7 +234,9 @@ void ZWService::startPending() {
         reset = pendingReset_;
         pendingReset_ = false;
         pendingDelta_ = false;
+        receivesOnly = receivesOnly_;
     }
+    if (receivesOnly) return requestFromPeer(reset);
     auto session = ZWSessionRef(new ZWSession(KQUUID::random().UUIDString(), true, reset, weakSelf()));
     {
         std::lock_guard lock(mutex_);

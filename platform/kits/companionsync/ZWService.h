@@ -69,6 +69,11 @@ public:
     bool resume(KQErrorRef* error);
     bool isResumed() const;
 
+    // A service that only receives: asking for a session asks the watch to
+    // start one that it sends. Set it before resuming.
+    void setReceivesOnly(bool receivesOnly);
+    bool receivesOnly() const;
+
     // Ask for a reset (full) or a delta sending session.
     void setNeedsResetSync();
     void setHasChangesAvailable();
@@ -89,6 +94,7 @@ private:
 
     // Service queue only.
     void startPending();
+    void requestFromPeer(bool reset);
     void decideOutgoing(const ZWSessionRef& session);
     void incoming(uint16_t kind, const QLXProtobufRef& protobuf);
     void route(const ZWSessionRef& session, const kq::companionsync::WireMessage& message);
@@ -123,6 +129,7 @@ private:
     int64_t engineType_ = 0;
     std::weak_ptr<ZWServiceDelegate> delegate_;
     KQQueueRef delegateQueue_;
+    bool receivesOnly_ = false;
     bool resumed_ = false;
     bool resumeFailed_ = false;
     bool hadWatch_ = false;

@@ -31,8 +31,8 @@ protected:
         KQDiagnosticsTesting::reset();
         installPane(ZMK_TEST_PANE_RESOURCES, "com.orvane.internal.DockPaneSettings");
         workspace = QIWTestWorkspaceServer::init();
-        std::vector<QIWApplication> builtIn;
-        for (const char* id : {kMail, kMaps, kPhone, kWeather}) builtIn.push_back({id, false, {}, {}});
+        std::vector<QIWApplicationRef> builtIn;
+        for (const char* id : {kMail, kMaps, kPhone, kWeather}) builtIn.push_back(QIWApplication::initWithApplicationIdentifier(id));
         workspace->setApplications(builtIn);
         workspace->startListening();
         installer = KQTestWatchAppRegistry::init();
