@@ -209,11 +209,13 @@ bool QIJSyncController::serviceStartSessionError(const ZWServiceRef&, const ZWSe
 }
 
 bool QIJSyncController::shouldStartSyncSessionError(const ZWSessionRef& session, KQErrorRef* error) {
-    if (twinSyncCoordinator_->syncRestriction() == XTYSyncRestriction::LimitPush) {
+    auto active = twinSyncCoordinator_->activeSyncSession();
+    // The coordinator limits pushes while any paired sync runs, our own
+    // included: then the watch's session is the one that sync waits for.
+    if (twinSyncCoordinator_->syncRestriction() == XTYSyncRestriction::LimitPush && !active) {
         if (error) *error = QIJSyncError(QIWSyncErrorRestricted, "TwinSync restriction is set to limit push");
         return false;
     }
-    auto active = twinSyncCoordinator_->activeSyncSession();
     if (active && active->syncSessionType() == XTYSyncSessionType::Reunion &&
         !shouldStartSyncSessionForReunionSyncError(session, error))
         return false;
