@@ -78,6 +78,8 @@ void QIDaemon::registerForLaunchEvents() {
         KQLogDefault(QIJWorkspaceLog(), "Received QIPC event %@", event.description());
         (void)event.dictionaryValue().get(KQLaunchEventNameKey);
     });
+    // The watch's wake-up: its message reaches the sync service by itself.
+    KQLaunchEvents::setHandler("com.kq.devicelink", queue_, [](KQValue) {});
     step("launch events");
 }
 

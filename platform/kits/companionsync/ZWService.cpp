@@ -86,7 +86,7 @@ void ZWService::setUp() {
     q_ = KQQueue::serial("com.kq.companionsync.service");
     link_ = QLXService::initWithService(name_);
     linkDelegate_ = std::make_shared<LinkDelegate>(weakSelf());
-    link_->addDelegateQueue(linkDelegate_, q_);
+    // The actions first: messages held for the service flow as soon as it has a delegate.
     std::weak_ptr<ZWService> weak = weakSelf();
     for (uint16_t kind = uint16_t(WireKind::Start); kind <= uint16_t(WireKind::End); ++kind)
         link_->setProtobufActionForIncomingRequestsOfType(
@@ -94,6 +94,7 @@ void ZWService::setUp() {
                 if (auto s = weak.lock()) s->incoming(kind, protobuf);
             },
             kind);
+    link_->addDelegateQueue(linkDelegate_, q_);
     hadWatch_ = defaultBuild(link_->devices()).has_value();
 }
 
@@ -152,7 +153,15 @@ bool ZWService::resume(KQErrorRef* error) {
         resumeFailed_ = false;
     }
     auto self = this->self();
-    q_->async([self] { self->startPending(); });
+    q_->async([self] {
+        std::vector<kq::companionsync::WireMessage> early;
+        {
+            std::lock_guard lock(self->mutex_);
+            early.swap(self->earlyStarts_);
+        }
+        for (const auto& start : early) self->incomingStart(start);
+        self->startPending();
+    });
     return true;
 }
 
@@ -469,6 +478,14 @@ void ZWService::incomingStart(const WireMessage& start) {
     }
     ZWSessionRef current = currentSession();
     if (!start.initiatorSends) return startPending();
+    {
+        // A watch that woke the daemon may start before the daemon resumed: held until then.
+        std::lock_guard lock(mutex_);
+        if (!resumed_ && !resumeFailed_ && earlyStarts_.size() < kMaxEarlyStarts) {
+            earlyStarts_.push_back(start);
+            return;
+        }
+    }
     auto session = ZWSessionRef(new ZWSession(start.sessionID, false, start.reset, weakSelf()));
     if (!isResumed()) {
         WireMessage refuse;

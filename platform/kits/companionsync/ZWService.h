@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
@@ -135,6 +136,9 @@ private:
     bool hadWatch_ = false;
     ZWSessionRef current_;
     bool pendingReset_ = false;
+    // Starts of the watch that came before the first resume.
+    static constexpr size_t kMaxEarlyStarts = 4;
+    std::vector<kq::companionsync::WireMessage> earlyStarts_;
     bool pendingDelta_ = false;
 };
 
