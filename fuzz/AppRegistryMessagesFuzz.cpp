@@ -48,7 +48,7 @@ std::vector<KQData> kqFuzzSeeds() {
     localization->setLocalization("en");
     localization->addKey("CFName");
     localization->addLocalizedValue("Example");
-    wrapper->addInfoPlistLocalizations(localization);
+    wrapper->addLocalizationInfo(localization);
     wrapper->addAppTags("hidden");
     auto state = QIWPBApplicationStateWrapper::init();
     state->setIsRestricted(true);

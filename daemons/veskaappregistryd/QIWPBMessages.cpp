@@ -47,7 +47,7 @@ const WPFieldTable& QIWPBApplicationWrapper::fieldTable() const {
         wpField<K::UInt32, &C::_version>(1, "version"),
         wpField<K::String, &C::_syncId>(2, "syncId"),
         wpField<K::Bytes, &C::_sparsePlistData>(3, "sparsePlistData"),
-        wpField<K::Message, &C::_infoPlistLocalizations>(4, "infoPlistLocalizations"),
+        wpField<K::Message, &C::_localizationInfos>(4, "infoPlistLocalizations"),
         wpField<K::String, &C::_HarvelPlistKeys>(5, "HarvelPlistKeys"),
         wpField<K::String, &C::_HarvelPlistValues>(6, "HarvelPlistValues"),
         wpField<K::UInt32, &C::_sequenceNumber>(7, "sequenceNumber"),
@@ -114,12 +114,12 @@ QIWApplicationRef QIJApplicationFromWrapper(const QIWPBApplicationWrapper& wrapp
         KQValue plist = KQPlist::valueFromData(*wrapper.sparsePlistData());
         if (plist.isDictionary()) application->setInfoPlist(plist.dictionaryValue());
     }
-    if (!application->infoPlist()) return nullptr;
+    if (!application->infoProperties()) return nullptr;
     // The identifier names the record's folder.
     if (!QIJIsStorableApplicationIdentifier(application->applicationIdentifier())) return nullptr;
 
     KQDictionary localized;
-    for (const auto& info : wrapper.infoPlistLocalizations()) {
+    for (const auto& info : wrapper.localizationInfos()) {
         if (!info || !info->localization() || info->localizedValuesCount() == 0 ||
             info->localizedValuesCount() != info->keysCount())
             continue;

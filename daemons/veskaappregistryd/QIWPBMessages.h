@@ -69,9 +69,9 @@ class QIWPBApplicationWrapper : public WPCodable, public ZWChange {
     WP_SCALAR_FIELD(uint32_t, version, Version)
     WP_STRING_FIELD(syncId, SyncId)
     WP_BYTES_FIELD(sparsePlistData, SparsePlistData)
-    WP_LIST_FIELD(QIWPBLocalizationInfoRef, infoPlistLocalizations, InfoPlistLocalizations, infoPlistLocalizations,
-                  InfoPlistLocalizations)
-    WP_LIST_MESSAGE_TYPE(QIWPBLocalizationInfo, infoPlistLocalizations)
+    WP_LIST_FIELD(QIWPBLocalizationInfoRef, localizationInfos, LocalizationInfos, localizationInfo,
+                  LocalizationInfo)
+    WP_LIST_MESSAGE_TYPE(QIWPBLocalizationInfo, localizationInfo)
     WP_LIST_FIELD(std::string, HarvelPlistKeys, HarvelPlistKeys, HarvelPlistKeys, HarvelPlistKeys)
     WP_LIST_STRING_TYPE(HarvelPlistKeys)
     WP_LIST_FIELD(std::string, HarvelPlistValues, HarvelPlistValues, HarvelPlistValues, HarvelPlistValues)

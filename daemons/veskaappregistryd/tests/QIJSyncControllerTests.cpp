@@ -115,7 +115,7 @@ TEST_F(QIJSyncControllerTest, AResetSessionReplacesTheStoreInTheOrderReceivedAnd
     EXPECT_EQ(uuid, kUUID);
 }
 
-TEST_F(QIJSyncControllerTest, ASessionEndingWithAnErrorRollsBackAndFailsPairedSync) {
+TEST_F(QIJSyncControllerTest, ASessionEndingWithAnErrorRollsBackAndFailsTheTwinSyncSession) {
     seed({QIJTestApp("com.old")}, 1, kUUID);
     start();
     coordinator->beginSyncSessionOfType(XTYSyncSessionType::Initial);
@@ -130,7 +130,7 @@ TEST_F(QIJSyncControllerTest, ASessionEndingWithAnErrorRollsBackAndFailsPairedSy
     EXPECT_EQ(coordinator->events().back(), "begin NO ZWErrorDomain -128");
 }
 
-TEST_F(QIJSyncControllerTest, PairedSyncAsksTheWatchForAResetAndCompletesWithItsSession) {
+TEST_F(QIJSyncControllerTest, TwinSyncAsksTheWatchForAResetAndCompletesWithItsSession) {
     peer->setSource([this](bool reset) -> std::optional<ZWTestPeer::Offer> {
         EXPECT_TRUE(reset);
         return ZWTestPeer::Offer{registryChanges(), sessionMetadata(3)};
@@ -198,7 +198,7 @@ TEST_F(QIJSyncControllerTest, ReunionWithTheStoredRegistryIsRefusedAsSuccessAndL
     }
 }
 
-TEST_F(QIJSyncControllerTest, TheRestrictionRefusesSessionsOutsidePairedSync) {
+TEST_F(QIJSyncControllerTest, TheRestrictionRefusesSessionsOutsideTwinSync) {
     start();
     coordinator->publishRestriction();
     runUntilIdle();

@@ -18,8 +18,8 @@ inline QIWApplicationRef QIJTestApp(const std::string& identifier, bool hidden =
                                     std::optional<std::string> parent = std::nullopt) {
     auto app = QIWApplication::initWithApplicationIdentifier(identifier);
     if (parent) {
-        KQDictionary info = *app->infoPlist();
-        info.set(QIWInfoPlistParentApplicationIdentifierKey, *parent);
+        KQDictionary info = *app->infoProperties();
+        info.set(QIWInfoParentApplicationIdentifierKey, *parent);
         app->setInfoPlist(info);
     }
     if (hidden) app->setAppTags(std::vector<std::string>{QIWHiddenAppTag});

@@ -22,7 +22,7 @@ QIWPBApplicationWrapperRef fullWrapper() {
     fr->setLocalization("fr");
     fr->addKey("Name");
     fr->addLocalizedValue("Nom");
-    w->addInfoPlistLocalizations(fr);
+    w->addLocalizationInfo(fr);
     w->addHarvelPlistKeys("k");
     w->addHarvelPlistValues("v");
     w->setSequenceNumber(9);
@@ -148,7 +148,7 @@ TEST_F(QIWPBMessagesTest, ConversionFollowsTheWrapperFieldByField) {
              later->setLocalization("fr");
              later->addKey("Name");
              later->addLocalizedValue("Nouveau");
-             w.setInfoPlistLocalizations({two, none, w.infoPlistLocalizations()[0], later});
+             w.setLocalizationInfos({two, none, w.localizationInfos()[0], later});
          },
          [](auto& a) { EXPECT_EQ(a->localizedStrings(), (KQDictionary{{"fr", KQDictionary{{"Name", "Nouveau"}}}})); }},
         {"store strings count mismatch",

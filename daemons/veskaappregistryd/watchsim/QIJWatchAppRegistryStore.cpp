@@ -25,7 +25,7 @@ KQArray defaultApplications() {
 ZWTestPeer::Change wrapperChange(const KQDictionary& app) {
     const std::string identifier = app.get("Identifier").stringValue();
     KQDictionary info{{KQBundleIdentifierKey, identifier}};
-    if (app.get("Parent").isString()) info.set(QIWInfoPlistParentApplicationIdentifierKey, app.get("Parent"));
+    if (app.get("Parent").isString()) info.set(QIWInfoParentApplicationIdentifierKey, app.get("Parent"));
     auto wrapper = QIWPBApplicationWrapper::init();
     wrapper->setSyncId(identifier);
     wrapper->setVersion(1);

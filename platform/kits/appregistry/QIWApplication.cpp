@@ -50,8 +50,8 @@ std::shared_ptr<QIWApplication> QIWApplication::initWithApplicationIdentifier(co
 std::shared_ptr<QIWApplication> QIWApplication::initWithCoder(KQCoder& coder) {
     const KQClassSet plist = KQValueClasses::propertyListClasses();
     auto app = init();
-    KQValue info = coder.decodeObjectOfClassesForKey(plist, "infoPlist");
-    if (info.isDictionary()) app->infoPlist_ = info.dictionaryValue();
+    KQValue info = coder.decodeObjectOfClassesForKey(plist, "infoProperties");
+    if (info.isDictionary()) app->infoProperties_ = info.dictionaryValue();
     app->localizedStrings_ = coder.decodeObjectOfClassesForKey(plist, "localizedStrings").dictionaryValue();
     KQValue store = coder.decodeObjectOfClassesForKey(plist, "HarvelPlistStrings");
     if (store.isDictionary()) app->harvelPlistStrings_ = store.dictionaryValue();
@@ -73,7 +73,7 @@ std::shared_ptr<QIWApplication> QIWApplication::initWithCoder(KQCoder& coder) {
 }
 
 void QIWApplication::encodeWithCoder(KQCoder& coder) const {
-    if (infoPlist_) coder.encodeObjectForKey(*infoPlist_, "infoPlist");
+    if (infoProperties_) coder.encodeObjectForKey(*infoProperties_, "infoProperties");
     coder.encodeObjectForKey(localizedStrings_, "localizedStrings");
     if (harvelPlistStrings_) coder.encodeObjectForKey(*harvelPlistStrings_, "HarvelPlistStrings");
     coder.encodeUInt64ForKey(sequenceNumber_, "sequenceNumber");
@@ -88,14 +88,14 @@ void QIWApplication::encodeWithCoder(KQCoder& coder) const {
 }
 
 std::string QIWApplication::applicationIdentifier() const {
-    if (!infoPlist_) return {};
-    KQValue identifier = infoPlist_->get(KQBundleIdentifierKey);
+    if (!infoProperties_) return {};
+    KQValue identifier = infoProperties_->get(KQBundleIdentifierKey);
     return identifier.isString() ? identifier.stringValue() : std::string();
 }
 
 std::optional<std::string> QIWApplication::parentApplicationBundleIdentifier() const {
-    if (!infoPlist_) return std::nullopt;
-    KQValue parent = infoPlist_->get(QIWInfoPlistParentApplicationIdentifierKey);
+    if (!infoProperties_) return std::nullopt;
+    KQValue parent = infoProperties_->get(QIWInfoParentApplicationIdentifierKey);
     if (!parent.isString() || parent.stringValue().empty()) return std::nullopt;
     return parent.stringValue();
 }
@@ -112,7 +112,7 @@ void QIWApplication::setAppState(std::shared_ptr<QIWApplicationState> state) {
 
 bool QIWApplication::isEqual(const KQObject& other) const {
     auto o = dynamic_cast<const QIWApplication*>(&other);
-    return o && o->infoPlist_ == infoPlist_ && o->localizedStrings_ == localizedStrings_ &&
+    return o && o->infoProperties_ == infoProperties_ && o->localizedStrings_ == localizedStrings_ &&
            o->harvelPlistStrings_ == harvelPlistStrings_ && o->sequenceNumber_ == sequenceNumber_ &&
            o->bundleType_ == bundleType_ && o->appTags_ == appTags_ && o->appState_->isEqual(*appState_) &&
            o->supportsForeground_ == supportsForeground_;

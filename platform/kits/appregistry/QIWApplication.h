@@ -7,7 +7,7 @@
 //
 // Where the app's facts come from: its identifier is the info plist's
 // KQBundleIdentifierKey, its parent (phone) app is the info plist's
-// QIWInfoPlistParentApplicationIdentifierKey, and it is hidden when its tags
+// QIWInfoParentApplicationIdentifierKey, and it is hidden when its tags
 // hold QIWHiddenAppTag.
 
 #include <cstdint>
@@ -21,7 +21,7 @@
 #include "platform/core/KQUUID.h"
 #include "platform/core/KQValue.h"
 
-inline constexpr const char QIWInfoPlistParentApplicationIdentifierKey[] = "QIWParentApplicationIdentifier";
+inline constexpr const char QIWInfoParentApplicationIdentifierKey[] = "QIWParentApplicationIdentifier";
 inline constexpr const char QIWHiddenAppTag[] = "hidden";
 
 class QIWApplicationState : public KQObject, public KQSecureCoding {
@@ -61,8 +61,8 @@ public:
     std::optional<std::string> parentApplicationBundleIdentifier() const;
     bool isHidden() const;
 
-    const std::optional<KQDictionary>& infoPlist() const { return infoPlist_; }
-    void setInfoPlist(std::optional<KQDictionary> plist) { infoPlist_ = std::move(plist); }
+    const std::optional<KQDictionary>& infoProperties() const { return infoProperties_; }
+    void setInfoPlist(std::optional<KQDictionary> plist) { infoProperties_ = std::move(plist); }
     // Localization → (key → string).
     const KQDictionary& localizedStrings() const { return localizedStrings_; }
     void setLocalizedStrings(KQDictionary strings) { localizedStrings_ = std::move(strings); }
@@ -88,7 +88,7 @@ protected:
     QIWApplication();
 
 private:
-    std::optional<KQDictionary> infoPlist_;
+    std::optional<KQDictionary> infoProperties_;
     KQDictionary localizedStrings_;
     std::optional<KQDictionary> harvelPlistStrings_;
     uint32_t sequenceNumber_ = 0;
