@@ -274,7 +274,8 @@ TEST_F(DockEditorTest, ChangeNoticesReloadTheList) {
     store(5, Names{kMail}, false);
     open();
     EXPECT_FALSE(has(*page, "com.orvane.VeskaPhotos"));
-    workspace->setApplications({{kMail, false, {}, {}}, {"com.orvane.VeskaPhotos", false, {}, {}}});
+    workspace->setApplications({QIWApplication::initWithApplicationIdentifier(kMail),
+                                QIWApplication::initWithApplicationIdentifier("com.orvane.VeskaPhotos")});
     workspace->postApplicationsChanged();
     runUntilIdle();
     EXPECT_TRUE(has(*page, "com.orvane.VeskaPhotos"));
