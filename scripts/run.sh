@@ -135,7 +135,10 @@ fi
 
 # The pairing client's own rights (it is a tool, not a daemon), and the companion app's.
 install -m 0644 "$src/platform/tools/kqpair/entitlements.plist" "$root/etc/entitlements/kqpair.plist"
+# The companion app reads the watch's app registry (its dock pane); so does
+# the registry's test client that pair uses to show it.
 install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/Zizazi.plist"
+install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/appregistry_test_client.plist"
 
 # The simulated watch that pair and unpair use, advertising on the radio
 # under its pairing name (its pairing payload: version 2).
@@ -271,6 +274,10 @@ if [ "$mode" = pair ]; then
   "$kqpair" list | sed 's/^kqpair: /  /'
   echo "what the watch received:"
   "$kqpair" watch | sed 's/^kqpair: /  /'
+  if [ -x "$build/daemons/veskaappregistryd/appregistry_test_client" ]; then
+    echo "the watch's app registry on the phone:"
+    "$build/daemons/veskaappregistryd/appregistry_test_client" --hidden | sed 's/^/  /' || true
+  fi
   exit 0
 fi
 if [ "$mode" = unpair ]; then

@@ -36,13 +36,12 @@ protected:
         PaneTest::TearDown();
     }
 
-    static QIWApplication builtIn(std::string id, bool hidden = false, bool restricted = false,
-                                  std::vector<std::string> tags = {}) {
-        QIWApplication app;
-        app.applicationIdentifier = std::move(id);
-        app.isHidden = hidden;
-        app.appState.isRestricted = restricted;
-        app.appTags = std::move(tags);
+    static QIWApplicationRef builtIn(const std::string& id, bool hidden = false, bool restricted = false,
+                                     std::vector<std::string> tags = {}) {
+        auto app = QIWApplication::initWithApplicationIdentifier(id);
+        if (hidden) tags.push_back(QIWHiddenAppTag);
+        app->setAppTags(std::move(tags));
+        app->setAppState(QIWApplicationState::initWithRestrictedRemovedSystemApp(restricted, false));
         return app;
     }
     static KQValue installed(const std::string& container, bool shown) {
