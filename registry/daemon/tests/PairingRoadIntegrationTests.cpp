@@ -200,8 +200,8 @@ protected:
     static bool flag(const std::shared_ptr<const VXDevice>& device, const char* key) {
         return device->valueForProperty(key).boolValue();
     }
-    static bool setRule(const std::string& service, const std::string& rule) {
-        auto answer = simulator({{"op", "setRule"}, {"service", service}, {"rule", rule}});
+    static bool setRule(const std::string& service, const std::string& rule, double delay = 0) {
+        auto answer = simulator({{"op", "setRule"}, {"service", service}, {"rule", rule}, {"delay", delay}});
         return answer && answer->get("ok").boolValue();
     }
     // Whether the launch host holds the job switched off.
@@ -337,6 +337,27 @@ TEST_F(PairingRoadTest, KillingTheRegistryDaemonMidPairingLeavesNoWatchHalfPaire
     ASSERT_TRUE(status);
     EXPECT_EQ(status->get("peers").dictionaryValue().get("calendar").dictionaryValue().get("events").arrayValue(),
               KQArray{"Planning"});
+}
+
+TEST_F(PairingRoadTest, KillingTheTwinSyncDaemonMidSyncStillEndsWithTheCompletedInitialSync) {
+    // The watch takes its time over the contacts, so the sync is still running when the daemon dies.
+    ASSERT_TRUE(setRule("com.orvane.private.meltra.cardfilesync", "delay", 2));
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "90"});
+    ASSERT_TRUE(pair->waitForLine("client com.orvane.cardfilesyncd session started")) << pair->output();
+    const pid_t first = jobPid(kTwinSyncLabel);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(waitForExit(first));
+
+    // The launch host starts it again; it resumes the sync, and kqpair, checked in again, hears it end.
+    EXPECT_TRUE(pair->waitForLine("the paired-sync daemon restarted; checking in again")) << pair->output();
+    EXPECT_TRUE(pair->waitForLine("initial sync completed")) << pair->output();
+    EXPECT_EQ(pair->wait(), 0) << pair->output();
+    EXPECT_NE(jobPid(kTwinSyncLabel), first);
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->get("peers").dictionaryValue().get("contacts").dictionaryValue().get("contacts").arrayValue(),
+              (KQArray{"Ada", "Brook"}));
 }
 
 }  // namespace
