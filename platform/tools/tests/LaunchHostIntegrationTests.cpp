@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 
 #include "platform/ipc/KQSocketFrames.h"
@@ -323,8 +325,12 @@ TEST_F(LaunchHostTest, OutOfDescriptorsTheHostShedsConnectionsAndAnswersOnceThey
         EXPECT_GT(answered, 0u);
         EXPECT_LT(answered, held.size());
         for (int fd : held) ::close(fd);
+        // The host frees its descriptors as it reads the hang-ups; until then it may still shed.
+        std::optional<KQDictionary> status;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!status && std::chrono::steady_clock::now() < deadline)
+            status = KQLaunchHostClient::request({{"op", "status"}});
         EXPECT_EQ(::waitpid(hostPid(), nullptr, WNOHANG), 0) << "the host died";
-        auto status = KQLaunchHostClient::request({{"op", "status"}});
         ASSERT_TRUE(status);
         EXPECT_EQ(status->get("jobs").arrayValue().count(), 1u);
         stopHost();

@@ -204,6 +204,11 @@ protected:
         auto answer = simulator({{"op", "setRule"}, {"service", service}, {"rule", rule}, {"delay", delay}});
         return answer && answer->get("ok").boolValue();
     }
+    // SIGKILL to the job's daemon; its pid once it is gone (0 when none ran or it outlived the patience).
+    static pid_t killJob(const std::string& label) {
+        const pid_t pid = jobPid(label);
+        return pid > 0 && ::kill(pid, SIGKILL) == 0 && waitForExit(pid) ? pid : 0;
+    }
     // Whether the launch host holds the job switched off.
     static bool jobDisabled(const std::string& label) {
         auto reply = KQLaunchHostClient::request({{"op", "status"}});
@@ -311,10 +316,8 @@ TEST_F(PairingRoadTest, KillingTheRegistryDaemonMidPairingLeavesNoWatchHalfPaire
     ASSERT_TRUE(setRule(kPropertyService, "drop"));
     auto pair = kqpair({"pair", "--watchsim", "--timeout", "60"});
     ASSERT_TRUE(pair->waitForLine("paired over Bluetooth")) << pair->output();
-    const pid_t first = jobPid(kRegistryLabel);
+    const pid_t first = killJob(kRegistryLabel);
     ASSERT_GT(first, 0);
-    ASSERT_EQ(::kill(first, SIGKILL), 0);
-    ASSERT_TRUE(waitForExit(first));
 
     // The launch host starts it again (its keep-alive marker); it finds the
     // pairing cut short and unwinds it through its recovery steps, which may
@@ -344,10 +347,8 @@ TEST_F(PairingRoadTest, KillingTheTwinSyncDaemonMidSyncStillEndsWithTheCompleted
     ASSERT_TRUE(setRule("com.orvane.private.meltra.cardfilesync", "delay", 2));
     auto pair = kqpair({"pair", "--watchsim", "--timeout", "90"});
     ASSERT_TRUE(pair->waitForLine("client com.orvane.cardfilesyncd session started")) << pair->output();
-    const pid_t first = jobPid(kTwinSyncLabel);
+    const pid_t first = killJob(kTwinSyncLabel);
     ASSERT_GT(first, 0);
-    ASSERT_EQ(::kill(first, SIGKILL), 0);
-    ASSERT_TRUE(waitForExit(first));
 
     // The launch host starts it again; it resumes the sync, and kqpair, checked in again, hears it end.
     EXPECT_TRUE(pair->waitForLine("the paired-sync daemon restarted; checking in again")) << pair->output();
