@@ -47,16 +47,17 @@ function(kq_add_benchmark name)
 endfunction()
 
 # A fuzz target (fuzz/KQFuzzTarget.h): a libFuzzer binary with KQ_FUZZ=ON,
-# otherwise a plain test that replays its seeds and a fixed number of mutations.
+# otherwise a plain test that replays its seeds and a fixed number of
+# mutations (3000, or REPLAY_MUTATIONS for a slow decoder).
 #   kq_add_fuzz_target(fuzz_plist SOURCES PlistFuzz.cpp LIBS kq_plist)
 function(kq_add_fuzz_target name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "REPLAY_MUTATIONS" "SOURCES;LIBS" ${ARGN})
   if(KQ_FUZZ)
     add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/KQFuzzSupport.cpp)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   elseif(KQ_BUILD_TESTS)
     add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/KQFuzzReplay.cpp)
-    add_test(NAME ${name}.replay COMMAND ${name})
+    add_test(NAME ${name}.replay COMMAND ${name} ${F_REPLAY_MUTATIONS})
   else()
     return()
   endif()

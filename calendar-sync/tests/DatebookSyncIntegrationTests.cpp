@@ -220,6 +220,7 @@ TEST_F(DatebookSyncIntegrationTest, AnInitialSyncFromPairedSyncRunsAResetAndComp
     event(calendar, "I1", "Initial");
     ASSERT_EQ(endedSessions(2).count(), 2u);
 
+    grantEntitlements({{XTYCoordinatorEntitlement, true}});
     auto coordinator = XTYTestCoordinator::initWithServiceName(ZAVSyncCoordinatorServiceName);
     KQSignalCounter answered;
     coordinator->setEventHandler([&](const std::string& event) {

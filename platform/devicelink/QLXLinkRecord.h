@@ -190,4 +190,7 @@ struct QLXService::Incoming {
     KQUUID device;
     std::string fromID;
     std::optional<KQURL> resourceURL;
+    // Holds the resource's own folder, removed once every delegate handled
+    // the message or none took it.
+    std::shared_ptr<const void> resourceFolder;
 };

@@ -334,7 +334,8 @@ void QLXService::dispatch(const std::shared_ptr<Incoming>& incoming) {
             if (!incoming->resourceURL) break;
             const KQURL url = *incoming->resourceURL;
             const KQDictionary metadata = frame.metadata;
-            toDelegates([=](QLXServiceDelegate& d, const QLXServiceRef& s) {
+            // The file lives while the delegates are called: each takes what it keeps.
+            toDelegates([=, folder = incoming->resourceFolder](QLXServiceDelegate& d, const QLXServiceRef& s) {
                 d.serviceAccountIncomingResourceAtURLMetadataFromIDContext(s, account, url, metadata, fromID, context);
             });
             break;

@@ -270,6 +270,7 @@ TEST_F(JvdIntegrationTest, WatchContentLandsInTheAppsContainerAndTheAppsTransfer
 }
 
 TEST_F(JvdIntegrationTest, TheComplicationsSyncStageCompletesOnTheWatchsAcknowledgement) {
+    grantEntitlements({{XTYCoordinatorEntitlement, true}});
     auto coordinator = XTYTestCoordinator::initWithServiceName(JVDTwinSyncServiceName);
     KQSignalCounter answered;
     coordinator->setEventHandler([&](const std::string& event) {

@@ -104,6 +104,7 @@ protected:
 
     // Begins a session as the paired-sync coordinator; `answered` counts the begin's answer.
     std::shared_ptr<XTYTestCoordinator> beginSession() {
+        grantEntitlements({{XTYCoordinatorEntitlement, true}});  // the daemon's own, this binary plays it
         auto coordinator = XTYTestCoordinator::initWithServiceName(ZIVASyncClientServiceName);
         coordinator->setEventHandler([this](const std::string& event) {
             if (event.rfind("begin", 0) == 0) answered.signal();

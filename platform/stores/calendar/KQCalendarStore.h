@@ -261,3 +261,10 @@ private:
     KQQueueRef queue_;
     std::unique_ptr<kq::detail::CalendarConnection> c_;
 };
+
+namespace kq::detail {
+// The ICS reader alone, for its fuzz target: the items a text holds (the
+// import's reading, bounds included), or none when it cannot be read.
+std::optional<size_t> calendarICSItemCount(const KQData& text);
+}  // namespace kq::detail
+
