@@ -134,7 +134,7 @@ install_library_bundle() {
 install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
 install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
-install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library                 # the fitness framework's texts
+install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library          # the fitness framework's texts
 install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
@@ -170,13 +170,13 @@ link_library() {
 link_library "$build/platform/libs/qrvcompiler/libqrvcompiler.so" \
   /System/Share/PrivateLibraries/QRVCompilerCore.library/QRVCompilerCore
 link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
-  /System/Library/PrivateFrameworks/Sumbrix.framework/Sumbrix
+  /System/Share/PrivateLibraries/Sumbrix.library/Sumbrix
 link_library "$build/platform/libs/orientationtracking/liborientationtracking.so" \
-  /System/Library/Frameworks/OrientationTracking.framework/OrientationTracking
+  /System/Share/Libraries/OrientationTracking.library/OrientationTracking
 link_library "$build/platform/libs/maps/libkqmaps.so" \
-  /System/Library/Frameworks/Maps.framework/Maps
+  /System/Share/Libraries/Maps.library/Maps
 link_library "$build/platform/libs/usageprediction/libusageprediction.so" \
-  /System/Library/PrivateFrameworks/UsagePrediction.framework/UsagePrediction
+  /System/Share/PrivateLibraries/UsagePrediction.library/UsagePrediction
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER

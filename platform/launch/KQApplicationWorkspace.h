@@ -5,7 +5,7 @@
 // global queue. The test face posts them.
 //
 // The record of an installed application (KQApplicationLauncher's list)
-// names its data container, "/var/mobile/Containers/Data/Application/<ID>"
+// names its data container, "/var/owner/Library/AppContainers/<ID>"
 // under the state root, when that folder exists.
 
 #include <memory>
@@ -22,7 +22,7 @@ struct KQApplicationRecord {
     std::string localizedName;
 };
 
-inline constexpr const char KQApplicationDataContainersPath[] = "/var/mobile/Containers/Data/Application";
+inline constexpr const char KQApplicationDataContainersPath[] = "/var/owner/Library/AppContainers";
 
 class KQApplicationWorkspaceObserver {
 public:

@@ -113,7 +113,7 @@ TEST_F(QWZWatchMessageHandlersTests, FetchDocumentationAnswersTheDocumentationOr
     EXPECT_EQ(errorOf(missing[0])->code(), 1);
     EXPECT_EQ(errorOf(missing[0])->localizedDescription(), "Missing Descriptor key in message");
 
-    KQAssetsTesting::publishAsset(QWZDocumentationAssetType, "doc", {{"Device", "Watch6,2"}, {"SWDocumentationID", "D1"}});
+    KQAssetsTesting::publishAsset(QWZDocumentationAssetType, "doc", {{"Device", "Wrist6,2"}, {"SWDocumentationID", "D1"}});
     auto found = watchSends({{QWZMessageTypeKey, QWZMessageTypeFetchDocumentation},
                              {QWZDescriptorKey, QWZArchivedDataForObject(KQValue(descriptor("6.0", "D1")))}});
     ASSERT_EQ(found.size(), 1u);

@@ -106,7 +106,7 @@ TEST_F(VXPairingDaemonHistoryTest, ANewActiveWatchIsPublishedRelabelsTheRecovery
     start();
     const auto pairing = holdIdleSettle();
     const KQUUID watch = seed({"Watch", true, false, false});
-    change(watch, {{VXDevicePropertyChipID, uint64_t(0x8301)}, {VXDevicePropertyCompatibilityState, 4}});
+    change(watch, {{VXDevicePropertyChipID, uint64_t(0x1301)}, {VXDevicePropertyCompatibilityState, 4}});
     auto recovery = VXRecoveryManager::init();
     recovery->setDeviceID(KQUUID::random());
     daemon->setActiveRecoveryManager(recovery);
