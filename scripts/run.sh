@@ -149,7 +149,7 @@ install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library         
 install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
-# Info.plist names: panes where the companion app's settings tree looks,
+# Bundle.plist names: panes where the companion app's settings tree looks,
 # the other kinds into folders of ours.
 bundle_folder() {
   case "$1" in
@@ -164,8 +164,8 @@ bundle_folder() {
 }
 for kind in pane usage accounts audio-server bulletin notification-extension; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
-  [ -f "$bundle/Info.plist" ] || continue
-  kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Info.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
+  [ -f "$bundle/Bundle.plist" ] || continue
+  kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Bundle.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
   target=$(bundle_folder "$kind")
   [ -n "$target" ] || { echo "run.sh: skipped $bundle (kind \"$kind\")" >&2; continue; }
   mkdir -p "$root$target"
