@@ -410,7 +410,7 @@ void ZEBPreferencesAppController::resetSetupFlowAnimatedForEventWithCompletionHa
     latchwellCompleted_ = false;
     ZEBBackupManager::sharedBackupManager()->reset();
     resetPairedUI();
-    if (!engine) return;  // not presented: the completion is dropped, as specified
+    if (!engine) return;  // not presented: nobody waits for the completion, so it is dropped
     std::weak_ptr<ZEBPreferencesAppController> weak =
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
     auto finalCleanup = [weak, engine, completion] {

@@ -356,10 +356,17 @@ void VXPairingDaemon::_unpairOneWatch(const KQUUID& pairingID) {
         unpairAssertion_ = assertions->takeAssertionForPairingIDRequestorPIDProcessName(pairingID, 0, kUnpairAssertionProcessName);
     });
     _switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(
-        pairingID, true, kSwitchTypeUnpair, [weak = kq::weakSelf(this)](KQErrorRef) {
-            daemonQueue()->dispatchAsync([weak] {
+        pairingID, true, kSwitchTypeUnpair, [weak = kq::weakSelf(this), pairingID](KQErrorRef) {
+            daemonQueue()->dispatchAsync([weak, pairingID] {
                 auto self = weak.lock();
-                if (self && self->activeRecoveryManager_) self->activeRecoveryManager_->recover();
+                if (!self) return;
+                if (self->activeRecoveryManager_) {
+                    self->activeRecoveryManager_->recover();
+                    return;
+                }
+                // No recovery will report back, so the driver must not go on waiting for one.
+                KQLogError(log(), "Unpairing device %@: no recovery manager after the switch", pairingID.UUIDString());
+                self->unpairInFlight_.reset();
             });
         });
 }

@@ -163,6 +163,12 @@ TEST_F(QWZWatchMessageHandlersTests, TheBadgeFollowsTheWatchUnlessSwitchedOff) {
     EXPECT_EQ(syncedBadge(), false);
     EXPECT_EQ(*badgePosts, posts);
     EXPECT_TRUE(log().contains("failed to get pairingID and pairingDataStorePath. Skipping badging."));
+
+    // An icon that cannot take the badge is logged and the steps go on.
+    KQApplicationTesting::uninstallApplication("com.orvane.Zizazi");
+    QWZBadgeCompanionApp(0);
+    EXPECT_TRUE(log().containsLine("failed to badge zizazi app: 1"));
+    EXPECT_EQ(log().count("failed to get pairingID and pairingDataStorePath. Skipping badging."), 2u);
 }
 
 TEST_F(QWZWatchMessageHandlersTests, AnInstallResultWithoutErrorClearsTheBadgeAndRecordsTheInstall) {
