@@ -113,10 +113,15 @@ while IFS= read -r plist; do
   if [ -f "$folder/entitlements.plist" ] && [ -n "$program" ]; then
     install -m 0644 "$folder/entitlements.plist" "$root/etc/entitlements/$(basename "$program").plist"
   fi
-  if [ -f "$folder/twinsync-client.plist" ]; then
+  # A daemon with more than one paired-sync service has one file each
+  # (twinsync-client-<stage>.plist), listed under "<label>.<stage>".
+  for client in "$folder"/twinsync-client*.plist; do
+    [ -f "$client" ] || continue
     mkdir -p "$root/System/Share/TwinSync/Clients"
-    install -m 0644 "$folder/twinsync-client.plist" "$root/System/Share/TwinSync/Clients/$label.plist"
-  fi
+    stage=$(basename "$client" .plist)
+    stage=${stage#twinsync-client}
+    install -m 0644 "$client" "$root/System/Share/TwinSync/Clients/$label${stage/#-/.}.plist"
+  done
 done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
 
 # Paired-sync clients whose watch side the simulator does not play yet would
@@ -128,8 +133,9 @@ if [ "$mode" = pair ]; then
     "${KQ_PAIR_ACTIVITY_SECONDS:-10}" > "$root/var/owner/Library/Preferences/com.orvane.twinsync.plist"
 fi
 
-# The pairing client's own rights (it is a tool, not a daemon).
+# The pairing client's own rights (it is a tool, not a daemon), and the companion app's.
 install -m 0644 "$src/platform/tools/kqpair/entitlements.plist" "$root/etc/entitlements/kqpair.plist"
+install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/Zizazi.plist"
 
 # The simulated watch that pair and unpair use, advertising on the radio
 # under its pairing name (its pairing payload: version 2).
