@@ -152,9 +152,10 @@ TEST_F(VXPairingDaemonRecoveryTest, ASecondRunDuringAnUnpairIsRedundantAndClient
 TEST_F(VXPairingDaemonRecoveryTest, AnUnpairWhoseSwitchLeavesNoRecoveryManagerFreesTheDriver) {
     startWithLinkedWatch(KQUUID::random(), "paired");
     runUntilIdle();
+    onDaemonQueue([&] { daemon->unpairDeviceIDsBecauseLaterWithCompletion({pairingID}, 0, true, nullptr); });
+    runUntilIdle();
     onDaemonQueue([&] {
         daemon->setActiveRecoveryManager(nullptr);
-        daemon->unpairDeviceIDsBecauseLaterWithCompletion({pairingID}, 0, true, nullptr);
         daemon->unpairIfNeededWithBlock(nullptr);
     });
     runUntilIdle();
