@@ -114,7 +114,7 @@ TEST_F(VXPairingDaemonHistoryTest, ANewActiveWatchIsPublishedRelabelsTheRecovery
     neighbours->trackerNormal.clear();
     log().clear();
     change(watch, {{VXDevicePropertyIsActive, true}});
-    EXPECT_TRUE(log().containsLine("ChipID 33537 broadcast from New device became active"));
+    EXPECT_TRUE(log().containsLine("ChipID 4865 broadcast from New device became active"));
     EXPECT_EQ(recovery->deviceID(), std::optional<KQUUID>(watch));
     EXPECT_TRUE(daemon->hasClassAFile());
     EXPECT_EQ(neighbours->trackerNormal, std::vector<KQUUID>{watch});

@@ -61,7 +61,7 @@ TEST_F(VXPairingDaemonPublicationTest, TheSameChipIDPostsOnceButIsStoredAndHande
     auto watcher = watch(VXPairingDaemon::kActiveDeviceChipIDNotification);
     daemon->broadcastActiveDeviceChipIDFrom(KQValue(uint64_t(0x1301)), "test");
     EXPECT_TRUE(watcher.posted());
-    EXPECT_TRUE(log().containsLine("ChipID 33537 broadcast from test"));
+    EXPECT_TRUE(log().containsLine("ChipID 4865 broadcast from test"));
     EXPECT_EQ(daemon->chipIDOfActiveDevice(), std::optional<uint64_t>(0x1301));
     EXPECT_EQ(VXLocalPropertyMonitor::remoteDeviceChipIDNumber().unsignedValue(), 0x1301u);
 
