@@ -75,11 +75,11 @@ macro(kq_add_optional_subdirectories)
 endmacro()
 
 # A loadable bundle "<name>.bundle" assembled in the build tree (under
-# bundles/ unless OUTPUT_DIR says otherwise): its Info.plist, the shared
+# bundles/ unless OUTPUT_DIR says otherwise): its Bundle.plist, the shared
 # object lib<name>.so (a MODULE with hidden visibility: only what is marked
 # KQ_BUNDLE_EXPORT is exported) and the RESOURCES folder's contents. The
 # same sources also make the OBJECT library <name>_objects for tests.
-#   kq_add_bundle(ZEBPane INFO Info.plist SOURCES a.cpp LIBS kq_ui RESOURCES Resources)
+#   kq_add_bundle(ZEBPane INFO Bundle.plist SOURCES a.cpp LIBS kq_ui RESOURCES Resources)
 function(kq_add_bundle name)
   cmake_parse_arguments(B "" "INFO;RESOURCES;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   if(NOT B_OUTPUT_DIR)
@@ -98,12 +98,12 @@ function(kq_add_bundle name)
     KQ_BUNDLE_DIR ${dir})
   # Code of static libraries linked in stays the bundle's own.
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
-  add_custom_command(OUTPUT ${dir}/Info.plist
+  add_custom_command(OUTPUT ${dir}/Bundle.plist
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${B_INFO} ${dir}/Info.plist
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${B_INFO} ${dir}/Bundle.plist
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${B_INFO}
     VERBATIM)
-  set(files ${dir}/Info.plist)
+  set(files ${dir}/Bundle.plist)
   if(B_RESOURCES)
     file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${B_RESOURCES}/*)
     set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.resources.stamp)

@@ -154,11 +154,11 @@ install_library_bundle() {
 install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
 install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
-install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library                 # the fitness framework's texts
+install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library          # the fitness framework's texts
 install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
-# Info.plist names: panes where the companion app's settings tree looks,
+# Bundle.plist names: panes where the companion app's settings tree looks,
 # the other kinds into folders of ours.
 bundle_folder() {
   case "$1" in
@@ -173,8 +173,8 @@ bundle_folder() {
 }
 for kind in pane usage accounts audio-server bulletin notification-extension; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
-  [ -f "$bundle/Info.plist" ] || continue
-  kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Info.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
+  [ -f "$bundle/Bundle.plist" ] || continue
+  kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Bundle.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
   target=$(bundle_folder "$kind")
   [ -n "$target" ] || { echo "run.sh: skipped $bundle (kind \"$kind\")" >&2; continue; }
   mkdir -p "$root$target"
@@ -190,13 +190,13 @@ link_library() {
 link_library "$build/platform/libs/qrvcompiler/libqrvcompiler.so" \
   /System/Share/PrivateLibraries/QRVCompilerCore.library/QRVCompilerCore
 link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
-  /System/Library/PrivateFrameworks/Sumbrix.framework/Sumbrix
+  /System/Share/PrivateLibraries/Sumbrix.library/Sumbrix
 link_library "$build/platform/libs/orientationtracking/liborientationtracking.so" \
-  /System/Library/Frameworks/OrientationTracking.framework/OrientationTracking
+  /System/Share/Libraries/OrientationTracking.library/OrientationTracking
 link_library "$build/platform/libs/maps/libkqmaps.so" \
-  /System/Library/Frameworks/Maps.framework/Maps
+  /System/Share/Libraries/Maps.library/Maps
 link_library "$build/platform/libs/usageprediction/libusageprediction.so" \
-  /System/Library/PrivateFrameworks/UsagePrediction.framework/UsagePrediction
+  /System/Share/PrivateLibraries/UsagePrediction.library/UsagePrediction
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER

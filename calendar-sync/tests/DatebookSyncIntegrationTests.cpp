@@ -212,7 +212,7 @@ TEST_F(DatebookSyncIntegrationTest, AFailedSessionKeepsItsChangesAndTheStatusSer
     EXPECT_TRUE(faultsPendingBecomes(false));
 }
 
-TEST_F(DatebookSyncIntegrationTest, AnInitialSyncFromPairedSyncRunsAResetAndCompletesItsSession)
+TEST_F(DatebookSyncIntegrationTest, AnInitialSyncFromTwinSyncRunsAResetAndCompletesItsSession)
 {
     auto source = KQCalendarStoreTesting::seedSource({{"sourceIdentifier", "SRC"}, {"sourceType", 2}});
     auto calendar = KQCalendarStoreTesting::seedCalendar(source, {{"calendarIdentifier", "CAL"}, {"title", "Work"}});

@@ -182,7 +182,7 @@ void KQApplicationLauncher::openURL(const std::string& url, const KQDictionary& 
     complete(std::move(completion), error);
 }
 
-void KQApplicationLauncher::setBadgeValue(const std::string& bundleIdentifier, KQValue value) {
+int32_t KQApplicationLauncher::setBadgeValue(const std::string& bundleIdentifier, KQValue value) {
     auto& st = launcherState();
     bool known;
     {
@@ -194,6 +194,7 @@ void KQApplicationLauncher::setBadgeValue(const std::string& bundleIdentifier, K
     }
     KQLogInfo(logHandle(), "Badge of %{public}@ set to %{public}@%{public}@", bundleIdentifier, value.description(),
               known ? "" : " (not installed)");
+    return known ? 0 : 1;
 }
 
 void KQApplicationLauncher::setRemovabilityOfBundleIdentifier(const std::string& bundleIdentifier,

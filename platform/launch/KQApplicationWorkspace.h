@@ -5,7 +5,7 @@
 // global queue. The test face posts them.
 //
 // The record of an installed application (KQApplicationLauncher's list)
-// names its data container, "/var/mobile/Containers/Data/Application/<ID>"
+// names its data container, "/var/owner/Library/AppContainers/<ID>"
 // under the state root, when that folder exists.
 //
 // The root's "/etc/installed-applications.plist" lists installed
@@ -38,7 +38,7 @@ struct KQApplicationRecord {
 // Which applications an enumeration lists.
 enum class KQApplicationEnumerationType : int64_t { User = 0, System = 1 };
 
-inline constexpr const char KQApplicationDataContainersPath[] = "/var/mobile/Containers/Data/Application";
+inline constexpr const char KQApplicationDataContainersPath[] = "/var/owner/Library/AppContainers";
 
 class KQApplicationWorkspaceObserver {
 public:

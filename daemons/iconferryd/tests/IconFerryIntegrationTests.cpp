@@ -90,7 +90,7 @@ protected:
     std::shared_ptr<VXTestRegistry> registry_;
 };
 
-TEST_F(IconFerryIntegrationTest, ClientsTheWatchAndPairedSyncAllGetTheirIconsFromTheRealDaemon) {
+TEST_F(IconFerryIntegrationTest, ClientsTheWatchAndTwinSyncAllGetTheirIconsFromTheRealDaemon) {
     // An entitled client's ask starts the daemon; the watch's icon comes back and is cached.
     auto icon = askIcon("com.orvane.watch.Workout", 47);
     ASSERT_TRUE(icon && icon->bitmap());

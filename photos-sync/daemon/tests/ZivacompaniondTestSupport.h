@@ -61,7 +61,7 @@ protected:
     }
 
     void seedLibrary() {
-        const std::string folder = root() + "/var/owner/Media/PhotoData";
+        const std::string folder = root() + "/var/owner/Media/VeskaPhotos";
         std::filesystem::create_directories(folder);
         KQData image = ziva_test::jpeg(1200, 900);
         for (const char* name : {"still.jpg", "live.jpg", "kept.jpg"}) {

@@ -54,7 +54,7 @@ inline constexpr size_t KQCalendarICSMaximumComponents = 1000;
 inline constexpr size_t KQCalendarICSMaximumProperties = 1000;
 
 // The file every connection opens, under the state root.
-inline constexpr const char* KQCalendarStoreDatabasePath = "/var/owner/Library/Calendar/Calendar.sqlitedb";
+inline constexpr const char* KQCalendarStoreDatabasePath = "/var/owner/Library/Calendar/Calendar.db";
 
 class KQChangeTrackingClient : public KQObject {
     KQ_CLASS(KQChangeTrackingClient, KQObject)

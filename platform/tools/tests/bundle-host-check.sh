@@ -10,7 +10,7 @@ out=$("$host" "$bundle" ZEBFixturePrincipal) || fail "good bundle failed"
 
 scratch=$(mktemp -d "$scratch.XXXXXX") && trap 'rm -rf "$scratch"' EXIT && mkdir -p "$scratch/Broken.bundle" || fail "no scratch folder"
 printf '<?xml version="1.0"?><plist version="1.0"><dict><key>KQBundleExecutable</key><string>../x.so</string></dict></plist>' \
-  > "$scratch/Broken.bundle/Info.plist"
+  > "$scratch/Broken.bundle/Bundle.plist"
 for args in "$scratch/Broken.bundle ZEBFixturePrincipal" "$scratch/Absent.bundle X" "$bundle NoSuchClass"; do
   # shellcheck disable=SC2086
   err=$("$host" $args 2>&1 >/dev/null)

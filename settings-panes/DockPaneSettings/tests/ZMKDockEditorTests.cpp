@@ -20,7 +20,7 @@ constexpr char kMail[] = "com.orvane.VeskaMail";
 constexpr char kMaps[] = "com.orvane.VeskaMaps";
 constexpr char kPhone[] = "com.orvane.VeskaPhone";
 constexpr char kWeather[] = "com.orvane.weather.watchapp";
-constexpr char kNotes[] = "com.example.notes.watchkitapp";
+constexpr char kNotes[] = "com.example.notes.watchapp";
 
 class DockEditorTest : public PaneTest {
 protected:
