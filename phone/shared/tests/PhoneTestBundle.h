@@ -13,7 +13,7 @@
 inline void installPhoneMainBundle(const std::string& root) {
     std::string folder = root + "/Applications/Callwright.app";
     std::filesystem::create_directories(folder);
-    FILE* f = std::fopen((folder + "/Info.plist").c_str(), "w");
+    FILE* f = std::fopen((folder + "/" + KQBundleManifestName).c_str(), "w");
     std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                "<key>KQBundleIdentifier</key><string>com.orvane.callwright</string></dict></plist>\n",
                f);
