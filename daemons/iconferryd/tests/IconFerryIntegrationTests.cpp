@@ -18,6 +18,7 @@
 #include "platform/fs/KQBitmapFile.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/icons/VeskaIconFerry.h"
+#include "platform/kits/twinsync/XTYDefines.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
 #include "platform/testing/VXTestRegistry.h"
@@ -43,7 +44,7 @@ protected:
         KQIntegrationTest::SetUp();
         std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_ICONFERRY_FOLDER);
-        grantEntitlements({{ZUKClientEntitlement, true}});
+        grantEntitlements({{ZUKClientEntitlement, true}, {XTYCoordinatorEntitlement, true}});  // this binary also plays the coordinator
         std::filesystem::create_directories(root() + "/etc");
         KQPlist::write(KQArray{KQDictionary{{"BundleIdentifier", "com.orvane.phone.Notes"},
                                             {"ApplicationType", "System"}}},
