@@ -17,10 +17,7 @@ public:
     }
 };
 
-KQLogHandle workspaceLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.appregistryd", "workspace");
-    return log;
-}
+KQ_LOG_HANDLE(workspaceLog, "com.orvane.appregistryd", "workspace")
 
 std::optional<QIWWorkspaceInfo> infoFromValue(const KQValue& value) {
     if (!value.isDictionary()) return std::nullopt;

@@ -21,10 +21,7 @@ public:
     }
 };
 
-KQLogHandle iconLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.veskaiconservices", "client");
-    return log;
-}
+KQ_LOG_HANDLE(iconLog, "com.orvane.veskaiconservices", "client")
 
 UXImageRef iconFromValue(const KQValue& value) {
     if (!value.isData()) return nullptr;

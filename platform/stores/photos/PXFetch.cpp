@@ -34,10 +34,7 @@ struct KQPredicate::Node {
 
 namespace {
 
-KQLogHandle photosLog() {
-    static const KQLogHandle handle = KQLogCreate("com.kq.photos", "library");
-    return handle;
-}
+KQ_LOG_HANDLE(photosLog, "com.kq.photos", "library")
 
 struct ParseError {};
 
