@@ -145,7 +145,7 @@ install_library_bundle() {
 install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
 install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
-install_library_bundle platform/kits/fitnessui/RorovuzUI.library                 # the fitness framework's texts
+install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library                 # the fitness framework's texts
 install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their

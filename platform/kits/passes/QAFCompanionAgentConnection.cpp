@@ -31,9 +31,9 @@ std::shared_ptr<std::function<void(KQErrorRef)>> once(F finish) {
 
 }  // namespace
 
-KQ_LOG_HANDLE(QAFLogGeneral, "com.orvane.passkit", "General")
+KQ_LOG_HANDLE(QAFLogGeneral, "com.orvane.passes", "General")
 
-KQ_LOG_HANDLE(QAFLogPayment, "com.orvane.passkit", "Payment")
+KQ_LOG_HANDLE(QAFLogPayment, "com.orvane.passes", "Payment")
 
 std::shared_ptr<KQQIPCInterface> QAFCompanionAgentQIPCInterface() {
     static auto iface = KQQIPCInterface::interfaceWithProtocol<QAFCompanionAgentInterface, CompanionAgentRemote>(
