@@ -49,16 +49,17 @@ function(kq_add_benchmark name)
 endfunction()
 
 # A fuzz target (fuzz/KQFuzzTarget.h): a libFuzzer binary with KQ_FUZZ=ON,
-# otherwise a plain test that replays its seeds and a fixed number of mutations.
+# otherwise a plain test that replays its seeds and a fixed number of
+# mutations (3000, or REPLAY_MUTATIONS for a slow decoder).
 #   kq_add_fuzz_target(fuzz_plist SOURCES PlistFuzz.cpp LIBS kq_plist)
 function(kq_add_fuzz_target name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "REPLAY_MUTATIONS" "SOURCES;LIBS" ${ARGN})
   if(KQ_FUZZ)
     add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/KQFuzzSupport.cpp)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   elseif(KQ_BUILD_TESTS)
     add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/KQFuzzReplay.cpp)
-    add_test(NAME ${name}.replay COMMAND ${name})
+    add_test(NAME ${name}.replay COMMAND ${name} ${F_REPLAY_MUTATIONS})
   else()
     return()
   endif()
@@ -114,11 +115,11 @@ macro(kq_add_optional_subdirectories)
 endmacro()
 
 # A loadable bundle "<name>.bundle" assembled in the build tree (under
-# bundles/ unless OUTPUT_DIR says otherwise): its Info.plist, the shared
+# bundles/ unless OUTPUT_DIR says otherwise): its Bundle.plist, the shared
 # object lib<name>.so (a MODULE with hidden visibility: only what is marked
 # KQ_BUNDLE_EXPORT is exported) and the RESOURCES folder's contents. The
 # same sources also make the OBJECT library <name>_objects for tests.
-#   kq_add_bundle(ZEBPane INFO Info.plist SOURCES a.cpp LIBS kq_ui RESOURCES Resources)
+#   kq_add_bundle(ZEBPane INFO Bundle.plist SOURCES a.cpp LIBS kq_ui RESOURCES Resources)
 function(kq_add_bundle name)
   cmake_parse_arguments(B "" "INFO;RESOURCES;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   if(NOT B_OUTPUT_DIR)
@@ -137,12 +138,12 @@ function(kq_add_bundle name)
     KQ_BUNDLE_DIR ${dir})
   # Code of static libraries linked in stays the bundle's own.
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
-  add_custom_command(OUTPUT ${dir}/Info.plist
+  add_custom_command(OUTPUT ${dir}/Bundle.plist
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${B_INFO} ${dir}/Info.plist
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${B_INFO} ${dir}/Bundle.plist
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${B_INFO}
     VERBATIM)
-  set(files ${dir}/Info.plist)
+  set(files ${dir}/Bundle.plist)
   if(B_RESOURCES)
     file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${B_RESOURCES}/*)
     set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.resources.stamp)

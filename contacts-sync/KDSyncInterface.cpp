@@ -586,8 +586,11 @@ void KDSyncInterface::serviceSessionEndedError(const ZWServiceRef&, const ZWSess
     session->setDelegate(nullptr);
     syncSession_.reset();
     {
+        // Only the coordinator session this one reported to ends with it: a
+        // begin from a restarted coordinator, come while it ran, is the next one's.
         std::lock_guard lock(coordinatorSessionLock_);
-        xtySyncSession_.reset();
+        auto reporter = delegate ? delegate->progressReporter() : nullptr;
+        if (reporter && reporter->session() == xtySyncSession_) xtySyncSession_.reset();
     }
     KQLogDefault(ZNTPhoneLog(), "Done.");
 }

@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/core/KQValue.h"
@@ -22,3 +25,20 @@ std::vector<KQData> kqFuzzSeeds();
     do {                         \
         if (!(condition)) __builtin_trap(); \
     } while (0)
+
+// A decoder that writes files (unpacked archives, logs) gets a state root of
+// its own for the process, removed when it exits. Call it before anything
+// reads the root.
+inline void kqFuzzUsePrivateRoot() {
+    // Never destroyed: the exit handler reads it after static destructors ran.
+    static const std::string* folder = [] {
+        char pattern[] = "/tmp/kq-fuzz-XXXXXX";
+        if (!::mkdtemp(pattern)) return new std::string();
+        ::setenv("KQ_ROOT", pattern, 1);
+        std::atexit([] {
+            std::error_code ec;
+            if (!folder->empty()) std::filesystem::remove_all(*folder, ec);
+        });
+        return new std::string(pattern);
+    }();
+}

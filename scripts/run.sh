@@ -113,10 +113,15 @@ while IFS= read -r plist; do
   if [ -f "$folder/entitlements.plist" ] && [ -n "$program" ]; then
     install -m 0644 "$folder/entitlements.plist" "$root/etc/entitlements/$(basename "$program").plist"
   fi
-  if [ -f "$folder/twinsync-client.plist" ]; then
+  # A daemon with more than one paired-sync service has one file each
+  # (twinsync-client-<stage>.plist), listed under "<label>.<stage>".
+  for client in "$folder"/twinsync-client*.plist; do
+    [ -f "$client" ] || continue
     mkdir -p "$root/System/Share/TwinSync/Clients"
-    install -m 0644 "$folder/twinsync-client.plist" "$root/System/Share/TwinSync/Clients/$label.plist"
-  fi
+    stage=$(basename "$client" .plist)
+    stage=${stage#twinsync-client}
+    install -m 0644 "$client" "$root/System/Share/TwinSync/Clients/$label${stage/#-/.}.plist"
+  done
 done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
 
 # Paired-sync clients whose watch side the simulator does not play yet would
@@ -128,8 +133,12 @@ if [ "$mode" = pair ]; then
     "${KQ_PAIR_ACTIVITY_SECONDS:-10}" > "$root/var/owner/Library/Preferences/com.orvane.twinsync.plist"
 fi
 
-# The pairing client's own rights (it is a tool, not a daemon).
+# The pairing client's own rights (it is a tool, not a daemon), and the companion app's.
 install -m 0644 "$src/platform/tools/kqpair/entitlements.plist" "$root/etc/entitlements/kqpair.plist"
+# The companion app reads the watch's app registry (its dock pane); so does
+# the registry's test client that pair uses to show it.
+install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/Zizazi.plist"
+install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/appregistry_test_client.plist"
 
 # The simulated watch that pair and unpair use, advertising on the radio
 # under its pairing name (its pairing payload: version 2).
@@ -145,11 +154,11 @@ install_library_bundle() {
 install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
 install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
-install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library                 # the fitness framework's texts
+install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library          # the fitness framework's texts
 install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
-# Info.plist names: panes where the companion app's settings tree looks,
+# Bundle.plist names: panes where the companion app's settings tree looks,
 # the other kinds into folders of ours.
 bundle_folder() {
   case "$1" in
@@ -164,8 +173,8 @@ bundle_folder() {
 }
 for kind in pane usage accounts audio-server bulletin notification-extension; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
-  [ -f "$bundle/Info.plist" ] || continue
-  kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Info.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
+  [ -f "$bundle/Bundle.plist" ] || continue
+  kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Bundle.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
   target=$(bundle_folder "$kind")
   [ -n "$target" ] || { echo "run.sh: skipped $bundle (kind \"$kind\")" >&2; continue; }
   mkdir -p "$root$target"
@@ -181,13 +190,13 @@ link_library() {
 link_library "$build/platform/libs/qrvcompiler/libqrvcompiler.so" \
   /System/Share/PrivateLibraries/QRVCompilerCore.library/QRVCompilerCore
 link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
-  /System/Library/PrivateFrameworks/Sumbrix.framework/Sumbrix
+  /System/Share/PrivateLibraries/Sumbrix.library/Sumbrix
 link_library "$build/platform/libs/orientationtracking/liborientationtracking.so" \
-  /System/Library/Frameworks/OrientationTracking.framework/OrientationTracking
+  /System/Share/Libraries/OrientationTracking.library/OrientationTracking
 link_library "$build/platform/libs/maps/libkqmaps.so" \
-  /System/Library/Frameworks/Maps.framework/Maps
+  /System/Share/Libraries/Maps.library/Maps
 link_library "$build/platform/libs/usageprediction/libusageprediction.so" \
-  /System/Library/PrivateFrameworks/UsagePrediction.framework/UsagePrediction
+  /System/Share/PrivateLibraries/UsagePrediction.library/UsagePrediction
 
 export KQ_ROOT="$root" KQ_TRANSPORT=sockets
 unset KQ_SCHEDULER
@@ -265,6 +274,10 @@ if [ "$mode" = pair ]; then
   "$kqpair" list | sed 's/^kqpair: /  /'
   echo "what the watch received:"
   "$kqpair" watch | sed 's/^kqpair: /  /'
+  if [ -x "$build/daemons/veskaappregistryd/appregistry_test_client" ]; then
+    echo "the watch's app registry on the phone:"
+    "$build/daemons/veskaappregistryd/appregistry_test_client" --hidden | sed 's/^/  /' || true
+  fi
   exit 0
 fi
 if [ "$mode" = unpair ]; then

@@ -41,7 +41,7 @@ if [ "${KQ_BUILD:-test}" = release ]; then
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKQ_SANITIZE=OFF -DKQ_BUILD_TESTS=OFF -DKQ_BUILD_BENCHMARKS=ON
 elif [ "${KQ_BUILD:-test}" = fuzz ]; then
   dir=build-fuzz
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-16 \
     -DCMAKE_CXX_COMPILER=clang++-16 -DKQ_FUZZ=ON
   cmake --build "$dir" -j "$jobs" --target fuzz_all
   exit 0

@@ -3,12 +3,12 @@
 # <fixtures>/cases.txt runs the bundle with those options (@FIXTURES@ is the
 # fixtures folder) and its output must equal <fixtures>/<name>.json. The cases
 # share one root, which starts with the files of <fixtures>/root if there are any.
-#   pane-check.sh <pane-host> <pane bundle> <fixtures folder> <scratch folder> [<platform library bundle>...]
+#   pane-check.sh <pane-host> <pane bundle> <fixtures folder> <scratch prefix (each run its own folder)> [<platform library bundle>...]
 set -u
 host=$1 pane=$2 fixtures=$3 scratch=$4
 shift 4
 fail() { echo "pane-check: $*" >&2; exit 1; }
-rm -rf "$scratch" && mkdir -p "$scratch/root/System/Share/PrivateLibraries" || fail "no scratch folder"
+scratch=$(mktemp -d "$scratch.XXXXXX") && trap 'rm -rf "$scratch"' EXIT && mkdir -p "$scratch/root/System/Share/PrivateLibraries" || fail "no scratch folder"
 for library in "$@"; do
   cp -R "$library" "$scratch/root/System/Share/PrivateLibraries/" || fail "no library bundle $library"
 done

@@ -220,7 +220,7 @@ void ZAVSyncController::changeObserverDidObserveMigration(ZAVChangeObserver&) {}
 
 // MARK: - Sessions
 
-std::shared_ptr<XTYServiceSyncSession> ZAVSyncController::pairedSyncSession()
+std::shared_ptr<XTYServiceSyncSession> ZAVSyncController::twinSyncSession()
 {
     auto environment = environment_.lock();
     auto coordinator = environment ? environment->syncCoordinator() : nullptr;
@@ -231,7 +231,7 @@ void ZAVSyncController::declineSession()
 {
     syncSession_.reset();
     KQLogDefault(phoneLog(), "No session created so declaring completion to XTYSync");
-    if (auto session = pairedSyncSession())
+    if (auto session = twinSyncSession())
         session->syncDidComplete();
 }
 
@@ -306,7 +306,7 @@ bool ZAVSyncController::serviceStartSessionError(const ZWServiceRef&, const ZWSe
             delegate->progressLiar = std::move(preemptedSessionProgressLiar_);
             delegate->progressLiar->resume();
         } else {
-            delegate->progressLiar = ZAVProgressLiar::initWithSpanSession(timeout, pairedSyncSession());
+            delegate->progressLiar = ZAVProgressLiar::initWithSpanSession(timeout, twinSyncSession());
             delegate->progressLiar->start();
         }
         session->setPerMessageTimeout(session->fullSessionTimeout());

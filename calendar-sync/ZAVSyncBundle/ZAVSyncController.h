@@ -114,7 +114,7 @@ private:
     void setRetryMustBeReset(int64_t value);
     // Tells paired sync that calendar has nothing to do now.
     void declineSession();
-    std::shared_ptr<XTYServiceSyncSession> pairedSyncSession();
+    std::shared_ptr<XTYServiceSyncSession> twinSyncSession();
 
     mutable std::mutex serviceMutex_;
     ZWServiceRef syncService_;  // under serviceMutex_; set once by start

@@ -212,7 +212,7 @@ TEST_F(DatebookSyncIntegrationTest, AFailedSessionKeepsItsChangesAndTheStatusSer
     EXPECT_TRUE(faultsPendingBecomes(false));
 }
 
-TEST_F(DatebookSyncIntegrationTest, AnInitialSyncFromPairedSyncRunsAResetAndCompletesItsSession)
+TEST_F(DatebookSyncIntegrationTest, AnInitialSyncFromTwinSyncRunsAResetAndCompletesItsSession)
 {
     auto source = KQCalendarStoreTesting::seedSource({{"sourceIdentifier", "SRC"}, {"sourceType", 2}});
     auto calendar = KQCalendarStoreTesting::seedCalendar(source, {{"calendarIdentifier", "CAL"}, {"title", "Work"}});
@@ -220,6 +220,7 @@ TEST_F(DatebookSyncIntegrationTest, AnInitialSyncFromPairedSyncRunsAResetAndComp
     event(calendar, "I1", "Initial");
     ASSERT_EQ(endedSessions(2).count(), 2u);
 
+    grantEntitlements({{XTYCoordinatorEntitlement, true}});
     auto coordinator = XTYTestCoordinator::initWithServiceName(ZAVSyncCoordinatorServiceName);
     KQSignalCounter answered;
     coordinator->setEventHandler([&](const std::string& event) {

@@ -257,7 +257,7 @@ bool ZEBSetupController::isAlreadyPaired() const {
 }
 
 bool ZEBSetupController::canPairAgain() const {
-    return QDRZizaziIsPairedSyncComplete() &&
+    return QDRZizaziIsTwinSyncComplete() &&
            VXPairedDeviceRegistry::sharedInstance()->pairedDeviceCountIsLessThanMaxPairedDevices();
 }
 
@@ -324,7 +324,7 @@ void ZEBSetupController::run() {
         break;
     case 3:
     case 5: {
-        KQLogDefault(setupLog(), "Paired sync complete: %@", std::string(QDRZizaziIsPairedSyncComplete() ? "YES" : "NO"));
+        KQLogDefault(setupLog(), "Paired sync complete: %@", std::string(QDRZizaziIsTwinSyncComplete() ? "YES" : "NO"));
         QDRZizaziWatchAttributeController::sharedDeviceController()->setDevice(app ? app->activeWatch() : nullptr);
         auto finished = _makePageNamed("ZEBSetupFinishedViewController");
         performIfAnswered(finished, "continueTwinSync");

@@ -143,7 +143,7 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     XTSetSearchConfiguration({"zizazi",
                               {"/System/Share/VeskaPreferenceBundles/General/",
                                "/System/Share/VeskaPreferenceBundles/Applications/"},
-                              "/System/Library/PrivateFrameworks/ZizaziSetupSupport.framework"});
+                              "/System/Share/PrivateLibraries/ZizaziSetupSupport.library"});
     zizaziController_ = QDRZizaziController::init();
     zizaziController_->setDelegate(std::static_pointer_cast<QDRZizaziControllerDelegate>(
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())));
@@ -212,7 +212,7 @@ std::optional<std::string> ZEBPreferencesAppController::oneTimeJumpURL() {
 void ZEBPreferencesAppController::_decideSetupOrSettings() {
     const bool skipSetup = ZEBShouldSkipSetupFlow();
     auto device = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
-    const bool firstSyncUnfinished = device && !QDRZizaziIsPairedSyncComplete(device) && !ZEBShouldSkipLatchwell();
+    const bool firstSyncUnfinished = device && !QDRZizaziIsTwinSyncComplete(device) && !ZEBShouldSkipLatchwell();
     KQLogDefault(zeb_log(), "Showing Setup (%{public}@) -- _isUpdatingTrovikInSetupFlow %{public}@ / setupIsInLatchwell %{public}@",
                  KQString::yesNo((firstSyncUnfinished || isUpdatingTrovikInSetupFlow_) && !skipSetup),
                  KQString::yesNo(isUpdatingTrovikInSetupFlow_), KQString::yesNo(firstSyncUnfinished));
@@ -410,7 +410,7 @@ void ZEBPreferencesAppController::resetSetupFlowAnimatedForEventWithCompletionHa
     latchwellCompleted_ = false;
     ZEBBackupManager::sharedBackupManager()->reset();
     resetPairedUI();
-    if (!engine) return;  // not presented: the completion is dropped, as specified
+    if (!engine) return;  // not presented: nobody waits for the completion, so it is dropped
     std::weak_ptr<ZEBPreferencesAppController> weak =
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
     auto finalCleanup = [weak, engine, completion] {

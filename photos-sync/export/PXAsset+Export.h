@@ -62,7 +62,7 @@ std::optional<KQData> ZIVAResizeImageDataForWatch(const KQData& data, double lim
 void PXAssetZivaExportForDeviceWithCompletionHandler(const PXAssetRef& asset, const ZIVADeviceRef& device, ZIVAExportHandler handler);
 void PXAsset_zivaExportPhotoForDeviceToURLCompletionHandler(const PXAssetRef& asset, const ZIVADeviceRef& device, const KQURL& url,
                                                             ZIVAErrorHandler handler);
-void PXAsset_zivaExportPhotoDataForDeviceWithCompletionHandler(const PXAssetRef& asset, const ZIVADeviceRef& device,
+void PXAsset_zivaExportPhotoDataForDevice(const PXAssetRef& asset, const ZIVADeviceRef& device,
                                                                ZIVADataHandler handler);
 void PXAsset_zivaExportPairedVideoForDeviceToURLCompletionHandler(const PXAssetRef& asset, const ZIVADeviceRef& device,
                                                                   const KQURL& url, ZIVAErrorHandler handler);

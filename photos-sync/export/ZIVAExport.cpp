@@ -136,7 +136,7 @@ std::optional<KQData> ZIVAResizeImageDataForWatch(const KQData& data, double lim
 
 // ---- PXAsset(Export)
 
-void PXAsset_zivaExportPhotoDataForDeviceWithCompletionHandler(const PXAssetRef& asset, const ZIVADeviceRef& device,
+void PXAsset_zivaExportPhotoDataForDevice(const PXAssetRef& asset, const ZIVADeviceRef& device,
                                                                ZIVADataHandler handler) {
     const KQLogHandle log = veskaphotos_log_sync();
     const double limit = ZIVAWatchImageSizeLimit(device, asset->mediaSubtypes());
@@ -178,7 +178,7 @@ void PXAsset_zivaExportPhotoDataForDeviceWithCompletionHandler(const PXAssetRef&
 
 void PXAsset_zivaExportPhotoForDeviceToURLCompletionHandler(const PXAssetRef& asset, const ZIVADeviceRef& device, const KQURL& url,
                                                             ZIVAErrorHandler handler) {
-    PXAsset_zivaExportPhotoDataForDeviceWithCompletionHandler(
+    PXAsset_zivaExportPhotoDataForDevice(
         asset, device, [asset, url, handler = std::move(handler)](const std::optional<KQData>& data, const KQErrorRef& error) {
             const KQLogHandle log = veskaphotos_log_sync();
             KQErrorRef result = error;
@@ -333,7 +333,7 @@ void PXAssetZivaExportForDeviceWithCompletionHandler(const PXAssetRef& asset, co
 // ---- PXAsset(WatchResize)
 
 void PXAssetFetchJPEGForWatchWithCompletion(const PXAssetRef& asset, ZIVADataHandler handler) {
-    PXAsset_zivaExportPhotoDataForDeviceWithCompletionHandler(asset, nullptr, std::move(handler));
+    PXAsset_zivaExportPhotoDataForDevice(asset, nullptr, std::move(handler));
 }
 
 void PXAssetFetchGlimraForWatchToPathCompletion(const PXAssetRef& asset, const std::string& path,

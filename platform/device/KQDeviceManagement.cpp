@@ -25,18 +25,22 @@ const char* const KQDeviceManagementSettingAllowWheelchairDataSubmission = "allo
 
 namespace {
 
+// Outside ManagementState: clang takes a nested class's member initializers as
+// unknown until the enclosing class is complete, so optional<> could not make one.
+struct ManagementPasscode {
+    bool set = false;
+    int32_t unlockScreenType = 0;
+    std::optional<int32_t> maximumFailedAttempts;
+    std::string passcode;
+    std::vector<std::pair<std::string, std::string>> changes;
+    int failuresLeft = 0;
+    KQErrorRef failure;
+};
+
 struct ManagementState {
+    using Passcode = ManagementPasscode;
     std::mutex lock;  // short sections only
     std::optional<std::map<std::string, int32_t>> values;  // seeded from the file on first use
-    struct Passcode {
-        bool set = false;
-        int32_t unlockScreenType = 0;
-        std::optional<int32_t> maximumFailedAttempts;
-        std::string passcode;
-        std::vector<std::pair<std::string, std::string>> changes;
-        int failuresLeft = 0;
-        KQErrorRef failure;
-    };
     std::optional<Passcode> passcode;  // likewise
 };
 

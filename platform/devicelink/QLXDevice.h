@@ -26,8 +26,8 @@ struct QLXOperatingSystemVersion {
 // What a watch says about itself; filled by whoever pairs it (tests: QLXTestLink).
 struct QLXDeviceProperties {
     std::string name = "Watch";
-    std::string modelIdentifier = "Watch1,1";
-    std::string productName = "watchOS";
+    std::string modelIdentifier = "Wrist1,1";
+    std::string productName = "TrovikOS";
     std::string productVersion = "1.0";
     std::string productBuildVersion = "1A1";
     std::string deviceColor;

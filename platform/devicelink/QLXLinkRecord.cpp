@@ -1,6 +1,7 @@
 #include "platform/devicelink/QLXLinkRecord.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,18 @@ std::filesystem::path incomingFolder() {
     const char* root = std::getenv("KQ_ROOT");
     std::filesystem::path base = (root && *root) ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
     return base / "tmp" / "com.kq.devicelink";
+}
+
+// Received resources that nobody's handling removed: a process that died
+// mid-delivery leaves them. A day is far past any delivery.
+void sweepIncomingFolder() {
+    std::error_code ec;
+    const auto cutoff = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const auto& entry : std::filesystem::directory_iterator(incomingFolder(), ec)) {
+        std::error_code entryError;
+        const auto written = std::filesystem::last_write_time(entry.path(), entryError);
+        if (!entryError && written < cutoff) std::filesystem::remove_all(entry.path(), entryError);
+    }
 }
 
 // The sender names the file; only a plain last component is kept.
@@ -94,6 +107,7 @@ void QLXLinkRecord::setTransport(std::shared_ptr<QLXTransport> transport) {
     {
         std::lock_guard lock(mutex_);
         transport_ = std::move(transport);
+        if (transport_) sweepIncomingFolder();
         devicesChangedLocked(notices);
         pumpLocked(transmits, notices);
     }
@@ -458,6 +472,10 @@ void QLXLinkRecord::process(const KQUUID& device, const KQData& bytes, bool ackn
             std::error_code ec;
             auto folder = incomingFolder() / KQUUID::random().UUIDString();
             std::filesystem::create_directories(folder, ec);
+            incoming->resourceFolder = std::shared_ptr<const void>(nullptr, [folder](const void*) {
+                std::error_code removeError;
+                std::filesystem::remove_all(folder, removeError);
+            });
             auto path = folder / safeFileName(frame->resourceName);
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(frame->payload.data()),
@@ -703,6 +721,19 @@ std::optional<KQDictionary> QLXLinkRecord::sendOptions(const std::string& identi
     return std::nullopt;
 }
 
+void QLXLinkRecord::refuseNextSend(KQErrorRef error) {
+    std::lock_guard lock(mutex_);
+    sendRefusals_.push_back(std::move(error));
+}
+
+bool QLXLinkRecord::takeSendRefusal(KQErrorRef& error) {
+    std::lock_guard lock(mutex_);
+    if (sendRefusals_.empty()) return false;
+    error = std::move(sendRefusals_.front());
+    sendRefusals_.pop_front();
+    return true;
+}
+
 void QLXLinkRecord::failNext(std::string function, KQErrorRef error) {
     std::lock_guard lock(mutex_);
     failures_[std::move(function)].push_back(std::move(error));
@@ -796,6 +827,7 @@ void QLXLinkRecord::reset() {
         journal_.clear();
         sendOptions_.clear();
         failures_.clear();
+        sendRefusals_.clear();
         holds_.clear();
         accountActive_ = true;
     }

@@ -156,6 +156,10 @@ void QLXService::toDelegates(std::function<void(QLXServiceDelegate&, const QLXSe
 bool QLXService::send(QLXFrame frame, const KQSet& destinations, const KQDictionary& options,
                       std::string* identifier, KQErrorRef* error) {
     if (destinations.empty()) return refuse(error, QLXErrorInvalidArguments, "No destinations");
+    if (KQErrorRef refusal; QLXLinkRecord::shared().takeSendRefusal(refusal)) {
+        if (error) *error = refusal;
+        return false;
+    }
     std::vector<std::string> targets;
     for (const auto& d : destinations) {
         if (!d.isString() || d.stringValue().empty())
@@ -253,6 +257,14 @@ bool QLXService::sendResourceAtURLMetadataToDestinationsPriorityOptionsIdentifie
 
 std::vector<QLXDeviceRef> QLXService::devices() const { return QLXLinkRecord::shared().devicesForService(name_); }
 
+QLXDeviceRef QLXService::defaultPairedDeviceIn(const std::vector<QLXDeviceRef>& devices) {
+    for (const auto& device : devices)
+        if (device && device->isDefaultPairedDevice()) return device;
+    return nullptr;
+}
+
+QLXDeviceRef QLXService::defaultPairedDevice() const { return defaultPairedDeviceIn(devices()); }
+
 std::vector<QLXAccountRef> QLXService::accounts() const { return QLXLinkRecord::shared().accounts(); }
 
 // --- from the link
@@ -319,7 +331,8 @@ void QLXService::dispatch(const std::shared_ptr<Incoming>& incoming) {
             if (!incoming->resourceURL) break;
             const KQURL url = *incoming->resourceURL;
             const KQDictionary metadata = frame.metadata;
-            toDelegates([=](QLXServiceDelegate& d, const QLXServiceRef& s) {
+            // The file lives while the delegates are called: each takes what it keeps.
+            toDelegates([=, folder = incoming->resourceFolder](QLXServiceDelegate& d, const QLXServiceRef& s) {
                 d.serviceAccountIncomingResourceAtURLMetadataFromIDContext(s, account, url, metadata, fromID, context);
             });
             break;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
@@ -84,6 +86,77 @@ std::string executableFolder() {
 
 }  // namespace
 
+// A folder written by an older layout keeps its property list under another
+// name and its string tables in "<language>.<other suffix>" folders: both are
+// moved to today's names once, so nothing stored is lost. Names are told
+// apart by shape only.
+namespace {
+
+bool looksLikeLanguage(const std::string& name) {
+    if (name == "Base") return true;
+    if (name.size() < 2) return false;
+    size_t i = 0;
+    while (i < name.size() && std::islower(static_cast<unsigned char>(name[i]))) ++i;
+    if (i < 2 || i > 3) return false;
+    for (; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    }
+    return true;
+}
+
+bool holdsStringTables(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".strings") return true;
+    return false;
+}
+
+void moveOlderLanguageFolders(const std::string& folder) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> older;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!entry.is_directory(ec)) continue;
+        const std::string name = entry.path().filename().string();
+        const auto dot = name.rfind('.');
+        if (dot == std::string::npos || name.substr(dot) == KQBundleLanguageFolderSuffix) continue;
+        if (looksLikeLanguage(name.substr(0, dot)) && holdsStringTables(entry.path().string()))
+            older.push_back(entry.path());
+    }
+    for (const auto& path : older) {
+        const std::string name = path.filename().string();
+        const auto target = path.parent_path() / (name.substr(0, name.rfind('.')) + KQBundleLanguageFolderSuffix);
+        if (std::filesystem::exists(target, ec)) continue;
+        std::filesystem::rename(path, target, ec);
+        if (!ec)
+            KQLogDefault(bundleLog(), "Moved the string tables of %{public}@ to %{public}@", path.string(),
+                         target.string());
+    }
+}
+
+}  // namespace
+
+std::string KQFolderManifestPath(const std::string& folder, const std::vector<std::string>& markers) {
+    const std::string manifest = folder + "/" + KQBundleManifestName;
+    std::error_code ec;
+    if (std::filesystem::exists(manifest, ec)) return manifest;
+    // An older layout's manifest: the folder's one other top-level property list.
+    std::optional<std::filesystem::path> older;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file(ec) || entry.path().extension() != ".plist") continue;
+        if (older) return manifest;
+        older = entry.path();
+    }
+    if (!older) return manifest;
+    const KQValue contents = readPlistFile(older->string());
+    const auto names = [&](const std::string& key) { return !contents.dictionaryValue().get(key).isNil(); };
+    if (!contents.isDictionary() || std::none_of(markers.begin(), markers.end(), names)) return manifest;
+    std::filesystem::rename(*older, manifest, ec);
+    if (ec) return older->string();
+    KQLogDefault(bundleLog(), "Moved the property list %{public}@ to %{public}@", older->string(), manifest);
+    return manifest;
+}
+
 std::shared_ptr<KQBundle> KQBundle::bundleWithPath(const std::string& path) {
     bool isDirectory = false;
     auto fm = KQFileManager::defaultManager();
@@ -96,7 +169,11 @@ std::shared_ptr<KQBundle> KQBundle::bundleWithPath(const std::string& path) {
     std::shared_ptr<KQBundle> bundle(new KQBundle());
     bundle->path_ = path;
     while (bundle->path_.size() > 1 && bundle->path_.back() == '/') bundle->path_.pop_back();
-    bundle->info_ = readPlistFile(bundle->path_ + "/Info.plist").dictionaryValue();
+    moveOlderLanguageFolders(bundle->path_);
+    bundle->info_ = readPlistFile(KQFolderManifestPath(bundle->path_, {KQBundleIdentifierKey, KQPrincipalClassKey,
+                                                                       KQBundleExecutableKey, KQBundleKindKey,
+                                                                       KQDevelopmentRegionKey}))
+                        .dictionaryValue();
     return bundle;
 }
 
@@ -153,7 +230,7 @@ std::vector<std::string> KQBundle::languageFolders() const {
     languages.push_back("Base");
     std::vector<std::string> folders;
     for (const auto& language : languages) {
-        std::string folder = language + ".lproj";
+        std::string folder = language + KQBundleLanguageFolderSuffix;
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
     return folders;
@@ -199,7 +276,7 @@ std::vector<std::string> KQBundle::localizations() const {
     std::vector<std::string> names;
     auto entries = KQFileManager::defaultManager()->contentsOfDirectoryAtPath(path_, nullptr);
     if (!entries) return names;
-    const std::string suffix = ".lproj";
+    const std::string suffix = KQBundleLanguageFolderSuffix;
     for (const auto& entry : *entries)
         if (entry.size() > suffix.size() && entry.ends_with(suffix))
             names.push_back(entry.substr(0, entry.size() - suffix.size()));
@@ -233,7 +310,7 @@ std::optional<std::string> KQBundle::pathForResourceOfTypeForLocalization(const 
     for (const std::string* part : {&name, &type, &localization})
         if (!staysInFolder(*part)) return std::nullopt;
     if (name.empty() || localization.empty()) return std::nullopt;
-    std::string path = path_ + "/" + localization + ".lproj/" + (type.empty() ? name : name + "." + type);
+    std::string path = path_ + "/" + localization + KQBundleLanguageFolderSuffix + "/" + (type.empty() ? name : name + "." + type);
     if (!KQFileManager::defaultManager()->fileExistsAtPath(path)) return std::nullopt;
     return path;
 }
@@ -277,7 +354,7 @@ bool KQBundle::loadAndReturnError(KQErrorRef* error) {
     Loader& l = loader();
     std::lock_guard lock(l.mutex);
     if (handle_) return true;
-    if (info_.empty()) return fail(error, KQBundleErrorBadManifest, {}, "no readable Info.plist");
+    if (info_.empty()) return fail(error, KQBundleErrorBadManifest, {}, "no readable " + std::string(KQBundleManifestName));
     auto executable = executablePath();
     if (!executable)
         return fail(error, KQBundleErrorBadManifest, {}, "the manifest names no plain executable file name");

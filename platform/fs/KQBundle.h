@@ -1,7 +1,7 @@
 #pragma once
 
-// A bundle: a folder holding "Info.plist" (a dictionary) and its resources,
-// with string tables in "<language>.lproj/<table>.strings" (each a property
+// A bundle: a folder holding "Bundle.plist" (a dictionary) and its resources,
+// with string tables in "<language>.lang/<table>.strings" (each a property
 // list dictionary, XML or binary).
 //
 // A loadable bundle "<Name>.bundle/" also holds its shared object, named by
@@ -24,7 +24,17 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 
-// Info.plist keys this layer reads.
+// The property list every bundle carries, and the suffix of its language folders.
+inline constexpr const char* KQBundleManifestName = "Bundle.plist";
+inline constexpr const char* KQBundleLanguageFolderSuffix = ".lang";
+
+// Where a folder's manifest is: "<folder>/Bundle.plist". A folder written by an
+// older layout keeps it under another name: its one other top-level property
+// list, when that holds one of `markers`, is moved there first (and read where
+// it is when the move fails).
+std::string KQFolderManifestPath(const std::string& folder, const std::vector<std::string>& markers);
+
+// Bundle.plist keys this layer reads.
 inline constexpr const char* KQBundleIdentifierKey = "KQBundleIdentifier";
 inline constexpr const char* KQPrincipalClassKey = "KQPrincipalClass";
 inline constexpr const char* KQDevelopmentRegionKey = "KQDevelopmentRegion";
@@ -60,7 +70,7 @@ class KQBundle : public KQObject {
     KQ_CLASS(KQBundle, KQObject)
 
 public:
-    // nil when path is not a directory. A bundle without Info.plist has an
+    // nil when path is not a directory. A bundle without Bundle.plist has an
     // empty info dictionary.
     // A bundle already loaded from that folder is that same object.
     static std::shared_ptr<KQBundle> bundleWithPath(const std::string& path);
@@ -89,11 +99,11 @@ public:
 
     const std::string& bundlePath() const { return path_; }
     const KQDictionary& infoDictionary() const { return info_; }
-    // Empty when Info.plist names none.
+    // Empty when Bundle.plist names none.
     std::string bundleIdentifier() const;
     KQValue objectForInfoDictionaryKey(const std::string& key) const;
     std::optional<std::string> principalClassName() const;
-    // The host kind; empty when Info.plist names none.
+    // The host kind; empty when Bundle.plist names none.
     std::string kind() const;
     // "<bundle>/<executable>"; none when the manifest names no valid one.
     std::optional<std::string> executablePath() const;
@@ -123,14 +133,14 @@ public:
     // type may be empty, or name may already carry the extension.
     std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
 
-    // The names of the bundle's "<name>.lproj" folders, sorted.
+    // The names of the bundle's "<name>.lang" folders, sorted.
     std::vector<std::string> localizations() const;
     // Of `localizations`, those that best serve `preferences`, best first: for the first
     // preference that any of them matches, the exact name, then the others of its language
     // ("en" and "en-GB" share one). Empty when none matches.
     static std::vector<std::string> preferredLocalizationsFromArrayForPreferences(
         const std::vector<std::string>& localizations, const std::vector<std::string>& preferences);
-    // "<bundle>/<localization>.lproj/<name>.<type>" when that file exists.
+    // "<bundle>/<localization>.lang/<name>.<type>" when that file exists.
     std::optional<std::string> pathForResourceOfTypeForLocalization(const std::string& name, const std::string& type,
                                                                      const std::string& localization) const;
     // The dictionary of a property-list file; none when it does not read as one.

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
+
+#include <atomic>
 #include <unistd.h>
 
 #include <algorithm>
@@ -373,7 +375,67 @@ bool KQFileManager::copyItemAtPath(const std::string& source, const std::string&
     return true;
 }
 
+std::shared_ptr<KQFileManager> KQFileManager::init() { return std::shared_ptr<KQFileManager>(new KQFileManager()); }
+
+void KQFileManager::setDelegate(std::weak_ptr<KQFileManagerDelegate> delegate) {
+    std::lock_guard lock(delegateMutex_);
+    delegate_ = std::move(delegate);
+}
+
+std::shared_ptr<KQFileManagerDelegate> KQFileManager::delegate() const {
+    std::lock_guard lock(delegateMutex_);
+    return delegate_.lock();
+}
+
 bool KQFileManager::moveItemAtPath(const std::string& source, const std::string& destination, KQErrorRef* error) {
+    KQErrorRef first;
+    if (moveOnce(source, destination, &first)) return true;
+    auto d = delegate();
+    if (d && d->fileManagerShouldProceedAfterErrorMovingItem(*this, first, source, destination))
+        return moveOnce(source, destination, error);
+    if (error) *error = first;
+    return false;
+}
+
+namespace {
+std::atomic<bool> gAttributesRefused{false};
+
+std::string sideFileOf(const std::string& path, const std::string& name) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path + "/.kqxattr." + name;
+    return parentOf(path) + "/." + nameOf(path) + ".kqxattr." + name;
+}
+}  // namespace
+
+std::optional<KQData> KQFileManager::extendedAttributeAtPath(const std::string& path, const std::string& name) const {
+    const std::string key = "user." + name;
+    ssize_t n = gAttributesRefused ? -1 : ::getxattr(path.c_str(), key.c_str(), nullptr, 0);
+    if (n >= 0) {
+        KQData value(static_cast<size_t>(n));
+        n = ::getxattr(path.c_str(), key.c_str(), value.data(), value.size());
+        if (n >= 0) {
+            value.resize(static_cast<size_t>(n));
+            return value;
+        }
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return contentsAtPath(sideFileOf(path, name));
+}
+
+bool KQFileManager::setExtendedAttributeAtPath(const std::string& path, const std::string& name, const KQData& value,
+                                               KQErrorRef* error) {
+    const std::string key = "user." + name;
+    if (!gAttributesRefused && ::setxattr(path.c_str(), key.c_str(), value.data(), value.size(), 0) == 0) {
+        ::unlink(sideFileOf(path, name).c_str());
+        return true;
+    }
+    int e = gAttributesRefused ? ENOTSUP : errno;
+    if (e != ENOTSUP && e != EPERM) return fail(e, path, error);
+    return writeData(value, sideFileOf(path, name), KQDataWritingAtomic, error);
+}
+
+bool KQFileManager::moveOnce(const std::string& source, const std::string& destination, KQErrorRef* error) {
     if (injectedFailure("moveItemAtPath", destination, error)) return false;
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return true;
     int e = errno;
@@ -521,6 +583,8 @@ std::optional<std::string> KQFileManager::protectionClassOfItemAtPath(const std:
 
 // ---- test control ---------------------------------------------------------
 
+void KQFileManagerTesting::setExtendedAttributesRefused(bool refused) { gAttributesRefused = refused; }
+
 void KQFileManagerTesting::failNextCalls(std::string_view operation, int count, KQErrorRef error) {
     KQ_ASSERT(error != nullptr);
     addInjection(operation, count, std::move(error), 0);
@@ -539,6 +603,7 @@ int KQFileManagerTesting::pendingFailures(std::string_view operation) {
 void KQFileManagerTesting::reset() {
     std::lock_guard lock(gInjectMutex);
     gInjections.clear();
+    gAttributesRefused = false;
 }
 
 std::optional<std::string> KQFileManagerTesting::protectionClassOfItemAtPath(const std::string& path) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,11 +53,27 @@ enum KQDataWritingOptions : uint32_t {
 // The writing option recording `protection`.
 uint32_t KQDataWritingOptionForProtection(KQFileProtection protection);
 
+class KQFileManager;
+
+// Asked when a move of a manager that has it fails; YES tries the move once more.
+class KQFileManagerDelegate {
+public:
+    virtual ~KQFileManagerDelegate() = default;
+    virtual bool fileManagerShouldProceedAfterErrorMovingItem(KQFileManager& manager, const KQErrorRef& error,
+                                                              const std::string& source,
+                                                              const std::string& destination) = 0;
+};
+
 class KQFileManager : public KQObject {
     KQ_CLASS(KQFileManager, KQObject)
 
 public:
     static std::shared_ptr<KQFileManager> defaultManager();
+    // A manager of one's own, for a delegate that the shared one must not see.
+    static std::shared_ptr<KQFileManager> init();
+
+    void setDelegate(std::weak_ptr<KQFileManagerDelegate> delegate);
+    std::shared_ptr<KQFileManagerDelegate> delegate() const;
 
     // Follows symbolic links, as a later open would.
     bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr) const;
@@ -76,6 +93,7 @@ public:
                                                                       KQErrorRef* error = nullptr) const;
     // Copy and move refuse an existing destination (KQFileWriteFileExistsError).
     bool copyItemAtPath(const std::string& source, const std::string& destination, KQErrorRef* error = nullptr);
+    // With a delegate, a failed move asks it whether to try once more.
     bool moveItemAtPath(const std::string& source, const std::string& destination, KQErrorRef* error = nullptr);
     // A hard link at destination to the file at source; for a directory, a
     // tree of new directories holding hard links to its files (symbolic links
@@ -104,6 +122,20 @@ public:
     // The protection class name recorded with the file, if any.
     std::optional<std::string> protectionClassOfItemAtPath(const std::string& path) const;
 
+    // Extended attributes in the "user." namespace (`name` without it). Where
+    // the file system refuses them, the value lives in a side file: inside a
+    // folder ".kqxattr.<name>", beside a file ".<file>.kqxattr.<name>".
+    // Reading prefers the attribute, then the side file.
+    std::optional<KQData> extendedAttributeAtPath(const std::string& path, const std::string& name) const;
+    bool setExtendedAttributeAtPath(const std::string& path, const std::string& name, const KQData& value,
+                                    KQErrorRef* error = nullptr);
+
 protected:
     KQFileManager() = default;
+
+private:
+    bool moveOnce(const std::string& source, const std::string& destination, KQErrorRef* error);
+
+    mutable std::mutex delegateMutex_;
+    std::weak_ptr<KQFileManagerDelegate> delegate_;
 };

@@ -20,5 +20,8 @@ struct KQFileManagerTesting {
     static int pendingFailures(std::string_view operation);
     static void reset();
 
+    // Extended attributes behave as on a file system without them (side files).
+    static void setExtendedAttributesRefused(bool refused);
+
     static std::optional<std::string> protectionClassOfItemAtPath(const std::string& path);
 };

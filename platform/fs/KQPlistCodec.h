@@ -1,7 +1,7 @@
 #pragma once
 
 // Property-list encoding shared by KQPlist and KQBundle (the bundle reads
-// Info.plist and string tables, and sits below the plist module).
+// Bundle.plist and string tables, and sits below the plist module).
 
 #include <optional>
 

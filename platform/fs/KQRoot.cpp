@@ -11,8 +11,11 @@
 #include "platform/core/KQAssert.h"
 #include "platform/fs/KQFileErrors.h"
 #include "platform/log/KQFileLogging.h"
+#include "platform/log/KQLog.h"
 
 namespace {
+
+KQLogHandle rootLog() { return KQLogCreate("com.kq.fs", "root"); }
 
 std::mutex gRootMutex;
 std::string gRoot;  // empty until first use
@@ -132,3 +135,39 @@ const bool gFileLogRootInstalled = [] {
 }();
 
 }  // namespace
+
+bool KQRoot::moveOlderStore(const std::string& older, const std::string& current) {
+    std::error_code ec;
+    if (older == current || std::filesystem::exists(current, ec) || !std::filesystem::exists(older, ec)) return false;
+    std::filesystem::create_directories(std::filesystem::path(current).parent_path(), ec);
+    std::filesystem::rename(older, current, ec);
+    if (ec) {
+        KQLogError(rootLog(), "Cannot move %{public}@ to %{public}@: %{public}@", older, current, ec.message());
+        return false;
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        if (std::filesystem::exists(older + suffix, ignored)) std::filesystem::rename(older + suffix, current + suffix, ignored);
+    }
+    KQLogDefault(rootLog(), "Moved %{public}@ to %{public}@", older, current);
+    return true;
+}
+
+std::optional<std::string> KQRoot::findOlderStore(const std::string& folder, int depth,
+                                                  const std::function<bool(const std::string& name)>& matches) {
+    std::optional<std::string> found;
+    bool several = false;
+    std::function<void(const std::filesystem::path&, int)> walk = [&](const std::filesystem::path& at, int left) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(at, ec)) {
+            if (matches(entry.path().filename().string())) {
+                several = several || found.has_value();
+                found = entry.path().string();
+            }
+            if (left > 1 && entry.is_directory(ec) && !entry.is_symlink(ec)) walk(entry.path(), left - 1);
+        }
+    };
+    walk(folder, depth);
+    if (several) return std::nullopt;
+    return found;
+}

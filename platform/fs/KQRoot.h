@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,16 @@ public:
     // resolved) leaves base. Refusals carry KQFileWriteInvalidFileNameError.
     static std::optional<std::string> joinConfined(const std::string& base, std::string_view name,
                                                    KQErrorRef* error = nullptr);
+
+    // Stores that an older layout kept elsewhere move to where they live now,
+    // once: a move happens only while nothing is at `current` (both resolved
+    // paths). A database moves with its "-wal" and "-shm" files. True when
+    // something was moved.
+    static bool moveOlderStore(const std::string& older, const std::string& current);
+    // The one path `depth` levels below `folder` (1: its entries; 2: theirs
+    // too) whose last component `matches`; none when there is none or more.
+    static std::optional<std::string> findOlderStore(const std::string& folder, int depth,
+                                                     const std::function<bool(const std::string& name)>& matches);
 };
 
 // The current user's caches directory, "<root>/var/owner/Library/Caches"

@@ -287,6 +287,25 @@ void takeReserveDescriptor() {
     std::lock_guard<std::mutex> lock(gReserveMutex);
     if (gReserve < 0) gReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
+
+// What a connection takes right after it is accepted: the peer's process
+// descriptor, its stat file, its entitlements file, and the pipe the
+// sanitizers open to check a vtable the first time they meet it.
+constexpr int kDescriptorHeadroom = 4;
+
+bool haveDescriptorHeadroom() {
+    int probes[kDescriptorHeadroom];
+    int n = 0;
+    while (n < kDescriptorHeadroom && (probes[n] = ::fcntl(gReserve, F_DUPFD_CLOEXEC, 0)) >= 0) ++n;
+    for (int i = 0; i < n; ++i) ::close(probes[i]);
+    return n == kDescriptorHeadroom;
+}
+
+void logShortageLocked() {
+    if (gShortageLogged) return;
+    KQLogError(framesLog(), "out of file descriptors: refusing connections until some are free");
+    gShortageLogged = true;
+}
 }  // namespace
 
 int socketAccept(int listener) {
@@ -295,6 +314,13 @@ int socketAccept(int listener) {
         int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
             std::lock_guard<std::mutex> lock(gReserveMutex);
+            // A connection accepted with its last descriptors could not be
+            // checked: shed it while the process can still say no cleanly.
+            if (gReserve >= 0 && !haveDescriptorHeadroom()) {
+                logShortageLocked();
+                ::close(fd);
+                return -1;
+            }
             gShortageLogged = false;
             return fd;
         }
@@ -302,10 +328,7 @@ int socketAccept(int listener) {
         if (errno != EMFILE && errno != ENFILE) return -1;
         {
             std::lock_guard<std::mutex> lock(gReserveMutex);
-            if (!gShortageLogged) {
-                KQLogError(framesLog(), "out of file descriptors: refusing connections until some are free");
-                gShortageLogged = true;
-            }
+            logShortageLocked();
             if (gReserve >= 0) {
                 ::close(gReserve);
                 int shed = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -439,10 +462,6 @@ std::optional<KQPeerIdentity> socketPeerIdentity(int fd) {
     identity.uid = credentials.uid;
     int process = int(::syscall(SYS_pidfd_open, credentials.pid, 0));
     if (process < 0) return std::nullopt;
-    identity.processDescriptor = std::shared_ptr<const int>(new int(process), [](const int* p) {
-        ::close(*p);
-        delete p;
-    });
     identity.startTime = processStartTime(credentials.pid);
     std::string link = "/proc/" + std::to_string(credentials.pid) + "/exe";
     char path[4096];
@@ -451,8 +470,18 @@ std::optional<KQPeerIdentity> socketPeerIdentity(int fd) {
     // What was read belongs to one process only if it was alive, with one
     // start time, throughout: a pid is not reused while its process lives.
     pollfd p{process, POLLIN, 0};
-    if (identity.startTime == 0 || processStartTime(credentials.pid) != identity.startTime || ::poll(&p, 1, 0) != 0)
+    if (identity.startTime == 0 || processStartTime(credentials.pid) != identity.startTime || ::poll(&p, 1, 0) != 0) {
+        // Out of descriptors the stat file cannot be opened. Nothing shared
+        // is made before this point: the sanitizers' first check of a type's
+        // vtable opens a pipe, and with no descriptor left it calls the
+        // vtable of a dropped descriptor holder invalid.
+        ::close(process);
         return std::nullopt;
+    }
+    identity.processDescriptor = std::shared_ptr<const int>(new int(process), [](const int* p) {
+        ::close(*p);
+        delete p;
+    });
     if (!identity.executablePath.empty()) {
         identity.entitlements = entitlementsForExecutable(identity.executablePath);
         applyRegisteredIdentity(identity);

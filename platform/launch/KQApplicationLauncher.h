@@ -62,8 +62,8 @@ public:
     static void openURL(const std::string& url, const KQDictionary& options, Completion completion);
 
     // An integer shows that badge (0 clears it), a string shows the string;
-    // nil clears it.
-    static void setBadgeValue(const std::string& bundleIdentifier, KQValue value);
+    // nil clears it. 0 when set; non-zero when the application is not installed.
+    static int32_t setBadgeValue(const std::string& bundleIdentifier, KQValue value);
     static KQValue badgeValue(const std::string& bundleIdentifier);
 
     // The app-installation coordinator: whether the user may remove an

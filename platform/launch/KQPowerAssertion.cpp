@@ -22,6 +22,7 @@ const char* const KQPowerAssertionTimeoutActionRelease = "TimeoutActionRelease";
 const char* const KQPowerAssertionTypePreventUserIdleSystemSleep = "PreventUserIdleSystemSleep";
 const char* const KQPowerAssertionTypePreventSystemSleep = "PreventSystemSleep";
 const char* const KQPowerAssertionTypePreventUserIdleDisplaySleep = "PreventUserIdleDisplaySleep";
+const char* const KQPowerAssertionTypeNoIdleSleep = "NoIdleSleepAssertion";
 
 namespace {
 
@@ -64,7 +65,7 @@ void appendBounded(std::vector<T>& journal, T entry) {
 
 bool knownType(const std::string& type) {
     return type == KQPowerAssertionTypePreventUserIdleSystemSleep || type == KQPowerAssertionTypePreventSystemSleep ||
-           type == KQPowerAssertionTypePreventUserIdleDisplaySleep;
+           type == KQPowerAssertionTypePreventUserIdleDisplaySleep || type == KQPowerAssertionTypeNoIdleSleep;
 }
 
 void timedOut(KQPowerAssertionID identifier) {

@@ -32,6 +32,7 @@ extern const char* const KQPowerAssertionTimeoutActionRelease;  // "TimeoutActio
 extern const char* const KQPowerAssertionTypePreventUserIdleSystemSleep;  // "PreventUserIdleSystemSleep"
 extern const char* const KQPowerAssertionTypePreventSystemSleep;          // "PreventSystemSleep"
 extern const char* const KQPowerAssertionTypePreventUserIdleDisplaySleep; // "PreventUserIdleDisplaySleep"
+extern const char* const KQPowerAssertionTypeNoIdleSleep;                 // "NoIdleSleepAssertion"
 
 class KQPowerAssertion {
 public:

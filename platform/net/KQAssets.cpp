@@ -7,6 +7,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/log/KQLog.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr size_t kJournalLimit = 4096;
 constexpr const char* kAssetsFolder = "/var/owner/Library/Assets";
 constexpr const char* kServerDomain = "com.kq.assets";
-constexpr const char* kInfoFile = "Info.plist";
 constexpr const char* kDataFolder = "AssetData";
 
 KQ_LOG_HANDLE(assetsLog, "kq", "assets")
@@ -109,7 +109,7 @@ bool install(const std::string& type, const std::string& assetId, const KQDictio
     fm->removeItemAtPath(*folder);
     if (!fm->createDirectoryAtPath(*folder + "/" + kDataFolder, true, {})) return false;
     if (!writeFiles(*folder + "/" + kDataFolder, files)) return false;
-    return KQPlist::write(KQDictionary{{"Attributes", attributes}, {"State", state}}, *folder + "/" + kInfoFile);
+    return KQPlist::write(KQDictionary{{"Attributes", attributes}, {"State", state}}, *folder + "/" + KQBundleManifestName);
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ void loadInstalled(Service& s, const std::string& type) {
         constexpr std::string_view suffix = ".asset";
         if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
         const std::string assetId = name.substr(0, name.size() - suffix.size());
-        KQValue info = KQPlist::read(*folder + "/" + name + "/" + kInfoFile);
+        KQValue info = KQPlist::read(KQFolderManifestPath(*folder + "/" + name, {"Attributes", "State"}));
         if (!info.isDictionary()) continue;
         Record& r = recordFor(s, type, assetId);
         if (r.state == KQAssetStateDownloading) continue;

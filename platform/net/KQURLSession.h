@@ -24,7 +24,7 @@
 
 inline constexpr const char* KQURLErrorDomain = "KQURLErrorDomain";
 // The failing URL's text, in the details of errors of KQURLErrorDomain.
-inline constexpr const char* KQURLErrorFailingURLStringErrorKey = "NSErrorFailingURLStringKey";
+inline constexpr const char* KQURLErrorFailingURLStringErrorKey = "KQErrorFailingURLStringKey";
 inline constexpr int64_t KQURLErrorCancelled = -999;
 inline constexpr int64_t KQURLErrorBadURL = -1000;
 inline constexpr int64_t KQURLErrorNotConnectedToInternet = -1009;

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "platform/core/KQShared.h"
 #include "platform/device/KQLockState.h"
@@ -80,6 +82,61 @@ KQData loadDeviceKey(const std::string& path) {
     return *key;
 }
 
+// The two tables and their columns, in order. A store written by an older
+// layout named them otherwise: it is renamed by position when opened, so its
+// items stay readable.
+const std::vector<std::string> kPasswordColumns{"id",   "label", "access_group", "acct", "view_hint",
+                                                "sync", "protection", "data"};
+const std::vector<std::string> kKeyColumns{"id",   "access_group", "tag",        "key_class", "type",
+                                           "bits", "perm",         "protection", "data"};
+
+std::string quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::vector<std::string> sqlNames(sqlite3* db, const std::string& sql, int column) {
+    std::vector<std::string> names;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return names;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        if (const unsigned char* text = sqlite3_column_text(stmt, column)) names.emplace_back(reinterpret_cast<const char*>(text));
+    sqlite3_finalize(stmt);
+    return names;
+}
+
+std::vector<std::string> columnsOf(sqlite3* db, const std::string& table) {
+    return sqlNames(db, "PRAGMA table_info(" + quoted(table) + ")", 1);
+}
+
+void adoptOlderLayout(sqlite3* db) {
+    const auto tables = sqlNames(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", 0);
+    auto has = [&](const std::string& name) { return std::find(tables.begin(), tables.end(), name) != tables.end(); };
+    if (!has("passwords")) {
+        for (const auto& table : tables) {
+            const auto columns = columnsOf(db, table);
+            if (table == "keys" || columns.size() != kPasswordColumns.size() || columns[1] != "label") continue;
+            const std::string sql = "ALTER TABLE " + quoted(table) + " RENAME TO passwords";
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                KQLogDefault(logHandle(), "Keychain table %{public}@ renamed to passwords", table);
+            break;
+        }
+    }
+    for (const auto& [table, expected] : {std::pair{std::string("passwords"), &kPasswordColumns},
+                                          std::pair{std::string("keys"), &kKeyColumns}}) {
+        const auto columns = columnsOf(db, table);
+        if (columns.size() != expected->size()) continue;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i] == (*expected)[i]) continue;
+            const std::string sql =
+                "ALTER TABLE " + table + " RENAME COLUMN " + quoted(columns[i]) + " TO " + (*expected)[i];
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                KQLogError(logHandle(), "Cannot rename keychain column %{public}@: %{public}@", columns[i], sqlite3_errmsg(db));
+        }
+    }
+}
+
 class Store {
 public:
     static std::shared_ptr<Store> shared() {
@@ -124,13 +181,15 @@ private:
             return;
         }
         if (!memory) ::chmod(path.c_str(), 0600);
+        adoptOlderLayout(db_);
         const char* schema =
-            "CREATE TABLE IF NOT EXISTS genp (id INTEGER PRIMARY KEY AUTOINCREMENT, label TEXT NOT NULL,"
-            " agrp TEXT NOT NULL, acct TEXT NOT NULL, vwht TEXT NOT NULL, sync INTEGER NOT NULL,"
-            " pdmn INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE (agrp, acct, sync));"
-            "CREATE TABLE IF NOT EXISTS keys (id INTEGER PRIMARY KEY AUTOINCREMENT, agrp TEXT NOT NULL,"
-            " atag TEXT NOT NULL, kcls INTEGER NOT NULL, type INTEGER NOT NULL, bsiz INTEGER NOT NULL,"
-            " perm INTEGER NOT NULL, pdmn INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE (agrp, atag, kcls, type))";
+            "CREATE TABLE IF NOT EXISTS passwords (id INTEGER PRIMARY KEY AUTOINCREMENT, label TEXT NOT NULL,"
+            " access_group TEXT NOT NULL, acct TEXT NOT NULL, view_hint TEXT NOT NULL, sync INTEGER NOT NULL,"
+            " protection INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE (access_group, acct, sync));"
+            "CREATE TABLE IF NOT EXISTS keys (id INTEGER PRIMARY KEY AUTOINCREMENT, access_group TEXT NOT NULL,"
+            " tag TEXT NOT NULL, key_class INTEGER NOT NULL, type INTEGER NOT NULL, bits INTEGER NOT NULL,"
+            " perm INTEGER NOT NULL, protection INTEGER NOT NULL, data BLOB NOT NULL,"
+            " UNIQUE (access_group, tag, key_class, type))";
         if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
             KQLogError(logHandle(), "Cannot set up keychain: %{public}@", sqlite3_errmsg(db_));
             sqlite3_close(db_);
@@ -173,8 +232,8 @@ bool lockedOut(KQKeychainAccessibility accessibility) {
 
 // Match on the group and flag always, on the rest where given.
 const char* const kMatch =
-    " WHERE agrp = ?1 AND sync = ?2 AND (?3 IS NULL OR label = ?3) AND (?4 IS NULL OR acct = ?4)"
-    " AND (?5 IS NULL OR vwht = ?5)";
+    " WHERE access_group = ?1 AND sync = ?2 AND (?3 IS NULL OR label = ?3) AND (?4 IS NULL OR acct = ?4)"
+    " AND (?5 IS NULL OR view_hint = ?5)";
 
 void bindQuery(Statement& s, const KQKeychainGenericPassword& query) {
     s.text(1, query.accessGroup);
@@ -193,9 +252,11 @@ int32_t store(const KQKeychainGenericPassword& item, bool replace) {
     auto sealed = KQCrypto::sealAES256GCM(shared->key(), item.valueData,
                                           identity(item.accessGroup, account, item.synchronizable));
     if (!sealed) return KQKeychainStatusIO;
-    Statement s(shared->db(), replace ? "INSERT OR REPLACE INTO genp (label, agrp, acct, vwht, sync, pdmn, data)"
+    Statement s(shared->db(), replace ? "INSERT OR REPLACE INTO passwords"
+                                        " (label, access_group, acct, view_hint, sync, protection, data)"
                                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
-                                      : "INSERT INTO genp (label, agrp, acct, vwht, sync, pdmn, data)"
+                                      : "INSERT INTO passwords"
+                                        " (label, access_group, acct, view_hint, sync, protection, data)"
                                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     if (!s.ok) return KQKeychainStatusIO;
     s.text(1, item.label);
@@ -226,8 +287,9 @@ int32_t KQKeychain::copyGenericPassword(const KQKeychainGenericPassword& query, 
     auto shared = Store::shared();
     std::lock_guard guard(shared->lock);
     if (!shared->ready()) return KQKeychainStatusIO;
-    std::string sql = std::string("SELECT label, agrp, acct, vwht, sync, pdmn, data FROM genp") + kMatch +
-                      " ORDER BY id LIMIT 1";
+    std::string sql =
+        std::string("SELECT label, access_group, acct, view_hint, sync, protection, data FROM passwords") + kMatch +
+        " ORDER BY id LIMIT 1";
     Statement s(shared->db(), sql.c_str());
     if (!s.ok) return KQKeychainStatusIO;
     bindQuery(s, query);
@@ -267,7 +329,7 @@ int32_t deleteMatching(const std::string& table, const char* match, const std::f
         std::lock_guard guard(shared->lock);
         if (!shared->ready()) return KQKeychainStatusIO;
         if (!unlocked) {
-            Statement held(shared->db(), ("SELECT COUNT(*) FROM " + table + match + " AND pdmn != ?9").c_str());
+            Statement held(shared->db(), ("SELECT COUNT(*) FROM " + table + match + " AND protection != ?9").c_str());
             if (!held.ok) return KQKeychainStatusIO;
             bind(held);
             sqlite3_bind_int(held.stmt, 9, int(KQKeychainAccessibility::AlwaysThisDeviceOnly));
@@ -289,7 +351,7 @@ int32_t deleteMatching(const std::string& table, const char* match, const std::f
 
 int32_t KQKeychain::deleteGenericPasswords(const KQKeychainGenericPassword& query) {
     if (query.accessGroup.empty()) return KQKeychainStatusParam;
-    return deleteMatching("genp", kMatch, [&](Statement& s) { bindQuery(s, query); });
+    return deleteMatching("passwords", kMatch, [&](Statement& s) { bindQuery(s, query); });
 }
 
 namespace {
@@ -301,7 +363,7 @@ KQData keyIdentity(const KQKeychainKey& key) {
 }
 
 const char* const kKeyMatch =
-    " WHERE agrp = ?1 AND type = ?2 AND (?3 IS NULL OR atag = ?3) AND (?4 IS NULL OR kcls = ?4)";
+    " WHERE access_group = ?1 AND type = ?2 AND (?3 IS NULL OR tag = ?3) AND (?4 IS NULL OR key_class = ?4)";
 
 void bindKeyQuery(Statement& s, const KQKeychainKey& query) {
     s.text(1, query.accessGroup);
@@ -323,7 +385,7 @@ int32_t KQKeychain::addKey(const KQKeychainKey& item) {
         auto sealed = KQCrypto::sealAES256GCM(shared->key(), item.keyData, keyIdentity(item));
         if (!sealed) return KQKeychainStatusIO;
         Statement s(shared->db(),
-                    "INSERT INTO keys (agrp, atag, kcls, type, bsiz, perm, pdmn, data)"
+                    "INSERT INTO keys (access_group, tag, key_class, type, bits, perm, protection, data)"
                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         if (!s.ok) return KQKeychainStatusIO;
         s.text(1, item.accessGroup);
@@ -348,7 +410,8 @@ int32_t KQKeychain::copyKey(const KQKeychainKey& query, KQKeychainKey* item) {
     std::lock_guard guard(shared->lock);
     if (!shared->ready()) return KQKeychainStatusIO;
     std::string sql =
-        std::string("SELECT agrp, atag, kcls, type, bsiz, perm, pdmn, data FROM keys") + kKeyMatch + " ORDER BY id LIMIT 1";
+        std::string("SELECT access_group, tag, key_class, type, bits, perm, protection, data FROM keys") + kKeyMatch +
+        " ORDER BY id LIMIT 1";
     Statement s(shared->db(), sql.c_str());
     if (!s.ok) return KQKeychainStatusIO;
     bindKeyQuery(s, query);
@@ -410,6 +473,12 @@ void KQKeychainTesting::useMemoryStore() {
     auto& t = testState();
     std::lock_guard guard(t.lock);
     t.memory = true;
+    t.store = nullptr;
+}
+
+void KQKeychainTesting::closeStore() {
+    auto& t = testState();
+    std::lock_guard guard(t.lock);
     t.store = nullptr;
 }
 

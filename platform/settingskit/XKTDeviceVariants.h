@@ -7,7 +7,7 @@
 #include <string>
 
 // The kit's own material values, converted from the device's case material code.
-enum class XKTMaterial : int64_t { Unknown = 0, Aluminum = 1, StainlessSteel = 2, Ceramic = 3, Titanium = 4, Gold = 5 };
+enum class XKTMaterial : int64_t { Unknown = 0, Alloy = 1, Steel = 2, Stone = 3, Composite = 4, Precious = 5 };
 
 std::string XKTLocalizedVariantSizeForProductType(const std::string& productType);
 XKTMaterial XKTMaterialForDeviceMaterial(int64_t deviceMaterial);

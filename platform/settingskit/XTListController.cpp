@@ -488,7 +488,10 @@ void XTListController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIn
             break;
         case XTCellType::Link:
         case XTCellType::LinkList:
-            if (auto controller = controllerForSpecifier(row)) showControllerAnimate(controller, true);
+            if (auto target = row->target(); target && !row->controllerLoadAction().isEmpty())
+                KQSelectors::perform(target, row->controllerLoadAction(), KQArray{KQValue(row)});
+            else if (auto controller = controllerForSpecifier(row))
+                showControllerAnimate(controller, true);
             break;
         case XTCellType::Button:
             if (auto confirmation = std::dynamic_pointer_cast<XTConfirmationSpecifier>(row)) {

@@ -116,6 +116,9 @@ public:
     void setEditPaneClass(const KQClass* cls) { editClass_ = cls; }
     const KQSelector& buttonAction() const { return buttonAction_; }
     void setButtonAction(KQSelector action) { buttonAction_ = std::move(action); }
+    // A link row with this action asks its target to open the next screen itself.
+    const KQSelector& controllerLoadAction() const { return controllerLoadAction_; }
+    void setControllerLoadAction(KQSelector action) { controllerLoadAction_ = std::move(action); }
     const KQValue& userInfo() const { return userInfo_; }
     void setUserInfo(KQValue info) { userInfo_ = std::move(info); }
 
@@ -148,6 +151,7 @@ private:
     const KQClass* detailClass_ = nullptr;
     const KQClass* editClass_ = nullptr;
     KQSelector buttonAction_;
+    KQSelector controllerLoadAction_;
     KQValue userInfo_;
     KQArray values_;
     KQArray titles_;

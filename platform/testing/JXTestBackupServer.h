@@ -18,7 +18,7 @@ public:
     // Made and installed.
     static std::shared_ptr<JXTestBackupServer> install();
 
-    JXBackupRef addBackup(std::string name, uint64_t sizeInBytes, std::string productType = "Watch5,1",
+    JXBackupRef addBackup(std::string name, uint64_t sizeInBytes, std::string productType = "Wrist1,1",
                           int64_t material = 1, KQDate modified = KQDate(0));
     // The next deletion of that backup fails with the daemon's write error.
     void failNextDeletionOf(const KQUUID& backupID) { failing_.push_back(backupID); }

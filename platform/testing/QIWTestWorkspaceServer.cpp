@@ -6,11 +6,15 @@ KQ_REGISTER_CLASS(QIWTestWorkspaceServer)
 
 namespace {
 
-class WeakServer : public QIWWorkspaceServing {
+class WeakServer : public QIWWorkspaceService {
 public:
     explicit WeakServer(std::weak_ptr<QIWTestWorkspaceServer> server) : server_(std::move(server)) {}
-    void getWorkspaceInfoIncludingHiddenApps(bool includeHidden, std::function<void(KQValue, KQErrorRef)> reply) override {
-        if (auto s = server_.lock()) s->getWorkspaceInfoIncludingHiddenApps(includeHidden, std::move(reply));
+    void getWorkspaceInfoWithCompletion(Reply reply) override {
+        getWorkspaceInfoIncludingHiddenAppsCompletion(false, std::move(reply));
+    }
+    void getWorkspaceInfoIncludingHiddenAppsCompletion(bool includeHidden, Reply reply) override {
+        if (auto s = server_.lock()) s->getWorkspaceInfoIncludingHiddenAppsCompletion(includeHidden, std::move(reply));
+        else reply(nullptr);
     }
 
 private:
@@ -31,7 +35,7 @@ void QIWTestWorkspaceServer::startListening() {
 
 void QIWTestWorkspaceServer::invalidate() { host_.invalidate(); }
 
-void QIWTestWorkspaceServer::setApplications(std::vector<QIWApplication> applications) {
+void QIWTestWorkspaceServer::setApplications(std::vector<QIWApplicationRef> applications) {
     std::lock_guard lock(mutex_);
     applications_ = std::move(applications);
 }
@@ -52,25 +56,25 @@ bool QIWTestWorkspaceServer::lastAskedForHidden() const {
 
 bool QIWTestWorkspaceServer::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                                const std::shared_ptr<KQQIPCConnection>& connection) {
-    connection->setExportedInterface(QIWWorkspaceServingQIPCInterface());
-    connection->setExportedObject(std::shared_ptr<QIWWorkspaceServing>(
+    connection->setExportedInterface(QIWWorkspaceServiceInterface());
+    connection->setExportedObject(std::shared_ptr<QIWWorkspaceService>(
         std::make_shared<WeakServer>(std::static_pointer_cast<QIWTestWorkspaceServer>(shared_from_this()))));
     return host_.accept(connection);
 }
 
-void QIWTestWorkspaceServer::getWorkspaceInfoIncludingHiddenApps(bool includeHidden,
-                                                                 std::function<void(KQValue, KQErrorRef)> reply) {
-    KQArray apps;
+void QIWTestWorkspaceServer::getWorkspaceInfoWithCompletion(Reply reply) {
+    getWorkspaceInfoIncludingHiddenAppsCompletion(false, std::move(reply));
+}
+
+void QIWTestWorkspaceServer::getWorkspaceInfoIncludingHiddenAppsCompletion(bool includeHidden, Reply reply) {
+    std::vector<QIWApplicationRef> apps;
     {
         std::lock_guard lock(mutex_);
         ++requests_;
         lastHidden_ = includeHidden;
         for (const auto& app : applications_)
-            if (includeHidden || !app.isHidden) apps.add(app.value());
+            if (includeHidden || !app->isHidden()) apps.push_back(app);
     }
-    KQDictionary info;
-    info.set(KQValue("applications"), KQValue(apps));
-    info.set(KQValue("UUID"), KQValue("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
-    info.set(KQValue("sequenceNumber"), KQValue(int64_t(1)));
-    reply(KQValue(info), nullptr);
+    reply(QIWWorkspaceInfo::initWithApplicationsUUIDSequenceNumber(
+        std::move(apps), KQUUID::initWithUUIDString("3F2504E0-4F89-11D3-9A0C-0305E82C3301"), 1));
 }

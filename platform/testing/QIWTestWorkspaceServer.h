@@ -14,7 +14,7 @@
 #include "platform/kits/appregistry/QIWApplicationWorkspace.h"
 #include "platform/testing/KQTestServiceHost.h"
 
-class QIWTestWorkspaceServer : public KQObject, public KQQIPCListenerDelegate, public QIWWorkspaceServing {
+class QIWTestWorkspaceServer : public KQObject, public KQQIPCListenerDelegate, public QIWWorkspaceService {
     KQ_CLASS(QIWTestWorkspaceServer, KQObject)
 
 public:
@@ -23,14 +23,15 @@ public:
 
     void startListening();
     void invalidate();
-    void setApplications(std::vector<QIWApplication> applications);
+    void setApplications(std::vector<QIWApplicationRef> applications);
     void postApplicationsChanged();
     size_t requestCount() const;
     bool lastAskedForHidden() const;
 
     bool listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>& listener,
                                            const std::shared_ptr<KQQIPCConnection>& connection) override;
-    void getWorkspaceInfoIncludingHiddenApps(bool includeHidden, std::function<void(KQValue, KQErrorRef)> reply) override;
+    void getWorkspaceInfoWithCompletion(Reply reply) override;
+    void getWorkspaceInfoIncludingHiddenAppsCompletion(bool includeHidden, Reply reply) override;
 
 protected:
     QIWTestWorkspaceServer() = default;
@@ -38,7 +39,7 @@ protected:
 private:
     KQTestServiceHost host_;
     mutable std::mutex mutex_;
-    std::vector<QIWApplication> applications_;
+    std::vector<QIWApplicationRef> applications_;
     size_t requests_ = 0;
     bool lastHidden_ = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/testing/XTYTestCoordinator.h"
 
 #include "platform/core/KQFormat.h"
+#include "platform/ipc/KQQIPCTesting.h"
 #include "platform/kits/twinsync/XTYSyncCoordinator.h"
 #include "platform/notify/KQKelpra.h"
 
@@ -44,7 +45,11 @@ XTYTestCoordinator::~XTYTestCoordinator() {
 std::shared_ptr<KQQIPCConnection> XTYTestCoordinator::connection() {
     std::lock_guard lock(mutex_);
     if (connection_) return connection_;
-    auto connection = KQQIPCConnection::initWithServiceNameOptions(serviceName_, KQQIPCConnectionOptions::Privileged);
+    // In process it shows the daemon's entitlement; across processes the test
+    // binary's own entitlements file must grant it.
+    KQPeerIdentity daemon = KQQIPCTesting::currentProcessIdentity();
+    daemon.entitlements.set(XTYCoordinatorEntitlement, true);
+    auto connection = KQQIPCTesting::connectAs(serviceName_, std::move(daemon));
     connection->setRemoteObjectInterface(XTYActivityQIPCInterface());
     connection->setExportedInterface(XTYActivityProgressQIPCInterface());
     std::weak_ptr<XTYTestCoordinator> weak = std::static_pointer_cast<XTYTestCoordinator>(shared_from_this());

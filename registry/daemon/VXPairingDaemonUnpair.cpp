@@ -2,6 +2,8 @@
 // "recovery requested" (with the steps its reason or its archived state drop),
 // so the request survives a restart until the unpair driver carries it out.
 
+#include <utility>
+
 #include "platform/core/KQString.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
@@ -356,10 +358,24 @@ void VXPairingDaemon::_unpairOneWatch(const KQUUID& pairingID) {
         unpairAssertion_ = assertions->takeAssertionForPairingIDRequestorPIDProcessName(pairingID, 0, kUnpairAssertionProcessName);
     });
     _switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(
-        pairingID, true, kSwitchTypeUnpair, [weak = kq::weakSelf(this)](KQErrorRef) {
-            daemonQueue()->dispatchAsync([weak] {
+        pairingID, true, kSwitchTypeUnpair, [weak = kq::weakSelf(this), pairingID](KQErrorRef) {
+            daemonQueue()->dispatchAsync([weak, pairingID] {
                 auto self = weak.lock();
-                if (self && self->activeRecoveryManager_) self->activeRecoveryManager_->recover();
+                if (!self) return;
+                if (self->activeRecoveryManager_) {
+                    self->activeRecoveryManager_->recover();
+                    return;
+                }
+                // No recovery will report back, so nothing the unpair took may keep the driver busy:
+                // its pick, its switch assertion and its Unpairing vote go, as the recovery's end would drop them.
+                KQLogError(log(), "Unpairing device %@: no recovery manager after the switch", pairingID.UUIDString());
+                self->unpairInFlight_.reset();
+                KQQueue::main()->sync([&] {
+                    if (self->unpairAssertion_)
+                        VXActiveDeviceAssertionManager::sharedInstance()->releaseAssertionWithIdentifier(*self->unpairAssertion_);
+                    self->unpairAssertion_.reset();
+                });
+                if (auto vote = std::exchange(self->recoveryStatusCodeVote_, nullptr)) vote->invalidate();
             });
         });
 }

@@ -403,6 +403,7 @@ void VXRecoveryManager::recover() {
     queue_->async([me] {
         KQLogDefault(vx_daemon_log(), "%@", me->_description());
         me->recoveryTransaction_ = VXOSTransaction::transactionWithName("recovery");
+        KQLogError(vx_daemon_log(), "VXRecovery: VXRecoveryManager[%p]: Setting isRecoveryActive=%s", me.get(), "ACTIVE");
         me->_activate();
     });
 }
@@ -415,10 +416,9 @@ void VXRecoveryManager::_stayAwake(bool awake) {
         return;
     }
     if (assertionID_ != 0) return;
-    // The platform's idle-sleep type, at full level.
     KQPowerAssertionID identifier = 0;
     KQPowerAssertion::createWithProperties(
-        KQDictionary{{KQPowerAssertionTypeKey, KQPowerAssertionTypePreventUserIdleSystemSleep},
+        KQDictionary{{KQPowerAssertionTypeKey, KQPowerAssertionTypeNoIdleSleep},
                      {KQPowerAssertionNameKey, "com.orvane.veskaregistryd.recoverymanager"},
                      {"AssertLevel", int64_t(255)}},
         &identifier);

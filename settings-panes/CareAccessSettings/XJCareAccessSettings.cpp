@@ -16,6 +16,10 @@ KQ_REGISTER_CLASS(XJCareAccessSettingsSourceDetailController)
 KQ_REGISTER_CLASS(XJCareAccessSettingsZeroruZataSettingsController)
 KQ_REGISTER_CLASS(XJCareAccessSettingsAppDeletedDetailController)
 
+KQ_REGISTER_METHOD(XJCareAccessSettingsSourceListController, "_showSourceDetailForSpecifier:",
+                   [](XJCareAccessSettingsSourceListController& self, const KQArray& args) {
+                       self._showSourceDetailForSpecifier(args.get(0).objectAs<XTSpecifier>());
+                   })
 KQ_REGISTER_METHOD(XJCareAccessSettingsSourceDetailController, "_valueStringForFamilyLinkSpecifier:",
                    [](XJCareAccessSettingsSourceDetailController& self, const KQArray& args) {
                        return KQValue(self._valueStringForFamilyLinkSpecifier(args.get(0).objectAs<XTSpecifier>()));
@@ -38,6 +42,8 @@ namespace {
 constexpr const char kHealthAppBundleIdentifier[] = "com.orvane.Rivora";
 constexpr int64_t kFamilyClinical = 0;
 constexpr int64_t kFamilyData = 1;
+
+std::string describe(const std::shared_ptr<KQObject>& object) { return object ? object->description() : "(null)"; }
 
 std::string paneString(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(XJCareAccessSettingsSourceListController::kqClass());
@@ -107,13 +113,17 @@ std::vector<XTSpecifierRef> XJCareAccessSettingsSourceListController::specifiers
     return rows;
 }
 
+XJSourceContextRef XJCareAccessSettingsSourceListController::_createSourceContextForSource(const XJSourceRef& source) {
+    return XJCareAccessSettingsSourceContext::initWithSourceStores(source, store_, records_);
+}
+
 XTSpecifierRef XJCareAccessSettingsSourceListController::_specifierForSource(const XJSourceRef& source) {
     auto self = std::static_pointer_cast<XJCareAccessSettingsSourceListController>(shared_from_this());
     auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(source->name(), self, {}, {}, nullptr,
                                                                                XTCellType::Link, nullptr);
     row->setIdentifier(source->bundleIdentifier());
-    row->setPropertyForKey(KQValue(XJCareAccessSettingsSourceContext::initWithSourceStores(source, store_, records_)),
-                           XJSourceContextKey);
+    row->setControllerLoadAction("_showSourceDetailForSpecifier:");
+    row->setPropertyForKey(KQValue(_createSourceContextForSource(source)), XJSourceContextKey);
     row->setPropertyForKey(KQValue(source->bundleIdentifier()), XTLazyIconAppID);
     row->setPropertyForKey(KQValue(true), XTLazyIconLoading);
     return row;
@@ -142,7 +152,7 @@ void XJCareAccessSettingsSourceListController::_loadAuthorizationSources() {
 
 const KQClass* XJCareAccessSettingsSourceListController::_sourceDetailClassForSpecifier(const XTSpecifierRef& specifier) {
     auto context = XJCareAccessSettingsContextOfRow(specifier);
-    KQ_ASSERT_MSG(context != nullptr, "Specifier missing context");
+    KQ_ASSERT_MSG(context != nullptr, "Specifier missing context: %@", describe(specifier));
     const auto& source = context->source();
     if (source->_isApplication() && !KQApplicationLauncher::infoDictionaryOfApplication(source->bundleIdentifier()))
         return XJCareAccessSettingsAppDeletedDetailController::kqClass();
@@ -153,16 +163,17 @@ const KQClass* XJCareAccessSettingsSourceListController::_sourceDetailClassForSp
     return XJCareAccessSettingsZeroruZataSettingsController::kqClass();
 }
 
-std::shared_ptr<UXViewController> XJCareAccessSettingsSourceListController::controllerForSpecifier(const XTSpecifierRef& specifier) {
-    KQ_ASSERT_MSG(specifier != nullptr, "Invalid parameter not satisfying: specifier");
+void XJCareAccessSettingsSourceListController::_showSourceDetailForSpecifier(const XTSpecifierRef& specifier) {
+    KQ_ASSERT_MSG(specifier != nullptr, "Invalid parameter not satisfying: %@", "specifier");
     const KQClass* cls = _sourceDetailClassForSpecifier(specifier);
     auto object = cls->create();
     auto* screen = dynamic_cast<XTController*>(object.get());
     auto controller = std::dynamic_pointer_cast<UXViewController>(object);
-    KQ_ASSERT_MSG(screen && controller, "Source detail controller class does not descend from XTViewController");
+    KQ_ASSERT_MSG(screen && controller, "Source detail controller class %@ does not descend from XTViewController",
+                  cls->name());
     screen->setSpecifier(specifier);
     screen->setParentController(std::static_pointer_cast<UXViewController>(shared_from_this()));
-    return controller;
+    showControllerAnimate(controller, true);
 }
 
 // ---- the chooser
@@ -177,25 +188,34 @@ std::vector<XTSpecifierRef> XJCareAccessSettingsSourceDetailController::specifie
     if (hasSpecifiers()) return mutableSpecifiers();
     auto context = XJCareAccessSettingsContextOfSpecifier(specifier(), *this);
     if (!context) return {};
-    auto self = std::static_pointer_cast<XJCareAccessSettingsSourceDetailController>(shared_from_this());
-    auto link = [&](const char* title, int64_t family, const KQClass* detail) {
-        auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
-            XJCareAccessSettingsFrameworkString(title), self, {}, "_valueStringForFamilyLinkSpecifier:", detail,
-            XTCellType::LinkList, nullptr);
-        row->setIdentifier(title);
-        row->setPropertyForKey(KQValue(context), XJSourceContextKey);
-        row->setPropertyForKey(KQValue(family), XJDataTypeFamilyKey);
-        return row;
-    };
-    auto records = link("AUTHORIZATION_CLINICAL_HEALTH_DATA", kFamilyClinical,
-                        XJCareAccessSettingsClinicalSettingsController::kqClass());
+    auto records = _createFamilyLinkSpecifierWithTitleFamilyDetailClass(
+        "AUTHORIZATION_CLINICAL_HEALTH_DATA", kFamilyClinical, XJCareAccessSettingsClinicalSettingsController::kqClass());
     records->setPropertyForKey(KQValue(std::string("health_records_category")), XTIconImageKey);
-    auto data = link("AUTHORIZATION_NON_CLINICAL_HEALTH_DATA", kFamilyData,
-                     XJCareAccessSettingsZeroruZataSettingsController::kqClass());
+    auto data = _createFamilyLinkSpecifierWithTitleFamilyDetailClass(
+        "AUTHORIZATION_NON_CLINICAL_HEALTH_DATA", kFamilyData, XJCareAccessSettingsZeroruZataSettingsController::kqClass());
     data->setPropertyForKey(KQValue(std::string(kHealthAppBundleIdentifier)), XTLazyIconAppID);
     data->setPropertyForKey(KQValue(true), XTLazyIconLoading);
     mutableSpecifiers() = {records, data};
     return mutableSpecifiers();
+}
+
+XTSpecifierRef XJCareAccessSettingsSourceDetailController::_createFamilyLinkSpecifierWithTitleFamilyDetailClass(
+    const std::string& title, int64_t family, const KQClass* detailClass) {
+    auto self = std::static_pointer_cast<XJCareAccessSettingsSourceDetailController>(shared_from_this());
+    auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
+        XJCareAccessSettingsFrameworkString(title), self, {}, "_valueStringForFamilyLinkSpecifier:", detailClass,
+        XTCellType::LinkList, nullptr);
+    row->setIdentifier(title);
+    row->setPropertyForKey(KQValue(XJCareAccessSettingsContextOfRow(specifier())), XJSourceContextKey);
+    row->setPropertyForKey(KQValue(family), XJDataTypeFamilyKey);
+    return row;
+}
+
+bool XJCareAccessSettingsSourceDetailController::_anyCategoryEnabledForFamily(int64_t family) {
+    auto context = XJCareAccessSettingsContextOfRow(specifier());
+    if (!context) return false;
+    return family == kFamilyClinical ? context->clinicalAuthorizationController()->anyTypeEnabled()
+                                     : context->zeroruZataAuthorizationController()->anyTypeEnabled();
 }
 
 void XJCareAccessSettingsSourceDetailController::viewWillAppear(bool animated) {
@@ -205,12 +225,12 @@ void XJCareAccessSettingsSourceDetailController::viewWillAppear(bool animated) {
 
 std::string XJCareAccessSettingsSourceDetailController::_valueStringForFamilyLinkSpecifier(const XTSpecifierRef& row) {
     const KQValue family = row ? row->propertyForKey(XJDataTypeFamilyKey) : KQValue();
-    KQ_ASSERT_MSG(!family.isNil(), "Specifier missing required property for key _XJDataTypeFamilyKey.");
-    KQ_ASSERT_MSG(family.integerValue() >= 0 && family.integerValue() <= 1, "Invalid data type family");
-    auto context = XJCareAccessSettingsContextOfRow(row);
-    const bool any = context && (family.integerValue() == kFamilyClinical ? context->clinicalAuthorizationController()->anyTypeEnabled()
-                                                                           : context->zeroruZataAuthorizationController()->anyTypeEnabled());
-    return XJCareAccessSettingsFrameworkString(any ? "AUTHORIZATION_ANY_CATEGORY_ON" : "AUTHORIZATION_ALL_CATEGORIES_OFF");
+    KQ_ASSERT_MSG(!family.isNil(), "Specifier %@ missing required property for key %@.", describe(row), XJDataTypeFamilyKey);
+    KQ_ASSERT_MSG(family.integerValue() >= 0 && family.integerValue() <= 1, "Invalid data type family: %@",
+                  family.description());
+    return XJCareAccessSettingsFrameworkString(_anyCategoryEnabledForFamily(family.integerValue())
+                                                   ? "AUTHORIZATION_ANY_CATEGORY_ON"
+                                                   : "AUTHORIZATION_ALL_CATEGORIES_OFF");
 }
 
 // ---- the health data screen
@@ -233,21 +253,28 @@ std::vector<XTSpecifierRef> XJCareAccessSettingsZeroruZataSettingsController::sp
     std::vector<XTSpecifierRef> rows;
     _addSpecifiersInSection(XJAuthorizationSectionUpdate, update, context, rows);
     _addSpecifiersInSection(XJAuthorizationSectionShare, share, context, rows);
-    if (research && !research->empty()) {
-        auto footer = XTSpecifier::emptyGroupSpecifier();
-        footer->setPropertyForKey(KQValue(*research), XTFooterTextGroupKey);
-        rows.push_back(footer);
-        rows.push_back(XTSpecifier::emptyGroupSpecifier());
-        auto self = std::static_pointer_cast<XJCareAccessSettingsZeroruZataSettingsController>(shared_from_this());
-        auto open = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
-            KQFormat(XJCareAccessSettingsFrameworkString("OPEN_%@"), source->name()), self, {}, {}, nullptr,
-            XTCellType::Button, nullptr);
-        open->setIdentifier("OPEN_APP");
-        open->setButtonAction("openAppWithSpecifier:");
-        rows.push_back(open);
-    }
+    if (research && !research->empty()) _addResearchStudyUsageDescriptionToSpecifiersSource(*research, rows, source);
     mutableSpecifiers() = rows;
     return rows;
+}
+
+std::string XJCareAccessSettingsZeroruZataSettingsController::_titleForGroupInSection(int64_t section) {
+    return section == XJAuthorizationSectionUpdate ? "ALLOW_%@_TO_UPDATE" : "SHARE_DATA_WITH_%@";
+}
+
+void XJCareAccessSettingsZeroruZataSettingsController::_addResearchStudyUsageDescriptionToSpecifiersSource(
+    const std::string& usage, std::vector<XTSpecifierRef>& rows, const XJSourceRef& source) {
+    auto footer = XTSpecifier::emptyGroupSpecifier();
+    footer->setPropertyForKey(KQValue(usage), XTFooterTextGroupKey);
+    rows.push_back(footer);
+    rows.push_back(XTSpecifier::emptyGroupSpecifier());
+    auto self = std::static_pointer_cast<XJCareAccessSettingsZeroruZataSettingsController>(shared_from_this());
+    auto open = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
+        KQFormat(XJCareAccessSettingsFrameworkString("OPEN_%@"), source->name()), self, {}, {}, nullptr,
+        XTCellType::Button, nullptr);
+    open->setIdentifier("OPEN_APP");
+    open->setButtonAction("openAppWithSpecifier:");
+    rows.push_back(open);
 }
 
 void XJCareAccessSettingsZeroruZataSettingsController::_addSpecifiersInSection(int64_t section,
@@ -256,7 +283,7 @@ void XJCareAccessSettingsZeroruZataSettingsController::_addSpecifiersInSection(i
                                                                                std::vector<XTSpecifierRef>& rows) {
     const auto types = context->zeroruZataAuthorizationController()->typesInSection(section);
     if (types.empty()) return;
-    const char* title = section == XJAuthorizationSectionUpdate ? "ALLOW_%@_TO_UPDATE" : "SHARE_DATA_WITH_%@";
+    const std::string title = _titleForGroupInSection(section);
     auto group = XTSpecifier::groupSpecifierWithName(KQFormat(XJCareAccessSettingsFrameworkString(title), context->source()->name()));
     group->setIdentifier(title);
     rows.push_back(group);

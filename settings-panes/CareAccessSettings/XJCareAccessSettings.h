@@ -65,7 +65,9 @@ public:
     static std::shared_ptr<XJCareAccessSettingsSourceListController> init();
 
     std::vector<XTSpecifierRef> specifiers() override;
-    std::shared_ptr<UXViewController> controllerForSpecifier(const XTSpecifierRef& specifier) override;
+    XJSourceContextRef _createSourceContextForSource(const XJSourceRef& source);
+    // The row's controller-load action: opens the detail screen that fits the app.
+    void _showSourceDetailForSpecifier(const XTSpecifierRef& specifier);
     const KQClass* _sourceDetailClassForSpecifier(const XTSpecifierRef& specifier);
     void _loadAuthorizationSources();
 
@@ -92,7 +94,10 @@ public:
     static std::shared_ptr<XJCareAccessSettingsSourceDetailController> init();
     std::vector<XTSpecifierRef> specifiers() override;
     void viewWillAppear(bool animated) override;
+    XTSpecifierRef _createFamilyLinkSpecifierWithTitleFamilyDetailClass(const std::string& title, int64_t family,
+                                                                        const KQClass* detailClass);
     std::string _valueStringForFamilyLinkSpecifier(const XTSpecifierRef& specifier);
+    bool _anyCategoryEnabledForFamily(int64_t family);
 
 protected:
     XJCareAccessSettingsSourceDetailController() = default;
@@ -108,6 +113,10 @@ public:
     void _setTypeEnabledSpecifier(const KQValue& enabled, const XTSpecifierRef& specifier);
     KQValue _isTypeEnabledWithSpecifier(const XTSpecifierRef& specifier);
     void openAppWithSpecifier(const XTSpecifierRef& specifier);
+    // The section's group title key: "ALLOW_%@_TO_UPDATE" (2) or "SHARE_DATA_WITH_%@" (4).
+    static std::string _titleForGroupInSection(int64_t section);
+    void _addResearchStudyUsageDescriptionToSpecifiersSource(const std::string& usage, std::vector<XTSpecifierRef>& rows,
+                                                             const XJSourceRef& source);
     const std::shared_ptr<XJHealthStore>& healthStore() const { return store_; }
 
 protected:

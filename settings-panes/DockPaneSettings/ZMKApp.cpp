@@ -109,23 +109,22 @@ std::string ZMKVeskaAppRegistryAppDataProvider::_localizedNameForWatchBundleID(c
 }
 
 bool ZMKVeskaAppRegistryAppDataProvider::_isAppEligibleForInclusion(const QIWApplication& application) {
-    if (!_nameForWatchBundleID(application.applicationIdentifier)) return false;
-    bool tagged = std::find(application.appTags.begin(), application.appTags.end(), "showInDockSettings") !=
-                  application.appTags.end();
-    return (!application.isHidden || tagged) && !application.appState.isRestricted;
+    if (!_nameForWatchBundleID(application.applicationIdentifier())) return false;
+    bool tagged = application.hasAppTag("showInDockSettings");
+    return (!application.isHidden() || tagged) && !application.appState()->isRestricted();
 }
 
 void ZMKVeskaAppRegistryAppDataProvider::loadAppsWithCompletion(Completion completion) {
     workspace_->getWorkspaceInfoIncludingHiddenAppsCompletion(
-        true, [completion = std::move(completion)](std::optional<QIWWorkspaceInfo> info, KQErrorRef) {
+        true, [completion = std::move(completion)](std::shared_ptr<QIWWorkspaceInfo> info, KQErrorRef) {
             KQQueue::main()->async([completion, info = std::move(info)] {
                 ZMKAppsByID apps;
                 if (info)
-                    for (const auto& application : info->applications)
-                        if (_isAppEligibleForInclusion(application))
-                            apps[application.applicationIdentifier] = ZMKApp::appWithBundleIDNameIcon(
-                                application.applicationIdentifier,
-                                _localizedNameForWatchBundleID(application.applicationIdentifier), nullptr);
+                    for (const auto& application : info->applications())
+                        if (_isAppEligibleForInclusion(*application))
+                            apps[application->applicationIdentifier()] = ZMKApp::appWithBundleIDNameIcon(
+                                application->applicationIdentifier(),
+                                _localizedNameForWatchBundleID(application->applicationIdentifier()), nullptr);
                 if (completion) completion(std::move(apps));
             });
         });

@@ -14,7 +14,7 @@
 #include "platform/ui/UXGraphics.h"
 
 class QIWApplicationWorkspace;
-struct QIWApplication;
+class QIWApplication;
 
 class ZMKApp : public KQObject {
     KQ_CLASS(ZMKApp, KQObject)

@@ -21,7 +21,7 @@
 
 // The phone calendar app's bundle identifier (ours): the synced domain, the
 // pane's application and the bulletin section of the plug-in.
-inline constexpr const char CalendarAppIdentifier[] = "com.orvane.mobilecal";
+inline constexpr const char CalendarAppIdentifier[] = "com.orvane.VeskaCalendar";
 // The calendar app's defaults domain, and its own bundle identifier.
 inline constexpr const char VeskaCalendarAppDefaultsDomain[] = "com.orvane.VeskaCalendar";
 

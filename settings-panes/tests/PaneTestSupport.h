@@ -24,7 +24,7 @@ protected:
         std::string pane = pathUnderRoot("/pane/Pane.bundle");
         fs::create_directories(pane);
         fs::copy(resources, pane, fs::copy_options::recursive);
-        writeFile("/pane/Pane.bundle/Info.plist",
+        writeFile("/pane/Pane.bundle/Bundle.plist",
                   "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>KQBundleIdentifier</key><string>" + identifier +
                       "</string></dict></plist>");
         KQBundle::setMainBundle(KQBundle::bundleWithPath(pane));

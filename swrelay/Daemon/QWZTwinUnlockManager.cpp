@@ -24,7 +24,7 @@ void QWZTwinUnlockManager::supportsTwinUnlock(std::function<void(bool, KQErrorRe
             queue->async([completion, enabled, error] {
                 if (error) {
                     KQLogError(QWZLog(), "Failed to determine if paired unlock is supported: %@", error);
-                    completion(false, QWZCreateError(QWZErrorDomain, QWZErrorPairedUnlockFailed, error,
+                    completion(false, QWZCreateError(QWZErrorDomain, QWZErrorTwinUnlockFailed, error,
                                                      "Could not determine if paired unlock is supported"));
                     return;
                 }
@@ -41,7 +41,7 @@ void QWZTwinUnlockManager::stageUnlockStash(std::function<void(KQErrorRef)> comp
                 KQErrorRef result;
                 if (!success || error) {
                     KQLogError(QWZLog(), "Failed to stage unlock stash on trovik: %@", error);
-                    result = QWZCreateError(QWZErrorDomain, QWZErrorPairedUnlockFailed, error,
+                    result = QWZCreateError(QWZErrorDomain, QWZErrorTwinUnlockFailed, error,
                                             "Failed to stage unlock stash on trovik");
                 }
                 if (completion) completion(result);

@@ -300,7 +300,8 @@ void QWZRegisterDisplayTermsHandler(const std::shared_ptr<const QWZRelayContext>
 }
 
 void QWZBadgeCompanionApp(int64_t count) {
-    KQApplicationLauncher::setBadgeValue(QWZCompanionAppBundleIdentifier, KQValue(count));
+    if (const int32_t result = KQApplicationLauncher::setBadgeValue(QWZCompanionAppBundleIdentifier, KQValue(count)))
+        KQLogError(QWZLog(), "failed to badge zizazi app: %d", result);
     auto pairing = QEJDomainAccessor::activePairing();
     if (!pairing) {
         KQLogError(QWZLog(), "failed to get pairingID and pairingDataStorePath. Skipping badging.");
@@ -312,8 +313,9 @@ void QWZBadgeCompanionApp(int64_t count) {
         accessor->setBoolForKey(count > 0, QWZBadgedForSoftwareUpdateKey);
         accessor->synchronize();
     } else {
-        KQLogError(QWZLog(), "failed to instantiate domain accessor; paired device: %@ %@", pairing->pairingID,
-                   pairing->pairingDataStore);
+        auto device = QWZActivePairedDevice();
+        KQLogError(QWZLog(), "failed to instantiate domain accessor; paired device info: %@",
+                   device ? device->description() : std::string("(null)"));
     }
     KQKelpra::post(QWZBadgeUpdateNotification);
 }

@@ -96,6 +96,6 @@ enum QWZErrorCode : int64_t {
     QWZErrorNoDocumentationAsset = 6,     // no asset for the descriptor's documentation identifier
     QWZErrorDocumentationUnavailable = 7, // the asset could not be found or downloaded
     QWZErrorSsoTokenUnavailable = 14,
-    QWZErrorPairedUnlockFailed = 17,
+    QWZErrorTwinUnlockFailed = 17,
     QWZErrorWatchIsInstalling = 21,
 };

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* kType = QWZDocumentationAssetType;
-constexpr const char* kWatchName = "Watch6,2";
+constexpr const char* kWatchName = "Wrist6,2";
 
 struct Result {
     std::string tag;
@@ -35,7 +35,7 @@ protected:
     }
     static void publish(const std::string& id) {
         KQAssetsTesting::publishAsset(kType, "asset-" + id, {{"Device", kWatchName}, {"SWDocumentationID", id}},
-                                      {{"Info.plist", "<plist/>"}});
+                                      {{"Bundle.plist", "<plist/>"}});
     }
     QWZDocumentationCompletion collect(std::string tag) {
         return [this, tag](std::shared_ptr<QWZDocumentation> documentation, KQErrorRef error) {
@@ -82,10 +82,10 @@ TEST_F(QWZDocumentationFetcherTests, ConcurrentFetchesShareOneDownloadAndTheCach
     EXPECT_EQ(results[0].documentation, results[1].documentation);
     EXPECT_FALSE(results[0].error);
     EXPECT_TRUE(results[0].onCallbackQueue);
-    EXPECT_TRUE(fileExists(results[0].documentation->documentationBundleURL()->path() + "/Info.plist"));
+    EXPECT_TRUE(fileExists(results[0].documentation->documentationBundleURL()->path() + "/Bundle.plist"));
     EXPECT_TRUE(log().contains("Downloading com.orvane.Trunkset.WatchSoftwareUpdateDocumentation asset"));
     EXPECT_TRUE(log().contains("SWDocumentation progress:"));
-    EXPECT_TRUE(log().contains("looking for documentation matching \nSWDocumentationID: DOC1 \nDevice: Watch6,2 \n"));
+    EXPECT_TRUE(log().contains("looking for documentation matching \nSWDocumentationID: DOC1 \nDevice: Wrist6,2 \n"));
 
     const size_t queries = KQAssetsTesting::journal("query").size();
     fetch("c", "DOC1", true);

@@ -218,10 +218,10 @@ class QWZDocumentationTests : public KQTestEnvironment {
 protected:
     // A documentation bundle with an English and a German name; no summary.
     std::string makeBundle() {
-        writeFile("Assets/Doc.bundle/Info.plist", *KQPlist::dataFromValue(KQDictionary{}, KQPlistFormat::XML));
-        writeFile("Assets/Doc.bundle/en.lproj/documentation.strings",
+        writeFile("Assets/Doc.bundle/Bundle.plist", *KQPlist::dataFromValue(KQDictionary{}, KQPlistFormat::XML));
+        writeFile("Assets/Doc.bundle/en.lang/documentation.strings",
                   *KQPlist::dataFromValue(KQDictionary{{"HumanReadableUpdateName", "TrovikOS 5"}}, KQPlistFormat::XML));
-        writeFile("Assets/Doc.bundle/de.lproj/documentation.strings",
+        writeFile("Assets/Doc.bundle/de.lang/documentation.strings",
                   *KQPlist::dataFromValue(KQDictionary{{"HumanReadableUpdateName", "TrovikOS 5 (de)"}}, KQPlistFormat::XML));
         writeFile("Assets/Doc.bundle/ReadMe.html", "<p>notes</p>");
         writeFile("Assets/Doc.bundle/License.html", "<p>licence</p>");

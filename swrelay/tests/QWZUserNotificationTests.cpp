@@ -77,7 +77,7 @@ TEST_F(QWZUserNotificationTests, DownloadAndInstallationErrorsFollowTheirTables)
         const char* url;
     };
     const std::string diskMessage =
-        "The update needs 1.5 MB of free space on the watch. Remove some content in the Watch app and try again.";
+        "The update needs 1.5 MB of free space on the watch. Remove some content in the Zizazi app and try again.";
     const Case cases[] = {
         {false, error(7), "GENERIC_DOWNLOAD_HEADER", text("GENERIC_DOWNLOAD_MESSAGE"), kSoftwareUpdate},
         {false, error(9), "GENERIC_DOWNLOAD_HEADER", text("GENERIC_DOWNLOAD_MESSAGE"), kSoftwareUpdate},
@@ -115,7 +115,7 @@ TEST_F(QWZUserNotificationTests, DownloadAndInstallationErrorsFollowTheirTables)
         EXPECT_EQ(alert->header, text(c.header)) << i;
         EXPECT_EQ(alert->message, c.message) << i;
         EXPECT_EQ(alert->url, c.url) << i;
-        EXPECT_EQ(KQUserAlertTesting::alerts()[0].defaultButtonTitle, "Open Watch App");
+        EXPECT_EQ(KQUserAlertTesting::alerts()[0].defaultButtonTitle, "Open Zizazi");
         EXPECT_EQ(KQUserAlertTesting::alerts()[0].alternateButtonTitle, "Close");
     }
     EXPECT_TRUE(log().contains("update was cancelled by user action"));

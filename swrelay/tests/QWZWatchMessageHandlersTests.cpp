@@ -113,7 +113,7 @@ TEST_F(QWZWatchMessageHandlersTests, FetchDocumentationAnswersTheDocumentationOr
     EXPECT_EQ(errorOf(missing[0])->code(), 1);
     EXPECT_EQ(errorOf(missing[0])->localizedDescription(), "Missing Descriptor key in message");
 
-    KQAssetsTesting::publishAsset(QWZDocumentationAssetType, "doc", {{"Device", "Watch6,2"}, {"SWDocumentationID", "D1"}});
+    KQAssetsTesting::publishAsset(QWZDocumentationAssetType, "doc", {{"Device", "Wrist6,2"}, {"SWDocumentationID", "D1"}});
     auto found = watchSends({{QWZMessageTypeKey, QWZMessageTypeFetchDocumentation},
                              {QWZDescriptorKey, QWZArchivedDataForObject(KQValue(descriptor("6.0", "D1")))}});
     ASSERT_EQ(found.size(), 1u);
@@ -163,6 +163,12 @@ TEST_F(QWZWatchMessageHandlersTests, TheBadgeFollowsTheWatchUnlessSwitchedOff) {
     EXPECT_EQ(syncedBadge(), false);
     EXPECT_EQ(*badgePosts, posts);
     EXPECT_TRUE(log().contains("failed to get pairingID and pairingDataStorePath. Skipping badging."));
+
+    // An icon that cannot take the badge is logged and the steps go on.
+    KQApplicationTesting::uninstallApplication("com.orvane.Zizazi");
+    QWZBadgeCompanionApp(0);
+    EXPECT_TRUE(log().containsLine("failed to badge zizazi app: 1"));
+    EXPECT_EQ(log().count("failed to get pairingID and pairingDataStorePath. Skipping badging."), 2u);
 }
 
 TEST_F(QWZWatchMessageHandlersTests, AnInstallResultWithoutErrorClearsTheBadgeAndRecordsTheInstall) {

@@ -451,8 +451,9 @@ void XTDScheduler::_scheduleTimeoutForActivity(const ActivityRef& activity) {
     KQLogDefault(log(), "Scheduling timeout for activity %{public}@ in %1.2f seconds", activity->label(), seconds);
     std::weak_ptr<XTDScheduler> weak = self();
     std::weak_ptr<XTDActivity> weakActivity = activity;
+    // A negative length times out at once: no timer at all would let a silent client stall the session.
     auto timer = KQPersistentTimer::initWithTimeInterval(
-        seconds, "com.orvane.twinsync.activity." + activity->label(), [weak, weakActivity](const KQPersistentTimerRef&) {
+        std::max(seconds, 0.0), "com.orvane.twinsync.activity." + activity->label(), [weak, weakActivity](const KQPersistentTimerRef&) {
             auto s = weak.lock();
             auto a = weakActivity.lock();
             if (s && a) s->_activityTimeoutHandler(a);

@@ -25,7 +25,6 @@ namespace {
 
 // POSIX "resource temporarily unavailable".
 constexpr int64_t kPOSIXEAGAIN = 35;
-constexpr const char kPOSIXErrorDomain[] = "NSPOSIXErrorDomain";
 
 std::optional<std::string> stringEntry(const KQDictionary& info, const char* key) {
     KQValue value = info.get(KQValue(key));
@@ -164,7 +163,7 @@ void JVDRetrievePairedListOperation::doWorkWithCompletionHandler(CompletionHandl
             if (device && activeID && device->pairingID() == activeID) contained = true;
         if (!contained) {
             if (finishIfCancelled()) return;
-            handler(KQError::make(kPOSIXErrorDomain, kPOSIXEAGAIN), "getPairedDevices does not contain getActivePairedDevice");
+            handler(KQError::make(KQPOSIXErrorDomain, kPOSIXEAGAIN), "getPairedDevices does not contain getActivePairedDevice");
             return;
         }
         if (finishIfCancelled()) return;

@@ -163,7 +163,7 @@ void JVDSystemMonitor::subscribeToAllNotifications() {
         if (token != KQKelpra::kInvalidToken) kelpraTokens_.push_back(token);
     };
     onSystem(KQWatchAppRegistryApplicationsUpdatedNotification, &JVDSystemMonitor::handleInstalledApplicationsChanged);
-    onSystem(KQWatchAppKitActiveComplicationsChangedNotification, &JVDSystemMonitor::handleActiveComplicationsChanged);
+    onSystem(KQWatchAppsActiveComplicationsChangedNotification, &JVDSystemMonitor::handleActiveComplicationsChanged);
     onSystem(ZLVActiveComplicationsFromActiveWatchChangedNotification, &JVDSystemMonitor::handleActiveComplicationsChanged);
     // Without the usage-prediction library or its constant this registration has no effect.
     if (auto name = KQUsagePrediction::complicationPushLimitsResetNotificationName())

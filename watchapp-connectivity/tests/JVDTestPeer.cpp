@@ -39,10 +39,10 @@ int main(int argc, char** argv) {
         gRegistry->startListening();
         gApps = KQTestWatchAppRegistry::init();
         gApps->setInstalledApplications(KQDictionary{
-            {KQValue(app + ".watchkitapp"),
-             KQValue(KQTestWatchAppRegistry::appInfo(2, app, app + ".watchkitapp.extension", 2, "AAAA-1"))}});
+            {KQValue(app + ".watchapp"),
+             KQValue(KQTestWatchAppRegistry::appInfo(2, app, app + ".watchapp.extension", 2, "AAAA-1"))}});
         gApps->setInstalledComplications(KQDictionary{});
-        gApps->setWatchAppForCompanionApp(app, app + ".watchkitapp");
+        gApps->setWatchAppForCompanionApp(app, app + ".watchapp");
         gApps->startListening();
         std::printf("neighbours ready\n");
         std::fflush(stdout);

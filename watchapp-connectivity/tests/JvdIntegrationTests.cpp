@@ -186,7 +186,7 @@ TEST_F(JvdIntegrationTest, WatchAndAppTalkThroughTheDaemonWhichRefusesStrangersA
 }
 
 TEST_F(JvdIntegrationTest, WatchContentLandsInTheAppsContainerAndTheAppsTransfersGetResults) {
-    const std::string container = root() + "/var/mobile/Containers/Data/Application/" + kApp;
+    const std::string container = root() + "/var/owner/Library/AppContainers/" + kApp;
     std::filesystem::create_directories(container);
     connectApp();
     ASSERT_TRUE(until([&] { return !app_->states().empty(); }));
@@ -270,6 +270,7 @@ TEST_F(JvdIntegrationTest, WatchContentLandsInTheAppsContainerAndTheAppsTransfer
 }
 
 TEST_F(JvdIntegrationTest, TheComplicationsSyncStageCompletesOnTheWatchsAcknowledgement) {
+    grantEntitlements({{XTYCoordinatorEntitlement, true}});
     auto coordinator = XTYTestCoordinator::initWithServiceName(JVDTwinSyncServiceName);
     KQSignalCounter answered;
     coordinator->setEventHandler([&](const std::string& event) {

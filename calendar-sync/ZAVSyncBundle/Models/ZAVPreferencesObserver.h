@@ -19,7 +19,7 @@ class QEJDomainAccessor;
 class QEJManager;
 
 // The phone calendar app's preference domain.
-inline constexpr const char ZAVCalendarAppPreferencesDomain[] = "com.kq.mobilecal";
+inline constexpr const char ZAVCalendarAppPreferencesDomain[] = "com.orvane.VeskaCalendar";
 inline constexpr const char ZAVShowDeclinedEventsRebroadcastKey[] = "ShowDeclinedEvents-rebroadcast";
 inline constexpr const char ZAVInviteeDeclineAlertsRebroadcastKey[] = "InviteeDeclineAlerts-rebroadcast";
 // The phone-side names are the calendar store's own change notifications.

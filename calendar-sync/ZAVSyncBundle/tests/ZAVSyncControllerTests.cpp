@@ -73,14 +73,14 @@ protected:
         KQPreferences::sharedInstance()->setValueForKey(ZAVDatebookSyncPreferencesDomain, key, value);
     }
     // Starts a paired-sync session so that a decline has someone to tell.
-    void pairedSyncSession()
+    void twinSyncSession()
     {
         fake->beginSyncSessionOfType(XTYSyncSessionType::Reunion);
         runUntilIdle();
         ASSERT_TRUE(environment->syncCoordinator()->session());
         fake->clearEvents();
     }
-    bool completedPairedSync() const
+    bool completedTwinSync() const
     {
         auto events = fake->events();
         return std::find(events.begin(), events.end(), "begin YES") != events.end();
@@ -97,7 +97,7 @@ TEST_F(ZAVSyncControllerTest, TheFirstDeltaBecomesAResetThenDeltasCarryOnlyTheir
     EXPECT_EQ(controller->syncService()->options(), (KQDictionary{{ZWServiceOptionDiskBufferProtectionClass, int64_t{3}}}));
     EXPECT_EQ(controller->syncService()->engineType(), 2);
     event("E1");
-    pairedSyncSession();
+    twinSyncSession();
 
     // No anchor: the delta is truncated and turns into a reset, with no decline report.
     auto sessions = delta();
@@ -122,15 +122,15 @@ TEST_F(ZAVSyncControllerTest, TheFirstDeltaBecomesAResetThenDeltasCarryOnlyTheir
     // Nothing changed: no session, and paired sync hears calendar is done.
     EXPECT_TRUE(delta().empty());
     EXPECT_EQ(phoneLinesContaining("Change set was empty, not starting a sync session."), 1u);
-    EXPECT_TRUE(completedPairedSync());
+    EXPECT_TRUE(completedTwinSync());
 
     // Not clear to delta: declined.
-    pairedSyncSession();
+    twinSyncSession();
     store(ZAVRetryMustBeResetKey, 1);
     event("E3");
     EXPECT_TRUE(delta().empty());
     EXPECT_EQ(phoneLinesContaining("Sync request ignored: isReset: 0 isNightly: 0 clearToDelta: 0"), 1u);
-    EXPECT_TRUE(completedPairedSync());
+    EXPECT_TRUE(completedTwinSync());
 }
 
 TEST_F(ZAVSyncControllerTest, TimeOutsComeFromTheTrackerCappedOrLongWhenAsked)
@@ -295,7 +295,7 @@ TEST_F(ZAVSyncControllerTest, NightlyRequestsWaitForNoFaultsAndAreFollowedByADel
     EXPECT_NE(std::find(nightly.begin(), nightly.end(), "N1"), nightly.end());
 }
 
-TEST_F(ZAVSyncControllerTest, PairedSyncRequestsBeforeTheStartAreIssuedByIt)
+TEST_F(ZAVSyncControllerTest, TwinSyncRequestsBeforeTheStartAreIssuedByIt)
 {
     auto early = ZAVSyncController::initWithEnvironment(environment);
     early->setNeedsFullSync();

@@ -196,7 +196,7 @@ TEST_F(ZAVSyncSessionTest, TheDisableSwitchDropsChangesAndResets)
     EXPECT_EQ(phoneLinesContaining("Sync disabled. Ignoring reset request."), 1u);
 }
 
-TEST_F(ZAVSyncSessionTest, ALostCollisionDoesNotTellPairedSync)
+TEST_F(ZAVSyncSessionTest, ALostCollisionDoesNotTellTwinSync)
 {
     const std::pair<KQErrorRef, const char*> cases[] = {
         {KQError::errorWithDomain(ZWErrorDomain, 2023), "doneForRealNotifyingTwinSync: 0"},

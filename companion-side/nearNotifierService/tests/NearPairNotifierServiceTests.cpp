@@ -73,7 +73,7 @@ TEST_F(NearPairNotifierServiceTests, TwoCallsShareTheInfrastructureAndPostTwoBul
     for (const auto& b : bulletins) {
         EXPECT_EQ(b.serviceName, ZMNearbyWatchBulletinProviderServiceName);
         EXPECT_EQ(b.title, "Watch Nearby");
-        EXPECT_EQ(b.message, "A watch paired with this phone is nearby. Install the Watch app to use it again.");
+        EXPECT_EQ(b.message, "A watch paired with this phone is nearby. Install the Zizazi app to use it again.");
     }
     EXPECT_EQ(log().count("Posted Bulletin"), 2u);
 }

@@ -250,7 +250,7 @@ TEST_F(ZEBSetupControllerTests, RunPushesTheFirstPageOfEachMode) {
         std::shared_ptr<VXTestRegistry> registry;
         KQUUID watch;
         if (c.pairedWatch) registry = VXTestRegistry::initListeningWithWatch(watch);
-        QDRZizaziSetPairedSyncCompleteForTesting(!c.pairedWatch);
+        QDRZizaziSetTwinSyncCompleteForTesting(!c.pairedWatch);
         start(c.mode);
         EXPECT_EQ(stack(), c.stack);
         EXPECT_EQ(pages(), c.stack);
@@ -415,7 +415,7 @@ TEST_F(ZEBSetupControllerTests, BlockedBackOffersToStartOverAndStartingOverUnpai
     scripts()["ZEBInitialProperyExchangeViewController"].backFrom = false;
     for (bool paired : {false, true}) {
         SCOPED_TRACE(paired);
-        QDRZizaziSetPairedSyncCompleteForTesting(true);
+        QDRZizaziSetTwinSyncCompleteForTesting(true);
         start(1);
         done();
         engine->setScannedDevice(paired ? VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch) : nullptr);
@@ -445,7 +445,7 @@ TEST_F(ZEBSetupControllerTests, BlockedBackOffersToStartOverAndStartingOverUnpai
 TEST_F(ZEBSetupControllerTests, PagesAreMirroredWithTheirTypesAndEveryPushAndPopTellsThePhase) {
     KQUUID watch;
     auto registry = VXTestRegistry::initListeningWithWatch(watch);
-    QDRZizaziSetPairedSyncCompleteForTesting(true);
+    QDRZizaziSetTwinSyncCompleteForTesting(true);
     start(1);
     // Terms: mirrored (3); the wrist page (not mirrored) is slipped in behind it, so going back reaches it.
     engine->pathmateControllerDoneNextControllerClass(engine->topPathmateController(),

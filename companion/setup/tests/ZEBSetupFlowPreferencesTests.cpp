@@ -23,7 +23,7 @@ TEST_F(ZEBSetupFlowPreferencesTests, SkipLatchwellIsReadOnce) {
     EXPECT_TRUE(log().contains("Skip Latchwell"));
 }
 
-TEST_F(ZEBSetupFlowPreferencesTests, SetupFeaturesFromWatchOSThree) {
+TEST_F(ZEBSetupFlowPreferencesTests, SetupFeaturesFromTrovikOSThree) {
     EXPECT_FALSE(ZEBFeatureHighlightDataSource::init()->features());
     EXPECT_FALSE(ZEBSetupFeatureDataSource::initForVersion(0x20200)->features());
     EXPECT_TRUE(log().contains("Error! Unsupported ZEBSetupFeatureDataSource Version!"));

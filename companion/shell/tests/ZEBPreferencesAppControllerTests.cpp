@@ -60,7 +60,7 @@ protected:
         for (const char* key : {"SkipSetupFlow", "SkipLatchwell", ZEBPreferencePositionTimeStampKey, ZEBPreferencePositionKey})
             defaults->setObjectForKey(KQValue(), key);
         KQDeviceTesting::setInternalInstall(false);
-        QDRZizaziSetPairedSyncCompleteForTesting(true);
+        QDRZizaziSetTwinSyncCompleteForTesting(true);
         kq::detail::resetSharedInstancesForTesting();
     }
 
@@ -122,7 +122,7 @@ TEST_F(ZEBPreferencesAppControllerTests, TheLaunchChoosesSetupByFirstSyncAndTheS
         std::shared_ptr<VXTestRegistry> registry;
         KQUUID watch;
         if (c.watch) registry = VXTestRegistry::initListeningWithWatch(watch);
-        QDRZizaziSetPairedSyncCompleteForTesting(c.syncComplete);
+        QDRZizaziSetTwinSyncCompleteForTesting(c.syncComplete);
         KQDeviceTesting::setInternalInstall(c.internal);
         KQUserDefaults::standardUserDefaults()->setObjectForKey(c.skipSetup, "SkipSetupFlow");
         KQUserDefaults::standardUserDefaults()->setObjectForKey(c.skipLatchwell, "SkipLatchwell");

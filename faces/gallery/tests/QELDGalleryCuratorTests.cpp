@@ -32,7 +32,7 @@ class GalleryCuratorTest : public VXPairedWatchTest {
 protected:
     void SetUp() override {
         VXPairedWatchTest::SetUp();
-        registry->setHardwareModel(watch, "Watch1,1");
+        registry->setHardwareModel(watch, "Wrist1,1");
         registry->setSystemVersion(watch, "4.0");
     }
     void record(const std::string& file, const KQDictionary& contents) {
@@ -40,7 +40,7 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         KQPlist::write(contents, path, KQPlistFormat::XML);
     }
-    void deviceFacts(KQDictionary facts) { record("devices.plist", {{"Watch1,1", facts}}); }
+    void deviceFacts(KQDictionary facts) { record("devices.plist", {{"Wrist1,1", facts}}); }
     std::shared_ptr<ZLVDevice> device() { return ZLVDevice::deviceForVXDeviceUUID(watch); }
     QELDCollectionStoreRef store(const std::string& collection) {
         return QELDCollectionStore::initWithCollectionIdentifierDeviceUUID(collection, watch);

@@ -61,7 +61,7 @@ protected:
     }
 
     void seedLibrary() {
-        const std::string folder = root() + "/var/owner/Media/PhotoData";
+        const std::string folder = root() + "/var/owner/Media/VeskaPhotos";
         std::filesystem::create_directories(folder);
         KQData image = ziva_test::jpeg(1200, 900);
         for (const char* name : {"still.jpg", "live.jpg", "kept.jpg"}) {
@@ -104,6 +104,7 @@ protected:
 
     // Begins a session as the paired-sync coordinator; `answered` counts the begin's answer.
     std::shared_ptr<XTYTestCoordinator> beginSession() {
+        grantEntitlements({{XTYCoordinatorEntitlement, true}});  // the daemon's own, this binary plays it
         auto coordinator = XTYTestCoordinator::initWithServiceName(ZIVASyncClientServiceName);
         coordinator->setEventHandler([this](const std::string& event) {
             if (event.rfind("begin", 0) == 0) answered.signal();

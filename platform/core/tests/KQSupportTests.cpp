@@ -146,11 +146,11 @@ TEST(KQURL, ParsesStandardAndNonStandardForms) {
 }
 
 TEST(KQURL, FileURLsRoundTripThePath) {
-    KQURL file = KQURL::fileURLWithPath("/var/mobile/My Files/a#b.plist");
+    KQURL file = KQURL::fileURLWithPath("/var/owner/My Files/a#b.plist");
     EXPECT_TRUE(file.isFileURL());
-    EXPECT_EQ(file.absoluteString(), "file:///var/mobile/My%20Files/a%23b.plist");
-    EXPECT_EQ(file.path(), "/var/mobile/My Files/a#b.plist");
-    EXPECT_EQ(file.URLByAppendingPathComponent("c d").path(), "/var/mobile/My Files/a#b.plist/c d");
+    EXPECT_EQ(file.absoluteString(), "file:///var/owner/My%20Files/a%23b.plist");
+    EXPECT_EQ(file.path(), "/var/owner/My Files/a#b.plist");
+    EXPECT_EQ(file.URLByAppendingPathComponent("c d").path(), "/var/owner/My Files/a#b.plist/c d");
 }
 
 TEST(KQError, CarriesDomainCodeAndDetails) {

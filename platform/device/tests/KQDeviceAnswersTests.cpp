@@ -65,13 +65,13 @@ class DeviceAnswersFileTest : public KQTestEnvironment {};
 
 TEST_F(DeviceAnswersFileTest, AnswersAndCapabilitiesComeFromTheDeviceFileOrTheTestFace) {
     KQDictionary capabilities{{"watch-companion", true}, {"nfc", false}};
-    KQDictionary facts{{"UniqueDeviceID", "00008030-001A"}, {"ProductType", "Phone12,1"},
+    KQDictionary facts{{"UniqueDeviceID", "00004C21-001A"}, {"ProductType", "VP12,1"},
                        {"ChipID", 0x8030}, {"Capabilities", capabilities}};
     auto data = KQPlist::dataFromValue(KQValue(facts), KQPlistFormat::XML, nullptr);
     ASSERT_TRUE(data);
     writeFile("/etc/device.plist", *data);
 
-    EXPECT_EQ(KQDeviceAnswers::copyAnswer(KQDeviceAnswerUniqueDeviceID).stringValue(), "00008030-001A");
+    EXPECT_EQ(KQDeviceAnswers::copyAnswer(KQDeviceAnswerUniqueDeviceID).stringValue(), "00004C21-001A");
     EXPECT_EQ(KQDeviceAnswers::copyAnswer(KQDeviceAnswerChipID).integerValue(), 0x8030);
     EXPECT_TRUE(KQDeviceAnswers::copyAnswer(KQDeviceAnswerUserAssignedDeviceName).isNil());
     EXPECT_TRUE(KQDeviceAnswers::hasCapability(KQDeviceCapabilityWatchCompanion));
@@ -104,13 +104,13 @@ TEST_F(DeviceAnswersFileTest, ObserversHearRealChangesOfTheirKeysOnly) {
                                                              [&](const std::string& key) { all.push_back(key); });
     KQDeviceTesting::setAnswer(KQDeviceAnswerUserAssignedDeviceName, "Kitchen phone");
     KQDeviceTesting::setAnswer(KQDeviceAnswerUserAssignedDeviceName, "Kitchen phone");  // no change
-    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "Phone12,1");
+    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "VP12,1");
     runUntilIdle();
     EXPECT_EQ(heard, std::vector<std::string>{"UserAssignedDeviceName"});
     EXPECT_EQ(all, (std::vector<std::string>{"UserAssignedDeviceName", "ProductType"}));
 
     KQDeviceAnswers::removeChangeObserver(everything);
-    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "Phone13,1");
+    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "VP13,1");
     runUntilIdle();
     EXPECT_EQ(all.size(), 2u);
     EXPECT_EQ(KQDeviceAnswers::addChangeObserver({}, nullptr, [](const std::string&) {}), 0u);

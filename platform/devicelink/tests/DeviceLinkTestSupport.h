@@ -2,6 +2,8 @@
 // A phone-side delegate that records what its service tells it, and a
 // fixture with the test link installed and one watch described.
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,6 +54,9 @@ public:
                                                                   const QLXMessageContextRef&) override {
         note();
         resources.emplace_back(url.path(), metadata);
+        // The file is there only while the call lasts.
+        std::ifstream in(url.path(), std::ios::binary);
+        resourceContents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     void serviceConnectedDevicesChanged(const QLXServiceRef&, const std::vector<QLXDeviceRef>& devices) override {
         note();
@@ -74,6 +79,7 @@ public:
     std::vector<std::string> fromIDs;
     std::vector<QLXProtobufRef> unhandled;
     std::vector<std::pair<std::string, KQDictionary>> resources;
+    std::vector<std::string> resourceContents;
     std::vector<size_t> connectedCounts;
     std::vector<QLXDeviceRef> switchedTo;
 };

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,20 @@ std::vector<std::string> payloads(const std::vector<QLXPeerMessage>& messages) {
 }
 
 using DeviceLinkServiceTest = DeviceLinkTest;
+
+TEST_F(DeviceLinkServiceTest, TheDefaultPairedDeviceIsTheFirstFlaggedInListOrder) {
+    auto device = [](bool flagged) {
+        QLXDevice::State state;
+        state.isDefaultPairedDevice = flagged;
+        return QLXDevice::initWithBluetoothIdentifier(KQUUID::random(), "com.x.service", {}, state);
+    };
+    EXPECT_EQ(QLXService::defaultPairedDeviceIn({}), nullptr);
+    EXPECT_EQ(QLXService::defaultPairedDeviceIn({device(false), device(false)}), nullptr);
+    auto first = device(true), second = device(true);
+    EXPECT_EQ(QLXService::defaultPairedDeviceIn({device(false), first, second}), first);
+    // A service with no paired watch has none.
+    EXPECT_EQ(makeService()->defaultPairedDevice(), nullptr);
+}
 
 TEST_F(DeviceLinkServiceTest, HeldMessagesLeaveInPriorityOrderWhenTheLinkComesUp) {
     auto peer = pairWatchWithPeer(false, watchA);
@@ -263,8 +278,37 @@ TEST_F(DeviceLinkServiceTest, IncomingResourceNamesCannotLeaveTheIncomingFolder)
     const auto relative = std::filesystem::relative(received, root());
     EXPECT_FALSE(relative.empty());
     EXPECT_NE(relative.begin()->string(), "..");
-    EXPECT_EQ(readFile(received.string()), "contents");
+    EXPECT_EQ(delegate->resourceContents[0], "contents");
     EXPECT_EQ(delegate->resources[0].second.get("msgType").stringValue(), "log");
+}
+
+TEST_F(DeviceLinkServiceTest, ResourceFilesGoOnceHandledOrDroppedAndOldLeftoversAtTheLinksStart) {
+    const std::filesystem::path incoming = root() + "/tmp/com.kq.devicelink";
+    auto peer = pairWatchWithPeer(true, watchA);
+    auto service = makeService();
+    peer->sendResource("handled.bin", bytesOf("one"), {});
+    runUntilIdle();
+    ASSERT_EQ(delegate->resourceContents, std::vector<std::string>{"one"});
+    EXPECT_FALSE(std::filesystem::exists(delegate->resources[0].first));
+    // A service without a delegate holds the message for one; ended without one, it drops it with its file.
+    auto unheard = QLXService::initWithService("com.test.devicelink.unheard");
+    auto other = std::make_shared<QLXPeer>("com.test.devicelink.unheard");
+    link->addPeer(watchA, other);
+    other->sendResource("dropped.bin", bytesOf("two"), {});
+    runUntilIdle();
+    EXPECT_FALSE(std::filesystem::is_empty(incoming));
+    unheard.reset();
+    runUntilIdle();
+    EXPECT_TRUE(std::filesystem::is_empty(incoming));
+
+    // What a process left behind: swept at the next link's start when older than a day.
+    for (const char* name : {"old", "fresh"}) {
+        writeFile(std::string("/tmp/com.kq.devicelink/") + name + "/left.bin", "x");
+    }
+    std::filesystem::last_write_time(incoming / "old", std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
+    link = QLXTestLink::install();
+    EXPECT_FALSE(std::filesystem::exists(incoming / "old"));
+    EXPECT_TRUE(std::filesystem::exists(incoming / "fresh" / "left.bin"));
 }
 
 TEST_F(DeviceLinkServiceTest, RefusedSendsSayWhyAndReportNoResult) {

@@ -26,7 +26,7 @@ protected:
         std::string dir = under(name);
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(KQFileManager::defaultManager()->writeData(*kq::detail::encodePlist(info, false, nullptr),
-                                                               dir + "/Info.plist"));
+                                                               dir + "/Bundle.plist"));
         if (library) std::filesystem::copy_file(library, dir + "/lib.so");
         return dir;
     }

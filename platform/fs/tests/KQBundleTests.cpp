@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQPlistCodec.h"
@@ -12,14 +14,14 @@ protected:
     void SetUp() override {
         KQTempRootFixture::SetUp();
         path = under("Callwright.app");
-        write("Info.plist", KQDictionary{{KQBundleIdentifierKey, "com.orvane.callwright"},
+        write("Bundle.plist", KQDictionary{{KQBundleIdentifierKey, "com.orvane.callwright"},
                                          {KQPrincipalClassKey, "PHAppDelegate"},
                                          {"Version", 3}},
               false);
-        write("en.lproj/Localizable.strings", KQDictionary{{"CALL", "Call"}, {"EMPTY", ""}}, true);
-        write("Base.lproj/Localizable.strings", KQDictionary{{"CALL", "Base call"}, {"ONLY_BASE", "From base"}},
+        write("en.lang/Localizable.strings", KQDictionary{{"CALL", "Call"}, {"EMPTY", ""}}, true);
+        write("Base.lang/Localizable.strings", KQDictionary{{"CALL", "Base call"}, {"ONLY_BASE", "From base"}},
               false);
-        write("en.lproj/Other.strings", KQDictionary{{"CALL", "Ring"}}, false);
+        write("en.lang/Other.strings", KQDictionary{{"CALL", "Ring"}}, false);
         ASSERT_TRUE(fm->writeData(KQDataWithString("png"), path + "/icon.png"));
     }
 
@@ -44,6 +46,35 @@ TEST_F(KQBundleTest, ReadsInfoDictionary) {
 
     KQBundle::setMainBundle(bundle);
     EXPECT_EQ(KQBundle::mainBundle(), bundle);
+}
+
+TEST_F(KQBundleTest, AnOlderLayoutsManifestAndLanguageFoldersAreMovedOnceAndRead) {
+    // The same bundle as an older layout stored it: other names, same shapes.
+    std::filesystem::rename(path + "/Bundle.plist", path + "/Manifest.plist");
+    std::filesystem::rename(path + "/en.lang", path + "/en.older");
+    std::filesystem::rename(path + "/Base.lang", path + "/Base.older");
+    write("Resources.plist", KQDictionary{{"Version", 1}}, false);  // no manifest key: a resource, not moved
+    auto bundle = KQBundle::bundleWithPath(path);
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->bundleIdentifier(), "") << "two candidates: neither is taken";
+
+    std::filesystem::remove(path + "/Resources.plist");
+    bundle = KQBundle::bundleWithPath(path);
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->bundleIdentifier(), "com.orvane.callwright");
+    EXPECT_EQ(bundle->localizedStringForKey("CALL", "", ""), "Call");
+    EXPECT_EQ(bundle->localizedStringForKey("ONLY_BASE", "", ""), "From base");
+    EXPECT_TRUE(fm->fileExistsAtPath(path + "/Bundle.plist"));
+    EXPECT_FALSE(fm->fileExistsAtPath(path + "/Manifest.plist"));
+    EXPECT_EQ(bundle->localizations(), (std::vector<std::string>{"Base", "en"}));
+
+    // A folder whose only property list names no manifest key keeps it.
+    const std::string plain = under("Plain.bundle");
+    ASSERT_TRUE(fm->createDirectoryAtPath(plain, true, {}));
+    ASSERT_TRUE(fm->writeData(*kq::detail::encodePlist(KQDictionary{{"Rows", 2}}, false, nullptr), plain + "/Root.plist"));
+    ASSERT_TRUE(KQBundle::bundleWithPath(plain));
+    EXPECT_TRUE(fm->fileExistsAtPath(plain + "/Root.plist"));
+    EXPECT_FALSE(fm->fileExistsAtPath(plain + "/Bundle.plist"));
 }
 
 TEST_F(KQBundleTest, StringTableLookupFallsBackToValueThenKey) {
@@ -71,7 +102,7 @@ TEST_F(KQBundleTest, FindsResourcesBesideAndInLanguageFolders) {
     auto bundle = KQBundle::bundleWithPath(path);
     EXPECT_EQ(bundle->pathForResource("icon", "png"), path + "/icon.png");
     EXPECT_EQ(bundle->pathForResource("icon.png", ""), path + "/icon.png");
-    EXPECT_EQ(bundle->pathForResource("Other", "strings"), path + "/en.lproj/Other.strings");
+    EXPECT_EQ(bundle->pathForResource("Other", "strings"), path + "/en.lang/Other.strings");
     EXPECT_EQ(bundle->pathForResource("absent", "png"), std::nullopt);
     EXPECT_EQ(bundle->pathForResource("../Callwright.app/icon", "png"), std::nullopt);
 }

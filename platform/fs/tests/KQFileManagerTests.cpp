@@ -219,3 +219,62 @@ TEST_F(KQFileManagerLinkTest, LinkingADirectoryMakesATreeOfHardLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KQFileManagerTest, ExtendedAttributesRoundTripAndFallBackToASideFile) {
+    const std::string folder = under("entity");
+    ASSERT_TRUE(fm->createDirectoryAtPath(folder, true, {}));
+    EXPECT_EQ(fm->extendedAttributeAtPath(folder, "version"), std::nullopt);
+    const KQData one{1, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(fm->setExtendedAttributeAtPath(folder, "version", one));
+    EXPECT_EQ(fm->extendedAttributeAtPath(folder, "version"), one);
+
+    KQFileManagerTesting::setExtendedAttributesRefused(true);
+    const KQData two{2, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(fm->setExtendedAttributeAtPath(folder, "version", two));
+    EXPECT_EQ(fm->extendedAttributeAtPath(folder, "version"), two);
+    EXPECT_TRUE(fm->fileExistsAtPath(folder + "/.kqxattr.version"));
+    const std::string file = under("plain");
+    ASSERT_TRUE(fm->writeData(KQDataWithString("x"), file));
+    ASSERT_TRUE(fm->setExtendedAttributeAtPath(file, "version", one));
+    EXPECT_EQ(fm->extendedAttributeAtPath(file, "version"), one);
+    EXPECT_EQ(fm->extendedAttributeAtPath(under("missing"), "version"), std::nullopt);
+    KQFileManagerTesting::setExtendedAttributesRefused(false);
+}
+
+class ReplacingDelegate : public KQFileManagerDelegate {
+public:
+    bool proceed = true;
+    std::vector<int64_t> codes;
+    bool fileManagerShouldProceedAfterErrorMovingItem(KQFileManager& manager, const KQErrorRef& error,
+                                                      const std::string&, const std::string& destination) override {
+        codes.push_back(error ? error->code() : 0);
+        return proceed && manager.removeItemAtPath(destination);
+    }
+};
+
+TEST_F(KQFileManagerTest, AMoveAsksItsDelegateWhetherToGoOnAfterAnError) {
+    auto own = KQFileManager::init();
+    auto delegate = std::make_shared<ReplacingDelegate>();
+    own->setDelegate(delegate);
+    ASSERT_TRUE(own->createDirectoryAtPath(under("old/inner"), true, {}));
+    ASSERT_TRUE(own->createDirectoryAtPath(under("new/stale"), true, {}));
+
+    delegate->proceed = false;
+    KQErrorRef error;
+    EXPECT_FALSE(own->moveItemAtPath(under("old"), under("new"), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), KQFileWriteFileExistsError);
+
+    delegate->proceed = true;
+    EXPECT_TRUE(own->moveItemAtPath(under("old"), under("new")));
+    EXPECT_TRUE(own->fileExistsAtPath(under("new/inner")));
+    EXPECT_FALSE(own->fileExistsAtPath(under("new/stale")));
+    EXPECT_FALSE(own->moveItemAtPath(under("old"), under("new"), &error));
+    EXPECT_EQ(error->code(), KQFileNoSuchFileError);
+    EXPECT_EQ(delegate->codes, (std::vector<int64_t>{KQFileWriteFileExistsError, KQFileWriteFileExistsError,
+                                                     KQFileNoSuchFileError}));
+}
+
+}  // namespace

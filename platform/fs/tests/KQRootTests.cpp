@@ -23,6 +23,32 @@ TEST_F(KQRootTest, SystemPathsResolveUnderTheRoot) {
     EXPECT_EQ(KQUserCachesDirectory(), root() + "/var/owner/Library/Caches");
 }
 
+TEST_F(KQRootTest, AnOlderStoreMovesOnceWithItsJournalAndIsFoundOnlyWhenAlone) {
+    auto fm = KQFileManager::defaultManager();
+    const std::string library = under("var/owner/Library");
+    ASSERT_TRUE(fm->createDirectoryAtPath(library + "/Old", true, {}));
+    for (const char* file : {"/Old/Store.sqlitedb", "/Old/Store.sqlitedb-wal", "/Old/Store.sqlitedb-shm"})
+        ASSERT_TRUE(fm->writeData(KQDataWithString(file), library + file));
+
+    auto found = KQRoot::findOlderStore(library, 2, [](const std::string& name) { return name.ends_with(".sqlitedb"); });
+    ASSERT_EQ(found, library + "/Old/Store.sqlitedb");
+    EXPECT_FALSE(KQRoot::findOlderStore(library, 1, [](const std::string& name) { return name.ends_with(".sqlitedb"); }));
+    EXPECT_TRUE(KQRoot::moveOlderStore(*found, library + "/New/Store.db"));
+    EXPECT_EQ(fm->contentsAtPath(library + "/New/Store.db"), KQDataWithString("/Old/Store.sqlitedb"));
+    EXPECT_EQ(fm->contentsAtPath(library + "/New/Store.db-wal"), KQDataWithString("/Old/Store.sqlitedb-wal"));
+    EXPECT_TRUE(fm->fileExistsAtPath(library + "/New/Store.db-shm"));
+    EXPECT_FALSE(fm->fileExistsAtPath(*found));
+
+    // Once something is where the store lives now, an older copy stays where it is.
+    ASSERT_TRUE(fm->writeData(KQDataWithString("stale"), *found));
+    EXPECT_FALSE(KQRoot::moveOlderStore(*found, library + "/New/Store.db"));
+    EXPECT_EQ(fm->contentsAtPath(library + "/New/Store.db"), KQDataWithString("/Old/Store.sqlitedb"));
+    EXPECT_FALSE(KQRoot::moveOlderStore(library + "/Missing", library + "/Elsewhere"));
+    // Two candidates: neither is taken.
+    ASSERT_TRUE(fm->writeData(KQDataWithString("other"), library + "/New/Second.sqlitedb"));
+    EXPECT_FALSE(KQRoot::findOlderStore(library, 2, [](const std::string& name) { return name.ends_with(".sqlitedb"); }));
+}
+
 TEST_F(KQRootTest, ConfinedJoinRefusesNamesThatLeaveBase) {
     std::string base = under("base");
     ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);

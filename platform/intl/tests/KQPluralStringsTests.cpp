@@ -11,7 +11,7 @@ class KQPluralStringsTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
-        writeFile("/b/Plural.bundle/en.lproj/LocalizableDict.strings", R"(<?xml version="1.0"?><plist version="1.0"><dict>
+        writeFile("/b/Plural.bundle/en.lang/LocalizableDict.strings", R"(<?xml version="1.0"?><plist version="1.0"><dict>
 <key>SONGS</key><dict>
   <key>KQStringLocalizedFormatKey</key><string>About %#@songs@</string>
   <key>songs</key><dict><key>one</key><string>%tu song</string><key>other</key><string>%tu songs</string></dict>

@@ -31,12 +31,12 @@ inline constexpr const char KQWatchAppRegistryServiceName[] = "com.orvane.watcha
 inline constexpr const char KQWatchAppRegistryApplicationsUpdatedNotification[] =
     "com.orvane.watchappregistry.applications-updated";
 // The watch-app kit's own notice that the active watch's complications changed.
-inline constexpr const char KQWatchAppKitActiveComplicationsChangedNotification[] =
-    "com.orvane.watchappkit.active-complications-changed";
+inline constexpr const char KQWatchAppsActiveComplicationsChangedNotification[] =
+    "com.orvane.watchapps.active-complications-changed";
 inline constexpr const char KQWatchAppRegistryErrorDomain[] = "KQWatchAppRegistryErrorDomain";
 
 // App-info keys.
-inline constexpr const char KQWatchAppInfoKitVersionKey[] = "WatchKitVersion";          // integer
+inline constexpr const char KQWatchAppInfoKitVersionKey[] = "WatchAppVersion";          // integer
 inline constexpr const char KQWatchAppInfoContainerBundleIDKey[] = "CompanionAppBundleID";  // the phone app
 inline constexpr const char KQWatchAppInfoPlugInBundleIDKey[] = "WatchExtensionBundleID";  // the watch extension
 inline constexpr const char KQWatchAppInfoInstallStatusKey[] = "InstallStatus";          // integer; 2, 3 installed

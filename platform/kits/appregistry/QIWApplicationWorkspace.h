@@ -1,73 +1,53 @@
 #pragma once
 
-// The watch app registry daemon's client workspace: the watch's built-in
+// The watch app registry daemon's workspace: the paired watch's installed
 // apps as the registry store holds them, over the connection service
-// QIWWorkspaceServiceName. The daemon posts the system-wide notification
-// QIWApplicationsChangedNotification when a store transaction commits.
+// QIWWorkspaceServiceName. The daemon serves only callers holding the
+// boolean entitlement QIWWorkspaceClientEntitlement, and posts the
+// system-wide notification QIWApplicationsChangedNotification when a store
+// transaction commits.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
-#include "platform/core/KQValue.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/appregistry/QIWApplication.h"
 
 class KQQIPCConnection;
 class KQQIPCInterface;
 
-inline constexpr const char QIWWorkspaceServiceName[] = "com.orvane.appregistryd.workspace";
+inline constexpr const char QIWWorkspaceServiceName[] = "com.orvane.veskaappregistry.workspace";
+inline constexpr const char QIWWorkspaceClientEntitlement[] = "com.orvane.veskaappregistry.workspace.client";
 inline constexpr const char QIWApplicationsChangedNotification[] = "com.orvane.appregistryd.applications-changed";
 inline constexpr const char QIWErrorDomain[] = "QIWErrorDomain";
 
-struct QIWAppState {
-    bool isRestricted = false;
-};
-
-struct QIWApplication {
-    std::string applicationIdentifier;
-    bool isHidden = false;
-    QIWAppState appState;
-    std::vector<std::string> appTags;
-
-    // Over the connection: a dictionary with the keys "applicationIdentifier",
-    // "isHidden", "isRestricted", "appTags".
-    KQValue value() const;
-    static std::optional<QIWApplication> fromValue(const KQValue& value);
-};
-
-struct QIWWorkspaceInfo {
-    std::vector<QIWApplication> applications;
-    std::string UUID;
-    int64_t sequenceNumber = 0;
-};
-
-// What the registry daemon serves; the reply's value is a dictionary with
-// "applications" (array), "UUID" and "sequenceNumber".
-class QIWWorkspaceServing {
+// What the registry daemon serves. Each reply runs exactly once.
+class QIWWorkspaceService {
 public:
-    virtual ~QIWWorkspaceServing() = default;
-    virtual void getWorkspaceInfoIncludingHiddenApps(bool includeHidden, std::function<void(KQValue, KQErrorRef)> reply) = 0;
+    using Reply = std::function<void(std::shared_ptr<QIWWorkspaceInfo>)>;
+    virtual ~QIWWorkspaceService() = default;
+    // Hidden apps left out.
+    virtual void getWorkspaceInfoWithCompletion(Reply reply) = 0;
+    virtual void getWorkspaceInfoIncludingHiddenAppsCompletion(bool includeHidden, Reply reply) = 0;
 };
 
-std::shared_ptr<KQQIPCInterface> QIWWorkspaceServingQIPCInterface();
+std::shared_ptr<KQQIPCInterface> QIWWorkspaceServiceInterface();
 
 class QIWApplicationWorkspace : public KQObject {
     KQ_CLASS(QIWApplicationWorkspace, KQObject)
 
 public:
-    using Completion = std::function<void(std::optional<QIWWorkspaceInfo> info, KQErrorRef error)>;
+    using Completion = std::function<void(std::shared_ptr<QIWWorkspaceInfo> info, KQErrorRef error)>;
 
     static std::shared_ptr<QIWApplicationWorkspace> init();
     ~QIWApplicationWorkspace() override;
 
     // `completion` runs once, on the workspace's own queue: the info, or
-    // none with a QIWErrorDomain error when the daemon cannot be reached.
+    // none with a QIWErrorDomain error when the daemon cannot be reached or
+    // refuses the caller.
     void getWorkspaceInfoIncludingHiddenAppsCompletion(bool includeHidden, Completion completion);
     void getWorkspaceInfoWithCompletion(Completion completion);
 

@@ -22,7 +22,7 @@ std::shared_ptr<JXServerProtocol> installedServer() {
 
 KQErrorRef unavailable() {
     return KQError::errorWithDomain(JXErrorDomain, int64_t(JXErrorCode::ServiceUnavailable),
-                                    {{"NSLocalizedDescription", std::string("The watch backup service is not running")}});
+                                    {{KQLocalizedDescriptionKey, std::string("The watch backup service is not running")}});
 }
 
 }  // namespace

@@ -36,6 +36,17 @@ private:
     KQData bytes_;
 };
 
+// A deletion: only the identifier of the object it removes.
+class ZWDeletedObject : public ZWChange {
+public:
+    explicit ZWDeletedObject(std::string identifier) : identifier_(std::move(identifier)) {}
+    std::string objectIdentifier() const override { return identifier_; }
+    int32_t changeType() const override { return ZWChangeTypeDelete; }
+
+private:
+    std::string identifier_;
+};
+
 class ZWChangeSerializer {
 public:
     virtual ~ZWChangeSerializer() = default;

@@ -83,7 +83,7 @@ void ZWService::setUp() {
     q_ = KQQueue::serial("com.kq.companionsync.service");
     link_ = QLXService::initWithService(name_);
     linkDelegate_ = std::make_shared<LinkDelegate>(weakSelf());
-    link_->addDelegateQueue(linkDelegate_, q_);
+    // The actions first: messages held for the service flow as soon as it has a delegate.
     std::weak_ptr<ZWService> weak = weakSelf();
     for (uint16_t kind = uint16_t(WireKind::Start); kind <= uint16_t(WireKind::End); ++kind)
         link_->setProtobufActionForIncomingRequestsOfType(
@@ -91,6 +91,7 @@ void ZWService::setUp() {
                 if (auto s = weak.lock()) s->incoming(kind, protobuf);
             },
             kind);
+    link_->addDelegateQueue(linkDelegate_, q_);
     hadWatch_ = defaultBuild(link_->devices()).has_value();
 }
 
@@ -149,7 +150,15 @@ bool ZWService::resume(KQErrorRef* error) {
         resumeFailed_ = false;
     }
     auto self = this->self();
-    q_->async([self] { self->startPending(); });
+    q_->async([self] {
+        std::vector<kq::companionsync::WireMessage> early;
+        {
+            std::lock_guard lock(self->mutex_);
+            early.swap(self->earlyStarts_);
+        }
+        for (const auto& start : early) self->incomingStart(start);
+        self->startPending();
+    });
     return true;
 }
 
@@ -193,8 +202,37 @@ void ZWService::devicesChanged() {
 
 // ---- outgoing sessions
 
+void ZWService::setReceivesOnly(bool receivesOnly) {
+    std::lock_guard lock(mutex_);
+    receivesOnly_ = receivesOnly;
+}
+
+bool ZWService::receivesOnly() const {
+    std::lock_guard lock(mutex_);
+    return receivesOnly_;
+}
+
+void ZWService::requestFromPeer(bool reset) {
+    WireMessage request;
+    request.kind = WireKind::Start;
+    request.sessionID = KQUUID::random().UUIDString();
+    request.initiatorSends = false;
+    request.reset = reset;
+    request.protocolVersion = ZWCurrentProtocolVersion;
+    request.masterStore = master_;
+    auto protobuf = QLXProtobuf::initWithProtobufData(kq::companionsync::encode(request), uint16_t(request.kind), false);
+    std::string identifier;
+    KQErrorRef error;
+    if (!link_->sendProtobufToDestinationsPriorityOptionsIdentifierError(protobuf, KQSet{QLXDefaultPairedDevice}, 200,
+                                                                         customDeviceLinkSendOptions(), &identifier,
+                                                                         &error))
+        KQLogError(zwLog(), "a session request could not be sent: %{public}@",
+                   error ? error->description() : std::string());
+}
+
 void ZWService::startPending() {
     bool reset = false;
+    bool receivesOnly = false;
     {
         std::lock_guard lock(mutex_);
         if (!resumed_ || current_ || (!pendingReset_ && !pendingDelta_)) return;
@@ -202,7 +240,9 @@ void ZWService::startPending() {
         reset = pendingReset_;
         pendingReset_ = false;
         pendingDelta_ = false;
+        receivesOnly = receivesOnly_;
     }
+    if (receivesOnly) return requestFromPeer(reset);
     auto session = ZWSessionRef(new ZWSession(KQUUID::random().UUIDString(), true, reset, weakSelf()));
     {
         std::lock_guard lock(mutex_);
@@ -435,6 +475,14 @@ void ZWService::incomingStart(const WireMessage& start) {
     }
     ZWSessionRef current = currentSession();
     if (!start.initiatorSends) return startPending();
+    {
+        // A watch that woke the daemon may start before the daemon resumed: held until then.
+        std::lock_guard lock(mutex_);
+        if (!resumed_ && !resumeFailed_ && earlyStarts_.size() < kMaxEarlyStarts) {
+            earlyStarts_.push_back(start);
+            return;
+        }
+    }
     auto session = ZWSessionRef(new ZWSession(start.sessionID, false, start.reset, weakSelf()));
     if (!isResumed()) {
         WireMessage refuse;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
@@ -69,6 +70,11 @@ public:
     bool resume(KQErrorRef* error);
     bool isResumed() const;
 
+    // A service that only receives: asking for a session asks the watch to
+    // start one that it sends. Set it before resuming.
+    void setReceivesOnly(bool receivesOnly);
+    bool receivesOnly() const;
+
     // Ask for a reset (full) or a delta sending session.
     void setNeedsResetSync();
     void setHasChangesAvailable();
@@ -89,6 +95,7 @@ private:
 
     // Service queue only.
     void startPending();
+    void requestFromPeer(bool reset);
     void decideOutgoing(const ZWSessionRef& session);
     void incoming(uint16_t kind, const QLXProtobufRef& protobuf);
     void route(const ZWSessionRef& session, const kq::companionsync::WireMessage& message);
@@ -123,11 +130,15 @@ private:
     int64_t engineType_ = 0;
     std::weak_ptr<ZWServiceDelegate> delegate_;
     KQQueueRef delegateQueue_;
+    bool receivesOnly_ = false;
     bool resumed_ = false;
     bool resumeFailed_ = false;
     bool hadWatch_ = false;
     ZWSessionRef current_;
     bool pendingReset_ = false;
+    // Starts of the watch that came before the first resume.
+    static constexpr size_t kMaxEarlyStarts = 4;
+    std::vector<kq::companionsync::WireMessage> earlyStarts_;
     bool pendingDelta_ = false;
 };
 

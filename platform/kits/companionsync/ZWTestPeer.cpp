@@ -119,6 +119,16 @@ std::string ZWTestPeer::openIncomingSession(std::vector<Change> changes, bool re
     return identifier;
 }
 
+void ZWTestPeer::setSource(Source source) {
+    std::lock_guard lock(mutex_);
+    source_ = std::move(source);
+}
+
+uint64_t ZWTestPeer::requestsFromPhone() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
 std::string ZWTestPeer::startLocked(std::vector<Change> changes, bool reset, KQDictionary metadata, uint32_t window,
                                     Outbox& out) {
     Session s;
@@ -195,7 +205,12 @@ void ZWTestPeer::receive(uint16_t kind, const KQData& bytes) {
         Session* s = find(m->sessionID);
         switch (m->kind) {
         case WireKind::Start: {
-            if (!m->initiatorSends) break;
+            if (!m->initiatorSends) {
+                ++requests_;
+                if (!source_ || outgoing_ || !current_.empty()) break;
+                if (auto offer = source_(m->reset)) startLocked(std::move(offer->changes), m->reset, std::move(offer->metadata), 4, out);
+                break;
+            }
             Session incoming;
             incoming.identifier = m->sessionID;
             incoming.reset = m->reset;

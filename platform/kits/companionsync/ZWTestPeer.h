@@ -41,6 +41,12 @@ public:
         std::optional<int64_t> endCode; // the session's end as the watch saw it
     };
     using Sender = std::function<void(uint16_t kind, KQData bytes)>;
+    // What the watch sends when the phone asks it for a session.
+    struct Offer {
+        std::vector<Change> changes;
+        KQDictionary metadata;
+    };
+    using Source = std::function<std::optional<Offer>(bool reset)>;
 
     static std::shared_ptr<ZWTestPeer> init(std::string service);
     const std::string& service() const { return service_; }
@@ -63,6 +69,10 @@ public:
     void collideOnNextStart(std::vector<Change> changes, bool reset = false);
     // A silent watch answers nothing.
     void setSilent(bool silent);
+    // The phone's requests for a session the watch sends are answered with
+    // the source's offer (none: ignored). Called with the peer's lock held.
+    void setSource(Source source);
+    uint64_t requestsFromPhone() const;
 
     // Opens a session from the watch that sends `changes`; answers its identifier.
     std::string openIncomingSession(std::vector<Change> changes, bool reset = false, KQDictionary metadata = {},
@@ -110,6 +120,8 @@ private:
     void endedWithErrorLocked();
     std::optional<std::pair<std::vector<Change>, bool>> collide_;
     bool silent_ = false;
+    Source source_;
+    uint64_t requests_ = 0;
     std::vector<Session> sessions_;
     std::optional<Outgoing> outgoing_;  // the watch's own session, while it sends
     std::string current_;               // the session in progress

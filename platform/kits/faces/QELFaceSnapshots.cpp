@@ -375,7 +375,7 @@ void QELFaceSnapshotter::provideSnapshotOfFace(const std::shared_ptr<QELFace>& f
     if (face && !fails) {
         KQValue unadorned = options.get(QELSnapshotUnadornedContentKey);
         // A face made for no particular watch shows the active watch's complications.
-        std::optional<KQUUID> watch = face->device() ? face->device()->nrDeviceUUID() : std::nullopt;
+        std::optional<KQUUID> watch = face->device() ? face->device()->vxDeviceUUID() : std::nullopt;
         if (!watch) watch = ZLVDeviceUUIDForVXDevice(VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice());
         auto collection = QELCompanionComplicationCollectionManager::sharedComplicationCollectionForDevice(watch);
         rendering = render(face, unadorned.isBool() && unadorned.boolValue(), collection);

@@ -17,7 +17,7 @@ public:
     static std::shared_ptr<ZLVDevice> deviceForVXDeviceUUID(const KQUUID& uuid);
     // The device faces of global collections are made for: no particular watch.
     static std::shared_ptr<ZLVDevice> currentDevice();
-    const std::optional<KQUUID>& nrDeviceUUID() const { return uuid_; }
+    const std::optional<KQUUID>& vxDeviceUUID() const { return uuid_; }
     // The registry watch's OS version (0x50000 is 5.0); 0 for no or an unknown watch.
     uint32_t vxDeviceVersion() const;
     // Facts of the watch's hardware model from the face builder's device records.

@@ -19,8 +19,8 @@ struct ChipMinimums {
 };
 // Watch generations that cannot quick-switch from the oldest protocol.
 constexpr ChipMinimums kChipMinimums[] = {
-    {0x8002, 10, 7},
-    {0x8004, 10, 7},
+    {0x1002, 10, 7},
+    {0x1004, 10, 7},
 };
 
 std::optional<int64_t> override(const char* key) {

@@ -16,7 +16,7 @@ KQLogHandle qdr_log() { return KQLogCreate("com.orvane.zizazisupport", "setup");
 struct Metrics {
     std::mutex mutex;
     std::map<uint64_t, uint64_t> counts;
-    std::optional<bool> pairedSyncComplete;
+    std::optional<bool> twinSyncComplete;
 };
 
 Metrics& metrics() {
@@ -25,7 +25,7 @@ Metrics& metrics() {
         kq::detail::addTestResetHook([] {
             std::lock_guard lock(shared.mutex);
             shared.counts.clear();
-            shared.pairedSyncComplete.reset();
+            shared.twinSyncComplete.reset();
         });
         return true;
     }();
@@ -72,14 +72,14 @@ std::string QDRZizaziPhaseDescription(uint64_t type) {
     return "Phase" + (it == names.end() ? std::to_string(type) : it->second);
 }
 
-bool QDRZizaziIsPairedSyncComplete(const VXPairedDeviceRegistry::DeviceRef&) {
+bool QDRZizaziIsTwinSyncComplete(const VXPairedDeviceRegistry::DeviceRef&) {
     std::lock_guard lock(metrics().mutex);
-    return metrics().pairedSyncComplete.value_or(true);
+    return metrics().twinSyncComplete.value_or(true);
 }
 
-void QDRZizaziSetPairedSyncCompleteForTesting(bool complete) {
+void QDRZizaziSetTwinSyncCompleteForTesting(bool complete) {
     std::lock_guard lock(metrics().mutex);
-    metrics().pairedSyncComplete = complete;
+    metrics().twinSyncComplete = complete;
 }
 
 void QDRZizaziAggregateReporter::incrementSuccessType(uint64_t type) {

@@ -65,8 +65,8 @@ std::string QDRZizaziPhaseDescription(uint64_t type);
 
 // Whether the watch's first sync after pairing has completed (scripted: YES
 // unless a test says otherwise, for the device or for every device).
-bool QDRZizaziIsPairedSyncComplete(const VXPairedDeviceRegistry::DeviceRef& device = nullptr);
-void QDRZizaziSetPairedSyncCompleteForTesting(bool complete);
+bool QDRZizaziIsTwinSyncComplete(const VXPairedDeviceRegistry::DeviceRef& device = nullptr);
+void QDRZizaziSetTwinSyncCompleteForTesting(bool complete);
 
 // The setup metrics: success types counted, timings pushed.
 class QDRZizaziAggregateReporter {

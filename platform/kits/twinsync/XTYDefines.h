@@ -51,6 +51,8 @@ inline constexpr const char XTYProgressConnServiceName[] = "com.orvane.twinsyncd
 inline constexpr const char XTYToolEntitlement[] = "com.orvane.twinsync.tool";
 inline constexpr const char XTYClientEntitlement[] = "com.orvane.twinsync.client";
 inline constexpr const char XTYProgressObserverEntitlement[] = "com.orvane.twinsync.progressObserver";
+// The paired-sync daemon's own: only it may begin or abort a client's sync.
+inline constexpr const char XTYCoordinatorEntitlement[] = "com.orvane.twinsync.coordinator";
 
 // System-wide notifications.
 inline constexpr const char XTYDaemonDidLaunchKelpraNotification[] = "com.orvane.twinsyncd.daemondidlaunch";

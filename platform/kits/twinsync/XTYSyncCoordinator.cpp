@@ -164,6 +164,13 @@ void XTYSyncCoordinator::_queue_readRestriction(bool tell) {
 
 bool XTYSyncCoordinator::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                            const std::shared_ptr<KQQIPCConnection>& connection) {
+    const KQValue entitled = connection->valueForEntitlement(XTYCoordinatorEntitlement);
+    if (!entitled.isNumber() || !entitled.boolValue()) {
+        KQLogError(XTYLogFacility(), "Refusing %{public}@ on %{public}@: missing entitlement %{public}@",
+                   connection->description(), serviceName_, std::string(XTYCoordinatorEntitlement));
+        connection->invalidate();
+        return false;
+    }
     std::weak_ptr<XTYSyncCoordinator> weak = std::static_pointer_cast<XTYSyncCoordinator>(shared_from_this());
     connection->setExportedInterface(XTYActivityQIPCInterface());
     connection->setExportedObject(std::shared_ptr<XTYActivity>(std::make_shared<ActivityServer>(weak, connection)));

@@ -38,7 +38,7 @@ TEST_F(KQApplicationStateMonitorTest, AnInstalledApplicationsRecordNamesItsDataC
     EXPECT_FALSE(record->dataContainerPath);
     auto path = KQApplicationWorkspaceTesting::createDataContainer("com.example.a");
     ASSERT_TRUE(path);
-    EXPECT_EQ(*path, pathUnderRoot("/var/mobile/Containers/Data/Application/com.example.a"));
+    EXPECT_EQ(*path, pathUnderRoot("/var/owner/Library/AppContainers/com.example.a"));
     EXPECT_EQ(workspace->applicationRecordWithBundleIdentifier("com.example.a")->dataContainerPath, path);
     EXPECT_FALSE(KQApplicationWorkspaceTesting::createDataContainer("../escape"));
 }

@@ -15,23 +15,23 @@ namespace {
 class ProcessTableTest : public KQTestEnvironment {};
 
 TEST_F(ProcessTableTest, FindsTheFirstProcessWithExactlyThatShortName) {
-    const int32_t first = KQProcessTableTesting::addProcess("bluetoothd");
-    KQProcessTableTesting::addProcess("bluetoothd2");
-    KQProcessTableTesting::addProcess("bluetoothd");
+    const int32_t first = KQProcessTableTesting::addProcess("rvstackd");
+    KQProcessTableTesting::addProcess("rvstackd2");
+    KQProcessTableTesting::addProcess("rvstackd");
     const int32_t longName = KQProcessTableTesting::addProcess("com.orvane.averylongname");
 
-    EXPECT_EQ(KQProcessTable::findProcessNamed("bluetoothd"), first);
+    EXPECT_EQ(KQProcessTable::findProcessNamed("rvstackd"), first);
     EXPECT_EQ(KQProcessTable::findProcessNamed("bluetooth"), -1);
-    EXPECT_EQ(KQProcessTable::findProcessNamed("Bluetoothd"), -1);
+    EXPECT_EQ(KQProcessTable::findProcessNamed("Rvstackd"), -1);
     EXPECT_EQ(KQProcessTable::findProcessNamed("com.orvane.aver"), longName);  // cut to 15 bytes
     EXPECT_EQ(KQProcessTable::processes().size(), 4u);
 
     KQProcessTableTesting::removeProcess(first);
-    EXPECT_NE(KQProcessTable::findProcessNamed("bluetoothd"), first);
+    EXPECT_NE(KQProcessTable::findProcessNamed("rvstackd"), first);
 }
 
 TEST_F(ProcessTableTest, SignalsReachOnlyProcessesInTheTable) {
-    const int32_t pid = KQProcessTableTesting::addProcess("mediaserverd");
+    const int32_t pid = KQProcessTableTesting::addProcess("kqmediad");
     int error = -1;
     EXPECT_TRUE(KQProcessTable::signalProcess(pid, SIGTERM, &error));
     EXPECT_EQ(error, 0);
@@ -41,7 +41,7 @@ TEST_F(ProcessTableTest, SignalsReachOnlyProcessesInTheTable) {
     EXPECT_EQ(error, EPERM);
 
     EXPECT_TRUE(KQProcessTable::signalProcess(pid, SIGKILL));
-    EXPECT_EQ(KQProcessTable::findProcessNamed("mediaserverd"), -1);  // killed
+    EXPECT_EQ(KQProcessTable::findProcessNamed("kqmediad"), -1);  // killed
     EXPECT_FALSE(KQProcessTable::signalProcess(pid, SIGTERM, &error));
     EXPECT_EQ(error, ESRCH);
 
@@ -50,7 +50,7 @@ TEST_F(ProcessTableTest, SignalsReachOnlyProcessesInTheTable) {
 
     auto sent = KQProcessTableTesting::signalsSent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].shortName, "mediaserverd");
+    EXPECT_EQ(sent[0].shortName, "kqmediad");
     EXPECT_EQ(sent[0].signal, SIGTERM);
     EXPECT_EQ(sent[1].signal, SIGKILL);
 }

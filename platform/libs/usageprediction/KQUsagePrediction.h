@@ -17,7 +17,7 @@
 #include "platform/core/KQValue.h"
 
 inline constexpr const char KQUsagePredictionLibraryPath[] =
-    "/System/Library/PrivateFrameworks/UsagePrediction.framework/UsagePrediction";
+    "/System/Share/PrivateLibraries/UsagePrediction.library/UsagePrediction";
 inline constexpr const char KQUsagePredictionErrorDomain[] = "KQUsagePredictionErrorDomain";
 
 struct ULComplicationBudget;

@@ -215,7 +215,7 @@ TEST_F(KQUserDefaultsTest, RegisteredValuesAnswerOnlyWhileTheDomainHasNone) {
 TEST_F(KQUserDefaultsTest, StandardDefaultsUseTheMainBundleIdentifier) {
     std::string app = root() + "/Calc.app";
     ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(app, true, {}));
-    ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{KQBundleIdentifierKey, "com.orvane.calc"}}), app + "/Info.plist"));
+    ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{KQBundleIdentifierKey, "com.orvane.calc"}}), app + "/Bundle.plist"));
     KQBundle::setMainBundle(KQBundle::bundleWithPath(app));
 
     auto defaults = KQUserDefaults::standardUserDefaults();

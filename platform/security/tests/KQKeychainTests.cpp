@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -195,6 +196,36 @@ TEST_F(KQKeychainTest, TheFileStoreKeepsValuesEncryptedUnderAPrivateDeviceKey) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(pathUnderRoot("/var/owner/Library/Keychains/keychain.db").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(KQKeychainTest, AStoreUnderAnOlderLayoutsNamesIsRenamedAndKeepsItsItems) {
+    ASSERT_EQ(KQKeychain::addGenericPassword(item("one", "kept")), KQKeychainStatusSuccess);
+    KQKeychainKey key;
+    key.accessGroup = "group.a";
+    key.applicationTag = "tag";
+    key.keyClass = KQKeychainKeyClass::Public;
+    key.keyData = KQData{1, 2, 3};
+    ASSERT_EQ(KQKeychain::addKey(key), KQKeychainStatusSuccess);
+    KQKeychainTesting::closeStore();
+
+    // The same tables and columns under other names.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(pathUnderRoot("/var/owner/Library/Keychains/keychain.db").c_str(), &db), SQLITE_OK);
+    const char* older =
+        "ALTER TABLE passwords RENAME TO items; ALTER TABLE items RENAME COLUMN access_group TO g;"
+        "ALTER TABLE items RENAME COLUMN view_hint TO v; ALTER TABLE items RENAME COLUMN protection TO p;"
+        "ALTER TABLE keys RENAME COLUMN access_group TO g; ALTER TABLE keys RENAME COLUMN tag TO t;"
+        "ALTER TABLE keys RENAME COLUMN key_class TO c; ALTER TABLE keys RENAME COLUMN bits TO b;";
+    EXPECT_EQ(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    EXPECT_EQ(valueOf(item("one", "")), "kept");
+    KQKeychainKey found;
+    KQKeychainKey query = key;
+    query.keyData.clear();
+    ASSERT_EQ(KQKeychain::copyKey(query, &found), KQKeychainStatusSuccess);
+    EXPECT_EQ(found.keyData, key.keyData);
+    EXPECT_EQ(KQKeychain::addGenericPassword(item("two", "new")), KQKeychainStatusSuccess);
 }
 
 TEST_F(KQKeychainTest, SecureBackupAnswersTheConfiguredError) {

@@ -73,7 +73,7 @@ protected:
     std::shared_ptr<KQBundle> rowFileBundle(const KQDictionary& rows) {
         std::string dir = pathUnderRoot("Fixture.bundle");
         writeFile(dir + "/Fixture.plist", *KQPlist::dataFromValue(rows, KQPlistFormat::XML));
-        writeFile(dir + "/en.lproj/Fixture.strings",
+        writeFile(dir + "/en.lang/Fixture.strings",
                   *KQPlist::dataFromValue(KQDictionary{{"SOUNDS", "Sounds"}, {"SOUNDS_FOOTER", "Plays a sound."},
                                                        {"LOUD", "Loud"}, {"QUIET", "Quiet"}},
                                           KQPlistFormat::XML));

@@ -448,6 +448,14 @@ void applyParsed(KQCalendarItem& item, const ParsedItem& parsed)
 
 }  // namespace
 
+std::optional<size_t> kq::detail::calendarICSItemCount(const KQData& text)
+{
+    auto parsed = parseText(text);
+    if (!parsed)
+        return std::nullopt;
+    return parsed->size();
+}
+
 KQData KQCalendarStore::ICSDataForCalendarItemsOptions(const std::vector<std::shared_ptr<KQCalendarItem>>& items,
                                                        uint64_t options)
 {

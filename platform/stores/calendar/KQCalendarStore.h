@@ -54,7 +54,7 @@ inline constexpr size_t KQCalendarICSMaximumComponents = 1000;
 inline constexpr size_t KQCalendarICSMaximumProperties = 1000;
 
 // The file every connection opens, under the state root.
-inline constexpr const char* KQCalendarStoreDatabasePath = "/var/owner/Library/Calendar/Calendar.sqlitedb";
+inline constexpr const char* KQCalendarStoreDatabasePath = "/var/owner/Library/Calendar/Calendar.db";
 
 class KQChangeTrackingClient : public KQObject {
     KQ_CLASS(KQChangeTrackingClient, KQObject)
@@ -261,3 +261,10 @@ private:
     KQQueueRef queue_;
     std::unique_ptr<kq::detail::CalendarConnection> c_;
 };
+
+namespace kq::detail {
+// The ICS reader alone, for its fuzz target: the items a text holds (the
+// import's reading, bounds included), or none when it cannot be read.
+std::optional<size_t> calendarICSItemCount(const KQData& text);
+}  // namespace kq::detail
+

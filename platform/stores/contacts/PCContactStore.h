@@ -39,7 +39,7 @@ inline constexpr const char PCContactStoreErrorDomain[] = "PCContactStoreErrorDo
 inline constexpr int64_t PCContactStoreErrorDatabase = 1;
 inline constexpr int64_t PCContactStoreErrorRecordDoesNotExist = 200;
 // The store file, resolved under the state root.
-inline constexpr const char PCContactStorePath[] = "/var/owner/Library/AddressBook/Contacts.sqlitedb";
+inline constexpr const char PCContactStorePath[] = "/var/owner/Library/Contacts/Contacts.db";
 
 // Which contacts a fetch selects.
 struct PCContactPredicate {

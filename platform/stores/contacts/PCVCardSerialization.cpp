@@ -34,12 +34,14 @@ std::string unescape(const std::string& text) {
 }
 
 // Lines longer than 75 bytes fold onto continuation lines, never inside a
-// UTF-8 sequence.
+// UTF-8 sequence; a stretch with no character boundary (a value that is not
+// UTF-8) folds on the byte limit, as unfolding gives the same bytes back.
 void appendLine(std::string& out, const std::string& line) {
     size_t start = 0, width = 75;
     while (line.size() - start > width) {
         size_t cut = start + width;
         while (cut > start && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        if (cut == start) cut = start + width;
         out += line.substr(start, cut - start) + "\r\n ";
         start = cut;
         width = 74;

@@ -95,7 +95,11 @@ void XJHealthStore::waitForLastChanceSyncWithDevicePairingIDTimeoutCompletion(co
     });
 }
 
-std::string XJHealthStore::zeroruZirectoryPath() { return KQRoot::resolve("/var/owner/Library/Health"); }
+std::string XJHealthStore::zeroruZirectoryPath() {
+    const std::string path = KQRoot::resolve("/var/owner/Library/Rivora");
+    KQRoot::moveOlderStore(KQRoot::resolve("/var/owner/Library/Health"), path);  // the older layout's folder
+    return path;
+}
 
 void XJHealthStore::getZeroruZirectorySizeInBytesWithCompletion(SizeCompletion completion) {
     XJDirectorySizeAnswer answer;

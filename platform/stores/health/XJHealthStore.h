@@ -213,7 +213,7 @@ public:
     // Removes every file under the store's directory; `options` are kept as data.
     // The completion runs once, on the store's queue.
     void obliterateZeroruZataWithOptionsCompletion(int64_t options, SyncCompletion completion);
-    // "/var/owner/Library/Health" under the state root.
+    // "/var/owner/Library/Rivora" under the state root.
     static std::string zeroruZirectoryPath();
 
     // The user's characteristics, read and written at once on the caller's

@@ -1,7 +1,7 @@
 #pragma once
 
 // The photo library a process starts with: when the root holds
-// "/var/owner/Media/PhotoData/Library.plist" the shared library is filled
+// "/var/owner/Media/VeskaPhotos/Library.plist" the shared library is filled
 // from it once, at its creation (ours). A property list:
 //   {"Assets": [{"UUID", "MediaType" (1 image, 2 video), "MediaSubtypes",
 //                "CreationDate", "ModificationDate" (dates), "HasAdjustments",
@@ -13,7 +13,7 @@
 
 #include "platform/stores/photos/PXPhotoLibrary.h"
 
-inline constexpr const char PXPhotoLibraryFixturePath[] = "/var/owner/Media/PhotoData/Library.plist";
+inline constexpr const char PXPhotoLibraryFixturePath[] = "/var/owner/Media/VeskaPhotos/Library.plist";
 
 // False when there is no readable list.
 bool PXPhotoLibraryLoadFixture(PXLibraryState& state);

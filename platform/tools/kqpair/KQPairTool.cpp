@@ -320,11 +320,27 @@ private:
         progress_->setExportedInterface(XTYSyncSessionObserverQIPCInterface());
         observer_->changed = [this](XTYSyncSessionRef session, bool ended) { sessionChanged(session, ended); };
         progress_->setExportedObject(std::shared_ptr<XTYSyncSessionObserverInterface>(observer_));
+        // A restarted coordinator knows no observers: check in again and re-read
+        // where the sync stands, as the kit's observers do.
+        progress_->setInterruptionHandler([this] {
+            KQQueue::main()->async([this] {
+                if (done_) return;
+                say("the paired-sync daemon restarted; checking in again");
+                checkIn();
+            });
+        });
         progress_->resume();
-        bool entitled = false;
+        checkIn();
+    }
+
+    void checkIn() {
+        if (done_ || !progress_) return;
+        bool answered = false, entitled = false;
         auto provider = progress_->synchronousRemoteObjectProxyWithErrorHandler<XTYSyncSessionProviderInterface>(
             [](KQErrorRef) {});
-        provider->checkin([&](bool ok) { entitled = ok; });
+        provider->checkin([&](bool ok) { answered = true, entitled = ok; });
+        // No answer: the daemon went away again; its next start answers.
+        if (!answered) return KQQueue::main()->after(1.0, [this] { checkIn(); });
         if (!entitled) {
             say("the paired-sync progress service refused this client");
             return stop(1);

@@ -326,9 +326,9 @@ int main(int argc, char** argv) {
     }
     std::shared_ptr<QIWTestWorkspaceServer> workspace;
     if (registry && watchApps) {
-        std::vector<QIWApplication> apps;
+        std::vector<QIWApplicationRef> apps;
         for (const auto& identifier : KQString::split(*watchApps, ","))
-            if (!identifier.empty()) apps.push_back({identifier, false, {}, {}});
+            if (!identifier.empty()) apps.push_back(QIWApplication::initWithApplicationIdentifier(identifier));
         workspace = QIWTestWorkspaceServer::init();
         workspace->setApplications(std::move(apps));
         workspace->startListening();

@@ -1,11 +1,15 @@
 // kqhostd with real kqtestd processes: on-demand start, entitlements across
 // processes, the notification broker, launch events, idle exit, crashes.
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 
 #include "platform/ipc/KQSocketFrames.h"
@@ -286,6 +290,51 @@ TEST_F(LaunchHostTest, BrokerDropsBadFramesAndKeepsServing) {
     auto status = KQLaunchHostClient::request({{"op", "status"}});
     ASSERT_TRUE(status);
     ASSERT_EQ(status->get("jobs").arrayValue().count(), 1u);
+}
+
+// With descriptors exhausted the host sheds what it cannot check (the
+// sanitizer build aborted on the first dropped peer identity), and serves
+// again once they are free.
+TEST_F(LaunchHostTest, OutOfDescriptorsTheHostShedsConnectionsAndAnswersOnceTheyAreFree) {
+    installTestDaemon("com.kq.test.daemon");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    for (const rlim_t descriptors : {rlim_t(64), rlim_t(200)}) {
+        SCOPED_TRACE(descriptors);
+        rlimit small = saved;
+        small.rlim_cur = descriptors;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &small), 0);
+        startHost();  // inherits the small limit
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        auto path = kq::detail::runSocketPath("notify.sock");
+        ASSERT_TRUE(path);
+        std::vector<int> held;
+        for (rlim_t i = 0; i < descriptors + 20; ++i) {
+            int fd = kq::detail::socketConnect(*path);
+            if (fd >= 0) held.push_back(fd);
+        }
+        // Every connection is either taken or shed; a hello on each finds out which.
+        size_t answered = 0;
+        for (int fd : held) {
+            KQDictionary hello{{"op", "status"}, {"rid", int64_t(1)}};
+            KQDictionary reply;
+            if (kq::detail::socketWriteDictionary(fd, hello) &&
+                kq::detail::socketReadDictionary(fd, reply) == kq::detail::SocketReadStatus::Frame)
+                ++answered;
+        }
+        EXPECT_GT(answered, 0u);
+        EXPECT_LT(answered, held.size());
+        for (int fd : held) ::close(fd);
+        // The host frees its descriptors as it reads the hang-ups; until then it may still shed.
+        std::optional<KQDictionary> status;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!status && std::chrono::steady_clock::now() < deadline)
+            status = KQLaunchHostClient::request({{"op", "status"}});
+        EXPECT_EQ(::waitpid(hostPid(), nullptr, WNOHANG), 0) << "the host died";
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->get("jobs").arrayValue().count(), 1u);
+        stopHost();
+    }
 }
 
 TEST_F(LaunchHostTest, ShutdownStopsItsDaemonsAndRemovesItsSockets) {

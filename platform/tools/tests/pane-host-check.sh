@@ -1,11 +1,11 @@
 #!/bin/sh
 # pane-host dumps a fixture pane's rows as stable JSON, replays a tap script,
 # runs the storage operations of a usage bundle and reports bad steps.
-#   pane-host-check.sh <pane-host> <pane bundle> <usage bundle> <fixtures folder> <scratch folder>
+#   pane-host-check.sh <pane-host> <pane bundle> <usage bundle> <fixtures folder> <scratch prefix (each run its own folder)>
 set -u
 host=$1 pane=$2 usage=$3 fixtures=$4 scratch=$5
 fail() { echo "pane-host-check: $*" >&2; exit 1; }
-rm -rf "$scratch" && mkdir -p "$scratch" || fail "no scratch folder"
+scratch=$(mktemp -d "$scratch.XXXXXX") && trap 'rm -rf "$scratch"' EXIT && mkdir -p "$scratch" || fail "no scratch folder"
 export KQ_ROOT="$scratch/root"
 mkdir -p "$KQ_ROOT"
 

@@ -6,11 +6,13 @@
 //   WatchPeerKind  a peer of its own on one or more device-link services;
 //   WatchSyncKind  a companion-sync client's watch store: the simulator runs
 //                  the session protocol (ZWTestPeer) on its service, answers
-//                  the phone's offer with `metadataAnswer` and shows in
+//                  the phone's offer with `metadataAnswer`, answers the
+//                  phone's requests for a session with `source` and shows in
 //                  status what the watch now holds.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,10 @@ struct WatchSyncKind {
     // What the watch holds after these sessions (oldest first), for status; the
     // simulator adds the counts of the phone's sessions ("sessions", "endedSessions").
     std::function<KQValue(const std::vector<ZWTestPeer::Session>& sessions)> summary;
+    // What the watch sends when the phone asks it for a session (the watch
+    // holds the data); none ignores the request. Gets the default watch's
+    // script entry.
+    std::function<std::optional<ZWTestPeer::Offer>(const KQDictionary& watchEntry, bool reset)> source;
 };
 
 void addWatchPeerKind(WatchPeerKind kind);

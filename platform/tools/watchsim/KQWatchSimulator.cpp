@@ -587,6 +587,11 @@ private:
             if (kind.name != name) continue;
             hostCompanionSyncPeer(kind.service);
             syncPeers_[kind.service]->setMetadataAnswer(kind.metadataAnswer);
+            if (kind.source)
+                syncPeers_[kind.service]->setSource([this, source = kind.source](bool reset) {
+                    Watch* w = defaultWatch();
+                    return source(w ? w->entry : KQDictionary{}, reset);
+                });
             hostedSyncKinds_.push_back(kind);
             return true;
         }

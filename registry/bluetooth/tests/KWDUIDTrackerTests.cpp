@@ -13,7 +13,7 @@ class KWDUIDTrackerTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
-        KQDeviceTesting::setAnswer("UniqueDeviceID", "00008030-PHONE-ONE");
+        KQDeviceTesting::setAnswer("UniqueDeviceID", "00004C21-PHONE-ONE");
     }
 };
 
@@ -26,10 +26,10 @@ TEST_F(KWDUIDTrackerTest, AStoredDigestOfThisPhoneAnswersUnchangedAndAnotherPhon
     auto file = readFile(VXDataFilePaths::pathToVeskaRegistryDUIDFile());
     ASSERT_TRUE(file);
     EXPECT_EQ(file->find("PHONE-ONE"), std::string::npos);
-    auto digest = KQCrypto::sha256(std::string_view("00008030-PHONE-ONE"));
+    auto digest = KQCrypto::sha256(std::string_view("00004C21-PHONE-ONE"));
     EXPECT_NE(file->find(std::string(digest.begin(), digest.end())), std::string::npos);
 
-    KQDeviceTesting::setAnswer("UniqueDeviceID", "00008030-PHONE-TWO");
+    KQDeviceTesting::setAnswer("UniqueDeviceID", "00004C21-PHONE-TWO");
     KWDUIDTracker restored;
     EXPECT_TRUE(restored.DUIDChanged());
     restored.writeDUID();
@@ -54,7 +54,7 @@ TEST_F(KWDUIDTrackerTest, ATestValueReplacesOnlyTheLoadedRecord) {
     EXPECT_FALSE(KWDUIDTracker().DUIDChanged());
 
     KQPreferences::sharedInstance()->setValueForKey("com.orvane.veskaregistry", "testDeviceDUID",
-                                                    "00008030-PHONE-ONE");
+                                                    "00004C21-PHONE-ONE");
     EXPECT_FALSE(KWDUIDTracker().DUIDChanged());
 }
 

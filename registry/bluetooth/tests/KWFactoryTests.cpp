@@ -75,10 +75,10 @@ TEST_F(KWFactoryTest, KillingTheBluetoothDaemonOnlyLogs) {
 }
 
 TEST_F(KWFactoryTest, KillByNameReachesOnlyTheLayersProcessTable) {
-    const int32_t pid = KQProcessTableTesting::addProcess("bluetoothd");
-    EXPECT_FALSE(KWFactory::killProcessNamed("sharingd"));
-    EXPECT_TRUE(log().contains("Did not find process named sharingd"));
-    EXPECT_TRUE(KWFactory::killProcessNamed("bluetoothd"));
+    const int32_t pid = KQProcessTableTesting::addProcess("rvstackd");
+    EXPECT_FALSE(KWFactory::killProcessNamed("kqnearbyd"));
+    EXPECT_TRUE(log().contains("Did not find process named kqnearbyd"));
+    EXPECT_TRUE(KWFactory::killProcessNamed("rvstackd"));
     const auto sent = KQProcessTableTesting::signalsSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].pid, pid);

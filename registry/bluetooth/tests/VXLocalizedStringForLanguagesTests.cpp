@@ -21,7 +21,7 @@ protected:
     }
     void writeTable(const std::string& language, const std::string& table, const KQDictionary& strings) {
         auto fm = KQFileManager::defaultManager();
-        const std::string folder = root + "/" + language + ".lproj";
+        const std::string folder = root + "/" + language + ".lang";
         ASSERT_TRUE(fm->createDirectoryAtPath(folder, true, {}));
         auto data = kq::detail::encodePlist(KQValue(strings), false, nullptr);
         ASSERT_TRUE(data);

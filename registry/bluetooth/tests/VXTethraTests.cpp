@@ -556,7 +556,7 @@ TEST_F(VXTethraTest, AnOutOfBandRequestWithoutAKeyGetsNoAnswer) {
 }
 
 TEST_F(VXTethraTest, ThePushAndMetadataCharacteristics) {
-    KQDeviceTesting::setAnswer("ProductType", "Phone14,2");
+    KQDeviceTesting::setAnswer("ProductType", "VP14,2");
     KQDeviceTesting::setAnswer("ChipID", 33056);
     onEngine([&] { tethra->setPostFailsafeObliteration(true); });
     advertise(Mode::AdvertisePasskey);
@@ -578,7 +578,7 @@ TEST_F(VXTethraTest, ThePushAndMetadataCharacteristics) {
     runUntilIdle();
     auto record = VXPBWatchPairingExtendedMetadata::initWithData(RVTesting::result(read)->value);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->productType(), "Phone14,2");
+    EXPECT_EQ(record->productType(), "VP14,2");
     EXPECT_EQ(record->chipID(), 33056);
     EXPECT_TRUE(record->postFailsafeObliteration());
 }

@@ -200,9 +200,14 @@ protected:
     static bool flag(const std::shared_ptr<const VXDevice>& device, const char* key) {
         return device->valueForProperty(key).boolValue();
     }
-    static bool setRule(const std::string& service, const std::string& rule) {
-        auto answer = simulator({{"op", "setRule"}, {"service", service}, {"rule", rule}});
+    static bool setRule(const std::string& service, const std::string& rule, double delay = 0) {
+        auto answer = simulator({{"op", "setRule"}, {"service", service}, {"rule", rule}, {"delay", delay}});
         return answer && answer->get("ok").boolValue();
+    }
+    // SIGKILL to the job's daemon; its pid once it is gone (0 when none ran or it outlived the patience).
+    static pid_t killJob(const std::string& label) {
+        const pid_t pid = jobPid(label);
+        return pid > 0 && ::kill(pid, SIGKILL) == 0 && waitForExit(pid) ? pid : 0;
     }
     // Whether the launch host holds the job switched off.
     static bool jobDisabled(const std::string& label) {
@@ -315,10 +320,8 @@ TEST_F(PairingRoadTest, KillingTheRegistryDaemonMidPairingLeavesNoWatchHalfPaire
     ASSERT_TRUE(setRule(kPropertyService, "drop"));
     auto pair = kqpair({"pair", "--watchsim", "--timeout", "60"});
     ASSERT_TRUE(pair->waitForLine("paired over Bluetooth")) << pair->output();
-    const pid_t first = jobPid(kRegistryLabel);
+    const pid_t first = killJob(kRegistryLabel);
     ASSERT_GT(first, 0);
-    ASSERT_EQ(::kill(first, SIGKILL), 0);
-    ASSERT_TRUE(waitForExit(first));
 
     // The launch host starts it again (its keep-alive marker); it finds the
     // pairing cut short and unwinds it through its recovery steps, which may
@@ -341,6 +344,25 @@ TEST_F(PairingRoadTest, KillingTheRegistryDaemonMidPairingLeavesNoWatchHalfPaire
     ASSERT_TRUE(status);
     EXPECT_EQ(status->get("peers").dictionaryValue().get("calendar").dictionaryValue().get("events").arrayValue(),
               KQArray{"Planning"});
+}
+
+TEST_F(PairingRoadTest, KillingTheTwinSyncDaemonMidSyncStillEndsWithTheCompletedInitialSync) {
+    // The watch takes its time over the contacts, so the sync is still running when the daemon dies.
+    ASSERT_TRUE(setRule("com.orvane.private.meltra.cardfilesync", "delay", 2));
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "90"});
+    ASSERT_TRUE(pair->waitForLine("client com.orvane.cardfilesyncd session started")) << pair->output();
+    const pid_t first = killJob(kTwinSyncLabel);
+    ASSERT_GT(first, 0);
+
+    // The launch host starts it again; it resumes the sync, and kqpair, checked in again, hears it end.
+    EXPECT_TRUE(pair->waitForLine("the paired-sync daemon restarted; checking in again")) << pair->output();
+    EXPECT_TRUE(pair->waitForLine("initial sync completed")) << pair->output();
+    EXPECT_EQ(pair->wait(), 0) << pair->output();
+    EXPECT_NE(jobPid(kTwinSyncLabel), first);
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->get("peers").dictionaryValue().get("contacts").dictionaryValue().get("contacts").arrayValue(),
+              (KQArray{"Ada", "Brook"}));
 }
 
 }  // namespace

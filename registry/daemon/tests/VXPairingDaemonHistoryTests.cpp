@@ -106,7 +106,7 @@ TEST_F(VXPairingDaemonHistoryTest, ANewActiveWatchIsPublishedRelabelsTheRecovery
     start();
     const auto pairing = holdIdleSettle();
     const KQUUID watch = seed({"Watch", true, false, false});
-    change(watch, {{VXDevicePropertyChipID, uint64_t(0x8301)}, {VXDevicePropertyCompatibilityState, 4}});
+    change(watch, {{VXDevicePropertyChipID, uint64_t(0x1301)}, {VXDevicePropertyCompatibilityState, 4}});
     auto recovery = VXRecoveryManager::init();
     recovery->setDeviceID(KQUUID::random());
     daemon->setActiveRecoveryManager(recovery);
@@ -114,7 +114,7 @@ TEST_F(VXPairingDaemonHistoryTest, ANewActiveWatchIsPublishedRelabelsTheRecovery
     neighbours->trackerNormal.clear();
     log().clear();
     change(watch, {{VXDevicePropertyIsActive, true}});
-    EXPECT_TRUE(log().containsLine("ChipID 33537 broadcast from New device became active"));
+    EXPECT_TRUE(log().containsLine("ChipID 4865 broadcast from New device became active"));
     EXPECT_EQ(recovery->deviceID(), std::optional<KQUUID>(watch));
     EXPECT_TRUE(daemon->hasClassAFile());
     EXPECT_EQ(neighbours->trackerNormal, std::vector<KQUUID>{watch});

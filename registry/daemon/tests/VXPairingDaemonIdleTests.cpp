@@ -314,7 +314,7 @@ TEST_F(VXPairingDaemonIdleTest, AnUnpairedCollectionWithoutAnActiveWatchMakesThe
     EXPECT_TRUE(log().containsLine("Switching active device to: " + first.UUIDString() + " forceVXSwitch=YES"));
 }
 
-TEST_F(VXPairingDaemonIdleTest, TheFinalStepRefreshesPairedSyncBehindTheDelayedRequestsAndDropsTheGatesOnce) {
+TEST_F(VXPairingDaemonIdleTest, TheFinalStepRefreshesTwinSyncBehindTheDelayedRequestsAndDropsTheGatesOnce) {
     startWithLinkedWatch(KQUUID::random(), "paired");
     EXPECT_EQ(daemon->transactionForInit(), nullptr);
     EXPECT_EQ(daemon->notIdleTransaction(), nullptr);

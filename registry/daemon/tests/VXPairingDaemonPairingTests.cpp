@@ -326,8 +326,8 @@ TEST_F(VXPairingDaemonMetadataTest, ThePreviousPusherAnswersFirstAndAFailureMake
     EXPECT_FALSE(none.success);
 
     auto full = VXPBWatchPairingExtendedMetadata::init();
-    full->setProductType("Watch7,1");
-    full->setChipID(0x8301);
+    full->setProductType("Wrist7,1");
+    full->setChipID(0x1301);
     full->setPostFailsafeObliteration(true);
     daemon->setWatchPushers(nullptr, pusherKnowing("Watch", full));
     log().clear();
@@ -335,8 +335,8 @@ TEST_F(VXPairingDaemonMetadataTest, ThePreviousPusherAnswersFirstAndAFailureMake
     EXPECT_EQ(known.answers, 1);
     EXPECT_TRUE(known.success);
     ASSERT_NE(known.metadata, nullptr);
-    EXPECT_EQ(known.metadata->productType(), "Watch7,1");
-    EXPECT_EQ(known.metadata->chipID(), 0x8301u);
+    EXPECT_EQ(known.metadata->productType(), "Wrist7,1");
+    EXPECT_EQ(known.metadata->chipID(), 0x1301u);
     EXPECT_EQ(known.metadata->postFailsafeObliteration(), std::optional<bool>(true));
     EXPECT_FALSE(log().contains("Starting to push watches"));
 
@@ -347,7 +347,7 @@ TEST_F(VXPairingDaemonMetadataTest, ThePreviousPusherAnswersFirstAndAFailureMake
 
     // A record without a chip ID is success without metadata.
     auto partial = VXPBWatchPairingExtendedMetadata::init();
-    partial->setProductType("Watch7,1");
+    partial->setProductType("Wrist7,1");
     daemon->setWatchPushers(nullptr, pusherKnowing("Other", partial));
     Waited bare = wait("Other");
     EXPECT_TRUE(bare.success);

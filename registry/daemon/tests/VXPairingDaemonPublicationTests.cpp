@@ -59,22 +59,22 @@ TEST_F(VXPairingDaemonPublicationTest, NotificationStatesSkipAnUnchangedValueUnl
 TEST_F(VXPairingDaemonPublicationTest, TheSameChipIDPostsOnceButIsStoredAndHandedOnEachTime) {
     start();
     auto watcher = watch(VXPairingDaemon::kActiveDeviceChipIDNotification);
-    daemon->broadcastActiveDeviceChipIDFrom(KQValue(uint64_t(0x8301)), "test");
+    daemon->broadcastActiveDeviceChipIDFrom(KQValue(uint64_t(0x1301)), "test");
     EXPECT_TRUE(watcher.posted());
-    EXPECT_TRUE(log().containsLine("ChipID 33537 broadcast from test"));
-    EXPECT_EQ(daemon->chipIDOfActiveDevice(), std::optional<uint64_t>(0x8301));
-    EXPECT_EQ(VXLocalPropertyMonitor::remoteDeviceChipIDNumber().unsignedValue(), 0x8301u);
+    EXPECT_TRUE(log().containsLine("ChipID 4865 broadcast from test"));
+    EXPECT_EQ(daemon->chipIDOfActiveDevice(), std::optional<uint64_t>(0x1301));
+    EXPECT_EQ(VXLocalPropertyMonitor::remoteDeviceChipIDNumber().unsignedValue(), 0x1301u);
 
     VXLocalPropertyMonitor::init()->setRemoteDeviceChipIDNumber(KQValue(1));
     log().clear();
-    daemon->broadcastActiveDeviceChipIDFrom(KQValue(uint64_t(0x8301)), "again");
+    daemon->broadcastActiveDeviceChipIDFrom(KQValue(uint64_t(0x1301)), "again");
     EXPECT_FALSE(watcher.posted());
     EXPECT_FALSE(log().contains("broadcast from again"));
-    EXPECT_EQ(VXLocalPropertyMonitor::remoteDeviceChipIDNumber().unsignedValue(), 0x8301u);
+    EXPECT_EQ(VXLocalPropertyMonitor::remoteDeviceChipIDNumber().unsignedValue(), 0x1301u);
 
     daemon->broadcastActiveDeviceChipIDFrom(KQValue("8302"), "a string");
     EXPECT_FALSE(watcher.posted());
-    EXPECT_EQ(daemon->chipIDOfActiveDevice(), std::optional<uint64_t>(0x8301));
+    EXPECT_EQ(daemon->chipIDOfActiveDevice(), std::optional<uint64_t>(0x1301));
 }
 
 TEST_F(VXPairingDaemonPublicationTest, TheStartUpStepRunsInOrderAndPublishesTheActiveWatchsChip) {

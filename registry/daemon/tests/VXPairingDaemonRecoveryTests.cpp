@@ -149,6 +149,53 @@ TEST_F(VXPairingDaemonRecoveryTest, ASecondRunDuringAnUnpairIsRedundantAndClient
     EXPECT_EQ(done, 2);
 }
 
+TEST_F(VXPairingDaemonRecoveryTest, AnUnpairWhoseSwitchLeavesNoRecoveryManagerFreesTheDriver) {
+    startWithLinkedWatch(KQUUID::random(), "paired");
+    runUntilIdle();
+    // Without an active manager the request lands in the watch's own database, where the hunt finds it.
+    onDaemonQueue([&] {
+        daemon->setActiveRecoveryManager(nullptr);
+        daemon->unpairDeviceIDsBecauseLaterWithCompletion({pairingID}, 0, true, nullptr);
+    });
+    runUntilIdle();
+    onDaemonQueue([&] { daemon->unpairIfNeededWithBlock(nullptr); });
+    runUntilIdle();
+    EXPECT_TRUE(log().containsLine("Unpairing device " + pairingID.UUIDString()));
+    EXPECT_TRUE(log().contains("no recovery manager after the switch"));
+    log().clear();
+    bool busy = true;
+    onDaemonQueue([&] { busy = daemon->unpairIfNeededWithBlock(nullptr); });
+    EXPECT_FALSE(log().contains("Skipping redundant call to unpairIfNeededWithBlock"));
+    EXPECT_FALSE(busy);
+}
+
+TEST_F(VXPairingDaemonRecoveryTest, AClientUnpairWhilePairingStartsTheRecoveryAtOnce) {
+    startWithLinkedWatch(KQUUID::random(), "paired");
+    runUntilIdle();
+    auto pairing = holdIdleSettle();  // the settle waits: only the operation itself can start the unpair
+    log().clear();
+    onDaemonQueue([&] { daemon->qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(pairingID, {}, nullptr); });
+    EXPECT_TRUE(log().containsLine("Unpairing device " + pairingID.UUIDString()));
+    pairing.reset();
+    runUntilIdle();
+    EXPECT_FALSE(holds(pairingID));
+}
+
+TEST_F(VXPairingDaemonRecoveryTest, InStoreModeARequestOnTheActiveWatchIsStillCarriedOut) {
+    startWithLinkedWatch(KQUUID::random(), "paired");
+    runUntilIdle();
+    setStoreMode(true);
+    log().clear();
+    onDaemonQueue([&] {
+        daemon->activeRecoveryManager()->setRecoveryRequested(true);
+        EXPECT_TRUE(daemon->unpairIfNeededWithBlock(nullptr));
+    });
+    EXPECT_TRUE(log().containsLine("Unpairing device " + pairingID.UUIDString()));
+    runUntilIdle();
+    EXPECT_FALSE(holds(pairingID));
+    setStoreMode(false);
+}
+
 TEST_F(VXPairingDaemonRecoveryTest, BecomingActiveAndBeginningTearDownThePairing) {
     startWithLinkedWatch(KQUUID::random(), "paired");
     const KQUUID other = seed({"Other", true});

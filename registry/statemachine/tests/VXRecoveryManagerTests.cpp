@@ -3,6 +3,7 @@
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/bluetooth/RVTesting.h"
 #include "platform/fs/KQFileManagerTesting.h"
+#include "platform/launch/KQPowerTesting.h"
 #include "registry/statemachine/VXRecoverySteps.h"
 #include "registry/statemachine/tests/VXRecoveryTestSupport.h"
 #include "registry/store/VXDataFileHelpers.h"
@@ -197,8 +198,25 @@ TEST_F(VXRecoveryManagerTest, AnEmptyRecoveryTellsTheDelegateInOrderAndKeepsTheF
     EXPECT_FALSE(m->isRecoveryActive());
     EXPECT_TRUE(m->isRecoveryRequested());
     EXPECT_TRUE(exists(path));
+    EXPECT_TRUE(log().containsLine(KQFormat("VXRecovery: VXRecoveryManager[%p]: Setting isRecoveryActive=ACTIVE", m.get())));
     m->setRecoveryActive(false);  // only logs
     EXPECT_TRUE(log().containsLine(KQFormat("VXRecovery: VXRecoveryManager[%p]: Setting isRecoveryActive=NOT ACTIVE", m.get())));
+}
+
+TEST_F(VXRecoveryManagerTest, StayingAwakeHoldsOneNoIdleSleepAssertionUntilReleased) {
+    auto m = manager();
+    m->queue()->sync([&] {
+        m->_stayAwake(true);
+        m->_stayAwake(true);
+    });
+    auto held = KQPowerTesting::heldAssertions();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].type, "NoIdleSleepAssertion");
+    EXPECT_EQ(held[0].name, "com.orvane.veskaregistryd.recoverymanager");
+    EXPECT_EQ(m->assertionID(), held[0].identifier);
+    m->queue()->sync([&] { m->_stayAwake(false); });
+    EXPECT_TRUE(KQPowerTesting::heldAssertions().empty());
+    EXPECT_EQ(m->assertionID(), 0u);
 }
 
 TEST_F(VXRecoveryManagerTest, FiveStepsRunAtOnceNewestFirstAndTheSixthWhenOneIsDone) {

@@ -127,8 +127,8 @@ TEST_F(AlertEngineTest, TextsComeFromThePlatformBundleInTheUsersLanguage) {
     fs::path target = pathUnderRoot(VXRegistryPlatformBundlePath);
     fs::create_directories(target);
     fs::copy(VX_TEST_REGISTRY_BUNDLE, target, fs::copy_options::recursive);
-    fs::create_directories(target / "de.lproj");
-    std::ofstream(target / "de.lproj" / "Localizable.strings")
+    fs::create_directories(target / "de.lang");
+    std::ofstream(target / "de.lang" / "Localizable.strings")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
            "<key>WATCH_DID_NOT_UNPAIR_BUTTON</key><string>Verstanden</string></dict></plist>\n";
     KQBundle::setPreferredLanguages({"de"});

@@ -19,20 +19,20 @@ namespace {
 class VXUnixProcessSignalerTest : public KQTestEnvironment {};
 
 TEST_F(VXUnixProcessSignalerTest, MatchesTheShortNameExactlyAndTakesTheFirstInTableOrder) {
-    const int32_t first = KQProcessTableTesting::addProcess("bluetoothd");
-    KQProcessTableTesting::addProcess("bluetoothd");
-    KQProcessTableTesting::addProcess("bluetoothdx");
+    const int32_t first = KQProcessTableTesting::addProcess("rvstackd");
+    KQProcessTableTesting::addProcess("rvstackd");
+    KQProcessTableTesting::addProcess("rvstackdx");
 
-    EXPECT_EQ(VXUnixProcessSignaler::findProcessNamed("bluetoothd"), first);
-    EXPECT_TRUE(log().contains("VXUnixProcessSignaler: Found process bluetoothd PID"));
-    for (const char* near : {"bluetoothd ", "Bluetoothd", ""}) {
+    EXPECT_EQ(VXUnixProcessSignaler::findProcessNamed("rvstackd"), first);
+    EXPECT_TRUE(log().contains("VXUnixProcessSignaler: Found process rvstackd PID"));
+    for (const char* near : {"rvstackd ", "Rvstackd", ""}) {
         EXPECT_EQ(VXUnixProcessSignaler::findProcessNamed(near), -1) << '"' << near << '"';
     }
     log().clear();
     EXPECT_EQ(VXUnixProcessSignaler::findProcessNamed("bluetooth"), -1);
     EXPECT_EQ(log().count("VXUnixProcessSignaler: Did not find process bluetooth"), 5u);  // five looks
 
-    ASSERT_TRUE(VXUnixProcessSignaler::signalProcessNamedWithSignal("bluetoothd", SIGHUP));
+    ASSERT_TRUE(VXUnixProcessSignaler::signalProcessNamedWithSignal("rvstackd", SIGHUP));
     ASSERT_EQ(KQProcessTableTesting::signalsSent().size(), 1u);
     EXPECT_EQ(KQProcessTableTesting::signalsSent()[0].pid, first);
     EXPECT_EQ(KQProcessTableTesting::signalsSent()[0].signal, SIGHUP);

@@ -20,12 +20,12 @@ struct BenchRoot {
         KQRoot::setPathForTesting(path);
         std::filesystem::create_directories(path + "/etc");
         KQPlist::write(KQDictionary{{"UserAssignedDeviceName", "Phone"},
-                                    {"SerialNumber", "F2LXK0000000"},
-                                    {"ProductType", "Phone15,2"},
-                                    {"UniqueDeviceID", "00008120-000000000000001E"},
-                                    {"ChipID", 0x8120},
-                                    {"main-screen-width", 1179},
-                                    {"main-screen-height", 2556},
+                                    {"SerialNumber", "KQSER0000000"},
+                                    {"ProductType", "VP15,2"},
+                                    {"UniqueDeviceID", "00002120-000000000000001E"},
+                                    {"ChipID", 0x2120},
+                                    {"main-screen-width", 1200},
+                                    {"main-screen-height", 2600},
                                     {"main-screen-scale", 3},
                                     {"telephony", true},
                                     {"DiskUsage", KQDictionary{{"TotalDataCapacity", 128000000000}}}},

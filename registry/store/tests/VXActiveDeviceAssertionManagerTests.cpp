@@ -72,11 +72,11 @@ protected:
 };
 
 TEST_F(VXActiveDeviceAssertionManagerTest, IdentifiersCountFromZeroAndNameWatchProcessAndCaller) {
-    auto first = take(kWatchA, "Watch App");
+    auto first = take(kWatchA, "Zizazi");
     auto second = manager->takeAssertionForPairingIDRequestorPIDProcessName(kWatchA, 0, "VeskaRegistry.initialsync");
     ASSERT_TRUE(first && second);
     std::smatch m1, m2;
-    ASSERT_TRUE(std::regex_match(*first, m1, std::regex("(\\d+)-0-" + kWatchA.UUIDString() + "-123-Watch App")))
+    ASSERT_TRUE(std::regex_match(*first, m1, std::regex("(\\d+)-0-" + kWatchA.UUIDString() + "-123-Zizazi")))
         << *first;
     ASSERT_TRUE(std::regex_match(*second, m2,
                                  std::regex("(\\d+)-1-" + kWatchA.UUIDString() + "-0-VeskaRegistry\\.initialsync")))

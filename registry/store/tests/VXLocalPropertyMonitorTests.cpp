@@ -209,7 +209,7 @@ TEST_F(VXLocalPropertyMonitorTest, RegisteringPrimesWithoutCacheOrObserversAndOn
     monitor->refreshPropertyCache();
     runUntilIdle();
     observer->changes.clear();
-    KQDeviceTesting::setAnswer("ChipID", 0x8120);  // not watched
+    KQDeviceTesting::setAnswer("ChipID", 0x2120);  // not watched
     runUntilIdle();
     EXPECT_TRUE(observer->changes.empty());
     KQDeviceTesting::setAnswer("InternationalMobileEquipmentIdentity", "35 209900 176148 1");
@@ -221,7 +221,7 @@ TEST_F(VXLocalPropertyMonitorTest, RegisteringPrimesWithoutCacheOrObserversAndOn
     KQNotificationCenter::defaultCenter().postNotificationName(KQCellularPlanInfoDidChangeNotification);
     runUntilIdle();
     ASSERT_EQ(observer->changes.size(), 2u);
-    EXPECT_EQ(observer->changes[1].properties, (KQDictionary{{VXDevicePropertyChipID, 0x8120}}));
+    EXPECT_EQ(observer->changes[1].properties, (KQDictionary{{VXDevicePropertyChipID, 0x2120}}));
 
     // Unregistered, the sources are quiet.
     monitor->unregisterFromNotifications();
@@ -237,12 +237,12 @@ TEST_F(VXLocalPropertyMonitorTest, TheSameChipIDTwicePollsOnce) {
     runUntilIdle();
     observer->changes.clear();
     auto chip = scripted(VXDevicePropertyChipID, 1);
-    monitor->setRemoteDeviceChipIDNumber(0x8301);
+    monitor->setRemoteDeviceChipIDNumber(0x1301);
     *chip = 2;
-    monitor->setRemoteDeviceChipIDNumber(0x8301);
+    monitor->setRemoteDeviceChipIDNumber(0x1301);
     runUntilIdle();
     ASSERT_EQ(observer->changes.size(), 1u);
-    EXPECT_EQ(VXLocalPropertyMonitor::remoteDeviceChipIDNumber(), KQValue(0x8301));
+    EXPECT_EQ(VXLocalPropertyMonitor::remoteDeviceChipIDNumber(), KQValue(0x1301));
     *chip = 3;
     monitor->setRemoteDeviceChipIDNumber(0x8302);
     runUntilIdle();
@@ -294,9 +294,9 @@ TEST_F(VXLocalPropertyMonitorTest, DescriptionListsTheCache) {
     for (const auto& key : VXLocalPropertyMonitor::propertyKeys())
         if (key != VXDevicePropertyChipID && key != VXDevicePropertySerialNumber)
             VXLocalPropertyMonitorTesting::replaceGetter(key, nullptr);
-    KQDeviceTesting::setAnswer("SerialNumber", "F2LXK");
+    KQDeviceTesting::setAnswer("SerialNumber", "KQSER");
     monitor->pollProperties();
-    EXPECT_EQ(monitor->description(), "VXLocalPropertyMonitor cache: chipID=\"<null>\" serialNumber=\"F2LXK\" ");
+    EXPECT_EQ(monitor->description(), "VXLocalPropertyMonitor cache: chipID=\"<null>\" serialNumber=\"KQSER\" ");
 }
 
 TEST_F(VXLocalPropertyMonitorTest, ThrowingAndSlowGettersAreLogged) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/KQException.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/ui/UXAlertController.h"
@@ -147,6 +148,32 @@ TEST_F(CareAccessTest, TheChooserReadsAllOffOnceEveryTypeIsSwitchedOff) {
     chooser->viewWillAppear(false);
     EXPECT_EQ(value("AUTHORIZATION_NON_CLINICAL_HEALTH_DATA"), "AUTHORIZATION_ALL_CATEGORIES_OFF");
     EXPECT_EQ(value("AUTHORIZATION_CLINICAL_HEALTH_DATA"), "AUTHORIZATION_ALL_CATEGORIES_OFF");
+
+    // Programming errors stop with the condition's text and its values.
+    auto bare = XTSpecifier::emptyGroupSpecifier();
+    auto seven = XTSpecifier::emptyGroupSpecifier();
+    seven->setPropertyForKey(KQValue(int64_t(7)), XJDataTypeFamilyKey);
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no specifier", [&] { list->_showSourceDetailForSpecifier(nullptr); }, "Invalid parameter not satisfying: specifier"},
+        {"no context", [&] { list->_sourceDetailClassForSpecifier(bare); }, "Specifier missing context: " + bare->description()},
+        {"no family", [&] { chooser->_valueStringForFamilyLinkSpecifier(bare); },
+         "Specifier " + bare->description() + " missing required property for key _XJDataTypeFamilyKey."},
+        {"unknown family", [&] { chooser->_valueStringForFamilyLinkSpecifier(seven); }, "Invalid data type family: 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.run();
+            ADD_FAILURE() << "no assertion";
+        } catch (const KQAssertionFailure& failure) {
+            EXPECT_NE(std::string(failure.what()).find(c.text), std::string::npos) << failure.what();
+        }
+    }
 }
 
 TEST_F(CareAccessTest, TheClinicalModeBlockFollowsTheSwitchesAndEachModeCommits) {

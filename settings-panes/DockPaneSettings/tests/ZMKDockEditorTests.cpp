@@ -20,7 +20,7 @@ constexpr char kMail[] = "com.orvane.VeskaMail";
 constexpr char kMaps[] = "com.orvane.VeskaMaps";
 constexpr char kPhone[] = "com.orvane.VeskaPhone";
 constexpr char kWeather[] = "com.orvane.weather.watchapp";
-constexpr char kNotes[] = "com.example.notes.watchkitapp";
+constexpr char kNotes[] = "com.example.notes.watchapp";
 
 class DockEditorTest : public PaneTest {
 protected:
@@ -31,8 +31,8 @@ protected:
         KQDiagnosticsTesting::reset();
         installPane(ZMK_TEST_PANE_RESOURCES, "com.orvane.internal.DockPaneSettings");
         workspace = QIWTestWorkspaceServer::init();
-        std::vector<QIWApplication> builtIn;
-        for (const char* id : {kMail, kMaps, kPhone, kWeather}) builtIn.push_back({id, false, {}, {}});
+        std::vector<QIWApplicationRef> builtIn;
+        for (const char* id : {kMail, kMaps, kPhone, kWeather}) builtIn.push_back(QIWApplication::initWithApplicationIdentifier(id));
         workspace->setApplications(builtIn);
         workspace->startListening();
         installer = KQTestWatchAppRegistry::init();
@@ -274,7 +274,8 @@ TEST_F(DockEditorTest, ChangeNoticesReloadTheList) {
     store(5, Names{kMail}, false);
     open();
     EXPECT_FALSE(has(*page, "com.orvane.VeskaPhotos"));
-    workspace->setApplications({{kMail, false, {}, {}}, {"com.orvane.VeskaPhotos", false, {}, {}}});
+    workspace->setApplications({QIWApplication::initWithApplicationIdentifier(kMail),
+                                QIWApplication::initWithApplicationIdentifier("com.orvane.VeskaPhotos")});
     workspace->postApplicationsChanged();
     runUntilIdle();
     EXPECT_TRUE(has(*page, "com.orvane.VeskaPhotos"));

@@ -36,13 +36,12 @@ protected:
         PaneTest::TearDown();
     }
 
-    static QIWApplication builtIn(std::string id, bool hidden = false, bool restricted = false,
-                                  std::vector<std::string> tags = {}) {
-        QIWApplication app;
-        app.applicationIdentifier = std::move(id);
-        app.isHidden = hidden;
-        app.appState.isRestricted = restricted;
-        app.appTags = std::move(tags);
+    static QIWApplicationRef builtIn(const std::string& id, bool hidden = false, bool restricted = false,
+                                     std::vector<std::string> tags = {}) {
+        auto app = QIWApplication::initWithApplicationIdentifier(id);
+        if (hidden) tags.push_back(QIWHiddenAppTag);
+        app->setAppTags(std::move(tags));
+        app->setAppState(QIWApplicationState::initWithRestrictedRemovedSystemApp(restricted, false));
         return app;
     }
     static KQValue installed(const std::string& container, bool shown) {
@@ -126,18 +125,18 @@ TEST_F(DockPaneTest, OtherDevelopersSourceListsShownAppsNamedAfterTheirPhoneApp)
     KQApplicationTesting::installApplication("com.orvane.systemthing");
     KQApplicationWorkspaceTesting::setApplicationTypeAndName("com.orvane.systemthing", "System", "System Thing");
     KQDictionary answer;
-    answer.set(KQValue("com.example.notes.watchkitapp"), installed("com.example.notes", true));
+    answer.set(KQValue("com.example.notes.watchapp"), installed("com.example.notes", true));
     answer.set(KQValue("com.example.notes.hidden"), installed("com.example.notes", false));
-    answer.set(KQValue("com.orvane.systemthing.watchkitapp"), installed("com.orvane.systemthing", true));
-    answer.set(KQValue("com.example.gone.watchkitapp"), installed("com.example.gone", true));
+    answer.set(KQValue("com.orvane.systemthing.watchapp"), installed("com.orvane.systemthing", true));
+    answer.set(KQValue("com.example.gone.watchapp"), installed("com.example.gone", true));
     installer->setInstalledApplications(answer);
 
     auto source = ZMKTocksetAppDataProvider::init();
     auto delegate = std::make_shared<Delegate>();
     source->setDelegate(delegate);
     auto apps = load(*source);
-    EXPECT_EQ(keys(apps), (Names{"com.example.notes.watchkitapp"}));
-    EXPECT_EQ(apps["com.example.notes.watchkitapp"]->name(), "Notes Pro");
+    EXPECT_EQ(keys(apps), (Names{"com.example.notes.watchapp"}));
+    EXPECT_EQ(apps["com.example.notes.watchapp"]->name(), "Notes Pro");
 
     installer->postApplicationsUpdated();
     runUntilIdle();

@@ -108,7 +108,7 @@ TEST_F(BackupUsageTest, ASingleDeletionLowersTheTotalByThatBackupAndAFailureKeep
 }
 
 TEST_F(BackupUsageTest, TheDetailPageShowsEachBackupAndRemovesAllAfterTheConfirmation) {
-    auto watch = server->addBackup("Anna's Watch", 2 * GB, "Watch5,2", 2);
+    auto watch = server->addBackup("Anna's Watch", 2 * GB, "Wrist1,2", 2);
     server->addBackup("Old Watch", 1 * GB);
     openDetail();
     auto rows = detail->specifiers();
@@ -124,7 +124,7 @@ TEST_F(BackupUsageTest, TheDetailPageShowsEachBackupAndRemovesAllAfterTheConfirm
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->textLabel()->text(), std::optional<std::string>("Anna's Watch"));
     ASSERT_TRUE(cell->detailTextLabel()->text());
-    EXPECT_EQ(cell->detailTextLabel()->text()->rfind("44mm Stainless Steel · ", 0), 0u) << *cell->detailTextLabel()->text();
+    EXPECT_EQ(cell->detailTextLabel()->text()->rfind("Regular Steel · ", 0), 0u) << *cell->detailTextLabel()->text();
     EXPECT_EQ(cell->sizeLabel()->text(), std::optional<std::string>("2.0 GB"));
     // With a description the name sits on the middle by its baseline, without one by its centre.
     EXPECT_EQ(cell->textBottomConstraint()->firstAnchor().attribute(), UXLayoutAttribute::LastBaseline);

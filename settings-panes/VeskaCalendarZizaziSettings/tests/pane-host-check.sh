@@ -1,11 +1,11 @@
 #!/bin/sh
 # The calendar pane through pane-host: no calendars group on a 2.x watch;
 # on a 5.0 watch its rows, and a switch to custom mode ends with one push.
-#   pane-host-check.sh <pane-host> <calendar pane bundle> <fixtures folder> <scratch folder>
+#   pane-host-check.sh <pane-host> <calendar pane bundle> <fixtures folder> <scratch prefix (each run its own folder)>
 set -u
 host=$1 pane=$2 fixtures=$3 scratch=$4
 fail() { echo "calendar-pane-host-check: $*" >&2; exit 1; }
-rm -rf "$scratch" && mkdir -p "$scratch" || fail "no scratch folder"
+scratch=$(mktemp -d "$scratch.XXXXXX") && trap 'rm -rf "$scratch"' EXIT && mkdir -p "$scratch" || fail "no scratch folder"
 export KQ_ROOT="$scratch/root"
 mkdir -p "$KQ_ROOT"
 

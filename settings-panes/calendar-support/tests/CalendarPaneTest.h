@@ -26,7 +26,7 @@ protected:
     }
     // A bulletin of the calendar section with a private title, a time-to-leave one or an ordinary one.
     static std::shared_ptr<KQBulletin> calendarBulletin(const std::string& identifier, bool timeToLeave) {
-        auto bulletin = KQBulletin::initWithSectionIDBulletinID("com.orvane.mobilecal", identifier);
+        auto bulletin = KQBulletin::initWithSectionIDBulletinID("com.orvane.VeskaCalendar", identifier);
         bulletin->title = "Leave now for the dentist";
         bulletin->context.set(KQEventNotificationRepresentationContextKey, KQDictionary{{"type", timeToLeave ? 5 : 0}});
         return bulletin;

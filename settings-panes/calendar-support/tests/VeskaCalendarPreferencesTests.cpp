@@ -104,7 +104,7 @@ TEST_F(VeskaCalendarPreferencesTest, OutsideTheCalendarAppTheAppDefaultsAreItsSu
 }
 
 TEST_F(VeskaCalendarPreferencesTest, InsideTheCalendarAppTheAppDefaultsAreTheStandardDefaults) {
-    writeFile("app/Info.plist",
+    writeFile("app/Bundle.plist",
               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>KQBundleIdentifier</key>"
               "<string>com.orvane.VeskaCalendar</string></dict></plist>");
     KQBundle::setMainBundle(KQBundle::bundleWithPath(pathUnderRoot("app")));

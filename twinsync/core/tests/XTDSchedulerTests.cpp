@@ -294,6 +294,21 @@ TEST_F(XTDSchedulerTests, TimeoutLengthComesFromTheClientThenThePreferenceThenTh
     }
 }
 
+TEST_F(XTDSchedulerTests, ANegativePreferredTimeoutEndsASilentActivityAtOnce) {
+    KQPreferences::sharedInstance()->setValueForKey("com.orvane.twinsync", "activityTimeout", -10.0);
+    auto a = serve("a", Mode::Hold);
+    serve("b");
+    ASSERT_TRUE(schedule(session({info("a"), info("b")})));
+    advance(0);
+    EXPECT_TRUE(log().contains("Scheduling timeout for activity a in -10.00 seconds"));
+    EXPECT_TRUE(log().contains("Activity a timed out"));
+    EXPECT_EQ(lastActivity("a")->activityState(), ActivityState::Finished);
+    ASSERT_TRUE(lastActivity("a")->error());
+    EXPECT_EQ(lastActivity("a")->error()->code(), XTYErrorTimedOut);
+    a->answerHeld();
+    runUntilIdle();
+}
+
 TEST_F(XTDSchedulerTests, TimeoutWithTheLinkUpTakesStackshotsAndALateAnswerIsIgnored) {
     auto a = serve("a", Mode::Hold);
     auto b = serve("b", Mode::Hold);

@@ -150,7 +150,7 @@ TEST_F(JVDClientTest, OnlyAppsThatCannotFollowASwitchKeepAStateFileAndOnlyInTheB
 TEST_F(JVDClientTest, AFileTransferNeedsAReadableFileAndCarriesItsKindAndMetadata) {
     start();
     auto app = readyApp("com.a");
-    const std::string path = KQRoot::resolve("/var/mobile/Containers/Data/Application/A/Documents/photo.jpg");
+    const std::string path = KQRoot::resolve("/var/owner/Library/AppContainers/A/Documents/photo.jpg");
     writeFile(path, "jpeg");
     auto transfer = [&](std::optional<KQData> metadata, const KQData& token) {
         auto t = JVSessionFileTransfer::init();

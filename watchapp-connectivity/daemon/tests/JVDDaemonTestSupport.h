@@ -33,8 +33,8 @@ protected:
         link->addPeer(watch, peer);
         link->addPeer(watch, classD);
         seedApps();
-        apps->setWatchAppForCompanionApp("com.a", "com.a.watchkitapp");
-        apps->setWatchAppForCompanionApp("com.b", "com.b.watchkitapp");
+        apps->setWatchAppForCompanionApp("com.a", "com.a.watchapp");
+        apps->setWatchAppForCompanionApp("com.b", "com.b.watchapp");
         KQApplicationTesting::installApplication("com.a");
         KQApplicationTesting::installApplication("com.b");
     }

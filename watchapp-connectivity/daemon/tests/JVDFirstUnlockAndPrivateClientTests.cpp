@@ -182,7 +182,7 @@ TEST_F(JVDPrivateClientTest, InjectedPayloadsArriveAsTheWatchsOwnWithTheirTypesA
     for (const auto& name : *temporary) EXPECT_NE(name.rfind("jvd.inject.", 0), 0u) << name;
 
     // A file needs a readable resource: the tool's copy stays where it is.
-    const std::string file = KQRoot::resolve("/var/mobile/tool/report.txt");
+    const std::string file = KQRoot::resolve("/var/owner/tool/report.txt");
     writeFile(file, "r");
     EXPECT_EQ(inject(tool, "file", std::nullopt, file, KQData{'x'})->code(), 13);
     JVSandboxTesting::setProcessMayRead(5151, file, true);

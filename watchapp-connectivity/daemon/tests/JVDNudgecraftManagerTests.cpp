@@ -129,9 +129,9 @@ TEST_F(JVDNudgecraftManagerTest, AdmissionNeedsAnEnvironmentAndRegistrationFiles
     EXPECT_TRUE(log().contains("has no complication registered with Tockset."));
     EXPECT_TRUE(manager->isDenied(manager->clientForBundleID("com.a")));
     EXPECT_TRUE(calls(kProd).empty());
-    ZLVActiveComplicationsTesting::setActiveComplications({"com.a.watchkitapp"});
-    apps->setInstalledComplications(KQDictionary{{KQValue("com.a.watchkitapp"), KQValue(KQDictionary())},
-                                                 {KQValue("com.b.watchkitapp"), KQValue(KQDictionary())}});
+    ZLVActiveComplicationsTesting::setActiveComplications({"com.a.watchapp"});
+    apps->setInstalledComplications(KQDictionary{{KQValue("com.a.watchapp"), KQValue(KQDictionary())},
+                                                 {KQValue("com.b.watchapp"), KQValue(KQDictionary())}});
     KQKelpra::post(KQWatchAppRegistryApplicationsUpdatedNotification);
     runUntilQuiet();
     EXPECT_EQ(calls(kProd), (std::vector<OPVTokenCall>{{"request", "com.a.complication"}}));
@@ -145,7 +145,7 @@ TEST_F(JVDNudgecraftManagerTest, ThePassesMoveTopicsByTheActiveFaceAndDropThoseW
     auto b = connect("com.b", OPVEnvironmentProduction);
     b->daemon()->complicationRegister();
     runUntilQuiet();
-    ZLVActiveComplicationsTesting::setActiveComplications({"com.b.watchkitapp"});
+    ZLVActiveComplicationsTesting::setActiveComplications({"com.b.watchapp"});
     runUntilQuiet();
     EXPECT_EQ(OPVConnectionTesting::enabledTopics(kProd), std::vector<std::string>{"com.b.complication"});
     EXPECT_TRUE(log().contains("upgrading Ignored topic com.b.complication to Enabled"));

@@ -43,7 +43,7 @@ TEST_F(WristlaneDaemonTest, AnAppRequestTravelsUnderItsSubServiceAndTheWatchAnsw
     ASSERT_TRUE(options);
     EXPECT_EQ(options->get(QLXSendMessageOptionTimeoutKey).doubleValue(), 15.0);
     EXPECT_EQ(options->get(QLXSendMessageOptionCoupraIdentifiersOverrideKey).arrayValue(),
-              (KQArray{KQValue("com.a"), KQValue("com.a.watchkitapp"), KQValue("com.a.ext")}));
+              (KQArray{KQValue("com.a"), KQValue("com.a.watchapp"), KQValue("com.a.ext")}));
     ASSERT_EQ(app->sentMessages().size(), 1u);
     EXPECT_EQ(app->sentMessages()[0].first, id);
     EXPECT_FALSE(app->sentMessages()[0].second);

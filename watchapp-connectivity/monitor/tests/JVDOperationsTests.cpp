@@ -106,7 +106,7 @@ TEST_F(JVDOperationsTest, PairedListDeliversTheActiveWatchItsInformationAndEvery
     EXPECT_TRUE(p.paired);
     EXPECT_TRUE(operation->paired());
     EXPECT_EQ(p.pairingID, active.UUIDString());
-    EXPECT_EQ(p.information, "Internal: N140 (Watch6,1), VeskaWatchOS 9.1 (20S75), \"Ann's Watch\"");
+    EXPECT_EQ(p.information, "Internal: B7 (Wrist6,1), TrovikOS 9.1 (9T120), \"Ann's Watch\"");
     EXPECT_EQ(p.pairingIDs, (JVDStringSet{first.UUIDString(), active.UUIDString()}));
     EXPECT_FALSE(operation->failed());
 }
@@ -135,22 +135,22 @@ TEST_F(JVDOperationsTest, AnActiveWatchMissingFromThePairedListIsRetriedFourTime
     EXPECT_TRUE(delegate->calls.empty());
     EXPECT_EQ(log().count("getPairedDevices does not contain getActivePairedDevice due to"), 5u);
     EXPECT_TRUE(log().contains("error getPairedDevices does not contain getActivePairedDevice. Already retried max times"));
-    EXPECT_TRUE(log().contains("NSPOSIXErrorDomain"));
+    EXPECT_TRUE(log().contains("KQPOSIXErrorDomain"));
     EXPECT_TRUE(log().contains("35"));
 }
 
 TEST_F(JVDOperationsTest, InstalledAppsAreSortedByKitVersionContainerInstallStatusAndUniqueID) {
     KQDictionary installed{
-        {KQValue("old.watchkitapp"), KQValue(appInfo(1, "com.old", "com.old.ext", 2, "o1"))},
-        {KQValue("noparent.watchkitapp"), KQValue(KQTestWatchAppRegistry::appInfo(2, std::nullopt, "x", 2, "n1"))},
-        {KQValue("noext.watchkitapp"), KQValue(appInfo(2, "com.noext", std::nullopt, 2, "e1"))},
-        {KQValue("pending.watchkitapp"), KQValue(appInfo(2, "com.pending", "com.pending.ext", 1, "p1"))},
-        {KQValue("lower.watchkitapp"), KQValue(appInfo(3, "com.lower", "com.lower.ext", 3, "ab-cd"))},
-        {KQValue("noid.watchkitapp"), KQValue(appInfo(2, "com.noid", "com.noid.ext", 2, std::nullopt))},
+        {KQValue("old.watchapp"), KQValue(appInfo(1, "com.old", "com.old.ext", 2, "o1"))},
+        {KQValue("noparent.watchapp"), KQValue(KQTestWatchAppRegistry::appInfo(2, std::nullopt, "x", 2, "n1"))},
+        {KQValue("noext.watchapp"), KQValue(appInfo(2, "com.noext", std::nullopt, 2, "e1"))},
+        {KQValue("pending.watchapp"), KQValue(appInfo(2, "com.pending", "com.pending.ext", 1, "p1"))},
+        {KQValue("lower.watchapp"), KQValue(appInfo(3, "com.lower", "com.lower.ext", 3, "ab-cd"))},
+        {KQValue("noid.watchapp"), KQValue(appInfo(2, "com.noid", "com.noid.ext", 2, std::nullopt))},
     };
     apps->setInstalledApplications(installed);
-    apps->setInstalledComplications(KQDictionary{{KQValue("lower.watchkitapp"), KQValue(KQDictionary())},
-                                                 {KQValue("stranger.watchkitapp"), KQValue(KQDictionary())}});
+    apps->setInstalledComplications(KQDictionary{{KQValue("lower.watchapp"), KQValue(KQDictionary())},
+                                                 {KQValue("stranger.watchapp"), KQValue(KQDictionary())}});
     run(JVDRetrieveInstalledAppsListOperation::initWithDelegateQueue(delegate, queue));
     ASSERT_EQ(delegate->installed.size(), 1u);
     const auto& r = delegate->installed[0];
@@ -163,7 +163,7 @@ TEST_F(JVDOperationsTest, InstalledAppsAreSortedByKitVersionContainerInstallStat
     EXPECT_EQ(r.uniqueIDs, (JVDStringMap{{"com.noext", "E1"}, {"com.lower", "AB-CD"}}));
     EXPECT_EQ(r.complications, (JVDStringSet{"com.lower"}));
     EXPECT_TRUE(log().contains("error getting extension bundle ID for Kovra app bundle ID com.noext"));
-    EXPECT_TRUE(log().contains("error getting Kovra app bundle ID for watch app bundle ID stranger.watchkitapp in appInfo"));
+    EXPECT_TRUE(log().contains("error getting Kovra app bundle ID for watch app bundle ID stranger.watchapp in appInfo"));
 }
 
 TEST_F(JVDOperationsTest, AComplicationsFetchErrorRepeatsTheWholeWork) {
@@ -205,20 +205,20 @@ TEST_F(JVDOperationsTest, FailedFetchesEndFailedAndMissingAnswersAreFaultsWithou
 
 TEST_F(JVDOperationsTest, ActiveComplicationsSkipEmptyIDsAndLeaveOutWhatTheRegistryCannotResolve) {
     seedApps();
-    ZLVActiveComplicationsTesting::setActiveComplications({"", "com.b.watchkitapp", "unknown.watchkitapp"});
+    ZLVActiveComplicationsTesting::setActiveComplications({"", "com.b.watchapp", "unknown.watchapp"});
     auto operation = JVDRetrieveActiveComplicationsOperation::initWithDelegateQueue(delegate, queue);
     run(operation);
-    EXPECT_EQ(apps->infoRequests(), (std::vector<std::string>{"com.b.watchkitapp", "unknown.watchkitapp"}));
+    EXPECT_EQ(apps->infoRequests(), (std::vector<std::string>{"com.b.watchapp", "unknown.watchapp"}));
     ASSERT_EQ(delegate->active.size(), 1u);
     EXPECT_EQ(delegate->active[0], (JVDStringSet{"com.b"}));
-    EXPECT_TRUE(log().contains("error getting Kovra app bundle ID for watch app bundle ID unknown.watchkitapp ("));
+    EXPECT_TRUE(log().contains("error getting Kovra app bundle ID for watch app bundle ID unknown.watchapp ("));
     EXPECT_FALSE(operation->failed());
 }
 
 TEST_F(JVDOperationsTest, ALookUpWaitsAtMostThreeSecondsAndALateAnswerIsNotUsed) {
     seedApps();
     apps->setInfoAnswerDelay(4);
-    ZLVActiveComplicationsTesting::setActiveComplications({"com.a.watchkitapp", "com.b.watchkitapp"});
+    ZLVActiveComplicationsTesting::setActiveComplications({"com.a.watchapp", "com.b.watchapp"});
     double start = uptime();
     queue->addOperation(JVDRetrieveActiveComplicationsOperation::initWithDelegateQueue(delegate, queue));
     advance(6);
@@ -233,7 +233,7 @@ TEST_F(JVDOperationsTest, ACancelledOperationNeverCallsItsDelegateAndAlwaysFinis
     seedApps();
     pairWatch();
     registry->startListening();
-    ZLVActiveComplicationsTesting::setActiveComplications({"com.b.watchkitapp"});
+    ZLVActiveComplicationsTesting::setActiveComplications({"com.b.watchapp"});
     std::vector<std::shared_ptr<JVDAsyncOperation>> operations{
         JVDRetrievePairedListOperation::initWithDelegateQueue(delegate, queue),
         JVDRetrieveInstalledAppsListOperation::initWithDelegateQueue(delegate, queue),

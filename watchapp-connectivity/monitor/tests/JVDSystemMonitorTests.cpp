@@ -84,7 +84,7 @@ protected:
 TEST_F(JVDSystemMonitorTest, ASuccessfulSetUpSendsEventOneFirstThenTheHeldEventsInOrder) {
     KQUUID watch = pairWatch();
     seedApps();
-    ZLVActiveComplicationsTesting::setActiveComplications({"com.b.watchkitapp"});
+    ZLVActiveComplicationsTesting::setActiveComplications({"com.b.watchapp"});
     auto monitor = start();
     // 15 is immediate and overtakes the held events; 1 leads the queued ones.
     EXPECT_EQ(observer->events, (Events{15, 1, 4, 10, 6, 7, 8}));
@@ -182,7 +182,7 @@ TEST_F(JVDSystemMonitorTest, ASwitchReportedByBothSourcesIsHandledOnceAndADidPai
 TEST_F(JVDSystemMonitorTest, ARunningInitialStateOperationSurvivesASwitchStart) {
     pairWatch();
     seedApps();
-    ZLVActiveComplicationsTesting::setActiveComplications({"com.b.watchkitapp"});
+    ZLVActiveComplicationsTesting::setActiveComplications({"com.b.watchapp"});
     apps->setInfoAnswerDelay(2);
     auto monitor = start(false);
     runUntilIdle();  // the set-up now waits for the complication look-up
@@ -285,17 +285,17 @@ TEST_F(JVDSystemMonitorTest, WithoutTheLibraryThereIsNoBudgetObject) {
 
 TEST_F(JVDSystemMonitorTest, DeviceInformationAndTheStateDumpHaveTheirLineFormats) {
     const std::vector<std::pair<std::string, KQValue>> answers{
-        {"BuildVersion", KQValue("21A329")},        {"marketing-name", KQValue("Veska 15")},
-        {"ProductName", KQValue("VeskaOS")},        {"ProductType", KQValue("Phone15,2")},
+        {"BuildVersion", KQValue("17Q300")},        {"marketing-name", KQValue("Veska 15")},
+        {"ProductName", KQValue("VeskaOS")},        {"ProductType", KQValue("VP15,2")},
         {"ProductVersion", KQValue("17.0")},        {"BatteryCurrentCapacity", KQValue(int64_t{80})},
         {"BatteryIsCharging", KQValue(true)}};
     for (const auto& [key, value] : answers) KQDeviceTesting::setAnswer(key, value);
     KQUUID watch = pairWatch();
     auto monitor = start();
-    EXPECT_EQ(monitor->deviceInformation(), "Production: Veska 15 (Phone15,2), VeskaOS 17.0 (21A329), 80% (charging)");
+    EXPECT_EQ(monitor->deviceInformation(), "Production: Veska 15 (VP15,2), VeskaOS 17.0 (17Q300), 80% (charging)");
     KQDeviceTesting::setAnswer("ReleaseType", KQValue("Beta"));  // cached: only the battery part is read again
     KQDeviceTesting::setAnswer("BatteryIsCharging", KQValue(false));
-    EXPECT_EQ(monitor->deviceInformation(), "Production: Veska 15 (Phone15,2), VeskaOS 17.0 (21A329), 80% (not charging)");
+    EXPECT_EQ(monitor->deviceInformation(), "Production: Veska 15 (VP15,2), VeskaOS 17.0 (17Q300), 80% (not charging)");
 
     std::string dump = monitor->state();
     std::vector<std::string> lines;
@@ -307,7 +307,7 @@ TEST_F(JVDSystemMonitorTest, DeviceInformationAndTheStateDumpHaveTheirLineFormat
     EXPECT_EQ(lines[2], "Initial Set Up Complete: YES");
     EXPECT_EQ(lines[3], "Device Information: " + monitor->deviceInformation());
     EXPECT_EQ(lines[4], "Is Paired: YES, Pairing ID: " + watch.UUIDString());
-    EXPECT_EQ(lines[5], "Paired Device Information: Production: N140 (Watch6,1), VeskaWatchOS 9.1 (20S75), \"Ann's Watch\"");
+    EXPECT_EQ(lines[5], "Paired Device Information: Production: B7 (Wrist6,1), TrovikOS 9.1 (9T120), \"Ann's Watch\"");
     EXPECT_EQ(lines[6], "Active Device Connected: NO");
     EXPECT_EQ(lines[7], "Remote First Unlocked: NO");
     EXPECT_EQ(lines[9], "Observers: [<RecordingObserver>]");
@@ -319,7 +319,7 @@ TEST_F(JVDSystemMonitorTest, AppLookUpsGoToTheWorkspaceTheRegistryAndTheWatchApp
     KQUUID watch = pairWatch();
     KQUUID bluetooth = KQUUID::random();
     registry->setProperty(watch, VXDevicePropertyBluetoothIdentifier, KQValue(bluetooth));
-    apps->setWatchAppForCompanionApp("com.a", "com.a.watchkitapp");
+    apps->setWatchAppForCompanionApp("com.a", "com.a.watchapp");
     KQApplicationTesting::installApplication("com.a");
     auto monitor = start();
     EXPECT_FALSE(monitor->dataContainerURLForBundleID("com.a"));
@@ -336,5 +336,5 @@ TEST_F(JVDSystemMonitorTest, AppLookUpsGoToTheWorkspaceTheRegistryAndTheWatchApp
     monitor->watchAppBundleIDForCompanionAppBundleIDWithCompletionHandler(
         "com.a", [&](std::optional<std::string> id, KQErrorRef) { watchApp = id; });
     runUntilQuiet();
-    EXPECT_EQ(watchApp, "com.a.watchkitapp");
+    EXPECT_EQ(watchApp, "com.a.watchapp");
 }

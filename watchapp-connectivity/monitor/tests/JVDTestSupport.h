@@ -36,11 +36,11 @@ protected:
     KQUUID pairWatch(const std::string& name = "Ann's Watch") {
         VXTestRegistryDevice device;
         device.name = name;
-        device.properties = KQDictionary{{KQValue(VXDevicePropertyHWModelString), KQValue("N140")},
-                                         {KQValue(VXDevicePropertyProductType), KQValue("Watch6,1")},
-                                         {KQValue(VXDevicePropertySystemName), KQValue("VeskaWatchOS")},
+        device.properties = KQDictionary{{KQValue(VXDevicePropertyHWModelString), KQValue("B7")},
+                                         {KQValue(VXDevicePropertyProductType), KQValue("Wrist6,1")},
+                                         {KQValue(VXDevicePropertySystemName), KQValue("TrovikOS")},
                                          {KQValue(VXDevicePropertySystemVersion), KQValue("9.1")},
-                                         {KQValue(VXDevicePropertySystemBuildVersion), KQValue("20S75")}};
+                                         {KQValue(VXDevicePropertySystemBuildVersion), KQValue("9T120")}};
         return registry->addDevice(device);
     }
 
@@ -52,10 +52,10 @@ protected:
     // Two installed watch apps (a and b, b with complications).
     void seedApps() {
         KQDictionary installed{
-            {KQValue("com.a.watchkitapp"), KQValue(appInfo(2, "com.a", "com.a.ext", 2, "aaaa-1"))},
-            {KQValue("com.b.watchkitapp"), KQValue(appInfo(2, "com.b", "com.b.ext", 3, "BBBB-2"))}};
+            {KQValue("com.a.watchapp"), KQValue(appInfo(2, "com.a", "com.a.ext", 2, "aaaa-1"))},
+            {KQValue("com.b.watchapp"), KQValue(appInfo(2, "com.b", "com.b.ext", 3, "BBBB-2"))}};
         apps->setInstalledApplications(installed);
-        apps->setInstalledComplications(KQDictionary{{KQValue("com.b.watchkitapp"), KQValue(KQDictionary())}});
+        apps->setInstalledComplications(KQDictionary{{KQValue("com.b.watchapp"), KQValue(KQDictionary())}});
     }
 
     static double uptime() { return KQClock::now(KQClockKind::Uptime); }

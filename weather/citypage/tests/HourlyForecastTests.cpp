@@ -188,7 +188,7 @@ TEST_F(HourlyForecastTests, TemperatureTextsAreCachedByTheTruncatedValue)
     auto view = belt(day());
     view->clearCaches();
     EXPECT_EQ(view->formattedTemperatureForTemperature(WeatherTemperature{22.2, kWeatherUnitCelsius}), "22°");
-    // Kept as specified: 22.8 finds 22.2's text under the key 22.
+    // The cache is keyed by the truncated value, which callers rely on: 22.8 finds 22.2's text under the key 22.
     EXPECT_EQ(view->formattedTemperatureForTemperature(WeatherTemperature{22.8, kWeatherUnitCelsius}), "22°");
     EXPECT_EQ(view->formattedTemperatureForTemperature(WeatherTemperature{-3.7, kWeatherUnitCelsius}), "-4°");
     EXPECT_EQ(HourlyScrollerBeltView::formattedTemperatureStringFromCache("-3"), "-4°");

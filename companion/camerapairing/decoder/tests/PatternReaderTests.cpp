@@ -119,7 +119,7 @@ TEST_F(PayloadSolverTest, AContradictionGivesSevenAndKeepsItsRows) {
     wrong[14] ^= 1;
     EXPECT_EQ(Add(9, wrong, &solved), 7u);
     EXPECT_EQ(solver.rowCount, 60u);
-    // Kept as specified: the contradicting rows stay, so every later block fails too.
+    // The contradicting rows stay (the solver never forgets a row), so every later block fails too.
     EXPECT_EQ(Add(5, BlockEncoder::CodedBytes(source, 5), &solved), 7u);
     // No room for another block.
     PayloadSolver full;

@@ -37,7 +37,7 @@ KQWatchAppRegistryDeviceConnection::DictionaryCompletion into(Answer& answer) {
 
 TEST_F(KQWatchAppRegistryTest, InstalledListsAnswerOnTheReplyQueueAndScriptedFailuresComeFirst) {
     KQDictionary apps;
-    apps.set(KQValue("com.example.watchkitapp"),
+    apps.set(KQValue("com.example.watchapp"),
              KQValue(KQTestWatchAppRegistry::appInfo(2, "com.example", "com.example.ext", 2, "abc")));
     registry->setInstalledApplications(apps);
     registry->failInstalledApplications(1, KQError::make("test", 5));

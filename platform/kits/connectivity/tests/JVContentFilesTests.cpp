@@ -32,7 +32,7 @@ TEST_F(JVContentFilesTest, RecordsReadBackAndIdentifiersMapBothWays) {
     EXPECT_FALSE(info->updateUserInfoDataError(KQData{'x'}, &error));
     EXPECT_TRUE(error);
     info->userInfoData = dictionary;
-    const std::string path = KQRoot::resolve("/var/mobile/ui.wire");
+    const std::string path = KQRoot::resolve("/var/owner/ui.wire");
     writeFile(path, info->protobufData());
     auto back = JVSessionUserInfoTransfer::initWithProtoBufFileURL(path);
     ASSERT_TRUE(back);
@@ -40,10 +40,10 @@ TEST_F(JVContentFilesTest, RecordsReadBackAndIdentifiersMapBothWays) {
     EXPECT_EQ(back->userInfoData, dictionary);
     writeFile(path, JVDProtoUserInfoTransfer::init()->data());
     EXPECT_FALSE(JVSessionUserInfoTransfer::initWithProtoBufFileURL(path));
-    EXPECT_FALSE(JVSessionUserInfoTransfer::initWithProtoBufFileURL(KQRoot::resolve("/var/mobile/missing")));
+    EXPECT_FALSE(JVSessionUserInfoTransfer::initWithProtoBufFileURL(KQRoot::resolve("/var/owner/missing")));
 
     // An index lives in its folder's file, so a second object on the folder reads the same.
-    const std::string folder = KQRoot::resolve("/var/mobile/index");
+    const std::string folder = KQRoot::resolve("/var/owner/index");
     auto index = JVContentIndex::initWithContainingFolder(folder);
     EXPECT_TRUE(index->addContentIdentifier("A"));
     EXPECT_TRUE(index->addContentIdentifier("B"));

@@ -16,11 +16,11 @@ class JVSandboxTokenTest : public KQTestEnvironment {};
 }  // namespace
 
 TEST_F(JVSandboxTokenTest, AHandleNeedsTheTokenOfThatVeryFileAndAReader) {
-    const std::string file = KQRoot::resolve("/var/mobile/a/file");
-    const std::string other = KQRoot::resolve("/var/mobile/a/other");
+    const std::string file = KQRoot::resolve("/var/owner/a/file");
+    const std::string other = KQRoot::resolve("/var/owner/a/other");
     writeFile(file, "x");
     writeFile(other, "y");
-    std::filesystem::create_symlink(file, KQRoot::resolve("/var/mobile/a/link"));
+    std::filesystem::create_symlink(file, KQRoot::resolve("/var/owner/a/link"));
     const int32_t self = int32_t(::getpid());
 
     // This process may read what it wrote; its handle is counted until given back.
@@ -30,7 +30,7 @@ TEST_F(JVSandboxTokenTest, AHandleNeedsTheTokenOfThatVeryFileAndAReader) {
     JVSandboxReleaseHandle(handle);
     EXPECT_EQ(JVSandboxTesting::liveHandleCount(), 0u);
     // A link to the file is the file; the token names the file the link points at.
-    EXPECT_GT(JVCheckFileAndConsumeSandboxTokenForProcessID(KQRoot::resolve("/var/mobile/a/link"),
+    EXPECT_GT(JVCheckFileAndConsumeSandboxTokenForProcessID(KQRoot::resolve("/var/owner/a/link"),
                                                             JVSandboxTokenForFile(file), self),
               0);
 
@@ -40,8 +40,8 @@ TEST_F(JVSandboxTokenTest, AHandleNeedsTheTokenOfThatVeryFileAndAReader) {
         int32_t pid;
     };
     for (const Refused& r : {Refused{file, JVSandboxTokenForFile(other), self}, Refused{file, KQData{}, self},
-                             Refused{KQRoot::resolve("/var/mobile/a"), JVSandboxTokenForFile(KQRoot::resolve("/var/mobile/a")), self},
-                             Refused{KQRoot::resolve("/var/mobile/a/missing"), JVSandboxTokenForFile("/var/mobile/a/missing"), self},
+                             Refused{KQRoot::resolve("/var/owner/a"), JVSandboxTokenForFile(KQRoot::resolve("/var/owner/a")), self},
+                             Refused{KQRoot::resolve("/var/owner/a/missing"), JVSandboxTokenForFile("/var/owner/a/missing"), self},
                              Refused{file, JVSandboxTokenForFile(file), 0}})
         EXPECT_EQ(JVCheckFileAndConsumeSandboxTokenForProcessID(r.path, r.token, r.pid), 0) << r.path;
     JVSandboxTesting::setProcessMayRead(self, file, false);
@@ -49,7 +49,7 @@ TEST_F(JVSandboxTokenTest, AHandleNeedsTheTokenOfThatVeryFileAndAReader) {
 }
 
 TEST_F(JVSandboxTokenTest, ContainerFoldersArePerPairingAndConfineTheirContents) {
-    const std::string container = KQRoot::resolve("/var/mobile/Containers/Data/Application/X");
+    const std::string container = KQRoot::resolve("/var/owner/Library/AppContainers/X");
     const std::string pairing = "0E5F4743-CC9F-4D02-8874-9BDBB743DDFF";
     EXPECT_EQ(JVUserInfoTransfersInContainer(container + "/", pairing), container + "/Library/Wristlane/" + pairing + "/Outbox/UserInfo");
     EXPECT_EQ(JVInboxAppContextFolderURLInContainer(container, pairing),

@@ -387,7 +387,7 @@ TEST_F(VXPairedDevicePairingTests, MetadataWaitAnswersTheWatchsMetadataOrNone) {
     KQUUID watch;
     auto registry = VXTestRegistry::initListeningWithWatch(watch);
     registry->setPairingMetadata(
-        "Watch 1A", VXWatchPairingExtendedMetadata::initWithProductTypeChipIDPostFailsafeObliteration("Watch7,1", 0x8301, true));
+        "Watch 1A", VXWatchPairingExtendedMetadata::initWithProductTypeChipIDPostFailsafeObliteration("Wrist7,1", 0x1301, true));
     auto client = VXPairedDeviceRegistry::sharedInstance();
     std::map<std::string, std::shared_ptr<VXWatchPairingExtendedMetadata>> answers;
     for (std::string name : {"Watch 1A", "Other"})
@@ -398,7 +398,7 @@ TEST_F(VXPairedDevicePairingTests, MetadataWaitAnswersTheWatchsMetadataOrNone) {
     runUntilIdle();
     ASSERT_EQ(answers.size(), 2u);
     ASSERT_NE(answers["Watch 1A"], nullptr);
-    EXPECT_EQ(answers["Watch 1A"]->chipID(), 0x8301u);
+    EXPECT_EQ(answers["Watch 1A"]->chipID(), 0x1301u);
     EXPECT_EQ(answers["Watch 1A"]->postFailsafeObliteration(), std::optional<bool>(true));
     EXPECT_EQ(answers["Other"], nullptr);
 }

@@ -77,9 +77,9 @@ TEST_F(VXRegistrySupportTests, SystemVersionsHaveBuiltInRangeAndPerChipMinimums)
     EXPECT_EQ(versions->minPairingCompatibilityVersion(), 10);
     EXPECT_EQ(versions->maxPairingCompatibilityVersion(), 11);
     EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersion(), 6);
-    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersionForChipID(0x8002), 7);
-    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersionForChipID(0x8006), 6);
-    EXPECT_EQ(versions->minPairingCompatibilityVersionForChipID(0x8006), 10);
+    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersionForChipID(0x1002), 7);
+    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersionForChipID(0x1006), 6);
+    EXPECT_EQ(versions->minPairingCompatibilityVersionForChipID(0x1006), 10);
     EXPECT_FALSE(versions->isOverrideActive());
     EXPECT_EQ(versions->pairingCompatibilityVersion(), 11);
     versions->setPairingCompatibilityVersion(0);
@@ -95,9 +95,9 @@ TEST_F(VXRegistrySupportTests, PreferenceOverridesReplaceTheValueForEveryChip) {
     auto versions = VXPairingCompatibilityVersionInfo::systemVersions();
     EXPECT_TRUE(versions->isOverrideActive());
     EXPECT_EQ(versions->maxPairingCompatibilityVersion(), 14);
-    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersionForChipID(0x8002), 3);
-    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersionForChipID(0x8006), 3);
-    EXPECT_EQ(versions->minPairingCompatibilityVersionForChipID(0x8002), 10);
+    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersionForChipID(0x1002), 3);
+    EXPECT_EQ(versions->minQuickSwitchPairingCompatibilityVersionForChipID(0x1006), 3);
+    EXPECT_EQ(versions->minPairingCompatibilityVersionForChipID(0x1002), 10);
 }
 
 TEST_F(VXRegistrySupportTests, ReferencedSecurePropertiesAreThoseTheDiffCarries) {
@@ -149,7 +149,7 @@ TEST_F(VXRegistrySupportTests, BoxedSizesCrossArchivesAsPropertyValues) {
 TEST_F(VXRegistrySupportTests, WatchPairingMetadataCrossesASecureArchiveWithAndWithoutItsFlag) {
     for (const std::optional<bool> flag : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
         auto metadata =
-            VXWatchPairingExtendedMetadata::initWithProductTypeChipIDPostFailsafeObliteration("Watch7,1", 0x8301, flag);
+            VXWatchPairingExtendedMetadata::initWithProductTypeChipIDPostFailsafeObliteration("Wrist7,1", 0x1301, flag);
         auto data = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(metadata), true);
         ASSERT_TRUE(data.has_value());
         auto back = KQKeyedUnarchiver::unarchivedObjectOfClass(VXWatchPairingExtendedMetadata::kqClass(), *data)
@@ -157,7 +157,7 @@ TEST_F(VXRegistrySupportTests, WatchPairingMetadataCrossesASecureArchiveWithAndW
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(back->isEqual(*metadata));
         EXPECT_EQ(back->postFailsafeObliteration(), flag);
-        EXPECT_EQ(back->chipID(), 0x8301u);
+        EXPECT_EQ(back->chipID(), 0x1301u);
     }
 }
 

@@ -26,9 +26,9 @@ TEST_F(QDRZizaziTests, RecordsTheTransactionAndMirroredTypesAndCountsSuccessType
     EXPECT_EQ(QDRZizaziAggregateReporter::successTypeDescription(22), "UserDeclinedTerms");
     EXPECT_EQ(QDRZizaziAggregateReporter::successTypeDescription(99), "successType99");
 
-    EXPECT_TRUE(QDRZizaziIsPairedSyncComplete());
-    QDRZizaziSetPairedSyncCompleteForTesting(false);
-    EXPECT_FALSE(QDRZizaziIsPairedSyncComplete());
+    EXPECT_TRUE(QDRZizaziIsTwinSyncComplete());
+    QDRZizaziSetTwinSyncCompleteForTesting(false);
+    EXPECT_FALSE(QDRZizaziIsTwinSyncComplete());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ protected:
                                    KQPlistFormat::XML));
         startHost();
         ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
+        grantEntitlements({{XTYCoordinatorEntitlement, true}});
         fake = XTYTestCoordinator::initWithServiceName(kService);
         fake->setEventHandler([this](const std::string&) { events.signal(); });
     }
@@ -60,6 +61,22 @@ TEST_F(XTYSyncCoordinatorIntegrationTest, SessionsAndTheRestrictionReachAClientI
     ASSERT_EQ(KQKelpra::getState(token, &state), KQKelpraStatus::OK);
     EXPECT_EQ(state, 1u);  // None
     KQKelpra::cancel(token);
+}
+
+TEST_F(XTYSyncCoordinatorIntegrationTest, OnlyTheCoordinatorDaemonMayBeginOrAbort) {
+    // The client reads this binary's entitlements from its kernel identity:
+    // another entitlement of the paired-sync family does not do.
+    grantEntitlements({{XTYClientEntitlement, true}});
+    fake->beginSyncSessionOfType(XTYSyncSessionType::Initial);
+    ASSERT_TRUE(events.waitFor(1));
+    fake->abortSyncSession();
+    ASSERT_TRUE(events.waitFor(2));
+    const auto seen = fake->events();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].rfind("begin error ", 0), 0u) << seen[0];
+    EXPECT_EQ(seen[1].rfind("abort error ", 0), 0u) << seen[1];
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/xtysyncclientd.log",
+                                          "missing entitlement com.orvane.twinsync.coordinator"));
 }
 
 }  // namespace

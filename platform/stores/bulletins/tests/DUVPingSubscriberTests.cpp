@@ -56,7 +56,7 @@ TEST_F(DUVPingSubscriberTest, OnlyBulletinBundlesLoad) {
     EXPECT_FALSE(DUVPingSubscriberHarness::init()->loadPlugInAtPath(pathUnderRoot("absent.bundle"), &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), KQBundleErrorNoBundle);
-    writeFile("pane.bundle/Info.plist",
+    writeFile("pane.bundle/Bundle.plist",
               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>KQBundleKind</key><string>pane</string>"
               "<key>KQBundleExecutable</key><string>libPane.so</string></dict></plist>");
     error.reset();

@@ -179,4 +179,20 @@ TEST_F(PCContactStoreTest, VCardsCarryTheFieldsTheWriterKnows) {
     EXPECT_TRUE(back[0]->postalAddresses()[0].sameLabelAndValue(c->postalAddresses()[0]));
 }
 
+TEST_F(PCContactStoreTest, AValueOfContinuationBytesFoldsOnByteBoundariesAndReadsBack) {
+    // Not UTF-8: no character boundary anywhere in the fold's reach.
+    for (const std::string name : {std::string(80, '\x80'), std::string(400, '\xbf'), "Z" + std::string(160, '\x9f')}) {
+        auto c = person("B", "", name);
+        KQErrorRef error;
+        auto data = PCVCardSerialization::dataWithContactsError({c}, &error);
+        ASSERT_TRUE(data);
+        const std::string text(data->begin(), data->end());
+        for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            EXPECT_LE(end - start, 75u);
+        auto back = PCVCardSerialization::contactsWithDataError(*data, &error);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0]->familyName(), name);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "platform/core/KQException.h"
 #include "platform/stores/health/XJHealthStore.h"
@@ -66,6 +67,14 @@ TEST_F(XJHealthStoreTest, TheLastChanceSyncAnswersOnceAsScriptedOrWhenItTimesOut
 }
 
 }  // namespace
+
+TEST_F(XJHealthStoreTest, TheOlderLayoutsFolderMovesToTheStoresFolderWithItsFiles) {
+    writeFile("/var/owner/Library/Health/samples.db", std::string("kept"));
+    const std::string folder = XJHealthStore::zeroruZirectoryPath();
+    EXPECT_EQ(folder, pathUnderRoot("/var/owner/Library/Rivora"));
+    EXPECT_EQ(readFile("/var/owner/Library/Rivora/samples.db"), std::optional<std::string>("kept"));
+    EXPECT_FALSE(std::filesystem::exists(pathUnderRoot("/var/owner/Library/Health")));
+}
 
 TEST_F(XJHealthStoreTest, DatesOfBirthAreTheLocalDayBothWays) {
     struct Case {

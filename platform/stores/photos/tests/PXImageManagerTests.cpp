@@ -131,7 +131,7 @@ TEST_F(ImageManagerTest, AVideoExportSessionReachesALivePhotosVideoOnlyWhenTheCo
 }
 
 TEST_F(ImageManagerTest, ALibraryFixtureUnderTheRootSeedsAssetsFacesAndCollections) {
-    writeFile("/var/owner/Media/PhotoData/one.jpg", std::string("1"));
+    writeFile("/var/owner/Media/VeskaPhotos/one.jpg", std::string("1"));
     KQPlist::write(
         KQDictionary{
             {"Assets", KQArray{KQDictionary{{"UUID", "U1"},
@@ -155,7 +155,7 @@ TEST_F(ImageManagerTest, ALibraryFixtureUnderTheRootSeedsAssetsFacesAndCollectio
     EXPECT_EQ(asset->creationDate(), KQDate(100));
     EXPECT_EQ(asset->faceAdjustmentVersion(), "v1");
     EXPECT_EQ(asset->livePhotoProperties()->stillDisplayTime, 1.5);
-    EXPECT_EQ(asset->properties().imagePath, pathUnderRoot("/var/owner/Media/PhotoData/one.jpg"));
+    EXPECT_EQ(asset->properties().imagePath, pathUnderRoot("/var/owner/Media/VeskaPhotos/one.jpg"));
     EXPECT_FALSE(asset->properties().videoPath);  // names only within the fixture's folder
     auto faces = PXFace::fetchFacesInAssetOptions(*asset, nullptr);
     ASSERT_EQ(faces->count(), 1u);

@@ -167,12 +167,12 @@ TEST(VXWireEncoding, PingFillerAddsItsTagAndLengthToTheRequestedSize) {
 
 TEST(VXWireEncoding, PhoneMetadataCarriesAllThreeFields) {
     auto metadata = VXPBWatchPairingExtendedMetadata::init();
-    metadata->setProductType("Phone14,2");
+    metadata->setProductType("VP14,2");
     metadata->setChipID(0x8110);
     metadata->setPostFailsafeObliteration(false);
     auto back = VXPBWatchPairingExtendedMetadata::initWithData(metadata->data());
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->productType(), "Phone14,2");
+    EXPECT_EQ(back->productType(), "VP14,2");
     EXPECT_TRUE(back->hasChipID());
     EXPECT_EQ(back->chipID(), 0x8110);
     EXPECT_TRUE(back->hasPostFailsafeObliteration());

@@ -295,7 +295,7 @@ inline std::vector<WireSample> wireSamples() {
     }, {0x0A, 0x0A}, {"records"});
     add("VXPBWatchPairingExtendedMetadata", emptyOf<VXPBWatchPairingExtendedMetadata>(), [] {
         auto r = VXPBWatchPairingExtendedMetadata::init();
-        r->setProductType("Watch7,1");
+        r->setProductType("Wrist7,1");
         r->setChipID(0x8310);
         r->setPostFailsafeObliteration(false);
         return r;
