@@ -34,14 +34,8 @@ constexpr const char kVersionBanner[] = "== Started CardfileSync-1.0";
 constexpr const char kStartSessionName[] = "-[KDSyncInterface service:startSession:error:]";
 constexpr const char kSessionEndedName[] = "-[KDSyncInterface service:sessionEnded:error:]";
 
-const KQLogHandle& tlLog() {
-    static const KQLogHandle h = KQLogCreate(ZNTCardfileSyncDomain, "tl");
-    return h;
-}
-const KQLogHandle& performanceLog() {
-    static const KQLogHandle h = KQLogCreate(ZNTCardfileSyncDomain, "performance");
-    return h;
-}
+KQ_LOG_HANDLE(tlLog, ZNTCardfileSyncDomain, "tl")
+KQ_LOG_HANDLE(performanceLog, ZNTCardfileSyncDomain, "performance")
 
 std::mutex& sharedLock() {
     static std::mutex m;
@@ -172,8 +166,7 @@ void KDSyncInterface::installSignalHandlers() {
 
 void KDSyncInterface::startServing() {
     installSignalHandlers();
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets" && !QLXSocketLink::install({KDSyncServiceName}))
+    if (KQDaemonRuntime::usesSockets() && !QLXSocketLink::install({KDSyncServiceName}))
         KQLogError(ZNTPhoneLog(), "No watch simulator: the watch cannot be reached");
     // The process's core lives for the rest of the process; the runtime then
     // runs the main run loop, as runInMode: would.

@@ -21,10 +21,7 @@ KQ_REGISTER_SECURE_CODING(ZEKMessagePersistentContext)
 
 namespace {
 
-KQLogHandle recordsLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.zek", "records");
-    return log;
-}
+KQ_LOG_HANDLE(recordsLog, "com.orvane.zek", "records")
 
 }  // namespace
 

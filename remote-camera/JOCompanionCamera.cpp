@@ -6,6 +6,7 @@
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/launch/KQApplicationLauncher.h"
+#include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQHomeScreenService.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/launch/KQOSTransaction.h"
@@ -100,8 +101,7 @@ std::shared_ptr<JOCompanionCamera> JOCompanionCamera::init() {
 }
 
 std::shared_ptr<JOCompanionCamera> JOCompanionCamera::startDaemon() {
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets" && !QLXSocketLink::install({JORemoteCameraServiceIdentifier}))
+    if (KQDaemonRuntime::usesSockets() && !QLXSocketLink::install({JORemoteCameraServiceIdentifier}))
         KQLogError(JOCameraLog(), "No watch simulator: the watch cannot be reached");
     // The device-link wake-up carries nothing of its own: the message itself arrives on the link.
     KQLaunchEvents::setHandler("com.kq.devicelink", KQQueue::main(), [](KQValue) {});

@@ -14,10 +14,7 @@
 
 namespace {
 
-const KQLogHandle& serviceLog() {
-    static KQLogHandle h = KQLogCreate("com.orvane.QRVCompilerService", "service");
-    return h;
-}
+KQ_LOG_HANDLE(serviceLog, "com.orvane.QRVCompilerService", "service")
 
 struct Holder {
     std::mutex mutex;

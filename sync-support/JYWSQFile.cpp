@@ -20,10 +20,7 @@ constexpr const char* kVersionStoreName = "_SQ_Versions";
 // Only "file exists" is retried, and never for ever: a plain file in the way stays there.
 constexpr int kDirectoryAttempts = 5;
 
-const KQLogHandle& fileLog() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.syncsupport", "JYWSQFile");
-    return handle;
-}
+KQ_LOG_HANDLE(fileLog, "com.orvane.syncsupport", "JYWSQFile")
 
 // The system names absolute paths; they live under the state root.
 std::string onDiskPath(const std::string& path) {

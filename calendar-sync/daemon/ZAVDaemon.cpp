@@ -293,8 +293,7 @@ void ZAVDaemon::installSignalHandlers()
 void ZAVDaemon::startServing()
 {
     installSignalHandlers();
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets" && !QLXSocketLink::install({ZAVSyncServiceName, ZAVMutationServiceName}))
+    if (KQDaemonRuntime::usesSockets() && !QLXSocketLink::install({ZAVSyncServiceName, ZAVMutationServiceName}))
         KQLogError(phoneLog(), "No watch simulator: the watch cannot be reached");
     static std::shared_ptr<ZAVEnvironment> environment = ZAVEnvironment::init();
     environment->setDaemon(initWithEnvironment(environment));

@@ -103,7 +103,7 @@ TEST_F(CarAudioIntegrationTest, AToneReachesTheCarUnchangedAndTheCarsSilenceIsRe
 }
 
 TEST_F(CarAudioIntegrationTest, BadCommandLinesAndMissingFilesAreRefused) {
-    EXPECT_EQ(run({"--play"}), 64);
+    EXPECT_EQ(run({"--play"}), 2);
     EXPECT_EQ(run({"--bundle", KQ_CAR_AUDIO_BUNDLE, "--play", root() + "/missing.wav", "--files"}), 1);
     EXPECT_NE(text("stderr.txt").find("cannot read"), std::string::npos);
 }

@@ -8,10 +8,7 @@
 
 namespace {
 
-const KQLogHandle& agentLog() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.NearPairEventAgent", "agent");
-    return handle;
-}
+KQ_LOG_HANDLE(agentLog, "com.orvane.NearPairEventAgent", "agent")
 
 std::mutex& helperMutex() {
     static std::mutex m;

@@ -13,10 +13,7 @@ KQ_REGISTER_CLASS(ZEBServiceDelegate)
 
 namespace {
 
-const KQLogHandle& sweepLog() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.Zizazi.appsweep", "service");
-    return handle;
-}
+KQ_LOG_HANDLE(sweepLog, "com.orvane.Zizazi.appsweep", "service")
 
 class AWAppSweepServiceRemote : public KQQIPCRemoteProxy<AWAppSweepServiceProtocol> {
 public:

@@ -8,10 +8,7 @@ KQ_REGISTER_CLASS(NearPairNotifierService)
 
 namespace {
 
-const KQLogHandle& notifierLog() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.Zizazi.nearNotifierService", "service");
-    return handle;
-}
+KQ_LOG_HANDLE(notifierLog, "com.orvane.Zizazi.nearNotifierService", "service")
 
 class ZMNotifierServiceRemote : public KQQIPCRemoteProxy<ZMNotifierService> {
 public:

@@ -10,6 +10,7 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQSessionSteps.h"
+#include "platform/core/KQString.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -35,7 +36,6 @@ std::string localized(const std::string& key) {
     return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
 }
 
-std::string yesNo(bool value) { return value ? "YES" : "NO"; }
 
 // Reset events whose pairing abort the user asked for.
 bool isUserRequestedEvent(uint64_t event) {
@@ -214,8 +214,8 @@ void ZEBPreferencesAppController::_decideSetupOrSettings() {
     auto device = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
     const bool firstSyncUnfinished = device && !QDRZizaziIsTwinSyncComplete(device) && !ZEBShouldSkipLatchwell();
     KQLogDefault(zeb_log(), "Showing Setup (%{public}@) -- _isUpdatingTrovikInSetupFlow %{public}@ / setupIsInLatchwell %{public}@",
-                 yesNo((firstSyncUnfinished || isUpdatingTrovikInSetupFlow_) && !skipSetup),
-                 yesNo(isUpdatingTrovikInSetupFlow_), yesNo(firstSyncUnfinished));
+                 KQString::yesNo((firstSyncUnfinished || isUpdatingTrovikInSetupFlow_) && !skipSetup),
+                 KQString::yesNo(isUpdatingTrovikInSetupFlow_), KQString::yesNo(firstSyncUnfinished));
     if ((firstSyncUnfinished || isUpdatingTrovikInSetupFlow_) && !skipSetup) {
         presentSetupFlowWithModeAnimated(firstSyncUnfinished ? 3 : 1, false);
         return;
@@ -316,7 +316,7 @@ void ZEBPreferencesAppController::presentSetupFlowWithModeAnimated(uint64_t mode
     setupController_ = ZEBSetupController::initWithMode(mode, std::static_pointer_cast<ZEBSetupControllerHost>(self));
     std::weak_ptr<ZEBPreferencesAppController> weak = self;
     ZEBBruteForceNetworkReachabilityMonitor::checkServerReachabilityWithCompletion([](bool reachable) {
-        KQLogDefault(zeb_log(), "Brute Force Network Reachability: %@", yesNo(reachable));
+        KQLogDefault(zeb_log(), "Brute Force Network Reachability: %@", KQString::yesNo(reachable));
     });
     KQLogDefault(zeb_log(), "Presenting Setup controller %@!", setupController_->description());
     auto engine = setupController_;

@@ -2,6 +2,7 @@
 
 #include "companion/setup/ZEBSetupFlowPreferences.h"
 #include "companion/shell/ZEBLog.h"
+#include "platform/core/KQString.h"
 #include "platform/kits/passes/QAFCompanionAgentPaySettings.h"
 #include <algorithm>
 
@@ -303,7 +304,6 @@ namespace {
 struct ZEBWalkieTalkieDomain {
     std::shared_ptr<QEJDomainAccessor> accessor;
 };
-std::string yesNo(bool value) { return value ? "YES" : "NO"; }
 }  // namespace
 
 bool ZEBIsWalkieTalkieAppInstalled() {
@@ -319,7 +319,7 @@ bool ZEBIsWalkieTalkieAppInstalled() {
     }
     const bool result = !exists || installed;
     KQLogDefault(XUSLogDefault(), "%s returning %@ (keyExists=%@ isWalkieTalkieInstalled=%@)", "BOOL ZEBIsWalkieTalkieAppInstalled()",
-                 yesNo(result), yesNo(exists), yesNo(installed));
+                 KQString::yesNo(result), KQString::yesNo(exists), KQString::yesNo(installed));
     return result;
 }
 

@@ -40,8 +40,7 @@ void installSignalHandlers() {
 
 ZUKStartedObjects ZUKStartServing() {
     installSignalHandlers();
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets") {
+    if (KQDaemonRuntime::usesSockets()) {
         if (QLXSocketLink::install({ZUKDeviceLinkServiceName}))
             QLXSyncedPreferences::install();  // the prelaunch stage's "StartDate" goes to the watch
         else

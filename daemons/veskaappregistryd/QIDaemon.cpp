@@ -6,6 +6,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/devicelink/QLXSocketLink.h"
+#include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQLaunchEvents.h"
 
 KQ_REGISTER_CLASS(QIJWorkspaceConnection)
@@ -42,8 +43,7 @@ std::shared_ptr<QIDaemon> QIDaemon::sharedDaemon() {
 }
 
 void QIDaemon::startServing() {
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets" && !QLXSocketLink::install({QIJSyncServiceName}))
+    if (KQDaemonRuntime::usesSockets() && !QLXSocketLink::install({QIJSyncServiceName}))
         KQLogError(QIJSyncLog(), "No watch simulator: the watch cannot be reached");
     sharedDaemon()->start();
 }

@@ -17,22 +17,12 @@ namespace {
 KQLogHandle logStore() { return QELLoggingObjectForDomain(8); }
 KQLogHandle logIO() { return QELLoggingObjectForDomain(10); }
 
-const char* const kAsyncWorkTransaction = "com.orvane.qeld.complicationstore.asyncwork";
-const char* const kObserverTransaction = "com.orvane.qeld.complicationstore.asyncobservercallback";
+constexpr QELDStoreBase::Names kNames{"com.orvane.qeld.complicationstore",
+                                      "com.orvane.qeld.complicationstore.observercallback",
+                                      "com.orvane.qeld.complicationstore.asyncwork",
+                                      "com.orvane.qeld.complicationstore.asyncobservercallback"};
 const char* const kTemplateFile = "sample-template";
 const char* const kTemplateSeqIdFile = "sample-template-sequence-id.string";
-
-using qeld::createDirectoryLogged;
-using qeld::creationQueue;
-using qeld::files;
-using qeld::listDirectory;
-using qeld::readDecimal;
-using qeld::readRecord;
-using qeld::readString;
-using qeld::removeLogged;
-using qeld::uuidText;
-using qeld::writeData;
-using qeld::writeText;
 
 std::shared_ptr<ZLVComplicationTemplate> copyTemplate(const std::shared_ptr<ZLVComplicationTemplate>& sample) {
     return sample ? ZLVComplicationTemplate::templateWithFamilyTexts(sample->family(), sample->texts()) : nullptr;
@@ -50,13 +40,8 @@ std::string QELDComplicationStore::storesRootDirectory() { return QELHomeDirecto
 
 QELDComplicationStore::QELDComplicationStore(std::string collectionIdentifier, std::optional<KQUUID> deviceUUID,
                                              std::string storeDirectory)
-    : storeDirectory_(std::move(storeDirectory)),
-      manifest_(QELDComplicationCollectionManifest::emptyManifest()),
-      collectionIdentifier_(std::move(collectionIdentifier)),
-      deviceUUID_(deviceUUID) {
-    queue_ = qeld::serialQueueForObject("com.orvane.qeld.complicationstore", this);
-    observerCallbackQueue_ = qeld::serialQueueForObject("com.orvane.qeld.complicationstore.observercallback", this);
-}
+    : QELDStoreBase(kNames, std::move(collectionIdentifier), deviceUUID, std::move(storeDirectory)),
+      manifest_(QELDComplicationCollectionManifest::emptyManifest()) {}
 
 QELDComplicationStoreRef QELDComplicationStore::self() {
     return std::static_pointer_cast<QELDComplicationStore>(shared_from_this());
@@ -64,23 +49,19 @@ QELDComplicationStoreRef QELDComplicationStore::self() {
 
 QELDComplicationStoreRef QELDComplicationStore::initWithCollectionIdentifierDeviceUUID(
     const std::string& collectionIdentifier, const std::optional<KQUUID>& deviceUUID) {
-    if (!qeld::isValidFolderName(collectionIdentifier)) {
-        KQLogError(logStore(), "refusing complication store for invalid collection identifier '%@' (device %@)",
-                   collectionIdentifier, uuidText(deviceUUID));
-        return nullptr;
-    }
-    std::string directory = qeld::storeDirectory(storesRootDirectory(), collectionIdentifier, deviceUUID);
-    QELDComplicationStoreRef store(new QELDComplicationStore(collectionIdentifier, deviceUUID, directory));
+    if (!acceptsCollectionIdentifier("complication store", collectionIdentifier, deviceUUID)) return nullptr;
+    QELDComplicationStoreRef store(new QELDComplicationStore(
+        collectionIdentifier, deviceUUID, qeld::storeDirectory(storesRootDirectory(), collectionIdentifier, deviceUUID)));
     store->load();
     return store;
 }
 
 void QELDComplicationStore::load() {
-    creationQueue()->sync([&] {
-        createDirectoryLogged(storeDirectory_);
-        createDirectoryLogged(path("Complications"));
+    qeld::creationQueue()->sync([&] {
+        qeld::createDirectoryLogged(storeDirectory());
+        qeld::createDirectoryLogged(path("Complications"));
     });
-    seqId_ = readDecimal(path("sequence-id.string"));
+    seqId_ = qeld::readDecimal(path("sequence-id.string"));
     if (auto manifest = QELDComplicationCollectionManifest::initWithContentsOfFile(path("manifest.plist"))) {
         manifest_ = manifest;
     }
@@ -98,10 +79,6 @@ void QELDComplicationStore::load() {
     _faultInAllClientData();
 }
 
-std::string QELDComplicationStore::description() const {
-    return collectionIdentifier_ + ":" + (deviceUUID_ ? deviceUUID_->UUIDString() : std::string("global"));
-}
-
 bool QELDComplicationStore::acceptsClientIdentifier(const std::string& clientIdentifier) const {
     if (qeld::isValidFolderName(clientIdentifier)) return true;
     KQLogError(logStore(), "complication store<%@> refusing invalid client identifier '%@'", description(),
@@ -114,20 +91,6 @@ std::string QELDComplicationStore::familyDirectory(const std::string& clientIden
     return path("Complications") + "/" + clientIdentifier + "/" + ZLVStringForComplicationFamily(family);
 }
 
-// ---- queues -------------------------------------------------------------------------
-
-void QELDComplicationStore::_onQueue_async(std::function<void()> block) {
-    QELDAsyncInTransaction(queue_, kAsyncWorkTransaction, std::move(block));
-}
-
-void QELDComplicationStore::_onObserverQueue_async(std::function<void()> block) {
-    QELDAsyncInTransaction(observerCallbackQueue_, kObserverTransaction, std::move(block));
-}
-
-void QELDComplicationStore::synchronize() {
-    queue_->sync([] {});
-}
-
 std::vector<std::shared_ptr<QELDComplicationStoreObserver>> QELDComplicationStore::liveObservers() {
     return observers_.allObjects();
 }
@@ -137,7 +100,7 @@ std::vector<std::shared_ptr<QELDComplicationStoreObserver>> QELDComplicationStor
 std::shared_ptr<ZLVComplicationTemplate> QELDComplicationStore::loadTemplateFile(const std::string& clientIdentifier,
                                                                                  ZLVComplicationFamily family) {
     std::string file = familyDirectory(clientIdentifier, family) + "/" + kTemplateFile;
-    auto data = files()->contentsAtPath(file);
+    auto data = qeld::files()->contentsAtPath(file);
     if (!data) return nullptr;
     try {
         KQValue root = KQKeyedUnarchiver::unarchivedObjectOfClassesRaising({ZLVComplicationTemplate::kqClass()}, *data);
@@ -147,7 +110,7 @@ std::shared_ptr<ZLVComplicationTemplate> QELDComplicationStore::loadTemplateFile
     } catch (const KQException& exception) {
         KQLogError(logIO(), "Error decoding sample complication template for family %@: %@",
                    ZLVStringForComplicationFamily(family), exception.reason());
-        removeLogged(file);
+        qeld::removeLogged(file);
         return nullptr;
     }
 }
@@ -163,7 +126,7 @@ void QELDComplicationStore::writeTemplate(const std::string& clientIdentifier, Z
                    ZLVStringForComplicationFamily(family), error ? error->description() : std::string());
         return;
     }
-    writeData(familyDirectory(clientIdentifier, family) + "/" + kTemplateFile, *data);
+    qeld::writeData(familyDirectory(clientIdentifier, family) + "/" + kTemplateFile, *data);
 }
 
 void QELDComplicationStore::writeManifest() {
@@ -217,7 +180,7 @@ std::shared_ptr<ZLVComplicationTemplate> QELDComplicationStore::_queue_sampleTem
 
 void QELDComplicationStore::_queue_incrementSeqId() {
     ++seqId_;
-    writeText(path("sequence-id.string"), std::to_string(seqId_));
+    qeld::writeText(path("sequence-id.string"), std::to_string(seqId_));
 }
 
 // ---- reads ------------------------------------------------------------------------------
@@ -253,16 +216,10 @@ std::shared_ptr<ZLVComplicationTemplate> QELDComplicationStore::sampleTemplateFo
     return sample;
 }
 
-float QELDComplicationStore::version() {
-    float value = 0;
-    queue_->sync([&] { value = qeld::readVersion(path("version.string")); });
-    return value;
-}
-
 void QELDComplicationStore::setVersion(float version) {
     auto me = self();
     _onQueue_async([me, version] {
-        qeld::writeVersion(me->path("version.string"), version);
+        me->_queue_writeVersion(version);
     });
 }
 
@@ -272,7 +229,7 @@ bool QELDComplicationStore::_queue_storeTemplate(const std::shared_ptr<ZLVCompli
                                                  const std::string& clientIdentifier, ZLVComplicationFamily family) {
     cacheEntry(clientIdentifier, {}).setTemplateForFamily(sampleTemplate, family);
     bool changed = manifest_->addClientIdSupportForSampleTemplateForFamily(clientIdentifier, family);
-    createDirectoryLogged(familyDirectory(clientIdentifier, family));
+    qeld::createDirectoryLogged(familyDirectory(clientIdentifier, family));
     writeTemplate(clientIdentifier, family);
     return changed;
 }
@@ -285,7 +242,7 @@ void QELDComplicationStore::_updateLocalizableSampleDataTemplateForClientIdentif
     _onQueue_async([me, sampleTemplate, clientIdentifier, family, skip] {
         if (me->_queue_storeTemplate(sampleTemplate, clientIdentifier, family)) me->writeManifest();
         me->_queue_incrementSeqId();
-        writeText(me->familyDirectory(clientIdentifier, family) + "/" + kTemplateSeqIdFile, std::to_string(me->seqId_));
+        qeld::writeText(me->familyDirectory(clientIdentifier, family) + "/" + kTemplateSeqIdFile, std::to_string(me->seqId_));
         me->_queue_notifyDidUpdateSampleTemplateForClientIdentifierFamilySkipSyncObserver(sampleTemplate,
                                                                                         clientIdentifier, family, skip);
     });
@@ -308,7 +265,7 @@ void QELDComplicationStore::_updateLocalizableSampleDataForClientIdentifierSkipS
         if (changed) me->writeManifest();
         me->_queue_incrementSeqId();
         for (const auto& [family, sample] : updated) {
-            writeText(me->familyDirectory(clientIdentifier, family) + "/" + kTemplateSeqIdFile, std::to_string(me->seqId_));
+            qeld::writeText(me->familyDirectory(clientIdentifier, family) + "/" + kTemplateSeqIdFile, std::to_string(me->seqId_));
         }
         for (const auto& [family, sample] : updated) {
             me->_queue_notifyDidUpdateSampleTemplateForClientIdentifierFamilySkipSyncObserver(sample, clientIdentifier,
@@ -325,10 +282,10 @@ void QELDComplicationStore::_removeComplicationForClientIdentifierSkipSyncObserv
         if (!me->manifest_->familiesWithSampleTemplateForClientIdentifier(clientIdentifier)) return;
         me->manifest_->removeClientId(clientIdentifier);
         me->clientIDtoSampleData_.erase(clientIdentifier);
-        removeLogged(me->path("Complications") + "/" + clientIdentifier);
+        qeld::removeLogged(me->path("Complications") + "/" + clientIdentifier);
         me->writeManifest();
         me->_queue_incrementSeqId();
-        writeText(me->path("last-delete-sequence-id.string"), std::to_string(me->seqId_));
+        qeld::writeText(me->path("last-delete-sequence-id.string"), std::to_string(me->seqId_));
         me->removals_[clientIdentifier] = me->seqId_;
         me->writeRemovals();
         me->_queue_notifyDidRemoveComplicationForClientIdentifierSkipSyncObserver(clientIdentifier, skip);
@@ -415,7 +372,7 @@ void QELDComplicationStore::addObserverWithSeqId(const std::shared_ptr<QELDCompl
             me->_queue_loadFullCollectionForObserver(observer);
         } else if (*seqId == me->seqId_) {
             return;
-        } else if (QELDSeqIdPrecedes(*seqId, readDecimal(me->path("last-delete-sequence-id.string")))) {
+        } else if (QELDSeqIdPrecedes(*seqId, qeld::readDecimal(me->path("last-delete-sequence-id.string")))) {
             me->_queue_loadFullCollectionForObserver(observer);  // missed removals may be gone from the table
         } else {
             me->_queue_playbackChangesForObserverFromSeqId(observer, *seqId);
@@ -476,7 +433,7 @@ void QELDComplicationStore::_queue_playbackChangesForObserverFromSeqId(
     for (const auto& client : manifest_->clientIds()) {
         for (auto family : manifest_->familiesWithSampleTemplateForClientIdentifier(client).value_or(
                  std::vector<ZLVComplicationFamily>{})) {
-            auto recorded = readRecord(familyDirectory(client, family) + "/" + kTemplateSeqIdFile);
+            auto recorded = qeld::readRecord(familyDirectory(client, family) + "/" + kTemplateSeqIdFile);
             if (recorded && QELDSeqIdPrecedes(from, *recorded)) changes.push_back({*recorded, client, family});
         }
     }
@@ -505,13 +462,13 @@ void QELDComplicationStore::_queue_playbackChangesForObserverFromSeqId(
 
 void QELDComplicationStore::cleanupOrphanedStoresWithCurrentDeviceUUIDs(const std::set<KQUUID>& currentDeviceUUIDs) {
     KQLogDefault(logStore(), "Cleaning up orphaned complication stores...");
-    creationQueue()->sync([&] {
+    qeld::creationQueue()->sync([&] {
         std::string root = storesRootDirectory() + "/PerDeviceStores";
-        for (const auto& name : listDirectory(root)) {
+        for (const auto& name : qeld::listDirectory(root)) {
             auto uuid = KQUUID::initWithUUIDString(name);
             if (!uuid || currentDeviceUUIDs.count(*uuid)) continue;
             KQLogDefault(logStore(), "...deleting complication stores for device uuid %@", uuid->UUIDString());
-            removeLogged(root + "/" + name);
+            qeld::removeLogged(root + "/" + name);
         }
     });
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "faces/complications/QELDComplicationCollectionManifest.h"
+#include "faces/store/QELDStoreBase.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQWeakContainers.h"
 #include "platform/core/KQUUID.h"
@@ -45,8 +46,8 @@ public:
                                                                   uint64_t seqId) = 0;
 };
 
-class QELDComplicationStore : public KQObject {
-    KQ_CLASS(QELDComplicationStore, KQObject)
+class QELDComplicationStore : public QELDStoreBase {
+    KQ_CLASS(QELDComplicationStore, QELDStoreBase)
 public:
     // Deletes the per-watch stores of watches not in the set; global stores stay.
     static void cleanupOrphanedStoresWithCurrentDeviceUUIDs(const std::set<KQUUID>& currentDeviceUUIDs);
@@ -64,7 +65,6 @@ public:
     void setSyncObserverWithSeqId(const std::shared_ptr<QELDComplicationStoreSyncObserver>& syncObserver,
                                   std::optional<uint64_t> seqId);  // waits
     void clearSyncObserver();                                       // waits
-    float version();                                                // waits
     void setVersion(float version);
     std::vector<std::string> clients();  // waits
     std::shared_ptr<ZLVComplicationTemplate> sampleTemplateForClientIdentifierFamily(const std::string& clientIdentifier,
@@ -88,22 +88,12 @@ public:
         ZLVComplicationFamily family, bool skip);
     void _removeComplicationForClientIdentifierSkipSyncObserver(const std::string& clientIdentifier, bool skip);
 
-    void synchronize();  // waits
-    void _onQueue_async(std::function<void()> block);
-    void _onObserverQueue_async(std::function<void()> block);
-
-    const std::string& collectionIdentifier() const { return collectionIdentifier_; }
-    const std::optional<KQUUID>& deviceUUID() const { return deviceUUID_; }
-    const std::string& storeDirectory() const { return storeDirectory_; }
-    std::string description() const override;
-
 protected:
     QELDComplicationStore(std::string collectionIdentifier, std::optional<KQUUID> deviceUUID, std::string storeDirectory);
 
 private:
     QELDComplicationStoreRef self();
     void load();
-    std::string path(std::string_view name) const { return storeDirectory_ + "/" + std::string(name); }
     std::string familyDirectory(const std::string& clientIdentifier, ZLVComplicationFamily family) const;
     std::shared_ptr<ZLVComplicationTemplate> loadTemplateFile(const std::string& clientIdentifier,
                                                               ZLVComplicationFamily family);
@@ -133,15 +123,9 @@ private:
     void _queue_notify(bool skip, std::function<void(QELDComplicationStoreObserver&)> call);
     bool acceptsClientIdentifier(const std::string& clientIdentifier) const;
 
-    KQQueueRef queue_;
-    std::string storeDirectory_;
-    uint64_t seqId_ = 0;
     KQWeakSet<QELDComplicationStoreObserver> observers_;
     std::shared_ptr<QELDComplicationStoreSyncObserver> syncObserver_;
-    KQQueueRef observerCallbackQueue_;
     std::shared_ptr<QELDComplicationCollectionManifest> manifest_;
     QELDSampleDataByClient clientIDtoSampleData_;
     std::map<std::string, uint64_t> removals_;
-    std::string collectionIdentifier_;
-    std::optional<KQUUID> deviceUUID_;
 };

@@ -75,8 +75,7 @@ void postDidLaunch() {
 
 void QELDDaemon::run() {
     KQLogDefault(logDaemon(), "daemon is running");
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets" && !QLXSocketLink::install({kFaceSyncService}))
+    if (KQDaemonRuntime::usesSockets() && !QLXSocketLink::install({kFaceSyncService}))
         KQLogError(logDaemon(), "No watch simulator: the watch cannot be reached");
     auto s = state();
     KQQueueRef queue = KQQueue::serial("com.orvane.veskatimekitd.daemon-queue");

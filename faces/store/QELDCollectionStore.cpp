@@ -22,8 +22,9 @@ namespace {
 KQLogHandle logStore() { return QELLoggingObjectForDomain(8); }
 KQLogHandle logIO() { return QELLoggingObjectForDomain(10); }
 
-const char* const kAsyncWorkTransaction = "com.orvane.qeld.collectionstore.asyncwork";
-const char* const kObserverTransaction = "com.orvane.qeld.collectionstore.asyncobservercallback";
+constexpr QELDStoreBase::Names kNames{"com.orvane.qeld.collectionstore", "com.orvane.qeld.collectionstore.observercallback",
+                                      "com.orvane.qeld.collectionstore.asyncwork",
+                                      "com.orvane.qeld.collectionstore.asyncobservercallback"};
 
 using qeld::createDirectoryLogged;
 using qeld::creationQueue;
@@ -62,13 +63,8 @@ std::string QELDCollectionStore::storesRootDirectory() { return QELHomeDirectory
 
 QELDCollectionStore::QELDCollectionStore(std::string collectionIdentifier, std::optional<KQUUID> deviceUUID,
                                          std::string storeDirectory)
-    : storeDirectory_(std::move(storeDirectory)),
-      manifest_(QELDCollectionManifest::emptyManifest()),
-      collectionIdentifier_(std::move(collectionIdentifier)),
-      deviceUUID_(deviceUUID) {
-    queue_ = qeld::serialQueueForObject("com.orvane.qeld.collectionstore", this);
-    observerCallbackQueue_ = qeld::serialQueueForObject("com.orvane.qeld.collectionstore.observercallback", this);
-}
+    : QELDStoreBase(kNames, std::move(collectionIdentifier), deviceUUID, std::move(storeDirectory)),
+      manifest_(QELDCollectionManifest::emptyManifest()) {}
 
 QELDCollectionStoreRef QELDCollectionStore::self() {
     return std::static_pointer_cast<QELDCollectionStore>(shared_from_this());
@@ -76,13 +72,9 @@ QELDCollectionStoreRef QELDCollectionStore::self() {
 
 QELDCollectionStoreRef QELDCollectionStore::initWithCollectionIdentifierDeviceUUID(
     const std::string& collectionIdentifier, const std::optional<KQUUID>& deviceUUID) {
-    if (!isValidCollectionIdentifier(collectionIdentifier)) {
-        KQLogError(logStore(), "refusing store for invalid collection identifier '%@' (device %@)", collectionIdentifier,
-                   uuidText(deviceUUID));
-        return nullptr;
-    }
-    std::string directory = qeld::storeDirectory(storesRootDirectory(), collectionIdentifier, deviceUUID);
-    QELDCollectionStoreRef store(new QELDCollectionStore(collectionIdentifier, deviceUUID, directory));
+    if (!acceptsCollectionIdentifier("store", collectionIdentifier, deviceUUID)) return nullptr;
+    QELDCollectionStoreRef store(new QELDCollectionStore(
+        collectionIdentifier, deviceUUID, qeld::storeDirectory(storesRootDirectory(), collectionIdentifier, deviceUUID)));
     store->load();
     return store;
 }
@@ -90,8 +82,8 @@ QELDCollectionStoreRef QELDCollectionStore::initWithCollectionIdentifierDeviceUU
 void QELDCollectionStore::load() {
     initialSetupComplete_ = files()->fileExistsAtPath(path("setup-complete"));
     creationQueue()->sync([&] {
-        if (!initialSetupComplete_) files()->removeItemAtPath(storeDirectory_);
-        files()->createDirectoryAtPath(storeDirectory_, true, {});
+        if (!initialSetupComplete_) files()->removeItemAtPath(storeDirectory());
+        files()->createDirectoryAtPath(storeDirectory(), true, {});
         files()->createDirectoryAtPath(path("Faces"), true, {});
         files()->createDirectoryAtPath(path("Resources"), true, {});
     });
@@ -126,27 +118,11 @@ void QELDCollectionStore::load() {
                  initialSetupComplete_ ? "yes" : "no", std::to_string(seqId_), manifest_->description());
 }
 
-std::string QELDCollectionStore::description() const {
-    return collectionIdentifier_ + ":" + (deviceUUID_ ? deviceUUID_->UUIDString() : std::string("global"));
-}
-
-std::string QELDCollectionStore::logPrefix() const { return collectionIdentifier_ + "," + uuidText(deviceUUID_); }
+std::string QELDCollectionStore::logPrefix() const { return collectionIdentifier() + "," + uuidText(deviceUUID()); }
 
 std::string QELDCollectionStore::logPrefixWithSeqId() const { return logPrefix() + "," + std::to_string(seqId_); }
 
 // ---- queues -------------------------------------------------------------------
-
-void QELDCollectionStore::_onQueue_async(std::function<void()> block) {
-    QELDAsyncInTransaction(queue_, kAsyncWorkTransaction, std::move(block));
-}
-
-void QELDCollectionStore::_onObserverQueue_async(std::function<void()> block) {
-    QELDAsyncInTransaction(observerCallbackQueue_, kObserverTransaction, std::move(block));
-}
-
-void QELDCollectionStore::synchronize() {
-    queue_->sync([] {});
-}
 
 void QELDCollectionStore::flushWithObserverCallback(std::function<void()> block) {
     auto me = self();
@@ -184,17 +160,11 @@ void QELDCollectionStore::clearSyncObserver() {
     queue_->sync([&] { syncObserver_.reset(); });
 }
 
-float QELDCollectionStore::version() {
-    float value = 0;
-    queue_->sync([&] { value = qeld::readVersion(path("version.string")); });
-    return value;
-}
-
 void QELDCollectionStore::setVersion(float version) {
     auto me = self();
     _onQueue_async([me, version] {
         KQLogDefault(logStore(), "store<%@> set version: %f", me->logPrefix(), version);
-        qeld::writeVersion(me->path("version.string"), version);
+        me->_queue_writeVersion(version);
     });
 }
 
@@ -299,7 +269,7 @@ std::shared_ptr<QELFace> QELDCollectionStore::readFace(const KQUUID& uuid, bool 
     std::shared_ptr<QELFace> face;
     try {
         if (json.isNil()) throw KQException(KQInvalidArgumentException, error ? error->description() : "malformed JSON");
-        auto device = deviceUUID_ ? ZLVDevice::deviceForVXDeviceUUID(*deviceUUID_) : ZLVDevice::currentDevice();
+        auto device = deviceUUID() ? ZLVDevice::deviceForVXDeviceUUID(*deviceUUID()) : ZLVDevice::currentDevice();
         face = QELFace::faceWithJSONObjectRepresentation(json, device, forMigration);
     } catch (const KQException& exception) {
         KQLogError(logIO(), "Unable to extract face from JSON object. Error = %@. JSON object = %@", exception.reason(),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "faces/store/QELDCollectionManifest.h"
+#include "faces/store/QELDStoreBase.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQWeakContainers.h"
 #include "platform/core/KQUUID.h"
@@ -65,8 +66,8 @@ public:
     virtual void collectionStoreDidSuppressNotificationForSeqId(const QELDCollectionStoreRef& store, uint64_t seqId) = 0;
 };
 
-class QELDCollectionStore : public KQObject {
-    KQ_CLASS(QELDCollectionStore, KQObject)
+class QELDCollectionStore : public QELDStoreBase {
+    KQ_CLASS(QELDCollectionStore, QELDStoreBase)
 public:
     // Nullptr, with a log line, for an identifier that cannot name a folder.
     static QELDCollectionStoreRef initWithCollectionIdentifierDeviceUUID(const std::string& collectionIdentifier,
@@ -84,7 +85,6 @@ public:
                                   std::optional<uint64_t> seqId);  // waits
     void clearSyncObserver();                                       // waits
 
-    float version();  // waits
     void setVersion(float version);
     std::optional<std::string> buildVersion();  // waits
     void setBuildVersion(const std::string& buildVersion);
@@ -125,7 +125,6 @@ public:
     void swapInTheseFaces(const std::vector<std::shared_ptr<QELFace>>& faces);
     void removeUnusedResourceDirectories();
 
-    std::string description() const override;
 
     void _setOrderedUUIDsSkipSyncObserver(const std::vector<KQUUID>& uuids, bool skip);
     void _setSelectedUUIDSkipSyncObserver(const std::optional<KQUUID>& uuid, bool skip);
@@ -146,15 +145,9 @@ public:
                                                          const std::vector<KQUUID>& orderedUUIDs,
                                                          const std::optional<KQUUID>& selectedUUID);
 
-    void synchronize();  // waits
     void flushWithObserverCallback(std::function<void()> block);
     void flushAndComputeValidationHashWithObserverCallback(std::function<void(const std::string& hash)> block);
-    void _onQueue_async(std::function<void()> block);
-    void _onObserverQueue_async(std::function<void()> block);
 
-    const std::string& collectionIdentifier() const { return collectionIdentifier_; }
-    const std::optional<KQUUID>& deviceUUID() const { return deviceUUID_; }
-    const std::string& storeDirectory() const { return storeDirectory_; }
 
     // Every store on disk: global ones first, then per watch; the library
     // collection comes first in each group.
@@ -184,7 +177,6 @@ protected:
 private:
     QELDCollectionStoreRef self();
     void load();
-    std::string path(std::string_view name) const { return storeDirectory_ + "/" + std::string(name); }
     std::string faceDirectory(const KQUUID& uuid) const { return path("Faces") + "/" + uuid.UUIDString(); }
     std::string logPrefix() const;
     std::string logPrefixWithSeqId() const;
@@ -219,18 +211,12 @@ private:
     void _queue_notifyPlain(bool skip, PlainCall call);
     void _queue_notifyAcknowledged(bool skip, AcknowledgedCall call, std::function<void()> completion);
 
-    KQQueueRef queue_;
-    std::string storeDirectory_;
-    uint64_t seqId_ = 0;
     KQWeakSet<QELDCollectionStoreObserver> observers_;
     std::shared_ptr<QELDCollectionStoreSyncObserver> syncObserver_;
-    KQQueueRef observerCallbackQueue_;
     bool initialSetupComplete_ = false;
     bool refusesToDeleteLastFace_ = false;
     std::shared_ptr<QELDCollectionManifest> manifest_;
     QELDFacesByUUID facesByUUID_;
     std::optional<KQUUID> selectedUUID_;
     std::map<KQUUID, uint64_t> removals_;
-    std::string collectionIdentifier_;
-    std::optional<KQUUID> deviceUUID_;
 };

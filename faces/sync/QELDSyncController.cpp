@@ -5,6 +5,7 @@
 #include "faces/store/QELDActivityTracker.h"
 #include "faces/sync/QELDFaceArchive.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQString.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/faces/QELDaemonEnvironment.h"
@@ -36,7 +37,6 @@ const char* const kComplicationStatusFile = "complication-store-status.plist";
 // Watches older than this are not synced.
 constexpr uint32_t kFirstSyncedVersion = 0x30000;
 
-std::string yesNo(bool value) { return value ? "YES" : "NO"; }
 std::string uuidText(const std::optional<KQUUID>& uuid) { return uuid ? uuid->UUIDString() : std::string("(null)"); }
 
 std::shared_ptr<QELDSyncMessage> faceMessage(int64_t type, const KQUUID& uuid) {
@@ -428,7 +428,7 @@ void QELDSyncController::_queue_requestSyncIfNecessaryAndForceDeltaRequestOtherw
     const bool complicationNeedsReset = _queue_complicationStoreStatusForDeviceUUID(key)->needsResetSync();
     if (collectionNeedsReset || complicationNeedsReset) {
         KQLogDefault(logSync(), "requesting reset sync (needed for collection: %@, complication: %@)",
-                     yesNo(collectionNeedsReset), yesNo(complicationNeedsReset));
+                     KQString::yesNo(collectionNeedsReset), KQString::yesNo(complicationNeedsReset));
         tandemlinkWrapper_->requestResetSync();
         if (tandemlinkWrapper_->isMaster()) _queue_beginGuardingOutgoingSessionRequest();
     } else if (_queue_outgoingMessageListForDeviceUUID(key)->hasMessages() || force) {
@@ -461,7 +461,7 @@ void QELDSyncController::outgoingSyncSessionDidStart(bool isResetSync) {
     queue_->sync([&] {
         QELDBeginTransaction(kOutgoingSessionTransaction);
         const DeviceKey key = ZLVDeviceUUIDForVXDevice(tandemlinkWrapper_->pairedDevice());
-        KQLogDefault(logSync(), "outgoing session (reset=%@) did start for device with UUID: %@", yesNo(isResetSync),
+        KQLogDefault(logSync(), "outgoing session (reset=%@) did start for device with UUID: %@", KQString::yesNo(isResetSync),
                      uuidText(key));
         sessionStore_ = _queue_checkoutLibraryStoreForDeviceUUID(key);
         sessionComplicationStore_ = _queue_checkoutComplicationStoreForDeviceUUID(key);
@@ -514,7 +514,7 @@ std::shared_ptr<QELDSyncMessage> QELDSyncController::outgoingSyncSessionGetNextM
 }
 
 void QELDSyncController::outgoingSyncSessionDidEndWithError(bool success, const KQErrorRef&) {
-    KQLogDefault(logSync(), "outgoing session end (success=%@)", yesNo(success));
+    KQLogDefault(logSync(), "outgoing session end (success=%@)", KQString::yesNo(success));
     auto me = self();
     _onQueue_async([me, success] {
         if (success) {
@@ -580,7 +580,7 @@ void QELDSyncController::incomingSyncSessionDidStart(bool isResetSync) {
     queue_->sync([&] {
         QELDBeginTransaction(kIncomingSessionTransaction);
         const DeviceKey key = ZLVDeviceUUIDForVXDevice(tandemlinkWrapper_->pairedDevice());
-        KQLogDefault(logSync(), "incoming session (reset=%@) did start for device with UUID: %@", yesNo(isResetSync),
+        KQLogDefault(logSync(), "incoming session (reset=%@) did start for device with UUID: %@", KQString::yesNo(isResetSync),
                      uuidText(key));
         sessionStore_ = _queue_checkoutLibraryStoreForDeviceUUID(key);
         sessionComplicationStore_ = _queue_checkoutComplicationStoreForDeviceUUID(key);
@@ -609,7 +609,7 @@ bool QELDSyncController::incomingSyncSessionApplyMessage(const std::shared_ptr<Q
 }
 
 void QELDSyncController::incomingSyncSessionDidEndWithError(bool success, const KQErrorRef&) {
-    KQLogDefault(logSync(), "incoming session end (success=%@)", yesNo(success));
+    KQLogDefault(logSync(), "incoming session end (success=%@)", KQString::yesNo(success));
     auto me = self();
     _onQueue_async([me, success] {
         if (me->sessionMessageList_) {

@@ -19,6 +19,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQLaunchEvents.h"
 
 KQ_REGISTER_CLASS(ZIVATandemlinkDaemon)
@@ -499,8 +500,7 @@ bool ZIVATandemlinkDaemon::messageCenterDidChangeConnectedState(ZEKMessageCenter
 void ZIVADaemonStart(const std::function<std::shared_ptr<ZIVATandemlinkDaemon>()>& make) {
     static std::shared_ptr<ZIVATandemlinkDaemon> daemon;
     static std::vector<ZIVASyncableCollectionRef> collections;
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets" && !QLXSocketLink::install({ZIVAPhotosServiceIdentifier}))
+    if (KQDaemonRuntime::usesSockets() && !QLXSocketLink::install({ZIVAPhotosServiceIdentifier}))
         KQLogError(veskaphotos_log_sync(), "No watch simulator: the watch cannot be reached");
     // The wake-ups carry nothing of their own: the message arrives on the link.
     KQLaunchEvents::setHandler("com.kq.devicelink", KQQueue::main(), [](KQValue) {});

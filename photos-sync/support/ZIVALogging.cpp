@@ -7,20 +7,11 @@ constexpr const char kSubsystem[] = "com.orvane.VeskaPhotos";
 }
 
 // Function-local statics: made once, also under concurrent first calls, never released.
-KQLogHandle veskaphotos_log_app() {
-    static const KQLogHandle handle = KQLogCreate(kSubsystem, "app");
-    return handle;
-}
+KQ_LOG_HANDLE(veskaphotos_log_app, kSubsystem, "app")
 
-KQLogHandle veskaphotos_log_sync() {
-    static const KQLogHandle handle = KQLogCreate(kSubsystem, "sync");
-    return handle;
-}
+KQ_LOG_HANDLE(veskaphotos_log_sync, kSubsystem, "sync")
 
-KQLogHandle veskaphotos_log_zizazi() {
-    static const KQLogHandle handle = KQLogCreate(kSubsystem, "zizazi");
-    return handle;
-}
+KQ_LOG_HANDLE(veskaphotos_log_zizazi, kSubsystem, "zizazi")
 
 double veskaphotos_monotonic_seconds() {
     static const double factor = [] {

@@ -18,10 +18,7 @@ KQ_REGISTER_METHOD(XKTNotificationAppController, "setAlertRowValue:specifier:", 
 
 namespace {
 
-KQLogHandle paneLog() {
-    static const KQLogHandle log = KQLogCreate("com.kq.companionsettings", "notifications");
-    return log;
-}
+KQ_LOG_HANDLE(paneLog, "com.kq.companionsettings", "notifications")
 
 }  // namespace
 
@@ -30,7 +27,6 @@ UXColorRef XKTZizaziBackgroundColor() { return UXColor::blackColor(); }
 UXColorRef XKTZizaziCellBackgroundColor() { return UXColor::colorWithWhiteAlpha(0.11, 1); }
 UXColorRef XKTZizaziTextColor() { return UXColor::whiteColor(); }
 UXColorRef XKTZizaziSeparatorColor() { return UXColor::colorWithWhiteAlpha(0.2, 1); }
-UXColorRef XKTTextColor() { return UXColor::colorWithWhiteAlpha(0.56, 1); }
 UXColorRef XKTBackgroundColor() { return UXColor::blackColor(); }
 UXColorRef XKTDetailTextColor() { return UXColor::colorWithWhiteAlpha(0.45, 1); }
 UXColorRef XKTCellHightlightColor() { return UXColor::colorWithWhiteAlpha(0.2, 1); }

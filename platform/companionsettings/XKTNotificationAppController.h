@@ -24,6 +24,7 @@
 
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/prefs/QEJManager.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/stores/bulletins/KQBulletinSectionInfo.h"
 #include "platform/ui/UXColor.h"
@@ -44,7 +45,7 @@ UXColorRef XKTZizaziBackgroundColor();
 UXColorRef XKTZizaziCellBackgroundColor();
 UXColorRef XKTZizaziTextColor();
 UXColorRef XKTZizaziSeparatorColor();
-UXColorRef XKTTextColor();
+// The text colour, XKTTextColor, is the settings kit's.
 UXColorRef XKTBackgroundColor();
 UXColorRef XKTDetailTextColor();
 UXColorRef XKTCellHightlightColor();

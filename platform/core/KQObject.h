@@ -36,11 +36,17 @@ using ClassFactoryFn = std::shared_ptr<KQObject> (*)();
 // factory or constructor.
 template <class T>
 struct ClassFactory {
+    // The class's own init() (one that makes a T); else its constructor, so
+    // an init() inherited from a superclass never builds the superclass in
+    // its place; else whatever init() there is (a class that cannot be made
+    // directly).
     static std::shared_ptr<KQObject> create() {
-        if constexpr (requires { { T::init() } -> std::convertible_to<std::shared_ptr<KQObject>>; }) {
+        if constexpr (requires { { T::init() } -> std::convertible_to<std::shared_ptr<T>>; }) {
             return T::init();
-        } else {
+        } else if constexpr (requires { new T(); }) {
             return std::shared_ptr<T>(new T());
+        } else {
+            return T::init();
         }
     }
 };

@@ -64,11 +64,9 @@ std::optional<double> KQSessionSteps::number(const KQDictionary& arguments, cons
 {
     KQValue value = arguments.get(KQValue(name));
     if (value.isNil() && fallback) return fallback;
-    if (!value.isNumber() || value.isBool() || !std::isfinite(value.doubleValue())) {
-        if (!error) error = "\"" + name + "\" must be a number";
-        return std::nullopt;
-    }
-    return value.doubleValue();
+    auto number = value.finiteNumberValue();
+    if (!number && !error) error = "\"" + name + "\" must be a number";
+    return number;
 }
 
 std::optional<std::string> KQSessionSteps::string(const KQDictionary& arguments, const std::string& name,

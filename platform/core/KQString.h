@@ -15,6 +15,9 @@ struct KQString {
     static bool isValidUTF8(std::string_view s);
     static bool isSevenBit(std::string_view s);
 
+    // How logs and descriptions write a flag.
+    static const char* yesNo(bool value) { return value ? "YES" : "NO"; }
+
     static bool hasPrefix(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
     static bool hasSuffix(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
     static bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }

@@ -221,6 +221,13 @@ uint64_t KQValue::unsignedValue() const {
     }
 }
 
+std::optional<double> KQValue::finiteNumberValue() const {
+    if (!isNumber() || isBool()) return std::nullopt;
+    const double value = doubleValue();
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 double KQValue::doubleValue() const {
     switch (kind()) {
         case Kind::Bool: return std::get<bool>(v_) ? 1.0 : 0.0;

@@ -138,6 +138,9 @@ public:
     int64_t integerValue() const;
     uint64_t unsignedValue() const;
     double doubleValue() const;
+    // A number that is finite and not a boolean (what a setting or a step
+    // argument that must be a number may hold); nullopt for anything else.
+    std::optional<double> finiteNumberValue() const;
     int32_t intValue() const { return static_cast<int32_t>(integerValue()); }
     // The text of a string; numbers and UUIDs as text; "" otherwise.
     std::string stringValue() const;

@@ -16,10 +16,7 @@ const char* const KQLockAssertionKindRemoteProfile = "RemoteProfile";
 
 namespace {
 
-const KQLogHandle& logHandle() {
-    static const KQLogHandle handle = KQLogCreate("kq", "lockstate");
-    return handle;
-}
+KQ_LOG_HANDLE(logHandle, "kq", "lockstate")
 
 struct LockState {
     std::mutex lock;  // short sections only

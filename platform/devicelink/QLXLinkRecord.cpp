@@ -14,10 +14,7 @@
 namespace kq::detail {
 namespace {
 
-const KQLogHandle& linkLog() {
-    static const KQLogHandle handle = KQLogCreate("com.kq.devicelink", "link");
-    return handle;
-}
+KQ_LOG_HANDLE(linkLog, "com.kq.devicelink", "link")
 
 constexpr const char* kDevicePrefix = "qlx:device:";
 

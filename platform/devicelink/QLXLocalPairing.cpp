@@ -8,10 +8,7 @@ using kq::detail::QLXLinkRecord;
 
 namespace {
 
-const KQLogHandle& pairingLog() {
-    static const KQLogHandle handle = KQLogCreate("com.kq.devicelink", "localpairing");
-    return handle;
-}
+KQ_LOG_HANDLE(pairingLog, "com.kq.devicelink", "localpairing")
 
 std::string listText(const QLXServiceList& services) {
     if (!services) return "*";

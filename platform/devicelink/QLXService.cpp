@@ -15,10 +15,7 @@ using kq::detail::QLXLinkRecord;
 
 namespace {
 
-const KQLogHandle& serviceLog() {
-    static const KQLogHandle handle = KQLogCreate("com.kq.devicelink", "service");
-    return handle;
-}
+KQ_LOG_HANDLE(serviceLog, "com.kq.devicelink", "service")
 
 KQErrorRef refusal(int64_t code, const std::string& description) {
     KQDictionary info;

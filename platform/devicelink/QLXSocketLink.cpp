@@ -13,10 +13,7 @@
 
 namespace {
 
-const KQLogHandle& socketLinkLog() {
-    static const KQLogHandle handle = KQLogCreate("com.kq.devicelink", "socket");
-    return handle;
-}
+KQ_LOG_HANDLE(socketLinkLog, "com.kq.devicelink", "socket")
 
 }  // namespace
 

@@ -9,10 +9,7 @@ using kq::detail::QLXLinkRecord;
 
 namespace {
 
-const KQLogHandle& testLinkLog() {
-    static const KQLogHandle handle = KQLogCreate("com.kq.devicelink", "testlink");
-    return handle;
-}
+KQ_LOG_HANDLE(testLinkLog, "com.kq.devicelink", "testlink")
 
 }  // namespace
 

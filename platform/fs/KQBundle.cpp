@@ -35,10 +35,7 @@ Loader& loader() {
     return *l;
 }
 
-const KQLogHandle& bundleLog() {
-    static const KQLogHandle log = KQLogCreate("com.kq.bundle", "loader");
-    return log;
-}
+KQ_LOG_HANDLE(bundleLog, "com.kq.bundle", "loader")
 
 std::string realPathOf(const std::string& path) {
     char* real = ::realpath(path.c_str(), nullptr);

@@ -1,18 +1,13 @@
 #pragma once
 
-// A point of two doubles that crosses connection services as a boxed value:
-// a dictionary {"type": "{GRPoint=dd}", "x": x, "y": y}. Anything else is
-// refused like any undecodable argument.
+// The geometry's point (platform/graphics/GRGeometry.h, header only) crosses
+// connection services as a boxed value: a dictionary {"type": "{GRPoint=dd}",
+// "x": x, "y": y}. Anything else is refused like any undecodable argument.
 
 #include <string_view>
 
+#include "platform/graphics/GRGeometry.h"
 #include "platform/ipc/KQQIPCInterface.h"
-
-struct GRPoint {
-    double x = 0;
-    double y = 0;
-    bool operator==(const GRPoint&) const = default;
-};
 
 inline constexpr const char GRPointTypeEncoding[] = "{GRPoint=dd}";
 

@@ -132,10 +132,7 @@ double monotonicNow() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-const KQLogHandle& framesLog() {
-    static const KQLogHandle handle = KQLogCreate("com.kq.platform", "sockets");
-    return handle;
-}
+KQ_LOG_HANDLE(framesLog, "com.kq.platform", "sockets")
 }  // namespace
 
 size_t socketBytesInFlight() { return gBytesInFlight.load(); }

@@ -33,10 +33,7 @@ constexpr double kDeferRetrySeconds = 60.0;
 // it waits for its identifier, so a dropped identifier cannot pin the daemon.
 constexpr double kHeldRunBusySeconds = 30.0;
 
-const KQLogHandle& logHandle() {
-    static const KQLogHandle handle = KQLogCreate("kq", "activities");
-    return handle;
-}
+KQ_LOG_HANDLE(logHandle, "kq", "activities")
 
 class ActivityImpl;
 

@@ -28,10 +28,7 @@ namespace {
 
 constexpr size_t kJournalLimit = 4096;
 
-const KQLogHandle& logHandle() {
-    static const KQLogHandle handle = KQLogCreate("kq", "applications");
-    return handle;
-}
+KQ_LOG_HANDLE(logHandle, "kq", "applications")
 
 struct Application {
     std::vector<std::string> schemes;

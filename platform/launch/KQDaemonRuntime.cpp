@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/KQCommandLine.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQRunLoop.h"
@@ -23,10 +24,7 @@
 
 namespace {
 
-const KQLogHandle& runtimeLog() {
-    static KQLogHandle h = KQLogCreate("com.kq.launch", "daemon");
-    return h;
-}
+KQ_LOG_HANDLE(runtimeLog, "com.kq.launch", "daemon")
 
 std::atomic<bool> gExitWhenClean{false};
 
@@ -79,13 +77,21 @@ void KQDaemonRuntime::setTerminationHandler(std::function<void()> handler) {
 
 void KQDaemonRuntime::exitNow(int status) { endProcess(status); }
 
+bool KQDaemonRuntime::usesSockets() {
+    const char* transport = std::getenv("KQ_TRANSPORT");
+    return transport && std::string(transport) == "sockets";
+}
+
 int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, std::function<void()> setup) {
-    (void)argc;
-    (void)argv;
+    // A daemon takes no arguments: the launch host starts it, the environment configures it.
+    if (argc > 1)
+        return kq::usageStatus("usage: " + name +
+                                   "\n  a daemon the launch host (kqhostd) starts on demand; it takes no arguments."
+                                   "\n  KQ_ROOT names the state root, KQ_TRANSPORT=sockets runs it between processes.",
+                               kq::commandLineAsksForHelp(argc, argv));
     std::signal(SIGPIPE, SIG_IGN);
     KQLogAddFileSink(KQRootLogPath(name));
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    const bool sockets = transport && std::string(transport) == "sockets";
+    const bool sockets = usesSockets();
     if (sockets && (!KQLaunchHostClient::installKelpraBackend() ||
                     !KQLaunchHostClient::installDistributedNotificationTransport()))
         KQLogError(runtimeLog(), "no notification broker runs under %{public}@", KQRoot::path());

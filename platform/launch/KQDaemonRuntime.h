@@ -19,7 +19,13 @@
 
 class KQDaemonRuntime {
 public:
+    // Any argument is answered with the usage (--help: exit 0, else 2); a test
+    // helper that reads arguments of its own passes argc 1.
     static int main(int argc, char** argv, const std::string& name, std::function<void()> setup);
+
+    // Whether the process runs between processes (KQ_TRANSPORT=sockets),
+    // beside a launch host and the watch simulator.
+    static bool usesSockets();
 
     // True when nothing keeps the process busy.
     static bool isIdle();

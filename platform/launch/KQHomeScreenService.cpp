@@ -9,10 +9,7 @@ namespace {
 
 constexpr size_t kJournalLimit = 1024;
 
-const KQLogHandle& logHandle() {
-    static const KQLogHandle handle = KQLogCreate("kq", "homescreen");
-    return handle;
-}
+KQ_LOG_HANDLE(logHandle, "kq", "homescreen")
 
 struct HomeScreenState {
     std::mutex mutex;  // short sections only

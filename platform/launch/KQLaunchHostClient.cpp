@@ -18,10 +18,7 @@
 namespace kq::detail {
 namespace {
 
-const KQLogHandle& hostLog() {
-    static KQLogHandle h = KQLogCreate("com.kq.launch", "host-client");
-    return h;
-}
+KQ_LOG_HANDLE(hostLog, "com.kq.launch", "host-client")
 
 struct Token {
     std::string name;

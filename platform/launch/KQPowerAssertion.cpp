@@ -29,10 +29,7 @@ namespace {
 // The journal keeps the newest entries only, so a long-running daemon stays bounded.
 constexpr size_t kJournalLimit = 4096;
 
-const KQLogHandle& logHandle() {
-    static const KQLogHandle handle = KQLogCreate("kq", "power");
-    return handle;
-}
+KQ_LOG_HANDLE(logHandle, "kq", "power")
 
 struct Held {
     std::string name;

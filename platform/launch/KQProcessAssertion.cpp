@@ -10,9 +10,17 @@ KQ_REGISTER_CLASS(KQProcessAssertion)
 
 namespace {
 
+// An assertion is listed while granted. The system's end of an application
+// takes each one strongly under the lock, so one its holder drops meanwhile
+// is either skipped (already ending) or kept alive until it is invalidated.
+struct Held {
+    const KQProcessAssertion* assertion;
+    std::weak_ptr<KQObject> weak;
+};
+
 struct Assertions {
     std::mutex mutex;
-    std::vector<const KQProcessAssertion*> held;
+    std::vector<Held> held;
     bool refuseNext = false;
 };
 
@@ -58,9 +66,9 @@ void KQProcessAssertion::setAcquisitionHandlerOnQueue(AcquisitionHandler handler
         Assertions& a = assertions();
         std::lock_guard<std::mutex> lock(a.mutex);
         if (a.refuseNext) granted = a.refuseNext = false;
-        if (granted) a.held.push_back(this);
+        if (granted) a.held.push_back({this, weak_from_this()});
+        valid_ = granted;
     }
-    valid_ = granted;
     if (handler) (queue ? queue : KQQueue::main())->async([handler = std::move(handler), granted] { handler(granted); });
 }
 
@@ -71,7 +79,7 @@ void KQProcessAssertion::invalidate() {
         std::lock_guard<std::mutex> lock(a.mutex);
         if (!valid_) return;
         valid_ = false;
-        std::erase(a.held, this);
+        std::erase_if(a.held, [this](const Held& h) { return h.assertion == this; });
         handler = std::move(invalidationHandler_);
         invalidationHandler_ = nullptr;
     }
@@ -84,20 +92,21 @@ std::vector<KQProcessAssertionRecord> heldAssertions() {
     Assertions& a = assertions();
     std::lock_guard<std::mutex> lock(a.mutex);
     std::vector<KQProcessAssertionRecord> out;
-    for (const auto* assertion : a.held)
-        out.push_back({assertion->bundleIdentifier(), assertion->flags(), assertion->reason(), assertion->name()});
+    for (const Held& h : a.held)
+        out.push_back({h.assertion->bundleIdentifier(), h.assertion->flags(), h.assertion->reason(), h.assertion->name()});
     return out;
 }
 
 void invalidateAssertionsOfApplication(const std::string& bundleIdentifier) {
-    std::vector<KQProcessAssertion*> ending;
+    std::vector<std::shared_ptr<KQProcessAssertion>> ending;
     {
         Assertions& a = assertions();
         std::lock_guard<std::mutex> lock(a.mutex);
-        for (const auto* assertion : a.held)
-            if (assertion->bundleIdentifier() == bundleIdentifier) ending.push_back(const_cast<KQProcessAssertion*>(assertion));
+        for (const Held& h : a.held)
+            if (h.assertion->bundleIdentifier() == bundleIdentifier)
+                if (auto alive = h.weak.lock()) ending.push_back(std::static_pointer_cast<KQProcessAssertion>(alive));
     }
-    for (auto* assertion : ending) assertion->invalidate();
+    for (const auto& assertion : ending) assertion->invalidate();
 }
 
 void refuseNextAssertion() {

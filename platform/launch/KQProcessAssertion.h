@@ -8,6 +8,7 @@
 // when a granted assertion ends (by its holder or by the system). The test
 // face lists the assertions held and ends them as the system would.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,7 +32,7 @@ public:
     void setAcquisitionHandlerOnQueue(AcquisitionHandler handler, KQQueueRef queue);
     void setInvalidationHandler(std::function<void()> handler);
     void invalidate();
-    bool isValid() const { return valid_; }
+    bool isValid() const { return valid_.load(); }
     const std::string& bundleIdentifier() const { return bundleIdentifier_; }
     uint32_t flags() const { return flags_; }
     uint32_t reason() const { return reason_; }
@@ -45,7 +46,7 @@ private:
     uint32_t flags_ = 0;
     uint32_t reason_ = 0;
     std::string name_;
-    bool valid_ = false;
+    std::atomic<bool> valid_ = false;
     std::function<void()> invalidationHandler_;
 };
 

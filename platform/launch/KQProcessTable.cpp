@@ -17,10 +17,7 @@
 
 namespace {
 
-const KQLogHandle& logHandle() {
-    static const KQLogHandle handle = KQLogCreate("kq", "processes");
-    return handle;
-}
+KQ_LOG_HANDLE(logHandle, "kq", "processes")
 
 struct TableState {
     std::mutex mutex;  // short sections only

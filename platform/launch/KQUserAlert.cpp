@@ -48,10 +48,7 @@ AlertState& state() {
     return *s;
 }
 
-const KQLogHandle& alertLog() {
-    static const KQLogHandle handle = KQLogCreate("kq", "useralert");
-    return handle;
-}
+KQ_LOG_HANDLE(alertLog, "kq", "useralert")
 
 void deliver(Pending answered, KQUserAlertResponse answer) {
     if (answered.waiter) {

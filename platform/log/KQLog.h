@@ -44,6 +44,14 @@ public:
 
 private:
     friend KQLogHandle KQLogCreate(std::string_view subsystem, std::string_view category);
+// Defines `KQLogHandle name()`, the handle of (subsystem, category), made
+// once (a file's own log handle, without a look-up per line):
+//   KQ_LOG_HANDLE(sweepLog, "com.orvane.appsweep", "service")
+#define KQ_LOG_HANDLE(name, subsystem, category)                           \
+    KQLogHandle name() {                                                   \
+        static const KQLogHandle kqLogHandle = KQLogCreate(subsystem, category); \
+        return kqLogHandle;                                                \
+    }
     explicit KQLogHandle(const kq::detail::LogHandleRecord* record) : record_(record) {}
     const kq::detail::LogHandleRecord* record_;
 };

@@ -25,10 +25,7 @@ constexpr const char* kAssetsFolder = "/var/owner/Library/Assets";
 constexpr const char* kServerDomain = "com.kq.assets";
 constexpr const char* kDataFolder = "AssetData";
 
-const KQLogHandle& assetsLog() {
-    static const KQLogHandle handle = KQLogCreate("kq", "assets");
-    return handle;
-}
+KQ_LOG_HANDLE(assetsLog, "kq", "assets")
 
 struct CatalogEntry {
     KQDictionary attributes;

@@ -6,10 +6,7 @@
 #include "platform/log/KQLog.h"
 
 namespace {
-KQLogHandle bulletinLog() {
-    static const KQLogHandle handle = KQLogCreate("kq", "bulletins");
-    return handle;
-}
+KQ_LOG_HANDLE(bulletinLog, "kq", "bulletins")
 
 struct Journal {
     std::mutex mutex;

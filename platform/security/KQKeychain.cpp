@@ -25,10 +25,7 @@ const char* const KQKeychainErrorDomain = "KQKeychainErrorDomain";
 
 namespace {
 
-const KQLogHandle& logHandle() {
-    static const KQLogHandle handle = KQLogCreate("kq", "keychain");
-    return handle;
-}
+KQ_LOG_HANDLE(logHandle, "kq", "keychain")
 
 constexpr const char* kFolder = "/var/owner/Library/Keychains";
 
@@ -320,14 +317,26 @@ int32_t KQKeychain::copyGenericPassword(const KQKeychainGenericPassword& query, 
 
 namespace {
 
-// Deletes the rows `sql` matches (bound by `bind`); posts the change when any went.
-int32_t deleteMatching(const std::string& sql, const std::function<void(Statement&)>& bind) {
+// Deletes the rows of `table` that `match` selects (bound by `bind`); posts the
+// change when any went. While the device is locked nothing goes if a matching
+// item is not accessible then: it stays until the device is unlocked, as every
+// other operation refuses such items.
+int32_t deleteMatching(const std::string& table, const char* match, const std::function<void(Statement&)>& bind) {
+    const bool unlocked = deviceUnlocked();
     int changes = 0;
     {
         auto shared = Store::shared();
         std::lock_guard guard(shared->lock);
         if (!shared->ready()) return KQKeychainStatusIO;
-        Statement s(shared->db(), sql.c_str());
+        if (!unlocked) {
+            Statement held(shared->db(), ("SELECT COUNT(*) FROM " + table + match + " AND protection != ?9").c_str());
+            if (!held.ok) return KQKeychainStatusIO;
+            bind(held);
+            sqlite3_bind_int(held.stmt, 9, int(KQKeychainAccessibility::AlwaysThisDeviceOnly));
+            if (sqlite3_step(held.stmt) != SQLITE_ROW) return KQKeychainStatusIO;
+            if (sqlite3_column_int(held.stmt, 0) > 0) return KQKeychainStatusInteractionNotAllowed;
+        }
+        Statement s(shared->db(), ("DELETE FROM " + table + match).c_str());
         if (!s.ok) return KQKeychainStatusIO;
         bind(s);
         if (sqlite3_step(s.stmt) != SQLITE_DONE) return KQKeychainStatusIO;
@@ -342,7 +351,7 @@ int32_t deleteMatching(const std::string& sql, const std::function<void(Statemen
 
 int32_t KQKeychain::deleteGenericPasswords(const KQKeychainGenericPassword& query) {
     if (query.accessGroup.empty()) return KQKeychainStatusParam;
-    return deleteMatching(std::string("DELETE FROM passwords") + kMatch, [&](Statement& s) { bindQuery(s, query); });
+    return deleteMatching("passwords", kMatch, [&](Statement& s) { bindQuery(s, query); });
 }
 
 namespace {
@@ -429,7 +438,7 @@ int32_t KQKeychain::copyKey(const KQKeychainKey& query, KQKeychainKey* item) {
 
 int32_t KQKeychain::deleteKeys(const KQKeychainKey& query) {
     if (query.accessGroup.empty()) return KQKeychainStatusParam;
-    return deleteMatching(std::string("DELETE FROM keys") + kKeyMatch, [&](Statement& s) { bindKeyQuery(s, query); });
+    return deleteMatching("keys", kKeyMatch, [&](Statement& s) { bindKeyQuery(s, query); });
 }
 
 int32_t KQKeychain::generateRSAKeyPair(int bits, const KQKeychainKey& privateAttributes, KQData* publicKeyData) {

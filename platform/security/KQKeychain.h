@@ -77,7 +77,9 @@ public:
     // The oldest item matching the query (access group, synchronisable flag,
     // and label, account and sync-view hint where given), with its data.
     static int32_t copyGenericPassword(const KQKeychainGenericPassword& query, KQKeychainGenericPassword* item);
-    // Deletes every matching item; ItemNotFound when none matched.
+    // Deletes every matching item; ItemNotFound when none matched. While the
+    // device is locked, InteractionNotAllowed (and nothing deleted) when a
+    // matching item is not accessible then.
     static int32_t deleteGenericPasswords(const KQKeychainGenericPassword& query);
 
     // DuplicateItem when a key of the same access group, tag and class exists;
@@ -86,7 +88,7 @@ public:
     // The oldest key matching access group, type, tag and (when given) class,
     // with its bytes: the data, and the reference the ciphers take.
     static int32_t copyKey(const KQKeychainKey& query, KQKeychainKey* item);
-    // Deletes every matching key; ItemNotFound when none matched.
+    // Deletes every matching key, under the same rules as deleteGenericPasswords.
     static int32_t deleteKeys(const KQKeychainKey& query);
     // An RSA pair of `bits`: the private half kept as a key item when its
     // attributes say permanent; the public half's bytes handed back, not kept.

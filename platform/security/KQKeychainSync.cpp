@@ -36,10 +36,7 @@ KeychainSyncState& keychainSyncState() {
     return *s;
 }
 
-const KQLogHandle& keychainSyncLog() {
-    static const KQLogHandle handle = KQLogCreate("kq", "keychainsync");
-    return handle;
-}
+KQ_LOG_HANDLE(keychainSyncLog, "kq", "keychainsync")
 
 } // namespace
 } // namespace kq::detail

@@ -45,10 +45,7 @@ KitState& kitState() {
 
 namespace kq::settingskit {
 
-KQLogHandle log() {
-    static const KQLogHandle handle = KQLogCreate("com.kq.settingskit", "list");
-    return handle;
-}
+KQ_LOG_HANDLE(log, "com.kq.settingskit", "list")
 
 bool keepsRowForWatchCapabilities(const XTSpecifierRef& row) {
     KQValue required = row->propertyForKey(XKTRequiredWatchCapabilitiesKey);

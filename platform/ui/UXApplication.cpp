@@ -4,6 +4,7 @@
 #include "platform/device/KQDeviceAnswers.h"
 
 #include "platform/core/KQAssert.h"
+#include "platform/core/KQCommandLine.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/log/KQLog.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -363,20 +365,28 @@ void UXApplication::_setKeyWindow(const std::shared_ptr<UXWindow>& window)
 int UXApplicationMain(int argc, char** argv, const std::string& principalClassName,
                       const std::string& delegateClassName)
 {
+    const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "app";
+    const std::string usage = "usage: " + program + " [--session <script.json> --report <file> [--png <file>]]\n"
+                              "  runs headless; with a session it plays the script, writes the report (and a\n"
+                              "  picture of the screen) and exits with the session's status.";
+    if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
     std::optional<std::string> session, report, png;
     for (int i = 1; i < argc; ++i) {
         bool isSession = std::strcmp(argv[i], "--session") == 0, isReport = std::strcmp(argv[i], "--report") == 0;
         bool isPNG = std::strcmp(argv[i], "--png") == 0;
-        if (!isSession && !isReport && !isPNG) continue;
+        if (!isSession && !isReport && !isPNG) {
+            std::fprintf(stderr, "%s: unknown argument %s\n", program.c_str(), argv[i]);
+            return kq::usageStatus(usage, false);
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "%s needs a file\n", argv[i]);
-            return 64;
+            return kq::usageStatus(usage, false);
         }
         (isSession ? session : isReport ? report : png) = argv[++i];
     }
     if (session.has_value() != report.has_value() || (png && !session)) {
         std::fprintf(stderr, "--session and --report go together, and --png needs them\n");
-        return 64;
+        return kq::usageStatus(usage, false);
     }
     // Before any queue work: the delegate's launch may already start some.
     if (session && !KQRunLoop::usesVirtualTime()) KQRunLoop::useVirtualTime();

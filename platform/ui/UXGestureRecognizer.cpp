@@ -19,12 +19,35 @@ void UXGestureRecognizer::setState(UXGestureRecognizerState state)
     if (starting) {
         if (auto delegate = delegate_.lock(); delegate && !delegate->gestureRecognizerShouldBegin(*this))
             state = UXGestureRecognizerState::Failed;
+        else if (excludesOnTouch_ && excludedOnTouch(state == UXGestureRecognizerState::Ended))
+            state = UXGestureRecognizerState::Failed;
+        else if (excludesOnTouch_)
+            claimed_ = touch_;
     }
     state_ = state;
     if (state == UXGestureRecognizerState::Possible || state == UXGestureRecognizerState::Failed) return;
     auto keep = shared_from_this();
     auto actions = actions_;
     for (auto& action : actions) action(*this);
+}
+
+bool UXGestureRecognizer::excludedOnTouch(bool recognising) const
+{
+    if (!touch_) return false;
+    auto claimedSame = [this](const UXGestureRecognizer& other) { return other.claimed_.lock() == touch_; };
+    for (const auto& weak : required_)
+        if (auto other = weak.lock(); other && other.get() != this && claimedSame(*other)) return true;
+    if (!recognising) return false;
+    auto simultaneous = [this](const UXGestureRecognizer& other) {
+        auto mine = delegate_.lock();
+        auto theirs = other.delegate_.lock();
+        return (mine && mine->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(*this, other)) ||
+               (theirs && theirs->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(other, *this));
+    };
+    for (auto view = touch_->view(); view; view = view->superview())
+        for (const auto& other : view->gestureRecognizers())
+            if (other.get() != this && claimedSame(*other) && !simultaneous(*other)) return true;
+    return false;
 }
 
 void UXGestureRecognizer::track(const UXTouchSet& touches)
@@ -34,7 +57,11 @@ void UXGestureRecognizer::track(const UXTouchSet& touches)
 
 void UXGestureRecognizer::reset() { state_ = UXGestureRecognizerState::Possible; }
 
-void UXGestureRecognizer::fail() { state_ = UXGestureRecognizerState::Failed; }
+void UXGestureRecognizer::fail()
+{
+    state_ = UXGestureRecognizerState::Failed;
+    claimed_.reset();
+}
 
 void UXGestureRecognizer::cancel()
 {
@@ -238,7 +265,9 @@ bool UXTapGestureRecognizer::_recognizeTapOfTouches(int64_t touches)
 {
     if (!isEnabled() || touches != touchesRequired_ || tapsRequired_ != 1) return false;
     auto keep = shared_from_this();
+    excludesOnTouch_ = false;
     setState(UXGestureRecognizerState::Ended);
+    excludesOnTouch_ = true;
     reset();
     return true;
 }

@@ -29,6 +29,14 @@
 // pinch switched off hears nothing.
 // A delegate that answers NO to gestureRecognizerShouldBegin turns the
 // recogniser's first Began (or a tap's Ended) into Failed: no action runs.
+// A recognition at the end of a touch (a tap, a swipe) is exclusive: once
+// another recogniser of the touch's views has begun (or been recognised) on
+// that touch, it fails instead, unless a delegate of either lets the two
+// recognise simultaneously; so a long press lifted in place is not also a tap.
+// Continuous recognisers (pans, long presses, pinches) may begin alongside
+// others. One that requires another to fail (requireGestureRecognizerToFail)
+// fails, whatever it is, once that one has begun on the touch, whatever the
+// delegates answer. A recogniser its owner fails holds back no other.
 
 #include <cstdint>
 #include <functional>
@@ -67,7 +75,7 @@ public:
         (void)recognizer, (void)touch;
         return true;
     }
-    // Kept for the owner's rules; only one recogniser is ever fed here.
+    // Yes lets both begin on one touch.
     virtual bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(const UXGestureRecognizer& recognizer,
                                                                                      const UXGestureRecognizer& other) const
     {
@@ -98,6 +106,8 @@ public:
     void fail();
     // The owner cancels a recognition under way: its action hears Cancelled, then nothing more of the touch.
     virtual void cancel();
+    // This recogniser begins only if `other` has not begun on the same touch.
+    void requireGestureRecognizerToFail(const std::shared_ptr<UXGestureRecognizer>& other) { required_.push_back(other); }
     // The window asks before feeding a touch of `phase` (its delegate decides at the touch's start).
     bool _receivesTouches(const UXTouchSet& touches, UXTouchPhase phase);
 
@@ -111,8 +121,13 @@ protected:
     std::shared_ptr<UXTouch> touch() const { return touch_; }
     // Back to Possible at the end of a touch (after Ended, Cancelled or Failed).
     void reset();
+    // A recognition the driver makes without a touch of the stream (several fingers) excludes none.
+    bool excludesOnTouch_ = true;
 
 private:
+    // Whether another recogniser that began on this recogniser's touch keeps it from starting
+    // (`recognising`: a recognition at the end of the touch, not a beginning).
+    bool excludedOnTouch(bool recognising) const;
     std::vector<Action> actions_;
     UXGestureRecognizerState state_ = UXGestureRecognizerState::Possible;
     std::weak_ptr<UXView> view_;
@@ -120,6 +135,9 @@ private:
     std::weak_ptr<UXGestureRecognizerDelegate> delegate_;
     bool enabled_ = true;
     bool ignoringTouch_ = false;
+    std::vector<std::weak_ptr<UXGestureRecognizer>> required_;
+    // The touch this recogniser began (or was recognised) on.
+    std::weak_ptr<UXTouch> claimed_;
 };
 
 enum class UXSwipeGestureRecognizerDirection : uint64_t { Right = 1, Left = 2, Up = 4, Down = 8 };

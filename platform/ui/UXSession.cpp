@@ -76,12 +76,9 @@ public:
 
     std::optional<double> number(const std::string& name, StepError& error) const
     {
-        KQValue value = step_.get(KQValue(name));
-        if (!value.isNumber() || value.isBool() || !std::isfinite(value.doubleValue())) {
-            error = "\"" + name + "\" must be a number";
-            return std::nullopt;
-        }
-        return value.doubleValue();
+        auto value = step_.get(KQValue(name)).finiteNumberValue();
+        if (!value) error = "\"" + name + "\" must be a number";
+        return value;
     }
 
     std::optional<std::string> string(const std::string& name, StepError& error) const

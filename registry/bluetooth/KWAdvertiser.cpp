@@ -4,6 +4,7 @@
 
 #include "platform/bluetooth/RVDefines.h"
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
 #include "registry/bluetooth/KWDiscoverer.h"
 #include "registry/bluetooth/KWFactory.h"
 
@@ -13,7 +14,6 @@ bool isAvailable(const std::shared_ptr<KWResource>& resource) {
     return resource && resource->availability() == KWResourceAvailability::ResourceIsAvailable;
 }
 
-const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 
 // Answers one attribute request exactly once: the first answer wins, and a
 // request whose handler drops its completion unanswered gets `fallback`, so
@@ -84,8 +84,8 @@ std::shared_ptr<RVMutableCharacteristic> KWAdvertiserManagerCharacteristic::char
 
 std::string KWAdvertiserManagerCharacteristic::description() const {
     return KQFormat("Characteristic: %@ encryptionRequired: %@ readable:%@ writeable:%@", uuid_.UUIDString(),
-                    yesNo(encryptionRequired_), yesNo(static_cast<bool>(readHandler_)),
-                    yesNo(static_cast<bool>(writeHandler_)));
+                    KQString::yesNo(encryptionRequired_), KQString::yesNo(static_cast<bool>(readHandler_)),
+                    KQString::yesNo(static_cast<bool>(writeHandler_)));
 }
 
 // --- KWAdvertiser -----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "registry/bluetooth/KWCharacteristicClient.h"
 
+#include "platform/bluetooth/RVDefines.h"
 #include "registry/bluetooth/KWCentralManager.h"
 #include "registry/bluetooth/KWFactory.h"
 #include "registry/bluetooth/KWPeripheralObserver.h"
@@ -16,6 +17,39 @@ std::string KWCharacteristicClient::stateName(const char* type, uint64_t state, 
     if (state < std::size(names)) return std::string(type) + names[state];
     if (state == std::size(names)) return std::string(type) + lastState;
     return std::string(type) + " unknown";
+}
+
+void KWCharacteristicClient::logStateChange(const char* client, const char* lastState, KWCharacteristicClientState from,
+                                            KWCharacteristicClientState to) {
+    const std::string type = std::string(client) + "State";
+    KQLogDefault(KWLogLibrary(), "%@ %@ -> %@", std::string(client), stateName(type.c_str(), uint64_t(from), lastState),
+                 stateName(type.c_str(), uint64_t(to), lastState));
+}
+
+bool KWCharacteristicClient::asksToReconnect(const KQErrorRef& error) {
+    return error && error->domain() == RVATTErrorDomain && error->code() == RVATTErrorRetryAfterReconnect;
+}
+
+std::optional<KWCharacteristicClientState> KWCharacteristicClient::nextSearchState(KWCharacteristicClientState state) {
+    using State = KWCharacteristicClientState;
+    switch (state) {
+    case State::Idle:
+        return State::Connecting;
+    case State::Connecting:
+        return State::DiscoverServices;
+    case State::WaitingForServices:
+        if (!services_.empty()) return State::DiscoverNextCharacteristics;
+        break;
+    case State::WaitingForCharacteristics:
+        if (characteristic_) {
+            services_.clear();
+            return State::Reading;  // the exchange: reading or writing
+        }
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
 }
 
 KQErrorRef KWCharacteristicClient::makeError(const char* domain, int64_t code, const char* description) {

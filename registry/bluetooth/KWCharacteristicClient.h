@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,20 @@
 
 class KWCentralManager;
 class KWPeripheralObserver;
+
+// The steps of one exchange with a characteristic: the connection, the search
+// for the service and then the characteristic, and the exchange itself (the
+// reader's read, the writer's writes).
+enum class KWCharacteristicClientState : uint64_t {
+    Idle = 0,
+    Connecting = 1,
+    DiscoverServices = 2,
+    WaitingForServices = 3,
+    DiscoverNextCharacteristics = 4,
+    WaitingForCharacteristics = 5,
+    Reading = 6,
+    Writing = 6,
+};
 
 class KWCharacteristicClient : public KQObject,
                                public KWResourceOwnerDelegate,
@@ -41,6 +56,14 @@ protected:
     static bool isAvailable(const std::shared_ptr<KWResource>& resource) {
         return resource && resource->availability() == KWResourceAvailability::ResourceIsAvailable;
     }
+    // Logs "<client> <from> -> <to>", the states named as stateName names them.
+    static void logStateChange(const char* client, const char* lastState, KWCharacteristicClientState from,
+                               KWCharacteristicClientState to);
+    // The attribute error that asks for a new connection before the exchange is tried again.
+    static bool asksToReconnect(const KQErrorRef& error);
+    // Where the search goes next from `state` once the central and the connection are up, or none (stay);
+    // the services searched are dropped when the characteristic is found.
+    std::optional<KWCharacteristicClientState> nextSearchState(KWCharacteristicClientState state);
 
     // Takes the central, becomes the observer's delegate and schedules the first update.
     void startClient();

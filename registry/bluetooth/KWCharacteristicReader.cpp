@@ -50,9 +50,7 @@ std::string KWCharacteristicReader::stringForKWCharacteristicReaderState(uint64_
 
 void KWCharacteristicReader::setState(State state) {
     if (state != state_) {
-        KQLogDefault(KWLogLibrary(), "KWCharacteristicReader %@ -> %@",
-                     stringForKWCharacteristicReaderState(static_cast<uint64_t>(state_)),
-                     stringForKWCharacteristicReaderState(static_cast<uint64_t>(state)));
+        logStateChange("KWCharacteristicReader", "Reading", state_, state);
         state_ = state;
     }
     updateStateWithNewState(state);
@@ -116,25 +114,7 @@ void KWCharacteristicReader::update() {
                 if (state_ != State::Connecting) setState(State::Connecting);
                 return;
             }
-            switch (state_) {
-            case State::Connecting:
-                setState(State::DiscoverServices);
-                break;
-            case State::WaitingForServices:
-                if (!services_.empty()) setState(State::DiscoverNextCharacteristics);
-                break;
-            case State::WaitingForCharacteristics:
-                if (characteristic_) {
-                    services_.clear();
-                    setState(State::Reading);
-                }
-                break;
-            case State::Idle:
-                setState(State::Connecting);
-                break;
-            default:
-                break;
-            }
+            if (auto next = nextSearchState(state_)) setState(*next);
         } else if (state_ != State::Idle) {
             setState(State::Idle);
         }
@@ -221,7 +201,7 @@ void KWCharacteristicReader::peripheralDidUpdateValueForCharacteristicError(
     if (!isObservedPeripheral(peripheral) || delegate_.expired() || state_ != State::Reading || !characteristic ||
         !characteristic_ || characteristic->UUID() != characteristic_->UUID())
         return;
-    if (error && error->domain() == RVATTErrorDomain && error->code() == RVATTErrorRetryAfterReconnect) {
+    if (asksToReconnect(error)) {
         setState(State::Connecting);
         update();
         return;

@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/bluetooth/RVCentralManager.h"
-#include "platform/bluetooth/RVPeer.h"
-#include "platform/core/KQError.h"
-#include "platform/core/KQUUID.h"
 #include "platform/core/KQValue.h"
 #include "platform/dispatch/KQTimerSource.h"
 #include "registry/bluetooth/KWCharacteristicClient.h"
@@ -23,15 +19,7 @@ class KWPeripheralObserver;
 
 inline constexpr const char* KWCharacteristicReaderErrorDomain = "com.orvane.veskaregistry.tethra.read";
 
-enum class KWCharacteristicReaderState : uint64_t {
-    Idle = 0,
-    Connecting = 1,
-    DiscoverServices = 2,
-    WaitingForServices = 3,
-    DiscoverNextCharacteristics = 4,
-    WaitingForCharacteristics = 5,
-    Reading = 6,
-};
+using KWCharacteristicReaderState = KWCharacteristicClientState;
 
 class KWCharacteristicReaderDelegate {
 public:

@@ -96,9 +96,7 @@ bool KWCharacteristicWriter::completeEntry(const Entry& entry, const KQErrorRef&
 
 void KWCharacteristicWriter::setState(State state) {
     if (state == state_) return;
-    KQLogDefault(KWLogLibrary(), "KWCharacteristicWriter %@ -> %@",
-                 stringForKWCharacteristicWriterState(static_cast<uint64_t>(state_)),
-                 stringForKWCharacteristicWriterState(static_cast<uint64_t>(state)));
+    logStateChange("KWCharacteristicWriter", "Writing", state_, state);
     state_ = state;
     updateStateWithNewState(state);
 }
@@ -168,22 +166,7 @@ void KWCharacteristicWriter::update() {
         return;
     }
     if (isAvailable(central_) && isAvailable(connector_)) {
-        switch (state_) {
-        case State::Connecting:
-            setState(State::DiscoverServices);
-            break;
-        case State::WaitingForServices:
-            if (!services_.empty()) setState(State::DiscoverNextCharacteristics);
-            break;
-        case State::WaitingForCharacteristics:
-            if (characteristic_) setState(State::Writing);
-            break;
-        case State::Idle:
-            setState(State::Connecting);
-            break;
-        default:
-            break;
-        }
+        if (auto next = nextSearchState(state_)) setState(*next);
     } else {
         setState(State::Connecting);
     }
@@ -225,7 +208,7 @@ void KWCharacteristicWriter::peripheralDidWriteValueForCharacteristicError(
     if (!isObservedPeripheral(peripheral) || state_ != State::Writing || !characteristic ||
         characteristic->UUID() != characteristicUUID_)
         return;
-    if (error && error->domain() == RVATTErrorDomain && error->code() == RVATTErrorRetryAfterReconnect) {
+    if (asksToReconnect(error)) {
         setState(State::Connecting);
         update();
         return;

@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/bluetooth/RVCentralManager.h"
-#include "platform/bluetooth/RVPeer.h"
-#include "platform/core/KQError.h"
-#include "platform/core/KQUUID.h"
 #include "platform/core/KQValue.h"
 #include "platform/dispatch/KQTimerSource.h"
 #include "registry/bluetooth/KWCharacteristicClient.h"
@@ -24,15 +20,7 @@ class KWPeripheralObserver;
 
 inline constexpr const char* KWCharacteristicWriterErrorDomain = "com.orvane.veskaregistry.tethra.write";
 
-enum class KWCharacteristicWriterState : uint64_t {
-    Idle = 0,
-    Connecting = 1,
-    DiscoverServices = 2,
-    WaitingForServices = 3,
-    DiscoverNextCharacteristics = 4,
-    WaitingForCharacteristics = 5,
-    Writing = 6,
-};
+using KWCharacteristicWriterState = KWCharacteristicClientState;
 
 using KWWriteBegin = std::function<void()>;
 using KWWriteCompletion = std::function<void(const KQErrorRef&)>;

@@ -6,15 +6,9 @@ constexpr const char* kRegistrySubsystem = "com.orvane.VeskaRegistry";
 
 }  // namespace
 
-KQLogHandle KWLogLife() {
-    static const KQLogHandle handle = KQLogCreate(kRegistrySubsystem, "kwlife");
-    return handle;
-}
+KQ_LOG_HANDLE(KWLogLife, kRegistrySubsystem, "kwlife")
 
-KQLogHandle KWLogLibrary() {
-    static const KQLogHandle handle = KQLogCreate(kRegistrySubsystem, "kwlibrary");
-    return handle;
-}
+KQ_LOG_HANDLE(KWLogLibrary, kRegistrySubsystem, "kwlibrary")
 
 bool KWErrorsEqual(const KQErrorRef& a, const KQErrorRef& b) {
     if (a == b) return true;

@@ -5,6 +5,7 @@
 
 #include "platform/bluetooth/RVDefines.h"
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/devicelink/QLXLocalPairing.h"
 #include "platform/kits/registry/VXPairingError.h"
@@ -31,7 +32,6 @@ const KQData kPush{'p', 'u', 's', 'h'};
 
 KQLogHandle log() { return VXLogClient(); }
 
-const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 
 bool isAvailable(const std::shared_ptr<KWResource>& resource) {
     return resource && resource->availability() == KWResourceAvailability::ResourceIsAvailable;
@@ -211,7 +211,7 @@ void VXTethra::changeMode() {
         } else {
             KQLogDefault(log(), "Tethra: Not activating because %@ %@ %@ recovering...",
                          KQValue(static_cast<uint64_t>(pairingMode_)), device ? device->UUIDString() : "(none)",
-                         yesNo(ready));
+                         KQString::yesNo(ready));
             if (delegate) delegate->startRecovery();
         }
     }
@@ -396,8 +396,8 @@ bool VXTethra::isReady() const {
     auto ctx = context();
     if (!ctx) return false;
     KQLogDefault(log(), "Tethra: bluetooth paired %@ account and device %@ properties %@",
-                 yesNo(ctx->isBluetoothPairComplete()), yesNo(ctx->QLXAccountAndDevicePresent()),
-                 yesNo(ctx->isInitialPropertiesReceived()));
+                 KQString::yesNo(ctx->isBluetoothPairComplete()), KQString::yesNo(ctx->QLXAccountAndDevicePresent()),
+                 KQString::yesNo(ctx->isInitialPropertiesReceived()));
     return ctx->isBluetoothPairComplete() && ctx->QLXAccountAndDevicePresent() && ctx->isInitialPropertiesReceived();
 }
 
@@ -409,7 +409,7 @@ bool VXTethra::hasStartedPairing() const {
 
 void VXTethra::maybeFinish() {
     const bool ready = isReady();
-    KQLogDefault(log(), "Tethra: ready %@", yesNo(ready));
+    KQLogDefault(log(), "Tethra: ready %@", KQString::yesNo(ready));
     if (ready) setPairingMode(Mode::Finish);
 }
 

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "platform/core/KQString.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXLocalPairing.h"
 #include "platform/dispatch/KQSemaphore.h"
@@ -27,7 +28,6 @@
 namespace {
 KQLogHandle log() { return vx_daemon_log(); }
 std::shared_ptr<VXQueue> daemonQueue() { return VXQueue::registryDaemonQueue(); }
-const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 constexpr uint64_t kNotReported = 0x7FFFFFFFFFFFFFFFull;
 constexpr double kPingTimeoutSeconds = 120;
 }  // namespace
@@ -84,7 +84,7 @@ void VXPairingDaemon::connectQLXIfNeeded() {
 }
 
 void VXPairingDaemon::setServiceDisconnectionWithBool(bool disconnected) {
-    KQLogDefault(log(), "Service disconnection=%@ requested by Migration", std::string(yesNo(disconnected)));
+    KQLogDefault(log(), "Service disconnection=%@ requested by Migration", std::string(KQString::yesNo(disconnected)));
     if (disconnected) {
         if (activeMachine_ && activeMachine_->state()) activeMachine_->state()->setQLXAccountAndDevicePresent(false);
         initRemoteProperties_ = true;
@@ -111,9 +111,9 @@ void VXPairingDaemon::_isQLXReady() {
     };
     const auto cloud = deviceOf(qlxServiceCloud_), classA = deviceOf(qlxServiceClassA_);
     const auto classC = deviceOf(qlxServiceClassC_), classD = deviceOf(qlxService_);
-    KQLogDefault(log(), "Cloud=%@ A=%@ C=%@ D=%@", std::string(yesNo(cloud != nullptr)),
-                 std::string(yesNo(classA != nullptr)), std::string(yesNo(classC != nullptr)),
-                 std::string(yesNo(classD != nullptr)));
+    KQLogDefault(log(), "Cloud=%@ A=%@ C=%@ D=%@", std::string(KQString::yesNo(cloud != nullptr)),
+                 std::string(KQString::yesNo(classA != nullptr)), std::string(KQString::yesNo(classC != nullptr)),
+                 std::string(KQString::yesNo(classD != nullptr)));
     if (classC && classD && _isQLXPairedAndConsistentWithQLXDevices({classC, classD})) {
         auto found = bluetoothIDToPairingID_.find(classD->kquuid());
         if (found != bluetoothIDToPairingID_.end()) neighbours_->switchTrackerReceivedQLXDevicesChanged(found->second);

@@ -7,6 +7,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
+#include "platform/launch/KQDaemonRuntime.h"
 #include "platform/log/KQLog.h"
 #include "platform/plist/KQPlist.h"
 #include "registry/daemon/VXPairingDaemon.h"
@@ -52,8 +53,7 @@ void VXPairingDaemonEntry::start(const Sleeper& sleeper) {
         for (const auto& line : buildConfigurationLines()) KQLogDefault(vx_daemon_log(), "%{public}@", line);
     }
     // Between processes the watch is the simulator's: the device link goes there before the services exist.
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets" &&
+    if (KQDaemonRuntime::usesSockets() &&
         !QLXSocketLink::install({VXRemoteObjectClassD::kServiceName, VXRemoteObjectClassC::kServiceName,
                                  VXRemoteObjectClassA::kServiceName, VXRemoteObjectCloud::kServiceName}))
         KQLogError(vx_daemon_log(), "No watch simulator: the watch cannot be reached");

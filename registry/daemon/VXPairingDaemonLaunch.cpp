@@ -2,6 +2,7 @@
 // initial-sync assertion, the choice of a watch to make active, and the
 // device-link connectivity time-out.
 
+#include "platform/core/KQString.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/log/KQLog.h"
@@ -23,7 +24,6 @@ namespace {
 KQLogHandle log() { return vx_daemon_log(); }
 std::shared_ptr<VXQueue> daemonQueue() { return VXQueue::registryDaemonQueue(); }
 constexpr int64_t kIdleSettleSwitchType = 8;
-const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 }  // namespace
 
 void VXPairingDaemon::onLaunchContinueUntilIdle() {
@@ -225,7 +225,7 @@ bool VXPairingDaemon::shouldStallBecauseSyncStatusIsUnknown() {
     KQLogDefault(log(),
                  "shouldStallBecauseSyncStatusIsUnknown: %s because hasActivePairedDevice=%s syncAdvisorIsUnknown=%s "
                  "qlxConnectivityHasTimedOut=%s",
-                 yesNo(answer), yesNo(activePaired), yesNo(!status), yesNo(qlxConnectivityTimedOut_));
+                 KQString::yesNo(answer), KQString::yesNo(activePaired), KQString::yesNo(!status), KQString::yesNo(qlxConnectivityTimedOut_));
     return answer;
 }
 
@@ -237,9 +237,9 @@ bool VXPairingDaemon::shouldBlockVXBecauseSyncIsInProgress() {
     KQLogDefault(log(),
                  "shouldBlockVXBecauseSyncIsInProgress: %s because hasActivePairedDevice=%s syncAdvisorIsUnknown=%s "
                  "syncAdvisorSaysWatchIsSyncing=%s syncAdvisorIsAdvisingSync=%s qlxConnectivityHasTimedOut=%s",
-                 yesNo(answer), yesNo(activePaired), yesNo(!status),
-                 yesNo(status && (*status & VXTwinSyncStatusInitialSyncNeeded)), yesNo(advising),
-                 yesNo(qlxConnectivityTimedOut_));
+                 KQString::yesNo(answer), KQString::yesNo(activePaired), KQString::yesNo(!status),
+                 KQString::yesNo(status && (*status & VXTwinSyncStatusInitialSyncNeeded)), KQString::yesNo(advising),
+                 KQString::yesNo(qlxConnectivityTimedOut_));
     return answer;
 }
 
@@ -320,7 +320,7 @@ void VXPairingDaemon::getEnsureActiveDeviceWithCompletion(std::function<void(std
         paired = collection && collection->paired();
         answer = ensureActiveDeviceInCollection(collection);
     });
-    KQLogDefault(log(), "ensureActiveDevice: deviceCollection.isPaired=%s MRUDeviceID=%@", yesNo(paired),
+    KQLogDefault(log(), "ensureActiveDevice: deviceCollection.isPaired=%s MRUDeviceID=%@", KQString::yesNo(paired),
                  answer ? answer->UUIDString() : std::string("(null)"));
     daemonQueue()->dispatchAsync([completion, answer] {
         if (completion) completion(answer);

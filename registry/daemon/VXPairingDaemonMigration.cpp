@@ -3,6 +3,7 @@
 // pushing (a pipe and a pusher kept alive while any client asks for them).
 
 #include "platform/core/KQProgress.h"
+#include "platform/core/KQString.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "registry/statemachine/VXStateMachine.h"
@@ -25,7 +26,6 @@
 namespace {
 KQLogHandle log() { return vx_daemon_log(); }
 std::shared_ptr<VXQueue> daemonQueue() { return VXQueue::registryDaemonQueue(); }
-const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 
 constexpr const char kDomain[] = "com.orvane.VeskaRegistry";
 constexpr int64_t kSwitchTypeMigration = 2;
@@ -60,7 +60,7 @@ void VXPairingDaemon::qipcSetMigrationConsentedForDeviceIDWithBlock(bool consent
             return;
         }
         KQLogDefault(log(), "qipcSetMigrationConsented: Setting migration consent to %@ for device ID %@",
-                     yesNo(consented), pairingID.UUIDString());
+                     KQString::yesNo(consented), pairingID.UUIDString());
         self->neighbours_->phoneMigratorSetMigrationConsent(consented, pairingID, reply);
     });
 }
@@ -203,7 +203,7 @@ void VXPairingDaemon::qipcPutMigrationChallengeCharacteristicWriteDataCompletion
 void VXPairingDaemon::remoteObjectReceivedMigrationRequestWithShouldCancel(const std::shared_ptr<VXRemoteObjectCloud>&,
                                                                            bool shouldCancel,
                                                                            std::function<void(int32_t)> response) {
-    KQLogDefault(log(), "receivedMigrationRequestWithShouldCancel:%@", yesNo(shouldCancel));
+    KQLogDefault(log(), "receivedMigrationRequestWithShouldCancel:%@", KQString::yesNo(shouldCancel));
     KQKelpra::post(shouldCancel ? kStopAdvertising : kStartAdvertising);
     if (response) response(0);
 }

@@ -3,6 +3,7 @@
 // unpair (with the report of a failed pairing), and removes the record at the
 // end. Also the watch's own request to be unpaired.
 
+#include "platform/core/KQString.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
@@ -24,7 +25,6 @@
 namespace {
 KQLogHandle log() { return vx_daemon_log(); }
 std::shared_ptr<VXQueue> daemonQueue() { return VXQueue::registryDaemonQueue(); }
-const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 constexpr int64_t kRemoteUnpairPairingError = 15;
 
 std::shared_ptr<VXRecoveryStepRemoteUnpair> remoteUnpairStep(const std::shared_ptr<VXRecoveryManager>& manager) {
@@ -131,7 +131,7 @@ void VXPairingDaemon::sendUnpairMessageUnpairingFromPairedState(const KQUUID& pa
     const KQErrorRef error = state ? state->pairingError() : nullptr;
     const bool didFail = !fromPairedState && state && state->didPairingReportRecordAFailure();
     KQLogDefault(log(), "deviceID=%{public}@ error=%{public}@ didFail=%@", pairingID.UUIDString(),
-                 error ? error->domain() + " " + std::to_string(error->code()) : std::string("(null)"), yesNo(didFail));
+                 error ? error->domain() + " " + std::to_string(error->code()) : std::string("(null)"), KQString::yesNo(didFail));
     struct Facts {
         uint32_t switchIndex = 0;
         uint32_t deviceCount = 0;
@@ -202,8 +202,8 @@ void VXPairingDaemon::remoteObjectReceivedUnpairRequest(const std::shared_ptr<VX
         shouldObliterate = true;
     }
     KQLogDefault(log(), "shouldObliterate=%@ shouldBrick=%@ advertised name %{public}@ shouldPreserveESim=%@",
-                 yesNo(shouldObliterate), yesNo(shouldBrick), advertisedName.value_or("(null)"),
-                 yesNo(shouldPreserveESim));
+                 KQString::yesNo(shouldObliterate), KQString::yesNo(shouldBrick), advertisedName.value_or("(null)"),
+                 KQString::yesNo(shouldPreserveESim));
     if (advertisedName != state->advertisedName()) {
         KQLogError(log(), "advertised name %{public}@ does not match current pairing", advertisedName.value_or("(null)"));
         return;

@@ -2,6 +2,7 @@
 // health sync, the device-link switch with its retries, the end of a switch,
 // the callers waiting for its result and the repair at launch.
 
+#include "platform/core/KQString.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXErrorAdditions.h"
 #include "platform/kits/registry/VXPairingError.h"
@@ -22,7 +23,6 @@ namespace {
 KQLogHandle log() { return vx_daemon_log(); }
 std::shared_ptr<VXQueue> daemonQueue() { return VXQueue::registryDaemonQueue(); }
 std::string uuidText(const std::optional<KQUUID>& id) { return id ? id->UUIDString() : std::string("(null)"); }
-const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 }  // namespace
 
 KQErrorRef VXPairingDaemon::switchingFailureError() {
@@ -33,7 +33,7 @@ KQErrorRef VXPairingDaemon::switchingFailureError() {
 
 void VXPairingDaemon::_switchActiveDeviceWithDeviceIDForceVXSwitchSwitchTypeCompletion(
     const std::optional<KQUUID>& pairingID, bool force, int64_t switchType, ErrorReply completion) {
-    KQLogDefault(log(), "Switching active device to: %{public}@ forceVXSwitch=%@", uuidText(pairingID), yesNo(force));
+    KQLogDefault(log(), "Switching active device to: %{public}@ forceVXSwitch=%@", uuidText(pairingID), KQString::yesNo(force));
     std::optional<KQUUID> active;
     bool archived = false;
     grabHistoryWithReadBlock([&](const auto& history, const auto&) {
@@ -152,7 +152,7 @@ void VXPairingDaemon::_initiateDeviceSwitchShouldForceWithBlock(bool force, Erro
 void VXPairingDaemon::_initiateDeviceSwitchShouldForceRestartQlxRestartWithBlock(bool force, bool restart,
                                                                                 bool qlxRestart,
                                                                                 ErrorReply completion) {
-    KQLogDefault(log(), "switchTargetDevice=%{public}@ restart=%@", uuidText(switchTargetDevice_), yesNo(restart));
+    KQLogDefault(log(), "switchTargetDevice=%{public}@ restart=%@", uuidText(switchTargetDevice_), KQString::yesNo(restart));
     if (isSwitchingDevices_ && !restart) {
         _addSwitchCompletionBlock(std::move(completion));
         return;

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/core/KQString.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
@@ -19,7 +20,6 @@
 namespace {
 KQLogHandle log() { return vx_daemon_log(); }
 std::shared_ptr<VXQueue> daemonQueue() { return VXQueue::registryDaemonQueue(); }
-const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 
 constexpr const char kDomain[] = "com.orvane.VeskaRegistry";
 constexpr const char kPreserveESimOption[] = "BDE85C67-0FDD-4A95-A9B9-3CB5DD0C06A2";
@@ -163,8 +163,8 @@ void VXPairingDaemon::qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID 
     KQLogDefault(log(),
                  "qipcUnpairWithDeviceID: deviceID=%{public}@ shouldObliterate=%@ shouldBrick=%@ shouldStore=%@ "
                  "shouldPreserveESim=%@",
-                 pairingID.UUIDString(), yesNo(chosen.obliterate), yesNo(chosen.brick), yesNo(false),
-                 yesNo(chosen.preserveESim));
+                 pairingID.UUIDString(), KQString::yesNo(chosen.obliterate), KQString::yesNo(chosen.brick), KQString::yesNo(false),
+                 KQString::yesNo(chosen.preserveESim));
     daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), pairingID, chosen, reply] {
         auto self = weak.lock();
         if (!self) return;

@@ -1,6 +1,7 @@
 #include "registry/devicelink/VXImmutableQLXDevice.h"
 
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
 
 KQ_REGISTER_CLASS(VXImmutableQLXDevice)
 
@@ -43,11 +44,10 @@ void VXImmutableQLXDevice::setKQUUID(const KQUUID& uuid) {
 }
 
 std::string VXImmutableQLXDevice::description() const {
-    auto yesNo = [](bool b) { return b ? "YES" : "NO"; };
     return KQFormat("VXImmutableQLXDevice %p: %@: name: %@ build: %@ ppv: %@-%@ (%@) isDpd: %@ isActive: %@ nearby: %@ "
                     "connected: %@",
                     static_cast<const void*>(this), service_, name_, productBuildVersion_,
                     KQValue(minCompatibilityVersion_), KQValue(maxCompatibilityVersion_),
-                    KQValue(pairingProtocolVersion_), yesNo(isDefaultPairedDevice_), yesNo(isActive_), yesNo(nearby_),
-                    yesNo(connected_));
+                    KQValue(pairingProtocolVersion_), KQString::yesNo(isDefaultPairedDevice_), KQString::yesNo(isActive_), KQString::yesNo(nearby_),
+                    KQString::yesNo(connected_));
 }

@@ -4,7 +4,4 @@ namespace {
 constexpr const char* kRegistrySubsystem = "com.orvane.VeskaRegistry";
 }
 
-KQLogHandle VXLogClient() {
-    static const KQLogHandle handle = KQLogCreate(kRegistrySubsystem, "client");
-    return handle;
-}
+KQ_LOG_HANDLE(VXLogClient, kRegistrySubsystem, "client")

@@ -4,6 +4,7 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXLocalPairing.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr double kFireAndForgetLimit = 10.0;
 constexpr double kFireAndForgetEpsilon = 1.1920928955078125e-7;
 
-const char* yesNo(bool b) { return b ? "YES" : "NO"; }
 
 // Names the error without its details, which may carry private data.
 std::string redacted(const KQErrorRef& error) {
@@ -215,7 +215,7 @@ void VXRemoteObject::handleIncomingMessage(const QLXProtobufRef& protobuf) {
     const auto& context = protobuf->context();
     const std::string sender = context ? context->senderIdentifier() : std::string();
     KQLogDefault(vx_daemon_log(), "(%@): QLX message received type=%ld length=%ld response=%@", serviceName_,
-                 long(protobuf->type()), long(protobuf->data().size()), yesNo(protobuf->isResponse()));
+                 long(protobuf->type()), long(protobuf->data().size()), KQString::yesNo(protobuf->isResponse()));
 
     if (messagesShouldHaveValidSender() && !_btUUIDForSender(sender)) {
         KQLogError(vx_daemon_log(), "(%@): Message %@ dropped because it has an invalid sender", serviceName_,
@@ -249,7 +249,7 @@ void VXRemoteObject::handleIncomingMessage(const QLXProtobufRef& protobuf) {
     auto item = qlxRequestMessageTypeToSelector_.find(handlerKey(protobuf->type(), protobuf->isResponse() ? 1 : 0));
     if (item == qlxRequestMessageTypeToSelector_.end() || !item->second->method()) {
         KQLogDefault(vx_daemon_log(), "(%@): No selector found for type=%ld length=%ld response=%@", serviceName_,
-                     long(protobuf->type()), long(protobuf->data().size()), yesNo(protobuf->isResponse()));
+                     long(protobuf->type()), long(protobuf->data().size()), KQString::yesNo(protobuf->isResponse()));
         return;
     }
     const auto selector = item->second;
@@ -257,7 +257,7 @@ void VXRemoteObject::handleIncomingMessage(const QLXProtobufRef& protobuf) {
     KQLogDefault(vx_daemon_log(),
                  "(%@): Calling selector %{public}@ for type=%ld length=%ld response=%@ messageSource=%{public}@",
                  serviceName_, name, long(protobuf->type()), long(protobuf->data().size()),
-                 yesNo(protobuf->isResponse()), sender);
+                 KQString::yesNo(protobuf->isResponse()), sender);
     if (!selector->connected()) shortcutMessages_.set(protobuf, true);
     KQQueueRef queue = selector->connected() ? incomingMessageDeliveryQueue_ : clientQueue_;
     std::weak_ptr<VXRemoteObject> weak = self();
@@ -825,8 +825,8 @@ void VXRemoteObject::serviceDevicesChanged(const QLXServiceRef& service, const s
                      d->kquuid().UUIDString(), d->uniqueID(), d->name(), d->productBuildVersion(),
                      static_cast<unsigned long long>(d->minCompatibilityVersion()),
                      static_cast<unsigned long long>(d->maxCompatibilityVersion()),
-                     static_cast<unsigned long long>(d->pairingProtocolVersion()), yesNo(d->isDefaultPairedDevice()),
-                     yesNo(d->isActive()), yesNo(d->isNearby()), yesNo(d->isConnected()));
+                     static_cast<unsigned long long>(d->pairingProtocolVersion()), KQString::yesNo(d->isDefaultPairedDevice()),
+                     KQString::yesNo(d->isActive()), KQString::yesNo(d->isNearby()), KQString::yesNo(d->isConnected()));
     auto chosen = _areAccountsAndDevicesPresentAndDevices(service->accounts(), devices);
     KQLogDefault(vx_daemon_log(), "%@: decided we're %@", serviceName_, chosen ? "ready" : "not ready");
     _fireQLXAvailableDelegateIfNeededWithQLXDevice(chosen);

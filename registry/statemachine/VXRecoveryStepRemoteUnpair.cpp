@@ -1,6 +1,7 @@
 #include "registry/statemachine/VXRecoveryStepRemoteUnpair.h"
 
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXLocalPairing.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
@@ -25,7 +26,6 @@ std::optional<KQUUID> decodeUUID(KQCoder& coder, std::string_view key) {
     return value.isUUID() ? std::optional<KQUUID>(value.uuidValue()) : std::nullopt;
 }
 
-const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 
 std::string errorText(const KQErrorRef& error) { return error ? error->description() : std::string("(null)"); }
 
@@ -100,9 +100,9 @@ std::string VXRecoveryStepRemoteUnpair::description() const {
     return KQFormat("%@ AdvertisedName: %@ BluetoothDeviceID: %@ ObliterationEnabled: %@ BrickEnabled: %@ "
                     "pairingErrorCode: %@ remoteUnpairRequestID: %@ pairingAbortReason: %@ %@",
                     className(), advertisedName_.value_or("(null)"),
-                    deviceID_ ? deviceID_->UUIDString() : std::string("(null)"), yesNo(obliteration_), yesNo(brick_),
+                    deviceID_ ? deviceID_->UUIDString() : std::string("(null)"), KQString::yesNo(obliteration_), KQString::yesNo(brick_),
                     code, remoteUnpairRequestID_ ? remoteUnpairRequestID_->UUIDString() : std::string("(null)"),
-                    abortReason_.value_or("(null)"), KQFormat("preserveESimEnabled: %@", yesNo(preserveESim_)));
+                    abortReason_.value_or("(null)"), KQFormat("preserveESimEnabled: %@", KQString::yesNo(preserveESim_)));
 }
 
 std::optional<VXRecoveryStep::ClassSet> VXRecoveryStepRemoteUnpair::dependencies() const {

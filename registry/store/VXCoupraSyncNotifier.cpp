@@ -1,12 +1,12 @@
 #include "registry/store/VXCoupraSyncNotifier.h"
 
 #include "platform/core/KQShared.h"
+#include "platform/core/KQString.h"
 #include "platform/devicelink/QLXLocalPairing.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "registry/store/VXOSTransaction.h"
 
 namespace {
-KQValue yesNo(bool value) { return KQValue(std::string(value ? "YES" : "NO")); }
 }  // namespace
 
 std::shared_ptr<VXCoupraSyncNotifier> VXCoupraSyncNotifier::sharedInstance() {
@@ -24,8 +24,8 @@ void VXCoupraSyncNotifier::refreshCoupraState() {
     KQQueue::main()->async([weak] {
         auto self = weak.lock();
         if (!self) return;
-        KQLogDefault(vx_daemon_log(), "CoupraSyncNotifier: _syncIsActive=%@ _reunionSync=%@", yesNo(self->syncIsActive_),
-                     yesNo(self->reunionSync_));
+        KQLogDefault(vx_daemon_log(), "CoupraSyncNotifier: _syncIsActive=%@ _reunionSync=%@", KQString::yesNo(self->syncIsActive_),
+                     KQString::yesNo(self->reunionSync_));
         self->configure(self->syncIsActive_, self->reunionSync_);
     });
 }
@@ -36,7 +36,7 @@ void VXCoupraSyncNotifier::twinSyncAdvisorSyncStatusMayHaveChangedTo(const std::
     const bool completed = !syncStatus || *syncStatus == 0;
     const bool active = !completed;
     const bool reunion = !initialNeeded;
-    KQLogDefault(vx_daemon_log(), "CoupraSyncNotifier: syncIsActive=%@ reunionSync=%@", yesNo(active), yesNo(reunion));
+    KQLogDefault(vx_daemon_log(), "CoupraSyncNotifier: syncIsActive=%@ reunionSync=%@", KQString::yesNo(active), KQString::yesNo(reunion));
     if (active != syncIsActive_ || reunion != reunionSync_ || !initialized_) configure(active, reunion);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/archive/KQSecureCoding.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQString.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/notify/KQKelpra.h"
@@ -14,7 +15,6 @@ constexpr const char* kQueueLabel = "com.orvane.veskaregistry.twinsyncadvisor";
 constexpr const char* kKeepAliveName = "SyncAdvisor.KeepAlive";
 constexpr uint16_t kCompatibilityStateNormal = 4;
 
-KQValue yesNo(bool value) { return KQValue(std::string(value ? "YES" : "NO")); }
 
 KQValue identifierText(const std::optional<KQUUID>& id) { return id ? KQValue(id->UUIDString()) : KQValue(); }
 }  // namespace
@@ -69,7 +69,7 @@ VXTwinSyncAdvisor::VXTwinSyncAdvisor() {
         blockSyncTestMode_ = testMode.isNumber() && testMode.boolValue();
         const KQClass* cls = KQValueClasses::classOfValue(testMode);
         KQLogDefault(vx_daemon_log(), "Blocking TwinSync start? Test mode default set to %d (%{public}@) == %@",
-                     static_cast<int>(blockSyncTestMode_), cls ? cls->name() : std::string("?"), yesNo(blockSyncTestMode_));
+                     static_cast<int>(blockSyncTestMode_), cls ? cls->name() : std::string("?"), KQString::yesNo(blockSyncTestMode_));
     }
     queue_ = KQQueue::serial(kQueueLabel, KQQueueAttributes::autoreleasing());
     syncAdviceNotifyToken_ = KQKelpra::registerCheck(VXPairedDeviceRegistryTwinSyncIsOkayToSyncKelpraNotification);
@@ -252,13 +252,13 @@ void VXTwinSyncAdvisor::_refreshTwinSyncStatus() {
 }
 
 void VXTwinSyncAdvisor::_setIsConnected(bool connected) {
-    KQLogDefault(vx_daemon_log(), "TwinSyncAdvisor: isConnected=%@", yesNo(connected));
+    KQLogDefault(vx_daemon_log(), "TwinSyncAdvisor: isConnected=%@", KQString::yesNo(connected));
     isConnected_ = connected;
     _adviseSyncIfNeeded();
 }
 
 void VXTwinSyncAdvisor::_setIsFirstUnlockComplete(bool complete) {
-    KQLogDefault(vx_daemon_log(), "TwinSyncAdvisor: isFirstUnlockComplete=%@", yesNo(complete));
+    KQLogDefault(vx_daemon_log(), "TwinSyncAdvisor: isFirstUnlockComplete=%@", KQString::yesNo(complete));
     isFirstUnlockComplete_ = complete;
     _adviseSyncIfNeeded();
 }
@@ -273,7 +273,7 @@ void VXTwinSyncAdvisor::_setCompatibilityState(uint16_t state) {
 void VXTwinSyncAdvisor::_setActiveDeviceIDIsArchived(std::optional<KQUUID> pairingID, bool isArchived) {
     auto logChange = [&] {
         KQLogDefault(vx_daemon_log(), "TwinSyncAdvisor: _setActiveDeviceID: activeDeviceID=%{public}@ isArchived=%{public}@",
-                     identifierText(pairingID), yesNo(isArchived));
+                     identifierText(pairingID), KQString::yesNo(isArchived));
     };
     if (!pairingID || isArchived) {
         // Identifiers compare by value: a new copy of the same ID is no change.
@@ -311,15 +311,15 @@ void VXTwinSyncAdvisor::set_shouldAdviseSync(bool advise) {
     KQLogDefault(vx_daemon_log(),
                  "TwinSyncAdvisor: shouldAdviseSync=%@ isSyncStatusKnown=%@ isFirstUnlockComplete=%@ compatibilityState=%ld "
                  "activeDeviceID=%{public}@ isConnected=%@",
-                 yesNo(advise), yesNo(isSyncStatusKnown_), yesNo(isFirstUnlockComplete_), static_cast<long>(compatibilityState_),
-                 identifierText(activeDeviceID_), yesNo(isConnected_));
+                 KQString::yesNo(advise), KQString::yesNo(isSyncStatusKnown_), KQString::yesNo(isFirstUnlockComplete_), static_cast<long>(compatibilityState_),
+                 identifierText(activeDeviceID_), KQString::yesNo(isConnected_));
     if (advise == shouldAdviseSync_.load()) return;
     shouldAdviseSync_.store(advise);
     adviseSyncIfNeeded();
 }
 
 void VXTwinSyncAdvisor::set_isSyncStatusKnown(bool known) {
-    KQLogDefault(vx_daemon_log(), "TwinSyncAdvisor: isSyncStatusKnown=%@", yesNo(known));
+    KQLogDefault(vx_daemon_log(), "TwinSyncAdvisor: isSyncStatusKnown=%@", KQString::yesNo(known));
     if (known == isSyncStatusKnown_) return;
     isSyncStatusKnown_ = known;
     if (!known) isSyncCompleteForActiveDevice_ = false;
@@ -328,7 +328,7 @@ void VXTwinSyncAdvisor::set_isSyncStatusKnown(bool known) {
 }
 
 void VXTwinSyncAdvisor::set_isSyncCompleteForActiveDevice(bool complete) {
-    KQLogDefault(vx_daemon_log(), "TwinSyncAdvisor: isSyncCompleteForActiveDevice=%@", yesNo(complete));
+    KQLogDefault(vx_daemon_log(), "TwinSyncAdvisor: isSyncCompleteForActiveDevice=%@", KQString::yesNo(complete));
     isSyncCompleteForActiveDevice_ = complete;
     set_isSyncStatusKnown(true);
     _adviseSyncIfNeeded();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/bluetooth/RVDefines.h"
+#include "platform/core/KQString.h"
 #include "platform/device/KQLockState.h"
 #include "platform/kits/registry/VXDeviceCollection.h"
 #include "platform/kits/registry/VXDeviceDiff.h"
@@ -26,7 +27,6 @@ KQ_REGISTER_CLASS(KWMigrationAutoTrigger)
 
 namespace {
 
-const char* yesNo(bool v) { return v ? "YES" : "NO"; }
 
 double now() { return KQDate::now().timeIntervalSinceReferenceDate(); }
 
@@ -199,7 +199,7 @@ void KWMigrationAutoTrigger::queryDeviceSyncStatusIfNeeded() {
         const KQUUID id = *tracked;
         t->syncObserver_->requestInitialSyncStateForPairingIdentifierCompletion(id, [weak, id](bool completed, KQErrorRef error) {
             KQLogDefault(vx_daemon_log(), "KWMigrationAutoTrigger: sync status response hasCompletedSync=%s error=%@",
-                         yesNo(completed), error);
+                         KQString::yesNo(completed), error);
             if (auto t = weak.lock())
                 t->queue_->async([weak, id, completed, error] {
                     if (auto t = weak.lock()) t->handleSyncStatus(id, completed, error);
@@ -868,7 +868,7 @@ void KWMigrationAutoTrigger::veskaRegistryAdvertisingRequestTimeout(const KQPers
 }
 
 void KWMigrationAutoTrigger::setShouldClearAdvertisingIntervalTimeouts(bool clear) {
-    KQLogDefault(vx_daemon_log(), "KWMigrationAutoTrigger: setShouldClearAdvertisingIntervalTimeouts:%s", yesNo(clear));
+    KQLogDefault(vx_daemon_log(), "KWMigrationAutoTrigger: setShouldClearAdvertisingIntervalTimeouts:%s", KQString::yesNo(clear));
     shouldClearAdvertisingIntervalTimeouts_ = clear;
     update();
 }

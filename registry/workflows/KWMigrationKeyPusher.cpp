@@ -1,6 +1,7 @@
 #include "registry/workflows/KWMigrationKeyPusher.h"
 
 #include "platform/core/KQDate.h"
+#include "platform/core/KQString.h"
 #include "platform/device/KQLockState.h"
 #include "platform/kits/registry/VXDeviceCollection.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr double kCheckWindow = 86400;
 constexpr double kBackupDelay = 5.0;
 
-const char* yesNo(bool v) { return v ? "YES" : "NO"; }
 
 // Whether the diff set the property on the device (any change counts for capabilities).
 bool diffSetsPairedYes(const std::shared_ptr<const VXDeviceDiffType>& device) {
@@ -264,7 +264,7 @@ void KWMigrationKeyPusher::sendMessageToWatchWithCompletion(const KQUUID& blueto
     const bool connected = device && device->isConnected();
     if (!hasKey || !keyChannel_ || !connected) {
         KQLogError(vx_daemon_log(), "KWMigrationKeyPusher: Can't send the key- hasKey=%s hasChannel=%s channelConnected=%s",
-                   yesNo(hasKey), yesNo(keyChannel_ != nullptr), yesNo(connected));
+                   KQString::yesNo(hasKey), KQString::yesNo(keyChannel_ != nullptr), KQString::yesNo(connected));
         if (completion) completion(false);
         return;
     }

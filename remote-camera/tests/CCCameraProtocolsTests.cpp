@@ -3,6 +3,7 @@
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/GRGeometry.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ TEST_F(CCCameraProtocolsTest, TheCameraAppsOperationsCarryTheirValuesAcross) {
     camera->takePhotoWithCountdown(3);
     camera->qipc_setPreviewEndpoint(std::string("proxy"));
     camera->qipc_setPreviewEndpoint(std::nullopt);
-    camera->qipc_setFocusPoint(GRPoint{0.5, 0.25});
+    const GRRect tapped{0.25, 0.125, 0.5, 0.25};  // the interface's geometry: one point type throughout
+    camera->qipc_setFocusPoint(GRPoint{tapped.midX(), tapped.midY()});
     camera->qipc_setZoomReply(1.25f, [&](float z) { zoom = z; });
     camera->qipc_fetchCurrentStateIncludingSupportedCaptureModesReply(
         true, [&](KQSet modes, int64_t mode, bool capturing, std::optional<KQDate> start, int64_t orientation, bool toggle,

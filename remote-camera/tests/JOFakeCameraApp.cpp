@@ -48,7 +48,7 @@ std::shared_ptr<KQQIPCConnection> gConnection;
 }  // namespace
 
 int main(int argc, char** argv) {
-    return KQDaemonRuntime::main(argc, argv, "fake-camera-app", [] {
+    return KQDaemonRuntime::main(1, argv, "fake-camera-app", [] {
         gConnection = KQQIPCConnection::initWithServiceName(CCCameraServiceName);
         gConnection->setExportedInterface(CCCameraConnectionInterface());
         gConnection->setExportedObject(std::static_pointer_cast<CCCameraConnectionProtocol>(std::make_shared<Camera>()));

@@ -29,10 +29,7 @@ constexpr double kBalanceSnap = 0.03;
 // The 32-bit 0.01 the summaries compare with, widened.
 constexpr double kClickSpeedTolerance = double(0.01f);
 
-KQLogHandle accessibilityLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.AssistSettings", "settings");
-    return log;
-}
+KQ_LOG_HANDLE(accessibilityLog, "com.orvane.AssistSettings", "settings")
 
 UXImageRef flatWhiteImage(const std::shared_ptr<KQBundle>& bundle, const std::string& name) {
     auto path = bundle ? bundle->pathForResource(name, "png") : std::nullopt;

@@ -14,10 +14,7 @@ constexpr char kIntervalKey[] = "SideButtonDoubleTapInterval";
 constexpr double kVibrationDelay = 0.65, kFlashDelay = 0.7;
 constexpr double kCheckTolerance = double(0.01f);
 
-KQLogHandle pageLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.AssistSettings", "settings");
-    return log;
-}
+KQ_LOG_HANDLE(pageLog, "com.orvane.AssistSettings", "settings")
 
 void postReload() { KQNotificationCenter::defaultCenter().postNotificationName(AEZizaziReloadNotification, nullptr); }
 

@@ -34,10 +34,7 @@ std::string localized(const std::string& key) {
     return bundle ? bundle->localizedStringForKey(key, "", "Localizable") : std::string();
 }
 
-KQLogHandle healthLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.Rivora", "default");
-    return log;
-}
+KQ_LOG_HANDLE(healthLog, "com.orvane.Rivora", "default")
 
 UXColorRef grey() { return UXColor::colorWithWhiteAlpha(0.56, 1); }
 UXColorRef pickerBackground() { return UXColor::colorWithRedGreenBlueAlpha(28 / 255.0, 28 / 255.0, 28 / 255.0, 1); }

@@ -49,10 +49,7 @@ bool deviceAnswer(const char* key) { return KQDeviceAnswers::boolAnswer(key); }
 
 }  // namespace
 
-KQLogHandle qof_general_log() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.VeskaPhone", "general");
-    return handle;
-}
+KQ_LOG_HANDLE(qof_general_log, "com.orvane.VeskaPhone", "general")
 
 bool QOFIsDebugBuild() { return false; }
 

@@ -33,10 +33,7 @@ constexpr char kAddCounter[] = "com.orvane.Loopra.DockAdd.Zizazi";
 constexpr char kRemoveCounter[] = "com.orvane.Loopra.DockRemove.Zizazi";
 constexpr char kReorderedCounter[] = "com.orvane.Loopra.DockReordered.Zizazi";
 
-KQLogHandle dockLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.DockPaneSettings", "dock");
-    return log;
-}
+KQ_LOG_HANDLE(dockLog, "com.orvane.DockPaneSettings", "dock")
 
 std::shared_ptr<QEJDomainAccessor> freshAccessor() {
     auto accessor = QEJDomainAccessor::initWithDomainOrNoWatch(ZMKDockDomain);

@@ -25,10 +25,7 @@ std::string localized(const std::string& key) {
     return bundle ? bundle->localizedStringForKey(key, "", "Localizable") : key;
 }
 
-const KQLogHandle& usageLog() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.Rivora", "usage");
-    return handle;
-}
+KQ_LOG_HANDLE(usageLog, "com.orvane.Rivora", "usage")
 
 // Shared by a measurement and the store's completion. Once the measurement
 // has finished (answered or timed out) a late answer is dropped.

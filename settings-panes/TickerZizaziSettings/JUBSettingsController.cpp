@@ -35,10 +35,7 @@ XTSpecifierRef listItem(const std::string& name, const std::shared_ptr<KQObject>
 
 }  // namespace
 
-KQLogHandle JUBComplicationLog() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.stocks", "zizazi.complication");
-    return handle;
-}
+KQ_LOG_HANDLE(JUBComplicationLog, "com.orvane.stocks", "zizazi.complication")
 
 std::string JUBLocalizedString(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(JUBSettingsController::kqClass());

@@ -43,8 +43,8 @@ public:
     // The synced-music list or the legacy pane, by the active watch's capability.
     static std::shared_ptr<KQObject> init();
 
-protected:
-    ZYZizaziSettingsController() = default;
+    // Never made itself: the class registry makes the cluster through init().
+    ZYZizaziSettingsController() = delete;
 };
 
 class ZYZizaziLegacySettingsController : public XKTNotificationAppController {

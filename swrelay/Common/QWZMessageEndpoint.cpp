@@ -13,10 +13,7 @@
 
 namespace {
 
-const KQLogHandle& endpointLog() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.swrelay", "QWZMessageEndpoint");
-    return handle;
-}
+KQ_LOG_HANDLE(endpointLog, "com.orvane.swrelay", "QWZMessageEndpoint")
 
 std::atomic<int64_t> gTransactionCount{0};
 

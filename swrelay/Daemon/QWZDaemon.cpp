@@ -4,6 +4,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/devicelink/QLXSocketLink.h"
+#include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/net/KQAssets.h"
 #include "platform/prefs/KQPreferences.h"
@@ -57,8 +58,7 @@ std::shared_ptr<QWZDaemon> QWZDaemon::start() {
 }
 
 void QWZDaemon::startServing() {
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets") {
+    if (KQDaemonRuntime::usesSockets()) {
         if (!QLXSocketLink::install({QWZMessageEndpointServiceName}))
             KQLogError(QWZLog(), "No watch simulator: the watch cannot be reached");
         // The wake-up itself is all a watch message's launch event carries.

@@ -100,13 +100,12 @@ uint64_t QWZDescriptor::hash() const {
 }
 
 std::string QWZDescriptor::description() const {
-    auto yesNo = [](bool b) { return b ? "YES" : "NO"; };
     const std::string indent(12, ' ');
     std::string text = "\n";
     auto line = [&](const std::string& s) { text += indent + s + "\n"; };
     line(KQFormat("terms: %s userInstallRequestType: %s installTonightScheduled: %s displayTermsRequested: %s",
-                  yesNo(userDidAcceptTermsAndConditions_), QWZUserInstallRequestTypeName(userInstallRequestType_),
-                  yesNo(installTonightScheduled_), yesNo(displayTermsRequested_)));
+                  KQString::yesNo(userDidAcceptTermsAndConditions_), QWZUserInstallRequestTypeName(userInstallRequestType_),
+                  KQString::yesNo(installTonightScheduled_), KQString::yesNo(displayTermsRequested_)));
     line(KQFormat("HumanReadableUpdateName: %@", humanReadableUpdateName()));
     line(KQFormat("ProductVersion: %@", optionalValue(productVersion_)));
     line(KQFormat("ProductBuildVersion: %@", optionalValue(productBuildVersion_)));

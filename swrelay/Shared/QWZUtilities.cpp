@@ -7,10 +7,7 @@
 
 namespace {
 
-const KQLogHandle& utilitiesLog() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.swrelay", "utilities");
-    return handle;
-}
+KQ_LOG_HANDLE(utilitiesLog, "com.orvane.swrelay", "utilities")
 
 }  // namespace
 

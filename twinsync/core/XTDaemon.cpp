@@ -99,8 +99,7 @@ void XTDClientConnection::startSyncWithOptions(std::shared_ptr<XTYSyncOptions> o
 // ---- daemon
 
 void XTDaemon::startServing() {
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets") {
+    if (KQDaemonRuntime::usesSockets()) {
         if (QLXSocketLink::install()) QLXSyncedPreferences::install();
         else KQLogError(log(), "No watch simulator: synced domains stay on the phone");
     }

@@ -1,5 +1,6 @@
 #include "twinunlock/core/XQPasscodeState.h"
 
+#include "platform/core/KQString.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/device/KQLockState.h"
@@ -12,7 +13,6 @@ namespace {
 constexpr int32_t kUnlockScreenTypeUnlockOnly = 2;
 constexpr int32_t kLockStateLocking = 2;
 
-const char* yesNo(bool v) { return v ? "YES" : "NO"; }
 }  // namespace
 
 bool XQPasscodeState::hasPasscode() { return KQDeviceManagement::sharedConnection()->isPasscodeSet(); }
@@ -33,7 +33,7 @@ bool XQPasscodeState::wristDetectDisabledPreference() {
 bool XQPasscodeState::hasSEP() { return KQDeviceAnswers::hasCapability("HasSEP"); }
 
 void XQPasscodeState::setWristDetectionDisabled(bool disabled, const std::function<void(const KQErrorRef&)>& completion) {
-    KQLogInfo(XQLog(), "setting wrist detection disabled to %@", yesNo(disabled));
+    KQLogInfo(XQLog(), "setting wrist detection disabled to %@", KQString::yesNo(disabled));
     KQErrorRef error;
     if (isLocked())
         error = XQError::errorWithCodeDescription(XQErrorWristDetectionLocked,
@@ -45,12 +45,12 @@ void XQPasscodeState::setWristDetectionDisabled(bool disabled, const std::functi
         error = XQError::errorWithCodeDescription(XQErrorWristDetectionRequired,
                                                   "cannot disable wrist detection, required by configuration");
     if (error) {
-        KQLogError(XQLog(), "couldn't set wrist detection disabled to %@, error %@", yesNo(disabled), error);
+        KQLogError(XQLog(), "couldn't set wrist detection disabled to %@, error %@", KQString::yesNo(disabled), error);
         completion(error);
         return;
     }
     if (hasSEP()) {
-        KQLogInfo(XQLog(), "calling SSP to set wrist detection disabled to %@", yesNo(disabled));
+        KQLogInfo(XQLog(), "calling SSP to set wrist detection disabled to %@", KQString::yesNo(disabled));
         setOffWristEnabledSSE(disabled, [disabled, &completion](const KQErrorRef& sseError) {
             if (!sseError) setOffWristPreference(disabled);
             completion(sseError);

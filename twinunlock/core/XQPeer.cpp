@@ -7,6 +7,7 @@
 
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/core/KQException.h"
+#include "platform/core/KQString.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/device/KQUnlockPairingManager.h"
 #include "platform/fs/KQRoot.h"
@@ -17,12 +18,12 @@
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "twinunlock/core/XQPasscodeState.h"
 #include "twinunlock/core/XQSecurityDefaults.h"
+#include "twinunlock/core/XQUserAuthenticationJournal.h"
 
 KQ_REGISTER_CLASS(XQPeer)
 
 namespace {
 
-const char* yesNo(bool v) { return v ? "YES" : "NO"; }
 
 void setUnlockPreference(const char* key, bool value) {
     auto prefs = KQPreferences::sharedInstance();
@@ -195,10 +196,10 @@ void XQPeer::sendResultOfMessage(uint32_t messageID, const std::string& requestI
     record->setPasscodeState(XQPasscodeState::toProtobuf());
     if (failure) record->setErrorData(archiveError(failure));
     if (!requestID.empty()) {
-        KQLogDefault(XQLog(), "Sending result of message %i (%@) as RESPONSE", int(messageID), yesNo(success));
+        KQLogDefault(XQLog(), "Sending result of message %i (%@) as RESPONSE", int(messageID), KQString::yesNo(success));
         sendResponse(XQMessageRequestCompleted, requestID, record->data(), nullptr);
     } else {
-        KQLogDefault(XQLog(), "Sending result of message %i (%@) as REQUEST", int(messageID), yesNo(success));
+        KQLogDefault(XQLog(), "Sending result of message %i (%@) as REQUEST", int(messageID), KQString::yesNo(success));
         sendRequest(XQMessageRequestCompleted, record->data(), false, false, nullptr, nullptr);
     }
 }
@@ -280,7 +281,7 @@ void XQPeer::notifyCurrentStateReliably(bool reliably, XQCompletion completion) 
 
 void XQPeer::requestDeviceSetWristDetectionDisabled(bool disabled, XQCompletion completion) {
     XQPasscodeState::setWristDetectionDisabled(disabled, [disabled, &completion](const KQErrorRef& e) {
-        KQLogInfo(XQLog(), "peer requestDeviceSetWristDetectionDisabled:%@, error: %@", yesNo(disabled), e);
+        KQLogInfo(XQLog(), "peer requestDeviceSetWristDetectionDisabled:%@, error: %@", KQString::yesNo(disabled), e);
         if (completion) completion(e);
     });
 }
@@ -288,13 +289,13 @@ void XQPeer::requestDeviceSetWristDetectionDisabled(bool disabled, XQCompletion 
 void XQPeer::resetDeviceWristDetectionSetting(XQCompletion completion) {
     bool preference = XQPasscodeState::wristDetectDisabledPreference();
     if (preference != XQPasscodeState::isWristDetectionDisabled()) {
-        KQLogDefault(XQLog(), "wristDetectDisabled preference has changed to = %@", yesNo(preference));
+        KQLogDefault(XQLog(), "wristDetectDisabled preference has changed to = %@", KQString::yesNo(preference));
         XQPasscodeState::setWristDetectionDisabled(preference, [&completion](const KQErrorRef& e) {
             if (completion) completion(e);
         });
         return;
     }
-    KQLogDefault(XQLog(), "wristDetectDisabled preference has not changed = %@", yesNo(preference));
+    KQLogDefault(XQLog(), "wristDetectDisabled preference has not changed = %@", KQString::yesNo(preference));
     if (completion) completion(nullptr);
 }
 
@@ -324,7 +325,7 @@ void XQPeer::serviceConnectedDevicesChanged(const QLXServiceRef&, const std::vec
         if (device->isDefaultPairedDevice() && device->isConnected()) connected = true;
         list.add(device->description());
     }
-    KQLogDefault(XQLog(), "Connected devices changed, connected = %@, devices = %@", yesNo(connected), KQValue(list));
+    KQLogDefault(XQLog(), "Connected devices changed, connected = %@, devices = %@", KQString::yesNo(connected), KQValue(list));
 }
 
 // ---- incoming records

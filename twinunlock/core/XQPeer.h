@@ -49,8 +49,8 @@ inline constexpr const char* XQShouldNotifyNextUnlockKey = "ShouldNotifyNextUnlo
 inline constexpr const char* XQIsUnlockOnlyKey = "IsUnlockOnly";
 inline constexpr const char* XQShouldDisableOnlyRemoteUnlockKey = "ShouldDisableOnlyRemoteUnlock";
 
-// The older lockout journal that a type-102 request deletes.
-inline constexpr const char* XQOldLockoutJournalPath = "/var/owner/Library/Loopra/LockoutStateJournal.plist";
+// The older lockout journal that a type-102 request deletes is
+// XQOldLockoutJournalPath (XQUserAuthenticationJournal.h).
 // The label of the only-remote-unlock passcode blob, and its text form's prefix.
 inline constexpr const char* XQUnlockOnlyPasscodeLabel = "passcode";
 inline constexpr const char* XQRandomPasscodePrefix = "xqr_";

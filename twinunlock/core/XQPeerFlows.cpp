@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/core/KQOnceCallback.h"
+#include "platform/core/KQString.h"
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/device/KQUnlockPairingManager.h"
 #include "platform/devicelink/QLXDefines.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const char* yesNo(bool v) { return v ? "YES" : "NO"; }
 
 constexpr size_t kRandomPasscodeBytes = 64;
 
@@ -136,8 +136,8 @@ void XQPeer::completeEnableOnlyRemoteUnlockWithPasscode(const std::string& passc
         [weak, passcode, used, replaced, completion, manager](bool success, const KQErrorRef& e) {
             auto self = weak.lock();
             if (!self) return;
-            KQLogDefault(XQLog(), "enableUnlockWithDevice returned success %@ %@ in state %@", yesNo(success), e,
-                         yesNo(replaced));
+            KQLogDefault(XQLog(), "enableUnlockWithDevice returned success %@ %@ in state %@", KQString::yesNo(success), e,
+                         KQString::yesNo(replaced));
             if (success && !replaced) {
                 auto second = self->createAndStoreNewPasscodeWithCurrentPasscode(passcode);
                 if (!second) return completion(error(XQPeerErrorNoPasscode));
@@ -146,12 +146,12 @@ void XQPeer::completeEnableOnlyRemoteUnlockWithPasscode(const std::string& passc
                     [weak, passcode, second = *second, replaced, completion](bool ok, const KQErrorRef& e2) {
                         auto self = weak.lock();
                         if (!self) return;
-                        KQLogDefault(XQLog(), "Resetting passcode state = %@", yesNo(replaced));
+                        KQLogDefault(XQLog(), "Resetting passcode state = %@", KQString::yesNo(replaced));
                         self->finishEnable(ok, e2, passcode, second, completion);
                     });
                 return;
             }
-            if (!success) KQLogDefault(XQLog(), "Resetting passcode state = %@", yesNo(replaced));
+            if (!success) KQLogDefault(XQLog(), "Resetting passcode state = %@", KQString::yesNo(replaced));
             self->finishEnable(success, e, passcode, used, completion);
         });
 }

@@ -397,8 +397,7 @@ void XQInstallSignalHandlers() {
 }
 
 void XQDaemonStartServing() {
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets") {
+    if (KQDaemonRuntime::usesSockets()) {
         if (!QLXSocketLink::install({XQPeerServiceName}))
             KQLogError(XQLog(), "No watch simulator: the watch cannot be reached");
         // A watch message's launch event only wakes the daemon.

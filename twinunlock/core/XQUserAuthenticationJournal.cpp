@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/core/KQDate.h"
+#include "platform/core/KQString.h"
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
@@ -24,7 +25,6 @@ constexpr int kPermanentBlock = -1;
 
 double now() { return KQDate::now().timeIntervalSinceReferenceDate(); }
 double distantPast() { return KQDate::distantPast().timeIntervalSinceReferenceDate(); }
-const char* yesNo(bool v) { return v ? "YES" : "NO"; }
 
 const char* typeName(const KQValue& v) {
     if (v.isNumber()) return "number";
@@ -191,7 +191,7 @@ bool XQUserAuthenticationJournal::shouldPermanentlyBlockOrSetUnblockTime(int sec
 
 void XQUserAuthenticationJournal::beginSpeculativeCharge() {
     KQLogDebug(XQLog(), "Beginning speculative charge. Has failure charge outstanding=%s",
-               yesNo(speculativePasscodeFailureChargeOutstanding_));
+               KQString::yesNo(speculativePasscodeFailureChargeOutstanding_));
     if (speculativePasscodeFailureChargeOutstanding_) return;
     speculativePasscodeFailureChargeOutstanding_ = true;
     int64_t attempts = securityDefaults_->numberOfFailedPasscodeAttempts().integerValue() + 1;
@@ -267,8 +267,8 @@ void XQUserAuthenticationJournal::clearBlockState() {
 void XQUserAuthenticationJournal::loadLockState() {
     pendingWipe_ = securityDefaults_->pendingWipe().boolValue();
     permanentlyBlocked_ = securityDefaults_->blockedForPasscode().boolValue();
-    KQLogDefault(XQLog(), "Loading lock state. pendingWipe=%s permanentlyBlocked=%s", yesNo(pendingWipe_),
-                 yesNo(permanentlyBlocked_));
+    KQLogDefault(XQLog(), "Loading lock state. pendingWipe=%s permanentlyBlocked=%s", KQString::yesNo(pendingWipe_),
+                 KQString::yesNo(permanentlyBlocked_));
 }
 
 void XQUserAuthenticationJournal::updateBlockTimeAndPendingWipe() {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/core/KQString.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/media/KQAudioController.h"
@@ -11,7 +12,6 @@
 namespace {
 
 KQLogHandle logger() { return JVDLogDaemon(); }
-const char* yesNo(bool v) { return v ? "YES" : "NO"; }
 
 constexpr const char kReasonText[] = "Location in use on paired watch by 3rd party app";
 
@@ -37,7 +37,7 @@ JVDBackgroundLauncher::Timer JVDBackgroundLauncher::after(double seconds, std::f
 }
 
 void JVDBackgroundLauncher::launchCompanionAppIDIsInUse(const std::string& bundleID, bool isInUse) {
-    KQLogDefault(logger(), "companionAppIdentifier: %{public}@, isInUse: %s", bundleID, yesNo(isInUse));
+    KQLogDefault(logger(), "companionAppIdentifier: %{public}@, isInUse: %s", bundleID, KQString::yesNo(isInUse));
     KQAudioController::setAllowAppToInitiatePlaybackTemporarily(bundleID);
     if (isInUse) acquireLocationInUseAssertionForIdentifier(bundleID);
     auto self = weak();

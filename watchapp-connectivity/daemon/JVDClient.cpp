@@ -6,6 +6,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQString.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/connectivity/JVContainerFolders.h"
@@ -22,7 +23,6 @@ namespace {
 
 KQLogHandle logger() { return JVDLogDaemon(); }
 std::shared_ptr<JVDSystemMonitor> monitor() { return JVDSystemMonitor::sharedSystemMonitor(); }
-const char* yesNo(bool v) { return v ? "YES" : "NO"; }
 
 constexpr const char kClientsDirectory[] = "/var/owner/Library/Wristlane/Clients";
 constexpr int64_t kTerminationReasonActiveDeviceSwitch = 3;
@@ -207,7 +207,7 @@ void JVDClient::handleQIPCInvalidation() {
     transaction_.reset();
     const bool nowReachable = reachable();
     KQLogDefault(logger(), "%{public}@: Reachable changed for connection lost (reachable: %s)", bundleID_,
-                 yesNo(nowReachable));
+                 KQString::yesNo(nowReachable));
     if (auto d = delegate_.lock()) d->clientQIPCConnectionDidDisconnect(self());
 }
 
@@ -328,7 +328,7 @@ void JVDClient::sessionReadyForInitialStateForClientPairingIDSupportsActiveDevic
     pendingContentDequeued_ = false;
     clientSupportsActiveDeviceSwitch_ = supportsActiveDeviceSwitch;
     KQLogDefault(logger(), "%{public}@: client supports switch: %s, client pairingID: %{public}@, system pairingID: %{public}@",
-                 bundleID_, yesNo(supportsActiveDeviceSwitch), pairingID.value_or("(null)"), active.value_or("(null)"));
+                 bundleID_, KQString::yesNo(supportsActiveDeviceSwitch), pairingID.value_or("(null)"), active.value_or("(null)"));
     if (pairingID) {
         setClientCurrentPairingID(pairingID);
         if (!active && m->initialSetUpComplete()) {
@@ -394,7 +394,7 @@ void JVDClient::sendMessageClientPairingIDAcceptanceHandler(std::shared_ptr<JVMe
             });
     }
     allowMessageSending_ = outstandingMessagesToSend_.size() < JVDClientMaximumOutstandingMessages;
-    KQLogDefault(logger(), "%{public}@ current YES, next %s", bundleID_, yesNo(allowMessageSending_));
+    KQLogDefault(logger(), "%{public}@ current YES, next %s", bundleID_, KQString::yesNo(allowMessageSending_));
     if (reply) reply(true, allowMessageSending_);
 }
 
@@ -589,7 +589,7 @@ void JVDClient::persist() {
     auto file = clientStorageFileURL();
     if (!file) return;
     KQLogDefault(logger(), "%{public}@: clientCurrentPairingID: %{public}@, clientSupportsActiveDeviceSwitch: %s",
-                 bundleID_, *clientCurrentPairingID_, yesNo(clientSupportsActiveDeviceSwitch_));
+                 bundleID_, *clientCurrentPairingID_, KQString::yesNo(clientSupportsActiveDeviceSwitch_));
     KQDictionary contents{{"pairingID", KQValue(*clientCurrentPairingID_)},
                           {"supportsActiveDeviceSwitch", KQValue(clientSupportsActiveDeviceSwitch_)}};
     KQErrorRef error;
@@ -619,7 +619,7 @@ void JVDClient::load() {
     if (pairing.isString()) setClientCurrentPairingID(pairing.stringValue());
     clientSupportsActiveDeviceSwitch_ = contents.get("supportsActiveDeviceSwitch").boolValue();
     KQLogDefault(logger(), "%{public}@: clientCurrentPairingID: %{public}@, clientSupportsActiveDeviceSwitch: %s",
-                 bundleID_, clientCurrentPairingID_.value_or("(null)"), yesNo(clientSupportsActiveDeviceSwitch_));
+                 bundleID_, clientCurrentPairingID_.value_or("(null)"), KQString::yesNo(clientSupportsActiveDeviceSwitch_));
 }
 
 void JVDClient::clearPersisted() {
@@ -702,9 +702,9 @@ std::string JVDClient::state() const {
     text += KQFormat("%@Communication ID: %@\n", indent, communicationID_);
     text += KQFormat("%@Bundle ID: %@\n", indent, bundleID_);
     text += KQFormat("%@Client Current Pairing ID: %@\n", indent, clientCurrentPairingID_.value_or("(null)"));
-    text += KQFormat("%@Client Supports Active Device Switch: %s\n", indent, yesNo(clientSupportsActiveDeviceSwitch_));
-    text += KQFormat("%@Watch App Installed: %s\n", indent, yesNo(installed));
-    text += KQFormat("%@Complication Enabled: %s\n", indent, yesNo(complication));
+    text += KQFormat("%@Client Supports Active Device Switch: %s\n", indent, KQString::yesNo(clientSupportsActiveDeviceSwitch_));
+    text += KQFormat("%@Watch App Installed: %s\n", indent, KQString::yesNo(installed));
+    text += KQFormat("%@Complication Enabled: %s\n", indent, KQString::yesNo(complication));
     text += KQFormat("%@Outstanding Messages To Send Count: %d\n", indent, int(outstandingMessagesToSend_.size()));
     return text;
 }
@@ -712,8 +712,8 @@ std::string JVDClient::state() const {
 std::string JVDClient::description() const {
     return KQFormat("<%@: %p, communicationID: %@, identifier: %@, connection: <%@>(%s,%s), clientCurrentPairingID: %@%@>",
                     className(), this, bundleID_, communicationID_,
-                    connection_, yesNo(increasedPriorityTraffic_),
-                    yesNo(alwaysReachable_), clientCurrentPairingID_.value_or("(null)"),
+                    connection_, KQString::yesNo(increasedPriorityTraffic_),
+                    KQString::yesNo(alwaysReachable_), clientCurrentPairingID_.value_or("(null)"),
                     std::string(isInUse_ ? ", isInUse: YES" : ""));
 }
 

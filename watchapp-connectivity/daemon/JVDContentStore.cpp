@@ -4,6 +4,7 @@
 
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/fs/KQFileManager.h"
@@ -22,7 +23,6 @@ namespace {
 KQLogHandle logger() { return JVDLogDaemon(); }
 std::shared_ptr<JVDSystemMonitor> monitor() { return JVDSystemMonitor::sharedSystemMonitor(); }
 std::shared_ptr<KQFileManager> files() { return KQFileManager::defaultManager(); }
-const char* yesNo(bool v) { return v ? "YES" : "NO"; }
 
 void missingInfo(const std::optional<std::string>& container, const std::optional<std::string>& pairingID) {
     KQLogError(logger(), "missing info (data container: %{public}@, pairingID: %{public}@)", container.value_or("(null)"),
@@ -107,7 +107,7 @@ void JVDContentStore::handleIncomingFileURL(const std::string& path, const std::
     KQLogDefault(logger(),
                  "fileURL: %{public}@, communicationID: %{public}@, pairingID: %{public}@, sendID: %{public}@, "
                  "hasMetadata: %s",
-                 path, communicationID, pairingID.value_or("(null)"), sendID, yesNo(metadata.get("u").isData()));
+                 path, communicationID, pairingID.value_or("(null)"), sendID, KQString::yesNo(metadata.get("u").isData()));
     const std::string bundleID = WristlaneDaemon::bundleIDForCommunicationID(communicationID);
     if (!pairingID || communicationID.empty() || bundleID.empty()) {
         KQLogError(logger(), "missing required values. communicationID: %{public}@, bundleID: %{public}@, pairingID: %{public}@",
@@ -136,7 +136,7 @@ std::shared_ptr<JVSessionFile> JVDContentStore::moveFileToClientInbox(const std:
                                                                       const std::optional<KQData>& userInfoData,
                                                                       KQErrorRef* error) {
     KQLogDefault(logger(), "incomingFileURL: %{public}@, bundleID: %{public}@, fileIdentifier: %{public}@, hasUserInfoData: %s",
-                 path, bundleID, fileIdentifier, yesNo(userInfoData.has_value()));
+                 path, bundleID, fileIdentifier, KQString::yesNo(userInfoData.has_value()));
     auto box = container(bundleID);
     auto filesFolder = box && pairingID ? JVTransferredFilesURLInContainer(*box, *pairingID) : std::nullopt;
     auto recordsFolder = box && pairingID ? JVSessionFilesURLInContainer(*box, *pairingID) : std::nullopt;
@@ -357,6 +357,8 @@ bool JVDContentStore::sendComplicationUserInfo(const KQData& userInfoData, const
         else
             KQLogError(logger(), "clientID: %{public}@, identifier: %{public}@, rejected by admissions check", clientID,
                        complicationIdentifier);
+        // A caller waiting on the completion learns of the refusal too.
+        completion(admissionError ? admissionError : jvErrorWithCode(JVErrorCodeGenericError));
         return false;
     }
     auto uuid = dataFromUUIDString(complicationIdentifier);

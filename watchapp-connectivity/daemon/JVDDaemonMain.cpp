@@ -27,8 +27,7 @@ std::optional<KQData> JVDStateDumpRecord(const std::string& text) {
 void JVDStartDaemon() {
     auto log = JVDLogDaemon();
     KQLogDefault(log, "Starting up");
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::string(transport) == "sockets" &&
+    if (KQDaemonRuntime::usesSockets() &&
         !QLXSocketLink::install({JVDMainServiceIdentifier, JVDClassDServiceIdentifier}))
         KQLogError(log, "No watch simulator: the watch cannot be reached");
     // The device-link wake-up carries nothing of its own: the message itself arrives on the link.

@@ -1,6 +1,7 @@
 #include "watchapp-connectivity/daemon/JVDFirstUnlockManager.h"
 
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
 #include "platform/device/KQLockState.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-const char* yesNo(bool v) { return v ? "YES" : "NO"; }
 std::shared_ptr<KQUserDefaults> defaults() { return KQUserDefaults::standardUserDefaults(); }
 
 }  // namespace
@@ -63,14 +63,14 @@ void JVDFirstUnlockManager::sendFirstUnlockState() {
     auto message = JVDProtoFirstUnlockState::init();
     message->setVersion(1);
     message->setFirstUnlocked(localDeviceFirstUnlocked_.value_or(false));
-    KQLogDefault(JVDLogDaemon(), "%s", yesNo(message->firstUnlocked()));
+    KQLogDefault(JVDLogDaemon(), "%s", KQString::yesNo(message->firstUnlocked()));
     WristlaneDaemon::sharedDaemon()->sendFirstUnlockState(message);
 }
 
 void JVDFirstUnlockManager::handleFirstUnlockAck(const KQData& payload) {
     auto message = JVDProtoFirstUnlockAck::initWithData(payload);
     if (!message || !message->hasAcknowledgedState()) return;
-    KQLogDefault(JVDLogDaemon(), "%s", yesNo(message->acknowledgedState()));
+    KQLogDefault(JVDLogDaemon(), "%s", KQString::yesNo(message->acknowledgedState()));
     defaults()->setObjectForKey(KQValue(message->acknowledgedState()), JVDRemoteAcknowledgedStateKey);
     defaults()->synchronize();
 }
@@ -79,7 +79,7 @@ void JVDFirstUnlockManager::handleFirstUnlockState(const KQData& payload) {
     auto message = JVDProtoFirstUnlockState::initWithData(payload);
     // An unreadable state counts as not unlocked.
     setRemoteDeviceFirstUnlocked(message && message->firstUnlocked());
-    KQLogDefault(JVDLogDaemon(), "%s", yesNo(remoteDeviceFirstUnlocked_));
+    KQLogDefault(JVDLogDaemon(), "%s", KQString::yesNo(remoteDeviceFirstUnlocked_));
     auto ack = JVDProtoFirstUnlockAck::init();
     ack->setVersion(1);
     ack->setAcknowledgedState(remoteDeviceFirstUnlocked_);
@@ -109,8 +109,8 @@ bool JVDFirstUnlockManager::systemObserverPairedListChanged() {
 
 std::string JVDFirstUnlockManager::state() {
     std::string text = std::string(className()) + "\n-------------\n";
-    text += KQFormat("Local Device First Unlocked: %s\n", yesNo(localDeviceFirstUnlocked_.value_or(false)));
+    text += KQFormat("Local Device First Unlocked: %s\n", KQString::yesNo(localDeviceFirstUnlocked_.value_or(false)));
     text += KQFormat("Remote Acknowledged State: %s\n",
-                     yesNo(defaults()->objectForKey(JVDRemoteAcknowledgedStateKey).boolValue()));
+                     KQString::yesNo(defaults()->objectForKey(JVDRemoteAcknowledgedStateKey).boolValue()));
     return text;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQString.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/connectivity/JVDashboard.h"
@@ -25,7 +26,6 @@ KQLogHandle logger() { return JVDLogDaemon(); }
 
 std::shared_ptr<JVDSystemMonitor> monitor() { return JVDSystemMonitor::sharedSystemMonitor(); }
 
-const char* yesNo(bool v) { return v ? "YES" : "NO"; }
 
 // The watch's clients list is a small property list of identifiers.
 constexpr size_t kClientsInformationMaxBytes = 256 * 1024;
@@ -264,7 +264,7 @@ void WristlaneDaemon::clientQIPCConnectionDidDisconnect(const std::shared_ptr<KQ
 }
 
 void WristlaneDaemon::clientReachabilityDidChange(const std::shared_ptr<JVDClient>& client) {
-    KQLogDefault(logger(), "%{public}@ reachable: %s", client->description(), yesNo(client->reachable()));
+    KQLogDefault(logger(), "%{public}@ reachable: %s", client->description(), KQString::yesNo(client->reachable()));
 }
 
 // ---- monitor events
@@ -410,7 +410,7 @@ void WristlaneDaemon::sendMessageWithIdentifierIsResponseClientIDClientPairingID
         return;
     }
     KQLogDefault(logger(), "identifier: %{public}@, isResponse: %s, clientID: %{public}@, clientPairingID: %{public}@",
-                 identifier, yesNo(isResponse), clientID, clientPairingID.value_or("(null)"));
+                 identifier, KQString::yesNo(isResponse), clientID, clientPairingID.value_or("(null)"));
     neighbours_.firstUnlock->requestFirstUnlockStateIfNeccessary();
     std::weak_ptr<WristlaneDaemon> weak = self();
     coupraIdentifiersForCompanionAppIDWithCompletionHandler(clientID, [weak, message, identifier, isResponse, clientID,
@@ -479,7 +479,7 @@ void WristlaneDaemon::transferFileWithMetadataIdentifierForClientErrorHandler(co
     KQLogDefault(logger(),
                  "fileURL: %{public}@, hasMetadata: %s, identifier: %{public}@, clientID: %{public}@, clientPairingID: "
                  "%{public}@",
-                 path, yesNo(metadata.get("u").isData()), identifier, clientID, pairingID.value_or(""));
+                 path, KQString::yesNo(metadata.get("u").isData()), identifier, clientID, pairingID.value_or(""));
     sendResourceForClient(JVDSend::File, path, metadata, identifier, clientID, client->hasIncreasedPriorityTraffic(),
                           {"failed due to transfer identifier %{public}@ not being a UUID", "failed due to %{public}@"},
                           std::move(completion));
@@ -604,7 +604,7 @@ void WristlaneDaemon::serviceAccountIdentifierDidSendWithSuccessErrorContext(con
 
 void WristlaneDaemon::connectedDevicesChanged(const QLXServiceRef& service) {
     const bool connected = isActiveDeviceConnected(*service);
-    KQLogDefault(logger(), "%{public}@ active device connected: %s", service->serviceName(), yesNo(connected));
+    KQLogDefault(logger(), "%{public}@ active device connected: %s", service->serviceName(), KQString::yesNo(connected));
     monitor()->setActiveDeviceConnected(connected);
 }
 

@@ -15,20 +15,11 @@
 #include "watchapp-connectivity/support/JVCompactString.h"
 
 
-KQLogHandle JVDLogSystemMonitor() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.wristlane", "systemMonitor");
-    return log;
-}
+KQ_LOG_HANDLE(JVDLogSystemMonitor, "com.orvane.wristlane", "systemMonitor")
 
-KQLogHandle JVDLogOperations() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.wristlane", "operations");
-    return log;
-}
+KQ_LOG_HANDLE(JVDLogOperations, "com.orvane.wristlane", "operations")
 
-KQLogHandle JVDLogDaemon() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.wristlane", "daemon");
-    return log;
-}
+KQ_LOG_HANDLE(JVDLogDaemon, "com.orvane.wristlane", "daemon")
 
 namespace {
 

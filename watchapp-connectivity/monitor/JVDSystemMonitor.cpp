@@ -4,6 +4,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQString.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/appregistry/KQWatchAppRegistry.h"
@@ -22,7 +23,6 @@ KQ_REGISTER_CLASS(JVDSystemMonitor)
 
 namespace {
 
-const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 
 // An absent stored value always counts as changed.
 template <class T>
@@ -460,7 +460,7 @@ void JVDSystemMonitor::setActiveDeviceConnected(bool connected) {
         if (activeDeviceConnected_ == connected) return;
         activeDeviceConnected_ = connected;
     }
-    KQLogDefault(logger(), "%s", yesNo(connected));
+    KQLogDefault(logger(), "%s", KQString::yesNo(connected));
     notifyObserversQueued(JVDSystemEvent::ActiveDeviceConnectedChanged);
 }
 
@@ -668,7 +668,7 @@ void JVDSystemMonitor::setIsPairedPairingIDPairedDeviceInformationPairedDevicesP
     const std::optional<JVDStringSet>& pairedDevicesPairingIDs) {
     KQLogDefault(logger(), "isPaired: %s, pairingID: %{public}@, pairedDevicesPairingIDs: %{public}@, "
                            "pairedDeviceInformation: %{private}@",
-                 yesNo(paired), render(pairingID), render(pairedDevicesPairingIDs), render(pairedDeviceInformation));
+                 KQString::yesNo(paired), render(pairingID), render(pairedDevicesPairingIDs), render(pairedDeviceInformation));
     bool reason = false;
     {
         std::lock_guard lock(stateMutex_);
@@ -765,12 +765,12 @@ std::string JVDSystemMonitor::state() {
     auto line = [&out](const std::string& text) { out += text + "\n"; };
     line(KQFormat("%@", className()));
     line("-------------");
-    line(KQFormat("Initial Set Up Complete: %s", yesNo(initialSetUpComplete())));
+    line(KQFormat("Initial Set Up Complete: %s", KQString::yesNo(initialSetUpComplete())));
     line(KQFormat("Device Information: %@", deviceInformation()));
-    line(KQFormat("Is Paired: %s, Pairing ID: ", yesNo(isPaired())) + render(pairingID()));
+    line(KQFormat("Is Paired: %s, Pairing ID: ", KQString::yesNo(isPaired())) + render(pairingID()));
     line(KQFormat("Paired Device Information: %@", render(pairedDeviceInformation())));
-    line(KQFormat("Active Device Connected: %s", yesNo(activeDeviceConnected())));
-    line(KQFormat("Remote First Unlocked: %s", yesNo(remoteFirstUnlocked())));
+    line(KQFormat("Active Device Connected: %s", KQString::yesNo(activeDeviceConnected())));
+    line(KQFormat("Remote First Unlocked: %s", KQString::yesNo(remoteFirstUnlocked())));
     std::vector<std::string> operations;
     for (const auto& op : operationQueue_->operations()) operations.push_back(op->description());
     KQArray operationNames;

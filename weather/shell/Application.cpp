@@ -5,6 +5,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQString.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/net/KQNetworkReachability.h"
@@ -33,7 +34,6 @@ ProcessState& processState()
     return *s;
 }
 
-std::string yesNo(bool value) { return value ? "YES" : "NO"; }
 
 }  // namespace
 
@@ -311,7 +311,7 @@ void Application::perfTest_toggleCity()
 
 void Application::setLocationTrackingEnabled(bool enabled)
 {
-    KQLogDefault(YBLogForCategory(4), "In application, setting location tracking enabled to %{public}@", yesNo(enabled));
+    KQLogDefault(YBLogForCategory(4), "In application, setting location tracking enabled to %{public}@", KQString::yesNo(enabled));
     auto manager = WeatherLocationManager::sharedWeatherLocationManager();
     manager->setDelegate(std::static_pointer_cast<Application>(shared_from_this()));
     manager->setLocationTrackingReadyActivelyTrackingWatchExtension(true, enabled, false);
@@ -354,7 +354,7 @@ void Application::weatherLocationManagerDidChangeAuthorizationStatus(KQAuthoriza
     KQLogDefault(YBLogForCategory(4), "location manager did change authorization status: %lld",
                  static_cast<long long>(status));
     KQLogDefault(YBLogForCategory(4), "In didChangeAuthorizationStatus AuthorizationDenied = %{public}@, isLocationTrackingEnabled = %{public}@",
-                 yesNo(denied), yesNo(manager->isLocationTrackingReady()));
+                 KQString::yesNo(denied), KQString::yesNo(manager->isLocationTrackingReady()));
     auto prefs = WeatherPreferences::sharedPreferences();
     bool seen = processState().authorizationCallbackSeen.load();
     if (manager->isLocationTrackingReady() && seen) {
@@ -413,7 +413,7 @@ void Application::updateLocationTrackingStatus()
     bool enabled = prefs->isLocalWeatherEnabled();
     bool notSetUp = authorised && enabled && !manager->isLocationTrackingReady();
     KQLogDefault(YBLogForCategory(4), "%s, localEnabled = %{public}@, isTrackingLocalWeather = %{public}@, locationManagerIsNotSetup = %{public}@",
-                 "-[Application updateLocationTrackingStatus]", yesNo(authorised), yesNo(enabled), yesNo(notSetUp));
+                 "-[Application updateLocationTrackingStatus]", KQString::yesNo(authorised), KQString::yesNo(enabled), KQString::yesNo(notSetUp));
     prefs->setLocalWeatherEnabled(authorised);
     if (!authorised && enabled) {
         prefs->setLocalWeatherEnabled(false);

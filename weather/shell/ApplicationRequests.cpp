@@ -22,9 +22,7 @@ std::optional<std::string> acceptableText(const KQDictionary& info, const char* 
 
 std::optional<double> finiteNumber(const KQDictionary& info, const char* key)
 {
-    KQValue value = info.get(KQValue(key));
-    if (!value.isNumber() || value.isBool() || !std::isfinite(value.doubleValue())) return std::nullopt;
-    return value.doubleValue();
+    return info.get(KQValue(key)).finiteNumberValue();
 }
 
 }  // namespace

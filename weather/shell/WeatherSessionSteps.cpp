@@ -137,9 +137,9 @@ StepError pinch(const KQDictionary& arguments)
     if (!list.isArray() || list.arrayValue().empty()) return std::string("\"scales\" must be a non-empty list of numbers");
     std::vector<double> scales;
     for (const auto& value : list.arrayValue()) {
-        if (!value.isNumber() || value.isBool() || !std::isfinite(value.doubleValue()) || value.doubleValue() < 0)
-            return std::string("\"scales\" must hold numbers of at least 0");
-        scales.push_back(value.doubleValue());
+        const auto scale = value.finiteNumberValue();
+        if (!scale || *scale < 0) return std::string("\"scales\" must hold numbers of at least 0");
+        scales.push_back(*scale);
     }
     if (!cancel.isNil() && !cancel.isBool()) return std::string("\"cancel\" must be true or false");
     if (!UXTestDriver::pinch(*at, scales, cancel.isBool() && cancel.boolValue()))

@@ -329,7 +329,7 @@ void YBPageCollectionViewController::setDebugConditionCodeIsNight(int64_t code, 
 
 void YBPageCollectionViewController::_updateBackgroundForSunHeightChange(const KQValue& object)
 {
-    double value = object.isNumber() && !object.isBool() && std::isfinite(object.doubleValue()) ? object.doubleValue() : 0;
+    double value = object.finiteNumberValue().value_or(0);
     value = std::fmax(0.0, std::fmin(1.0, value));
     auto page = conditionBackgroundView();
     auto dynamic = page ? page->background() : nullptr;

@@ -1,6 +1,4 @@
-#include <cstdlib>
-#include <cstring>
-
+#include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/ui/UXApplication.h"
 
@@ -10,8 +8,7 @@ void WeatherRegisterSessionSteps();
 int main(int argc, char** argv)
 {
     // Beside a launch host, other processes' distributed posts (the settings' list changes) reach the app.
-    const char* transport = std::getenv("KQ_TRANSPORT");
-    if (transport && std::strcmp(transport, "sockets") == 0) KQLaunchHostClient::installDistributedNotificationTransport();
+    if (KQDaemonRuntime::usesSockets()) KQLaunchHostClient::installDistributedNotificationTransport();
     WeatherRegisterSessionSteps();
     return UXApplicationMain(argc, argv, "Application", "");
 }

@@ -5,6 +5,7 @@
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeLog.h"
 #include "platform/core/KQAutoreleasePool.h"
+#include "platform/core/KQString.h"
 #include "sync-support/JYWLog.h"
 
 KQ_REGISTER_CLASS(ZAVCalendarAttributes)
@@ -332,7 +333,6 @@ void ZAVSourceAttributes::deleteWhateverCalendarsInSourceInStore(KQCalendarItemK
 
 namespace {
 
-std::string yesNo(bool value) { return value ? "YES" : "NO"; }
 
 struct SourceChangeLog {
     const KQValue persistentID;
@@ -356,7 +356,7 @@ struct SourceChangeLog {
     bool differs(const char* field, bool current, bool wanted) {
         if (current == wanted)
             return false;
-        line(field, KQValue(yesNo(current)), KQValue(yesNo(wanted)));
+        line(field, KQValue(KQString::yesNo(current)), KQValue(KQString::yesNo(wanted)));
         return true;
     }
 };

@@ -35,6 +35,14 @@ protected:
     ZEBCircle() = default;
 };
 
+// No init() of its own: the circle's inherited one must not make it.
+class ZEBRing : public ZEBCircle {
+    KQ_CLASS(ZEBRing, ZEBCircle)
+
+protected:
+    ZEBRing() = default;
+};
+
 class ZEBNeverRegistered : public KQObject {
     KQ_CLASS(ZEBNeverRegistered, KQObject)
 };
@@ -57,6 +65,7 @@ public:
 
 KQ_REGISTER_CLASS(ZEBSquare)
 KQ_REGISTER_CLASS(ZEBCircle)
+KQ_REGISTER_CLASS(ZEBRing)
 
 namespace {
 
@@ -79,6 +88,11 @@ TEST(KQClass, RegisteredClassesAreFoundAndCreatedByName) {
     auto circle = kq::as<ZEBCircle>(KQClass::named("ZEBCircle")->create());
     ASSERT_NE(circle, nullptr);
     EXPECT_TRUE(circle->fromInit);
+    // One without its own init() is built by its constructor, not by its superclass's init().
+    auto ring = KQClass::named("ZEBRing")->create();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->className(), "ZEBRing");
+    EXPECT_FALSE(kq::as<ZEBCircle>(ring)->fromInit);
 }
 
 TEST(KQClass, UnknownOrUncreatableClassesGiveNull) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQString.h"
@@ -79,6 +81,15 @@ TEST(KQValue, NaNIsOrderedSoContainersStaySound) {
     KQSet s{KQValue(nan), KQValue(nan), KQValue(1.0)};
     EXPECT_EQ(s.count(), 2u);
     EXPECT_TRUE(s.contains(KQValue(nan)));
+}
+
+TEST(KQValue, AFiniteNumberIsANumberThatIsNeitherABooleanNorInfiniteNorNaN) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::pair<KQValue, std::optional<double>> cases[] = {
+        {KQValue(3), 3.0},        {KQValue(uint64_t(7)), 7.0}, {KQValue(-2.5), -2.5}, {KQValue(true), std::nullopt},
+        {KQValue(nan), std::nullopt}, {KQValue(-inf), std::nullopt}, {KQValue("4"), std::nullopt}, {KQValue(), std::nullopt},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(value.finiteNumberValue(), expected) << value;
 }
 
 TEST(KQValue, AccessorsFollowThePlatformReadingRules) {

@@ -29,10 +29,7 @@ public:
     }
 };
 
-KQLogHandle appRegistryLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.watchappregistry", "client");
-    return log;
-}
+KQ_LOG_HANDLE(appRegistryLog, "com.orvane.watchappregistry", "client")
 
 std::string pairingIDOf(const KQWatchAppRegistryDeviceConnection::DeviceRef& device) {
     if (!device) return {};

@@ -20,10 +20,7 @@ public:
     }
 };
 
-KQLogHandle workspaceLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.veskaappregistry", "workspace");
-    return log;
-}
+KQ_LOG_HANDLE(workspaceLog, "com.orvane.veskaappregistry", "workspace")
 
 }  // namespace
 

@@ -11,10 +11,7 @@ using kq::companionsync::WireMessage;
 
 namespace {
 
-const KQLogHandle& zwLog() {
-    static KQLogHandle h = KQLogCreate("com.kq.companionsync", "service");
-    return h;
-}
+KQ_LOG_HANDLE(zwLog, "com.kq.companionsync", "service")
 
 KQErrorRef zwError(int64_t code) { return KQError::make(ZWErrorDomain, code); }
 

@@ -25,10 +25,7 @@ public:
     }
 };
 
-KQLogHandle iconLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.veska.veskaiconferry", "client");
-    return log;
-}
+KQ_LOG_HANDLE(iconLog, "com.orvane.veska.veskaiconferry", "client")
 
 UXImageRef iconFromValue(const KQValue& value) {
     if (!value.isData()) return nullptr;

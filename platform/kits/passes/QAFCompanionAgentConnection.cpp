@@ -31,15 +31,9 @@ std::shared_ptr<std::function<void(KQErrorRef)>> once(F finish) {
 
 }  // namespace
 
-KQLogHandle QAFLogGeneral() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.passes", "General");
-    return log;
-}
+KQ_LOG_HANDLE(QAFLogGeneral, "com.orvane.passes", "General")
 
-KQLogHandle QAFLogPayment() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.passes", "Payment");
-    return log;
-}
+KQ_LOG_HANDLE(QAFLogPayment, "com.orvane.passes", "Payment")
 
 std::shared_ptr<KQQIPCInterface> QAFCompanionAgentQIPCInterface() {
     static auto iface = KQQIPCInterface::interfaceWithProtocol<QAFCompanionAgentInterface, CompanionAgentRemote>(

@@ -1,12 +1,12 @@
 #include "platform/kits/passes/QKPassesInterface.h"
 
+#include "platform/core/KQString.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/kits/passes/QKPassesTesting.h"
 
 namespace {
 
-std::string yesNo(bool b) { return b ? "YES" : "NO"; }
 std::string orNone(const std::optional<std::string>& s) { return s ? *s : "none"; }
 void record(std::string call) { QKPassesTesting::record(std::move(call)); }
 void later(std::function<void()> completion) {
@@ -35,14 +35,14 @@ std::shared_ptr<QKPassGroupsViewController> QKPassGroupsViewController::init() {
     return c;
 }
 
-void QKPassGroupsViewController::setWelcomeStateEnabled(bool enabled) { record("setWelcomeStateEnabled " + yesNo(enabled)); }
+void QKPassGroupsViewController::setWelcomeStateEnabled(bool enabled) { record(std::string("setWelcomeStateEnabled ") + KQString::yesNo(enabled)); }
 void QKPassGroupsViewController::presentOffscreenAnimatedWithCompletionHandler(bool animated, Completion completion) {
-    record("presentOffscreen animated=" + yesNo(animated));
+    record(std::string("presentOffscreen animated=") + KQString::yesNo(animated));
     later(std::move(completion));
 }
 void QKPassGroupsViewController::presentInitialState() { record("presentInitialState"); }
 void QKPassGroupsViewController::setPassesAreOutdated(bool outdated) {
-    record("setPassesAreOutdated " + yesNo(outdated));
+    record(std::string("setPassesAreOutdated ") + KQString::yesNo(outdated));
     outdated_ = outdated;
 }
 void QKPassGroupsViewController::reloadPasses() {
@@ -60,36 +60,36 @@ void QKPassGroupsViewController::updatePassesIfNecessaryWithCompletion(Completio
 }
 void QKPassGroupsViewController::updateRegionSupportIfNecessary() { record("updateRegionSupportIfNecessary"); }
 void QKPassGroupsViewController::presentDefaultPaymentPassAnimatedCompletionHandler(bool animated, Completion completion) {
-    record("presentDefaultPaymentPass animated=" + yesNo(animated));
+    record(std::string("presentDefaultPaymentPass animated=") + KQString::yesNo(animated));
     later(std::move(completion));
 }
 void QKPassGroupsViewController::presentPassWithUniqueIDAnimatedCompletionHandler(const std::string& id, bool animated,
                                                                                   Completion completion) {
-    record("presentPass " + id + " animated=" + yesNo(animated));
+    record("presentPass " + id + " animated=" + KQString::yesNo(animated));
     later(std::move(completion));
 }
 void QKPassGroupsViewController::presentPassWithUniqueIDAnimatedDismissVCCompletionHandler(const std::string& id,
                                                                                            bool animated, bool dismiss,
                                                                                            Completion completion) {
-    record("presentPass " + id + " animated=" + yesNo(animated) + " dismiss=" + yesNo(dismiss));
+    record("presentPass " + id + " animated=" + KQString::yesNo(animated) + " dismiss=" + KQString::yesNo(dismiss));
     later(std::move(completion));
 }
 void QKPassGroupsViewController::presentPassWithUniqueIDContextDismissVCCompletionHandler(
     const std::string& id, const std::shared_ptr<QKPassPresentationContext>& context, bool dismiss, Completion completion) {
-    record("presentPass " + id + " context animated=" + yesNo(context && context->animated()) +
-           " persistent=" + yesNo(context && context->persistentCardEmulation()) + " dismiss=" + yesNo(dismiss));
+    record("presentPass " + id + " context animated=" + KQString::yesNo(context && context->animated()) +
+           " persistent=" + KQString::yesNo(context && context->persistentCardEmulation()) + " dismiss=" + KQString::yesNo(dismiss));
     later(std::move(completion));
 }
 void QKPassGroupsViewController::presentPassDetailsWithUniqueIDAnimatedCompletionHandler(const std::string& id,
                                                                                          bool animated,
                                                                                          Completion completion) {
-    record("presentPassDetails " + id + " animated=" + yesNo(animated));
+    record("presentPassDetails " + id + " animated=" + KQString::yesNo(animated));
     later(std::move(completion));
 }
 void QKPassGroupsViewController::presentPaymentPassDetailsWithUniqueIDAnimatedCompletionHandler(const std::string& id,
                                                                                                 bool animated,
                                                                                                 Completion completion) {
-    record("presentPaymentPassDetails " + id + " animated=" + yesNo(animated));
+    record("presentPaymentPassDetails " + id + " animated=" + KQString::yesNo(animated));
     later(std::move(completion));
 }
 void QKPassGroupsViewController::presentActionViewControllerWithUniqueIDActionType(const std::string& id, int64_t type) {
@@ -351,7 +351,7 @@ QKPaymentTransactionLocationSnapshotter::initWithTransactionRadiusSnapshotSizeSh
     s->size_ = size;
     s->annotation_ = showsMerchantAnnotation;
     record("snapshotter radius=" + std::to_string(int(radius)) + " size=" + std::to_string(int(size.width)) + "x" +
-           std::to_string(int(size.height)) + " annotation=" + yesNo(showsMerchantAnnotation));
+           std::to_string(int(size.height)) + " annotation=" + KQString::yesNo(showsMerchantAnnotation));
     return s;
 }
 

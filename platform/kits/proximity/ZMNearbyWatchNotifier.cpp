@@ -28,10 +28,7 @@ NotifierState& state() {
     return *s;
 }
 
-const KQLogHandle& proximityLog() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.pairingproximity", "notifier");
-    return handle;
-}
+KQ_LOG_HANDLE(proximityLog, "com.orvane.pairingproximity", "notifier")
 
 }  // namespace
 

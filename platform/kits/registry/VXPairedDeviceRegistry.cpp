@@ -85,6 +85,28 @@ VXPairedDeviceRegistry::~VXPairedDeviceRegistry() {
     if (pairingConnection_) pairingConnection_->invalidate();
 }
 
+void VXPairedDeviceRegistry::endSharedInstance() {
+    if (auto registry = KQShared<VXPairedDeviceRegistry>::peek()) registry->invalidate();
+    KQShared<VXPairedDeviceRegistry>::reset();
+}
+
+void VXPairedDeviceRegistry::invalidate() {
+    for (int& token : deviceTokens_)
+        if (token != KQKelpra::kInvalidToken) KQKelpra::cancel(std::exchange(token, KQKelpra::kInvalidToken));
+    // A change already delivered runs to its end here, and nothing follows it.
+    devicesQueue_->sync([] {});
+    assertionQueue_->sync([] {});
+    std::shared_ptr<KQQIPCConnection> connection, pairing;
+    {
+        std::lock_guard lock(mutex_);
+        connection = std::exchange(connection_, nullptr);
+        pairing = std::exchange(pairingConnection_, nullptr);
+        pairingSink_.reset();
+    }
+    if (connection) connection->invalidate();
+    if (pairing) pairing->invalidate();
+}
+
 std::shared_ptr<VXPairedDeviceRegistry> VXPairedDeviceRegistry::sharedInstance() {
     return KQShared<VXPairedDeviceRegistry>::get([] {
         auto registry = std::shared_ptr<VXPairedDeviceRegistry>(new VXPairedDeviceRegistry());

@@ -116,6 +116,13 @@ public:
 
     static std::shared_ptr<VXPairedDeviceRegistry> sharedInstance();
     ~VXPairedDeviceRegistry() override;
+    // The kit's orderly end, for a client process before it returns from main
+    // (its statics go after that, and the kit's queues must not run then): the
+    // shared instance, if there is one, is invalidated and dropped.
+    static void endSharedInstance();
+    // Follows no more registry changes, lets the work under way on the kit's
+    // queues finish (waits: never call it on them) and closes the connections.
+    void invalidate();
 
     // Paired devices in registry order.
     std::vector<DeviceRef> getPairedDevices();

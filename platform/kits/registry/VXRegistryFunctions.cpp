@@ -8,25 +8,13 @@ namespace {
 constexpr const char* kRegistrySubsystem = "com.orvane.VeskaRegistry";
 }
 
-KQLogHandle vx_daemon_log() {
-    static const KQLogHandle handle = KQLogCreate(kRegistrySubsystem, "daemon");
-    return handle;
-}
+KQ_LOG_HANDLE(vx_daemon_log, kRegistrySubsystem, "daemon")
 
-KQLogHandle vx_framework_log() {
-    static const KQLogHandle handle = KQLogCreate(kRegistrySubsystem, "framework");
-    return handle;
-}
+KQ_LOG_HANDLE(vx_framework_log, kRegistrySubsystem, "framework")
 
-KQLogHandle vx_pairing_reporter_log() {
-    static const KQLogHandle handle = KQLogCreate(kRegistrySubsystem, "pairingreporter");
-    return handle;
-}
+KQ_LOG_HANDLE(vx_pairing_reporter_log, kRegistrySubsystem, "pairingreporter")
 
-KQLogHandle vx_root_daemon_log() {
-    static const KQLogHandle handle = KQLogCreate(kRegistrySubsystem, "rootdaemon");
-    return handle;
-}
+KQ_LOG_HANDLE(vx_root_daemon_log, kRegistrySubsystem, "rootdaemon")
 
 bool VXIsInternalInstall() {
     return KQDeviceAnswers::isInternalInstall();

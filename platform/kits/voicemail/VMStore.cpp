@@ -11,10 +11,7 @@
 
 namespace {
 
-const KQLogHandle& storeLog() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.voicemail", "Store");
-    return handle;
-}
+KQ_LOG_HANDLE(storeLog, "com.orvane.voicemail", "Store")
 
 struct Statement {
     sqlite3_stmt* s = nullptr;

@@ -19,9 +19,7 @@ double radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
 std::optional<double> finiteNumber(const char* key)
 {
-    KQValue value = WeatherInternalPreferences::objectForKey(key);
-    if (!value.isNumber() || value.isBool() || !std::isfinite(value.doubleValue())) return std::nullopt;
-    return value.doubleValue();
+    return WeatherInternalPreferences::objectForKey(key).finiteNumberValue();
 }
 
 }  // namespace

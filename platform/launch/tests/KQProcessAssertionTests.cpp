@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/launch/KQProcessAssertion.h"
@@ -54,6 +58,28 @@ TEST_F(KQProcessAssertionTest, TheInvalidationHandlerRunsOnceAndTheSystemMayEndA
     runUntilIdle();
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(assertion->isValid());
+    EXPECT_TRUE(KQProcessAssertionTesting::heldAssertions().empty());
+}
+
+// Holders drop their assertions on their own threads while the system ends
+// every assertion of the application: an assertion freed between the system's
+// listing and its invalidation must not be touched (ASan and TSan show it).
+TEST_F(KQProcessAssertionTest, TheSystemEndingAnApplicationNeverTouchesAnAssertionItsHolderDropped) {
+    KQApplicationTesting::installApplication("com.test.app");
+    std::atomic<bool> holding = true;
+    std::thread system([&] {
+        while (holding) KQProcessAssertionTesting::invalidateAssertionsOfApplication("com.test.app");
+    });
+    std::vector<std::thread> holders;
+    for (int t = 0; t < 4; ++t)
+        holders.emplace_back([] {
+            for (int i = 0; i < 3000; ++i)
+                KQProcessAssertion::initWithBundleIdentifierFlagsReasonName("com.test.app", 1, 9, "dropped")
+                    ->setAcquisitionHandler(nullptr);
+        });
+    for (auto& holder : holders) holder.join();
+    holding = false;
+    system.join();
     EXPECT_TRUE(KQProcessAssertionTesting::heldAssertions().empty());
 }
 

@@ -24,10 +24,7 @@ struct KQComplicationBudget::Entries {
 
 namespace {
 
-KQLogHandle usagePredictionLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.usageprediction", "client");
-    return log;
-}
+KQ_LOG_HANDLE(usagePredictionLog, "com.orvane.usageprediction", "client")
 
 struct Library {
     std::mutex mutex;

@@ -163,15 +163,23 @@ TEST_F(KQKeychainTest, AddRefusesAnExistingItemAndQueriesWithoutAccountMatchEver
 TEST_F(KQKeychainTest, ItemsAccessibleWhenUnlockedAreRefusedWhileLockedButSyncStillArrives) {
     KQKeychainTesting::useMemoryStore();
     ASSERT_EQ(KQKeychain::addGenericPassword(item("one", "v1")), KQKeychainStatusSuccess);
+    auto always = item("always", "a");
+    always.synchronizable = false;
+    always.accessibility = KQKeychainAccessibility::AlwaysThisDeviceOnly;
+    ASSERT_EQ(KQKeychain::addGenericPassword(always), KQKeychainStatusSuccess);
     KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
     EXPECT_EQ(valueOf(item("one", "")), std::to_string(KQKeychainStatusInteractionNotAllowed));
     EXPECT_EQ(KQKeychain::addGenericPassword(item("two", "v")), KQKeychainStatusInteractionNotAllowed);
+    // Deleting is refused too (the item stays); one accessible while locked goes.
+    EXPECT_EQ(KQKeychain::deleteGenericPasswords(item(std::nullopt, "")), KQKeychainStatusInteractionNotAllowed);
+    EXPECT_EQ(KQKeychain::deleteGenericPasswords(always), KQKeychainStatusSuccess);
 
     KQKelpraTesting::clearPostedNames();
     EXPECT_EQ(KQKeychainTesting::simulateSyncedItem(item("one", "v2")), KQKeychainStatusSuccess);
     EXPECT_EQ(changesPosted(), 1);
     KQDeviceTesting::setDeviceLockState(KQLockState::kNoPasscode);
     EXPECT_EQ(valueOf(item("one", "")), "v2");
+    EXPECT_EQ(valueOf(always), std::to_string(KQKeychainStatusItemNotFound));
 }
 
 TEST_F(KQKeychainTest, TheFileStoreKeepsValuesEncryptedUnderAPrivateDeviceKey) {
@@ -281,6 +289,7 @@ TEST_F(KQKeychainKeyTest, KeyItemsMatchByTagAndClassAndFollowTheirAccessibility)
     KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);  // both kept the default class
     EXPECT_EQ(KQKeychain::copyKey(key(), nullptr),
               KQKeychainStatusInteractionNotAllowed);
+    EXPECT_EQ(KQKeychain::deleteKeys(key()), KQKeychainStatusInteractionNotAllowed);
     KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
 
     EXPECT_EQ(KQKeychain::deleteKeys(key()), KQKeychainStatusSuccess);

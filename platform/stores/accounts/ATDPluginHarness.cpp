@@ -9,10 +9,7 @@
 
 namespace {
 
-const KQLogHandle& harnessLog() {
-    static const KQLogHandle log = KQLogCreate("com.kq.accounts", "plugins");
-    return log;
-}
+KQ_LOG_HANDLE(harnessLog, "com.kq.accounts", "plugins")
 
 std::shared_ptr<ATDAccountNotificationPlugin> pluginOf(const std::shared_ptr<KQBundle>& bundle) {
     KQErrorRef error;

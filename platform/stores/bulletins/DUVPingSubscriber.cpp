@@ -9,10 +9,7 @@ KQ_REGISTER_CLASS(DUVPingSubscriberHarness)
 
 namespace {
 
-KQLogHandle harnessLog() {
-    static const KQLogHandle log = KQLogCreate("com.kq.bulletins", "forwarding");
-    return log;
-}
+KQ_LOG_HANDLE(harnessLog, "com.kq.bulletins", "forwarding")
 
 }  // namespace
 

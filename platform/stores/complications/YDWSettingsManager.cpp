@@ -23,10 +23,7 @@ constexpr char kActiveKey[] = "Active";
 constexpr char kAppKey[] = "AppBundleIdentifier";
 constexpr char kHandmoteKey[] = "HandmoteIdentifier";
 
-KQLogHandle settingsLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.complicationsettings", "store");
-    return log;
-}
+KQ_LOG_HANDLE(settingsLog, "com.orvane.complicationsettings", "store")
 
 std::optional<std::string> optionalString(const KQValue& value) {
     if (value.isString()) return value.stringValue();

@@ -26,10 +26,7 @@ namespace {
 
 constexpr const char kHealthAppBundleIdentifier[] = "com.orvane.Rivora";
 
-const KQLogHandle& storeLog() {
-    static const KQLogHandle handle = KQLogCreate("com.kq.health", "store");
-    return handle;
-}
+KQ_LOG_HANDLE(storeLog, "com.kq.health", "store")
 
 struct Stored {
     XJObjectRef object;

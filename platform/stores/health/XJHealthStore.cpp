@@ -37,10 +37,7 @@ Script& script() {
     return *s;
 }
 
-const KQLogHandle& healthLog() {
-    static const KQLogHandle handle = KQLogCreate("com.kq.health", "store");
-    return handle;
-}
+KQ_LOG_HANDLE(healthLog, "com.kq.health", "store")
 
 }  // namespace
 

@@ -6,10 +6,7 @@
 
 namespace {
 
-KQLogHandle fixtureLog() {
-    static KQLogHandle handle = KQLogCreate("com.kq.photos", "fixture");
-    return handle;
-}
+KQ_LOG_HANDLE(fixtureLog, "com.kq.photos", "fixture")
 
 std::optional<std::string> fileBeside(const std::string& folder, const KQValue& name) {
     if (!name.isString()) return std::nullopt;

@@ -10,10 +10,7 @@ constexpr const char kContactsDidChange[] = "XUSContactsDidChangeNotification";
 constexpr const char kRecencyDidChange[] = "XUSRecencyDidChangeNotification";
 }  // namespace
 
-KQLogHandle XUSLogDefault() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.cuplink", "default");
-    return handle;
-}
+KQ_LOG_HANDLE(XUSLogDefault, "com.orvane.cuplink", "default")
 
 void _XUSInitializeLogging() { (void)XUSLogDefault(); }
 

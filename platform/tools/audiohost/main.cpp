@@ -19,18 +19,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/KQCommandLine.h"
 #include "platform/media/KZAudioServerHost.h"
 #include "platform/media/KZCarLink.h"
 #include "platform/media/KZCarLinkAudio.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: audiohost --bundle <path> (--play <wav> | --tone <seconds>) [--record <wav>] [--car-output <wav>] "
-                 "[--car-input <wav>] [--files] [--period <frames>]\n");
-    return 64;
-}
+const char* const kUsage =
+    "usage: audiohost --bundle <path> (--play <wav> | --tone <seconds>) [--record <wav>] [--car-output <wav>] "
+    "[--car-input <wav>] [--files] [--period <frames>]\n"
+    "  plays the audio server for a car audio plug-in bundle, moving frames to and from WAV files or ALSA.";
+
+int usage() { return kq::usageStatus(kUsage, false); }
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "audiohost: %s\n", message.c_str());
@@ -42,6 +43,7 @@ constexpr uint32_t sel(const char (&s)[5]) { return KZFourCC(s); }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
     std::string bundle, play, record, carOutput, carInput;
     bool files = false;
     double toneSeconds = 0;

@@ -1,16 +1,17 @@
 // bundle-host <bundle> <class>: loads the bundle, makes the class (resolved
 // in the bundle, then the platform) and prints the object's description.
-// On failure it prints the error and exits 1; a bad command line exits 64.
+// On failure it prints the error and exits 1; a bad command line exits 2.
 #include <cstdio>
 #include <string>
 
+#include "platform/core/KQCommandLine.h"
 #include "platform/fs/KQBundle.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bundle-host <bundle> <class>\n");
-        return 64;
-    }
+    const char* usage = "usage: bundle-host <bundle> <class>\n"
+                        "  loads the bundle, makes the class and prints the object's description.";
+    if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') return kq::usageStatus(usage, false);
     KQErrorRef error;
     auto bundle = KQBundle::loadedBundleAtPath(argv[1], {}, &error);
     const KQClass* cls = bundle ? bundle->classNamed(argv[2], &error) : nullptr;

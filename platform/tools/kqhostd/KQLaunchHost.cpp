@@ -37,10 +37,7 @@ namespace {
 
 using kq::detail::SocketFrameBuffer;
 
-const KQLogHandle& hostLog() {
-    static KQLogHandle h = KQLogCreate("com.kq.kqhostd", "host");
-    return h;
-}
+KQ_LOG_HANDLE(hostLog, "com.kq.kqhostd", "host")
 
 constexpr const char* kActivityStream = "com.kq.activity";
 using kq::tools::monotonicSeconds;

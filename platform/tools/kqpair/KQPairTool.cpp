@@ -53,10 +53,12 @@ bool allDigits(const std::string& text) {
     return true;
 }
 
-[[noreturn]] void finish(int status) {
-    std::cout.flush();
-    std::fflush(nullptr);
-    ::_exit(status);
+// The road's end: the first status given is the process's; the main run
+// loop returns after the current block, and main ends the process normally.
+std::optional<int> gStatus;
+void finish(int status) {
+    if (!gStatus) gStatus = status;
+    KQRunLoop::main().stop();
 }
 
 // One request on watchsim's control socket.
@@ -493,7 +495,7 @@ int runPair(const Options& options) {
             road->began();
         });
     KQRunLoop::main().run();
-    return 0;
+    return gStatus.value_or(1);
 }
 
 int runUnpair(const Options& options) {
@@ -532,13 +534,13 @@ int runUnpair(const Options& options) {
     registry->unpairWithDeviceWithOptionsOperationHasBegun(device, {}, [](KQErrorRef error) {
         if (error) {
             say("the registry refused the unpair: " + error->description());
-            finish(1);
+            return finish(1);
         }
         say("unpair began");
         check();
     });
     KQRunLoop::main().run();
-    return 0;
+    return gStatus.value_or(1);
 }
 
 int runList() {

@@ -26,8 +26,9 @@
 // apps, and each --synced stores a value in the watch's synced domain as the
 // watch would have sent it (not a push). --backups (test builds only) serves a
 // fake watch-backup daemon in the process with those backups (<name>:<bytes>,…).
-// Exit status: 0, 1 when the bundle gives no page, 2 for a failing step
-// ("step N (name): …" on stderr), 64 for a bad command line.
+// Exit status: 0, 1 when the bundle gives no page, 2 (with the usage) for a
+// bad command line, 3 for a script that is no array or a failing step
+// ("step N (name): …" on stderr).
 
 #include <cstdio>
 #include <fstream>
@@ -37,6 +38,7 @@
 #include <string>
 
 #include "platform/companionsettings/XKTNotificationAppController.h"
+#include "platform/core/KQCommandLine.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/prefs/QEJManager.h"
@@ -227,7 +229,7 @@ int replay(const std::string& scriptPath, UXNavigationController& navigation) {
     json script = json::parse(in, nullptr, false);
     if (!script.is_array()) {
         std::fprintf(stderr, "pane-host: %s is no JSON array of steps\n", scriptPath.c_str());
-        return 64;
+        return 3;
     }
     for (size_t n = 0; n < script.size(); ++n) {
         const json& step = script[n];
@@ -237,10 +239,10 @@ int replay(const std::string& scriptPath, UXNavigationController& navigation) {
         } catch (const StepError& e) {
             std::fprintf(stderr, "step %zu (%s): %s\n", n + 1, step.is_object() ? step.value("step", "").c_str() : "",
                          e.message.c_str());
-            return 2;
+            return 3;
         } catch (const json::exception& e) {
             std::fprintf(stderr, "step %zu: %s\n", n + 1, e.what());
-            return 2;
+            return 3;
         }
         KQRunLoop::main().runFor(0);
     }
@@ -277,7 +279,15 @@ int storageDetail(XTStorageReporting& reporter, const std::shared_ptr<KQObject>&
 
 }  // namespace
 
+const char* const kUsage =
+    "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,...>] "
+    "[--watch-version <version>] [--watch-apps <identifier,...>] [--synced <domain>/<key>=<JSON>] "
+    "[--backups <name>:<bytes>,...]\n"
+    "       pane-host <bundle> <bundle>... [--watch ...] [--watch-version ...]\n"
+    "  prints a settings pane's rows as JSON and replays scripted taps.";
+
 int main(int argc, char** argv) {
+    if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
     std::string bundlePath, scriptPath, watchVersion;
     std::vector<std::string> morePaths;
     std::optional<std::string> watchCapabilities, watchApps, backups;
@@ -297,9 +307,7 @@ int main(int argc, char** argv) {
         else bundlePath.clear(), argc = 0;
     }
     if (bundlePath.empty() || (!morePaths.empty() && (runStorage || !scriptPath.empty()))) {
-        std::fprintf(stderr, "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>] "
-                             "[--watch-version <version>] [--watch-apps <identifier,…>] [--synced <domain>/<key>=<JSON>]\n");
-        return 64;
+        return kq::usageStatus(kUsage, false);
     }
     KQRunLoop::useVirtualTime();
 #ifdef KQ_PANE_HOST_WATCH
@@ -330,7 +338,7 @@ int main(int argc, char** argv) {
         json value = equals == std::string::npos ? json() : json::parse(synced.substr(equals + 1), nullptr, false);
         if (!registry || slash == std::string::npos || equals < slash || value.is_discarded()) {
             std::fprintf(stderr, "pane-host: --synced needs a watch and <domain>/<key>=<JSON value>: %s\n", synced.c_str());
-            return 64;
+            return kq::usageStatus(kUsage, false);
         }
         auto accessor = QEJDomainAccessor::initWithDomainOrNoWatch(synced.substr(0, slash));
         accessor->setObjectForKey(fromJSON(value), synced.substr(slash + 1, equals - slash - 1));
@@ -339,7 +347,7 @@ int main(int argc, char** argv) {
 #else
     if (watchCapabilities || !watchVersion.empty() || watchApps || !syncedValues.empty()) {
         std::fprintf(stderr, "pane-host: --watch, --watch-version, --watch-apps and --synced need a build with tests\n");
-        return 64;
+        return kq::usageStatus(kUsage, false);
     }
 #endif
 #ifdef KQ_PANE_HOST_BACKUPS
@@ -352,7 +360,7 @@ int main(int argc, char** argv) {
             const unsigned long long bytes = colon == std::string::npos ? 0 : std::strtoull(entry.c_str() + colon + 1, &end, 10);
             if (colon == std::string::npos || colon == 0 || !end || *end != '\0' || colon + 1 == entry.size()) {
                 std::fprintf(stderr, "pane-host: --backups needs <name>:<bytes>,…: %s\n", entry.c_str());
-                return 64;
+                return kq::usageStatus(kUsage, false);
             }
             backupServer->addBackup(entry.substr(0, colon), bytes);
         }
@@ -360,7 +368,7 @@ int main(int argc, char** argv) {
 #else
     if (backups) {
         std::fprintf(stderr, "pane-host: --backups needs a build with tests\n");
-        return 64;
+        return kq::usageStatus(kUsage, false);
     }
 #endif
     KQErrorRef error;

@@ -20,5 +20,5 @@ for args in "$scratch/Broken.bundle ZEBFixturePrincipal" "$scratch/Absent.bundle
     fail "$args: unexpected error text: $err"
 done
 "$host" 2>/dev/null
-[ $? -eq 64 ] || fail "bad command line not refused"
+[ $? -eq 2 ] || fail "bad command line not refused"
 echo "bundle-host-check: ok"

@@ -162,5 +162,5 @@ void serve() {
 
 int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--serve") gServiceName = argv[2];
-    return KQDaemonRuntime::main(argc, argv, "kqtestd", serve);
+    return KQDaemonRuntime::main(1, argv, "kqtestd", serve);
 }

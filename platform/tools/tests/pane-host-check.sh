@@ -21,8 +21,8 @@ diff -u "$fixtures/usage-storage.json" "$scratch/storage.json" || fail "storage 
 
 printf '[{"step": "tap", "id": "absent"}]' > "$scratch/bad.json"
 "$host" "$pane" --script "$scratch/bad.json" > /dev/null 2> "$scratch/stderr"
-[ $? -eq 2 ] || fail "a bad step did not exit 2"
+[ $? -eq 3 ] || fail "a bad step did not exit 3"
 grep -q '^step 1 (tap): no row absent$' "$scratch/stderr" || fail "unexpected step error: $(cat "$scratch/stderr")"
 "$host" > /dev/null 2>&1
-[ $? -eq 64 ] || fail "bad command line not refused"
+[ $? -eq 2 ] || fail "bad command line not refused"
 echo "pane-host-check: ok"

@@ -11,10 +11,7 @@
 namespace kq::watchsim {
 namespace {
 
-const KQLogHandle& radioLog() {
-    static KQLogHandle h = KQLogCreate("com.kq.watchsim", "radio");
-    return h;
-}
+KQ_LOG_HANDLE(radioLog, "com.kq.watchsim", "radio")
 
 KQData randomKey() {
     KQData key(16);

@@ -34,10 +34,7 @@ namespace {
 using kq::detail::QLXFrame;
 using kq::detail::QLXFrameKind;
 
-const KQLogHandle& simLog() {
-    static KQLogHandle h = KQLogCreate("com.kq.watchsim", "sim");
-    return h;
-}
+KQ_LOG_HANDLE(simLog, "com.kq.watchsim", "sim")
 
 // A fixed identifier, so scripts and tests can name the default watch.
 constexpr const char* kDefaultWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXTestDriver.h"
@@ -169,6 +172,47 @@ TEST_F(UXGestureRecognizerTests, ADelegateThatRefusesTheStartFailsTheGestureForT
     advance(1);
     UXTestDriver::tap({100, 100});
     EXPECT_EQ(states_, (std::vector<int>{3}));
+}
+
+TEST_F(UXGestureRecognizerTests, OnceOneHasBegunOnATouchTheOthersFailUnlessAllowedAlongsideOrRequiredToWait)
+{
+    std::vector<std::string> heard;
+    auto tap = UXTapGestureRecognizer::initWithAction([&](UXGestureRecognizer&) { heard.push_back("tap"); });
+    auto press = UXLongPressGestureRecognizer::initWithAction(
+        [&](UXGestureRecognizer& r) { heard.push_back("press" + std::to_string(static_cast<int>(r.state()))); });
+    auto inner = UXView::initWithFrame({50, 50, 100, 100});
+    view_->addSubview(inner);
+    inner->addGestureRecognizer(tap);
+    view_->addGestureRecognizer(press);  // on the superview: both see the touch
+    auto holdInPlace = [&] {
+        UXTestDriver::touchDown({100, 100});
+        advance(1);
+        UXTestDriver::touchUp({100, 100});
+        advance(1);
+    };
+    holdInPlace();                 // the press only: a long press lifted in place is no tap
+    UXTestDriver::tap({100, 100});  // lifted at once: the tap only
+    advance(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"press1", "press3", "tap"}));
+
+    struct Together : UXGestureRecognizerDelegate {
+        bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(const UXGestureRecognizer&,
+                                                                                 const UXGestureRecognizer&) const override
+        {
+            return true;
+        }
+    };
+    auto together = std::make_shared<Together>();
+    tap->setDelegate(together);
+    heard.clear();
+    holdInPlace();  // allowed alongside: both
+    EXPECT_EQ(heard, (std::vector<std::string>{"press1", "press3", "tap"}));
+
+    tap->requireGestureRecognizerToFail(press);
+    heard.clear();
+    holdInPlace();                 // required to wait for the press: whatever the delegate says
+    UXTestDriver::tap({100, 100});  // a press that never began holds nothing back
+    EXPECT_EQ(heard, (std::vector<std::string>{"press1", "press3", "tap"}));
 }
 
 TEST_F(UXGestureRecognizerTests, APinchReportsItsScaleAndVelocityAndCanBeRefusedOrSwitchedOff)

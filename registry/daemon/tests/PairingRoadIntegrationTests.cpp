@@ -300,6 +300,10 @@ TEST_F(PairingRoadTest, UnpairTakesTheWatchBackAndSwitchesTheWatchSupportOffAlso
     auto again = kqpair({"unpair"});
     EXPECT_EQ(again->wait(), 1);
     EXPECT_NE(again->output().find("no active paired watch"), std::string::npos) << again->output();
+    // A client that leaves right after the registry changed ends normally (its statics go after the kit's work).
+    auto list = kqpair({"list"});
+    EXPECT_EQ(list->wait(), 0) << list->output();
+    EXPECT_NE(list->output().find("registry: 0 watches"), std::string::npos) << list->output();
 }
 
 TEST_F(PairingRoadTest, AnUnentitledClientCannotPair) {

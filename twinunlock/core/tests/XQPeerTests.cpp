@@ -7,6 +7,8 @@
 #include "platform/notify/KQKelpraTesting.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "twinunlock/core/XQPasscodeState.h"
+#include "twinunlock/core/XQPeer.h"
+#include "twinunlock/core/XQUserAuthenticationJournal.h"  // with XQPeer.h: one definition of the old journal path
 #include "twinunlock/tests/XQTestWatch.h"
 
 namespace {

@@ -205,6 +205,27 @@ TEST_F(VXPairedDeviceGatesTests, UnpairAndActiveChangesArePostedInProcess) {
     for (const auto& t : tokens) center.removeObserver(t);
 }
 
+TEST_F(VXPairedDeviceGatesTests, AnEndedKitLetsItsWorkFinishAndFollowsNoMoreChanges) {
+    auto registry = VXTestRegistry::init();
+    registry->addDevice("First");
+    registry->startListening();
+    int paired = 0;
+    auto& center = KQNotificationCenter::defaultCenter();
+    auto token = center.addObserverForName(VXPairedDeviceRegistryDeviceDidPairNotification, nullptr, KQQueue::main(),
+                                           [&paired](const KQNotification&) { ++paired; });
+    std::weak_ptr<VXPairedDeviceRegistry> kit = VXPairedDeviceRegistry::sharedInstance();
+    runUntilIdle();
+    registry->addDevice("Second");  // a change the kit is still following when it ends
+    VXPairedDeviceRegistry::endSharedInstance();
+    EXPECT_TRUE(kit.expired());  // nothing of it is left to run once the process's statics go
+    runUntilIdle();
+    const int before = paired;
+    registry->addDevice("Third");
+    runUntilIdle();
+    EXPECT_EQ(paired, before);
+    center.removeObserver(token);
+}
+
 TEST_F(VXPairedDeviceGatesTests, StatusAndCompatibilityAreReadAndPostedOnTheMainQueue) {
     auto client = VXPairedDeviceRegistry::sharedInstance();
     EXPECT_EQ(client->status(), 0);
