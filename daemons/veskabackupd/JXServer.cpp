@@ -61,6 +61,7 @@ JXServer::~JXServer() {
 void JXServer::startServing() {
     // Restored domains travel to their watch over the device link.
     if (QLXSocketLink::install()) QLXSyncedPreferences::install();
+    else KQLogDefault(JXLogDaemon(), "No device link: restored domains stay on the phone's copy");
     gServer = init();
 }
 

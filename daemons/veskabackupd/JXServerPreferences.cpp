@@ -46,7 +46,10 @@ void pushToWatch(const std::string& domain, const KQSet& keys, const KQUUID& pai
     std::optional<KQUUID> linkDevice = link.isUUID() ? std::optional<KQUUID>(link.uuidValue())
                                      : link.isString() ? KQUUID::initWithUUIDString(link.stringValue())
                                                        : std::nullopt;
-    if (linkDevice) QEJManager::init()->synchronizeVeskaDomainKeysForPairing(domain, keys, pairingID, store, *linkDevice);
+    if (linkDevice) {
+        KQLogDefault(JXLogDaemon(), "Sending domain (%{public}@) to the watch (%{public}@)", domain, linkDevice->UUIDString());
+        QEJManager::init()->synchronizeVeskaDomainKeysForPairing(domain, keys, pairingID, store, *linkDevice);
+    } else KQLogDefault(JXLogDaemon(), "No device-link identifier for pairingID (%{public}@)", pairingID.UUIDString());
 }
 
 KQValue deviceValue(const JXServer::DeviceRef& device, const char* key) { return VXDeviceValueForProperty(device, key); }

@@ -1,9 +1,11 @@
 // veskabackupd through real processes: the launch host starts it for a
 // client of the backup service, a helper serves the registry with two
-// watches, and the watch simulator holds each watch's synced domains.
+// watches (the new one active), and the watch simulator holds each watch's
+// synced domains.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -22,8 +24,8 @@ protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
         installDaemonFolder(KQ_TEST_BACKUP_FOLDER, {{"IdleExitSeconds", int64_t(1)}});
-        startSimulator({{"Watches", KQArray{KQDictionary{{"Device", kFirst}, {"Default", true}},
-                                            KQDictionary{{"Device", kSecond}}}}});
+        startSimulator({{"Watches", KQArray{KQDictionary{{"Device", kFirst}},
+                                            KQDictionary{{"Device", kSecond}, {"Default", true}}}}});
         startHost();
         startHelper(KQ_TEST_BACKUP_PEER_PATH, "registry ready", {"registry", kFirst, kSecond}, registryPid_);
     }
@@ -46,6 +48,13 @@ protected:
         auto status = simulator({{"op", "status"}});
         if (!status) return {};
         return status->get("syncedDomains").dictionaryValue().get(watch).dictionaryValue().get(domain).dictionaryValue();
+    }
+    // The restored values reach the watch after the reply: asks until they are there.
+    KQDictionary syncedDomainOnceSet(const char* watch, const char* domain) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        KQDictionary values;
+        while (values.empty() && std::chrono::steady_clock::now() < deadline) values = syncedDomain(watch, domain);
+        return values;
     }
 
     pid_t registryPid_ = 0;
@@ -84,7 +93,7 @@ TEST_F(BackupDaemonIntegrationTest, AnEntitledClientBacksUpRestoresOntoTheOtherW
     });
     ASSERT_TRUE(done.waitFor(2));
     EXPECT_FALSE(restoreError) << restoreError->description();
-    EXPECT_EQ(syncedDomain(kSecond, "com.test.backup"), (KQDictionary{{"color", "blue"}, {"count", int64_t(3)}}));
+    EXPECT_EQ(syncedDomainOnceSet(kSecond, "com.test.backup"), (KQDictionary{{"color", "blue"}, {"count", int64_t(3)}}));
     EXPECT_TRUE(syncedDomain(kFirst, "com.test.backup").empty());
 
     const std::string directory = root() + JXBackupDirectoryPath;

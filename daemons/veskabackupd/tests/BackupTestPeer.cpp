@@ -2,8 +2,8 @@
 //
 //   backup_test_peer registry <watch UUID> <watch UUID>
 //     Serves the registry service (VXTestRegistry) with two paired watches,
-//     the first active; each one's device-link identifier is its UUID (the
-//     watch simulator's device). The first watch's synced domain
+//     the second active (the new watch a backup is restored onto); each one's
+//     device-link identifier is its UUID (the watch simulator's device). The first watch's synced domain
 //     "com.test.backup" holds {"color": "blue", "count": 3} and its synced
 //     backup folder one file. Prints "registry ready" once listening.
 
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     if (!first || !second) return 2;
     return KQDaemonRuntime::main(1, argv, "backup-test-registry", [first, second] {
         gRegistry = VXTestRegistry::init();
-        for (const auto& [id, name, active] : {std::tuple{*first, "First Watch", true}, std::tuple{*second, "Second Watch", false}}) {
+        for (const auto& [id, name, active] : {std::tuple{*first, "First Watch", false}, std::tuple{*second, "Second Watch", true}}) {
             VXTestRegistryDevice watch;
             watch.pairingID = id;
             watch.name = name;

@@ -60,9 +60,9 @@ public:
     virtual void snapshotImageUpdated(std::shared_ptr<const KQBitmap> image) = 0;
 };
 
-// The snapshot of the face selected in one watch's face library. Made, it
-// asks the snapshot service; snapshotImage answers at once with what it has
-// (nil until the first answer), and every answer goes to the delegate.
+// The snapshot of the face selected in one watch's face library.
+// snapshotImage answers at once with what it has (nil until the service
+// answered; the first call asks it), and every answer goes to the delegate.
 class QELLibrarySelectedFaceSnapshotProvider : public KQObject, public QELFaceSnapshotClient {
     KQ_CLASS(QELLibrarySelectedFaceSnapshotProvider, KQObject)
 
@@ -87,6 +87,7 @@ private:
     KQUUID deviceUUID_;
     mutable std::mutex mutex_;
     std::shared_ptr<const KQBitmap> image_;
+    bool requested_ = false;
     std::weak_ptr<QELLibrarySelectedFaceSnapshotProviderDelegate> delegate_;
     QELFaceSnapshotConnection connection_;
 };

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <utility>
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQBitmapFile.h"
@@ -76,7 +77,6 @@ std::shared_ptr<QELLibrarySelectedFaceSnapshotProvider> QELLibrarySelectedFaceSn
     const KQUUID& deviceUUID) {
     auto provider = std::shared_ptr<QELLibrarySelectedFaceSnapshotProvider>(new QELLibrarySelectedFaceSnapshotProvider());
     provider->deviceUUID_ = deviceUUID;
-    provider->request();
     return provider;
 }
 
@@ -90,6 +90,13 @@ void QELLibrarySelectedFaceSnapshotProvider::setDelegate(std::weak_ptr<QELLibrar
 }
 
 std::shared_ptr<const KQBitmap> QELLibrarySelectedFaceSnapshotProvider::snapshotImage() {
+    // Asked on first use, so an answer never comes before the caller is listening.
+    bool first;
+    {
+        std::lock_guard lock(mutex_);
+        first = !std::exchange(requested_, true);
+    }
+    if (first) request();
     std::lock_guard lock(mutex_);
     return image_;
 }
