@@ -117,8 +117,12 @@ if [ "$mode" = pair ]; then
     "${KQ_PAIR_ACTIVITY_SECONDS:-10}" > "$root/var/owner/Library/Preferences/com.orvane.twinsync.plist"
 fi
 
-# The pairing client's own rights (it is a tool, not a daemon).
+# The pairing client's own rights (it is a tool, not a daemon), and those of
+# the watch-backup service's clients that are no daemons: the companion app
+# and the settings host.
 install -m 0644 "$src/platform/tools/kqpair/entitlements.plist" "$root/etc/entitlements/kqpair.plist"
+install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/Zizazi.plist"
+install -m 0644 "$src/platform/tools/pane-host/entitlements.plist" "$root/etc/entitlements/pane-host.plist"
 
 # The simulated watch that pair and unpair use, advertising on the radio
 # under its pairing name (its pairing payload: version 2).
@@ -136,6 +140,7 @@ install_library_bundle platform/notify/PairingProximity.library                 
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
 install_library_bundle platform/kits/fitnessui/RorovuzUI.library                 # the fitness framework's texts
 install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
+install_library_bundle platform/kits/backup/VeskaBackup.library                   # the watch-backup exclusion list
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
 # Info.plist names: panes where the companion app's settings tree looks,
@@ -228,6 +233,9 @@ if [ -x "$build/weather/Weather" ]; then
 fi
 if [ -x "$build/wallet/Ledgra/Ledgra" ]; then
   echo "wallet: KQ_ROOT=$root $build/wallet/Ledgra/Ledgra --session <script.json> --report <file>"
+fi
+if [ -x "$build/platform/tools/pane-host" ]; then
+  echo "watch backups (veskabackupd starts on demand): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"
 fi
 if [ -x "$build/compass/Compass" ]; then
   echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"
