@@ -118,6 +118,23 @@ std::string JXServer::remoteBackupDirectoryForBackupDirectory(const std::string&
 
 // ---- the five operations: arguments here, work on the queue
 
+// A restore's watch and its pairing data store, or the lookup's error (logged).
+KQErrorRef JXServer::targetWatch(const KQUUID& pairingID, bool existing, DeviceRef& device, std::string& store) {
+    const char* which = existing ? "existing " : "";
+    device = retrieveTrovikWithPairingID(pairingID);
+    if (!device) {
+        KQLogError(JXLogDaemon(), "Failed to find %{public}sdevice with pairingID: (%{public}@)", which, pairingID.UUIDString());
+        return JXError(JXErrorCode::DeviceNotFound);
+    }
+    store = JXPairingDataStoreOfDevice(device);
+    if (store.empty()) {
+        KQLogError(JXLogDaemon(), "Failed to resolve pairing data store path for %{public}sdevice: (%{public}@)", which,
+                   device->description());
+        return JXError(JXErrorCode::PairingDataStoreUnavailable);
+    }
+    return nullptr;
+}
+
 void JXServer::listBackupsWithCompletionHandler(std::function<void(std::vector<JXBackupRef>, KQErrorRef)> reply) {
     KQLogDefault(JXLogDaemon(), "listBackupsWithCompletionHandler: (%{public}@)", pointerText(reply));
     if (!reply) return;
@@ -176,17 +193,9 @@ void JXServer::restoreFromBackupIDForPairingIDCompletionHandler(std::optional<KQ
             KQLogError(JXLogDaemon(), "Backup for backupID (%{public}@) could not be found", backupID.UUIDString());
             return reply(JXError(JXErrorCode::BackupNotFound));
         }
-        auto device = retrieveTrovikWithPairingID(pairingID);
-        if (!device) {
-            KQLogError(JXLogDaemon(), "Failed to find device with pairingID: (%{public}@)", pairingID.UUIDString());
-            return reply(JXError(JXErrorCode::DeviceNotFound));
-        }
-        const std::string store = JXPairingDataStoreOfDevice(device);
-        if (store.empty()) {
-            KQLogError(JXLogDaemon(), "Failed to resolve pairing data store path for device: (%{public}@)",
-                       device->description());
-            return reply(JXError(JXErrorCode::PairingDataStoreUnavailable));
-        }
+        DeviceRef device;
+        std::string store;
+        if (KQErrorRef error = targetWatch(pairingID, false, device, store)) return reply(error);
         KQLogDefault(JXLogDaemon(), "Restoring from tombstone backup.");
         // The folder of the ID asked for: the record's own uuid is not trusted to name it.
         reply(self->restoreFromBackupFolder(backup, self->backupIndexManager_->pathToBackupID(backupID), pairingID, store,
@@ -208,28 +217,10 @@ void JXServer::restoreFromPairingIDForPairingIDCompletionHandler(std::optional<K
     }
     auto self = std::static_pointer_cast<JXServer>(shared_from_this());
     workQueue_->async([self, existingID = *existingPairingID, pairingID = *pairingID, reply = std::move(reply)] {
-        auto existing = retrieveTrovikWithPairingID(existingID);
-        if (!existing) {
-            KQLogError(JXLogDaemon(), "Failed to find existing device with pairingID: (%{public}@)", existingID.UUIDString());
-            return reply(JXError(JXErrorCode::DeviceNotFound));
-        }
-        const std::string existingStore = JXPairingDataStoreOfDevice(existing);
-        if (existingStore.empty()) {
-            KQLogError(JXLogDaemon(), "Failed to resolve pairing data store path for existing device: (%{public}@)",
-                       existing->description());
-            return reply(JXError(JXErrorCode::PairingDataStoreUnavailable));
-        }
-        auto device = retrieveTrovikWithPairingID(pairingID);
-        if (!device) {
-            KQLogError(JXLogDaemon(), "Failed to find device with pairingID: (%{public}@)", pairingID.UUIDString());
-            return reply(JXError(JXErrorCode::DeviceNotFound));
-        }
-        const std::string store = JXPairingDataStoreOfDevice(device);
-        if (store.empty()) {
-            KQLogError(JXLogDaemon(), "Failed to resolve pairing data store path for device: (%{public}@)",
-                       device->description());
-            return reply(JXError(JXErrorCode::PairingDataStoreUnavailable));
-        }
+        DeviceRef existing, device;
+        std::string existingStore, store;
+        if (KQErrorRef error = targetWatch(existingID, true, existing, existingStore)) return reply(error);
+        if (KQErrorRef error = targetWatch(pairingID, false, device, store)) return reply(error);
         reply(self->copyFromWatchToWatch(existingID, existingStore, pairingID, store, device));
     });
 }

@@ -77,6 +77,7 @@ protected:
 private:
     void start();
     void handleMemoryPressure();
+    static KQErrorRef targetWatch(const KQUUID& pairingID, bool existing, DeviceRef& device, std::string& store);
 
     // The three procedures on the work queue (JXServerPreferences.cpp).
     KQErrorRef captureBackup(const KQUUID& backupID, const KQUUID& pairingID, const std::string& pairingDataStore, const DeviceRef& device,

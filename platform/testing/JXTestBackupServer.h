@@ -4,7 +4,8 @@
 // identifiers), listed in the order they were added, deleted by identifier with the daemon's errors
 // (a nil identifier: invalid parameters; an unknown one: not found). It
 // installs itself as the backup client's server; a deletion can be made to
-// fail, and every call is journalled.
+// fail, and every call is journalled. Creating adds a record named with the
+// watch's pairing ID; the two restores only answer (an unknown backup: not found).
 
 #include <map>
 #include <memory>
