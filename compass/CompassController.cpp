@@ -79,7 +79,7 @@ void CompassOrientationTrackingTesting::reset()
 std::shared_ptr<CompassController> CompassController::init()
 {
     auto made = std::shared_ptr<CompassController>(new CompassController());
-    made->_initWithNibNameBundle(std::nullopt, nullptr);
+    made->_initWithLayoutNameBundle(std::nullopt, nullptr);
     return made;
 }
 

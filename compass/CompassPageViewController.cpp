@@ -71,7 +71,7 @@ bool CompassPageViewController::displaysElevation()
 std::shared_ptr<CompassPageViewController> CompassPageViewController::init()
 {
     auto made = std::shared_ptr<CompassPageViewController>(new CompassPageViewController());
-    made->_initWithNibNameBundle(std::nullopt, nullptr);
+    made->_initWithLayoutNameBundle(std::nullopt, nullptr);
     made->headingFilter_ = CompassHeadingFilterFromDefaults();
     made->usesTrueNorth_ = defaults()->boolForKey(kMagneticNorthKey);
     made->manager_ = KQMotionManager::init();

@@ -57,7 +57,7 @@ std::shared_ptr<LevelPageViewController> LevelPageViewController::initWithLayout
     std::optional<std::string> name, std::shared_ptr<KQObject> bundle)
 {
     auto made = std::shared_ptr<LevelPageViewController>(new LevelPageViewController());
-    made->_initWithNibNameBundle(std::move(name), std::move(bundle));
+    made->_initWithLayoutNameBundle(std::move(name), std::move(bundle));
     made->manager_ = KQMotionManager::init();
     made->manager_->setShowsDeviceMovementDisplay(true);
     made->manager_->setDeviceMotionUpdateInterval(static_cast<float>(0.01));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the launch host and the watch simulator on a fresh per-user state
-# root and reports what they run. Stops both on Ctrl-C.
+# root and reports what they run. Stops both on Ctrl-C. Builds first (see below).
 #   scripts/run.sh            run until interrupted
 #   scripts/run.sh --check    start, report, stop (a smoke test)
 #   scripts/run.sh pair       on a fresh root, pair the simulated watch with kqpair and
@@ -31,15 +31,26 @@ case "$mode" in
   *) echo "usage: scripts/run.sh [--check | pair | unpair]" >&2; exit 2 ;;
 esac
 
+# The first build of $KQ_BUILD_DIR, build-release and build is used, brought
+# up to date first; with none, scripts/setup.sh makes build/ (the build's
+# output goes to stderr, so stdout stays this run's report).
 build=""
 for dir in "${KQ_BUILD_DIR:-}" build-release build; do
-  if [ -n "$dir" ] && [ -x "$dir/platform/tools/kqhostd" ] && [ -x "$dir/platform/tools/watchsim" ]; then
-    build=$(cd "$dir" && pwd)
-    break
+  [ -n "$dir" ] && [ -d "$dir" ] || continue
+  if [ -f "$dir/build.ninja" ]; then
+    cmake --build "$dir" -j "${KQ_JOBS:-$(nproc)}" >&2
+  elif [ ! -x "$dir/platform/tools/kqhostd" ]; then
+    continue
   fi
+  build=$(cd "$dir" && pwd)
+  break
 done
 if [ -z "$build" ]; then
-  echo "run.sh: no build with kqhostd and watchsim; run scripts/setup.sh first" >&2
+  KQ_BUILD=test scripts/setup.sh >&2
+  build=$src/build
+fi
+if [ ! -x "$build/platform/tools/kqhostd" ] || [ ! -x "$build/platform/tools/watchsim" ]; then
+  echo "run.sh: $build has no kqhostd and watchsim" >&2
   exit 1
 fi
 
@@ -138,7 +149,7 @@ install_library_bundle() {
 install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
 install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
-install_library_bundle platform/kits/fitnessui/RorovuzUI.library                 # the fitness framework's texts
+install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library                 # the fitness framework's texts
 install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
 install_library_bundle platform/kits/backup/VeskaBackup.library                   # the watch-backup exclusion list
 

@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Runs the whole test suite of the build made by scripts/setup.sh.
+# Runs the whole test suite (extra arguments go to ctest). Builds first: the
+# whole scripts/setup.sh when build/ is missing, else an incremental build.
+#   KQ_JOBS=N   build and test with N jobs (default: every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${KQ_JOBS:-$(nproc)}
+if [ -f build/build.ninja ]; then
+  cmake --build build -j "$jobs"
+else
+  KQ_BUILD=test scripts/setup.sh
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir build --output-on-failure -j "${KQ_JOBS:-$(nproc)}" --timeout 300 "$@"
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 "$@"

@@ -29,9 +29,9 @@ std::shared_ptr<CalculatorWindow> CalculatorWindow::initWithFrame(GRRect frame)
     return window;
 }
 
-std::shared_ptr<CalculatorController> CalculatorController::init() { return initWithNibNameBundle(std::nullopt, nullptr); }
+std::shared_ptr<CalculatorController> CalculatorController::init() { return initWithLayoutNameBundle(std::nullopt, nullptr); }
 
-std::shared_ptr<CalculatorController> CalculatorController::initWithNibNameBundle(std::optional<std::string> nibName,
+std::shared_ptr<CalculatorController> CalculatorController::initWithLayoutNameBundle(std::optional<std::string> layoutName,
                                                                                   std::shared_ptr<KQObject> bundle)
 {
     auto c = std::shared_ptr<CalculatorController>(new CalculatorController());
@@ -44,7 +44,7 @@ std::shared_ptr<CalculatorController> CalculatorController::initWithNibNameBundl
     c->soundsEnabled_ = false;
     c->isSizeTransitioning_ = false;
     c->kelpraObserver_ = KelpraNotificationObserver::init();
-    c->_initWithNibNameBundle(std::move(nibName), std::move(bundle));
+    c->_initWithLayoutNameBundle(std::move(layoutName), std::move(bundle));
 
     c->model_->setDelegate(c);
     c->displayController_->setDisplayViewDelegate(std::weak_ptr<DisplayViewControllerDelegate>(c));

@@ -47,7 +47,7 @@ class CalculatorController : public UXViewController,
 public:
     // Archive construction is not offered.
     static std::shared_ptr<CalculatorController> init();
-    static std::shared_ptr<CalculatorController> initWithNibNameBundle(std::optional<std::string> nibName,
+    static std::shared_ptr<CalculatorController> initWithLayoutNameBundle(std::optional<std::string> layoutName,
                                                                        std::shared_ptr<KQObject> bundle);
     ~CalculatorController() override;
 

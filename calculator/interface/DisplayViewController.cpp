@@ -15,14 +15,14 @@ CalculationViewStyle displayStyleForFrame(GRRect frame)
     return frame.height() < frame.width() ? CalculationViewStyle::Compact : CalculationViewStyle::Large;
 }
 
-std::shared_ptr<DisplayViewController> DisplayViewController::init() { return initWithNibNameBundle(std::nullopt, nullptr); }
+std::shared_ptr<DisplayViewController> DisplayViewController::init() { return initWithLayoutNameBundle(std::nullopt, nullptr); }
 
-std::shared_ptr<DisplayViewController> DisplayViewController::initWithNibNameBundle(std::optional<std::string> nibName,
+std::shared_ptr<DisplayViewController> DisplayViewController::initWithLayoutNameBundle(std::optional<std::string> layoutName,
                                                                                     std::shared_ptr<KQObject> bundle)
 {
     auto controller = std::shared_ptr<DisplayViewController>(new DisplayViewController());
     controller->maximumResultDigits_ = kDefaultMaximumResultDigits;
-    controller->_initWithNibNameBundle(std::move(nibName), std::move(bundle));
+    controller->_initWithLayoutNameBundle(std::move(layoutName), std::move(bundle));
     return controller;
 }
 

@@ -32,7 +32,7 @@ class DisplayViewController : public UXViewController {
 
 public:
     static std::shared_ptr<DisplayViewController> init();
-    static std::shared_ptr<DisplayViewController> initWithNibNameBundle(std::optional<std::string> nibName,
+    static std::shared_ptr<DisplayViewController> initWithLayoutNameBundle(std::optional<std::string> layoutName,
                                                                         std::shared_ptr<KQObject> bundle);
     ~DisplayViewController() override;
 

@@ -4,13 +4,13 @@
 
 #include "calculator/interface/CalculatorGeometry.h"
 
-std::shared_ptr<KeypadViewController> KeypadViewController::init() { return initWithNibNameBundle(std::nullopt, nullptr); }
+std::shared_ptr<KeypadViewController> KeypadViewController::init() { return initWithLayoutNameBundle(std::nullopt, nullptr); }
 
-std::shared_ptr<KeypadViewController> KeypadViewController::initWithNibNameBundle(std::optional<std::string> nibName,
+std::shared_ptr<KeypadViewController> KeypadViewController::initWithLayoutNameBundle(std::optional<std::string> layoutName,
                                                                                  std::shared_ptr<KQObject> bundle)
 {
     auto controller = std::shared_ptr<KeypadViewController>(new KeypadViewController());
-    controller->_initWithNibNameBundle(std::move(nibName), std::move(bundle));
+    controller->_initWithLayoutNameBundle(std::move(layoutName), std::move(bundle));
     return controller;
 }
 

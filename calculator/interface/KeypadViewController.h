@@ -17,7 +17,7 @@ class KeypadViewController : public UXViewController {
 public:
     // Archive construction is not offered.
     static std::shared_ptr<KeypadViewController> init();
-    static std::shared_ptr<KeypadViewController> initWithNibNameBundle(std::optional<std::string> nibName,
+    static std::shared_ptr<KeypadViewController> initWithLayoutNameBundle(std::optional<std::string> layoutName,
                                                                        std::shared_ptr<KQObject> bundle);
 
     const std::shared_ptr<CalculatorKeypadView>& basicKeypad() const { return basicKeypad_; }

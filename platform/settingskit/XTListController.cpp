@@ -110,7 +110,7 @@ std::shared_ptr<XTListController> XTListController::init() {
     return list;
 }
 
-void XTListController::_initListController() { _initWithNibNameBundle(std::nullopt, nullptr); }
+void XTListController::_initListController() { _initWithLayoutNameBundle(std::nullopt, nullptr); }
 
 void XTListController::loadView() {
     table_ = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 568), UXTableViewStyle::Grouped);
@@ -541,7 +541,7 @@ void XTListController::tableViewCommitEditingStyleForRowAtIndexPath(UXTableView&
 
 std::shared_ptr<XTViewController> XTViewController::init() {
     auto page = std::shared_ptr<XTViewController>(new XTViewController());
-    page->_initWithNibNameBundle(std::nullopt, nullptr);
+    page->_initWithLayoutNameBundle(std::nullopt, nullptr);
     return page;
 }
 

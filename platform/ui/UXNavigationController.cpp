@@ -79,7 +79,7 @@ std::shared_ptr<UXNavigationController> UXNavigationController::initWithRootView
 }
 
 void UXNavigationController::_initWithRootViewController(const std::shared_ptr<UXViewController>& root) {
-    _initWithNibNameBundle(std::nullopt, nullptr);
+    _initWithLayoutNameBundle(std::nullopt, nullptr);
     if (root) pushViewControllerAnimated(root, false);
 }
 
@@ -330,7 +330,7 @@ void UXAlertAction::_runHandler() {
 std::shared_ptr<UXAlertController> UXAlertController::alertControllerWithTitleMessagePreferredStyle(
     std::optional<std::string> title, std::optional<std::string> message, UXAlertControllerStyle style) {
     auto alert = std::shared_ptr<UXAlertController>(new UXAlertController());
-    alert->_initWithNibNameBundle(std::nullopt, nullptr);
+    alert->_initWithLayoutNameBundle(std::nullopt, nullptr);
     alert->title_ = std::move(title);
     alert->message_ = std::move(message);
     alert->style_ = style;

@@ -13,7 +13,7 @@ std::shared_ptr<UXPageViewController> UXPageViewController::initWithTransitionSt
 {
     (void)options;
     auto made = std::shared_ptr<UXPageViewController>(new UXPageViewController());
-    made->_initWithNibNameBundle(std::nullopt, nullptr);
+    made->_initWithLayoutNameBundle(std::nullopt, nullptr);
     made->style_ = style;
     made->orientation_ = orientation;
     return made;

@@ -10,7 +10,7 @@ std::shared_ptr<UXSplitViewController> UXSplitViewController::init() {
     return split;
 }
 
-void UXSplitViewController::_initSplitViewController() { _initWithNibNameBundle(std::nullopt, nullptr); }
+void UXSplitViewController::_initSplitViewController() { _initWithLayoutNameBundle(std::nullopt, nullptr); }
 
 void UXSplitViewController::_removeChild(const std::shared_ptr<UXViewController>& child) {
     child->willMoveToParentViewController(nullptr);

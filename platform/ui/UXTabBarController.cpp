@@ -20,7 +20,7 @@ std::shared_ptr<UXTabBarController> UXTabBarController::init() {
     return controller;
 }
 
-void UXTabBarController::_initTabBarController() { _initWithNibNameBundle(std::nullopt, nullptr); }
+void UXTabBarController::_initTabBarController() { _initWithLayoutNameBundle(std::nullopt, nullptr); }
 
 void UXTabBarController::setViewControllers(const std::vector<std::shared_ptr<UXViewController>>& controllers,
                                             std::vector<std::shared_ptr<UXTabBarItem>> items) {

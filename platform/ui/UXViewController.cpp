@@ -7,19 +7,19 @@
 
 // MARK: - UXViewController
 
-std::shared_ptr<UXViewController> UXViewController::init() { return initWithNibNameBundle(std::nullopt, nullptr); }
+std::shared_ptr<UXViewController> UXViewController::init() { return initWithLayoutNameBundle(std::nullopt, nullptr); }
 
-std::shared_ptr<UXViewController> UXViewController::initWithNibNameBundle(std::optional<std::string> nibName,
+std::shared_ptr<UXViewController> UXViewController::initWithLayoutNameBundle(std::optional<std::string> layoutName,
                                                                          std::shared_ptr<KQObject> bundle)
 {
     auto controller = std::shared_ptr<UXViewController>(new UXViewController());
-    controller->_initWithNibNameBundle(std::move(nibName), std::move(bundle));
+    controller->_initWithLayoutNameBundle(std::move(layoutName), std::move(bundle));
     return controller;
 }
 
-void UXViewController::_initWithNibNameBundle(std::optional<std::string> nibName, std::shared_ptr<KQObject> bundle)
+void UXViewController::_initWithLayoutNameBundle(std::optional<std::string> layoutName, std::shared_ptr<KQObject> bundle)
 {
-    nibName_ = std::move(nibName);
+    layoutName_ = std::move(layoutName);
     bundle_ = std::move(bundle);
 }
 

@@ -24,7 +24,7 @@ class UXViewController : public UXResponder {
 public:
     static std::shared_ptr<UXViewController> init();
     // No layout files exist here: the name and bundle are kept, the view is made by loadView.
-    static std::shared_ptr<UXViewController> initWithNibNameBundle(std::optional<std::string> nibName,
+    static std::shared_ptr<UXViewController> initWithLayoutNameBundle(std::optional<std::string> layoutName,
                                                                    std::shared_ptr<KQObject> bundle);
     ~UXViewController() override;
 
@@ -34,7 +34,7 @@ public:
     bool isViewLoaded() const { return view_ != nullptr; }
     void setView(const std::shared_ptr<UXView>& view);
     void loadViewIfNeeded() { (void)view(); }
-    const std::optional<std::string>& nibName() const { return nibName_; }
+    const std::optional<std::string>& layoutName() const { return layoutName_; }
 
     // A plain view the size of the main screen.
     virtual void loadView();
@@ -134,7 +134,7 @@ public:
 protected:
     UXViewController() = default;
     // Initialiser body that subclass factories chain to.
-    void _initWithNibNameBundle(std::optional<std::string> nibName, std::shared_ptr<KQObject> bundle);
+    void _initWithLayoutNameBundle(std::optional<std::string> layoutName, std::shared_ptr<KQObject> bundle);
     // addChildViewController, placed at `index` of the children.
     void _insertChildViewControllerAtIndex(const std::shared_ptr<UXViewController>& child, size_t index);
 
@@ -146,7 +146,7 @@ private:
     bool animatedAppearance_ = false;
     bool movingFromParent_ = false;
     std::shared_ptr<UXView> view_;
-    std::optional<std::string> nibName_;
+    std::optional<std::string> layoutName_;
     std::shared_ptr<KQObject> bundle_;
     std::weak_ptr<UXViewController> parent_;
     std::vector<std::shared_ptr<UXViewController>> children_;

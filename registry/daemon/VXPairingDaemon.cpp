@@ -576,14 +576,7 @@ void VXPairingDaemon::qipcKeepPhoneUnlockedInternalTestSPI(ErrorReply reply) {
     if (reply) reply(nullptr);
 }
 
-// ---- stubbed client operations
-
-void VXPairingDaemon::stubbed(const char* operation, const ErrorReply& reply) {
-    KQLogDefault(log(), "%{public}s: not available yet", operation);
-    if (reply) reply(vxGetPairingError(5));
-}
-
-// Each pairing request answers once; until pairing exists, with pairing error 5.
+// ---- client operations
 
 void VXPairingDaemon::qipcStartWatchSetupPushWithBlock(Done reply) {
     auto caller = lastCaller();

@@ -6,11 +6,6 @@
 // pairing clients, the terms service's look-ups and the pairing state
 // machine. Controller state belongs to the registry daemon queue; `lastCaller`
 // has a queue of its own.
-//
-// Operations of later work (publication, property exchange, device-link
-// readiness, pairing, switching, migration, unpairing, alerts) exist as
-// stubs: each logs its name, and a stubbed client operation answers once with
-// pairing error 5.
 
 #include <cstdint>
 #include <functional>
@@ -690,7 +685,7 @@ public:
     void createUnpairTriggerFile(bool create) override;
     bool unpairTriggerFileDoesNotExist() override;
 
-    // Stubs of later work the start-up chain calls (each logs its name).
+    // What the start-up chain calls.
     bool pairingCompatibilityVersionInitWithCollection(const Collection& collection);
     void _scanHistoryForUpdateModeDevices();
     void _scanCollectionForUpdateModeDevices(const Collection& collection);
@@ -785,8 +780,6 @@ private:
     void stepB();
     void stepC();
     void stepE();
-    // Logs the stubbed operation and answers pairing error 5.
-    void stubbed(const char* operation, const ErrorReply& reply);
     std::shared_ptr<VXPairingDaemon> self() { return std::static_pointer_cast<VXPairingDaemon>(shared_from_this()); }
 
     std::shared_ptr<VXPairingDaemonNeighbours> neighbours_;

@@ -4,7 +4,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/fitnessui/KVUIFitness.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XTNotificationMuteSettingsManager.h"
 #include "platform/settingskit/XTSpecifierDataSource.h"

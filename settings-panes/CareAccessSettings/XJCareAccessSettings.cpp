@@ -310,7 +310,7 @@ void XJCareAccessSettingsZeroruZataSettingsController::openAppWithSpecifier(cons
 
 std::shared_ptr<XJCareAccessSettingsAppDeletedDetailController> XJCareAccessSettingsAppDeletedDetailController::init() {
     auto page = std::shared_ptr<XJCareAccessSettingsAppDeletedDetailController>(new XJCareAccessSettingsAppDeletedDetailController());
-    page->_initWithNibNameBundle(std::nullopt, nullptr);
+    page->_initWithLayoutNameBundle(std::nullopt, nullptr);
     return page;
 }
 

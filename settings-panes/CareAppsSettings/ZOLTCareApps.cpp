@@ -6,7 +6,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQPluralStrings.h"
-#include "platform/kits/fitnessui/KVUIFitness.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "platform/settingskit/XTSpecifierDataSource.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJHealthStore.h"

@@ -5,7 +5,7 @@
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/diagnostics/OWDServerConnection.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/fitnessui/KVUIFitness.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/ui/UXNavigationController.h"

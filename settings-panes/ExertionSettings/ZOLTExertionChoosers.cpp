@@ -3,7 +3,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/fitnessui/KVUIFitness.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "platform/notify/KQKelpraCenter.h"
 #include "platform/stores/health/XJWheelchairUseCharacteristicCache.h"
 #include "platform/stores/media/XNModelLibraryRequest.h"

@@ -6,7 +6,7 @@
 #include "platform/core/KQString.h"
 #include "platform/diagnostics/KQAggregateCounters.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/fitnessui/KVUIFitness.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "platform/notify/KQKelpraCenter.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XTTableCell.h"
@@ -190,7 +190,7 @@ KQ_REGISTER_METHOD(ZOLTExertionSettingsController, "_openPrivacyLink",
 
 std::shared_ptr<ZOLTExertionAboutQuarnetController> ZOLTExertionAboutQuarnetController::init() {
     auto page = std::shared_ptr<ZOLTExertionAboutQuarnetController>(new ZOLTExertionAboutQuarnetController());
-    page->_initWithNibNameBundle(std::nullopt, nullptr);
+    page->_initWithLayoutNameBundle(std::nullopt, nullptr);
     return page;
 }
 

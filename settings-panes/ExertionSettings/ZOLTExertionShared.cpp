@@ -1,7 +1,7 @@
 #include "settings-panes/ExertionSettings/ZOLTExertionShared.h"
 
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/fitnessui/KVUIFitness.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "settings-panes/ExertionSettings/ZOLTExertionSettingsController.h"
 
 extern "C" {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/calendarui/KQCalendarChooser.h"
+#include "platform/calendarinterface/KQCalendarChooser.h"
 #include "platform/stores/bulletins/DUVPingSubscriber.h"
 
 class VeskaCalendarPingSubscriber : public DUVPingSubscriber {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/calendarui/KQCalendarChooser.h"
+#include "platform/calendarinterface/KQCalendarChooser.h"
 #include "platform/settingskit/XTListController.h"
 
 // A selected chooser cell's background: the companion's highlight colour.

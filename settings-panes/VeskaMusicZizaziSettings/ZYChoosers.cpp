@@ -100,7 +100,7 @@ KQ_REGISTER_CLASS(ZYZizaziPlaylistCell)
 
 std::shared_ptr<ZYZizaziPlaylistChooser> ZYZizaziPlaylistChooser::init() {
     auto page = std::shared_ptr<ZYZizaziPlaylistChooser>(new ZYZizaziPlaylistChooser());
-    page->_initWithNibNameBundle(std::nullopt, nullptr);
+    page->_initWithLayoutNameBundle(std::nullopt, nullptr);
     page->navigationItem()->setTitle(page->localizedPaneTitle());
     auto manager = ZEKSyncManager::sharedManager();
     page->syncStateObserver_ = KQNotificationCenter::defaultCenter().addObserver<ZYZizaziPlaylistChooser>(

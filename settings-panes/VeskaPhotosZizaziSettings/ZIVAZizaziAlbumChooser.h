@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "photos-sync/prefs/ZIVAPrefs.h"
-#include "platform/photosui/XQAlbumListViewController.h"
-#include "platform/photosui/XQInterfaceTheme.h"
+#include "platform/photosinterface/XQAlbumListViewController.h"
+#include "platform/photosinterface/XQInterfaceTheme.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/stores/photos/PXPhotoLibrary.h"
 

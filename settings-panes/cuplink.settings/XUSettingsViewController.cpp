@@ -1,6 +1,6 @@
 #include "settings-panes/cuplink.settings/XUSettingsViewController.h"
 
-#include "platform/contactsui/PCContactViewController.h"
+#include "platform/contactsinterface/PCContactViewController.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQPersonNameComponentsFormatter.h"
 #include "platform/notify/KQKelpraCenter.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/companionsettings/XKTAppGlanceManager.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/prefs/QEJManager.h"
 #include "platform/settingskit/XTListController.h"

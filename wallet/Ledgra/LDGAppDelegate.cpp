@@ -133,9 +133,9 @@ void LDGAppDelegate::applicationDidBecomeActive(UXApplication&) {
         cardsViewController_->updateRegionSupportIfNecessary();
     }
     if (!locationAuthorizationNotNeeded_ && !requestManager_) {
-        if (KQLocationAuthorizationStatusForBundleIdentifier(QKPassKitCoreBundleIdentifier) ==
+        if (KQLocationAuthorizationStatusForBundleIdentifier(QKPassesCoreBundleIdentifier) ==
             KQAuthorizationStatus::NotDetermined) {
-            requestManager_ = KQLocationManagerForBundleIdentifier(QKPassKitCoreBundleIdentifier);
+            requestManager_ = KQLocationManagerForBundleIdentifier(QKPassesCoreBundleIdentifier);
             requestManager_->requestWhenInUseAuthorization();
         }
         locationAuthorizationNotNeeded_ = true;
@@ -362,7 +362,7 @@ void LDGAppDelegate::_setForegroundActive(bool foregroundActive) {
 void LDGAppDelegate::_createForegroundActiveResources() {
     if (foregroundActiveResourcesCreated_) return;
     foregroundActiveResourcesCreated_ = true;
-    inUseAssertion_ = KQLocationInUseAssertion::newAssertionForBundleIdentifierWithReason(QKPassKitCoreBundleIdentifier,
+    inUseAssertion_ = KQLocationInUseAssertion::newAssertionForBundleIdentifierWithReason(QKPassesCoreBundleIdentifier,
                                                                                         "Ledgra is Active");
     if (QKSecureElement::isInFailForward() || !QKDeviceHasFaceRecognition()) return;
     lockButtonObserver_ = UXHardwareButtonService::beginConsumingPressesForButtonKind(2, self(), 0);
@@ -377,7 +377,7 @@ void LDGAppDelegate::_createForegroundActiveResources() {
     backgroundQueue_->async([weak, task] {
         auto assertion = std::make_shared<std::shared_ptr<UXInvalidatable>>();
         if (auto service = UXBiometricsService::create()) {
-            service->acquireWalletPreArmSuppressionAssertionWithReason(QKPassdBundleIdentifier,
+            service->acquireWalletPreArmSuppressionAssertionWithReason(QKServiceBundleIdentifier,
                                                                       [service, assertion](std::shared_ptr<UXInvalidatable> a) {
                                                                           service->invalidate();
                                                                           *assertion = std::move(a);

@@ -11,8 +11,8 @@
 
 #include "platform/core/KQURL.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/passes/QKPassKit.h"
-#include "platform/kits/passes/QKPassKitUI.h"
+#include "platform/kits/passes/QKPasses.h"
+#include "platform/kits/passes/QKPassesInterface.h"
 #include "platform/location/KQLocation.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXHomeScreenServices.h"

@@ -4,7 +4,7 @@
 
 #include "platform/core/KQSelector.h"
 #include "platform/dispatch/KQSemaphore.h"
-#include "platform/kits/passes/QKPassKitUI.h"
+#include "platform/kits/passes/QKPassesInterface.h"
 #include "wallet/Ledgra/LDGAppDelegate.h"
 
 KQ_REGISTER_CLASS(LDGApplication)

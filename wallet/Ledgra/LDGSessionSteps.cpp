@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/KQSessionSteps.h"
-#include "platform/kits/passes/QKPassKitTesting.h"
+#include "platform/kits/passes/QKPassesTesting.h"
 
 // {"step": "passCall", "call": "...", "after": "..."}: the pass framework was
 // called so (after the call named by "after", when given).
@@ -16,7 +16,7 @@ void LDGRegisterSessionSteps() {
         if (!call) return std::string("\"call\" is required");
         auto after = KQSessionSteps::string(arguments, "after", error);
         if (error) return error;
-        const auto calls = QKPassKitTesting::calls();
+        const auto calls = QKPassesTesting::calls();
         auto from = calls.begin();
         if (after) {
             from = std::find(calls.begin(), calls.end(), *after);

@@ -132,7 +132,7 @@ UXImageRef QKUIUtilities::thumbnailCachedImageForSize(const std::shared_ptr<QKPa
     if (!assets.thumbnailImage && !product->paymentOptions().empty() &&
         product->paymentOptions().front().cardType == kBuiltInThumbnailCardType &&
         !product->imageAssetURLs().thumbnailImageUrl) {
-        UXImageRef image = _processThumbnailImageForSize(*product, QKPassKitUIImageNamed("TransitCardType103"), size);
+        UXImageRef image = _processThumbnailImageForSize(*product, QKPassesInterfaceImageNamed("TransitCardType103"), size);
         assets.thumbnailImage = image;
         if (completion) completion(false, image);
         return image;

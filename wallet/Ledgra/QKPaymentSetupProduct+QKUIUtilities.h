@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/kits/passes/QKPassKitUI.h"
+#include "platform/kits/passes/QKPassesInterface.h"
 
 class QKUIUtilities {
 public:

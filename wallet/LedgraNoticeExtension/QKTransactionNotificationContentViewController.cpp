@@ -46,7 +46,7 @@ bool isZeroAmount(const std::string& amount) {
 
 std::shared_ptr<QKTransactionNotificationContentViewController> QKTransactionNotificationContentViewController::init() {
     auto c = std::shared_ptr<QKTransactionNotificationContentViewController>(new QKTransactionNotificationContentViewController());
-    c->_initWithNibNameBundle(std::nullopt, nullptr);
+    c->_initWithLayoutNameBundle(std::nullopt, nullptr);
     c->paymentService_ = QKPaymentService::init();
     c->peerPaymentService_ = QKPeerPaymentService::sharedInstance();
     c->passLibrary_ = &QKPassLibrary::sharedInstance();
@@ -166,7 +166,7 @@ void QKTransactionNotificationContentViewController::_setupWithTransactionPass(
             containerView_->addSubview(mapImageView_);
             containerView_->addSubview(mapHairline_);
         }
-        if (auto placeholder = QKPassKitUIImageNamed("MapTilePlaceholder"))
+        if (auto placeholder = QKPassesInterfaceImageNamed("MapTilePlaceholder"))
             mapImageView_->setBackgroundColor(UXColor::colorWithPatternImage(placeholder));
         std::weak_ptr<UXImageView> imageView = mapImageView_;
         _mapImageForTransactionCompletion(t, [imageView](UXImageRef image) {

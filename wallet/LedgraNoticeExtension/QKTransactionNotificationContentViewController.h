@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/intl/KQDateFormatter.h"
-#include "platform/kits/passes/QKPassKitUI.h"
+#include "platform/kits/passes/QKPassesInterface.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNotificationExtensionHost.h"

@@ -4,7 +4,7 @@
 
 #include "platform/intl/KQLocalizedPercent.h"
 #include "platform/kits/weather/WeatherFormatting.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/kits/weather/WeatherUI.h"
 #include "platform/ui/UXScreen.h"
 

@@ -8,7 +8,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/core/KQString.h"
 #include "platform/intl/KQLocale.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/kits/weather/WeatherUI.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreen.h"

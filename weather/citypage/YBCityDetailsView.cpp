@@ -4,7 +4,7 @@
 
 #include "platform/intl/KQLocale.h"
 #include "platform/intl/KQLocalizedSearch.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/kits/weather/WeatherUI.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLayoutDirection.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXView.h"

@@ -201,7 +201,7 @@ std::string YBWeatherCityView::textTreatmentFileNameForCondition(int64_t conditi
 
 std::shared_ptr<UXView> YBWeatherCityView::newTextTreatmentViewForCondition(int64_t conditionCode)
 {
-    auto bundle = WeatherKitBundle();
+    auto bundle = WeatherServicesBundle();
     auto path = bundle ? bundle->pathForResource(textTreatmentFileNameForCondition(conditionCode),
                                                  kWeatherAnimationPackageExtension)
                        : std::nullopt;

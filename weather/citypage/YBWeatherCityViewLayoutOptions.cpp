@@ -1,6 +1,6 @@
 #include "weather/citypage/YBWeatherCityViewLayoutOptions.h"
 
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/ui/UXScreen.h"
 
 std::shared_ptr<YBWeatherCityViewLayoutOptions> YBWeatherCityViewLayoutOptions::initWithViewSize(

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/kits/weather/WeatherConditionBackground.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXCollectionView.h"

@@ -7,7 +7,7 @@
 #include "platform/core/KQString.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/intl/KQLocale.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/kits/weather/WeatherUI.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreen.h"

@@ -314,7 +314,7 @@ void Application::setLocationTrackingEnabled(bool enabled)
     KQLogDefault(YBLogForCategory(4), "In application, setting location tracking enabled to %{public}@", yesNo(enabled));
     auto manager = WeatherLocationManager::sharedWeatherLocationManager();
     manager->setDelegate(std::static_pointer_cast<Application>(shared_from_this()));
-    manager->setLocationTrackingReadyActivelyTrackingWatchKitExtension(true, enabled, false);
+    manager->setLocationTrackingReadyActivelyTrackingWatchExtension(true, enabled, false);
     containerViewController_->setLocalWeatherEnabled(enabled);
     if (!enabled) manager->clearLocalWeatherUpdateState();
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/intl/KQLocale.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXView.h"
 #include "weather/shell/YBContainerViewController.h"

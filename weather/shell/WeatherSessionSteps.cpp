@@ -22,7 +22,7 @@
 
 #include "platform/core/KQSessionSteps.h"
 #include "platform/dispatch/KQRunLoop.h"
-#include "platform/kits/weather/WeatherKitTesting.h"
+#include "platform/kits/weather/WeatherServicesTesting.h"
 #include "platform/location/KQMapSearchTesting.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFrameAnimation.h"
@@ -47,7 +47,7 @@ StepError weather(const KQDictionary& arguments)
     if (error) return error;
     if (!identifier || identifier->empty()) return std::string("\"locationID\" must be a non-empty string");
     if (!day.isNil() && !day.isBool()) return std::string("\"isDay\" must be true or false");
-    WeatherKitTesting::setAnswer(*identifier, {*temperature, static_cast<int64_t>(*condition), day.isNil() || day.boolValue()});
+    WeatherServicesTesting::setAnswer(*identifier, {*temperature, static_cast<int64_t>(*condition), day.isNil() || day.boolValue()});
     return std::nullopt;
 }
 
@@ -58,7 +58,7 @@ StepError weatherError(const KQDictionary& arguments)
     auto identifier = KQSessionSteps::string(arguments, "locationID", error);
     if (error) return error;
     if (!identifier || identifier->empty()) return std::string("\"locationID\" must be a non-empty string");
-    WeatherKitTesting::setError(*identifier, KQError::make(kWeatherErrorDomain, 1));
+    WeatherServicesTesting::setError(*identifier, KQError::make(kWeatherErrorDomain, 1));
     return std::nullopt;
 }
 

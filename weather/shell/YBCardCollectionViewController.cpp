@@ -17,7 +17,7 @@ std::shared_ptr<YBCardCollectionViewController> YBCardCollectionViewController::
 {
     auto made = std::shared_ptr<YBCardCollectionViewController>(new YBCardCollectionViewController());
     made->cardLayout_ = YBReorderableCardLayout::init();
-    made->_initWithNibNameBundle(std::nullopt, nullptr);
+    made->_initWithLayoutNameBundle(std::nullopt, nullptr);
     made->cardLayout_->setLayoutDelegate(made);
     made->initialDragIndex_ = YBNotFoundIndex;
     return made;

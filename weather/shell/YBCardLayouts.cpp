@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/core/KQFormat.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
 

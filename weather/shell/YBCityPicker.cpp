@@ -225,7 +225,7 @@ std::string YBWeatherDescription(const KQLocation& location)
 std::shared_ptr<YBCityPickerViewController> YBCityPickerViewController::init()
 {
     auto picker = std::shared_ptr<YBCityPickerViewController>(new YBCityPickerViewController());
-    picker->_initWithNibNameBundle(std::nullopt, nullptr);
+    picker->_initWithLayoutNameBundle(std::nullopt, nullptr);
     picker->localSearchCompleter_ = KQLocalSearchCompleter::init();
     picker->localSearchCompleter_->setEntriesType(4);
     picker->localSearchCompleter_->setDelegate(picker);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/dispatch/KQRunLoop.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/location/KQMapSearch.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXButton.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/ui/UXNavigationController.h"
 
 class YBCityPickerViewController;

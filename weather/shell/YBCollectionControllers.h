@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/kits/weather/WeatherFormatting.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/ui/UXCollectionView.h"
 #include "platform/ui/UXCollectionViewController.h"
 #include "platform/ui/UXCollectionViewLayout.h"

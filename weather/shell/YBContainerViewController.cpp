@@ -63,7 +63,7 @@ std::shared_ptr<YBContainerViewController> YBContainerViewController::initWithPr
     std::shared_ptr<WeatherPreferences> preferences)
 {
     auto made = std::shared_ptr<YBContainerViewController>(new YBContainerViewController());
-    made->_initWithNibNameBundle(std::nullopt, nullptr);
+    made->_initWithLayoutNameBundle(std::nullopt, nullptr);
     WeatherCityUpdater::sharedCityUpdater()->setDelegate(made);
     made->preferences_ = std::move(preferences);
     // Made with the container (not at its view load) so its list operations never meet a missing one.
@@ -1093,7 +1093,7 @@ void YBContainerViewController::updateLocalCityWithCompletion(std::function<void
     }
     updater->cancel();
     KQLogDefault(YBLogForCategory(4), "In updateLocalCityWithCompletion, setting location tracking ready");
-    manager->setLocationTrackingReadyActivelyTrackingWatchKitExtension(true, true, false);
+    manager->setLocationTrackingReadyActivelyTrackingWatchExtension(true, true, false);
     manager->forceLocationUpdate();
     if (auto current = updater->currentCity()) {
         current->setIsRequestedByFrameworkClient(false);

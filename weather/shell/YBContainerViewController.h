@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/dispatch/KQRunLoop.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/kits/weather/WeatherURLHandler.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXInterfaceOrientationMask.h"

@@ -61,7 +61,7 @@ std::shared_ptr<YBPageCollectionViewController> YBPageCollectionViewController::
 {
     auto made = std::shared_ptr<YBPageCollectionViewController>(new YBPageCollectionViewController());
     made->initialLayout_ = setupNewPageLayout();
-    made->_initWithNibNameBundle(std::nullopt, nullptr);
+    made->_initWithLayoutNameBundle(std::nullopt, nullptr);
     made->initialActiveCityIndex_ = index;
     made->_registerDebugObservers();
     return made;

@@ -7,7 +7,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/weather/WeatherImages.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/ui/UXScreen.h"
 
 KQ_REGISTER_CLASS(YBPagedFlowLayout)

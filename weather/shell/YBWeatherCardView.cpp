@@ -5,7 +5,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/device/KQDeviceAnswerNames.h"
 #include "platform/device/KQDeviceAnswers.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/kits/weather/WeatherUI.h"
 
 KQ_REGISTER_CLASS(YBWeatherCardView)

@@ -63,7 +63,7 @@ public:
     const std::string& label() const { return label_; }
 
 protected:
-    StubPage() { _initWithNibNameBundle(std::nullopt, nullptr); }
+    StubPage() { _initWithLayoutNameBundle(std::nullopt, nullptr); }
 
 private:
     std::string label_;

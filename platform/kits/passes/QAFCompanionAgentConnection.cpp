@@ -32,12 +32,12 @@ std::shared_ptr<std::function<void(KQErrorRef)>> once(F finish) {
 }  // namespace
 
 KQLogHandle QAFLogGeneral() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.passkit", "General");
+    static const KQLogHandle log = KQLogCreate("com.orvane.passes", "General");
     return log;
 }
 
 KQLogHandle QAFLogPayment() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.passkit", "Payment");
+    static const KQLogHandle log = KQLogCreate("com.orvane.passes", "Payment");
     return log;
 }
 

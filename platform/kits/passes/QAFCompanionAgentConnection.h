@@ -17,7 +17,7 @@
 #include "platform/dispatch/KQQueue.h"
 
 inline constexpr const char QAFCompanionAgentConnectionClassName[] = "QAFCompanionAgentConnection";
-inline constexpr const char QAFCompanionAgentServiceName[] = "com.orvane.passd.companionagent";
+inline constexpr const char QAFCompanionAgentServiceName[] = "com.orvane.QAFCompanionAgent.Server";
 
 class QAFCompanionAgentConnectionProtocol {
 public:

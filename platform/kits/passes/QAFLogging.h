@@ -1,6 +1,6 @@
 #pragma once
 
-// The pass framework's log handles (subsystem "com.orvane.passkit").
+// The pass framework's log handles (subsystem "com.orvane.passes").
 #include "platform/log/KQLog.h"
 
 KQLogHandle QAFLogGeneral();  // category "General"

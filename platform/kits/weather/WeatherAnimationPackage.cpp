@@ -7,7 +7,7 @@
 
 #include "platform/fs/KQRoot.h"
 
-std::shared_ptr<KQBundle> WeatherKitBundle() { return KQBundle::bundleWithPath(KQRoot::resolve(kWeatherKitBundlePath)); }
+std::shared_ptr<KQBundle> WeatherServicesBundle() { return KQBundle::bundleWithPath(KQRoot::resolve(kWeatherServicesBundlePath)); }
 
 namespace {
 

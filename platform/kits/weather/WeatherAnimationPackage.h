@@ -22,10 +22,10 @@
 // The extension of package files.
 inline constexpr const char* kWeatherAnimationPackageExtension = "wxpkg";
 // The weather kit's bundle folder under the state root: its packages and string tables.
-inline constexpr const char* kWeatherKitBundlePath = "/System/Share/PrivateLibraries/WeatherKit.library";
+inline constexpr const char* kWeatherServicesBundlePath = "/System/Share/PrivateLibraries/VeskaWeather.library";
 inline constexpr const char* kWeatherAnimationPackageErrorDomain = "WeatherAnimationPackageErrorDomain";
 
-std::shared_ptr<KQBundle> WeatherKitBundle();
+std::shared_ptr<KQBundle> WeatherServicesBundle();
 
 class WeatherAnimationPackage {
 public:

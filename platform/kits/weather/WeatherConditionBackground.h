@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/ui/UXView.h"
 
 class WeatherConditionView : public UXView {

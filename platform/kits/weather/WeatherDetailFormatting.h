@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/ui/UXAttributedString.h"
 
 // A value the provider did not give (compared after widening to double).

@@ -8,7 +8,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQBitmapStore.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/kits/weather/WeatherUI.h"
 #include "platform/ui/UXApplication.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <numbers>
 
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/kits/weather/WeatherUI.h"
 #include "platform/location/KQMapSearch.h"
 #include "platform/ui/UXApplication.h"

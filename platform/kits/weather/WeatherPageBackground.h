@@ -17,7 +17,7 @@
 
 #include "platform/core/KQURL.h"
 #include "platform/kits/weather/WeatherConditionBackground.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 
 // The viewed-city activity: its type, user-info keys and values.
 inline constexpr const char* kWeatherUserActivityType = "com.orvane.weather.useractivity";

@@ -1,6 +1,6 @@
 #include "platform/kits/weather/WeatherUI.h"
 
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/ui/UXScreen.h"
 
 std::shared_ptr<UXLabel> WeatherLabelMake()

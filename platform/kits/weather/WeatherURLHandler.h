@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/core/KQURL.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 
 inline constexpr const char* kWeatherURLScheme = "weather";
 // The longest name or identifier taken from outside, in characters.

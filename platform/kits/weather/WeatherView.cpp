@@ -17,7 +17,7 @@ std::shared_ptr<WeatherView> WeatherView::initWithFrame(GRRect frame)
 std::string WeatherLocalizedString(const std::string& key, const std::optional<std::string>& fallback)
 {
     const std::string otherwise = fallback.value_or(key);
-    auto bundle = WeatherKitBundle();
+    auto bundle = WeatherServicesBundle();
     if (!bundle) return otherwise;
     // A sentinel tells a missing key from one whose text equals the key.
     static const std::string kMissing = "\x01missing";

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/ui/UXView.h"
 
 inline constexpr const char* kWeatherFrameworkStringsTable = "WeatherFrameworkLocalizableStrings";

@@ -393,7 +393,7 @@ KQ_REGISTER_CLASS(JUSManager)
 
 std::shared_ptr<XNMediaPickerController> XNMediaPickerController::initWithMediaTypes(uint64_t mediaTypes) {
     auto picker = std::shared_ptr<XNMediaPickerController>(new XNMediaPickerController());
-    picker->_initWithNibNameBundle(std::nullopt, nullptr);
+    picker->_initWithLayoutNameBundle(std::nullopt, nullptr);
     picker->mediaTypes_ = mediaTypes;
     return picker;
 }

@@ -26,7 +26,7 @@ public:
     static std::shared_ptr<Page> make(std::string name, std::vector<std::string>& journal)
     {
         auto page = std::shared_ptr<Page>(new Page());
-        page->_initWithNibNameBundle(std::nullopt, nullptr);
+        page->_initWithLayoutNameBundle(std::nullopt, nullptr);
         page->name_ = std::move(name);
         page->journal_ = &journal;
         return page;

@@ -151,7 +151,7 @@ class Recording : public UXViewController {
 public:
     static std::shared_ptr<Recording> make(std::string name, std::vector<std::string>* log) {
         auto r = std::shared_ptr<Recording>(new Recording());
-        r->_initWithNibNameBundle(std::nullopt, nullptr);
+        r->_initWithLayoutNameBundle(std::nullopt, nullptr);
         r->name_ = std::move(name);
         r->log_ = log;
         return r;

@@ -20,7 +20,7 @@ public:
     static std::shared_ptr<Named> make(std::string name, std::vector<std::string>* log)
     {
         auto made = std::shared_ptr<Named>(new Named());
-        made->_initWithNibNameBundle(std::nullopt, nullptr);
+        made->_initWithLayoutNameBundle(std::nullopt, nullptr);
         made->name_ = std::move(name);
         made->log_ = log;
         return made;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/kits/fitnessui/KVUIFitness.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/prefs/QEJManager.h"
 #include "platform/prefs/QEJTesting.h"

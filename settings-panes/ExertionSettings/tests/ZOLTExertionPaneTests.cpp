@@ -3,8 +3,8 @@
 
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/fitnessui/KVUIFitness.h"
-#include "platform/kits/fitnessui/KVUITesting.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
+#include "platform/kits/fitnessinterface/KVUITesting.h"
 #include "platform/notify/KQKelpraCenter.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/prefs/QEJManager.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/calendarui/KQCalendarChooser.h"
+#include "platform/calendarinterface/KQCalendarChooser.h"
 #include "platform/stores/bulletins/DUVPingSubscriber.h"
 #include "settings-panes/VeskaCalendarPingSubscriber/VeskaCalendarPingSubscriber.h"
 #include "settings-panes/calendar-support/VeskaCalendarPreferences.h"

@@ -4,7 +4,7 @@
 #include "platform/settingskit/XTListController.h"
 #include "platform/stores/bulletins/DUVPingSubscriber.h"
 #include "platform/ui/UXTestDriver.h"
-#include "platform/calendarui/KQCalendarChooser.h"
+#include "platform/calendarinterface/KQCalendarChooser.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "settings-panes/calendar-support/VeskaCalendarPreferences.h"
 #include "settings-panes/calendar-support/tests/CalendarPaneTest.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/calendarui/KQCalendarChooser.h"
+#include "platform/calendarinterface/KQCalendarChooser.h"
 #include "platform/prefs/QEJTesting.h"
 #include "platform/stores/bulletins/DUVPingSubscriber.h"
 #include "platform/stores/calendar/KQCalendarStoreTesting.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/contactsui/PCContactViewController.h"
+#include "platform/contactsinterface/PCContactViewController.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
 #include "settings-panes/cuplink.settings/XUSettingsViewController.h"

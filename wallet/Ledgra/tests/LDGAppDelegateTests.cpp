@@ -15,13 +15,13 @@ TEST_F(LedgraTest, LaunchBringsThePassStackOnScreenOnceAndHoldsForegroundActiveR
     EXPECT_TRUE(delegate_->foregroundActive());
     EXPECT_EQ(KQLocationTesting::liveInUseAssertions(), std::vector<std::string>{"Ledgra is Active"});
     EXPECT_EQ(UXHomeScreenTesting::consumerCount(2), 1);
-    EXPECT_EQ(UXHomeScreenTesting::liveSuppressionAssertions(), std::vector<std::string>{QKPassdBundleIdentifier});
+    EXPECT_EQ(UXHomeScreenTesting::liveSuppressionAssertions(), std::vector<std::string>{QKServiceBundleIdentifier});
     EXPECT_TRUE(UXApplicationTesting::backgroundTasks().empty());
     EXPECT_EQ(QKBacklightController::sharedInstance().holderCount(), 1u);
-    EXPECT_EQ(KQLocationTesting::bundleAuthorizationRequests(QKPassKitCoreBundleIdentifier), 1);
+    EXPECT_EQ(KQLocationTesting::bundleAuthorizationRequests(QKPassesCoreBundleIdentifier), 1);
 
     // Background: the resources go, the location assertion only after its grace period.
-    QKPassKitTesting::clearCalls();
+    QKPassesTesting::clearCalls();
     UXTestDriver::enterBackground();
     runUntilIdle();
     EXPECT_FALSE(delegate_->foregroundActiveResourcesCreated());
@@ -38,20 +38,20 @@ TEST_F(LedgraTest, LaunchBringsThePassStackOnScreenOnceAndHoldsForegroundActiveR
     c = calls();
     EXPECT_EQ(std::count(c.begin(), c.end(), "presentInitialState"), 0);
     EXPECT_TRUE(called("updateRegionSupportIfNecessary"));
-    EXPECT_EQ(KQLocationTesting::bundleAuthorizationRequests(QKPassKitCoreBundleIdentifier), 1);
+    EXPECT_EQ(KQLocationTesting::bundleAuthorizationRequests(QKPassesCoreBundleIdentifier), 1);
 }
 
 TEST_F(LedgraTest, WithoutFaceRecognitionOrASecureElementLessIsHeld) {
-    QKPassKitTesting::setDeviceHasFaceRecognition(false);
-    QKPassKitTesting::setSecureElementAvailable(false);
-    KQLocationTesting::setAuthorizationStatusForBundleIdentifier(QKPassKitCoreBundleIdentifier,
+    QKPassesTesting::setDeviceHasFaceRecognition(false);
+    QKPassesTesting::setSecureElementAvailable(false);
+    KQLocationTesting::setAuthorizationStatusForBundleIdentifier(QKPassesCoreBundleIdentifier,
                                                                  KQAuthorizationStatus::AuthorizedWhenInUse);
     launch();
     EXPECT_EQ(UXHomeScreenTesting::consumerCount(2), 0);
     EXPECT_TRUE(UXHomeScreenTesting::liveSuppressionAssertions().empty());
     EXPECT_EQ(KQLocationTesting::liveInUseAssertions().size(), 1u);
     EXPECT_FALSE(called("updateRegionSupportIfNecessary"));
-    EXPECT_EQ(KQLocationTesting::bundleAuthorizationRequests(QKPassKitCoreBundleIdentifier), 0);
+    EXPECT_EQ(KQLocationTesting::bundleAuthorizationRequests(QKPassesCoreBundleIdentifier), 0);
 }
 
 TEST_F(LedgraTest, DeepLinksFollowTheRouteTable) {
@@ -91,7 +91,7 @@ TEST_F(LedgraTest, DeepLinksFollowTheRouteTable) {
         {"elsewhere://viewPass/P1", ""},
     };
     for (const Case& c : cases) {
-        QKPassKitTesting::clearCalls();
+        QKPassesTesting::clearCalls();
         log().clear();
         openURL(c.url);
         runUntilIdle();
@@ -138,7 +138,7 @@ TEST_F(LedgraTest, LinksAndActivitiesWaitForForegroundActiveAndRunInArrivalOrder
     EXPECT_TRUE(presentations().empty());
     EXPECT_FALSE(called("updatePassesIfNecessary"));
 
-    QKPassKitTesting::clearCalls();
+    QKPassesTesting::clearCalls();
     UXApplication::sharedApplication()->_enterForeground();
     UXApplication::sharedApplication()->_becomeActive();
     runUntilIdle();
@@ -167,7 +167,7 @@ TEST_F(LedgraTest, ActivitiesOpenTheirPassOrTheList) {
         {{"com.example.other", {}}, ""},
     };
     for (const Case& c : cases) {
-        QKPassKitTesting::clearCalls();
+        QKPassesTesting::clearCalls();
         EXPECT_TRUE(UXApplication::sharedApplication()->_continueUserActivity(c.activity));
         runUntilIdle();
         const auto p = presentations();
@@ -197,11 +197,11 @@ TEST_F(LedgraTest, OnlyArchiveVersionTwoIsRestoredAndSavingWritesTwo) {
 
 TEST_F(LedgraTest, ADoublePressPresentsTheDefaultPassOnlyOverNothing) {
     launch();
-    QKPassKitTesting::clearCalls();
+    QKPassesTesting::clearCalls();
     ASSERT_TRUE(UXHomeScreenTesting::doublePress(2));
     EXPECT_EQ(presentations(), std::vector<std::string>{"presentDefaultPaymentPass animated=YES"});
 
-    QKPassKitTesting::clearCalls();
+    QKPassesTesting::clearCalls();
     delegate_->cardsViewController()->_setPresentingPass(true);
     UXHomeScreenTesting::doublePress(2);
     EXPECT_TRUE(presentations().empty());
@@ -254,7 +254,7 @@ TEST_F(LedgraTest, OutdatedPassesReloadAfterADelayBeforeTheFirstPresentation) {
     app->setDelegate(delegate_);
     ASSERT_TRUE(app->_finishLaunching());
     delegate_->cardsViewController()->setPassesAreOutdated(true);
-    QKPassKitTesting::clearCalls();
+    QKPassesTesting::clearCalls();
     app->_becomeActive();
     runUntilIdle();
     EXPECT_FALSE(called("presentInitialState"));
@@ -301,7 +301,7 @@ TEST_F(LedgraTest, FetchesAndQuickActionsAlwaysReportSuccess) {
         {"com.example.unknown", ""},
     };
     for (const Case& c : cases) {
-        QKPassKitTesting::clearCalls();
+        QKPassesTesting::clearCalls();
         auto item = UXApplicationShortcutItem::initWithTypeLocalizedTitle(
             c.type, "t", std::nullopt, nullptr, KQDictionary{{KQValue(QKQuickActionPassUniqueIDKKey), KQValue("Q1")}});
         EXPECT_EQ(app->_performShortcutItem(*item), std::optional<bool>(true)) << c.type;
@@ -315,12 +315,12 @@ TEST_F(LedgraTest, FetchesAndQuickActionsAlwaysReportSuccess) {
 
 TEST_F(LedgraTest, NotificationSettingsOpenThePassDetails) {
     launch();
-    QKPassKitTesting::clearCalls();
+    QKPassesTesting::clearCalls();
     UXNotification notification;
     notification.content.userInfo = KQDictionary{{KQValue(QKLedgraBulletinPassUniqueIdentifierKey), KQValue("N7")}};
     UXUserNotificationCenter::currentNotificationCenter()->_openSettingsForNotification(&notification);
     EXPECT_EQ(presentations(), std::vector<std::string>{"presentPassDetails N7 animated=YES"});
-    QKPassKitTesting::clearCalls();
+    QKPassesTesting::clearCalls();
     UXNotification empty;
     UXUserNotificationCenter::currentNotificationCenter()->_openSettingsForNotification(&empty);
     EXPECT_TRUE(presentations().empty());

@@ -32,7 +32,7 @@ TEST_F(LedgraTest, LibraryTestsStartAndFinish) {
     EXPECT_TRUE(called("passLibrary removePass B1"));
     EXPECT_EQ(QKPassLibrary::sharedInstance().passesOfType(0).size(), 1u);
     QKPassLibrary::sharedInstance()._setPasses({pass("P1", 1)});
-    QKPassKitTesting::clearCalls();
+    QKPassesTesting::clearCalls();
     EXPECT_TRUE(app_->runTestOptions("DeletePassFromLibrary", {}));
     for (const auto& c : calls()) EXPECT_EQ(c.find("removePass"), std::string::npos);
     EXPECT_EQ(harness(), (std::vector<std::string>{

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kits/passes/QKPassKitTesting.h"
+#include "platform/kits/passes/QKPassesTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXTestDriver.h"
@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(UXTestDriver::launch(delegate_));
         runUntilIdle();
     }
-    std::vector<std::string> calls() { return QKPassKitTesting::calls(); }
+    std::vector<std::string> calls() { return QKPassesTesting::calls(); }
     bool called(const std::string& call) {
         auto c = calls();
         return std::find(c.begin(), c.end(), call) != c.end();

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(CardArtTest, TheDigitalCardIsDownloadedShapedCachedAndThenAnsweredAtOnce) {
     product_->imageAssetURLs().digitalCardImageUrl = KQURL::URLWithString("https://art.example/digital.png");
-    QKPassKitTesting::answerDownload("https://art.example/digital.png", 200, kPNG);
+    QKPassesTesting::answerDownload("https://art.example/digital.png", 200, kPNG);
     Answer answer;
     EXPECT_EQ(QKUIUtilities::digitalCardCachedImage(product_, into(answer)), nullptr);
     EXPECT_EQ(answer.count, 0);
@@ -63,7 +63,7 @@ TEST_F(CardArtTest, TheDigitalCardIsDownloadedShapedCachedAndThenAnsweredAtOnce)
     EXPECT_TRUE(now);
     EXPECT_EQ(cached.count, 1);
     EXPECT_FALSE(cached.fromNetwork);
-    EXPECT_EQ(QKPassKitTesting::downloads().size(), 1u);
+    EXPECT_EQ(QKPassesTesting::downloads().size(), 1u);
 }
 
 TEST_F(CardArtTest, FailedDownloadsCacheNothingAndAreTriedAgain) {
@@ -80,8 +80,8 @@ TEST_F(CardArtTest, FailedDownloadsCacheNothingAndAreTriedAgain) {
     product_->imageAssetURLs().logoImageUrl = KQURL::URLWithString("https://art.example/logo.png");
     size_t downloads = 0;
     for (const Case& c : cases) {
-        QKPassKitTesting::reset();
-        if (c.answer) QKPassKitTesting::answerDownload("https://art.example/logo.png", c.answer->first, c.answer->second);
+        QKPassesTesting::reset();
+        if (c.answer) QKPassesTesting::answerDownload("https://art.example/logo.png", c.answer->first, c.answer->second);
         log().clear();
         for (int round = 0; round < 2; ++round) {
             Answer answer;
@@ -92,7 +92,7 @@ TEST_F(CardArtTest, FailedDownloadsCacheNothingAndAreTriedAgain) {
             EXPECT_FALSE(answer.image) << c.what;
             EXPECT_FALSE(product_->imageAssets().logoImage) << c.what;
         }
-        downloads = QKPassKitTesting::downloads().size();
+        downloads = QKPassesTesting::downloads().size();
         EXPECT_EQ(downloads, 2u) << c.what;
         int lines = 0;
         for (const auto& l : log().lines()) lines += l.fullText.find(c.line) != std::string::npos;
@@ -109,11 +109,11 @@ TEST_F(CardArtTest, ThePlasticCardURLFollowsTheScreenScale) {
     for (const Case& c : {Case{3, "https://art.example/plastic@3x.png"}, Case{2, "https://art.example/plastic@2x.png"},
                           Case{1, "https://art.example/plastic@2x.png"}}) {
         UXScreenTesting::configureMainScreen({375, 667}, c.scale);
-        QKPassKitTesting::reset();
+        QKPassesTesting::reset();
         Answer answer;
         QKUIUtilities::plasticCardCachedImage(product_, into(answer));
         runUntilIdle();
-        EXPECT_EQ(QKPassKitTesting::downloads(), std::vector<std::string>{c.url}) << c.scale;
+        EXPECT_EQ(QKPassesTesting::downloads(), std::vector<std::string>{c.url}) << c.scale;
     }
     product_->_setProvisioningMethodMetadata(QKPaymentProvisioningMethodReaderMode, {});
     log().clear();
@@ -132,7 +132,7 @@ TEST_F(CardArtTest, ThumbnailsOfTheBuiltInCardTypeNeedNoDownloadAndKeepTheAskedW
     ASSERT_TRUE(now);
     EXPECT_EQ(answer.count, 1);
     EXPECT_FALSE(answer.fromNetwork);
-    EXPECT_TRUE(QKPassKitTesting::downloads().empty());
+    EXPECT_TRUE(QKPassesTesting::downloads().empty());
     EXPECT_EQ(now->size().width, 144);
     EXPECT_EQ(now->size().height, 144.0 * 182 / 288);
     EXPECT_TRUE(QKUIUtilities::thumbnailMask(*product_));
@@ -142,7 +142,7 @@ TEST_F(CardArtTest, ThumbnailsOfTheBuiltInCardTypeNeedNoDownloadAndKeepTheAskedW
     QKUIUtilities::resetCache(*product_);
     UXImageRef mask = QKUIUtilities::thumbnailMask(*product_);
     product_->imageAssetURLs().thumbnailImageUrl = KQURL::URLWithString("https://art.example/thumb.png");
-    QKPassKitTesting::answerDownload("https://art.example/thumb.png", 200, kPNG);
+    QKPassesTesting::answerDownload("https://art.example/thumb.png", 200, kPNG);
     Answer downloaded;
     EXPECT_FALSE(QKUIUtilities::thumbnailCachedImageForSize(product_, {288, 182}, into(downloaded)));
     runUntilIdle();

@@ -1,8 +1,8 @@
 // The transaction notification extension, loaded as a bundle by the
 // notification-extension host.
 
-#include "platform/kits/passes/QKPassKitTesting.h"
-#include "platform/kits/passes/QKPassKitUI.h"
+#include "platform/kits/passes/QKPassesTesting.h"
+#include "platform/kits/passes/QKPassesInterface.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNotificationExtensionHost.h"
@@ -98,9 +98,9 @@ TEST_F(TransactionNotificationTest, APurchaseWithALocationShowsTheMapAndStacksTh
     ASSERT_TRUE(map);
     EXPECT_EQ(map->frame().size.height, 120);
     EXPECT_TRUE(map->image());  // the snapshot arrived
-    EXPECT_NE(std::find(QKPassKitTesting::calls().begin(), QKPassKitTesting::calls().end(),
+    EXPECT_NE(std::find(QKPassesTesting::calls().begin(), QKPassesTesting::calls().end(),
                         "snapshotter radius=500 size=320x120 annotation=YES"),
-              QKPassKitTesting::calls().end());
+              QKPassesTesting::calls().end());
 }
 
 TEST_F(TransactionNotificationTest, WithoutLocationOrAmountTheLabelsMoveUp) {

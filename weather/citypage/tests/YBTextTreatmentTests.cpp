@@ -26,7 +26,7 @@ protected:
     }
     void package(const std::string& name, const std::string& contents)
     {
-        writeFile(std::string(kWeatherKitBundlePath) + "/" + name + "." + kWeatherAnimationPackageExtension, contents);
+        writeFile(std::string(kWeatherServicesBundlePath) + "/" + name + "." + kWeatherAnimationPackageExtension, contents);
     }
     bool headerHoldsLabels()
     {

@@ -343,7 +343,7 @@ TEST_F(YBWeatherCityViewBindingTests, TheConditionFontStopsAtAccessibilityMedium
 
 TEST_F(YBWeatherCityViewBindingTests, InternalBuildsForceTheConditionText)
 {
-    writeFile(std::string(kWeatherKitBundlePath) + "/en.lproj/WeatherFrameworkLocalizableStrings.strings",
+    writeFile(std::string(kWeatherServicesBundlePath) + "/en.lproj/WeatherFrameworkLocalizableStrings.strings",
               R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>WEATHER_CONDITION_26</key><string>Overcast</string></dict></plist>)");
     KQDeviceTesting::setInternalInstall(true);

@@ -48,7 +48,7 @@ protected:
     // A condition text treatment over the header, as a page with condition 24 gets it.
     std::shared_ptr<UXView> treat()
     {
-        writeFile(std::string(kWeatherKitBundlePath) + "/24_treatment@2x-812h." + kWeatherAnimationPackageExtension,
+        writeFile(std::string(kWeatherServicesBundlePath) + "/24_treatment@2x-812h." + kWeatherAnimationPackageExtension,
                   R"({"root": {"name": "Root", "bounds": [750, 1624], "sublayers": [
                       {"name": "Text_Effect_Layer", "bounds": [640, 300], "position": [375, 200]}]}})");
         view->updateTextTreatmentForConditionIndex(24);

@@ -55,12 +55,12 @@ TEST_F(ApplicationTests, TheFirstActivationHappensOnce)
 {
     seed(1);
     launch();
-    WeatherKitTesting::clearRequests();
+    WeatherServicesTesting::clearRequests();
     UXApplication::sharedApplication()->_resignActive();
     UXApplication::sharedApplication()->_becomeActive();
     runUntilIdle();
     // Only the first activation asks for the failed cities on the next turn.
-    EXPECT_TRUE(WeatherKitTesting::requests().empty());
+    EXPECT_TRUE(WeatherServicesTesting::requests().empty());
     EXPECT_EQ(WeatherPreferences::sharedPreferences()->syncDelegate(), app_);
 }
 
@@ -98,7 +98,7 @@ TEST_F(ApplicationTests, FetchWithoutCitiesFailsAndWithAuthorisedFreshLocalDataS
     seed(1);
     app_->setupViewControllers();
     runUntilIdle();
-    WeatherKitTesting::setAnswer("51.50,-0.12", {});
+    WeatherServicesTesting::setAnswer("51.50,-0.12", {});
     KQLocationTesting::deliverLocation(51.5, -0.12);
     runUntilIdle();
     ASSERT_TRUE(WeatherLocationUpdater::sharedLocationUpdater()->currentCity());
@@ -142,7 +142,7 @@ TEST_F(ApplicationTests, AConditionTestForcesItsCodeOnTheFirstPageThenTimesItsel
 TEST_F(ApplicationTests, TheFreshnessCheckDropsAFixWithin500Metres)
 {
     KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::AuthorizedWhenInUse);
-    WeatherKitTesting::setAnswer("51.50,-0.12", {});
+    WeatherServicesTesting::setAnswer("51.50,-0.12", {});
     launch();
     KQLocationTesting::deliverLocation(51.5, -0.12);
     runUntilIdle();
@@ -208,7 +208,7 @@ TEST_F(ApplicationTests, TheLocalFetchFailsWith3WhenNotAuthorisedAnd4WithoutAPla
 TEST_F(ApplicationTests, TheTrackingStatusIsUpdatedOnTheMainQueue)
 {
     launch();
-    WeatherLocationManager::sharedWeatherLocationManager()->setLocationTrackingReadyActivelyTrackingWatchKitExtension(false, false, false);
+    WeatherLocationManager::sharedWeatherLocationManager()->setLocationTrackingReadyActivelyTrackingWatchExtension(false, false, false);
     KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::AuthorizedWhenInUse);
     WeatherPreferences::sharedPreferences()->setLocalWeatherEnabled(false);
     app_->checkIfNeedsToUpdate();

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kits/weather/WeatherKitTesting.h"
+#include "platform/kits/weather/WeatherServicesTesting.h"
 #include "platform/location/KQLocationTesting.h"
 #include "platform/notify/KQKelpraTesting.h"
 #include "platform/prefs/KQPreferences.h"
@@ -46,7 +46,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             std::string name(1, static_cast<char>('A' + i));
             cities.add(record(name, std::to_string(i + 1), 10 + i, 20 + i));
-            WeatherKitTesting::setAnswer(std::to_string(i + 1), {10.0 + i, 30, true});
+            WeatherServicesTesting::setAnswer(std::to_string(i + 1), {10.0 + i, 30, true});
         }
         auto prefs = KQPreferences::sharedInstance();
         prefs->setValueForKey(kWeatherPreferencesDomain, "Cities", cities);

@@ -15,7 +15,7 @@ public:
     static std::shared_ptr<Plain> make()
     {
         auto made = std::shared_ptr<Plain>(new Plain());
-        made->_initWithNibNameBundle(std::nullopt, nullptr);
+        made->_initWithLayoutNameBundle(std::nullopt, nullptr);
         return made;
     }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/KQSessionSteps.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplication.h"
@@ -23,7 +23,7 @@ public:
     static std::shared_ptr<Host> make()
     {
         auto host = std::shared_ptr<Host>(new Host());
-        host->_initWithNibNameBundle(std::nullopt, nullptr);
+        host->_initWithLayoutNameBundle(std::nullopt, nullptr);
         return host;
     }
     bool prefersStatusBarHidden() const override { return statusBarHidden; }

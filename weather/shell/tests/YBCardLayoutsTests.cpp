@@ -39,7 +39,7 @@ public:
     static std::shared_ptr<HiddenStatusBar> make()
     {
         auto made = std::shared_ptr<HiddenStatusBar>(new HiddenStatusBar());
-        made->_initWithNibNameBundle(std::nullopt, nullptr);
+        made->_initWithLayoutNameBundle(std::nullopt, nullptr);
         return made;
     }
     bool prefersStatusBarHidden() const override { return true; }

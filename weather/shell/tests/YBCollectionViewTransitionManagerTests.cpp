@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "platform/core/KQSessionSteps.h"
-#include "platform/kits/weather/WeatherKit.h"
+#include "platform/kits/weather/WeatherServices.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFrameAnimation.h"

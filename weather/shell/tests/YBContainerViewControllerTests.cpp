@@ -52,7 +52,7 @@ TEST_F(YBContainerViewControllerTests, SavedRecordsAreCheckedAndCappedAndLogged)
 TEST_F(YBContainerViewControllerTests, TheDemoOverrideChangesOnlyTheCitiesItNames)
 {
     seed(3);
-    WeatherKitTesting::setError("2", KQError::make(kWeatherErrorDomain, 1));  // keeps the demo values on screen
+    WeatherServicesTesting::setError("2", KQError::make(kWeatherErrorDomain, 1));  // keeps the demo values on screen
     KQDeviceTesting::setInternalInstall(true);
     auto prefs = KQPreferences::sharedInstance();
     prefs->setValueForKey(kWeatherInternalPreferencesDomain, "DemoOverrideMode", KQValue(true));
@@ -265,13 +265,13 @@ TEST_F(YBContainerViewControllerTests, TheTimerRestartsAnHourAfterTheLastSuccess
     advance(10);
     container().cities()[0]->update();
     runUntilIdle();
-    WeatherKitTesting::clearRequests();
+    WeatherServicesTesting::clearRequests();
     advance(3599);
-    EXPECT_TRUE(WeatherKitTesting::requests().empty());
+    EXPECT_TRUE(WeatherServicesTesting::requests().empty());
     advance(1);
-    ASSERT_EQ(WeatherKitTesting::requests().size(), 2u);  // the batch and the active city's own update
-    EXPECT_EQ(WeatherKitTesting::requests()[0], (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(WeatherKitTesting::requests()[1], std::vector<std::string>{"1"});
+    ASSERT_EQ(WeatherServicesTesting::requests().size(), 2u);  // the batch and the active city's own update
+    EXPECT_EQ(WeatherServicesTesting::requests()[0], (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(WeatherServicesTesting::requests()[1], std::vector<std::string>{"1"});
 
     container().showLocationPickerAnimated(true);
     advance(1);
@@ -288,7 +288,7 @@ TEST_F(YBContainerViewControllerTests, ALocaleChangeClearsEveryUpdateTime)
 {
     seed(2);
     launch();
-    WeatherKitTesting::setDelay(5);
+    WeatherServicesTesting::setDelay(5);
     ASSERT_TRUE(container().cities()[0]->updateTime());
     KQLocale::setCurrentLocaleIdentifier("de_DE");
     runUntilIdle();
@@ -303,14 +303,14 @@ TEST_F(YBContainerViewControllerTests, ReachabilityLostThenFoundCatchesUpOnce)
     seed(1);
     launch();
     std::string host = "weather.orvane.example";
-    WeatherKitTesting::clearRequests();
+    WeatherServicesTesting::clearRequests();
     KQNetworkReachabilityTesting::setReachable(host, true);
     runUntilIdle();
-    EXPECT_TRUE(WeatherKitTesting::requests().empty());
+    EXPECT_TRUE(WeatherServicesTesting::requests().empty());
     KQNetworkReachabilityTesting::setReachable(host, false);
     runUntilIdle();
     KQNetworkReachabilityTesting::setReachable(host, true);
     KQNetworkReachabilityTesting::setReachable(host, true);
     runUntilIdle();
-    EXPECT_EQ(WeatherKitTesting::requests().size(), 2u);  // one catch-up: the batch and the active city
+    EXPECT_EQ(WeatherServicesTesting::requests().size(), 2u);  // one catch-up: the batch and the active city
 }

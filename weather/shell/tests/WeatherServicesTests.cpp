@@ -1,0 +1,69 @@
+#include <filesystem>
+
+#include "platform/fs/KQRoot.h"
+#include "weather/shell/tests/WeatherTestSupport.h"
+
+class WeatherServicesTests : public WeatherTest {};
+
+TEST_F(WeatherServicesTests, TheProviderAnswersFromTheScriptThenTheCannedFileAfterItsDelay)
+{
+    writeFile(kCannedWeatherPath, R"({"cities": {"7": {"temperature": 3.5, "conditionCode": 12, "isDay": false}}})");
+    WeatherServicesTesting::setAnswer("8", {21, 32, true});
+    WeatherServicesTesting::setDelay(2);
+    auto seven = City::init(), eight = City::init(), nine = City::init();
+    seven->setLocationID("7");
+    eight->setLocationID("8");
+    nine->setLocationID("9");
+    std::optional<std::pair<size_t, int64_t>> result;
+    WeatherCityUpdater::sharedCityUpdater()->updateWeatherForCitiesWithCompletionHandler(
+        {seven, eight, nine}, [&](const CityList& updated, const KQErrorRef& error) {
+            result = {updated.size(), error ? error->code() : 0};
+        });
+    advance(1);
+    EXPECT_FALSE(result);
+    advance(1);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->first, 2u);
+    EXPECT_EQ(result->second, 1);
+    EXPECT_EQ(seven->temperature(), 3.5);
+    EXPECT_FALSE(seven->isDay());
+    EXPECT_EQ(eight->conditionCode(), 32);
+    EXPECT_EQ(seven->weatherDataAge(), 0);
+    advance(7200);
+    EXPECT_EQ(seven->weatherDataAge(), 1);
+
+    bool answered = false;
+    WeatherCityUpdater::sharedCityUpdater()->updateWeatherForCitiesWithCompletionHandler(
+        {seven}, [&](const CityList&, const KQErrorRef&) { answered = true; });
+    WeatherCityUpdater::sharedCityUpdater()->cancel();
+    advance(5);
+    EXPECT_FALSE(answered);
+}
+
+TEST_F(WeatherServicesTests, ADuplicateIsTheSameLocationIdentifierAndOldDataIsDropped)
+{
+    auto a = City::initWithNameLatitudeLongitude("A", 1, 2), b = City::initWithNameLatitudeLongitude("B", 5, 6);
+    EXPECT_FALSE(a->isDuplicateOfCity(*b));  // no identifiers
+    a->setLocationID("1");
+    b->setLocationID("1");
+    EXPECT_TRUE(a->isDuplicateOfCity(*b));
+    a->setTemperature(4);
+    a->setUpdateTime(KQDate::now());
+    advance(24 * 3600 + 1);
+    a->discardDataIfNeeded();
+    EXPECT_FALSE(a->temperature());
+    EXPECT_EQ(a->weatherDataAge(), 2);
+}
+
+TEST_F(WeatherServicesTests, TransientCitiesAreNeverSavedAndTheMirrorFollows)
+{
+    auto prefs = WeatherPreferences::sharedPreferences();
+    auto kept = City::initWithNameLatitudeLongitude("Kept", 1, 2), passing = City::initWithNameLatitudeLongitude("Passing", 3, 4);
+    kept->setLocationID("1");
+    passing->setLocationID("2");
+    passing->setTransient(true);
+    prefs->saveToDiskWithCitiesActiveCity({kept, passing}, 0);
+    ASSERT_EQ(prefs->loadSavedCities().size(), 1u);
+    prefs->saveToUbiquitousStore();
+    EXPECT_TRUE(KQPreferences::sharedInstance()->valueForKey(kWeatherUbiquitousMirrorDomain, "Cities").isArray());
+}
