@@ -45,7 +45,7 @@ TEST_F(JXServerPreferencesTest, ACaptureKeepsTheKeptKeysTheRemoteFolderAndTheFac
     EXPECT_GT(backup->sizeInBytes, 14u + 2u);
 
     EXPECT_EQ(backup->name, "Old Watch");
-    EXPECT_EQ(backup->productType, "Trovik3,1");
+    EXPECT_EQ(backup->productType, "model-3");
     EXPECT_EQ(backup->productName, "Watch OS");
     EXPECT_EQ(backup->systemBuildVersion, "15R100");
     EXPECT_EQ(backup->bottomEnclosureMaterial, KQValue(int64_t(7)));
