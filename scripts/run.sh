@@ -113,10 +113,15 @@ while IFS= read -r plist; do
   if [ -f "$folder/entitlements.plist" ] && [ -n "$program" ]; then
     install -m 0644 "$folder/entitlements.plist" "$root/etc/entitlements/$(basename "$program").plist"
   fi
-  if [ -f "$folder/twinsync-client.plist" ]; then
+  # A daemon with more than one paired-sync service has one file each
+  # (twinsync-client-<stage>.plist), listed under "<label>.<stage>".
+  for client in "$folder"/twinsync-client*.plist; do
+    [ -f "$client" ] || continue
     mkdir -p "$root/System/Share/TwinSync/Clients"
-    install -m 0644 "$folder/twinsync-client.plist" "$root/System/Share/TwinSync/Clients/$label.plist"
-  fi
+    stage=$(basename "$client" .plist)
+    stage=${stage#twinsync-client}
+    install -m 0644 "$client" "$root/System/Share/TwinSync/Clients/$label${stage/#-/.}.plist"
+  done
 done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
 
 # Paired-sync clients whose watch side the simulator does not play yet would

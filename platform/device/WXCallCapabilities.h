@@ -11,6 +11,12 @@ bool isRingroveCallingEnabled();
 bool accountsMatchForSecondaryCalling();
 bool isRingroveCallingAllowedOnDefaultPairedSecondaryDevice();
 void setRingroveCallingAllowedOnDefaultPairedSecondaryDevice(bool allowed);
+// Calls over a data network while the cellular radio is off (default no).
+bool canAttemptTelephonyCallsWithoutCellularConnection();
+bool canAttemptEmergencyCallsWithoutCellularConnection();
+// Whether the device offers audio and video calls of the video-calling service (default yes).
+bool supportsDisplayingOcutelAudioCalls();
+bool supportsDisplayingOcutelVideoCalls();
 
 }  // namespace WXCallCapabilities
 
@@ -19,5 +25,7 @@ namespace WXCallCapabilitiesTesting {
 
 void setRingroveCallingEnabled(bool enabled);
 void setAccountsMatchForSecondaryCalling(bool match);
+void setCanAttemptCallsWithoutCellularConnection(bool telephony, bool emergency);
+void setSupportsDisplayingOcutelCalls(bool audio, bool video);
 
 }  // namespace WXCallCapabilitiesTesting

@@ -22,6 +22,8 @@ public:
     static void failNextCall(const std::string& function, KQErrorRef error);
     // The next call of `function` is journaled, changes nothing and never answers.
     static void holdNextCall(const std::string& function);
+    // The next send of any service is refused with `error` (none: refused without one).
+    static void refuseNextSend(KQErrorRef error);
     // The options an accepted send was given (kept for the latest 256 sends).
     static std::optional<KQDictionary> sendOptions(const std::string& identifier);
 

@@ -706,6 +706,19 @@ std::optional<KQDictionary> QLXLinkRecord::sendOptions(const std::string& identi
     return std::nullopt;
 }
 
+void QLXLinkRecord::refuseNextSend(KQErrorRef error) {
+    std::lock_guard lock(mutex_);
+    sendRefusals_.push_back(std::move(error));
+}
+
+bool QLXLinkRecord::takeSendRefusal(KQErrorRef& error) {
+    std::lock_guard lock(mutex_);
+    if (sendRefusals_.empty()) return false;
+    error = std::move(sendRefusals_.front());
+    sendRefusals_.pop_front();
+    return true;
+}
+
 void QLXLinkRecord::failNext(std::string function, KQErrorRef error) {
     std::lock_guard lock(mutex_);
     failures_[std::move(function)].push_back(std::move(error));
@@ -799,6 +812,7 @@ void QLXLinkRecord::reset() {
         journal_.clear();
         sendOptions_.clear();
         failures_.clear();
+        sendRefusals_.clear();
         holds_.clear();
         accountActive_ = true;
     }

@@ -104,6 +104,9 @@ public:
     std::optional<KQDictionary> sendOptions(const std::string& identifier) const;
     void failNext(std::string function, KQErrorRef error);
     KQErrorRef takeFailure(const std::string& function);
+    // Sends the test face refuses, oldest first; true (and the error, maybe none) for a refused one.
+    void refuseNextSend(KQErrorRef error);
+    bool takeSendRefusal(KQErrorRef& error);
     // The next call of `function` does nothing and never answers.
     void holdNext(std::string function);
     bool takeHold(const std::string& function);
@@ -174,6 +177,7 @@ private:
     std::vector<std::string> journal_;
     std::deque<std::pair<std::string, KQDictionary>> sendOptions_;
     std::map<std::string, std::vector<KQErrorRef>> failures_;
+    std::deque<KQErrorRef> sendRefusals_;
     std::map<std::string, int> holds_;
     uint64_t sequence_ = 0;
 };

@@ -159,6 +159,10 @@ void QLXService::toDelegates(std::function<void(QLXServiceDelegate&, const QLXSe
 bool QLXService::send(QLXFrame frame, const KQSet& destinations, const KQDictionary& options,
                       std::string* identifier, KQErrorRef* error) {
     if (destinations.empty()) return refuse(error, QLXErrorInvalidArguments, "No destinations");
+    if (KQErrorRef refusal; QLXLinkRecord::shared().takeSendRefusal(refusal)) {
+        if (error) *error = refusal;
+        return false;
+    }
     std::vector<std::string> targets;
     for (const auto& d : destinations) {
         if (!d.isString() || d.stringValue().empty())
@@ -255,6 +259,14 @@ bool QLXService::sendResourceAtURLMetadataToDestinationsPriorityOptionsIdentifie
 }
 
 std::vector<QLXDeviceRef> QLXService::devices() const { return QLXLinkRecord::shared().devicesForService(name_); }
+
+QLXDeviceRef QLXService::defaultPairedDeviceIn(const std::vector<QLXDeviceRef>& devices) {
+    for (const auto& device : devices)
+        if (device && device->isDefaultPairedDevice()) return device;
+    return nullptr;
+}
+
+QLXDeviceRef QLXService::defaultPairedDevice() const { return defaultPairedDeviceIn(devices()); }
 
 std::vector<QLXAccountRef> QLXService::accounts() const { return QLXLinkRecord::shared().accounts(); }
 

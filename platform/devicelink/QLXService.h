@@ -177,6 +177,9 @@ public:
 
     // Snapshots of the locally paired devices, in pairing order.
     std::vector<QLXDeviceRef> devices() const;
+    // The first of `devices()` flagged as the default paired device; nil when none is.
+    QLXDeviceRef defaultPairedDevice() const;
+    static QLXDeviceRef defaultPairedDeviceIn(const std::vector<QLXDeviceRef>& devices);
     std::vector<QLXAccountRef> accounts() const;
 
 private:

@@ -362,6 +362,8 @@ void QLXDeviceLinkTesting::failNextCall(const std::string& function, KQErrorRef 
     QLXLinkRecord::shared().failNext(function, std::move(error));
 }
 
+void QLXDeviceLinkTesting::refuseNextSend(KQErrorRef error) { QLXLinkRecord::shared().refuseNextSend(std::move(error)); }
+
 std::optional<KQDictionary> QLXDeviceLinkTesting::sendOptions(const std::string& identifier) {
     return QLXLinkRecord::shared().sendOptions(identifier);
 }

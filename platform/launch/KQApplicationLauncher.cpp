@@ -11,6 +11,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/launch/KQApplicationTesting.h"
+#include "platform/launch/KQApplicationWorkspace.h"
 #include "platform/launch/KQHomeScreenService.h"
 #include "platform/launch/UXTocksetExtensionRequestAction.h"
 #include "platform/log/KQLog.h"
@@ -294,10 +295,8 @@ bool KQApplicationLauncher::isApplicationInstalled(const std::string& bundleIden
         auto it = st.applications.find(bundleIdentifier);
         if (it != st.applications.end()) return !it->second.placeholder;
     }
-    KQValue listed = KQPlist::read(KQRoot::resolve("/etc/installed-applications.plist"));
-    if (!listed.isArray()) return false;
-    for (const auto& entry : listed.arrayValue())
-        if (entry.isString() && entry.stringValue() == bundleIdentifier) return true;
+    for (const auto& listed : kq::detail::listedApplications())
+        if (listed.applicationIdentifier == bundleIdentifier) return true;
     return false;
 }
 
@@ -309,7 +308,8 @@ std::optional<KQDictionary> KQApplicationLauncher::infoDictionaryOfApplication(c
         if (it != st.applications.end())
             return it->second.placeholder ? std::nullopt : std::optional<KQDictionary>(it->second.infoDictionary);
     }
-    if (isApplicationInstalled(bundleIdentifier)) return KQDictionary();
+    for (const auto& listed : kq::detail::listedApplications())
+        if (listed.applicationIdentifier == bundleIdentifier) return listed.infoDictionary;
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/launch/KQApplicationLauncher.h"
+#include "platform/plist/KQPlist.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ WorkspaceState& state() {
 
 void post(const std::vector<std::string>& identifiers, bool installed) {
     std::vector<KQApplicationRecord> records;
-    for (const auto& id : identifiers) records.push_back({id, std::nullopt, "User", {}});
+    for (const auto& id : identifiers) records.push_back({id, std::nullopt, "User", {}, {}});
     std::vector<std::weak_ptr<KQApplicationWorkspaceObserver>> observers;
     {
         std::lock_guard lock(state().mutex);
@@ -65,19 +66,64 @@ std::optional<std::string> containerPath(const std::string& bundleIdentifier) {
 }
 }  // namespace
 
-std::optional<KQApplicationRecord> KQApplicationWorkspace::applicationRecordWithBundleIdentifier(
-    const std::string& bundleIdentifier) const {
-    if (!KQApplicationLauncher::isApplicationInstalled(bundleIdentifier)) return std::nullopt;
-    KQApplicationRecord record{bundleIdentifier, std::nullopt, "User", {}};
+std::vector<KQApplicationRecord> kq::detail::listedApplications() {
+    std::vector<KQApplicationRecord> out;
+    KQValue listed = KQPlist::read(KQRoot::resolve("/etc/installed-applications.plist"));
+    if (!listed.isArray()) return out;
+    for (const auto& entry : listed.arrayValue()) {
+        KQApplicationRecord record;
+        if (entry.isString()) {
+            record.applicationIdentifier = entry.stringValue();
+        } else if (entry.isDictionary()) {
+            const KQDictionary d = entry.dictionaryValue();
+            record.applicationIdentifier = d.get("BundleIdentifier").stringValue();
+            if (d.get("ApplicationType").stringValue() == "System") record.applicationType = "System";
+            record.localizedName = d.get("LocalizedName").stringValue();
+            if (d.get("InfoDictionary").isDictionary()) record.infoDictionary = d.get("InfoDictionary").dictionaryValue();
+        }
+        if (!record.applicationIdentifier.empty()) out.push_back(std::move(record));
+    }
+    return out;
+}
+
+namespace {
+// The process's own knowledge of an application on top of its listed record.
+KQApplicationRecord completed(KQApplicationRecord record) {
+    if (auto info = KQApplicationLauncher::infoDictionaryOfApplication(record.applicationIdentifier);
+        info && info->count() > 0)
+        record.infoDictionary = *info;
     {
         std::lock_guard lock(state().mutex);
-        auto found = state().typeAndName.find(bundleIdentifier);
+        auto found = state().typeAndName.find(record.applicationIdentifier);
         if (found != state().typeAndName.end()) std::tie(record.applicationType, record.localizedName) = found->second;
     }
-    auto path = containerPath(bundleIdentifier);
+    auto path = containerPath(record.applicationIdentifier);
     std::error_code ec;
     if (path && std::filesystem::is_directory(*path, ec)) record.dataContainerPath = *path;
     return record;
+}
+}  // namespace
+
+void KQApplicationWorkspace::enumerateApplicationsOfType(
+    KQApplicationEnumerationType type, const std::function<bool(const KQApplicationRecord&)>& block) const {
+    const std::string wanted = type == KQApplicationEnumerationType::System ? "System" : "User";
+    for (auto& listed : kq::detail::listedApplications()) {
+        KQApplicationRecord record = completed(std::move(listed));
+        if (record.applicationType != wanted) continue;
+        if (block && !block(record)) return;
+    }
+}
+
+std::optional<KQApplicationRecord> KQApplicationWorkspace::applicationRecordWithBundleIdentifier(
+    const std::string& bundleIdentifier) const {
+    if (!KQApplicationLauncher::isApplicationInstalled(bundleIdentifier)) return std::nullopt;
+    KQApplicationRecord record{bundleIdentifier, std::nullopt, "User", {}, {}};
+    for (auto& listed : kq::detail::listedApplications())
+        if (listed.applicationIdentifier == bundleIdentifier) {
+            record = std::move(listed);
+            break;
+        }
+    return completed(std::move(record));
 }
 
 std::optional<std::string> KQApplicationWorkspaceTesting::createDataContainer(const std::string& bundleIdentifier) {

@@ -7,11 +7,19 @@
 // The record of an installed application (KQApplicationLauncher's list)
 // names its data container, "/var/mobile/Containers/Data/Application/<ID>"
 // under the state root, when that folder exists.
+//
+// The root's "/etc/installed-applications.plist" lists installed
+// applications in order: a bundle identifier alone (a user application), or
+// a dictionary {"BundleIdentifier", "ApplicationType" ("System" / "User"),
+// "LocalizedName", "InfoDictionary"} for one with more to say.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+#include <functional>
+
+#include "platform/core/KQValue.h"
 
 struct KQApplicationRecord {
     std::string applicationIdentifier;
@@ -20,7 +28,15 @@ struct KQApplicationRecord {
     // "System" for the system's own applications, "User" otherwise.
     std::string applicationType = "User";
     std::string localizedName;
+    // What the application's bundle says of itself.
+    KQDictionary infoDictionary;
+
+    // Nil when the bundle has no such key.
+    KQValue objectForInfoDictionaryKey(const std::string& key) const { return infoDictionary.get(key); }
 };
+
+// Which applications an enumeration lists.
+enum class KQApplicationEnumerationType : int64_t { User = 0, System = 1 };
 
 inline constexpr const char KQApplicationDataContainersPath[] = "/var/mobile/Containers/Data/Application";
 
@@ -38,9 +54,19 @@ public:
     void removeObserver(const KQApplicationWorkspaceObserver* observer);
     // None for an application that is not installed.
     std::optional<KQApplicationRecord> applicationRecordWithBundleIdentifier(const std::string& bundleIdentifier) const;
+    // The listed applications of that type, in list order; `block` may stop
+    // the walk by returning false.
+    void enumerateApplicationsOfType(KQApplicationEnumerationType type,
+                                     const std::function<bool(const KQApplicationRecord&)>& block) const;
 
     struct Access;
 };
+
+namespace kq::detail {
+// The entries of the root's installed-applications list, in order; one
+// without a usable bundle identifier is left out.
+std::vector<KQApplicationRecord> listedApplications();
+}  // namespace kq::detail
 
 namespace KQApplicationWorkspaceTesting {
 void postInstalled(const std::vector<std::string>& applicationIdentifiers);

@@ -8,7 +8,7 @@ KQ_REGISTER_CLASS(VeskaTestIconServer)
 
 namespace {
 
-class WeakServer : public VeskaIconServing {
+class WeakServer : public VeskaIconFerryQLXQIPC {
 public:
     explicit WeakServer(std::weak_ptr<VeskaTestIconServer> server) : server_(std::move(server)) {}
     void qipcGetIconForBundleID(std::string bundleID, int64_t variant, double timeout,
@@ -79,8 +79,8 @@ size_t VeskaTestIconServer::requestCount() const {
 
 bool VeskaTestIconServer::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                             const std::shared_ptr<KQQIPCConnection>& connection) {
-    connection->setExportedInterface(VeskaIconServingQIPCInterface());
-    connection->setExportedObject(std::shared_ptr<VeskaIconServing>(
+    connection->setExportedInterface(VeskaIconFerryQLXQIPCInterface());
+    connection->setExportedObject(std::shared_ptr<VeskaIconFerryQLXQIPC>(
         std::make_shared<WeakServer>(std::static_pointer_cast<VeskaTestIconServer>(shared_from_this()))));
     return host_.accept(connection);
 }

@@ -23,7 +23,7 @@
 #include "platform/kits/icons/VeskaIconFerry.h"
 #include "platform/testing/KQTestServiceHost.h"
 
-class VeskaTestIconServer : public KQObject, public KQQIPCListenerDelegate, public VeskaIconServing {
+class VeskaTestIconServer : public KQObject, public KQQIPCListenerDelegate, public VeskaIconFerryQLXQIPC {
     KQ_CLASS(VeskaTestIconServer, KQObject)
 
 public:

@@ -1,4 +1,5 @@
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXSystemURLHandlers.h"
 
 #include "platform/device/KQDeviceAnswers.h"
 
@@ -161,7 +162,12 @@ void UXApplication::openURLOptionsCompletionHandler(const KQURL& url, const KQDi
 {
     (void)options;
     openedURLs_.push_back(url.absoluteString());
-    if (completion) KQQueue::main()->async([completion = std::move(completion)] { completion(true); });
+    UXSystemURLHandler handler = kq::detail::systemURLHandlerForScheme(url.scheme());
+    if (!handler && !completion) return;
+    KQQueue::main()->async([url, handler = std::move(handler), completion = std::move(completion)] {
+        bool opened = handler ? handler(url) : true;
+        if (completion) completion(opened);
+    });
 }
 
 namespace {

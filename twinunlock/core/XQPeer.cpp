@@ -39,7 +39,7 @@ std::shared_ptr<XQPeer> XQPeer::init() {
     peer->service_ = QLXService::initWithService(XQPeerServiceName);
 
     std::string versionText;
-    if (auto device = XQDefaultPairedDevice(*peer->service_)) versionText = device->productVersion();
+    if (auto device = peer->service_->defaultPairedDevice()) versionText = device->productVersion();
     peer->pairedDeviceVersion_ = VXRawVersionFromString(versionText);
     KQLogDefault(XQLog(), "paired device version = %{public}@, %{public}@", versionText,
                  std::to_string(peer->pairedDeviceVersion_));
@@ -78,7 +78,7 @@ void XQPeer::registerHandler(uint16_t type, bool responsesToo, Handler handler) 
 
 bool XQPeer::isFromDefaultPairedDevice(const QLXProtobufRef& protobuf) const {
     const auto& context = protobuf->context();
-    auto device = XQDefaultPairedDevice(*service_);
+    auto device = service_->defaultPairedDevice();
     if (context && device && context->fromID() == device->destinationIdentifier()) return true;
     KQLogError(XQLog(), "Dropping protobuf of type %i from %@: not the default paired device",
                int(protobuf->type()), context ? context->fromID() : std::string());

@@ -24,11 +24,3 @@ void XQSecurityDefaults::bindAndRegisterDefaults() {
     bindProperty("unblockTimeSinceReferenceDate", XQDefaultKeyUnblockTimeIntervalSinceReferenceDate, {}, kBindingOption);
     bindProperty("blockStateGeneration", XQDefaultKeyDeviceLockBlockStateGeneration, {}, kBindingOption);
 }
-
-QLXDeviceRef XQDefaultPairedDevice(const std::vector<QLXDeviceRef>& devices) {
-    for (const auto& device : devices)
-        if (device && device->isDefaultPairedDevice()) return device;
-    return nullptr;
-}
-
-QLXDeviceRef XQDefaultPairedDevice(const QLXService& service) { return XQDefaultPairedDevice(service.devices()); }

@@ -46,7 +46,3 @@ protected:
     XQSecurityDefaults();
     void bindAndRegisterDefaults() override;
 };
-
-// The first device flagged as the default paired device, in list order; nil when none is.
-QLXDeviceRef XQDefaultPairedDevice(const std::vector<QLXDeviceRef>& devices);
-QLXDeviceRef XQDefaultPairedDevice(const QLXService& service);

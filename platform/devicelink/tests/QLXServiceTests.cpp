@@ -17,6 +17,20 @@ std::vector<std::string> payloads(const std::vector<QLXPeerMessage>& messages) {
 
 using DeviceLinkServiceTest = DeviceLinkTest;
 
+TEST_F(DeviceLinkServiceTest, TheDefaultPairedDeviceIsTheFirstFlaggedInListOrder) {
+    auto device = [](bool flagged) {
+        QLXDevice::State state;
+        state.isDefaultPairedDevice = flagged;
+        return QLXDevice::initWithBluetoothIdentifier(KQUUID::random(), "com.x.service", {}, state);
+    };
+    EXPECT_EQ(QLXService::defaultPairedDeviceIn({}), nullptr);
+    EXPECT_EQ(QLXService::defaultPairedDeviceIn({device(false), device(false)}), nullptr);
+    auto first = device(true), second = device(true);
+    EXPECT_EQ(QLXService::defaultPairedDeviceIn({device(false), first, second}), first);
+    // A service with no paired watch has none.
+    EXPECT_EQ(makeService()->defaultPairedDevice(), nullptr);
+}
+
 TEST_F(DeviceLinkServiceTest, HeldMessagesLeaveInPriorityOrderWhenTheLinkComesUp) {
     auto peer = pairWatchWithPeer(false, watchA);
     auto service = makeService();

@@ -1,6 +1,10 @@
 #include "platform/kits/icons/VeskaIconFerry.h"
 
+#include <cairo.h>
+
 #include <atomic>
+#include <cmath>
+#include <cstring>
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQBitmapFile.h"
@@ -12,7 +16,7 @@ KQ_REGISTER_CLASS(VeskaIconFerry)
 
 namespace {
 
-class IconServingRemote : public KQQIPCRemoteProxy<VeskaIconServing> {
+class IconServingRemote : public KQQIPCRemoteProxy<VeskaIconFerryQLXQIPC> {
 public:
     void qipcGetIconForBundleID(std::string bundleID, int64_t variant, double timeout,
                                 std::function<void(KQValue, KQErrorRef)> reply) override {
@@ -22,7 +26,7 @@ public:
 };
 
 KQLogHandle iconLog() {
-    static const KQLogHandle log = KQLogCreate("com.orvane.veskaiconservices", "client");
+    static const KQLogHandle log = KQLogCreate("com.orvane.veska.veskaiconferry", "client");
     return log;
 }
 
@@ -35,17 +39,99 @@ UXImageRef iconFromValue(const KQValue& value) {
 
 }  // namespace
 
-std::shared_ptr<KQQIPCInterface> VeskaIconServingQIPCInterface() {
-    using I = VeskaIconServing;
+std::shared_ptr<KQQIPCInterface> VeskaIconFerryQLXQIPCInterface() {
+    using I = VeskaIconFerryQLXQIPC;
     static auto iface = KQQIPCInterface::interfaceWithProtocol<I, IconServingRemote>(
-        "VeskaIconServing",
+        "VeskaIconFerryQLXQIPC",
         {KQQIPCOperation("qipcGetIconForBundleID:iconVariant:withTimeout:reply:", &I::qipcGetIconForBundleID)});
     return iface;
 }
 
 int64_t VeskaIconVariantForScale(double scale) { return scale > 2.0 ? 48 : 47; }
 
-VeskaIconFerry::VeskaIconFerry() : queue_(KQQueue::serial("com.orvane.veskaiconservices.replies")) {}
+const KQLogHandle& zuk_daemon_log() {
+    static const KQLogHandle log = KQLogCreate("com.orvane.veskaiconferry", "daemon");
+    return log;
+}
+
+const KQLogHandle& zuk_framework_log() {
+    static const KQLogHandle log = KQLogCreate("com.orvane.veskaiconferry", "framework");
+    return log;
+}
+
+const std::vector<int32_t>& VeskaIconFerry::zukIconVariants() {
+    static const std::vector<int32_t> variants{47, 48};
+    return variants;
+}
+
+namespace {
+
+// Pixels a point of each variant the icons are drawn for.
+std::optional<double> scaleOfVariant(int64_t variant) {
+    if (variant == 47) return 2.0;
+    if (variant == 48) return 3.0;
+    return std::nullopt;
+}
+
+constexpr uint32_t kIconPoints = 29;
+
+// A stable hue for a bundle ID, so each app keeps its colour.
+double hueOf(const std::string& text) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : text) h = (h ^ c) * 16777619u;
+    return double(h % 360) / 360.0;
+}
+
+void rgbOfHue(double hue, double& r, double& g, double& b) {
+    auto channel = [hue](double offset) {
+        double x = std::fmod(hue + offset, 1.0) * 6.0;
+        double v = std::fabs(std::fmod(x, 2.0) - 1.0);
+        return x < 1 || x >= 5 ? 0.85 : (x < 2 || x >= 4 ? 0.25 + 0.6 * v : 0.25);
+    };
+    r = channel(0.0), g = channel(2.0 / 3.0), b = channel(1.0 / 3.0);
+}
+
+}  // namespace
+
+std::optional<KQData> VeskaIconFerry::iconDataForBundleIDVariantProxy(const std::string& bundleID, int64_t variant,
+                                                                      const std::optional<KQApplicationRecord>& proxy) {
+    auto scale = scaleOfVariant(variant);
+    if (!proxy || proxy->applicationIdentifier != bundleID || !scale) return std::nullopt;
+    KQBitmap bitmap;
+    bitmap.width = bitmap.height = uint32_t(std::lround(kIconPoints * *scale));
+    bitmap.scale = *scale;
+    bitmap.opaque = false;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, int(bitmap.width));
+    if (stride != int(bitmap.width) * 4) return std::nullopt;
+    bitmap.pixels.assign(size_t(stride) * bitmap.height, 0);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(bitmap.pixels.data(), CAIRO_FORMAT_ARGB32,
+                                                                   int(bitmap.width), int(bitmap.height), stride);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, *scale, *scale);
+    double r, g, b;
+    rgbOfHue(hueOf(bundleID), r, g, b);
+    // The rounded square of a home-screen icon, and a disc standing for the app's glyph.
+    const double size = kIconPoints, radius = size * 0.225;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, size - radius, radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, size - radius, size - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, radius, size - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, radius, radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_fill(cr);
+    cairo_arc(cr, size / 2, size / 2, size * 0.28, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    auto data = KQBitmapFileData(bitmap);
+    if (data.empty()) return std::nullopt;
+    return data;
+}
+
+VeskaIconFerry::VeskaIconFerry() : queue_(KQQueue::serial("com.orvane.veska.veskaiconferry.replies")) {}
 
 VeskaIconFerry::~VeskaIconFerry() {
     if (connection_) connection_->invalidate();
@@ -59,7 +145,7 @@ std::shared_ptr<KQQIPCConnection> VeskaIconFerry::connection() {
     std::lock_guard lock(mutex_);
     if (connection_ && !connection_->isInvalidated()) return connection_;
     connection_ = KQQIPCConnection::initWithServiceName(VeskaIconServiceName);
-    connection_->setRemoteObjectInterface(VeskaIconServingQIPCInterface());
+    connection_->setRemoteObjectInterface(VeskaIconFerryQLXQIPCInterface());
     connection_->resume();
     return connection_;
 }
@@ -75,7 +161,7 @@ void VeskaIconFerry::getIconForBundleIDIconVariantQueueBlockTimeout(const std::s
             if (block) block(iconFromValue(value));
         });
     };
-    auto proxy = connection()->remoteObjectProxyWithErrorHandler<VeskaIconServing>([once, bundleID](KQErrorRef error) {
+    auto proxy = connection()->remoteObjectProxyWithErrorHandler<VeskaIconFerryQLXQIPC>([once, bundleID](KQErrorRef error) {
         KQLogError(iconLog(), "icon service unreachable for %{public}@: %{public}@", bundleID,
                    error ? error->description() : std::string());
         once(KQValue(), error);

@@ -10,29 +10,33 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/launch/KQApplicationWorkspace.h"
+#include "platform/log/KQLog.h"
 #include "platform/ui/UXGraphics.h"
 
 class KQQIPCConnection;
 class KQQIPCInterface;
 
-inline constexpr const char VeskaIconServiceName[] = "com.orvane.veskaiconservices";
+inline constexpr const char VeskaIconServiceName[] = "com.orvane.veska.veskaiconferry";
 
 // What the icon service serves; the reply's value is the icon's bitmap-file
 // data, or nil for none.
-class VeskaIconServing {
+class VeskaIconFerryQLXQIPC {
 public:
-    virtual ~VeskaIconServing() = default;
+    virtual ~VeskaIconFerryQLXQIPC() = default;
     virtual void qipcGetIconForBundleID(std::string bundleID, int64_t variant, double timeout,
                                         std::function<void(KQValue, KQErrorRef)> reply) = 0;
 };
 
-std::shared_ptr<KQQIPCInterface> VeskaIconServingQIPCInterface();
+std::shared_ptr<KQQIPCInterface> VeskaIconFerryQLXQIPCInterface();
 
 class VeskaIconFerry : public KQObject {
     KQ_CLASS(VeskaIconFerry, KQObject)
@@ -50,6 +54,13 @@ public:
     void getIconForBundleIDIconVariantBlockTimeout(const std::string& bundleID, int64_t variant, IconBlock block,
                                                    double timeout);
 
+    // The icon daemon's side. The variants every full icon sync carries, in order.
+    static const std::vector<int32_t>& zukIconVariants();
+    // The app's icon in that variant as bitmap-file bytes, drawn from its
+    // record (`proxy`); nothing without a record or for a variant that has no size.
+    static std::optional<KQData> iconDataForBundleIDVariantProxy(const std::string& bundleID, int64_t variant,
+                                                                 const std::optional<KQApplicationRecord>& proxy);
+
 protected:
     VeskaIconFerry();
 
@@ -63,3 +74,7 @@ private:
 
 // The icon variant for a screen scale: 48 above 2.0, else 47.
 int64_t VeskaIconVariantForScale(double scale);
+
+// The icon daemon's two log handles: its own work, and the framework's (cache, rendering).
+const KQLogHandle& zuk_daemon_log();
+const KQLogHandle& zuk_framework_log();

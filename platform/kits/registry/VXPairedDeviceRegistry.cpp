@@ -297,6 +297,13 @@ void VXPairedDeviceRegistry::setActivePairedDeviceWithActiveDeviceAssertionHandl
     });
 }
 
+std::optional<std::string> VXPairedDeviceRegistry::pairingStorePath() {
+    auto device = getActivePairedDevice();
+    std::string path = isActivePaired(device) ? storePathOf(device) : std::string();
+    if (path.empty()) return std::nullopt;
+    return path;
+}
+
 std::optional<std::string> VXPairedDeviceRegistry::waitForPairingStorePath() {
     std::optional<std::string> result;
     waitForPairingStorePathPairingID([&](const std::optional<std::string>& path, const std::optional<KQUUID>&) { result = path; });

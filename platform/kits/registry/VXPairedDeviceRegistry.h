@@ -132,6 +132,8 @@ public:
     uint32_t switchIndex();
 
     void waitForPairingStorePathPairingID(const PairingStorePathBlock& block);
+    // The active paired watch's pairing data-store path now, without waiting; none without one.
+    std::optional<std::string> pairingStorePath();
     // The path, or the pairing identifier's UUID string, of that wait.
     std::optional<std::string> waitForPairingStorePath();
     std::optional<std::string> waitForPairingIDString();

@@ -1,4 +1,5 @@
 #include "platform/launch/KQApplicationLauncher.h"
+#include "platform/launch/KQApplicationWorkspace.h"
 
 #include <optional>
 #include <vector>
@@ -132,6 +133,46 @@ TEST_F(ApplicationLauncherTest, PlaceholdersDoNotCountAsInstalled) {
     EXPECT_TRUE(KQApplicationLauncher::isApplicationInstalled("com.example.listed"));
     EXPECT_FALSE(KQApplicationLauncher::isApplicationInstalled("com.example.pending"));
     EXPECT_FALSE(KQApplicationLauncher::isApplicationInstalled("com.example.other"));
+}
+
+TEST_F(ApplicationLauncherTest, TheRootsListGivesRecordsWithKindNameAndInfoEnumeratedByKindInOrder) {
+    writeFile("/etc/installed-applications.plist",
+              "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
+              "<dict><key>BundleIdentifier</key><string>com.example.b</string>"
+              "<key>ApplicationType</key><string>System</string><key>LocalizedName</key><string>B</string>"
+              "<key>InfoDictionary</key><dict><key>PNAppTags</key><array><string>hidden</string></array></dict></dict>"
+              "<string>com.example.user</string>"
+              "<dict><key>ApplicationType</key><string>System</string></dict>"
+              "<dict><key>BundleIdentifier</key><string>com.example.a</string>"
+              "<key>ApplicationType</key><string>System</string></dict>"
+              "</array></plist>");
+    auto workspace = KQApplicationWorkspace::defaultWorkspace();
+    std::vector<std::string> system, user;
+    workspace->enumerateApplicationsOfType(KQApplicationEnumerationType::System, [&](const KQApplicationRecord& r) {
+        system.push_back(r.applicationIdentifier);
+        return true;
+    });
+    workspace->enumerateApplicationsOfType(KQApplicationEnumerationType::User, [&](const KQApplicationRecord& r) {
+        user.push_back(r.applicationIdentifier);
+        return true;
+    });
+    EXPECT_EQ(system, (std::vector<std::string>{"com.example.b", "com.example.a"}));
+    EXPECT_EQ(user, (std::vector<std::string>{"com.example.user"}));
+
+    auto record = workspace->applicationRecordWithBundleIdentifier("com.example.b");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->applicationType, "System");
+    EXPECT_EQ(record->localizedName, "B");
+    EXPECT_EQ(record->objectForInfoDictionaryKey("PNAppTags").arrayValue().count(), 1u);
+    EXPECT_EQ(KQApplicationLauncher::infoDictionaryOfApplication("com.example.b")->count(), 1u);
+    EXPECT_TRUE(KQApplicationLauncher::isApplicationInstalled("com.example.a"));
+
+    size_t seen = 0;
+    workspace->enumerateApplicationsOfType(KQApplicationEnumerationType::System, [&](const KQApplicationRecord&) {
+        ++seen;
+        return false;
+    });
+    EXPECT_EQ(seen, 1u);
 }
 
 }  // namespace

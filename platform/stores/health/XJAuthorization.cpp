@@ -9,9 +9,9 @@
 #include "platform/core/KQOnceCallback.h"
 #include "platform/core/KQShared.h"
 #include "platform/intl/KQLocalizedDate.h"
+#include "platform/stores/health/XJHealthDatabaseInternal.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
 
-KQ_REGISTER_CLASS(XJObjectType)
-KQ_REGISTER_CLASS(XJSource)
 KQ_REGISTER_CLASS(XJHealthRecordsStore)
 KQ_REGISTER_CLASS(XJSourceAuthorizationController)
 KQ_REGISTER_CLASS(XJClinicalSourceAuthorizationController)
@@ -73,6 +73,13 @@ std::vector<XJObjectTypeRef> requested(const XJSourceRef& source, int64_t sectio
 
 bool isEnabled(const XJSourceRef& source, const XJObjectTypeRef& type, int64_t section) {
     if (!source || !type) return false;
+    // Health data decisions are the store's authorization records.
+    if (section == XJAuthorizationSectionUpdate || section == XJAuthorizationSectionShare) {
+        auto status = xj::internal::authorizationStatus(source->bundleIdentifier(), type->identifier());
+        if (!status) return false;
+        return section == XJAuthorizationSectionUpdate ? XJAuthorizationStatusAllowsSharing(*status)
+                                                       : XJAuthorizationStatusAllowsReading(*status);
+    }
     Store& s = store();
     std::lock_guard lock(s.mutex);
     return s.enabled.contains({source->bundleIdentifier(), type->identifier(), section});
@@ -80,6 +87,14 @@ bool isEnabled(const XJSourceRef& source, const XJObjectTypeRef& type, int64_t s
 
 void setEnabled(const XJSourceRef& source, const XJObjectTypeRef& type, int64_t section, bool enabled, bool commit) {
     if (!source || !type || !commit) return;
+    if (section == XJAuthorizationSectionUpdate || section == XJAuthorizationSectionShare) {
+        auto status = xj::internal::authorizationStatus(source->bundleIdentifier(), type->identifier());
+        bool sharing = status && XJAuthorizationStatusAllowsSharing(*status);
+        bool reading = status && XJAuthorizationStatusAllowsReading(*status);
+        (section == XJAuthorizationSectionUpdate ? sharing : reading) = enabled;
+        xj::internal::setAuthorizationStatus(source->bundleIdentifier(), type->identifier(),
+                                             XJAuthorizationStatusWithSharingReading(sharing, reading));
+    }
     Store& s = store();
     std::lock_guard lock(s.mutex);
     auto key = std::make_tuple(source->bundleIdentifier(), type->identifier(), section);
@@ -91,47 +106,6 @@ void setEnabled(const XJSourceRef& source, const XJObjectTypeRef& type, int64_t 
 }  // namespace
 
 // ---- types and sources
-
-XJObjectTypeRef XJObjectType::typeForIdentifier(const std::string& identifier) {
-    auto type = std::shared_ptr<XJObjectType>(new XJObjectType());
-    type->identifier_ = identifier;
-    return type;
-}
-
-bool XJObjectType::isClinicalType() const { return identifier_.rfind("XJClinicalTypeIdentifier", 0) == 0; }
-
-bool XJObjectType::isEqual(const KQObject& other) const {
-    auto* type = dynamic_cast<const XJObjectType*>(&other);
-    return type && type->identifier_ == identifier_;
-}
-
-std::string XJObjectType::xj_localizedName() const {
-    static const std::map<std::string, std::string> names{
-        {"XJQuantityTypeIdentifierHeartRate", "Heart Rate"},
-        {"XJQuantityTypeIdentifierStepCount", "Steps"},
-        {"XJQuantityTypeIdentifierBodyMass", "Weight"},
-        {"XJQuantityTypeIdentifierHeight", "Height"},
-        {"XJQuantityTypeIdentifierActiveEnergyBurned", "Active Energy"},
-        {"XJQuantityTypeIdentifierBloodPressureSystolic", "Blood Pressure"},
-        {"XJQuantityTypeIdentifierBloodPressureDiastolic", "Blood Pressure"},
-        {"XJCategoryTypeIdentifierSleepAnalysis", "Sleep Analysis"},
-        {"XJWorkoutTypeIdentifier", "Workouts"},
-        {"XJClinicalTypeIdentifierAllergyRecord", "Allergies"},
-        {"XJClinicalTypeIdentifierMedicationRecord", "Medications"},
-        {"XJClinicalTypeIdentifierLabResultRecord", "Lab Results"},
-    };
-    auto found = names.find(identifier_);
-    return found == names.end() ? identifier_ : found->second;
-}
-
-std::shared_ptr<XJSource> XJSource::initWithNameBundleIdentifierIsApplication(std::string name, std::string bundleIdentifier,
-                                                                              bool isApplication) {
-    auto source = std::shared_ptr<XJSource>(new XJSource());
-    source->name_ = std::move(name);
-    source->bundleIdentifier_ = std::move(bundleIdentifier);
-    source->isApplication_ = isApplication;
-    return source;
-}
 
 std::shared_ptr<XJHealthRecordsStore> XJHealthRecordsStore::initWithHealthStore(std::shared_ptr<XJHealthStore> healthStore) {
     auto records = std::shared_ptr<XJHealthRecordsStore>(new XJHealthRecordsStore());
@@ -390,6 +364,11 @@ void xj_fetchSortedAppSourcesRequiringAuthorizationWithCompletion(
 namespace XJAuthorizationTesting {
 
 void addRequest(const XJAuthorizationRequest& request) {
+    if (request.source) {
+        XJHealthStoreTesting::addSource(request.source);
+        for (const auto& type : request.updateTypes) xj::internal::noteAuthorizationRequest(request.source->bundleIdentifier(), type, true, false);
+        for (const auto& type : request.shareTypes) xj::internal::noteAuthorizationRequest(request.source->bundleIdentifier(), type, false, true);
+    }
     Store& s = store();
     std::lock_guard lock(s.mutex);
     s.requests.push_back(request);

@@ -18,48 +18,8 @@
 #include "platform/core/KQObject.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHeartSettings.h"
-
-// A kind of health data by identifier; clinical record types are those
-// whose identifier begins with "XJClinicalTypeIdentifier".
-class XJObjectType : public KQObject {
-    KQ_CLASS(XJObjectType, KQObject)
-
-public:
-    static std::shared_ptr<const XJObjectType> typeForIdentifier(const std::string& identifier);
-    const std::string& identifier() const { return identifier_; }
-    bool isClinicalType() const;
-    // The name interface texts show: the store's own for the types it knows, else the identifier.
-    std::string xj_localizedName() const;
-    bool isEqual(const KQObject& other) const override;
-
-protected:
-    XJObjectType() = default;
-
-private:
-    std::string identifier_;
-};
-using XJObjectTypeRef = std::shared_ptr<const XJObjectType>;
-
-// An app or a device that writes or reads health data.
-class XJSource : public KQObject {
-    KQ_CLASS(XJSource, KQObject)
-
-public:
-    static std::shared_ptr<XJSource> initWithNameBundleIdentifierIsApplication(std::string name, std::string bundleIdentifier,
-                                                                                bool isApplication);
-    const std::string& name() const { return name_; }
-    const std::string& bundleIdentifier() const { return bundleIdentifier_; }
-    bool _isApplication() const { return isApplication_; }
-
-protected:
-    XJSource() = default;
-
-private:
-    std::string name_;
-    std::string bundleIdentifier_;
-    bool isApplication_ = true;
-};
-using XJSourceRef = std::shared_ptr<XJSource>;
+#include "platform/stores/health/XJObjectType.h"
+#include "platform/stores/health/XJSource.h"
 
 // Sections of a source's decisions: 2 the source updates (writes) the data, 4 the data is shared with it (it reads).
 inline constexpr int64_t XJAuthorizationSectionUpdate = 2;

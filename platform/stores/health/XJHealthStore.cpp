@@ -7,6 +7,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/log/KQLog.h"
+#include "platform/stores/health/XJHealthDatabaseInternal.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 
 namespace {
@@ -45,7 +46,10 @@ const KQLogHandle& healthLog() {
 
 XJHealthStore::XJHealthStore() : queue_(KQQueue::serial("com.kq.health.store")) {}
 
-std::shared_ptr<XJHealthStore> XJHealthStore::init() { return std::shared_ptr<XJHealthStore>(new XJHealthStore()); }
+std::shared_ptr<XJHealthStore> XJHealthStore::init() {
+    XJHealthStoreLoadFixtures();
+    return std::shared_ptr<XJHealthStore>(new XJHealthStore());
+}
 
 void XJHealthStore::forceVeskaSyncWithPullRequestCompletion(bool pullRequest, SyncCompletion completion) {
     XJForcedSyncAnswer answer;

@@ -1,14 +1,19 @@
 #pragma once
 
-// Test face of the health store: how a forced sync answers, and what was asked.
+// Test face of the health store: how syncs answer; seeding the database;
+// scripting each kind of call (answer, hold and release, fail the next,
+// never answer); and the journals of what was asked.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
+#include "platform/stores/health/XJHealthStore.h"
 
 enum class XJForcedSyncAnswer {
     AtOnce,  // success as soon as the store's queue runs
@@ -35,6 +40,27 @@ struct XJDirectorySizeAnswer {
     KQErrorRef error;
 };
 
+// The kinds of store call a test scripts.
+enum class XJStoreCall { Query, Save, Delete, Sources, Order, Authorization, Defaults, Badge, CloudSync };
+enum class XJCallAnswer { AtOnce, Hold, Never };
+
+struct XJDeletionRecord {
+    std::string kind;  // "objects", "type", "allSamples", "source"
+    std::vector<std::string> types;
+    std::vector<KQUUID> objects;
+    std::string predicate;  // its display text; empty without one
+    uint64_t options = 0;
+    std::optional<std::string> bundleIdentifier;
+};
+
+struct XJStatusWrite {
+    std::string bundleIdentifier;
+    std::map<std::string, int64_t> statuses;  // by type identifier, or by UUID text for object statuses
+    std::map<std::string, int64_t> modes;
+    int64_t options = 0;
+    bool objectStatuses = false;
+};
+
 namespace XJHealthStoreTesting {
 // Reset between tests to measuring at once.
 void setDirectorySizeAnswer(const XJDirectorySizeAnswer& answer);
@@ -58,4 +84,48 @@ void reset();
 // The stored wheelchair use; caches tell their observers on the main queue
 // when it changes. Reset between tests to no.
 void setWheelchairUse(bool wheelchair);
+
+// ---- the database
+// Empties it (done between tests).
+void resetDatabase();
+// Stores the objects at once (no validation), with change records as for a save.
+void addObjects(const std::vector<XJObjectRef>& objects);
+void addSource(const XJSourceRef& source);
+void addDevice(const XJDeviceRef& device);
+// An app's authorization for a type (the app joins the sources).
+void setAuthorizationRecord(const XJSourceRef& source, const std::string& typeIdentifier, int64_t status,
+                            bool requestedSharing, bool requestedReading);
+// `count` quantity samples of one value, one every `stepSeconds` from
+// `start`, read by anchored queries; each batch is made when it is asked
+// for, so a series of millions costs no memory. Not counted by objectCount.
+void addSyntheticQuantitySeries(const std::string& typeIdentifier, int64_t count, KQDate start, double stepSeconds, double value,
+                                const XJUnitRef& unit);
+void setCloudSyncStatus(const XJCloudSyncStatus& status);
+size_t objectCount();
+
+// ---- scripting, reset between tests to answering at once
+void setCallAnswer(XJStoreCall call, XJCallAnswer answer);
+// Runs the held calls of that kind, in order.
+void releaseHeld(XJStoreCall call);
+size_t heldCount(XJStoreCall call);
+// The next call of that kind fails with `error` and changes nothing.
+void failNext(XJStoreCall call, KQErrorRef error);
+KQErrorRef databaseInaccessibleError();
+KQErrorRef protectedDataError();
+// The identity status and order writes are checked against; none: the
+// process's own (allowed). An identity other than the health app's is refused.
+void setCallerBundleIdentifier(std::optional<std::string> bundleIdentifier);
+
+// ---- journals
+// Class names of the queries run and stopped, in order.
+std::vector<std::string> queriesRun();
+std::vector<std::string> queriesStopped();
+// The UUIDs of every committed save.
+std::vector<std::vector<KQUUID>> saves();
+std::vector<XJDeletionRecord> deletions();
+std::vector<XJStatusWrite> statusWrites();
+// (type identifier, bundle identifiers in order).
+std::vector<std::pair<std::string, std::vector<std::string>>> orderWrites();
+// (key, value) of every defaults and daemon-preference write.
+std::vector<std::pair<std::string, KQValue>> defaultsWrites();
 }  // namespace XJHealthStoreTesting

@@ -3,12 +3,7 @@
 // Fetching from the photo library: predicates over object properties, sort
 // descriptors, fetch options and fetch results.
 //
-// A predicate is parsed from a format such as
-// "(mediaType = %ld) && ((playbackStyle = %ld) || (playbackStyle = %ld))":
-// comparisons "key op value" (=, ==, !=, <, <=, >, >=) joined by && / AND
-// and || / OR, with parentheses; values are numbers, quoted strings, YES / NO,
-// or a %-conversion filled from the arguments in order. A format that does
-// not parse gives no predicate (and one error line).
+// Predicates are the core's KQPredicate, evaluated on an object's valueForKey.
 
 #include <cstdint>
 #include <functional>
@@ -20,27 +15,9 @@
 #include <vector>
 
 #include "platform/core/KQObject.h"
+#include "platform/core/KQPredicate.h"
 #include "platform/core/KQValue.h"
 #include "platform/stores/photos/PXObject.h"
-
-class KQPredicate {
-public:
-    static std::optional<KQPredicate> predicateWithFormat(const std::string& format, const std::vector<KQValue>& arguments = {});
-    bool evaluateWithObject(const PXObject& object) const;
-    // The format with its arguments filled in.
-    const std::string& predicateFormat() const { return text_; }
-
-    struct Node;
-
-private:
-    std::shared_ptr<const Node> root_;
-    std::string text_;
-};
-
-struct KQSortDescriptor {
-    std::string key;
-    bool ascending = true;
-};
 
 // The set of live-photo properties a fetch may ask for.
 inline constexpr const char PXAssetPropertySetPhotoGlimra[] = "PXAssetPropertySetPhotoGlimra";

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/devicelink/QLXDevice.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "twinunlock/core/XQSecurityDefaults.h"
 
@@ -32,18 +31,6 @@ TEST_F(XQSecurityDefaultsTests, PropertiesAndKeysAgreeAndSurviveSynchronizing) {
     EXPECT_TRUE(again->pendingWipe().isNil());
     again->synchronizeDefaults();
     EXPECT_TRUE(XQSecurityDefaults::init()->pendingWipe().isNil());
-}
-
-TEST_F(XQSecurityDefaultsTests, TheDefaultPairedDeviceIsTheFirstFlaggedInListOrder) {
-    auto device = [](bool flagged) {
-        QLXDevice::State state;
-        state.isDefaultPairedDevice = flagged;
-        return QLXDevice::initWithBluetoothIdentifier(KQUUID::random(), "com.orvane.private.meltra.twinunlock", {}, state);
-    };
-    EXPECT_EQ(XQDefaultPairedDevice(std::vector<QLXDeviceRef>{}), nullptr);
-    EXPECT_EQ(XQDefaultPairedDevice({device(false), device(false)}), nullptr);
-    auto first = device(true), second = device(true);
-    EXPECT_EQ(XQDefaultPairedDevice({device(false), first, second}), first);
 }
 
 }  // namespace

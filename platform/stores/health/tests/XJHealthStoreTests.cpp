@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "platform/core/KQException.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/intl/KQTimeZone.h"
@@ -95,7 +96,7 @@ TEST_F(XJHealthStoreTest, QuantitiesConvertWithinTheirDimensionOnly) {
     EXPECT_NEAR(pounds->doubleValueForUnit(*XJUnit::gramUnitWithMetricPrefixKilo()), 453.59237, 1e-9);
     auto inches = XJQuantity::quantityWithUnitDoubleValue(XJUnit::inchUnit(), 64);
     EXPECT_NEAR(inches->doubleValueForUnit(*XJUnit::meterUnitWithMetricPrefixCenti()), 162.56, 1e-9);
-    EXPECT_TRUE(std::isnan(inches->doubleValueForUnit(*XJUnit::poundUnit())));
+    EXPECT_THROW(inches->doubleValueForUnit(*XJUnit::poundUnit()), KQException);
     EXPECT_FALSE(XJUnit::unitFromString("furlong"));
     auto store = XJHealthStore::init();
     KQErrorRef error;

@@ -1,0 +1,153 @@
+#pragma once
+
+// The voicemail client's records: messages, transcripts, accounts and
+// greetings. All are values; a changed message is a new object.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQDate.h"
+#include "platform/core/KQError.h"
+#include "platform/core/KQObject.h"
+#include "platform/core/KQURL.h"
+#include "platform/core/KQUUID.h"
+#include "platform/kits/voicemail/VMStore.h"
+#include "platform/log/KQLog.h"
+
+inline constexpr const char VMVoicemailErrorDomain[] = "VMVoicemailErrorDomain";
+inline constexpr const char VMDataConnectionActivationErrorDomain[] = "VMDataConnectionActivationErrorDomain";
+// Codes of VMVoicemailErrorDomain.
+inline constexpr int64_t VMVoicemailErrorAuthentication = 1;
+inline constexpr int64_t VMVoicemailErrorNotConnected = 2;
+inline constexpr int64_t VMVoicemailErrorTimedOut = 3;
+inline constexpr int64_t VMVoicemailErrorServer = 4;
+
+// A security error: authentication refused by the mailbox. A connectivity
+// error: no data connection (any error of the activation domain, or the
+// client's not-connected and timed-out codes).
+bool VMErrorIsSecurityError(const KQError& error);
+bool VMErrorIsConnectivityError(const KQError& error);
+
+inline constexpr const char VMVoicemailLastWarnedUsageKey[] = "VMVoicemailLastWarnedUsage";
+
+// The client interface's log handle (subsystem "com.orvane.voicemail", category "UI").
+const KQLogHandle& VMInterfaceLog();
+
+// A stretch of the transcript: its UTF-16 range in the transcription string.
+struct VMTranscriptSegment {
+    uint64_t location = 0, length = 0;
+    float confidence = 0;
+    int confidenceRating = 0;
+};
+
+class VMTranscript : public KQObject {
+    KQ_CLASS(VMTranscript, KQObject)
+
+public:
+    static std::shared_ptr<VMTranscript> initWithString(std::string text, float confidence, int confidenceRating = 0,
+                                                        std::vector<VMTranscriptSegment> segments = {});
+    const std::string& transcriptionString() const { return text_; }
+    float confidence() const { return confidence_; }
+    // 0 unrated, 1 low, 2 medium, 3 high.
+    int confidenceRating() const { return rating_; }
+    const std::vector<VMTranscriptSegment>& segments() const { return segments_; }
+    // One segment per word (runs between spaces), each with the transcript's confidence.
+    static std::vector<VMTranscriptSegment> wordSegmentsOfString(const std::string& text, float confidence);
+
+protected:
+    VMTranscript() = default;
+
+private:
+    std::string text_;
+    float confidence_ = 0;
+    int rating_ = 0;
+    std::vector<VMTranscriptSegment> segments_;
+};
+using VMTranscriptRef = std::shared_ptr<VMTranscript>;
+
+class VMVoicemail : public KQObject {
+    KQ_CLASS(VMVoicemail, KQObject)
+
+public:
+    static std::shared_ptr<VMVoicemail> voicemailWithRecord(const VMStoreRecord& record);
+
+    uint64_t identifier() const { return record_.identifier; }
+    KQDate date() const { return record_.date; }
+    double duration() const { return record_.duration; }
+    uint32_t flags() const { return record_.flags; }
+    bool isRead() const { return record_.flags & kVMFlagRead; }
+    bool isDeleted() const { return record_.flags & kVMFlagDeleted; }
+    bool isTrashed() const { return record_.flags & kVMFlagTrashed; }
+    bool isBlocked() const { return record_.blocked; }
+    const std::string& senderDestinationID() const { return record_.sender; }
+    const std::string& senderISOCountryCode() const { return record_.senderISOCountryCode; }
+    const std::string& receiverDestinationID() const { return record_.receiver; }
+    const std::string& receiverISOCountryCode() const { return record_.receiverISOCountryCode; }
+    const std::string& callbackDestinationID() const { return record_.callback; }
+    bool isDataAvailable() const { return record_.dataAvailable; }
+    // The audio file inside the store folder; none without audio.
+    std::optional<KQURL> dataURL() const;
+    const VMTranscriptRef& transcript() const { return transcript_; }
+    bool isTranscriptionAvailable() const { return transcript_ != nullptr; }
+    bool wasTranscriptionAttempted() const { return transcript_ != nullptr; }
+    bool isTranscribing() const { return false; }
+    bool isTranscriptionRated() const { return transcript_ && transcript_->confidenceRating() > 0; }
+    const VMStoreRecord& record() const { return record_; }
+
+    bool isEqual(const KQObject& other) const override;
+    std::string description() const override;
+
+protected:
+    VMVoicemail() = default;
+
+private:
+    VMStoreRecord record_;
+    VMTranscriptRef transcript_;
+};
+using VMVoicemailRef = std::shared_ptr<VMVoicemail>;
+
+class VMAccount : public KQObject {
+    KQ_CLASS(VMAccount, KQObject)
+
+public:
+    static std::shared_ptr<VMAccount> initWithUUID(KQUUID uuid, std::optional<std::string> handle, bool provisioned,
+                                                   std::string accountDescription);
+    const KQUUID& UUID() const { return uuid_; }
+    const std::optional<std::string>& handle() const { return handle_; }
+    bool isProvisioned() const { return provisioned_; }
+    const std::string& accountDescription() const { return description_; }
+
+protected:
+    VMAccount() = default;
+
+private:
+    KQUUID uuid_;
+    std::optional<std::string> handle_;
+    bool provisioned_ = false;
+    std::string description_;
+};
+using VMAccountRef = std::shared_ptr<VMAccount>;
+
+// 0 the account's default greeting, 2 a custom one.
+class VMVoicemailGreeting : public KQObject {
+    KQ_CLASS(VMVoicemailGreeting, KQObject)
+
+public:
+    static std::shared_ptr<VMVoicemailGreeting> initWithTypeURLDuration(uint64_t type, std::optional<KQURL> url,
+                                                                        double duration);
+    uint64_t type() const { return type_; }
+    const std::optional<KQURL>& url() const { return url_; }
+    double duration() const { return duration_; }
+
+protected:
+    VMVoicemailGreeting() = default;
+
+private:
+    uint64_t type_ = 0;
+    std::optional<KQURL> url_;
+    double duration_ = 0;
+};
+using VMVoicemailGreetingRef = std::shared_ptr<VMVoicemailGreeting>;

@@ -1,0 +1,19 @@
+#pragma once
+
+// What the module's other parts (the authorization controllers) read and
+// write of the database's authorization records; not for clients.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace xj::internal {
+// The status of (app, type); none without a record.
+std::optional<int64_t> authorizationStatus(const std::string& bundleIdentifier, const std::string& typeIdentifier);
+void setAuthorizationStatus(const std::string& bundleIdentifier, const std::string& typeIdentifier, int64_t status);
+// Records what the app asked for (the status stays, not determined for a new record).
+void noteAuthorizationRequest(const std::string& bundleIdentifier, const std::string& typeIdentifier, bool sharing, bool reading);
+}  // namespace xj::internal
+
+// Seeds the database from "fixtures/health.json" under the state root, once per database (headless runs).
+void XJHealthStoreLoadFixtures();

@@ -1,0 +1,44 @@
+#pragma once
+
+// Test face of the telephony service (test targets only).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQError.h"
+#include "platform/stores/telephony/QYRecentCall.h"
+#include "platform/stores/telephony/WXCallCenter.h"
+#include "platform/stores/telephony/WXCallProvider.h"
+
+struct WXTelephonyTesting {
+    // Adds calls to the history (any order) and tells every controller.
+    static void addRecentCalls(const std::vector<QYRecentCallRef>& calls);
+    // The raw history, newest first.
+    static std::vector<QYRecentCallRef> storedCalls();
+    // Tells every controller again; `forceUnread` also posts the unread notification.
+    static void postHistoryChanged(bool forceUnread);
+
+    // Replaces the providers and tells the managers' delegates.
+    static void setProviders(const std::vector<WXCallProviderRef>& providers);
+    // The telephony provider's lines, in priority order.
+    static void setSenderIdentities(const std::vector<WXSenderIdentityRef>& identities);
+    // The next launch of a dial request fails with this error (nothing placed).
+    static void failNextLaunch(KQErrorRef error);
+    // Every launched request, and join request, as its description.
+    static std::vector<std::string> launchJournal();
+    static std::vector<std::string> joinJournal();
+    static std::string toneJournal();
+
+    // Scripts a call in the centre (its status change is posted).
+    static WXCallRef addCall(const std::string& destination, bool outgoing, bool video, WXCallStatus status);
+    static void setCallStatus(const WXCallRef& call, WXCallStatus status);
+
+    // What a provider class answers for a destination (key of WXMetadataDestinationID).
+    static void setMetadata(const std::string& destinationID, const std::string& providerClassName, std::string value);
+
+    static void setVoicemailIndicator(bool available, int32_t count);
+    static void setSubscriberNumber(std::optional<std::string> number);
+    static void setNetworkCountryCode(std::optional<std::string> code);
+    static void setHomeCountryCode(std::string code);
+};

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/stores/telephony/WXCallHistoryController.h"
+#include "platform/stores/telephony/WXTelephonyTesting.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+QYRecentCallRef call(const std::string& id, const std::string& caller, double minutesAgo, uint32_t status,
+                     QYMediaType media = QYMediaType::Audio) {
+    auto c = QYRecentCall::init();
+    c->setUniqueId(id);
+    c->setCallerId(caller);
+    c->setHandleType(WXHandleType::PhoneNumber);
+    c->setDate(KQDate::dateWithTimeIntervalSinceReferenceDate(KQTestEnvironment::kStartWallTime + 43200 - minutesAgo * 60));
+    c->setCallStatus(status);
+    c->setMediaType(media);
+    c->setRead(!(status & kQYCallStatusMissed));
+    return c;
+}
+
+class CallHistoryTest : public KQTestEnvironment {
+protected:
+    WXCallHistoryControllerRef history;
+    int recentsPosts = 0, unreadPosts = 0;
+    uint64_t unreadAtPost = 0;
+    size_t rowsAtPost = 0;
+    KQObserverToken recentsToken, unreadToken;
+
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        history = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::Collapsing, 0);
+        auto& center = KQNotificationCenter::defaultCenter();
+        recentsToken = center.addObserverForName(WXCallHistoryControllerRecentCallsDidChangeNotification, history.get(),
+                                                 nullptr, [this](const KQNotification& n) {
+                                                     ++recentsPosts;
+                                                     auto sender = std::static_pointer_cast<const WXCallHistoryController>(
+                                                         n.strongObject());
+                                                     rowsAtPost = sender->recentCalls()->size();
+                                                 });
+        unreadToken = center.addObserverForName(WXCallHistoryControllerUnreadCallCountDidChangeNotification,
+                                                history.get(), nullptr, [this](const KQNotification& n) {
+                                                    ++unreadPosts;
+                                                    unreadAtPost = std::static_pointer_cast<const WXCallHistoryController>(
+                                                                       n.strongObject())
+                                                                       ->unreadCallCount();
+                                                });
+    }
+    void TearDown() override {
+        KQNotificationCenter::defaultCenter().removeObserver(recentsToken);
+        KQNotificationCenter::defaultCenter().removeObserver(unreadToken);
+        KQTestEnvironment::TearDown();
+    }
+    std::vector<std::string> rowIds() {
+        std::vector<std::string> ids;
+        for (const auto& r : *history->recentCalls()) ids.push_back(r->uniqueId());
+        return ids;
+    }
+};
+
+TEST_F(CallHistoryTest, RowsCoalesceNewestFirstAndAreNeverNone) {
+    ASSERT_TRUE(history->recentCalls());
+    EXPECT_TRUE(history->recentCalls()->empty());
+    WXTelephonyTesting::addRecentCalls({
+        call("old", "6505550100", 30, kQYCallStatusMissed),
+        call("new", "(650) 555-0100", 10, kQYCallStatusMissed),
+        call("mid", "6505550100", 20, kQYCallStatusMissed),
+        call("out", "6505550100", 5, kQYCallStatusConnectedOutgoing),
+        call("video", "6505550100", 1, kQYCallStatusConnectedOutgoing, QYMediaType::Video),
+        call("yesterday", "6505550100", 24 * 60, kQYCallStatusMissed),
+    });
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"video", "out", "new", "yesterday"}));
+    auto missed = history->recentCalls()->at(2);
+    EXPECT_EQ(missed->numberOfOccurrences(), 3u);
+    EXPECT_EQ(missed->callOccurrences()[2].get(kQYCallOccurrenceUniqueIdKey).stringValue(), "old");
+    EXPECT_FALSE(missed->read());
+    EXPECT_EQ(history->unreadCallCount(), 4u);
+
+    auto none = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+    EXPECT_EQ(none->recentCalls()->size(), 6u);
+}
+
+TEST_F(CallHistoryTest, EachChangeIsANewArrayPostedAfterTheChange) {
+    WXTelephonyTesting::addRecentCalls({call("a", "6505550100", 10, kQYCallStatusMissed)});
+    runUntilIdle();
+    EXPECT_EQ(recentsPosts, 1);
+    EXPECT_EQ(unreadPosts, 1);
+    EXPECT_EQ(unreadAtPost, 1u);
+    auto before = history->recentCalls();
+
+    history->markRecentCallsAsRead();
+    EXPECT_EQ(history->unreadCallCount(), 1u) << "commands are asynchronous";
+    runUntilIdle();
+    EXPECT_EQ(recentsPosts, 2);
+    EXPECT_EQ(unreadPosts, 2);
+    EXPECT_EQ(unreadAtPost, 0u) << "the sender already answers the new count";
+    EXPECT_NE(history->recentCalls(), before);
+    EXPECT_FALSE(before->at(0)->read()) << "handed-out rows are values";
+
+    history->markRecentCallsAsRead();
+    runUntilIdle();
+    EXPECT_EQ(recentsPosts, 3);
+    EXPECT_EQ(unreadPosts, 2) << "no unread post without a count change";
+    WXTelephonyTesting::postHistoryChanged(true);
+    runUntilIdle();
+    EXPECT_EQ(unreadPosts, 3) << "the test face can force it";
+
+    history->deleteRecentCalls({history->recentCalls()->at(0)});
+    runUntilIdle();
+    EXPECT_EQ(rowsAtPost, 0u);
+    EXPECT_TRUE(history->recentCalls()->empty());
+}
+
+TEST_F(CallHistoryTest, MarkAudioReadLeavesVideoCallsUnread) {
+    WXTelephonyTesting::addRecentCalls({call("audio", "6505550100", 10, kQYCallStatusMissed),
+                                        call("video", "6505550101", 5, kQYCallStatusMissed, QYMediaType::Video)});
+    history->markRecentAudioCallsAsRead();
+    runUntilIdle();
+    EXPECT_EQ(history->unreadCallCount(), 1u);
+    EXPECT_FALSE(history->recentCalls()->at(0)->read());
+    EXPECT_TRUE(history->recentCalls()->at(1)->read());
+}
+
+TEST_F(CallHistoryTest, DeletingARowDeletesEveryCallItStandsFor) {
+    WXTelephonyTesting::addRecentCalls({call("a", "6505550100", 10, kQYCallStatusMissed),
+                                        call("b", "6505550100", 9, kQYCallStatusMissed),
+                                        call("c", "6505550199", 8, kQYCallStatusMissed)});
+    ASSERT_EQ(history->recentCalls()->size(), 2u);
+    history->deleteRecentCalls({history->recentCalls()->at(1)});
+    runUntilIdle();
+    ASSERT_EQ(WXTelephonyTesting::storedCalls().size(), 1u);
+    EXPECT_EQ(WXTelephonyTesting::storedCalls()[0]->uniqueId(), "c");
+    history->deleteAllRecentCalls();
+    runUntilIdle();
+    EXPECT_TRUE(history->recentCalls()->empty());
+}
+
+TEST_F(CallHistoryTest, FilterOptionLeavesOutVideoCallingAudioCalls) {
+    auto ocutelAudio = call("oa", "a@example.com", 3, kQYCallStatusConnectedOutgoing);
+    ocutelAudio->setServiceProvider(kQYServiceProviderOcutel);
+    WXTelephonyTesting::addRecentCalls({ocutelAudio, call("t", "6505550100", 2, kQYCallStatusConnectedOutgoing)});
+    auto filtered = WXCallHistoryController::initWithCoalescingStrategyOptions(
+        WXCallHistoryCoalescingStrategy::Collapsing, WXCallHistoryControllerOptionsFilterOcutelAudioCalls);
+    ASSERT_EQ(filtered->recentCalls()->size(), 1u);
+    EXPECT_EQ(filtered->recentCalls()->at(0)->uniqueId(), "t");
+    EXPECT_EQ(history->recentCalls()->size(), 2u);
+}
+
+TEST_F(CallHistoryTest, StatusBitsAndPredicateRenderings) {
+    EXPECT_EQ(kQYCallStatusConnected, kQYCallStatusConnectedIncoming | kQYCallStatusConnectedOutgoing);
+    EXPECT_EQ(kQYCallStatusAllButMissed & kQYCallStatusMissed, 0u);
+    for (uint32_t bit : {kQYCallStatusConnectedIncoming, kQYCallStatusConnectedOutgoing, kQYCallStatusCancelled,
+                         kQYCallStatusAnsweredElsewhere, kQYCallStatusUnknown})
+        EXPECT_EQ(kQYCallStatusAllButMissed & bit, bit);
+
+    auto c = call("x", "6505550100", 1, kQYCallStatusMissed, QYMediaType::Video);
+    EXPECT_EQ(QYPredicate::predicateForRecentCallsMatchingRead(false).predicateFormat(), "(read == 0)");
+    EXPECT_TRUE(QYPredicate::predicateForRecentCallsMatchingRead(false).evaluateWithObject(*c));
+    EXPECT_EQ(QYPredicate::predicateForRecentCallsMatchingCallStatus(kQYCallStatusMissed).predicateFormat(),
+              "(callStatus == 4)");
+    EXPECT_TRUE(QYPredicate::predicateForRecentCallsMatchingAnyMediaTypes({2}).evaluateWithObject(*c));
+    EXPECT_FALSE(QYPredicate::predicateForRecentCallsMatchingServiceProviders({kQYServiceProviderOcutel})
+                     .evaluateWithObject(*c));
+    EXPECT_EQ(QYPredicate::predicateForRecentCallsMatchingServiceProvider("p").predicateFormat(),
+              "(serviceProvider == p)");
+    EXPECT_TRUE(QYPredicate::predicateForFilteringOutOcutelAudioCalls().evaluateWithObject(*c));
+    EXPECT_EQ(QYPredicate::predicateForFilteringOutOcutelAudioCalls().predicateFormat(),
+              std::string("!(mediaType == 1 && serviceProvider == ") + kQYServiceProviderOcutel + ")");
+}
+
+class SeededHistoryTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        std::filesystem::create_directories(pathUnderRoot("var/owner/Library/CallHistory"));
+    }
+};
+
+TEST_F(SeededHistoryTest, AFixtureUnderTheRootSeedsTheHistory) {
+    KQArray calls{KQDictionary{{"uniqueId", "s1"}, {"callerId", "6505550100"}, {"date", 700000000.0},
+                               {"callStatus", static_cast<uint64_t>(kQYCallStatusMissed)}}};
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"recentCalls", calls}, {"subscriberNumber", "6505550123"}},
+                               pathUnderRoot("var/owner/Library/CallHistory/seed.plist")));
+    auto history = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+    ASSERT_EQ(history->recentCalls()->size(), 1u);
+    EXPECT_EQ(history->recentCalls()->at(0)->handleType(), WXHandleType::PhoneNumber);
+    EXPECT_FALSE(history->recentCalls()->at(0)->read()) << "a missed call without a read flag is unread";
+    EXPECT_EQ(history->unreadCallCount(), 1u);
+}
+
+TEST_F(SeededHistoryTest, AMalformedFixtureSeedsNothingWithALogLine) {
+    KQArray calls{KQDictionary{{"uniqueId", "s1"}}, KQDictionary{{"callerId", "no id"}}};
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"recentCalls", calls}},
+                               pathUnderRoot("var/owner/Library/CallHistory/seed.plist")));
+    auto history = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+    EXPECT_TRUE(history->recentCalls()->empty());
+    EXPECT_TRUE(log().contains("Ignoring the call-history seed"));
+}
+
+}  // namespace
