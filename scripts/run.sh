@@ -133,12 +133,15 @@ if [ "$mode" = pair ]; then
     "${KQ_PAIR_ACTIVITY_SECONDS:-10}" > "$root/var/owner/Library/Preferences/com.orvane.twinsync.plist"
 fi
 
-# The pairing client's own rights (it is a tool, not a daemon), and the companion app's.
+# The pairing client's own rights (it is a tool, not a daemon), and those of
+# the watch-backup service's clients that are no daemons: the companion app
+# and the settings host.
 install -m 0644 "$src/platform/tools/kqpair/entitlements.plist" "$root/etc/entitlements/kqpair.plist"
 # The companion app reads the watch's app registry (its dock pane); so does
 # the registry's test client that pair uses to show it.
 install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/Zizazi.plist"
 install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/appregistry_test_client.plist"
+install -m 0644 "$src/platform/tools/pane-host/entitlements.plist" "$root/etc/entitlements/pane-host.plist"
 
 # The simulated watch that pair and unpair use, advertising on the radio
 # under its pairing name (its pairing payload: version 2).
@@ -156,6 +159,7 @@ install_library_bundle platform/notify/PairingProximity.library                 
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
 install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library          # the fitness framework's texts
 install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
+install_library_bundle platform/kits/backup/VeskaBackup.library                   # the watch-backup exclusion list
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
 # Bundle.plist names: panes where the companion app's settings tree looks,
@@ -248,6 +252,9 @@ if [ -x "$build/weather/Weather" ]; then
 fi
 if [ -x "$build/wallet/Ledgra/Ledgra" ]; then
   echo "wallet: KQ_ROOT=$root $build/wallet/Ledgra/Ledgra --session <script.json> --report <file>"
+fi
+if [ -x "$build/platform/tools/pane-host" ]; then
+  echo "watch backups (veskabackupd starts on demand): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"
 fi
 if [ -x "$build/compass/Compass" ]; then
   echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"

@@ -1,6 +1,7 @@
 #include "platform/devicelink/QLXSyncedPreferences.h"
 
 #include "platform/devicelink/QLXDefines.h"
+#include "platform/devicelink/QLXDevice.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/log/KQLog.h"
 #include "platform/plist/KQPlist.h"
@@ -14,7 +15,10 @@ void QLXSyncedPreferences::install() {
         std::string identifier;
         KQErrorRef error;
         if (!data || !service->sendDataToDestinationsPriorityOptionsIdentifierError(
-                         *data, KQSet{QLXDefaultPairedDevice}, QLXPriorityDefault, {}, &identifier, &error))
+                         *data,
+                         KQSet{request.linkDevice ? QLXDestinationForBluetoothIdentifier(*request.linkDevice)
+                                                  : std::string(QLXDefaultPairedDevice)},
+                         QLXPriorityDefault, {}, &identifier, &error))
             KQLogError(log, "could not send synced domain %{public}@: %{public}@", request.domain,
                        error ? error->description() : std::string("not encodable"));
     });

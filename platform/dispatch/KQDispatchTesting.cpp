@@ -1,5 +1,7 @@
 #include "platform/dispatch/KQDispatchTesting.h"
 
+#include "platform/dispatch/KQMemoryPressureSource.h"
+
 #include "platform/dispatch/KQDispatchEngine.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQSignalSource.h"
@@ -28,6 +30,8 @@ void KQDispatchTesting::setWallTime(double secondsSinceReferenceDate) {
 void KQDispatchTesting::setBootTime(std::optional<KQBootTime> bootTime) {
   Engine::shared().setBootTime(bootTime);
 }
+void KQDispatchTesting::deliverMemoryPressure(uint64_t level) { KQMemoryPressureSource::deliver(level); }
+
 void KQDispatchTesting::deliverSignal(int signal) {
   if (!Engine::shared().deterministic())
     kq::detail::dispatchFatal("deliverSignal needs the deterministic scheduler");

@@ -18,6 +18,7 @@
 #include "platform/core/KQException.h"
 #include "platform/dispatch/KQClock.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ class KQDispatchTesting {
   static void setBootTime(std::optional<KQBootTime> bootTime);
   // Runs the handlers of resumed KQSignalSources of `signal`.
   static void deliverSignal(int signal);
+  // Runs the handlers of resumed KQMemoryPressureSources whose mask holds `level`.
+  static void deliverMemoryPressure(uint64_t level);
   // Each blocked thread, the queues it runs and what it waits for.
   static std::vector<std::string> blockedWaits();
 };

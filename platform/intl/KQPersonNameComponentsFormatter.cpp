@@ -27,8 +27,32 @@ bool KQPersonNameComponentsFormatter::_shortNameIsEnabled() { return boolOr(KQPe
 int64_t KQPersonNameComponentsFormatter::_defaultShortNameFormat() { return integerOr(KQPersonNameDefaultShortNameFormatKey, 1); }
 bool KQPersonNameComponentsFormatter::_shouldPreferNicknames() { return boolOr(KQPersonNameDefaultShouldPreferNicknamesKey, true); }
 
+namespace {
+
+// The inverse of the 0 -> 2 mapping below.
+KQDictionary legacyToCurrent(const KQDictionary& preferences) {
+    KQDictionary mapped;
+    for (const auto& [key, value] : preferences) {
+        if (!key.isString() || !value.isNumber()) continue;
+        const std::string& name = key.stringValue();
+        int64_t n = value.integerValue();
+        if (name == KQPersonNameLegacyDisplayOrderKey && (n == 0 || n == 1))
+            mapped.set(KQPersonNameDefaultDisplayNameOrderKey, n + 1);
+        else if (name == KQPersonNameLegacyShortNameFormatKey && n >= 0 && n <= 3)
+            mapped.set(KQPersonNameDefaultShortNameFormatKey, n + 1);
+        else if (name == KQPersonNameLegacyShortNameEnabledKey)
+            mapped.set(KQPersonNameDefaultShortNameEnabledKey, value.boolValue());
+        else if (name == KQPersonNameLegacyPreferNicknamesKey)
+            mapped.set(KQPersonNameDefaultShouldPreferNicknamesKey, value.boolValue());
+    }
+    return mapped;
+}
+
+}  // namespace
+
 KQDictionary KQPersonNameComponentsFormatterPreferences::mappedPreferencesForPreferencesFromTo(const KQDictionary& preferences,
                                                                                               int64_t from, int64_t to) {
+    if (from == 2 && to == 0) return legacyToCurrent(preferences);
     if (from != 0 || to != 2) return preferences;
     KQDictionary mapped;
     for (const auto& [key, value] : preferences) {

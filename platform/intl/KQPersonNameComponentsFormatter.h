@@ -41,6 +41,6 @@ class KQPersonNameComponentsFormatterPreferences {
 public:
     // From version 0 to 2: display order 1 → 0 and 2 → 1, a format 1–4 → 0–3,
     // the two flags → 1 or 0; entries of other keys or values are dropped.
-    // Any other pair of versions answers the dictionary as it is.
+    // From 2 to 0 the inverse. Any other pair of versions answers the dictionary as it is.
     static KQDictionary mappedPreferencesForPreferencesFromTo(const KQDictionary& preferences, int64_t from, int64_t to);
 };

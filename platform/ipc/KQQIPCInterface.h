@@ -198,6 +198,29 @@ struct QIPCCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<KQObject
     }
 };
 
+// Arrays of objects; the allowed classes are the array's and the element's.
+template <class T>
+struct QIPCCodec<std::vector<std::shared_ptr<T>>, std::enable_if_t<std::is_base_of_v<KQObject, T>>> {
+    static KQClassSet defaultClasses() { return {KQValueClasses::array(), T::kqClass()}; }
+    static void encode(KQCoder& c, std::string_view key, const std::vector<std::shared_ptr<T>>& v) {
+        KQArray array;
+        for (const auto& object : v)
+            if (object) array.add(KQValue(object));
+        c.encodeObjectForKey(array, key);
+    }
+    static std::vector<std::shared_ptr<T>> decode(KQCoder& c, std::string_view key, const KQClassSet& s) {
+        std::vector<std::shared_ptr<T>> out;
+        for (const KQValue& element : c.decodeObjectOfClassesForKey(s, key).arrayValue()) {
+            auto object = element.template objectAs<T>();
+            if (!object)
+                throw KQException(KQInvalidUnarchiveOperationException,
+                                  "an element for key '" + std::string(key) + "' is not a " + T::kqClass()->name());
+            out.push_back(std::move(object));
+        }
+        return out;
+    }
+};
+
 template <class T>
 struct QIPCCodec<std::optional<T>> {
     static KQClassSet defaultClasses() { return QIPCCodec<T>::defaultClasses(); }

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/core/KQAssert.h"
+#include "platform/prefs/QEJTesting.h"
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileErrors.h"
 #include "platform/fs/KQFileManager.h"
@@ -233,6 +234,7 @@ bool KQPreferences::removeValueForKey(const std::string& domain, const std::stri
 
 bool KQPreferences::synchronize(const std::string& domain) {
     if (!isValidDomainName(domain)) return false;
+    if (kq::detail::takeInjectedSynchronizeFailure(true, domain)) return false;
     std::lock_guard lock(cacheMutex_);
     cache_.erase(domain);
     return true;

@@ -4,7 +4,9 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQFileManager.h"
 #include "platform/prefs/KQPreferences.h"
+#include "platform/prefs/QEJTesting.h"
 
 KQ_REGISTER_CLASS(QEJDomainAccessor)
 
@@ -107,7 +109,28 @@ bool QEJDomainAccessor::setObjectForKey(const KQValue& value, const std::string&
     return store_ && store_->setValueForKey(domain_, key, value);
 }
 
-bool QEJDomainAccessor::synchronize() { return store_ && store_->synchronize(domain_); }
+bool QEJDomainAccessor::synchronize() { return !synchronizeWithError(); }
+
+KQErrorRef QEJDomainAccessor::synchronizeWithError() {
+    if (auto injected = kq::detail::takeInjectedSynchronizeFailure(false, domain_)) return injected;
+    if (store_ && store_->synchronize(domain_)) return nullptr;
+    return KQError::errorWithDomain(QEJErrorDomain, QEJErrorSynchronizeFailed,
+                                    {{"NSLocalizedDescription", KQFormat("Could not synchronize %@", description())}});
+}
+
+KQSet QEJDomainAccessor::copyDomainListForPairingIDPairingDataStore(const KQUUID&, const std::string& pairingDataStore) {
+    KQSet domains;
+    if (pairingDataStore.empty() || pairingDataStore.front() != '/') return domains;
+    auto names = KQFileManager::defaultManager()->contentsOfDirectoryAtPath(syncedPreferencesFolder(pairingDataStore));
+    if (!names) return domains;
+    constexpr std::string_view suffix = ".plist";
+    for (const auto& name : *names) {
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+        std::string domain = name.substr(0, name.size() - suffix.size());
+        if (KQPreferences::isValidDomainName(domain)) domains.add(domain);
+    }
+    return domains;
+}
 
 std::string QEJDomainAccessor::description() const {
     if (!store_) return KQFormat("<QEJDomainAccessor %@ of no watch>", domain_);

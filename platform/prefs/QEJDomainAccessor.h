@@ -26,6 +26,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
 #include "platform/core/KQValue.h"
@@ -58,6 +59,8 @@ public:
     static std::optional<Pairing> activePairing();
     // Where a pairing's synced domains live.
     static std::string syncedPreferencesFolder(const std::string& pairingDataStore);
+    // The names of the domains that pairing keeps (strings; empty when none).
+    static KQSet copyDomainListForPairingIDPairingDataStore(const KQUUID& pairingID, const std::string& pairingDataStore);
 
     const std::string& domain() const { return domain_; }
     const KQUUID& pairingID() const { return pairingID_; }
@@ -83,6 +86,8 @@ public:
     bool setIntegerForKey(int64_t value, const std::string& key) { return setObjectForKey(value, key); }
     bool removeObjectForKey(const std::string& key) { return setObjectForKey(KQValue(), key); }
     bool synchronize();
+    // The same with its error: nil when it worked.
+    KQErrorRef synchronizeWithError();
 
     std::string description() const override;
 

@@ -49,7 +49,7 @@ KQDictionary QEJSyncRequest::plist() const {
 std::shared_ptr<QEJManager> QEJManager::init() { return std::shared_ptr<QEJManager>(new QEJManager()); }
 
 void QEJManager::synchronizeVeskaDomainKeys(const std::string& domain, const KQSet& keys) {
-    QEJSyncRequest request{domain, false, sortedKeys(keys), {}, {}};
+    QEJSyncRequest request{domain, false, sortedKeys(keys), {}, {}, std::nullopt};
     if (auto accessor = QEJDomainAccessor::initWithDomain(domain))
         for (const auto& k : request.keys)
             if (KQValue v = accessor->objectForKey(k); !v.isNil()) request.values.set(k, v);
@@ -57,11 +57,28 @@ void QEJManager::synchronizeVeskaDomainKeys(const std::string& domain, const KQS
 }
 
 void QEJManager::synchronizeUserDefaultsDomainKeys(const std::string& domain, const KQSet& keys) {
-    QEJSyncRequest request{domain, true, sortedKeys(keys), {}, {}};
+    QEJSyncRequest request{domain, true, sortedKeys(keys), {}, {}, std::nullopt};
     auto prefs = KQPreferences::sharedInstance();
     for (const auto& k : request.keys)
         if (KQValue v = prefs->valueForKey(domain, k); !v.isNil()) request.values.set(k, v);
     send(std::move(request));
+}
+
+void QEJManager::synchronizeVeskaDomainKeysForPairing(const std::string& domain, const KQSet& keys,
+                                                      const KQUUID& pairingID, const std::string& pairingDataStore,
+                                                      const KQUUID& linkDevice) {
+    QEJSyncRequest request{domain, false, sortedKeys(keys), {}, pairingID, linkDevice};
+    if (request.keys.empty() || !KQPreferences::isValidDomainName(domain)) return;
+    if (auto accessor = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(domain, pairingID, pairingDataStore))
+        for (const auto& k : request.keys)
+            if (KQValue v = accessor->objectForKey(k); !v.isNil()) request.values.set(k, v);
+    Transport transport;
+    {
+        std::lock_guard lock(state().mutex);
+        state().journal.push_back(request);
+        transport = state().transport;
+    }
+    if (transport) transport(request);
 }
 
 void QEJManager::send(QEJSyncRequest request) {

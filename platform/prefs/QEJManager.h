@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct QEJSyncRequest {
     std::vector<std::string> keys;  // sorted
     KQDictionary values;            // the keys that have a value
     KQUUID pairingID;               // the watch it went to (not part of the plist)
+    // The device-link device of that watch when it is not the active one.
+    std::optional<KQUUID> linkDevice;
     KQDictionary plist() const;
 };
 
@@ -44,6 +47,10 @@ public:
     // `keys` holds strings; nothing is sent for an empty set.
     void synchronizeVeskaDomainKeys(const std::string& domain, const KQSet& keys);
     void synchronizeUserDefaultsDomainKeys(const std::string& domain, const KQSet& keys);
+    // To a given watch, active or not: the values are that pairing's, and the
+    // request goes to `linkDevice` (the watch's device-link identifier).
+    void synchronizeVeskaDomainKeysForPairing(const std::string& domain, const KQSet& keys, const KQUUID& pairingID,
+                                              const std::string& pairingDataStore, const KQUUID& linkDevice);
 
     static void setTransport(Transport transport);
     static std::vector<QEJSyncRequest> journal();

@@ -34,9 +34,57 @@ WatchCopies& copies() {
     return *c;
 }
 
+struct SynchronizeFailure {
+    KQErrorRef error;
+    int count = 0;
+};
+
+struct SynchronizeFailures {
+    std::mutex mutex;
+    std::map<std::pair<bool, std::string>, SynchronizeFailure> due;
+};
+
+SynchronizeFailures& synchronizeFailures() {
+    static SynchronizeFailures* f = [] {
+        auto* made = new SynchronizeFailures();
+        kq::detail::addTestResetHook([made] {
+            std::lock_guard lock(made->mutex);
+            made->due.clear();
+        });
+        return made;
+    }();
+    return *f;
+}
+
+void addSynchronizeFailure(bool phone, const std::string& domain, KQErrorRef error, int count) {
+    auto& f = synchronizeFailures();
+    std::lock_guard lock(f.mutex);
+    if (count <= 0) f.due.erase({phone, domain});
+    else f.due[{phone, domain}] = SynchronizeFailure{std::move(error), count};
+}
+
 }  // namespace
 
+KQErrorRef kq::detail::takeInjectedSynchronizeFailure(bool phone, const std::string& domain) {
+    auto& f = synchronizeFailures();
+    std::lock_guard lock(f.mutex);
+    if (f.due.empty()) return nullptr;
+    auto it = f.due.find({phone, domain});
+    if (it == f.due.end()) return nullptr;
+    KQErrorRef error = it->second.error ? it->second.error
+                                        : KQError::errorWithDomain(QEJErrorDomain, QEJErrorSynchronizeFailed);
+    if (--it->second.count <= 0) f.due.erase(it);
+    return error;
+}
+
 namespace QEJTesting {
+
+void failNextSynchronize(const std::string& domain, KQErrorRef error, int count) {
+    addSynchronizeFailure(false, domain, std::move(error), count);
+}
+
+void failNextPhoneSynchronize(const std::string& domain, int count) { addSynchronizeFailure(true, domain, nullptr, count); }
+
 
 void installWatchCopy() {
     {

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
 #include "platform/core/KQValue.h"
 
@@ -23,4 +24,18 @@ KQDictionary watchDomain(const KQUUID& pairingID, const std::string& domain);
 void setWatchValue(const KQUUID& pairingID, const std::string& pairingDataStore, const std::string& domain,
                    const std::string& key, const KQValue& value);
 
+// The next `count` synchronize calls of that domain fail with `error` (a
+// synced domain's accessors, or the phone's own domain of KQPreferences).
+void failNextSynchronize(const std::string& domain, KQErrorRef error, int count = 1);
+void failNextPhoneSynchronize(const std::string& domain, int count = 1);
+
 }  // namespace QEJTesting
+
+// Errors of synced domains (ours).
+inline constexpr const char QEJErrorDomain[] = "QEJErrorDomain";
+inline constexpr int64_t QEJErrorSynchronizeFailed = 1;
+
+namespace kq::detail {
+// The injected failure due for this synchronize, if any (phone: KQPreferences).
+KQErrorRef takeInjectedSynchronizeFailure(bool phone, const std::string& domain);
+}  // namespace kq::detail

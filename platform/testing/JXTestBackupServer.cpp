@@ -62,3 +62,51 @@ void JXTestBackupServer::deleteBackupIDCompletionHandler(std::optional<KQUUID> b
         if (reply) reply(error);
     });
 }
+
+void JXTestBackupServer::createBackupForPairingIDCompletionHandler(std::optional<KQUUID> pairingID,
+                                                                   std::function<void(JXBackupRef, KQErrorRef)> reply) {
+    if (!pairingID) {
+        if (reply) reply(nullptr, JXError(JXErrorCode::InvalidParameters));
+        return;
+    }
+    auto self = shared_from_this();
+    queue_->async([self, id = *pairingID, reply = std::move(reply)] {
+        self->journal_.push_back("create " + id.UUIDString());
+        auto backup = JXBackup::init();
+        char text[40];
+        std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012zu", ++self->added_);
+        backup->uuid = KQUUID::initWithUUIDString(text);
+        backup->name = id.UUIDString();
+        self->index_.push_back(backup);
+        if (reply) reply(backup, nullptr);
+    });
+}
+
+void JXTestBackupServer::restoreFromBackupIDForPairingIDCompletionHandler(std::optional<KQUUID> backupID,
+                                                                          std::optional<KQUUID> pairingID,
+                                                                          std::function<void(KQErrorRef)> reply) {
+    if (!backupID || !pairingID) {
+        if (reply) reply(JXError(JXErrorCode::InvalidParameters));
+        return;
+    }
+    auto self = shared_from_this();
+    queue_->async([self, b = *backupID, p = *pairingID, reply = std::move(reply)] {
+        self->journal_.push_back("restore " + b.UUIDString() + " " + p.UUIDString());
+        bool known = std::any_of(self->index_.begin(), self->index_.end(), [&](const auto& x) { return x->uuid == b; });
+        if (reply) reply(known ? nullptr : JXError(JXErrorCode::BackupNotFound));
+    });
+}
+
+void JXTestBackupServer::restoreFromPairingIDForPairingIDCompletionHandler(std::optional<KQUUID> existingPairingID,
+                                                                           std::optional<KQUUID> pairingID,
+                                                                           std::function<void(KQErrorRef)> reply) {
+    if (!existingPairingID || !pairingID) {
+        if (reply) reply(JXError(JXErrorCode::InvalidParameters));
+        return;
+    }
+    auto self = shared_from_this();
+    queue_->async([self, e = *existingPairingID, p = *pairingID, reply = std::move(reply)] {
+        self->journal_.push_back("copy " + e.UUIDString() + " " + p.UUIDString());
+        if (reply) reply(nullptr);
+    });
+}

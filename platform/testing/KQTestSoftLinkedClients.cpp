@@ -75,7 +75,7 @@ public:
 
     static std::shared_ptr<KQObject> create() { return std::shared_ptr<FakeBackupManager>(new FakeBackupManager()); }
 
-    void initWithQueue(KQQueueRef queue) override { queue_ = std::move(queue); }
+    void setUpWithQueue(KQQueueRef queue) override { queue_ = std::move(queue); }
     void createBackupForPairingIDCompletionHandler(const KQUUID& pairingID,
                                                    std::function<void(KQValue, KQErrorRef)> completion) override {
         KQTestClientAnswer answer;

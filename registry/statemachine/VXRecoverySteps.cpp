@@ -524,7 +524,7 @@ double VXRecoveryStepBackup::start(const std::shared_ptr<VXRecoveryManagerStepDe
         KQLogDefault(vx_daemon_log(), "VXRecovery: %{public}@ Soft link failure", className());
         return 0;
     }
-    manager->initWithQueue(KQQueue::serial("com.orvane.veskaregistry.recoverymanager.backup"));
+    manager->setUpWithQueue(KQQueue::serial("com.orvane.veskaregistry.recoverymanager.backup"));
     {
         std::lock_guard lock(mutex_);
         backupManager_ = object;

@@ -1,0 +1,130 @@
+// veskabackupd through real processes: the launch host starts it for a
+// client of the backup service, a helper serves the registry with two
+// watches (the new one active), and the watch simulator holds each watch's
+// synced domains.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "platform/core/KQUUID.h"
+#include "platform/kits/backup/JXManager.h"
+#include "platform/testing/KQIntegrationTest.h"
+
+namespace {
+
+constexpr const char kFirst[] = "6A1C0F3E-2B4D-4E5F-8A9B-0C1D2E3F4A5B";
+constexpr const char kSecond[] = "7B2D1E4F-3C5E-4F60-9BAC-1D2E3F4A5B6C";
+constexpr const char kLabel[] = "com.orvane.veskabackupd";
+
+class BackupDaemonIntegrationTest : public KQIntegrationTest {
+protected:
+    void SetUp() override {
+        KQIntegrationTest::SetUp();
+        installDaemonFolder(KQ_TEST_BACKUP_FOLDER, {{"IdleExitSeconds", int64_t(1)}});
+        startSimulator({{"Watches", KQArray{KQDictionary{{"Device", kFirst}},
+                                            KQDictionary{{"Device", kSecond}, {"Default", true}}}}});
+        startHost();
+        startHelper(KQ_TEST_BACKUP_PEER_PATH, "registry ready", {"registry", kFirst, kSecond}, registryPid_);
+    }
+    void TearDown() override {
+        stopHost();
+        stopHelper(registryPid_);
+        KQIntegrationTest::TearDown();
+    }
+
+    std::vector<JXBackupRef> list(KQErrorRef* error = nullptr) {
+        std::vector<JXBackupRef> out;
+        JXManager::init()->listBackupsWithSynchronousCompletionHandler([&](const auto& backups, KQErrorRef e) {
+            out = backups;
+            if (error) *error = e;
+        });
+        return out;
+    }
+
+    KQDictionary syncedDomain(const char* watch, const char* domain) {
+        auto status = simulator({{"op", "status"}});
+        if (!status) return {};
+        return status->get("syncedDomains").dictionaryValue().get(watch).dictionaryValue().get(domain).dictionaryValue();
+    }
+    // The restored values reach the watch after the reply: asks until they are there.
+    KQDictionary syncedDomainOnceSet(const char* watch, const char* domain) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        KQDictionary values;
+        while (values.empty() && std::chrono::steady_clock::now() < deadline) values = syncedDomain(watch, domain);
+        return values;
+    }
+
+    pid_t registryPid_ = 0;
+};
+
+TEST_F(BackupDaemonIntegrationTest, AnEntitledClientBacksUpRestoresOntoTheOtherWatchAndDeletes) {
+    grantEntitlements({{JXBackupClientEntitlement, true}});
+    KQErrorRef error;
+    EXPECT_TRUE(list(&error).empty());
+    EXPECT_FALSE(error) << error->description();
+
+    auto manager = JXManager::init();
+    KQSignalCounter done;
+    KQValue created;
+    KQErrorRef createError;
+    manager->createBackupForPairingIDCompletionHandler(*KQUUID::initWithUUIDString(kFirst), [&](KQValue result, KQErrorRef e) {
+        created = result;
+        createError = e;
+        done.signal();
+    });
+    ASSERT_TRUE(done.waitFor(1));
+    ASSERT_FALSE(createError) << createError->description();
+    auto backup = created.objectAs<JXBackup>();
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(backup->name, "First Watch");
+
+    auto listed = list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]->uuid, backup->uuid);
+    EXPECT_GT(listed[0]->sizeInBytes, 4u);
+
+    KQErrorRef restoreError = JXError(JXErrorCode::NotFound);
+    manager->restoreFromBackupForPairingIDCompletionHandler(backup, *KQUUID::initWithUUIDString(kSecond), [&](KQErrorRef e) {
+        restoreError = e;
+        done.signal();
+    });
+    ASSERT_TRUE(done.waitFor(2));
+    EXPECT_FALSE(restoreError) << restoreError->description();
+    EXPECT_EQ(syncedDomainOnceSet(kSecond, "com.test.backup"), (KQDictionary{{"color", "blue"}, {"count", int64_t(3)}}));
+    EXPECT_TRUE(syncedDomain(kFirst, "com.test.backup").empty());
+
+    const std::string directory = root() + JXBackupDirectoryPath;
+    EXPECT_TRUE(std::filesystem::exists(directory + "/index"));
+    EXPECT_FALSE(manager->deleteBackup(backup));
+    EXPECT_FALSE(std::filesystem::exists(directory));
+    EXPECT_TRUE(list().empty());
+}
+
+TEST_F(BackupDaemonIntegrationTest, TheDaemonExitsWhenIdleAndTheNextCallStartsIt) {
+    grantEntitlements({{JXBackupClientEntitlement, true}});
+    KQErrorRef error;
+    list(&error);
+    ASSERT_FALSE(error);
+    const pid_t first = jobPid(kLabel);
+    ASSERT_GT(first, 0);
+    EXPECT_TRUE(waitForExit(first));
+    list(&error);
+    EXPECT_FALSE(error);
+    const pid_t second = jobPid(kLabel);
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+}
+
+TEST_F(BackupDaemonIntegrationTest, AClientWithoutATrueEntitlementIsRefused) {
+    grantEntitlements({{JXBackupClientEntitlement, "YES"}});
+    KQErrorRef error;
+    EXPECT_TRUE(list(&error).empty());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), int64_t(JXErrorCode::ServiceUnavailable));
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/veskabackupd.log", "Missing entitlement (com.orvane.veskabackup)"));
+}
+
+}  // namespace
