@@ -115,7 +115,7 @@ KQErrorRef QEJDomainAccessor::synchronizeWithError() {
     if (auto injected = kq::detail::takeInjectedSynchronizeFailure(false, domain_)) return injected;
     if (store_ && store_->synchronize(domain_)) return nullptr;
     return KQError::errorWithDomain(QEJErrorDomain, QEJErrorSynchronizeFailed,
-                                    {{"NSLocalizedDescription", KQFormat("Could not synchronize %@", description())}});
+                                    {{KQLocalizedDescriptionKey, KQFormat("Could not synchronize %@", description())}});
 }
 
 KQSet QEJDomainAccessor::copyDomainListForPairingIDPairingDataStore(const KQUUID&, const std::string& pairingDataStore) {
