@@ -25,6 +25,8 @@ const EVP_MD* messageDigest(KQDigestAlgorithm algorithm) {
         return EVP_sha256();
     case KQDigestAlgorithm::MD5:
         return EVP_md5();
+    case KQDigestAlgorithm::SHA1:
+        return EVP_sha1();
     }
     return nullptr;
 }

@@ -15,8 +15,9 @@
 
 enum class KQDigestAlgorithm : uint8_t {
     SHA256,
-    // Only where a peer or a stored format fixes it (never for security).
+    // Only where a peer or a stored format fixes them (never for security).
     MD5,
+    SHA1,
 };
 
 class KQCrypto {

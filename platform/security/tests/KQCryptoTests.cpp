@@ -32,4 +32,13 @@ TEST(KQCryptoTests, MD5LowerHexMatchesTheStandardVectors) {
     EXPECT_EQ(KQCrypto::digestLength(KQDigestAlgorithm::MD5), 16u);
 }
 
+TEST(KQCryptoTests, SHA1MatchesTheStandardVector) {
+    std::string abc = "abc";
+    KQData digest = KQCrypto::digest(KQDigestAlgorithm::SHA1, reinterpret_cast<const uint8_t*>(abc.data()), abc.size());
+    static const uint8_t expected[] = {0xa9, 0x99, 0x3e, 0x36, 0x47, 0x06, 0x81, 0x6a, 0xba, 0x3e,
+                                       0x25, 0x71, 0x78, 0x50, 0xc2, 0x6c, 0x9c, 0xd0, 0xd8, 0x9d};
+    EXPECT_EQ(digest, KQData(std::begin(expected), std::end(expected)));
+    EXPECT_EQ(KQCrypto::digestLength(KQDigestAlgorithm::SHA1), 20u);
+}
+
 }  // namespace
