@@ -256,6 +256,9 @@ fi
 if [ -x "$build/platform/tools/pane-host" ]; then
   echo "watch backups (veskabackupd starts on demand): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"
 fi
+if [ -x "$build/daemons/callmirrord/callmirrord" ]; then
+  echo "telephony replication (callmirrord runs from load, kept alive): its log $root/var/log/callmirrord.log; calls in progress from $root/var/owner/Library/CallHistory/seed.plist (\"currentCalls\")"
+fi
 if [ -x "$build/compass/Compass" ]; then
   echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"
 fi

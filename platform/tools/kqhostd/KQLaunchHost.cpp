@@ -97,6 +97,8 @@ public:
         KQLogDefault(hostLog(), "serving %d launch configurations under %{public}@", int(jobs_.size()),
                      KQRoot::path());
 
+        for (const auto& job : jobs_)
+            if (job->config.runAtLoad) startJob(*job, "load");
         while (!stopping_) loopOnce();
         shutdown();
         return 0;
@@ -215,7 +217,7 @@ private:
             if (!c->outbox.empty()) anyTimer = true;
         const double now = monotonicSeconds();
         for (const auto& job : jobs_)
-            if (now < job->notBefore || !job->config.keepAlivePaths.empty() || !job->activityDue.empty() ||
+            if (now < job->notBefore || job->config.keepAlive || !job->config.keepAlivePaths.empty() || !job->activityDue.empty() ||
                 !job->registered.empty() || !job->heldEvents.empty())
                 anyTimer = true;
         return anyTimer ? 200 : 1000;
@@ -286,6 +288,7 @@ private:
     }
 
     bool keepAliveHolds(const Job& job) const {
+        if (job.config.keepAlive) return true;
         for (const auto& [path, want] : job.config.keepAlivePaths) {
             struct stat st {};
             bool exists = ::stat(KQRoot::resolve(path).c_str(), &st) == 0;
@@ -297,7 +300,8 @@ private:
     // ---- daemons
 
     void startJob(Job& job, const char* why) {
-        if (job.pid != 0 || job.disabled) return;
+        // A job kept alive is not started again while the host shuts down.
+        if (job.pid != 0 || job.disabled || stopping_) return;
         if (monotonicSeconds() < job.notBefore) return;
         // Everything the child needs is made before fork.
         std::vector<std::string> env;
