@@ -242,6 +242,8 @@ private:
                 job->brokerConnection = -1;
                 bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
                 if (!clean) job->notBefore = monotonicSeconds() + 0.5;
+                // A job kept alive that ends at once must not spin.
+                else if (job->config.keepAlive) job->notBefore = monotonicSeconds() + 1;
                 KQLogDefault(hostLog(), "%{public}@ (%d) ended: %{public}@", job->config.label, int(pid),
                              std::string(WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
                                                              : "status " + std::to_string(WEXITSTATUS(status))));
