@@ -140,8 +140,11 @@ TEST_F(QOFStateManagerTest, RingbackAnswersFlipsMuteAndCallsBackAfterTheDelay) {
     runUntilIdle();
     EXPECT_FALSE(ringback->currentIncomingCallRequest());
     ASSERT_TRUE(ringback->currentOutgoingCallResponse());  // the placeholder
+    const std::string placeholder = ringback->currentOutgoingCallResponse()->onlyWXCall()->uniqueProxyIdentifier();
     advance(4.9);
     EXPECT_EQ(count("dial "), 0u);
+    // Its toggles started 3 s after it was set.
+    EXPECT_EQ(count("mute " + placeholder), 2u);
     advance(0.2);
     EXPECT_EQ(count("dial 6505550100"), 1u);
     auto back = ringback->currentOutgoingCallResponse()->onlyWXCall();
