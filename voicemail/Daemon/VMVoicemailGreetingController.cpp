@@ -1,9 +1,5 @@
 #include "voicemail/Daemon/VMVoicemailGreetingController.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 
@@ -49,22 +45,7 @@ std::optional<KQData> VMReadGreetingAudio(const std::optional<KQURL>& url) {
     // The folder holding the file must be the greeting area itself, links resolved.
     auto parent = fs::weakly_canonical(path.parent_path(), ec);
     if (ec || parent != area) return std::nullopt;
-    int fd = ::open((parent / path.filename()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::optional<KQData> data;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kVMGreetingMaximumBytes) {
-        KQData bytes(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < bytes.size()) {
-            ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        if (got == bytes.size()) data = std::move(bytes);
-    }
-    ::close(fd);
-    return data;
+    return VMReadRegularFile((parent / path.filename()).string(), kVMGreetingMaximumBytes);
 }
 
 std::shared_ptr<VMVoicemailGreetingController> VMVoicemailGreetingController::initWithService(

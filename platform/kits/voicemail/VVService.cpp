@@ -1,6 +1,11 @@
 #include "platform/kits/voicemail/VVService.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
@@ -42,6 +47,38 @@ std::string joinIdentifiers(const std::vector<uint64_t>& identifiers) {
 }
 
 }  // namespace
+
+std::string VMGetUserAccountDirectoryPath(const KQUUID& account) {
+    return VMStore::directoryPath() + "/" + account.UUIDString();
+}
+
+std::optional<KQData> VMReadRegularFile(const std::string& path, size_t maximumBytes, KQErrorRef* error) {
+    auto fail = [&](int code) -> std::optional<KQData> {
+        if (error) *error = KQError::make(KQPOSIXErrorDomain, code, {{KQFilePathErrorKey, path}});
+        return std::nullopt;
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(EINVAL);
+    }
+    if (static_cast<uint64_t>(st.st_size) > maximumBytes) {
+        ::close(fd);
+        return fail(EFBIG);
+    }
+    KQData bytes(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (got != bytes.size()) return fail(EIO);
+    return bytes;
+}
 
 std::shared_ptr<VMCarrierStateRequestController> VMCarrierStateRequestController::init() {
     return std::shared_ptr<VMCarrierStateRequestController>(new VMCarrierStateRequestController());
@@ -270,7 +307,7 @@ bool VVDataMigrator::createFoldersIfNecessary() {
     // The folder is named by the canonical UUID text only, never by the hint.
     auto uuid = KQUUID::initWithUUIDString(serviceIdentifier_);
     if (!uuid || uuid->UUIDString() != serviceIdentifier_) return false;
-    return KQNoFollowFiles::createDirectories(std::string(VMStoreDirectory) + "/" + serviceIdentifier_);
+    return KQNoFollowFiles::createDirectories(VMGetUserAccountDirectoryPath(*uuid));
 }
 
 void VVDataMigrator::performMigrationIfNecessary() { step("performMigrationIfNecessary"); }

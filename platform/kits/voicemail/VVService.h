@@ -44,6 +44,17 @@ inline constexpr const char VVMessageWaitingFallbackNotification[] = "com.kq.voi
 
 class VMTranscriptionService;
 
+// In-process: a carrier service read new parameters for an account.
+inline constexpr const char VMCarrierIMAPParametersChangedNotification[] = "VMCarrierIMAPParametersChangedNotification";
+inline constexpr const char VMCarrierNotificationUserInfoAccountUUID[] = "VMCarrierNotificationUserInfoAccountUUID";
+inline constexpr const char VMCarrierNotificationUserInfoIMAPParameters[] = "VMCarrierNotificationUserInfoIMAPParameters";
+
+// An account's own folder in the store, named by its canonical UUID text.
+std::string VMGetUserAccountDirectoryPath(const KQUUID& account);
+// The whole of a regular file, opened without following a link in its last
+// component, of at most `maximumBytes`; none (with the error) otherwise.
+std::optional<KQData> VMReadRegularFile(const std::string& path, size_t maximumBytes, KQErrorRef* error = nullptr);
+
 // The framework's log handle of the voicemail daemon.
 KQLogHandle VMLogDaemon();
 
