@@ -201,3 +201,20 @@ TEST_F(AccountsTest, ManagerForwardsAndIgnoresAForeignDataSource) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VoicemailNoticeStringTest, ParsesPairsAndRefusesMalformedText) {
+    auto parsed = VMCopyDictionaryForNotificationString("name=State;state=Ready;;login=a%3Bb%25");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->get("name").stringValue(), "State");
+    EXPECT_EQ(parsed->get("login").stringValue(), "a;b%");
+    for (const std::string& bad : {std::string("name"), std::string("=x"), std::string("name=%4"), std::string("a=%g0"),
+                                  std::string(kVMNotificationStringMaximumLength + 1, 'a')}) {
+        EXPECT_FALSE(VMCopyDictionaryForNotificationString(bad)) << bad.substr(0, 20);
+    }
+    EXPECT_TRUE(VMCopyDictionaryForNotificationString("")->empty());
+    EXPECT_FALSE(vmaild_notification(QTVoicemailInfoType{{{"url", "state=Ready"}}})) << "no name, no notice";
+}
+
+}  // namespace
