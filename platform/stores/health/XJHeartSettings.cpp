@@ -84,7 +84,7 @@ std::shared_ptr<XJDisplayTypeController> XJDisplayTypeController::sharedInstance
 
 std::shared_ptr<const XJDisplayType> XJDisplayTypeController::displayTypeForIdentifier(int64_t identifier) const {
     struct Made : XJDisplayType {
-        explicit Made(int64_t id) : XJDisplayType(id) {}
+        explicit Made(int64_t id) : XJDisplayType(id) { categoryIdentifier_ = 11; }
     };
     if (identifier != kHeartRateDisplayType) return nullptr;
     return std::make_shared<const Made>(identifier);

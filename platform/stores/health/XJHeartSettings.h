@@ -53,6 +53,8 @@ public:
     const std::string& displayName() const { return displayName_; }
     const std::string& listIcon() const { return listIcon_; }
     const std::string& listIconImageName() const { return listIcon_; }
+    // The display category it is listed under (11 the heart, 9 health records; 0 none).
+    int64_t categoryIdentifier() const { return categoryIdentifier_; }
     // The current-value text of a quantity ("72 BPM"); empty for another dimension.
     std::string localizedStringForCurrentValue(const XJQuantity& quantity, const XJUnitPreferenceController& units) const;
 
@@ -62,6 +64,7 @@ protected:
 
     std::string displayName_;
     std::string listIcon_;
+    int64_t categoryIdentifier_ = 0;
 
 private:
     int64_t identifier_;
@@ -78,6 +81,10 @@ public:
     // pressure types share one. None for a type without one.
     std::shared_ptr<const XJDisplayType> displayTypeForObjectTypeUnifyingBloodPressureTypes(
         const std::shared_ptr<const class XJObjectType>& type) const;
+    // So far the same table: the two blood pressure types share one display type.
+    std::shared_ptr<const XJDisplayType> displayTypeForObjectType(const std::shared_ptr<const class XJObjectType>& type) const {
+        return displayTypeForObjectTypeUnifyingBloodPressureTypes(type);
+    }
 
 protected:
     XJDisplayTypeController() = default;
