@@ -57,6 +57,9 @@ public:
     int64_t categoryIdentifier() const { return categoryIdentifier_; }
     // The current-value text of a quantity ("72 BPM"); empty for another dimension.
     std::string localizedStringForCurrentValue(const XJQuantity& quantity, const XJUnitPreferenceController& units) const;
+    // Equal by identifier: the registry makes a new object for every answer.
+    bool isEqual(const KQObject& other) const override;
+    uint64_t hash() const override;
 
 protected:
     explicit XJDisplayType(int64_t identifier) : identifier_(identifier) {}
@@ -75,8 +78,11 @@ class XJDisplayTypeController : public KQObject {
 
 public:
     static std::shared_ptr<XJDisplayTypeController> sharedInstance();
-    // Nil for an identifier the registry does not know (so far only 6).
-    std::shared_ptr<const XJDisplayType> displayTypeForIdentifier(int64_t identifier) const;
+    // Nil for an identifier the registry does not know (so far 6 to 11, 16 and 20 to 22).
+    std::shared_ptr<const XJDisplayType> displayTypeWithIdentifier(int64_t identifier) const;
+    std::shared_ptr<const XJDisplayType> displayTypeForIdentifier(int64_t identifier) const {
+        return displayTypeWithIdentifier(identifier);
+    }
     // The display type of an object type (XJAuthorization.h); the two blood
     // pressure types share one. None for a type without one.
     std::shared_ptr<const XJDisplayType> displayTypeForObjectTypeUnifyingBloodPressureTypes(
