@@ -4,7 +4,9 @@
 // that the test face scripts; the displayed call is the frontmost one still
 // active (the newest, which is also the frontmost). Every status change
 // posts WXCallCenterCallStatusChangedNotification on the default centre,
-// object the call. Touch tones and join requests are journalled.
+// object the call, and a video call's change also posts
+// WXCallCenterVideoCallStatusChangedNotification. Touch tones and join
+// requests are journalled.
 
 #include <memory>
 #include <string>
@@ -15,6 +17,9 @@
 #include "platform/stores/telephony/WXDialRequest.h"
 
 inline constexpr const char WXCallCenterCallStatusChangedNotification[] = "WXCallCenterCallStatusChangedNotification";
+
+inline constexpr const char WXCallCenterVideoCallStatusChangedNotification[] =
+    "WXCallCenterVideoCallStatusChangedNotification";
 
 enum class WXCallStatus : int32_t { Active = 1, Held = 2, Sending = 3, Ringing = 4, Disconnecting = 5, Idle = 6 };
 
@@ -54,6 +59,8 @@ public:
     std::vector<WXCallRef> currentCalls() const;
     size_t currentCallCount() const;
     size_t currentAudioAndVideoCallCount() const { return currentCallCount(); }
+    // The current calls that are video calls.
+    size_t currentVideoCallCount() const;
     // The call shown on screen: the frontmost one that is not idle; none without calls.
     WXCallRef frontmostCall() const;
     WXCallRef displayedCall() const { return frontmostCall(); }

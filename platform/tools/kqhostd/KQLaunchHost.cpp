@@ -90,6 +90,8 @@ public:
             return 1;
         }
         brokerPath_ = *brokerPath;
+        for (const auto& job : jobs_)
+            if (job->config.runAtLoad) startJob(*job, "load");
         std::string labels;
         for (const auto& job : jobs_) labels += " " + job->config.label;
         std::printf("kqhostd ready root=%s daemons=%zu%s\n", KQRoot::path().c_str(), jobs_.size(), labels.c_str());
@@ -215,7 +217,7 @@ private:
             if (!c->outbox.empty()) anyTimer = true;
         const double now = monotonicSeconds();
         for (const auto& job : jobs_)
-            if (now < job->notBefore || !job->config.keepAlivePaths.empty() || !job->activityDue.empty() ||
+            if (now < job->notBefore || job->config.keepAlive || !job->config.keepAlivePaths.empty() || !job->activityDue.empty() ||
                 !job->registered.empty() || !job->heldEvents.empty())
                 anyTimer = true;
         return anyTimer ? 200 : 1000;
@@ -286,6 +288,7 @@ private:
     }
 
     bool keepAliveHolds(const Job& job) const {
+        if (job.config.keepAlive) return true;
         for (const auto& [path, want] : job.config.keepAlivePaths) {
             struct stat st {};
             bool exists = ::stat(KQRoot::resolve(path).c_str(), &st) == 0;
@@ -584,7 +587,17 @@ private:
                         found = true;
                         deliverEvent(*job, rule.stream, {{KQLaunchEventNameKey, rule.eventName}, {"Service", rule.service}});
                     }
-            reply(c, m, {{"ok", found}});
+            // Or a daemon with the service's wake-up connection service: the
+            // device link connects to that, which starts the daemon.
+            std::string wakeService;
+            if (!found && allowed && !service.empty())
+                for (const auto& job : jobs_)
+                    if (!job->disabled && std::find(job->config.services.begin(), job->config.services.end(),
+                                                    service + "-qlxwake") != job->config.services.end())
+                        wakeService = service + "-qlxwake";
+            KQDictionary answer{{"ok", found || !wakeService.empty()}};
+            if (!wakeService.empty()) answer.set("wakeService", wakeService);
+            reply(c, m, answer);
         } else if (op == "status") {
             // A child may have ended before its SIGCHLD was drained: report what really runs.
             reapChildren();
