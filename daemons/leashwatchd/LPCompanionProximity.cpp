@@ -1,6 +1,8 @@
 #include "daemons/leashwatchd/LPCompanionProximity.h"
 
+#include "platform/devicelink/QLXSocketLink.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/launch/KQDaemonRuntime.h"
 #include "platform/log/KQLog.h"
 #include "platform/media/MDAudioSession.h"
 #include "platform/prefs/KQPreferences.h"
@@ -46,18 +48,18 @@ LPCompanionProximity::~LPCompanionProximity() {
 
 void LPCompanionProximity::scalablePipeManagerDidUpdateState(const std::shared_ptr<RVScalablePipeManager>& manager) {
     const int64_t state = int64_t(manager->state());
-    KQLogDefault(leashLog(), "%d %s -- %ld", __LINE__, "-[LPCompanionProximity scalablePipeManagerDidUpdateState:]",
-                 state);
+    KQLogDefault(leashLog(), "%d %{public}@ -- %ld", __LINE__,
+                 std::string("-[LPCompanionProximity scalablePipeManagerDidUpdateState:]"), state);
     if (state == kPoweredOn) manager->registerEndpointTypePriority(JEQUnlockIdentifier, kEndpointType, kEndpointPriority);
 }
 
 void LPCompanionProximity::leashed() {
-    KQLogDefault(leashLog(), "%d %s", __LINE__, "-[LPCompanionProximity leashed]");
+    KQLogDefault(leashLog(), "%d %{public}@", __LINE__, std::string("-[LPCompanionProximity leashed]"));
     dismissWarning();
 }
 
 void LPCompanionProximity::leashBroke() {
-    KQLogDefault(leashLog(), "%d %s", __LINE__, "-[LPCompanionProximity leashBroke]");
+    KQLogDefault(leashLog(), "%d %{public}@", __LINE__, std::string("-[LPCompanionProximity leashBroke]"));
     KQLogDefault(leashLog(), "Showed disconnection warning.");
     if (userStudy_) {
         playAlertSound();
@@ -148,6 +150,9 @@ void LPCompanionProximity::dismissWarning() {
 }
 
 void LPStartLeashMonitor() {
+    // Between processes the device link is the watch simulator's.
+    if (KQDaemonRuntime::usesSockets() && !QLXSocketLink::install({JEQLeashServiceName}))
+        KQLogError(leashLog(), "No device link to the watch");
     static std::shared_ptr<LPCompanionProximity> monitor = LPCompanionProximity::init();
     (void)monitor;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/devicelink/QLXSocketLink.h"
 #include "platform/dispatch/KQClock.h"
+#include "platform/launch/KQDaemonRuntime.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/launch/KQHomeScreenService.h"
 #include "platform/launch/KQSpawn.h"
@@ -283,7 +285,8 @@ void JEQRemoteFindLocally::cancelAllAlerts() {
 
 bool JEQRemoteFindLocally::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                              const std::shared_ptr<KQQIPCConnection>& connection) {
-    KQLogDefault(findLog(), "########### %d %s", 436, "-[JEQRemoteFindLocally listener:shouldAcceptNewConnection:]");
+    KQLogDefault(findLog(), "########### %d %{public}@", 436,
+                 std::string("-[JEQRemoteFindLocally listener:shouldAcceptNewConnection:]"));
     // The peer's own signed identity, never anything it says.
     const KQValue entitlement = connection->peerIdentity().valueForEntitlement(JEQFindLocalDeviceEntitlementName);
     if (!(entitlement.isNumber() || entitlement.isBool()) || !entitlement.boolValue()) {
@@ -356,8 +359,8 @@ void JEQRemoteFindLocally::sendRemoteRequest(uint16_t type, int32_t askingPid) {
     if (localConnections_.count(askingPid)) askedBy_[type].push_back(askingPid);
     sendProtoBuf(wrapper, trovikService_, JEQSendPriority, "", false, 1, 0.25);
     if (type == JEQPlaySoundMessageType)
-        KQLogDefault(findLog(), "########### %d %s protobuf %{public}@", 510,
-                     "-[JEQRemoteFindLocally playSoundRemotely]_block_invoke", wrapper->description());
+        KQLogDefault(findLog(), "########### %d %{public}@ protobuf %{public}@", 510,
+                     std::string("-[JEQRemoteFindLocally playSoundRemotely]_block_invoke"), wrapper->description());
 }
 
 std::shared_ptr<KQQIPCConnection> JEQRemoteFindLocally::connectionForResponse(uint16_t type) {
@@ -388,6 +391,9 @@ void JEQRemoteFindLocally::didPlaySoundAndFlashLED(const QLXProtobufRef& protobu
 }
 
 void JEQStartFinder() {
+    // Between processes the device link is the watch simulator's.
+    if (KQDaemonRuntime::usesSockets() && !QLXSocketLink::install({JEQSeekwellServiceName}))
+        KQLogError(findLog(), "No device link to the watch");
     static std::shared_ptr<JEQRemoteFindLocally> finder = JEQRemoteFindLocally::init();
     (void)finder;
 }

@@ -89,8 +89,9 @@ TEST_F(NearFindIntegrationTest, TheWatchFindsThePhoneAndAClientPingsTheWatch) {
     connection->setExportedInterface(JEQWhereIsMyCompanionConnectionProtocolQIPCInterface());
     connection->setExportedObject(std::static_pointer_cast<JEQWhereIsMyCompanionConnectionProtocol>(client));
     connection->resume();
-    ASSERT_TRUE(waitForRootFileContaining("/var/log/nearfindd.log", "########### Added application: com.example.finder"));
+    // The connection is made with its first call.
     connection->remoteObjectProxy<JEQSeekwellController>()->playSoundRemotely();
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/nearfindd.log", "########### Added application: com.example.finder"));
     ASSERT_TRUE(until([&] { return watchStatus().get("pings").arrayValue().count() == 1; }));
     ASSERT_TRUE(client->answered.waitFor(1));
     EXPECT_TRUE(client->played.load());
