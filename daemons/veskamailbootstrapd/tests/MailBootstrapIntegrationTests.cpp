@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/plist/KQPlist.h"
@@ -53,6 +54,18 @@ TEST_F(MailBootstrapIntegrationTest, AMailSyncMessageWakesTheDaemonWhichLaunches
     // The running app was not launched a second time.
     const std::string log = readRootFile("/var/log/veskamailbootstrapd.log");
     EXPECT_EQ(log.find("Launching Postwick..."), log.rfind("Launching Postwick..."));
+
+    // The next message on the same service connects again, which starts it again.
+    ASSERT_TRUE(simulator({{"op", "send"},
+                           {"service", "com.orvane.private.meltra.mail.sync.messages"},
+                           {"type", 1},
+                           {"bytes", KQData{0x08, 0x02}}}));
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    pid_t again = 0;
+    while (std::chrono::steady_clock::now() < deadline && ((again = jobPid(kLabel)) == 0 || again == pid)) {
+    }
+    EXPECT_GT(again, 0);
+    EXPECT_NE(again, pid);
 }
 
 }  // namespace
