@@ -46,13 +46,15 @@ TEST(KQLaunchConfigurationTest, ReadsEveryKey) {
     EXPECT_FALSE(c->runAtLoad);
 }
 
-TEST(KQLaunchConfigurationTest, RunAtLoadAndKeepAliveAlways) {
+TEST(KQLaunchConfigurationTest, KeepAliveTrueAndRunAtLoadKeepADaemonRunningFromTheStart) {
     auto c = KQLaunchConfiguration::fromValue(
-        KQDictionary{{"Label", "x"}, {"Program", "/bin/x"}, {"RunAtLoad", true}, {"KeepAlive", true}});
+        KQDictionary{{"Label", "x"}, {"Program", "/bin/x"}, {"KeepAlive", true}, {"RunAtLoad", true}});
     ASSERT_TRUE(c);
-    EXPECT_TRUE(c->runAtLoad);
     EXPECT_TRUE(c->keepAlive);
+    EXPECT_TRUE(c->runAtLoad);
     EXPECT_TRUE(c->keepAlivePaths.empty());
+    EXPECT_FALSE(KQLaunchConfiguration::fromValue(
+                     KQDictionary{{"Label", "x"}, {"Program", "/bin/x"}, {"KeepAlive", false}})->keepAlive);
 }
 
 TEST(KQLaunchConfigurationTest, RefusesConfigurationsThatCannotBeRun) {

@@ -4,7 +4,9 @@
 // that the test face scripts; the displayed call is the frontmost one still
 // active (the newest, which is also the frontmost). Every status change
 // posts WXCallCenterCallStatusChangedNotification on the default centre,
-// object the call. Touch tones and join requests are journalled.
+// object the call, and a video call's change also posts
+// WXCallCenterVideoCallStatusChangedNotification. Touch tones and join
+// requests are journalled.
 
 #include <functional>
 #include <memory>
@@ -18,10 +20,14 @@
 
 inline constexpr const char WXCallCenterCallStatusChangedNotification[] = "WXCallCenterCallStatusChangedNotification";
 
+inline constexpr const char WXCallCenterVideoCallStatusChangedNotification[] =
+    "WXCallCenterVideoCallStatusChangedNotification";
+
 // 0 is the idle status of a call not yet started; 6 (Idle here) is a call that has ended.
 enum class WXCallStatus : int32_t { Active = 1, Held = 2, Sending = 3, Ringing = 4, Disconnecting = 5, Idle = 6,
                                     Disconnected = 6 };
 
+class WXCall;
 class WXCallCenter;
 
 class WXCall : public KQObject {
@@ -105,6 +111,8 @@ public:
     std::vector<WXCallRef> currentCalls() const;
     size_t currentCallCount() const;
     size_t currentAudioAndVideoCallCount() const { return currentCallCount(); }
+    // The current calls that are video calls.
+    size_t currentVideoCallCount() const;
     // The call shown on screen: the frontmost one that is not idle; none without calls.
     WXCallRef frontmostCall() const;
     WXCallRef displayedCall() const { return frontmostCall(); }

@@ -590,7 +590,17 @@ private:
                         found = true;
                         deliverEvent(*job, rule.stream, {{KQLaunchEventNameKey, rule.eventName}, {"Service", rule.service}});
                     }
-            reply(c, m, {{"ok", found}});
+            // Or a daemon with the service's wake-up connection service: the
+            // device link connects to that, which starts the daemon.
+            std::string wakeService;
+            if (!found && allowed && !service.empty())
+                for (const auto& job : jobs_)
+                    if (!job->disabled && std::find(job->config.services.begin(), job->config.services.end(),
+                                                    service + "-qlxwake") != job->config.services.end())
+                        wakeService = service + "-qlxwake";
+            KQDictionary answer{{"ok", found || !wakeService.empty()}};
+            if (!wakeService.empty()) answer.set("wakeService", wakeService);
+            reply(c, m, answer);
         } else if (op == "status") {
             // A child may have ended before its SIGCHLD was drained: report what really runs.
             reapChildren();
