@@ -6,6 +6,7 @@
 
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/setup/ZEBSetupFlowPreferences.h"
+#include "companion/shell/ZEBAppearanceController.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBReachabilityMonitor.h"
 #include "companion/shell/ZEBUtilities.h"
@@ -258,6 +259,8 @@ void ZEBPreferencesAppController::updateActiveWatch(VXPairedDeviceRegistry::Devi
     }
     refreshUpdateBadge();
 }
+
+void ZEBPreferencesAppController::_prepareAppearances() { ZEBAppearanceController::setupAppearanceOverrides(); }
 
 // ---- update badge
 

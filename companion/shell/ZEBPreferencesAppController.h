@@ -138,7 +138,8 @@ public:
     std::vector<std::shared_ptr<UXViewController>> _viewControllers();
     // Operations of later parts that the launch and setup call; each only logs its name so far.
     void _refreshShortCuts() { _later("_refreshShortCuts"); }
-    void _prepareAppearances() { _later("_prepareAppearances"); }
+    // The appearance table (ZEBAppearanceController).
+    void _prepareAppearances();
     void _registerForPowerNotifications() { _later("_registerForPowerNotifications"); }
     void _presentMigrationWaitingFlowIfNeeded() { _later("_presentMigrationWaitingFlowIfNeeded"); }
     void deviceBecameInactive() { _later("deviceBecameInactive:"); }
