@@ -53,4 +53,8 @@ TEST_F(ZizaziIntegrationTests, TheSettingsRootListsTheInstalledPanesTheWatchQual
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("Needy"), std::string::npos) << log;
+    // The step's own check of the rows, both ways.
+    EXPECT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsRoot", "rows": ["Breathe", "Stocks", "Workout"]}])"), 0)
+        << errors();
+    EXPECT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsRoot", "rows": ["Stocks", "Breathe", "Workout"]}])"), 2);
 }
