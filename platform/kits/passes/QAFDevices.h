@@ -1,0 +1,36 @@
+#pragma once
+
+// The watch pass framework's device look-ups over the registry client, and
+// the registry client's pick of a registry device's device-link entry.
+//
+// Whether a watch keeps its passes by itself is the registry device property
+// QAFDevicePropertyPassesStandalone (ours); its secure elements are listed
+// under QAFDevicePropertySecureElementIdentifiers (ours).
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQUUID.h"
+#include "platform/devicelink/QLXDevice.h"
+#include "platform/kits/registry/VXDevice.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+
+inline constexpr const char QAFDevicePropertyPassesStandalone[] = "passesStandalone";
+inline constexpr const char QAFDevicePropertySecureElementIdentifiers[] = "secureElementIdentifiers";
+inline constexpr double QAFDefaultTrovikScreenScale = 2.0;
+
+// The active watch, else the one being paired; nil when neither.
+std::shared_ptr<const VXDevice> QAFPairedOrPairingDevice();
+std::shared_ptr<const VXDevice> QAFDeviceWithPairingID(const KQUUID& pairingID);
+bool QAFIsPairedDeviceStandalone();
+std::vector<std::string> QAFPairedDeviceSecureElementIdentifiers();
+// The active watch's screen scale; QAFDefaultTrovikScreenScale without one.
+double QAFTrovikScreenScale();
+
+// The device-link device whose Bluetooth identifier is the registry device's;
+// nil for a device the link does not know.
+std::shared_ptr<QLXDevice> deviceForVXDeviceFromQLXDevices(VXPairedDeviceRegistry& registry,
+                                                           const std::shared_ptr<const VXDevice>& device,
+                                                           const std::vector<std::shared_ptr<QLXDevice>>& devices);
