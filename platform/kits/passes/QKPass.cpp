@@ -24,6 +24,19 @@ std::string QKHomeDirectoryPath() {
 
 std::string QKCardsDirectoryPath() { return QKHomeDirectoryPath() + "/Cards"; }
 
+std::string QKGeneratePassUniqueID(const std::string& passTypeIdentifier, const std::string& serialNumber) {
+    std::string input = passTypeIdentifier;
+    input.push_back('\0');
+    input += serialNumber;
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : KQCrypto::sha256(KQData(input.begin(), input.end()))) {
+        out.push_back(hex[b >> 4]);
+        out.push_back(hex[b & 15]);
+    }
+    return out;
+}
+
 KQErrorRef QKCardvaneError(const std::string& localizedDescription) {
     return KQError::make(QKCardvaneErrorDomain, -1, KQDictionary{{KQLocalizedDescriptionKey, localizedDescription}});
 }
@@ -168,6 +181,8 @@ void QKPass::readDictionary(const KQDictionary& m) {
     uniqueID = m["uniqueID"].stringValue();
     passType = m["passType"].integerValue();
     style = m["style"].integerValue();
+    passTypeIdentifier = m["passTypeIdentifier"].stringValue();
+    serialNumber = m["serialNumber"].stringValue();
     localizedDescription = m["description"].stringValue();
     notificationCenterTitle = m["notificationCenterTitle"].stringValue();
     shouldSuppressNoChargeAmount = m["suppressNoChargeAmount"].boolValue();
@@ -203,6 +218,8 @@ KQDictionary QKPass::dictionaryRepresentation() const {
     KQDictionary m{{"uniqueID", uniqueID}, {"passType", passType}, {"description", localizedDescription}};
     if (!notificationCenterTitle.empty()) m.set("notificationCenterTitle", notificationCenterTitle);
     if (style) m.set("style", style);
+    if (!passTypeIdentifier.empty()) m.set("passTypeIdentifier", passTypeIdentifier);
+    if (!serialNumber.empty()) m.set("serialNumber", serialNumber);
     if (shouldSuppressNoChargeAmount) m.set("suppressNoChargeAmount", true);
     if (transitProperties)
         m.set("transit", KQDictionary{{"balance", transitProperties->transitBalance},
@@ -446,7 +463,7 @@ std::shared_ptr<QKPass> QKPassLibrary::passWithUniqueID(const std::string& uniqu
 }
 
 QKPassLibraryAddPassStatus QKPassLibrary::addPassWithStatus(const std::shared_ptr<QKPass>& pass) {
-    if (!pass || !QKPassUniqueIDIsValid(pass->uniqueID)) return QKPassLibraryAddPassStatus::Failed;
+    if (!pass || !QKPassUniqueIDIsValid(pass->uniqueID)) return QKPassLibraryAddPassStatus::Refused;
     const bool existed = passWithUniqueID(pass->uniqueID) != nullptr;
     {
         std::lock_guard guard(mutex_);
@@ -455,12 +472,27 @@ QKPassLibraryAddPassStatus QKPassLibrary::addPassWithStatus(const std::shared_pt
         passes_.push_back(pass);
     }
     post(existed ? "updated" : "added", pass->uniqueID);
-    return existed ? QKPassLibraryAddPassStatus::Replaced : QKPassLibraryAddPassStatus::Added;
+    return QKPassLibraryAddPassStatus::Added;
+}
+
+void QKPassLibrary::addPassesWithCompletionHandler(const std::vector<std::shared_ptr<QKPass>>& passes,
+                                                   std::function<void(QKPassLibraryAddPassStatus)> handler) {
+    QKPassLibraryAddPassStatus status = QKPassLibraryAddPassStatus::Added;
+    for (const auto& pass : passes)
+        if (addPassWithStatus(pass) != QKPassLibraryAddPassStatus::Added) status = QKPassLibraryAddPassStatus::Refused;
+    if (handler) handler(status);
 }
 
 bool QKPassLibrary::replacePassWithPass(const std::shared_ptr<QKPass>& pass) {
     if (!pass || !passWithUniqueID(pass->uniqueID)) return false;
-    return addPassWithStatus(pass) == QKPassLibraryAddPassStatus::Replaced;
+    return addPassWithStatus(pass) == QKPassLibraryAddPassStatus::Added;
+}
+
+void QKPassLibrary::removePassWithUniqueIDDiagnosticReason(const std::string& uniqueID, const std::string& reason) {
+    QKPassesTesting::record("passLibrary removePassWithUniqueID " + uniqueID + " (" + reason + ")");
+    auto pass = QKPass::init();
+    pass->uniqueID = uniqueID;
+    removePass(pass);
 }
 
 void QKPassLibrary::removePass(const std::shared_ptr<QKPass>& pass) {

@@ -182,6 +182,8 @@ public:
 
     std::string uniqueID;
     int64_t passType = 0;
+    std::string passTypeIdentifier;
+    std::string serialNumber;
     std::string localizedDescription;
     std::string notificationCenterTitle;
     int64_t style = 0;
@@ -271,7 +273,12 @@ private:
     std::vector<std::vector<std::string>> groups_;
 };
 
-enum class QKPassLibraryAddPassStatus : int64_t { Failed = 0, Added = 1, Replaced = 2 };
+// A library pass's unique ID: lowercase hex SHA-256 of the pass type
+// identifier, a NUL and the serial number (ours).
+std::string QKGeneratePassUniqueID(const std::string& passTypeIdentifier, const std::string& serialNumber);
+
+// 0: added (new or replacing one of the same ID); 2: refused.
+enum class QKPassLibraryAddPassStatus : int64_t { Added = 0, Refused = 2 };
 
 // The phone's pass library: passes seeded in memory (tests) and the bundles
 // in "Cards" under the home directory (daemon runs), seeded ones first; the
@@ -284,8 +291,12 @@ public:
     std::shared_ptr<QKPass> passWithUniqueID(const std::string& uniqueID);
     // A pass with an existing unique ID replaces it.
     QKPassLibraryAddPassStatus addPassWithStatus(const std::shared_ptr<QKPass>& pass);
+    // One status for all: Refused when any pass is.
+    void addPassesWithCompletionHandler(const std::vector<std::shared_ptr<QKPass>>& passes,
+                                        std::function<void(QKPassLibraryAddPassStatus)> handler);
     bool replacePassWithPass(const std::shared_ptr<QKPass>& pass);
     void removePass(const std::shared_ptr<QKPass>& pass);
+    void removePassWithUniqueIDDiagnosticReason(const std::string& uniqueID, const std::string& reason);
     std::shared_ptr<QKCatalog> catalog();
     void setCatalog(std::shared_ptr<QKCatalog> catalog);
     // With wantPasses NO the passes answer is empty.

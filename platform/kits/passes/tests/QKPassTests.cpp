@@ -143,8 +143,8 @@ TEST_F(QKPassTest, LibraryServesSeededPassesAndCardsBundlesAndPostsChanges) {
     EXPECT_EQ(library.passWithUniqueID("SEEDED")->localizedDescription, "Museum");
 
     EXPECT_EQ(library.addPassWithStatus(samplePass("NEW")), QKPassLibraryAddPassStatus::Added);
-    EXPECT_EQ(library.addPassWithStatus(samplePass("NEW")), QKPassLibraryAddPassStatus::Replaced);
-    EXPECT_EQ(library.addPassWithStatus(samplePass("")), QKPassLibraryAddPassStatus::Failed);
+    EXPECT_EQ(library.addPassWithStatus(samplePass("NEW")), QKPassLibraryAddPassStatus::Added);
+    EXPECT_EQ(library.addPassWithStatus(samplePass("")), QKPassLibraryAddPassStatus::Refused);
     EXPECT_FALSE(library.replacePassWithPass(samplePass("ABSENT")));
     library.removePass(library.passWithUniqueID("ONDISK"));
     EXPECT_FALSE(fileExists(cards() + "/ONDISK.cardpass"));
@@ -160,6 +160,14 @@ TEST_F(QKPassTest, LibraryServesSeededPassesAndCardsBundlesAndPostsChanges) {
     runUntilIdle();
     EXPECT_EQ(answered, 1u);
     KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(QKPassTest, GeneratedUniqueIDsAreStablePathComponents) {
+    const std::string id = QKGeneratePassUniqueID("pass.com.orvane.museum", "0001");
+    EXPECT_EQ(id.size(), 64u);
+    EXPECT_TRUE(QKPassUniqueIDIsValid(id));
+    EXPECT_EQ(id, QKGeneratePassUniqueID("pass.com.orvane.museum", "0001"));
+    EXPECT_NE(id, QKGeneratePassUniqueID("pass.com.orvane.museum0", "001"));
 }
 
 TEST_F(QKPassTest, CatalogSecureArchiveRoundTripsAndCorruptDataGivesNil) {
