@@ -1,5 +1,7 @@
 #include "platform/kits/passes/QAFDevices.h"
 
+#include "platform/kits/passes/QAFUtilities.h"
+#include "platform/kits/passes/QKPassBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 
 namespace {
@@ -55,4 +57,13 @@ std::shared_ptr<QLXDevice> deviceForVXDeviceFromQLXDevices(VXPairedDeviceRegistr
     for (const auto& candidate : devices)
         if (candidate && candidate->nsuuid() == *bluetooth) return candidate;
     return nullptr;
+}
+
+std::string QAFPaymentPassDirectoryPathForDevice(const std::shared_ptr<const VXDevice>& device) {
+    const std::optional<KQUUID> pairingID = device ? device->pairingID() : std::nullopt;
+    return QAFPaymentPassesDirectoryPath() + "/" + (pairingID ? pairingID->UUIDString() : std::string("unpaired"));
+}
+
+std::optional<std::string> QAFStorePathForPaymentPassWithUniqueID(const std::string& uniqueID) {
+    return QKPassBundlePathInFolder(QAFPaymentPassDirectoryPathForDevice(QAFPairedOrPairingDevice()), uniqueID);
 }

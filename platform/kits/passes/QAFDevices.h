@@ -29,6 +29,15 @@ std::vector<std::string> QAFPairedDeviceSecureElementIdentifiers();
 // The active watch's screen scale; QAFDefaultTrovikScreenScale without one.
 double QAFTrovikScreenScale();
 
+// The payment-pass bundles of one watch: "<QAFPaymentPassesDirectoryPath()>/<pairing ID>"
+// ("unpaired" for a device without one). Not created here.
+std::string QAFPaymentPassDirectoryPathForDevice(const std::shared_ptr<const VXDevice>& device);
+// The bundle of `uniqueID` in the paired-or-pairing watch's directory;
+// nullopt for an ID that is not a valid path component.
+std::optional<std::string> QAFStorePathForPaymentPassWithUniqueID(const std::string& uniqueID);
+// The suffix of the watch's own image variants (ours).
+inline constexpr const char* QAFWatchSpecificAssetSuffix = "-watch";
+
 // The device-link device whose Bluetooth identifier is the registry device's;
 // nil for a device the link does not know.
 std::shared_ptr<QLXDevice> deviceForVXDeviceFromQLXDevices(VXPairedDeviceRegistry& registry,

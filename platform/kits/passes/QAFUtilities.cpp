@@ -10,6 +10,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/passes/QAFLogging.h"
+#include "platform/kits/passes/QKPass.h"
 #include "platform/launch/KQUserAlert.h"
 #include "platform/security/KQCrypto.h"
 
@@ -103,3 +104,5 @@ KQArray qafComprehension(const KQArray& array, const std::function<KQValue(const
     }
     return out;
 }
+
+KQData qafCompleteHash(const QKPass& pass) { return pass.manifestHash(); }

@@ -51,5 +51,8 @@ bool QAFPresentUserNotification(const KQDictionary& dictionary, std::function<vo
 // SHA-256 over the members' bytes in order (data as it is, strings as UTF-8,
 // other members by their description); nil for an empty array.
 KQValue qafCompleteHash(const KQArray& hashes);
+class QKPass;
+// A pass's complete hash: its manifest hash.
+KQData qafCompleteHash(const QKPass& pass);
 // The array mapped through `transform`, nils dropped.
 KQArray qafComprehension(const KQArray& array, const std::function<KQValue(const KQValue&)>& transform);

@@ -4,6 +4,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQUUID.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
@@ -35,6 +36,12 @@ std::string QKGeneratePassUniqueID(const std::string& passTypeIdentifier, const 
         out.push_back(hex[b & 15]);
     }
     return out;
+}
+
+std::string QKCacheItemPathWithExtension(const std::string& extension) {
+    const std::string folder = KQUserCachesDirectory() + "/com.orvane.passes";
+    KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, {});
+    return folder + "/" + KQUUID::random().UUIDString() + "." + extension;
 }
 
 KQErrorRef QKCardvaneError(const std::string& localizedDescription) {

@@ -28,6 +28,9 @@
 inline constexpr const char* QKRawPassExtension = "cardpass";
 inline constexpr const char* QKPassManifestFileName = "pass.json";
 inline constexpr const char* QKCardvaneErrorDomain = "QKCardvaneErrorDomain";
+// A fresh path in the pass framework's cache: "<caches>/com.orvane.passes/<UUID>.<extension>".
+std::string QKCacheItemPathWithExtension(const std::string& extension);
+
 // Posted by the library after every change; the user info names the change
 // (QKPassLibraryChangeKindKey: "added", "updated", "removed", "catalog") and,
 // for passes, the unique ID (QKPassLibraryUniqueIDKey).
@@ -202,6 +205,14 @@ public:
     std::shared_ptr<QKDataAccessor> dataAccessor() const { return accessor_; }
     void setDataAccessor(std::shared_ptr<QKDataAccessor> accessor) { accessor_ = std::move(accessor); }
 
+    // How images are picked for a screen: scale and file-name suffix.
+    double preferredImageScale() const { return imageScale_; }
+    void setPreferredImageScale(double scale) { imageScale_ = scale; }
+    const std::string& preferredImageSuffix() const { return imageSuffix_; }
+    void setPreferredImageSuffix(std::string suffix) { imageSuffix_ = std::move(suffix); }
+    // Drops loaded image sets (none are cached here: each load reads the accessor).
+    void flushLoadedImageSets() {}
+
     // Loaded on first use from the manifest; settable.
     std::shared_ptr<QKContent> contentLoadedIfNeeded();
     // Images of that kind from the accessor ("notification*.png" for kind 4,
@@ -231,6 +242,8 @@ private:
     std::shared_ptr<QKDataAccessor> accessor_;
     std::shared_ptr<QKContent> content_;
     std::optional<QKBarcode> barcode_;
+    double imageScale_ = 1.0;
+    std::string imageSuffix_;
 };
 
 class QKPaymentPass : public QKPass {

@@ -189,7 +189,7 @@ TEST_F(QKPassTest, CatalogSecureArchiveRoundTripsAndCorruptDataGivesNil) {
 }
 
 TEST_F(QKPassTest, ArrayHelpersHashInOrderAndDropNils) {
-    EXPECT_TRUE(qafCompleteHash({}).isNil());
+    EXPECT_TRUE(qafCompleteHash(KQArray{}).isNil());
     const KQData a{1}, b{2};
     const KQValue ab = qafCompleteHash(KQArray{a, b});
     EXPECT_EQ(ab.dataValue(), KQCrypto::sha256(KQData{1, 2}));
