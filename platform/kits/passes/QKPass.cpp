@@ -16,6 +16,8 @@
 #include "platform/security/KQCrypto.h"
 
 KQ_REGISTER_SECURE_CODING(QKCatalog)
+KQ_REGISTER_SECURE_CODING(QKPass)
+KQ_REGISTER_SECURE_CODING(QKPaymentPass)
 
 std::string QKHomeDirectoryPath() {
     const std::string path = KQRoot::resolve("/var/owner/Library/Cardvane");
@@ -183,6 +185,12 @@ std::shared_ptr<QKPass> QKPass::passWithArchiveData(const KQData& data, KQErrorR
     pass->setDataAccessor(accessor);
     return pass;
 }
+
+std::shared_ptr<QKPass> QKPass::initWithCoder(KQCoder& coder) {
+    return passWithArchiveData(coder.decodeDataForKey("archiveData"));
+}
+
+void QKPass::encodeWithCoder(KQCoder& coder) const { coder.encodeObjectForKey(archiveData(), "archiveData"); }
 
 void QKPass::readDictionary(const KQDictionary& m) {
     uniqueID = m["uniqueID"].stringValue();

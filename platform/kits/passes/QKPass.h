@@ -172,10 +172,14 @@ private:
     std::map<std::string, KQData> files_;
 };
 
-class QKPass : public KQObject {
+// Secure-coded as its archive data, so a pass travels as a keyed archive.
+class QKPass : public KQObject, public KQSecureCoding {
     KQ_CLASS(QKPass, KQObject)
 
 public:
+    // Nil for archive data that does not make a valid pass.
+    static std::shared_ptr<QKPass> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
     static std::shared_ptr<QKPass> init();
     // From a manifest dictionary; a payment pass (type 1) comes back as a
     // QKPaymentPass. Nil without a "uniqueID" string.

@@ -10,6 +10,7 @@
 #include "platform/kits/passes/QKPass.h"
 #include "platform/kits/passes/QKPassBundle.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/security/KQCrypto.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -160,6 +161,21 @@ TEST_F(QKPassTest, LibraryServesSeededPassesAndCardsBundlesAndPostsChanges) {
     runUntilIdle();
     EXPECT_EQ(answered, 1u);
     KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(QKPassTest, PassesTravelAsSecureArchivesOfTheirBundle) {
+    auto pass = samplePass("CARD", 1);
+    pass->setDataAccessor(QKArchiveDataAccessor::initWithFiles({{"logo.png", {5, 6}}}));
+    auto data = QAFSecureArchiveObject(pass);
+    ASSERT_TRUE(data);
+    auto back = QAFSecureUnarchiveObject<QKPass>(*data);
+    ASSERT_TRUE(kq::as<QKPaymentPass>(back));
+    EXPECT_TRUE(back->isEqual(*pass));
+    EXPECT_EQ(back->manifestHash(), pass->manifestHash());
+    EXPECT_EQ(*back->dataAccessor()->dataForFileNamed("logo.png"), (KQData{5, 6}));
+    // Archive data with a hostile file name does not make a pass.
+    KQDictionary files{{"../evil", KQData{1}}};
+    EXPECT_FALSE(QKPass::passWithArchiveData(*KQPlist::dataFromValue(files, KQPlistFormat::Binary)));
 }
 
 TEST_F(QKPassTest, GeneratedUniqueIDsAreStablePathComponents) {
