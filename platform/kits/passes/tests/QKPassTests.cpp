@@ -4,7 +4,11 @@
 #include <string>
 
 #include "platform/core/KQAssert.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/device/KQLockState.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/launch/KQUserAlert.h"
+#include "platform/launch/KQUserAlertTesting.h"
 #include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QKPass.h"
@@ -232,6 +236,31 @@ TEST_F(QKPassTest, GuaranteeMainThreadRunsAtOnceOnMainAndHopsFromElsewhere) {
     runUntilIdle();
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(onMain);
+}
+
+TEST_F(QKPassTest, DeviceAnswersGiveProtectedDataDemoModesAndUserNotifications) {
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    EXPECT_TRUE(QAFProtectedDataAvailable());
+    EXPECT_FALSE(QAFIsRunningInDemoMode());
+    KQDeviceTesting::setAnswer("StoreDemoMode", true);
+    EXPECT_TRUE(QAFIsRunningInStoreDemoMode());
+    EXPECT_FALSE(QAFIsRunningInUIOnlyDemoMode());
+    EXPECT_TRUE(QAFIsRunningInDemoMode());
+
+    std::optional<uint32_t> flags;
+    ASSERT_TRUE(QAFPresentUserNotification(
+        KQDictionary{{KQUserNotificationAlertHeaderKey, "Card added"}, {KQUserNotificationDefaultButtonTitleKey, "OK"}},
+        [&](uint32_t f) { flags = f; }));
+    runUntilIdle();
+    ASSERT_EQ(KQUserAlertTesting::alerts().size(), 1u);
+    EXPECT_EQ(KQUserAlertTesting::alerts()[0].header, "Card added");
+    KQUserAlertTesting::respond(0, KQUserAlertResponse::Alternate);
+    runUntilIdle();
+    ASSERT_TRUE(flags);
+    EXPECT_EQ(*flags & KQUserNotificationButtonMask, uint32_t(KQUserAlertResponse::Alternate));
+
+    KQUserAlertTesting::failNextCreation(5);
+    EXPECT_FALSE(QAFPresentUserNotification(KQDictionary{{KQUserNotificationAlertHeaderKey, "x"}}, nullptr));
 }
 
 TEST_F(QKPassTest, LogChannelsCarryPrefixesAndTheAssertionLine) {
