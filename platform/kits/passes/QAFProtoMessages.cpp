@@ -135,3 +135,25 @@ const WPFieldTable& QAFProtoRelevantPassesPendingRequest::fieldTable() const {
     static const WPFieldTable table;
     return table;
 }
+
+const std::vector<QAFProtoRecordClass>& QAFProtoAllRecordClasses() {
+#define QAF_RECORD(Name) {#Name, [] { return std::static_pointer_cast<WPCodable>(Name::init()); }}
+    static const std::vector<QAFProtoRecordClass> all = {
+        QAF_RECORD(QAFProtoPass),
+        QAF_RECORD(QAFProtoCatalog),
+        QAF_RECORD(QAFProtoHash),
+        QAF_RECORD(QAFProtoAddPassRequest),
+        QAF_RECORD(QAFProtoUpdatePassRequest),
+        QAF_RECORD(QAFProtoRemovePassRequest),
+        QAF_RECORD(QAFProtoResyncNeededRequest),
+        QAF_RECORD(QAFProtoTrovikInitiatedDeletePassRequest),
+        QAF_RECORD(QAFProtoCatalogChangedRequest),
+        QAF_RECORD(QAFProtoNewLibraryHashRequest),
+        QAF_RECORD(QAFProtoTrovikInitiatedAddPassRequest),
+        QAF_RECORD(QAFProtoRelevantPassTuple),
+        QAF_RECORD(QAFProtoRelevantPassesRequest),
+        QAF_RECORD(QAFProtoRelevantPassesPendingRequest),
+    };
+#undef QAF_RECORD
+    return all;
+}

@@ -4,6 +4,7 @@
 // QAFProtoMessages.proto beside this file.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -374,3 +375,11 @@ class QAFProtoRelevantPassesPendingRequest : public WPCodable {
 protected:
     QAFProtoRelevantPassesPendingRequest() = default;
 };
+
+// Every record class by name, in the numbering table's order, each with a
+// factory of an empty record.
+struct QAFProtoRecordClass {
+    const char* name;
+    std::function<std::shared_ptr<WPCodable>()> makeEmpty;
+};
+const std::vector<QAFProtoRecordClass>& QAFProtoAllRecordClasses();

@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "platform/core/KQString.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/passes/QKPass.h"
@@ -43,6 +44,8 @@ std::optional<KQData> readEntry(int dirfd, const std::string& name, size_t cap) 
 
 bool QKPassUniqueIDIsValid(std::string_view uniqueID) {
     if (uniqueID.empty() || uniqueID.size() > 255 || uniqueID.front() == '.') return false;
+    // Names travel in property lists and JSON, which hold only text.
+    if (!KQString::isValidUTF8(uniqueID)) return false;
     return uniqueID.find('/') == std::string_view::npos && uniqueID.find('\0') == std::string_view::npos;
 }
 
@@ -77,7 +80,7 @@ std::optional<std::map<std::string, KQData>> QKPassReadBundleFiles(const std::st
             refusal = "too many entries";
             break;
         }
-        if (name.front() == '.') continue;
+        if (name.front() == '.' || !QKPassUniqueIDIsValid(name)) continue;
         const size_t cap = name == QKPassManifestFileName ? QKPassBundleLimits::kMaxManifestBytes
                                                           : QKPassBundleLimits::kMaxFileBytes;
         struct stat st {};

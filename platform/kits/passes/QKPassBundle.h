@@ -24,8 +24,8 @@ struct QKPassBundleLimits {
     static constexpr size_t kMaxManifestDepth = 16;
 };
 
-// A unique ID is a path component: not empty, at most 255 bytes, no "/" or
-// NUL, not "." or "..", no leading ".".
+// A unique ID (and a bundle's file name) is a path component: UTF-8 text,
+// not empty, at most 255 bytes, no "/" or NUL, not "." or "..", no leading ".".
 bool QKPassUniqueIDIsValid(std::string_view uniqueID);
 
 // "<folder>/<uniqueID>.<QKRawPassExtension>" through the confined join;

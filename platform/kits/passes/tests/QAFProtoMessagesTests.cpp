@@ -15,20 +15,12 @@
 
 namespace {
 
-using Factory = std::function<std::shared_ptr<WPCodable>()>;
-
-const std::map<std::string, Factory>& records() {
-    static const std::map<std::string, Factory> all = {
-#define QAF_RECORD(Name) {#Name, [] { return std::static_pointer_cast<WPCodable>(Name::init()); }}
-        QAF_RECORD(QAFProtoPass), QAF_RECORD(QAFProtoCatalog), QAF_RECORD(QAFProtoHash),
-        QAF_RECORD(QAFProtoAddPassRequest), QAF_RECORD(QAFProtoUpdatePassRequest),
-        QAF_RECORD(QAFProtoRemovePassRequest), QAF_RECORD(QAFProtoResyncNeededRequest),
-        QAF_RECORD(QAFProtoTrovikInitiatedDeletePassRequest), QAF_RECORD(QAFProtoCatalogChangedRequest),
-        QAF_RECORD(QAFProtoNewLibraryHashRequest), QAF_RECORD(QAFProtoTrovikInitiatedAddPassRequest),
-        QAF_RECORD(QAFProtoRelevantPassTuple), QAF_RECORD(QAFProtoRelevantPassesRequest),
-        QAF_RECORD(QAFProtoRelevantPassesPendingRequest),
-#undef QAF_RECORD
-    };
+const std::map<std::string, std::function<std::shared_ptr<WPCodable>()>>& records() {
+    static const auto all = [] {
+        std::map<std::string, std::function<std::shared_ptr<WPCodable>()>> byName;
+        for (const auto& r : QAFProtoAllRecordClasses()) byName[r.name] = r.makeEmpty;
+        return byName;
+    }();
     return all;
 }
 
