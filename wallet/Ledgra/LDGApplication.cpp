@@ -86,7 +86,7 @@ void LDGApplication::loadGroupsSynchronously(const std::string& name) {
 
 void LDGApplication::deletePassFromLibrary(const std::string& name) {
     QKPassLibrary& library = QKPassLibrary::sharedInstance();
-    const std::vector<QKPass> passes = library.passesOfType(0);
+    const auto passes = library.passesOfType(0);
     startedTest(name);
     if (!passes.empty()) library.removePass(passes.front());
     finishedTest(name);

@@ -141,7 +141,7 @@ void QKTransactionNotificationContentViewController::didReceiveNotification(cons
     }
     if (transactionID != *transactionIdentifier_) return;
     if (isPeerPaymentPass_) account_ = peerPaymentService_->account();
-    const std::optional<QKPass> pass = passLibrary_->passWithUniqueID(passID);
+    const std::shared_ptr<QKPass> pass = passLibrary_->passWithUniqueID(passID);
     std::weak_ptr<QKTransactionNotificationContentViewController> weak =
         std::static_pointer_cast<QKTransactionNotificationContentViewController>(shared_from_this());
     paymentService_->transactionWithTransactionIdentifierCompletion(
@@ -157,7 +157,7 @@ std::string QKTransactionNotificationContentViewController::balanceText(const QK
 }
 
 void QKTransactionNotificationContentViewController::_setupWithTransactionPass(
-    const std::optional<QKPaymentTransaction>& transaction, const std::optional<QKPass>& pass) {
+    const std::optional<QKPaymentTransaction>& transaction, const std::shared_ptr<QKPass>& pass) {
     loadViewIfNeeded();
     const QKPaymentTransaction empty;
     const QKPaymentTransaction& t = transaction ? *transaction : empty;
@@ -210,7 +210,7 @@ void QKTransactionNotificationContentViewController::_setupWithTransactionPass(
 }
 
 std::string QKTransactionNotificationContentViewController::_subtitleForTransactionPass(
-    const QKPaymentTransaction& transaction, const std::optional<QKPass>& pass) const {
+    const QKPaymentTransaction& transaction, const std::shared_ptr<QKPass>& pass) const {
     switch (transaction.transactionType) {
         case 2: return transaction.formattedTransitTransactionMessage(pass && pass->shouldSuppressNoChargeAmount);
         case 5: return QKLocalizedPaymentString("TRANSACTION_TYPE_WITHDRAWAL");

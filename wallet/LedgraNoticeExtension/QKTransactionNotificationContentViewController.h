@@ -28,8 +28,8 @@ public:
     void viewWillTransitionToSizeWithTransitionCoordinator(GRSize size, const UXTransitionCoordinatorRef& coordinator) override;
     void didReceiveNotification(const UXNotification& notification) override;
 
-    void _setupWithTransactionPass(const std::optional<QKPaymentTransaction>& transaction, const std::optional<QKPass>& pass);
-    std::string _subtitleForTransactionPass(const QKPaymentTransaction& transaction, const std::optional<QKPass>& pass) const;
+    void _setupWithTransactionPass(const std::optional<QKPaymentTransaction>& transaction, const std::shared_ptr<QKPass>& pass);
+    std::string _subtitleForTransactionPass(const QKPaymentTransaction& transaction, const std::shared_ptr<QKPass>& pass) const;
     void _mapImageForTransactionCompletion(const QKPaymentTransaction& transaction, std::function<void(UXImageRef)> completion);
     void _handlePeerPaymentAccountChanged();
     static bool _transactionHasLocation(const QKPaymentTransaction& transaction);

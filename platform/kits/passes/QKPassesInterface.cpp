@@ -156,44 +156,6 @@ std::shared_ptr<QKEditPassesNavigationController> QKEditPassesNavigationControll
     return c;
 }
 
-QKPassLibrary& QKPassLibrary::sharedInstance() {
-    static auto* library = new QKPassLibrary;
-    return *library;
-}
-
-std::vector<QKPass> QKPassLibrary::passes() {
-    std::lock_guard guard(mutex_);
-    record("passLibrary passes");
-    return passes_;
-}
-
-std::vector<QKPass> QKPassLibrary::passesOfType(int64_t type) {
-    std::lock_guard guard(mutex_);
-    record("passLibrary passesOfType " + std::to_string(type));
-    std::vector<QKPass> out;
-    for (const auto& p : passes_)
-        if (p.passType == type) out.push_back(p);
-    return out;
-}
-
-std::optional<QKPass> QKPassLibrary::passWithUniqueID(const std::string& uniqueID) {
-    std::lock_guard guard(mutex_);
-    for (const auto& p : passes_)
-        if (p.uniqueID == uniqueID) return p;
-    return std::nullopt;
-}
-
-void QKPassLibrary::removePass(const QKPass& pass) {
-    std::lock_guard guard(mutex_);
-    record("passLibrary removePass " + pass.uniqueID);
-    std::erase_if(passes_, [&](const QKPass& p) { return p.uniqueID == pass.uniqueID; });
-}
-
-void QKPassLibrary::_setPasses(std::vector<QKPass> passes) {
-    std::lock_guard guard(mutex_);
-    passes_ = std::move(passes);
-}
-
 std::shared_ptr<QKGroupsController> QKGroupsController::init() {
     return std::shared_ptr<QKGroupsController>(new QKGroupsController());
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kits/passes/QKPass.h"
 #include "platform/kits/passes/QKPasses.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXNavigationController.h"
@@ -176,35 +177,6 @@ public:
 
 protected:
     QKEditPassesNavigationController() = default;
-};
-
-// Passes: unique identifier, type (0 barcode, 1 payment), texts.
-struct QKTransitProperties {
-    std::string transitBalance;  // decimal text
-    std::string transitBalanceCurrencyCode;
-};
-struct QKPass {
-    std::string uniqueID;
-    int64_t passType = 0;
-    std::string localizedDescription;
-    std::string notificationCenterTitle;
-    bool shouldSuppressNoChargeAmount = false;
-    std::optional<QKTransitProperties> transitProperties;
-};
-
-class QKPassLibrary {
-public:
-    static QKPassLibrary& sharedInstance();
-    std::vector<QKPass> passes();
-    std::vector<QKPass> passesOfType(int64_t type);
-    std::optional<QKPass> passWithUniqueID(const std::string& uniqueID);
-    void removePass(const QKPass& pass);
-    // Test face.
-    void _setPasses(std::vector<QKPass> passes);
-
-private:
-    std::mutex mutex_;
-    std::vector<QKPass> passes_;
 };
 
 class QKGroupsController : public KQObject {

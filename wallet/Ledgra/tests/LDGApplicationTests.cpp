@@ -20,9 +20,9 @@ TEST_F(LedgraTest, TestNamesRunTheirOperationAndUnknownOnesGoToTheBase) {
 TEST_F(LedgraTest, LibraryTestsStartAndFinish) {
     launch();
     auto pass = [](std::string id, int64_t type) {
-        QKPass p;
-        p.uniqueID = std::move(id);
-        p.passType = type;
+        auto p = QKPass::init();
+        p->uniqueID = std::move(id);
+        p->passType = type;
         return p;
     };
     QKPassLibrary::sharedInstance()._setPasses({pass("P1", 1), pass("B1", 0), pass("B2", 0)});

@@ -13,18 +13,18 @@ class TransactionNotificationTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
-        QKPass card;
-        card.uniqueID = "CARD";
-        card.passType = 1;
-        card.localizedDescription = "Everyday Card";
-        card.notificationCenterTitle = "Ledgra";
-        QKPass transit = card;
-        transit.uniqueID = "TRANSIT";
-        transit.localizedDescription = "City Pass";
-        transit.transitProperties = QKTransitProperties{"7.40", "EUR"};
-        QKPass peer = card;
-        peer.uniqueID = "PEER";
-        peer.localizedDescription = "Ledgra";  // the notification's own title
+        auto card = QKPass::init();
+        card->uniqueID = "CARD";
+        card->passType = 1;
+        card->localizedDescription = "Everyday Card";
+        card->notificationCenterTitle = "Ledgra";
+        auto transit = card->copyPass();
+        transit->uniqueID = "TRANSIT";
+        transit->localizedDescription = "City Pass";
+        transit->transitProperties = QKTransitProperties{"7.40", "EUR"};
+        auto peer = card->copyPass();
+        peer->uniqueID = "PEER";
+        peer->localizedDescription = "Ledgra";  // the notification's own title
         QKPassLibrary::sharedInstance()._setPasses({card, transit, peer});
         QKPeerPaymentService::sharedInstance()->_setAccount(QKPeerPaymentAccount{"PEER", {"20.00", "USD"}});
     }

@@ -1,0 +1,165 @@
+#include "platform/kits/passes/QAFCompanionTargetDevices.h"
+
+#include "platform/core/KQFormat.h"
+
+std::vector<std::string> QAFCompanionTargetDeviceBase::journal() const {
+    std::lock_guard lock(mutex_);
+    return journal_;
+}
+
+void QAFCompanionTargetDeviceBase::_setAnswer(const std::string& operation, QAFTargetDeviceAnswer answer) {
+    std::lock_guard lock(mutex_);
+    answers_[operation] = std::move(answer);
+}
+
+void QAFCompanionTargetDeviceBase::record(std::string call) {
+    std::lock_guard lock(mutex_);
+    journal_.push_back(std::move(call));
+}
+
+QAFTargetDeviceAnswer QAFCompanionTargetDeviceBase::answerFor(const std::string& operation) const {
+    std::lock_guard lock(mutex_);
+    auto it = answers_.find(operation);
+    return it == answers_.end() ? QAFTargetDeviceAnswer{} : it->second;
+}
+
+void QAFCompanionTargetDeviceBase::answer(const std::string& operation, std::string call,
+                                          std::function<void(const QAFTargetDeviceAnswer&)> completion) {
+    record(std::move(call));
+    if (!completion) return;
+    queue_->async([completion = std::move(completion), a = answerFor(operation)] { completion(a); });
+}
+
+// MARK: - Payment
+
+std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice>
+QAFPaymentWebServiceCompanionTargetDevice::initWithContextResponseQueue(int64_t context, KQQueueRef queue) {
+    auto device = std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice>(new QAFPaymentWebServiceCompanionTargetDevice());
+    device->context_ = context;
+    device->queue_ = queue ? std::move(queue) : KQQueue::main();
+    return device;
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::setDelegate(
+    std::weak_ptr<QAFPaymentWebServiceCompanionTargetDeviceDelegate> delegate) {
+    delegate_ = std::move(delegate);
+}
+
+std::shared_ptr<QAFPaymentWebServiceCompanionTargetDeviceDelegate> QAFPaymentWebServiceCompanionTargetDevice::delegate()
+    const {
+    return delegate_.lock();
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::sendWebServiceContextToWatch(const KQDictionary& context) {
+    record("sendWebServiceContextToWatch " + context.description());
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID) {
+    record("retrieveTransactionsForPassWithUniqueID " + uniqueID);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::handleDeletePaymentTransactionWithIdentifierPassUniqueIdentifier(
+    const std::string& transaction, const std::string& uniqueID) {
+    record("handleDeletePaymentTransaction " + transaction + " " + uniqueID);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::markAllAppletsForDeletionWithCompletion(SuccessCompletion completion) {
+    answer("markAllAppletsForDeletion", "markAllAppletsForDeletion",
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
+                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success, a.error); })
+                      : nullptr);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::handlePendingRemovalOfPassWithUniqueIDCompletion(
+    const std::string& uniqueID, std::function<void(bool)> completion) {
+    answer("handlePendingRemovalOfPass", "handlePendingRemovalOfPass " + uniqueID,
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
+                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success); })
+                      : nullptr);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::handlePreferredAIDForPassWithUniqueIDCompletion(
+    const std::string& aid, const std::string& uniqueID, std::function<void(bool)> completion) {
+    answer("handlePreferredAID", "handlePreferredAID " + aid + " " + uniqueID,
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
+                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success); })
+                      : nullptr);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::handleCompanionPeerPaymentRegistration() {
+    record("handleCompanionPeerPaymentRegistration");
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::handleCompanionNimbrelSignout() { record("handleCompanionNimbrelSignout"); }
+
+void QAFPaymentWebServiceCompanionTargetDevice::dumpLogsWithCompletion(SuccessCompletion completion) {
+    answer("dumpLogs", "dumpLogs",
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
+                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success, a.error); })
+                      : nullptr);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::sendPaymentOptionsDefaultsToWatch() {
+    record("sendPaymentOptionsDefaultsToWatch");
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::secureElementCardsWithCompletion(
+    std::function<void(KQArray, KQErrorRef)> completion) {
+    answer("secureElementCards", "secureElementCards",
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
+                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.value.arrayValue(), a.error); })
+                      : nullptr);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::paymentWebServiceQueueConnectionToTrustedServiceManagerForPushTopicWithCompletion(
+    const std::string& topic, std::function<void(bool)> completion) {
+    answer("queueConnectionToTrustedServiceManager", "queueConnectionToTrustedServiceManager " + topic,
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
+                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success); })
+                      : nullptr);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::removeAIDsFromSecureElementWithCompletion(
+    const std::vector<std::string>& aids, SuccessCompletion completion) {
+    std::string call = "removeAIDsFromSecureElement";
+    for (const auto& aid : aids) call += " " + aid;
+    answer("removeAIDsFromSecureElement", call,
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
+                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success, a.error); })
+                      : nullptr);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::handleCompanionMigrationWithCompletion(
+    std::function<void(bool, KQErrorRef, KQValue, KQValue)> completion) {
+    answer("handleCompanionMigration", "handleCompanionMigration",
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>([completion](const QAFTargetDeviceAnswer& a) {
+               const KQDictionary d = a.value.dictionaryValue();
+               completion(a.success, a.error, d["context"], d["peerPaymentContext"]);
+           })
+                      : nullptr);
+}
+
+// MARK: - Peer payment
+
+std::shared_ptr<QAFPeerPaymentWebServiceCompanionTargetDevice> QAFPeerPaymentWebServiceCompanionTargetDevice::init() {
+    auto device = std::shared_ptr<QAFPeerPaymentWebServiceCompanionTargetDevice>(
+        new QAFPeerPaymentWebServiceCompanionTargetDevice());
+    device->queue_ = KQQueue::main();
+    return device;
+}
+
+void QAFPeerPaymentWebServiceCompanionTargetDevice::peerPaymentAccountWithCompletion(
+    std::function<void(KQValue, KQErrorRef)> completion) {
+    answer("peerPaymentAccount", "peerPaymentAccount",
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
+                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.value, a.error); })
+                      : nullptr);
+}
+
+void QAFPeerPaymentWebServiceCompanionTargetDevice::updatePeerPaymentAccountWithCompletion(
+    std::function<void(bool, KQErrorRef)> completion) {
+    answer("updatePeerPaymentAccount", "updatePeerPaymentAccount",
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
+                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success, a.error); })
+                      : nullptr);
+}

@@ -1,0 +1,108 @@
+#include "platform/kits/passes/QAFUtilities.h"
+
+#include <exception>
+
+#include "platform/archive/KQKeyedArchiver.h"
+#include "platform/core/KQAssert.h"
+#include "platform/device/KQDeviceAnswers.h"
+#include "platform/device/KQLockState.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/kits/passes/QAFLogging.h"
+#include "platform/kits/passes/QKPass.h"
+#include "platform/launch/KQUserAlert.h"
+#include "platform/security/KQCrypto.h"
+
+KQ_LOG_HANDLE(QAFLogRelevance, "com.orvane.passes", "Relevance")
+
+void QAFAssertionFailure(const std::string& object, const char* function, long line, const std::string& reason) {
+    KQLogError(QAFLogGeneral(), "Error: *** QAFAssertion failure in %{public}@, %{public}s:%ld (reason: %{public}@)",
+               object, function, line, reason);
+    KQFatal("QAFAssertion failure: " + reason);
+}
+
+std::string QAFHomeDirectoryPath() {
+    const std::string path = KQRoot::resolve("/var/owner/Library/VeskaLedgra");
+    KQFileManager::defaultManager()->createDirectoryAtPath(path, true, {});
+    return path;
+}
+
+std::string QAFTrovikDatabasePath() { return QAFHomeDirectoryPath() + "/TrovikDatabase.sqlite"; }
+
+std::string QAFPaymentPassesDirectoryPath() { return QAFHomeDirectoryPath() + "/PaymentPasses"; }
+
+std::optional<KQData> QAFSecureArchiveObject(const KQValue& object) {
+    try {
+        return KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(object, true);
+    } catch (const std::exception& e) {
+        QAFError(QAFLogGeneral(), "Could not archive %@: %{public}s", object.description(), e.what());
+        return std::nullopt;
+    }
+}
+
+KQValue QAFSecureUnarchiveObject(const KQData& data, const KQClass* cls) {
+    try {
+        KQErrorRef error;
+        return KQKeyedUnarchiver::unarchivedObjectOfClass(cls, data, &error);
+    } catch (const std::exception& e) {
+        QAFError(QAFLogGeneral(), "Could not unarchive %{public}@: %{public}s", cls ? cls->name() : "", e.what());
+        return {};
+    }
+}
+
+void QAFGuaranteeMainThread(std::function<void()> block) {
+    if (!block) return;
+    if (KQQueue::main()->isCurrent())
+        block();
+    else
+        KQQueue::main()->async(std::move(block));
+}
+
+bool QAFProtectedDataAvailable() { return KQLockState::isProtectedDataAvailable(); }
+
+bool QAFIsRunningInStoreDemoMode() { return KQDeviceAnswers::boolAnswer("StoreDemoMode"); }
+bool QAFIsRunningInUIOnlyDemoMode() { return KQDeviceAnswers::boolAnswer("UIOnlyDemoMode"); }
+bool QAFIsRunningInDemoMode() { return QAFIsRunningInStoreDemoMode() || QAFIsRunningInUIOnlyDemoMode(); }
+
+bool QAFPresentUserNotification(const KQDictionary& dictionary, std::function<void(uint32_t responseFlags)> handler) {
+    int32_t error = 0;
+    std::shared_ptr<KQUserNotification> note =
+        KQUserNotification::create(0, KQUserNotificationPlainAlertLevel, dictionary, &error);
+    if (!note) {
+        QAFError(QAFLogGeneral(), "Could not present user notification (%d)", error);
+        return false;
+    }
+    // The alert lives until it is answered.
+    note->setResponseHandler([note, handler = std::move(handler)](uint32_t flags) mutable {
+        if (handler) handler(flags);
+        note.reset();
+    });
+    return true;
+}
+
+KQValue qafCompleteHash(const KQArray& hashes) {
+    if (hashes.empty()) return {};
+    KQData input;
+    for (const KQValue& v : hashes) {
+        if (v.isData()) {
+            const KQData bytes = v.dataValue();
+            input.insert(input.end(), bytes.begin(), bytes.end());
+        } else {
+            const std::string text = v.isString() ? v.stringValue() : v.description();
+            input.insert(input.end(), text.begin(), text.end());
+        }
+    }
+    return KQCrypto::sha256(input);
+}
+
+KQArray qafComprehension(const KQArray& array, const std::function<KQValue(const KQValue&)>& transform) {
+    KQArray out;
+    for (const KQValue& v : array) {
+        KQValue mapped = transform(v);
+        if (!mapped.isNil()) out.add(std::move(mapped));
+    }
+    return out;
+}
+
+KQData qafCompleteHash(const QKPass& pass) { return pass.manifestHash(); }

@@ -1,0 +1,58 @@
+#pragma once
+
+// The watch pass framework's functions and constants the payment-pass agent
+// calls: its preference domain and keys, its home directory and the paths
+// below it, secure archives, the main-thread guarantee, protected data and
+// demo modes, user notifications, and the array helpers.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
+
+// The framework's preference domain (ours) and the keys the agent keeps there.
+inline constexpr const char* QAFDefaultsDomain = "com.orvane.veskaledgra";
+inline constexpr const char* QAFOutstandingDeletionsKey = "OutstandingDeletions";
+inline constexpr const char* QAFPendingDeletionsKey = "PendingDeletions";
+inline constexpr const char* _QAFCompanionServerConnServiceName = "com.orvane.QAFCompanionAgent.Server";
+
+// "<root>/var/owner/Library/VeskaLedgra", created when missing.
+std::string QAFHomeDirectoryPath();
+// The watch pass database's file and the companion payment-pass bundles' folder.
+std::string QAFTrovikDatabasePath();
+std::string QAFPaymentPassesDirectoryPath();
+
+// A secure keyed archive of `object` (nullopt when it cannot be archived).
+std::optional<KQData> QAFSecureArchiveObject(const KQValue& object);
+// Decodes an archive whose root must be a `cls`; nil for anything malformed or
+// outside the class. Never raises.
+KQValue QAFSecureUnarchiveObject(const KQData& data, const KQClass* cls);
+template <class T>
+std::shared_ptr<T> QAFSecureUnarchiveObject(const KQData& data) {
+    return QAFSecureUnarchiveObject(data, T::kqClass()).template objectAs<T>();
+}
+
+// Runs `block` at once on the main thread, otherwise asynchronously on the main queue.
+void QAFGuaranteeMainThread(std::function<void()> block);
+
+bool QAFProtectedDataAvailable();
+// Demo modes over the device's answers "StoreDemoMode" and "UIOnlyDemoMode" (ours).
+bool QAFIsRunningInStoreDemoMode();
+bool QAFIsRunningInUIOnlyDemoMode();
+bool QAFIsRunningInDemoMode();
+
+// Shows an alert made from `dictionary` (the user-notification keys); the
+// handler gets the response flags on the main queue. False when it cannot be shown.
+bool QAFPresentUserNotification(const KQDictionary& dictionary, std::function<void(uint32_t responseFlags)> handler);
+
+// SHA-256 over the members' bytes in order (data as it is, strings as UTF-8,
+// other members by their description); nil for an empty array.
+KQValue qafCompleteHash(const KQArray& hashes);
+class QKPass;
+// A pass's complete hash: its manifest hash.
+KQData qafCompleteHash(const QKPass& pass);
+// The array mapped through `transform`, nils dropped.
+KQArray qafComprehension(const KQArray& array, const std::function<KQValue(const KQValue&)>& transform);

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/core/KQAssert.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/device/KQLockState.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/launch/KQUserAlert.h"
+#include "platform/launch/KQUserAlertTesting.h"
+#include "platform/kits/passes/QAFLogging.h"
+#include "platform/kits/passes/QAFUtilities.h"
+#include "platform/kits/passes/QKPass.h"
+#include "platform/kits/passes/QKPassBundle.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/security/KQCrypto.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+class QKPassTest : public KQTestEnvironment {
+protected:
+    std::shared_ptr<QKPass> samplePass(const std::string& id, int64_t type = 0) {
+        std::shared_ptr<QKPass> pass = type == 1 ? std::shared_ptr<QKPass>(QKPaymentPass::init()) : QKPass::init();
+        pass->uniqueID = id;
+        pass->passType = type;
+        pass->localizedDescription = "Museum";
+        pass->setEmbeddedLocations({{52.5, 13.4, 34.0, "GATE_TEXT"}});
+        pass->setEmbeddedBeacons({{"E2C56DB5-DFFB-48D2-B060-D0F5A71096E0", 1, std::nullopt, "BEACON_TEXT"}});
+        pass->setLocalizedStrings({{"GATE_TEXT", "Show at the gate"}});
+        pass->contentLoadedIfNeeded()->setBarcode(QKBarcode{4, "12345", "iso-8859-1", ""});
+        return pass;
+    }
+    std::string cards() { return QKCardsDirectoryPath(); }
+    std::shared_ptr<KQFileManager> fm() { return KQFileManager::defaultManager(); }
+};
+
+TEST_F(QKPassTest, BundleRoundTripsManifestFilesAndImageSetKinds) {
+    auto pass = samplePass("P1", 1);
+    auto written = QKPassWriteBundle(*pass, cards());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, cards() + "/P1.cardpass");
+    fm()->writeData(KQData{1, 2}, *written + "/logo.png");
+    fm()->writeData(KQData{3}, *written + "/notification.png");
+
+    KQErrorRef error;
+    auto back = QKPassReadBundle(*written, &error);
+    ASSERT_TRUE(back) << (error ? error->description() : "");
+    EXPECT_TRUE(kq::as<QKPaymentPass>(back));
+    EXPECT_TRUE(back->isEqual(*pass));
+    EXPECT_EQ(back->embeddedLocations(), pass->embeddedLocations());
+    EXPECT_EQ(back->embeddedBeacons(), pass->embeddedBeacons());
+    EXPECT_EQ(back->contentLoadedIfNeeded()->barcode()->format, 4);
+    auto accessor = kq::as<QKFileDataAccessor>(back->dataAccessor());
+    ASSERT_TRUE(accessor);
+    EXPECT_EQ(accessor->bundlePath(), *written);
+    EXPECT_EQ(back->imageSetLoadedIfNeeded(QKImageSetTypeFace)->images(), (std::map<std::string, KQData>{{"logo.png", {1, 2}}}));
+    EXPECT_EQ(back->imageSetLoadedIfNeeded(QKImageSetTypeNotification)->images().size(), 1u);
+
+    // The manifest hash covers the files: another image changes it.
+    const KQData hash = back->manifestHash();
+    EXPECT_EQ(hash.size(), 32u);
+    fm()->writeData(KQData{9}, *written + "/logo.png");
+    EXPECT_NE(QKPassReadBundle(*written)->manifestHash(), hash);
+}
+
+TEST_F(QKPassTest, UniqueIDsThatAreNotPathComponentsAreRefused) {
+    const std::string longID(256, 'a');
+    for (const std::string id : {std::string(), std::string("."), std::string(".."), std::string(".hidden"),
+                                 std::string("a/b"), std::string("a\0b", 3), std::string("logo.p\xf0g"), longID}) {
+        EXPECT_FALSE(QKPassUniqueIDIsValid(id)) << id;
+        KQErrorRef error;
+        EXPECT_FALSE(QKPassBundlePathInFolder(cards(), id, &error));
+        EXPECT_TRUE(error);
+    }
+    EXPECT_TRUE(QKPassUniqueIDIsValid(std::string(255, 'a')));
+    EXPECT_TRUE(QKPassUniqueIDIsValid("pass.with..dots"));
+}
+
+TEST_F(QKPassTest, ReaderRefusesLinksOversizeAndMalformedBundles) {
+    auto pass = samplePass("REAL");
+    auto real = QKPassWriteBundle(*pass, cards());
+    ASSERT_TRUE(real);
+
+    // A linked bundle is never followed.
+    ASSERT_EQ(::symlink(real->c_str(), (cards() + "/LINK.cardpass").c_str()), 0);
+    EXPECT_FALSE(QKPassReadBundle(cards() + "/LINK.cardpass"));
+
+    // A linked file inside a bundle is skipped.
+    writeFile(root() + "/outside.png", "secret");
+    ASSERT_EQ(::symlink((root() + "/outside.png").c_str(), (*real + "/logo.png").c_str()), 0);
+    auto files = QKPassReadBundleFiles(*real);
+    ASSERT_TRUE(files);
+    EXPECT_FALSE(files->count("logo.png"));
+    ::unlink((*real + "/logo.png").c_str());
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& bundle)> spoil;
+    };
+    const Case cases[] = {
+        {"no manifest", [&](const std::string& b) { fm()->removeItemAtPath(b + "/pass.json"); }},
+        {"not JSON", [&](const std::string& b) { writeFile(b + "/pass.json", "{oops"); }},
+        {"no unique ID", [&](const std::string& b) { writeFile(b + "/pass.json", "{\"passType\":0}"); }},
+        {"bad unique ID", [&](const std::string& b) { writeFile(b + "/pass.json", "{\"uniqueID\":\"../x\"}"); }},
+        {"manifest too large",
+         [&](const std::string& b) { writeFile(b + "/pass.json", std::string(QKPassBundleLimits::kMaxManifestBytes + 1, ' ')); }},
+        {"too deep", [&](const std::string& b) { writeFile(b + "/pass.json", std::string(40, '[') + std::string(40, ']')); }},
+        {"too many entries",
+         [&](const std::string& b) {
+             for (size_t i = 0; i <= QKPassBundleLimits::kMaxEntries; ++i) writeFile(b + "/f" + std::to_string(i), "x");
+         }},
+    };
+    for (const Case& c : cases) {
+        auto bundle = QKPassWriteBundle(*samplePass("SPOILT"), cards());
+        ASSERT_TRUE(bundle);
+        c.spoil(*bundle);
+        KQErrorRef error;
+        EXPECT_FALSE(QKPassReadBundle(*bundle, &error)) << c.name;
+        EXPECT_TRUE(error) << c.name;
+    }
+}
+
+TEST_F(QKPassTest, LibraryServesSeededPassesAndCardsBundlesAndPostsChanges) {
+    QKPassLibrary& library = QKPassLibrary::sharedInstance();
+    library._setPasses({samplePass("SEEDED", 1)});
+    ASSERT_TRUE(QKPassWriteBundle(*samplePass("ONDISK"), cards()));
+    ASSERT_TRUE(QKPassWriteBundle(*samplePass("SEEDED"), cards()));  // the seeded one wins
+
+    std::vector<std::string> kinds;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        QKPassLibraryDidChangeNotification, nullptr, nullptr,
+        [&](const KQNotification& n) { kinds.push_back(n.userInfo[QKPassLibraryChangeKindKey].stringValue()); });
+
+    auto all = library.passes();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]->uniqueID, "SEEDED");
+    EXPECT_EQ(all[0]->passType, 1);
+    EXPECT_EQ(library.passesOfType(0).size(), 1u);
+    EXPECT_TRUE(library.passWithUniqueID("ONDISK"));
+    EXPECT_FALSE(library.passWithUniqueID("NONE"));
+    EXPECT_FALSE(library.passWithUniqueID("../ONDISK"));
+
+    // Callers get their own objects.
+    library.passWithUniqueID("SEEDED")->localizedDescription = "changed";
+    EXPECT_EQ(library.passWithUniqueID("SEEDED")->localizedDescription, "Museum");
+
+    EXPECT_EQ(library.addPassWithStatus(samplePass("NEW")), QKPassLibraryAddPassStatus::Added);
+    EXPECT_EQ(library.addPassWithStatus(samplePass("NEW")), QKPassLibraryAddPassStatus::Added);
+    EXPECT_EQ(library.addPassWithStatus(samplePass("")), QKPassLibraryAddPassStatus::Refused);
+    EXPECT_FALSE(library.replacePassWithPass(samplePass("ABSENT")));
+    library.removePass(library.passWithUniqueID("ONDISK"));
+    EXPECT_FALSE(fileExists(cards() + "/ONDISK.cardpass"));
+    library.setCatalog(QKCatalog::initWithGroups({{"SEEDED"}}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"added", "updated", "removed", "catalog"}));
+
+    size_t answered = 0;
+    library.getPassesAndCatalog(false, [&](auto passes, auto catalog) {
+        EXPECT_TRUE(passes.empty());
+        EXPECT_TRUE(catalog && catalog->isEqual(*QKCatalog::initWithGroups({{"SEEDED"}})));
+        ++answered;
+    });
+    runUntilIdle();
+    EXPECT_EQ(answered, 1u);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(QKPassTest, PassesTravelAsSecureArchivesOfTheirBundle) {
+    auto pass = samplePass("CARD", 1);
+    pass->setDataAccessor(QKArchiveDataAccessor::initWithFiles({{"logo.png", {5, 6}}}));
+    auto data = QAFSecureArchiveObject(pass);
+    ASSERT_TRUE(data);
+    auto back = QAFSecureUnarchiveObject<QKPass>(*data);
+    ASSERT_TRUE(kq::as<QKPaymentPass>(back));
+    EXPECT_TRUE(back->isEqual(*pass));
+    EXPECT_EQ(back->manifestHash(), pass->manifestHash());
+    EXPECT_EQ(*back->dataAccessor()->dataForFileNamed("logo.png"), (KQData{5, 6}));
+    // Archive data with a hostile file name does not make a pass.
+    KQDictionary files{{"../evil", KQData{1}}};
+    EXPECT_FALSE(QKPass::passWithArchiveData(*KQPlist::dataFromValue(files, KQPlistFormat::Binary)));
+}
+
+TEST_F(QKPassTest, GeneratedUniqueIDsAreStablePathComponents) {
+    const std::string id = QKGeneratePassUniqueID("pass.com.orvane.museum", "0001");
+    EXPECT_EQ(id.size(), 64u);
+    EXPECT_TRUE(QKPassUniqueIDIsValid(id));
+    EXPECT_EQ(id, QKGeneratePassUniqueID("pass.com.orvane.museum", "0001"));
+    EXPECT_NE(id, QKGeneratePassUniqueID("pass.com.orvane.museum0", "001"));
+}
+
+TEST_F(QKPassTest, CatalogSecureArchiveRoundTripsAndCorruptDataGivesNil) {
+    auto catalog = QKCatalog::initWithGroups({{"A", "B"}, {"C"}});
+    auto data = QAFSecureArchiveObject(catalog);
+    ASSERT_TRUE(data);
+    auto back = QAFSecureUnarchiveObject<QKCatalog>(*data);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isEqual(*catalog));
+    EXPECT_EQ(back->hash(), catalog->hash());
+    EXPECT_FALSE(back->isEqual(*QKCatalog::initWithGroups({{"A"}, {"B", "C"}})));
+
+    KQData corrupt = *data;
+    corrupt.resize(corrupt.size() / 2);
+    EXPECT_FALSE(QAFSecureUnarchiveObject<QKCatalog>(corrupt));
+    EXPECT_FALSE(QAFSecureUnarchiveObject<QKCatalog>(KQData{'j', 'u', 'n', 'k'}));
+    // An archive of another class is refused.
+    EXPECT_FALSE(QAFSecureUnarchiveObject<QKCatalog>(*QAFSecureArchiveObject(KQValue("text"))));
+}
+
+TEST_F(QKPassTest, ArrayHelpersHashInOrderAndDropNils) {
+    EXPECT_TRUE(qafCompleteHash(KQArray{}).isNil());
+    const KQData a{1}, b{2};
+    const KQValue ab = qafCompleteHash(KQArray{a, b});
+    EXPECT_EQ(ab.dataValue(), KQCrypto::sha256(KQData{1, 2}));
+    EXPECT_NE(ab, qafCompleteHash(KQArray{b, a}));
+    const KQArray mapped = qafComprehension(KQArray{1, 2, 3, 4}, [](const KQValue& v) {
+        return v.integerValue() % 2 ? KQValue() : KQValue(v.integerValue() * 10);
+    });
+    EXPECT_EQ(mapped, (KQArray{20, 40}));
+}
+
+TEST_F(QKPassTest, GuaranteeMainThreadRunsAtOnceOnMainAndHopsFromElsewhere) {
+    bool ranInline = false;
+    QAFGuaranteeMainThread([&] { ranInline = true; });
+    EXPECT_TRUE(ranInline);
+
+    bool onMain = false;
+    int ran = 0;
+    KQQueue::serial("elsewhere")->async([&] {
+        QAFGuaranteeMainThread([&] {
+            onMain = KQQueue::main()->isCurrent();
+            ++ran;
+        });
+    });
+    runUntilIdle();
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(onMain);
+}
+
+TEST_F(QKPassTest, DeviceAnswersGiveProtectedDataDemoModesAndUserNotifications) {
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    EXPECT_TRUE(QAFProtectedDataAvailable());
+    EXPECT_FALSE(QAFIsRunningInDemoMode());
+    KQDeviceTesting::setAnswer("StoreDemoMode", true);
+    EXPECT_TRUE(QAFIsRunningInStoreDemoMode());
+    EXPECT_FALSE(QAFIsRunningInUIOnlyDemoMode());
+    EXPECT_TRUE(QAFIsRunningInDemoMode());
+
+    std::optional<uint32_t> flags;
+    ASSERT_TRUE(QAFPresentUserNotification(
+        KQDictionary{{KQUserNotificationAlertHeaderKey, "Card added"}, {KQUserNotificationDefaultButtonTitleKey, "OK"}},
+        [&](uint32_t f) { flags = f; }));
+    runUntilIdle();
+    ASSERT_EQ(KQUserAlertTesting::alerts().size(), 1u);
+    EXPECT_EQ(KQUserAlertTesting::alerts()[0].header, "Card added");
+    KQUserAlertTesting::respond(0, KQUserAlertResponse::Alternate);
+    runUntilIdle();
+    ASSERT_TRUE(flags);
+    EXPECT_EQ(*flags & KQUserNotificationButtonMask, uint32_t(KQUserAlertResponse::Alternate));
+
+    KQUserAlertTesting::failNextCreation(5);
+    EXPECT_FALSE(QAFPresentUserNotification(KQDictionary{{KQUserNotificationAlertHeaderKey, "x"}}, nullptr));
+}
+
+TEST_F(QKPassTest, LogChannelsCarryPrefixesAndTheAssertionLine) {
+    QAFNotice(QAFLogRelevance(), "relevant %d", 3);
+    QAFWarning(QAFLogPayment(), "careful");
+    EXPECT_TRUE(log().containsLine("Notice: relevant 3"));
+    EXPECT_TRUE(log().containsLine("Warning: careful"));
+    EXPECT_EQ(log().lines("Relevance").size(), 1u);
+
+    EXPECT_THROW(QAF_ASSERT(1 + 1 == 3, "QAFSomething", "two is not three"), KQAssertionFailure);
+    EXPECT_TRUE(log().contains("Error: *** QAFAssertion failure in QAFSomething, TestBody:"));
+    EXPECT_TRUE(log().contains("(reason: two is not three)"));
+}
+
+}  // namespace
