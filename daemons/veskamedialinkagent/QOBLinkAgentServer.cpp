@@ -197,7 +197,9 @@ void QOBLinkAgentServer::originControllerSendCommandResponseMessageInReplyTo(QOB
 uint32_t QOBLinkAgentServer::_activeWatchVersion() const {
     if (environment_.activeWatchVersion) return environment_.activeWatchVersion();
     auto registry = VXPairedDeviceRegistry::sharedInstance();
-    return VXBriselVersionForRemoteDevice(registry->getActivePairedDevice());
+    const uint32_t version = VXBriselVersionForRemoteDevice(registry->getActivePairedDevice());
+    KQLogDebug(agentLog(), "[LinkAgent] Active watch version 0x%x", version);
+    return version;
 }
 
 std::vector<QOBOriginRef> QOBLinkAgentServer::_proxiedOrigins() const {

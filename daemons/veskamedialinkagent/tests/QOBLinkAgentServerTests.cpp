@@ -16,7 +16,7 @@ protected:
         KQMediaRemoteTesting::setOrigins({localOrigin(), denOrigin(), kitchenOrigin()}, 42);
         KQMediaRemoteTesting::setQueue(1, {KQMRContentItem::create("a", playingInfo("Song A", 10), testJPEG(40, 40))});
         center = QOBRecordingMessageCenter::make();
-        runUntilIdle();
+        advance(1);  // the manager's first announcement
     }
     void TearDown() override {
         server.reset();

@@ -27,7 +27,8 @@ std::string QOBOrigin::description() const {
 std::shared_ptr<QOBOriginManager> QOBOriginManager::sharedManager() {
     return KQShared<QOBOriginManager>::get([] {
         auto made = std::shared_ptr<QOBOriginManager>(new QOBOriginManager());
-        KQQueue::global()->async([] {
+        // Origins are found a moment after start, as a discovery would.
+        KQQueue::global()->after(0.5, [] {
             QOBOriginManagerTesting::postAvailableOriginsChanged();
             QOBOriginManagerTesting::postActiveOriginChanged();
         });

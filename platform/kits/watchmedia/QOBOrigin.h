@@ -6,7 +6,7 @@
 //   device info changed (the changed origins' unique identifiers under
 //   QOBOriginsUserInfoKey).
 // The manager reads the media-remote service's origins; it announces them
-// once (available, then active) shortly after it is first made, and again
+// once (available, then active) half a second after it is first made, and again
 // whenever the test face changes them.
 
 #include <memory>
