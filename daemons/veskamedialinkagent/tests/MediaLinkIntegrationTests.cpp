@@ -87,10 +87,20 @@ TEST_F(MediaLinkIntegrationTest, TheWatchGetsOriginsStateAndArtworkFromTheRealAg
               "Telvar");
     EXPECT_NE(jobPid(kLabel), 0);
 
+    // The local origin's controller tells the watch its state once it is made; a get-state is answered again.
+    auto setStates = [&] { return watchStatus().get("setStates").arrayValue(); };
+    ASSERT_TRUE(until([&] { return setStates().count() > 0; }));
+    const size_t before = setStates().count();
     ask(QOBMessageTypeGetState);
+    // The answer has every part (a later eager update would carry no unchanged queue).
     ASSERT_TRUE(until([&] {
-        for (const auto& s : watchStatus().get("setStates").arrayValue())
-            if (s.dictionaryValue().get("title").stringValue() == "Northern Lights") return true;
+        auto all = setStates();
+        for (size_t i = before; i < all.count(); ++i) {
+            auto s = all[i].dictionaryValue();
+            if (s.get("hasPlaybackQueue").boolValue() && s.get("title").stringValue() == "Northern Lights" &&
+                s.get("originIdentifier").integerValue() == QOBLocalOriginIdentifier)
+                return true;
+        }
         return false;
     }));
 
