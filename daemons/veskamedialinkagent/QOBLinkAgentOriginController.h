@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <set>
@@ -58,8 +59,14 @@ public:
         QOBOriginRef origin, int64_t externalOriginIdentifier);
     ~QOBLinkAgentOriginController() override;
 
-    void setDelegate(std::weak_ptr<QOBLinkAgentOriginControllerDelegate> delegate) { delegate_ = std::move(delegate); }
-    std::shared_ptr<QOBLinkAgentOriginControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<QOBLinkAgentOriginControllerDelegate> delegate) {
+        std::lock_guard lock(delegateMutex_);
+        delegate_ = std::move(delegate);
+    }
+    std::shared_ptr<QOBLinkAgentOriginControllerDelegate> delegate() const {
+        std::lock_guard lock(delegateMutex_);
+        return delegate_.lock();
+    }
     int64_t externalOriginIdentifier() const { return externalOriginIdentifier_; }
     const QOBOriginRef& origin() const { return origin_; }
 
@@ -129,6 +136,7 @@ private:
     std::map<std::string, _QOBPlaybackQueueSendRecord> _playbackQueuePendingSendRecords;
     std::multiset<std::string> _playbackQueueInvalidatedMetadataIdentifiers;
     std::optional<KQData> _playbackQueueSentData;
+    mutable std::mutex delegateMutex_;  // the delegate is read on the controller's queues and the service's
     std::weak_ptr<QOBLinkAgentOriginControllerDelegate> delegate_;
     std::vector<KQObserverToken> tokens_;
 };

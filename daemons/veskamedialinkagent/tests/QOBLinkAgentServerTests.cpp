@@ -3,6 +3,8 @@
 #include "daemons/veskamedialinkagent/QOBLinkAgentServer.h"
 #include "daemons/veskamedialinkagent/tests/QOBMediaLinkTestSupport.h"
 #include "platform/launch/KQApplicationTesting.h"
+#include "platform/launch/KQLaunchEvents.h"
+#include "platform/launch/KQLaunchTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/plist/KQPlist.h"
 
@@ -197,6 +199,15 @@ TEST_F(LinkAgentServerTest, OutgoingMessagesCarryTheirPrioritiesTimeoutsFlagsAnd
     for (uint32_t code : {0x2BBB00E0u, 0x2BBB00E8u, 0x2BBB00ECu, 0x2BBB00E4u, 0x2BBB00DCu, 0x2BBB00CCu, 0x2BBB00D4u,
                           0x2BBB00D8u, 0x2BBB00D0u, 0x2BBB00C8u})
         EXPECT_TRUE(has(code)) << std::hex << code;
+}
+
+TEST_F(LinkAgentServerTest, MatchingEventsAreLoggedAndNothingElse) {
+    make(0x50000);
+    const size_t sent = center->sent.size();
+    KQLaunchTesting::deliverEvent(KQLaunchMatchingStream, {{KQLaunchEventNameKey, "com.x.changed"}});
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("[LinkAgent] Received tollerd event type: dictionary, name: com.x.changed."));
+    EXPECT_EQ(center->sent.size(), sent);
 }
 
 TEST_F(LinkAgentServerTest, OriginUpdatesGoOnlyForProxiedOrigins) {
