@@ -260,6 +260,9 @@ if [ -x "$build/daemons/veskamedialinkagent/veskamedialinkagent" ]; then
   [ -f "$root/etc/media-remote.plist" ] || { mkdir -p "$root/etc" && cp "$src/daemons/veskamedialinkagent/media-remote.example.plist" "$root/etc/media-remote.plist"; }
   echo "media link (veskamedialinkagent starts on the watch's first media request; now playing: $root/etc/media-remote.plist): watchsim peer \"media\", {op: request, type: 14 | 2 | 5}"
 fi
+if [ -x "$build/daemons/callmirrord/callmirrord" ]; then
+  echo "telephony replication (callmirrord runs from load, kept alive): its log $root/var/log/callmirrord.log; calls in progress from $root/var/owner/Library/CallHistory/seed.plist (\"currentCalls\")"
+fi
 if [ -x "$build/compass/Compass" ]; then
   echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"
 fi

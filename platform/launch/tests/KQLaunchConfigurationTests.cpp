@@ -42,6 +42,17 @@ TEST(KQLaunchConfigurationTest, ReadsEveryKey) {
     ASSERT_EQ(c->activities.size(), 1u);
     EXPECT_EQ(c->activities[0].identifier, "refresh");
     EXPECT_TRUE(c->disabled);
+    EXPECT_FALSE(c->keepAlive);
+    EXPECT_FALSE(c->runAtLoad);
+}
+
+TEST(KQLaunchConfigurationTest, RunAtLoadAndKeepAliveAlways) {
+    auto c = KQLaunchConfiguration::fromValue(
+        KQDictionary{{"Label", "x"}, {"Program", "/bin/x"}, {"RunAtLoad", true}, {"KeepAlive", true}});
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->runAtLoad);
+    EXPECT_TRUE(c->keepAlive);
+    EXPECT_TRUE(c->keepAlivePaths.empty());
 }
 
 TEST(KQLaunchConfigurationTest, RefusesConfigurationsThatCannotBeRun) {
