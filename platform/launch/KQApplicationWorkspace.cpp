@@ -18,6 +18,8 @@ struct WorkspaceState {
     std::mutex mutex;
     std::vector<std::weak_ptr<KQApplicationWorkspaceObserver>> observers;
     std::map<std::string, std::pair<std::string, std::string>> typeAndName;
+    std::map<std::string, std::map<int64_t, KQData>> cachedIcons;
+    std::map<std::string, bool> stateValid;
 };
 
 WorkspaceState& state() {
@@ -80,6 +82,9 @@ std::vector<KQApplicationRecord> kq::detail::listedApplications() {
             if (d.get("ApplicationType").stringValue() == "System") record.applicationType = "System";
             record.localizedName = d.get("LocalizedName").stringValue();
             if (d.get("InfoDictionary").isDictionary()) record.infoDictionary = d.get("InfoDictionary").dictionaryValue();
+            for (const auto& [variant, icon] : d.get("CachedIcons").dictionaryValue())
+                if (icon.isData()) record.cachedIconData[variant.integerValue()] = icon.dataValue();
+            if (d.contains("ApplicationStateValid")) record.applicationStateIsValid = d.get("ApplicationStateValid").boolValue();
         }
         if (!record.applicationIdentifier.empty()) out.push_back(std::move(record));
     }
@@ -96,6 +101,10 @@ KQApplicationRecord completed(KQApplicationRecord record) {
         std::lock_guard lock(state().mutex);
         auto found = state().typeAndName.find(record.applicationIdentifier);
         if (found != state().typeAndName.end()) std::tie(record.applicationType, record.localizedName) = found->second;
+        for (const auto& [variant, icon] : state().cachedIcons[record.applicationIdentifier])
+            record.cachedIconData[variant] = icon;
+        if (auto valid = state().stateValid.find(record.applicationIdentifier); valid != state().stateValid.end())
+            record.applicationStateIsValid = valid->second;
     }
     auto path = containerPath(record.applicationIdentifier);
     std::error_code ec;
@@ -163,4 +172,16 @@ void KQApplicationWorkspaceTesting::reset() {
     std::lock_guard lock(state().mutex);
     state().observers.clear();
     state().typeAndName.clear();
+    state().cachedIcons.clear();
+    state().stateValid.clear();
+}
+
+void KQApplicationWorkspaceTesting::setCachedIconData(const std::string& bundleIdentifier, int64_t variant, KQData data) {
+    std::lock_guard lock(state().mutex);
+    state().cachedIcons[bundleIdentifier][variant] = std::move(data);
+}
+
+void KQApplicationWorkspaceTesting::setApplicationStateValid(const std::string& bundleIdentifier, bool valid) {
+    std::lock_guard lock(state().mutex);
+    state().stateValid[bundleIdentifier] = valid;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 #include <functional>
+#include <map>
 
 #include "platform/core/KQValue.h"
 
@@ -30,7 +31,18 @@ struct KQApplicationRecord {
     std::string localizedName;
     // What the application's bundle says of itself.
     KQDictionary infoDictionary;
+    // Icon bitmaps cached with the record, by icon variant (the list's
+    // "CachedIcons" {"<variant>": data}).
+    std::map<int64_t, KQData> cachedIconData = {};
+    // False when the record's application state is not valid (the list's
+    // "ApplicationStateValid").
+    bool applicationStateIsValid = true;
 
+    std::optional<KQData> iconDataForVariant(int64_t variant) const {
+        auto found = cachedIconData.find(variant);
+        if (found == cachedIconData.end()) return std::nullopt;
+        return found->second;
+    }
     // Nil when the bundle has no such key.
     KQValue objectForInfoDictionaryKey(const std::string& key) const { return infoDictionary.get(key); }
 };
@@ -77,5 +89,8 @@ size_t observerCount();
 std::optional<std::string> createDataContainer(const std::string& bundleIdentifier);
 // The type and localised name that the application's record reports.
 void setApplicationTypeAndName(const std::string& bundleIdentifier, const std::string& type, const std::string& name);
+// The icon the application's record caches for a variant, and whether its state is valid.
+void setCachedIconData(const std::string& bundleIdentifier, int64_t variant, KQData data);
+void setApplicationStateValid(const std::string& bundleIdentifier, bool valid);
 void reset();
 }  // namespace KQApplicationWorkspaceTesting
