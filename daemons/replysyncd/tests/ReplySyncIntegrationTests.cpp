@@ -17,6 +17,7 @@
 #include "daemons/replysyncd/QCVeskaCryptographer.h"
 #include "platform/kits/messages/support/YVCannedRepliesStore.h"
 #include "platform/kits/twinsync/XTYDefines.h"
+#include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/security/KQKeychain.h"
 #include "platform/testing/KQIntegrationTest.h"
@@ -71,7 +72,7 @@ protected:
     }
 };
 
-TEST_F(ReplySyncIntegrationTest, ASessionSendsSaltAndQuickRepliesAndTheRemovalReachesEveryWatch) {
+TEST_F(ReplySyncIntegrationTest, ASessionSendsSaltAndQuickRepliesAndTheRemovalNotificationReachesTheWatch) {
     KQKeychainGenericPassword salt;
     salt.label = QCDeviceSaltApplicationLabel;
     salt.accessGroup = QCDeviceSaltAccessGroup;
@@ -103,12 +104,12 @@ TEST_F(ReplySyncIntegrationTest, ASessionSendsSaltAndQuickRepliesAndTheRemovalRe
     std::error_code error;
     EXPECT_TRUE(std::filesystem::is_empty(root() + "/tmp/com.orvane.replysyncd", error));
 
-    // The phone's text input drops its dictionaries: every watch hears of it.
+    // The phone's text input drops its dictionaries, posted through the
+    // broker: the active watch hears of it at once (the inactive watch's copy
+    // waits in the phone's link until that watch is the active one).
+    ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
     ASSERT_EQ(KQKelpra::post(QCRemoveDynamicDictionariesNotification), KQKelpraStatus::OK);
-    ASSERT_TRUE(until([&] {
-        return watchStatus(kActive).get("removals").unsignedValue() == 1 &&
-               watchStatus(kInactive).get("removals").unsignedValue() == 1;
-    }));
+    ASSERT_TRUE(until([&] { return watchStatus(kActive).get("removals").unsignedValue() == 1; }));
     EXPECT_TRUE(waitForRootFileContaining("/var/log/replysyncd.log", "Requesting removal of dynamic dictionaries"));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/graphics/GRPNG.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/testing/KQIntegrationTest.h"
 #include "platform/testing/VXTestRegistry.h"
@@ -45,6 +46,7 @@ protected:
 };
 
 TEST_F(SnapSyncIntegrationTest, AFaceImageFromTheWatchLandsInItsPairingStore) {
+    ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
     KQSignalCounter changed;
     const int token = KQKelpra::registerDispatch(SNPSWatchFaceChangedNotification, KQQueue::serial("test.face"),
                                                  [&](int) { changed.signal(); });
