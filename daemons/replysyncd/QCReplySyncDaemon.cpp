@@ -6,22 +6,13 @@
 
 #include "daemons/replysyncd/QCReplySyncLog.h"
 #include "daemons/replysyncd/QCVeskaCryptographer.h"
+#include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/messages/support/QCFileCopier.h"
 #include "platform/kits/messages/support/YVCannedRepliesStore.h"
 #include "platform/launch/KQLaunchEvents.h"
 
 namespace {
-
-std::mutex& sharedMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<QCReplySyncDaemon>& sharedSlot() {
-    static auto* slot = new std::shared_ptr<QCReplySyncDaemon>();
-    return *slot;
-}
 
 bool setDone(const KQActivityRef& activity) { return activity->setState(KQActivityState::Done); }
 
@@ -32,22 +23,15 @@ std::string QCQuipwellArchiveFolder() {
 }
 
 std::shared_ptr<QCReplySyncDaemon> QCReplySyncDaemon::sharedDaemon() {
-    std::lock_guard lock(sharedMutex());
-    if (!sharedSlot()) {
+    return KQShared<QCReplySyncDaemon>::get([] {
         auto daemon = std::shared_ptr<QCReplySyncDaemon>(new QCReplySyncDaemon());
         daemon->init();
-        sharedSlot() = daemon;
-    }
-    return sharedSlot();
+        return daemon;
+    });
 }
 
-void QCReplySyncDaemon::_resetSharedDaemon() {
-    std::shared_ptr<QCReplySyncDaemon> dropped;
-    {
-        std::lock_guard lock(sharedMutex());
-        dropped.swap(sharedSlot());
-    }
-    if (dropped && dropped->syncCoordinator_) dropped->syncCoordinator_->invalidate();
+void QCReplySyncDaemon::_invalidateSharedDaemon() {
+    if (auto daemon = KQShared<QCReplySyncDaemon>::peek()) daemon->syncCoordinator_->invalidate();
 }
 
 QCReplySyncDaemon::~QCReplySyncDaemon() = default;

@@ -38,8 +38,9 @@ class QCReplySyncDaemon : public XTYSyncCoordinatorDelegate,
                           public std::enable_shared_from_this<QCReplySyncDaemon> {
 public:
     static std::shared_ptr<QCReplySyncDaemon> sharedDaemon();
-    // Test face: ends the shared daemon (its coordinator stops serving).
-    static void _resetSharedDaemon();
+    // Test face: the shared daemon's coordinator stops serving (the test
+    // environment drops the daemon itself).
+    static void _invalidateSharedDaemon();
     ~QCReplySyncDaemon() override;
 
     void registerForActivities();

@@ -1,25 +1,11 @@
 #include "daemons/replysyncd/QCVeskaCryptographer.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include "platform/core/KQAssert.h"
+#include "platform/core/KQShared.h"
 #include "platform/security/KQCrypto.h"
 #include "platform/security/KQKeychain.h"
-
-namespace {
-
-std::mutex& sharedMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<QCVeskaCryptographer>& sharedSlot() {
-    static auto* slot = new std::shared_ptr<QCVeskaCryptographer>();
-    return *slot;
-}
-
-}  // namespace
 
 QCVeskaCryptographer::QCVeskaCryptographer() : dispatchQueue_(KQQueue::serial("com.orvane.Typeweave.crypto")) {}
 
@@ -28,15 +14,7 @@ std::shared_ptr<QCVeskaCryptographer> QCVeskaCryptographer::init() {
 }
 
 std::shared_ptr<QCVeskaCryptographer> QCVeskaCryptographer::sharedCryptographer() {
-    std::lock_guard lock(sharedMutex());
-    if (!sharedSlot()) sharedSlot() = init();
-    return sharedSlot();
-}
-
-void QCVeskaCryptographer::_resetSharedCryptographer() {
-    std::shared_ptr<QCVeskaCryptographer> dropped;
-    std::lock_guard lock(sharedMutex());
-    dropped.swap(sharedSlot());
+    return KQShared<QCVeskaCryptographer>::get([] { return init(); });
 }
 
 std::optional<KQData> QCVeskaCryptographer::deviceSalt() {

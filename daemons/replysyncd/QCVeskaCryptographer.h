@@ -33,9 +33,6 @@ public:
     const std::optional<std::string>& cachedRecipientDigest() const { return cachedRecipientDigest_; }
     void setCachedRecipientDigest(std::optional<std::string> v) { cachedRecipientDigest_ = std::move(v); }
 
-    // Test face: a fresh shared instance for the next test.
-    static void _resetSharedCryptographer();
-
 private:
     QCVeskaCryptographer();
 

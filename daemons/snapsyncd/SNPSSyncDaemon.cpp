@@ -12,6 +12,7 @@
 #include "platform/core/KQUUID.h"
 #include "platform/devicelink/QLXRegistryDevices.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRegularFileCopy.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/launch/KQOSTransaction.h"
@@ -39,26 +40,6 @@ bool allowedExtension(const std::string& extension) {
     return true;
 }
 
-// A copy of a regular file that is not reached through a symbolic link.
-bool copyRegularFile(const std::string& source, const std::string& destination) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
-    const int out = ok ? ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
-    ok = out >= 0;
-    char buffer[64 * 1024];
-    while (ok) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        ok = n > 0 && ::write(out, buffer, size_t(n)) == n;
-    }
-    ::close(in);
-    if (out >= 0 && ::close(out) != 0) ok = false;
-    if (!ok && out >= 0) ::unlink(destination.c_str());
-    return ok;
-}
-
 }  // namespace
 
 std::string SNPSIncomingFileExtension(const std::string& path) {
@@ -84,7 +65,7 @@ std::shared_ptr<SNPSIncomingFile> SNPSIncomingFile::initWithQLXURL(const KQURL& 
         return file;
     }
     // linkat without AT_SYMLINK_FOLLOW links the name itself, never a link's target.
-    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), 0) == 0 || copyRegularFile(source, destination))
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), 0) == 0 || KQCopyRegularFileWithoutFollowing(source, destination))
         file->url_ = KQURL::fileURLWithPath(destination);
     else
         KQLogError(snpsLog(), "Could not link or copy the received file; not importing it");

@@ -52,10 +52,8 @@ protected:
         coordinator = XTYTestCoordinator::initWithServiceName(QCReplySyncServiceName);
     }
     void TearDown() override {
-        QCReplySyncDaemon::_resetSharedDaemon();
+        QCReplySyncDaemon::_invalidateSharedDaemon();
         runUntilIdle();
-        QCVeskaCryptographer::_resetSharedCryptographer();
-        QCSystemMonitor::_resetSharedInstance();
         KQTestEnvironment::TearDown();
     }
 

@@ -238,6 +238,29 @@ TEST_F(SnapSyncTest, TheIncomingFileLinkAndItsName) {
     for (const auto& n : names) EXPECT_EQ(SNPSIncomingFileExtension(n.path), n.extension) << n.path;
 }
 
+TEST_F(SnapSyncTest, AFileOnAnotherFileSystemIsCopiedInstead) {
+    // /dev/shm is usually its own file system, where a hard link cannot reach.
+    const std::string other = "/dev/shm/snapsync-" + KQUUID::random().UUIDString() + ".mov";
+    {
+        FILE* f = std::fopen(other.c_str(), "wb");
+        if (!f) GTEST_SKIP() << "no /dev/shm";
+        std::fputs("clip", f);
+        std::fclose(f);
+    }
+    struct stat source {}, temporary {};
+    ::stat(other.c_str(), &source);
+    ::stat(KQFileManager::defaultManager()->temporaryDirectory().c_str(), &temporary);
+    auto incoming = SNPSIncomingFile::initWithQLXURL(KQURL::fileURLWithPath(other));
+    ::unlink(other.c_str());
+    ASSERT_TRUE(incoming->URL());
+    EXPECT_EQ(readFile(incoming->URL()->path()), "clip");
+    if (source.st_dev != temporary.st_dev) {
+        struct stat copied {};
+        ASSERT_EQ(::stat(incoming->URL()->path().c_str(), &copied), 0);
+        EXPECT_EQ(copied.st_nlink, 1u);
+    }
+}
+
 TEST_F(SnapSyncTest, ASymbolicLinkIsNeverFollowed) {
     writeFile("/secret.txt", std::string("secret"));
     std::filesystem::create_directories(pathUnderRoot("/tmp/received"));

@@ -1,14 +1,11 @@
 #include "platform/stores/photos/PXAssetCreationRequest.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <vector>
 
 #include "platform/core/KQUUID.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRegularFileCopy.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/stores/photos/PXPhotoLibrary.h"
 
@@ -22,40 +19,10 @@ KQErrorRef photosError(PXPhotosErrorCode code, const std::string& description) {
 }
 
 std::string importsFolder() {
-    const std::string folder = KQRoot::resolve("/var/owner/Media/PhotoData/Imports");
+    const std::string folder = KQRoot::resolve("/var/owner/Media/VeskaPhotos/Imports");
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     return folder;
-}
-
-// A regular file's bytes into a new file; a link at the source is refused.
-bool copyWithoutFollowing(const std::string& source, const std::string& destination) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0 || ::write(out, buffer, size_t(n)) != n) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(in);
-    if (::close(out) != 0) ok = false;
-    if (!ok) ::unlink(destination.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -104,7 +71,7 @@ bool PXAssetCreationRequest::_perform(PXAssetProperties& asset, KQErrorRef* erro
     const std::string source = resource_->second.path();
     std::string extension = std::filesystem::path(source).extension().string();
     const std::string path = importsFolder() + "/" + uuid_ + extension;
-    if (!copyWithoutFollowing(source, path)) {
+    if (!KQCopyRegularFileWithoutFollowing(source, path)) {
         if (error) *error = photosError(PXPhotosErrorCode::InvalidResource, "The resource could not be read.");
         return false;
     }

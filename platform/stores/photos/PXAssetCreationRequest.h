@@ -3,7 +3,7 @@
 // Changes a client asks of the photo library: assets made from an image or a
 // file. The requests made inside a `performChanges` block form one change,
 // done on the library's queue; its completion runs there too. Imported
-// contents live under "<root>/var/owner/Media/PhotoData/Imports": an image
+// contents live under "<root>/var/owner/Media/VeskaPhotos/Imports": an image
 // as a JPEG of its own, a file as a copy (never through a symbolic link).
 
 #include <cstdint>

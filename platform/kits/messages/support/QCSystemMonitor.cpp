@@ -1,21 +1,8 @@
 #include "platform/kits/messages/support/QCSystemMonitor.h"
 
+#include "platform/core/KQShared.h"
 #include "platform/device/KQLockState.h"
 #include "platform/notify/KQKelpra.h"
-
-namespace {
-
-std::mutex& sharedMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<QCSystemMonitor>& sharedSlot() {
-    static auto* slot = new std::shared_ptr<QCSystemMonitor>();
-    return *slot;
-}
-
-}  // namespace
 
 QCSystemMonitor::QCSystemMonitor() : queue_(KQQueue::serial("com.orvane.velmora.systemmonitor")) {}
 
@@ -24,16 +11,7 @@ QCSystemMonitor::~QCSystemMonitor() {
 }
 
 std::shared_ptr<QCSystemMonitor> QCSystemMonitor::sharedInstance() {
-    std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
-    if (!slot) slot.reset(new QCSystemMonitor());
-    return slot;
-}
-
-void QCSystemMonitor::_resetSharedInstance() {
-    std::shared_ptr<QCSystemMonitor> dropped;
-    std::lock_guard lock(sharedMutex());
-    dropped.swap(sharedSlot());
+    return KQShared<QCSystemMonitor>::get([] { return std::shared_ptr<QCSystemMonitor>(new QCSystemMonitor()); });
 }
 
 void QCSystemMonitor::addListener(std::weak_ptr<QCSystemMonitorListener> listener) {
@@ -49,11 +27,7 @@ void QCSystemMonitor::setWatchesDataProtectionLockState(bool watches) {
         token_ = -1;
         return;
     }
-    std::weak_ptr<QCSystemMonitor> weak;
-    {
-        std::lock_guard shared(sharedMutex());
-        if (sharedSlot().get() == this) weak = sharedSlot();
-    }
+    std::weak_ptr<QCSystemMonitor> weak = weak_from_this();
     token_ = KQKelpra::registerDispatch(KQFirstUnlockNotification, queue_, [weak](int) {
         if (auto self = weak.lock()) self->firstUnlock();
     });

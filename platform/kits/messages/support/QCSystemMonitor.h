@@ -16,7 +16,7 @@ public:
     virtual void systemDidLeaveDataProtectionLock() {}
 };
 
-class QCSystemMonitor {
+class QCSystemMonitor : public std::enable_shared_from_this<QCSystemMonitor> {
 public:
     static std::shared_ptr<QCSystemMonitor> sharedInstance();
     ~QCSystemMonitor();
@@ -30,9 +30,6 @@ public:
     // Whether a client currently needs the monitor (recorded).
     void setActive(bool active);
     bool isActive() const;
-
-    // Test face: a fresh shared instance for the next test.
-    static void _resetSharedInstance();
 
 private:
     QCSystemMonitor();
