@@ -11,6 +11,8 @@
 
 #include "daemons/snapsyncd/SNPSSyncDaemon.h"
 #include "platform/archive/KQKeyedArchiver.h"
+#include "platform/devicelink/QLXRegistryDevices.h"
+#include "platform/kits/registry/VXDevice.h"
 #include "platform/devicelink/QLXTestLink.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -156,6 +158,25 @@ TEST_F(SnapSyncTest, NoNearbySenderWritesAndPostsNothing) {
     EXPECT_EQ(posts, 0);
 }
 
+TEST_F(SnapSyncTest, DeviceLinkAndRegistryDevicesNameOneWatch) {
+    const auto devices = daemon->qlxService()->devices();
+    ASSERT_EQ(devices.size(), 2u);
+    for (const auto& device : devices) {
+        auto paired = VXDeviceForQLXDevice(device);
+        ASSERT_TRUE(paired);
+        EXPECT_EQ(paired->valueForProperty(VXDevicePropertyPairingID).uuidValue(), pairings[device->nsuuid()]);
+        auto back = QLXDeviceForVXDevice(paired, devices);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->nsuuid(), device->nsuuid());
+        EXPECT_EQ(QLXNearbyDeviceForFromID(*daemon->qlxService(), QLXCopyIDForDevice(device))->nsuuid(), device->nsuuid());
+    }
+    EXPECT_EQ(VXDeviceForQLXDevice(nullptr), nullptr);
+    EXPECT_EQ(QLXDeviceForVXDevice(nullptr, devices), nullptr);
+    EXPECT_EQ(QLXNearbyDeviceForFromID(*daemon->qlxService(), ""), nullptr);
+    link->setNearby(kSecond, false);
+    EXPECT_EQ(QLXNearbyDeviceForFromID(*daemon->qlxService(), QLXDestinationForBluetoothIdentifier(kSecond)), nullptr);
+}
+
 TEST_F(SnapSyncTest, UndecodablePayloadsAndImagesAreDropped) {
     // A PNG header that claims far too many pixels is not decoded.
     KQData huge = GRImagePNGData(*solid(4, 4, 1));
@@ -204,6 +225,8 @@ TEST_F(SnapSyncTest, ARecordingIsLinkedImportedAndUnlinked) {
     peers[kFirst]->sendResource("z.png", KQData{1}, KQDictionary{{"t", 1}});
     runUntilIdle();
     EXPECT_EQ(imported().size(), 1u);
+    EXPECT_TRUE(incomingLinks().empty());
+    EXPECT_EQ(log().count("Message is screen recording."), 1u);
     EXPECT_EQ(log().count("Finished processing video from message with ID:"), 3u);
 }
 
