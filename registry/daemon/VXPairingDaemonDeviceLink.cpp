@@ -69,6 +69,7 @@ void VXPairingDaemon::initQLXAsyncWithBlock(Completion completion) {
                 self->qlxServiceClassA_ = classA;
                 self->qlxServiceClassC_ = classC;
                 self->qlxService_ = classD;
+                self->neighbours_->migrationAutoTriggerSetCloud(cloud);
             }
             if (completion) completion();
         });

@@ -107,6 +107,8 @@ void VXPairingDaemon::_setUpMigration() {
             return self && self->mirrorOfIsPaired_;
         });
         phoneMigratorMade_ = true;
+        // Services made before the first unlock reach the trigger here, later ones on adoption.
+        if (qlxServiceCloud_) neighbours_->migrationAutoTriggerSetCloud(qlxServiceCloud_);
         KQLogDefault(log(), "firstUnlockQueue: Migration initialized");
     }
     daemonQueue()->dispatchAfterWithBlock(kStartMigrationDelaySeconds, [weak] {

@@ -15,6 +15,20 @@
 #include "registry/workflows/KWMigrationAutoTrigger.h"
 #include "registry/workflows/KWPhoneMigrator.h"
 
+namespace {
+// The trigger raises its migration alerts through the daemon's one alert engine.
+class AutoTriggerAlerts : public KWMigrationAlertPresenter {
+public:
+    explicit AutoTriggerAlerts(std::shared_ptr<VXRepeatingAlertEngine> engine) : engine_(std::move(engine)) {}
+    void resetStateForAlertWithName(const std::string& name) override { engine_->resetStateForAlertWithName(name); }
+    void setEnabledWithName(bool enabled, const std::string& name) override { engine_->setEnabledWithName(enabled, name); }
+    void presentAlertsIfNeeded() override { engine_->presentAlertsIfNeeded(); }
+
+private:
+    std::shared_ptr<VXRepeatingAlertEngine> engine_;
+};
+}  // namespace
+
 void VXProcessNeighbours::registerPairingStates() { VXRegisterPairingStates(); }
 
 std::shared_ptr<KWVeskaRegistryStatusCodeElection> VXProcessNeighbours::createStatusCodeElection(
@@ -141,6 +155,8 @@ void VXProcessNeighbours::createPhoneMigrator(std::shared_ptr<VXPairingDaemon> d
     keymaster_ = KWKeymaster::initWithKeyName("migration2", true, unlockAssertions, std::move(okayToCreateKey), queue);
     phoneMigrator_ = KWPhoneMigrator::initWithRegistry(daemon, keymaster_, rootCommander_, daemon, daemon,
                                                        unlockAssertions, daemon, std::move(queue));
+    autoTrigger_ = KWMigrationAutoTrigger::initWithRegistryMigrator(daemon, phoneMigrator_);
+    if (alerts_) autoTrigger_->setAlertPresenter(std::make_shared<AutoTriggerAlerts>(alerts_));
 }
 
 bool VXProcessNeighbours::phoneMigratorResumeRollbackIfNeeded(const std::shared_ptr<KQObject>& cloud,

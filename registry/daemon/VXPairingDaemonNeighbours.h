@@ -171,6 +171,7 @@ public:
     void phoneMigratorMigrationCompletionReceived(uint64_t status) override;
     std::optional<std::string> phoneMigratorLastMigrationRequestPhoneName() override;
     std::shared_ptr<KWKeymaster> keymaster() override { return keymaster_; }
+    const std::shared_ptr<KWMigrationAutoTrigger>& migrationAutoTrigger() const { return autoTrigger_; }
     void migrationAutoTriggerCheckIfShouldRetry() override;
     void migrationAutoTriggerSetCloud(const std::shared_ptr<VXRemoteObjectCloud>& cloud) override;
 
@@ -180,5 +181,5 @@ private:
     std::shared_ptr<VXRepeatingAlertEngine> alerts_;
     std::shared_ptr<KWPhoneMigrator> phoneMigrator_;
     std::shared_ptr<KWKeymaster> keymaster_;
-    std::shared_ptr<KWMigrationAutoTrigger> autoTrigger_;  // made by the work that sets it up
+    std::shared_ptr<KWMigrationAutoTrigger> autoTrigger_;  // made with the phone migrator
 };

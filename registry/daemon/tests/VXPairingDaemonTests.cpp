@@ -352,6 +352,15 @@ TEST_F(VXPairingDaemonTest, TheProcessNeighboursHandTheControllerToTheRealObject
     real.repeatingAlertEngineSetPhoneMigrator(migrator);
     EXPECT_EQ(VXRepeatingAlertEngine::sharedInstance()->phoneMigrator(), migrator);
 
+    // The migration machinery: the migrator, its keymaster and the auto-trigger beside them.
+    onDaemonQueue([&] { real.createPhoneMigrator(daemon, VXQueue::registryDaemonQueue()->queue(), [] { return false; }); });
+    runUntilIdle();
+    EXPECT_NE(real.keymaster(), nullptr);
+    ASSERT_NE(real.migrationAutoTrigger(), nullptr);
+    EXPECT_TRUE(log().contains("KWMigrationAutoTrigger: Init"));
+    onDaemonQueue([&] { real.migrationAutoTriggerCheckIfShouldRetry(); });
+    runUntilIdle();
+
     // The process's facade is the engine's own, the controller its delegate.
     std::shared_ptr<VXTethraAdapter> adapter;
     onDaemonQueue([&] {
