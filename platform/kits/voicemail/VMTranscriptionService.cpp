@@ -1,0 +1,110 @@
+#include "platform/kits/voicemail/VMTranscriptionService.h"
+
+#include <atomic>
+
+#include "platform/core/KQShared.h"
+
+KQ_REGISTER_CLASS(VMVoicemailTranscriptionTask)
+KQ_REGISTER_CLASS(VMTranscriptionController)
+KQ_REGISTER_CLASS(VMTranscriptionService)
+
+namespace {
+std::atomic<int>& retranscriptionResets() {
+    static std::atomic<int>* count = [] {
+        auto* c = new std::atomic<int>(0);
+        kq::detail::addTestResetHook([c] { c->store(0); });
+        return c;
+    }();
+    return *count;
+}
+}  // namespace
+
+std::shared_ptr<VMVoicemailTranscriptionTask> VMVoicemailTranscriptionTask::init() {
+    return std::shared_ptr<VMVoicemailTranscriptionTask>(new VMVoicemailTranscriptionTask());
+}
+void VMVoicemailTranscriptionTask::resetRetranscriptionTaskState() { ++retranscriptionResets(); }
+int VMVoicemailTranscriptionTask::retranscriptionStateResets() { return retranscriptionResets().load(); }
+void VMVoicemailTranscriptionTask::retranscribeAllVoicemails() {
+    std::lock_guard lock(mutex_);
+    ++requests_;
+}
+int VMVoicemailTranscriptionTask::retranscriptionRequests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::shared_ptr<VMTranscriptionController> VMTranscriptionController::init() {
+    return std::shared_ptr<VMTranscriptionController>(new VMTranscriptionController());
+}
+void VMTranscriptionController::setDelegateQueue(std::weak_ptr<VMTranscriptionControllerDelegate> delegate,
+                                                 KQQueueRef queue) {
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+    delegateQueue_ = std::move(queue);
+}
+bool VMTranscriptionController::isTranscribing() const {
+    std::lock_guard lock(mutex_);
+    return transcribing_;
+}
+int64_t VMTranscriptionController::completedUnitCount() const {
+    std::lock_guard lock(mutex_);
+    return completed_;
+}
+int64_t VMTranscriptionController::totalUnitCount() const {
+    std::lock_guard lock(mutex_);
+    return total_;
+}
+void VMTranscriptionController::setTranscribing(bool transcribing) {
+    std::weak_ptr<VMTranscriptionControllerDelegate> delegate;
+    KQQueueRef queue;
+    {
+        std::lock_guard lock(mutex_);
+        transcribing_ = transcribing;
+        delegate = delegate_;
+        queue = delegateQueue_ ? delegateQueue_ : KQQueue::main();
+    }
+    queue->async([delegate, transcribing] {
+        if (auto d = delegate.lock()) d->transcriptionControllerDidChangeTranscribing(transcribing);
+    });
+}
+void VMTranscriptionController::setProgress(int64_t completed, int64_t total) {
+    std::weak_ptr<VMTranscriptionControllerDelegate> delegate;
+    KQQueueRef queue;
+    {
+        std::lock_guard lock(mutex_);
+        completed_ = completed;
+        total_ = total;
+        delegate = delegate_;
+        queue = delegateQueue_ ? delegateQueue_ : KQQueue::main();
+    }
+    queue->async([delegate, completed, total] {
+        if (auto d = delegate.lock()) d->transcriptionControllerDidChangeProgress(completed, total);
+    });
+}
+
+std::shared_ptr<VMTranscriptionService> VMTranscriptionService::init() {
+    auto service = std::shared_ptr<VMTranscriptionService>(new VMTranscriptionService());
+    service->task_ = VMVoicemailTranscriptionTask::init();
+    service->controller_ = VMTranscriptionController::init();
+    return service;
+}
+void VMTranscriptionService::loadTranscriptionService() {
+    std::lock_guard lock(mutex_);
+    loaded_ = true;
+}
+bool VMTranscriptionService::isLoaded() const {
+    std::lock_guard lock(mutex_);
+    return loaded_;
+}
+void VMTranscriptionService::reportTranscriptionProblemForRecord(const VMStoreRecord& record) {
+    std::lock_guard lock(mutex_);
+    journal_.push_back("problem " + std::to_string(record.identifier));
+}
+void VMTranscriptionService::reportTranscriptionRatedAccurateForRecord(bool accurate, const VMStoreRecord& record) {
+    std::lock_guard lock(mutex_);
+    journal_.push_back(std::string("rated ") + (accurate ? "1 " : "0 ") + std::to_string(record.identifier));
+}
+std::vector<std::string> VMTranscriptionService::journal() const {
+    std::lock_guard lock(mutex_);
+    return journal_;
+}
