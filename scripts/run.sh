@@ -83,8 +83,9 @@ if [ ! -f "$root/etc/device.plist" ]; then
     > "$root/etc/device.plist"
 fi
 
-# The companion app counts as installed (the face daemon serves only then).
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<array>\n\t<string>com.orvane.Zizazi</string>\n</array>\n</plist>\n' \
+# The companion app counts as installed (the face daemon serves only then), and
+# the mail app the mail bootstrap daemon keeps running.
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<array>\n\t<string>com.orvane.Zizazi</string>\n\t<string>com.orvane.postwick</string>\n</array>\n</plist>\n' \
   > "$root/etc/installed-applications.plist"
 
 # Daemons that serve only a paired watch.
@@ -160,6 +161,7 @@ install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library
 install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library          # the fitness framework's texts
 install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
 install_library_bundle platform/kits/backup/VeskaBackup.library                   # the watch-backup exclusion list
+install_library_bundle platform/kits/proximity/Seekwell.library                   # the finder's ping and findme helper
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
 # Bundle.plist names: panes where the companion app's settings tree looks,
@@ -244,6 +246,7 @@ for kind in pane usage accounts audio-server bulletin notification-extension; do
 done
 [ -n "$(ls "$root/System/Share/LaunchDaemons")" ] || echo "  (none yet: a daemon joins by adding its launch.plist)"
 echo "logs: $root/var/log/"
+echo "small daemons: leashwatchd runs from the start; nearfindd, distressd and veskamailbootstrapd start on demand"
 if [ -x "$build/calculator/interface/Calculator" ]; then
   echo "calculator: KQ_ROOT=$root $build/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]"
 fi
@@ -255,6 +258,9 @@ if [ -x "$build/wallet/Ledgra/Ledgra" ]; then
 fi
 if [ -x "$build/platform/tools/pane-host" ]; then
   echo "watch backups (veskabackupd starts on demand): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"
+fi
+if [ -x "$build/daemons/callmirrord/callmirrord" ]; then
+  echo "telephony replication (callmirrord runs from load, kept alive): its log $root/var/log/callmirrord.log; calls in progress from $root/var/owner/Library/CallHistory/seed.plist (\"currentCalls\")"
 fi
 if [ -x "$build/compass/Compass" ]; then
   echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"

@@ -36,6 +36,7 @@ struct Application {
     KQValue badge;
     bool placeholder = false;
     KQDictionary infoDictionary;
+    int32_t pid = 0;  // given when first asked for while it runs
 };
 
 struct Observer {
@@ -49,6 +50,7 @@ struct LauncherState {
     std::map<uint64_t, std::shared_ptr<Observer>> observers;
     std::vector<KQApplicationRequest> journal;
     uint64_t nextToken = 1;
+    int32_t nextPid = 20000;
     bool failNext = false;
     double nextCompletionDelay = 0;
     std::shared_ptr<std::atomic<bool>> live = std::make_shared<std::atomic<bool>>(true);
@@ -108,6 +110,14 @@ std::string schemeOf(const std::string& url) {
 // Opens an installed application; the caller holds the mutex.
 KQErrorRef openLocked(LauncherState& st, const std::string& bundleIdentifier, const KQDictionary& options) {
     auto it = st.applications.find(bundleIdentifier);
+    // An application of the root's list (a daemon's run) is opened like one of the process's own.
+    if (it == st.applications.end())
+        for (const auto& listed : kq::detail::listedApplications())
+            if (listed.applicationIdentifier == bundleIdentifier) {
+                it = st.applications.emplace(bundleIdentifier, Application{}).first;
+                it->second.infoDictionary = listed.infoDictionary;
+                break;
+            }
     if (it == st.applications.end() || it->second.placeholder) {
         return makeError(KQApplicationLauncherError::NotInstalled, bundleIdentifier);
     }
@@ -245,6 +255,20 @@ KQApplicationState KQApplicationLauncher::mostElevatedApplicationState(const std
     std::lock_guard<std::mutex> lock(st.mutex);
     auto it = st.applications.find(bundleIdentifier);
     return it == st.applications.end() ? KQApplicationState::Unknown : it->second.state;
+}
+
+int32_t KQApplicationLauncher::pidForApplication(const std::string& bundleIdentifier) {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    auto it = st.applications.find(bundleIdentifier);
+    if (it == st.applications.end()) return 0;
+    Application& app = it->second;
+    if (app.state == KQApplicationState::Unknown || app.state == KQApplicationState::Terminated) {
+        app.pid = 0;
+        return 0;
+    }
+    if (app.pid == 0) app.pid = st.nextPid++;
+    return app.pid;
 }
 
 uint64_t KQApplicationLauncher::addStateObserver(KQQueueRef queue, StateHandler handler) {

@@ -91,6 +91,11 @@ public:
     // Unknown for applications that are not installed.
     static KQApplicationState mostElevatedApplicationState(const std::string& bundleIdentifier);
 
+    // The process identifier of a running application; 0 when it is not
+    // running (or not installed). A running application keeps its number
+    // until it ends.
+    static int32_t pidForApplication(const std::string& bundleIdentifier);
+
     // The handler runs on `queue` for each change of any application's state.
     // Answers a token (never 0); 0 when queue or handler is missing.
     static uint64_t addStateObserver(KQQueueRef queue, StateHandler handler);

@@ -88,6 +88,8 @@ void KQHomeScreenTesting::setLocked(bool locked) {
     if (!locked) st.overLockScreen = false;
 }
 
+std::string KQHomeScreenService::frontmostApplication() { return KQHomeScreenTesting::frontmostApplication(); }
+
 std::string KQHomeScreenTesting::frontmostApplication() {
     auto& st = state();
     std::lock_guard<std::mutex> lock(st.mutex);

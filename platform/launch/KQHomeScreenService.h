@@ -23,6 +23,8 @@ struct KQScreenLockStatus {
 class KQHomeScreenService {
 public:
     static KQScreenLockStatus screenLockStatus();
+    // The bundle identifier of the application in front; empty for none.
+    static std::string frontmostApplication();
     // The frontmost application goes to the background; nothing without one.
     static void suspendFrontmostApplication();
     static void lockDevice();

@@ -29,6 +29,8 @@ std::optional<KQLaunchConfiguration> KQLaunchConfiguration::fromValue(const KQVa
     for (const auto& [path, want] : d.get("KeepAlive").dictionaryValue().get("PathState").dictionaryValue())
         if (path.isString() && !path.stringValue().empty() && path.stringValue()[0] == '/')
             c.keepAlivePaths.emplace_back(path.stringValue(), want.boolValue());
+    c.keepAlive = d.get("KeepAlive").isBool() && d.get("KeepAlive").boolValue();
+    c.runAtLoad = d.get("RunAtLoad").boolValue();
     c.idleExitSeconds = d.get("IdleExitSeconds").doubleValue();
     if (KQValue t = d.get("ExitTimeOut"); t.isNumber() && t.doubleValue() > 0) c.exitTimeOut = t.doubleValue();
     for (const auto& [identifier, entry] : d.get("Activities").dictionaryValue()) {

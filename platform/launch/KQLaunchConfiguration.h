@@ -9,7 +9,9 @@
 //   LaunchEvents     { stream: { eventName: { "Notification": name } } }, or
 //                    { "Service": name } for a device-link service the watch
 //                    simulator asks the host to wake
-//   KeepAlive        { "PathState": { path: bool } } (paths under the root)
+//   KeepAlive        { "PathState": { path: bool } } (paths under the root),
+//                    or true: started again whenever it ends
+//   RunAtLoad        bool: started when the host loads it
 //   IdleExitSeconds  number; 0 or absent: never idle out
 //   ExitTimeOut      seconds between SIGTERM and SIGKILL at shutdown (default 10)
 //   Activities       { identifier: { "Interval": seconds } }
@@ -42,6 +44,8 @@ struct KQLaunchConfiguration {
     std::vector<KQLaunchMatchingRule> matching;
     // (path under the root, true: keep alive while it exists)
     std::vector<std::pair<std::string, bool>> keepAlivePaths;
+    bool keepAlive = false;
+    bool runAtLoad = false;
     double idleExitSeconds = 0;
     double exitTimeOut = 10;
     std::vector<KQLaunchActivity> activities;

@@ -125,7 +125,8 @@ std::shared_ptr<KQUserNotification> KQUserNotification::create(double timeout, i
                                dictionary.get(KQUserNotificationAlertTopMostKey).boolValue(),
                                dictionary.get(KQUserNotificationKeepOnUnlockKey).boolValue(),
                                level,
-                               timeout};
+                               timeout,
+                               stringEntry(dictionary, KQUserNotificationOtherButtonTitleKey)};
     auto waiter = std::make_shared<Waiter>();
     show({std::move(request), nullptr, waiter});
     return std::shared_ptr<KQUserNotification>(new KQUserNotification(std::move(waiter)));

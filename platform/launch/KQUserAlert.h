@@ -24,6 +24,7 @@ struct KQUserAlertRequest {
     bool keepOnUnlock = false;  // stays up when the phone is unlocked
     int32_t level = 0;
     double timeout = 0;  // 0: none
+    std::string otherButtonTitle;  // notification alerts only; empty: none
 };
 
 enum class KQUserAlertResponse : uint32_t { Default = 0, Alternate = 1, Other = 2, Cancel = 3 };
@@ -39,6 +40,7 @@ inline constexpr const char* KQUserNotificationAlertHeaderKey = "AlertHeader";
 inline constexpr const char* KQUserNotificationAlertMessageKey = "AlertMessage";
 inline constexpr const char* KQUserNotificationDefaultButtonTitleKey = "DefaultButtonTitle";
 inline constexpr const char* KQUserNotificationAlternateButtonTitleKey = "AlternateButtonTitle";
+inline constexpr const char* KQUserNotificationOtherButtonTitleKey = "OtherButtonTitle";
 inline constexpr const char* KQUserNotificationAlertTopMostKey = "AlertTopMost";
 inline constexpr const char* KQUserNotificationKeepOnUnlockKey = "KeepAlertOnUnlock";
 // The response flags' two low bits are the button (a KQUserAlertResponse).

@@ -99,6 +99,9 @@ class UXStateCoder {
 public:
     void encodeIntegerForKey(int64_t value, const std::string& key) { values_.set(KQValue(key), KQValue(value)); }
     int64_t decodeIntegerForKey(const std::string& key) const { return values_.get(KQValue(key)).integerValue(); }
+    // An absent value or one of another kind decodes as an empty array.
+    void encodeArrayForKey(const KQArray& value, const std::string& key) { values_.set(KQValue(key), KQValue(value)); }
+    KQArray decodeArrayForKey(const std::string& key) const { return values_.get(KQValue(key)).arrayValue(); }
     bool containsValueForKey(const std::string& key) const { return values_.contains(KQValue(key)); }
     const KQDictionary& values() const { return values_; }
     static UXStateCoder withValues(KQDictionary values)

@@ -33,6 +33,8 @@ struct UXUserActivity {
     std::set<std::string> requiredUserInfoKeys;
     bool eligibleForSearch = false;
     bool eligibleForPrediction = false;
+    // Words the system's search matches besides the title.
+    std::set<std::string> keywords;
     std::string persistentIdentifier;
 };
 

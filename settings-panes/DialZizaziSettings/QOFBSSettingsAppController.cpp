@@ -11,7 +11,7 @@
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/tones/KQToneManagers.h"
 #include "platform/settingskit/XTOcutelSettingsDetail.h"
-#include "settings-panes/DialZizaziSettings/QOFSharedUtilities.h"
+#include "platform/kits/watchphone/QOFSharedUtilities.h"
 
 KQ_REGISTER_CLASS(QOFBSSettingsAppController)
 #define QOF_GETTER(selector, member)                                                                       \

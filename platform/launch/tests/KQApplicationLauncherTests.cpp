@@ -135,6 +135,24 @@ TEST_F(ApplicationLauncherTest, PlaceholdersDoNotCountAsInstalled) {
     EXPECT_FALSE(KQApplicationLauncher::isApplicationInstalled("com.example.other"));
 }
 
+TEST_F(ApplicationLauncherTest, ARunningApplicationHasAProcessIdentifierAndAListedOneCanBeOpened) {
+    EXPECT_EQ(KQApplicationLauncher::pidForApplication(kCompanion), 0);
+    EXPECT_EQ(KQApplicationLauncher::pidForApplication("com.example.none"), 0);
+    ASSERT_EQ(open(kCompanion, {{KQOpenApplicationOptionActivateSuspended, true}}), 0);
+    const int32_t pid = KQApplicationLauncher::pidForApplication(kCompanion);
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(KQApplicationLauncher::pidForApplication(kCompanion), pid);
+    ASSERT_TRUE(KQApplicationLauncher::terminateApplication(kCompanion, 0, false, "test"));
+    EXPECT_EQ(KQApplicationLauncher::pidForApplication(kCompanion), 0);
+
+    // What a daemon of a real run sees: the root's list.
+    writeFile("/etc/installed-applications.plist",
+              "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>com.example.listed</string></array></plist>");
+    EXPECT_EQ(open("com.example.listed", {{KQOpenApplicationOptionActivateSuspended, true}}), 0);
+    EXPECT_GT(KQApplicationLauncher::pidForApplication("com.example.listed"), 0);
+    EXPECT_NE(KQApplicationLauncher::pidForApplication("com.example.listed"), pid);
+}
+
 TEST_F(ApplicationLauncherTest, TheRootsListGivesRecordsWithKindNameAndInfoEnumeratedByKindInOrder) {
     writeFile("/etc/installed-applications.plist",
               "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"

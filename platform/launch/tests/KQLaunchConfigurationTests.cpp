@@ -42,6 +42,19 @@ TEST(KQLaunchConfigurationTest, ReadsEveryKey) {
     ASSERT_EQ(c->activities.size(), 1u);
     EXPECT_EQ(c->activities[0].identifier, "refresh");
     EXPECT_TRUE(c->disabled);
+    EXPECT_FALSE(c->keepAlive);
+    EXPECT_FALSE(c->runAtLoad);
+}
+
+TEST(KQLaunchConfigurationTest, KeepAliveTrueAndRunAtLoadKeepADaemonRunningFromTheStart) {
+    auto c = KQLaunchConfiguration::fromValue(
+        KQDictionary{{"Label", "x"}, {"Program", "/bin/x"}, {"KeepAlive", true}, {"RunAtLoad", true}});
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->keepAlive);
+    EXPECT_TRUE(c->runAtLoad);
+    EXPECT_TRUE(c->keepAlivePaths.empty());
+    EXPECT_FALSE(KQLaunchConfiguration::fromValue(
+                     KQDictionary{{"Label", "x"}, {"Program", "/bin/x"}, {"KeepAlive", false}})->keepAlive);
 }
 
 TEST(KQLaunchConfigurationTest, RefusesConfigurationsThatCannotBeRun) {

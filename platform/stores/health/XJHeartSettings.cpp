@@ -82,14 +82,6 @@ std::shared_ptr<XJDisplayTypeController> XJDisplayTypeController::sharedInstance
         [] { return std::shared_ptr<XJDisplayTypeController>(new XJDisplayTypeController()); });
 }
 
-std::shared_ptr<const XJDisplayType> XJDisplayTypeController::displayTypeForIdentifier(int64_t identifier) const {
-    struct Made : XJDisplayType {
-        explicit Made(int64_t id) : XJDisplayType(id) {}
-    };
-    if (identifier != kHeartRateDisplayType) return nullptr;
-    return std::make_shared<const Made>(identifier);
-}
-
 std::shared_ptr<XJUnitPreferenceController> XJUnitPreferenceController::initWithHealthStore(
     const std::shared_ptr<XJHealthStore>&) {
     return std::shared_ptr<XJUnitPreferenceController>(new XJUnitPreferenceController());

@@ -53,8 +53,13 @@ public:
     const std::string& displayName() const { return displayName_; }
     const std::string& listIcon() const { return listIcon_; }
     const std::string& listIconImageName() const { return listIcon_; }
+    // The display category it is listed under (11 the heart, 9 health records; 0 none).
+    int64_t categoryIdentifier() const { return categoryIdentifier_; }
     // The current-value text of a quantity ("72 BPM"); empty for another dimension.
     std::string localizedStringForCurrentValue(const XJQuantity& quantity, const XJUnitPreferenceController& units) const;
+    // Equal by identifier: the registry makes a new object for every answer.
+    bool isEqual(const KQObject& other) const override;
+    uint64_t hash() const override;
 
 protected:
     explicit XJDisplayType(int64_t identifier) : identifier_(identifier) {}
@@ -62,6 +67,7 @@ protected:
 
     std::string displayName_;
     std::string listIcon_;
+    int64_t categoryIdentifier_ = 0;
 
 private:
     int64_t identifier_;
@@ -72,12 +78,19 @@ class XJDisplayTypeController : public KQObject {
 
 public:
     static std::shared_ptr<XJDisplayTypeController> sharedInstance();
-    // Nil for an identifier the registry does not know (so far only 6).
-    std::shared_ptr<const XJDisplayType> displayTypeForIdentifier(int64_t identifier) const;
+    // Nil for an identifier the registry does not know (so far 6 to 11, 16 and 20 to 22).
+    std::shared_ptr<const XJDisplayType> displayTypeWithIdentifier(int64_t identifier) const;
+    std::shared_ptr<const XJDisplayType> displayTypeForIdentifier(int64_t identifier) const {
+        return displayTypeWithIdentifier(identifier);
+    }
     // The display type of an object type (XJAuthorization.h); the two blood
     // pressure types share one. None for a type without one.
     std::shared_ptr<const XJDisplayType> displayTypeForObjectTypeUnifyingBloodPressureTypes(
         const std::shared_ptr<const class XJObjectType>& type) const;
+    // So far the same table: the two blood pressure types share one display type.
+    std::shared_ptr<const XJDisplayType> displayTypeForObjectType(const std::shared_ptr<const class XJObjectType>& type) const {
+        return displayTypeForObjectTypeUnifyingBloodPressureTypes(type);
+    }
 
 protected:
     XJDisplayTypeController() = default;

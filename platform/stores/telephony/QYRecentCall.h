@@ -31,6 +31,7 @@ inline constexpr uint32_t kQYCallStatusAllButMissed = ~kQYCallStatusMissed;
 
 inline constexpr const char kQYServiceProviderTelephony[] = "com.orvane.callservices.telephony";
 inline constexpr const char kQYServiceProviderOcutel[] = "com.orvane.callservices.ocutel";
+inline constexpr const char kQYServiceProviderCuplink[] = "com.orvane.callservices.cuplink";
 
 inline constexpr const char kQYCallOccurrenceDateKey[] = "date";
 inline constexpr const char kQYCallOccurrenceDurationKey[] = "duration";

@@ -28,6 +28,9 @@ void postStatusChanged(const WXCallRef& call) {
     KQQueue::main()->async([call] {
         KQNotificationCenter::defaultCenter().postNotification(
             KQNotification{WXCallCenterCallStatusChangedNotification, call.get(), call, {}});
+        if (call->isVideo())
+            KQNotificationCenter::defaultCenter().postNotification(
+                KQNotification{WXCallCenterVideoCallStatusChangedNotification, call.get(), call, {}});
     });
 }
 
@@ -63,6 +66,12 @@ std::vector<WXCallRef> WXCallCenter::currentCalls() const {
 
 size_t WXCallCenter::currentCallCount() const {
     return currentCalls().size();
+}
+
+size_t WXCallCenter::currentVideoCallCount() const {
+    size_t n = 0;
+    for (const auto& call : currentCalls()) n += call->isVideo();
+    return n;
 }
 
 WXCallRef WXCallCenter::frontmostCall() const {

@@ -4,27 +4,39 @@
 // that the test face scripts; the displayed call is the frontmost one still
 // active (the newest, which is also the frontmost). Every status change
 // posts WXCallCenterCallStatusChangedNotification on the default centre,
-// object the call. Touch tones and join requests are journalled.
+// object the call, and a video call's change also posts
+// WXCallCenterVideoCallStatusChangedNotification. Touch tones and join
+// requests are journalled.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/stores/telephony/WXDialRequest.h"
 
 inline constexpr const char WXCallCenterCallStatusChangedNotification[] = "WXCallCenterCallStatusChangedNotification";
 
-enum class WXCallStatus : int32_t { Active = 1, Held = 2, Sending = 3, Ringing = 4, Disconnecting = 5, Idle = 6 };
+inline constexpr const char WXCallCenterVideoCallStatusChangedNotification[] =
+    "WXCallCenterVideoCallStatusChangedNotification";
+
+// 0 is the idle status of a call not yet started; 6 (Idle here) is a call that has ended.
+enum class WXCallStatus : int32_t { Active = 1, Held = 2, Sending = 3, Ringing = 4, Disconnecting = 5, Idle = 6,
+                                    Disconnected = 6 };
+
+class WXCall;
+class WXCallCenter;
 
 class WXCall : public KQObject {
     KQ_CLASS(WXCall, KQObject)
 
 public:
     const std::string& uniqueProxyIdentifier() const { return identifier_; }
-    WXCallStatus status() const { return status_; }
-    bool isOutgoing() const { return outgoing_; }
+    virtual WXCallStatus status() const { return status_; }
+    virtual bool isOutgoing() const { return outgoing_; }
     bool isVideo() const { return video_; }
     const WXHandleRef& handle() const { return handle_; }
     const std::string& providerIdentifier() const { return providerIdentifier_; }
@@ -32,6 +44,49 @@ public:
 
     static std::shared_ptr<WXCall> makeCall(WXHandleRef handle, std::string provider, bool outgoing, bool video);
     void _setStatus(WXCallStatus status) { status_ = status; }
+
+    // What the watch-phone call model reads of a call (the test face sets the rest).
+    struct Facts {
+        std::string displayName, localizedLabel;
+        int32_t service = 1;  // 0 unknown, 1 telephony, 2 video calling audio, 3 video calling video
+        int32_t disconnectedReason = 0;
+        double startTime = 0, callDuration = 0;
+        bool conferenced = false, emergency = false, sos = false, connecting = false, declined = false;
+        bool hostedOnCurrentDevice = true, endpointOnCurrentDevice = true, wantsHoldMusic = false;
+        bool needsManualInCallSounds = false, uplinkMuted = false, onDefaultPairedDevice = false;
+        int32_t relaySupport = 0;  // the highest call support level the call has
+        WXDialRequestRef dialRequestForRedial;
+    };
+    virtual std::string displayName() const;
+    virtual std::string destinationID() const { return handle_ ? handle_->value() : std::string(); }
+    virtual int32_t service() const { return facts_.service; }
+    virtual double startTime() const { return facts_.startTime; }
+    virtual int32_t disconnectedReason() const { return facts_.disconnectedReason; }
+    virtual bool isSOS() const { return facts_.sos; }
+    virtual WXDialRequestRef dialRequestForRedial() const;
+    WXCallProviderRef provider() const { return WXCallProvider::initWithIdentifier(providerIdentifier_); }
+    const std::string& localizedLabel() const { return facts_.localizedLabel; }
+    bool isConferenced() const { return facts_.conferenced; }
+    bool isEmergency() const { return facts_.emergency; }
+    bool isConnected() const { return status() == WXCallStatus::Active || status() == WXCallStatus::Held; }
+    bool isConnecting() const { return facts_.connecting; }
+    bool isDeclined() const { return facts_.declined; }
+    bool isHostedOnCurrentDevice() const { return facts_.hostedOnCurrentDevice; }
+    bool isEndpointOnCurrentDevice() const { return facts_.endpointOnCurrentDevice; }
+    bool wantsHoldMusic() const { return facts_.wantsHoldMusic; }
+    bool needsManualInCallSounds() const { return facts_.needsManualInCallSounds; }
+    bool hasRelaySupport(int32_t support) const { return facts_.relaySupport >= support; }
+    double callDuration() const { return facts_.callDuration; }
+    // "m:ss" of the duration; empty when the call has not been connected.
+    std::string callDurationString() const;
+    bool isUplinkMuted() const;
+    // Posts WXCallIsUplinkMutedChangedNotification when the value changes.
+    void setUplinkMuted(bool muted);
+    bool isOnDefaultPairedDevice() const { return facts_.onDefaultPairedDevice; }
+    // The centre that placed or received the call (the shared one unless made with its own queue).
+    std::shared_ptr<WXCallCenter> callCenter() const;
+    Facts& _facts() { return facts_; }
+    void _setCallCenter(std::weak_ptr<WXCallCenter> center) { callCenter_ = std::move(center); }
 
 protected:
     WXCall() = default;
@@ -42,6 +97,8 @@ private:
     bool outgoing_ = true, video_ = false;
     WXHandleRef handle_;
     std::string providerIdentifier_;
+    Facts facts_;
+    std::weak_ptr<WXCallCenter> callCenter_;
 };
 using WXCallRef = std::shared_ptr<WXCall>;
 
@@ -54,6 +111,8 @@ public:
     std::vector<WXCallRef> currentCalls() const;
     size_t currentCallCount() const;
     size_t currentAudioAndVideoCallCount() const { return currentCallCount(); }
+    // The current calls that are video calls.
+    size_t currentVideoCallCount() const;
     // The call shown on screen: the frontmost one that is not idle; none without calls.
     WXCallRef frontmostCall() const;
     WXCallRef displayedCall() const { return frontmostCall(); }
@@ -65,6 +124,26 @@ public:
     // Places a call as the dial request says: a new call, an outgoing history entry.
     void launchAppForDialRequest(const WXDialRequestRef& request);
 
+    // A centre over the same calls whose registration completes on `queue`.
+    static std::shared_ptr<WXCallCenter> initWithQueue(KQQueueRef queue);
+    const KQQueueRef& queue() const { return queue_; }
+    // The completion runs on the centre's queue once it knows the calls.
+    void registerWithCompletionHandler(std::function<void()> completion);
+    // The phone's own calls, and those running on the default paired watch.
+    std::vector<WXCallRef> currentAudioAndVideoCalls() const;
+    std::vector<WXCallRef> callsOnDefaultPairedDevice() const;
+    // Answers a ringing call half a second later (journalled; other statuses are left alone).
+    void answerCall(const WXCallRef& call);
+    // The new outgoing call, or none for an invalid request or a refused dial.
+    WXCallRef dialWithRequest(const WXDialRequestRef& request);
+    void holdCall(const WXCallRef& call);
+    void unholdCall(const WXCallRef& call);
+    void disconnectCall(const WXCallRef& call, int32_t reason);
+    std::shared_ptr<WXCallProviderManager> providerManager() const;
+
 protected:
     WXCallCenter() = default;
+
+private:
+    KQQueueRef queue_;
 };

@@ -76,6 +76,7 @@ public:
     void setBundleIdentifier(std::string v) { bundleIdentifier_ = std::move(v); }
     bool isTelephonyProvider() const { return identifier_ == kQYServiceProviderTelephony; }
     bool isOcutelProvider() const { return identifier_ == kQYServiceProviderOcutel; }
+    bool isCuplinkProvider() const { return identifier_ == kQYServiceProviderCuplink; }
     bool supportsVideo() const { return supportsVideo_; }
     void setSupportsVideo(bool v) { supportsVideo_ = v; }
     const std::set<WXHandleType>& supportedHandleTypes() const { return supportedHandleTypes_; }

@@ -54,6 +54,9 @@ public:
     void setTtyType(WXDialRequestTTYType v) { ttyType_ = v; }
     bool isVideo() const { return video_; }
     void setVideo(bool v) { video_ = v; }
+    // An emergency SOS request (kept in process; not part of the URL).
+    bool isSOS() const { return sos_; }
+    void setSOS(bool v) { sos_ = v; }
     int64_t originatingUIType() const { return originatingUIType_; }
     void setOriginatingUIType(int64_t v) { originatingUIType_ = v; }
     const std::optional<std::string>& contactIdentifier() const { return contactIdentifier_; }
@@ -79,5 +82,6 @@ private:
     WXDialRequestTTYType ttyType_ = WXDialRequestTTYType::None;
     int64_t originatingUIType_ = 0;
     std::optional<std::string> contactIdentifier_;
+    bool sos_ = false;
 };
 using WXDialRequestRef = std::shared_ptr<WXDialRequest>;

@@ -69,11 +69,31 @@ void WXTelephonyService::seedFromFixture() {
     }
     calls = std::move(seeded);
     sortCalls();
+    seedCurrentCalls(d.get("currentCalls").arrayValue());
     if (KQValue n = d.get("subscriberNumber"); n.isString()) subscriberNumber = n.stringValue();
     KQDictionary indicator = d.get("voicemailIndicator").dictionaryValue();
     if (!indicator.empty()) {
         voicemailAvailable = indicator.get("available").boolValue();
         voicemailCount = static_cast<int32_t>(indicator.get("count").integerValue());
+    }
+}
+
+// {"destination": s, "status": n, "outgoing": b, "pairedDevice": b}: calls in
+// progress for a daemon run (the history seed's companion).
+void WXTelephonyService::seedCurrentCalls(const KQArray& entries) {
+    for (const KQValue& entry : entries) {
+        KQDictionary c = entry.dictionaryValue();
+        std::string destination = c.get("destination").stringValue();
+        if (destination.empty()) {
+            KQLogError(WXDefaultLog(), "Ignoring a seeded call without a destination");
+            continue;
+        }
+        auto call = WXCall::makeCall(WXHandle::handleWithDestinationID(destination), kQYServiceProviderTelephony,
+                                     c.get("outgoing").boolValue(), false);
+        if (KQValue status = c.get("status"); status.isNumber())
+            call->_setStatus(static_cast<WXCallStatus>(status.integerValue()));
+        call->_facts().onDefaultPairedDevice = c.get("pairedDevice").boolValue();
+        currentCalls.push_back(call);
     }
 }
 

@@ -31,6 +31,8 @@ struct WXTelephonyService {
     std::vector<std::weak_ptr<WXCallHistoryController>> controllers;
     std::vector<std::weak_ptr<WXCallProviderManager::Impl>> managers;
     std::vector<WXCallRef> currentCalls;
+    std::vector<std::string> callJournal;  // answer, dial, hold, unhold, disconnect, mute of current calls
+    bool refuseNextDial = false;
     std::vector<std::string> launchJournal, joinJournal;
     std::string toneJournal;
     KQErrorRef nextLaunchError;
@@ -52,5 +54,6 @@ struct WXTelephonyService {
 private:
     void seedFromFixture();
     void sortCalls();
+    void seedCurrentCalls(const KQArray& entries);
     KQQueueRef queue_;
 };

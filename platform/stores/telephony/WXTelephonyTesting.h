@@ -2,6 +2,7 @@
 
 // Test face of the telephony service (test targets only).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,17 @@ struct WXTelephonyTesting {
     // Scripts a call in the centre (its status change is posted).
     static WXCallRef addCall(const std::string& destination, bool outgoing, bool video, WXCallStatus status);
     static void setCallStatus(const WXCallRef& call, WXCallStatus status);
+    // An incoming call ringing on the phone, or on the default paired watch.
+    static WXCallRef ringCall(const std::string& destination, bool onDefaultPairedDevice = false);
+    // The call ends with a disconnected reason (status 6).
+    static void endCall(const WXCallRef& call, int32_t reason);
+    // The calls become members of one conference.
+    static void joinCalls(const std::vector<WXCallRef>& calls);
+    static void changeFacts(const WXCallRef& call, const std::function<void(WXCall::Facts&)>& change);
+    // The next dialWithRequest gives no call.
+    static void refuseNextDial();
+    // "answer <id>", "dial <handle>", "hold <id>", "unhold <id>", "disconnect <id> <reason>", "mute <id> <0|1>".
+    static std::vector<std::string> callJournal();
 
     // What a provider class answers for a destination (key of WXMetadataDestinationID).
     static void setMetadata(const std::string& destinationID, const std::string& providerClassName, std::string value);

@@ -97,6 +97,8 @@ public:
         KQLogDefault(hostLog(), "serving %d launch configurations under %{public}@", int(jobs_.size()),
                      KQRoot::path());
 
+        for (const auto& job : jobs_)
+            if (job->config.runAtLoad) startJob(*job, "load");
         while (!stopping_) loopOnce();
         shutdown();
         return 0;
@@ -215,7 +217,7 @@ private:
             if (!c->outbox.empty()) anyTimer = true;
         const double now = monotonicSeconds();
         for (const auto& job : jobs_)
-            if (now < job->notBefore || !job->config.keepAlivePaths.empty() || !job->activityDue.empty() ||
+            if (now < job->notBefore || job->config.keepAlive || !job->config.keepAlivePaths.empty() || !job->activityDue.empty() ||
                 !job->registered.empty() || !job->heldEvents.empty())
                 anyTimer = true;
         return anyTimer ? 200 : 1000;
@@ -240,6 +242,8 @@ private:
                 job->brokerConnection = -1;
                 bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
                 if (!clean) job->notBefore = monotonicSeconds() + 0.5;
+                // A job kept alive that ends at once must not spin.
+                else if (job->config.keepAlive) job->notBefore = monotonicSeconds() + 1;
                 KQLogDefault(hostLog(), "%{public}@ (%d) ended: %{public}@", job->config.label, int(pid),
                              std::string(WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
                                                              : "status " + std::to_string(WEXITSTATUS(status))));
@@ -286,6 +290,7 @@ private:
     }
 
     bool keepAliveHolds(const Job& job) const {
+        if (job.config.keepAlive) return true;
         for (const auto& [path, want] : job.config.keepAlivePaths) {
             struct stat st {};
             bool exists = ::stat(KQRoot::resolve(path).c_str(), &st) == 0;
@@ -297,7 +302,8 @@ private:
     // ---- daemons
 
     void startJob(Job& job, const char* why) {
-        if (job.pid != 0 || job.disabled) return;
+        // A job kept alive is not started again while the host shuts down.
+        if (job.pid != 0 || job.disabled || stopping_) return;
         if (monotonicSeconds() < job.notBefore) return;
         // Everything the child needs is made before fork.
         std::vector<std::string> env;
@@ -584,7 +590,17 @@ private:
                         found = true;
                         deliverEvent(*job, rule.stream, {{KQLaunchEventNameKey, rule.eventName}, {"Service", rule.service}});
                     }
-            reply(c, m, {{"ok", found}});
+            // Or a daemon with the service's wake-up connection service: the
+            // device link connects to that, which starts the daemon.
+            std::string wakeService;
+            if (!found && allowed && !service.empty())
+                for (const auto& job : jobs_)
+                    if (!job->disabled && std::find(job->config.services.begin(), job->config.services.end(),
+                                                    service + "-qlxwake") != job->config.services.end())
+                        wakeService = service + "-qlxwake";
+            KQDictionary answer{{"ok", found || !wakeService.empty()}};
+            if (!wakeService.empty()) answer.set("wakeService", wakeService);
+            reply(c, m, answer);
         } else if (op == "status") {
             // A child may have ended before its SIGCHLD was drained: report what really runs.
             reapChildren();

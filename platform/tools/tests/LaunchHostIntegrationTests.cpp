@@ -407,6 +407,23 @@ TEST_F(LaunchHostJobTest, KeepAlivePathStartsTheDaemonAndDisableStopsIt) {
     EXPECT_FALSE(KQLaunchHostClient::setJobEnabled("com.kq.test.unknown", true));
 }
 
+TEST_F(LaunchHostJobTest, RunAtLoadStartsTheDaemonAndKeepAliveStartsItAgainAfterItEnds) {
+    installTestDaemon("com.kq.test.daemon", {{"RunAtLoad", true}, {"KeepAlive", true}});
+    startHost();
+    // Started before anything could listen for its announcement: the host's status tells.
+    auto runningOtherThan = [&](pid_t old) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        for (pid_t pid = 0; std::chrono::steady_clock::now() < deadline;)
+            if ((pid = jobPid("com.kq.test.daemon")) > 0 && pid != old) return pid;
+        return pid_t(0);
+    };
+    const pid_t first = runningOtherThan(0);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(::kill(first, SIGTERM), 0);
+    ASSERT_TRUE(waitForExit(first));
+    EXPECT_GT(runningOtherThan(first), 0);
+}
+
 TEST_F(LaunchHostJobTest, DueActivityLaunchesItsDaemon) {
     installTestDaemon("com.kq.test.daemon",
                       {{"Activities", KQDictionary{{"com.kq.test.refresh", KQDictionary{{"Interval", 0.3}}}}}});

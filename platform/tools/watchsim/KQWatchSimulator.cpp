@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include "platform/devicelink/QLXFrame.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/companionsync/ZWTestPeer.h"
+#include "platform/ipc/KQQIPCPeerConnection.h"
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/log/KQLog.h"
 #include "platform/tools/KQToolSupport.h"
@@ -442,6 +444,24 @@ private:
         flushWaiting();
         for (const auto& [service, unused] : w.waiting)
             if (!servedBy(service)) wake(service);
+        // A service woken through its wake-up connection hears of every message that finds nobody.
+        if (!servedBy(frame.service)) {
+            auto link = wakeConnections_.find(frame.service);
+            if (link != wakeConnections_.end() && link->second.ended->load()) {
+                // Its daemon ended: connecting again starts it again.
+                link->second.connection->cancel();
+                wakeConnections_.erase(link);
+                woken_.erase(frame.service);
+                wake(frame.service);
+                link = wakeConnections_.find(frame.service);
+            }
+            if (link != wakeConnections_.end()) {
+                KQQIPCDictionary message;
+                message.setString("service", frame.service);
+                message.setString("identifier", frame.identifier);
+                link->second.connection->send(message);
+            }
+        }
     }
 
     bool servedBy(const std::string& service) const {
@@ -483,6 +503,19 @@ private:
                   answer.get("ok").boolValue();
         ::close(fd);
         if (ok) woken_.insert(service);
+        // Served through a wake-up connection service: the link connects to it and stays connected.
+        if (ok && answer.get("wakeService").isString() && !wakeConnections_.count(service)) {
+            auto connection = KQQIPCPeerConnection::initWithServiceName(answer.get("wakeService").stringValue());
+            auto ended = std::make_shared<std::atomic<bool>>(false);
+            connection->setTargetQueue(KQQueue::serial("com.kq.watchsim.wake"));
+            connection->setEventHandler([ended](const KQQIPCPeerEvent& event) {
+                if (event.isError()) ended->store(true);
+            });
+            connection->resume();
+            wakeConnections_[service] = WakeLink{connection, ended};
+            KQLogDefault(simLog(), "connected to the wake-up service %{public}@",
+                         answer.get("wakeService").stringValue());
+        }
         KQLogDefault(simLog(), "asked the launch host to wake %{public}@: %{public}@", service,
                      std::string(ok ? "started" : "nobody serves it"));
     }
@@ -713,6 +746,12 @@ private:
     static constexpr size_t kKeptAcknowledgements = 1024;
     std::vector<std::string> phoneAcknowledged_;
     std::set<std::string> woken_;
+    // Device-link service -> the open connection to its "<service>-qlxwake" wake-up service.
+    struct WakeLink {
+        std::shared_ptr<KQQIPCPeerConnection> connection;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::map<std::string, WakeLink> wakeConnections_;
 };
 
 }  // namespace

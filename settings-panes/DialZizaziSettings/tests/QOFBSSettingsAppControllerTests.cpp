@@ -11,7 +11,7 @@
 #include "platform/stores/bulletins/KQBulletinSectionInfo.h"
 #include "platform/testing/VXPairedWatchTest.h"
 #include "settings-panes/DialZizaziSettings/QOFBSSettingsAppController.h"
-#include "settings-panes/DialZizaziSettings/QOFSharedUtilities.h"
+#include "platform/kits/watchphone/QOFSharedUtilities.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/testing/KQTestEnvironment.h"
-#include "settings-panes/DialZizaziSettings/QOFSharedUtilities.h"
+#include "platform/kits/watchphone/QOFSharedUtilities.h"
 
 // Counts its debounced performs.
 class ZEBDebounced : public KQObject {

@@ -1,4 +1,4 @@
-#include "settings-panes/DialZizaziSettings/QOFSharedUtilities.h"
+#include "platform/kits/watchphone/QOFSharedUtilities.h"
 
 #include <chrono>
 #include <deque>

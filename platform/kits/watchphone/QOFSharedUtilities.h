@@ -1,10 +1,10 @@
 #pragma once
 
-// The watch phone shared utilities, built into the phone pane's bundle and
-// exported from it: device facts, an experiment switch, key building, call
-// disconnect reason texts, a tick conversion, array filtering, idle-time
-// blocks on the main run loop and debouncing. The C entries are exported
-// (KQ_BUNDLE_EXPORT); the rest serves the bundle's own code.
+// The watch phone shared utilities of the watch-phone kit: device facts, an
+// experiment switch, key building, call disconnect reason texts, a tick
+// conversion, array filtering, idle-time blocks on the main run loop and
+// debouncing. The phone pane builds this source into its bundle, which
+// exports the C entries (KQ_BUNDLE_EXPORT); daemons link the kit.
 
 #include <cstdint>
 #include <functional>

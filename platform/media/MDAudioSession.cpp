@@ -1,0 +1,135 @@
+#include "platform/media/MDAudioSession.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/core/KQShared.h"
+
+const char* const MDAudioSessionCategoryAmbient = "MDAudioSessionCategoryAmbient";
+const char* const MDAudioSessionCategorySoloAmbient = "MDAudioSessionCategorySoloAmbient";
+const char* const MDAudioSessionCategoryPlayback = "MDAudioSessionCategoryPlayback";
+const char* const MDAudioSessionCategoryRecord = "MDAudioSessionCategoryRecord";
+const char* const MDAudioSessionCategoryPlayAndRecord = "MDAudioSessionCategoryPlayAndRecord";
+const char* const MDAudioSessionCategorySeekwellPhone = "MDAudioSessionCategorySeekwellPhone";
+const char* const MDAudioSessionErrorDomain = "MDAudioSessionErrorDomain";
+
+namespace {
+
+struct SessionState {
+    std::string category = MDAudioSessionCategorySoloAmbient;
+    bool active = false;
+};
+
+struct AudioSessions {
+    std::mutex mutex;
+    std::map<const MDAudioSession*, SessionState> sessions;
+    std::set<std::string> refused;
+    std::vector<MDAudioSessionChange> journal;
+};
+
+AudioSessions& sessions() {
+    static AudioSessions* made = [] {
+        auto* state = new AudioSessions();
+        kq::detail::addTestResetHook([] { MDAudioSessionTesting::reset(); });
+        return state;
+    }();
+    return *made;
+}
+
+constexpr size_t kKept = 512;
+
+void note(AudioSessions& st, const MDAudioSession& session, std::string what) {
+    if (st.journal.size() >= kKept) st.journal.erase(st.journal.begin());
+    st.journal.push_back({session.name(), std::move(what)});
+}
+
+bool knownCategory(const std::string& category) {
+    static const char* const known[] = {MDAudioSessionCategoryAmbient,  MDAudioSessionCategorySoloAmbient,
+                                        MDAudioSessionCategoryPlayback, MDAudioSessionCategoryRecord,
+                                        MDAudioSessionCategoryPlayAndRecord, MDAudioSessionCategorySeekwellPhone};
+    return std::any_of(std::begin(known), std::end(known), [&](const char* c) { return category == c; });
+}
+
+class Session : public MDAudioSession {
+public:
+    explicit Session(std::string name) : MDAudioSession(std::move(name)) {}
+    ~Session() override {
+        auto& st = sessions();
+        std::lock_guard lock(st.mutex);
+        st.sessions.erase(this);
+    }
+};
+
+}  // namespace
+
+MDAudioSessionRef MDAudioSession::sharedInstance() {
+    static MDAudioSessionRef shared = std::make_shared<Session>("shared");
+    return shared;
+}
+
+MDAudioSessionRef MDAudioSession::auxiliarySession(const std::string& name) {
+    return std::make_shared<Session>(name);
+}
+
+std::string MDAudioSession::category() const {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    return st.sessions[this].category;
+}
+
+bool MDAudioSession::setCategory(const std::string& category, KQErrorRef* error) {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    MDAudioSessionError failure{};
+    if (!knownCategory(category))
+        failure = MDAudioSessionError::UnknownCategory;
+    else if (st.refused.count(category))
+        failure = MDAudioSessionError::Refused;
+    if (failure != MDAudioSessionError{}) {
+        note(st, *this, "refused " + category);
+        if (error)
+            *error = KQError::make(MDAudioSessionErrorDomain, int64_t(failure),
+                                   {{KQLocalizedDescriptionKey, "The audio session category " + category +
+                                                                    " is not available."}});
+        return false;
+    }
+    st.sessions[this].category = category;
+    note(st, *this, "category " + category);
+    return true;
+}
+
+bool MDAudioSession::isActive() const {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    return st.sessions[this].active;
+}
+
+bool MDAudioSession::setActive(bool active, KQErrorRef*) {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    st.sessions[this].active = active;
+    note(st, *this, active ? "active" : "inactive");
+    return true;
+}
+
+void MDAudioSessionTesting::refuseCategory(const std::string& category) {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    st.refused.insert(category);
+}
+
+std::vector<MDAudioSessionChange> MDAudioSessionTesting::journal() {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    return st.journal;
+}
+
+void MDAudioSessionTesting::reset() {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    for (auto& [session, state] : st.sessions) state = SessionState{};
+    st.refused.clear();
+    st.journal.clear();
+}
