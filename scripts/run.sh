@@ -256,6 +256,9 @@ fi
 if [ -x "$build/wallet/Ledgra/Ledgra" ]; then
   echo "wallet: KQ_ROOT=$root $build/wallet/Ledgra/Ledgra --session <script.json> --report <file>"
 fi
+if [ -x "$build/companion/Zizazi" ]; then
+  echo "companion app (settings root with the installed panes): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-root.json --report <file>"
+fi
 if [ -x "$build/platform/tools/pane-host" ]; then
   echo "watch backups (veskabackupd starts on demand): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"
 fi

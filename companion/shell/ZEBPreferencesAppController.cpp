@@ -1,10 +1,12 @@
 #include "companion/shell/ZEBPreferencesAppController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/setup/ZEBSetupFlowPreferences.h"
+#include "companion/shell/ZEBAppearanceController.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBReachabilityMonitor.h"
 #include "companion/shell/ZEBUtilities.h"
@@ -16,6 +18,7 @@
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/launch/KQAppSetup.h"
+#include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -26,7 +29,6 @@
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXView.h"
 
-KQ_REGISTER_CLASS(ZEBPreferencesRootController)
 KQ_REGISTER_CLASS(ZEBTabBarController)
 KQ_REGISTER_CLASS(ZEBPreferencesAppController)
 
@@ -58,17 +60,6 @@ constexpr double kBackgroundTimeout = 600;
 }  // namespace
 
 // ---- the settings root and the tabs
-
-std::shared_ptr<ZEBPreferencesRootController> ZEBPreferencesRootController::initWithTitleIdentifier(
-    std::string title, std::string identifier) {
-    auto root = std::shared_ptr<ZEBPreferencesRootController>(new ZEBPreferencesRootController());
-    root->_initWithRootViewController(nullptr);
-    root->title_ = std::move(title);
-    root->identifier_ = std::move(identifier);
-    root->rootList_ = XTListController::init();
-    root->general_ = XTListController::init();
-    return root;
-}
 
 std::shared_ptr<ZEBTabBarController> ZEBTabBarController::init() {
     auto tabs = std::shared_ptr<ZEBTabBarController>(new ZEBTabBarController());
@@ -105,6 +96,7 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::shared
 }
 
 ZEBPreferencesAppController::~ZEBPreferencesAppController() {
+    if (badgeUpdateToken_ != KQKelpra::kInvalidToken) KQKelpra::cancel(badgeUpdateToken_);
     if (taskCompletionTimeout_) taskCompletionTimeout_->cancel();
     for (const auto& token : observers_) KQNotificationCenter::defaultCenter().removeObserver(token);
     ZEBReachabilityMonitor::sharedMonitor()->stopMonitoring();
@@ -230,10 +222,11 @@ void ZEBPreferencesAppController::loadSettingsController() {
                                                                                "com.orvane.preferences.settings");
     settingsController_->navigationBar()->setBarTintColor(XKTTintColor());
     auto list = UXNavigationController::initWithRootViewController(settingsController_->rootListController());
+    settingsSplitView_ = XTSplitViewController::init();
+    settingsController_->rootListController()->setSplitViewController(settingsSplitView_);
     const bool regular = window_ && window_->rootViewController() &&
                          window_->rootViewController()->traitCollection().horizontalSizeClass == UXUserInterfaceSizeClass::Regular;
     if (regular) settingsController_->pushViewControllerAnimated(settingsController_->generalViewController(), false);
-    settingsSplitView_ = XTSplitViewController::init();
     if (regular)
         settingsSplitView_->setViewControllers({list, settingsController_});
     else
@@ -260,8 +253,64 @@ void ZEBPreferencesAppController::pullPairedWatchAssets() {
 }
 
 void ZEBPreferencesAppController::updateActiveWatch(VXPairedDeviceRegistry::DeviceRef device) {
-    activeWatch_ = std::move(device);
-    updateActiveWatchZizaziDomainAccessor();
+    if (device != activeWatch_) {
+        activeWatch_ = std::move(device);
+        updateActiveWatchZizaziDomainAccessor();
+    }
+    refreshUpdateBadge();
+}
+
+void ZEBPreferencesAppController::_prepareAppearances() { ZEBAppearanceController::setupAppearanceOverrides(); }
+
+// ---- update badge
+
+namespace {
+
+bool updateFlagIn(const std::shared_ptr<QEJDomainAccessor>& domain) {
+    if (!domain) return false;
+    domain->synchronize();
+    return domain->boolForKey(ZEBBadgedForSoftwareUpdateKey);
+}
+
+}  // namespace
+
+bool ZEBPreferencesAppController::hasUpdateAvailable() {
+    auto app = shared();
+    return app && updateFlagIn(app->activeWatchZizaziDomainAccessor());
+}
+
+std::shared_ptr<UXTabBarItem> ZEBPreferencesAppController::zizaziSettingsTabBarItem() const {
+    return rootViewController_ && settingsSplitView_ ? rootViewController_->tabBarItemForViewController(settingsSplitView_)
+                                                     : nullptr;
+}
+
+void ZEBPreferencesAppController::refreshUpdateBadgeWithTab(const std::shared_ptr<UXTabBarItem>& tab) {
+    if (badgeUpdateToken_ == KQKelpra::kInvalidToken)
+        badgeUpdateToken_ = KQKelpra::registerDispatch(ZEBBadgeUpdateNotification, KQQueue::main(), [](int) {
+            if (auto app = ZEBPreferencesAppController::shared()) app->refreshUpdateBadge();
+        });
+    const bool available = updateFlagIn(activeWatchDomain_);
+    if (tab) tab->setBadgeValue(available ? std::optional<std::string>("1") : std::nullopt);
+    setApplicationIconBadgeNumber(available && tab ? 1 : 0);
+}
+
+void ZEBPreferencesAppController::refreshUpdateBadge() {
+    refreshUpdateBadgeWithTab(zizaziSettingsTabBarItem());
+    KQNotificationCenter::defaultCenter().postNotificationName(ZEBBadgeUpdateNotification, nullptr);
+}
+
+void ZEBPreferencesAppController::clearZizaziSettingsTabBarItemBadge() {
+    if (auto tab = zizaziSettingsTabBarItem()) tab->setBadgeValue(std::nullopt);
+    if (activeWatchDomain_) {
+        activeWatchDomain_->removeObjectForKey(ZEBBadgedForSoftwareUpdateKey);
+        activeWatchDomain_->synchronize();
+    }
+}
+
+void ZEBPreferencesAppController::markGalleryTabAsVisited() {
+    auto prefs = KQPreferences::sharedInstance();
+    prefs->setValueForKey(kZizaziDomain, ZEBShouldJumpToFaceGalleryKey, KQValue());
+    prefs->synchronize(kZizaziDomain);
 }
 
 void ZEBPreferencesAppController::updateActiveWatchZizaziDomainAccessor() {
@@ -526,8 +575,37 @@ std::optional<std::string> companionState(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+//   {"step": "settingsRoot", "rows": ["Calendar", "Zoo"]}
+//       logs the settings root list's rows ("[id]" for a group) and fails unless its
+//       "ORVANE_APP_GROUP_ID" group is followed by exactly those rows, when given
+std::optional<std::string> settingsRoot(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"rows"})) return unknown;
+    auto app = ZEBPreferencesAppController::shared();
+    auto root = app ? app->settingsController() : nullptr;
+    auto list = root ? root->rootListController() : nullptr;
+    if (!list) return std::string("there is no settings root list");
+    std::vector<std::string> shown, group;
+    bool inGroup = false;
+    for (const auto& row : list->specifiers()) {
+        shown.push_back(row->isGroup() ? "[" + row->identifier() + "]" : row->name());
+        if (row->isGroup()) inGroup = row->identifier() == ZEBAppGroupID;
+        else if (inGroup) group.push_back(row->name());
+    }
+    std::string text;
+    for (const auto& name : shown) text += (text.empty() ? "" : ", ") + name;
+    KQLogDefault(zeb_log(), "Settings root list %{public}@: %{public}@", list->className(), text);
+    if (std::find(shown.begin(), shown.end(), std::string("[") + ZEBAppGroupID + "]") == shown.end())
+        return std::string("the root list has no ") + ZEBAppGroupID + " group";
+    if (!arguments.contains("rows")) return std::nullopt;
+    std::vector<std::string> expected;
+    for (const auto& name : arguments.get("rows").arrayValue()) expected.push_back(name.stringValue());
+    if (expected != group) return "the pane rows are " + text;
+    return std::nullopt;
+}
+
 const bool kStepsRegistered = [] {
     KQSessionSteps::registerStep("companionState", companionState);
+    KQSessionSteps::registerStep("settingsRoot", settingsRoot);
     return true;
 }();
 

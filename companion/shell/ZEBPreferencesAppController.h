@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "companion/setup/ZEBSetupController.h"
+#include "companion/shell/ZEBRootControllers.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/launch/KQApplicationStateMonitor.h"
 #include "platform/prefs/QEJDomainAccessor.h"
@@ -22,31 +23,6 @@
 #include "platform/ui/UXTabBarController.h"
 
 class UXWindow;
-
-// The watch-settings root: the settings split view's container navigation
-// controller, with its root list and the General page.
-class ZEBPreferencesRootController : public UXNavigationController {
-    KQ_CLASS(ZEBPreferencesRootController, UXNavigationController)
-
-public:
-    static std::shared_ptr<ZEBPreferencesRootController> initWithTitleIdentifier(std::string title, std::string identifier);
-    const std::string& title() const { return title_; }
-    const std::string& identifier() const { return identifier_; }
-    const std::shared_ptr<XTListController>& rootListController() const { return rootList_; }
-    const std::shared_ptr<XTListController>& generalViewController() const { return general_; }
-    bool selectedGeneralCategory() const { return selectedGeneral_; }
-    void selectGeneralCategory() { selectedGeneral_ = true; }
-
-protected:
-    ZEBPreferencesRootController() = default;
-
-private:
-    std::string title_;
-    std::string identifier_;
-    std::shared_ptr<XTListController> rootList_;
-    std::shared_ptr<XTListController> general_;
-    bool selectedGeneral_ = false;
-};
 
 // The app's tabs.
 class ZEBTabBarController : public UXTabBarController {
@@ -58,6 +34,9 @@ public:
 protected:
     ZEBTabBarController() = default;
 };
+
+inline constexpr const char ZEBBadgedForSoftwareUpdateKey[] = "kBadgedForSoftwareUpdateKey";
+inline constexpr const char ZEBBadgeUpdateNotification[] = "com.orvane.Zizazi.badgeUpdate";
 
 // The settings position saved and restored at launch.
 inline constexpr const char ZEBPreferenceTimeoutLimitKey[] = "kPreferenceTimeoutLimitKey";
@@ -144,6 +123,14 @@ public:
     void _extendBackgroundAssertion();
     bool hasBackgroundTimeout() const { return taskCompletionTimeout_ != nullptr; }
 
+    // The software-update badge of the My Watch tab and of the app icon.
+    static bool hasUpdateAvailable();
+    std::shared_ptr<UXTabBarItem> zizaziSettingsTabBarItem() const;
+    void refreshUpdateBadge();
+    void refreshUpdateBadgeWithTab(const std::shared_ptr<UXTabBarItem>& tab);
+    void clearZizaziSettingsTabBarItemBadge();
+    void markGalleryTabAsVisited();
+
     // Registry observation (the least the launch needs).
     void updateActiveWatch(VXPairedDeviceRegistry::DeviceRef device);
     void refreshActiveWatchFromVeskaRegistry() { updateActiveWatch(ZEBActiveDeviceOfRegistry()); }
@@ -151,7 +138,8 @@ public:
     std::vector<std::shared_ptr<UXViewController>> _viewControllers();
     // Operations of later parts that the launch and setup call; each only logs its name so far.
     void _refreshShortCuts() { _later("_refreshShortCuts"); }
-    void _prepareAppearances() { _later("_prepareAppearances"); }
+    // The appearance table (ZEBAppearanceController).
+    void _prepareAppearances();
     void _registerForPowerNotifications() { _later("_registerForPowerNotifications"); }
     void _presentMigrationWaitingFlowIfNeeded() { _later("_presentMigrationWaitingFlowIfNeeded"); }
     void deviceBecameInactive() { _later("deviceBecameInactive:"); }
@@ -210,5 +198,6 @@ private:
     std::vector<std::string> processedURLs_;
     std::vector<KQObserverToken> observers_;
     KQTimerSourceRef taskCompletionTimeout_;
+    int badgeUpdateToken_ = -1;
     std::shared_ptr<KQApplicationStateMonitor> appStateMonitor_;
 };

@@ -41,3 +41,11 @@ inline constexpr const char* KQDeviceAnswerWAPI = "wapi";
 inline constexpr const char* KQDeviceAnswerHasBaseband = "HasBaseband";
 // String answer: the build version of the installed system.
 inline constexpr const char* KQDeviceAnswerBuildVersion = "BuildVersion";
+
+// The phone's finish: "DeviceEnclosureColor" and "DeviceColor" ("#" and six
+// lower-case hexadecimal digits, or a name), "DeviceEnclosureRGBColor" (a
+// number), and our own key for the housing colour number (1 to 6).
+inline constexpr const char* KQDeviceAnswerDeviceEnclosureColor = "DeviceEnclosureColor";
+inline constexpr const char* KQDeviceAnswerDeviceColor = "DeviceColor";
+inline constexpr const char* KQDeviceAnswerDeviceEnclosureRGBColor = "DeviceEnclosureRGBColor";
+inline constexpr const char* KQDeviceAnswerHousingColor = "DeviceHousingColor";

@@ -37,3 +37,5 @@ double XKTScreenValueGetRelevantValue(const std::array<double, 5>& values) {
 }
 
 int XTLocaleLanguageDirection() { return UXIsRightToLeft() ? 2 : 1; }
+
+int64_t XKTCurrentScreenType() { return int64_t(XKTCurrentScreenClass()) + 1; }

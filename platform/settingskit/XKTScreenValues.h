@@ -4,6 +4,7 @@
 // one per class of phone screen, smallest first.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 enum class XKTScreenClass : int {
@@ -18,6 +19,9 @@ enum class XKTScreenClass : int {
 XKTScreenClass XKTCurrentScreenClass();
 // Tests and sessions pick a class; none goes back to the main screen's.
 void XKTSetScreenClass(std::optional<XKTScreenClass> screenClass);
+
+// The screen type: the screen class's number plus one (1 for up to 568 points … 5).
+int64_t XKTCurrentScreenType();
 
 double XKTScreenValueGetRelevantValue(const std::array<double, 5>& values);
 

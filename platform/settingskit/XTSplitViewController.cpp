@@ -1,4 +1,5 @@
 #include "platform/settingskit/XTSplitViewController.h"
+#include "platform/ui/UXNavigationController.h"
 
 KQ_REGISTER_CLASS(XTSplitViewController)
 
@@ -17,4 +18,10 @@ void XTPopRecursivelyToRootController(const std::shared_ptr<UXNavigationControll
     for (const auto& controller : navigationController->viewControllers())
         if (auto nested = std::dynamic_pointer_cast<UXNavigationController>(controller)) XTPopRecursivelyToRootController(nested);
     navigationController->popToRootViewControllerAnimated(false);
+}
+
+void XTSplitViewController::showInitialViewController(const std::shared_ptr<UXViewController>& controller) {
+    if (!controller || !container_) return;
+    if (!isCollapsed()) container_->popToRootViewControllerAnimated(false);
+    if (container_->topViewController() != controller) container_->pushViewControllerAnimated(controller, isCollapsed());
 }

@@ -36,6 +36,9 @@ public:
 
     // The container navigation controller popped back to its root.
     void _didPopToRoot();
+    // A page chosen in the primary list becomes the detail: pushed when
+    // collapsed, else on top of the container's root in place of what was shown.
+    void showInitialViewController(const std::shared_ptr<UXViewController>& controller);
 
 protected:
     XTSplitViewController() = default;

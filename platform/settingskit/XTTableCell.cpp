@@ -1,5 +1,7 @@
 #include "platform/settingskit/XTTableCell.h"
 
+#include "platform/settingskit/XTLinkCell.h"
+
 #include <charconv>
 #include <mutex>
 
@@ -48,6 +50,7 @@ void XTTableCell::_initWithSpecifier(UXTableViewCellStyle style, std::string reu
 }
 
 void XTTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) {
+    const bool sameRow = specifier_ == specifier;
     specifier_ = specifier;
     if (!specifier) return;
     setText(specifier->name());
@@ -70,6 +73,8 @@ void XTTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifi
     }
     if (auto image = specifier->propertyForKey(XTIconImageKey).objectAs<UXImage>()) {
         setIcon(image);
+    } else if (loadsLazyIconsAsynchronously()) {
+        if (!(sameRow && iconLoaded_) && !lazyIconIdentifier().empty()) loadLazyIconOffMainThread(specifier);
     } else if (!specifier->propertyForKey(XTLazyIconAppID).isNil() && !icon_) {
         auto icon = getLazyIcon();
         setIcon(icon ? icon : lazyIconPlaceholder());
@@ -100,6 +105,36 @@ UXImageRef XTTableCell::getLazyIcon() {
     }
     auto icon = provider && !appID.empty() ? provider(appID) : nullptr;
     return icon ? icon : blankIcon();
+}
+
+std::string XTTableCell::lazyIconIdentifier() const {
+    if (!specifier_) return {};
+    if (auto id = specifier_->propertyForKey(XTLazyIconAppID); id.isString()) return id.stringValue();
+    return specifier_->propertyForKey(XTBundleHasIconKey).boolValue() ? specifier_->identifier() : std::string();
+}
+
+KQQueueRef XTTableCell::iconLoadingQueue() {
+    static const KQQueueRef queue = KQQueue::serial("com.kq.settingskit.icon-loading");
+    return queue;
+}
+
+void XTTableCell::loadLazyIconOffMainThread(const XTSpecifierRef& specifier) {
+    iconLoaded_ = false;
+    setIcon(lazyIconPlaceholder());
+    std::weak_ptr<XTTableCell> weak = std::static_pointer_cast<XTTableCell>(shared_from_this());
+    std::weak_ptr<XTSpecifier> weakRow = specifier;
+    iconLoadingQueue()->async([weak, weakRow] {
+        auto cell = weak.lock();
+        if (!cell) return;
+        UXImageRef icon = cell->getLazyIcon();
+        KQQueue::main()->async([weak, weakRow, icon] {
+            auto cell = weak.lock();
+            auto row = weakRow.lock();
+            if (!cell || !row || cell->specifier() != row) return;
+            cell->iconLoaded_ = true;
+            cell->setIcon(icon ? icon : cell->lazyIconPlaceholder());
+        });
+    });
 }
 
 void XTTableCell::setLazyIconProvider(IconProvider provider) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dispatch/KQQueue.h"
 #include "platform/settingskit/XTSpecifier.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXTableView.h"
@@ -39,14 +40,26 @@ public:
     virtual UXImageRef lazyIconPlaceholder() { return blankIcon(); }
     using IconProvider = std::function<UXImageRef(const std::string& appID)>;
     static void setLazyIconProvider(IconProvider provider);
+    // XTLazyIconAppID; else the row's identifier when it names XTBundleHasIconKey; empty otherwise.
+    std::string lazyIconIdentifier() const;
+    // Cells that load off the main thread: the queue their getLazyIcon runs on.
+    static KQQueueRef iconLoadingQueue();
+    // The icon-loading queue's answer has been shown (tests).
+    bool iconLoaded() const { return iconLoaded_; }
 
 protected:
     XTTableCell() = default;
+    // A cell that shows the placeholder, runs getLazyIcon on the icon-loading
+    // queue (never the main thread) and sets its answer on the main queue
+    // while it still shows that row (XTLinkCell).
+    virtual bool loadsLazyIconsAsynchronously() const { return false; }
     void _initWithSpecifier(UXTableViewCellStyle style, std::string reuseIdentifier, const XTSpecifierRef& specifier);
 
 private:
     XTSpecifierRef specifier_;
+    void loadLazyIconOffMainThread(const XTSpecifierRef& specifier);
     bool checked_ = false;
+    bool iconLoaded_ = false;
     UXImageRef icon_;
 };
 

@@ -283,6 +283,9 @@ public:
     // Whether the screen is kept from dimming and locking while idle.
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
     void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+    // The number on the app's icon (0: none).
+    int64_t applicationIconBadgeNumber() const { return iconBadgeNumber_; }
+    void setApplicationIconBadgeNumber(int64_t number) { iconBadgeNumber_ = number; }
 
     // Hands `url` to the system: recorded (UXApplicationTesting::openedURLs),
     // never opened; the completion, when given, runs on the next main-queue turn with true.
@@ -341,6 +344,7 @@ private:
     std::vector<std::shared_ptr<UXApplicationShortcutItem>> shortcutItems_;
     std::string contentSizeCategory_ = UXContentSizeCategoryLarge;
     bool idleTimerDisabled_ = false;
+    int64_t iconBadgeNumber_ = 0;
     double fetchInterval_ = 0;
     std::vector<std::string> harnessCalls_;
     struct BackgroundTask {

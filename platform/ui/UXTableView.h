@@ -140,6 +140,14 @@ struct UXTableViewUpdate {
     bool operator==(const UXTableViewUpdate&) const = default;
 };
 
+// A section header or footer view of a table (appearance rows name it as a container).
+class UXTableViewHeaderFooterView : public UXView {
+    KQ_CLASS(UXTableViewHeaderFooterView, UXView)
+
+protected:
+    UXTableViewHeaderFooterView() = default;
+};
+
 class UXTableView : public UXScrollView {
     KQ_CLASS(UXTableView, UXScrollView)
 

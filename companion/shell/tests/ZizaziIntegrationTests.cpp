@@ -1,9 +1,23 @@
 // The Zizazi program run headless as a real process on a fresh root, with the
 // launch host and the watch simulator up and no watch paired.
 
+#include <filesystem>
+
+#include "platform/plist/KQPlist.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
-class ZizaziIntegrationTests : public KQSessionProcessTest {};
+namespace fs = std::filesystem;
+
+class ZizaziIntegrationTests : public KQSessionProcessTest {
+protected:
+    // Installs pane bundles where scripts/run.sh puts them.
+    std::string installPane(const std::string& bundle, const std::string& entry) {
+        const std::string target = root() + "/System/Share/VeskaPreferenceBundles/Applications/" + entry;
+        fs::create_directories(fs::path(target).parent_path());
+        fs::copy(bundle, target, fs::copy_options::recursive);
+        return target;
+    }
+};
 
 TEST_F(ZizaziIntegrationTests, AFreshPhoneLaunchesToTheTabBarWithoutSetup) {
     startHost();
@@ -19,4 +33,28 @@ TEST_F(ZizaziIntegrationTests, AFreshPhoneLaunchesToTheTabBarWithoutSetup) {
     // A wrong expectation fails the session, so the step really checks.
     EXPECT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "companionState", "presented": "ZEBPathmateNavigationController"}])"),
               2);
+}
+
+TEST_F(ZizaziIntegrationTests, TheSettingsRootListsTheInstalledPanesTheWatchQualifiesFor) {
+    for (const char* bundle : {KQ_TEST_PANE_WORKOUT, KQ_TEST_PANE_STOCKS, KQ_TEST_PANE_BREATHE})
+        installPane(bundle, fs::path(bundle).filename().string());
+    // A pane that needs a capability the displayed watch lacks.
+    const std::string needy = installPane(KQ_TEST_PANE_STOCKS, "Needy.bundle");
+    KQDictionary info = KQPlist::read(needy + "/Bundle.plist").dictionaryValue();
+    info.set("KQBundleIdentifier", std::string("com.example.needy"));
+    info.set("BundleDisplayName", std::string("Needy"));
+    info.set("XKTRequiredWatchCapabilities", KQArray{std::string("0D5C7B1E-0000-4000-8000-000000000001")});
+    ASSERT_TRUE(KQPlist::write(info, needy + "/Bundle.plist", KQPlistFormat::XML));
+    startHost();
+    startSimulator();
+    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_SETTINGS_ROOT_SESSION).value_or("")), 0) << errors();
+    const std::string log = errors();
+    EXPECT_NE(log.find("Settings root list ZEBPreferencesListController: [ORVANE_APP_GROUP_ID], Breathe, Stocks, Workout"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Needy"), std::string::npos) << log;
+    // The step's own check of the rows, both ways.
+    EXPECT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsRoot", "rows": ["Breathe", "Stocks", "Workout"]}])"), 0)
+        << errors();
+    EXPECT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsRoot", "rows": ["Stocks", "Breathe", "Workout"]}])"), 2);
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-// The call centre's change notifications besides the status change
-// (WXCallCenter.h). Each is posted on the default centre, on the main queue,
+// The call centre's change notifications besides the status and video-call
+// changes (WXCallCenter.h). Each is posted on the default centre, on the main queue,
 // with the call as object.
 
 #include "platform/stores/telephony/WXCallCenter.h"
 
-inline constexpr const char WXCallCenterVideoCallStatusChangedNotification[] =
-    "WXCallCenterVideoCallStatusChangedNotification";
 inline constexpr const char WXCallCenterCallCrossDeviceStateChangedNotification[] =
     "WXCallCenterCallCrossDeviceStateChangedNotification";
 inline constexpr const char WXCallCenterCallWantsHoldMusicChangedNotification[] =

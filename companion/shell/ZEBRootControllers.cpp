@@ -1,0 +1,61 @@
+#include "companion/shell/ZEBRootControllers.h"
+
+#include "companion/shell/ZEBLog.h"
+
+KQ_REGISTER_CLASS(ZEBZizaziRootController)
+KQ_REGISTER_CLASS(ZEBPreferencesRootController)
+
+// The settings pages have no bottom bar to build.
+void ZEBZizaziRootController::setupControllerForToolbar(const std::shared_ptr<UXViewController>&) {}
+
+void ZEBZizaziRootController::setViewControllersAnimated(const std::vector<std::shared_ptr<UXViewController>>& controllers,
+                                                         bool) {
+    for (const auto& controller : controllers) setupControllerForToolbar(controller);
+    if (controllers.empty()) return;
+    const auto& top = controllers.back();
+    if (topViewController() != top) {
+        if (top->parentViewController().get() == this) popToViewControllerAnimated(top, false);
+        else UXNavigationController::pushViewControllerAnimated(top, false);
+    }
+    for (const auto& controller : std::vector(viewControllers()))
+        if (controller != top) removeViewController(controller);
+    for (size_t i = 0; i + 1 < controllers.size(); ++i) insertViewControllerAtIndex(controllers[i], i);
+    if (auto page = controllers.empty() ? nullptr : std::dynamic_pointer_cast<XTController>(controllers.front()))
+        if (auto list = rootListController()) page->setParentController(list);
+}
+
+void ZEBZizaziRootController::pushViewControllerAnimated(const std::shared_ptr<UXViewController>& controller, bool animated) {
+    setupControllerForToolbar(controller);
+    UXNavigationController::pushViewControllerAnimated(controller, animated);
+}
+
+std::shared_ptr<ZEBPreferencesRootController> ZEBPreferencesRootController::initWithTitleIdentifier(std::string title,
+                                                                                                   std::string identifier) {
+    auto root = std::shared_ptr<ZEBPreferencesRootController>(new ZEBPreferencesRootController());
+    root->_initWithRootViewController(nullptr);
+    root->title_ = std::move(title);
+    root->identifier_ = std::move(identifier);
+    return root;
+}
+
+std::shared_ptr<ZEBPreferencesListController> ZEBPreferencesRootController::rootListController() {
+    if (rootList_) return rootList_;
+    if (const KQClass* cls = KQClass::named("ZEBSettingsListController"))
+        rootList_ = std::dynamic_pointer_cast<ZEBPreferencesListController>(cls->create());
+    if (!rootList_) rootList_ = ZEBPreferencesListController::init();
+    rootList_->setRootNavigationController(std::static_pointer_cast<UXNavigationController>(shared_from_this()));
+    KQLogDefault(zeb_log(), "Settings root list: %{public}@", rootList_->className());
+    return rootList_;
+}
+
+std::shared_ptr<UXViewController> ZEBPreferencesRootController::generalViewController() {
+    if (general_) return general_;
+    if (auto list = rootListController()) general_ = list->generalViewController();
+    if (!general_) general_ = XTListController::init();
+    return general_;
+}
+
+void ZEBPreferencesRootController::selectGeneralCategory() {
+    selectedGeneral_ = true;
+    if (auto list = rootListController()) list->selectGeneralCategory();
+}

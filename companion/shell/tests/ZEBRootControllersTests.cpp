@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBRootControllers.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/notify/KQKelpra.h"
+#include "platform/prefs/QEJDomainAccessor.h"
+#include "platform/settingskit/XTSearchModel.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/VXTestRegistry.h"
+#include "platform/ui/UXApplicationTesting.h"
+
+namespace {
+
+class ZEBRootControllersTests : public KQTestEnvironment {
+protected:
+    void TearDown() override {
+        app.reset();
+        UXApplication::_setPrincipalClass(nullptr);
+        KQTestEnvironment::TearDown();
+    }
+    void launch() {
+        UXApplication::_setPrincipalClass(ZEBPreferencesAppController::kqClass());
+        app = ZEBPreferencesAppController::shared();
+        ASSERT_NE(app, nullptr);
+        app->setDelegate(app);
+        app->_finishLaunching({});
+        runUntilIdle();
+    }
+    std::shared_ptr<ZEBPreferencesAppController> app;
+};
+
+// A list whose rows a test changes between reloads.
+class ZEBTestReloadingList : public ZEBListController {
+    KQ_CLASS(ZEBTestReloadingList, ZEBListController)
+
+public:
+    static std::shared_ptr<ZEBTestReloadingList> init() {
+        auto list = std::shared_ptr<ZEBTestReloadingList>(new ZEBTestReloadingList());
+        list->_initListController();
+        return list;
+    }
+    bool reloadingSpecifiersUpdatesSearchModel() override { return updates; }
+    std::vector<XTSpecifierRef> specifiers() override {
+        if (!hasSpecifiers()) mutableSpecifiers() = make();
+        return mutableSpecifiers();
+    }
+    std::function<std::vector<XTSpecifierRef>()> make;
+    bool updates = true;
+};
+
+XTSpecifierRef row(const std::string& id) {
+    auto made = XTSpecifier::init();
+    made->setName(id);
+    made->setIdentifier(id);
+    made->setCellType(XTCellType::Link);
+    return made;
+}
+
+TEST_F(ZEBRootControllersTests, TheSearchModelFollowsReloads) {
+    using C = XTSearchModel::Change;
+    auto& model = XTSearchModel::sharedInstance();
+    auto list = ZEBTestReloadingList::init();
+    std::vector<std::string> ids{"a", "b"};
+    list->make = [&] {
+        std::vector<XTSpecifierRef> rows{XTSpecifier::groupSpecifierWithID("G")};
+        for (const auto& id : ids) rows.push_back(row(id));
+        return rows;
+    };
+    list->reloadSpecifiers();
+    EXPECT_TRUE(model.records().empty()) << "no earlier list, no diff";
+
+    list->reloadSpecifiers();
+    EXPECT_EQ(model.records(), (std::vector<XTSearchModel::Record>{{C::Reload, "G"}, {C::Reload, "a"}, {C::Reload, "b"}}));
+
+    model.clearRecords();
+    ids = {"b", "c"};
+    list->reloadSpecifiers();
+    EXPECT_EQ(model.records(), (std::vector<XTSearchModel::Record>{{C::Reload, "G"}, {C::Reload, "b"}, {C::Add, "c"},
+                                                                     {C::Remove, "a"}}));
+    model.clearRecords();
+    list->updates = false;
+    list->reloadSpecifiers();
+    EXPECT_TRUE(model.records().empty());
+}
+
+TEST_F(ZEBRootControllersTests, TheRootShowsThePaneListAndPushesWithoutAnimationAtOnce) {
+    auto root = ZEBPreferencesRootController::initWithTitleIdentifier("Settings", "com.orvane.preferences.settings");
+    auto list = root->rootListController();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list, root->rootListController()) << "made once";
+    EXPECT_EQ(list->className(), "ZEBPreferencesListController") << "the watch settings list is not in this build";
+    EXPECT_NE(root->generalViewController(), nullptr);
+
+    root->pushViewControllerAnimated(root->generalViewController(), false);
+    auto animated = UXViewController::init();
+    root->pushViewControllerAnimated(animated, true);
+    auto quick = UXViewController::init();
+    root->pushViewControllerAnimated(quick, false);
+    EXPECT_EQ(root->topViewController(), quick) << "during the animated push";
+    runUntilIdle();
+    EXPECT_EQ(root->topViewController(), quick);
+
+    auto first = XTListController::init();
+    auto second = UXViewController::init();
+    root->setViewControllersAnimated({first, second}, false);
+    runUntilIdle();
+    EXPECT_EQ(root->viewControllers(), (std::vector<std::shared_ptr<UXViewController>>{first, second}));
+    EXPECT_EQ(first->parentController(), list);
+}
+
+TEST_F(ZEBRootControllersTests, TheUpdateBadgeFollowsTheWatchsFlag) {
+    auto registry = VXTestRegistry::init();
+    const KQUUID watch = registry->addDevice("Watch");
+    registry->startListening();
+    launch();
+    auto tab = app->zizaziSettingsTabBarItem();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_FALSE(tab->badgeValue());
+    EXPECT_EQ(app->applicationIconBadgeNumber(), 0);
+
+    // Another process sets and clears the flag, then posts.
+    auto other = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(kZizaziDomain, watch,
+                                                                           registry->pairingDataStorePath(watch));
+    other->setBoolForKey(true, ZEBBadgedForSoftwareUpdateKey);
+    other->synchronize();
+    app->refreshUpdateBadge();
+    app->refreshUpdateBadge();
+    EXPECT_EQ(tab->badgeValue(), std::optional<std::string>("1"));
+    EXPECT_EQ(app->applicationIconBadgeNumber(), 1);
+    EXPECT_TRUE(ZEBPreferencesAppController::hasUpdateAvailable());
+
+    app->clearZizaziSettingsTabBarItemBadge();
+    EXPECT_FALSE(tab->badgeValue());
+    EXPECT_EQ(app->applicationIconBadgeNumber(), 1) << "the icon waits for the next refresh";
+
+    other->setBoolForKey(true, ZEBBadgedForSoftwareUpdateKey);
+    other->synchronize();
+    app->refreshUpdateBadge();
+    other->removeObjectForKey(ZEBBadgedForSoftwareUpdateKey);
+    other->synchronize();
+    int heard = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(ZEBBadgeUpdateNotification, nullptr, nullptr,
+                                                                         [&](const KQNotification&) { ++heard; });
+    KQKelpra::post(ZEBBadgeUpdateNotification);
+    runUntilIdle();
+    EXPECT_FALSE(tab->badgeValue());
+    EXPECT_EQ(app->applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(heard, 1) << "one system-wide observer: one refresh";
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+}  // namespace
+
+KQ_REGISTER_CLASS(ZEBTestReloadingList)

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/settingskit/XTLinkCell.h"
+#include "platform/settingskit/XTRootNavigationController.h"
+#include "platform/settingskit/XTSearchModel.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+// Records where its icon was asked for.
+class CountingLinkCell : public XTLinkCell {
+public:
+    static std::shared_ptr<CountingLinkCell> make() {
+        auto cell = std::shared_ptr<CountingLinkCell>(new CountingLinkCell());
+        cell->_initWithSpecifier(UXTableViewCellStyle::Default, "XTLinkCell", nullptr);
+        return cell;
+    }
+    UXImageRef getLazyIcon() override {
+        ++asked;
+        onMain = onMain || KQQueue::main()->isCurrent();
+        return answer;
+    }
+    UXImageRef answer = UXImage::imageWithOperations(GRSize{29, 29}, 2, false, {});
+    std::atomic<int> asked{0};
+    std::atomic<bool> onMain{false};
+};
+
+class XTLinkCellTests : public KQTestEnvironment {};
+
+XTSpecifierRef paneRow(const std::string& id) {
+    auto row = XTSpecifier::init();
+    row->setName(id);
+    row->setCellType(XTCellType::Link);
+    row->setIdentifier(id);
+    row->setPropertyForKey(true, XTBundleHasIconKey);
+    return row;
+}
+
+TEST_F(XTLinkCellTests, LazyIconLoadsOffTheMainThreadBehindThePlaceholder) {
+    auto cell = CountingLinkCell::make();
+    auto row = paneRow("com.example.pane");
+    cell->refreshCellContentsWithSpecifier(row, {});
+    EXPECT_EQ(cell->icon(), XTBlankIconImage());
+    EXPECT_EQ(cell->asked, 0);
+    runUntilIdle();
+    EXPECT_EQ(cell->asked, 1);
+    EXPECT_FALSE(cell->onMain);
+    EXPECT_EQ(cell->icon(), cell->answer);
+    EXPECT_TRUE(cell->iconLoaded());
+    // The same row again keeps the loaded icon without asking again.
+    cell->refreshCellContentsWithSpecifier(row, {});
+    runUntilIdle();
+    EXPECT_EQ(cell->asked, 1);
+}
+
+TEST_F(XTLinkCellTests, AnIconForARowTheCellNoLongerShowsIsDropped) {
+    auto cell = CountingLinkCell::make();
+    cell->refreshCellContentsWithSpecifier(paneRow("first"), {});
+    auto plain = XTSpecifier::init();
+    plain->setName("plain");
+    plain->setCellType(XTCellType::Link);
+    cell->refreshCellContentsWithSpecifier(plain, {});
+    runUntilIdle();
+    EXPECT_NE(cell->icon(), cell->answer);
+    EXPECT_FALSE(cell->iconLoaded());
+    EXPECT_EQ(cell->lazyIconIdentifier(), "");
+    plain->setPropertyForKey(std::string("com.example.app"), XTLazyIconAppID);
+    EXPECT_EQ(cell->lazyIconIdentifier(), "com.example.app");
+}
+
+TEST_F(XTLinkCellTests, PrequeuedCellsAreHandedOutThenMadeAnew) {
+    EXPECT_EQ(createPrequeuedXTTableCells(3), 3u);
+    EXPECT_EQ(createPrequeuedXTTableCells(2), 3u);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(XTDequeuePrequeuedLinkCell(), nullptr);
+    EXPECT_EQ(createPrequeuedXTTableCells(1), 1u);
+}
+
+TEST_F(XTLinkCellTests, SearchModelRecordsChangesInOrder) {
+    auto& model = XTSearchModel::sharedInstance();
+    model.addRootSpecifier(paneRow("a"));
+    model.removeRootSpecifier(paneRow("b"));
+    model.reloadRootSpecifier(nullptr);
+    EXPECT_EQ(model.records(), (std::vector<XTSearchModel::Record>{{XTSearchModel::Change::Add, "a"},
+                                                                     {XTSearchModel::Change::Remove, "b"}}));
+}
+
+TEST_F(XTLinkCellTests, RootNavigationPopsNestedStacksToTheirRoots) {
+    auto root = XTRootNavigationController::init();
+    auto nested = UXNavigationController::initWithRootViewController(UXViewController::init());
+    root->pushViewControllerAnimated(UXViewController::init(), false);
+    root->pushViewControllerAnimated(nested, false);
+    nested->pushViewControllerAnimated(UXViewController::init(), false);
+    runUntilIdle();
+    root->popRecursivelyToRootController();
+    runUntilIdle();
+    EXPECT_EQ(root->viewControllers().size(), 1u);
+    EXPECT_EQ(nested->viewControllers().size(), 1u);
+}
+
+}  // namespace
