@@ -4,7 +4,7 @@
 // properties with the EXIF/TIFF orientation, its XMP metadata, its decoded
 // pixels), metadata containers addressed by path, and destinations that
 // encode into new data or copy a source's image with new metadata without
-// re-encoding it. JPEG only (libjpeg-turbo); metadata through exiv2. Nothing
+// re-encoding it. JPEG (libjpeg-turbo; PNG: GRPNG.h); metadata through exiv2. Nothing
 // here runs threads of its own.
 //
 // Metadata paths: "prefix:Name.Child[i].Leaf". A component without a prefix

@@ -61,6 +61,8 @@ struct SchedulerState {
     std::map<std::string, double> heldRuns;  // identifier -> arrival, uptime seconds
     KQQueueRef hostQueue;
     unsigned hostMessagesInFlight = 0;
+    // Test face: set-state answers to refuse, per identifier and state.
+    std::map<std::string, std::map<KQActivityState, unsigned>> refusals;
 };
 
 SchedulerState& schedulerState() {
@@ -178,6 +180,12 @@ bool ActivityImpl::setState(KQActivityState next) {
     std::lock_guard<std::mutex> lock(st.mutex);
     Entry* e = currentEntryLocked(st, this);
     if (!e) return false;
+    if (auto r = st.refusals.find(identifier_); r != st.refusals.end()) {
+        if (auto n = r->second.find(next); n != r->second.end() && n->second > 0) {
+            --n->second;
+            return false;
+        }
+    }
     const bool running = state_ == KQActivityState::Run || state_ == KQActivityState::Continue;
     switch (next) {
     case KQActivityState::Continue:
@@ -476,6 +484,7 @@ void KQActivityTesting::reset() {
         for (auto& [identifier, e] : st.entries) dropTimerLocked(e);
         dropped.swap(st.entries);
         st.launchCriteria.clear();
+        st.refusals.clear();
         st.onBattery = false;
         st.hostLabel.clear();
         st.heldRuns.clear();
@@ -483,4 +492,10 @@ void KQActivityTesting::reset() {
         st.live = std::make_shared<std::atomic<bool>>(true);
         st.queue.reset();
     }
+}
+
+void KQActivityTesting::refuseSetState(const std::string& identifier, KQActivityState state, unsigned count) {
+    auto& st = schedulerState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    st.refusals[identifier][state] = count;
 }

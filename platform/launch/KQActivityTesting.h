@@ -22,6 +22,8 @@ public:
 
     // On battery, activities that do not allow it wait for external power.
     static void setOnBattery(bool onBattery);
+    // The next `count` sets of `state` on the activity answer false and change nothing.
+    static void refuseSetState(const std::string& identifier, KQActivityState state, unsigned count = 1);
 
     static std::optional<KQActivityState> state(const std::string& identifier);
     static KQValue criteria(const std::string& identifier);

@@ -108,6 +108,8 @@ public:
     void unregisterChangeObserver(const PXPhotoLibraryChangeObserver* observer);
 
     PXLibraryStateRef currentState();
+    // The queue observers and change completions run on.
+    const KQQueueRef& queue() const { return queue_; }
     // Makes the next state from a copy of the current one and tells every
     // live observer, on the library's queue (test face).
     void _change(const std::function<void(PXLibraryState&)>& edit, std::set<std::string> contentChangedUUIDs = {},
