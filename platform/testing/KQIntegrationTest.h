@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/KQValue.h"
@@ -22,6 +23,18 @@
 inline constexpr const char* kEchoService = "com.kq.test.echo";
 inline constexpr const char* kEchoEntitlement = "com.kq.test.echo.client";
 inline constexpr std::chrono::seconds kPatience{30};
+
+// Polls a condition that no descriptor signals (a file another process
+// writes, a count in a peer's status) until it holds or the patience ends.
+template <class F>
+bool kqPollUntil(F done, std::chrono::seconds timeout = kPatience) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
 
 class KQIntegrationTest : public ::testing::Test {
 protected:

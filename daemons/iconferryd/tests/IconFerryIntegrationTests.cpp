@@ -30,14 +30,6 @@ const char* const kLabel = "com.orvane.iconferryd";
 // The simulator's default watch.
 const char* const kWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";
 
-template <class F>
-bool until(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline)
-        if (done()) return true;
-    return false;
-}
-
 class IconFerryIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
@@ -110,7 +102,7 @@ TEST_F(IconFerryIntegrationTest, ClientsTheWatchAndTwinSyncAllGetTheirIconsFromT
                                                      {"bundleID", "com.orvane.phone.Notes"},
                                                      {"variant", 48}}}});
     ASSERT_TRUE(asked && asked->get("ok").boolValue());
-    ASSERT_TRUE(until([&] { return watchStatus().get("phoneIcons").arrayValue().count() == 1; }));
+    ASSERT_TRUE(kqPollUntil([&] { return watchStatus().get("phoneIcons").arrayValue().count() == 1; }));
     const KQData bytes = watchStatus().get("phoneIcons").arrayValue()[0].dictionaryValue().get("data").dataValue();
     auto bitmap = KQBitmapFromFileData(bytes.data(), bytes.size());
     ASSERT_TRUE(bitmap);
@@ -137,7 +129,7 @@ TEST_F(IconFerryIntegrationTest, ClientsTheWatchAndTwinSyncAllGetTheirIconsFromT
     ASSERT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename(), "iconferryd");
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(waitForExit(pid));
-    ASSERT_TRUE(until([&] { return jobPid(kLabel) == 0; }));
+    ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) == 0; }));
     EXPECT_NE(readRootFile("/var/log/kqhostd.log").find(std::string(kLabel) + " (" + std::to_string(pid) + ") ended: status 0"),
               std::string::npos);
     EXPECT_NE(readRootFile("/var/log/iconferryd.log").find("exiting on SIGTERM"), std::string::npos);

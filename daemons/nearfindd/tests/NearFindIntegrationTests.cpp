@@ -19,14 +19,6 @@ namespace {
 const char* const kLabel = "com.orvane.nearfindd";
 const char* const kWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";
 
-template <class F>
-bool until(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline)
-        if (done()) return true;
-    return false;
-}
-
 class Client : public JEQWhereIsMyCompanionConnectionProtocol {
 public:
     void applicationIdentifierWithReply(std::function<void(std::string)> reply) override { reply("com.example.finder"); }
@@ -72,14 +64,14 @@ protected:
 TEST_F(NearFindIntegrationTest, TheWatchFindsThePhoneAndAClientPingsTheWatch) {
     EXPECT_EQ(jobPid(kLabel), 0);
     ASSERT_TRUE(findPhone(0));
-    ASSERT_TRUE(until([&] { return watchStatus().get("answers").arrayValue().count() == 1; }));
+    ASSERT_TRUE(kqPollUntil([&] { return watchStatus().get("answers").arrayValue().count() == 1; }));
     auto answer = watchStatus().get("answers").arrayValue()[0].dictionaryValue();
     EXPECT_EQ(answer.get("type").integerValue(), JEQPlaySoundMessageType);
     EXPECT_TRUE(answer.get("didPlay").boolValue());
     EXPECT_GT(jobPid(kLabel), 0);
 
     ASSERT_TRUE(findPhone(45));
-    ASSERT_TRUE(until([&] { return watchStatus().get("answers").arrayValue().count() == 2; }));
+    ASSERT_TRUE(kqPollUntil([&] { return watchStatus().get("answers").arrayValue().count() == 2; }));
     EXPECT_FALSE(watchStatus().get("answers").arrayValue()[1].dictionaryValue().get("didPlay").boolValue());
     EXPECT_TRUE(waitForRootFileContaining("/var/log/nearfindd.log", "########### Dropped (Sound); too old."));
 
@@ -92,7 +84,7 @@ TEST_F(NearFindIntegrationTest, TheWatchFindsThePhoneAndAClientPingsTheWatch) {
     // The connection is made with its first call.
     connection->remoteObjectProxy<JEQSeekwellController>()->playSoundRemotely();
     EXPECT_TRUE(waitForRootFileContaining("/var/log/nearfindd.log", "########### Added application: com.example.finder"));
-    ASSERT_TRUE(until([&] { return watchStatus().get("pings").arrayValue().count() == 1; }));
+    ASSERT_TRUE(kqPollUntil([&] { return watchStatus().get("pings").arrayValue().count() == 1; }));
     ASSERT_TRUE(client->answered.waitFor(1));
     EXPECT_TRUE(client->played.load());
     connection->invalidate();

@@ -29,14 +29,6 @@ const char* const kLabel = "com.orvane.replysyncd";
 const char* const kActive = "5A1D0E2C-0000-4000-8000-00000000A11C";
 const char* const kInactive = "5A1D0E2C-0000-4000-8000-00000000B22D";
 
-template <class F>
-bool until(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline)
-        if (done()) return true;
-    return false;
-}
-
 class ReplySyncIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
@@ -90,7 +82,7 @@ TEST_F(ReplySyncIntegrationTest, ASessionSendsSaltAndQuickRepliesAndTheRemovalNo
     EXPECT_EQ(coordinator->events().back(), "begin YES");
     EXPECT_NE(jobPid(kLabel), 0);
 
-    ASSERT_TRUE(until([&] {
+    ASSERT_TRUE(kqPollUntil([&] {
         return watchStatus(kActive).get("salts").arrayValue().count() == 1 &&
                watchStatus(kActive).get("quipwell").arrayValue().count() == 1;
     }));
@@ -109,7 +101,7 @@ TEST_F(ReplySyncIntegrationTest, ASessionSendsSaltAndQuickRepliesAndTheRemovalNo
     // waits in the phone's link until that watch is the active one).
     ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
     ASSERT_EQ(KQKelpra::post(QCRemoveDynamicDictionariesNotification), KQKelpraStatus::OK);
-    ASSERT_TRUE(until([&] { return watchStatus(kActive).get("removals").unsignedValue() == 1; }));
+    ASSERT_TRUE(kqPollUntil([&] { return watchStatus(kActive).get("removals").unsignedValue() == 1; }));
     EXPECT_TRUE(waitForRootFileContaining("/var/log/replysyncd.log", "Requesting removal of dynamic dictionaries"));
 }
 

@@ -20,14 +20,6 @@ namespace {
 const char* const kLabel = "com.orvane.veskamedialinkagent";
 const char* const kWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";
 
-template <class F>
-bool until(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline)
-        if (done()) return true;
-    return false;
-}
-
 class MediaLinkIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
@@ -78,7 +70,7 @@ protected:
 TEST_F(MediaLinkIntegrationTest, TheWatchGetsOriginsStateAndArtworkFromTheRealAgent) {
     EXPECT_EQ(jobPid(kLabel), 0);
     ask(QOBMessageTypeGetProxiedOrigins);
-    ASSERT_TRUE(until([&] {
+    ASSERT_TRUE(kqPollUntil([&] {
         auto origins = watchStatus().get("proxiedOrigins").arrayValue();
         return origins.count() == 1 &&
                origins[0].dictionaryValue().get("uniqueIdentifier").integerValue() == QOBLocalOriginIdentifier;
@@ -89,11 +81,11 @@ TEST_F(MediaLinkIntegrationTest, TheWatchGetsOriginsStateAndArtworkFromTheRealAg
 
     // The local origin's controller tells the watch its state once it is made; a get-state is answered again.
     auto setStates = [&] { return watchStatus().get("setStates").arrayValue(); };
-    ASSERT_TRUE(until([&] { return setStates().count() > 0; }));
+    ASSERT_TRUE(kqPollUntil([&] { return setStates().count() > 0; }));
     const size_t before = setStates().count();
     ask(QOBMessageTypeGetState);
     // The answer has every part (a later eager update would carry no unchanged queue).
-    ASSERT_TRUE(until([&] {
+    ASSERT_TRUE(kqPollUntil([&] {
         auto all = setStates();
         for (size_t i = before; i < all.count(); ++i) {
             auto s = all[i].dictionaryValue();
@@ -105,7 +97,7 @@ TEST_F(MediaLinkIntegrationTest, TheWatchGetsOriginsStateAndArtworkFromTheRealAg
     }));
 
     ask(QOBMessageTypeGetArtwork);
-    ASSERT_TRUE(until([&] {
+    ASSERT_TRUE(kqPollUntil([&] {
         auto artworks = watchStatus().get("artworks").arrayValue();
         return artworks.count() > 0 && artworks[0].dictionaryValue().get("data").isData();
     }));
@@ -125,7 +117,7 @@ TEST_F(MediaLinkIntegrationTest, TheWatchGetsOriginsStateAndArtworkFromTheRealAg
               "veskamedialinkagent");
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(waitForExit(pid));
-    ASSERT_TRUE(until([&] { return jobPid(kLabel) == 0; }));
+    ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) == 0; }));
     EXPECT_NE(readRootFile("/var/log/kqhostd.log").find(std::string(kLabel) + " (" + std::to_string(pid) + ") ended: status 0"),
               std::string::npos);
     EXPECT_NE(readRootFile("/var/log/veskamedialinkagent.log").find("Received SIGTERM; exiting."), std::string::npos);
