@@ -33,16 +33,21 @@ UXColorRef XKTCellHightlightColor() { return UXColor::colorWithWhiteAlpha(0.2, 1
 UXColorRef XKTProgressBarTintColor() { return UXColor::systemOrangeColor(); }
 UXColorRef XKTProgressBarTrackTintColor() { return UXColor::colorWithWhiteAlpha(0.25, 1); }
 
-bool XKTDeviceHasCapabilityForString(const std::string& capability) {
+bool XKTDeviceHasCapabilityForString(const VXPairedDeviceRegistry::DeviceRef& device, const std::string& capability) {
     static const std::map<std::string, std::string> uuids{
         {"wheelchair", "E5E86144-6C47-4545-8F52-A5D468C1DA85"},
         {"telephony", "4AA3FF3B-3224-42E6-995E-481F49AE9260"},
         {"syncedMusic", "784ED593-AE41-4087-B276-8C42AA1B9C36"},
+        {XKTHasQELCustomizationCapabilityKey, XKTQELCustomizationCapabilityUUID},
     };
     auto it = uuids.find(capability);
     std::string uuid = it != uuids.end() ? it->second : capability;
     if (!KQUUID::initWithUUIDString(uuid)) return false;
-    return VXDeviceSupportsCapability(VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice(), uuid);
+    return VXDeviceSupportsCapability(device, uuid);
+}
+
+bool XKTDeviceHasCapabilityForString(const std::string& capability) {
+    return XKTDeviceHasCapabilityForString(VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice(), capability);
 }
 
 std::shared_ptr<XKTNotificationAppController> XKTNotificationAppController::init() {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/prefs/QEJManager.h"
 #include "platform/settingskit/XKTColors.h"
@@ -56,6 +57,11 @@ UXColorRef XKTProgressBarTrackTintColor();
 // "telephony", "syncedMusic"; a capability UUID text is taken as it is).
 // NO with no watch or an unknown name.
 bool XKTDeviceHasCapabilityForString(const std::string& capability);
+// The same question of a given watch (NO for none).
+bool XKTDeviceHasCapabilityForString(const VXPairedDeviceRegistry::DeviceRef& device, const std::string& capability);
+// The capability of watches whose faces the phone can customise.
+inline constexpr const char XKTHasQELCustomizationCapabilityKey[] = "faceCustomization";
+inline constexpr const char XKTQELCustomizationCapabilityUUID[] = "3F1C7A52-9B4E-4D2A-8E61-5C0B7D9A2F48";
 
 class XKTNotificationAppController : public XTListController {
     KQ_CLASS(XKTNotificationAppController, XTListController)

@@ -40,6 +40,9 @@ struct UXTransform3D {
     friend bool operator==(const UXTransform3D&, const UXTransform3D&) = default;
 };
 
+// The compositing filter that multiplies a layer into what lies below.
+inline constexpr const char UXCompositingFilterMultiplyBlendMode[] = "multiplyBlendMode";
+
 class UXLayer : public KQObject {
     KQ_CLASS(UXLayer, KQObject)
 

@@ -1,0 +1,157 @@
+#include "platform/settingskit/XKTWatchView.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "platform/core/KQShared.h"
+#include "platform/fs/KQBitmapStore.h"
+#include "platform/ui/UXGraphics.h"
+
+KQ_REGISTER_CLASS(XKTWatchView)
+
+namespace {
+
+// The screen of a style-0 illustration per case size; larger styles scale it.
+GRSize baseScreenSize(XKTVariantSize size) {
+    switch (size) {
+        case XKTVariantSize::Compact: return {34, 42};
+        case XKTVariantSize::Medium: return {41, 50};
+        case XKTVariantSize::Large: return {45, 55};
+        case XKTVariantSize::Regular:
+        case XKTVariantSize::Unknown: break;
+    }
+    return {38, 47};
+}
+
+double styleFactor(int64_t style) {
+    switch (style) {
+        case 1: return 2;
+        case 2: return 3;
+        case 3: return 2.5;
+        default: return 1;
+    }
+}
+
+constexpr double kBezel = 5;
+
+UXColorRef caseColor(XKTMaterial material) {
+    switch (material) {
+        case XKTMaterial::Steel: return UXColor::colorWithWhiteAlpha(0.75, 1);
+        case XKTMaterial::Stone: return UXColor::colorWithWhiteAlpha(0.92, 1);
+        case XKTMaterial::Composite: return UXColor::colorWithWhiteAlpha(0.3, 1);
+        case XKTMaterial::Precious: return UXColor::colorWithRedGreenBlueAlpha(0.88, 0.8, 0.71, 1);
+        case XKTMaterial::Alloy:
+        case XKTMaterial::Unknown: break;
+    }
+    return UXColor::colorWithWhiteAlpha(0.6, 1);
+}
+
+}  // namespace
+
+XKTVariantSize XKTVariantSizeForProductType(const std::string& productType) {
+    static const std::map<std::string, XKTVariantSize> sizes{
+        {"Wrist1,1", XKTVariantSize::Compact}, {"Wrist1,2", XKTVariantSize::Regular},
+        {"Wrist2,1", XKTVariantSize::Compact}, {"Wrist2,2", XKTVariantSize::Regular},
+        {"Wrist3,1", XKTVariantSize::Medium},  {"Wrist3,2", XKTVariantSize::Large},
+    };
+    auto found = sizes.find(productType);
+    return found == sizes.end() ? XKTVariantSize::Unknown : found->second;
+}
+
+std::shared_ptr<XKTWatchView> XKTWatchView::initWithStyle(int64_t style) {
+    auto view = std::shared_ptr<XKTWatchView>(new XKTWatchView());
+    view->_initWithStyle(style);
+    return view;
+}
+
+void XKTWatchView::_initWithStyle(int64_t style) {
+    _initWithFrame({});
+    style_ = style;
+    caseView_ = UXView::initWithFrame({});
+    caseView_->setBackgroundColor(caseColor(material_));
+    addSubview(caseView_);
+    screenImageView_ = UXImageView::initWithImage(nullptr);
+    caseView_->addSubview(screenImageView_);
+}
+
+XKTVariantSize XKTWatchView::deviceSize() const {
+    return overrideSize_ != XKTVariantSize::Unknown ? overrideSize_ : XKTDefaultVariantSize;
+}
+
+void XKTWatchView::overrideMaterialSize(XKTMaterial material, XKTVariantSize size) {
+    material_ = material;
+    overrideSize_ = size;
+    if (caseView_) caseView_->setBackgroundColor(caseColor(material));
+    setNeedsLayout();
+}
+
+GRSize XKTWatchView::screenImageSize() const {
+    const GRSize base = baseScreenSize(deviceSize());
+    const double factor = styleFactor(style_);
+    return {base.width * factor, base.height * factor};
+}
+
+GRSize XKTWatchView::sizeThatFits(GRSize) const {
+    const GRSize screen = screenImageSize();
+    const double bezel = kBezel * styleFactor(style_);
+    return {screen.width + 2 * bezel, screen.height + 2 * bezel};
+}
+
+void XKTWatchView::layoutSubviews() {
+    UXView::layoutSubviews();
+    if (!caseView_) return;
+    const GRSize size = sizeThatFits(bounds().size);
+    const GRRect box = bounds();
+    caseView_->setFrame(GRRect(box.origin.x + (box.size.width - size.width) / 2,
+                               box.origin.y + (box.size.height - size.height) / 2, size.width, size.height));
+    const double bezel = kBezel * styleFactor(style_);
+    const GRSize screen = screenImageSize();
+    screenImageView_->setFrame(GRRect(bezel, bezel, screen.width, screen.height));
+}
+
+UXImageRef XKTThumbnailGenerator::scaledImageForImageDesiredSizeScale(const UXImageRef& image, GRSize desiredSize,
+                                                                      double scale) {
+    if (!image) return nullptr;
+    if (scale <= 0) scale = 1;
+    const auto& source = image->bitmap();
+    const int width = int(std::lround(desiredSize.width * scale));
+    const int height = int(std::lround(desiredSize.height * scale));
+    if (!source || source->width == 0 || source->height == 0 || width <= 0 || height <= 0)
+        return UXImage::imageWithOperations(desiredSize, scale, image->isOpaque(), image->operations());
+
+    const cairo_format_t format = source->opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    const int sourceStride = cairo_format_stride_for_width(format, int(source->width));
+    std::vector<uint8_t> sourceRows(size_t(sourceStride) * source->height);
+    for (uint32_t y = 0; y < source->height; ++y)
+        std::memcpy(sourceRows.data() + size_t(y) * sourceStride, source->pixels.data() + size_t(y) * source->width * 4,
+                    size_t(source->width) * 4);
+    cairo_surface_t* from = cairo_image_surface_create_for_data(sourceRows.data(), format, int(source->width),
+                                                                int(source->height), sourceStride);
+    cairo_surface_t* to = cairo_image_surface_create(format, width, height);
+    cairo_t* cr = cairo_create(to);
+    cairo_scale(cr, double(width) / source->width, double(height) / source->height);
+    cairo_set_source_surface(cr, from, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(to);
+
+    auto scaled = std::make_shared<KQBitmap>();
+    scaled->width = uint32_t(width);
+    scaled->height = uint32_t(height);
+    scaled->scale = scale;
+    scaled->opaque = source->opaque;
+    scaled->pixels.resize(size_t(width) * height * 4);
+    const int stride = cairo_image_surface_get_stride(to);
+    const uint8_t* data = cairo_image_surface_get_data(to);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(scaled->pixels.data() + size_t(y) * width * 4, data + size_t(y) * stride, size_t(width) * 4);
+    cairo_surface_destroy(to);
+    cairo_surface_destroy(from);
+    return UXImage::imageWithBitmap(scaled, {}, desiredSize);
+}
