@@ -14,7 +14,7 @@ class XKTWatchViewTests : public KQTestEnvironment {};
 TEST_F(XKTWatchViewTests, SizesFollowTheCaseSizeAndStyleAndTheOverride) {
     EXPECT_EQ(XKTVariantSizeForProductType("Wrist1,1"), XKTVariantSize::Compact);
     EXPECT_EQ(XKTVariantSizeForProductType("Wrist3,2"), XKTVariantSize::Large);
-    EXPECT_EQ(XKTVariantSizeForProductType("Phone9,9"), XKTVariantSize::Unknown);
+    EXPECT_EQ(XKTVariantSizeForProductType("not-a-watch"), XKTVariantSize::Unknown);
 
     auto small = XKTWatchView::initWithStyle(0);
     auto large = XKTWatchView::initWithStyle(2);
