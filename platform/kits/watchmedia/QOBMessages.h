@@ -7,7 +7,7 @@
 //   get state / get artwork: 1 originIdentifier (varint), 2..5 digests of the
 //     now-playing info, application info, supported commands, playback queue
 //   set state: 1 now-playing info, 2 application info, 3 supported commands,
-//     4 playback queue (each the part's own encoding), 5 originIdentifier
+//     4 playback queue (each in its own record's encoding), 5 originIdentifier
 //   set artwork: 1 JPEG, 2 original digest, 3 originIdentifier
 //   send command: 1 command, 2 bundle identifier, 3 options (binary property
 //     list of a dictionary), 4 originIdentifier
