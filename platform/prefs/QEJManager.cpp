@@ -72,13 +72,7 @@ void QEJManager::synchronizeVeskaDomainKeysForPairing(const std::string& domain,
     if (auto accessor = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(domain, pairingID, pairingDataStore))
         for (const auto& k : request.keys)
             if (KQValue v = accessor->objectForKey(k); !v.isNil()) request.values.set(k, v);
-    Transport transport;
-    {
-        std::lock_guard lock(state().mutex);
-        state().journal.push_back(request);
-        transport = state().transport;
-    }
-    if (transport) transport(request);
+    deliver(request);
 }
 
 void QEJManager::send(QEJSyncRequest request) {
@@ -86,6 +80,10 @@ void QEJManager::send(QEJSyncRequest request) {
     auto watch = QEJDomainAccessor::activePairing();
     if (!watch) return;
     request.pairingID = watch->pairingID;
+    deliver(request);
+}
+
+void QEJManager::deliver(const QEJSyncRequest& request) {
     Transport transport;
     {
         std::lock_guard lock(state().mutex);

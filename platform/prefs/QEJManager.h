@@ -61,4 +61,6 @@ protected:
 
 private:
     void send(QEJSyncRequest request);
+    // Journals the request and hands it to the transport.
+    static void deliver(const QEJSyncRequest& request);
 };
