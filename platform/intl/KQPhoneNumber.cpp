@@ -63,6 +63,10 @@ bool parse(const std::string& number, const std::string& region, PhoneNumber* pa
     return PhoneNumberUtil::GetInstance()->Parse(number, region, parsed) == PhoneNumberUtil::NO_PARSING_ERROR;
 }
 
+bool parseValid(const std::string& number, const std::string& region, PhoneNumber* parsed) {
+    return parse(number, region, parsed) && PhoneNumberUtil::GetInstance()->IsValidNumber(*parsed);
+}
+
 }  // namespace
 
 std::optional<std::string> _PNCreateStringByStrippingFormattingAndNotVisiblyAllowable(const std::string& text) {
@@ -84,7 +88,7 @@ bool TNIsValidPhoneNumberForCountry(const std::string& number, const std::string
     std::string dialable = dialableCharacters(number);
     if (dialable.empty()) return false;
     PhoneNumber parsed;
-    return parse(dialable, regionFor(country), &parsed) && PhoneNumberUtil::GetInstance()->IsValidNumber(parsed);
+    return parseValid(dialable, regionFor(country), &parsed);
 }
 
 std::optional<std::string> TNCreateFormattedStringWithCountry(const std::string& number, const std::string& country, int,
@@ -94,8 +98,7 @@ std::optional<std::string> TNCreateFormattedStringWithCountry(const std::string&
     std::string region = regionFor(country);
     const PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();
     PhoneNumber parsed;
-    if (dialable.find_first_of("*#,;") == std::string::npos && parse(dialable, region, &parsed) &&
-        util->IsValidNumber(parsed)) {
+    if (dialable.find_first_of("*#,;") == std::string::npos && parseValid(dialable, region, &parsed)) {
         std::string out;
         std::string numberRegion;
         util->GetRegionCodeForNumber(parsed, &numberRegion);
@@ -168,8 +171,7 @@ std::optional<std::string> KQPhoneNumberE164(const std::string& number, const st
     std::string dialable = dialableCharacters(number);
     PhoneNumber parsed;
     const PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();
-    if (dialable.empty() || !parse(dialable, regionFor(country), &parsed) || !util->IsValidNumber(parsed))
-        return std::nullopt;
+    if (dialable.empty() || !parseValid(dialable, regionFor(country), &parsed)) return std::nullopt;
     std::string out;
     util->Format(parsed, PhoneNumberUtil::E164, &out);
     return out;
