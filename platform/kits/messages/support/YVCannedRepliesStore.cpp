@@ -14,20 +14,17 @@ std::string YVCannedRepliesStore::path() const {
     return YVQuipwellDirectoryPath() + "/CannedReplies-" + std::to_string(category_) + ".plist";
 }
 
-void YVCannedRepliesStore::downgradeIfNeeded() const {
-    KQValue stored = KQPlist::read(path());
-    if (!stored.isDictionary()) return;
-    KQDictionary store = stored.dictionaryValue();
+void YVCannedRepliesStore::downgradeIfNeeded(KQDictionary store) const {
     if (store.get("Version").integerValue() <= YVCannedRepliesStoreVersion) return;
     store.set("Version", YVCannedRepliesStoreVersion);
     KQPlist::write(store, path(), KQPlistFormat::XML);
 }
 
 std::vector<std::string> YVCannedRepliesStore::repliesForLanguage(const std::optional<std::string>& language) const {
-    downgradeIfNeeded();
     std::vector<std::string> replies;
     KQValue stored = KQPlist::read(path());
     if (!stored.isDictionary()) return replies;
+    downgradeIfNeeded(stored.dictionaryValue());
     for (const auto& reply :
          stored.dictionaryValue().get("Replies").dictionaryValue().get(language.value_or("")).arrayValue())
         if (reply.isString()) replies.push_back(reply.stringValue());

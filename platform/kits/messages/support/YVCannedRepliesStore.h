@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/KQValue.h"
+
 inline constexpr int64_t YVCannedRepliesStoreVersion = 2;
 
 // "<root>/var/owner/Library/Quipwell".
@@ -32,6 +34,7 @@ public:
     bool setRepliesForLanguage(const std::vector<std::string>& replies, const std::optional<std::string>& language);
 
 private:
-    void downgradeIfNeeded() const;
+    // Writes `store` (as read) back with the current version when it is newer.
+    void downgradeIfNeeded(KQDictionary store) const;
     int64_t category_;
 };
