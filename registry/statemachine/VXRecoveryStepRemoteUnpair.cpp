@@ -4,6 +4,7 @@
 #include "platform/core/KQString.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXLocalPairing.h"
+#include "platform/devicelink/QLXService.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/log/KQLog.h"
 #include "registry/devicelink/wire/VXPBDeviceWillUnpairRequest.h"
@@ -28,12 +29,6 @@ std::optional<KQUUID> decodeUUID(KQCoder& coder, std::string_view key) {
 
 
 std::string errorText(const KQErrorRef& error) { return error ? error->description() : std::string("(null)"); }
-
-QLXDeviceRef defaultPairedDevice(const std::vector<QLXDeviceRef>& devices) {
-    for (const auto& device : devices)
-        if (device && device->isDefaultPairedDevice()) return device;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -245,7 +240,7 @@ void VXRecoveryStepRemoteUnpair::_failedToGetUnpairAcknowledgement() {
 void VXRecoveryStepRemoteUnpair::_setUpQLXAndSendMessageWithAccountsAndDevices(const std::vector<QLXAccountRef>& accounts,
                                                                               const std::vector<QLXDeviceRef>& devices) {
     if (alreadySentMessage()) return;
-    QLXDeviceRef device = defaultPairedDevice(devices);
+    QLXDeviceRef device = QLXService::defaultPairedDeviceIn(devices);
     if (!device) {
         KQLogDefault(vx_daemon_log(), "VXRecovery: No QLX default paired device found.");
         _failedToGetUnpairAcknowledgement();
@@ -386,7 +381,7 @@ void VXRecoveryStepRemoteUnpair::serviceDevicesChanged(const QLXServiceRef& serv
 
 void VXRecoveryStepRemoteUnpair::serviceConnectedDevicesChanged(const QLXServiceRef&,
                                                                const std::vector<QLXDeviceRef>& devices) {
-    QLXDeviceRef device = defaultPairedDevice(devices);
+    QLXDeviceRef device = QLXService::defaultPairedDeviceIn(devices);
     if (!device && finishedInit()) finish();
 }
 
