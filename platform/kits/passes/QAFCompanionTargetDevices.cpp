@@ -30,6 +30,22 @@ void QAFCompanionTargetDeviceBase::answer(const std::string& operation, std::str
     queue_->async([completion = std::move(completion), a = answerFor(operation)] { completion(a); });
 }
 
+void QAFCompanionTargetDeviceBase::answerSuccess(const std::string& operation, std::string call,
+                                                 std::function<void(bool)> completion) {
+    answer(operation, std::move(call),
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
+                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success); })
+                      : nullptr);
+}
+
+void QAFCompanionTargetDeviceBase::answerSuccessError(const std::string& operation, std::string call,
+                                                      std::function<void(bool, KQErrorRef)> completion) {
+    answer(operation, std::move(call),
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
+                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success, a.error); })
+                      : nullptr);
+}
+
 // MARK: - Payment
 
 std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice>
@@ -64,26 +80,17 @@ void QAFPaymentWebServiceCompanionTargetDevice::handleDeletePaymentTransactionWi
 }
 
 void QAFPaymentWebServiceCompanionTargetDevice::markAllAppletsForDeletionWithCompletion(SuccessCompletion completion) {
-    answer("markAllAppletsForDeletion", "markAllAppletsForDeletion",
-           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
-                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success, a.error); })
-                      : nullptr);
+    answerSuccessError("markAllAppletsForDeletion", "markAllAppletsForDeletion", std::move(completion));
 }
 
 void QAFPaymentWebServiceCompanionTargetDevice::handlePendingRemovalOfPassWithUniqueIDCompletion(
     const std::string& uniqueID, std::function<void(bool)> completion) {
-    answer("handlePendingRemovalOfPass", "handlePendingRemovalOfPass " + uniqueID,
-           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
-                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success); })
-                      : nullptr);
+    answerSuccess("handlePendingRemovalOfPass", "handlePendingRemovalOfPass " + uniqueID, std::move(completion));
 }
 
 void QAFPaymentWebServiceCompanionTargetDevice::handlePreferredAIDForPassWithUniqueIDCompletion(
     const std::string& aid, const std::string& uniqueID, std::function<void(bool)> completion) {
-    answer("handlePreferredAID", "handlePreferredAID " + aid + " " + uniqueID,
-           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
-                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success); })
-                      : nullptr);
+    answerSuccess("handlePreferredAID", "handlePreferredAID " + aid + " " + uniqueID, std::move(completion));
 }
 
 void QAFPaymentWebServiceCompanionTargetDevice::handleCompanionPeerPaymentRegistration() {
@@ -93,10 +100,7 @@ void QAFPaymentWebServiceCompanionTargetDevice::handleCompanionPeerPaymentRegist
 void QAFPaymentWebServiceCompanionTargetDevice::handleCompanionNimbrelSignout() { record("handleCompanionNimbrelSignout"); }
 
 void QAFPaymentWebServiceCompanionTargetDevice::dumpLogsWithCompletion(SuccessCompletion completion) {
-    answer("dumpLogs", "dumpLogs",
-           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
-                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success, a.error); })
-                      : nullptr);
+    answerSuccessError("dumpLogs", "dumpLogs", std::move(completion));
 }
 
 void QAFPaymentWebServiceCompanionTargetDevice::sendPaymentOptionsDefaultsToWatch() {
@@ -113,20 +117,15 @@ void QAFPaymentWebServiceCompanionTargetDevice::secureElementCardsWithCompletion
 
 void QAFPaymentWebServiceCompanionTargetDevice::paymentWebServiceQueueConnectionToTrustedServiceManagerForPushTopicWithCompletion(
     const std::string& topic, std::function<void(bool)> completion) {
-    answer("queueConnectionToTrustedServiceManager", "queueConnectionToTrustedServiceManager " + topic,
-           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
-                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success); })
-                      : nullptr);
+    answerSuccess("queueConnectionToTrustedServiceManager", "queueConnectionToTrustedServiceManager " + topic,
+                  std::move(completion));
 }
 
 void QAFPaymentWebServiceCompanionTargetDevice::removeAIDsFromSecureElementWithCompletion(
     const std::vector<std::string>& aids, SuccessCompletion completion) {
     std::string call = "removeAIDsFromSecureElement";
     for (const auto& aid : aids) call += " " + aid;
-    answer("removeAIDsFromSecureElement", call,
-           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
-                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success, a.error); })
-                      : nullptr);
+    answerSuccessError("removeAIDsFromSecureElement", call, std::move(completion));
 }
 
 void QAFPaymentWebServiceCompanionTargetDevice::handleCompanionMigrationWithCompletion(
@@ -158,8 +157,5 @@ void QAFPeerPaymentWebServiceCompanionTargetDevice::peerPaymentAccountWithComple
 
 void QAFPeerPaymentWebServiceCompanionTargetDevice::updatePeerPaymentAccountWithCompletion(
     std::function<void(bool, KQErrorRef)> completion) {
-    answer("updatePeerPaymentAccount", "updatePeerPaymentAccount",
-           completion ? std::function<void(const QAFTargetDeviceAnswer&)>(
-                            [completion](const QAFTargetDeviceAnswer& a) { completion(a.success, a.error); })
-                      : nullptr);
+    answerSuccessError("updatePeerPaymentAccount", "updatePeerPaymentAccount", std::move(completion));
 }

@@ -59,6 +59,10 @@ protected:
     QAFTargetDeviceAnswer answerFor(const std::string& operation) const;
     // Records `call` and runs `completion` with the operation's answer on the response queue.
     void answer(const std::string& operation, std::string call, std::function<void(const QAFTargetDeviceAnswer&)> completion);
+    // The same for completions that take the answer's success (and error).
+    void answerSuccess(const std::string& operation, std::string call, std::function<void(bool)> completion);
+    void answerSuccessError(const std::string& operation, std::string call,
+                            std::function<void(bool, KQErrorRef)> completion);
 
     KQQueueRef queue_;
     int64_t context_ = 0;

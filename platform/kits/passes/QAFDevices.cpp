@@ -1,18 +1,9 @@
 #include "platform/kits/passes/QAFDevices.h"
 
+#include "platform/devicelink/QLXRegistryDevices.h"
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QKPassBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
-
-namespace {
-
-std::optional<KQUUID> uuidOf(const KQValue& value) {
-    if (value.isUUID()) return value.uuidValue();
-    if (value.isString()) return KQUUID::initWithUUIDString(value.stringValue());
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::shared_ptr<const VXDevice> QAFPairedOrPairingDevice() {
     auto registry = VXPairedDeviceRegistry::sharedInstance();
@@ -51,12 +42,7 @@ double QAFTrovikScreenScale() {
 std::shared_ptr<QLXDevice> deviceForVXDeviceFromQLXDevices(VXPairedDeviceRegistry&,
                                                            const std::shared_ptr<const VXDevice>& device,
                                                            const std::vector<std::shared_ptr<QLXDevice>>& devices) {
-    if (!device) return nullptr;
-    auto bluetooth = uuidOf(device->valueForProperty(VXDevicePropertyBluetoothIdentifier));
-    if (!bluetooth) return nullptr;
-    for (const auto& candidate : devices)
-        if (candidate && candidate->nsuuid() == *bluetooth) return candidate;
-    return nullptr;
+    return QLXDeviceForVXDevice(device, devices);
 }
 
 std::string QAFPaymentPassDirectoryPathForDevice(const std::shared_ptr<const VXDevice>& device) {

@@ -28,7 +28,7 @@ TEST_F(QAFDevicesTest, LookUpsReadTheActiveWatchAndStandaloneIsSettable) {
 
 TEST_F(QAFDevicesTest, RegistryDeviceMapsToItsDeviceLinkDeviceByBluetoothIdentifier) {
     const KQUUID bluetooth = KQUUID::random();
-    registry->setProperty(watch, VXDevicePropertyBluetoothIdentifier, bluetooth.UUIDString());
+    registry->setProperty(watch, VXDevicePropertyBluetoothIdentifier, KQValue(bluetooth));
     runUntilIdle();
     auto other = QLXDevice::initWithBluetoothIdentifier(KQUUID::random(), "svc", {}, {});
     auto mine = QLXDevice::initWithBluetoothIdentifier(bluetooth, "svc", {}, {});
