@@ -21,6 +21,6 @@ QLXDeviceRef QLXDeviceForVXDevice(const std::shared_ptr<const VXDevice>& device,
     const KQValue bluetooth = device->valueForProperty(VXDevicePropertyBluetoothIdentifier);
     if (!bluetooth.isUUID()) return nullptr;
     for (const auto& candidate : devices)
-        if (candidate->nsuuid() == bluetooth.uuidValue()) return candidate;
+        if (candidate && candidate->nsuuid() == bluetooth.uuidValue()) return candidate;
     return nullptr;
 }
