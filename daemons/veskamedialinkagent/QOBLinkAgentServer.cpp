@@ -115,6 +115,17 @@ std::shared_ptr<QOBLinkAgentOriginController> QOBLinkAgentServer::_controllerFor
     return found == _originControllers.end() ? nullptr : found->second;
 }
 
+void QOBLinkAgentServer::_dispatchToOriginController(
+    std::optional<int64_t> origin, const QOBQLXIncomingMessage& message,
+    void (QOBLinkAgentOriginController::*handler)(const QOBQLXIncomingMessage&)) {
+    std::weak_ptr<QOBLinkAgentServer> weak = weak_from_this();
+    _serialQueue->async([weak, message, origin, handler] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto controller = self->_controllerForOriginIdentifier(origin)) ((*controller).*handler)(message);
+    });
+}
+
 void QOBLinkAgentServer::_handleRazorezavCommandRequestMessage(const QOBQLXIncomingMessage& message) {
     trace({QOBTraceCommandArrived});
     auto request = QOBSendCommandMessage::initWithProtobufData(message.data);
@@ -122,13 +133,8 @@ void QOBLinkAgentServer::_handleRazorezavCommandRequestMessage(const QOBQLXIncom
         KQLogError(agentLog(), "[LinkAgent] Dropping malformed command request of %zu bytes", message.data.size());
         return;
     }
-    std::weak_ptr<QOBLinkAgentServer> weak = weak_from_this();
-    _serialQueue->async([weak, message, origin = request->originIdentifier] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto controller = self->_controllerForOriginIdentifier(origin))
-            controller->handleRazorezavCommandRequestMessage(message);
-    });
+    _dispatchToOriginController(request->originIdentifier, message,
+                                &QOBLinkAgentOriginController::handleRazorezavCommandRequestMessage);
 }
 
 void QOBLinkAgentServer::_handleRazorezavGetStateMessage(const QOBQLXIncomingMessage& message) {
@@ -138,12 +144,8 @@ void QOBLinkAgentServer::_handleRazorezavGetStateMessage(const QOBQLXIncomingMes
         KQLogError(agentLog(), "[LinkAgent] Dropping malformed get-state request of %zu bytes", message.data.size());
         return;
     }
-    std::weak_ptr<QOBLinkAgentServer> weak = weak_from_this();
-    _serialQueue->async([weak, message, origin = request->originIdentifier] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto controller = self->_controllerForOriginIdentifier(origin)) controller->handleRazorezavGetStateMessage(message);
-    });
+    _dispatchToOriginController(request->originIdentifier, message,
+                                &QOBLinkAgentOriginController::handleRazorezavGetStateMessage);
 }
 
 void QOBLinkAgentServer::_handleRazorezavGetArtworkMessage(const QOBQLXIncomingMessage& message) {
@@ -155,13 +157,8 @@ void QOBLinkAgentServer::_handleRazorezavGetArtworkMessage(const QOBQLXIncomingM
     }
     KQLogDefault(agentLog(), "[LinkAgent] _handleRazorezavGetArtworkMessage - qipc_transaction_begin");
     auto transaction = KQOSTransaction::create("com.orvane.veskamedialinkagent.getartwork");
-    std::weak_ptr<QOBLinkAgentServer> weak = weak_from_this();
-    _serialQueue->async([weak, message, origin = request->originIdentifier] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto controller = self->_controllerForOriginIdentifier(origin))
-            controller->handleRazorezavGetArtworkMessage(message);
-    });
+    _dispatchToOriginController(request->originIdentifier, message,
+                                &QOBLinkAgentOriginController::handleRazorezavGetArtworkMessage);
     _serialQueue->async([transaction]() mutable {
         KQLogDefault(agentLog(), "[LinkAgent] _handleRazorezavGetArtworkMessage - qipc_transaction_end");
         transaction.reset();
@@ -264,7 +261,6 @@ void QOBLinkAgentServer::_updateOriginsControllers() {
 }
 
 void QOBLinkAgentServer::_registerForOriginChanges() {
-    auto manager = QOBOriginManager::sharedManager();
     std::weak_ptr<QOBLinkAgentServer> weak = weak_from_this();
     auto& center = KQNotificationCenter::defaultCenter();
     tokens_.push_back(center.addObserverForName(
@@ -293,7 +289,6 @@ void QOBLinkAgentServer::_registerForOriginChanges() {
                 if (auto origin = manager->originWithUniqueIdentifier(id.intValue())) origins.push_back(origin);
             self->_sendOriginUpdatesToClient(origins);
         }));
-    (void)manager;
     // The list goes out once at start; the table waits for the manager's first announcement.
     _serialQueue->async([weak] {
         if (auto self = weak.lock()) self->_sendProxiedOriginsToClient();

@@ -92,6 +92,9 @@ private:
     void _handleRazorezavGetArtworkMessage(const QOBQLXIncomingMessage& message);
     void _handleDiscoverAndConnectEndpointsMessage();
     std::shared_ptr<QOBLinkAgentOriginController> _controllerForOriginIdentifier(std::optional<int64_t> identifier);
+    // On the serial queue: the message to its origin's controller, if there is one.
+    void _dispatchToOriginController(std::optional<int64_t> origin, const QOBQLXIncomingMessage& message,
+                                     void (QOBLinkAgentOriginController::*handler)(const QOBQLXIncomingMessage&));
 
     uint32_t _activeWatchVersion() const;
     std::vector<QOBOriginRef> _proxiedOrigins() const;

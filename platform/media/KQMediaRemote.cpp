@@ -29,8 +29,8 @@ struct HeldRequest {
     std::function<void()> answer;
 };
 
-struct Shared {
-    std::mutex mutex;
+// Everything the test reset returns to its defaults.
+struct SharedState {
     bool loaded = false;
     std::vector<KQMROrigin> origins;
     std::optional<int32_t> active;
@@ -51,28 +51,16 @@ struct Shared {
     bool observingReachability = false;
 };
 
+struct Shared : SharedState {
+    std::mutex mutex;
+};
+
 Shared& shared() {
     static Shared* s = [] {
         auto* made = new Shared();
         kq::detail::addTestResetHook([made] {
             std::lock_guard lock(made->mutex);
-            made->loaded = false;
-            made->origins.clear();
-            made->active.reset();
-            made->state.clear();
-            made->systemApp = kDefaultSystemMediaApplication;
-            made->failNext = made->hold = false;
-            made->held.clear();
-            made->requests.clear();
-            made->commandError = 0;
-            made->commandStatuses = {};
-            made->sent.clear();
-            made->routes.clear();
-            made->modeChanges.clear();
-            made->canShowCloud = true;
-            made->networkType = KQStoreNetworkType::WiFi;
-            made->cellularStreaming = false;
-            made->observingReachability = false;
+            static_cast<SharedState&>(*made) = SharedState{};
         });
         return made;
     }();
