@@ -75,9 +75,7 @@ protected:
         return icon;
     }
     KQDictionary watchStatus() {
-        auto status = simulator({{"op", "status"}});
-        if (!status) return {};
-        return status->get("peers").dictionaryValue().get("icons").dictionaryValue().get(kWatch).dictionaryValue();
+        return peerStatus("icons", kWatch);
     }
 
     std::shared_ptr<VXTestRegistry> registry_;

@@ -49,9 +49,7 @@ protected:
         KQIntegrationTest::TearDown();
     }
     KQDictionary watchStatus() {
-        auto status = simulator({{"op", "status"}});
-        if (!status) return {};
-        return status->get("peers").dictionaryValue().get("finder").dictionaryValue().get(kWatch).dictionaryValue();
+        return peerStatus("finder", kWatch);
     }
     bool findPhone(double age) {
         auto answer = simulator({{"op", "peer"},

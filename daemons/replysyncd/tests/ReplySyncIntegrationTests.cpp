@@ -46,9 +46,7 @@ protected:
         KQIntegrationTest::TearDown();
     }
     KQDictionary watchStatus(const char* watch) {
-        auto status = simulator({{"op", "status"}});
-        if (!status) return {};
-        return status->get("peers").dictionaryValue().get("replysync").dictionaryValue().get(watch).dictionaryValue();
+        return peerStatus("replysync", watch);
     }
     // `unzip -l` of the archive's bytes.
     std::string listing(const KQData& zip) {

@@ -59,9 +59,7 @@ protected:
         ASSERT_TRUE(asked && asked->get("ok").boolValue());
     }
     KQDictionary watchStatus() {
-        auto status = simulator({{"op", "status"}});
-        if (!status) return {};
-        return status->get("peers").dictionaryValue().get("media").dictionaryValue().get(kWatch).dictionaryValue();
+        return peerStatus("media", kWatch);
     }
 
     std::shared_ptr<VXTestRegistry> registry_;
