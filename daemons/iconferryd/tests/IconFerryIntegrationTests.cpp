@@ -34,10 +34,8 @@ class IconFerryIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_ICONFERRY_FOLDER);
         grantEntitlements({{ZUKClientEntitlement, true}, {XTYCoordinatorEntitlement, true}});  // this binary also plays the coordinator
-        std::filesystem::create_directories(root() + "/etc");
         KQPlist::write(KQArray{KQDictionary{{"BundleIdentifier", "com.orvane.phone.Notes"},
                                             {"ApplicationType", "System"}}},
                        root() + "/etc/installed-applications.plist", KQPlistFormat::XML);

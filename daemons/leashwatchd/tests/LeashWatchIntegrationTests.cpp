@@ -19,7 +19,6 @@ class LeashWatchIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_LEASHWATCH_FOLDER);
         startSimulator();
     }

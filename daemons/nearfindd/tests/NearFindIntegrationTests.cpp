@@ -35,7 +35,6 @@ class NearFindIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         std::filesystem::create_directories(root() + "/System/Share/PrivateLibraries");
         std::filesystem::copy(KQ_TEST_SEEKWELL_LIBRARY, root() + "/System/Share/PrivateLibraries/Seekwell.library",
                               std::filesystem::copy_options::recursive);

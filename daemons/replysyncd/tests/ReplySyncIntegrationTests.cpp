@@ -33,7 +33,6 @@ class ReplySyncIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_REPLYSYNC_FOLDER);
         grantEntitlements({{XTYCoordinatorEntitlement, true}});  // this binary plays the coordinator
         startSimulator({{"Watches", KQArray{KQDictionary{{"Device", kActive}, {"Default", true}},

@@ -26,7 +26,6 @@ class SnapSyncIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_SNAPSYNC_FOLDER);
         startSimulator({{"Peers", KQArray{"screenshots"}}});
         startHost();

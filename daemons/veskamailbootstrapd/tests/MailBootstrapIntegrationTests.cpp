@@ -21,9 +21,7 @@ class MailBootstrapIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_MAILBOOTSTRAP_FOLDER);
-        std::filesystem::create_directories(root() + "/etc");
         KQPlist::write(KQArray{KQDictionary{{"BundleIdentifier", "com.orvane.postwick"}, {"ApplicationType", "System"}}},
                        root() + "/etc/installed-applications.plist", KQPlistFormat::XML);
         startSimulator();

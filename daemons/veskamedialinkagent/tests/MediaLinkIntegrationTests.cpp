@@ -24,9 +24,7 @@ class MediaLinkIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_MEDIALINK_FOLDER);
-        std::filesystem::create_directories(root() + "/etc");
         KQPlist::write(
             KQDictionary{{"Origins", KQArray{KQDictionary{{"UniqueIdentifier", 1}, {"DisplayName", "Phone"}, {"Local", true}}}},
                          {"NowPlaying",
