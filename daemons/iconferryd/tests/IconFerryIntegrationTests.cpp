@@ -44,9 +44,7 @@ protected:
         VXTestRegistryDevice device;
         device.pairingID = *KQUUID::initWithUUIDString(kWatch);
         device.properties = {{VXDevicePropertySystemVersion, "9.0"}, {VXDevicePropertySystemBuildVersion, "16R200"}};
-        registry_ = VXTestRegistry::init();
-        registry_->addDevice(device);
-        registry_->startListening();
+        registry_ = VXTestRegistry::initListeningWithDevice(device);
     }
     void TearDown() override {
         stopHost();

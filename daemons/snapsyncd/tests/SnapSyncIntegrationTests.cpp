@@ -32,9 +32,7 @@ protected:
         VXTestRegistryDevice device;
         device.pairingID = *KQUUID::initWithUUIDString(kWatch);
         device.properties = {{VXDevicePropertyBluetoothIdentifier, KQValue(*KQUUID::initWithUUIDString(kWatch))}};
-        registry_ = VXTestRegistry::init();
-        registry_->addDevice(device);
-        registry_->startListening();
+        registry_ = VXTestRegistry::initListeningWithDevice(device);
     }
     void TearDown() override {
         stopHost();

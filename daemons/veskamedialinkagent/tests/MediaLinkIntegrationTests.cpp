@@ -41,9 +41,7 @@ protected:
         VXTestRegistryDevice device;
         device.pairingID = *KQUUID::initWithUUIDString(kWatch);
         device.properties = {{VXDevicePropertySystemVersion, "5.0"}, {VXDevicePropertySystemBuildVersion, "14R100"}};
-        registry_ = VXTestRegistry::init();
-        registry_->addDevice(device);
-        registry_->startListening();
+        registry_ = VXTestRegistry::initListeningWithDevice(device);
     }
     void TearDown() override {
         stopHost();
