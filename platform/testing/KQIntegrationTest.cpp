@@ -128,6 +128,12 @@ std::optional<KQDictionary> KQIntegrationTest::simulator(KQDictionary message) {
     return kq::detail::socketAsk("watchsim.sock", std::move(message));
 }
 
+KQDictionary KQIntegrationTest::peerStatus(const std::string& peer, const std::string& watch) {
+    auto status = simulator({{"op", "status"}});
+    if (!status) return {};
+    return status->get("peers").dictionaryValue().get(peer).dictionaryValue().get(watch).dictionaryValue();
+}
+
 void KQIntegrationTest::startTool(const char* tool, const char* readyLine, std::vector<std::string> arguments,
                                   pid_t& toolPid) {
     int out[2];

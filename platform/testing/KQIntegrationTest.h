@@ -63,6 +63,8 @@ protected:
     void stopSimulator();
     // One request on the simulator's control socket.
     static std::optional<KQDictionary> simulator(KQDictionary message);
+    // One watch's entry in a simulator peer's status (empty when the simulator does not answer).
+    static KQDictionary peerStatus(const std::string& peer, const std::string& watch);
 
     // nullopt when the request ended with an error instead of a reply.
     static std::optional<KQQIPCDictionary> request(const std::shared_ptr<KQQIPCPeerConnection>& connection,

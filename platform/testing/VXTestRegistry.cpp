@@ -178,6 +178,13 @@ std::shared_ptr<VXTestRegistry> VXTestRegistry::initListeningWithWatch(KQUUID& w
     return registry;
 }
 
+std::shared_ptr<VXTestRegistry> VXTestRegistry::initListeningWithDevice(const VXTestRegistryDevice& device) {
+    auto registry = init();
+    registry->addDevice(device);
+    registry->startListening();
+    return registry;
+}
+
 void VXTestRegistry::writeNow(const std::shared_ptr<VXDeviceCollectionDiff>& diff) {
     grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
 }

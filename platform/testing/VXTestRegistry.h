@@ -54,6 +54,8 @@ public:
     // Listening, with one paired, active watch named "Watch" (its ID in `watch`):
     // the fixture every per-pairing test starts from.
     static std::shared_ptr<VXTestRegistry> initListeningWithWatch(KQUUID& watch);
+    // Listening, with the one device given.
+    static std::shared_ptr<VXTestRegistry> initListeningWithDevice(const VXTestRegistryDevice& device);
 
     // An active device makes every other device inactive.
     KQUUID addDevice(const VXTestRegistryDevice& device);

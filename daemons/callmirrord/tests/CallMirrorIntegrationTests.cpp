@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "daemons/callmirrord/QOFStateManager.h"
@@ -17,13 +16,6 @@ namespace {
 
 constexpr const char* kLabel = "com.orvane.callmirrord";
 constexpr const char* kLog = "/var/log/callmirrord.log";
-
-bool until(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline)
-        if (condition()) return true;
-    return false;
-}
 
 class CallMirrorIntegrationTest : public KQIntegrationTest {
 protected:
@@ -51,7 +43,7 @@ TEST_F(CallMirrorIntegrationTest, StartsAtLoadAnswersOnlyWhenArmedAndComesBackAf
     EXPECT_TRUE(waitForRootFileContaining(kLog, "QOFMagicPickupAutomaton is armed"));
 
     pid_t first = 0;
-    ASSERT_TRUE(until([&] { return (first = jobPid(kLabel)) > 0; }));
+    ASSERT_TRUE(kqPollUntil([&] { return (first = jobPid(kLabel)) > 0; }));
     ASSERT_EQ(::kill(first, SIGTERM), 0);
     ASSERT_TRUE(waitForExit(first));
     EXPECT_TRUE(waitForRootFileContaining(kLog, "Handling SIGTERM"));
@@ -59,7 +51,7 @@ TEST_F(CallMirrorIntegrationTest, StartsAtLoadAnswersOnlyWhenArmedAndComesBackAf
     EXPECT_TRUE(waitForRootFileContaining("/var/log/kqhostd.log", std::string(kLabel) + " (" +
                                                                        std::to_string(first) + ") ended: status 0"));
     // Kept alive: the host starts it again.
-    EXPECT_TRUE(until([&] {
+    EXPECT_TRUE(kqPollUntil([&] {
         pid_t again = jobPid(kLabel);
         return again > 0 && again != first;
     }));
@@ -71,7 +63,7 @@ TEST_F(CallMirrorIntegrationTest, WithTheKeysOffTheSeededCallIsLeftAlone) {
     ASSERT_TRUE(waitForRootFileContaining(kLog, "QOFVeskaRespondWithTextStoreCompanionReplication started"));
     ASSERT_TRUE(waitForRootFileContaining(kLog, "callmirrord running"));
     pid_t pid = 0;
-    ASSERT_TRUE(until([&] { return (pid = jobPid(kLabel)) > 0; }));
+    ASSERT_TRUE(kqPollUntil([&] { return (pid = jobPid(kLabel)) > 0; }));
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(waitForExit(pid));
     std::string log = readRootFile(kLog);

@@ -20,7 +20,6 @@ class DistressIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_DISTRESS_FOLDER);
         grantEntitlements({{SOSClientEntitlement, true}});
         startHost();

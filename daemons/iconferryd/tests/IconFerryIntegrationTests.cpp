@@ -34,10 +34,8 @@ class IconFerryIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_ICONFERRY_FOLDER);
         grantEntitlements({{ZUKClientEntitlement, true}, {XTYCoordinatorEntitlement, true}});  // this binary also plays the coordinator
-        std::filesystem::create_directories(root() + "/etc");
         KQPlist::write(KQArray{KQDictionary{{"BundleIdentifier", "com.orvane.phone.Notes"},
                                             {"ApplicationType", "System"}}},
                        root() + "/etc/installed-applications.plist", KQPlistFormat::XML);
@@ -46,9 +44,7 @@ protected:
         VXTestRegistryDevice device;
         device.pairingID = *KQUUID::initWithUUIDString(kWatch);
         device.properties = {{VXDevicePropertySystemVersion, "9.0"}, {VXDevicePropertySystemBuildVersion, "16R200"}};
-        registry_ = VXTestRegistry::init();
-        registry_->addDevice(device);
-        registry_->startListening();
+        registry_ = VXTestRegistry::initListeningWithDevice(device);
     }
     void TearDown() override {
         stopHost();
@@ -75,9 +71,7 @@ protected:
         return icon;
     }
     KQDictionary watchStatus() {
-        auto status = simulator({{"op", "status"}});
-        if (!status) return {};
-        return status->get("peers").dictionaryValue().get("icons").dictionaryValue().get(kWatch).dictionaryValue();
+        return peerStatus("icons", kWatch);
     }
 
     std::shared_ptr<VXTestRegistry> registry_;

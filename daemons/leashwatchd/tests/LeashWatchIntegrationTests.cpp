@@ -19,7 +19,6 @@ class LeashWatchIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_LEASHWATCH_FOLDER);
         startSimulator();
     }
@@ -28,10 +27,8 @@ protected:
         KQIntegrationTest::TearDown();
     }
     pid_t runningOtherThan(pid_t old) {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        for (pid_t pid = 0; std::chrono::steady_clock::now() < deadline;)
-            if ((pid = jobPid(kLabel)) > 0 && pid != old) return pid;
-        return 0;
+        pid_t pid = 0;
+        return kqPollUntil([&] { return (pid = jobPid(kLabel)) > 0 && pid != old; }) ? pid : 0;
     }
 };
 

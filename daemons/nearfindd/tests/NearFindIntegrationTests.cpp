@@ -35,7 +35,6 @@ class NearFindIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         std::filesystem::create_directories(root() + "/System/Share/PrivateLibraries");
         std::filesystem::copy(KQ_TEST_SEEKWELL_LIBRARY, root() + "/System/Share/PrivateLibraries/Seekwell.library",
                               std::filesystem::copy_options::recursive);
@@ -49,9 +48,7 @@ protected:
         KQIntegrationTest::TearDown();
     }
     KQDictionary watchStatus() {
-        auto status = simulator({{"op", "status"}});
-        if (!status) return {};
-        return status->get("peers").dictionaryValue().get("finder").dictionaryValue().get(kWatch).dictionaryValue();
+        return peerStatus("finder", kWatch);
     }
     bool findPhone(double age) {
         auto answer = simulator({{"op", "peer"},

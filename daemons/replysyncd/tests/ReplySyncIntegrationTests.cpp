@@ -33,7 +33,6 @@ class ReplySyncIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_REPLYSYNC_FOLDER);
         grantEntitlements({{XTYCoordinatorEntitlement, true}});  // this binary plays the coordinator
         startSimulator({{"Watches", KQArray{KQDictionary{{"Device", kActive}, {"Default", true}},
@@ -46,9 +45,7 @@ protected:
         KQIntegrationTest::TearDown();
     }
     KQDictionary watchStatus(const char* watch) {
-        auto status = simulator({{"op", "status"}});
-        if (!status) return {};
-        return status->get("peers").dictionaryValue().get("replysync").dictionaryValue().get(watch).dictionaryValue();
+        return peerStatus("replysync", watch);
     }
     // `unzip -l` of the archive's bytes.
     std::string listing(const KQData& zip) {

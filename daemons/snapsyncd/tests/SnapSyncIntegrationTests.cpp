@@ -26,16 +26,13 @@ class SnapSyncIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_SNAPSYNC_FOLDER);
         startSimulator({{"Peers", KQArray{"screenshots"}}});
         startHost();
         VXTestRegistryDevice device;
         device.pairingID = *KQUUID::initWithUUIDString(kWatch);
         device.properties = {{VXDevicePropertyBluetoothIdentifier, KQValue(*KQUUID::initWithUUIDString(kWatch))}};
-        registry_ = VXTestRegistry::init();
-        registry_->addDevice(device);
-        registry_->startListening();
+        registry_ = VXTestRegistry::initListeningWithDevice(device);
     }
     void TearDown() override {
         stopHost();

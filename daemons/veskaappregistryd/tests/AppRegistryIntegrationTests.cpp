@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,13 +40,6 @@ KQDictionary appChange(const std::string& identifier, bool hidden) {
                                                         KQPlistFormat::Binary));
     if (hidden) wrapper->addAppTags(QIWHiddenAppTag);
     return change(wrapper);
-}
-
-bool until(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline)
-        if (condition()) return true;
-    return false;
 }
 
 class AppRegistryIntegrationTest : public KQIntegrationTest {
@@ -138,7 +130,7 @@ TEST_F(AppRegistryIntegrationTest, TheWatchsResetSessionIsStoredServedToEntitled
     const pid_t first = jobPid(kLabel);
     ASSERT_GT(first, 0);
     ASSERT_TRUE(waitForExit(first));
-    ASSERT_TRUE(until([&] { return jobPid(kLabel) == 0; }));
+    ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) == 0; }));
     EXPECT_EQ(clientLines(true), all);
     EXPECT_NE(jobPid(kLabel), first);
     KQKelpra::cancel(token);

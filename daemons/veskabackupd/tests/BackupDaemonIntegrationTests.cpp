@@ -51,9 +51,8 @@ protected:
     }
     // The restored values reach the watch after the reply: asks until they are there.
     KQDictionary syncedDomainOnceSet(const char* watch, const char* domain) {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         KQDictionary values;
-        while (values.empty() && std::chrono::steady_clock::now() < deadline) values = syncedDomain(watch, domain);
+        kqPollUntil([&] { return !(values = syncedDomain(watch, domain)).empty(); });
         return values;
     }
 

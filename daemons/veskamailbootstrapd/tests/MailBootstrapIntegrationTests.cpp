@@ -21,9 +21,7 @@ class MailBootstrapIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_MAILBOOTSTRAP_FOLDER);
-        std::filesystem::create_directories(root() + "/etc");
         KQPlist::write(KQArray{KQDictionary{{"BundleIdentifier", "com.orvane.postwick"}, {"ApplicationType", "System"}}},
                        root() + "/etc/installed-applications.plist", KQPlistFormat::XML);
         startSimulator();
@@ -60,10 +58,8 @@ TEST_F(MailBootstrapIntegrationTest, AMailSyncMessageWakesTheDaemonWhichLaunches
                            {"service", "com.orvane.private.meltra.mail.sync.messages"},
                            {"type", 1},
                            {"bytes", KQData{0x08, 0x02}}}));
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     pid_t again = 0;
-    while (std::chrono::steady_clock::now() < deadline && ((again = jobPid(kLabel)) == 0 || again == pid)) {
-    }
+    kqPollUntil([&] { return (again = jobPid(kLabel)) != 0 && again != pid; });
     EXPECT_GT(again, 0);
     EXPECT_NE(again, pid);
 }

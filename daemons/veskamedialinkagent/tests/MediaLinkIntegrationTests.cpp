@@ -24,9 +24,7 @@ class MediaLinkIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         installDaemonFolder(KQ_TEST_MEDIALINK_FOLDER);
-        std::filesystem::create_directories(root() + "/etc");
         KQPlist::write(
             KQDictionary{{"Origins", KQArray{KQDictionary{{"UniqueIdentifier", 1}, {"DisplayName", "Phone"}, {"Local", true}}}},
                          {"NowPlaying",
@@ -43,9 +41,7 @@ protected:
         VXTestRegistryDevice device;
         device.pairingID = *KQUUID::initWithUUIDString(kWatch);
         device.properties = {{VXDevicePropertySystemVersion, "5.0"}, {VXDevicePropertySystemBuildVersion, "14R100"}};
-        registry_ = VXTestRegistry::init();
-        registry_->addDevice(device);
-        registry_->startListening();
+        registry_ = VXTestRegistry::initListeningWithDevice(device);
     }
     void TearDown() override {
         stopHost();
@@ -59,9 +55,7 @@ protected:
         ASSERT_TRUE(asked && asked->get("ok").boolValue());
     }
     KQDictionary watchStatus() {
-        auto status = simulator({{"op", "status"}});
-        if (!status) return {};
-        return status->get("peers").dictionaryValue().get("media").dictionaryValue().get(kWatch).dictionaryValue();
+        return peerStatus("media", kWatch);
     }
 
     std::shared_ptr<VXTestRegistry> registry_;
