@@ -37,11 +37,16 @@ KQ_LOG_HANDLE(spawnLog, "com.kq.launch", "spawn")
 
 constexpr size_t kKept = 256;
 
+// Under st.mutex.
+void keep(Spawns& st, KQSpawnRecord record) {
+    if (st.records.size() >= kKept) st.records.erase(st.records.begin());
+    st.records.push_back(std::move(record));
+}
+
 void note(KQSpawnRecord record) {
     auto& st = spawns();
     std::lock_guard lock(st.mutex);
-    if (st.records.size() >= kKept) st.records.erase(st.records.begin());
-    st.records.push_back(std::move(record));
+    keep(st, std::move(record));
 }
 
 }  // namespace
@@ -74,8 +79,7 @@ pid_t KQSpawn::spawnProgram(const std::string& path, const std::vector<std::stri
         return 0;
     }
     record.pid = pid;
-    if (st.records.size() >= kKept) st.records.erase(st.records.begin());
-    st.records.push_back(record);
+    keep(st, std::move(record));
     ++st.running;
     lock.unlock();
     KQLogDefault(spawnLog(), "Started %{public}@ (%d)", path, int(pid));

@@ -593,11 +593,14 @@ private:
             // Or a daemon with the service's wake-up connection service: the
             // device link connects to that, which starts the daemon.
             std::string wakeService;
-            if (!found && allowed && !service.empty())
-                for (const auto& job : jobs_)
-                    if (!job->disabled && std::find(job->config.services.begin(), job->config.services.end(),
-                                                    service + "-qlxwake") != job->config.services.end())
-                        wakeService = service + "-qlxwake";
+            if (!found && allowed && !service.empty()) {
+                const std::string candidate = service + "-qlxwake";
+                if (std::ranges::any_of(jobs_, [&](const auto& job) {
+                        return !job->disabled && std::ranges::find(job->config.services, candidate) !=
+                                                     job->config.services.end();
+                    }))
+                    wakeService = candidate;
+            }
             KQDictionary answer{{"ok", found || !wakeService.empty()}};
             if (!wakeService.empty()) answer.set("wakeService", wakeService);
             reply(c, m, answer);
