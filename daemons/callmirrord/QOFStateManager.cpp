@@ -203,15 +203,16 @@ void QOFMagicRingbackAutomaton::stateManagerCallConfigurationUpdated(QOFStateMan
 void QOFMagicRingbackAutomaton::setCurrentIncomingCallRequest(QOFCallRef call) {
     currentIncomingCallRequest_ = call;
     KQLogDefault(QOFLog(), "_currentIncomingCallRequest: %@", call ? call->description() : std::string("(null)"));
-    std::weak_ptr<KQObject> weak = weak_from_this();
-    KQQueue::main()->after(3, [weak, call] {
-        if (auto self = std::static_pointer_cast<QOFMagicRingbackAutomaton>(weak.lock())) self->_flipMuteForCall(call);
-    });
+    _flipMuteForCallAfterDelay(call);
 }
 
 void QOFMagicRingbackAutomaton::setCurrentOutgoingCallResponse(QOFCallRef call) {
     currentOutgoingCallResponse_ = call;
     KQLogDefault(QOFLog(), "_currentOutgoingCallResponse: %@", call ? call->description() : std::string("(null)"));
+    _flipMuteForCallAfterDelay(call);
+}
+
+void QOFMagicRingbackAutomaton::_flipMuteForCallAfterDelay(const QOFCallRef& call) {
     std::weak_ptr<KQObject> weak = weak_from_this();
     KQQueue::main()->after(3, [weak, call] {
         if (auto self = std::static_pointer_cast<QOFMagicRingbackAutomaton>(weak.lock())) self->_flipMuteForCall(call);

@@ -82,6 +82,7 @@ public:
                                               const QOFCallConfigurationRef& configuration) override;
     void setCurrentIncomingCallRequest(QOFCallRef call);
     void setCurrentOutgoingCallResponse(QOFCallRef call);
+    void _flipMuteForCallAfterDelay(const QOFCallRef& call);  // 3 s after a request or response is set
     void _flipMuteForCall(const QOFCallRef& call);
     void _flipMuteForCall(const QOFCallRef& call, std::function<void()> completion);
     const QOFStateManagerRef& stateManager() const { return stateManager_; }

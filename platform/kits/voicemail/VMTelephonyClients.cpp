@@ -26,11 +26,20 @@ Bundles& bundles() {
     }();
     return *state;
 }
-VMTelephonyCarrierBundleClient::Bundle bundleFor(const QTQIPCServiceSubscriptionContextRef& subscription) {
+// The entry seeded for the subscription's slot, or a default one.
+template <typename Entry>
+Entry entryForSlot(const std::map<int, Entry> Bundles::*table, const QTQIPCServiceSubscriptionContextRef& subscription) {
     auto& b = bundles();
     std::lock_guard lock(b.mutex);
-    auto found = subscription ? b.bySlot.find(subscription->slot()) : b.bySlot.end();
-    return found == b.bySlot.end() ? VMTelephonyCarrierBundleClient::Bundle{} : found->second;
+    const auto& map = b.*table;
+    auto found = subscription ? map.find(subscription->slot()) : map.end();
+    return found == map.end() ? Entry{} : found->second;
+}
+VMTelephonyCarrierBundleClient::Bundle bundleFor(const QTQIPCServiceSubscriptionContextRef& subscription) {
+    return entryForSlot(&Bundles::bySlot, subscription);
+}
+VMTelephonySubscriptionClient::Names namesFor(const QTQIPCServiceSubscriptionContextRef& subscription) {
+    return entryForSlot(&Bundles::names, subscription);
 }
 }  // namespace
 
@@ -70,15 +79,6 @@ std::shared_ptr<VMTelephonySubscriptionClient> VMTelephonySubscriptionClient::in
     b.subscriptionClients.push_back(client);
     return client;
 }
-
-namespace {
-VMTelephonySubscriptionClient::Names namesFor(const QTQIPCServiceSubscriptionContextRef& subscription) {
-    auto& b = bundles();
-    std::lock_guard lock(b.mutex);
-    auto found = subscription ? b.names.find(subscription->slot()) : b.names.end();
-    return found == b.names.end() ? VMTelephonySubscriptionClient::Names{} : found->second;
-}
-}  // namespace
 
 std::string VMTelephonySubscriptionClient::labelForSubscription(const QTQIPCServiceSubscriptionContextRef& s) const {
     return namesFor(s).label;

@@ -161,7 +161,9 @@ KQArray qof_objectsPassingTest(const KQArray& array, const std::function<bool(co
 }
 
 KQValue qof_firstObjectPassingTest(const KQArray& array, const std::function<bool(const KQValue&)>& test) {
-    return qof_objectsPassingTest(array, test).firstObject();
+    for (const auto& element : array)
+        if (test(element)) return element;
+    return {};
 }
 
 bool qof_hasObjectPassingTest(const KQArray& array, const std::function<bool(const KQValue&)>& test) {
