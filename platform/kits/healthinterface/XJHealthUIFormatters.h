@@ -1,0 +1,32 @@
+#pragma once
+
+// The interface's value texts, fixed for a locale so tests can match them:
+// numbers in the locale's digits and grouping, a value with its unit's short
+// name ("72 BPM", "70.5 kg", "50%"), durations ("1 hr 5 min", "45 sec"),
+// time periods ("1:05:09", "5:09"), the no-data text and lists joined for a
+// locale ("A, B and C" in English, "A, B, C" elsewhere). Any thread.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/intl/KQLocale.h"
+#include "platform/stores/health/XJQuantity.h"
+
+class XJDisplayType;
+class XJUnitPreferenceController;
+
+// Rounded half away from zero to at most `maximumFractionDigits`; trailing zeros dropped.
+std::string XJFormattedNumber(double value, int64_t maximumFractionDigits,
+                              const std::shared_ptr<const KQLocale>& locale = nullptr);
+// With the display type's decimal precision and the unit's short name.
+std::string XJFormattedValueWithUnit(const XJDisplayType& type, double value, const XJUnit& unit,
+                                     const XJUnitPreferenceController& units,
+                                     const std::shared_ptr<const KQLocale>& locale = nullptr);
+// Hours, minutes and seconds, dropping the zero parts; "0 sec" for nothing.
+std::string XJDurationString(double seconds);
+// "h:mm:ss", or "m:ss" under an hour.
+std::string XJTimePeriodString(double seconds);
+std::string XJNoDataString();
+std::string XJJoinedStringForLocale(const std::vector<std::string>& parts,
+                                    const std::shared_ptr<const KQLocale>& locale = nullptr);
