@@ -102,6 +102,7 @@ std::shared_ptr<const XJDisplayType> XJDisplayType::initFromDictionary(const KQD
     if (!objectType.stringValue().empty()) type->objectType_ = XJObjectType::typeForIdentifier(objectType.stringValue());
     type->listIcon_ = row.get(XJDisplayTypeLookupKeyListIcon).stringValue();
     type->summary_ = row.get(XJDisplayTypeLookupKeySummary).stringValue();
+    type->summaryForPairedWatch_ = row.get(XJDisplayTypeLookupKeySummaryForPairedWatch).stringValue();
     type->color_ = row.get(XJDisplayTypeLookupKeyColor).stringValue();
     for (const KQValue& word : row.get(XJDisplayTypeLookupKeyKeywords).arrayValue())
         type->keywords_.push_back(word.stringValue());

@@ -30,6 +30,7 @@ inline constexpr const char XJDisplayTypeLookupKeyKind[] = "kind";
 inline constexpr const char XJDisplayTypeLookupKeyListIcon[] = "icon";
 inline constexpr const char XJDisplayTypeLookupKeyKeywords[] = "keywords";
 inline constexpr const char XJDisplayTypeLookupKeySummary[] = "summary";
+inline constexpr const char XJDisplayTypeLookupKeySummaryForPairedWatch[] = "summaryForPairedWatch";
 inline constexpr const char XJDisplayTypeLookupKeyHierarchical[] = "hierarchical";
 inline constexpr const char XJDisplayTypeLookupKeySearchable[] = "searchable";
 inline constexpr const char XJDisplayTypeLookupKeyEnumeratedValueLabels[] = "labels";
@@ -109,6 +110,8 @@ public:
     const std::string& labelDisplayName() const { return displayName_; }
     const std::vector<std::string>& keywords() const { return keywords_; }
     const std::string& summary() const { return summary_; }
+    // The description shown when a watch is paired; empty when it is the summary.
+    const std::string& summaryForPairedWatch() const { return summaryForPairedWatch_; }
     // The display category it is listed under (0 none).
     int64_t categoryIdentifier() const { return categoryIdentifier_; }
     // "quantity", "category", "correlation", "workout", "series", "activity",
@@ -161,6 +164,7 @@ private:
     KQDictionary row_;
     std::vector<std::string> keywords_;
     std::string summary_;
+    std::string summaryForPairedWatch_;
     std::string kind_ = "none";
     XJObjectTypeRef objectType_;
     bool hierarchical_ = false;

@@ -4,6 +4,7 @@
 
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
+#include "platform/intl/KQLocalizedDate.h"
 #include "platform/intl/KQNumberFormatter.h"
 
 std::string XJFormattedNumber(double value, int64_t maximumFractionDigits, const std::shared_ptr<const KQLocale>& locale) {
@@ -53,6 +54,16 @@ std::string XJTimePeriodString(double seconds) {
 }
 
 std::string XJNoDataString() { return "No Data"; }
+
+std::string XJDateStringWithTemplate(const KQDate& date, const std::string& dateTemplate) {
+    return KQLocalizedStringFromDateWithTemplate(date, dateTemplate);
+}
+
+std::string XJFormattedStringForDate(const KQDate& date) { return XJDateStringWithTemplate(date, "yMMMdjmm"); }
+
+std::string XJDateIntervalString(const KQDate& start, const KQDate& end, const std::string& dateTemplate) {
+    return KQLocalizedStringFromDateIntervalWithTemplate(start, end, dateTemplate);
+}
 
 std::string XJJoinedStringForLocale(const std::vector<std::string>& parts, const std::shared_ptr<const KQLocale>& locale) {
     auto used = locale ? locale : KQLocale::currentLocale();

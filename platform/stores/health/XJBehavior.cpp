@@ -10,6 +10,9 @@ struct Behavior {
     std::atomic<bool> coaching{false};
     std::atomic<bool> motionActive{false};
     std::atomic<bool> motionAll{false};
+    std::atomic<bool> paired{false};
+    std::atomic<bool> demo{false};
+    std::atomic<bool> internal{false};
 };
 
 Behavior& behavior() {
@@ -19,6 +22,9 @@ Behavior& behavior() {
             made->coaching = false;
             made->motionActive = false;
             made->motionAll = false;
+            made->paired = false;
+            made->demo = false;
+            made->internal = false;
         });
         return made;
     }();
@@ -30,6 +36,9 @@ Behavior& behavior() {
 bool XJBehavior::activePairedWatchHasSmartFitnessCoaching() { return behavior().coaching; }
 bool XJBehavior::activePairedWatchSupportsHeartRateMotionContexts() { return behavior().motionActive; }
 bool XJBehavior::allPairedWatchesSupportHeartRateMotionContexts() { return behavior().motionAll; }
+bool XJBehavior::hasPairedWatch() { return behavior().paired; }
+bool XJBehavior::isRunningStoreDemoMode() { return behavior().demo; }
+bool XJBehavior::isOrvaneInternalInstall() { return behavior().internal; }
 
 namespace XJHealthStoreTesting {
 
@@ -39,5 +48,9 @@ void setHeartRateMotionContexts(bool activeWatch, bool allWatches) {
     behavior().motionActive = activeWatch;
     behavior().motionAll = allWatches;
 }
+
+void setPairedWatch(bool paired) { behavior().paired = paired; }
+void setStoreDemoMode(bool demo) { behavior().demo = demo; }
+void setInternalInstall(bool internal) { behavior().internal = internal; }
 
 }  // namespace XJHealthStoreTesting
