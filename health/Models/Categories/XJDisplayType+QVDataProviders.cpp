@@ -7,7 +7,7 @@
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJLogs.h"
-#include "platform/stores/health/XJUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthUIStrings.h"
 
 namespace {
 
@@ -282,7 +282,7 @@ QVPageRef qv_detailViewControllerWithProfileDisplayDate(const XJDisplayTypeRef& 
         }
         case 87: {
             auto factory = find(&Factories::typesTitleCategory, "QVDocumentOverviewViewController", *type);
-            return factory ? factory({type}, profile, XJUILocalizedString("CLINICAL_DOCUMENTS"),
+            return factory ? factory({type}, profile, XJHealthFrameworkLocalizedString("CLINICAL_DOCUMENTS"),
                                      XJDisplayCategoryController::sharedInstance()->categoryWithID(9))
                            : nullptr;
         }
