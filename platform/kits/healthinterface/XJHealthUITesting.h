@@ -3,8 +3,11 @@
 // Test face of the health interface kit.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+class UXImage;
 
 struct XJHealthUITesting {
     // Why a registry text would be refused at load; nullopt when it is sound.
@@ -15,4 +18,7 @@ struct XJHealthUITesting {
     static constexpr const char* kWorkoutDistance = "workout distance";
     static constexpr const char* kWorkoutEnergy = "workout energy";
     static void setValidationResult(const std::string& identifier, std::optional<int64_t> result);
+
+    // The icon XJAppImageManager answers for an app (nil takes it back).
+    static void setAppIcon(const std::string& bundleIdentifier, std::shared_ptr<const UXImage> icon);
 };
