@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/core/KQShared.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJLogs.h"
@@ -12,7 +13,11 @@ KQ_REGISTER_CLASS(FitnessOWDReporter)
 namespace {
 std::mutex sharedMutex;
 std::shared_ptr<FitnessOWDReporter>& sharedSlot() {
-    static auto* slot = new std::shared_ptr<FitnessOWDReporter>();
+    static auto* slot = [] {
+        auto* made = new std::shared_ptr<FitnessOWDReporter>();
+        kq::detail::addTestResetHook([] { FitnessOWDReporter::setSharedOWDReporter(nullptr); });
+        return made;
+    }();
     return *slot;
 }
 }  // namespace
