@@ -64,7 +64,7 @@ protected:
         c.day = d;
         return c;
     }
-    static XJWorkoutRef workout(int64_t type, KQDate end, KQDictionary metadata = {}, std::string productType = "iPhone9,1",
+    static XJWorkoutRef workout(int64_t type, KQDate end, KQDictionary metadata = {}, std::string productType = "CompanionPhone",
                                 double minutes = 30) {
         auto source = XJSource::initWithNameBundleIdentifierIsApplication("Workouts", "com.orvane.workout", true);
         source->_setProductType(productType);
@@ -331,8 +331,8 @@ TEST_F(WorkoutsListProviderTest, DeletingPassesTheOptionsWordAndCompletesOnTheMa
 }
 
 TEST_F(WorkoutsListProviderTest, WatchFlagsAndWorkoutsEndingAtAnInstant) {
-    auto watchRun = workout(37, at(2026, 1, 5), {}, "Watch3,4");
-    auto phoneWalk = workout(52, at(2026, 1, 5), {}, "iPhone10,1");
+    auto watchRun = workout(37, at(2026, 1, 5), {}, "VeskaWatch2,1");
+    auto phoneWalk = workout(52, at(2026, 1, 5), {}, "CompanionPhone");
     auto later = workout(37, at(2026, 1, 6));
     startScripted();
     deliver(samples({watchRun, phoneWalk, later}));

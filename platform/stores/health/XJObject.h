@@ -32,7 +32,7 @@ inline constexpr const char XJMetadataKeyWorkoutBrandName[] = "XJWorkoutBrandNam
 inline constexpr const char XJPrivateMetadataKeyHeartRateEventMinMaxHeartRates[] = "_XJPrivateHeartRateEventMinMaxHeartRates";
 
 // The source and the build of it that wrote an object; the product type is
-// the writing device's model ("Watch3,4"), empty when unknown.
+// the writing device's model ("VeskaWatch2,1"), empty when unknown.
 struct XJSourceRevision {
     XJSourceRef source;
     std::string productType;

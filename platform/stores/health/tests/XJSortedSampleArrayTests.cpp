@@ -91,9 +91,9 @@ TEST_F(XJSortedSamplesTest, ThePrivateDeletionJournalsItsOptions) {
 
 TEST_F(XJSortedSamplesTest, RevisionsCarryTheProductTypeAndWorkoutsTheirWatchFlag) {
     auto source = XJSource::initWithNameBundleIdentifierIsApplication("Watch", "com.orvane.health", true);
-    source->_setProductType("Watch3,4");
+    source->_setProductType("VeskaWatch2,1");
     auto workout = XJWorkout::workoutWithActivityTypeStartDateEndDate(37, KQDate(0), KQDate(60), {}, {}, {nullptr, {}, source, std::nullopt});
-    EXPECT_EQ(workout->sourceRevision().productType, "Watch3,4");
+    EXPECT_EQ(workout->sourceRevision().productType, "VeskaWatch2,1");
     EXPECT_EQ(workout->sourceRevision().source, source);
     EXPECT_FALSE(workout->_isWatchWorkout());
     workout->_setIsWatchWorkout(true);
