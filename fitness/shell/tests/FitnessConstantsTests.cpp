@@ -5,7 +5,11 @@
 
 #include <cmath>
 
-#include "fitness/shell/FitnessCategories.h"
+#include "fitness/shell/KQString+QYAdditions.h"
+#include "fitness/shell/KQString+UnitFormatter.h"
+#include "fitness/shell/UXFont+QYLargeDynamicFontExtensions.h"
+#include "fitness/shell/UXView+Rorovuz.h"
+#include "fitness/shell/XJQuantity+QYAdditions.h"
 #include "fitness/shell/FitnessConstants.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQTextMatching.h"

@@ -42,7 +42,9 @@ TEST_F(FitnessMetricsTest, ShareEventsNameTheItemAndWhereItWent) {
         EXPECT_TRUE(event->hasItem());
         EXPECT_EQ(int32_t(event->item()), c.item);
         EXPECT_EQ(event->hasShareDestination(), c.destination.has_value());
-        if (c.destination) EXPECT_EQ(event->shareDestination(), *c.destination);
+        if (c.destination) {
+            EXPECT_EQ(event->shareDestination(), *c.destination);
+        }
         EXPECT_FALSE(event->hasTimestamp());
         EXPECT_TRUE(log().containsLine("Submitted metric 430002: success"));
     }

@@ -41,7 +41,9 @@ TEST_F(WorkoutTypeKeyTest, EqualityComparesEveryFieldAndEqualKeysHashAlike) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.a->isEqual(*c.b), c.equal);
         EXPECT_EQ(c.b->isEqual(*c.a), c.equal);
-        if (c.equal) EXPECT_EQ(c.a->hash(), c.b->hash());
+        if (c.equal) {
+            EXPECT_EQ(c.a->hash(), c.b->hash());
+        }
     }
     EXPECT_NE(key(46, false, 1)->hash(), key(46, false, 2)->hash());
     EXPECT_EQ(key(46, false, 1)->hash(), 100000u ^ 46u);

@@ -20,13 +20,6 @@
 
 namespace {
 
-struct WorkoutSpec {
-    int64_t type;
-    KQDate start, end;
-    KQDictionary metadata;
-    std::string productType;
-};
-
 class WorkoutsListProviderTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
@@ -57,6 +50,11 @@ protected:
         KQDateComponents c;
         c.year = year;
         c.month = m;
+        return c;
+    }
+    static KQDateComponents year(int64_t y) {
+        KQDateComponents c;
+        c.year = y;
         return c;
     }
     static KQDateComponents day(int64_t year, int64_t m, int64_t d) {
@@ -141,11 +139,11 @@ TEST_F(WorkoutsListProviderTest, MonthsGoByEndDateAndDaysByStartDateNewestFirst)
     deliver(samples({january, overnight, december, laterFebruary}));
 
     EXPECT_EQ(*provider->sortedDateComponentKeys(), (std::vector<KQDateComponents>{month(2026, 2), month(2026, 1), month(2025, 12)}));
-    EXPECT_EQ(*provider->sortedYearDateComponents(), (std::vector<KQDateComponents>{{.year = 2026}, {.year = 2025}}));
-    EXPECT_EQ(provider->dateComponentsByYear()->at({.year = 2026}), (std::vector<KQDateComponents>{month(2026, 2), month(2026, 1)}));
+    EXPECT_EQ(*provider->sortedYearDateComponents(), (std::vector<KQDateComponents>{year(2026), year(2025)}));
+    EXPECT_EQ(provider->dateComponentsByYear()->at(year(2026)), (std::vector<KQDateComponents>{month(2026, 2), month(2026, 1)}));
     EXPECT_EQ(monthList(month(2026, 2)), (std::vector<XJWorkoutRef>{laterFebruary, overnight}));
     EXPECT_EQ(provider->workoutsByDay()->at(day(2026, 1, 31)), std::vector<XJWorkoutRef>{overnight});
-    EXPECT_EQ(provider->workoutStatisticsForYear()->at({.year = 2026})->workoutCount(), 3u);
+    EXPECT_EQ(provider->workoutStatisticsForYear()->at(year(2026))->workoutCount(), 3u);
 }
 
 TEST_F(WorkoutsListProviderTest, UnderAFilterEveryMonthStaysWithItsOwnListAndStatistics) {
