@@ -20,17 +20,27 @@ namespace {
 
 constexpr const char kSortingQueueLabel[] = "com.orvane.workoutSortingQueue";
 
-// The day a date falls in, remembered with the day's bounds: the workouts
-// come in date order, so most look-ups hit the day before.
+// The day a date falls in, remembered for a span that surely lies inside that
+// day: the workouts come in date order, so most look-ups hit the day before.
+// The span starts an hour after the estimated midnight and ends 22 hours
+// after it, so a zone change of up to an hour that day keeps it inside.
 class DayCache {
 public:
     explicit DayCache(const KQGregorianCalendar& calendar) : calendar_(calendar) {}
     const KQDateComponents& dayOf(const KQDate& date) {
         if (valid_ && !(date < from_) && date < to_) return day_;
-        day_ = _XJActivityCacheDateComponentsFromDate(date, calendar_);
-        from_ = calendar_.startOfDayForDate(date);
-        to_ = calendar_.dateByAddingUnit(KQCalendarUnitDay, 1, from_).value_or(from_);
-        valid_ = to_.timeIntervalSinceDate(from_) > 0 && !(date < from_) && date < to_;
+        auto c = calendar_.componentsFromDate(
+            KQCalendarUnitYear | KQCalendarUnitMonth | KQCalendarUnitDay | KQCalendarUnitHour | KQCalendarUnitMinute | KQCalendarUnitSecond,
+            date);
+        day_ = KQDateComponents{};
+        day_.year = c.year;
+        day_.month = c.month;
+        day_.day = c.day;
+        double timeOfDay = double(c.hour.value_or(0) * 3600 + c.minute.value_or(0) * 60 + c.second.value_or(0));
+        KQDate midnight = date.dateByAddingTimeInterval(-timeOfDay);
+        from_ = midnight.dateByAddingTimeInterval(3600);
+        to_ = midnight.dateByAddingTimeInterval(22 * 3600);
+        valid_ = true;
         return day_;
     }
 

@@ -146,6 +146,26 @@ TEST_F(WorkoutsListProviderTest, MonthsGoByEndDateAndDaysByStartDateNewestFirst)
     EXPECT_EQ(provider->workoutStatisticsForYear()->at(year(2026))->workoutCount(), 3u);
 }
 
+TEST_F(WorkoutsListProviderTest, DayKeysMatchTheActivityCacheDayAcrossZoneChanges) {
+    KQIntlTesting::setSystemTimeZoneName("America/New_York");
+    auto calendar = KQGregorianCalendar::currentCalendar();
+    // Every 20 minutes over the spring-forward (8 March) and fall-back (1 November) days of 2026.
+    std::vector<XJSampleRef> all;
+    for (KQDate first : {at(2026, 3, 7, 0), at(2026, 10, 31, 0)})
+        for (int k = 0; k < 3 * 72; ++k) all.push_back(workout(37, first.dateByAddingTimeInterval(k * 1200.0 + 600), {}, "", 10));
+    std::reverse(all.begin(), all.end());
+    auto snap = QYWorkoutsListDataProvider::_sortAllWorkoutsByMonthAndYear(all, nullptr, *calendar);
+    size_t placed = 0;
+    for (const auto& [dayKey, list] : snap->workoutsByDay)
+        for (const auto& w : list) {
+            ++placed;
+            EXPECT_EQ(dayKey, _XJActivityCacheDateComponentsFromDate(w->startDate(), *calendar));
+        }
+    EXPECT_EQ(placed, all.size());
+    for (const auto& [monthKey, list] : snap->workoutsByMonthAndYear)
+        for (const auto& w : list) EXPECT_EQ(monthKey, QYWorkoutsListDataProvider::monthKeyForDate(w->endDate(), *calendar));
+}
+
 TEST_F(WorkoutsListProviderTest, UnderAFilterEveryMonthStaysWithItsOwnListAndStatistics) {
     auto indoorRide = workout(13, at(2026, 2, 3), {{XJMetadataKeyIndoorWorkout, true}});
     auto outdoorRide = workout(13, at(2026, 2, 4));
