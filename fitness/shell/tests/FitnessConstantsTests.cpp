@@ -14,6 +14,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQTextMatching.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreenTesting.h"
 
 namespace {
@@ -150,6 +151,9 @@ TEST_F(FitnessSharedNamesTest, StringChecks) {
 }
 
 TEST_F(FitnessSharedNamesTest, LargeFontsAreMadeOncePerStyleAndOnlyOnTheMainThread) {
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraExtraExtraLarge);
+    ASSERT_EQ(UXFont::preferredFontForTextStyle(UXFontTextStyleTitle1)->pointSize(), 34);
+    EXPECT_EQ(qy_largeFontForTextStyle(UXFontTextStyleTitle1)->pointSize(), 28);
     auto body = qy_largeFontForTextStyle(UXFontTextStyleBody);
     ASSERT_TRUE(body);
     EXPECT_EQ(body, qy_largeFontForTextStyle(UXFontTextStyleBody));
