@@ -10,6 +10,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/intl/KQIntlTesting.h"
 
@@ -128,6 +129,16 @@ std::string KQLocale::localeIdentifierFromComponents(const std::map<std::string,
         keywords += (keywords.empty() ? "@" : ";") + key + "=" + value;
     }
     return identifier + keywords;
+}
+
+void KQLocale::followSystemLocaleChanges()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        KQKelpra::registerDispatch(KQCurrentLocaleChangedSystemNotification, KQQueue::main(), [](int) {
+            KQNotificationCenter::defaultCenter().postNotificationName(KQCurrentLocaleDidChangeNotification);
+        });
+    });
 }
 
 void KQLocale::setCurrentLocaleIdentifier(const std::string& identifier)
