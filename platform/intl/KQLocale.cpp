@@ -133,11 +133,13 @@ std::string KQLocale::localeIdentifierFromComponents(const std::map<std::string,
 
 void KQLocale::followSystemLocaleChanges()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        KQKelpra::registerDispatch(KQCurrentLocaleChangedSystemNotification, KQQueue::main(), [](int) {
-            KQNotificationCenter::defaultCenter().postNotificationName(KQCurrentLocaleDidChangeNotification);
-        });
+    // Checked, not once-only: a test reset of the hub drops the registration.
+    static std::mutex mutex;
+    static int token = KQKelpra::kInvalidToken;
+    std::lock_guard lock(mutex);
+    if (KQKelpra::isValid(token)) return;
+    token = KQKelpra::registerDispatch(KQCurrentLocaleChangedSystemNotification, KQQueue::main(), [](int) {
+        KQNotificationCenter::defaultCenter().postNotificationName(KQCurrentLocaleDidChangeNotification);
     });
 }
 
