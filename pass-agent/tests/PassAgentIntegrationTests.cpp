@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/device/KQLockState.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/passes/QKPassNotifications.h"
 #include "platform/launch/KQLaunchHostClient.h"
@@ -94,6 +95,30 @@ TEST_F(PassAgentIntegrationTest, NotificationsStartTheAgentWhichMirrorsDispatche
     ASSERT_EQ(KQKelpra::post(QKGlobalPreferencesChangedNotification), KQKelpraStatus::OK);
     ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) != 0; }));
     EXPECT_NE(jobPid(kLabel), pid);
+}
+
+TEST_F(PassAgentIntegrationTest, LaunchedLockedItServesPreferencesAndInitialisesAtTheFirstUnlock) {
+    auto setBrokerState = [](const char* name, uint64_t state) {
+        int token = KQKelpra::registerCheck(name);
+        ASSERT_EQ(KQKelpra::setState(token, state), KQKelpraStatus::OK);
+        KQKelpra::cancel(token);
+    };
+    setBrokerState(KQLockStatusNotification, 1);
+    setBrokerState(KQFirstUnlockNotification, 1);
+    ASSERT_TRUE(KQPreferences::sharedInstance()->setValueForKey(QKQuarrowDomain, "ConfigURL", "https://config.test"));
+    ASSERT_EQ(KQKelpra::post(QKQuarrowPreferencesChangedNotification), KQKelpraStatus::OK);
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Notice: deferring work until device unlocked"));
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Notice: Quarrow preferences changed; synchronizing to watch"));
+    EXPECT_EQ(readRootFile(kLog).find("Performing initialization after first unlock"), std::string::npos);
+
+    setBrokerState(KQLockStatusNotification, 0);
+    setBrokerState(KQFirstUnlockNotification, 0);
+    ASSERT_EQ(KQKelpra::post(KQLockStatusNotification), KQKelpraStatus::OK);
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Notice: Performing initialization after first unlock"));
+    ASSERT_EQ(KQKelpra::post(QKQuarrowPreferencesChangedNotification), KQKelpraStatus::OK);
+    KQDictionary mirrored;
+    ASSERT_TRUE(kqPollUntil([&] { return !(mirrored = syncedDomain(QKQuarrowDomain)).empty(); }));
+    EXPECT_EQ(mirrored, (KQDictionary{{"ConfigURL", "https://config.test"}}));
 }
 
 }  // namespace
