@@ -6,6 +6,7 @@
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
 #include "pass-agent/stores/QAWOutstandingPassDeletionStore.h"
 #include "platform/device/KQDeviceAnswers.h"
+#include "platform/device/KQLockState.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/passes/QAFDevices.h"
@@ -181,7 +182,7 @@ void QAFCompanionAgent::_registerForFirstDeviceUnlockNotifications() {
     if (registeredForUnlock_) return;
     registeredForUnlock_ = true;
     std::weak_ptr<QAFCompanionAgent> weak = self();
-    unlockToken_ = KQKelpra::registerDispatch("com.orvane.mobile.cofferd.lock_status", KQQueue::main(), [weak](int token) {
+    unlockToken_ = KQKelpra::registerDispatch(KQLockStatusNotification, KQQueue::main(), [weak](int token) {
         auto agent = weak.lock();
         if (!agent) return;
         agent->_handleFirstDeviceUnlock();
@@ -307,7 +308,8 @@ void QAFCompanionAgent::handleDistributedNotificationEvent(const KQValue& event)
               "Received QIPC events stream handler callback for distributed notification name %{public}@, object %{public}@, "
               "userInfo %@",
               notification.name, object, KQValue(notification.userInfo));
-    notification.userInfo.set("object", object);
+    // The poster travels with the user information: a notification object here is a live object, not a name.
+    notification.userInfo.set(QAFDistributedNotificationObjectKey, object);
     std::weak_ptr<QAFCompanionAgent> weak = self();
     _performAfterFirstDeviceUnlockAndTwinSyncAllowed([weak, notification] {
         if (auto agent = weak.lock()) agent->dispatchDistributedNotification(notification);

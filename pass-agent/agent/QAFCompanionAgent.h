@@ -42,6 +42,8 @@ inline constexpr const char* QAFGeneralServiceName = "com.orvane.private.meltra.
 inline constexpr const char* QAFRelevancyServiceName = "com.orvane.private.meltra.ledgra.relevancy";
 inline constexpr const char* QAFRemoteAdminServiceName = "com.orvane.private.meltra.ledgra.remoteadmin";
 inline constexpr const char* QAFDistributedNotificationStream = "com.orvane.fanoutd.matching";
+// The poster's name in a distributed notification's user information as the agent hands it on.
+inline constexpr const char* QAFDistributedNotificationObjectKey = "QAFDistributedNotificationObject";
 inline constexpr const char* QAFSetupCompleteNotification = "com.orvane.veskaledgra.setupcomplete";
 inline constexpr const char* QAFOfferDisplayedTestNotification = "com.orvane.veskaledgra.test.offerdisplayed";
 inline constexpr const char* QAWCompanionAgentStartedKelpraNotificationName = "com.orvane.QAFCompanionAgent.started";
@@ -92,8 +94,8 @@ public:
     void _handlePaymentOptionsDefaultsChanged();
 
     void _logDebugInformation();
-    // The phone's pass library; the temporarily retained form keeps the agent's
-    // hold on it for 30 s of the clock so asynchronous answers still find it.
+    // The phone's pass library: the process's one, so it outlives every
+    // asynchronous answer (the temporarily retained form is the same object).
     QKPassLibrary& passLibrary();
     QKPassLibrary& temporarilyRetainedPassLibrary();
     std::optional<KQData> libraryHash();

@@ -172,6 +172,45 @@ TEST_F(CompanionAgentTest, UnderARestrictionLinksPaymentConfigurationAndNotifica
     EXPECT_LT(relevant, QAFStandInJournal().size());
 }
 
+TEST_F(CompanionAgentTest, PassMessagesWaitForPairedSyncAndGoOutOnTheGeneralService) {
+    auto link = QLXTestLink::install();
+    const KQUUID device = KQUUID::random();
+    link->pairWatch(device, QLXDeviceProperties{});
+    auto peer = std::make_shared<QLXPeer>(QAFGeneralServiceName);
+    link->addPeer(device, peer);
+    setRestricted(true);
+    start();
+    agent->setLastKnownResyncID(12);
+    auto& messages = agent->passMessages();
+    messages.sendMessage(QAFGeneralMessageType::NewLibraryHash,
+                         messages.serializedNewLibraryHashSyncIDResyncID(KQData{1, 2}, std::nullopt, std::nullopt));
+    runUntilIdle();
+    EXPECT_TRUE(peer->received().empty());
+    setRestricted(false);
+    ASSERT_EQ(peer->received().size(), 1u);
+    EXPECT_EQ(peer->received()[0].type, 8);
+    EXPECT_EQ(peer->received()[0].priority, QAFPassMessages::kPriority);
+    auto sent = QAFProtoNewLibraryHashRequest::initWithData(peer->received()[0].payload);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->lastKnownResyncID(), 12u);
+}
+
+TEST_F(CompanionAgentTest, TheCatalogIsHandedOnOnlyWhenItChanged) {
+    start();
+    auto catalog = QKCatalog::initWithGroups({{"A", "B"}});
+    QKPassLibrary::sharedInstance().setCatalog(catalog);
+    std::vector<std::shared_ptr<QKCatalog>> answers;
+    for (int i = 0; i < 2; ++i) {
+        agent->fetchCatalogIfChanged([&](std::shared_ptr<QKCatalog> answer) { answers.push_back(answer); });
+        runUntilIdle();
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_TRUE(answers[0]->isEqual(*catalog));
+    EXPECT_FALSE(answers[1]);
+    EXPECT_TRUE(log().contains("Notice: Catalog update not required"));
+}
+
 TEST_F(CompanionAgentTest, DistributedNotificationsGoToTheirHandlers) {
     start();
     struct Case {
