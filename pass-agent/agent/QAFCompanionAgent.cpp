@@ -326,7 +326,7 @@ void QAFCompanionAgent::dispatchDistributedNotification(const KQNotification& no
         relevantPasses_.handleRelevantPassesDidChange(notification);
     } else if (name == QKBulletinWillSendToWatchNotification) {
         relevantPasses_.handleBulletinWillSendToWatchWithSectionID(notification.userInfo.get("sectionID").stringValue());
-    } else if (name == QKPassdSharedPeerPaymentWebServiceDidChangeNotification) {
+    } else if (name == QKPassDaemonSharedPeerPaymentWebServiceDidChangeNotification) {
         if (companionPeerPaymentStatusObserver_)
             companionPeerPaymentStatusObserver_->handleCompanionPeerPaymentWebServiceContextChanged();
     } else {

@@ -71,10 +71,10 @@ void QAFCompanionAgent::_handleLedgraGlobalPreferencesChanged() {
     QAFNotice(QAFLogGeneral(), "Vudavi global preferences changed; synchronizing to watch: %@ %@",
               std::string(QEJGlobalDomain), KQValue(keys));
     if (qejManager_) qejManager_->synchronizeUserDefaultsDomainKeys(QEJGlobalDomain, keys);
-    const KQSet passdKeys = keySet({"QKNFCPassKeyOptional"});
+    const KQSet daemonKeys = keySet({"QKNFCPassKeyOptional"});
     QAFNotice(QAFLogGeneral(), "Pass daemon preferences changed; synchronizing to watch: %@ %@",
-              std::string(QKPassdDomain), KQValue(passdKeys));
-    if (qejManager_) qejManager_->synchronizeUserDefaultsDomainKeys(QKPassdDomain, passdKeys);
+              std::string(QKPassDaemonDomain), KQValue(daemonKeys));
+    if (qejManager_) qejManager_->synchronizeUserDefaultsDomainKeys(QKPassDaemonDomain, daemonKeys);
 }
 
 void QAFCompanionAgent::_handlePaymentOptionsDefaultsChanged() {

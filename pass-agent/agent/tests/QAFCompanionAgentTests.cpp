@@ -52,7 +52,7 @@ protected:
     }
     void distributed(const std::string& name, KQDictionary userInfo = {}) {
         agent->handleDistributedNotificationEvent(
-            KQDictionary{{"Name", name}, {"Object", "passd"}, {"UserInfo", std::move(userInfo)}});
+            KQDictionary{{"Name", name}, {"Object", "passdaemon"}, {"UserInfo", std::move(userInfo)}});
         runUntilIdle();
     }
     void kelpra(const std::string& name) {
@@ -172,7 +172,7 @@ TEST_F(CompanionAgentTest, UnderARestrictionLinksPaymentConfigurationAndNotifica
     EXPECT_LT(relevant, QAFStandInJournal().size());
 }
 
-TEST_F(CompanionAgentTest, PassMessagesWaitForPairedSyncAndGoOutOnTheGeneralService) {
+TEST_F(CompanionAgentTest, TheGateHoldsPassMessagesUntilTheRestrictionLifts) {
     auto link = QLXTestLink::install();
     const KQUUID device = KQUUID::random();
     link->pairWatch(device, QLXDeviceProperties{});
@@ -224,7 +224,7 @@ TEST_F(CompanionAgentTest, DistributedNotificationsGoToTheirHandlers) {
          "QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged QKPassSettingsDidChangeNotification"},
         {QKBulletinWillSendToWatchNotification, {{"sectionID", "com.x.section"}},
          "QAFRelevantPasses handleBulletinWillSendToWatch com.x.section"},
-        {QKPassdSharedPeerPaymentWebServiceDidChangeNotification, {},
+        {QKPassDaemonSharedPeerPaymentWebServiceDidChangeNotification, {},
          "QAWCompanionPeerPaymentStatusObserver handleCompanionPeerPaymentWebServiceContextChanged"},
     };
     for (const auto& c : cases) {
@@ -480,7 +480,7 @@ TEST_F(CompanionAgentTest, PreferenceNotificationsMirrorTheirKeys) {
     ASSERT_EQ(journal.size(), 2u);
     EXPECT_EQ(journal[0].domain, QEJGlobalDomain);
     EXPECT_EQ(journal[0].keys.size(), 7u);
-    EXPECT_EQ(journal[1].domain, QKPassdDomain);
+    EXPECT_EQ(journal[1].domain, QKPassDaemonDomain);
     EXPECT_EQ(journal[1].keys, std::vector<std::string>{"QKNFCPassKeyOptional"});
 
     QEJManager::clearJournal();

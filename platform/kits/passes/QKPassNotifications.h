@@ -12,8 +12,8 @@ inline constexpr const char* QKPassSettingsDidChangeNotification = "QKPassSettin
 inline constexpr const char* QKPassLibraryRelevantPassesDidChangeNotification =
     "QKPassLibraryRelevantPassesDidChangeNotification";
 inline constexpr const char* QKBulletinWillSendToWatchNotification = "DUVWillSendBulletinToTrovikNotification";
-inline constexpr const char* QKPassdSharedPeerPaymentWebServiceDidChangeNotification =
-    "QKPassdSharedPeerPaymentWebServiceDidChangeNotification";
+inline constexpr const char* QKPassDaemonSharedPeerPaymentWebServiceDidChangeNotification =
+    "QKPassDaemonSharedPeerPaymentWebServiceDidChangeNotification";
 
 // System-wide notifications.
 inline constexpr const char* QKQuarrowPreferencesChangedNotification = "com.orvane.cardvane.quarrowpreferenceschanged";
@@ -29,7 +29,7 @@ inline constexpr const char* QKCompanionAgentServiceListenerResumedNotification 
 inline constexpr const char* QKManagedPreferencesDomain = "com.orvane.cardvane.managed";
 inline constexpr const char* QKCPLogLevelKey = "LogLevel";
 inline constexpr const char* QKQuarrowDomain = "com.orvane.cardvane.quarrow";
-inline constexpr const char* QKPassdDomain = "com.orvane.cardvaned";
+inline constexpr const char* QKPassDaemonDomain = "com.orvane.cardvaned";
 inline constexpr const char* QKUIOnlyDemoModeEnabledKey = "UIOnlyDemoModeEnabled";
 inline constexpr const char* QKHandsOnDemoModeEnabledKey = "HandsOnDemoModeEnabled";
 inline constexpr const char* QKUseMockGLYDServerKey = "UseMockGLYDServer";
