@@ -35,8 +35,6 @@ std::string joined(const std::vector<std::string>& items) {
     return out;
 }
 
-std::string optionalText(std::optional<uint32_t> value) { return value ? std::to_string(*value) : "(null)"; }
-
 }  // namespace
 
 int64_t QAFCompanionAgent::versionForCompleteHash() {
@@ -46,11 +44,6 @@ int64_t QAFCompanionAgent::versionForCompleteHash() {
     if (!version.isString()) return 2;
     return std::atoi(version.stringValue().c_str()) >= 2 ? 2 : 1;
 }
-
-namespace {
-
-
-}  // namespace
 
 std::shared_ptr<QAFCompanionAgent> QAFCompanionAgent::init() {
     auto agent = std::shared_ptr<QAFCompanionAgent>(new QAFCompanionAgent());
