@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/kits/passes/QAFLogging.h"
+
 
 namespace {
 
@@ -28,6 +30,7 @@ void QAFStandInClearJournal() {
 }
 
 void QAFStandInRecord(std::string entry) {
+    QAFNotice(QAFLogGeneral(), "Stand-in call: %{public}@", entry);
     std::lock_guard lock(journal().mutex);
     journal().entries.push_back(std::move(entry));
 }

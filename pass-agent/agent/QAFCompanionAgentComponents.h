@@ -22,7 +22,8 @@
 
 class QAWCompanionPaymentPassDatabase;
 
-// Every call of a stand-in, "<class> <call>[ <argument>]", in order.
+// Every call of a stand-in, "<class> <call>[ <argument>]", in order (each
+// also logged as "Notice: Stand-in call: <entry>").
 std::vector<std::string> QAFStandInJournal();
 void QAFStandInClearJournal();
 void QAFStandInRecord(std::string entry);

@@ -78,6 +78,13 @@ TEST_F(PassAgentIntegrationTest, NotificationsStartTheAgentWhichMirrorsDispatche
                                                     {"bytes", KQData{}}}}});
     ASSERT_TRUE(sent && sent->get("ok").boolValue());
     EXPECT_TRUE(waitForRootFileContaining(kLog, "Error: QLX service incoming unhandled protobuf"));
+    // The watch's relevant-passes request reaches the relevant-pass handler.
+    sent = simulator({{"op", "peer"},
+                      {"name", "passes"},
+                      {"request", KQDictionary{{"op", "send"}, {"service", "relevancy"}, {"type", int64_t(3)},
+                                               {"bytes", KQData{}}}}});
+    ASSERT_TRUE(sent && sent->get("ok").boolValue());
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Stand-in call: QAFRelevantPasses fetchRelevantPassesAndNotifyWatch"));
 
     // A distributed notification of the pass library reaches it as a launch event, named by the poster.
     KQDistributedNotificationCenter::defaultCenter().postNotificationName(QKPassLibraryDidAddPassNotification, "anyone",
