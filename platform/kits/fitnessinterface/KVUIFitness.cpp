@@ -34,6 +34,7 @@ struct State {
     std::optional<std::string> energyUnit;
     std::vector<KVUITesting::FormattingCall> calls;
     std::optional<uint32_t> seed;
+    uint64_t seedGeneration = 0;  // each setting starts the sequence again
 
     void clear() {
         distanceUnits.clear();
@@ -96,10 +97,11 @@ std::string defaultDistanceUnit(KVUIDistanceType type) { return type == KVUIDist
 
 }  // namespace
 
-std::optional<uint32_t> kq_detail_KVUIRandomSeed() {
+std::optional<std::pair<uint32_t, uint64_t>> kq_detail_KVUIRandomSeed() {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    return s.seed;
+    if (!s.seed) return std::nullopt;
+    return std::make_pair(*s.seed, s.seedGeneration);
 }
 
 std::shared_ptr<KQBundle> KVUIBundle() { return KQBundle::bundleWithPath(KQRoot::resolve(KVUIBundlePath)); }
@@ -497,6 +499,7 @@ void setRandomSeed(uint32_t seed) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.seed = seed;
+    ++s.seedGeneration;
 }
 std::vector<uint64_t> defaultEnabledMetrics() { return kDefaultEnabled; }
 

@@ -13,7 +13,7 @@
 KQ_REGISTER_CLASS(KVUIMetricColors)
 KQ_REGISTER_CLASS(KVUIWorkoutStatistics)
 
-std::optional<uint32_t> kq_detail_KVUIRandomSeed();
+std::optional<std::pair<uint32_t, uint64_t>> kq_detail_KVUIRandomSeed();
 
 std::shared_ptr<const KVUIMetricColors> KVUIMetricColors::make(double r, double g, double b) {
     auto colors = std::shared_ptr<KVUIMetricColors>(new KVUIMetricColors());
@@ -118,8 +118,8 @@ std::string KVUIRandomStringForPrefix(const std::string& prefix, const std::stri
     size_t index;
     if (auto seed = kq_detail_KVUIRandomSeed()) {
         // A fresh generator per call would repeat one choice; the seed starts a sequence.
-        static thread_local std::optional<std::pair<uint32_t, std::mt19937>> seeded;
-        if (!seeded || seeded->first != *seed) seeded.emplace(*seed, std::mt19937(*seed));
+        static thread_local std::optional<std::pair<uint64_t, std::mt19937>> seeded;
+        if (!seeded || seeded->first != seed->second) seeded.emplace(seed->second, std::mt19937(seed->first));
         index = std::uniform_int_distribution<size_t>(0, keys.size() - 1)(seeded->second);
     } else {
         index = std::uniform_int_distribution<size_t>(0, keys.size() - 1)(unseeded);

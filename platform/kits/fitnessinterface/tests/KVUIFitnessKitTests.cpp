@@ -92,8 +92,6 @@ TEST_F(FitnessKitTest, TheRandomStringPicksOnlyKeysWithThePrefixAndRepeatsUnderA
     KVUITesting::setRandomSeed(7);
     auto first = run();
     for (const auto& text : first) EXPECT_TRUE(text == "One" || text == "Two" || text == "Three") << text;
-    KVUITesting::setRandomSeed(8);
-    run();
     KVUITesting::setRandomSeed(7);
     EXPECT_EQ(run(), first);
     EXPECT_EQ(KVUIRandomStringForPrefix("MISSING_", "Quotes"), "");
