@@ -11,51 +11,44 @@ std::shared_ptr<XJSortedSampleArray> XJSortedSampleArray::init() {
     return std::shared_ptr<XJSortedSampleArray>(new XJSortedSampleArray());
 }
 
-bool XJSortedSampleArray::_before(const XJSampleRef& a, const XJSampleRef& b) const {
-    const int order = a->valueForKey(descriptor_.key).compare(b->valueForKey(descriptor_.key));
+bool XJSortedSampleArray::before(const XJSampleRef& a, const XJSampleRef& b) const {
+    int order;
+    // The dates are read directly: the general key path costs a value per comparison.
+    if (descriptor_.key == XJSampleSortIdentifierEndDate) order = a->endDate() < b->endDate() ? -1 : b->endDate() < a->endDate() ? 1 : 0;
+    else if (descriptor_.key == XJSampleSortIdentifierStartDate)
+        order = a->startDate() < b->startDate() ? -1 : b->startDate() < a->startDate() ? 1 : 0;
+    else order = a->valueForKey(descriptor_.key).compare(b->valueForKey(descriptor_.key));
     return descriptor_.ascending ? order < 0 : order > 0;
 }
 
 void XJSortedSampleArray::setSortDescriptor(KQSortDescriptor descriptor) {
     descriptor_ = std::move(descriptor);
-    std::stable_sort(samples_.begin(), samples_.end(), [this](const XJSampleRef& a, const XJSampleRef& b) { return _before(a, b); });
-}
-
-bool XJSortedSampleArray::insertSample(const XJSampleRef& sample) {
-    if (!sample || !uuids_.insert(sample->UUID()).second) return false;
-    auto at = std::upper_bound(samples_.begin(), samples_.end(), sample,
-                               [this](const XJSampleRef& a, const XJSampleRef& b) { return _before(a, b); });
-    samples_.insert(at, sample);
-    return true;
+    std::stable_sort(samples_.begin(), samples_.end(), [this](const XJSampleRef& a, const XJSampleRef& b) { return before(a, b); });
 }
 
 bool XJSortedSampleArray::insertSamples(const std::vector<XJSampleRef>& samples) {
-    // Sort the newcomers once and merge, so a batch costs one pass over what is held.
     std::vector<XJSampleRef> fresh;
-    fresh.reserve(samples.size());
     for (const auto& sample : samples)
         if (sample && uuids_.insert(sample->UUID()).second) fresh.push_back(sample);
     if (fresh.empty()) return false;
-    auto before = [this](const XJSampleRef& a, const XJSampleRef& b) { return _before(a, b); };
-    std::stable_sort(fresh.begin(), fresh.end(), before);
-    std::vector<XJSampleRef> merged;
-    merged.reserve(samples_.size() + fresh.size());
-    std::merge(samples_.begin(), samples_.end(), fresh.begin(), fresh.end(), std::back_inserter(merged), before);
-    samples_ = std::move(merged);
+    auto less = [this](const XJSampleRef& a, const XJSampleRef& b) { return before(a, b); };
+    std::stable_sort(fresh.begin(), fresh.end(), less);
+    size_t middle = samples_.size();
+    samples_.insert(samples_.end(), fresh.begin(), fresh.end());
+    std::inplace_merge(samples_.begin(), samples_.begin() + std::ptrdiff_t(middle), samples_.end(), less);
     return true;
 }
-
-bool XJSortedSampleArray::removeSampleWithUUID(const KQUUID& uuid) { return removeSamplesWithUUIDs({uuid}); }
 
 bool XJSortedSampleArray::removeSamplesWithUUIDs(const std::set<KQUUID>& uuids) {
-    bool removed = false;
-    for (const auto& uuid : uuids) removed = uuids_.erase(uuid) > 0 || removed;
-    if (!removed) return false;
-    std::erase_if(samples_, [&uuids](const XJSampleRef& sample) { return uuids.count(sample->UUID()) > 0; });
-    return true;
+    size_t before = samples_.size();
+    std::erase_if(samples_, [&](const XJSampleRef& s) { return uuids.count(s->UUID()) > 0; });
+    for (const auto& uuid : uuids) uuids_.erase(uuid);
+    return samples_.size() != before;
 }
 
-bool XJSortedSampleArray::removeSample(const XJSampleRef& sample) { return sample && removeSampleWithUUID(sample->UUID()); }
+bool XJSortedSampleArray::removeSample(const XJSampleRef& sample) {
+    return sample && removeSamplesWithUUIDs({sample->UUID()});
+}
 
 void XJSortedSampleArray::removeSampleAtIndex(size_t index) {
     if (index >= samples_.size()) return;
@@ -66,6 +59,23 @@ void XJSortedSampleArray::removeSampleAtIndex(size_t index) {
 void XJSortedSampleArray::removeAllSamples() {
     samples_.clear();
     uuids_.clear();
+}
+
+void XJSortedSampleArray::enumerateSamplesUsingBlock(const std::function<void(const XJSampleRef&, size_t, bool&)>& block,
+                                                     bool reverse) const {
+    bool stop = false;
+    for (size_t k = 0; k < samples_.size() && !stop; ++k) {
+        size_t index = reverse ? samples_.size() - 1 - k : k;
+        block(samples_[index], index, stop);
+    }
+}
+
+bool XJSortedSampleArray::insertSample(const XJSampleRef& sample) {
+    if (!sample || !uuids_.insert(sample->UUID()).second) return false;
+    auto at = std::upper_bound(samples_.begin(), samples_.end(), sample,
+                               [this](const XJSampleRef& a, const XJSampleRef& b) { return before(a, b); });
+    samples_.insert(at, sample);
+    return true;
 }
 
 bool XJUIObjectIsLarger(const XJSampleRef& a, const XJSampleRef& b) { return a && b && a->endDate() > b->endDate(); }

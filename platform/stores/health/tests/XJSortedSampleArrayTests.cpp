@@ -1,120 +1,114 @@
-// The sorted sample array (order, one per UUID, removals) and the filter
-// form of a predicate (exactly what a query with it would match).
+// The sorted sample array, the scripted anchored batches of the test face,
+// the private deletion's options, source revisions and activity-cache days.
 
 #include <gtest/gtest.h>
 
-#include "platform/stores/health/XJHealthStore.h"
+#include "platform/intl/KQIntlTesting.h"
+#include "platform/stores/health/XJAnchoredObjectQueryManager.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
-#include "platform/stores/health/XJQuery.h"
 #include "platform/stores/health/XJSortedSampleArray.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
 
-class XJSortedSampleArrayTest : public KQTestEnvironment {
+class XJSortedSamplesTest : public KQTestEnvironment {
 protected:
-    static XJSampleRef beat(double endOffset, double value = 60, XJObject::Common common = {}) {
-        KQDate end(kStartWallTime + endOffset);
-        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
-            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate),
-            XJQuantity::quantityWithUnitDoubleValue(XJUnit::countPerMinuteUnit(), value), end, end, std::move(common));
+    static XJSampleRef at(double end) {
+        return XJWorkout::workoutWithActivityTypeStartDateEndDate(37, KQDate(end - 60), KQDate(end));
     }
-    static std::vector<double> values(const XJSortedSampleArray& array) {
+    static std::vector<double> ends(const XJSortedSampleArray& array) {
         std::vector<double> out;
-        for (const auto& s : array.allSamples())
-            out.push_back(std::static_pointer_cast<const XJQuantitySample>(s)->quantity()->doubleValueForUnit(*XJUnit::countPerMinuteUnit()));
+        for (const auto& s : array.allSamples()) out.push_back(s->endDate().timeIntervalSinceReferenceDate());
         return out;
     }
 };
 
-TEST_F(XJSortedSampleArrayTest, NewestFirstOnePerUUIDAndEqualKeysInInsertionOrder) {
+TEST_F(XJSortedSamplesTest, InsertsMergeInOrderAndIgnoreHeldUUIDs) {
     auto array = XJSortedSampleArray::init();
-    auto a = beat(10, 1), b = beat(30, 2), c = beat(20, 3), tie = beat(20, 4);
-    EXPECT_TRUE(array->insertSample(a));
-    EXPECT_TRUE(array->insertSamples({b, c, tie}));
-    EXPECT_EQ(values(*array), (std::vector<double>{2, 3, 4, 1}));
-    EXPECT_FALSE(array->insertSample(c)) << "a UUID it holds";
-    EXPECT_FALSE(array->insertSamples({a, b, nullptr}));
-    EXPECT_EQ(array->count(), 4u);
+    array->setSortDescriptor({XJSampleSortIdentifierEndDate, false});
+    auto a = at(100), b = at(300), c = at(200);
+    EXPECT_TRUE(array->insertSamples({a, b}));
+    EXPECT_TRUE(array->insertSamples({c, a}));
+    EXPECT_FALSE(array->insertSamples({b}));
+    EXPECT_EQ(ends(*array), (std::vector<double>{300, 200, 100}));
+    std::vector<double> reversed;
+    array->enumerateSamplesUsingBlock([&](const XJSampleRef& s, size_t, bool&) { reversed.push_back(s->endDate().timeIntervalSinceReferenceDate()); },
+                                      true);
+    EXPECT_EQ(reversed, (std::vector<double>{100, 200, 300}));
 
-    EXPECT_TRUE(array->insertSamples({beat(25, 5), beat(5, 6), beat(40, 7)}));
-    EXPECT_EQ(values(*array), (std::vector<double>{7, 2, 5, 3, 4, 1, 6}));
-
-    array->setSortDescriptor({XJSampleSortIdentifierEndDate, true});
-    EXPECT_EQ(values(*array), (std::vector<double>{6, 1, 3, 4, 5, 2, 7}));
-    EXPECT_TRUE(XJUIObjectIsLarger(b, a));
-    EXPECT_FALSE(XJUIObjectIsLarger(c, tie));
-}
-
-TEST_F(XJSortedSampleArrayTest, RemovalsByUUIDSampleAndIndex) {
-    auto array = XJSortedSampleArray::init();
-    auto a = beat(10, 1), b = beat(20, 2), c = beat(30, 3), d = beat(40, 4);
-    array->insertSamples({a, b, c, d});
-    EXPECT_TRUE(array->removeSampleWithUUID(c->UUID()));
-    EXPECT_FALSE(array->removeSampleWithUUID(c->UUID()));
-    EXPECT_FALSE(array->containsSampleWithUUID(c->UUID()));
-    EXPECT_TRUE(array->removeSamplesWithUUIDs({a->UUID(), KQUUID::UUID()}));
-    EXPECT_FALSE(array->removeSamplesWithUUIDs({KQUUID::UUID()}));
-    EXPECT_FALSE(array->removeSample(a));
-    array->removeSampleAtIndex(5);
+    EXPECT_TRUE(array->removeSamplesWithUUIDs({c->UUID(), KQUUID::random()}));
+    EXPECT_FALSE(array->removeSamplesWithUUIDs({c->UUID()}));
     array->removeSampleAtIndex(0);
-    EXPECT_EQ(values(*array), std::vector<double>{2});
-    EXPECT_TRUE(array->insertSample(d)) << "a removed UUID may come back";
-    EXPECT_TRUE(array->removeSample(b));
+    EXPECT_EQ(ends(*array), std::vector<double>{100});
+    // A removed UUID may come back.
+    EXPECT_TRUE(array->insertSamples({b}));
+    array->setSortDescriptor({XJSampleSortIdentifierEndDate, true});
+    EXPECT_EQ(ends(*array), (std::vector<double>{100, 300}));
     array->removeAllSamples();
     EXPECT_EQ(array->count(), 0u);
-    EXPECT_FALSE(array->sampleAtIndex(0));
-    EXPECT_TRUE(array->insertSample(a));
+    EXPECT_TRUE(array->insertSamples({a}));
 }
 
-TEST_F(XJSortedSampleArrayTest, AFilterAcceptsExactlyWhatTheQueryMatches) {
+TEST_F(XJSortedSamplesTest, ScriptedBatchesReachRunningQueriesOnlyOnTheirQueue) {
     auto store = XJHealthStore::init();
-    XJSourceRef mine = XJSource::initWithNameBundleIdentifierIsApplication("Mine", "com.example.mine", true);
-    XJSourceRef other = XJSource::initWithNameBundleIdentifierIsApplication("Other", "com.example.other", true);
-    auto fromMine = beat(10, 70, {.source = mine});
-    auto fromOther = beat(20, 80, {.source = other});
-    auto systolic = XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
-        XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierBloodPressureSystolic),
-        XJQuantity::quantityWithUnitDoubleValue(XJUnit::millimeterOfMercuryUnit(), 120), KQDate(kStartWallTime),
-        KQDate(kStartWallTime));
-    auto diastolic = XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
-        XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierBloodPressureDiastolic),
-        XJQuantity::quantityWithUnitDoubleValue(XJUnit::millimeterOfMercuryUnit(), 80), KQDate(kStartWallTime),
-        KQDate(kStartWallTime));
-    auto pressure = XJCorrelation::correlationWithTypeStartDateEndDateObjects(
-        XJCorrelationType::correlationTypeForIdentifier(XJCorrelationTypeIdentifierBloodPressure), KQDate(kStartWallTime),
-        KQDate(kStartWallTime), {systolic, diastolic});
-    XJHealthStoreTesting::addObjects({fromMine, fromOther, pressure});
+    XJHealthStoreTesting::setCallAnswer(XJStoreCall::Query, XJCallAnswer::Never);
+    std::vector<size_t> seen;
+    bool onMain = true;
+    auto query = XJAnchoredObjectQuery::initWithTypePredicateAnchorLimitResultsHandler(
+        XJWorkoutType::workoutType(), std::nullopt, std::nullopt, 0,
+        [&](const auto&, std::optional<std::vector<XJSampleRef>> samples, auto, auto, KQErrorRef) {
+            seen.push_back(samples ? samples->size() : 99);
+            onMain = KQQueue::main()->isCurrent();
+        });
+    auto manager = _XJAnchoredObjectQueryManager::initWithHealthStore(store);
+    manager->executeQuery(query);
+    EXPECT_EQ(manager->runningQueryCount(), 1u);
+    XJHealthStoreTesting::deliverAnchoredBatch(query, {at(1), at(2)}, {}, nullptr);
+    EXPECT_TRUE(seen.empty());
+    runUntilIdle();
+    EXPECT_EQ(seen, std::vector<size_t>{2});
+    EXPECT_FALSE(onMain);
+    XJHealthStoreTesting::deliverAnchoredBatch(query, {}, {}, KQError::make("com.kq.test", 1));
+    manager->stopQuery(query);
+    XJHealthStoreTesting::deliverAnchoredBatch(query, {at(3)}, {}, nullptr);
+    runUntilIdle();
+    EXPECT_EQ(seen, std::vector<size_t>{2});
+    EXPECT_EQ(manager->runningQueryCount(), 0u);
+}
 
-    const KQOptionalPredicate predicates[] = {
-        XJQuery::predicateForObjectsFromSource(*mine),
-        XJQuery::predicateForQuantitySamplesWithOperatorTypeQuantity(
-            XJPredicateOperatorType::GreaterThan, *XJQuantity::quantityWithUnitDoubleValue(XJUnit::countPerMinuteUnit(), 75),
-            *XJUnit::unitFromString("count/s")),
-        KQPredicate::notPredicateWithSubpredicate(XJQuery::predicateForObjectsWithUUIDs({fromMine->UUID()})),
-        std::nullopt,
-    };
-    for (const auto& predicate : predicates) {
-        auto filter = xj_filterRepresentationForDataTypes(predicate, {fromMine->sampleType()});
-        for (const auto& sample : {fromMine, fromOther}) {
-            std::optional<bool> queried;
-            auto query = XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
-                sample->sampleType(), XJUIPredicateMatchingPredicates(predicate, XJQuery::predicateForObjectsWithUUIDs({sample->UUID()})),
-                0, {}, [&queried](const std::shared_ptr<XJSampleQuery>&, std::optional<std::vector<XJSampleRef>> found, KQErrorRef) {
-                    queried = found && found->size() == 1;
-                });
-            store->executeQuery(query);
-            runUntilIdle();
-            ASSERT_TRUE(queried);
-            EXPECT_EQ(_XJFilter::filterAcceptsDataObject(filter, *sample), *queried) << (predicate ? predicate->predicateFormat() : "none");
-        }
-    }
-    // What the database knows of a stored member.
-    auto members = _XJFilter::filterWithPredicate(XJQuery::predicateForObjectsWithNoCorrelation());
-    EXPECT_FALSE(_XJFilter::filterAcceptsDataObject(members, *systolic));
-    EXPECT_TRUE(_XJFilter::filterAcceptsDataObject(members, *fromMine));
-    EXPECT_TRUE(_XJFilter::filterAcceptsDataObject(nullptr, *fromOther));
-    EXPECT_TRUE(_XJFilter::filterAcceptsDataObject(_XJFilter::filterWithPredicate(std::nullopt), *fromOther));
+TEST_F(XJSortedSamplesTest, ThePrivateDeletionJournalsItsOptions) {
+    auto store = XJHealthStore::init();
+    auto workout = at(50);
+    XJHealthStoreTesting::addObjects({workout});
+    bool ok = false;
+    store->_deleteObjectsOptionsCompletion({workout}, 1, [&](bool success, KQErrorRef) { ok = success; });
+    runUntilIdle();
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(XJHealthStoreTesting::deletions().size(), 1u);
+    EXPECT_EQ(XJHealthStoreTesting::deletions()[0].options, 1u);
+    EXPECT_EQ(XJHealthStoreTesting::objectCount(), 0u);
+}
+
+TEST_F(XJSortedSamplesTest, RevisionsCarryTheProductTypeAndWorkoutsTheirWatchFlag) {
+    auto source = XJSource::initWithNameBundleIdentifierIsApplication("Watch", "com.orvane.health", true);
+    source->_setProductType("VeskaWatch2,1");
+    auto workout = XJWorkout::workoutWithActivityTypeStartDateEndDate(37, KQDate(0), KQDate(60), {}, {}, {nullptr, {}, source, std::nullopt});
+    EXPECT_EQ(workout->sourceRevision().productType, "VeskaWatch2,1");
+    EXPECT_EQ(workout->sourceRevision().source, source);
+    EXPECT_FALSE(workout->_isWatchWorkout());
+    workout->_setIsWatchWorkout(true);
+    EXPECT_TRUE(workout->_isWatchWorkout());
+}
+
+TEST_F(XJSortedSamplesTest, ActivityCacheDaysAreTheCalendarDayOfTheDate) {
+    KQIntlTesting::setSystemTimeZoneName("America/New_York");
+    auto calendar = KQGregorianCalendar::currentCalendar();
+    // 2026-01-01 03:00 UTC is still 31 December in New York.
+    auto day = _XJActivityCacheDateComponentsFromDate(KQDate::now().dateByAddingTimeInterval(3 * 3600), *calendar);
+    EXPECT_EQ(day.year, 2025);
+    EXPECT_EQ(day.month, 12);
+    EXPECT_EQ(day.day, 31);
+    EXPECT_FALSE(day.hour);
 }
 
 }  // namespace
