@@ -66,7 +66,14 @@ TEST_F(VoicemailDaemonIntegrationTest, AClientStartsTheDaemonReadsTheStoreHearsC
     seed(3, 300);
     EXPECT_TRUE(kqPollUntil([&] { return served(backend) == std::vector<uint64_t>{3, 2, 1}; }));
     EXPECT_NE(readRootFile("/var/log/vmaild.log").find("vmaild launched"), std::string::npos);
+
+    // The daemon drops the client that leaves, then ends on SIGTERM.
     backend->invalidate();
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/vmaild.log", "interrupted/invalid"));
+    pid_t second = jobPid(kLabel);
+    ASSERT_GT(second, 0);
+    ASSERT_EQ(::kill(second, SIGTERM), 0);
+    EXPECT_TRUE(waitForExit(second));
 }
 
 TEST_F(VoicemailDaemonIntegrationTest, AClientWithoutTheEntitlementIsRefused) {

@@ -188,10 +188,7 @@ void VMDaemonConnection::requestInitialState() {
                                       bool online, bool, bool transcribing) {
         auto self = weak.lock();
         if (!self) return;
-        {
-            std::lock_guard<std::mutex> lock(self->mutex_);
-            self->hasInitialState_ = true;
-        }
+        self->setVoicemails(voicemails);
         self->apply(
             [&](VMServiceState& s) {
                 s.subscribed = subscribed;
@@ -199,7 +196,8 @@ void VMDaemonConnection::requestInitialState() {
                 s.transcribing = transcribing;
             },
             {VMServiceStateChange::Subscription, VMServiceStateChange::Online, VMServiceStateChange::Transcribing});
-        self->setVoicemails(voicemails);
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->hasInitialState_ = true;
     });
     proxy->accounts([weak](std::vector<VMAccountRef> accounts) {
         if (auto self = weak.lock())
