@@ -247,7 +247,7 @@ done
 [ -n "$(ls "$root/System/Share/LaunchDaemons")" ] || echo "  (none yet: a daemon joins by adding its launch.plist)"
 echo "logs: $root/var/log/"
 echo "small daemons: leashwatchd runs from the start; nearfindd, distressd and veskamailbootstrapd start on demand"
-echo "voicemail: vmaild starts when an entitled voicemail client connects (the usage bundle VoxUsage: pane-host <root>/System/Share/UsageBundles/VoxUsage.bundle --storage)"
+echo "voicemail: vmaild starts when an entitled voicemail client connects; its storage usage: KQ_ROOT=$root $build/platform/tools/pane-host $root/System/Share/UsageBundles/VoxUsage.bundle --storage"
 if [ -x "$build/calculator/interface/Calculator" ]; then
   echo "calculator: KQ_ROOT=$root $build/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]"
 fi

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
 #include "platform/kits/voicemail/VMQIPCInterfaces.h"
 #include "platform/log/KQLog.h"
@@ -104,6 +105,7 @@ bool VMDaemon::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCLis
 }
 
 void VMDaemon::setUpConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
+    KQ_ASSERT(KQQueue::main()->isCurrent());
     connection->setRemoteObjectInterface(voicemailClientQIPCInterface());
     connection->setExportedInterface(voicemailServerQIPCInterface());
     auto controller =
