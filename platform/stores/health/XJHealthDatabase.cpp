@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
@@ -67,6 +68,7 @@ struct Db {
     std::map<std::string, KQValue> defaults, preferences;
     std::map<int64_t, int64_t> badges;
     XJCloudSyncStatus cloud;
+    std::optional<std::string> diagnostics;
     // Synthetic quantity series: anchors reserved, samples made per query batch.
     struct Synthetic {
         std::string type;
@@ -1396,6 +1398,25 @@ void XJHealthStore::fetchCloudSyncStatusWithCompletion(std::function<void(std::o
         [completion](KQErrorRef error) { completion(std::nullopt, error); });
 }
 
+void XJHealthStore::diagnosticsForKeysCompletion(std::vector<std::string>,
+                                                 std::function<void(std::optional<std::string>, KQErrorRef)> completion) {
+    if (!completion) return;
+    dispatchCall(
+        XJStoreCall::Diagnostics, queue_,
+        [completion] {
+            std::string text;
+            {
+                Db& d = db();
+                std::lock_guard lock(d.mutex);
+                text = d.diagnostics ? *d.diagnostics
+                                     : KQFormat("Objects: %lu\nSources: %lu\n", static_cast<unsigned long>(d.objects.size()),
+                                                static_cast<unsigned long>(d.sources.size()));
+            }
+            completion(text, nullptr);
+        },
+        [completion](KQErrorRef error) { completion(std::nullopt, error); });
+}
+
 bool xj_isDatabaseAccessibilityError(const KQErrorRef& error) {
     return error && error->domain() == XJErrorDomain &&
            (error->code() == XJErrorCodeDatabaseInaccessible || error->code() == XJErrorCodeProtectedDataUnavailable);
@@ -1424,6 +1445,7 @@ void resetDatabase() {
     fresh.preferences.clear();
     fresh.badges.clear();
     fresh.cloud = {};
+    fresh.diagnostics.reset();
     fresh.running.clear();
     fresh.synthetic.clear();
     fresh.observers.clear();
@@ -1491,6 +1513,12 @@ void addSyntheticQuantitySeries(const std::string& typeIdentifier, int64_t count
     d.synthetic.push_back({typeIdentifier, d.nextAnchor, count, start, stepSeconds,
                            XJQuantityType::quantityTypeForIdentifier(typeIdentifier), XJQuantity::quantityWithUnitDoubleValue(unit, value)});
     d.nextAnchor += count;
+}
+
+void setDiagnosticsText(std::optional<std::string> text) {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    d.diagnostics = std::move(text);
 }
 
 void setCloudSyncStatus(const XJCloudSyncStatus& status) {

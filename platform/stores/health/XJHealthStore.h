@@ -197,6 +197,10 @@ public:
     void fetchDaemonPreferenceForKeyCompletion(const std::string& key, std::function<void(KQValue value, KQErrorRef error)> completion);
     void setBadgeForDomainCompletion(XJBadgeRef badge, int64_t domain, Completion completion);
     void badgeForDomainCompletion(int64_t domain, std::function<void(XJBadgeRef badge, KQErrorRef error)> completion);
+    // The daemon's diagnostics text; the keys narrow it (none: everything).
+    // Scripted as XJStoreCall::Diagnostics.
+    void diagnosticsForKeysCompletion(std::vector<std::string> keys,
+                                      std::function<void(std::optional<std::string> text, KQErrorRef error)> completion);
     void fetchCloudSyncStatusWithCompletion(std::function<void(std::optional<XJCloudSyncStatus> status, KQErrorRef error)> completion);
 
     // ---- change records: per-type observers, told on the store's queue

@@ -41,7 +41,7 @@ struct XJDirectorySizeAnswer {
 };
 
 // The kinds of store call a test scripts.
-enum class XJStoreCall { Query, Save, Delete, Sources, Order, Authorization, Defaults, Badge, CloudSync };
+enum class XJStoreCall { Query, Save, Delete, Sources, Order, Authorization, Defaults, Badge, CloudSync, Diagnostics };
 enum class XJCallAnswer { AtOnce, Hold, Never };
 
 struct XJDeletionRecord {
@@ -101,6 +101,8 @@ void setAuthorizationRecord(const XJSourceRef& source, const std::string& typeId
 void addSyntheticQuantitySeries(const std::string& typeIdentifier, int64_t count, KQDate start, double stepSeconds, double value,
                                 const XJUnitRef& unit);
 void setCloudSyncStatus(const XJCloudSyncStatus& status);
+// The daemon's diagnostics text (reset to a summary of the store's contents).
+void setDiagnosticsText(std::optional<std::string> text);
 size_t objectCount();
 
 // ---- scripting, reset between tests to answering at once
