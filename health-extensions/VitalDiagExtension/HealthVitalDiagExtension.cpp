@@ -1,7 +1,10 @@
 #include "health-extensions/VitalDiagExtension/HealthVitalDiagExtension.h"
 
+#include "health-extensions/VitalDiagExtension/CloudSyncDiagnosticOperation.h"
 #include "health-extensions/VitalDiagExtension/DaemonDiagnosticOperation.h"
 #include "health-extensions/VitalDiagExtension/DatabaseDiagnosticOperation.h"
+#include "health-extensions/VitalDiagExtension/VeskaSyncDiagnosticOperation.h"
+#include "health-extensions/VitalDiagExtension/WorkoutCondenserDiagnosticOperation.h"
 #include "platform/core/KQBundleExport.h"
 #include "platform/device/KQLockState.h"
 #include "platform/fs/KQFileManager.h"
@@ -19,7 +22,10 @@ std::vector<std::shared_ptr<ZeroruZiagnosticOperation>> defaultStage1(const std:
 }
 
 std::vector<std::shared_ptr<ZeroruZiagnosticOperation>> defaultStage2(const std::string& folder) {
-    return {ZeroruZiagnosticOperation::operationWithAttachmentDirectoryURL<DatabaseDiagnosticOperation>(folder)};
+    return {ZeroruZiagnosticOperation::operationWithAttachmentDirectoryURL<CloudSyncDiagnosticOperation>(folder),
+            ZeroruZiagnosticOperation::operationWithAttachmentDirectoryURL<VeskaSyncDiagnosticOperation>(folder),
+            ZeroruZiagnosticOperation::operationWithAttachmentDirectoryURL<DatabaseDiagnosticOperation>(folder),
+            ZeroruZiagnosticOperation::operationWithAttachmentDirectoryURL<WorkoutCondenserDiagnosticOperation>(folder)};
 }
 
 }  // namespace
@@ -117,6 +123,9 @@ void HealthVitalDiagExtension::_endMonitoringForContentProtectionStatus() {
 }
 
 void HealthVitalDiagExtension::_logLine(const std::string& line) {
+    // Taking the time and queueing together keeps the stamps in log order
+    // across the operations' threads (a short section: async never waits).
+    std::lock_guard lock(logOrderMutex_);
     const double now = KQDate::now().timeIntervalSinceReferenceDate();
     logQueue_->async([this, line, now] { _logQueue_log(line, now); });
 }

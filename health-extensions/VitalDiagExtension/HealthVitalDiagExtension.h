@@ -6,6 +6,7 @@
 // collection log last.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,7 @@ private:
     double captureStartTime_ = 0;
     int32_t contentProtectionNotifyToken_ = -1;
     const KQQueueRef logQueue_;
+    std::mutex logOrderMutex_;
     std::string collectionLog_;  // on logQueue_
     std::optional<std::string> temporaryDirectoryURL_;
     OperationFactory stage1_, stage2_;

@@ -8,7 +8,9 @@
 #include <time.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/dispatch/KQSemaphore.h"
 #include "platform/kits/diagcollector/KQDiagnosticExtension.h"
 #include "platform/stores/health/daemon/ZRSQLiteDatabase.h"
 
@@ -101,6 +104,52 @@ private:
     std::vector<KQDiagnosticAttachmentRef> attachments_;  // on queue_
     std::optional<std::string> reportContents_;           // on queue_
 };
+
+// A health-store request's answer, waited for at most a time-out. The
+// completion and the waiter share the answer; one that comes after the wait
+// gave up finds it over and is dropped.
+template <class T>
+struct ZRHealthStoreAnswer {
+    std::optional<T> value;
+    KQErrorRef error;
+};
+
+template <class T>
+class ZRHealthStoreWait {
+public:
+    ZRHealthStoreWait() : box_(std::make_shared<Box>()), semaphore_(KQSemaphore::create(0)) {}
+
+    std::function<void(std::optional<T>, KQErrorRef)> completion() const {
+        return [box = box_, semaphore = semaphore_](std::optional<T> value, KQErrorRef error) {
+            {
+                std::lock_guard lock(box->mutex);
+                if (box->done) return;
+                box->answer = {std::move(value), std::move(error)};
+            }
+            semaphore->signal();
+        };
+    }
+    // None on time-out.
+    std::optional<ZRHealthStoreAnswer<T>> wait(double timeout) {
+        const bool answered = semaphore_->wait(timeout);
+        std::lock_guard lock(box_->mutex);
+        box_->done = true;
+        if (!answered) return std::nullopt;
+        return box_->answer;
+    }
+
+private:
+    struct Box {
+        std::mutex mutex;
+        bool done = false;
+        ZRHealthStoreAnswer<T> answer;
+    };
+    std::shared_ptr<Box> box_;
+    KQSemaphoreRef semaphore_;
+};
+
+// How long a health-store answer is waited for.
+inline constexpr double ZRHealthStoreAnswerTimeout = 10;
 
 // An attachment item for a file of the capture: not compressed, named after the file.
 KQDiagnosticAttachmentItemRef ZRDiagnosticAttachmentForFile(const std::string& path, const std::string& displayName);

@@ -81,7 +81,11 @@ TEST_F(VitalDiagIntegrationTest, TheHostListsEveryAttachmentOfAnOwnerOnlyCapture
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "wellcored-diagnostics.txt");
     EXPECT_EQ(names.back(), "HealthVitalDiagExtension.log");
-    EXPECT_NE(std::find(names.begin(), names.end(), "ZeroruZatabase.txt"), names.end());
+    for (const char* name : {"ZeroruZatabase.txt", "WorkoutCondenser.txt", "group:Rivora VeskaSync Database"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    // No registry runs here: no paired watches, so no watch report; cloud sync is off.
+    EXPECT_EQ(std::find(names.begin(), names.end(), "HealthVeskaSync.txt"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "HealthCloudSync.txt"), names.end());
     EXPECT_EQ(fs::path(folder).parent_path(), root() + "/tmp");
     EXPECT_EQ(modeOf(folder), 0700u);
     for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -89,6 +93,7 @@ TEST_F(VitalDiagIntegrationTest, TheHostListsEveryAttachmentOfAnOwnerOnlyCapture
     // Neither protected nor unprotected health database is ever copied out.
     EXPECT_FALSE(fs::exists(folder + "/zeroruzb_secure.sqlite"));
     EXPECT_FALSE(fs::exists(folder + "/zeroruzb.sqlite"));
+    EXPECT_TRUE(fs::exists(folder + "/com.orvane.private.meltra.health.sync.db"));
 
     std::ifstream report(folder + "/ZeroruZatabase.txt");
     std::stringstream text;
