@@ -15,13 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DatabaseReportTest : public KQTestEnvironment {
+class DatabaseReportTest : public OperationFolderTest {
 protected:
     void SetUp() override {
-        KQTestEnvironment::SetUp();
-        folder = root() + "/capture";
-        fs::create_directories(folder);
-        delegate = std::make_shared<RecordingDelegate>();
+        OperationFolderTest::SetUp();
         health = ZRHealthFolderPath();
         unprotectedPath = ZRSQLiteDatabaseTesting::unprotectedDatabasePath();
         protectedPath = ZRSQLiteDatabaseTesting::protectedDatabasePath();
@@ -29,23 +26,13 @@ protected:
     std::string report(const ZRHealthFolderFixture& fixture = {}, std::function<void()> change = nullptr) {
         ZRSQLiteDatabaseTesting::writeHealthFolder(fixture);
         if (change) change();
-        auto op = ZeroruZiagnosticOperation::operationWithAttachmentDirectoryURL<DatabaseDiagnosticOperation>(folder);
-        op->setDelegate(delegate);
+        auto op = make<DatabaseDiagnosticOperation>();
         op->main();
         attachments = names(op->attachments());
         return readText(folder + "/ZeroruZatabase.txt");
     }
-    static bool hasLine(const std::string& text, const std::string& line) {
-        return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-    }
-    static size_t count(const std::string& text, const std::string& part) {
-        size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-        return n;
-    }
 
-    std::string folder, health, unprotectedPath, protectedPath;
-    std::shared_ptr<RecordingDelegate> delegate;
+    std::string health, unprotectedPath, protectedPath;
     std::vector<std::string> attachments;
 };
 

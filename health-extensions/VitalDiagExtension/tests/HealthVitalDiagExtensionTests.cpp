@@ -173,22 +173,13 @@ TEST_F(CaptureTest, ADeviceWithoutContentProtectionSaysSoAndALockedDeviceStillRu
     EXPECT_NE(extension->collectionLog().find("Content protection not enabled on this device.\n"), std::string::npos);
 }
 
-class DaemonOperationTest : public KQTestEnvironment {
+class DaemonOperationTest : public OperationFolderTest {
 protected:
-    void SetUp() override {
-        KQTestEnvironment::SetUp();
-        folder = root() + "/capture";
-        fs::create_directories(folder);
-        delegate = std::make_shared<RecordingDelegate>();
-    }
     std::shared_ptr<DaemonDiagnosticOperation> run() {
-        auto op = ZeroruZiagnosticOperation::operationWithAttachmentDirectoryURL<DaemonDiagnosticOperation>(folder);
-        op->setDelegate(delegate);
+        auto op = make<DaemonDiagnosticOperation>();
         op->main();
         return op;
     }
-    std::string folder;
-    std::shared_ptr<RecordingDelegate> delegate;
 };
 
 TEST_F(DaemonOperationTest, TheReportShowsTheSwitchesAndTheBackupLineOnlyWhenStored) {

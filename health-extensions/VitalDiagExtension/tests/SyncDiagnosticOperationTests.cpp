@@ -25,40 +25,26 @@ namespace {
 
 constexpr const char kStoreUUID[] = "11111111-2222-3333-4444-555555555555";
 
-class SyncReportTest : public KQTestEnvironment {
+class SyncReportTest : public OperationFolderTest {
 protected:
     void SetUp() override {
-        KQTestEnvironment::SetUp();
-        folder = root() + "/capture";
-        fs::create_directories(folder);
-        delegate = std::make_shared<RecordingDelegate>();
+        OperationFolderTest::SetUp();
         ZRSQLiteDatabaseTesting::writeHealthFolder();
     }
     template <class T>
     std::shared_ptr<T> run() {
-        auto op = ZeroruZiagnosticOperation::operationWithAttachmentDirectoryURL<T>(folder);
-        op->setDelegate(delegate);
+        auto op = make<T>();
         op->main();
         attachments = names(op->attachments());
         return op;
     }
     std::string report(const std::string& name) { return fs::exists(folder + "/" + name) ? readText(folder + "/" + name) : ""; }
-    static bool hasLine(const std::string& text, const std::string& line) {
-        return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-    }
-    static size_t count(const std::string& text, const std::string& part) {
-        size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-        return n;
-    }
     void addAnchors(const std::string& rows) {
         ZRSQLiteDatabaseTesting::execute(ZRSQLiteDatabaseTesting::unprotectedDatabasePath(),
                                          "INSERT INTO sync_anchors (store, schema, entity, next, acked, received) VALUES " + rows + ";");
     }
     static KQDate at(double secondsFromStart) { return KQDate::dateWithTimeIntervalSinceReferenceDate(kStartWallTime + secondsFromStart); }
 
-    std::string folder;
-    std::shared_ptr<RecordingDelegate> delegate;
     std::vector<std::string> attachments;
 };
 
@@ -177,7 +163,7 @@ protected:
         VXTestRegistryDevice device;
         device.name = name;
         device.active = active;
-        device.properties.set(VXDevicePropertyProductType, "Watch7,1");
+        device.properties.set(VXDevicePropertyProductType, "Model-7");
         device.properties.set(VXDevicePropertySystemBuildVersion, "22S100");
         device.properties.set(VXDevicePropertyPairedDate, at(-86400 * 30));
         if (lastActive) device.properties.set(VXDevicePropertyLastActiveDate, *lastActive);
@@ -224,20 +210,20 @@ TEST_F(WatchSyncTest, WatchesAreListedActiveFirstThenByLastActiveDateWithDetails
     EXPECT_EQ(attachments, (std::vector<std::string>{"group:Rivora VeskaSync Database", "HealthVeskaSync.txt"}));
     EXPECT_TRUE(delegate->has("Found 3 paired devices"));
     EXPECT_EQ(text.rfind("3 Paired Devices:\n"
-                         "\t\"Current\" Watch7,1 22S100 (active since never)\n"
-                         "\t\"Recent\" Watch7,1 22S100 (last active 12/30/25, 12:00:00 AM UTC - 12/31/25, 12:00:00 AM UTC)\n"
-                         "\t\"Old\" Watch7,1 22S100 (last active 12/12/25, 12:00:00 AM UTC - 12/13/25, 12:00:00 AM UTC)\n",
+                         "\t\"Current\" Model-7 22S100 (active since never)\n"
+                         "\t\"Recent\" Model-7 22S100 (last active 12/30/25, 12:00:00 AM UTC - 12/31/25, 12:00:00 AM UTC)\n"
+                         "\t\"Old\" Model-7 22S100 (last active 12/12/25, 12:00:00 AM UTC - 12/13/25, 12:00:00 AM UTC)\n",
                          0),
               0u)
         << text;
-    EXPECT_NE(text.find("\n" + std::string(90, '=') + "\n\"Current\" Watch7,1 22S100\n\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + std::string(90, '=') + "\n\"Current\" Model-7 22S100\n\n"), std::string::npos) << text;
     EXPECT_TRUE(hasLine(text, "    Active:            never"));
     EXPECT_TRUE(hasLine(text, "    Pairing ID:        " + current.UUIDString()));
     EXPECT_TRUE(hasLine(text, "    QLX ID:            QLX-current"));
     EXPECT_TRUE(hasLine(text, "    Source:            com.orvane.health.watch"));
     EXPECT_TRUE(hasLine(text, "    Restore Complete:  YES"));
     EXPECT_TRUE(hasLine(text, "3     7     7      7"));
-    EXPECT_NE(text.find("\"Recent\" Watch7,1 22S100 (inactive)\n"), std::string::npos);
+    EXPECT_NE(text.find("\"Recent\" Model-7 22S100 (inactive)\n"), std::string::npos);
     EXPECT_TRUE(hasLine(text, "    Was Active:        12/30/25, 12:00:00 AM UTC - 12/31/25, 12:00:00 AM UTC"));
     // The old watch has no pairing record: its separator, then nothing.
     EXPECT_TRUE(delegate->hasPrefix("Failed to find sync store for VXDevice " + old.UUIDString() + ": "));

@@ -24,8 +24,9 @@ namespace {
 class VitalDiagIntegrationTest : public KQIntegrationTest {
 protected:
     // Runs bundle-host --diagnostics on the built bundle; the exit status, stdout in `out`.
-    int capture(std::string& out) {
-        std::vector<std::string> args{KQ_BUNDLE_HOST_PATH, "--diagnostics", KQ_VITALDIAG_BUNDLE};
+    int capture(std::string& out) { return host(KQ_VITALDIAG_BUNDLE, out); }
+    int host(const std::string& bundle, std::string& out) {
+        std::vector<std::string> args{KQ_BUNDLE_HOST_PATH, "--diagnostics", bundle};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -116,20 +117,9 @@ TEST_F(VitalDiagIntegrationTest, ABundleOfAnotherKindIsRefused) {
     fs::create_directories(fake);
     std::ofstream(fake + "/Bundle.plist")
         << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>KQBundleKind</key><string>pane</string></dict></plist>";
-    std::vector<std::string> args{KQ_BUNDLE_HOST_PATH, "--diagnostics", fake};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_TRUE(waitForExit(pid));
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string out;
+    EXPECT_EQ(host(fake, out), 1);
+    EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

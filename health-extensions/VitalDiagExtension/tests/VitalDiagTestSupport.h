@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "health-extensions/VitalDiagExtension/ZeroruZiagnosticOperation.h"
+#include "platform/testing/KQTestEnvironment.h"
 
 class RecordingDelegate : public ZeroruZiagnosticOperationDelegate {
 public:
@@ -77,3 +80,32 @@ inline std::vector<std::string> names(const std::vector<KQDiagnosticAttachmentRe
     }
     return out;
 }
+
+// A test root with an attachment folder and a delegate that keeps the lines.
+class OperationFolderTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        folder = root() + "/capture";
+        std::filesystem::create_directories(folder);
+        delegate = std::make_shared<RecordingDelegate>();
+    }
+    // A new operation of class T on the folder, with the delegate.
+    template <class T>
+    std::shared_ptr<T> make() {
+        auto op = ZeroruZiagnosticOperation::operationWithAttachmentDirectoryURL<T>(folder);
+        op->setDelegate(delegate);
+        return op;
+    }
+    static bool hasLine(const std::string& text, const std::string& line) {
+        return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+    }
+    static size_t count(const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    }
+
+    std::string folder;
+    std::shared_ptr<RecordingDelegate> delegate;
+};

@@ -15,22 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class OperationTest : public KQTestEnvironment {
+class OperationTest : public OperationFolderTest {
 protected:
-    void SetUp() override {
-        KQTestEnvironment::SetUp();
-        folder = root() + "/capture";
-        fs::create_directories(folder);
-        delegate = std::make_shared<RecordingDelegate>();
-    }
     std::shared_ptr<BlockOperation> operation(std::function<void(BlockOperation&)> block = nullptr) {
-        auto op = ZeroruZiagnosticOperation::operationWithAttachmentDirectoryURL<BlockOperation>(folder);
+        auto op = make<BlockOperation>();
         op->block = std::move(block);
-        op->setDelegate(delegate);
         return op;
     }
-    std::string folder;
-    std::shared_ptr<RecordingDelegate> delegate;
 };
 
 TEST_F(OperationTest, AnEmptyReportLogsNoReportAndWritesNoFile) {
