@@ -80,8 +80,11 @@ TEST_F(CaptureTest, AttachmentsComeInOperationOrderEachRunsBeforeItsReportAndThe
     EXPECT_EQ(fs::path(folder).filename().string().rfind("SalvexDiagnostics.", 0), 0u);
     EXPECT_EQ(fs::path(folder).filename().string().size(), std::string("SalvexDiagnostics.XXXXXX").size());
     EXPECT_EQ(modeOf(folder), 0700u);
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename() != "copy.db") EXPECT_EQ(modeOf(entry.path()), 0600u) << entry.path();
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename() != "copy.db") {
+            EXPECT_EQ(modeOf(entry.path()), 0600u) << entry.path();
+        }
+    }
     EXPECT_EQ(readText(folder + "/wellcored-diagnostics.txt"), "daemon text\n");
     EXPECT_EQ(extension->temporaryDirectoryURL(), folder);
 

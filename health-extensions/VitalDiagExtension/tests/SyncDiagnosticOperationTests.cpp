@@ -43,6 +43,13 @@ protected:
         ZRSQLiteDatabaseTesting::execute(ZRSQLiteDatabaseTesting::unprotectedDatabasePath(),
                                          "INSERT INTO sync_anchors (store, schema, entity, next, acked, received) VALUES " + rows + ";");
     }
+    static XJCloudSyncStatus enabledSync(int64_t state = 0, std::optional<KQDate> push = std::nullopt) {
+        XJCloudSyncStatus status;
+        status.enabled = true;
+        status.state = state;
+        status.lastSuccessfulPushDate = push;
+        return status;
+    }
     static KQDate at(double secondsFromStart) { return KQDate::dateWithTimeIntervalSinceReferenceDate(kStartWallTime + secondsFromStart); }
 
     std::vector<std::string> attachments;
@@ -80,7 +87,7 @@ TEST_F(SyncReportTest, CloudSyncThatIsOffFailingOrSilentGivesNoReportAndSaysWhy)
     EXPECT_TRUE(delegate->has("Cloud Sync disabled"));
     EXPECT_TRUE(delegate->has("No report"));
 
-    XJHealthStoreTesting::setCloudSyncStatus({.enabled = true});
+    XJHealthStoreTesting::setCloudSyncStatus(enabledSync());
     XJHealthStoreTesting::failNext(XJStoreCall::CloudSync, KQError::make("com.kq.test", 3));
     run<CloudSyncDiagnosticOperation>();
     EXPECT_TRUE(delegate->hasPrefix("ERROR: Failed to fetch Cloud Sync status: Error Domain=com.kq.test Code=3"));
@@ -95,8 +102,7 @@ TEST_F(SyncReportTest, CloudSyncThatIsOffFailingOrSilentGivesNoReportAndSaysWhy)
 }
 
 TEST_F(SyncReportTest, CloudSyncReportsStatusJournalsErrorsStoresAnchorsAndTheDescription) {
-    XJHealthStoreTesting::setCloudSyncStatus(
-        {.enabled = true, .state = 1, .lastSuccessfulPushDate = at(60), .lastSuccessfulPullDate = std::nullopt});
+    XJHealthStoreTesting::setCloudSyncStatus(enabledSync(1, at(60)));
     XJHealthStoreTesting::setCloudDescription("container: health\nzones: 3");
     KQPreferences::sharedInstance()->setValueForKey(XJDaemonPreferencesDomain, ZRLongTimeWithoutSuccessfulCloudSyncDefaultPeriodicSyncErrorStrings,
                                                     KQArray{"network lost", "quota"});
@@ -131,7 +137,7 @@ TEST_F(SyncReportTest, CloudSyncReportsStatusJournalsErrorsStoresAnchorsAndTheDe
 }
 
 TEST_F(SyncReportTest, AStoreWithoutStateGoesOnWithEmptyValuesAndASilentDescriptionIsLogged) {
-    XJHealthStoreTesting::setCloudSyncStatus({.enabled = true});
+    XJHealthStoreTesting::setCloudSyncStatus(enabledSync());
     XJHealthStoreTesting::setCallAnswer(XJStoreCall::CloudDescription, XJCallAnswer::Never);
     ZRSQLiteDatabaseTesting::execute(ZRSQLiteDatabaseTesting::unprotectedDatabasePath(),
                                      std::string("INSERT INTO sync_stores (ROWID, uuid, type) VALUES (8, '") + kStoreUUID + "', 2);");

@@ -89,8 +89,11 @@ TEST_F(VitalDiagIntegrationTest, TheHostListsEveryAttachmentOfAnOwnerOnlyCapture
     EXPECT_EQ(std::find(names.begin(), names.end(), "HealthCloudSync.txt"), names.end());
     EXPECT_EQ(fs::path(folder).parent_path(), root() + "/tmp");
     EXPECT_EQ(modeOf(folder), 0700u);
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) EXPECT_EQ(modeOf(entry.path()), 0600u) << entry.path();
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(modeOf(entry.path()), 0600u) << entry.path();
+        }
+    }
     // Neither protected nor unprotected health database is ever copied out.
     EXPECT_FALSE(fs::exists(folder + "/zeroruzb_secure.sqlite"));
     EXPECT_FALSE(fs::exists(folder + "/zeroruzb.sqlite"));
