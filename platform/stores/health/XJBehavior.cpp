@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/core/KQShared.h"
+#include "platform/prefs/KQPreferences.h"
 
 namespace {
 
@@ -10,9 +11,7 @@ struct Behavior {
     std::atomic<bool> coaching{false};
     std::atomic<bool> motionActive{false};
     std::atomic<bool> motionAll{false};
-    std::atomic<bool> paired{false};
-    std::atomic<bool> demo{false};
-    std::atomic<bool> internal{false};
+    std::atomic<bool> internal{false}, futureMigrations{false}, demo{false}, testing{false}, paired{false};
 };
 
 Behavior& behavior() {
@@ -22,9 +21,7 @@ Behavior& behavior() {
             made->coaching = false;
             made->motionActive = false;
             made->motionAll = false;
-            made->paired = false;
-            made->demo = false;
-            made->internal = false;
+            made->internal = made->futureMigrations = made->demo = made->testing = made->paired = false;
         });
         return made;
     }();
@@ -37,20 +34,35 @@ bool XJBehavior::activePairedWatchHasSmartFitnessCoaching() { return behavior().
 bool XJBehavior::activePairedWatchSupportsHeartRateMotionContexts() { return behavior().motionActive; }
 bool XJBehavior::allPairedWatchesSupportHeartRateMotionContexts() { return behavior().motionAll; }
 bool XJBehavior::hasPairedWatch() { return behavior().paired; }
-bool XJBehavior::isRunningStoreDemoMode() { return behavior().demo; }
+
 bool XJBehavior::isOrvaneInternalInstall() { return behavior().internal; }
+bool XJBehavior::futureMigrationsEnabled() { return behavior().futureMigrations; }
+bool XJBehavior::isRunningStoreDemoMode() { return behavior().demo; }
+bool XJBehavior::isTestingDevice() { return behavior().testing; }
+
+bool _XJDaemonPreferences::usingDemoDataDatabase() {
+    return _daemonUserDefaultValueForKey(XJDaemonPreferencesUsingDemoDataDatabaseKey).boolValue();
+}
+
+KQValue _XJDaemonPreferences::_daemonUserDefaultValueForKey(const std::string& key) {
+    return KQPreferences::sharedInstance()->valueForKey(XJDaemonPreferencesDomain, key);
+}
 
 namespace XJHealthStoreTesting {
 
+void setInstallBehavior(bool internalInstall, bool futureMigrations, bool storeDemoMode, bool testingDevice) {
+    behavior().internal = internalInstall;
+    behavior().futureMigrations = futureMigrations;
+    behavior().demo = storeDemoMode;
+    behavior().testing = testingDevice;
+}
+
 void setSmartFitnessCoaching(bool coaching) { behavior().coaching = coaching; }
+void setPairedWatch(bool paired) { behavior().paired = paired; }
 
 void setHeartRateMotionContexts(bool activeWatch, bool allWatches) {
     behavior().motionActive = activeWatch;
     behavior().motionAll = allWatches;
 }
-
-void setPairedWatch(bool paired) { behavior().paired = paired; }
-void setStoreDemoMode(bool demo) { behavior().demo = demo; }
-void setInternalInstall(bool internal) { behavior().internal = internal; }
 
 }  // namespace XJHealthStoreTesting
