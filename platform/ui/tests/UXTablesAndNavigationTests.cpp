@@ -6,6 +6,7 @@
 #include "platform/ui/UXAppearance.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXContentUnavailableView.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTableView.h"
@@ -114,6 +115,16 @@ TEST_F(UXTablesTest, BatchUpdatesThatDoNotAddUpRaiseAsARealTableDoes) {
         << "reloads change no counts";
     EXPECT_TRUE(raises([&] { table->deleteSectionsWithRowAnimation({0}, UXTableViewRowAnimation::None); }))
         << "the last section went, not the first";
+}
+
+TEST_F(UXTablesTest, TheContentUnavailableViewShowsItsTitleCentred) {
+    auto empty = UXContentUnavailableView::initWithFrameTitleStyle(GRRect(0, 0, 320, 480), "No Data", 1);
+    EXPECT_EQ(empty->style(), 1);
+    EXPECT_EQ(empty->titleLabel()->text(), "No Data");
+    EXPECT_EQ(empty->titleLabel()->frame(), GRRect(0, 0, 320, 480));
+    empty->setTitle("Nothing");
+    EXPECT_EQ(empty->titleLabel()->text(), "Nothing");
+    EXPECT_EQ(empty->subviews().size(), 1u);
 }
 
 TEST_F(UXTablesTest, ControlsSendTheirEventsOnlyWhenUsed) {
