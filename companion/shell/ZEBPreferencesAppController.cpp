@@ -10,6 +10,7 @@
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBReachabilityMonitor.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/core/KQString.h"
@@ -120,12 +121,7 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     _refreshShortCuts();
     XTSetCustomWatchCapabilityCheck([weak](const KQArray& required, const KQArray& forbidden) {
         auto self = weak.lock();
-        auto device = self ? self->activeWatch_ : nullptr;
-        for (const KQValue& capability : required)
-            if (!VXDeviceSupportsCapability(device, capability.stringValue())) return false;
-        for (const KQValue& capability : forbidden)
-            if (VXDeviceSupportsCapability(device, capability.stringValue())) return false;
-        return true;
+        return XKTDeviceHasAllCapabilitiesForStrings(required, forbidden, self ? self->activeWatch_ : nullptr);
     });
     launchSteps_.push_back("capabilityCheck");
     XTListControllerSetAggregateReportingDomain("com.orvane.Zizazi.Views");
