@@ -12,6 +12,8 @@
 //                                                       landscapeLeft, landscapeRight, faceUp, faceDown
 //   {"step": "background"}, {"step": "foreground"}
 //   {"step": "advance", "seconds": 1.5}
+//   {"step": "waitFor", "class": "C"}        or "text": "…"; "gone": true; "seconds" (60, at most 120):
+//                                            waits in real time (the clocks follow it) until it shows
 //   {"step": "report"}                       takes a report of the key window now
 //   {"step": "quickAction", "type": "com.example.x"}   the user picks a quick action
 //   {"step": "openURL", "url": "scheme://host"}         the system asks the app to open a URL

@@ -4,6 +4,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXMenuController.h"
 #include "platform/ui/UXSession.h"
 #include "platform/ui/UXTestDriver.h"
@@ -138,4 +139,34 @@ TEST_F(UXMenuControllerTests, SessionStepsReachPasteboardLocaleTextSizeQuickActi
     }
     UXSession::play(R"([{"step": "pasteboard"}])");
     EXPECT_EQ(UXPasteboard::generalPasteboard()->string(), std::nullopt);
+}
+
+TEST_F(UXMenuControllerTests, WaitingForAViewEndsWhenItShowsOrFailsWithTheStepsError)
+{
+    auto recorder = std::make_shared<Recorder>();
+    UXTestDriver::launch(recorder);
+    window_->makeKeyAndVisible();
+    auto label = UXLabel::initWithFrame({0, 0, 50, 20});
+    label->setText(std::string("Unpairing"));
+    window_->addSubview(label);
+    // Already there: no waiting.
+    auto shown = UXSession::play(R"([{"step": "waitFor", "class": "Copier"}, {"step": "waitFor", "text": "Unpairing"},
+        {"step": "waitFor", "class": "UXSwitch", "gone": true}])");
+    EXPECT_TRUE(shown.succeeded) << shown.error;
+    struct Bad {
+        const char* script;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {R"([{"step": "waitFor", "text": "Paired", "seconds": 0}])", "step 1 (waitFor): the text \"Paired\" did not show within 0 s"},
+        {R"([{"step": "waitFor", "class": "Copier", "gone": true, "seconds": 0}])",
+         "step 1 (waitFor): a view of class Copier still shows within 0 s"},
+        {R"([{"step": "waitFor", "class": "Copier", "seconds": 121}])", "step 1 (waitFor): \"seconds\" must lie between 0 and 120"},
+        {R"([{"step": "waitFor"}])", "step 1 (waitFor): give a \"class\" or a \"text\""},
+    };
+    for (const auto& b : bad) {
+        auto outcome = UXSession::play(b.script);
+        EXPECT_FALSE(outcome.succeeded) << b.script;
+        EXPECT_EQ(outcome.error, b.error);
+    }
 }
