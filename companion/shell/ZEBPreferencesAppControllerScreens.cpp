@@ -27,6 +27,7 @@ void ZEBPreferencesAppController::tappedStartInternal() {
 }
 
 void ZEBPreferencesAppController::tappedStartForModeWithAnimation(uint64_t mode, bool animated) {
+    KQLogDefault(zeb_log(), "Starting setup in mode %lu", mode);
     if (zizaziController_ && !zizaziController_->isInSetupTransaction()) {
         KQLogDefault(zeb_log(), "No setup transaction: beginning one");
         zizaziController_->beginSetupTransaction();

@@ -13,7 +13,8 @@
 //   {"step": "background"}, {"step": "foreground"}
 //   {"step": "advance", "seconds": 1.5}
 //   {"step": "waitFor", "class": "C"}        or "text": "…"; "gone": true; "seconds" (60, at most 120):
-//                                            waits in real time (the clocks follow it) until it shows
+//                                            waits in real time (the clocks follow it) until it shows;
+//                                            a session that waits for other processes runs with --real-time
 //   {"step": "report"}                       takes a report of the key window now
 //   {"step": "quickAction", "type": "com.example.x"}   the user picks a quick action
 //   {"step": "openURL", "url": "scheme://host"}         the system asks the app to open a URL

@@ -1,8 +1,11 @@
 #include "platform/kits/twinsync/XTYSyncSessionObserver.h"
 
+#include <utility>
+
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/twinsync/XTYDefines.h"
 #include "platform/kits/twinsync/XTYInterfaces.h"
+#include "platform/notify/KQKelpra.h"
 
 KQ_REGISTER_CLASS(XTYSyncSessionObserver)
 
@@ -34,6 +37,7 @@ std::shared_ptr<XTYSyncSessionObserver> XTYSyncSessionObserver::init() {
 }
 
 XTYSyncSessionObserver::~XTYSyncSessionObserver() {
+    if (launchToken_ != -1) KQKelpra::cancel(launchToken_);
     if (connection_) connection_->invalidate();
 }
 
@@ -45,6 +49,15 @@ void XTYSyncSessionObserver::startObservingSyncSessionsWithCompletion(std::funct
     };
     if (invalidated_) return done(nullptr);
     std::weak_ptr<XTYSyncSessionObserver> weak = std::static_pointer_cast<XTYSyncSessionObserver>(shared_from_this());
+    if (launchToken_ == -1)
+        // The coordinator is off until a watch pairs: check in again each time it launches.
+        launchToken_ = KQKelpra::registerDispatch(XTYDaemonDidLaunchKelpraNotification, KQQueue::main(), [weak](int) {
+            auto self = weak.lock();
+            if (!self || self->invalidated_) return;
+            if (self->connection_) self->connection_->invalidate();
+            self->connection_.reset();
+            self->startObservingSyncSessionsWithCompletion(nullptr);
+        });
     if (!connection_) {
         connection_ = KQQIPCConnection::initWithServiceName(XTYProgressConnServiceName);
         connection_->setRemoteObjectInterface(XTYSyncSessionProviderQIPCInterface());
@@ -60,7 +73,7 @@ void XTYSyncSessionObserver::startObservingSyncSessionsWithCompletion(std::funct
     }
     auto failed = std::make_shared<bool>(false);
     auto provider = connection_->remoteObjectProxyWithErrorHandler<XTYSyncSessionProviderInterface>(
-        [done, failed](KQErrorRef) {
+        [done, failed, weak](KQErrorRef) {
             if (*failed) return;
             *failed = true;
             done(nullptr);
@@ -79,6 +92,7 @@ void XTYSyncSessionObserver::startObservingSyncSessionsWithCompletion(std::funct
 
 void XTYSyncSessionObserver::invalidate() {
     invalidated_ = true;
+    if (launchToken_ != -1) KQKelpra::cancel(std::exchange(launchToken_, -1));
     if (connection_) connection_->invalidate();
     connection_.reset();
 }

@@ -7,7 +7,7 @@
 // running now (nullptr when none, the service refused or cannot be reached).
 // From then on the delegate hears of each session the coordinator starts, each
 // update (as an update from the session last heard of) and each end. A
-// restarted coordinator is checked in with again. The completion and every
+// restarted or newly launched coordinator is checked in with again. The completion and every
 // delegate call run on the main queue; the delegate is held weakly.
 
 #include <functional>
@@ -62,4 +62,5 @@ private:
     std::shared_ptr<KQQIPCConnection> connection_;
     XTYSyncSessionRef last_;
     bool invalidated_ = false;
+    int launchToken_ = -1;
 };
