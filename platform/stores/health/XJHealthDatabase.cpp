@@ -158,7 +158,33 @@ struct XJQueryRun {
     bool stopped = false;
     bool finished = false;
     int64_t anchor = 0;  // anchored queries: where the next update starts
+
+    static void deliverScripted(const std::shared_ptr<XJAnchoredObjectQuery>& query, std::vector<XJSampleRef> samples,
+                                std::vector<XJDeletedObject> deleted, KQErrorRef error, bool update) {
+        std::shared_ptr<XJQueryRun> run;
+        {
+            std::lock_guard lock(query->mutex_);
+            if (!query->run_) return;
+            run = query->run_;
+        }
+        run->queue->async([query, run, samples = std::move(samples), deleted = std::move(deleted), error, update] {
+            XJAnchoredObjectQuery::Handler handler;
+            {
+                std::lock_guard lock(query->mutex_);
+                if (run->stopped) return;
+                handler = update && query->update_ ? query->update_ : query->handler_;
+            }
+            if (!handler) return;
+            if (error) handler(query, std::nullopt, std::nullopt, std::nullopt, error);
+            else handler(query, samples, deleted, XJQueryAnchor{run->anchor}, nullptr);
+        });
+    }
 };
+
+void XJHealthStoreTesting::deliverAnchoredBatch(const std::shared_ptr<XJAnchoredObjectQuery>& query, std::vector<XJSampleRef> samples,
+                                                std::vector<XJDeletedObject> deleted, KQErrorRef error, bool update) {
+    if (query) XJQueryRun::deliverScripted(query, std::move(samples), std::move(deleted), std::move(error), update);
+}
 
 struct XJStatisticsMaker {
     static XJStatisticsRef make(const XJQuantityTypeRef& type, const std::vector<XJQuantitySampleRef>& samples, uint64_t options,

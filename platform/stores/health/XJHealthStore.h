@@ -146,6 +146,10 @@ public:
     static inline constexpr uint64_t XJDeleteOptionAssociatedSamples = 1;
     void deleteObjectOptionsWithCompletion(XJObjectRef object, uint64_t options, Completion completion);
     void deleteObjectsOptionsCompletion(std::vector<XJObjectRef> objects, uint64_t options, Completion completion);
+    // The private form the fitness app calls; the options word is journalled the same way.
+    void _deleteObjectsOptionsCompletion(std::vector<XJObjectRef> objects, uint64_t options, Completion completion) {
+        deleteObjectsOptionsCompletion(std::move(objects), options, std::move(completion));
+    }
     // Without a predicate nothing is deleted and the completion gets an error.
     void deleteObjectsOfTypePredicateOptionsWithCompletion(XJObjectTypeRef type, KQOptionalPredicate predicate, uint64_t options,
                                                            CountCompletion completion);

@@ -116,6 +116,12 @@ KQErrorRef protectedDataError();
 // process's own (allowed). An identity other than the health app's is refused.
 void setCallerBundleIdentifier(std::optional<std::string> bundleIdentifier);
 
+// Runs the anchored query's handler (the update handler when `update` and
+// it has one) with the batch, on the query's own queue, unless the query is
+// stopped by then. With setCallAnswer(Query, Never) a test scripts every batch.
+void deliverAnchoredBatch(const std::shared_ptr<XJAnchoredObjectQuery>& query, std::vector<XJSampleRef> samples,
+                          std::vector<XJDeletedObject> deleted, KQErrorRef error, bool update = true);
+
 // ---- journals
 // Class names of the queries run and stopped, in order.
 std::vector<std::string> queriesRun();
