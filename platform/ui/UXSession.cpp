@@ -19,10 +19,12 @@
 #include "platform/core/KQSessionSteps.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXMenuController.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXPageViewController.h"
+#include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace kq::detail {
@@ -147,6 +149,8 @@ private:
             {"foreground", &Player::foreground},
             {"advance", &Player::advance},
             {"waitFor", &Player::waitFor},
+            {"alertAction", &Player::alertAction},
+            {"tab", &Player::tab},
             {"report", &Player::report},
             {"quickAction", &Player::quickAction},
             {"openURL", &Player::openURL},
@@ -362,6 +366,45 @@ private:
         }
         const std::string what = className ? "a view of class " + *className : "the text \"" + *text + "\"";
         return what + (gone ? " still shows" : " did not show") + " within " + number(seconds) + " s";
+    }
+
+    // The innermost controller the key window's root presents (the root itself when it presents nothing).
+    static std::shared_ptr<UXViewController> topPresented()
+    {
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        auto controller = window ? window->rootViewController() : nullptr;
+        while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
+        return controller;
+    }
+
+    // {"title": "OK"}: taps that action of the alert shown on top.
+    StepError alertAction(const KQDictionary& step)
+    {
+        StepError error;
+        auto title = onlyString(step, "title", error);
+        if (!title) return error;
+        auto alert = std::dynamic_pointer_cast<UXAlertController>(topPresented());
+        if (!alert) return std::string("no alert is shown");
+        if (!alert->_tapActionTitled(*title)) return "the alert has no action \"" + *title + "\" to tap";
+        return std::nullopt;
+    }
+
+    // {"title": "My Watch"}: taps the tab of that title in the key window's tab bar.
+    StepError tab(const KQDictionary& step)
+    {
+        StepError error;
+        auto title = onlyString(step, "title", error);
+        if (!title) return error;
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        auto tabs = std::dynamic_pointer_cast<UXTabBarController>(window ? window->rootViewController() : nullptr);
+        if (!tabs) return std::string("the key window shows no tab bar");
+        const auto controllers = tabs->viewControllers();
+        for (size_t i = 0; i < controllers.size(); ++i)
+            if (auto item = tabs->tabBarItemForViewController(controllers[i]); item && item->title() == *title) {
+                if (!tabs->_tapTabAtIndex(i)) return "the tab \"" + *title + "\" did not take the tap";
+                return std::nullopt;
+            }
+        return "there is no tab \"" + *title + "\"";
     }
 
     StepError report(const KQDictionary& step)

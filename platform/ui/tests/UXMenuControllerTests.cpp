@@ -4,7 +4,9 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXMenuController.h"
 #include "platform/ui/UXSession.h"
 #include "platform/ui/UXTestDriver.h"
@@ -168,5 +170,42 @@ TEST_F(UXMenuControllerTests, WaitingForAViewEndsWhenItShowsOrFailsWithTheStepsE
         auto outcome = UXSession::play(b.script);
         EXPECT_FALSE(outcome.succeeded) << b.script;
         EXPECT_EQ(outcome.error, b.error);
+    }
+}
+
+TEST_F(UXMenuControllerTests, SessionStepsTapAnAlertActionAndATabByTitle)
+{
+    auto recorder = std::make_shared<Recorder>();
+    UXTestDriver::launch(recorder);
+    auto tabs = UXTabBarController::init();
+    auto first = UXViewController::init();
+    auto second = UXViewController::init();
+    tabs->setViewControllers({first, second}, {UXTabBarItem::initWithTitleImage("Watch", nullptr),
+                                               UXTabBarItem::initWithTitleImage("Gallery", nullptr)});
+    window_->setRootViewController(tabs);
+    window_->makeKeyAndVisible();
+    std::vector<std::string> tapped;
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle("Trouble", std::nullopt,
+                                                                                  UXAlertControllerStyle::Alert);
+    for (const char* title : {"Try Again", "Reset"})
+        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(title, UXAlertActionStyle::Default,
+                                                                    [&tapped, title](UXAlertAction&) { tapped.push_back(title); }));
+    tabs->presentViewControllerAnimatedCompletion(alert, false, nullptr);
+    auto outcome = UXSession::play(R"([{"step": "alertAction", "title": "Reset"}, {"step": "tab", "title": "Gallery"}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    EXPECT_EQ(tapped, std::vector<std::string>{"Reset"});
+    EXPECT_EQ(tabs->selectedViewController(), second);
+    struct Bad {
+        const char* script;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {R"([{"step": "alertAction", "title": "Reset"}])", "step 1 (alertAction): no alert is shown"},
+        {R"([{"step": "tab", "title": "Faces"}])", "step 1 (tab): there is no tab \"Faces\""},
+    };
+    for (const auto& b : bad) {
+        auto failed = UXSession::play(b.script);
+        EXPECT_FALSE(failed.succeeded);
+        EXPECT_EQ(failed.error, b.error);
     }
 }
