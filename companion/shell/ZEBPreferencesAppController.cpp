@@ -189,6 +189,8 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     if (!active && !registry->getPairedDevices().empty()) deviceBecameInactive(KQNotification{});
     ZEBGlobalAlertPresentationCoordinator::sharedInstance()->addAlertPresenterObserver(
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this()));
+    // The tab list, which would ensure the registry status is observed, is not built: observe it from launch.
+    _registerVXObserver();
     if (auto id = active ? active->pairingID() : std::nullopt)
         KQWatchAppInstallation::retryPendingAppInstallationsForPairedDevice(id->UUIDString());
     _presentMigrationWaitingFlowIfNeeded();
