@@ -276,7 +276,7 @@ protected:
     void SetUp() override {
         clients_ = {KQ_TEST_CALENDAR_FOLDER,     KQ_TEST_CONTACTS_FOLDER,  KQ_TEST_FACES_FOLDER,
                     KQ_TEST_PHOTOS_FOLDER,       KQ_TEST_JVD_FOLDER,       KQ_TEST_ICONFERRY_FOLDER,
-                    KQ_TEST_REPLYSYNC_FOLDER,    KQ_TEST_APPREGISTRY_FOLDER};
+                    KQ_TEST_REPLYSYNC_FOLDER,    KQ_TEST_APPREGISTRY_FOLDER, KQ_TEST_PASSAGENT_FOLDER};
         PairingRoadTest::SetUp();
     }
 };
@@ -421,11 +421,12 @@ TEST_F(EveryClientRoadTest, EveryClientCompletesAgainstTheShippedWatchAndTheSumm
     const std::vector<std::string> every = {
         "com.orvane.veskaappregistryd", "com.orvane.cardfilesyncd",   "com.orvane.datebooksyncd",
         "com.orvane.iconferryd",        "com.orvane.iconferryd.prelaunch", "com.orvane.jvd",
-        "com.orvane.replysyncd",        "com.orvane.veskatimekitcompaniond", "com.orvane.zivacompaniond"};
+        "com.orvane.replysyncd",        "com.orvane.veskatimekitcompaniond", "com.orvane.zivacompaniond",
+        "com.orvane.QAFCompanionAgent"};
     for (const auto& client : every)
         EXPECT_NE(pair->output().find("client " + client + " completed"), std::string::npos) << client << "\n" << pair->output();
     EXPECT_NE(pair->output().find("initial sync completed"), std::string::npos);
-    EXPECT_NE(pair->output().find("initial sync: 9 of 9 clients completed"), std::string::npos) << pair->output();
+    EXPECT_NE(pair->output().find("initial sync: 10 of 10 clients completed"), std::string::npos) << pair->output();
 
     // What each client's watch side took; the watch's apps reached the phone and the connectivity daemon.
     auto status = simulator({{"op", "status"}});
