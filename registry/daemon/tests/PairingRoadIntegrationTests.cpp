@@ -312,6 +312,8 @@ TEST_F(PairingRoadTest, TheRoadPairsTheWatchAndItsInitialSyncCarriesTheSeededSto
     EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsPaired));
     EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsActive));
     EXPECT_EQ(watches[0]->valueForProperty(VXDevicePropertyAdvertisedName).stringValue(), kWatchName);
+    // The watch's own version, as its script reports it over the device link.
+    EXPECT_EQ(watches[0]->valueForProperty(VXDevicePropertySystemVersion).stringValue(), "9.0.0");
     EXPECT_FALSE(jobDisabled(kTwinSyncLabel));
 
     // The watch holds what the stores hold.
