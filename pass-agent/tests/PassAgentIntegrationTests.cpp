@@ -191,7 +191,7 @@ TEST_F(PassAgentIntegrationTest, AFullSessionSendsEveryPassAndEndsOnTheWatchsNew
     // A fourth pass and the library's notice bring exactly one more add.
     const size_t synced = logCount("Notice: Notifying paired sync coordinator that incremental sync did complete sending");
     const std::string fourth = seedPass("4");
-    KQDistributedNotificationCenter::defaultCenter().postNotificationName(QKPassLibraryDidAddPassNotification, "passd",
+    KQDistributedNotificationCenter::defaultCenter().postNotificationName(QKPassLibraryDidAddPassNotification, "passlibrary",
                                                                           {{"uniqueID", fourth}});
     ASSERT_TRUE(kqPollUntil([&] {
         return logCount("Notice: Notifying paired sync coordinator that incremental sync did complete sending") > synced;
