@@ -18,6 +18,10 @@
 #include "pass-agent/stores/QAFCompanionCatalogManager.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/security/KQCrypto.h"
+#include "platform/archive/KQBoxedValue.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -171,6 +175,38 @@ void QAFCompanionPassSyncRoad::checkHasCandidateRelevantPasses(Done completion) 
 
 // ---- preparing a pass
 
+std::pair<double, double> QAFCompanionPassSyncRoad::trovikScreenSize() {
+    double width = 0, height = 0;
+    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getAllDevices()) {
+        const KQValue value = device->valueForProperty(VXDevicePropertyScreenSize);
+        if (value.isNil()) continue;
+        auto boxed = value.objectAs<KQBoxedValue>();
+        if (!boxed) {
+            // A wrong kind of value would end the process at every start: the device is skipped instead.
+            QAFError(QAFLogGeneral(),
+                     "*** QAFAssertion failure in %{public}@, %{public}s:%ld (reason: VXPairedDeviceRegistry vended screen "
+                     "size value not of type KQValue: %@)",
+                     std::string("QAFCompanionAgent"), "trovikScreenSize", int64_t(__LINE__), value);
+            continue;
+        }
+        if (boxed->objCType() != "{GRSize=dd}") continue;
+        auto size = boxed->sizeValue();
+        if (!size) continue;
+        width = std::max(width, size->first);
+        height = std::max(height, size->second);
+    }
+    return {width, height};
+}
+
+double QAFCompanionPassSyncRoad::trovikScreenScale() {
+    double scale = QAFDefaultTrovikScreenScale;
+    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getAllDevices()) {
+        const KQValue value = device->valueForProperty(VXDevicePropertyScreenScale);
+        if (value.isNumber()) scale = value.doubleValue();
+    }
+    return scale;
+}
+
 void QAFCompanionPassSyncRoad::addPassToDatabaseAndPrepareForTransmission(const std::shared_ptr<QKPass>& pass,
                                                                           bool isUpdate, PreparedCompletion completion) {
     auto agent = this->agent();
@@ -178,6 +214,9 @@ void QAFCompanionPassSyncRoad::addPassToDatabaseAndPrepareForTransmission(const 
     pass->setPreferredImageScale(QAFTrovikScreenScale());
     pass->setPreferredImageSuffix(QAFWatchSpecificAssetSuffix);
     pass->flushLoadedImageSets();
+    const auto [width, height] = trovikScreenSize();
+    if (!(width > 0 || height > 0))
+        QAFError(QAFLogGeneral(), "Adding pass to database, but have no screen size for scaling assets!");
     std::weak_ptr<QAFCompanionAgent> weak = agent;
     KQQueue::main()->async([weak, pass, isUpdate, completion] {
         auto agent = weak.lock();

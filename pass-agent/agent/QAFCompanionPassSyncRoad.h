@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/core/KQValue.h"
 #include "platform/devicelink/QLXService.h"
@@ -51,6 +52,11 @@ public:
     size_t reconcileWorkQueueCount() const { return reconcileWorkQueues_.size(); }
     void checkHasCandidateRelevantPasses(Done completion);
     bool hasCandidateRelevantPasses() const { return hasCandidateRelevantPasses_; }
+
+    // The paired watches' screens: the largest width and height (0 x 0 when none reports one), and the
+    // scale of the last watch that reports one (2.0 when none does).
+    static std::pair<double, double> trovikScreenSize();
+    static double trovikScreenScale();
 
     // Preparing a pass.
     void addPassToDatabaseAndPrepareForTransmission(const std::shared_ptr<QKPass>& pass, bool isUpdate,

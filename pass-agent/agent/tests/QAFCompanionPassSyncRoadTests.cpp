@@ -11,6 +11,7 @@
 #include "platform/kits/passes/QKPass.h"
 #include "platform/kits/passes/QKPassNotifications.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXValueAdditions.h"
 #include "platform/kits/twinsync/XTYDefines.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQKelpra.h"
@@ -194,6 +195,37 @@ TEST_F(PassSyncRoadTest, TheHashVersionFollowsTheFirstWatchsSoftware) {
     }
 }
 
+TEST_F(PassSyncRoadTest, ScreenSizeIsTheLargestOfEachSideAndScaleTheLastWatchs) {
+    EXPECT_EQ(QAFCompanionPassSyncRoad::trovikScreenSize(), (std::pair<double, double>{0, 0}));
+    EXPECT_EQ(QAFCompanionPassSyncRoad::trovikScreenScale(), 2.0);
+    VXTestRegistryDevice second;
+    second.name = "Second";
+    second.active = false;
+    const KQUUID other = registry->addDevice(second);
+    struct Case {
+        KQValue firstSize, secondSize;
+        KQValue firstScale, secondScale;
+        std::pair<double, double> size;
+        double scale;
+    } cases[] = {
+        {vxValueWithGRSize(136, 170), vxValueWithGRSize(156, 165), 2.0, 3.0, {156, 170}, 3.0},
+        {vxValueWithGRSize(136, 170), KQValue(), 3.0, 2.0, {136, 170}, 2.0},
+        // A value of the wrong kind is logged and that watch skipped.
+        {KQValue("136x170"), vxValueWithGRSize(100, 90), KQValue(), 3.0, {100, 90}, 3.0},
+    };
+    for (const auto& c : cases) {
+        registry->setProperty(watch, VXDevicePropertyScreenSize, c.firstSize);
+        registry->setProperty(other, VXDevicePropertyScreenSize, c.secondSize);
+        registry->setProperty(watch, VXDevicePropertyScreenScale, c.firstScale);
+        registry->setProperty(other, VXDevicePropertyScreenScale, c.secondScale);
+        runUntilIdle();
+        EXPECT_EQ(QAFCompanionPassSyncRoad::trovikScreenSize(), c.size);
+        EXPECT_EQ(QAFCompanionPassSyncRoad::trovikScreenScale(), c.scale);
+    }
+    EXPECT_TRUE(log().contains("Error: *** QAFAssertion failure in QAFCompanionAgent, trovikScreenSize:"));
+    EXPECT_TRUE(log().contains("vended screen size value not of type KQValue: 136x170"));
+}
+
 // MARK: - Resync
 
 TEST_F(PassSyncRoadTest, AResyncCarriesTheHashOnlyOnItsFinalMessage) {
@@ -255,6 +287,7 @@ TEST_F(PassSyncRoadTest, SingleChangesStoreAndSendEachWithItsOwnHash) {
     road().handleAddAndSendForPass(pass, 11u, [&] { done = true; });
     runUntilIdle();
     EXPECT_TRUE(done);
+    EXPECT_TRUE(log().contains("Error: Adding pass to database, but have no screen size for scaling assets!"));
     ASSERT_TRUE(database()->passForUniqueID("P"));
     auto messages = sent();
     ASSERT_EQ(messages.size(), 1u);
