@@ -44,6 +44,7 @@ struct Sent {
     std::optional<std::string> uniqueID;
     std::optional<KQData> libraryHash;
     std::optional<uint32_t> syncID, resyncID;
+    bool hasCatalog = false;
 };
 
 class PassSyncRoadTest : public VXPairedWatchTest {
@@ -87,6 +88,7 @@ protected:
             if (s.type == 1) {
                 auto m = QAFProtoAddPassRequest::initWithData(all[i].payload);
                 pass(m->pass()), hash(m->libraryHash());
+                s.hasCatalog = m->hasCatalog();
                 if (m->hasSyncID()) s.syncID = m->syncID();
                 if (m->hasResyncID()) s.resyncID = m->resyncID();
             } else if (s.type == 2) {
@@ -278,6 +280,42 @@ TEST_F(PassSyncRoadTest, AResyncCarriesTheHashOnlyOnItsFinalMessage) {
     }
 }
 
+TEST_F(PassSyncRoadTest, AFullSyncRebuildsTheDatabaseAndResendsItWithTheCatalogEvenIfKeptBefore) {
+    start();
+    ASSERT_TRUE(database()->savePassIsLocalPass(makePass("STALE", "1"), false));
+    QKPassLibrary::sharedInstance()._setPasses({makePass("A", "1"), makePass("B", "1")});
+    // The catalog was accepted once already (say its message failed): the full sync still carries it.
+    QKPassLibrary::sharedInstance().setCatalog(QKCatalog::initWithGroups({{"A"}, {"B"}}));
+    agent->fetchCatalogIfChanged([](std::shared_ptr<QKCatalog>) {});
+    runUntilIdle();
+    road().doFullSyncWithResyncID(3u);
+    runUntilIdle();
+    EXPECT_FALSE(database()->passForUniqueID("STALE"));
+    auto messages = sent();
+    ASSERT_EQ(messages.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(messages[i].type, 1);
+        EXPECT_EQ(messages[i].resyncID, 3u);
+        EXPECT_EQ(messages[i].libraryHash.has_value(), i == 1);
+        EXPECT_EQ(messages[i].hasCatalog, i == 1);
+    }
+    EXPECT_EQ(agent->lastKnownResyncID(), 3u);
+    EXPECT_TRUE(log().contains("Notice: Notifying paired sync coordinator that full sync did complete sending"));
+    EXPECT_FALSE(log().contains("No added passes"));
+}
+
+TEST_F(PassSyncRoadTest, TheCandidateCheckReportsOnlyAChangedAnswer) {
+    start();
+    QAFStandInClearJournal();
+    QKPassLibrary::sharedInstance()._setRelevantPassUniqueIDs({"A"});
+    int completions = 0;
+    for (int i = 0; i < 2; ++i) road().checkHasCandidateRelevantPasses([&] { ++completions; });
+    runUntilIdle();
+    EXPECT_EQ(completions, 2);
+    EXPECT_TRUE(road().hasCandidateRelevantPasses());
+    EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{"QAFRelevantPasses handleRelevantPassesDidChange "});
+}
+
 // MARK: - Single changes
 
 TEST_F(PassSyncRoadTest, SingleChangesStoreAndSendEachWithItsOwnHash) {
@@ -365,6 +403,17 @@ TEST_F(PassSyncRoadTest, LibraryNotificationsRunTheirOperationThenAnIncrementalS
     EXPECT_FALSE(log().contains("Companion pass library changed"));
     agent->_stopDroppingQLXMessages();
     runUntilIdle();
+    int token = KQKelpra::registerCheck(XTYLastSyncSwitchIDNotification);
+    KQKelpra::setState(token, XTYLastSyncSwitchIDSyncing);
+    KQKelpra::cancel(token);
+    KQKelpra::post(XTYLastSyncSwitchIDNotification);
+    runUntilIdle();
+    log().clear();
+    road().handleCompanionPassLibraryChanged(libraryNotice(QKPassLibraryDidAddPassNotification, "X"));
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Notice: Paired sync restriction in place...suppressing library changed notification"));
+    EXPECT_FALSE(log().contains("Pass add with ID"));
+    EXPECT_FALSE(log().contains("Sync requested"));
 }
 
 TEST_F(PassSyncRoadTest, APaymentDatabaseChangeBroadcastsWhenAskedOrWhenSomethingChanged) {
