@@ -8,6 +8,7 @@
 #include "platform/kits/passes/QAFProtoMessages.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFUtilities.h"
+#include "platform/kits/passes/QAFWorkQueue.h"
 #include "platform/kits/passes/QKPass.h"
 #include "platform/kits/passes/QKPassNotifications.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -302,6 +303,34 @@ TEST_F(PassSyncRoadTest, AFullSyncRebuildsTheDatabaseAndResendsItWithTheCatalogE
     EXPECT_EQ(agent->lastKnownResyncID(), 3u);
     EXPECT_TRUE(log().contains("Notice: Notifying paired sync coordinator that full sync did complete sending"));
     EXPECT_FALSE(log().contains("No added passes"));
+}
+
+TEST_F(PassSyncRoadTest, AnIncrementalSyncSendsWhatWasMissedUnderOneSyncID) {
+    start();
+    ASSERT_TRUE(database()->savePassIsLocalPass(makePass("OLD", "1"), false));
+    ASSERT_TRUE(database()->savePassIsLocalPass(makePass("EDITED", "1"), false));
+    QKPassLibrary::sharedInstance()._setPasses({makePass("EDITED", "2"), makePass("NEW", "1")});
+    road().doSync();
+    runUntilIdle();
+    for (const char* line : {"Warning: found missed pass to add NEW", "Warning: found missed pass to update EDITED",
+                             "Warning: found missed pass to remove OLD",
+                             "Notice: Notifying paired sync coordinator that incremental sync did complete sending"})
+        EXPECT_TRUE(log().contains(line)) << line;
+    EXPECT_FALSE(log().contains("No changes"));
+    auto messages = sent();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].type, 1);
+    EXPECT_EQ(messages[1].type, 2);
+    EXPECT_EQ(messages[2].type, 3);
+    EXPECT_TRUE(messages[0].syncID && messages[0].syncID == messages[2].syncID);
+    EXPECT_EQ(agent->workQueue()->pendingCount(), 0u);
+
+    // Nothing missed: nothing sent, the session ends at once.
+    log().clear();
+    road().doSync();
+    runUntilIdle();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(log().contains("Notice: No changes; notifying paired sync coordinator that incremental sync is complete"));
 }
 
 TEST_F(PassSyncRoadTest, TheCandidateCheckReportsOnlyAChangedAnswer) {
