@@ -1,4 +1,6 @@
 #include "platform/ui/UXApplication.h"
+
+#include "platform/fs/KQBundle.h"
 #include "platform/ui/UXSystemURLHandlers.h"
 
 #include "platform/device/KQDeviceAnswers.h"
@@ -391,10 +393,14 @@ int UXApplicationMain(int argc, char** argv, const std::string& principalClassNa
     // Before any queue work: the delegate's launch may already start some.
     if (session && !KQRunLoop::usesVirtualTime()) KQRunLoop::useVirtualTime();
 
-    if (!principalClassName.empty() && principalClassName != "UXApplication") {
-        const KQClass* principal = KQClass::named(principalClassName);
+    // No name: the one the main bundle's information gives, if any.
+    std::string principalName = principalClassName;
+    if (principalName.empty())
+        if (auto main = KQBundle::mainBundle()) principalName = main->principalClassName().value_or("");
+    if (!principalName.empty() && principalName != "UXApplication") {
+        const KQClass* principal = KQClass::named(principalName);
         if (!principal) {
-            KQLogError(KQLogCreate("ux", "application"), "No application class %{public}@", principalClassName);
+            KQLogError(KQLogCreate("ux", "application"), "No application class %{public}@", principalName);
             return 1;
         }
         UXApplication::_setPrincipalClass(principal);

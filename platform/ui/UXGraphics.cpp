@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/fs/KQBitmapStore.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
 
 #include <cmath>
 #include <mutex>
@@ -205,6 +207,23 @@ UXImageRef UXImage::imageWithImageScale(const UXImageRef& image, double scale)
     auto copy = std::shared_ptr<UXImage>(new UXImage(*image));
     copy->scale_ = scale > 0 ? scale : 1;
     if (copy->bitmap_) copy->size_ = GRSize{copy->bitmap_->width / copy->scale_, copy->bitmap_->height / copy->scale_};
+    return copy;
+}
+
+UXImageRef UXImage::imageNamedInBundleScale(const std::string& name, const std::shared_ptr<KQBundle>& bundle,
+                                            double scale)
+{
+    auto path = KQBundle::pathForImageNamed(name, bundle ? bundle : KQBundle::mainBundle(), static_cast<int>(scale));
+    if (!path) return nullptr;
+    auto data = KQFileManager::defaultManager()->contentsAtPath(*path);
+    return data ? imageWithDataScale(*data, scale) : nullptr;
+}
+
+UXImageRef UXImage::imageWithRenderingMode(const UXImageRef& image, int64_t mode)
+{
+    if (!image) return nullptr;
+    auto copy = std::shared_ptr<UXImage>(new UXImage(*image));
+    copy->renderingMode_ = mode;
     return copy;
 }
 
