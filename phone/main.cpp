@@ -7,7 +7,10 @@ void PhoneRegisterSessionSteps();
 // The principal class and the delegate come from the bundle information; the toolkit's status is the program's.
 int main(int argc, char** argv) {
     KQAutoreleasePool pool;
-    (void)XNApplicationServices::sharedInstance();
+    auto services = XNApplicationServices::sharedInstance();
     PhoneRegisterSessionSteps();
-    return UXApplicationMain(argc, argv, "", "");
+    int status = UXApplicationMain(argc, argv, "", "");
+    // The managers may still be building (a usage answer returns at once): the process ends after them.
+    services->performSynchronousBlock([] {});
+    return status;
 }

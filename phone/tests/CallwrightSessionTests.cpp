@@ -1,5 +1,5 @@
-// The Callwright program as a real process on a fresh root: its shipped
-// example session, and its command line.
+// The Callwright program as a real process on a fresh root, with its shipped
+// example session. (Its command line has the build's usage check.)
 
 #include <fstream>
 #include <sstream>
@@ -8,28 +8,7 @@
 
 namespace {
 
-class CallwrightSessionTests : public KQSessionProcessTest {
-protected:
-    // The program with one argument and nothing else; its exit status.
-    int runWith(const char* argument) {
-        std::string program = KQ_TEST_CALLWRIGHT_PATH, arg = argument;
-        char* argv[] = {program.data(), arg.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        std::string out = root() + "/stderr.txt";
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return -2;
-        bool exited = waitForExit(pid);
-        if (!exited) ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-};
+class CallwrightSessionTests : public KQSessionProcessTest {};
 
 TEST_F(CallwrightSessionTests, TheShippedSessionLaunchesWithThePhoneRoot) {
     std::ifstream in(KQ_TEST_CALLWRIGHT_SESSION);
@@ -44,12 +23,6 @@ TEST_F(CallwrightSessionTests, TheShippedSessionLaunchesWithThePhoneRoot) {
 
     EXPECT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, R"([{"step": "phoneState", "root": "PhoneRootViewController"}])"), 2);
     EXPECT_NE(errors().find("the key window's root is XNRootViewController"), std::string::npos) << errors();
-}
-
-TEST_F(CallwrightSessionTests, HelpAndUnknownArguments) {
-    EXPECT_EQ(runWith("--help"), 0);
-    EXPECT_EQ(runWith("--bogus"), 2);
-    EXPECT_NE(errors().find("usage: Callwright"), std::string::npos) << errors();
 }
 
 }  // namespace
