@@ -266,6 +266,9 @@ if [ -x "$build/daemons/veskamedialinkagent/veskamedialinkagent" ]; then
   [ -f "$root/etc/media-remote.plist" ] || { mkdir -p "$root/etc" && cp "$src/daemons/veskamedialinkagent/media-remote.example.plist" "$root/etc/media-remote.plist"; }
   echo "media link (veskamedialinkagent starts on the watch's first media request; now playing: $root/etc/media-remote.plist): watchsim peer \"media\", {op: request, type: 14 | 2 | 5}"
 fi
+if [ -x "$build/pass-agent/QAFCompanionAgent" ]; then
+  echo "pass agent (QAFCompanionAgent starts on a pass or preference notification; ends on a locale change): its log $root/var/log/QAFCompanionAgent.log; watchsim peer \"passes\", {op: send, service: general | relevancy | remoteadmin, type, bytes}"
+fi
 if [ -x "$build/daemons/callmirrord/callmirrord" ]; then
   echo "telephony replication (callmirrord runs from load, kept alive): its log $root/var/log/callmirrord.log; calls in progress from $root/var/owner/Library/CallHistory/seed.plist (\"currentCalls\")"
 fi

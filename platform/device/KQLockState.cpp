@@ -5,7 +5,10 @@
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpra.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <optional>
 
 const char* const KQLockStatusNotification = "com.orvane.mobile.cofferd.lock_status";
 const char* const KQFirstUnlockNotification = "com.orvane.mobile.cofferd.first_unlock";
@@ -41,33 +44,54 @@ void publishState(int32_t extended) {
     KQKelpra::cancel(token);
 }
 
+// Between processes the broker holds the device's state for every process.
+bool underBroker() {
+    const char* transport = std::getenv("KQ_TRANSPORT");
+    return transport && std::strcmp(transport, "sockets") == 0;
+}
+
+std::optional<uint64_t> brokerState(const char* name) {
+    int token = KQKelpra::registerCheck(name);
+    if (token == KQKelpra::kInvalidToken) return std::nullopt;
+    uint64_t state = 0;
+    const bool ok = KQKelpra::getState(token, &state) == KQKelpraStatus::OK;
+    KQKelpra::cancel(token);
+    if (!ok) return std::nullopt;
+    return state;
+}
+
+int32_t currentExtendedState() {
+    if (underBroker())
+        if (auto state = brokerState(KQLockStatusNotification); state && *state <= 7) return int32_t(*state);
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    return s.extended;
+}
+
+bool currentUnlockedSinceBoot() {
+    if (underBroker())
+        if (auto state = brokerState(KQFirstUnlockNotification)) return *state == 0;
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    return s.unlockedSinceBoot;
+}
+
 } // namespace
 
 int32_t KQLockState::deviceLockState(const KQDictionary& options) {
-    int32_t extended;
-    {
-        auto& s = lockState();
-        std::lock_guard guard(s.lock);
-        extended = s.extended;
-    }
+    const int32_t extended = currentExtendedState();
     if (options.get(KQLockStateExtendedOptionKey).boolValue() || extended <= kNoPasscode) return extended;
     return extended == kUnlockedExtended ? kUnlocked : kLocked;
 }
 
-int32_t KQLockState::unlockedSinceBoot() {
-    auto& s = lockState();
-    std::lock_guard guard(s.lock);
-    return s.unlockedSinceBoot ? 1 : 0;
-}
+int32_t KQLockState::unlockedSinceBoot() { return currentUnlockedSinceBoot() ? 1 : 0; }
 
 bool KQLockState::isUnlockedState(int32_t extendedState) {
     return extendedState == kUnlocked || extendedState == kNoPasscode || extendedState == kUnlockedExtended;
 }
 
 bool KQLockState::isProtectedDataAvailable() {
-    auto& s = lockState();
-    std::lock_guard guard(s.lock);
-    return isUnlockedState(s.extended) || s.unlockedSinceBoot;
+    return isUnlockedState(currentExtendedState()) || currentUnlockedSinceBoot();
 }
 
 void kq::detail::resetLockState() {

@@ -8,6 +8,10 @@
 //
 // Changes are announced through the system-wide notifications below; the
 // lock-status notification's 64-bit state carries the extended state.
+// Between processes (KQ_TRANSPORT=sockets) every answer comes from the
+// broker's states: the lock-status state is the extended state, and the
+// first-unlock state is 1 while the device has not been unlocked since boot
+// (the broker's initial 0 is a device in use).
 
 #include <cstdint>
 #include <memory>

@@ -140,6 +140,21 @@ std::shared_ptr<KQOperationQueue> KQOperationQueue::init(KQQoS qos) {
     return std::shared_ptr<KQOperationQueue>(new KQOperationQueue(qos));
 }
 
+std::shared_ptr<KQOperationQueue> KQOperationQueue::mainQueue() {
+    static const std::shared_ptr<KQOperationQueue> main = [] {
+        auto queue = std::shared_ptr<KQOperationQueue>(new KQOperationQueue(KQQoS::UserInteractive));
+        queue->target_ = KQQueue::main();
+        queue->name_ = "KQOperationQueue Main Queue";
+        queue->maxConcurrent_ = 1;
+        return queue;
+    }();
+    return main;
+}
+
+KQQueueRef KQOperationQueue::underlyingQueue() const {
+    return target_ ? target_ : KQQueue::global(qos_);
+}
+
 void KQOperationQueue::setName(std::string name) {
     std::lock_guard lock(mutex_);
     name_ = std::move(name);
@@ -249,7 +264,7 @@ void KQOperationQueue::pump() {
         }
     }
     for (auto& operation : starting) {
-        KQQueue::global(qos_)->async([operation] {
+        underlyingQueue()->async([operation] {
             operation->start();
             if (!operation->isAsynchronous()) operation->finishOnQueue();
         });
@@ -288,7 +303,7 @@ void KQOperationQueue::operationFinished(const std::shared_ptr<KQOperation>& ope
         operations_.erase(std::remove(operations_.begin(), operations_.end(), operation), operations_.end());
     }
     // The operation lives until its completion block has run.
-    if (completion) KQQueue::global(qos_)->async([completion = std::move(completion), operation] { completion(); });
+    if (completion) underlyingQueue()->async([completion = std::move(completion), operation] { completion(); });
     pump();
     for (auto& queue : others) queue->pump();
     group_->leave();

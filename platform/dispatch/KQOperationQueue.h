@@ -114,6 +114,10 @@ public:
 
     // Workers come from the global queue of `qos`.
     static std::shared_ptr<KQOperationQueue> init(KQQoS qos = KQQoS::Default);
+    // The process's one queue whose operations run on the main queue, one at a time.
+    static std::shared_ptr<KQOperationQueue> mainQueue();
+    // The queue the operations run on (a global queue unless this is the main one).
+    KQQueueRef underlyingQueue() const;
 
     void setName(std::string name);
     std::string name() const;
@@ -147,6 +151,7 @@ private:
     void operationFinished(const std::shared_ptr<KQOperation>& operation, bool runCompletion);
 
     const KQQoS qos_;
+    KQQueueRef target_;  // set only for the main operation queue
     const KQGroupRef group_;
     mutable std::mutex mutex_;  // guards the fields below; never held while waiting
     std::string name_;

@@ -10,6 +10,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/intl/KQIntlTesting.h"
 
@@ -128,6 +129,18 @@ std::string KQLocale::localeIdentifierFromComponents(const std::map<std::string,
         keywords += (keywords.empty() ? "@" : ";") + key + "=" + value;
     }
     return identifier + keywords;
+}
+
+void KQLocale::followSystemLocaleChanges()
+{
+    // Checked, not once-only: a test reset of the hub drops the registration.
+    static std::mutex mutex;
+    static int token = KQKelpra::kInvalidToken;
+    std::lock_guard lock(mutex);
+    if (KQKelpra::isValid(token)) return;
+    token = KQKelpra::registerDispatch(KQCurrentLocaleChangedSystemNotification, KQQueue::main(), [](int) {
+        KQNotificationCenter::defaultCenter().postNotificationName(KQCurrentLocaleDidChangeNotification);
+    });
 }
 
 void KQLocale::setCurrentLocaleIdentifier(const std::string& identifier)

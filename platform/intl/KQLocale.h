@@ -14,6 +14,10 @@
 // Posted on the default notification centre when the current locale or the
 // preferred-language list changes.
 inline constexpr const char* KQCurrentLocaleDidChangeNotification = "KQCurrentLocaleDidChangeNotification";
+// The system-wide announcement that the user's locale changed (name ours);
+// a process that follows it (KQLocale::followSystemLocaleChanges) posts
+// KQCurrentLocaleDidChangeNotification on each.
+inline constexpr const char* KQCurrentLocaleChangedSystemNotification = "com.kq.intl.currentlocalechanged";
 
 // Component keys; keywords such as "numbers" or "calendar" use their own name.
 inline constexpr const char* KQLocaleLanguageCode = "language";
@@ -32,6 +36,8 @@ public:
     // The user's preferred languages, most preferred first: the same list the
     // bundles look their string tables up in.
     static std::vector<std::string> preferredLanguages();
+    // From now on, in this process (registered once, on the main queue).
+    static void followSystemLocaleChanges();
 
     const std::string& localeIdentifier() const { return identifier_; }
     std::string languageCode() const;

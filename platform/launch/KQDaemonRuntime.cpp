@@ -63,7 +63,7 @@ bool KQDaemonRuntime::isIdle() {
     if (KQOSTransaction::count() > 0) return false;
     if (kq::detail::socketServedLinkCount() > 0) return false;
     if (kq::detail::activitiesBusy()) return false;
-    for (const char* stream : {KQLaunchMatchingStream, "com.kq.activity", "com.kq.devicelink"})
+    for (const char* stream : {KQLaunchMatchingStream, KQLaunchDistributedMatchingStream, "com.kq.activity", "com.kq.devicelink"})
         if (KQLaunchTesting::pendingEventCount(stream) > 0) return false;
     return true;
 }

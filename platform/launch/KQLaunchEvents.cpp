@@ -18,6 +18,7 @@
 
 const char* const KQLaunchEventNameKey = "Notification";
 const char* const KQLaunchMatchingStream = "com.orvane.tollerd.matching";
+const char* const KQLaunchDistributedMatchingStream = "com.orvane.fanoutd.matching";
 
 namespace {
 

@@ -14,6 +14,10 @@
 
 extern const char* const KQLaunchEventNameKey;  // "Notification"
 extern const char* const KQLaunchMatchingStream;  // "com.orvane.tollerd.matching"
+// Distributed notifications (KQDistributedNotificationCenter) a daemon is
+// launched for: each event carries "Name", "Object" (the poster's executable
+// name) and "UserInfo" besides the configured name.
+extern const char* const KQLaunchDistributedMatchingStream;  // "com.orvane.fanoutd.matching"
 
 class KQLaunchEvents {
 public:

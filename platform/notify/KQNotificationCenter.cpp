@@ -1,5 +1,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 
+#include "platform/dispatch/KQOperationQueue.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -10,6 +12,7 @@ public:
     std::string name;
     const KQObject* object = nullptr;
     KQQueueRef queue;
+    std::shared_ptr<KQOperationQueue> operationQueue;
     bool hasTarget = false;
     std::weak_ptr<void> target;
     KQNotificationCenter::Block block;
@@ -44,6 +47,19 @@ KQObserverToken KQNotificationCenter::addObserverForName(const std::string& name
                                                          const KQObject* object,
                                                          KQQueueRef queue, Block block) {
     return addObserverImpl(name, object, std::move(queue), {}, std::move(block));
+}
+
+KQObserverToken KQNotificationCenter::addObserverForNameOperationQueue(const std::string& name, const KQObject* object,
+                                                                       std::shared_ptr<KQOperationQueue> queue,
+                                                                       Block block) {
+    auto obs = std::make_shared<KQNotificationObserver>();
+    obs->name = name;
+    obs->object = object;
+    obs->operationQueue = std::move(queue);
+    obs->block = std::move(block);
+    std::lock_guard<std::mutex> lock(mutex_);
+    observers_.push_back(obs);
+    return obs;
 }
 
 KQObserverToken KQNotificationCenter::addObserverImpl(const std::string& name,
@@ -97,7 +113,9 @@ void KQNotificationCenter::postNotification(const KQNotification& n) {
         observers_.swap(kept);
     }
     for (const auto& o : matching) {
-        if (o->queue) {
+        if (o->operationQueue) {
+            o->operationQueue->addOperationWithBlock([o, n] { deliver(o, n); });
+        } else if (o->queue) {
             o->queue->async([o, n] { deliver(o, n); });
         } else {
             deliver(o, n);

@@ -32,6 +32,7 @@ struct KQNotification {
 };
 
 class KQNotificationObserver;
+class KQOperationQueue;
 using KQObserverToken = std::shared_ptr<KQNotificationObserver>;
 
 class KQNotificationCenter {
@@ -44,6 +45,10 @@ public:
     // is that one (by identity).
     KQObserverToken addObserverForName(const std::string& name, const KQObject* object,
                                        KQQueueRef queue, Block block);
+    // Each call of the block is an operation added to `queue` (for example
+    // KQOperationQueue::mainQueue()).
+    KQObserverToken addObserverForNameOperationQueue(const std::string& name, const KQObject* object,
+                                                     std::shared_ptr<KQOperationQueue> queue, Block block);
 
     // Target-held-weakly form: the block is skipped (and the registration
     // dropped) once the target is gone.

@@ -1,5 +1,6 @@
 #include "platform/device/KQLockState.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,36 @@ TEST_F(LockStateTest, LockAssertionsAreCountedWhileHeldAndRefusalsCarryTheGivenE
     EXPECT_TRUE(error->is("Refused", 7));
     EXPECT_NE(KQLockAssertion::create(KQLockAssertionKindRemoteProfile, 600, &error), nullptr);
     EXPECT_EQ(KQDeviceTesting::grantedLockAssertions(), 2);
+}
+
+TEST_F(LockStateTest, BetweenProcessesTheBrokersStatesAnswer) {
+    KQDeviceTesting::setLockedSinceBoot();  // this process's own view, which no longer counts
+    ::setenv("KQ_TRANSPORT", "sockets", 1);
+    auto setState = [](const char* name, uint64_t state) {
+        int token = KQKelpra::registerCheck(name);
+        KQKelpra::setState(token, state);
+        KQKelpra::cancel(token);
+    };
+    struct Case {
+        const char* name;
+        uint64_t lockStatus, firstUnlock;
+        int32_t basic, sinceBoot;
+        bool available;
+    } cases[] = {
+        {"the broker's initial states: a device in use", 0, 0, 0, 1, true},
+        {"locked since boot", 1, 1, 1, 0, false},
+        {"locked after an unlock", 1, 0, 1, 1, true},
+        {"unlocked extended", 6, 1, 0, 0, true},
+        {"out of range reads as this process's own", 9, 1, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        setState(KQLockStatusNotification, c.lockStatus);
+        setState(KQFirstUnlockNotification, c.firstUnlock);
+        EXPECT_EQ(KQLockState::deviceLockState(), c.basic) << c.name;
+        EXPECT_EQ(KQLockState::unlockedSinceBoot(), c.sinceBoot) << c.name;
+        EXPECT_EQ(KQLockState::isProtectedDataAvailable(), c.available) << c.name;
+    }
+    ::unsetenv("KQ_TRANSPORT");
 }
 
 }  // namespace

@@ -159,3 +159,18 @@ TEST_F(OperationQueueTest, AnAsynchronousOperationHoldsItsSlotUntilItAnnouncesFi
   EXPECT_EQ(log, (std::vector<std::string>{"next@0"}));
   EXPECT_EQ(keys, (std::vector<std::string>{"isExecuting", "isExecuting", "isFinished"}));
 }
+
+TEST_F(OperationQueueTest, TheMainQueueRunsItsOperationsOnTheMainQueueOneAtATimeInOrder) {
+  auto queue = KQOperationQueue::mainQueue();
+  EXPECT_EQ(queue, KQOperationQueue::mainQueue());
+  EXPECT_EQ(queue->underlyingQueue(), KQQueue::main());
+  EXPECT_EQ(queue->maxConcurrentOperationCount(), 1);
+  std::vector<std::string> log;
+  for (const char* name : {"a", "b", "c"})
+    queue->addOperationWithBlock([&log, name] {
+      log.push_back(std::string(name) + (KQQueue::main()->isCurrent() ? "@main" : "@elsewhere"));
+    });
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(log, (std::vector<std::string>{"a@main", "b@main", "c@main"}));
+  EXPECT_EQ(queue->operationCount(), 0u);
+}

@@ -1,5 +1,6 @@
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/notify/KQKelpra.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -83,6 +84,22 @@ TEST_F(KQLocaleTest, PreferredLanguagesAreTheBundlesListAndChangesArePosted)
     KQIntlTesting::setCurrentLocaleIdentifier("de_CH");
     EXPECT_EQ(KQLocale::currentLocale()->localeIdentifier(), "de_CH");
     EXPECT_EQ(posts, 2);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(KQLocaleTest, AFollowingProcessPostsTheChangeForEachSystemWideAnnouncement)
+{
+    int posts = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        KQCurrentLocaleDidChangeNotification, nullptr, nullptr, [&](const KQNotification&) { ++posts; });
+    KQKelpra::post(KQCurrentLocaleChangedSystemNotification);
+    runUntilIdle();
+    EXPECT_EQ(posts, 0);
+    KQLocale::followSystemLocaleChanges();
+    KQLocale::followSystemLocaleChanges();  // registered once
+    KQKelpra::post(KQCurrentLocaleChangedSystemNotification);
+    runUntilIdle();
+    EXPECT_EQ(posts, 1);
     KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/KQShared.h"
+#include "platform/dispatch/KQOperationQueue.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -124,6 +125,29 @@ TEST_F(NotificationCenterTest, TestResetDropsEveryObserver) {
     kq::detail::runTestResetHooks();
     center.postNotificationName("Changed");
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(NotificationCenterTest, OnAnOperationQueueEachCallIsAnOperationAndRemovalStopsQueuedOnes) {
+    auto queue = KQOperationQueue::init();
+    queue->setSuspended(true);
+    std::vector<std::string> seen;
+    auto token = center.addObserverForNameOperationQueue("Changed", nullptr, queue, [&](const KQNotification& n) {
+        seen.push_back(n.userInfo.get("k").stringValue());
+    });
+    for (const char* value : {"a", "b"}) center.postNotificationName("Changed", nullptr, KQDictionary{{"k", value}});
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(queue->operationCount(), 2u);
+    queue->setMaxConcurrentOperationCount(1);
+    queue->setSuspended(false);
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+
+    queue->setSuspended(true);
+    center.postNotificationName("Changed", nullptr, KQDictionary{{"k", "c"}});
+    center.removeObserver(token);
+    queue->setSuspended(false);
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace

@@ -664,7 +664,8 @@ private:
         for (const auto& [fd, id] : targets) send(fd, {{"op", "fire"}, {"id", id}});
         for (auto& job : jobs_)
             for (const auto& rule : job->config.matching)
-                if (!rule.notification.empty() && rule.notification == name)
+                if (!rule.notification.empty() && rule.notification == name &&
+                    rule.stream != KQLaunchDistributedMatchingStream)
                     deliverEvent(*job, rule.stream, {{KQLaunchEventNameKey, rule.eventName}});
     }
 
@@ -679,6 +680,12 @@ private:
             if (c->listensDistributed && c->fd != from.fd) targets.push_back(c->fd);
         for (int fd : targets)
             send(fd, {{"op", "dn"}, {"name", name}, {"object", object}, {"userInfo", userInfo}, {"immediate", immediate}});
+        for (auto& job : jobs_)
+            for (const auto& rule : job->config.matching)
+                if (rule.stream == KQLaunchDistributedMatchingStream && rule.notification == name)
+                    deliverEvent(*job, rule.stream,
+                                 {{KQLaunchEventNameKey, rule.eventName}, {"Name", name}, {"Object", object},
+                                  {"UserInfo", userInfo}});
     }
 
     // ---- shutdown

@@ -186,6 +186,26 @@ TEST_F(LaunchHostTest, MatchingNotificationLaunchesDaemonWithItsEvent) {
     KQKelpra::cancel(token);
 }
 
+TEST_F(LaunchHostTest, MatchingDistributedNotificationLaunchesDaemonWithNameObjectAndUserInfo) {
+    KQDictionary events{{KQLaunchDistributedMatchingStream,
+                         KQDictionary{{"dn-event", KQDictionary{{"Notification", "com.kq.test.dn-wake"}}}}}};
+    startWithDaemon({{"LaunchEvents", events}});
+    ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
+    ASSERT_TRUE(KQLaunchHostClient::installDistributedNotificationTransport());
+    KQSignalCounter seen;
+    int token = KQKelpra::registerDispatch("com.kq.test.event-seen", KQQueue::global(), [&](int) { seen.signal(); });
+    // The same name posted system-wide is not this stream's event.
+    ASSERT_EQ(KQKelpra::post("com.kq.test.dn-wake"), KQKelpraStatus::OK);
+    KQDistributedNotificationCenter::defaultCenter().postNotificationName("com.kq.test.dn-wake", "claimed",
+                                                                          {{"value", "v1"}});
+    ASSERT_TRUE(seen.waitFor(1));
+    std::ifstream log(root() + "/var/kqtestd/events.log");
+    std::string line;
+    std::getline(log, line);
+    EXPECT_EQ(line, "dn-event com.kq.test.dn-wake " + KQDistributedNotificationCenter::processName() + " v1");
+    KQKelpra::cancel(token);
+}
+
 TEST_F(LaunchHostTest, LaunchEventsAddedAtRunTimeLaunchTheDaemonUntilRemoved) {
     startWithDaemon();
     ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());

@@ -3,7 +3,8 @@
 // {"op": "hang"} is never answered, {"op": "setState"/"getState", "name",
 // "state"} goes to the broker. Posting "com.kq.test.ping" makes it post
 // "com.kq.test.pong"; every launch event is appended to
-// "<root>/var/kqtestd/events.log" and announced by "com.kq.test.event-seen".
+// "<root>/var/kqtestd/events.log" (a distributed one with its name, object and
+// user information's "value") and announced by "com.kq.test.event-seen".
 // It posts "com.kq.test.started" once serving. {"op": "registerActivity", "delay": s}
 // registers "com.kq.test.later" with that delay; every start checks it in, and
 // its due runs append "ran <pid>" to "<root>/var/kqtestd/activity.log" and post
@@ -120,7 +121,8 @@ void serve() {
                 {{"heard", n.object}, {"value", n.userInfo.get("value")}});
         });
 
-    for (const char* stream : {KQLaunchMatchingStream, "com.kq.activity", "com.kq.devicelink"}) {
+    for (const char* stream :
+         {KQLaunchMatchingStream, KQLaunchDistributedMatchingStream, "com.kq.activity", "com.kq.devicelink"}) {
         KQLaunchEvents::setHandler(stream, KQQueue::main(), [](KQValue event) {
             std::string folder = KQRoot::resolve("/var/kqtestd");
             ::mkdir(folder.c_str(), 0700);
@@ -128,6 +130,9 @@ void serve() {
                 KQDictionary d = event.dictionaryValue();
                 std::string name = d.get(KQLaunchEventNameKey).stringValue();
                 if (name.empty()) name = "activity:" + d.get("Activity").stringValue();
+                if (d.get("Name").isString())
+                    name += " " + d.get("Name").stringValue() + " " + d.get("Object").stringValue() + " " +
+                            d.get("UserInfo").dictionaryValue().get("value").stringValue();
                 std::fprintf(f, "%s\n", name.c_str());
                 std::fclose(f);
             }

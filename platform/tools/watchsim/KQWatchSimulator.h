@@ -32,7 +32,7 @@
 // the watch's pipes to the phone's endpoints, and status "radio" (each peer's
 // name, paired, pairingAttempts, phoneUnpairs) and "radioPipes" (KQWatchRadio.h).
 // "Peers" [name] hosts the watch peers the subsystems give (KQWatchPeer.h):
-// "registry", "calendar", "contacts", "photos", "faces"; status "peers" {name: what it holds};
+// "registry", "calendar", "contacts", "photos", "faces", "passes"; status "peers" {name: what it holds};
 // peer {name, request} a request to one of them.
 // Synced preference requests (the phone's QEJManager) update the receiving
 // watch's copy of the domain.

@@ -1,0 +1,184 @@
+#include "pass-agent/agent/QAFCompanionAgentComponents.h"
+
+#include <mutex>
+
+#include "platform/kits/passes/QAFLogging.h"
+
+
+namespace {
+
+struct Journal {
+    std::mutex mutex;
+    std::vector<std::string> entries;
+};
+
+Journal& journal() {
+    static Journal* j = new Journal;
+    return *j;
+}
+
+}  // namespace
+
+std::vector<std::string> QAFStandInJournal() {
+    std::lock_guard lock(journal().mutex);
+    return journal().entries;
+}
+
+void QAFStandInClearJournal() {
+    std::lock_guard lock(journal().mutex);
+    journal().entries.clear();
+}
+
+void QAFStandInRecord(std::string entry) {
+    QAFNotice(QAFLogGeneral(), "Stand-in call: %{public}@", entry);
+    std::lock_guard lock(journal().mutex);
+    journal().entries.push_back(std::move(entry));
+}
+
+std::shared_ptr<QAWBulletinManager> QAWBulletinManager::archive() {
+    QAFStandInRecord("QAWBulletinManager archive");
+    return std::make_shared<QAWBulletinManager>();
+}
+
+void QAWBulletinManager::insertTermsAndConditionsBulletin() {
+    QAFStandInRecord("QAWBulletinManager insertTermsAndConditionsBulletin");
+}
+
+void QAWCardSetupReminderNotificationScheduler::noteWatchSetupCompleted() {
+    QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteWatchSetupCompleted");
+}
+
+void QAWCardSetupReminderNotificationScheduler::noteOfferDisplayedForCompanionPaymentPassWithUniqueID(
+    const std::string& uniqueID) {
+    QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteOfferDisplayed " + uniqueID);
+}
+
+std::shared_ptr<QAFRemoteAdminConnectionServiceAgent>
+QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(
+    std::shared_ptr<QAWCompanionPaymentPassDatabase> database) {
+    (void)database;
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent init");
+    return std::make_shared<QAFRemoteAdminConnectionServiceAgent>();
+}
+
+bool QAFRemoteAdminConnectionServiceAgent::webServiceNeedsConfiguration() {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration");
+    return false;
+}
+
+void QAFRemoteAdminConnectionServiceAgent::configurePaymentServiceWithCompletion(std::function<void(bool)> completion) {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent configurePaymentService");
+    if (completion) completion(false);
+}
+
+void QAFRemoteAdminConnectionServiceAgent::handlePaymentOptionsDefaultsChanged() {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handlePaymentOptionsDefaultsChanged");
+}
+
+std::shared_ptr<QAWCompanionPeerPaymentStatusObserver>
+QAWCompanionPeerPaymentStatusObserver::initWithRemoteAdminConnectionServiceAgent(
+    std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> agent) {
+    (void)agent;
+    QAFStandInRecord("QAWCompanionPeerPaymentStatusObserver init");
+    return std::make_shared<QAWCompanionPeerPaymentStatusObserver>();
+}
+
+void QAWCompanionPeerPaymentStatusObserver::handleCompanionPeerPaymentWebServiceContextChanged() {
+    QAFStandInRecord("QAWCompanionPeerPaymentStatusObserver handleCompanionPeerPaymentWebServiceContextChanged");
+}
+
+bool QAFCompanionClientService::shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
+    (void)connection;
+    QAFStandInRecord("QAFCompanionClientService refused");
+    return false;
+}
+
+bool QAWWatchPassLibraryService::shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
+    (void)connection;
+    QAFStandInRecord("QAWWatchPassLibraryService refused");
+    return false;
+}
+
+void QAFRelevantPasses::handleRelevantPassesDidChange(const KQNotification& notification) {
+    QAFStandInRecord("QAFRelevantPasses handleRelevantPassesDidChange " + notification.name);
+}
+
+void QAFRelevantPasses::handleBulletinWillSendToWatchWithSectionID(const std::string& sectionID) {
+    QAFStandInRecord("QAFRelevantPasses handleBulletinWillSendToWatch " + sectionID);
+}
+
+void QAFRelevantPasses::fetchRelevantPassesAndNotifyWatch() {
+    QAFStandInRecord("QAFRelevantPasses fetchRelevantPassesAndNotifyWatch");
+}
+
+std::shared_ptr<QAWDemoModePassCopier> QAWDemoModePassCopier::initWithCompanionPaymentPassDatabase(
+    std::shared_ptr<QAWCompanionPaymentPassDatabase> database) {
+    (void)database;
+    QAFStandInRecord("QAWDemoModePassCopier init");
+    return std::make_shared<QAWDemoModePassCopier>();
+}
+
+std::shared_ptr<QAWCompanionPassSyncService> QAWCompanionPassSyncService::initWithCompanionPaymentPassDatabase(
+    std::shared_ptr<QAWCompanionPaymentPassDatabase> database) {
+    (void)database;
+    QAFStandInRecord("QAWCompanionPassSyncService init");
+    return std::make_shared<QAWCompanionPassSyncService>();
+}
+
+void QAWCompanionPassSyncService::start() { QAFStandInRecord("QAWCompanionPassSyncService start"); }
+void QAWCompanionPassSyncService::handlePassLibraryChanged() {
+    QAFStandInRecord("QAWCompanionPassSyncService handlePassLibraryChanged");
+}
+void QAWCompanionPassSyncService::initiateSync() { QAFStandInRecord("QAWCompanionPassSyncService initiateSync"); }
+void QAWCompanionPassSyncService::setDropAllMessages(bool drop) {
+    QAFStandInRecord(std::string("QAWCompanionPassSyncService setDropAllMessages ") + (drop ? "YES" : "NO"));
+}
+void QAWCompanionPassSyncService::detach() { QAFStandInRecord("QAWCompanionPassSyncService detach"); }
+
+namespace {
+std::string idText(std::optional<uint32_t> id) { return id ? std::to_string(*id) : "nil"; }
+std::string setText(const std::set<std::string>& ids) {
+    std::string out = "[";
+    for (const auto& id : ids) out += (out.size() > 1 ? "," : "") + id;
+    return out + "]";
+}
+}  // namespace
+
+void QAFCompanionPassSyncRoad::doFullSyncWithResyncID(std::optional<uint32_t> resyncID) {
+    QAFStandInRecord("QAFCompanionPassSyncRoad doFullSync " + idText(resyncID));
+}
+void QAFCompanionPassSyncRoad::doSync() { QAFStandInRecord("QAFCompanionPassSyncRoad doSync"); }
+void QAFCompanionPassSyncRoad::resyncPassUniqueIDUpdatesAndRemovals(const std::set<std::string>& updates,
+                                                                    const std::set<std::string>& removals,
+                                                                    std::optional<uint32_t> resyncID,
+                                                                    std::function<void()> completion) {
+    QAFStandInRecord("QAFCompanionPassSyncRoad resync updates " + setText(updates) + " removals " + setText(removals) +
+                     " " + idText(resyncID));
+    if (completion) completion();
+}
+void QAFCompanionPassSyncRoad::handleCompanionPassLibraryChanged(const KQNotification& notification) {
+    QAFStandInRecord("QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged " + notification.name);
+}
+void QAFCompanionPassSyncRoad::handleCompanionPaymentPassDatabaseChangedBroadcastUnconditionally(bool unconditionally) {
+    QAFStandInRecord(std::string("QAFCompanionPassSyncRoad handleCompanionPaymentPassDatabaseChanged ") +
+                     (unconditionally ? "YES" : "NO"));
+}
+void QAFCompanionPassSyncRoad::handleWatchDatabaseChanged() {
+    QAFStandInRecord("QAFCompanionPassSyncRoad handleWatchDatabaseChanged");
+}
+void QAFCompanionPassSyncRoad::handleWatchInitiatedDeletePassRequest(const QLXProtobufRef& envelope) {
+    (void)envelope;
+    QAFStandInRecord("QAFCompanionPassSyncRoad handleWatchInitiatedDeletePassRequest");
+}
+void QAFCompanionPassSyncRoad::handleWatchInitiatedAddPassRequest(const QLXProtobufRef& envelope) {
+    (void)envelope;
+    QAFStandInRecord("QAFCompanionPassSyncRoad handleWatchInitiatedAddPassRequest");
+}
+void QAFCompanionPassSyncRoad::handleWatchReceivedNewLibraryHashRequest(const QLXProtobufRef& envelope) {
+    (void)envelope;
+    QAFStandInRecord("QAFCompanionPassSyncRoad handleWatchReceivedNewLibraryHashRequest");
+}
+void QAFCompanionPassSyncRoad::beginSyncSession(const std::shared_ptr<XTYServiceSyncSession>& session) {
+    QAFStandInRecord("QAFCompanionPassSyncRoad beginSyncSession");
+    if (session) session->syncDidComplete();
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+// The agent's components whose behaviour is still to come, each reduced to
+// the calls the central object makes. Until their work lands they only note
+// each call in a process-wide journal (the test face) and answer the least
+// that keeps the agent running; the real ones replace these classes under
+// the same names.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQValue.h"
+#include "platform/devicelink/QLXService.h"
+#include "platform/ipc/KQQIPCConnection.h"
+#include "platform/kits/twinsync/XTYSyncCoordinator.h"
+#include "platform/notify/KQNotificationCenter.h"
+
+class QAWCompanionPaymentPassDatabase;
+
+// Every call of a stand-in, "<class> <call>[ <argument>]", in order (each
+// also logged as "Notice: Stand-in call: <entry>").
+std::vector<std::string> QAFStandInJournal();
+void QAFStandInClearJournal();
+void QAFStandInRecord(std::string entry);
+
+// Companion-app bulletins and card reminders (issue 137).
+class QAWBulletinManager {
+public:
+    // The archived manager, or a new one.
+    static std::shared_ptr<QAWBulletinManager> archive();
+    void insertTermsAndConditionsBulletin();
+};
+
+class QAWCardSetupReminderNotificationScheduler {
+public:
+    void noteWatchSetupCompleted();
+    void noteOfferDisplayedForCompanionPaymentPassWithUniqueID(const std::string& uniqueID);
+};
+
+// Remote secure-element administration and peer payment (issue 138).
+class QAFRemoteAdminConnectionServiceAgent {
+public:
+    static std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> initWithCompanionPaymentPassDatabase(
+        std::shared_ptr<QAWCompanionPaymentPassDatabase> database);
+    // Whether the payment web service still needs configuring (never, yet).
+    bool webServiceNeedsConfiguration();
+    void configurePaymentServiceWithCompletion(std::function<void(bool)> completion);
+    void handlePaymentOptionsDefaultsChanged();
+};
+
+class QAWCompanionPeerPaymentStatusObserver {
+public:
+    static std::shared_ptr<QAWCompanionPeerPaymentStatusObserver> initWithRemoteAdminConnectionServiceAgent(
+        std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> agent);
+    void handleCompanionPeerPaymentWebServiceContextChanged();
+};
+
+// The agent's client service (issue 139) and the watch pass-library service
+// (issue 140): until then both refuse every connection.
+class QAFCompanionClientService {
+public:
+    bool shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection);
+};
+
+class QAWWatchPassLibraryService {
+public:
+    bool shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection);
+};
+
+// Relevant passes, the demo-mode copier and the standalone watch's pass sync
+// engine (issue 140).
+class QAFRelevantPasses {
+public:
+    void handleRelevantPassesDidChange(const KQNotification& notification);
+    void handleBulletinWillSendToWatchWithSectionID(const std::string& sectionID);
+    void fetchRelevantPassesAndNotifyWatch();
+};
+
+class QAWDemoModePassCopier {
+public:
+    static std::shared_ptr<QAWDemoModePassCopier> initWithCompanionPaymentPassDatabase(
+        std::shared_ptr<QAWCompanionPaymentPassDatabase> database);
+};
+
+class QAWCompanionPassSyncService {
+public:
+    static std::shared_ptr<QAWCompanionPassSyncService> initWithCompanionPaymentPassDatabase(
+        std::shared_ptr<QAWCompanionPaymentPassDatabase> database);
+    void start();
+    void handlePassLibraryChanged();
+    void initiateSync();
+    void setDropAllMessages(bool drop);
+    // No delegate and no data source any more.
+    void detach();
+};
+
+// The pass sync road: syncs, resyncs, changes of either library, the watch's
+// own requests and paired-sync sessions (issue 136).
+class QAFCompanionPassSyncRoad {
+public:
+    void doFullSyncWithResyncID(std::optional<uint32_t> resyncID);
+    void doSync();
+    // Calls the completion once the resync has ended.
+    void resyncPassUniqueIDUpdatesAndRemovals(const std::set<std::string>& updates,
+                                              const std::set<std::string>& removals,
+                                              std::optional<uint32_t> resyncID, std::function<void()> completion);
+    void handleCompanionPassLibraryChanged(const KQNotification& notification);
+    void handleCompanionPaymentPassDatabaseChangedBroadcastUnconditionally(bool unconditionally);
+    void handleWatchDatabaseChanged();
+    void handleWatchInitiatedDeletePassRequest(const QLXProtobufRef& envelope);
+    void handleWatchInitiatedAddPassRequest(const QLXProtobufRef& envelope);
+    void handleWatchReceivedNewLibraryHashRequest(const QLXProtobufRef& envelope);
+    // Nothing is sent yet, so the session ends at once as complete.
+    void beginSyncSession(const std::shared_ptr<XTYServiceSyncSession>& session);
+};

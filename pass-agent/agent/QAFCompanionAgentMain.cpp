@@ -1,0 +1,28 @@
+#include "pass-agent/agent/QAFCompanionAgentMain.h"
+
+#include "pass-agent/agent/QAFCompanionAgent.h"
+#include "platform/devicelink/QLXSocketLink.h"
+#include "platform/devicelink/QLXSyncedPreferences.h"
+#include "platform/dispatch/KQOperationQueue.h"
+#include "platform/intl/KQLocale.h"
+#include "platform/kits/passes/QAFLogging.h"
+#include "platform/launch/KQDaemonRuntime.h"
+#include "platform/notify/KQNotificationCenter.h"
+
+std::shared_ptr<QAFCompanionAgent> QAFCompanionAgentStartServing() {
+    if (KQDaemonRuntime::usesSockets()) {
+        if (QLXSocketLink::install({QAFGeneralServiceName, QAFRelevancyServiceName, QAFRemoteAdminServiceName}))
+            QLXSyncedPreferences::install();
+        else
+            QAFError(QAFLogGeneral(), "No watch simulator: the watch cannot be reached");
+    }
+    static std::shared_ptr<QAFCompanionAgent> agent = QAFCompanionAgent::init();
+    agent->start();
+    KQLocale::followSystemLocaleChanges();
+    KQNotificationCenter::defaultCenter().addObserverForNameOperationQueue(
+        KQCurrentLocaleDidChangeNotification, nullptr, KQOperationQueue::mainQueue(), [](const KQNotification&) {
+            QAFNotice(QAFLogGeneral(), "Current locale changed; exiting");
+            KQDaemonRuntime::exitNow(0);
+        });
+    return agent;
+}

@@ -1,0 +1,502 @@
+#include "pass-agent/agent/QAFCompanionAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "pass-agent/stores/QAWOutstandingPassDeletionStore.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/device/KQLockState.h"
+#include "platform/devicelink/QLXTestLink.h"
+#include "platform/kits/passes/QAFDevices.h"
+#include "platform/kits/passes/QAFProtoMessages.h"
+#include "platform/kits/passes/QAFTrovikDatabase.h"
+#include "platform/kits/passes/QAFUtilities.h"
+#include "platform/kits/passes/QAFWorkQueue.h"
+#include "platform/kits/passes/QKPass.h"
+#include "platform/kits/passes/QKPassNotifications.h"
+#include "platform/kits/twinsync/XTYDefines.h"
+#include "platform/launch/KQLaunchEvents.h"
+#include "platform/notify/KQKelpra.h"
+#include "platform/prefs/KQPreferences.h"
+#include "platform/prefs/QEJDomainAccessor.h"
+#include "platform/prefs/QEJManager.h"
+#include "platform/testing/VXPairedWatchTest.h"
+
+namespace {
+
+class CompanionAgentTest : public VXPairedWatchTest {
+protected:
+    void SetUp() override {
+        VXPairedWatchTest::SetUp();
+        QAFStandInClearJournal();
+        QEJManager::clearJournal();
+    }
+    void TearDown() override {
+        agent.reset();
+        QAFStandInClearJournal();
+        VXPairedWatchTest::TearDown();
+    }
+
+    void start() {
+        agent = QAFCompanionAgent::init();
+        runUntilIdle();
+    }
+    // The coordinator's restriction: a session starting or running limits push.
+    void setRestricted(bool restricted) {
+        int token = KQKelpra::registerCheck(XTYLastSyncSwitchIDNotification);
+        KQKelpra::setState(token, restricted ? XTYLastSyncSwitchIDSyncing : 3);
+        KQKelpra::cancel(token);
+        KQKelpra::post(XTYLastSyncSwitchIDNotification);
+        runUntilIdle();
+    }
+    void distributed(const std::string& name, KQDictionary userInfo = {}) {
+        agent->handleDistributedNotificationEvent(
+            KQDictionary{{"Name", name}, {"Object", "passdaemon"}, {"UserInfo", std::move(userInfo)}});
+        runUntilIdle();
+    }
+    void kelpra(const std::string& name) {
+        agent->handleKelpraEvent(KQDictionary{{KQLaunchEventNameKey, name}});
+        runUntilIdle();
+    }
+    // The stand-in calls whose entries begin with `prefix`, in order.
+    static std::vector<std::string> calls(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const auto& entry : QAFStandInJournal())
+            if (entry.rfind(prefix, 0) == 0) out.push_back(entry);
+        return out;
+    }
+    static size_t count(const std::string& entry) {
+        auto journal = QAFStandInJournal();
+        return size_t(std::count(journal.begin(), journal.end(), entry));
+    }
+    static size_t indexOf(const std::string& entry) {
+        auto journal = QAFStandInJournal();
+        return size_t(std::find(journal.begin(), journal.end(), entry) - journal.begin());
+    }
+
+    std::shared_ptr<QAFCompanionAgent> agent;
+};
+
+// MARK: - Start-up and deferred work
+
+TEST_F(CompanionAgentTest, UnlockedStartMakesEveryComponentAndPostsTheListenerNotificationLast) {
+    int resumed = KQKelpra::registerCheck(QKCompanionAgentServiceListenerResumedNotification);
+    int started = KQKelpra::registerCheck(QAWCompanionAgentStartedKelpraNotificationName);
+    start();
+    bool changed = false;
+    KQKelpra::check(resumed, &changed);
+    EXPECT_TRUE(changed);
+    KQKelpra::check(started, &changed);
+    EXPECT_TRUE(changed);
+
+    EXPECT_EQ(agent->workQueue()->name(), QAFCompanionAgentWorkQueueName);
+    EXPECT_TRUE(agent->workQueue()->takeOutTransactions());
+    EXPECT_FALSE(agent->wasLimitPush());
+    EXPECT_TRUE(agent->isInitialized());
+    EXPECT_TRUE(agent->companionPaymentPassDatabase() && agent->trovikDatabase() && agent->qejManager());
+    EXPECT_TRUE(agent->qipcListener() && agent->libraryListener() && agent->relevancyService());
+    EXPECT_TRUE(agent->generalService());  // paired sync allowed: the device link is set up at once
+    // An empty watch database means a full sync without resync ID first.
+    EXPECT_TRUE(log().contains("Notice: No passes in library; doing full sync"));
+    EXPECT_LT(indexOf("QAFCompanionPassSyncRoad doFullSync nil"), indexOf("QAFCompanionPassSyncRoad doSync"));
+    EXPECT_EQ(KQPreferences::sharedInstance()->valueForKey(QEJGlobalDomain, "QKEnableQuarrowSettings"), KQValue(true));
+
+    // The drop timer is armed for never.
+    advance(30 * 86400.0);
+    EXPECT_EQ(count("QAFCompanionPassSyncRoad doFullSync nil"), 1u);
+    EXPECT_FALSE(agent->shouldDropQLXMessages());
+}
+
+TEST_F(CompanionAgentTest, LimitPushAtStartIsRemembered) {
+    setRestricted(true);
+    start();
+    EXPECT_TRUE(agent->wasLimitPush());
+}
+
+TEST_F(CompanionAgentTest, LockedStartWaitsForProtectedDataAndRunsTheFullInitialisationFirst) {
+    KQDeviceTesting::setLockedSinceBoot();
+    start();
+    EXPECT_FALSE(agent->isInitialized());
+    EXPECT_FALSE(agent->companionPaymentPassDatabase() || agent->qipcListener() || agent->relevancyService() ||
+                 agent->generalService());
+    EXPECT_TRUE(QAFStandInJournal().empty());
+    EXPECT_EQ(agent->deferredUnlockCount(), 1u);
+    // Preference notifications are still served.
+    kelpra(QKQuarrowPreferencesChangedNotification);
+    EXPECT_TRUE(log().contains("Notice: Quarrow preferences changed; synchronizing to watch"));
+    distributed(QKPassLibraryDidAddPassNotification);
+    distributed(QKPassLibraryDidRemovePassNotification);
+    EXPECT_TRUE(log().contains("Notice: deferring work until device unlocked and paired sync allowed"));
+    EXPECT_EQ(agent->deferredUnlockAndTwinSyncCount(), 2u);
+
+    // A lock-state change while still locked keeps everything waiting, and the registration.
+    KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
+    runUntilIdle();
+    EXPECT_FALSE(agent->isInitialized());
+    EXPECT_TRUE(log().contains("Notice: Lock or paired sync status changed, but work still deferred (protected data available = 0)"));
+
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    runUntilIdle();
+    ASSERT_TRUE(agent->isInitialized());
+    EXPECT_EQ(agent->deferredUnlockCount() + agent->deferredUnlockAndTwinSyncCount(), 0u);
+    const size_t archive = indexOf("QAWBulletinManager archive");
+    const size_t added = indexOf("QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged " +
+                                 std::string(QKPassLibraryDidAddPassNotification));
+    const size_t removed = indexOf("QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged " +
+                                   std::string(QKPassLibraryDidRemovePassNotification));
+    EXPECT_LT(archive, added);
+    EXPECT_LT(added, removed);
+    EXPECT_LT(removed, QAFStandInJournal().size());
+}
+
+TEST_F(CompanionAgentTest, UnderARestrictionLinksPaymentConfigurationAndNotificationsWaitThenRunInOrder) {
+    setRestricted(true);
+    start();
+    EXPECT_TRUE(agent->isInitialized());
+    EXPECT_FALSE(agent->generalService());
+    EXPECT_EQ(count("QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration"), 0u);
+    distributed(QKPassLibraryCatalogDidChangeNotification);
+    distributed(QKPassLibraryRelevantPassesDidChangeNotification);
+    EXPECT_EQ(calls("QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged").size(), 0u);
+
+    setRestricted(false);
+    EXPECT_TRUE(agent->generalService());
+    const size_t configured = indexOf("QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration");
+    const size_t catalog = indexOf("QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged " +
+                                   std::string(QKPassLibraryCatalogDidChangeNotification));
+    const size_t relevant = indexOf("QAFRelevantPasses handleRelevantPassesDidChange " +
+                                    std::string(QKPassLibraryRelevantPassesDidChangeNotification));
+    EXPECT_LT(configured, catalog);
+    EXPECT_LT(catalog, relevant);
+    EXPECT_LT(relevant, QAFStandInJournal().size());
+}
+
+TEST_F(CompanionAgentTest, TheGateHoldsPassMessagesUntilTheRestrictionLifts) {
+    auto link = QLXTestLink::install();
+    const KQUUID device = KQUUID::random();
+    link->pairWatch(device, QLXDeviceProperties{});
+    auto peer = std::make_shared<QLXPeer>(QAFGeneralServiceName);
+    link->addPeer(device, peer);
+    setRestricted(true);
+    start();
+    agent->setLastKnownResyncID(12);
+    auto& messages = agent->passMessages();
+    messages.sendMessage(QAFGeneralMessageType::NewLibraryHash,
+                         messages.serializedNewLibraryHashSyncIDResyncID(KQData{1, 2}, std::nullopt, std::nullopt));
+    runUntilIdle();
+    EXPECT_TRUE(peer->received().empty());
+    setRestricted(false);
+    ASSERT_EQ(peer->received().size(), 1u);
+    EXPECT_EQ(peer->received()[0].type, 8);
+    EXPECT_EQ(peer->received()[0].priority, QAFPassMessages::kPriority);
+    auto sent = QAFProtoNewLibraryHashRequest::initWithData(peer->received()[0].payload);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->lastKnownResyncID(), 12u);
+}
+
+TEST_F(CompanionAgentTest, TheCatalogIsHandedOnOnlyWhenItChanged) {
+    start();
+    auto catalog = QKCatalog::initWithGroups({{"A", "B"}});
+    QKPassLibrary::sharedInstance().setCatalog(catalog);
+    std::vector<std::shared_ptr<QKCatalog>> answers;
+    for (int i = 0; i < 2; ++i) {
+        agent->fetchCatalogIfChanged([&](std::shared_ptr<QKCatalog> answer) { answers.push_back(answer); });
+        runUntilIdle();
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_TRUE(answers[0]->isEqual(*catalog));
+    EXPECT_FALSE(answers[1]);
+    EXPECT_TRUE(log().contains("Notice: Catalog update not required"));
+}
+
+TEST_F(CompanionAgentTest, DistributedNotificationsGoToTheirHandlers) {
+    start();
+    struct Case {
+        const char* name;
+        KQDictionary userInfo;
+        std::string call;
+    } cases[] = {
+        {QKPassLibraryDidUpdatePassNotification, {},
+         "QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged QKPassLibraryDidUpdatePassNotification"},
+        {QKPassSettingsDidChangeNotification, {},
+         "QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged QKPassSettingsDidChangeNotification"},
+        {QKBulletinWillSendToWatchNotification, {{"sectionID", "com.x.section"}},
+         "QAFRelevantPasses handleBulletinWillSendToWatch com.x.section"},
+        {QKPassDaemonSharedPeerPaymentWebServiceDidChangeNotification, {},
+         "QAWCompanionPeerPaymentStatusObserver handleCompanionPeerPaymentWebServiceContextChanged"},
+    };
+    for (const auto& c : cases) {
+        QAFStandInClearJournal();
+        distributed(c.name, c.userInfo);
+        EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{c.call}) << c.name;
+    }
+    QAFStandInClearJournal();
+    distributed("com.x.unknown");
+    EXPECT_TRUE(QAFStandInJournal().empty());
+    EXPECT_TRUE(log().contains("Error: QIPC stream callback is unhandled!  This is an error."));
+}
+
+TEST_F(CompanionAgentTest, DebugDumpListsTheSecureElementsOnInternalInstalls) {
+    KQDeviceTesting::setInternalInstall(true);
+    registry->setProperty(watch, VXDevicePropertySEID, "SE-1");
+    registry->setProperty(watch, VXDevicePropertyAdditionalSEIDs, KQArray{"SE-2"});
+    KQDeviceTesting::setAnswer("SecureElementIdentifiers", KQArray{"PHONE-SE"});
+    runUntilIdle();
+    start();
+    EXPECT_TRUE(log().contains("Notice: Current pairing ID: " + watch.UUIDString()));
+    EXPECT_TRUE(log().contains("Notice: Current SEIDs: SE-1, SE-2"));
+    EXPECT_FALSE(log().contains("Other pairing IDs and SEIDs"));
+    EXPECT_TRUE(log().contains("Notice: Companion SEID: PHONE-SE"));
+}
+
+// MARK: - Device links
+
+TEST_F(CompanionAgentTest, TheModeFollowsWhetherTheWatchIsStandalone) {
+    start();
+    auto general = agent->generalService();
+    ASSERT_TRUE(general);
+    agent->_createSyncServiceIfNecessary();
+    EXPECT_EQ(agent->generalService(), general);  // same mode, nothing new
+    EXPECT_FALSE(agent->passSyncService());
+
+    // Becoming standalone: the engine is told the library changed, the general service goes.
+    registry->setProperty(watch, QAFDevicePropertyPassesStandalone, true);
+    runUntilIdle();
+    QAFStandInClearJournal();
+    agent->_createSyncServiceIfNecessary();
+    EXPECT_EQ(QAFStandInJournal(), (std::vector<std::string>{"QAWCompanionPassSyncService init",
+                                                             "QAWCompanionPassSyncService start",
+                                                             "QAWCompanionPassSyncService handlePassLibraryChanged"}));
+    EXPECT_FALSE(agent->generalService());
+    EXPECT_TRUE(log().contains("Notice: Tearing down general service now that paired device is standalone"));
+
+    // The reverse is unsupported: logged, the engine dropped, a general service made.
+    registry->setProperty(watch, QAFDevicePropertyPassesStandalone, false);
+    runUntilIdle();
+    agent->_createSyncServiceIfNecessary();
+    EXPECT_TRUE(agent->generalService());
+    EXPECT_FALSE(agent->passSyncService());
+    EXPECT_TRUE(log().contains("Error: Paired device downgraded to non-standalone. This is not a supported configuration!"));
+}
+
+TEST_F(CompanionAgentTest, AStandaloneWatchAtFirstSetUpGetsAnInitialSync) {
+    registry->setProperty(watch, QAFDevicePropertyPassesStandalone, true);
+    runUntilIdle();
+    start();
+    EXPECT_FALSE(agent->generalService());
+    ASSERT_TRUE(agent->passSyncService());
+    EXPECT_EQ(count("QAWCompanionPassSyncService initiateSync"), 1u);
+}
+
+TEST_F(CompanionAgentTest, OnlyTheBuildVersionWakesThePropertyObserver) {
+    start();
+    registry->setProperty(watch, QAFDevicePropertyPassesStandalone, true);
+    runUntilIdle();
+    EXPECT_TRUE(agent->generalService());  // not observed
+    registry->setSystemBuildVersion(watch, "17A1");
+    runUntilIdle();
+    EXPECT_FALSE(agent->generalService());
+    EXPECT_TRUE(agent->passSyncService());
+}
+
+TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
+    auto link = QLXTestLink::install();
+    const KQUUID device = KQUUID::random();
+    link->pairWatch(device, QLXDeviceProperties{});
+    auto general = std::make_shared<QLXPeer>(QAFGeneralServiceName);
+    auto relevancy = std::make_shared<QLXPeer>(QAFRelevancyServiceName);
+    link->addPeer(device, general);
+    link->addPeer(device, relevancy);
+    start();
+    ASSERT_TRUE(agent->generalService());
+    struct Case {
+        std::shared_ptr<QLXPeer> peer;
+        uint16_t type;
+        const char* call;  // nullptr: logged and dropped
+    } cases[] = {
+        {general, 6, "QAFCompanionPassSyncRoad handleWatchInitiatedDeletePassRequest"},
+        {general, 9, "QAFCompanionPassSyncRoad handleWatchReceivedNewLibraryHashRequest"},
+        {general, 10, "QAFCompanionPassSyncRoad handleWatchInitiatedAddPassRequest"},
+        {general, 40, "QAWBulletinManager insertTermsAndConditionsBulletin"},
+        {relevancy, 3, "QAFRelevantPasses fetchRelevantPassesAndNotifyWatch"},
+        {general, 5, nullptr},
+        {relevancy, 4, nullptr},
+    };
+    for (const auto& c : cases) {
+        QAFStandInClearJournal();
+        log().clear();
+        c.peer->sendProtobuf(c.type, KQData{});
+        runUntilIdle();
+        const std::string label = c.peer->service() + " " + std::to_string(c.type);
+        if (c.call) {
+            EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{c.call}) << label;
+        } else {
+            EXPECT_TRUE(QAFStandInJournal().empty()) << label;
+            EXPECT_TRUE(log().contains("Error: QLX service incoming unhandled protobuf")) << label;
+        }
+    }
+}
+
+TEST_F(CompanionAgentTest, ErrorThirtyTwoOnTheGeneralServiceOpensAWindowThatALaterOneMoves) {
+    start();
+    auto error = [](int64_t code) { return KQError::make("QLXErrorDomain", code); };
+    auto sent = [&](const QLXServiceRef& service, bool success, KQErrorRef e) {
+        agent->serviceAccountIdentifierDidSendWithSuccessError(service, nullptr, "MSG", success, e);
+        runUntilIdle();
+    };
+    // Nothing opens it but a failed general send with code 32.
+    sent(agent->relevancyService(), false, error(32));
+    sent(agent->generalService(), false, error(31));
+    sent(agent->generalService(), true, nullptr);
+    sent(QLXService::initWithService(QAFGeneralServiceName), false, error(32));  // not the current one
+    EXPECT_FALSE(agent->shouldDropQLXMessages());
+
+    QAFStandInClearJournal();
+    sent(agent->generalService(), false, error(32));
+    EXPECT_TRUE(agent->shouldDropQLXMessages());
+    advance(200);
+    sent(agent->generalService(), false, error(32));
+    advance(299);
+    EXPECT_TRUE(agent->shouldDropQLXMessages());
+    EXPECT_EQ(count("QAFCompanionPassSyncRoad doFullSync nil"), 0u);
+    advance(2);
+    EXPECT_FALSE(agent->shouldDropQLXMessages());
+    EXPECT_EQ(count("QAFCompanionPassSyncRoad doFullSync nil"), 1u);
+    advance(1000);
+    EXPECT_EQ(count("QAFCompanionPassSyncRoad doFullSync nil"), 1u);
+}
+
+TEST_F(CompanionAgentTest, EverySendResultNotesTheDelivery) {
+    start();
+    auto store = QAWOutstandingPassDeletionStore::sharedOutstandingDeletionStore();
+    for (bool success : {true, false}) {
+        const std::string id = success ? "SENT" : "FAILED";
+        store->noteDeletionPendingForUniqueID("P-" + id);
+        store->noteDeletionSentForUniqueIDMessageID("P-" + id, id);
+        ASSERT_TRUE(store->outstandingMessageRecords().objectForKey(id).isDictionary());
+        agent->serviceAccountIdentifierDidSendWithSuccessError(agent->generalService(), nullptr, id, success,
+                                                               success ? nullptr : KQError::make("x", 1));
+        runUntilIdle();
+        EXPECT_TRUE(store->outstandingMessageRecords().objectForKey(id).isNil()) << id;
+    }
+}
+
+TEST_F(CompanionAgentTest, ResyncNeededSendsChangedAndRemovesWatchOnlyPasses) {
+    start();
+    auto database = agent->trovikDatabase();
+    ASSERT_TRUE(database);
+    for (const char* id : {"SAME", "CHANGED", "NOHASH"}) {
+        auto pass = QKPass::init();
+        pass->uniqueID = id;
+        pass->serialNumber = id;
+        ASSERT_TRUE(database->savePassIsLocalPass(pass, false));
+    }
+    runUntilIdle();
+    EXPECT_EQ(count("QAFCompanionPassSyncRoad handleWatchDatabaseChanged"), 3u);
+    auto hashes = database->manifestHashesForBriselMajorVersion(QAFCompanionAgent::versionForCompleteHash());
+    ASSERT_EQ(hashes.size(), 3u);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> ids;
+        std::vector<KQData> hashes;
+        std::optional<uint32_t> resyncID;
+        std::string call;
+    } cases[] = {
+        {"differences", {"SAME", "CHANGED", "WATCHONLY"}, {hashes["SAME"], KQData{1}, KQData{2}}, 4,
+         "QAFCompanionPassSyncRoad resync updates [CHANGED,NOHASH] removals [WATCHONLY] 4"},
+        {"all equal", {"SAME", "CHANGED", "NOHASH"}, {hashes["SAME"], hashes["CHANGED"], hashes["NOHASH"]}, std::nullopt,
+         "QAFCompanionPassSyncRoad resync updates [] removals [] nil"},
+        {"fewer hashes: an ID without one counts as changed", {"SAME", "NOHASH", "GONE"}, {hashes["SAME"]}, 1,
+         "QAFCompanionPassSyncRoad resync updates [CHANGED,NOHASH] removals [GONE] 1"},
+        {"more hashes than IDs", {"SAME"}, {hashes["SAME"], KQData{9}}, 2,
+         "QAFCompanionPassSyncRoad resync updates [CHANGED,NOHASH] removals [] 2"},
+    };
+    for (const auto& c : cases) {
+        QAFStandInClearJournal();
+        auto request = QAFProtoResyncNeededRequest::init();
+        request->setUniqueIDs(c.ids);
+        request->setManifestHashes(c.hashes);
+        if (c.resyncID) request->setResyncID(*c.resyncID);
+        agent->resyncNeededRequest(QLXProtobuf::initWithProtobufData(request->data(), 4, false));
+        runUntilIdle();
+        EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{c.call}) << c.name;
+    }
+    EXPECT_EQ(agent->workQueue()->pendingCount(), 0u);
+
+    // A full resync skips the comparison; an undecodable message is dropped.
+    QAFStandInClearJournal();
+    auto full = QAFProtoResyncNeededRequest::init();
+    full->setFullResyncNeeded(true);
+    agent->resyncNeededRequest(QLXProtobuf::initWithProtobufData(full->data(), 4, false));
+    agent->resyncNeededRequest(QLXProtobuf::initWithProtobufData(KQData{0xff, 0xff, 0xff}, 4, false));
+    runUntilIdle();
+    EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{"QAFCompanionPassSyncRoad doFullSync nil"});
+    EXPECT_TRUE(log().contains("Warning: Full resync requested"));
+    EXPECT_TRUE(log().contains("Error: Could not decode resync needed request; dropping it"));
+}
+
+// MARK: - Preferences
+
+TEST_F(CompanionAgentTest, StartUpRemovesOldLoggingKeysOnlyOnInternalInstallsAndMirrorsNothing) {
+    auto prefs = KQPreferences::sharedInstance();
+    prefs->setValueForKey(QKManagedPreferencesDomain, QKCPLogLevelKey, int64_t(3));
+    for (bool internal : {false, true}) {
+        KQDeviceTesting::setInternalInstall(internal);
+        for (const char* key : {"Log", "Log.General", "Log.Quarrow", "Log.Relevance"})
+            prefs->setValueForKey(QAFDefaultsDomain, key, true);
+        prefs->setValueForKey(QKQuarrowDomain, "LogCrashReporter", true);
+        QEJManager::clearJournal();
+        agent = QAFCompanionAgent::init();
+        const bool kept = !prefs->valueForKey(QAFDefaultsDomain, "Log.General").isNil();
+        EXPECT_EQ(kept, !internal);
+        EXPECT_EQ(prefs->valueForKey(QKQuarrowDomain, "LogCrashReporter").isNil(), internal);
+        EXPECT_EQ(QEJDomainAccessor::initWithDomain(QKManagedPreferencesDomain)->objectForKey(QKCPLogLevelKey).isNil(),
+                  !internal);
+        EXPECT_TRUE(QEJManager::journal().empty()) << internal;  // no manager yet
+        runUntilIdle();
+        agent.reset();
+        runUntilIdle();
+    }
+}
+
+TEST_F(CompanionAgentTest, PreferenceNotificationsMirrorTheirKeys) {
+    start();
+    KQPreferences::sharedInstance()->setValueForKey(QKQuarrowDomain, "EnvironmentName", "Test");
+    QEJManager::clearJournal();
+    kelpra(QKQuarrowPreferencesChangedNotification);
+    auto journal = QEJManager::journal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].domain, QKQuarrowDomain);
+    EXPECT_TRUE(journal[0].userDefaults);
+    EXPECT_EQ(journal[0].keys.size(), 14u);
+    EXPECT_EQ(journal[0].values, (KQDictionary{{"EnvironmentName", "Test"}}));
+
+    QEJManager::clearJournal();
+    kelpra(QKGlobalPreferencesChangedNotification);
+    journal = QEJManager::journal();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0].domain, QEJGlobalDomain);
+    EXPECT_EQ(journal[0].keys.size(), 7u);
+    EXPECT_EQ(journal[1].domain, QKPassDaemonDomain);
+    EXPECT_EQ(journal[1].keys, std::vector<std::string>{"QKNFCPassKeyOptional"});
+
+    QEJManager::clearJournal();
+    kelpra(QKLoggingPreferencesChangedNotification);
+    journal = QEJManager::journal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_FALSE(journal[0].userDefaults);
+    EXPECT_EQ(journal[0].keys, std::vector<std::string>{QKCPLogLevelKey});
+
+    QEJManager::clearJournal();
+    QAFStandInClearJournal();
+    kelpra(QKPaymentOptionsDefaultsChangedNotification);
+    kelpra("com.x.other");
+    EXPECT_TRUE(QEJManager::journal().empty());
+    EXPECT_EQ(QAFStandInJournal(),
+              std::vector<std::string>{"QAFRemoteAdminConnectionServiceAgent handlePaymentOptionsDefaultsChanged"});
+}
+
+}  // namespace
