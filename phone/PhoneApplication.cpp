@@ -255,10 +255,14 @@ void PhoneApplication::applicationWillResignActive(UXApplication&) {
 }
 
 void PhoneApplication::applicationDidEnterBackground(UXApplication&) {
+    if (rootController_)
+        if (auto* base = PhoneBaseViewControllerOf(rootController_->baseViewController())) base->applicationWillSuspend();
     KQNotificationCenter::defaultCenter().postNotificationName(PhoneApplicationDeactivatedNotification);
 }
 
 void PhoneApplication::applicationWillEnterForeground(UXApplication&) {
+    if (rootController_)
+        if (auto* base = PhoneBaseViewControllerOf(rootController_->baseViewController())) base->applicationDidResume();
     KQNotificationCenter::defaultCenter().postNotificationName(PhoneApplicationActivatedNotification);
 }
 

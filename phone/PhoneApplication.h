@@ -116,7 +116,7 @@ public:
     void applicationWillResignActive(UXApplication& application) override;
     void applicationDidEnterBackground(UXApplication& application) override;
     void applicationWillEnterForeground(UXApplication& application) override;
-    void applicationDidReceiveMemoryWarning(UXApplication& application) override { didReceiveMemoryWarning(); }
+    void applicationDidReceiveMemoryWarning(UXApplication&) override { didReceiveMemoryWarning(); }
     void applicationWillSuspendForEventsOnly();
     void applicationDidResumeForEventsOnly();
     bool applicationSuspendWithSettings(KQDictionary& settings) override;

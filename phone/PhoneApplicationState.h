@@ -18,7 +18,11 @@
 #include "platform/stores/telephony/WXCallHistoryController.h"
 
 struct PhoneProcessState {
-    ~PhoneProcessState() { KQNotificationCenter::defaultCenter().removeObserver(contactStoreObserver); }
+    ~PhoneProcessState()
+    {
+        KQNotificationCenter::defaultCenter().removeObserver(contactStoreObserver);
+        KQNotificationCenter::defaultCenter().removeObserver(localeBadgeObserver);
+    }
     std::mutex mutex;
     std::shared_ptr<KQNumberFormatter> numberFormatter;
     KQOnce historyOnce;
@@ -43,6 +47,8 @@ struct PhoneProcessState {
     // Main thread only.
     KDCardfileRef cardfile;
 
+    // The tab bar's refresh of every badge on a new locale, registered once.
+    KQObserverToken localeBadgeObserver;
     std::shared_ptr<KQObject> dashloManager;
     KQOnce dashloOnce;
 };

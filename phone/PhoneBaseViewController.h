@@ -56,7 +56,31 @@ public:
     virtual bool shouldDisableEdgeClip() const { return false; }
     // The launch image the controller's class names; none for none.
     virtual std::optional<std::string> defaultPNGName() const { return std::nullopt; }
+    // The application moves to the background, or back.
+    virtual void applicationWillSuspend() {}
+    virtual void applicationDidResume() {}
 };
+
+// What a tab's screen answers the tab bar.
+class PhoneTabViewController {
+public:
+    virtual ~PhoneTabViewController() = default;
+    virtual int64_t tabViewType() const = 0;
+    virtual bool respondsToHandleURL() const { return false; }
+    virtual void handleURL(const KQURL& url) { (void)url; }
+};
+
+// The car-screen manager's window; none while no car screen is connected.
+class PhoneDashloManaging {
+public:
+    virtual ~PhoneDashloManaging() = default;
+    virtual std::shared_ptr<class UXWindow> dashloWindow() const = 0;
+};
+
+// Posted by the tab bar when a voicemail link asks the car screen to play a message.
+inline constexpr const char PHDashloVoicemailViewControllerPlayVoicemailEventNotification[] =
+    "PHDashloVoicemailViewControllerPlayVoicemailEventNotification";
+inline constexpr const char kPHDashloVoicemailViewControllerVoicemailIDKey[] = "kPHDashloVoicemailViewControllerVoicemailIDKey";
 
 class PhoneContactsScreen {
 public:
@@ -65,6 +89,11 @@ public:
     virtual void popToRootViewControllerAnimated(bool animated) = 0;
     // The contact list starts searching.
     virtual void startSearching() = 0;
+    virtual void showCardForContactAnimated(const PCContactRef& contact, bool animated)
+    {
+        (void)contact;
+        (void)animated;
+    }
 };
 
 class PhoneTabBarControlling {

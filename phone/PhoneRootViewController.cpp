@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "phone/PhoneApplication.h"
+#include "phone/PhoneTabBarController.h"
 #include "phone/shared/PHPreferences.h"
 #include "phone/shared/PHUIConfiguration.h"
 #include "platform/core/KQAssert.h"
@@ -69,6 +70,21 @@ PhoneRootViewController::~PhoneRootViewController() {
 
 std::shared_ptr<PhoneApplication> PhoneRootViewController::application() const {
     return kq::as<PhoneApplication>(UXApplication::sharedApplication());
+}
+
+PHBadge PhoneRootViewController::applicationBadge() {
+    PHBadge badge = PHBadgeZero;
+    auto app = application();
+    auto tabs = kq::as<PhoneTabBarController>(baseViewController());
+    if (!app || !tabs) return badge;
+    auto badgeOf = [&](int64_t type) {
+        auto* badgeable = dynamic_cast<const PhoneBadgeable*>(tabs->viewControllerForTabViewType(type).get());
+        return badgeable ? badgeable->badge() : PHBadgeZero;
+    };
+    if (app->showsPhoneVoicemail()) badge = PHBadgeAdd(badge, badgeOf(PhoneTabViewTypeVoicemail));
+    if (app->badgesMissedTelephonyCalls() || app->badgesMissedOcutelVideo() || app->badgesMissedOcutelAudio())
+        badge = PHBadgeAdd(badge, badgeOf(PhoneTabViewTypeRecents));
+    return badge;
 }
 
 void PhoneRootViewController::loadView() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "phone/PHBadge.h"
 #include "phone/PhoneBaseViewController.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXView.h"
@@ -63,6 +64,9 @@ public:
     static std::shared_ptr<PhoneRootViewController> init();
     ~PhoneRootViewController() override;
 
+    // The whole app's badge: the Voicemail tab's when the app shows voicemail, plus the Recents
+    // tab's once when it badges any kind of missed call.
+    PHBadge applicationBadge();
     const std::shared_ptr<PhoneContentView>& contentView();
     bool isContentViewLoaded() const { return contentView_ != nullptr; }
     void loadView() override;

@@ -5,6 +5,7 @@
 //       controller and whether its content view has the root's bounds, and fails unless each one
 //       given is so
 //   {"step": "phoneTabs"}   logs the tab the base view controller shows (0 without a tab bar)
+// (A report lists the tab bar's items with their badges.)
 
 #include "phone/PhoneApplication.h"
 #include "phone/PhoneRootViewController.h"

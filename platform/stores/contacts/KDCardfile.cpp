@@ -120,7 +120,7 @@ size_t KDCardfile::callbackCount() const {
 PCContactRef KDCardfile::personWithRecordID(int64_t recordID) const {
     auto store = PCContactStore::init();
     if (!store || recordID <= 0) return nullptr;
-    auto request = PCContactFetchRequest::initWithKeysToFetch({});
+    auto request = PCContactFetchRequest::initWithKeysToFetch({PCContactLegacyIdentifierKey});
     request->setPredicate(PCContactPredicate::predicateForContactsWithLegacyIdentifier(recordID));
     PCContactRef found;
     store->enumerateContactsWithFetchRequestError(request, nullptr, [&](const PCContactRef& contact, bool* stop) {
@@ -128,6 +128,12 @@ PCContactRef KDCardfile::personWithRecordID(int64_t recordID) const {
         *stop = true;
     });
     return found;
+}
+
+PCContactRef KDCardfile::personMatchingUserActivityUserInfo(const KQDictionary& userInfo) const {
+    KQValue recordID = userInfo.get(KQValue(KDCardfileUserActivityPersonRecordIDKey));
+    if (!recordID.isInteger()) return nullptr;
+    return personWithRecordID(recordID.integerValue());
 }
 
 void KDCardfileTesting::setAuthorizationStatus(PCAuthorizationStatus status) {

@@ -17,6 +17,8 @@
 #include "platform/stores/contacts/PCContact.h"
 #include "platform/stores/contacts/PCFavorites.h"
 
+inline constexpr const char KDCardfileUserActivityPersonRecordIDKey[] = "KDPersonRecordID";
+
 class KDCardfile;
 using KDCardfileRef = std::shared_ptr<KDCardfile>;
 using KDCardfileCallback = std::function<void(const KDCardfileRef& cardfile, void* context)>;
@@ -41,6 +43,10 @@ public:
     size_t callbackCount() const;
     // The person whose legacy record identifier that is; none when there is none.
     PCContactRef personWithRecordID(int64_t recordID) const;
+    // The person a continued viewing-card activity names: its user
+    // information's KDCardfileUserActivityPersonRecordIDKey, a positive
+    // integer; none for anything else.
+    PCContactRef personMatchingUserActivityUserInfo(const KQDictionary& userInfo) const;
 
     struct Impl;
 
