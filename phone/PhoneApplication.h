@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "phone/PhoneBaseViewController.h"
 #include "phone/shared/PHPreferences.h"
 #include "platform/core/KQURL.h"
 #include "platform/intl/KQNumberFormatter.h"
@@ -192,6 +193,17 @@ public:
     void _revertCardfile();
     void _releaseCardfile();
 
+    // Performance-test hooks: internal installs only, from the test runner.
+    bool runTestOptions(const std::string& name, const KQDictionary& options) override;
+    void startScrollTest();
+    void _scroll();
+    void startSwitchTest(int64_t iterations);
+    void runSwitchTabTest(const std::shared_ptr<PhoneTabBarControlling>& tabBar, int64_t fromTab, int64_t toTab,
+                          int64_t iterations);
+    void startTestOnMainThread(const std::string& name);
+    void finishTestOnMainThread(const std::string& name);
+    void failTestOnMainThread(const std::string& name, const std::string& reason);
+
     // Process-wide state of the app, for tests.
     static void _resetProcessState();
 
@@ -275,3 +287,13 @@ protected:
 private:
     KQObserverToken subscriptionObserver_;
 };
+
+// The cold and warm tab-switch tests any tab screen takes part in (names
+// beginning with "ColdSwitch" or "WarmSwitch"): the start now, the finish
+// on the next run-loop turn.
+namespace UXViewControllerTesting {
+void willStartTest(const std::string& name);
+// Switches to the screen's tab; false for other names.
+bool runTestOptions(const UXViewController& screen, const std::string& name, const KQDictionary& options);
+void _finishSwitchTest();
+}  // namespace UXViewControllerTesting

@@ -49,6 +49,11 @@ struct PhoneProcessState {
 
     // The tab bar's refresh of every badge on a new locale, registered once.
     KQObserverToken localeBadgeObserver;
+    // The performance tests.
+    std::string testName;
+    KQDictionary testOptions;
+    int32_t scrollDelta = 0, scrollIterations = 0;
+    std::string switchTestName;
     std::shared_ptr<KQObject> dashloManager;
     KQOnce dashloOnce;
 };

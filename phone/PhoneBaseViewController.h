@@ -68,6 +68,8 @@ public:
     virtual int64_t tabViewType() const = 0;
     virtual bool respondsToHandleURL() const { return false; }
     virtual void handleURL(const KQURL& url) { (void)url; }
+    // The list the scroll test scrolls: its collection view, else its table; none without one.
+    virtual std::shared_ptr<class UXScrollView> scrollViewForTesting() const { return nullptr; }
 };
 
 // The car-screen manager's window; none while no car screen is connected.

@@ -60,6 +60,7 @@ class PhoneStandInRecentsTab : public PhoneStandInTab {
 public:
     static std::shared_ptr<PhoneStandInRecentsTab> init();
     const std::shared_ptr<UXTableView>& tableView() const { return table_; }
+    std::shared_ptr<UXScrollView> scrollViewForTesting() const override { return table_; }
 
 protected:
     PhoneStandInRecentsTab() = default;

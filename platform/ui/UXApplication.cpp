@@ -59,6 +59,36 @@ void UXApplication::finishedTestExtraResults(const std::string& name, const KQDi
 {
     harnessCalls_.push_back("finished " + name);
 }
+void UXApplication::startedSubTestForTest(const std::string& subTest, const std::string& name)
+{
+    harnessCalls_.push_back("started " + subTest + " in " + name);
+}
+
+void UXApplication::finishedSubTestForTest(const std::string& subTest, const std::string& name)
+{
+    harnessCalls_.push_back("finished " + subTest + " in " + name);
+}
+
+void UXApplication::finishedTestWaitForCommitExtraResults(const std::string& name, bool waitForCommit,
+                                                          const KQDictionary& results)
+{
+    if (!waitForCommit) return finishedTestExtraResults(name, results);
+    std::weak_ptr<UXApplication> weak = kq::weakSelf(this);
+    installLayerCommitCompletionBlock([weak, name, results] {
+        if (auto self = weak.lock()) self->finishedTestExtraResults(name, results);
+    });
+}
+
+void UXApplication::runScrollTestIterationsDelta(const std::string& name, int64_t iterations, int64_t delta)
+{
+    harnessCalls_.push_back("scroll " + name + " iterations=" + std::to_string(iterations) + " delta=" + std::to_string(delta));
+}
+
+void UXApplication::installLayerCommitCompletionBlock(std::function<void()> block)
+{
+    KQQueue::main()->async(std::move(block));
+}
+
 std::vector<std::string> UXApplicationTesting::harnessCalls() { return UXApplication::sharedApplication()->harnessCalls_; }
 
 void UXApplication::failedTestWithFailure(const std::string& name, const std::string& failure)

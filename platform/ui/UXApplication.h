@@ -313,6 +313,15 @@ public:
     void finishedTestExtraResults(const std::string& name, const KQDictionary& results);
     void finishedTest(const std::string& name) { finishedTestExtraResults(name, {}); }
     void failedTestWithFailure(const std::string& name, const std::string& failure);
+    // "started <sub> in <name>", "finished <sub> in <name>".
+    void startedSubTestForTest(const std::string& subTest, const std::string& name);
+    void finishedSubTestForTest(const std::string& subTest, const std::string& name);
+    // "finished <name>", recorded once the next interface commit has run when `waitForCommit`.
+    void finishedTestWaitForCommitExtraResults(const std::string& name, bool waitForCommit, const KQDictionary& results);
+    // The harness's scroll test of a scroll view: "scroll <name> iterations=<n> delta=<d>".
+    void runScrollTestIterationsDelta(const std::string& name, int64_t iterations, int64_t delta);
+    // Runs `block` once, at the next interface commit (the next turn of the main queue).
+    static void installLayerCommitCompletionBlock(std::function<void()> block);
 
     // Background tasks: time the app asks for to finish work in the
     // background. The expiry handler runs when the test face expires the
