@@ -131,3 +131,40 @@ TEST_F(ConfigurationTest, TheCentreSquareSitsOnTheLongerAxis) {
 }
 
 }  // namespace
+
+#include "phone/shared/PHTextCycleLabel.h"
+#include "platform/ui/UXLayer.h"
+
+namespace {
+
+class TextCycleLabelTest : public PhoneTest {};
+
+TEST_F(TextCycleLabelTest, CyclesEveryTwoAndAHalfSecondsWithAFadeUntilTextComesFromOutside) {
+    auto label = PHTextCycleLabel::initWithFrame({0, 0, 100, 20});
+    label->startCyclingStrings();
+    EXPECT_FALSE(label->isCycling()) << "nothing without strings";
+    label->setCycleStrings({"Mobile", "Home", "Work"});
+    label->startCyclingStrings();
+    EXPECT_EQ(label->text(), std::optional<std::string>("Mobile"));
+    advance(2.4);
+    EXPECT_EQ(label->text(), std::optional<std::string>("Mobile"));
+    EXPECT_FALSE(label->layer()->transitionForKey(PHTextCycleLabelTransitionKey));
+    advance(0.1);
+    EXPECT_EQ(label->text(), std::optional<std::string>("Home"));
+    auto fade = label->layer()->transitionForKey(PHTextCycleLabelTransitionKey);
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->type, "fade");
+    EXPECT_EQ(fade->duration, 0.699999988079071);
+    EXPECT_EQ(fade->timingFunction, "easeInEaseOut");
+    advance(5);
+    EXPECT_EQ(label->text(), std::optional<std::string>("Mobile")) << "wraps round";
+    EXPECT_EQ(label->layer()->_addedTransitions(), 3);
+
+    label->setText(std::string("Fixed"));
+    EXPECT_FALSE(label->isCycling());
+    EXPECT_EQ(label->currentCycleStringIndex(), 0);
+    advance(10);
+    EXPECT_EQ(label->text(), std::optional<std::string>("Fixed"));
+}
+
+}  // namespace
