@@ -19,6 +19,7 @@ struct DiagnosticsState {
     std::map<std::string, int64_t> counters;
     std::map<std::string, std::vector<double>> distributions;
     bool failNextSubmission = false;
+    bool failNextContainerRequest = false;
     std::vector<KQStackshotRequest> stackshots;
 };
 

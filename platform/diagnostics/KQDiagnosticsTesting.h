@@ -31,6 +31,8 @@ public:
     static std::vector<OWDSubmittedMetric> submittedMetrics(uint32_t identifier);
     // The next submission is refused.
     static void failNextSubmission();
+    // The next newMetricContainerWithIdentifier answers none.
+    static void failNextContainerRequest();
 
     // nullopt when never set (or cleared).
     static std::optional<int64_t> counterValue(const std::string& key);

@@ -89,6 +89,14 @@ std::shared_ptr<OWDMetricContainer> OWDServerConnection::newMetricContainerWithI
         KQLogError(diagnosticsLog(), "Metric 0x%x is not of component %u", identifier, componentId_);
         return nullptr;
     }
+    {
+        auto& st = diagnosticsState();
+        std::lock_guard<std::mutex> lock(st.mutex);
+        if (st.failNextContainerRequest) {
+            st.failNextContainerRequest = false;
+            return nullptr;
+        }
+    }
     auto container = std::shared_ptr<OWDMetricContainer>(new OWDMetricContainer());
     container->metricId_ = identifier;
     return container;
@@ -148,6 +156,12 @@ void KQDiagnosticsTesting::failNextSubmission() {
     st.failNextSubmission = true;
 }
 
+void KQDiagnosticsTesting::failNextContainerRequest() {
+    auto& st = diagnosticsState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    st.failNextContainerRequest = true;
+}
+
 void KQDiagnosticsTesting::reset() {
     std::vector<OWDSubmittedMetric> dropped;
     auto& st = diagnosticsState();
@@ -156,5 +170,6 @@ void KQDiagnosticsTesting::reset() {
     st.counters.clear();
     st.distributions.clear();
     st.failNextSubmission = false;
+    st.failNextContainerRequest = false;
     st.stackshots.clear();
 }

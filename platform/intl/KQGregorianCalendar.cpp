@@ -82,6 +82,20 @@ std::shared_ptr<KQGregorianCalendar> KQGregorianCalendar::currentCalendar() {
     return calendarWithTimeZone(KQTimeZone::systemTimeZone(), KQLocale::currentLocale()->localeIdentifier());
 }
 
+std::shared_ptr<KQGregorianCalendar> KQGregorianCalendar::gregorianCalendar() {
+    return calendarWithTimeZone(KQTimeZone::systemTimeZone(), "en_US");
+}
+
+size_t KQDateComponentsHash::operator()(const KQDateComponents& c) const {
+    uint64_t h = 1469598103934665603ull;
+    for (const auto* field : {&c.era, &c.year, &c.month, &c.day, &c.hour, &c.minute, &c.second, &c.weekday, &c.weekdayOrdinal,
+                              &c.weekOfMonth, &c.weekOfYear, &c.yearForWeekOfYear}) {
+        uint64_t v = field->has_value() ? uint64_t(**field) * 2 + 1 : 0;
+        h = (h ^ v) * 1099511628211ull;
+    }
+    return size_t(h);
+}
+
 std::shared_ptr<KQGregorianCalendar> KQGregorianCalendar::calendarWithTimeZone(std::shared_ptr<KQTimeZone> zone,
                                                                                const std::string& localeIdentifier) {
     auto calendar = std::shared_ptr<KQGregorianCalendar>(new KQGregorianCalendar());

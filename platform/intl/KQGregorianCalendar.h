@@ -8,7 +8,9 @@
 // the two by default; wall times it skips (the spring hour) move forward by
 // the length of the gap, so 02:30 on a spring-forward night is 03:30.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +52,13 @@ struct KQDateComponents {
     bool operator==(const KQDateComponents&) const = default;
 };
 
+// Equal components hash alike, so they key hashed maps.
+struct KQDateComponentsHash {
+    size_t operator()(const KQDateComponents& c) const;
+};
+template <>
+struct std::hash<KQDateComponents> : KQDateComponentsHash {};
+
 enum class KQRepeatedWallTime : uint8_t { First, Last };
 
 class KQGregorianCalendar : public KQObject {
@@ -58,6 +67,8 @@ class KQGregorianCalendar : public KQObject {
 public:
     // The system zone and the current locale's first weekday, read now.
     static std::shared_ptr<KQGregorianCalendar> currentCalendar();
+    // A fixed Gregorian calendar in the system zone, the same whatever the user's locale.
+    static std::shared_ptr<KQGregorianCalendar> gregorianCalendar();
     // A zone of nil is the system zone; the locale (an identifier) sets the first weekday.
     static std::shared_ptr<KQGregorianCalendar> calendarWithTimeZone(std::shared_ptr<KQTimeZone> zone,
                                                                      const std::string& localeIdentifier = "en_US");

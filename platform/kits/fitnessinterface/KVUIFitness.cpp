@@ -1,6 +1,7 @@
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -11,6 +12,8 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/fitnessinterface/KVUITesting.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/stores/health/XJQuantity.h"
 
 namespace {
 
@@ -27,8 +30,17 @@ struct State {
     bool gleven = true;
     std::optional<std::string> energySuffix = std::string("KCAL");
     std::map<TypeKey, std::vector<uint64_t>> enabled;
+    std::map<KVUIDistanceType, std::string> distanceUnits;
+    std::optional<std::string> energyUnit;
+    std::vector<KVUITesting::FormattingCall> calls;
+    std::optional<uint32_t> seed;
+    uint64_t seedGeneration = 0;  // each setting starts the sequence again
 
     void clear() {
+        distanceUnits.clear();
+        energyUnit.reset();
+        calls.clear();
+        seed.reset();
         wheelchair = false;
         heartRate = true;
         gleven = true;
@@ -73,7 +85,24 @@ std::vector<std::shared_ptr<KVUIWorkoutActivityType>> makeTypes(const std::vecto
     return out;
 }
 
+void record(std::string name, std::vector<std::string> arguments) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.calls.push_back({std::move(name), std::move(arguments)});
+}
+
+std::string num(double v) { return KQFormat("%g", v); }
+
+std::string defaultDistanceUnit(KVUIDistanceType type) { return type == KVUIDistanceType::Swimming ? "yd" : "mi"; }
+
 }  // namespace
+
+std::optional<std::pair<uint32_t, uint64_t>> kq_detail_KVUIRandomSeed() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.seed) return std::nullopt;
+    return std::make_pair(*s.seed, s.seedGeneration);
+}
 
 std::shared_ptr<KQBundle> KVUIBundle() { return KQBundle::bundleWithPath(KQRoot::resolve(KVUIBundlePath)); }
 
@@ -200,6 +229,24 @@ uint64_t KVUIWorkoutSettingsManager::disabledIndexForMetricType(uint64_t metricT
     return index;
 }
 
+std::shared_ptr<KVUIModel> KVUIModel::initWithHealthStore(std::shared_ptr<XJHealthStore> store) {
+    auto model = std::shared_ptr<KVUIModel>(new KVUIModel());
+    model->store_ = std::move(store);
+    return model;
+}
+
+std::string KVUILocalizedNameForIndoorAgnosticActivityType(uint64_t identifier) {
+    auto bundle = KVUIBundle();
+    std::string key = "ACTIVITY_AGNOSTIC_" + std::to_string(identifier);
+    return bundle ? bundle->localizedStringForKey(key, {}, "Localizable") : key;
+}
+
+std::string KVUILocalizedNameForStrokeStyle(int64_t strokeStyle) {
+    auto bundle = KVUIBundle();
+    std::string key = "STROKE_STYLE_" + std::to_string(strokeStyle);
+    return bundle ? bundle->localizedStringForKey(key, {}, "Localizable-Wispel") : key;
+}
+
 bool KVUIModel::isWheelchairUser() {
     State& s = state();
     std::lock_guard lock(s.mutex);
@@ -230,10 +277,56 @@ std::optional<std::string> KVUIUnitManager::energyUnitSuffix() const {
     return s.energySuffix;
 }
 
+std::shared_ptr<const XJUnit> KVUIUnitManager::userActiveEnergyBurnedUnit() const {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.energyUnit) return XJUnit::unitFromString(*s.energyUnit);
+    if (s.energySuffix == "KJ") return XJUnit::unitFromString("kJ");
+    if (s.energySuffix == "CALORIES") return XJUnit::largeCalorieUnit();
+    return XJUnit::kilocalorieUnit();
+}
+
+std::shared_ptr<const XJUnit> KVUIUnitManager::userDistanceUnitForDistanceType(KVUIDistanceType type) const {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    auto found = s.distanceUnits.find(type);
+    return XJUnit::unitFromString(found != s.distanceUnits.end() ? found->second : defaultDistanceUnit(type));
+}
+
+void KVUIUnitManager::setUserDistanceUnitForDistanceType(std::shared_ptr<const XJUnit> unit, KVUIDistanceType type) {
+    if (!unit) return;
+    bool changed;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        auto found = s.distanceUnits.find(type);
+        std::string before = found != s.distanceUnits.end() ? found->second : defaultDistanceUnit(type);
+        changed = before != unit->unitString();
+        s.distanceUnits[type] = unit->unitString();
+    }
+    if (changed) KQNotificationCenter::defaultCenter().postNotificationName(kKVUIFitnessUnitPreferencesDidChangeNotification, this);
+}
+
+void KVUIUnitManager::setUserActiveEnergyBurnedUnit(std::shared_ptr<const XJUnit> unit) {
+    if (!unit) return;
+    auto before = userActiveEnergyBurnedUnit();
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        s.energyUnit = unit->unitString();
+    }
+    if (before->unitString() != unit->unitString())
+        KQNotificationCenter::defaultCenter().postNotificationName(kKVUIFitnessUnitPreferencesDidChangeNotification, this);
+}
+
+double KVUIUnitManager::userDistanceInUserUnitForDistanceInMeters(double meters, KVUIDistanceType type) const {
+    return XJQuantity::quantityWithUnitDoubleValue(XJUnit::meterUnit(), meters)->doubleValueForUnit(*userDistanceUnitForDistanceType(type));
+}
+
 std::shared_ptr<KVUIFormattingManager> KVUIFormattingManager::initWithUnitManager(
     const std::shared_ptr<KVUIUnitManager>& units) {
     auto formatting = std::shared_ptr<KVUIFormattingManager>(new KVUIFormattingManager());
-    formatting->units_ = units;
+    formatting->units_ = units ? units : KVUIUnitManager::initWithHealthStore(nullptr);
     return formatting;
 }
 
@@ -243,7 +336,8 @@ std::optional<std::string> KVUIFormattingManager::localizationKeyForEnergyBaseKe
     return baseKey + "_" + *suffix;
 }
 
-std::string KVUIFormattingManager::stringWithNumberDecimalPrecision(double number, int64_t precision) const {
+std::string KVUIFormattingManager::stringWithNumberDecimalPrecision(double number, int64_t precision) {
+    record("stringWithNumber:decimalPrecision:", {num(number), std::to_string(precision)});
     double scale = std::pow(10.0, static_cast<double>(std::max<int64_t>(precision, 0)));
     double rounded = std::round(number * scale) / scale;
     std::string text = KQFormat("%.*f", static_cast<int>(std::max<int64_t>(precision, 0)), rounded);
@@ -252,6 +346,110 @@ std::string KVUIFormattingManager::stringWithNumberDecimalPrecision(double numbe
         if (!text.empty() && text.back() == '.') text.pop_back();
     }
     return text;
+}
+
+namespace {
+std::string clockText(double seconds, bool alwaysHours) {
+    auto total = int64_t(std::llround(std::max(0.0, seconds)));
+    int64_t h = total / 3600, m = (total / 60) % 60, sec = total % 60;
+    if (h > 0 || alwaysHours) return KQFormat("%lld:%02lld:%02lld", (long long)h, (long long)m, (long long)sec);
+    return KQFormat("%lld:%02lld", (long long)m, (long long)sec);
+}
+
+double splitLength(int64_t paceFormat) {
+    switch (paceFormat) {
+    case 2: return 100;
+    case 3: return 50;
+    case 4: return 25;
+    default: return 1;
+    }
+}
+}  // namespace
+
+std::string KVUIFormattingManager::percentStringWithNumber(double fraction) const {
+    record("percentStringWithNumber:", {num(fraction)});
+    return KQFormat("%lld%%", (long long)std::llround(fraction * 100));
+}
+
+std::string KVUIFormattingManager::stringWithDurationDurationFormat(double seconds, int64_t format) const {
+    record("stringWithDuration:durationFormat:", {num(seconds), std::to_string(format)});
+    if (format == 3) return clockText(seconds, true);
+    if (format == 4) {
+        auto total = int64_t(std::llround(std::max(0.0, seconds)));
+        if (total < 3600) return KQFormat("%lld min", (long long)(total / 60));
+        return KQFormat("%lld:%02lld", (long long)(total / 3600), (long long)((total / 60) % 60));
+    }
+    return clockText(seconds, false);
+}
+
+std::string KVUIFormattingManager::stringWithDistanceOverDurationPaceFormat(double meters, double seconds, int64_t paceFormat,
+                                                                           KVUIDistanceType type) const {
+    record("paceStringWithDistance:overDuration:paceFormat:distanceType:",
+           {num(meters), num(seconds), std::to_string(paceFormat), std::to_string(int64_t(type))});
+    double distance = units_->userDistanceInUserUnitForDistanceInMeters(meters, type) / splitLength(paceFormat);
+    if (!(distance > 0) || !(seconds > 0)) return "--";
+    auto per = int64_t(std::llround(seconds / distance));
+    return KQFormat("%lld'%02lld\"", (long long)(per / 60), (long long)(per % 60));
+}
+
+std::string KVUIFormattingManager::swimmingPaceStringWithDistanceDurationPaceFormat(double meters, double seconds,
+                                                                                   int64_t paceFormat) const {
+    record("swimmingPaceStringWithDistance:duration:paceFormat:", {num(meters), num(seconds), std::to_string(paceFormat)});
+    double distance = units_->userDistanceInUserUnitForDistanceInMeters(meters, KVUIDistanceType::Swimming) / splitLength(paceFormat);
+    if (!(distance > 0) || !(seconds > 0)) return "--";
+    return clockText(seconds / distance, false);
+}
+
+std::string KVUIFormattingManager::strokeCountStringWithStrokesDistancePaceFormat(double strokes, double meters,
+                                                                                 int64_t paceFormat) const {
+    record("strokeCountStringWithStrokes:distance:paceFormat:", {num(strokes), num(meters), std::to_string(paceFormat)});
+    double distance = units_->userDistanceInUserUnitForDistanceInMeters(meters, KVUIDistanceType::Swimming) / splitLength(paceFormat);
+    if (!(distance > 0)) return "--";
+    return KQFormat("%lld", (long long)std::llround(strokes / distance));
+}
+
+std::string KVUIFormattingManager::localizedShortUnitStringForUnit(const std::shared_ptr<const XJUnit>& unit) const {
+    record("localizedShortUnitStringForUnit:", {unit ? unit->unitString() : "(null)"});
+    if (!unit) return "";
+    std::string text = unit->unitString();
+    for (auto& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string KVUIFormattingManager::localizedShortUnitStringForDistanceType(KVUIDistanceType type) const {
+    return localizedShortUnitStringForUnit(units_->userDistanceUnitForDistanceType(type));
+}
+
+std::string KVUIFormattingManager::localizedActiveEnergyUnitString() const {
+    return localizedShortUnitStringForUnit(units_->userActiveEnergyBurnedUnit());
+}
+
+double KVUIFormattingManager::energyInUserUnitForKilocalories(double kilocalories) const {
+    return XJQuantity::quantityWithUnitDoubleValue(XJUnit::kilocalorieUnit(), kilocalories)
+        ->doubleValueForUnit(*units_->userActiveEnergyBurnedUnit());
+}
+
+std::string KVUIFormattingManager::localizedActiveEnergyStringWithKilocalories(double kilocalories) const {
+    return stringWithNumberDecimalPrecision(energyInUserUnitForKilocalories(kilocalories), 1);
+}
+
+std::string KVUIFormattingManager::beatsPerMinuteStringWithBeatsPerMinute(double bpm) const {
+    record("beatsPerMinuteStringWithBeatsPerMinute:", {num(bpm)});
+    return KQFormat("%lld", (long long)std::llround(bpm));
+}
+
+std::string KVUIFormattingManager::heartRateStringWithBeatsPerMinute(double bpm) const {
+    return beatsPerMinuteStringWithBeatsPerMinute(bpm) + " BPM";
+}
+
+std::string KVUIFormattingManager::localizedNameForActivityType(uint64_t identifier, int64_t swimmingLocationType, bool indoor) const {
+    record("localizedNameForActivityType:", {std::to_string(identifier), std::to_string(swimmingLocationType), indoor ? "1" : "0"});
+    return KVUILocalizedNameForActivityType(identifier, swimmingLocationType, indoor);
+}
+
+std::string KVUIFormattingManager::localizedNameForStrokeStyle(int64_t strokeStyle) const {
+    record("localizedNameForStrokeStyle:", {std::to_string(strokeStyle)});
+    return KVUILocalizedNameForStrokeStyle(strokeStyle);
 }
 
 std::vector<int64_t> KVUICalmBreathReminderFrequencyOptions() { return {0, 3600, 7200, 10800, 14400, 18000, 21600}; }
@@ -290,6 +488,19 @@ void setEnabledMetrics(uint64_t identifier, bool indoor, std::vector<uint64_t> e
 }
 
 std::vector<uint64_t> allMetrics() { return kAllMetrics; }
+
+std::vector<FormattingCall> formattingCalls() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.calls;
+}
+
+void setRandomSeed(uint32_t seed) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.seed = seed;
+    ++s.seedGeneration;
+}
 std::vector<uint64_t> defaultEnabledMetrics() { return kDefaultEnabled; }
 
 void reset() {
@@ -304,3 +515,4 @@ KQ_REGISTER_CLASS(KVUIWorkoutActivityType)
 KQ_REGISTER_CLASS(KVUIWorkoutSettingsManager)
 KQ_REGISTER_CLASS(KVUIUnitManager)
 KQ_REGISTER_CLASS(KVUIFormattingManager)
+KQ_REGISTER_CLASS(KVUIModel)

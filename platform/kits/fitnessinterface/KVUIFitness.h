@@ -16,6 +16,8 @@
 
 #include "platform/core/KQObject.h"
 
+class XJUnit;
+
 class KQBundle;
 class XJHealthStore;
 
@@ -121,16 +123,38 @@ private:
     std::shared_ptr<KVUIWorkoutActivityType> type_;
 };
 
-// The user model of the framework.
-class KVUIModel {
+// The user model of the framework, made once by the app on its health store.
+class KVUIModel : public KQObject {
+    KQ_CLASS(KVUIModel, KQObject)
+
 public:
+    static std::shared_ptr<KVUIModel> initWithHealthStore(std::shared_ptr<XJHealthStore> store);
+    const std::shared_ptr<XJHealthStore>& healthStore() const { return store_; }
     static bool isWheelchairUser();
+
+protected:
+    KVUIModel() = default;
+
+private:
+    std::shared_ptr<XJHealthStore> store_;
 };
+
+// The names of an activity type that do not tell indoor from outdoor ("Run").
+std::string KVUILocalizedNameForIndoorAgnosticActivityType(uint64_t identifier);
+// Stroke styles of swimming: 0 unknown, 1 mixed, 2 freestyle, 3 backstroke, 4 breaststroke, 5 butterfly, 6 kickboard.
+std::string KVUILocalizedNameForStrokeStyle(int64_t strokeStyle);
 
 // Heart-rate measurement is on in the watch's privacy settings.
 bool KVUIIsHeartRateEnabled();
 // The paired watch meets the minimum OS version of the Gleven release.
 bool KVUIDeviceMeetsMinimumOSVersionGleven();
+
+// Posted on the default notification centre, once per change, when the user's fitness units change.
+inline constexpr const char kKVUIFitnessUnitPreferencesDidChangeNotification[] =
+    "KVUIFitnessUnitPreferencesDidChangeNotification";
+
+// What a distance measures, for the unit it is shown in.
+enum class KVUIDistanceType : int64_t { WalkingRunning = 1, Cycling = 2, Swimming = 3 };
 
 class KVUIUnitManager : public KQObject {
     KQ_CLASS(KVUIUnitManager, KQObject)
@@ -139,6 +163,14 @@ public:
     static std::shared_ptr<KVUIUnitManager> initWithHealthStore(const std::shared_ptr<XJHealthStore>& store);
     // The user's energy unit suffix ("KCAL", "CALORIES", "KJ"); none while unknown.
     std::optional<std::string> energyUnitSuffix() const;
+    // kcal, Cal or kJ, by the suffix (kcal while unknown).
+    std::shared_ptr<const XJUnit> userActiveEnergyBurnedUnit() const;
+    // Miles or kilometres; yards or metres for swimming (the framework's
+    // setting, shared by every manager).
+    std::shared_ptr<const XJUnit> userDistanceUnitForDistanceType(KVUIDistanceType type) const;
+    void setUserDistanceUnitForDistanceType(std::shared_ptr<const XJUnit> unit, KVUIDistanceType type);
+    void setUserActiveEnergyBurnedUnit(std::shared_ptr<const XJUnit> unit);
+    double userDistanceInUserUnitForDistanceInMeters(double meters, KVUIDistanceType type) const;
 
 protected:
     KVUIUnitManager() = default;
@@ -147,15 +179,43 @@ private:
     std::shared_ptr<XJHealthStore> store_;
 };
 
+// Every text answer is ours and deterministic; every call is recorded with its
+// arguments for tests (KVUITesting::formattingCalls).
 class KVUIFormattingManager : public KQObject {
     KQ_CLASS(KVUIFormattingManager, KQObject)
 
 public:
+    // A nil unit manager gets one of its own.
     static std::shared_ptr<KVUIFormattingManager> initWithUnitManager(const std::shared_ptr<KVUIUnitManager>& units);
+    const std::shared_ptr<KVUIUnitManager>& unitManager() const { return units_; }
     // "<base>_<unit suffix>"; none while the unit is unknown.
     std::optional<std::string> localizationKeyForEnergyBaseKey(const std::string& baseKey) const;
-    // A number in the current locale with at most `precision` fraction digits ("50", "2.5").
-    std::string stringWithNumberDecimalPrecision(double number, int64_t precision) const;
+    // A number with at most `precision` fraction digits ("50", "2.5"); also
+    // callable on the class. Precision codes 1 and 3 are the ones the app uses.
+    static std::string stringWithNumberDecimalPrecision(double number, int64_t precision);
+    // 0.456 → "46%".
+    std::string percentStringWithNumber(double fraction) const;
+    // Format 1 "m:ss" (hours "h:mm:ss"), 3 "h:mm:ss", 4 "h:mm" (under an hour "m min").
+    std::string stringWithDurationDurationFormat(double seconds, int64_t format) const;
+    // Time per user distance unit of the type ("8'03\""); pace format 1 per
+    // unit, 2 per 100 units, 3 per 50, 4 per 25. "--" without distance.
+    std::string stringWithDistanceOverDurationPaceFormat(double meters, double seconds, int64_t paceFormat,
+                                                         KVUIDistanceType type) const;
+    std::string swimmingPaceStringWithDistanceDurationPaceFormat(double meters, double seconds, int64_t paceFormat) const;
+    // Strokes per split of the pace format.
+    std::string strokeCountStringWithStrokesDistancePaceFormat(double strokes, double meters, int64_t paceFormat) const;
+    // "MI", "KM", "YD", "M" for the type's user unit; or for a unit.
+    std::string localizedShortUnitStringForDistanceType(KVUIDistanceType type) const;
+    std::string localizedShortUnitStringForUnit(const std::shared_ptr<const XJUnit>& unit) const;
+    std::string localizedActiveEnergyUnitString() const;
+    // Energy in kilocalories, in the user's energy unit, as a number text of precision 1.
+    std::string localizedActiveEnergyStringWithKilocalories(double kilocalories) const;
+    double energyInUserUnitForKilocalories(double kilocalories) const;
+    std::string beatsPerMinuteStringWithBeatsPerMinute(double bpm) const;
+    // "<bpm> BPM".
+    std::string heartRateStringWithBeatsPerMinute(double bpm) const;
+    std::string localizedNameForActivityType(uint64_t identifier, int64_t swimmingLocationType, bool indoor) const;
+    std::string localizedNameForStrokeStyle(int64_t strokeStyle) const;
 
 protected:
     KVUIFormattingManager() = default;

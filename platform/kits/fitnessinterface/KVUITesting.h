@@ -19,5 +19,14 @@ void setEnabledMetrics(uint64_t identifier, bool indoor, std::vector<uint64_t> e
 // The framework's fixed metric order and the enabled list a type starts with.
 std::vector<uint64_t> allMetrics();
 std::vector<uint64_t> defaultEnabledMetrics();
+// The formatting calls made since the last reset: name and arguments as text.
+struct FormattingCall {
+    std::string name;
+    std::vector<std::string> arguments;
+    friend bool operator==(const FormattingCall&, const FormattingCall&) = default;
+};
+std::vector<FormattingCall> formattingCalls();
+// Makes KVUIRandomStringForPrefix repeat its choices from this seed.
+void setRandomSeed(uint32_t seed);
 void reset();
 }  // namespace KVUITesting

@@ -9,6 +9,9 @@
 #include <mutex>
 #include <set>
 
+#include "platform/core/KQFormat.h"
+#include "platform/stores/health/XJSalvexControlTaskClient.h"
+#include "platform/stores/health/XJTableFormatter.h"
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
@@ -67,6 +70,9 @@ struct Db {
     std::map<std::string, KQValue> defaults, preferences;
     std::map<int64_t, int64_t> badges;
     XJCloudSyncStatus cloud;
+    std::optional<std::string> diagnostics;
+    std::optional<std::string> cloudDescription;
+    XJCodableCondensedWorkoutCollection condensed, condensable;
     // Synthetic quantity series: anchors reserved, samples made per query batch.
     struct Synthetic {
         std::string type;
@@ -158,7 +164,33 @@ struct XJQueryRun {
     bool stopped = false;
     bool finished = false;
     int64_t anchor = 0;  // anchored queries: where the next update starts
+
+    static void deliverScripted(const std::shared_ptr<XJAnchoredObjectQuery>& query, std::vector<XJSampleRef> samples,
+                                std::vector<XJDeletedObject> deleted, KQErrorRef error, bool update) {
+        std::shared_ptr<XJQueryRun> run;
+        {
+            std::lock_guard lock(query->mutex_);
+            if (!query->run_) return;
+            run = query->run_;
+        }
+        run->queue->async([query, run, samples = std::move(samples), deleted = std::move(deleted), error, update] {
+            XJAnchoredObjectQuery::Handler handler;
+            {
+                std::lock_guard lock(query->mutex_);
+                if (run->stopped) return;
+                handler = update && query->update_ ? query->update_ : query->handler_;
+            }
+            if (!handler) return;
+            if (error) handler(query, std::nullopt, std::nullopt, std::nullopt, error);
+            else handler(query, samples, deleted, XJQueryAnchor{run->anchor}, nullptr);
+        });
+    }
 };
+
+void XJHealthStoreTesting::deliverAnchoredBatch(const std::shared_ptr<XJAnchoredObjectQuery>& query, std::vector<XJSampleRef> samples,
+                                                std::vector<XJDeletedObject> deleted, KQErrorRef error, bool update) {
+    if (query) XJQueryRun::deliverScripted(query, std::move(samples), std::move(deleted), std::move(error), update);
+}
 
 struct XJStatisticsMaker {
     static XJStatisticsRef make(const XJQuantityTypeRef& type, const std::vector<XJQuantitySampleRef>& samples, uint64_t options,
@@ -1396,6 +1428,74 @@ void XJHealthStore::fetchCloudSyncStatusWithCompletion(std::function<void(std::o
         [completion](KQErrorRef error) { completion(std::nullopt, error); });
 }
 
+void XJHealthStore::diagnosticsForKeysCompletion(std::vector<std::string>,
+                                                 std::function<void(std::optional<std::string>, KQErrorRef)> completion) {
+    if (!completion) return;
+    dispatchCall(
+        XJStoreCall::Diagnostics, queue_,
+        [completion] {
+            std::string text;
+            {
+                Db& d = db();
+                std::lock_guard lock(d.mutex);
+                text = d.diagnostics ? *d.diagnostics
+                                     : KQFormat("Objects: %lu\nSources: %lu\n", static_cast<unsigned long>(d.objects.size()),
+                                                static_cast<unsigned long>(d.sources.size()));
+            }
+            completion(text, nullptr);
+        },
+        [completion](KQErrorRef error) { completion(std::nullopt, error); });
+}
+
+void XJHealthStore::fetchCloudDescriptionWithProgressCompletion(std::function<void(double)>,
+                                                                std::function<void(std::optional<std::string>, KQErrorRef)> completion) {
+    if (!completion) return;
+    dispatchCall(
+        XJStoreCall::CloudDescription, queue_,
+        [completion] {
+            std::string text;
+            {
+                Db& d = db();
+                std::lock_guard lock(d.mutex);
+                text = d.cloudDescription.value_or("");
+            }
+            completion(text, nullptr);
+        },
+        [completion](KQErrorRef error) { completion(std::nullopt, error); });
+}
+
+std::shared_ptr<XJSalvexControlTaskClient> XJSalvexControlTaskClient::initWithHealthStore(std::shared_ptr<XJHealthStore> store) {
+    auto client = std::shared_ptr<XJSalvexControlTaskClient>(new XJSalvexControlTaskClient());
+    client->store_ = store ? std::move(store) : XJHealthStore::init();
+    return client;
+}
+
+namespace {
+void answerCondenser(const KQQueueRef& queue, bool condensed, XJSalvexControlTaskClient::CollectionCompletion completion) {
+    if (!completion) return;
+    dispatchCall(
+        XJStoreCall::WorkoutCondenser, queue,
+        [completion, condensed] {
+            XJCodableCondensedWorkoutCollection collection;
+            {
+                Db& d = db();
+                std::lock_guard lock(d.mutex);
+                collection = condensed ? d.condensed : d.condensable;
+            }
+            completion(collection, nullptr);
+        },
+        [completion](KQErrorRef error) { completion(std::nullopt, error); });
+}
+}  // namespace
+
+void XJSalvexControlTaskClient::condensedWorkoutsWithCompletion(CollectionCompletion completion) {
+    answerCondenser(store_->queue(), true, std::move(completion));
+}
+
+void XJSalvexControlTaskClient::condensableWorkoutsWithCompletion(CollectionCompletion completion) {
+    answerCondenser(store_->queue(), false, std::move(completion));
+}
+
 bool xj_isDatabaseAccessibilityError(const KQErrorRef& error) {
     return error && error->domain() == XJErrorDomain &&
            (error->code() == XJErrorCodeDatabaseInaccessible || error->code() == XJErrorCodeProtectedDataUnavailable);
@@ -1424,6 +1524,10 @@ void resetDatabase() {
     fresh.preferences.clear();
     fresh.badges.clear();
     fresh.cloud = {};
+    fresh.diagnostics.reset();
+    fresh.cloudDescription.reset();
+    fresh.condensed = {};
+    fresh.condensable = {};
     fresh.running.clear();
     fresh.synthetic.clear();
     fresh.observers.clear();
@@ -1491,6 +1595,25 @@ void addSyntheticQuantitySeries(const std::string& typeIdentifier, int64_t count
     d.synthetic.push_back({typeIdentifier, d.nextAnchor, count, start, stepSeconds,
                            XJQuantityType::quantityTypeForIdentifier(typeIdentifier), XJQuantity::quantityWithUnitDoubleValue(unit, value)});
     d.nextAnchor += count;
+}
+
+void setDiagnosticsText(std::optional<std::string> text) {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    d.diagnostics = std::move(text);
+}
+
+void setCloudDescription(std::optional<std::string> text) {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    d.cloudDescription = std::move(text);
+}
+
+void setCondensedWorkouts(const XJCodableCondensedWorkoutCollection& condensed, const XJCodableCondensedWorkoutCollection& condensable) {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    d.condensed = condensed;
+    d.condensable = condensable;
 }
 
 void setCloudSyncStatus(const XJCloudSyncStatus& status) {

@@ -89,6 +89,8 @@ struct XJCloudSyncStatus {
     int64_t state = 0;  // 0 idle, 1 syncing, 2 failed
     std::optional<KQDate> lastSyncDate;
     double progress = 0;  // 0..1 while syncing
+    std::optional<KQDate> lastSuccessfulPushDate;
+    std::optional<KQDate> lastSuccessfulPullDate;
 };
 
 // Errors of the store's domain.
@@ -146,6 +148,10 @@ public:
     static inline constexpr uint64_t XJDeleteOptionAssociatedSamples = 1;
     void deleteObjectOptionsWithCompletion(XJObjectRef object, uint64_t options, Completion completion);
     void deleteObjectsOptionsCompletion(std::vector<XJObjectRef> objects, uint64_t options, Completion completion);
+    // The private form the fitness app calls; the options word is journalled the same way.
+    void _deleteObjectsOptionsCompletion(std::vector<XJObjectRef> objects, uint64_t options, Completion completion) {
+        deleteObjectsOptionsCompletion(std::move(objects), options, std::move(completion));
+    }
     // Without a predicate nothing is deleted and the completion gets an error.
     void deleteObjectsOfTypePredicateOptionsWithCompletion(XJObjectTypeRef type, KQOptionalPredicate predicate, uint64_t options,
                                                            CountCompletion completion);
@@ -197,6 +203,14 @@ public:
     void fetchDaemonPreferenceForKeyCompletion(const std::string& key, std::function<void(KQValue value, KQErrorRef error)> completion);
     void setBadgeForDomainCompletion(XJBadgeRef badge, int64_t domain, Completion completion);
     void badgeForDomainCompletion(int64_t domain, std::function<void(XJBadgeRef badge, KQErrorRef error)> completion);
+    // The daemon's diagnostics text; the keys narrow it (none: everything).
+    // Scripted as XJStoreCall::Diagnostics.
+    void diagnosticsForKeysCompletion(std::vector<std::string> keys,
+                                      std::function<void(std::optional<std::string> text, KQErrorRef error)> completion);
+    // A text describing the cloud containers and zones; progress reports are
+    // not made here. Scripted as XJStoreCall::CloudDescription.
+    void fetchCloudDescriptionWithProgressCompletion(std::function<void(double)> progress,
+                                                     std::function<void(std::optional<std::string> text, KQErrorRef error)> completion);
     void fetchCloudSyncStatusWithCompletion(std::function<void(std::optional<XJCloudSyncStatus> status, KQErrorRef error)> completion);
 
     // ---- change records: per-type observers, told on the store's queue

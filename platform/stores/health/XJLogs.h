@@ -12,3 +12,4 @@ const KQLogHandle& XJLogAuthorization();
 const KQLogHandle& XJLogHealthRecords();
 const KQLogHandle& XJLogMedicalID();
 const KQLogHandle& XJLogQuery();
+const KQLogHandle& XJLogActivity();

@@ -91,6 +91,10 @@ void XJObject::setCommon(Common common) {
     metadata_ = std::move(common.metadata);
 }
 
+XJSourceRevision XJObject::sourceRevision() const {
+    return {source_, source_ ? source_->_productType() : std::string()};
+}
+
 KQValue XJObject::valueForKey(const std::string& keyPath) const {
     if (keyPath == "UUID") return uuid_;
     if (keyPath == "source") return source_ ? KQValue(source_->bundleIdentifier()) : KQValue();

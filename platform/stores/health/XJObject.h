@@ -8,6 +8,7 @@
 // heartbeat series are series samples. Activity summaries are days, not
 // samples.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,7 +28,15 @@ inline constexpr const char XJMetadataKeyWasUserEntered[] = "XJWasUserEntered";
 inline constexpr const char XJMetadataKeyIndoorWorkout[] = "XJIndoorWorkout";
 inline constexpr const char XJMetadataKeySwimmingLocationType[] = "XJSwimmingLocationType";
 inline constexpr const char XJMetadataKeyExternalUUID[] = "XJExternalUUID";
+inline constexpr const char XJMetadataKeyWorkoutBrandName[] = "XJWorkoutBrandName";
 inline constexpr const char XJPrivateMetadataKeyHeartRateEventMinMaxHeartRates[] = "_XJPrivateHeartRateEventMinMaxHeartRates";
+
+// The source and the build of it that wrote an object; the product type is
+// the writing device's model ("VeskaWatch2,1"), empty when unknown.
+struct XJSourceRevision {
+    XJSourceRef source;
+    std::string productType;
+};
 
 class XJObject : public KQObject {
     KQ_CLASS(XJObject, KQObject)
@@ -35,6 +44,8 @@ class XJObject : public KQObject {
 public:
     const KQUUID& UUID() const { return uuid_; }
     const XJSourceRef& source() const { return source_; }
+    // Taken from the source as it is now.
+    XJSourceRevision sourceRevision() const;
     const XJDeviceRef& device() const { return device_; }
     const KQDictionary& metadata() const { return metadata_; }
     virtual XJObjectTypeRef objectType() const { return nullptr; }
@@ -189,6 +200,10 @@ public:
     const std::vector<XJWorkoutEventRef>& workoutEvents() const { return events_; }
     KQValue valueForKey(const std::string& keyPath) const override;
 
+    // The private watch flag readers set after delivery; not stored.
+    void _setIsWatchWorkout(bool watch) const { watch_.store(watch, std::memory_order_relaxed); }
+    bool _isWatchWorkout() const { return watch_.load(std::memory_order_relaxed); }
+
 protected:
     XJWorkout() = default;
 
@@ -197,6 +212,7 @@ private:
     double duration_ = 0;
     Totals totals_;
     std::vector<XJWorkoutEventRef> events_;
+    mutable std::atomic<bool> watch_{false};
 };
 using XJWorkoutRef = std::shared_ptr<const XJWorkout>;
 

@@ -319,6 +319,7 @@ XJ_LOG_HANDLE(XJLogAuthorization, "authorization")
 XJ_LOG_HANDLE(XJLogHealthRecords, "health-records")
 XJ_LOG_HANDLE(XJLogMedicalID, "medical-id")
 XJ_LOG_HANDLE(XJLogQuery, "query")
+XJ_LOG_HANDLE(XJLogActivity, "activity")
 #undef XJ_LOG_HANDLE
 
 // ---- interface strings

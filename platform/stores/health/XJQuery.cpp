@@ -3,6 +3,18 @@
 KQ_REGISTER_CLASS(XJQuery)
 KQ_REGISTER_CLASS(XJSampleQuery)
 KQ_REGISTER_CLASS(XJAnchoredObjectQuery)
+KQ_REGISTER_CLASS(XJDeletedObjectRecord)
+
+std::shared_ptr<const XJDeletedObjectRecord> XJDeletedObjectRecord::recordWithDeletedObject(XJDeletedObject deleted) {
+    auto record = std::shared_ptr<XJDeletedObjectRecord>(new XJDeletedObjectRecord());
+    record->deleted_ = std::move(deleted);
+    return record;
+}
+
+bool XJDeletedObjectRecord::isEqual(const KQObject& other) const {
+    auto* record = dynamic_cast<const XJDeletedObjectRecord*>(&other);
+    return record && record->deleted_.UUID == deleted_.UUID;
+}
 KQ_REGISTER_CLASS(XJStatistics)
 KQ_REGISTER_CLASS(XJStatisticsQuery)
 KQ_REGISTER_CLASS(XJStatisticsCollection)

@@ -142,6 +142,24 @@ struct XJDeletedObject {
     KQDictionary metadata;
 };
 
+// A deleted object as an object, for lists that travel in values
+// (notification user info).
+class XJDeletedObjectRecord : public KQObject {
+    KQ_CLASS(XJDeletedObjectRecord, KQObject)
+
+public:
+    static std::shared_ptr<const XJDeletedObjectRecord> recordWithDeletedObject(XJDeletedObject deleted);
+    const KQUUID& UUID() const { return deleted_.UUID; }
+    const KQDictionary& metadata() const { return deleted_.metadata; }
+    bool isEqual(const KQObject& other) const override;
+
+protected:
+    XJDeletedObjectRecord() = default;
+
+private:
+    XJDeletedObject deleted_;
+};
+
 class XJAnchoredObjectQuery : public XJQuery {
     KQ_CLASS(XJAnchoredObjectQuery, XJQuery)
 
@@ -161,6 +179,7 @@ public:
 protected:
     XJAnchoredObjectQuery() = default;
     friend class XJHealthStore;
+    friend struct XJQueryRun;
     std::optional<XJQueryAnchor> anchor_;
     int64_t limit_ = 0;
     Handler handler_, update_;

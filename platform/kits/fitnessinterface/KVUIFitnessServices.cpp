@@ -1,0 +1,151 @@
+#include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
+
+#include <algorithm>
+#include <random>
+
+#include "platform/core/KQFormat.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/intl/KQGregorianCalendar.h"
+#include "platform/intl/KQLocale.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
+#include "platform/ui/UXLayoutDirection.h"
+
+KQ_REGISTER_CLASS(KVUIMetricColors)
+KQ_REGISTER_CLASS(KVUIWorkoutStatistics)
+
+std::optional<std::pair<uint32_t, uint64_t>> kq_detail_KVUIRandomSeed();
+
+std::shared_ptr<const KVUIMetricColors> KVUIMetricColors::make(double r, double g, double b) {
+    auto colors = std::shared_ptr<KVUIMetricColors>(new KVUIMetricColors());
+    colors->light_ = UXColor::colorWithRedGreenBlueAlpha(std::min(1.0, r + 0.1), std::min(1.0, g + 0.1), std::min(1.0, b + 0.1), 1);
+    colors->dark_ = UXColor::colorWithRedGreenBlueAlpha(r * 0.8, g * 0.8, b * 0.8, 1);
+    colors->text_ = UXColor::colorWithRedGreenBlueAlpha(r, g, b, 1);
+    return colors;
+}
+
+#define KVUI_COLORS(name, r, g, b)                                        \
+    std::shared_ptr<const KVUIMetricColors> KVUIMetricColors::name() {    \
+        static const auto colors = make(r, g, b);                         \
+        return colors;                                                    \
+    }
+KVUI_COLORS(energyColors, 0.98, 0.07, 0.31)
+KVUI_COLORS(briskColors, 0.65, 1.0, 0.0)
+KVUI_COLORS(sedentaryColors, 0.0, 0.96, 0.92)
+KVUI_COLORS(distanceColors, 0.0, 0.78, 0.99)
+KVUI_COLORS(paceColors, 0.39, 0.85, 0.47)
+KVUI_COLORS(elapsedTimeColors, 1.0, 0.9, 0.13)
+KVUI_COLORS(heartRateColors, 1.0, 0.2, 0.2)
+KVUI_COLORS(keyColors, 0.73, 1.0, 0.2)
+#undef KVUI_COLORS
+
+std::shared_ptr<const KVUIMetricColors> KVUIMetricColors::metricColorsForGoalType(int64_t goalType) {
+    switch (goalType) {
+    case 1: return distanceColors();
+    case 2: return elapsedTimeColors();
+    case 3: return energyColors();
+    default: return keyColors();
+    }
+}
+
+namespace {
+const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+}  // namespace
+
+std::string KVUIDateFormattingUtilities::todayOrLongDateStringForDate(const KQDate& date) {
+    auto calendar = KQGregorianCalendar::currentCalendar();
+    if (calendar->isDateInToday(date)) return "Today";
+    auto c = calendar->componentsFromDate(KQCalendarUnitYear | KQCalendarUnitMonth | KQCalendarUnitDay | KQCalendarUnitWeekday, date);
+    return KQFormat("%s, %s %lld, %lld", kWeekdays[(*c.weekday - 1) % 7], kMonths[(*c.month - 1) % 12], (long long)*c.day,
+                    (long long)*c.year);
+}
+
+std::string KVUIDateFormattingUtilities::dayNameWithShortMonthStringForDate(const KQDate& date) {
+    auto calendar = KQGregorianCalendar::currentCalendar();
+    auto c = calendar->componentsFromDate(KQCalendarUnitMonth | KQCalendarUnitDay | KQCalendarUnitWeekday, date);
+    return KQFormat("%s, %.3s %lld", kWeekdays[(*c.weekday - 1) % 7], kMonths[(*c.month - 1) % 12], (long long)*c.day);
+}
+
+std::shared_ptr<const KVUIWorkoutStatistics> KVUIWorkoutStatistics::initWithWorkouts(const std::vector<XJWorkoutRef>& workouts) {
+    auto stats = std::shared_ptr<KVUIWorkoutStatistics>(new KVUIWorkoutStatistics());
+    std::optional<KQDate> newest;
+    for (const auto& workout : workouts) {
+        if (!workout) continue;
+        ++stats->count_;
+        stats->duration_ += workout->duration();
+        if (workout->totalDistance()) stats->meters_ += workout->totalDistance()->doubleValueForUnit(*XJUnit::meterUnit());
+        if (workout->totalEnergyBurned())
+            stats->kilocalories_ += workout->totalEnergyBurned()->doubleValueForUnit(*XJUnit::kilocalorieUnit());
+        if (!newest || *newest < workout->endDate()) newest = workout->endDate();
+    }
+    if (newest) stats->startOfMonth_ = KQGregorianCalendar::currentCalendar()->startOfMonthForDate(*newest);
+    return stats;
+}
+
+std::string KVUIWorkoutStatistics::formattedWorkoutCount() const {
+    return KVUIFormattingManager::stringWithNumberDecimalPrecision(double(count_), 1);
+}
+
+bool KVUILocaleIsRightToLeft() { return KQLocale::isRightToLeftLanguage(KQLocale::currentLocale()->localeIdentifier()); }
+
+GRRect KVUIFlipFrameRightToLeftIfNeeded(GRRect frame, double containerWidth) {
+    if (!KVUILocaleIsRightToLeft()) return frame;
+    frame.origin.x = containerWidth - frame.size.width - frame.origin.x;
+    return frame;
+}
+
+std::string KVUIRandomStringForPrefix(const std::string& prefix, const std::string& table) {
+    auto bundle = KVUIBundle();
+    if (!bundle) return {};
+    std::vector<std::string> keys;
+    std::vector<std::string> languages = KQLocale::preferredLanguages();
+    languages.push_back("en");
+    for (const auto& language : languages) {
+        auto path = bundle->pathForResourceOfTypeForLocalization(table, "strings", language);
+        if (!path) continue;
+        auto dictionary = KQBundle::dictionaryWithContentsOfFile(*path);
+        if (!dictionary) continue;
+        for (const auto& [key, value] : *dictionary) {
+            std::string name = key.stringValue();
+            if (name.rfind(prefix, 0) == 0) keys.push_back(name);
+        }
+        break;
+    }
+    if (keys.empty()) return {};
+    std::sort(keys.begin(), keys.end());
+    static std::mt19937 unseeded{std::random_device{}()};
+    size_t index;
+    if (auto seed = kq_detail_KVUIRandomSeed()) {
+        // A fresh generator per call would repeat one choice; the seed starts a sequence.
+        static thread_local std::optional<std::pair<uint64_t, std::mt19937>> seeded;
+        if (!seeded || seeded->first != seed->second) seeded.emplace(seed->second, std::mt19937(seed->first));
+        index = std::uniform_int_distribution<size_t>(0, keys.size() - 1)(seeded->second);
+    } else {
+        index = std::uniform_int_distribution<size_t>(0, keys.size() - 1)(unseeded);
+    }
+    return bundle->localizedStringForKey(keys[index], {}, table);
+}
+
+bool KVUIIsWheelchairUserForWheelchairUse(int64_t wheelchairUse) { return wheelchairUse == 2; }
+
+UXFontRef KVUIValueFontOfSize(double size) { return UXFont::systemFontOfSizeWeight(size, UXFontWeight::Medium); }
+
+UXFontRef KVUILightRoundedDisplayFontOfSize(double size) {
+    UXFontDescriptor descriptor;
+    descriptor.weight = UXFontWeight::Light;
+    descriptor.features = {KVUIRoundedFeature};
+    return UXFont::fontWithDescriptorSize(descriptor, size);
+}
+
+UXFontRef KVUINumericDisplayFontOfSize(double size) {
+    UXFontDescriptor descriptor;
+    descriptor.weight = UXFontWeight::Medium;
+    descriptor.features = {KVUITabularDigitsFeature};
+    return UXFont::fontWithDescriptorSize(descriptor, size);
+}
+
+UXFontRef KVUINumericDisplayFontWithShortSlashOfSize(double size) {
+    UXFontDescriptor descriptor = KVUINumericDisplayFontOfSize(size)->fontDescriptor().fontDescriptorByAddingFeature(KVUIShortSlashFeature);
+    return UXFont::fontWithDescriptorSize(descriptor, size);
+}
