@@ -159,6 +159,7 @@ install_library_bundle platform/kits/registry/VeskaRegistry.library             
 install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
 install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library          # the fitness framework's texts
+install_library_bundle platform/kits/healthinterface/HealthInterface.library      # the health interface's texts
 install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
 install_library_bundle platform/kits/backup/VeskaBackup.library                   # the watch-backup exclusion list
 install_library_bundle platform/kits/proximity/Seekwell.library                   # the finder's ping and findme helper
