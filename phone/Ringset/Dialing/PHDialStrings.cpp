@@ -5,6 +5,7 @@
 #include "phone/shared/PHPreferences.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/RadioSettings.h"
+#include "platform/device/WXCallCapabilities.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 
@@ -16,6 +17,11 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 std::string fieldTestAccessCode() {
     KQValue stored = PHPreferencesGetValue(PHFieldTestAccessCodeKey);
     return stored.isString() && !stored.stringValue().empty() ? stored.stringValue() : PHFieldTestAccessCodeDefault;
+}
+
+std::string describe(const WXDialRequest& request) {
+    auto url = request.URL();
+    return url ? url->absoluteString() : std::string("<invalid dial request>");
 }
 
 std::string handleTypesText(const WXCallProvider& provider) {
@@ -118,6 +124,43 @@ WXDialRequestRef dialRequestForRecentCallCallProviderManager(const QYRecentCall&
     request->setTtyType(dialRequestTTYTypeForRecentCallTTYType(call.ttyType()));
     request->setVideo(call.mediaType() == QYMediaType::Video);
     return request;
+}
+
+bool canMakeEmergencyCallForDialRequestSenderIdentityClient(const WXDialRequest& request,
+                                                            const WXSenderIdentityRef& identity,
+                                                            const WXSenderIdentityClient& client) {
+    if (!identity || !request.handle()) return false;
+    if (!client.isEmergencyNumberForDigitsSenderIdentityUUID(request.handle()->value(), identity->UUID())) return false;
+    if (!PHIsAirplaneModeEnabled()) return true;
+    return WXCallCapabilities::canAttemptEmergencyCallsWithoutCellularConnectionWithUUID(identity->UUID());
+}
+
+WXDialRequestRef dialRequestByResolvingDialTypeUsingSenderIdentityClient(const WXDialRequest& request,
+                                                                        const WXSenderIdentityClient& client) {
+    auto result = kq::as<WXDialRequest>(request.copy());
+    if (!result || !request.handle() || request.handle()->value().empty()) return result;
+    auto mark = [&](const WXSenderIdentityRef& identity) {
+        KQLogDefault(PHDefaultLog(), "Updating dialRequest %@ to be emergency and use sender identity %@",
+                     describe(*result), identity->UUID().UUIDString());
+        result->setDialType(WXDialType::Emergency);
+        result->setLocalSenderIdentityUUID(identity->UUID());
+        result->setLocalSenderIdentityAccountUUID(identity->accountUUID());
+    };
+    const auto& provider = request.provider();
+    if (!provider) return result;
+    if (auto account = request.localSenderIdentityAccountUUID()) {
+        auto identity = provider->senderIdentityForAccountUUID(*account);
+        if (identity && canMakeEmergencyCallForDialRequestSenderIdentityClient(*result, identity, client)) mark(identity);
+    }
+    if (!canMakeEmergencyCallForDialRequestSenderIdentityClient(*result, result->localSenderIdentity(), client)) {
+        for (const auto& identity : provider->prioritizedSenderIdentities()) {
+            if (canMakeEmergencyCallForDialRequestSenderIdentityClient(*result, identity, client)) {
+                mark(identity);
+                break;
+            }
+        }
+    }
+    return result;
 }
 
 WXDialRequestTTYType dialRequestTTYTypeForRecentCallTTYType(int64_t ttyType) {

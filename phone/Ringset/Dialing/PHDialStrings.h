@@ -41,6 +41,15 @@ namespace WXDialRequestRingset {
 WXDialRequestRef dialRequestForCallProviderHandle(const WXCallProviderRef& provider, const WXHandleRef& handle);
 WXDialRequestRef dialRequestForRecentCallCallProviderManager(const QYRecentCall& call,
                                                              const WXCallProviderManagerRef& manager);
+// Whether the request's digits are an emergency number on the line, and (in
+// airplane mode) the line can place such a call without a cellular connection.
+bool canMakeEmergencyCallForDialRequestSenderIdentityClient(const WXDialRequest& request,
+                                                            const WXSenderIdentityRef& identity,
+                                                            const WXSenderIdentityClient& client);
+// A copy of `request`, made an emergency request on its own account's line
+// or else the first prioritised line that can place it; `request` is never changed.
+WXDialRequestRef dialRequestByResolvingDialTypeUsingSenderIdentityClient(const WXDialRequest& request,
+                                                                        const WXSenderIdentityClient& client);
 // 0 → 1, 1 → 2, 2 → 3, anything else → 0.
 WXDialRequestTTYType dialRequestTTYTypeForRecentCallTTYType(int64_t ttyType);
 }  // namespace WXDialRequestRingset

@@ -5,6 +5,7 @@
 #include "phone/shared/tests/PhoneTestBundle.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/launch/KQApplicationTesting.h"
+#include "platform/device/RadioSettings.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 
 namespace {
@@ -130,6 +131,45 @@ TEST_F(PHDialStringsTest, RequestsFromARecentCall) {
     call->setServiceProvider("no.such.provider");
     EXPECT_EQ(WXDialRequestRingset::dialRequestForRecentCallCallProviderManager(*call, manager), nullptr);
     EXPECT_EQ(logged("Could not retrieve a call provider for the specified recent call"), 1u);
+}
+
+TEST_F(PHDialStringsTest, EmergencyResolutionPicksTheSecondLineAndLeavesTheReceiver) {
+    auto manager = WXCallProviderManager::init();
+    auto telephony = manager->telephonyProvider();
+    auto saved = telephony->prioritizedSenderIdentities();
+    auto first = WXSenderIdentity::initWithUUIDAccountUUID(KQUUID::random(), KQUUID::random());
+    auto second = WXSenderIdentity::initWithUUIDAccountUUID(KQUUID::random(), KQUUID::random());
+    first->setEmergencyNumbers({"999"});
+    second->setEmergencyNumbers({"911"});
+    telephony->setPrioritizedSenderIdentities({first, second});
+    auto request = WXDialRequestRingset::dialRequestForCallProviderHandle(
+        telephony, WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, "911"));
+    ASSERT_NE(request, nullptr);
+    request->setLocalSenderIdentityUUID(first->UUID());
+    request->setLocalSenderIdentityAccountUUID(first->accountUUID());
+    auto client = WXSenderIdentityClient::init();
+    auto resolved = WXDialRequestRingset::dialRequestByResolvingDialTypeUsingSenderIdentityClient(*request, *client);
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_EQ(resolved->dialType(), WXDialType::Emergency);
+    EXPECT_EQ(resolved->localSenderIdentityUUID(), second->UUID());
+    EXPECT_EQ(resolved->localSenderIdentityAccountUUID(), second->accountUUID());
+    EXPECT_EQ(request->dialType(), WXDialType::Default);
+    EXPECT_EQ(request->localSenderIdentityUUID(), first->UUID());
+
+    // In airplane mode a line counts only when it can place the call without cellular.
+    RadioSettings::init()->setAirplaneMode(true);
+    EXPECT_FALSE(WXDialRequestRingset::canMakeEmergencyCallForDialRequestSenderIdentityClient(*request, second, *client));
+    second->setCanAttemptEmergencyCallsWithoutCellularConnection(true);
+    EXPECT_TRUE(WXDialRequestRingset::canMakeEmergencyCallForDialRequestSenderIdentityClient(*request, second, *client));
+    RadioSettings::init()->setAirplaneMode(false);
+
+    // Not an emergency number anywhere: the copy is unchanged.
+    auto plain = WXDialRequestRingset::dialRequestForCallProviderHandle(
+        telephony, WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, "5551234"));
+    auto same = WXDialRequestRingset::dialRequestByResolvingDialTypeUsingSenderIdentityClient(*plain, *client);
+    EXPECT_NE(same, plain);
+    EXPECT_EQ(same->dialType(), WXDialType::Default);
+    telephony->setPrioritizedSenderIdentities(saved);
 }
 
 }  // namespace
