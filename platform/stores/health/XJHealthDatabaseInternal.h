@@ -17,3 +17,10 @@ void noteAuthorizationRequest(const std::string& bundleIdentifier, const std::st
 
 // Seeds the database from "fixtures/health.json" under the state root, once per database (headless runs).
 void XJHealthStoreLoadFixtures();
+
+#include "platform/stores/health/XJHealthStoreTesting.h"
+
+namespace xj::internal {
+// The scripted answer of a series sample's quantity query; none: unscripted.
+std::optional<XJQuantitySeriesAnswer> quantitySeriesAnswer(const KQUUID& seriesSample);
+}  // namespace xj::internal

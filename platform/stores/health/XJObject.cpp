@@ -135,6 +135,16 @@ std::shared_ptr<const XJQuantitySample> XJQuantitySample::quantitySampleWithType
     return sample;
 }
 
+std::shared_ptr<const XJQuantitySample> XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDateCount(
+    const XJQuantityTypeRef& type, const XJQuantityRef& quantity, KQDate start, KQDate end, int64_t count, Common common) {
+    if (!type || !quantity || count < 1) return nullptr;
+    auto sample = makeObject<XJQuantitySample>();
+    sample->setSample(type, start, end, std::move(common));
+    sample->quantity_ = quantity;
+    sample->count_ = count;
+    return sample;
+}
+
 KQValue XJQuantitySample::valueForKey(const std::string& keyPath) const {
     // In the type's canonical unit; a foreign unit (refused at save) answers nil.
     if (keyPath == "quantity") {
