@@ -4,6 +4,7 @@
 // be unset on its own; slots are read from any thread and written on the
 // main queue, each under the container's lock.
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,9 +16,17 @@
 #include "platform/stores/health/XJQuantity.h"
 
 class QYWorkoutSegment;
+class QYWorkoutSwimmingSet;
+class QYWorkoutSwimmingSplit;
 using QYSampleList = std::vector<XJQuantitySampleRef>;
 using QYSplitList = std::vector<KVUIWorkoutSplitRef>;
 using QYSegmentList = std::vector<std::shared_ptr<QYWorkoutSegment>>;
+using QYSwimmingSetList = std::vector<std::shared_ptr<QYWorkoutSwimmingSet>>;
+using QYSwimmingSplitList = std::vector<std::shared_ptr<QYWorkoutSwimmingSplit>>;
+// By split length in the user's swimming unit (100, 50, 25).
+using QYSwimmingSplitsByLength = std::map<int64_t, QYSwimmingSplitList>;
+// By stroke style.
+using QYDistanceByStrokeStyle = std::map<int64_t, XJQuantityRef>;
 
 #define QY_CONTAINER_SLOT(Type, getter, setter) \
 public:                                          \
@@ -48,6 +57,10 @@ public:
     QY_CONTAINER_SLOT(std::optional<QYSplitList>, splits, setSplits)
     QY_CONTAINER_SLOT(XJUnitRef, userPreferredDistanceUnit, setUserPreferredDistanceUnit)
     QY_CONTAINER_SLOT(std::optional<QYSegmentList>, segments, setSegments)
+    QY_CONTAINER_SLOT(std::optional<QYSwimmingSplitsByLength>, swimmingSplits, setSwimmingSplits)
+    QY_CONTAINER_SLOT(std::optional<QYSwimmingSetList>, swimmingSets, setSwimmingSets)
+    // Pool and open-water swims share this slot.
+    QY_CONTAINER_SLOT(std::optional<QYDistanceByStrokeStyle>, swimDistanceByStrokeStyle, setSwimDistanceByStrokeStyle)
 
 protected:
     QYWorkoutCacheContainer() = default;

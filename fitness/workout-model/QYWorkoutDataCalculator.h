@@ -29,6 +29,7 @@
 #include "platform/stores/health/XJHealthStore.h"
 #include "fitness/workout-model/QYWorkoutCacheContainer.h"
 #include "fitness/workout-model/QYWorkoutSegment.h"
+#include "fitness/workout-model/QYWorkoutSwimming.h"
 
 // The error of a workout too short to read stored data for.
 inline constexpr const char QYActivityErrorDomain[] = "com.orvane.Activity";
@@ -36,6 +37,8 @@ inline constexpr int64_t QYActivityErrorZeroDuration = 1010;
 
 // The marker-event subtype key of the workout app's private metadata (1: the user's marker).
 inline constexpr const char KVUIPrivateMetadataKeyMarkerEventSubtype[] = "_KVUIPrivateMetadataKeyMarkerEventSubtype";
+// The segment-event subtype key (1: not a swimming set).
+inline constexpr const char KVUIPrivateMetadataKeySegmentEventSubtype[] = "_KVUIPrivateMetadataKeySegmentEventSubtype";
 
 class QYWorkoutDataCalculator : public KQObject {
     KQ_CLASS(QYWorkoutDataCalculator, KQObject)
@@ -81,6 +84,16 @@ public:
     // Cut at the user's markers; without one the empty list, at once.
     void segmentsForWorkoutCompletion(const XJWorkoutRef& workout, SegmentsCompletion completion);
 
+    // Swims. None of these reports an error: each result, empty or not, is cached.
+    using DistanceByStyleCompletion = std::function<void(std::optional<QYDistanceByStrokeStyle> distances, KQErrorRef error)>;
+    using SwimmingSetsCompletion = std::function<void(std::optional<QYSwimmingSetList> sets, KQErrorRef error)>;
+    using SwimmingSplitsCompletion = std::function<void(std::optional<QYSwimmingSplitsByLength> splits, KQErrorRef error)>;
+    // Pool and open water share one cached answer per workout.
+    void swimDistanceByStrokeStyleForWorkoutCompletion(const XJWorkoutRef& workout, DistanceByStyleCompletion completion);
+    void openWaterSwimDistanceByStrokeStyleForWorkoutCompletion(const XJWorkoutRef& workout, DistanceByStyleCompletion completion);
+    void swimmingSetsForWorkoutCompletion(const XJWorkoutRef& workout, SwimmingSetsCompletion completion);
+    void swimmingSplitsForWorkoutCompletion(const XJWorkoutRef& workout, SwimmingSplitsCompletion completion);
+
     // ---- what the computations share
     // Samples that start in an active period; matches nothing without one.
     KQPredicate _predicateForActiveTimeIntervalsForWorkout(const XJWorkout& workout) const;
@@ -96,6 +109,19 @@ public:
     QYSegmentList _queue_segmentsForWorkoutMarkerEventsError(const XJWorkoutRef& workout, const std::vector<XJWorkoutEventRef>& markers,
                                                              KQErrorRef* error);
 
+    // Blocking computations of the swims (the utility queue's side).
+    QYDistanceByStrokeStyle _queue_swimDistanceByStrokeStyleForWorkoutError(const XJWorkoutRef& workout, KQErrorRef* error);
+    QYDistanceByStrokeStyle _queue_openWaterSwimDistanceByStrokeStyleForWorkoutError(const XJWorkoutRef& workout, KQErrorRef* error);
+    QYSwimmingSetList _queue_swimmingSetsForWorkoutError(const XJWorkoutRef& workout, KQErrorRef* error);
+    QYSwimmingSplitsByLength _queue_swimmingSplitsForWorkoutError(const XJWorkoutRef& workout, KQErrorRef* error);
+    static int64_t _queue_strokeStyleForStrokeSamples(const QYSampleList& strokeSamples);
+    std::optional<QYSwimmingSplitList> _swimmingSplitsForWorkoutDistanceSamplesStrokeSamplesForDelimeterUnitSplitDelimiter(
+        const XJWorkout& workout, const std::optional<QYSampleList>& distanceSamples, const std::optional<QYSampleList>& strokeSamples,
+        const XJUnit& unit, const XJQuantity& splitDelimiter) const;
+    static void _updateSplitsWithDistanceDurationStrokeCountSplitDelimiterInUserUnit(QYSwimmingSplitList& splits, double distance,
+                                                                                     double duration, int64_t strokeCount,
+                                                                                     double splitDelimiter);
+
 protected:
     QYWorkoutDataCalculator() = default;
 
@@ -104,6 +130,13 @@ private:
     void _fetchHeartRateDataForWorkoutCompletion(const XJWorkoutRef& workout, HeartRateCompletion completion);
     void _fetchBasalEnergyBurnFromDatabaseForWorkoutCompletion(const XJWorkoutRef& workout, QuantityCompletion completion);
     void _basalMetabolicRateForWorkoutCompletion(const XJWorkoutRef& workout, QuantityCompletion completion);
+    // Both sample lists of a swim, waiting at most 20 s; a list that failed or came late is missing.
+    std::pair<std::optional<QYSampleList>, std::optional<QYSampleList>> _strokeAndDistanceSamplesForWorkout(const XJWorkoutRef& workout);
+    template <class Result>
+    void swimResult(const XJWorkoutRef& workout, std::optional<Result> (QYWorkoutCacheContainer::*get)() const,
+                    void (QYWorkoutCacheContainer::*set)(std::optional<Result>),
+                    Result (QYWorkoutDataCalculator::*compute)(const XJWorkoutRef&, KQErrorRef*),
+                    std::function<void(std::optional<Result>, KQErrorRef)> completion);
     void samplesOfTypeForWorkout(const XJWorkoutRef& workout, const std::string& typeIdentifier, bool strokes,
                                  SamplesCompletion completion);
 

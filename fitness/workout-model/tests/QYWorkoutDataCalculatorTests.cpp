@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "fitness/workout-model/QYWorkoutDataCalculator.h"
 #include "platform/dispatch/KQClock.h"
@@ -518,6 +520,171 @@ TEST_F(WorkoutDataCalculatorTest, CacheEvictsBeyondAHundredAndAnswersAfterTheCal
     ASSERT_TRUE(got);
     EXPECT_TRUE(container->distanceSamples()) << "written to the container";
     EXPECT_FALSE(cache->contains(w->UUID())) << "but not saved";
+}
+
+// ---- swims
+
+class SwimmingCalculatorTest : public WorkoutDataCalculatorTest {
+protected:
+    static KQDictionary styled(int64_t style) { return KQDictionary{{std::string(XJMetadataKeySwimmingStrokeStyle), style}}; }
+    XJQuantitySampleRef strokes(double count, double from, double to, std::optional<int64_t> style) {
+        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierSwimmingStrokeCount),
+            XJQuantity::quantityWithUnitDoubleValue(XJUnit::countUnit(), count), at(from), at(to),
+            {nullptr, style ? styled(*style) : KQDictionary{}, nullptr, std::nullopt});
+    }
+    XJQuantitySampleRef swum(double m, double from, double to) { return meters(XJQuantityTypeIdentifierDistanceSwimming, m, from, to); }
+    static KQDictionary pool(double lapMeters) {
+        return KQDictionary{{std::string(XJMetadataKeyLapLength), XJQuantity::quantityWithUnitDoubleValue(XJUnit::meterUnit(), lapMeters)},
+                            {std::string(XJMetadataKeySwimmingLocationType), int64_t(1)}};
+    }
+    static KQDictionary openWater() { return KQDictionary{{std::string(XJMetadataKeySwimmingLocationType), int64_t(2)}}; }
+    static std::map<int64_t, double> inMeters(const QYDistanceByStrokeStyle& distances) {
+        std::map<int64_t, double> out;
+        for (const auto& [style, q] : distances) out[style] = q->doubleValueForUnit(*XJUnit::meterUnit());
+        return out;
+    }
+    template <class T>
+    std::optional<T> answer(void (QYWorkoutDataCalculator::*op)(const XJWorkoutRef&, std::function<void(std::optional<T>, KQErrorRef)>),
+                            const XJWorkoutRef& w, int* synchronous = nullptr) {
+        std::optional<T> got;
+        bool called = false;
+        ((*calculator).*op)(w, [&](std::optional<T> r, KQErrorRef e) {
+            EXPECT_EQ(e, nullptr);
+            got = std::move(r);
+            called = true;
+        });
+        if (synchronous) *synchronous = called;
+        runUntilIdle();
+        EXPECT_TRUE(called);
+        return got;
+    }
+};
+
+TEST_F(SwimmingCalculatorTest, PoolDistancePerStyleFromLapsAndOneSlotForPoolAndOpenWater) {
+    std::vector<XJWorkoutEventRef> laps;
+    for (int i = 0; i < 8; ++i) laps.push_back(event(Type::Lap, at(30 * i), styled(i < 6 ? 2 : 4)));
+    laps.push_back(event(Type::Lap, at(300)));  // no style
+    auto swim = workout(46, 600, laps, {}, pool(25));
+    auto distances = answer(&QYWorkoutDataCalculator::swimDistanceByStrokeStyleForWorkoutCompletion, swim);
+    ASSERT_TRUE(distances);
+    EXPECT_EQ(inMeters(*distances), (std::map<int64_t, double>{{2, 150}, {4, 50}}));
+    int synchronous = 0;
+    auto shared = answer(&QYWorkoutDataCalculator::openWaterSwimDistanceByStrokeStyleForWorkoutCompletion, swim, &synchronous);
+    EXPECT_TRUE(synchronous);
+    EXPECT_EQ(inMeters(*shared), inMeters(*distances));
+
+    auto noLength = workout(46, 600, laps, {}, KQDictionary{});
+    EXPECT_TRUE(answer(&QYWorkoutDataCalculator::swimDistanceByStrokeStyleForWorkoutCompletion, noLength)->empty());
+}
+
+TEST_F(SwimmingCalculatorTest, OpenWaterPairsByIndexAndStopsAtTheFirstUnstyledStroke) {
+    auto threeStrokes = workout(46, 600, {}, {}, openWater());
+    addToWorkout(threeStrokes, {strokes(10, 0, 60, 2), strokes(10, 60, 120, 3), strokes(10, 120, 180, 2), swum(100, 0, 60), swum(80, 60, 120)});
+    EXPECT_EQ(inMeters(*answer(&QYWorkoutDataCalculator::openWaterSwimDistanceByStrokeStyleForWorkoutCompletion, threeStrokes)),
+              (std::map<int64_t, double>{{2, 100}, {3, 80}}));
+    EXPECT_TRUE(log().contains("Stroke samples: "));
+
+    auto unstyled = workout(46, 600, {}, {}, openWater());
+    addToWorkout(unstyled, {strokes(10, 0, 60, 2), strokes(10, 60, 120, std::nullopt), strokes(10, 120, 180, 2), swum(100, 0, 60),
+                            swum(80, 60, 120), swum(70, 120, 180)});
+    EXPECT_EQ(inMeters(*answer(&QYWorkoutDataCalculator::openWaterSwimDistanceByStrokeStyleForWorkoutCompletion, unstyled)),
+              (std::map<int64_t, double>{{2, 100}}));
+}
+
+TEST_F(SwimmingCalculatorTest, SetsFromSegmentEventsWithRestsAndEachSampleCountedOnce) {
+    KQDictionary notASet{{std::string(KVUIPrivateMetadataKeySegmentEventSubtype), int64_t(1)}};
+    auto swim = workout(46, 600, {XJWorkoutEvent::workoutEventWithTypeStartEnd(Type::Segment, at(0), at(100)),
+                                  XJWorkoutEvent::workoutEventWithTypeStartEnd(Type::Segment, at(50), at(60), notASet),
+                                  XJWorkoutEvent::workoutEventWithTypeStartEnd(Type::Segment, at(130), at(200))},
+                        {}, pool(25));
+    // The 90-140 stroke sample overlaps both sets; the one ending at 130 only touches the second.
+    addToWorkout(swim, {strokes(10.4, 0, 50, 2), strokes(10.2, 90, 140, 2), strokes(7, 120, 130, 5), strokes(20, 150, 200, 3),
+                        swum(50, 0, 50), swum(25, 150, 175)});
+    auto sets = answer(&QYWorkoutDataCalculator::swimmingSetsForWorkoutCompletion, swim);
+    ASSERT_TRUE(sets);
+    ASSERT_EQ(sets->size(), 2u);
+    const auto& first = *(*sets)[0];
+    EXPECT_EQ(first.strokeCount(), 21) << "10.4 + 10.2, rounded";
+    EXPECT_DOUBLE_EQ(first.distance()->doubleValueForUnit(*XJUnit::meterUnit()), 50);
+    EXPECT_DOUBLE_EQ(first._restingDuration(), 30);
+    EXPECT_EQ(first.dominantStrokeStyle(), 2);
+    const auto& last = *(*sets)[1];
+    EXPECT_EQ(last.strokeCount(), 20);
+    EXPECT_DOUBLE_EQ(last._activeDuration(), 70);
+    EXPECT_DOUBLE_EQ(last._restingDuration(), 0);
+    EXPECT_EQ(last.dominantStrokeStyle(), 3);
+
+    EXPECT_TRUE(answer(&QYWorkoutDataCalculator::swimmingSetsForWorkoutCompletion, workout(46, 60))->empty());
+}
+
+TEST_F(SwimmingCalculatorTest, DominantStrokeStyle) {
+    struct Case {
+        int freestyle, other;
+        int64_t style;
+    } cases[] = {{0, 0, 0}, {4, 0, 2}, {3, 1, 2}, {4, 1, 2}, {1, 1, 1}, {12, 2, 1}, {10, 1, 2}, {18, 2, 1}, {19, 1, 2}};
+    for (const auto& c : cases) {
+        QYSampleList samples{strokes(5, 0, 1, std::nullopt)};
+        for (int i = 0; i < c.freestyle; ++i) samples.push_back(strokes(5, 0, 1, 2));
+        for (int i = 0; i < c.other; ++i) samples.push_back(strokes(5, 0, 1, 5));
+        EXPECT_EQ(QYWorkoutDataCalculator::_queue_strokeStyleForStrokeSamples(samples), c.style) << c.freestyle << " / " << c.other;
+    }
+}
+
+TEST_F(SwimmingCalculatorTest, SplitUpdateSharesDistanceTimeAndStrokes) {
+    auto fields = [](const QYSwimmingSplitList& splits) {
+        std::vector<std::tuple<double, double, int64_t>> out;
+        for (const auto& s : splits) out.emplace_back(s->distanceInUserUnit(), s->duration(), s->strokeCount());
+        return out;
+    };
+    QYSwimmingSplitList splits;
+    QYWorkoutDataCalculator::_updateSplitsWithDistanceDurationStrokeCountSplitDelimiterInUserUnit(splits, 250, 250, 100, 100);
+    EXPECT_EQ(fields(splits), (std::vector<std::tuple<double, double, int64_t>>{{100, 100, 40}, {100, 100, 40}, {50, 50, 20}}));
+    EXPECT_EQ(splits.back()->strokeCountScaledToFillSplit(), 40);
+    EXPECT_DOUBLE_EQ(splits.back()->durationScaledToFillSplit(), 100);
+
+    // Ending on a boundary leaves no remainder split; the rest after it joins the full split.
+    QYSwimmingSplitList exact;
+    QYWorkoutDataCalculator::_updateSplitsWithDistanceDurationStrokeCountSplitDelimiterInUserUnit(exact, 200, 200, 80, 100);
+    QYWorkoutDataCalculator::_updateSplitsWithDistanceDurationStrokeCountSplitDelimiterInUserUnit(exact, 0, 30, 0, 100);
+    EXPECT_EQ(fields(exact), (std::vector<std::tuple<double, double, int64_t>>{{100, 100, 40}, {100, 130, 40}}));
+
+    QYSwimmingSplitList pieces;
+    for (int i = 0; i < 3; ++i) QYWorkoutDataCalculator::_updateSplitsWithDistanceDurationStrokeCountSplitDelimiterInUserUnit(pieces, 40, 40, 15, 100);
+    EXPECT_EQ(fields(pieces), (std::vector<std::tuple<double, double, int64_t>>{{100, 100, 37}, {20, 20, 8}}));
+
+    auto empty = QYWorkoutSwimmingSplit::initWithSplitDelimiterDistanceDistanceInUserUnitStrokeCountDuration(100, 0, 12, 30);
+    EXPECT_EQ(empty->strokeCountScaledToFillSplit(), 0);
+    EXPECT_EQ(empty->durationScaledToFillSplit(), 0);
+    EXPECT_EQ(empty->formattedPaceWithFormattingManager(*KVUIFormattingManager::initWithUnitManager(units)), "--");
+}
+
+TEST_F(SwimmingCalculatorTest, SplitsPerLengthSkipPausesAndHandleCountMismatches) {
+    // Two 50 m lengths with a two-minute pause between them, 20 s lead-in.
+    auto swim = workout(46, 300, {event(Type::Pause, at(80)), event(Type::Resume, at(200))}, {}, pool(50));
+    addToWorkout(swim, {swum(50, 20, 80), swum(50, 200, 260), strokes(30, 20, 80, 2), strokes(34, 200, 260, 2)});
+    auto splits = answer(&QYWorkoutDataCalculator::swimmingSplitsForWorkoutCompletion, swim);
+    ASSERT_TRUE(splits);
+    ASSERT_EQ(splits->size(), 3u);
+    const auto& hundreds = splits->at(100);
+    ASSERT_EQ(hundreds.size(), 1u);
+    EXPECT_DOUBLE_EQ(hundreds[0]->duration(), 180) << "20 lead-in + 60 + 60 + 40 tail, the pause left out";
+    EXPECT_EQ(hundreds[0]->strokeCount(), 64);
+    EXPECT_EQ(splits->at(25).size(), 4u);
+
+    auto mismatched = workout(46, 300, {}, {}, pool(50));
+    addToWorkout(mismatched, {swum(50, 20, 80), swum(50, 100, 160), strokes(30, 20, 80, 2)});
+    EXPECT_TRUE(answer(&QYWorkoutDataCalculator::swimmingSplitsForWorkoutCompletion, mismatched)->empty());
+    EXPECT_TRUE(log().containsLine("Differing count of distance and stroke count samples found! Bailing out of splits calculation."));
+
+    auto open = workout(46, 300, {}, {}, openWater());
+    addToWorkout(open, {swum(50, 0, 60), swum(50, 60, 120), strokes(30, 0, 58, 2)});
+    auto rebuilt = answer(&QYWorkoutDataCalculator::swimmingSplitsForWorkoutCompletion, open);
+    ASSERT_EQ(rebuilt->at(50).size(), 2u);
+    EXPECT_EQ(rebuilt->at(50)[0]->strokeCount(), 30);
+    EXPECT_EQ(rebuilt->at(50)[1]->strokeCount(), 0) << "an empty stroke sample stands in";
+
+    EXPECT_TRUE(answer(&QYWorkoutDataCalculator::swimmingSplitsForWorkoutCompletion, workout(46, 300, {}, {}, pool(50)))->empty());
 }
 
 }  // namespace
