@@ -1,4 +1,5 @@
 #include "platform/stores/health/XJObject.h"
+#include "platform/stores/health/XJAnchoredObjectQueryManager.h"
 
 #include <functional>
 
@@ -247,4 +248,12 @@ std::shared_ptr<const XJActivitySummary> XJActivitySummary::activitySummaryWithV
 KQValue XJActivitySummary::valueForKey(const std::string& keyPath) const {
     if (keyPath == "dateComponents") return XJDateComponentsKey(values_.dateComponents);
     return XJObject::valueForKey(keyPath);
+}
+
+int64_t XJActivitySummary::_activitySummaryIndex() const {
+    KQDateComponents day;
+    day.year = values_.dateComponents.year;
+    day.month = values_.dateComponents.month;
+    day.day = values_.dateComponents.day;
+    return _XJCacheIndexFromDateComponents(day);
 }

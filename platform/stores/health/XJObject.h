@@ -285,6 +285,8 @@ public:
     static std::shared_ptr<const XJActivitySummary> activitySummaryWithValues(Values values, Common common = {});
     const Values& values() const { return values_; }
     const XJDateComponents& dateComponents() const { return values_.dateComponents; }
+    // The day's activity cache index (_XJCacheIndexFromDateComponents).
+    int64_t _activitySummaryIndex() const;
     XJObjectTypeRef objectType() const override { return XJActivitySummaryType::activitySummaryType(); }
     // "dateComponents" answers year * 10000 + month * 100 + day, so days order.
     KQValue valueForKey(const std::string& keyPath) const override;
