@@ -112,6 +112,8 @@ std::shared_ptr<VMStore> VMStore::shared() {
     return KQShared<VMStore>::get([] { return open(); });
 }
 
+void VMStore::reopenShared() { KQShared<VMStore>::reset(); }
+
 VMStore::~VMStore() {
     if (impl_ && impl_->db) sqlite3_close(impl_->db);
 }

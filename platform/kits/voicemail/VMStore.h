@@ -52,6 +52,9 @@ public:
     static std::shared_ptr<VMStore> open(KQErrorRef* error = nullptr);
     // The process's connection.
     static std::shared_ptr<VMStore> shared();
+    // Drops the process's connection, so the next shared() opens the file
+    // anew (after the folder was removed).
+    static void reopenShared();
     ~VMStore();
 
     static std::string directoryPath();

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "platform/core/KQShared.h"
+#include "platform/kits/voicemail/VMVoicemailManager.h"
+#include "platform/notify/KQNotificationCenter.h"
 
 KQ_REGISTER_CLASS(VMVoicemailTranscriptionTask)
 KQ_REGISTER_CLASS(VMTranscriptionController)
@@ -36,11 +38,10 @@ int VMVoicemailTranscriptionTask::retranscriptionRequests() const {
 std::shared_ptr<VMTranscriptionController> VMTranscriptionController::init() {
     return std::shared_ptr<VMTranscriptionController>(new VMTranscriptionController());
 }
-void VMTranscriptionController::setDelegateQueue(std::weak_ptr<VMTranscriptionControllerDelegate> delegate,
+void VMTranscriptionController::addDelegateQueue(std::weak_ptr<VMTranscriptionControllerDelegate> delegate,
                                                  KQQueueRef queue) {
     std::lock_guard lock(mutex_);
-    delegate_ = std::move(delegate);
-    delegateQueue_ = std::move(queue);
+    delegates_.emplace_back(std::move(delegate), queue ? std::move(queue) : KQQueue::main());
 }
 bool VMTranscriptionController::isTranscribing() const {
     std::lock_guard lock(mutex_);
@@ -55,32 +56,46 @@ int64_t VMTranscriptionController::totalUnitCount() const {
     return total_;
 }
 void VMTranscriptionController::setTranscribing(bool transcribing) {
-    std::weak_ptr<VMTranscriptionControllerDelegate> delegate;
-    KQQueueRef queue;
+    decltype(delegates_) delegates;
     {
         std::lock_guard lock(mutex_);
         transcribing_ = transcribing;
-        delegate = delegate_;
-        queue = delegateQueue_ ? delegateQueue_ : KQQueue::main();
+        delegates = delegates_;
     }
-    queue->async([delegate, transcribing] {
-        if (auto d = delegate.lock()) d->transcriptionControllerDidChangeTranscribing(transcribing);
-    });
+    for (auto& [delegate, queue] : delegates)
+        queue->async([delegate, transcribing] {
+            if (auto d = delegate.lock()) d->transcriptionControllerDidChangeTranscribing(transcribing);
+        });
+    KQNotificationCenter::defaultCenter().postNotificationName(VMVoicemailTranscribingStatusChangedNotification, this,
+                                                               {{kVMVoicemailTranscriptionInProgress, transcribing}});
 }
 void VMTranscriptionController::setProgress(int64_t completed, int64_t total) {
-    std::weak_ptr<VMTranscriptionControllerDelegate> delegate;
-    KQQueueRef queue;
+    decltype(delegates_) delegates;
     {
         std::lock_guard lock(mutex_);
         completed_ = completed;
         total_ = total;
-        delegate = delegate_;
-        queue = delegateQueue_ ? delegateQueue_ : KQQueue::main();
+        delegates = delegates_;
     }
-    queue->async([delegate, completed, total] {
-        if (auto d = delegate.lock()) d->transcriptionControllerDidChangeProgress(completed, total);
-    });
+    for (auto& [delegate, queue] : delegates)
+        queue->async([delegate, completed, total] {
+            if (auto d = delegate.lock()) d->transcriptionControllerDidChangeProgress(completed, total);
+        });
 }
+
+namespace {
+std::atomic<bool>& transcriptionAvailable() {
+    static std::atomic<bool>* available = [] {
+        auto* a = new std::atomic<bool>(true);
+        kq::detail::addTestResetHook([a] { a->store(true); });
+        return a;
+    }();
+    return *available;
+}
+}  // namespace
+
+bool VMTranscriptionService::isTranscriptionAvailable() { return transcriptionAvailable().load(); }
+void VMTranscriptionService::setTranscriptionAvailable(bool available) { transcriptionAvailable().store(available); }
 
 std::shared_ptr<VMTranscriptionService> VMTranscriptionService::init() {
     auto service = std::shared_ptr<VMTranscriptionService>(new VMTranscriptionService());

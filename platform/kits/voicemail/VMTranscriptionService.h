@@ -9,11 +9,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/voicemail/VMStore.h"
+
+inline constexpr const char kVMVoicemailTranscriptionInProgress[] = "kVMVoicemailTranscriptionInProgress";
 
 class VMVoicemailTranscriptionTask : public KQObject {
     KQ_CLASS(VMVoicemailTranscriptionTask, KQObject)
@@ -46,11 +49,15 @@ class VMTranscriptionController : public KQObject {
 
 public:
     static std::shared_ptr<VMTranscriptionController> init();
-    void setDelegateQueue(std::weak_ptr<VMTranscriptionControllerDelegate> delegate, KQQueueRef queue);
+    // Every delegate hears each change on its own queue.
+    void addDelegateQueue(std::weak_ptr<VMTranscriptionControllerDelegate> delegate, KQQueueRef queue);
     bool isTranscribing() const;
     int64_t completedUnitCount() const;
     int64_t totalUnitCount() const;
-    // Test face: each change is told to the delegate on its queue.
+    // Test face: each change is told to the delegates on their queues; a
+    // change of transcribing is also posted in process
+    // (VMVoicemailTranscribingStatusChangedNotification, the value under
+    // kVMVoicemailTranscriptionInProgress).
     void setTranscribing(bool transcribing);
     void setProgress(int64_t completed, int64_t total);
 
@@ -59,8 +66,7 @@ protected:
 
 private:
     mutable std::mutex mutex_;
-    std::weak_ptr<VMTranscriptionControllerDelegate> delegate_;
-    KQQueueRef delegateQueue_;
+    std::vector<std::pair<std::weak_ptr<VMTranscriptionControllerDelegate>, KQQueueRef>> delegates_;
     bool transcribing_ = false;
     int64_t completed_ = 0, total_ = 0;
 };
@@ -70,6 +76,9 @@ class VMTranscriptionService : public KQObject {
 
 public:
     static std::shared_ptr<VMTranscriptionService> init();
+    // Whether this device transcribes at all (process-wide; true unless a test says otherwise).
+    static bool isTranscriptionAvailable();
+    static void setTranscriptionAvailable(bool available);  // test face
     void loadTranscriptionService();
     bool isLoaded() const;
     const std::shared_ptr<VMVoicemailTranscriptionTask>& transcriptionTask() const { return task_; }

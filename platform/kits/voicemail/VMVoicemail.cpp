@@ -8,6 +8,11 @@ KQ_REGISTER_CLASS(VMTranscript)
 KQ_REGISTER_CLASS(VMVoicemail)
 KQ_REGISTER_CLASS(VMAccount)
 KQ_REGISTER_CLASS(VMVoicemailGreeting)
+KQ_REGISTER_CLASS(VMVoicemailCapabilities)
+KQ_REGISTER_SECURE_CODING(VMVoicemail)
+KQ_REGISTER_SECURE_CODING(VMAccount)
+KQ_REGISTER_SECURE_CODING(VMVoicemailGreeting)
+KQ_REGISTER_SECURE_CODING(VMVoicemailCapabilities)
 
 bool VMErrorIsSecurityError(const KQError& error) {
     return error.domain() == VMVoicemailErrorDomain && error.code() == VMVoicemailErrorAuthentication;
@@ -101,4 +106,84 @@ std::shared_ptr<VMVoicemailGreeting> VMVoicemailGreeting::initWithTypeURLDuratio
     g->url_ = std::move(url);
     g->duration_ = duration;
     return g;
+}
+
+// A record crosses as its fields; the transcript is made again from them.
+std::shared_ptr<VMVoicemail> VMVoicemail::initWithCoder(KQCoder& coder) {
+    VMStoreRecord r;
+    r.identifier = coder.decodeUInt64ForKey("identifier");
+    r.flags = static_cast<uint32_t>(coder.decodeUInt64ForKey("flags"));
+    r.sender = coder.decodeStringForKey("sender");
+    r.senderISOCountryCode = coder.decodeStringForKey("senderISOCountryCode");
+    r.receiver = coder.decodeStringForKey("receiver");
+    r.receiverISOCountryCode = coder.decodeStringForKey("receiverISOCountryCode");
+    r.callback = coder.decodeStringForKey("callback");
+    r.date = KQDate(coder.decodeDoubleForKey("date"));
+    r.duration = coder.decodeDoubleForKey("duration");
+    r.dataAvailable = coder.decodeBoolForKey("dataAvailable");
+    r.temporary = coder.decodeBoolForKey("temporary");
+    if (coder.containsValueForKey("transcript")) r.transcript = coder.decodeStringForKey("transcript");
+    r.transcriptConfidence = coder.decodeFloatForKey("transcriptConfidence");
+    r.blocked = coder.decodeBoolForKey("blocked");
+    return voicemailWithRecord(r);
+}
+
+void VMVoicemail::encodeWithCoder(KQCoder& coder) const {
+    const VMStoreRecord& r = record_;
+    coder.encodeUInt64ForKey(r.identifier, "identifier");
+    coder.encodeUInt64ForKey(r.flags, "flags");
+    coder.encodeObjectForKey(KQValue(r.sender), "sender");
+    coder.encodeObjectForKey(KQValue(r.senderISOCountryCode), "senderISOCountryCode");
+    coder.encodeObjectForKey(KQValue(r.receiver), "receiver");
+    coder.encodeObjectForKey(KQValue(r.receiverISOCountryCode), "receiverISOCountryCode");
+    coder.encodeObjectForKey(KQValue(r.callback), "callback");
+    coder.encodeDoubleForKey(r.date.timeIntervalSinceReferenceDate(), "date");
+    coder.encodeDoubleForKey(r.duration, "duration");
+    coder.encodeBoolForKey(r.dataAvailable, "dataAvailable");
+    coder.encodeBoolForKey(r.temporary, "temporary");
+    if (r.transcript) coder.encodeObjectForKey(KQValue(*r.transcript), "transcript");
+    coder.encodeFloatForKey(r.transcriptConfidence, "transcriptConfidence");
+    coder.encodeBoolForKey(r.blocked, "blocked");
+}
+
+std::shared_ptr<VMAccount> VMAccount::initWithCoder(KQCoder& coder) {
+    KQValue uuid = coder.decodeObjectOfClassForKey(KQValueClasses::uuid(), "uuid");
+    std::optional<std::string> handle;
+    if (coder.containsValueForKey("handle")) handle = coder.decodeStringForKey("handle");
+    return initWithUUID(uuid.uuidValue(), std::move(handle), coder.decodeBoolForKey("provisioned"),
+                        coder.decodeStringForKey("accountDescription"));
+}
+
+void VMAccount::encodeWithCoder(KQCoder& coder) const {
+    coder.encodeObjectForKey(KQValue(uuid_), "uuid");
+    if (handle_) coder.encodeObjectForKey(KQValue(*handle_), "handle");
+    coder.encodeBoolForKey(provisioned_, "provisioned");
+    coder.encodeObjectForKey(KQValue(description_), "accountDescription");
+}
+
+std::shared_ptr<VMVoicemailGreeting> VMVoicemailGreeting::initWithCoder(KQCoder& coder) {
+    std::optional<KQURL> url;
+    if (coder.containsValueForKey("path")) url = KQURL::fileURLWithPath(coder.decodeStringForKey("path"));
+    return initWithTypeURLDuration(coder.decodeUInt64ForKey("type"), std::move(url), coder.decodeDoubleForKey("duration"));
+}
+
+void VMVoicemailGreeting::encodeWithCoder(KQCoder& coder) const {
+    coder.encodeUInt64ForKey(type_, "type");
+    // Only a file's path crosses: a greeting never names anything else.
+    if (url_ && url_->isFileURL()) coder.encodeObjectForKey(KQValue(url_->path()), "path");
+    coder.encodeDoubleForKey(duration_, "duration");
+}
+
+std::shared_ptr<VMVoicemailCapabilities> VMVoicemailCapabilities::initWithTranscriptionEnabled(bool enabled) {
+    auto c = std::shared_ptr<VMVoicemailCapabilities>(new VMVoicemailCapabilities());
+    c->transcriptionEnabled_ = enabled;
+    return c;
+}
+
+std::shared_ptr<VMVoicemailCapabilities> VMVoicemailCapabilities::initWithCoder(KQCoder& coder) {
+    return initWithTranscriptionEnabled(coder.decodeBoolForKey("transcriptionEnabled"));
+}
+
+void VMVoicemailCapabilities::encodeWithCoder(KQCoder& coder) const {
+    coder.encodeBoolForKey(transcriptionEnabled_, "transcriptionEnabled");
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-// The voicemail client's records: messages, transcripts, accounts and
-// greetings. All are values; a changed message is a new object.
+// The voicemail client's records: messages, transcripts, accounts,
+// greetings and the service's capabilities. All are values; a changed
+// message is a new object. Messages, accounts, greetings and capabilities are
+// secure-coded: they cross the daemon's connection.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/archive/KQSecureCoding.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
@@ -68,11 +71,14 @@ private:
 };
 using VMTranscriptRef = std::shared_ptr<VMTranscript>;
 
-class VMVoicemail : public KQObject {
+class VMVoicemail : public KQObject, public KQSecureCoding {
     KQ_CLASS(VMVoicemail, KQObject)
 
 public:
     static std::shared_ptr<VMVoicemail> voicemailWithRecord(const VMStoreRecord& record);
+    static std::shared_ptr<VMVoicemail> initWithRecord(const VMStoreRecord& record) { return voicemailWithRecord(record); }
+    static std::shared_ptr<VMVoicemail> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
 
     uint64_t identifier() const { return record_.identifier; }
     KQDate date() const { return record_.date; }
@@ -82,6 +88,7 @@ public:
     bool isDeleted() const { return record_.flags & kVMFlagDeleted; }
     bool isTrashed() const { return record_.flags & kVMFlagTrashed; }
     bool isBlocked() const { return record_.blocked; }
+    bool isTemporary() const { return record_.temporary; }
     const std::string& senderDestinationID() const { return record_.sender; }
     const std::string& senderISOCountryCode() const { return record_.senderISOCountryCode; }
     const std::string& receiverDestinationID() const { return record_.receiver; }
@@ -109,12 +116,14 @@ private:
 };
 using VMVoicemailRef = std::shared_ptr<VMVoicemail>;
 
-class VMAccount : public KQObject {
+class VMAccount : public KQObject, public KQSecureCoding {
     KQ_CLASS(VMAccount, KQObject)
 
 public:
     static std::shared_ptr<VMAccount> initWithUUID(KQUUID uuid, std::optional<std::string> handle, bool provisioned,
                                                    std::string accountDescription);
+    static std::shared_ptr<VMAccount> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
     const KQUUID& UUID() const { return uuid_; }
     const std::optional<std::string>& handle() const { return handle_; }
     bool isProvisioned() const { return provisioned_; }
@@ -132,12 +141,14 @@ private:
 using VMAccountRef = std::shared_ptr<VMAccount>;
 
 // 0 the account's default greeting, 2 a custom one.
-class VMVoicemailGreeting : public KQObject {
+class VMVoicemailGreeting : public KQObject, public KQSecureCoding {
     KQ_CLASS(VMVoicemailGreeting, KQObject)
 
 public:
     static std::shared_ptr<VMVoicemailGreeting> initWithTypeURLDuration(uint64_t type, std::optional<KQURL> url,
                                                                         double duration);
+    static std::shared_ptr<VMVoicemailGreeting> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
     uint64_t type() const { return type_; }
     const std::optional<KQURL>& url() const { return url_; }
     double duration() const { return duration_; }
@@ -151,3 +162,21 @@ private:
     double duration_ = 0;
 };
 using VMVoicemailGreetingRef = std::shared_ptr<VMVoicemailGreeting>;
+
+// What the service offers its clients.
+class VMVoicemailCapabilities : public KQObject, public KQSecureCoding {
+    KQ_CLASS(VMVoicemailCapabilities, KQObject)
+
+public:
+    static std::shared_ptr<VMVoicemailCapabilities> initWithTranscriptionEnabled(bool enabled);
+    static std::shared_ptr<VMVoicemailCapabilities> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
+    bool isTranscriptionEnabled() const { return transcriptionEnabled_; }
+
+protected:
+    VMVoicemailCapabilities() = default;
+
+private:
+    bool transcriptionEnabled_ = false;
+};
+using VMVoicemailCapabilitiesRef = std::shared_ptr<VMVoicemailCapabilities>;

@@ -55,9 +55,13 @@ struct VMVoicemailManager::Impl {
 
     // Re-reads the store; new objects only for changed records.
     void reload(bool notify) {
-        auto store = VMStore::shared();
-        std::vector<VMStoreRecord> records =
-            store ? store->copyOfAllRecordsWithFlags(0, kVMFlagDeleted, 0) : std::vector<VMStoreRecord>{};
+        std::optional<std::vector<VMStoreRecord>> served = backend ? backend->voicemailRecords() : std::nullopt;
+        std::vector<VMStoreRecord> records;
+        if (served) {
+            records = std::move(*served);
+        } else if (auto store = VMStore::shared()) {
+            records = store->copyOfAllRecordsWithFlags(0, kVMFlagDeleted, 0);
+        }
         std::vector<VMVoicemailRef> next, changed;
         bool different;
         {
@@ -111,6 +115,7 @@ struct VMVoicemailManager::Impl {
         case VMServiceStateChange::StorageUsage: post(VMVoicemailManagerStorageUsageChangedNotification); break;
         case VMServiceStateChange::Accounts: post(VMVoicemailManagerAccountsDidChangeNotification); break;
         case VMServiceStateChange::Transcribing: post(VMVoicemailTranscribingStatusChangedNotification); break;
+        case VMServiceStateChange::Voicemails: break;
         }
     }
 };
@@ -154,7 +159,16 @@ void VMVoicemailManager::backendStateDidChange(VMServiceStateChange change) {
         for (const auto& m : r.managers)
             if (auto impl = m.lock()) live.push_back(impl);
     }
-    for (const auto& impl : live) impl->refreshState(change);
+    for (const auto& impl : live) {
+        if (change != VMServiceStateChange::Voicemails) {
+            impl->refreshState(change);
+            continue;
+        }
+        std::weak_ptr<Impl> weak = impl;
+        impl->queue->async([weak] {
+            if (auto live = weak.lock()) live->reload(true);
+        });
+    }
 }
 
 void VMVoicemailManager::requestInitialStateIfNecessaryAndSendNotifications(bool send) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,15 +50,18 @@ struct VMServiceState {
     std::vector<VMAccountRef> accounts;
 };
 
-enum class VMServiceStateChange { Subscription, Online, StorageUsage, Accounts, Transcribing };
+enum class VMServiceStateChange { Subscription, Online, StorageUsage, Accounts, Transcribing, Voicemails };
 
-// The seam the daemon's connection fills. Replies may come on any thread,
+// The seam the daemon's connection (VMDaemonConnection) fills. Replies may come on any thread,
 // late or never.
 class VMVoicemailBackend {
 public:
     using Reply = std::function<void(bool success, KQErrorRef error)>;
     virtual ~VMVoicemailBackend() = default;
     virtual VMServiceState state() = 0;
+    // The records the service lists, newest first, when it serves them
+    // itself; none: the managers read the store.
+    virtual std::optional<std::vector<VMStoreRecord>> voicemailRecords() { return std::nullopt; }
     // Sets or clears one flag on each message.
     virtual void setFlag(const std::vector<uint64_t>& identifiers, uint32_t flag, bool on, Reply reply) = 0;
     virtual void removeVoicemails(const std::vector<uint64_t>& identifiers, Reply reply) = 0;

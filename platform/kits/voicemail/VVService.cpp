@@ -213,10 +213,21 @@ std::vector<std::string> VVService::journal() const {
 }
 
 void VVService::setScriptedState(bool subscribed, bool online, bool syncInProgress) {
-    std::lock_guard lock(mutex_);
-    subscribed_ = subscribed;
-    online_ = online;
-    syncInProgress_ = syncInProgress;
+    std::vector<const char*> changed;
+    {
+        std::lock_guard lock(mutex_);
+        if (subscribed_ != subscribed) changed.push_back(VVServiceSubscriptionStatusChangedNotification);
+        if (online_ != online) changed.push_back(VVServiceOnlineStateChangedNotification);
+        if (syncInProgress_ != syncInProgress) changed.push_back(VVServiceSyncStatusChangedNotification);
+        subscribed_ = subscribed;
+        online_ = online;
+        syncInProgress_ = syncInProgress;
+    }
+    for (const char* name : changed) KQNotificationCenter::defaultCenter().postNotificationName(name, this);
+}
+void VVService::postMailboxUsage(uint64_t usage) const {
+    KQNotificationCenter::defaultCenter().postNotificationName(VVServiceMailboxUsageChangedNotification, this,
+                                                               {{kVVServiceMailboxUsageKey, usage}});
 }
 void VVService::setScriptedDestinationID(std::optional<std::string> destination) {
     std::lock_guard lock(mutex_);

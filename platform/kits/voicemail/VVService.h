@@ -28,6 +28,14 @@ inline constexpr const char VVServiceTaskCancelledNotification[] = "VVServiceTas
 inline constexpr const char kVVServiceTaskTypeKey[] = "VVServiceTaskType";
 inline constexpr const char kVVServiceTaskWillBeRetriedKey[] = "VVServiceTaskWillBeRetried";
 inline constexpr const char kVVServiceErrorKey[] = "VVServiceError";
+// In-process, with the service as object: its state changed.
+inline constexpr const char VVServiceSubscriptionStatusChangedNotification[] = "VVServiceSubscriptionStatusChangedNotification";
+inline constexpr const char VVServiceOnlineStateChangedNotification[] = "VVServiceOnlineStateChangedNotification";
+inline constexpr const char VVServiceNewServiceNotification[] = "VVServiceNewServiceNotification";
+inline constexpr const char VVServiceSyncStatusChangedNotification[] = "VVServiceSyncStatusChangedNotification";
+inline constexpr const char VVServiceMailboxUsageChangedNotification[] = "VVServiceMailboxUsageChangedNotification";
+// The mailbox usage (an unsigned number) in the usage notice.
+inline constexpr const char kVVServiceMailboxUsageKey[] = "VVServiceMailboxUsage";
 inline constexpr const char kVVErrorDomain[] = "com.kq.voicemail.service";
 // The carrier has no greeting stored.
 inline constexpr int64_t kVVErrorGreetingMissing = 1033;
@@ -137,7 +145,9 @@ public:
 
     // Test face.
     std::vector<std::string> journal() const;
+    // Posts the state notices of what changed.
     void setScriptedState(bool subscribed, bool online, bool syncInProgress);
+    void postMailboxUsage(uint64_t usage) const;
     void setScriptedDestinationID(std::optional<std::string> destination);
     void setScriptedGreetingFetchInProgress(bool inProgress);
     void setScriptedMailboxGreetingType(uint64_t type);

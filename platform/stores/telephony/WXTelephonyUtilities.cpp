@@ -1,9 +1,13 @@
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 
 #include <atomic>
+#include <cerrno>
+#include <filesystem>
 
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/intl/KQPhoneNumber.h"
 #include "platform/stores/telephony/WXHandle.h"
 #include "platform/stores/telephony/WXTelephonyCenter.h"
@@ -81,4 +85,18 @@ std::shared_ptr<WXOptionalObject> WXOptionalObject::initWithValue(std::shared_pt
     auto object = std::shared_ptr<WXOptionalObject>(new WXOptionalObject());
     object->value_ = std::move(value);
     return object;
+}
+
+int WXRecursiveSize(const std::string& path, uint64_t* total) {
+    const std::string resolved = KQRoot::resolve(path);
+    std::error_code ec;
+    auto status = std::filesystem::symlink_status(resolved, ec);
+    if (ec || !std::filesystem::exists(status)) return ENOENT;
+    if (std::filesystem::is_symlink(status)) return ELOOP;
+    if (!std::filesystem::is_directory(status)) return ENOTDIR;
+    KQErrorRef error;
+    auto bytes = KQFileManager::defaultManager()->sizeOfDirectory(resolved, &error);
+    if (!bytes) return error && error->code() > 0 ? static_cast<int>(error->code()) : EIO;
+    if (total) *total = *bytes;
+    return 0;
 }

@@ -2,6 +2,7 @@
 
 // Helpers of the telephony utilities.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,12 @@ std::optional<std::string> WXFormattedPhoneNumber(const std::string& number, con
 // none to suppress today).
 std::string WXNumberToDial(const std::string& number, const std::string& countryCode,
                            const std::string& homeCountryCode, const KQDictionary& options, bool* changed);
+
+// Bytes of every regular file below the directory at `path` (a path the
+// system names, resolved under the state root), walked without following any
+// link; 0 and `*total` set on success, else an errno value (a link or nothing
+// at `path` included).
+int WXRecursiveSize(const std::string& path, uint64_t* total);
 
 bool WXDestinationIdIsEmailAddress(const std::string& destinationID);
 bool WXDestinationIdIsPhoneNumber(const std::string& destinationID);
