@@ -48,10 +48,6 @@ JEHComparisonResult compareForReplacement(const JEHAchievement& existing, const 
     return JEHComparisonResult::Same;
 }
 
-std::optional<KQDate> dayDate(const KQGregorianCalendar& calendar, const KQDateComponents& c) {
-    return calendar.dateFromComponents(JEHDateComponentsForYearMonthDay(c.year.value_or(0), c.month.value_or(1), c.day.value_or(1)));
-}
-
 // Leading integer of a text; 0 without one.
 int64_t integerValue(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
@@ -232,10 +228,22 @@ void QYAchievementsDataProvider::_updateAchievements(const QYAchievementList& ac
     });
 }
 
+QYAchievementsDataProvider::FilingDay QYAchievementsDataProvider::filingDay() {
+    FilingDay day;
+    day.calendar = KQGregorianCalendar::currentCalendar();
+    day.now = KQDate::now();
+    day.today = day.calendar->componentsFromDate(JEHCalendarUnitForDayMonthYear(), day.now);
+    KQDate cutoff = day.calendar->dateByAddingUnit(KQCalendarUnitDay, -7, day.now).value_or(day.now);
+    day.recentCutoffDay = day.calendar->componentsFromDate(JEHCalendarUnitForDayMonthYear(), cutoff);
+    day.recentCutoffAfterDayStart = day.calendar->startOfDayForDate(cutoff).timeIntervalSinceDate(cutoff) < 0;
+    return day;
+}
+
 uint64_t QYAchievementsDataProvider::_fileAchievements(const QYAchievementList& achievements) {
+    FilingDay day = filingDay();
     uint64_t bits = 0;
     KQUnfairLockGuard lock(modelLock_);
-    for (const auto& a : achievements) bits |= _fileAchievement(a);
+    for (const auto& a : achievements) bits |= _fileAchievement(a, day);
     return bits;
 }
 
@@ -273,19 +281,19 @@ QYAchievementList QYAchievementsDataProvider::_applyDisplayOverride(const QYAchi
 
 // ---- filing (model lock held)
 
-bool QYAchievementsDataProvider::_isVisible(const JEHAchievement& a) const {
+bool QYAchievementsDataProvider::_isVisible(const JEHAchievement& a, const FilingDay& day) const {
     if (!a.hasClientRequiredURLs()) {
         KQLogDefault(JEHLogAssets(), "Filtering achievement from UI due to missing URLS: %{public}@", nameOf(a));
         return false;
     }
     if (nameOf(a).find("MonthlyChallenge") != std::string::npos && a.unearned())
-        return MonthlyChallengeIsAchievable(a, *KQGregorianCalendar::currentCalendar(), KQDate::now());
+        return MonthlyChallengeIsAchievable(a, *day.calendar, day.now);
     if (!a.unearned()) return true;
     return visibilityEvaluator_->unearnedAchievementIsVisibleNow(a);
 }
 
-uint64_t QYAchievementsDataProvider::_fileAchievement(const JEHAchievementRef& a) {
-    if (!_isVisible(*a)) return _removeAchievement(*a);
+uint64_t QYAchievementsDataProvider::_fileAchievement(const JEHAchievementRef& a, const FilingDay& filing) {
+    if (!_isVisible(*a, filing)) return _removeAchievement(*a);
     const std::string& name = nameOf(*a);
     uint64_t bits = 0;
 
@@ -296,7 +304,9 @@ uint64_t QYAchievementsDataProvider::_fileAchievement(const JEHAchievementRef& a
         else if (compareByLastEarnedDay(**entry, *a) == JEHComparisonResult::Ascending) *entry = a;
     }
 
-    achievementsByTemplateUniqueName_[name] = a;
+    // A name never filed is in no section list: skip the search.
+    auto [named, isNewName] = achievementsByTemplateUniqueName_.insert_or_assign(name, a);
+    (void)named;
 
     std::string key;
     if (a->section()) {
@@ -308,7 +318,7 @@ uint64_t QYAchievementsDataProvider::_fileAchievement(const JEHAchievementRef& a
     auto& slot = achievementsBySection_[key];
     if (!slot) slot = std::make_shared<QYAchievementList>();
     auto& list = *slot;
-    auto entry = findByName(list, name);
+    auto entry = isNewName ? list.end() : findByName(list, name);
     if (entry == list.end()) {
         list.push_back(a);
         bits |= QYAchievementsChangeAddedToSection;
@@ -319,7 +329,7 @@ uint64_t QYAchievementsDataProvider::_fileAchievement(const JEHAchievementRef& a
     }
 
     auto replace = recentAchievements_.end();
-    if (_recentTest(*a, &replace)) {
+    if (_recentTest(*a, filing, &replace)) {
         if (replace != recentAchievements_.end()) {
             recentAchievements_.erase(replace);
             bits |= QYAchievementsChangeReplacedMainOrRecent;
@@ -332,7 +342,7 @@ uint64_t QYAchievementsDataProvider::_fileAchievement(const JEHAchievementRef& a
     auto& relevant = *relevantAchievements_;
     auto copy = a->shallowCopyReplacingEarnedInstances({});
     auto replaceRelevant = relevant.end();
-    if (_relevantTest(*a, &replaceRelevant)) {
+    if (_relevantTest(*a, filing, &replaceRelevant)) {
         if (replaceRelevant != relevant.end()) {
             relevant.erase(replaceRelevant);
             bits |= QYAchievementsChangeReplacedRelevant;
@@ -347,13 +357,14 @@ uint64_t QYAchievementsDataProvider::_fileAchievement(const JEHAchievementRef& a
     return bits;
 }
 
-bool QYAchievementsDataProvider::_recentTest(const JEHAchievement& a, QYAchievementList::iterator* replace) {
+bool QYAchievementsDataProvider::_recentTest(const JEHAchievement& a, const FilingDay& day, QYAchievementList::iterator* replace) {
     *replace = recentAchievements_.end();
     if (a.unearned()) return false;
-    auto calendar = KQGregorianCalendar::currentCalendar();
-    auto earned = dayDate(*calendar, (*lastEarned(a))->earnedDateComponents());
-    auto cutoff = calendar->dateByAddingUnit(KQCalendarUnitDay, -7, KQDate::now());
-    if (!earned || !cutoff || earned->timeIntervalSinceDate(*cutoff) < 0) return false;
+    // Starts of days order as their days do, so the days are compared without making dates.
+    const KQDateComponents& earned = (*lastEarned(a))->earnedDateComponents();
+    auto againstCutoff = JEHCompareYearMonthDayDateComponents(earned, day.recentCutoffDay);
+    if (againstCutoff == JEHComparisonResult::Ascending || (againstCutoff == JEHComparisonResult::Same && day.recentCutoffAfterDayStart))
+        return false;
     auto entry = findByName(recentAchievements_, nameOf(a));
     if (entry != recentAchievements_.end()) {
         if (compareForReplacement(**entry, a) != JEHComparisonResult::Ascending) return false;
@@ -361,27 +372,24 @@ bool QYAchievementsDataProvider::_recentTest(const JEHAchievement& a, QYAchievem
         return true;
     }
     if (recentAchievements_.size() < 5) return true;
-    auto dateOf = [&](const JEHAchievementRef& r) {
-        auto d = dayDate(*calendar, (*lastEarned(*r))->earnedDateComponents());
-        return d ? d->timeIntervalSinceReferenceDate() : 0.0;
-    };
-    auto oldest = std::min_element(recentAchievements_.begin(), recentAchievements_.end(),
-                                   [&](const JEHAchievementRef& x, const JEHAchievementRef& y) { return dateOf(x) < dateOf(y); });
-    double oldestDate = dateOf(*oldest), earnedDate = earned->timeIntervalSinceReferenceDate();
-    if (oldestDate < earnedDate ||
-        (oldestDate == earnedDate && a.achievementTemplate()->displayOrder() > (*oldest)->achievementTemplate()->displayOrder())) {
+    auto oldest = std::min_element(recentAchievements_.begin(), recentAchievements_.end(), [](const JEHAchievementRef& x, const JEHAchievementRef& y) {
+        return compareByLastEarnedDay(*x, *y) == JEHComparisonResult::Ascending;
+    });
+    auto order = JEHCompareYearMonthDayDateComponents((*lastEarned(**oldest))->earnedDateComponents(), earned);
+    if (order == JEHComparisonResult::Ascending ||
+        (order == JEHComparisonResult::Same && a.achievementTemplate()->displayOrder() > (*oldest)->achievementTemplate()->displayOrder())) {
         *replace = oldest;
         return true;
     }
     return false;
 }
 
-bool QYAchievementsDataProvider::_relevantTest(const JEHAchievement& a, QYAchievementList::iterator* replace) {
+bool QYAchievementsDataProvider::_relevantTest(const JEHAchievement& a, const FilingDay& day, QYAchievementList::iterator* replace) {
     auto& relevant = *relevantAchievements_;
     *replace = relevant.end();
-    auto calendar = KQGregorianCalendar::currentCalendar();
-    KQDate now = KQDate::now();
-    KQDateComponents today = calendar->componentsFromDate(JEHCalendarUnitForDayMonthYear(), now);
+    const auto& calendar = day.calendar;
+    const KQDate& now = day.now;
+    const KQDateComponents& today = day.today;
     auto last = lastEarned(a);
     bool earnedToday = last && JEHCompareYearMonthDayDateComponents((*last)->earnedDateComponents(), today) == JEHComparisonResult::Same;
     const auto& templ = *a.achievementTemplate();

@@ -108,11 +108,21 @@ private:
     void _handleError(const JEHQueryRef& failed, KQErrorRef error);
     void _cycleQuery(const JEHQueryRef& failed);
     QYAchievementList _applyDisplayOverride(const QYAchievementList& achievements) const;
-    uint64_t _fileAchievement(const JEHAchievementRef& achievement);
+    // The calendar and the moment one delivery is filed against.
+    struct FilingDay {
+        std::shared_ptr<KQGregorianCalendar> calendar;
+        KQDate now;
+        KQDateComponents today;
+        // Now minus 7 days: its day, and whether that day's start lies before it.
+        KQDateComponents recentCutoffDay;
+        bool recentCutoffAfterDayStart = false;
+    };
+    static FilingDay filingDay();
+    uint64_t _fileAchievement(const JEHAchievementRef& achievement, const FilingDay& day);
     uint64_t _removeAchievement(const JEHAchievement& achievement);
-    bool _isVisible(const JEHAchievement& achievement) const;
-    bool _recentTest(const JEHAchievement& achievement, QYAchievementList::iterator* replace);
-    bool _relevantTest(const JEHAchievement& achievement, QYAchievementList::iterator* replace);
+    bool _isVisible(const JEHAchievement& achievement, const FilingDay& day) const;
+    bool _recentTest(const JEHAchievement& achievement, const FilingDay& day, QYAchievementList::iterator* replace);
+    bool _relevantTest(const JEHAchievement& achievement, const FilingDay& day, QYAchievementList::iterator* replace);
     void _publish();
     std::shared_ptr<QYAchievementsDataProvider> self();
 
