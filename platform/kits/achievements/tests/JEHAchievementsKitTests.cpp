@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kits/achievements/JEHTesting.h"
+#include "platform/kits/achievements/QAUIAchievements.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -56,6 +57,40 @@ TEST_F(AchievementsKitTest, QueryAnswersOnlyWhileRunning) {
     JEHTesting::deliver(query, JEHQuery::Delivery::Initial, {one});
     runUntilIdle();
     EXPECT_EQ(seen.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+class AchievementsInterfaceKitTest : public KQTestEnvironment {};
+
+TEST_F(AchievementsInterfaceKitTest, ThumbnailsCacheByAwardAndSize) {
+    auto factory = QAUIBadgeImageFactory::init();
+    auto a = JEHTesting::makeAchievement({.uniqueName = "A"});
+    auto b = JEHTesting::makeAchievement({.uniqueName = "B"});
+    EXPECT_FALSE(factory->hasCachedThumbnailImageForAchievementSize(*a, {100, 100}));
+    auto first = factory->thumbnailImageForAchievementSize(*a, {100, 100});
+    EXPECT_EQ(first->size(), (GRSize{100, 100}));
+    EXPECT_TRUE(factory->hasCachedThumbnailImageForAchievementSize(*a, {100, 100}));
+    EXPECT_FALSE(factory->hasCachedThumbnailImageForAchievementSize(*a, {50, 50}));
+    EXPECT_FALSE(factory->hasCachedThumbnailImageForAchievementSize(*b, {100, 100}));
+    EXPECT_EQ(factory->thumbnailImageForAchievementSize(*a, {100, 100}), first);
+    EXPECT_NE(factory->uncachedThumbnailImageForAchievementSize(*a, {100, 100}), first);
+    EXPECT_EQ(QAUITesting::renders().size(), 2u);
+    factory->clearAllCachedImages();
+    EXPECT_FALSE(factory->hasCachedThumbnailImageForAchievementSize(*a, {100, 100}));
+}
+
+TEST_F(AchievementsInterfaceKitTest, TextsFallBackToTheUntranslatedKeys) {
+    auto loc = QAUIAchievementLocalizationProvider::init();
+    auto a = JEHTesting::makeAchievement({.uniqueName = "A"});
+    EXPECT_EQ(loc->titleForAchievement(*a), std::nullopt);
+    EXPECT_EQ(loc->achievedShortDescriptionForAchievement(*a), QAUIUntranslatedAchievedShortDescription);
+    QAUITesting::setTexts("A", {.title = "Perfect\nWeek", .achieved = "Done", .unachieved = std::nullopt});
+    EXPECT_EQ(loc->titleForAchievement(*a), "Perfect\nWeek");
+    EXPECT_EQ(loc->achievedShortDescriptionForAchievement(*a), "Done");
+    EXPECT_EQ(loc->unachievedShortDescriptionForAchievement(*a), QAUIUntranslatedUnachievedShortDescription);
 }
 
 }  // namespace
