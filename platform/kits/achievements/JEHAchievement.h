@@ -46,6 +46,9 @@ public:
     void setEarnLimit(int64_t limit) { earnLimit_ = limit; }
     const std::string& sourceName() const { return sourceName_; }
     void setSourceName(std::string name) { sourceName_ = std::move(name); }
+    // Whether the award shows how many times it was earned.
+    bool displaysEarnedInstanceCount() const { return displaysEarnedInstanceCount_; }
+    void setDisplaysEarnedInstanceCount(bool displays) { displaysEarnedInstanceCount_ = displays; }
     const std::optional<KQDateComponents>& availabilityStart() const { return availabilityStart_; }
     void setAvailabilityStart(std::optional<KQDateComponents> c) { availabilityStart_ = std::move(c); }
     const std::optional<KQDateComponents>& availabilityEnd() const { return availabilityEnd_; }
@@ -62,6 +65,7 @@ private:
     XJUnitRef canonicalUnit_;
     int64_t earnLimit_ = 1;
     std::string sourceName_ = JEHTemplateSourceIdentifierBuiltIn;
+    bool displaysEarnedInstanceCount_ = false;
     std::optional<KQDateComponents> availabilityStart_, availabilityEnd_;
 };
 using JEHTemplateRef = std::shared_ptr<const JEHTemplate>;

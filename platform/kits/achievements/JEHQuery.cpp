@@ -125,6 +125,7 @@ JEHAchievementRef makeAchievement(const AchievementSpec& spec) {
     templ->setDisplayOrder(spec.displayOrder);
     templ->setSourceName(spec.sourceName);
     templ->setEarnLimit(spec.earnLimit);
+    templ->setDisplaysEarnedInstanceCount(spec.displaysEarnedInstanceCount);
     XJUnitRef unit = spec.canonicalUnit.empty() ? nullptr : XJUnit::unitFromString(spec.canonicalUnit);
     templ->setCanonicalUnit(unit);
     templ->setAvailabilityStart(spec.availabilityStart);

@@ -24,6 +24,7 @@ struct AchievementSpec {
     std::optional<double> progress{}, goal{}, lastValue{};
     std::string canonicalUnit = "count";  // "" for none
     bool hasClientRequiredURLs = true;
+    bool displaysEarnedInstanceCount = false;
     std::optional<KQDateComponents> availabilityStart{}, availabilityEnd{};
 };
 JEHAchievementRef makeAchievement(const AchievementSpec& spec);
