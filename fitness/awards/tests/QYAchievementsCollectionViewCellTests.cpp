@@ -132,3 +132,24 @@ TEST_F(BadgeCellTest, LateThumbnailIsDroppedAfterReuse) {
 }
 
 }  // namespace
+
+#include "fitness/awards/QYRecentAndRelevantCollectionViewCell.h"
+
+namespace {
+
+TEST_F(BadgeCellTest, StripHostCellAndSpacing) {
+    auto host = QYRecentAndRelevantCollectionViewCell::initWithFrame({0, 0, 375, 220});
+    auto strip = UXCollectionView::initWithFrame({0, 0, 10, 10});
+    auto other = UXCollectionView::initWithFrame({0, 0, 10, 10});
+    host->setCollectionView(strip);
+    host->layoutSubviews();
+    EXPECT_EQ(strip->superview().get(), host->contentView().get());
+    EXPECT_EQ(strip->frame(), host->contentView()->bounds());
+    host->setCollectionView(other);
+    EXPECT_EQ(strip->superview(), nullptr);
+    EXPECT_EQ(other->superview().get(), host->contentView().get());
+    // 0.034 × 375 = 12.75, at scale 2 → 13.
+    EXPECT_EQ(AchievementsInteritemSpacing(), 13);
+}
+
+}  // namespace
