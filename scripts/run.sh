@@ -159,6 +159,7 @@ install_library_bundle platform/kits/registry/VeskaRegistry.library             
 install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
 install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
 install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library          # the fitness framework's texts
+install_library_bundle platform/kits/healthinterface/HealthInterface.library      # the health interface's texts
 install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
 install_library_bundle platform/kits/backup/VeskaBackup.library                   # the watch-backup exclusion list
 install_library_bundle platform/kits/proximity/Seekwell.library                   # the finder's ping and findme helper
@@ -174,10 +175,11 @@ bundle_folder() {
     audio-server) echo /System/Share/AudioServerPlugIns ;;
     bulletin) echo /System/Share/BulletinDistributor/Subscribers ;;
     notification-extension) echo /System/Share/NotificationExtensions ;;
+    diagnostics) echo /System/Share/DiagnosticExtensions ;;
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts audio-server bulletin notification-extension; do rm -rf "$root$(bundle_folder "$kind")"; done
+for kind in pane usage accounts audio-server bulletin notification-extension diagnostics; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
   [ -f "$bundle/Bundle.plist" ] || continue
   kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Bundle.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
@@ -240,7 +242,7 @@ echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 echo "bundles:"
-for kind in pane usage accounts audio-server bulletin notification-extension; do
+for kind in pane usage accounts audio-server bulletin notification-extension diagnostics; do
   folder="$root$(bundle_folder "$kind")"
   if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
 done
@@ -284,6 +286,16 @@ if [ -x "$build/platform/tools/audiohost" ] && [ -d "$audio_bundle" ]; then
     printf '  '
     "$build/platform/tools/audiohost" --bundle "$audio_bundle" --tone 0.2 --files \
       --car-output "$root/var/log/car-output.wav" 2>> "$root/var/log/audiohost.stderr"
+  fi
+fi
+
+diag_bundle="$root$(bundle_folder diagnostics)/VitalDiagExtension.bundle"
+if [ -x "$build/platform/tools/bundle-host" ] && [ -d "$diag_bundle" ]; then
+  echo "health diagnostics: $src/health-extensions/VitalDiagExtension/examples/capture.sh $build/platform/tools/bundle-host $diag_bundle $root"
+  if [ "$mode" = "--check" ]; then
+    printf '  '
+    KQ_ROOT=$root "$build/platform/tools/bundle-host" --diagnostics "$diag_bundle" 2>> "$root/var/log/bundle-host.stderr" | head -c 200
+    echo
   fi
 fi
 

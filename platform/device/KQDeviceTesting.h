@@ -26,6 +26,8 @@ void setCapability(const std::string& capability, bool present);
 // The device starts every test unlocked and unlocked since boot.
 // Locked as right after a boot, before the first unlock; nothing is posted.
 void setLockedSinceBoot();
+// Reset to yes.
+void setFormattedForContentProtection(bool formatted);
 // Posts the lock-status notification; the first unlocked state since boot
 // also sets unlocked-since-boot and posts the first-unlock notification.
 void setDeviceLockState(int32_t extendedState);

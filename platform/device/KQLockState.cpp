@@ -26,6 +26,7 @@ struct LockState {
     // A process that starts finds the device in use: unlocked, and unlocked since boot.
     int32_t extended = KQLockState::kUnlocked;
     bool unlockedSinceBoot = true;
+    bool contentProtection = true;
     int heldAssertions = 0;
     int grantedAssertions = 0;
     int refusals = 0;
@@ -94,11 +95,24 @@ bool KQLockState::isProtectedDataAvailable() {
     return isUnlockedState(currentExtendedState()) || currentUnlockedSinceBoot();
 }
 
+bool KQLockState::isDeviceFormattedForContentProtection() {
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    return s.contentProtection;
+}
+
+void KQDeviceTesting::setFormattedForContentProtection(bool formatted) {
+    auto& s = lockState();
+    std::lock_guard guard(s.lock);
+    s.contentProtection = formatted;
+}
+
 void kq::detail::resetLockState() {
     auto& s = lockState();
     std::lock_guard guard(s.lock);
     s.extended = KQLockState::kUnlocked;
     s.unlockedSinceBoot = true;
+    s.contentProtection = true;
     // Handles still alive in a finished test release into the fresh count.
     s.heldAssertions = 0;
     s.grantedAssertions = 0;

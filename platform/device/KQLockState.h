@@ -42,6 +42,8 @@ public:
     static bool isUnlockedState(int32_t extendedState);
     // Class-protected data can be read: unlocked now, or unlocked since boot.
     static bool isProtectedDataAvailable();
+    // The data volume uses per-file content protection (yes unless a test says otherwise).
+    static bool isDeviceFormattedForContentProtection();
 };
 
 // A lock assertion keeps the data-protection keys available for up to its

@@ -8,6 +8,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/log/KQLog.h"
+#include "platform/notify/KQSystemTimeNotifications.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXSession.h"
 #include "platform/ui/UXScreen.h"
@@ -129,6 +130,7 @@ void UXApplication::_receiveMemoryWarning()
 void UXApplication::_significantTimeChange()
 {
     if (auto d = delegate()) d->applicationSignificantTimeChange(*this);
+    KQNotificationCenter::defaultCenter().postNotificationName(KQSignificantTimeChangeNotification, this);
 }
 
 std::vector<std::shared_ptr<UXWindow>> UXApplication::windows() const

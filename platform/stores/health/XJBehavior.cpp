@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/core/KQShared.h"
+#include "platform/prefs/KQPreferences.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ struct Behavior {
     std::atomic<bool> coaching{false};
     std::atomic<bool> motionActive{false};
     std::atomic<bool> motionAll{false};
+    std::atomic<bool> internal{false}, futureMigrations{false}, demo{false}, testing{false}, paired{false};
 };
 
 Behavior& behavior() {
@@ -19,6 +21,7 @@ Behavior& behavior() {
             made->coaching = false;
             made->motionActive = false;
             made->motionAll = false;
+            made->internal = made->futureMigrations = made->demo = made->testing = made->paired = false;
         });
         return made;
     }();
@@ -30,10 +33,32 @@ Behavior& behavior() {
 bool XJBehavior::activePairedWatchHasSmartFitnessCoaching() { return behavior().coaching; }
 bool XJBehavior::activePairedWatchSupportsHeartRateMotionContexts() { return behavior().motionActive; }
 bool XJBehavior::allPairedWatchesSupportHeartRateMotionContexts() { return behavior().motionAll; }
+bool XJBehavior::hasPairedWatch() { return behavior().paired; }
+
+bool XJBehavior::isOrvaneInternalInstall() { return behavior().internal; }
+bool XJBehavior::futureMigrationsEnabled() { return behavior().futureMigrations; }
+bool XJBehavior::isRunningStoreDemoMode() { return behavior().demo; }
+bool XJBehavior::isTestingDevice() { return behavior().testing; }
+
+bool _XJDaemonPreferences::usingDemoDataDatabase() {
+    return _daemonUserDefaultValueForKey(XJDaemonPreferencesUsingDemoDataDatabaseKey).boolValue();
+}
+
+KQValue _XJDaemonPreferences::_daemonUserDefaultValueForKey(const std::string& key) {
+    return KQPreferences::sharedInstance()->valueForKey(XJDaemonPreferencesDomain, key);
+}
 
 namespace XJHealthStoreTesting {
 
+void setInstallBehavior(bool internalInstall, bool futureMigrations, bool storeDemoMode, bool testingDevice) {
+    behavior().internal = internalInstall;
+    behavior().futureMigrations = futureMigrations;
+    behavior().demo = storeDemoMode;
+    behavior().testing = testingDevice;
+}
+
 void setSmartFitnessCoaching(bool coaching) { behavior().coaching = coaching; }
+void setPairedWatch(bool paired) { behavior().paired = paired; }
 
 void setHeartRateMotionContexts(bool activeWatch, bool allWatches) {
     behavior().motionActive = activeWatch;

@@ -9,6 +9,9 @@
 #include <mutex>
 #include <set>
 
+#include "platform/core/KQFormat.h"
+#include "platform/stores/health/XJSalvexControlTaskClient.h"
+#include "platform/stores/health/XJTableFormatter.h"
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
@@ -67,6 +70,9 @@ struct Db {
     std::map<std::string, KQValue> defaults, preferences;
     std::map<int64_t, int64_t> badges;
     XJCloudSyncStatus cloud;
+    std::optional<std::string> diagnostics;
+    std::optional<std::string> cloudDescription;
+    XJCodableCondensedWorkoutCollection condensed, condensable;
     // Synthetic quantity series: anchors reserved, samples made per query batch.
     struct Synthetic {
         std::string type;
@@ -1422,6 +1428,74 @@ void XJHealthStore::fetchCloudSyncStatusWithCompletion(std::function<void(std::o
         [completion](KQErrorRef error) { completion(std::nullopt, error); });
 }
 
+void XJHealthStore::diagnosticsForKeysCompletion(std::vector<std::string>,
+                                                 std::function<void(std::optional<std::string>, KQErrorRef)> completion) {
+    if (!completion) return;
+    dispatchCall(
+        XJStoreCall::Diagnostics, queue_,
+        [completion] {
+            std::string text;
+            {
+                Db& d = db();
+                std::lock_guard lock(d.mutex);
+                text = d.diagnostics ? *d.diagnostics
+                                     : KQFormat("Objects: %lu\nSources: %lu\n", static_cast<unsigned long>(d.objects.size()),
+                                                static_cast<unsigned long>(d.sources.size()));
+            }
+            completion(text, nullptr);
+        },
+        [completion](KQErrorRef error) { completion(std::nullopt, error); });
+}
+
+void XJHealthStore::fetchCloudDescriptionWithProgressCompletion(std::function<void(double)>,
+                                                                std::function<void(std::optional<std::string>, KQErrorRef)> completion) {
+    if (!completion) return;
+    dispatchCall(
+        XJStoreCall::CloudDescription, queue_,
+        [completion] {
+            std::string text;
+            {
+                Db& d = db();
+                std::lock_guard lock(d.mutex);
+                text = d.cloudDescription.value_or("");
+            }
+            completion(text, nullptr);
+        },
+        [completion](KQErrorRef error) { completion(std::nullopt, error); });
+}
+
+std::shared_ptr<XJSalvexControlTaskClient> XJSalvexControlTaskClient::initWithHealthStore(std::shared_ptr<XJHealthStore> store) {
+    auto client = std::shared_ptr<XJSalvexControlTaskClient>(new XJSalvexControlTaskClient());
+    client->store_ = store ? std::move(store) : XJHealthStore::init();
+    return client;
+}
+
+namespace {
+void answerCondenser(const KQQueueRef& queue, bool condensed, XJSalvexControlTaskClient::CollectionCompletion completion) {
+    if (!completion) return;
+    dispatchCall(
+        XJStoreCall::WorkoutCondenser, queue,
+        [completion, condensed] {
+            XJCodableCondensedWorkoutCollection collection;
+            {
+                Db& d = db();
+                std::lock_guard lock(d.mutex);
+                collection = condensed ? d.condensed : d.condensable;
+            }
+            completion(collection, nullptr);
+        },
+        [completion](KQErrorRef error) { completion(std::nullopt, error); });
+}
+}  // namespace
+
+void XJSalvexControlTaskClient::condensedWorkoutsWithCompletion(CollectionCompletion completion) {
+    answerCondenser(store_->queue(), true, std::move(completion));
+}
+
+void XJSalvexControlTaskClient::condensableWorkoutsWithCompletion(CollectionCompletion completion) {
+    answerCondenser(store_->queue(), false, std::move(completion));
+}
+
 bool xj_isDatabaseAccessibilityError(const KQErrorRef& error) {
     return error && error->domain() == XJErrorDomain &&
            (error->code() == XJErrorCodeDatabaseInaccessible || error->code() == XJErrorCodeProtectedDataUnavailable);
@@ -1450,6 +1524,10 @@ void resetDatabase() {
     fresh.preferences.clear();
     fresh.badges.clear();
     fresh.cloud = {};
+    fresh.diagnostics.reset();
+    fresh.cloudDescription.reset();
+    fresh.condensed = {};
+    fresh.condensable = {};
     fresh.running.clear();
     fresh.synthetic.clear();
     fresh.observers.clear();
@@ -1517,6 +1595,25 @@ void addSyntheticQuantitySeries(const std::string& typeIdentifier, int64_t count
     d.synthetic.push_back({typeIdentifier, d.nextAnchor, count, start, stepSeconds,
                            XJQuantityType::quantityTypeForIdentifier(typeIdentifier), XJQuantity::quantityWithUnitDoubleValue(unit, value)});
     d.nextAnchor += count;
+}
+
+void setDiagnosticsText(std::optional<std::string> text) {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    d.diagnostics = std::move(text);
+}
+
+void setCloudDescription(std::optional<std::string> text) {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    d.cloudDescription = std::move(text);
+}
+
+void setCondensedWorkouts(const XJCodableCondensedWorkoutCollection& condensed, const XJCodableCondensedWorkoutCollection& condensable) {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    d.condensed = condensed;
+    d.condensable = condensable;
 }
 
 void setCloudSyncStatus(const XJCloudSyncStatus& status) {
@@ -1620,6 +1717,13 @@ void noteAuthorizationRequest(const std::string& bundleIdentifier, const std::st
     auto& record = d.records[{bundleIdentifier, typeIdentifier}];
     record.sharing = record.sharing || sharing;
     record.reading = record.reading || reading;
+}
+
+bool objectMatchesPredicate(const XJObject& object, const KQPredicate& predicate) {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    if (auto found = d.objects.find(object.UUID()); found != d.objects.end()) return matches(d, found->second, predicate);
+    return predicate.evaluateWithAccessor([&](const std::string& key) { return object.valueForKey(key); });
 }
 
 }  // namespace xj::internal

@@ -89,6 +89,8 @@ struct XJCloudSyncStatus {
     int64_t state = 0;  // 0 idle, 1 syncing, 2 failed
     std::optional<KQDate> lastSyncDate;
     double progress = 0;  // 0..1 while syncing
+    std::optional<KQDate> lastSuccessfulPushDate;
+    std::optional<KQDate> lastSuccessfulPullDate;
 };
 
 // Errors of the store's domain.
@@ -201,6 +203,14 @@ public:
     void fetchDaemonPreferenceForKeyCompletion(const std::string& key, std::function<void(KQValue value, KQErrorRef error)> completion);
     void setBadgeForDomainCompletion(XJBadgeRef badge, int64_t domain, Completion completion);
     void badgeForDomainCompletion(int64_t domain, std::function<void(XJBadgeRef badge, KQErrorRef error)> completion);
+    // The daemon's diagnostics text; the keys narrow it (none: everything).
+    // Scripted as XJStoreCall::Diagnostics.
+    void diagnosticsForKeysCompletion(std::vector<std::string> keys,
+                                      std::function<void(std::optional<std::string> text, KQErrorRef error)> completion);
+    // A text describing the cloud containers and zones; progress reports are
+    // not made here. Scripted as XJStoreCall::CloudDescription.
+    void fetchCloudDescriptionWithProgressCompletion(std::function<void(double)> progress,
+                                                     std::function<void(std::optional<std::string> text, KQErrorRef error)> completion);
     void fetchCloudSyncStatusWithCompletion(std::function<void(std::optional<XJCloudSyncStatus> status, KQErrorRef error)> completion);
 
     // ---- change records: per-type observers, told on the store's queue

@@ -14,6 +14,7 @@
 #include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
 #include "platform/stores/health/XJHealthStore.h"
+#include "platform/stores/health/XJTableFormatter.h"
 
 enum class XJForcedSyncAnswer {
     AtOnce,  // success as soon as the store's queue runs
@@ -41,7 +42,7 @@ struct XJDirectorySizeAnswer {
 };
 
 // The kinds of store call a test scripts.
-enum class XJStoreCall { Query, Save, Delete, Sources, Order, Authorization, Defaults, Badge, CloudSync };
+enum class XJStoreCall { Query, Save, Delete, Sources, Order, Authorization, Defaults, Badge, CloudSync, Diagnostics, CloudDescription, WorkoutCondenser };
 enum class XJCallAnswer { AtOnce, Hold, Never };
 
 struct XJDeletionRecord {
@@ -101,6 +102,12 @@ void setAuthorizationRecord(const XJSourceRef& source, const std::string& typeId
 void addSyntheticQuantitySeries(const std::string& typeIdentifier, int64_t count, KQDate start, double stepSeconds, double value,
                                 const XJUnitRef& unit);
 void setCloudSyncStatus(const XJCloudSyncStatus& status);
+// The daemon's diagnostics text (reset to a summary of the store's contents).
+void setDiagnosticsText(std::optional<std::string> text);
+// The cloud description text (reset to none: answered as an empty text).
+void setCloudDescription(std::optional<std::string> text);
+// What the condenser answers (reset to empty collections).
+void setCondensedWorkouts(const XJCodableCondensedWorkoutCollection& condensed, const XJCodableCondensedWorkoutCollection& condensable);
 size_t objectCount();
 
 // ---- scripting, reset between tests to answering at once
