@@ -174,6 +174,26 @@ TEST_F(AchievementsProviderTest, DayIndexSectionsAndLogLines) {
     EXPECT_TRUE(urlLine);
 }
 
+TEST_F(AchievementsProviderTest, LookUpsBelongToTheMainThread) {
+    make();
+    EXPECT_TRUE(provider->achievementsForDateComponents(day(2025, 1, 1)).empty());
+    int refused = 0;
+    KQQueue::global()->async([&] {
+        try {
+            provider->achievementForTemplateUniqueName("A");
+        } catch (...) {
+            ++refused;
+        }
+        try {
+            provider->achievementsForDateComponents(day(2025, 1, 1));
+        } catch (...) {
+            ++refused;
+        }
+    });
+    runUntilIdle();
+    EXPECT_EQ(refused, 2);
+}
+
 TEST_F(AchievementsProviderTest, VisibilityOrder) {
     make();
     JEHTesting::setVisibility("Hidden", false);
