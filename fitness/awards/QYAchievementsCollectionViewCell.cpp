@@ -9,6 +9,8 @@
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXScreen.h"
 
+KQ_REGISTER_CLASS(QYAchievementsCollectionViewCell)
+
 namespace {
 
 UXFontRef captionFont() { return UXFont::preferredFontForTextStyle(UXFontTextStyleCaption2); }

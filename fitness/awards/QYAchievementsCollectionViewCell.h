@@ -20,6 +20,8 @@ class QYAchievementsCollectionViewCell : public UXCollectionViewCell {
 
 public:
     static std::shared_ptr<QYAchievementsCollectionViewCell> initWithFrame(GRRect frame);
+    // What a collection view makes from the registered class.
+    static std::shared_ptr<QYAchievementsCollectionViewCell> init() { return initWithFrame({}); }
     ~QYAchievementsCollectionViewCell() override;
     void prepareForReuse() override;
 

@@ -9,6 +9,8 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/prefs/KQUserDefaults.h"
 
+KQ_REGISTER_CLASS(QYAchievementsDataProvider)
+
 namespace {
 
 std::string appString(const std::string& key) {

@@ -62,6 +62,8 @@ class QYAchievementsDataProvider : public KQObject {
 
 public:
     static std::shared_ptr<QYAchievementsDataProvider> initWithHealthStore(std::shared_ptr<XJHealthStore> healthStore);
+    // Unavailable: no provider without a store.
+    static std::shared_ptr<QYAchievementsDataProvider> init() { return nullptr; }
 
     void startFetching();
 

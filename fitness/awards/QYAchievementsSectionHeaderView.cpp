@@ -4,6 +4,8 @@
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXScreen.h"
 
+KQ_REGISTER_CLASS(QYAchievementsSectionHeaderView)
+
 double QYAchievementsOnePixel() {
     static const double pixel = 1.0 / UXScreen::mainScreen()->scale();
     return pixel;

@@ -15,6 +15,8 @@ class QYAchievementsSectionHeaderView : public UXCollectionReusableView {
 
 public:
     static std::shared_ptr<QYAchievementsSectionHeaderView> initWithFrame(GRRect frame);
+    // What a collection view makes from the registered class.
+    static std::shared_ptr<QYAchievementsSectionHeaderView> init() { return initWithFrame({}); }
     ~QYAchievementsSectionHeaderView() override;
 
     // The main screen's width by 50 points scaled with the body text.

@@ -9,6 +9,8 @@
 #include "platform/ui/UXResizableImage.h"
 #include "platform/ui/UXScreen.h"
 
+KQ_REGISTER_CLASS(QYPillLabelView)
+
 namespace {
 
 struct PillImages {

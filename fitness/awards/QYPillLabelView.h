@@ -23,6 +23,8 @@ public:
     static constexpr double kHorizontalPadding = 6;
 
     static std::shared_ptr<QYPillLabelView> initWithFrame(GRRect frame);
+    // What a collection view makes from the registered class.
+    static std::shared_ptr<QYPillLabelView> init() { return initWithFrame({}); }
 
     void setIntegerValue(int64_t value);
     const UXColorRef& pillBackgroundColor() const { return pillBackgroundColor_; }

@@ -4,6 +4,8 @@
 
 #include "platform/ui/UXScreen.h"
 
+KQ_REGISTER_CLASS(QYRecentAndRelevantCollectionViewCell)
+
 std::shared_ptr<QYRecentAndRelevantCollectionViewCell> QYRecentAndRelevantCollectionViewCell::initWithFrame(GRRect frame) {
     auto cell = std::shared_ptr<QYRecentAndRelevantCollectionViewCell>(new QYRecentAndRelevantCollectionViewCell());
     cell->_initWithFrame(frame);

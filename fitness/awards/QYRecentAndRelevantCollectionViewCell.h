@@ -12,6 +12,8 @@ class QYRecentAndRelevantCollectionViewCell : public UXCollectionViewCell {
 
 public:
     static std::shared_ptr<QYRecentAndRelevantCollectionViewCell> initWithFrame(GRRect frame);
+    // What a collection view makes from the registered class.
+    static std::shared_ptr<QYRecentAndRelevantCollectionViewCell> init() { return initWithFrame({}); }
 
     const std::shared_ptr<UXCollectionView>& collectionView() const { return collectionView_; }
     void setCollectionView(std::shared_ptr<UXCollectionView> view);

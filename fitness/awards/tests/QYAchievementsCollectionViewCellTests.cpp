@@ -153,3 +153,29 @@ TEST_F(BadgeCellTest, StripHostCellAndSpacing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct OneItem : UXCollectionViewDataSource {
+    std::shared_ptr<UXCollectionView> view;
+    int64_t collectionViewNumberOfItemsInSection(UXCollectionView&, int64_t) override { return 1; }
+    std::shared_ptr<UXCollectionViewCell> collectionViewCellForItemAtIndexPath(UXCollectionView& v, UXIndexPath path) override {
+        return v.dequeueReusableCellWithReuseIdentifierForIndexPath("QYAchievementsCollectionViewCell", path);
+    }
+};
+
+TEST_F(BadgeCellTest, CollectionViewsMakeWholeCellsFromTheRegisteredClass) {
+    auto view = UXCollectionView::initWithFrame({0, 0, 375, 200});
+    auto source = std::make_shared<OneItem>();
+    view->registerClassForCellWithReuseIdentifier(KQClass::named("QYAchievementsCollectionViewCell"), "QYAchievementsCollectionViewCell");
+    view->setDataSource(source);
+    view->reloadData();
+    auto cell = kq::as<QYAchievementsCollectionViewCell>(view->cellForItemAtIndexPath({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_NE(cell->label(), nullptr);
+    EXPECT_EQ(cell->preferredWidth(), 100);
+    for (const char* name : {"QYAchievementsSectionHeaderView", "QYRecentAndRelevantCollectionViewCell", "QYPillLabelView"})
+        EXPECT_TRUE(KQClass::named(name) && KQClass::named(name)->create()) << name;
+}
+
+}  // namespace

@@ -2,6 +2,10 @@
 
 #include <cctype>
 
+KQ_REGISTER_CLASS(JEHTemplate)
+KQ_REGISTER_CLASS(JEHEarnedInstance)
+KQ_REGISTER_CLASS(JEHAchievement)
+
 std::shared_ptr<JEHTemplate> JEHTemplate::initWithUniqueName(std::string uniqueName) {
     auto t = std::shared_ptr<JEHTemplate>(new JEHTemplate());
     t->uniqueName_ = std::move(uniqueName);

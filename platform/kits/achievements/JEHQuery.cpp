@@ -6,6 +6,9 @@
 #include "platform/core/KQShared.h"
 #include "platform/kits/achievements/JEHTesting.h"
 
+KQ_REGISTER_CLASS(JEHQuery)
+KQ_REGISTER_CLASS(JEHVisibilityEvaluator)
+
 KQ_LOG_HANDLE(JEHLogDefault, "com.kq.achievements", "default")
 KQ_LOG_HANDLE(JEHLogAssets, "com.kq.achievements", "assets")
 

@@ -6,6 +6,10 @@
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
 
+KQ_REGISTER_CLASS(QAUIBadgeImageFactory)
+KQ_REGISTER_CLASS(QAUIAchievementLocalizationProvider)
+KQ_REGISTER_CLASS(QAUIAchievementResourceProvider)
+
 namespace {
 
 struct State {
