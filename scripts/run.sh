@@ -261,6 +261,7 @@ if [ -x "$build/wallet/Ledgra/Ledgra" ]; then
 fi
 if [ -x "$build/companion/Zizazi" ]; then
   echo "companion app (settings root with the installed panes): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-root.json --report <file>"
+  echo "companion app following the registry (start it, then pair and unpair with kqpair): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/pair-and-unpair.json --report <file> --real-time"
 fi
 if [ -x "$build/platform/tools/pane-host" ]; then
   echo "watch backups (veskabackupd starts on demand): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"

@@ -368,12 +368,18 @@ int UXApplicationMain(int argc, char** argv, const std::string& principalClassNa
                       const std::string& delegateClassName)
 {
     const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "app";
-    const std::string usage = "usage: " + program + " [--session <script.json> --report <file> [--png <file>]]\n"
+    const std::string usage = "usage: " + program + " [--session <script.json> --report <file> [--png <file>] [--real-time]]\n"
                               "  runs headless; with a session it plays the script, writes the report (and a\n"
-                              "  picture of the screen) and exits with the session's status.";
+                              "  picture of the screen) and exits with the session's status. The session runs on\n"
+                              "  virtual time, or with --real-time on real time, so it can wait for other processes.";
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
     std::optional<std::string> session, report, png;
+    bool realTime = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--real-time") == 0) {
+            realTime = true;
+            continue;
+        }
         bool isSession = std::strcmp(argv[i], "--session") == 0, isReport = std::strcmp(argv[i], "--report") == 0;
         bool isPNG = std::strcmp(argv[i], "--png") == 0;
         if (!isSession && !isReport && !isPNG) {
@@ -386,12 +392,12 @@ int UXApplicationMain(int argc, char** argv, const std::string& principalClassNa
         }
         (isSession ? session : isReport ? report : png) = argv[++i];
     }
-    if (session.has_value() != report.has_value() || (png && !session)) {
-        std::fprintf(stderr, "--session and --report go together, and --png needs them\n");
+    if (session.has_value() != report.has_value() || ((png || realTime) && !session)) {
+        std::fprintf(stderr, "--session and --report go together, and --png and --real-time need them\n");
         return kq::usageStatus(usage, false);
     }
     // Before any queue work: the delegate's launch may already start some.
-    if (session && !KQRunLoop::usesVirtualTime()) KQRunLoop::useVirtualTime();
+    if (session && !realTime && !KQRunLoop::usesVirtualTime()) KQRunLoop::useVirtualTime();
 
     if (!principalClassName.empty() && principalClassName != "UXApplication") {
         const KQClass* principal = KQClass::named(principalClassName);

@@ -119,6 +119,16 @@ public:
     // The same image, drawn mirrored in right-to-left layouts.
     static UXImageRef imageFlippedForRightToLeftLayoutDirection(const UXImageRef& image);
     bool flipsForRightToLeftLayoutDirection() const { return flipsForRightToLeft_; }
+    // The image redrawn at `size` points and `scale` (bilinear), its corners
+    // rounded by `cornerFraction` of the shorter side (0: square). An image
+    // without pixels keeps its records at the new size.
+    static UXImageRef imageScaledToSizeScale(const UXImageRef& image, GRSize size, double scale,
+                                             double cornerFraction = 0);
+    // The app-icon rendering of an image in an icon variant (the shape and
+    // size of a home-screen icon; 47: 29 points at 2x, 48: the same at 3x, ours
+    // otherwise as UXApplicationIconVariantSize gives); nullptr for a variant
+    // without a size.
+    static UXImageRef applicationIconImageForVariant(const UXImageRef& image, int64_t variant);
     // An image the toolkit carries itself ("UXButtonBarListIcon.png": the bar button's list icon), with its
     // shape as pixels; nullptr for any other name.
     static UXImageRef _toolkitImageNamed(const std::string& name);
@@ -141,6 +151,15 @@ private:
     std::vector<UXDrawOperation> operations_;
     std::shared_ptr<const KQBitmap> bitmap_;
 };
+
+struct UXApplicationIconVariant {
+    GRFloat points;
+    double scale;
+};
+// The size of an icon variant; nothing for a variant we do not draw.
+std::optional<UXApplicationIconVariant> UXApplicationIconVariantSize(int64_t variant);
+// Home-screen icons round their corners by this part of their side.
+inline constexpr double UXApplicationIconCornerFraction = 0.225;
 
 // A context of zero or negative width or height is not made: the current
 // context is then none until the matching end.

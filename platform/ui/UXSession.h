@@ -12,6 +12,11 @@
 //                                                       landscapeLeft, landscapeRight, faceUp, faceDown
 //   {"step": "background"}, {"step": "foreground"}
 //   {"step": "advance", "seconds": 1.5}
+//   {"step": "waitFor", "class": "C"}        or "text": "…"; "gone": true; "seconds" (60, at most 120):
+//                                            waits in real time (the clocks follow it) until it shows;
+//                                            a session that waits for other processes runs with --real-time
+//   {"step": "alertAction", "title": "OK"}   taps that action of the alert shown on top
+//   {"step": "tab", "title": "My Watch"}     taps the tab of that title
 //   {"step": "report"}                       takes a report of the key window now
 //   {"step": "quickAction", "type": "com.example.x"}   the user picks a quick action
 //   {"step": "openURL", "url": "scheme://host"}         the system asks the app to open a URL
