@@ -177,3 +177,47 @@ TEST_F(AchievementsDataSourcesTest, TapsReachTheHandlerWithTheBadgeRectangle) {
 }
 
 }  // namespace
+
+#include "fitness/awards/QYRecentAndRelevantAchievementsCollectionViewFlowLayout.h"
+#include "platform/ui/UXCollectionViewLayout.h"
+
+namespace {
+
+TEST_F(AchievementsDataSourcesTest, StripLayoutMovesTitlesAboveTheBadges) {
+    auto layout = QYRecentAndRelevantAchievementsCollectionViewFlowLayout::init();
+    stripView->setCollectionViewLayout(layout);
+    auto cellAt = [](GRRect frame) {
+        auto a = UXCollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath({0, 0});
+        a->frame = frame;
+        return a;
+    };
+    auto supplementary = [](const char* kind, GRRect frame) {
+        auto a = UXCollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKindWithIndexPath(kind, {0, 0});
+        a->frame = frame;
+        return a;
+    };
+    // Empty section: zero header and footer.
+    EXPECT_EQ(layout->_transformAttributes(supplementary(QYCollectionElementKindSectionHeader, {0, 0, 1, 50}))->frame, (GRRect{0, 0, 0, 0}));
+    EXPECT_EQ(layout->_transformAttributes(supplementary(UXCollectionElementKindSectionFooter, {300, 0, 0, 200}))->frame, (GRRect{0, 0, 0, 0}));
+
+    deliver({JEHTesting::makeAchievement({.uniqueName = "A", .earnedDays = {daysAgo(1)}})});
+    double h = QYAchievementsSectionHeaderView::preferredSize().height;
+    auto original = cellAt({11, 0, 200, 250});
+    auto moved = layout->_transformAttributes(original);
+    EXPECT_EQ(moved->frame, (GRRect{10, h, 200, 250}));
+    EXPECT_EQ(original->frame, (GRRect{11, 0, 200, 250}));  // a copy moves
+    EXPECT_EQ(layout->_transformAttributes(supplementary(QYCollectionElementKindSectionHeader, {10, 0, 1, h}))->frame, (GRRect{10, 0, 200, h}));
+    EXPECT_EQ(layout->_transformAttributes(supplementary(UXCollectionElementKindSectionFooter, {300, 0, 0, 200}))->frame,
+              (GRRect{299, 16, QYAchievementsOnePixel(), 168}));
+    EXPECT_EQ(layout->_transformAttributes(supplementary("other", {1, 2, 3, 4}))->frame, (GRRect{1, 2, 3, 4}));
+
+    stripView->reloadData();
+    layout->invalidateLayout();
+    layout->_prepareIfNeeded();
+    auto items = layout->layoutAttributesForElementsInRect({-1000, -1000, 5000, 5000});
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->frame.y(), h);
+    EXPECT_EQ(layout->layoutAttributesForItemAtIndexPath({0, 0})->frame, items[0]->frame);
+}
+
+}  // namespace
