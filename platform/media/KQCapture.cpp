@@ -12,7 +12,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
 
-KQ_REGISTER_CLASS(KQCaptureDevice)
+KQ_REGISTER_CLASS(KQVideoCaptureDevice)
 KQ_REGISTER_CLASS(KQCaptureDeviceInput)
 KQ_REGISTER_CLASS(KQCaptureConnection)
 KQ_REGISTER_CLASS(KQCaptureVideoDataOutput)
@@ -45,13 +45,13 @@ KQErrorRef captureError(int64_t code, const std::string& text) {
 
 // ---- device
 
-std::shared_ptr<KQCaptureDevice> KQCaptureDevice::defaultDeviceWithMediaType(const std::string& mediaType) {
+std::shared_ptr<KQVideoCaptureDevice> KQVideoCaptureDevice::defaultDeviceWithMediaType(const std::string& mediaType) {
     if (mediaType != KQCaptureMediaTypeVideo) return nullptr;
     const KQValue plan = KQPlist::read(KQRoot::resolve(KQCaptureConfigurationPath));
     if (!plan.isDictionary()) return nullptr;
     const KQDictionary d = plan.dictionaryValue();
     if (!d["present"].isNil() && !d["present"].boolValue()) return nullptr;
-    auto device = std::shared_ptr<KQCaptureDevice>(new KQCaptureDevice());
+    auto device = std::shared_ptr<KQVideoCaptureDevice>(new KQVideoCaptureDevice());
     device->position_ = d["position"].stringValue() == "front" ? KQCaptureDevicePosition::Front : KQCaptureDevicePosition::Back;
     const KQArray frames = d["frames"].arrayValue();
     for (size_t i = 0; i < frames.count(); ++i) device->frames_.push_back(fromEtc(frames[i].stringValue()));
@@ -69,7 +69,7 @@ std::shared_ptr<KQCaptureDevice> KQCaptureDevice::defaultDeviceWithMediaType(con
     return device;
 }
 
-bool KQCaptureDevice::lockForConfiguration(KQErrorRef* error) {
+bool KQVideoCaptureDevice::lockForConfiguration(KQErrorRef* error) {
     if (locked_) {
         if (error) *error = captureError(-11817, "the device is already locked for configuration");
         return false;
@@ -77,25 +77,25 @@ bool KQCaptureDevice::lockForConfiguration(KQErrorRef* error) {
     locked_ = true;
     return true;
 }
-void KQCaptureDevice::unlockForConfiguration() { locked_ = false; }
-void KQCaptureDevice::requireLock() const { KQ_ASSERT(locked_); }
-void KQCaptureDevice::setFocusMode(KQCaptureFocusMode mode) { requireLock(), focusMode_ = mode; }
-void KQCaptureDevice::setFocusPointOfInterest(KQCapturePoint point) { requireLock(), focusPoint_ = point; }
-void KQCaptureDevice::setExposureMode(KQCaptureExposureMode mode) { requireLock(), exposureMode_ = mode; }
-void KQCaptureDevice::setExposurePointOfInterest(KQCapturePoint point) { requireLock(), exposurePoint_ = point; }
-void KQCaptureDevice::setWhiteBalanceMode(KQCaptureWhiteBalanceMode mode) { requireLock(), whiteBalanceMode_ = mode; }
-void KQCaptureDevice::setAutoFocusRangeRestriction(KQCaptureAutoFocusRangeRestriction restriction) {
+void KQVideoCaptureDevice::unlockForConfiguration() { locked_ = false; }
+void KQVideoCaptureDevice::requireLock() const { KQ_ASSERT(locked_); }
+void KQVideoCaptureDevice::setFocusMode(KQCaptureFocusMode mode) { requireLock(), focusMode_ = mode; }
+void KQVideoCaptureDevice::setFocusPointOfInterest(KQCapturePoint point) { requireLock(), focusPoint_ = point; }
+void KQVideoCaptureDevice::setExposureMode(KQCaptureExposureMode mode) { requireLock(), exposureMode_ = mode; }
+void KQVideoCaptureDevice::setExposurePointOfInterest(KQCapturePoint point) { requireLock(), exposurePoint_ = point; }
+void KQVideoCaptureDevice::setWhiteBalanceMode(KQCaptureWhiteBalanceMode mode) { requireLock(), whiteBalanceMode_ = mode; }
+void KQVideoCaptureDevice::setAutoFocusRangeRestriction(KQCaptureAutoFocusRangeRestriction restriction) {
     requireLock(), rangeRestriction_ = restriction;
 }
 
-std::string KQCaptureDevice::activeFormat() const {
+std::string KQVideoCaptureDevice::activeFormat() const {
     size_t width = 0, height = 0;
     if (!frames_.empty())
         if (auto first = KQCaptureReadFrameFile(frames_.front())) width = first->width(), height = first->height();
     return "<KQCaptureDeviceFormat: 'vide'/'420f' " + std::to_string(width) + "x" + std::to_string(height) + ">";
 }
 
-std::shared_ptr<KQCaptureDeviceInput> KQCaptureDeviceInput::deviceInputWithDevice(const KQCaptureDeviceRef& device,
+std::shared_ptr<KQCaptureDeviceInput> KQCaptureDeviceInput::deviceInputWithDevice(const KQVideoCaptureDeviceRef& device,
                                                                                   KQErrorRef* error) {
     if (!device) {
         if (error) *error = captureError(-11814, "no device");
@@ -121,7 +121,7 @@ void KQCaptureVideoDataOutput::setSampleBufferDelegateQueue(std::weak_ptr<KQCapt
 
 struct KQCaptureSession::Player {
     std::weak_ptr<KQCaptureSession> session;
-    KQCaptureDeviceRef device;
+    KQVideoCaptureDeviceRef device;
     KQCaptureVideoDataOutputRef output;
     KQQueueRef clock = KQQueue::serial("com.orvane.capture.synthetic");
     std::mutex mutex;

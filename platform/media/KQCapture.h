@@ -48,12 +48,12 @@ struct KQCapturePoint {
     bool operator==(const KQCapturePoint&) const = default;
 };
 
-class KQCaptureDevice : public KQObject {
-    KQ_CLASS(KQCaptureDevice, KQObject)
+class KQVideoCaptureDevice : public KQObject {
+    KQ_CLASS(KQVideoCaptureDevice, KQObject)
 
 public:
     // Nil without a camera.
-    static std::shared_ptr<KQCaptureDevice> defaultDeviceWithMediaType(const std::string& mediaType);
+    static std::shared_ptr<KQVideoCaptureDevice> defaultDeviceWithMediaType(const std::string& mediaType);
 
     KQCaptureDevicePosition position() const { return position_; }
     bool lockForConfiguration(KQErrorRef* error);
@@ -89,7 +89,7 @@ public:
     bool _loops() const { return loop_; }
 
 protected:
-    KQCaptureDevice() = default;
+    KQVideoCaptureDevice() = default;
 
 private:
     void requireLock() const;
@@ -105,21 +105,21 @@ private:
     int64_t runtimeErrorAfter_ = -1;
     bool loop_ = false;
 };
-using KQCaptureDeviceRef = std::shared_ptr<KQCaptureDevice>;
+using KQVideoCaptureDeviceRef = std::shared_ptr<KQVideoCaptureDevice>;
 
 class KQCaptureDeviceInput : public KQObject {
     KQ_CLASS(KQCaptureDeviceInput, KQObject)
 
 public:
     // Nil with an error for a nil device.
-    static std::shared_ptr<KQCaptureDeviceInput> deviceInputWithDevice(const KQCaptureDeviceRef& device, KQErrorRef* error);
-    const KQCaptureDeviceRef& device() const { return device_; }
+    static std::shared_ptr<KQCaptureDeviceInput> deviceInputWithDevice(const KQVideoCaptureDeviceRef& device, KQErrorRef* error);
+    const KQVideoCaptureDeviceRef& device() const { return device_; }
 
 protected:
     KQCaptureDeviceInput() = default;
 
 private:
-    KQCaptureDeviceRef device_;
+    KQVideoCaptureDeviceRef device_;
 };
 using KQCaptureDeviceInputRef = std::shared_ptr<KQCaptureDeviceInput>;
 

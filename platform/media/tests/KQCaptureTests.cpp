@@ -38,7 +38,7 @@ protected:
     }
     void plan(KQDictionary d) { ASSERT_TRUE(KQPlist::write(KQValue(d), etc_ + "/camera.plist")); }
     KQCaptureSessionRef running(const std::shared_ptr<Recorder>& recorder, KQQueueRef queue) {
-        auto device = KQCaptureDevice::defaultDeviceWithMediaType(KQCaptureMediaTypeVideo);
+        auto device = KQVideoCaptureDevice::defaultDeviceWithMediaType(KQCaptureMediaTypeVideo);
         EXPECT_TRUE(device);
         auto session = KQCaptureSession::init();
         auto output = KQCaptureVideoDataOutput::init();
@@ -53,11 +53,11 @@ protected:
 };
 
 TEST_F(KQCaptureTest, NoPlanOrAbsentCameraMeansNoDevice) {
-    EXPECT_FALSE(KQCaptureDevice::defaultDeviceWithMediaType(KQCaptureMediaTypeVideo));
+    EXPECT_FALSE(KQVideoCaptureDevice::defaultDeviceWithMediaType(KQCaptureMediaTypeVideo));
     plan({{"present", false}});
-    EXPECT_FALSE(KQCaptureDevice::defaultDeviceWithMediaType(KQCaptureMediaTypeVideo));
+    EXPECT_FALSE(KQVideoCaptureDevice::defaultDeviceWithMediaType(KQCaptureMediaTypeVideo));
     plan({{"position", "front"}});
-    auto device = KQCaptureDevice::defaultDeviceWithMediaType(KQCaptureMediaTypeVideo);
+    auto device = KQVideoCaptureDevice::defaultDeviceWithMediaType(KQCaptureMediaTypeVideo);
     ASSERT_TRUE(device);
     EXPECT_EQ(device->position(), KQCaptureDevicePosition::Front);
     EXPECT_FALSE(KQCaptureDeviceInput::deviceInputWithDevice(nullptr, nullptr));
@@ -65,7 +65,7 @@ TEST_F(KQCaptureTest, NoPlanOrAbsentCameraMeansNoDevice) {
 
 TEST_F(KQCaptureTest, AttributesChangeOnlyUnderTheLock) {
     plan({{"frames", KQArray{KQValue(rawFrame("a.raw", 1))}}});
-    auto device = KQCaptureDevice::defaultDeviceWithMediaType(KQCaptureMediaTypeVideo);
+    auto device = KQVideoCaptureDevice::defaultDeviceWithMediaType(KQCaptureMediaTypeVideo);
     EXPECT_THROW(device->setFocusMode(KQCaptureFocusMode::ContinuousAutoFocus), std::exception);
     ASSERT_TRUE(device->lockForConfiguration(nullptr));
     EXPECT_FALSE(device->lockForConfiguration(nullptr));
