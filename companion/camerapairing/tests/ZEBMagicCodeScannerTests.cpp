@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "companion/camerapairing/ZEBMLCaptureDisclosure.h"
 #include "companion/camerapairing/ZEBMagicCodeScanner.h"
@@ -16,14 +17,14 @@ namespace {
 
 const std::string kText = "pairing code 4711-0815: the watch's payload, read as text up to the first zero byte";
 
-// The chroma plane of a 1920 × 1080 frame showing payload block `index`.
-const std::vector<uint8_t>& BlockChroma(uint32_t index, uint32_t view) {
-    static std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> frames;
-    auto& frame = frames[{index, view}];
+// The chroma plane of a 1920 × 1080 frame showing payload block `index` of `text`.
+const std::vector<uint8_t>& BlockChroma(uint32_t index, uint32_t view, const std::string& text = kText) {
+    static std::map<std::tuple<uint32_t, uint32_t, std::string>, std::vector<uint8_t>> frames;
+    auto& frame = frames[{index, view, text}];
     if (frame.empty()) {
         static HCImagePerspectiveReader geometry(540, 960, 1920, 1);
         if (!geometry.IsReady()) geometry.Reset();
-        auto coded = BlockEncoder::CodedBytes(BlockEncoder::SourceBytes(kText), index);
+        auto coded = BlockEncoder::CodedBytes(BlockEncoder::SourceBytes(text), index);
         const auto signs = BlockEncoder::EncodeBlock(10, BlockEncoder::PayloadBlockBits(index, coded));
         RenderSettings settings;
         settings.angle = 0.15 * view - 0.5;
@@ -171,6 +172,23 @@ TEST_F(MagicCodeScannerTest, BlocksDeliverThePayloadTextOnce) {
     feed(*scanner, Sample(&BlockChroma(17, 0)));
     EXPECT_EQ(receiver->texts.size(), 1u);
     KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(MagicCodeScannerTest, APayloadThatIsNotUTF8IsNotDeliveredAndScanningGoesOn) {
+    auto scanner = scanning();
+    scanner->setDetector(nullptr);
+    const std::string broken = "code \xff\xfe not text";
+    const uint32_t indices[] = {17, 2, 31, 0, 9, 24, 13, 5};
+    for (uint32_t f = 0; f < 8; ++f) {
+        feed(*scanner, Sample(&BlockChroma(indices[f], f, broken)));
+        advance(0.1);
+    }
+    runUntilIdle();
+    EXPECT_TRUE(receiver->texts.empty());
+    EXPECT_TRUE(log().contains("invalid payload text"));
+    EXPECT_FALSE(scanner->isClosingCapture());
+    EXPECT_TRUE(scanner->isScanningForCode());
+    EXPECT_EQ(scanner->reader()->GetDecoderProgress(), 0.0f);
 }
 
 TEST_F(MagicCodeScannerTest, LensOnlyModeNeverDeliversAndResumesAfterSixSeconds) {
