@@ -9,7 +9,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/stores/health/XJHealthApp.h"
-#include "platform/stores/health/XJHeartSettings.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/stores/health/XJLogs.h"
 #include "platform/stores/health/XJObjectType.h"
 

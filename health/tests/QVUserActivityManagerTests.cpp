@@ -286,7 +286,8 @@ TEST_F(QVUserActivityManagerTest, SearchItemsOnboardingAndDataTypesGiveTheirChai
     // Heart rate (code 5) is display type 6 of the heart category (11).
     EXPECT_EQ(manager->_handoffActivityBreadcrumbsForSampleType(5),
               QVTabBarController::activitiesForLevelLocatorsStartAt(KQArray{1, 11, 6}, 0));
-    for (const KQValue& none : {KQValue(-7), KQValue(63000), KQValue("5"), KQValue(12)}) {
+    // Date of birth (code 65) is shown by no display type.
+    for (const KQValue& none : {KQValue(-7), KQValue(63000), KQValue("5"), KQValue(65)}) {
         EXPECT_FALSE(manager->_handoffActivityBreadcrumbsForSampleType(none)) << none.description();
     }
 }

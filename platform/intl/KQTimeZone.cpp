@@ -7,6 +7,8 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/notify/KQSystemTimeNotifications.h"
 
 namespace {
 
@@ -77,8 +79,11 @@ uint64_t KQTimeZone::hash() const { return std::hash<std::string>()(name_); }
 void KQIntlTesting::setSystemTimeZoneName(const std::string& name)
 {
     addResetHookOnce();
-    std::lock_guard lock(gZoneMutex);
-    gSystemZoneOverride = name;
+    {
+        std::lock_guard lock(gZoneMutex);
+        gSystemZoneOverride = name;
+    }
+    KQNotificationCenter::defaultCenter().postNotificationName(KQSystemTimeZoneDidChangeNotification);
 }
 
 void KQIntlTesting::resetSystemTimeZone()

@@ -241,8 +241,11 @@ void XTListController::tableChanged(const std::vector<XTSpecifierRef>& before) {
     for (const auto& row : now)
         if (std::find(before.begin(), before.end(), row) == before.end())
             if (auto p = indexPathForSpecifier(row)) inserted.push_back(*p);
+    // One batch: the table checks the counts once both are applied.
+    table_->beginUpdates();
     if (!removed.empty()) table_->deleteRowsAtIndexPathsWithRowAnimation(removed, UXTableViewRowAnimation::Fade);
     if (!inserted.empty()) table_->insertRowsAtIndexPathsWithRowAnimation(inserted, UXTableViewRowAnimation::Fade);
+    table_->endUpdates();
 }
 
 void XTListController::insertContiguousSpecifiersAtIndexAnimated(const std::vector<XTSpecifierRef>& added, int64_t index,

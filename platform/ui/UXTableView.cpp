@@ -1,5 +1,9 @@
 #include "platform/ui/UXTableView.h"
 
+#include <set>
+
+#include "platform/core/KQException.h"
+
 KQ_REGISTER_CLASS(UXTableViewCell)
 KQ_REGISTER_CLASS(UXTableView)
 
@@ -27,6 +31,66 @@ void UXTableView::reloadData() {
     cells_.clear();
     footers_.clear();
     record({UXTableViewUpdate::Kind::ReloadData, {}, {}, UXTableViewRowAnimation::None});
+    _snapshotCounts();
+}
+
+void UXTableView::_snapshotCounts() {
+    std::vector<int64_t> counts;
+    const int64_t sections = numberOfSections();
+    for (int64_t section = 0; section < sections; ++section) counts.push_back(numberOfRowsInSection(section));
+    knownCounts_ = std::move(counts);
+}
+
+void UXTableView::_checkChanges(size_t from) {
+    using Kind = UXTableViewUpdate::Kind;
+    if (!knownCounts_) return;
+    const std::vector<int64_t> before = *knownCounts_;
+    std::set<int64_t> deletedSections, insertedSections;
+    std::map<int64_t, int64_t> deletedRows, insertedRows;  // by old section, by new section
+    bool reloaded = false;
+    for (size_t i = from; i < updates_.size(); ++i) {
+        const auto& u = updates_[i];
+        switch (u.kind) {
+            case Kind::ReloadData: reloaded = true; break;
+            case Kind::DeleteSections: deletedSections.insert(u.sections.begin(), u.sections.end()); break;
+            case Kind::InsertSections: insertedSections.insert(u.sections.begin(), u.sections.end()); break;
+            case Kind::DeleteRows:
+                for (const auto& p : u.indexPaths) ++deletedRows[p.section];
+                break;
+            case Kind::InsertRows:
+                for (const auto& p : u.indexPaths) ++insertedRows[p.section];
+                break;
+            case Kind::MoveRow:
+                if (u.indexPaths.size() == 2) {
+                    ++deletedRows[u.indexPaths[0].section];
+                    ++insertedRows[u.indexPaths[1].section];
+                }
+                break;
+            default: break;
+        }
+    }
+    _snapshotCounts();
+    if (reloaded) return;
+    const std::vector<int64_t>& after = *knownCounts_;
+    const int64_t expectedSections = int64_t(before.size()) - int64_t(deletedSections.size()) + int64_t(insertedSections.size());
+    if (expectedSections != int64_t(after.size()))
+        KQ_RAISE(KQInternalInconsistencyException,
+                 "Inconsistent table update: %lld sections after, %lld before, %lld inserted, %lld deleted",
+                 (long long)after.size(), (long long)before.size(), (long long)insertedSections.size(),
+                 (long long)deletedSections.size());
+    // Surviving old sections keep their order among the sections not inserted.
+    int64_t next = 0;
+    for (int64_t old = 0; old < int64_t(before.size()); ++old) {
+        if (deletedSections.count(old)) continue;
+        while (insertedSections.count(next)) ++next;
+        const int64_t expected = before[size_t(old)] - deletedRows[old] + insertedRows[next];
+        if (next >= int64_t(after.size()) || expected != after[size_t(next)])
+            KQ_RAISE(KQInternalInconsistencyException,
+                     "Inconsistent table update in section %lld: %lld rows after, %lld before, %lld inserted, %lld deleted",
+                     (long long)next, (long long)(next < int64_t(after.size()) ? after[size_t(next)] : 0),
+                     (long long)before[size_t(old)], (long long)insertedRows[next], (long long)deletedRows[old]);
+        ++next;
+    }
 }
 
 int64_t UXTableView::numberOfSections() const {
@@ -45,6 +109,7 @@ bool UXTableView::exists(UXIndexPath path) const {
 }
 
 std::shared_ptr<UXTableViewCell> UXTableView::cellForRowAtIndexPath(UXIndexPath path) {
+    if (!knownCounts_) _snapshotCounts();
     if (!exists(path)) return nullptr;
     if (auto it = cells_.find(path); it != cells_.end()) return it->second;
     auto cell = dataSource()->tableViewCellForRowAtIndexPath(*this, path);
@@ -77,11 +142,21 @@ void UXTableView::record(UXTableViewUpdate update) {
     // Made cells may now stand for other rows.
     cells_.clear();
     footers_.clear();
+    const bool counts = update.kind != UXTableViewUpdate::Kind::ReloadData &&
+                        update.kind != UXTableViewUpdate::Kind::ReloadRows &&
+                        update.kind != UXTableViewUpdate::Kind::ReloadSections;
     updates_.push_back(std::move(update));
+    if (counts && updateDepth_ == 0) _checkChanges(updates_.size() - 1);
+}
+
+void UXTableView::beginUpdates() {
+    if (updateDepth_++ == 0) batchStart_ = updates_.size();
 }
 
 void UXTableView::endUpdates() {
-    if (updateDepth_ > 0) --updateDepth_;
+    if (updateDepth_ == 0) return;
+    // A clear of the journal inside the batch leaves nothing to check against.
+    if (--updateDepth_ == 0 && batchStart_ <= updates_.size()) _checkChanges(batchStart_);
 }
 
 void UXTableView::insertRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation a) {

@@ -197,7 +197,13 @@ public:
     // The driver's drag: tracking and dragging on (telling the delegate), or both off.
     void _setDragging(bool dragging);
 
-    void beginUpdates() { ++updateDepth_; }
+    // Row and section changes are checked as a real table checks them, at the
+    // end of the outermost batch or at once outside one: for every section,
+    // rows before − deleted + inserted must equal the data source's rows after
+    // (and likewise for sections), else KQInternalInconsistencyException. The
+    // counts "before" are those of the last reload, the first cell asked for
+    // or the last checked change; a table that never loaded checks nothing.
+    void beginUpdates();
     void endUpdates();
     void insertRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation animation);
     void deleteRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation animation);
@@ -208,7 +214,10 @@ public:
     void reloadSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation animation);
     // Every update since the last clear, in order.
     const std::vector<UXTableViewUpdate>& updates() const { return updates_; }
-    void clearUpdates() { updates_.clear(); }
+    void clearUpdates() {
+        updates_.clear();
+        batchStart_ = 0;
+    }
 
     bool isEditing() const { return editing_; }
     void setEditingAnimated(bool editing, bool animated);
@@ -237,6 +246,8 @@ protected:
 private:
     void record(UXTableViewUpdate update);
     bool exists(UXIndexPath path) const;
+    void _snapshotCounts();
+    void _checkChanges(size_t from);
 
     UXTableViewStyle style_ = UXTableViewStyle::Plain;
     std::weak_ptr<UXTableViewDataSource> dataSource_;
@@ -245,6 +256,8 @@ private:
     std::map<int64_t, std::shared_ptr<UXView>> footers_;
     std::vector<UXTableViewUpdate> updates_;
     int updateDepth_ = 0;
+    size_t batchStart_ = 0;
+    std::optional<std::vector<int64_t>> knownCounts_;
     bool editing_ = false;
     bool allowsSelectionDuringEditing_ = false;
     bool allowsSelection_ = true;

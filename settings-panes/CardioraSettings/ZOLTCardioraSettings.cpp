@@ -10,6 +10,8 @@
 #include "platform/device/KQSensitiveURLOpener.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHeartSettings.h"

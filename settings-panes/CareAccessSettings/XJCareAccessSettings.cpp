@@ -3,6 +3,7 @@
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXColor.h"

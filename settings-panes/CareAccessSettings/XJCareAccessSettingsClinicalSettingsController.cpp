@@ -5,6 +5,7 @@
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQURL.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"

@@ -15,7 +15,7 @@
 #include "health/Models/Data/QVUserDefaults.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQWeakContainers.h"
-#include "platform/stores/health/XJHeartSettings.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
 
 inline constexpr const char QVFavoriteDisplayTypesKey[] = "FavoriteDataUnits";
 inline constexpr const char QVNumberOfFavoritesMetric[] = "com.orvane.Rivora.numberOfFavorites";

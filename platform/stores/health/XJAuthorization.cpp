@@ -288,71 +288,7 @@ bool XJClinicalSourceAuthorizationController::anyTypeEnabled() const {
     return false;
 }
 
-// ---- display types and texts
-
-namespace {
-
-struct DisplayTypeEntry {
-    const char* objectType;
-    int64_t identifier;
-    const char* icon;
-    int64_t category;
-};
-
-// Our numbering past the heart rate's 6; both blood pressure types are 16.
-// Categories: 2 fitness, 5 sleep, 6 body measurements, 9 health records, 11 heart.
-const std::vector<DisplayTypeEntry>& displayTypeTable() {
-    static const auto* table = new std::vector<DisplayTypeEntry>{
-        {"XJQuantityTypeIdentifierHeartRate", 6, "heart_rate_list_icon", 11},
-        {"XJQuantityTypeIdentifierStepCount", 7, "steps_list_icon", 2},
-        {"XJQuantityTypeIdentifierBodyMass", 8, "body_measurements_list_icon", 6},
-        {"XJQuantityTypeIdentifierHeight", 9, "body_measurements_list_icon", 6},
-        {"XJQuantityTypeIdentifierActiveEnergyBurned", 10, "activity_list_icon", 2},
-        {"XJCategoryTypeIdentifierSleepAnalysis", 11, "sleep_list_icon", 5},
-        {"XJQuantityTypeIdentifierBloodPressureSystolic", 16, "blood_pressure_list_icon", 11},
-        {"XJQuantityTypeIdentifierBloodPressureDiastolic", 16, "blood_pressure_list_icon", 11},
-        {"XJClinicalTypeIdentifierAllergyRecord", 20, "allergies_list_icon", 9},
-        {"XJClinicalTypeIdentifierMedicationRecord", 21, "medications_list_icon", 9},
-        {"XJClinicalTypeIdentifierLabResultRecord", 22, "lab_results_list_icon", 9},
-    };
-    return *table;
-}
-
-std::shared_ptr<const XJDisplayType> displayTypeFromEntry(const DisplayTypeEntry& entry) {
-    struct Made : XJDisplayType {
-        Made(int64_t id, std::string name, std::string icon, int64_t category) : XJDisplayType(id) {
-            displayName_ = std::move(name);
-            listIcon_ = std::move(icon);
-            categoryIdentifier_ = category;
-        }
-    };
-    auto type = XJObjectType::typeForIdentifier(entry.objectType);
-    return std::make_shared<const Made>(entry.identifier, type ? type->xj_localizedName() : std::string(), entry.icon,
-                                        entry.category);
-}
-
-}  // namespace
-
-std::shared_ptr<const XJDisplayType> XJDisplayTypeController::displayTypeForObjectTypeUnifyingBloodPressureTypes(
-    const XJObjectTypeRef& type) const {
-    if (!type) return nullptr;
-    for (const auto& entry : displayTypeTable())
-        if (type->identifier() == entry.objectType) return displayTypeFromEntry(entry);
-    return nullptr;
-}
-
-std::shared_ptr<const XJDisplayType> XJDisplayTypeController::displayTypeWithIdentifier(int64_t identifier) const {
-    for (const auto& entry : displayTypeTable())
-        if (entry.identifier == identifier) return displayTypeFromEntry(entry);
-    return nullptr;
-}
-
-bool XJDisplayType::isEqual(const KQObject& other) const {
-    auto* type = dynamic_cast<const XJDisplayType*>(&other);
-    return type && type->identifier_ == identifier_;
-}
-
-uint64_t XJDisplayType::hash() const { return static_cast<uint64_t>(identifier_); }
+// ---- texts
 
 std::optional<std::string> XJAuthorizationExplanationText(const std::optional<std::string>& usageDescription) {
     if (!usageDescription) return std::nullopt;

@@ -11,7 +11,7 @@ struct Behavior {
     std::atomic<bool> coaching{false};
     std::atomic<bool> motionActive{false};
     std::atomic<bool> motionAll{false};
-    std::atomic<bool> internal{false}, futureMigrations{false}, demo{false}, testing{false};
+    std::atomic<bool> internal{false}, futureMigrations{false}, demo{false}, testing{false}, paired{false};
 };
 
 Behavior& behavior() {
@@ -21,7 +21,7 @@ Behavior& behavior() {
             made->coaching = false;
             made->motionActive = false;
             made->motionAll = false;
-            made->internal = made->futureMigrations = made->demo = made->testing = false;
+            made->internal = made->futureMigrations = made->demo = made->testing = made->paired = false;
         });
         return made;
     }();
@@ -33,6 +33,7 @@ Behavior& behavior() {
 bool XJBehavior::activePairedWatchHasSmartFitnessCoaching() { return behavior().coaching; }
 bool XJBehavior::activePairedWatchSupportsHeartRateMotionContexts() { return behavior().motionActive; }
 bool XJBehavior::allPairedWatchesSupportHeartRateMotionContexts() { return behavior().motionAll; }
+bool XJBehavior::hasPairedWatch() { return behavior().paired; }
 
 bool XJBehavior::isOrvaneInternalInstall() { return behavior().internal; }
 bool XJBehavior::futureMigrationsEnabled() { return behavior().futureMigrations; }
@@ -57,6 +58,7 @@ void setInstallBehavior(bool internalInstall, bool futureMigrations, bool storeD
 }
 
 void setSmartFitnessCoaching(bool coaching) { behavior().coaching = coaching; }
+void setPairedWatch(bool paired) { behavior().paired = paired; }
 
 void setHeartRateMotionContexts(bool activeWatch, bool allWatches) {
     behavior().motionActive = activeWatch;

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the health framework knows of the paired watches' fitness features
-// (smart fitness coaching, heart-rate motion contexts) and of the install
+// What the health framework knows of the paired watches (whether one is
+// paired; smart fitness coaching, heart-rate motion contexts) and of the install
 // (internal build, future migrations, store demo mode, testing device).
 // Scripted through XJHealthStoreTesting; reset between tests to no everywhere.
 
@@ -14,6 +14,7 @@ public:
     static bool activePairedWatchHasSmartFitnessCoaching();
     static bool activePairedWatchSupportsHeartRateMotionContexts();
     static bool allPairedWatchesSupportHeartRateMotionContexts();
+    static bool hasPairedWatch();
 
     static bool isOrvaneInternalInstall();
     static bool futureMigrationsEnabled();
@@ -37,5 +38,6 @@ public:
 namespace XJHealthStoreTesting {
 void setSmartFitnessCoaching(bool coaching);
 void setHeartRateMotionContexts(bool activeWatch, bool allWatches);
+void setPairedWatch(bool paired);
 void setInstallBehavior(bool internalInstall, bool futureMigrations, bool storeDemoMode, bool testingDevice);
 }  // namespace XJHealthStoreTesting

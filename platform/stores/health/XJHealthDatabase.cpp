@@ -1719,6 +1719,13 @@ void noteAuthorizationRequest(const std::string& bundleIdentifier, const std::st
     record.reading = record.reading || reading;
 }
 
+bool objectMatchesPredicate(const XJObject& object, const KQPredicate& predicate) {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    if (auto found = d.objects.find(object.UUID()); found != d.objects.end()) return matches(d, found->second, predicate);
+    return predicate.evaluateWithAccessor([&](const std::string& key) { return object.valueForKey(key); });
+}
+
 }  // namespace xj::internal
 
 // ---- fixtures of headless runs

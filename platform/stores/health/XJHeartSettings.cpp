@@ -1,18 +1,11 @@
 #include "platform/stores/health/XJHeartSettings.h"
 
-#include <cmath>
 #include <mutex>
 
 #include "platform/core/KQShared.h"
-#include "platform/intl/KQMeasurementFormatters.h"
 #include "platform/prefs/KQUserDefaults.h"
 
-KQ_REGISTER_CLASS(XJDisplayTypeController)
-KQ_REGISTER_CLASS(XJUnitPreferenceController)
-
 namespace {
-
-constexpr int64_t kHeartRateDisplayType = 6;
 
 struct Switches {
     std::mutex mutex;
@@ -68,27 +61,6 @@ bool XJHeartSettingsUtilities::isBradycardiaDetectionSupportedOnActiveWatch() {
 }
 bool XJHeartSettingsUtilities::isBradycardiaDetectionSupportedOnAllWatches() {
     return current().bradycardiaSupportedOnAllWatches;
-}
-
-std::string XJDisplayType::localizedStringForCurrentValue(const XJQuantity& quantity,
-                                                          const XJUnitPreferenceController& units) const {
-    auto unit = units.unitForDisplayType(*this);
-    if (!unit || !quantity.isCompatibleWithUnit(*unit)) return {};
-    return KQLocalizedIntegerString(int64_t(std::llround(quantity.doubleValueForUnit(*unit))), nullptr) + " BPM";
-}
-
-std::shared_ptr<XJDisplayTypeController> XJDisplayTypeController::sharedInstance() {
-    return KQShared<XJDisplayTypeController>::get(
-        [] { return std::shared_ptr<XJDisplayTypeController>(new XJDisplayTypeController()); });
-}
-
-std::shared_ptr<XJUnitPreferenceController> XJUnitPreferenceController::initWithHealthStore(
-    const std::shared_ptr<XJHealthStore>&) {
-    return std::shared_ptr<XJUnitPreferenceController>(new XJUnitPreferenceController());
-}
-
-XJUnitRef XJUnitPreferenceController::unitForDisplayType(const XJDisplayType& type) const {
-    return type.displayTypeIdentifier() == kHeartRateDisplayType ? XJUnit::countPerMinuteUnit() : nullptr;
 }
 
 namespace XJHealthStoreTesting {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/stores/health/XJHealthDatabaseInternal.h"
+
 KQ_REGISTER_CLASS(XJSortedSampleArray)
+KQ_REGISTER_CLASS(_XJFilter)
 
 std::shared_ptr<XJSortedSampleArray> XJSortedSampleArray::init() {
     return std::shared_ptr<XJSortedSampleArray>(new XJSortedSampleArray());
@@ -65,4 +68,30 @@ void XJSortedSampleArray::enumerateSamplesUsingBlock(const std::function<void(co
         size_t index = reverse ? samples_.size() - 1 - k : k;
         block(samples_[index], index, stop);
     }
+}
+
+bool XJSortedSampleArray::insertSample(const XJSampleRef& sample) {
+    if (!sample || !uuids_.insert(sample->UUID()).second) return false;
+    auto at = std::upper_bound(samples_.begin(), samples_.end(), sample,
+                               [this](const XJSampleRef& a, const XJSampleRef& b) { return before(a, b); });
+    samples_.insert(at, sample);
+    return true;
+}
+
+bool XJUIObjectIsLarger(const XJSampleRef& a, const XJSampleRef& b) { return a && b && a->endDate() > b->endDate(); }
+
+std::shared_ptr<_XJFilter> _XJFilter::filterWithPredicate(KQOptionalPredicate predicate) {
+    auto filter = std::shared_ptr<_XJFilter>(new _XJFilter());
+    filter->predicate_ = std::move(predicate);
+    return filter;
+}
+
+bool _XJFilter::filterAcceptsDataObject(const std::shared_ptr<const _XJFilter>& filter, const XJObject& object) {
+    if (!filter || !filter->predicate_) return true;
+    return xj::internal::objectMatchesPredicate(object, *filter->predicate_);
+}
+
+std::shared_ptr<_XJFilter> xj_filterRepresentationForDataTypes(const KQOptionalPredicate& predicate,
+                                                               const std::vector<XJObjectTypeRef>&) {
+    return _XJFilter::filterWithPredicate(predicate);
 }

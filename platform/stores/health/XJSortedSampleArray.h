@@ -27,6 +27,9 @@ public:
 
     // Merges the samples in; a UUID already held is ignored. Whether anything changed.
     bool insertSamples(const std::vector<XJSampleRef>& samples);
+    bool insertSample(const XJSampleRef& sample);
+    bool removeSampleWithUUID(const KQUUID& uuid) { return removeSamplesWithUUIDs({uuid}); }
+    bool containsSampleWithUUID(const KQUUID& uuid) const { return uuids_.count(uuid) > 0; }
     // Whether anything was removed.
     bool removeSamplesWithUUIDs(const std::set<KQUUID>& uuids);
     bool removeSample(const XJSampleRef& sample);
@@ -54,3 +57,29 @@ private:
     };
     std::unordered_set<KQUUID, UUIDHash> uuids_;
 };
+
+// Whether `a`'s end date is later than `b`'s.
+bool XJUIObjectIsLarger(const XJSampleRef& a, const XJSampleRef& b);
+
+// The filter form of a predicate: it accepts exactly the objects a query with
+// the predicate would match (a stored object as the database judges it, its
+// correlation and workout too; another by its own values).
+class _XJFilter : public KQObject {
+    KQ_CLASS(_XJFilter, KQObject)
+
+public:
+    static std::shared_ptr<_XJFilter> filterWithPredicate(KQOptionalPredicate predicate);
+    const KQOptionalPredicate& predicate() const { return predicate_; }
+    // No filter, and a filter without a predicate, accept everything.
+    static bool filterAcceptsDataObject(const std::shared_ptr<const _XJFilter>& filter, const XJObject& object);
+
+protected:
+    _XJFilter() = default;
+
+private:
+    KQOptionalPredicate predicate_;
+};
+
+// The filter form of a predicate for the given types.
+std::shared_ptr<_XJFilter> xj_filterRepresentationForDataTypes(const KQOptionalPredicate& predicate,
+                                                               const std::vector<XJObjectTypeRef>& dataTypes);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/KQException.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAppearance.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXContentUnavailableView.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTableView.h"
@@ -69,6 +71,60 @@ TEST_F(UXTablesTest, TablesAskTheirDataSourceAndRecordUpdates) {
     EXPECT_TRUE(UXTestDriver::dragRow(*table, {0, 0}, {1, 0}));  // retargeted to the end of its section
     EXPECT_EQ(rows->sections[0], (std::vector<std::string>{"c", "b"}));
     EXPECT_FALSE(UXTestDriver::dragRow(*table, {1, 0}, {0, 0}));  // not movable
+}
+
+TEST_F(UXTablesTest, BatchUpdatesThatDoNotAddUpRaiseAsARealTableDoes) {
+    auto rows = std::make_shared<Rows>();
+    auto table = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 480), UXTableViewStyle::Plain);
+    table->setDataSource(rows);
+    auto raises = [&](const std::function<void()>& change) {
+        try {
+            change();
+        } catch (const KQException& e) {
+            return std::string(e.name()) == KQInternalInconsistencyException;
+        }
+        return false;
+    };
+    rows->sections[0].push_back("d");
+    table->insertRowsAtIndexPathsWithRowAnimation({{0, 3}}, UXTableViewRowAnimation::None);  // never loaded: nothing known
+    table->reloadData();
+
+    EXPECT_TRUE(raises([&] { table->deleteRowsAtIndexPathsWithRowAnimation({{0, 0}}, UXTableViewRowAnimation::Fade); }))
+        << "the model still has the row";
+    rows->sections[0].erase(rows->sections[0].begin());
+    table->reloadData();
+
+    // Inside a batch only the end counts: 3 − 1 + 2 = 4.
+    table->beginUpdates();
+    rows->sections[0] = {"p", "q", "r", "s"};
+    table->deleteRowsAtIndexPathsWithRowAnimation({{0, 0}}, UXTableViewRowAnimation::None);
+    table->insertRowsAtIndexPathsWithRowAnimation({{0, 0}, {0, 1}}, UXTableViewRowAnimation::None);
+    EXPECT_FALSE(raises([&] { table->endUpdates(); }));
+
+    table->beginUpdates();
+    rows->sections[0].pop_back();
+    table->insertRowsAtIndexPathsWithRowAnimation({{0, 0}}, UXTableViewRowAnimation::None);
+    EXPECT_TRUE(raises([&] { table->endUpdates(); })) << "4 + 1 is not 3";
+    table->reloadData();
+
+    // Sections: a new first section shifts the old ones.
+    rows->sections.insert(rows->sections.begin(), std::vector<std::string>{"new"});
+    EXPECT_FALSE(raises([&] { table->insertSectionsWithRowAnimation({0}, UXTableViewRowAnimation::None); }));
+    rows->sections.pop_back();
+    EXPECT_FALSE(raises([&] { table->reloadSectionsWithRowAnimation({0}, UXTableViewRowAnimation::None); }))
+        << "reloads change no counts";
+    EXPECT_TRUE(raises([&] { table->deleteSectionsWithRowAnimation({0}, UXTableViewRowAnimation::None); }))
+        << "the last section went, not the first";
+}
+
+TEST_F(UXTablesTest, TheContentUnavailableViewShowsItsTitleCentred) {
+    auto empty = UXContentUnavailableView::initWithFrameTitleStyle(GRRect(0, 0, 320, 480), "No Data", 1);
+    EXPECT_EQ(empty->style(), 1);
+    EXPECT_EQ(empty->titleLabel()->text(), "No Data");
+    EXPECT_EQ(empty->titleLabel()->frame(), GRRect(0, 0, 320, 480));
+    empty->setTitle("Nothing");
+    EXPECT_EQ(empty->titleLabel()->text(), "Nothing");
+    EXPECT_EQ(empty->subviews().size(), 1u);
 }
 
 TEST_F(UXTablesTest, ControlsSendTheirEventsOnlyWhenUsed) {

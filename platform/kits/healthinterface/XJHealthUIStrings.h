@@ -1,0 +1,24 @@
+#pragma once
+
+// The kit's string tables, read from its bundle (HealthInterface.library,
+// installed at XJHealthUIBundlePath under the state root): the interface's,
+// its clinical records' and the health framework's own. A missing bundle,
+// table or key answers the key itself.
+
+#include <memory>
+#include <string>
+
+#include "platform/fs/KQBundle.h"
+
+inline constexpr const char XJHealthUIBundlePath[] = "/System/Share/PrivateLibraries/HealthInterface.library";
+inline constexpr const char XJHealthUIStringsTable[] = "HealthUI-Localizable";
+inline constexpr const char XJHealthUIClinicalStringsTable[] = "HealthUI-Localizable-Clinical";
+inline constexpr const char XJHealthFrameworkStringsTable[] = "HealthFramework-Localizable";
+
+// Nil when the bundle is not installed.
+std::shared_ptr<KQBundle> XJHealthUIBundle();
+std::string XJHealthUILocalizedString(const std::string& key);
+std::string XJHealthUIClinicalLocalizedString(const std::string& key);
+std::string XJHealthFrameworkLocalizedString(const std::string& key);
+// The device model's variant of the key in the interface's table.
+std::string XJHealthUIModelSpecificLocalizedString(const std::string& key);

@@ -1,0 +1,24 @@
+#pragma once
+
+// Test face of the health interface kit.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class UXImage;
+
+struct XJHealthUITesting {
+    // Why a registry text would be refused at load; nullopt when it is sound.
+    static std::optional<std::string> checkDisplayTypeRegistryText(const std::string& text);
+
+    // The manual-entry validation answer for a quantity type identifier (or
+    // the two workout names below) until reset; nullopt takes it back.
+    static constexpr const char* kWorkoutDistance = "workout distance";
+    static constexpr const char* kWorkoutEnergy = "workout energy";
+    static void setValidationResult(const std::string& identifier, std::optional<int64_t> result);
+
+    // The icon XJAppImageManager answers for an app (nil takes it back).
+    static void setAppIcon(const std::string& bundleIdentifier, std::shared_ptr<const UXImage> icon);
+};

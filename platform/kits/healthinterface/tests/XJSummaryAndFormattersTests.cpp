@@ -1,0 +1,60 @@
+// Summaries compare by code, value and date; the value texts are fixed for a locale.
+
+#include <gtest/gtest.h>
+
+#include "platform/intl/KQIntlTesting.h"
+#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/_XJSummary.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+class XJSummaryAndFormattersTest : public KQTestEnvironment {};
+
+TEST_F(XJSummaryAndFormattersTest, SummariesAreEqualByCodeValueAndDate) {
+    const KQDate day(kStartWallTime);
+    auto value = XJQuantity::quantityWithUnitDoubleValue(XJUnit::countPerMinuteUnit(), 60);
+    auto a = _XJSummary::initWithTypeCodeValueSampleDateUsingCalendar(5, value, day, nullptr);
+    EXPECT_TRUE(a->isEqual(*_XJSummary::initWithTypeCodeValueSampleDateUsingCalendar(
+        5, XJQuantity::quantityWithUnitDoubleValue(XJUnit::countPerMinuteUnit(), 60), day, nullptr)));
+    EXPECT_FALSE(a->isEqual(*_XJSummary::initWithTypeCodeValueSampleDateUsingCalendar(5, nullptr, day, nullptr)));
+    EXPECT_FALSE(a->isEqual(*_XJSummary::initWithTypeCodeValueSampleDateUsingCalendar(118, value, day, nullptr)));
+    EXPECT_TRUE(_XJSummary::initWithTypeCodeValueSampleDateUsingCalendar(63, nullptr, KQDate::distantPast(), nullptr)
+                    ->isEqual(*_XJSummary::initWithTypeCodeValueSampleDateUsingCalendar(63, nullptr, KQDate::distantPast(), nullptr)));
+    auto utc = KQGregorianCalendar::calendarWithTimeZone(KQTimeZone::timeZoneWithName("UTC"));
+    auto parts = a->dateComponentsForCalendar(*utc);
+    EXPECT_EQ(parts.year, 2026);
+    EXPECT_EQ(parts.month, 1);
+    EXPECT_EQ(parts.day, 1);
+}
+
+TEST_F(XJSummaryAndFormattersTest, TextsForALocale) {
+    auto german = KQLocale::localeWithIdentifier("de_DE");
+    EXPECT_EQ(XJFormattedNumber(1234.56, 1), "1,234.6");
+    EXPECT_EQ(XJFormattedNumber(1234.56, 1, german), "1.234,6");
+    EXPECT_EQ(XJFormattedNumber(2.0, 2), "2");
+    EXPECT_EQ(XJDurationString(3909), "1 hr 5 min 9 sec");
+    EXPECT_EQ(XJDurationString(45), "45 sec");
+    EXPECT_EQ(XJDurationString(0), "0 sec");
+    EXPECT_EQ(XJTimePeriodString(3909), "1:05:09");
+    EXPECT_EQ(XJTimePeriodString(309), "5:09");
+    EXPECT_EQ(XJNoDataString(), "No Data");
+    EXPECT_EQ(XJJoinedStringForLocale({"Steps", "Distance", "Flights"}), "Steps, Distance and Flights");
+    EXPECT_EQ(XJJoinedStringForLocale({"Steps"}), "Steps");
+    EXPECT_EQ(XJJoinedStringForLocale({"A", "B"}, german), "A, B");
+}
+
+TEST_F(XJSummaryAndFormattersTest, DatesByTemplateFollowTheLocaleAndZone) {
+    KQIntlTesting::setSystemTimeZoneName("America/New_York");
+    const KQDate start(kStartWallTime);  // 2025-12-31 19:00 in New York
+    EXPECT_EQ(XJDateStringWithTemplate(start, "yMMMd"), "Dec 31, 2025");
+    EXPECT_EQ(XJDateStringWithTemplate(start, "jm"), "7:00\u202FPM");
+    EXPECT_EQ(XJDateIntervalString(start, start.dateByAddingTimeInterval(2 * 86400)), "Dec 31, 2025\u2009\u2013\u2009Jan 2, 2026");
+    EXPECT_EQ(XJDateIntervalString(start.dateByAddingTimeInterval(86400), start.dateByAddingTimeInterval(3 * 86400)),
+              "Jan 1\u2009\u2013\u20093, 2026");
+    KQIntlTesting::setCurrentLocaleIdentifier("de_DE");
+    EXPECT_EQ(XJDateStringWithTemplate(start, "yMMMd"), "31. Dez. 2025");
+    EXPECT_FALSE(XJFormattedStringForDate(start).empty());
+}
+
+}  // namespace
