@@ -174,6 +174,24 @@ TEST_F(MagicCodeScannerTest, BlocksDeliverThePayloadTextOnce) {
     KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 
+TEST_F(MagicCodeScannerTest, StalledProgressResetsTheReaderOnce) {
+    auto scanner = scanning();
+    scanner->setDetector(nullptr);
+    feed(*scanner, Sample(&BlockChroma(17, 0)));
+    ASSERT_GT(scanner->lastWmProgress(), 0.0f);
+    auto blank = Sample(nullptr);
+    advance(3.9);
+    feed(*scanner, blank);
+    EXPECT_FALSE(log().contains("4 second timeout elapsed; resetting"));
+    advance(0.2);
+    feed(*scanner, blank);
+    EXPECT_EQ(log().count("4 second timeout elapsed; resetting"), 1u);
+    EXPECT_EQ(scanner->reader()->GetDecoderProgress(), 0.0f);
+    advance(5);
+    feed(*scanner, blank);
+    EXPECT_EQ(log().count("4 second timeout elapsed; resetting"), 1u);
+}
+
 TEST_F(MagicCodeScannerTest, APayloadThatIsNotUTF8IsNotDeliveredAndScanningGoesOn) {
     auto scanner = scanning();
     scanner->setDetector(nullptr);
