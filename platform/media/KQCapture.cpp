@@ -290,9 +290,13 @@ GRPixelBufferRef KQCaptureBufferFromImage(const GRImage& image) {
 }
 
 GRPixelBufferRef KQCaptureReadFrameFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return nullptr;
-    KQData data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > (std::streamoff(64) << 20)) return nullptr;
+    KQData data(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(data.data()), size)) return nullptr;
     if (data.size() >= 14 && std::equal(kRawMagic, kRawMagic + 6, data.begin())) {
         const uint32_t w = get32(data.data() + 6), h = get32(data.data() + 10);
         auto buffer = GRPixelBuffer::create(w, h, GRPixelFormat420YpCbCr8BiPlanarFullRange);

@@ -6,8 +6,9 @@
 
 #include "companion/camerapairing/ZEBMLCaptureDisclosure.h"
 #include "companion/camerapairing/ZEBMagicCodeScanner.h"
-#include "companion/camerapairing/decoder/tests/BlockEncoder.h"
-#include "companion/camerapairing/decoder/tests/PatternRenderer.h"
+#include "companion/camerapairing/encoder/BlockEncoder.h"
+#include "companion/camerapairing/encoder/PatternRenderer.h"
+#include "companion/camerapairing/tools/PatternFramesWriter.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -21,17 +22,7 @@ const std::string kText = "pairing code 4711-0815: the watch's payload, read as 
 const std::vector<uint8_t>& BlockChroma(uint32_t index, uint32_t view, const std::string& text = kText) {
     static std::map<std::tuple<uint32_t, uint32_t, std::string>, std::vector<uint8_t>> frames;
     auto& frame = frames[{index, view, text}];
-    if (frame.empty()) {
-        static HCImagePerspectiveReader geometry(540, 960, 1920, 1);
-        if (!geometry.IsReady()) geometry.Reset();
-        auto coded = BlockEncoder::CodedBytes(BlockEncoder::SourceBytes(text), index);
-        const auto signs = BlockEncoder::EncodeBlock(10, BlockEncoder::PayloadBlockBits(index, coded));
-        RenderSettings settings;
-        settings.angle = 0.15 * view - 0.5;
-        settings.offsetX = 41 * int32_t(index) - 300;
-        settings.offsetY = -17 * int32_t(view);
-        frame = RenderChromaFrame(signs, settings, *geometry.DecoderObjects()->blockConfig, view, 960, 540);
-    }
+    if (frame.empty()) frame = RenderPayloadFrameChroma(text, index, view);
     return frame;
 }
 
@@ -225,6 +216,21 @@ TEST_F(MagicCodeScannerTest, LensOnlyModeNeverDeliversAndResumesAfterSixSeconds)
     advance(6);
     EXPECT_TRUE(scanner->isScanningForCode());
     EXPECT_EQ(scanner->mlHUD()->alpha(), 0.5);
+}
+
+TEST_F(MagicCodeScannerTest, TheSyntheticCameraPlaysTheWatchFramesToTheText) {
+    const std::string text = "PIN 0042 - a code of our own";
+    const std::string folder = KQRoot::resolve("/etc/watch");
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(WritePatternFrames(text, folder, 9));
+    plan({{"folder", "watch"}, {"interval", 0.2}});
+    auto scanner = ZEBMagicCodeScanner::initWithFrame({});
+    ASSERT_FALSE(scanner->setupCameraSession());
+    scanner->setDelegate(receiver);
+    scanner->startRunning();
+    runUntilQuiet(10);
+    ASSERT_EQ(receiver->texts.size(), 1u);
+    EXPECT_EQ(receiver->texts[0], text);
 }
 
 TEST_F(MagicCodeScannerTest, ARuntimeErrorFadesOutAndPostsTheNotification) {
