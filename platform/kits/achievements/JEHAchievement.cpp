@@ -1,4 +1,5 @@
 #include "platform/kits/achievements/JEHAchievement.h"
+#include "platform/stores/health/XJAnchoredObjectQueryManager.h"
 
 #include <cctype>
 
@@ -65,10 +66,6 @@ KQDate JEHStartOfFitnessWeekBeforeDateInCalendar(const KQDate& date, const KQGre
 }
 
 KQDateComponents _XJActivityCacheDateComponentsFromCacheIndex(int64_t cacheIndex) {
-    // Civil date of a day count (days since 1970-01-01), shifted from 2001-01-01.
-    int64_t z = cacheIndex + 11323 + 719468;
-    int64_t era = (z >= 0 ? z : z - 146096) / 146097, doe = z - era * 146097;
-    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int64_t mp = (5 * doy + 2) / 153, day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
-    return JEHDateComponentsForYearMonthDay(yoe + era * 400 + (month <= 2), month, day);
+    const KQDateComponents day = _XJDateComponentsFromCacheIndex(cacheIndex);
+    return JEHDateComponentsForYearMonthDay(*day.year, *day.month, *day.day);
 }
