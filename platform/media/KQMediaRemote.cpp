@@ -70,7 +70,7 @@ Shared& shared() {
 KQMROrigin defaultLocalOrigin() {
     KQMROrigin local;
     local.uniqueIdentifier = 1;
-    local.displayName = "iPhone";
+    local.displayName = "Phone";
     local.isLocal = true;
     return local;
 }

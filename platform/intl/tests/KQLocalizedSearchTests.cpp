@@ -51,7 +51,7 @@ TEST_F(KQLocalizedSearchTest, NamesCompareByCollationIgnoringCase)
         int order;
     };
     const Case cases[] = {
-        {"Apple", "banana", -1},
+        {"Apricot", "banana", -1},
         {"apple", "Banana", -1},  // byte order says otherwise
         {"MAIL", "mail", 0},
         {"\xC3\xA9t\xC3\xA9", "ete", 1},  // accents still count

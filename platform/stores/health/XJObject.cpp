@@ -38,7 +38,7 @@ std::shared_ptr<XJSource> XJSource::initWithNameBundleIdentifierIsApplication(st
 }
 
 std::shared_ptr<XJSource> XJSource::defaultSource() {
-    auto source = initWithNameBundleIdentifierIsApplication("iPhone", "com.orvane.health", false);
+    auto source = initWithNameBundleIdentifierIsApplication("Phone", "com.orvane.health", false);
     source->name_ = "Phone";
     source->localDevice_ = true;
     return source;

@@ -164,7 +164,7 @@ XJ_TYPE_IDENTIFIER(XJQuantityTypeIdentifierRespiratoryRate)
 XJ_TYPE_IDENTIFIER(XJQuantityTypeIdentifierDietaryEnergyConsumed)
 XJ_TYPE_IDENTIFIER(XJQuantityTypeIdentifierDistanceCycling)
 XJ_TYPE_IDENTIFIER(XJQuantityTypeIdentifierUVExposure)
-XJ_TYPE_IDENTIFIER(XJQuantityTypeIdentifierAppleExerciseTime)
+XJ_TYPE_IDENTIFIER(XJQuantityTypeIdentifierOrvaneExerciseTime)
 XJ_TYPE_IDENTIFIER(XJQuantityTypeIdentifierDistanceWheelchair)
 XJ_TYPE_IDENTIFIER(XJQuantityTypeIdentifierPushCount)
 XJ_TYPE_IDENTIFIER(XJQuantityTypeIdentifierDistanceSwimming)
@@ -174,7 +174,7 @@ XJ_TYPE_IDENTIFIER(XJQuantityTypeIdentifierWalkingHeartRateAverage)
 XJ_TYPE_IDENTIFIER(XJQuantityTypeIdentifierHeartRateVariabilitySDNN)
 XJ_TYPE_IDENTIFIER(XJQuantityTypeIdentifierInsulinDelivery)
 XJ_TYPE_IDENTIFIER(XJCategoryTypeIdentifierSleepAnalysis)
-XJ_TYPE_IDENTIFIER(XJCategoryTypeIdentifierAppleStandHour)
+XJ_TYPE_IDENTIFIER(XJCategoryTypeIdentifierOrvaneStandHour)
 XJ_TYPE_IDENTIFIER(XJCategoryTypeIdentifierSexualActivity)
 XJ_TYPE_IDENTIFIER(XJCategoryTypeIdentifierMenstrualFlow)
 XJ_TYPE_IDENTIFIER(XJCategoryTypeIdentifierMindfulSession)
@@ -196,7 +196,7 @@ XJ_TYPE_IDENTIFIER(XJDocumentTypeIdentifierCDA)
 
 // Category values the table allows.
 enum class XJCategoryValueSleepAnalysis : int64_t { InBed = 0, Asleep = 1, Awake = 2 };
-enum class XJCategoryValueAppleStandHour : int64_t { Stood = 0, Idle = 1 };
+enum class XJCategoryValueOrvaneStandHour : int64_t { Stood = 0, Idle = 1 };
 inline constexpr int64_t XJCategoryValueNotApplicable = 0;
 
 // ---- workout activity types

@@ -67,7 +67,7 @@ TEST_F(ComplicationPaneTest, IncludedThenOthersEachSortedByNameThenUnnamedByIden
         {"z.unnamed", std::nullopt, true},
         {"b.lower", "banana", true},
         {"a.unnamed", std::nullopt, true},
-        {"a.upper", "Apple", true},
+        {"a.upper", "Apricot", true},
         {"c.off", "cherry", false},
         {"d.off", "Date", false},
     });
