@@ -6,6 +6,7 @@
 #include "phone/voicemail-views/VMActivityButtonsView.h"
 #include "phone/voicemail-views/VMMessageHeaderView.h"
 #include "phone/voicemail-views/VMMessageToolbar.h"
+#include "phone/voicemail-views/VMMessageTranscriptViewModel.h"
 #include "phone/voicemail-views/VMVoicemailFontsAndImages.h"
 #include "phone/voicemail-views/tests/VoicemailViewsTestBundle.h"
 #include "platform/ui/UXAnimationTesting.h"
@@ -239,6 +240,50 @@ TEST_F(VoicemailViewsWidgetsTest, HeaderSettersCompareIdentity)
     EXPECT_EQ(header->localizedDate(), "Today");
     header->setLocalizedDate(nullptr);
     EXPECT_EQ(header->localizedDate(), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// The app's own tables must answer every key the views look up, or a title
+// or a quotation mark silently comes out empty.
+TEST_F(VoicemailViewsWidgetsTest, TheAppsStringTablesCarryEveryKeyTheViewsRead)
+{
+    auto app = KQBundle::bundleWithPath(KQ_TEST_CALLWRIGHT_RESOURCES);
+    ASSERT_NE(app, nullptr);
+    const std::pair<const char*, std::vector<const char*>> tables[] = {
+        {"General",
+         {"VOICEMAIL_TRANSCRIPTION_QUOTE_PREFIX", "VOICEMAIL_TRANSCRIPTION_QUOTE_SUFFIX",
+          "VOICEMAIL_TRANSCRIPTION_LOW_CONFIDENCE_WORD_REPLACEMENT",
+          "VOICEMAIL_TRANSCRIPTION_LOW_CONFIDENCE_WORD_REPLACEMENT_CHARACTER"}},
+        {"VoicemailUI",
+         {"VOICEMAILUI_MESSAGE_TOOLBAR_BUTTON_TITLE_SPEAKER", "VOICEMAILUI_MESSAGE_TOOLBAR_BUTTON_TITLE_CALL_BACK",
+          "VOICEMAILUI_MESSAGE_TOOLBAR_BUTTON_TITLE_TRASH", "VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_TITLE",
+          "VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_TITLE_CONFIDENCE_LOW",
+          "VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_MESSAGE_TRANSCRIBING",
+          "VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_MESSAGE_TRANSCRIBE_ERROR",
+          "VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_MESSAGE_CONFIDENCE_NONE",
+          "VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_CONFIDENCE_NONE",
+          "VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_WITH_OPTIONS_%_OR_%",
+          "VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_OPTION_POSITIVE",
+          "VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_OPTION_NEGATIVE"}},
+    };
+    for (const auto& [table, keys] : tables)
+        for (const char* key : keys) {
+            std::string text = app->localizedStringForKey(key, "<missing>", table);
+            EXPECT_NE(text, "<missing>") << table << " " << key;
+            EXPECT_NE(text, "") << table << " " << key;
+        }
+
+    // The shipped sentence takes both option texts, so both get their link.
+    KQBundle::setMainBundle(app);
+    VMStoreRecord record;
+    auto model = VMMessageTranscriptViewModel::initWithMessage(
+        *VMVoicemail::voicemailWithRecordTranscript(record, VMTranscript::initWithString("call me", 0.9f, 3)));
+    size_t links = 0;
+    for (const auto& run : model->localizedAttributedFeedbackText()->runs()) links += run.attributes.link ? 1 : 0;
+    EXPECT_EQ(links, 2u);
 }
 
 }  // namespace
