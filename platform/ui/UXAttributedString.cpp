@@ -7,6 +7,25 @@
 
 namespace {
 
+void appendUTF8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
 bool fontsEqual(const UXFontRef& a, const UXFontRef& b)
 {
     if (!a || !b) return !a && !b;
@@ -18,7 +37,7 @@ bool fontsEqual(const UXFontRef& a, const UXFontRef& b)
 bool UXTextAttributes::operator==(const UXTextAttributes& other) const
 {
     return fontsEqual(font, other.font) && UXColorEqual(foregroundColor, other.foregroundColor) &&
-           baselineOffset == other.baselineOffset && paragraphStyle == other.paragraphStyle;
+           baselineOffset == other.baselineOffset && paragraphStyle == other.paragraphStyle && link == other.link;
 }
 
 UXFontRef UXAttributedString::defaultFont()
@@ -87,24 +106,40 @@ std::string UXAttributedString::substringWithRange(UXRange range) const
         unit += kq::detail::utf16Units(c);
     }
     std::string out;
-    for (char32_t c : picked) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (char32_t c : picked) appendUTF8(out, c);
     return out;
+}
+
+size_t UXAttributedString::characterIndexOfUnit(size_t unit) const
+{
+    size_t at = 0;
+    size_t index = 0;
+    while (at < unit && index < characters_.size()) at += kq::detail::utf16Units(characters_[index++]);
+    KQ_ASSERT_MSG(at == unit, "offset %zu is not at a character boundary", unit);
+    return index;
+}
+
+bool UXAttributedString::isCharacterBoundary(size_t unit) const
+{
+    size_t at = 0;
+    for (size_t index = 0; at < unit && index < characters_.size(); ++index) at += kq::detail::utf16Units(characters_[index]);
+    return at == unit;
+}
+
+std::optional<UXRange> UXAttributedString::rangeOfString(const std::string& needle) const
+{
+    auto wanted = kq::detail::decodeUTF8(needle);
+    if (wanted.empty() || wanted.size() > characters_.size()) return std::nullopt;
+    size_t unit = 0;
+    for (size_t i = 0; i + wanted.size() <= characters_.size(); ++i) {
+        if (std::equal(wanted.begin(), wanted.end(), characters_.begin() + static_cast<std::ptrdiff_t>(i))) {
+            size_t length = 0;
+            for (char32_t c : wanted) length += kq::detail::utf16Units(c);
+            return UXRange{unit, length};
+        }
+        unit += kq::detail::utf16Units(characters_[i]);
+    }
+    return std::nullopt;
 }
 
 GRSize UXAttributedString::size() const
@@ -174,9 +209,74 @@ void UXMutableAttributedString::addAttributesRange(const UXTextAttributes& attri
         if (attributes.foregroundColor) merged.foregroundColor = attributes.foregroundColor;
         if (attributes.baselineOffset) merged.baselineOffset = attributes.baselineOffset;
         if (attributes.paragraphStyle) merged.paragraphStyle = attributes.paragraphStyle;
+        if (attributes.link) merged.link = attributes.link;
         attributeOfUnit_[i] = internAttributes(merged);
     }
 }
+
+void UXMutableAttributedString::splice(UXRange range, const std::vector<char32_t>& characters,
+                                       const std::vector<UXTextAttributes>& perCharacter)
+{
+    KQ_ASSERT_MSG(range.end() <= length(), "range beyond length %zu", length());
+    size_t first = characterIndexOfUnit(range.location);
+    size_t last = characterIndexOfUnit(range.end());
+    std::vector<size_t> units;
+    for (size_t i = 0; i < characters.size(); ++i)
+        units.insert(units.end(), kq::detail::utf16Units(characters[i]), internAttributes(perCharacter[i]));
+    characters_.erase(characters_.begin() + static_cast<std::ptrdiff_t>(first),
+                      characters_.begin() + static_cast<std::ptrdiff_t>(last));
+    characters_.insert(characters_.begin() + static_cast<std::ptrdiff_t>(first), characters.begin(), characters.end());
+    attributeOfUnit_.erase(attributeOfUnit_.begin() + static_cast<std::ptrdiff_t>(range.location),
+                           attributeOfUnit_.begin() + static_cast<std::ptrdiff_t>(range.end()));
+    attributeOfUnit_.insert(attributeOfUnit_.begin() + static_cast<std::ptrdiff_t>(range.location), units.begin(),
+                            units.end());
+    text_.clear();
+    for (char32_t c : characters_) appendUTF8(text_, c);
+}
+
+void UXMutableAttributedString::replaceCharactersInRangeWithString(UXRange range, const std::string& text)
+{
+    KQ_ASSERT_MSG(range.end() <= length(), "range beyond length %zu", length());
+    UXTextAttributes attributes;
+    if (range.length > 0) attributes = attributes_[attributeOfUnit_[range.location]];
+    else if (range.location > 0) attributes = attributes_[attributeOfUnit_[range.location - 1]];
+    else if (!attributeOfUnit_.empty()) attributes = attributes_[attributeOfUnit_[0]];
+    auto characters = kq::detail::decodeUTF8(text);
+    splice(range, characters, std::vector<UXTextAttributes>(characters.size(), attributes));
+}
+
+void UXMutableAttributedString::replaceCharactersInRangeWithAttributedString(UXRange range,
+                                                                             const UXAttributedString& text)
+{
+    std::vector<UXTextAttributes> perCharacter;
+    size_t unit = 0;
+    for (char32_t c : text.characters_) {
+        perCharacter.push_back(text.attributes_[text.attributeOfUnit_[unit]]);
+        unit += kq::detail::utf16Units(c);
+    }
+    splice(range, text.characters_, perCharacter);
+}
+
+void UXMutableAttributedString::insertAttributedStringAtIndex(const UXAttributedString& text, size_t index)
+{
+    replaceCharactersInRangeWithAttributedString({index, 0}, text);
+}
+
+void UXMutableAttributedString::appendAttributedString(const UXAttributedString& text)
+{
+    replaceCharactersInRangeWithAttributedString({length(), 0}, text);
+}
+
+void UXMutableAttributedString::deleteCharactersInRange(UXRange range) { splice(range, {}, {}); }
+
+std::shared_ptr<UXMutableAttributedString> UXMutableAttributedString::mutableCopyOf(const UXAttributedString& text)
+{
+    auto made = std::shared_ptr<UXMutableAttributedString>(new UXMutableAttributedString());
+    static_cast<UXAttributedString&>(*made) = text;
+    return made;
+}
+
+std::shared_ptr<UXMutableAttributedString> UXMutableAttributedString::mutableCopy() const { return mutableCopyOf(*this); }
 
 UXAttributedStringRef UXMutableAttributedString::immutableCopy() const
 {

@@ -35,6 +35,8 @@ enum class UXLineBreakMode : int {
 struct UXParagraphStyle {
     UXTextAlignment alignment = UXTextAlignment::Natural;
     UXLineBreakMode lineBreakMode = UXLineBreakMode::ByWordWrapping;
+    // Indent of every line after the first, in points.
+    double headIndent = 0;
     friend bool operator==(const UXParagraphStyle&, const UXParagraphStyle&) = default;
 };
 
@@ -44,6 +46,8 @@ struct UXTextAttributes {
     UXColorRef foregroundColor;
     std::optional<double> baselineOffset;
     std::optional<UXParagraphStyle> paragraphStyle;
+    // A link's absolute URL string; data only, nothing opens it.
+    std::optional<std::string> link;
 
     static UXTextAttributes withFont(UXFontRef font)
     {
@@ -77,6 +81,10 @@ public:
     std::vector<Run> runs() const;
     UXTextAttributes attributesAtIndex(size_t index, UXRange* effectiveRange = nullptr) const;
     std::string substringWithRange(UXRange range) const;
+    // Whether a UTF-16 offset (up to the length) falls between two characters.
+    bool isCharacterBoundary(size_t unit) const;
+    // The first occurrence of `needle` (non-empty), in UTF-16 units.
+    std::optional<UXRange> rangeOfString(const std::string& needle) const;
 
     // One line: the sum of the advances, each in its run's font; height the
     // tallest line height among the fonts used (the default font's when empty).
@@ -86,6 +94,7 @@ public:
     bool isEqual(const KQObject& other) const override;
 
 protected:
+    friend class UXMutableAttributedString;
     UXAttributedString() = default;
 
     std::string text_;
@@ -95,6 +104,8 @@ protected:
 
     size_t internAttributes(const UXTextAttributes& attributes);
     void assign(std::string text, const UXTextAttributes& attributes);
+    // The character index at a UTF-16 offset; an offset inside a character is refused.
+    size_t characterIndexOfUnit(size_t unit) const;
 };
 
 class UXMutableAttributedString : public UXAttributedString {
@@ -109,8 +120,23 @@ public:
     // Sets the attributes present in `attributes` over the range, keeping the others.
     void addAttributesRange(const UXTextAttributes& attributes, UXRange range);
 
+    // Edits over UTF-16 ranges. A range that ends beyond the text or cuts a
+    // character in two is a programming error. Inserted plain text takes the
+    // attributes of the first replaced unit (of the unit before it when the
+    // range is empty, none in an empty text).
+    void replaceCharactersInRangeWithString(UXRange range, const std::string& text);
+    void replaceCharactersInRangeWithAttributedString(UXRange range, const UXAttributedString& text);
+    void insertAttributedStringAtIndex(const UXAttributedString& text, size_t index);
+    void appendAttributedString(const UXAttributedString& text);
+    void deleteCharactersInRange(UXRange range);
+
     // An immutable copy.
     UXAttributedStringRef immutableCopy() const;
+    std::shared_ptr<UXMutableAttributedString> mutableCopy() const;
+    static std::shared_ptr<UXMutableAttributedString> mutableCopyOf(const UXAttributedString& text);
+
+private:
+    void splice(UXRange range, const std::vector<char32_t>& characters, const std::vector<UXTextAttributes>& perCharacter);
 
 protected:
     UXMutableAttributedString() = default;

@@ -17,8 +17,9 @@ class UXLabel;
 
 enum class UXControlState : uint64_t { Normal = 0, Highlighted = 1 << 0, Disabled = 1 << 1, Selected = 1 << 2 };
 
-// Custom and system buttons draw what they are given; the contact-add button is the circular plus (22 × 22).
-enum class UXButtonType : int64_t { Custom = 0, System = 1, ContactAdd = 5 };
+// Custom and system buttons draw what they are given; the contact-add button is the circular plus and
+// the dark info button the circled letter (both 22 × 22).
+enum class UXButtonType : int64_t { Custom = 0, System = 1, InfoDark = 4, ContactAdd = 5 };
 
 class UXButton : public UXControl {
     KQ_CLASS(UXButton, UXControl)
@@ -47,7 +48,8 @@ public:
     void _setButtonType(UXButtonType type) { type_ = type; }
     GRSize sizeThatFits(GRSize size) const override
     {
-        return type_ == UXButtonType::ContactAdd ? GRSize{22, 22} : UXControl::sizeThatFits(size);
+        return type_ == UXButtonType::ContactAdd || type_ == UXButtonType::InfoDark ? GRSize{22, 22}
+                                                                                    : UXControl::sizeThatFits(size);
     }
 
     // Title and background image per state, falling back to the normal state's.

@@ -19,6 +19,7 @@ UXColorRef UXColor::whiteColor() { return colorWithWhiteAlpha(1, 1); }
 UXColorRef UXColor::clearColor() { return colorWithWhiteAlpha(0, 0); }
 // Our own orange; nothing depends on its exact components.
 UXColorRef UXColor::systemGreenColor() { return colorWithRedGreenBlueAlpha(52 / 255.0, 199 / 255.0, 89 / 255.0, 1); }
+UXColorRef UXColor::systemGrayColor() { return colorWithRedGreenBlueAlpha(142 / 255.0, 142 / 255.0, 147 / 255.0, 1); }
 UXColorRef UXColor::redColor() { return colorWithRedGreenBlueAlpha(1, 0, 0, 1); }
 
 UXColorRef UXColor::systemOrangeColor() { return colorWithRedGreenBlueAlpha(1.0, 0.6, 0.0, 1.0); }

@@ -24,6 +24,8 @@ public:
     static UXColorRef systemOrangeColor();
     static UXColorRef systemBlueColor();
     static UXColorRef systemGreenColor();
+    // 142, 142, 147 of 255, opaque.
+    static UXColorRef systemGrayColor();
     static UXColorRef redColor();
     // A colour that paints by tiling an image (its components read as black).
     static UXColorRef colorWithPatternImage(std::shared_ptr<const class UXImage> image);

@@ -318,8 +318,24 @@ GRRect UXView::convertRectToView(GRRect rect, const UXView* view) const
     return {convertPointToView(rect.origin, view), rect.size};
 }
 
+void UXView::setNeedsUpdateConstraints()
+{
+    needsUpdateConstraints_ = true;
+    needsLayout_ = true;
+}
+
+void UXView::updateConstraintsIfNeeded()
+{
+    auto subviews = subviews_;
+    for (auto& sub : subviews) sub->updateConstraintsIfNeeded();
+    if (!needsUpdateConstraints_) return;
+    needsUpdateConstraints_ = false;
+    updateConstraints();
+}
+
 void UXView::layoutIfNeeded()
 {
+    if (needsUpdateConstraints_) updateConstraintsIfNeeded();
     if (needsLayout_) {
         needsLayout_ = false;
         auto controller = viewDelegate_.lock();

@@ -150,6 +150,8 @@ public:
     {
         compressionResistance_[axis ? 1 : 0] = priority;
     }
+    float contentHuggingPriorityForAxis(int axis) const { return hugging_[axis ? 1 : 0]; }
+    void setContentHuggingPriorityForAxis(float priority, int axis) { hugging_[axis ? 1 : 0] = priority; }
     // The view's layer, made on first use (UXLayer.h).
     const std::shared_ptr<UXLayer>& layer();
     // The active constraints that name this view.
@@ -201,6 +203,13 @@ public:
     // Coordinates between views of one tree (transforms other than translation ignored).
     GRPoint convertPointToView(GRPoint point, const UXView* view) const;
     GRRect convertRectToView(GRRect rect, const UXView* view) const;
+
+    // The constraints pass: a view that asked for it gets updateConstraints
+    // (its subviews first) at the start of the next layoutIfNeeded that reaches it.
+    void setNeedsUpdateConstraints();
+    bool needsUpdateConstraints() const { return needsUpdateConstraints_; }
+    void updateConstraintsIfNeeded();
+    virtual void updateConstraints() {}
 
     // Layout runs when asked: layoutIfNeeded, or the test driver.
     void setNeedsLayout() { needsLayout_ = true; }
@@ -269,6 +278,7 @@ private:
     std::shared_ptr<UXLayoutGuide> marginsGuide_;
     std::vector<std::shared_ptr<UXLayoutGuide>> layoutGuides_;
     float compressionResistance_[2] = {750, 750};
+    float hugging_[2] = {250, 250};
     std::shared_ptr<UXLayer> layer_;
     std::vector<UXLayoutConstraintRef> constraints_;
     std::vector<std::shared_ptr<UXGestureRecognizer>> gestureRecognizers_;
@@ -277,6 +287,7 @@ private:
     std::weak_ptr<UXView> superview_;
     std::vector<std::shared_ptr<UXView>> subviews_;
     bool needsLayout_ = true;
+    bool needsUpdateConstraints_ = false;
     bool needsDisplay_ = true;
     UXImageRef contents_;
 };

@@ -72,6 +72,14 @@ std::shared_ptr<VMVoicemail> VMVoicemail::voicemailWithRecord(const VMStoreRecor
     return v;
 }
 
+std::shared_ptr<VMVoicemail> VMVoicemail::voicemailWithRecordTranscript(const VMStoreRecord& record,
+                                                                        VMTranscriptRef transcript) {
+    auto v = std::shared_ptr<VMVoicemail>(new VMVoicemail());
+    v->record_ = record;
+    v->transcript_ = std::move(transcript);
+    return v;
+}
+
 std::optional<KQURL> VMVoicemail::dataURL() const {
     if (!record_.dataAvailable) return std::nullopt;
     std::string path = VMStore::audioPathForIdentifier(record_.identifier);

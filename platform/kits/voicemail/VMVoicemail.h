@@ -77,6 +77,9 @@ class VMVoicemail : public KQObject, public KQSecureCoding {
 public:
     static std::shared_ptr<VMVoicemail> voicemailWithRecord(const VMStoreRecord& record);
     static std::shared_ptr<VMVoicemail> initWithRecord(const VMStoreRecord& record) { return voicemailWithRecord(record); }
+    // A message whose transcript (none: no transcript) is given as it stands,
+    // with its own rating and segments, in place of the record's.
+    static std::shared_ptr<VMVoicemail> voicemailWithRecordTranscript(const VMStoreRecord& record, VMTranscriptRef transcript);
     static std::shared_ptr<VMVoicemail> initWithCoder(KQCoder& coder);
     void encodeWithCoder(KQCoder& coder) const override;
 

@@ -1,0 +1,85 @@
+#include "platform/kits/telephonyinterface/KJView.h"
+
+#include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXApplication.h"
+
+std::shared_ptr<KJView> KJView::init()
+{
+    auto view = std::shared_ptr<KJView>(new KJView());
+    view->_initWithFrame({});
+    return view;
+}
+
+KJView::~KJView() { KQNotificationCenter::defaultCenter().removeObserver(sizeObserver_); }
+
+void KJView::_initWithFrame(GRRect frame)
+{
+    UXView::_initWithFrame(frame);
+    commonInit();
+    setNeedsUpdateConstraints();
+}
+
+void KJView::commonInit()
+{
+    std::weak_ptr<KJView> weak = std::static_pointer_cast<KJView>(shared_from_this());
+    sizeObserver_ = KQNotificationCenter::defaultCenter().addObserver<KJView>(
+        weak, UXContentSizeCategoryDidChangeNotification, nullptr, KQQueue::main(),
+        [](KJView& view, const KQNotification&) { view.contentSizeCategoryChanged(); });
+}
+
+void KJView::contentSizeCategoryChanged()
+{
+    updateFonts();
+    updateConstraintsConstants();
+    setNeedsUpdateConstraints();
+}
+
+void KJView::unloadConstraints()
+{
+    constraintsLoaded_ = false;
+    setNeedsUpdateConstraints();
+}
+
+void KJView::updateConstraints()
+{
+    UXView::updateConstraints();
+    if (constraintsLoaded_) return;
+    loadConstraints();
+    constraintsLoaded_ = true;
+    updateConstraintsConstants();
+}
+
+bool KJView::isAccessiblityConstraintsEnabled() const
+{
+    auto application = UXApplication::sharedApplication();
+    return application && UXContentSizeCategoryIsAccessibilityCategory(application->preferredContentSizeCategory());
+}
+
+std::shared_ptr<KJActionButton> KJActionButton::button()
+{
+    auto made = std::shared_ptr<KJActionButton>(new KJActionButton());
+    made->_initWithFrame({0, 0, 28, 28});
+    made->_setButtonType(UXButtonType::System);
+    return made;
+}
+
+GRSize KJActionButton::sizeThatFits(GRSize size) const
+{
+    (void)size;
+    return {28, 28};
+}
+
+namespace KJFonts {
+namespace {
+UXFontRef tight(const char* style, uint32_t traits)
+{
+    return UXFont::fontWithDescriptorSize(UXFontDescriptor::preferredFontDescriptorWithTextStyleAddingSymbolicTraitsOptions(
+                                              style, traits | UXFontDescriptorTraitTightLeading, 0),
+                                          0);
+}
+}  // namespace
+
+UXFontRef shortBodyFont() { return tight(UXFontTextStyleBody, 0); }
+UXFontRef shortEmphasizedBodyFont() { return tight(UXFontTextStyleBody, UXFontDescriptorTraitBold); }
+UXFontRef shortSubheadlineFont() { return tight(UXFontTextStyleSubheadline, 0); }
+}  // namespace KJFonts
