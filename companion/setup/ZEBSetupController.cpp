@@ -1,11 +1,14 @@
 #include "companion/setup/ZEBSetupController.h"
 
+#include "companion/shell/ZEBRegistryDispatcher.h"
+
 #include <array>
 #include <cmath>
 #include <set>
 
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/shell/ZEBLog.h"
+#include "companion/shell/ZEBRegistryDispatcher.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/core/KQFormat.h"
@@ -790,6 +793,8 @@ void ZEBSetupController::invalidateState() {
     silentSignInWasSuccessful_ = {};
     updateInSetupFlowHasCompleted_ = false;
     compatiblePairingTasksStarted_ = false;
+    if (auto dispatcher = std::dynamic_pointer_cast<ZEBRegistryDispatcher>(alreadyPairedDispatcher_)) dispatcher->invalidate();
+    alreadyPairedDispatcher_.reset();
     ZEBBackupManager::sharedBackupManager()->reset();
     wristController_.reset();
     performIfAnswered(pairingController_, "reset");

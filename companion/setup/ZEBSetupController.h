@@ -159,6 +159,21 @@ public:
     uint64_t position() const { return 0; }
     uint64_t state() const { return 0; }
 
+    // Pairing-failure alerts (ZEBSetupAlerts.cpp), on the navigation
+    // controller's visible page; each action calls the completion.
+    bool shouldForceSoftwareUpdateCheck() const { return shouldForceSoftwareUpdateCheck_; }
+    void setShouldForceSoftwareUpdateCheck(bool force) { shouldForceSoftwareUpdateCheck_ = force; }
+    void displayPairingFailureAlertForReasonWithCompletion(uint64_t reason, std::function<void()> completion);
+    void displayGenericPairingFailureAlertWithCompletion(std::function<void()> completion) {
+        displayPairingFailureAlertForReasonWithCompletion(0, std::move(completion));
+    }
+    std::string _alertMessageForReason(uint64_t reason) const;
+    // The watch of `pairingID` (a UUID text) is paired to this phone already:
+    // cancel, or unpair it once the registry is ready (at most 25 s), then the completion.
+    void displayPairingFailureWatchAlreadyPairedToCompanionCompletion(const std::string& pairingID,
+                                                                     std::function<void()> completion);
+    const std::shared_ptr<KQObject>& alreadyPairedDispatcher() const { return alreadyPairedDispatcher_; }
+
     // The start-over prompt the blocked back button shows.
     void promptWhetherToResetPairing(UXBarButtonItem& sender);
     void passcodeCreationComplete();
@@ -223,5 +238,7 @@ private:
     SignIns silentSignInWasSuccessful_;
     bool updateInSetupFlowHasCompleted_ = false;
     bool compatiblePairingTasksStarted_ = false;
+    bool shouldForceSoftwareUpdateCheck_ = false;
+    std::shared_ptr<KQObject> alreadyPairedDispatcher_;
     std::vector<KQObserverToken> observers_;
 };

@@ -10,6 +10,7 @@
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBReachabilityMonitor.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/core/KQString.h"
@@ -75,10 +76,29 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init()
     app->appStateMonitor_->updateInterestedBundleIDs({kZizaziDomain});
     std::weak_ptr<ZEBPreferencesAppController> weak = app;
     auto& center = KQNotificationCenter::defaultCenter();
-    for (const char* name : {VXPairedDeviceRegistryDeviceDidBecomeActive, VXPairedDeviceRegistryDeviceDidBecomeInactive})
-        app->observers_.push_back(center.addObserverForName(name, nullptr, nullptr, [weak](const KQNotification&) {
-            if (auto self = weak.lock()) self->refreshActiveWatchFromVeskaRegistry();
+    using Handler = void (ZEBPreferencesAppController::*)(const KQNotification&);
+    const std::pair<const char*, Handler> handlers[] = {
+        {VXPairedDeviceRegistryDeviceDidPairNotification, &ZEBPreferencesAppController::devicePaired},
+        {VXPairedDeviceRegistryDeviceDidUnpairNotification, &ZEBPreferencesAppController::deviceUnpaired},
+        {VXPairedDeviceRegistryDeviceDidFailToPairNotification, &ZEBPreferencesAppController::pairingFailed},
+        {VXPairedDeviceRegistryDeviceDidEnterCompatibilityStateNotification, &ZEBPreferencesAppController::enteredCompatibilityState},
+        {VXPairedDeviceRegistryDeviceDidBecomeActive, &ZEBPreferencesAppController::deviceBecameActive},
+        {VXPairedDeviceRegistryDeviceDidBecomeInactive, &ZEBPreferencesAppController::deviceBecameInactive},
+        {ZEBDevicePairingFailedNotification, &ZEBPreferencesAppController::initialPairingFailed},
+        {QDRZizaziMessageSendFailedNotification, &ZEBPreferencesAppController::messageSendFailed},
+    };
+    for (const auto& [name, handler] : handlers)
+        app->observers_.push_back(center.addObserverForName(name, nullptr, nullptr, [weak, handler](const KQNotification& n) {
+            if (auto self = weak.lock()) (self.get()->*handler)(n);
         }));
+    app->observers_.push_back(center.addObserverForName(ZEBActiveDeviceEssentialPropertiesChangedNotification, nullptr, nullptr,
+                                                        [weak](const KQNotification&) {
+                                                            if (auto self = weak.lock()) self->versionOrCapabilitiesChanged();
+                                                        }));
+    app->observers_.push_back(center.addObserverForName(ZEBPreferencesSystemDidWakeNotification, nullptr, nullptr,
+                                                        [weak](const KQNotification&) {
+                                                            if (auto self = weak.lock()) self->systemDidWake();
+                                                        }));
     app->observers_.push_back(center.addObserverForName(ZEBInternalSettingForceSetupFlowNotification, nullptr, nullptr,
                                                         [weak](const KQNotification&) {
                                                             if (auto self = weak.lock()) self->resetSetupFlowInternalSettings();
@@ -87,7 +107,7 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init()
                                                         [weak](const KQNotification&) {
                                                             if (auto self = weak.lock()) self->updateForRemoteActivity();
                                                         }));
-    app->updateActiveWatch(ZEBActiveDevice());
+    app->refreshActiveWatchFromVeskaRegistry();
     return app;
 }
 
@@ -102,7 +122,6 @@ ZEBPreferencesAppController::~ZEBPreferencesAppController() {
     ZEBReachabilityMonitor::sharedMonitor()->stopMonitoring();
 }
 
-VXPairedDeviceRegistry::DeviceRef ZEBPreferencesAppController::ZEBActiveDeviceOfRegistry() { return ZEBActiveDevice(); }
 
 void ZEBPreferencesAppController::_later(const char* operation) { KQLogDebug(zeb_log(), "%{public}s", operation); }
 
@@ -120,12 +139,7 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     _refreshShortCuts();
     XTSetCustomWatchCapabilityCheck([weak](const KQArray& required, const KQArray& forbidden) {
         auto self = weak.lock();
-        auto device = self ? self->activeWatch_ : nullptr;
-        for (const KQValue& capability : required)
-            if (!VXDeviceSupportsCapability(device, capability.stringValue())) return false;
-        for (const KQValue& capability : forbidden)
-            if (VXDeviceSupportsCapability(device, capability.stringValue())) return false;
-        return true;
+        return XKTDeviceHasAllCapabilitiesForStrings(required, forbidden, self ? self->displayDevice() : nullptr);
     });
     launchSteps_.push_back("capabilityCheck");
     XTListControllerSetAggregateReportingDomain("com.orvane.Zizazi.Views");
@@ -172,7 +186,11 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     _decideSetupOrSettings();
     auto registry = VXPairedDeviceRegistry::sharedInstance();
     auto active = registry->getActivePairedDevice();
-    if (!active && !registry->getPairedDevices().empty()) deviceBecameInactive();
+    if (!active && !registry->getPairedDevices().empty()) deviceBecameInactive(KQNotification{});
+    ZEBGlobalAlertPresentationCoordinator::sharedInstance()->addAlertPresenterObserver(
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this()));
+    // The tab list, which would ensure the registry status is observed, is not built: observe it from launch.
+    _registerVXObserver();
     if (auto id = active ? active->pairingID() : std::nullopt)
         KQWatchAppInstallation::retryPendingAppInstallationsForPairedDevice(id->UUIDString());
     _presentMigrationWaitingFlowIfNeeded();
@@ -252,13 +270,6 @@ void ZEBPreferencesAppController::pullPairedWatchAssets() {
         KQLogDefault(zeb_log(), "Pulled Assets For %@!", device->valueForProperty(VXDevicePropertyName).stringValue());
 }
 
-void ZEBPreferencesAppController::updateActiveWatch(VXPairedDeviceRegistry::DeviceRef device) {
-    if (device != activeWatch_) {
-        activeWatch_ = std::move(device);
-        updateActiveWatchZizaziDomainAccessor();
-    }
-    refreshUpdateBadge();
-}
 
 void ZEBPreferencesAppController::_prepareAppearances() { ZEBAppearanceController::setupAppearanceOverrides(); }
 
@@ -539,6 +550,12 @@ void ZEBPreferencesAppController::updateForRemoteActivity() {
 }
 
 void ZEBPreferencesAppController::_extendBackgroundAssertion() {
+    KQLogDefault(zeb_log(), "Extending the setup background time-out");
+    if (latchwellEnabled_) {
+        KQLogDefault(zeb_log(), "Latchwell is on: no setup background time-out");
+        _cancelBackgroundAssertionTimeout();
+        return;
+    }
     if (taskCompletionTimeout_) taskCompletionTimeout_->cancel();
     std::weak_ptr<ZEBPreferencesAppController> weak =
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "companion/setup/ZEBSetupController.h"
+#include "companion/setup/ZEBUnpairingViewController.h"
+#include "companion/shell/ZEBGlobalAlertPresentationCoordinator.h"
 #include "companion/shell/ZEBRootControllers.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/launch/KQApplicationStateMonitor.h"
@@ -20,6 +22,7 @@
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTSplitViewController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXTabBarController.h"
 
 class UXWindow;
@@ -44,6 +47,17 @@ inline constexpr const char ZEBPreferencePositionTimeStampKey[] = "kPreferencePo
 inline constexpr const char ZEBPreferencePositionKey[] = "kPreferencePositionKey";
 inline constexpr const char ZEBShouldJumpToFaceGalleryKey[] = "kShouldJumpToFaceGalleryKey";
 inline constexpr const char ZEBInternalSettingForceSetupFlowNotification[] = "_ZEBInternalSettingForceSetupFlow";
+// The camera pairing page's first-pairing failure ("error", "device").
+inline constexpr const char ZEBDevicePairingFailedNotification[] = "ZEBDevicePairingFailed";
+inline constexpr const char ZEBActiveDeviceEssentialPropertiesChangedNotification[] = "ZEBActiveDeviceEssentialPropertiesChanged";
+inline constexpr const char ZEBPreferencesSystemDidWakeNotification[] = "PreferencesSystemDidWake";
+inline constexpr const char ZEBDevicePresentInternalManualPairingNotification[] = "ZEBDevicePresentInternalManualPairing";
+inline constexpr const char ZEBPairingErrorDomain[] = "com.orvane.veskaregistry.pairingerror";
+// The registry's pairing failure (the error under VXPairedDeviceRegistryErrorKey). The
+// registry client does not post it yet: the registry publishes no pairing failures.
+inline constexpr const char VXPairedDeviceRegistryDeviceDidFailToPairNotification[] =
+    "VXPairedDeviceRegistryDeviceDidFailToPairNotification";
+inline constexpr const char VXPairedDeviceRegistryErrorKey[] = "VXPairedDeviceRegistryError";
 
 class ZEBPreferencesAppController : public UXApplication,
                                     public UXApplicationDelegate,
@@ -51,6 +65,8 @@ class ZEBPreferencesAppController : public UXApplication,
                                     public UXSplitViewControllerDelegate,
                                     public XTSplitViewControllerNavigationDelegate,
                                     public QDRZizaziControllerDelegate,
+                                    public VXDevicePropertyObserver,
+                                    public ZEBGlobalAlertPresentationCoordinatorObserver,
                                     public ZEBSetupControllerHost {
     KQ_CLASS(ZEBPreferencesAppController, UXApplication)
 
@@ -75,7 +91,8 @@ public:
     bool isResetting() const { return isResetting_; }
     void setIsResetting(bool resetting) { isResetting_ = resetting; }
     bool latchwellEnabled() const { return latchwellEnabled_; }
-    void setLatchwellEnabled(bool enabled) { latchwellEnabled_ = enabled; }
+    // YES cancels the setup background time-out; NO ends the held background task.
+    void setLatchwellEnabled(bool enabled);
     bool latchwellCompleted() const { return latchwellCompleted_; }
     void setLatchwellCompleted(bool completed) { latchwellCompleted_ = completed; }
     bool isLanguageAndLocaleFinished() const { return isLanguageAndLocaleFinished_; }
@@ -131,9 +148,66 @@ public:
     void clearZizaziSettingsTabBarItemBadge();
     void markGalleryTabAsVisited();
 
-    // Registry observation (the least the launch needs).
+    // Registry observation (ZEBPreferencesAppControllerRegistry.cpp).
     void updateActiveWatch(VXPairedDeviceRegistry::DeviceRef device);
-    void refreshActiveWatchFromVeskaRegistry() { updateActiveWatch(ZEBActiveDeviceOfRegistry()); }
+    void refreshActiveWatchFromVeskaRegistry() {
+        updateActiveWatch(VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice());
+    }
+    void updateActiveWatchCompatibilityState();
+    // The watch whose settings are shown.
+    VXPairedDeviceRegistry::DeviceRef displayDevice();
+    void devicePaired(const KQNotification& notification);
+    void deviceUnpaired(const KQNotification& notification);
+    void pairingFailed(const KQNotification& notification);
+    void initialPairingFailed(const KQNotification& notification);
+    void messageSendFailed(const KQNotification& notification);
+    void enteredCompatibilityState(const KQNotification& notification);
+    void deviceBecameActive(const KQNotification& notification);
+    void deviceBecameInactive(const KQNotification& notification);
+    void veskaRegistryStatusChanged(const KQNotification& notification);
+    void versionOrCapabilitiesChanged();
+    void sizeCategoryDidChange();
+    void systemDidWake();
+    void devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device, const std::string& property,
+                                          const KQValue& fromValue) override;
+    void _registerVXObserver();
+    bool didRegisterVXObserver() const { return didRegisterVXObserver_; }
+    void _allowInteractionsWithSettingsControllers(bool allow);
+    bool hasInactiveDeviceTimer() const { return inactiveDeviceTimerSource_ != nullptr; }
+    void transportBecameReachable() override;
+    void transportBecameUnreachable() override;
+    const std::shared_ptr<UXAlertController>& transportReachabilityAlert() const { return transportReachabilityAlert_; }
+    void _cancelBackgroundAssertionTimeout();
+    void popToTopLevelSettingsAnimated(bool animated);
+
+    // Pairing start, the unpairing page and the coordinator's screens (ZEBPreferencesAppControllerScreens.cpp).
+    void tappedStart();
+    void tappedStartInternal();
+    void tappedStartForMode(uint64_t mode) { tappedStartForModeWithAnimation(mode, true); }
+    void tappedStartForModeWithAnimation(uint64_t mode, bool animated);
+    void presentUnpairingViewControllerAnimated(bool animated);
+    void dismissUnpairingViewControllerAnimated(bool animated) { dismissUnpairingViewControllerAnimatedWithCompletion(animated, nullptr); }
+    void dismissUnpairingViewControllerAnimatedWithCompletion(bool animated, std::function<void()> completion);
+    const std::shared_ptr<ZEBUnpairingViewController>& unpairingVC() const { return unpairingVC_; }
+    bool respondsToSyncProgress() const override { return true; }
+    bool respondsToPresentAlert() const override { return true; }
+    bool respondsToDismissAlert() const override { return true; }
+    void globalAlertPresentationCoordinatorSyncProgressDidUpdate(ZEBGlobalAlertPresentationCoordinator&, double progress) override;
+    void globalAlertPresentationCoordinatorPresentAlertWithCompletion(ZEBGlobalAlertPresentationCoordinator&,
+                                                                      ZEBGlobalAlertType type,
+                                                                      std::function<void()> completion) override;
+    void globalAlertPresentationCoordinatorDismissAlertWithCompletion(ZEBGlobalAlertPresentationCoordinator&,
+                                                                      ZEBGlobalAlertType type,
+                                                                      std::function<void()> completion) override;
+    std::string alertObserverClassName() const override { return className(); }
+    void _showSyncPaneForMigration();
+    void _showSyncOrAbortDismissingSync();
+    void _dismissSyncPaneForMigrationWithDelay();
+    void _dismissSyncPaneForMigration();
+    bool migrationDismissalRequested() const { return migrationDismissalRequested_; }
+    bool hasMigrationDismissDelayTimer() const { return migrationDismissDelayTimer_ != nullptr; }
+    void resetFlowForCameraExpiry();
+    std::shared_ptr<UXNavigationController> navigationController() const;
     void refreshTabBar();
     std::vector<std::shared_ptr<UXViewController>> _viewControllers();
     // Operations of later parts that the launch and setup call; each only logs its name so far.
@@ -142,7 +216,7 @@ public:
     void _prepareAppearances();
     void _registerForPowerNotifications() { _later("_registerForPowerNotifications"); }
     void _presentMigrationWaitingFlowIfNeeded() { _later("_presentMigrationWaitingFlowIfNeeded"); }
-    void deviceBecameInactive() { _later("deviceBecameInactive:"); }
+    // Nearby discovery and its asset pulls are not built: logged.
     void startScanningForNearbyDevices() { _later("startScanningForNearbyDevices"); }
     // URLs of the app (the least the launch needs): recorded.
     void processURL(const std::string& url) { processedURLs_.push_back(url); }
@@ -168,7 +242,6 @@ protected:
     ZEBPreferencesAppController() = default;
 
 private:
-    static VXPairedDeviceRegistry::DeviceRef ZEBActiveDeviceOfRegistry();
     static void _later(const char* operation);
     void _decideSetupOrSettings();
     void _restorePosition();
@@ -198,6 +271,12 @@ private:
     std::vector<std::string> processedURLs_;
     std::vector<KQObserverToken> observers_;
     KQTimerSourceRef taskCompletionTimeout_;
+    KQTimerSourceRef inactiveDeviceTimerSource_;
+    KQTimerSourceRef migrationDismissDelayTimer_;
+    bool migrationDismissalRequested_ = false;
+    bool didRegisterVXObserver_ = false;
+    std::shared_ptr<UXAlertController> transportReachabilityAlert_;
+    std::shared_ptr<ZEBUnpairingViewController> unpairingVC_;
     int badgeUpdateToken_ = -1;
     std::shared_ptr<KQApplicationStateMonitor> appStateMonitor_;
 };

@@ -394,7 +394,6 @@ UXImageRef ZEBLinkCell::getLazyIcon() {
 
 UXImageRef ZEBIconImageForDisplay(const UXImageRef& image) {
     if (!image) return nullptr;
-    const double scale = UXScreen::mainScreen()->scale();
-    auto rendered = UXImage::imageWithImageScale(image, scale > 2 ? 3 : 2);
+    auto rendered = UXImage::applicationIconImageForVariant(image, VeskaIconVariantForScale(UXScreen::mainScreen()->scale()));
     return image->flipsForRightToLeftLayoutDirection() ? UXImage::imageFlippedForRightToLeftLayoutDirection(rendered) : rendered;
 }

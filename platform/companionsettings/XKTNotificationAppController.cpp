@@ -1,5 +1,6 @@
 #include "platform/companionsettings/XKTNotificationAppController.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/fs/KQBundle.h"
@@ -44,6 +45,14 @@ bool XKTDeviceHasCapabilityForString(const VXPairedDeviceRegistry::DeviceRef& de
     std::string uuid = it != uuids.end() ? it->second : capability;
     if (!KQUUID::initWithUUIDString(uuid)) return false;
     return VXDeviceSupportsCapability(device, uuid);
+}
+
+bool XKTDeviceHasAllCapabilitiesForStrings(const KQArray& required, const KQArray& forbidden,
+                                           const VXPairedDeviceRegistry::DeviceRef& device) {
+    auto has = [&device](const KQValue& capability) {
+        return capability.isString() && XKTDeviceHasCapabilityForString(device, capability.stringValue());
+    };
+    return std::all_of(required.begin(), required.end(), has) && std::none_of(forbidden.begin(), forbidden.end(), has);
 }
 
 bool XKTDeviceHasCapabilityForString(const std::string& capability) {

@@ -59,6 +59,10 @@ UXColorRef XKTProgressBarTrackTintColor();
 bool XKTDeviceHasCapabilityForString(const std::string& capability);
 // The same question of a given watch (NO for none).
 bool XKTDeviceHasCapabilityForString(const VXPairedDeviceRegistry::DeviceRef& device, const std::string& capability);
+// Whether the watch has every required capability and none of the forbidden
+// (names or UUID texts as above; entries that are no text count as unknown).
+bool XKTDeviceHasAllCapabilitiesForStrings(const KQArray& required, const KQArray& forbidden,
+                                           const VXPairedDeviceRegistry::DeviceRef& device);
 // The capability of watches whose faces the phone can customise.
 inline constexpr const char XKTHasQELCustomizationCapabilityKey[] = "faceCustomization";
 inline constexpr const char XKTQELCustomizationCapabilityUUID[] = "3F1C7A52-9B4E-4D2A-8E61-5C0B7D9A2F48";

@@ -1,14 +1,10 @@
 #include "platform/settingskit/XKTWatchView.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 
 #include "platform/core/KQShared.h"
-#include "platform/fs/KQBitmapStore.h"
 #include "platform/ui/UXGraphics.h"
 
 KQ_REGISTER_CLASS(XKTWatchView)
@@ -115,43 +111,5 @@ void XKTWatchView::layoutSubviews() {
 
 UXImageRef XKTThumbnailGenerator::scaledImageForImageDesiredSizeScale(const UXImageRef& image, GRSize desiredSize,
                                                                       double scale) {
-    if (!image) return nullptr;
-    if (scale <= 0) scale = 1;
-    const auto& source = image->bitmap();
-    const int width = int(std::lround(desiredSize.width * scale));
-    const int height = int(std::lround(desiredSize.height * scale));
-    if (!source || source->width == 0 || source->height == 0 || width <= 0 || height <= 0)
-        return UXImage::imageWithOperations(desiredSize, scale, image->isOpaque(), image->operations());
-
-    const cairo_format_t format = source->opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
-    const int sourceStride = cairo_format_stride_for_width(format, int(source->width));
-    std::vector<uint8_t> sourceRows(size_t(sourceStride) * source->height);
-    for (uint32_t y = 0; y < source->height; ++y)
-        std::memcpy(sourceRows.data() + size_t(y) * sourceStride, source->pixels.data() + size_t(y) * source->width * 4,
-                    size_t(source->width) * 4);
-    cairo_surface_t* from = cairo_image_surface_create_for_data(sourceRows.data(), format, int(source->width),
-                                                                int(source->height), sourceStride);
-    cairo_surface_t* to = cairo_image_surface_create(format, width, height);
-    cairo_t* cr = cairo_create(to);
-    cairo_scale(cr, double(width) / source->width, double(height) / source->height);
-    cairo_set_source_surface(cr, from, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(to);
-
-    auto scaled = std::make_shared<KQBitmap>();
-    scaled->width = uint32_t(width);
-    scaled->height = uint32_t(height);
-    scaled->scale = scale;
-    scaled->opaque = source->opaque;
-    scaled->pixels.resize(size_t(width) * height * 4);
-    const int stride = cairo_image_surface_get_stride(to);
-    const uint8_t* data = cairo_image_surface_get_data(to);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(scaled->pixels.data() + size_t(y) * width * 4, data + size_t(y) * stride, size_t(width) * 4);
-    cairo_surface_destroy(to);
-    cairo_surface_destroy(from);
-    return UXImage::imageWithBitmap(scaled, {}, desiredSize);
+    return UXImage::imageScaledToSizeScale(image, desiredSize, scale);
 }

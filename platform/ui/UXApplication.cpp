@@ -1,4 +1,6 @@
 #include "platform/ui/UXApplication.h"
+
+#include "platform/fs/KQBundle.h"
 #include "platform/ui/UXSystemURLHandlers.h"
 
 #include "platform/device/KQDeviceAnswers.h"
@@ -58,6 +60,36 @@ void UXApplication::finishedTestExtraResults(const std::string& name, const KQDi
 {
     harnessCalls_.push_back("finished " + name);
 }
+void UXApplication::startedSubTestForTest(const std::string& subTest, const std::string& name)
+{
+    harnessCalls_.push_back("started " + subTest + " in " + name);
+}
+
+void UXApplication::finishedSubTestForTest(const std::string& subTest, const std::string& name)
+{
+    harnessCalls_.push_back("finished " + subTest + " in " + name);
+}
+
+void UXApplication::finishedTestWaitForCommitExtraResults(const std::string& name, bool waitForCommit,
+                                                          const KQDictionary& results)
+{
+    if (!waitForCommit) return finishedTestExtraResults(name, results);
+    std::weak_ptr<UXApplication> weak = kq::weakSelf(this);
+    installLayerCommitCompletionBlock([weak, name, results] {
+        if (auto self = weak.lock()) self->finishedTestExtraResults(name, results);
+    });
+}
+
+void UXApplication::runScrollTestIterationsDelta(const std::string& name, int64_t iterations, int64_t delta)
+{
+    harnessCalls_.push_back("scroll " + name + " iterations=" + std::to_string(iterations) + " delta=" + std::to_string(delta));
+}
+
+void UXApplication::installLayerCommitCompletionBlock(std::function<void()> block)
+{
+    KQQueue::main()->async(std::move(block));
+}
+
 std::vector<std::string> UXApplicationTesting::harnessCalls() { return UXApplication::sharedApplication()->harnessCalls_; }
 
 void UXApplication::failedTestWithFailure(const std::string& name, const std::string& failure)
@@ -368,12 +400,18 @@ int UXApplicationMain(int argc, char** argv, const std::string& principalClassNa
                       const std::string& delegateClassName)
 {
     const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "app";
-    const std::string usage = "usage: " + program + " [--session <script.json> --report <file> [--png <file>]]\n"
+    const std::string usage = "usage: " + program + " [--session <script.json> --report <file> [--png <file>] [--real-time]]\n"
                               "  runs headless; with a session it plays the script, writes the report (and a\n"
-                              "  picture of the screen) and exits with the session's status.";
+                              "  picture of the screen) and exits with the session's status. The session runs on\n"
+                              "  virtual time, or with --real-time on real time, so it can wait for other processes.";
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
     std::optional<std::string> session, report, png;
+    bool realTime = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--real-time") == 0) {
+            realTime = true;
+            continue;
+        }
         bool isSession = std::strcmp(argv[i], "--session") == 0, isReport = std::strcmp(argv[i], "--report") == 0;
         bool isPNG = std::strcmp(argv[i], "--png") == 0;
         if (!isSession && !isReport && !isPNG) {
@@ -386,17 +424,21 @@ int UXApplicationMain(int argc, char** argv, const std::string& principalClassNa
         }
         (isSession ? session : isReport ? report : png) = argv[++i];
     }
-    if (session.has_value() != report.has_value() || (png && !session)) {
-        std::fprintf(stderr, "--session and --report go together, and --png needs them\n");
+    if (session.has_value() != report.has_value() || ((png || realTime) && !session)) {
+        std::fprintf(stderr, "--session and --report go together, and --png and --real-time need them\n");
         return kq::usageStatus(usage, false);
     }
     // Before any queue work: the delegate's launch may already start some.
-    if (session && !KQRunLoop::usesVirtualTime()) KQRunLoop::useVirtualTime();
+    if (session && !realTime && !KQRunLoop::usesVirtualTime()) KQRunLoop::useVirtualTime();
 
-    if (!principalClassName.empty() && principalClassName != "UXApplication") {
-        const KQClass* principal = KQClass::named(principalClassName);
+    // No name: the one the main bundle's information gives, if any.
+    std::string principalName = principalClassName;
+    if (principalName.empty())
+        if (auto main = KQBundle::mainBundle()) principalName = main->principalClassName().value_or("");
+    if (!principalName.empty() && principalName != "UXApplication") {
+        const KQClass* principal = KQClass::named(principalName);
         if (!principal) {
-            KQLogError(KQLogCreate("ux", "application"), "No application class %{public}@", principalClassName);
+            KQLogError(KQLogCreate("ux", "application"), "No application class %{public}@", principalName);
             return 1;
         }
         UXApplication::_setPrincipalClass(principal);

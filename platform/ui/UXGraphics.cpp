@@ -2,14 +2,18 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/fs/KQBitmapStore.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
 
 #include <cmath>
 #include <mutex>
 
 #include "platform/core/KQShared.h"
+#include "platform/ui/UXCairoShapes.h"
 #include "platform/ui/UXScreen.h"
 
 namespace kq::detail {
@@ -222,6 +226,93 @@ UXImageRef UXImage::imageWithImageScale(const UXImageRef& image, double scale)
     auto copy = std::shared_ptr<UXImage>(new UXImage(*image));
     copy->scale_ = scale > 0 ? scale : 1;
     if (copy->bitmap_) copy->size_ = GRSize{copy->bitmap_->width / copy->scale_, copy->bitmap_->height / copy->scale_};
+    return copy;
+}
+
+UXImageRef UXImage::imageScaledToSizeScale(const UXImageRef& image, GRSize size, double scale, double cornerFraction)
+{
+    if (!image) return nullptr;
+    if (scale <= 0) scale = 1;
+    const auto& source = image->bitmap();
+    const int width = int(std::lround(size.width * scale));
+    const int height = int(std::lround(size.height * scale));
+    if (!source || source->width == 0 || source->height == 0 || width <= 0 || height <= 0)
+        return imageWithOperations(size, scale, image->isOpaque(), image->operations());
+
+    const bool rounded = cornerFraction > 0;
+    const bool opaque = source->opaque && !rounded;
+    const cairo_format_t sourceFormat = source->opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    const int sourceStride = cairo_format_stride_for_width(sourceFormat, int(source->width));
+    std::vector<uint8_t> sourceRows(size_t(sourceStride) * source->height);
+    for (uint32_t y = 0; y < source->height; ++y)
+        std::memcpy(sourceRows.data() + size_t(y) * sourceStride, source->pixels.data() + size_t(y) * source->width * 4,
+                    size_t(source->width) * 4);
+    cairo_surface_t* from = cairo_image_surface_create_for_data(sourceRows.data(), sourceFormat, int(source->width),
+                                                                int(source->height), sourceStride);
+    cairo_surface_t* to = cairo_image_surface_create(format, width, height);
+    cairo_t* cr = cairo_create(to);
+    if (rounded) {
+        const double radius = std::min(width, height) * std::min(cornerFraction, 0.5);
+        UXCairoAddRoundedRect(cr, 0, 0, width, height, radius);
+        cairo_clip(cr);
+    }
+    cairo_scale(cr, double(width) / source->width, double(height) / source->height);
+    cairo_set_source_surface(cr, from, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(to);
+
+    auto scaled = std::make_shared<KQBitmap>();
+    scaled->width = uint32_t(width);
+    scaled->height = uint32_t(height);
+    scaled->scale = scale;
+    scaled->opaque = opaque;
+    scaled->pixels.resize(size_t(width) * height * 4);
+    const int stride = cairo_image_surface_get_stride(to);
+    const uint8_t* data = cairo_image_surface_get_data(to);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(scaled->pixels.data() + size_t(y) * width * 4, data + size_t(y) * stride, size_t(width) * 4);
+    cairo_surface_destroy(to);
+    cairo_surface_destroy(from);
+    return imageWithBitmap(scaled, {}, size);
+}
+
+std::optional<UXApplicationIconVariant> UXApplicationIconVariantSize(int64_t variant)
+{
+    // Ours: the settings-list sizes the icon daemon also draws, and the home-screen sizes.
+    switch (variant) {
+    case 47: return UXApplicationIconVariant{29, 2};
+    case 48: return UXApplicationIconVariant{29, 3};
+    case 15: return UXApplicationIconVariant{60, 2};
+    case 16: return UXApplicationIconVariant{60, 3};
+    default: return std::nullopt;
+    }
+}
+
+UXImageRef UXImage::applicationIconImageForVariant(const UXImageRef& image, int64_t variant)
+{
+    auto size = UXApplicationIconVariantSize(variant);
+    if (!image || !size) return nullptr;
+    return imageScaledToSizeScale(image, {size->points, size->points}, size->scale, UXApplicationIconCornerFraction);
+}
+
+UXImageRef UXImage::imageNamedInBundleScale(const std::string& name, const std::shared_ptr<KQBundle>& bundle,
+                                            double scale)
+{
+    auto path = KQBundle::pathForImageNamed(name, bundle ? bundle : KQBundle::mainBundle(), static_cast<int>(scale));
+    if (!path) return nullptr;
+    auto data = KQFileManager::defaultManager()->contentsAtPath(*path);
+    return data ? imageWithDataScale(*data, scale) : nullptr;
+}
+
+UXImageRef UXImage::imageWithRenderingMode(const UXImageRef& image, int64_t mode)
+{
+    if (!image) return nullptr;
+    auto copy = std::shared_ptr<UXImage>(new UXImage(*image));
+    copy->renderingMode_ = mode;
     return copy;
 }
 

@@ -129,11 +129,30 @@ public:
     // The same image, drawn mirrored in right-to-left layouts.
     static UXImageRef imageFlippedForRightToLeftLayoutDirection(const UXImageRef& image);
     bool flipsForRightToLeftLayoutDirection() const { return flipsForRightToLeft_; }
+    // The image redrawn at `size` points and `scale` (bilinear), its corners
+    // rounded by `cornerFraction` of the shorter side (0: square). An image
+    // without pixels keeps its records at the new size.
+    static UXImageRef imageScaledToSizeScale(const UXImageRef& image, GRSize size, double scale,
+                                             double cornerFraction = 0);
+    // The app-icon rendering of an image in an icon variant (the shape and
+    // size of a home-screen icon; 47: 29 points at 2x, 48: the same at 3x, ours
+    // otherwise as UXApplicationIconVariantSize gives); nullptr for a variant
+    // without a size.
+    static UXImageRef applicationIconImageForVariant(const UXImageRef& image, int64_t variant);
     // An image the toolkit carries itself ("UXButtonBarListIcon.png": the bar button's list icon), with its
     // shape as pixels; nullptr for any other name.
     static UXImageRef _toolkitImageNamed(const std::string& name);
     // The pixels, when the image was made with them.
     const std::shared_ptr<const KQBitmap>& bitmap() const { return bitmap_; }
+    // The PNG image `name` of `bundle` (the main bundle when none, which is
+    // also tried after another bundle) at `scale`: "<name>@<scale>x.png"
+    // first, then "<name>.png". None when absent or unreadable; names with
+    // "/" or ".." are refused.
+    static UXImageRef imageNamedInBundleScale(const std::string& name, const std::shared_ptr<class KQBundle>& bundle,
+                                              double scale);
+    // 0 automatic, 1 drawn as is, 2 drawn as a template in the tint colour (data only).
+    int64_t renderingMode() const { return renderingMode_; }
+    static UXImageRef imageWithRenderingMode(const UXImageRef& image, int64_t mode);
 
     GRSize size() const { return size_; }
     double scale() const { return scale_; }
@@ -148,9 +167,19 @@ private:
     double scale_ = 1;
     bool opaque_ = false;
     bool flipsForRightToLeft_ = false;
+    int64_t renderingMode_ = 0;
     std::vector<UXDrawOperation> operations_;
     std::shared_ptr<const KQBitmap> bitmap_;
 };
+
+struct UXApplicationIconVariant {
+    GRFloat points;
+    double scale;
+};
+// The size of an icon variant; nothing for a variant we do not draw.
+std::optional<UXApplicationIconVariant> UXApplicationIconVariantSize(int64_t variant);
+// Home-screen icons round their corners by this part of their side.
+inline constexpr double UXApplicationIconCornerFraction = 0.225;
 
 // A context of zero or negative width or height is not made: the current
 // context is then none until the matching end.

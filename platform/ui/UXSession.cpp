@@ -1,7 +1,10 @@
 #include "platform/ui/UXSession.h"
+#include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXUserNotificationCenter.h"
 
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -17,10 +20,12 @@
 #include "platform/core/KQSessionSteps.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXMenuController.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXPageViewController.h"
+#include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace kq::detail {
@@ -144,6 +149,9 @@ private:
             {"background", &Player::background},
             {"foreground", &Player::foreground},
             {"advance", &Player::advance},
+            {"waitFor", &Player::waitFor},
+            {"alertAction", &Player::alertAction},
+            {"tab", &Player::tab},
             {"report", &Player::report},
             {"quickAction", &Player::quickAction},
             {"openURL", &Player::openURL},
@@ -295,6 +303,109 @@ private:
         if (*seconds < 0 || *seconds > kMaximumSeconds) return std::string("\"seconds\" must lie between 0 and 86400");
         KQRunLoop::main().runFor(*seconds);
         return std::nullopt;
+    }
+
+    // Whether a view of that class (or a view controller's root view of that class), or a label
+    // showing that text, is in the key window or what its controllers present.
+    static bool shows(const std::optional<std::string>& className, const std::optional<std::string>& text)
+    {
+        std::function<bool(const std::shared_ptr<UXView>&)> inTree = [&](const std::shared_ptr<UXView>& view) {
+            if (!view || view->isHidden()) return false;
+            auto controller = view->_viewDelegate();
+            if (className && (view->className() == *className || (controller && controller->className() == *className)))
+                return true;
+            if (text)
+                if (auto label = std::dynamic_pointer_cast<UXLabel>(view); label && label->text() == *text) return true;
+            for (const auto& subview : view->subviews())
+                if (inTree(subview)) return true;
+            return false;
+        };
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        if (!window) return false;
+        if (inTree(window)) return true;
+        for (auto controller = window->rootViewController(); controller; controller = controller->presentedViewController()) {
+            if (className && controller->className() == *className) return true;
+            if (controller->isViewLoaded() && inTree(controller->view())) return true;
+        }
+        return false;
+    }
+
+    // {"class": "ZEBUnpairingViewController"} or {"text": "…"}, "gone": true to wait until it no longer
+    // shows, "seconds" (default 60, at most 120): waits in real time, with the clocks following it, so
+    // other processes can act meanwhile.
+    StepError waitFor(const KQDictionary& step)
+    {
+        constexpr double kMaximumSeconds = 120;
+        Arguments arguments(step, {"class", "text", "gone", "seconds"});
+        StepError error = arguments.check();
+        if (error) return error;
+        std::optional<std::string> className, text;
+        if (step.contains(KQValue("class")) && !(className = arguments.string("class", error))) return error;
+        if (step.contains(KQValue("text")) && !(text = arguments.string("text", error))) return error;
+        if (!className && !text) return std::string("give a \"class\" or a \"text\"");
+        const KQValue goneValue = step.get(KQValue("gone"));
+        if (!goneValue.isNil() && !goneValue.isBool()) return std::string("\"gone\" must be true or false");
+        const bool gone = goneValue.boolValue();
+        double seconds = 60;
+        if (step.contains(KQValue("seconds"))) {
+            auto given = arguments.number("seconds", error);
+            if (!given) return error;
+            if (*given < 0 || *given > kMaximumSeconds) return std::string("\"seconds\" must lie between 0 and 120");
+            seconds = *given;
+        }
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        auto last = start;
+        for (;;) {
+            const auto now = Clock::now();
+            // The app's clocks move with real time, so its timers run while other processes work.
+            KQRunLoop::main().runFor(std::chrono::duration<double>(now - last).count());
+            last = now;
+            if (shows(className, text) != gone) return std::nullopt;
+            if (std::chrono::duration<double>(now - start).count() >= seconds) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::string what = className ? "a view of class " + *className : "the text \"" + *text + "\"";
+        return what + (gone ? " still shows" : " did not show") + " within " + number(seconds) + " s";
+    }
+
+    // The innermost controller the key window's root presents (the root itself when it presents nothing).
+    static std::shared_ptr<UXViewController> topPresented()
+    {
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        auto controller = window ? window->rootViewController() : nullptr;
+        while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
+        return controller;
+    }
+
+    // {"title": "OK"}: taps that action of the alert shown on top.
+    StepError alertAction(const KQDictionary& step)
+    {
+        StepError error;
+        auto title = onlyString(step, "title", error);
+        if (!title) return error;
+        auto alert = std::dynamic_pointer_cast<UXAlertController>(topPresented());
+        if (!alert) return std::string("no alert is shown");
+        if (!alert->_tapActionTitled(*title)) return "the alert has no action \"" + *title + "\" to tap";
+        return std::nullopt;
+    }
+
+    // {"title": "My Watch"}: taps the tab of that title in the key window's tab bar.
+    StepError tab(const KQDictionary& step)
+    {
+        StepError error;
+        auto title = onlyString(step, "title", error);
+        if (!title) return error;
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        auto tabs = std::dynamic_pointer_cast<UXTabBarController>(window ? window->rootViewController() : nullptr);
+        if (!tabs) return std::string("the key window shows no tab bar");
+        const auto controllers = tabs->viewControllers();
+        for (size_t i = 0; i < controllers.size(); ++i)
+            if (auto item = tabs->tabBarItemForViewController(controllers[i]); item && item->title() == *title) {
+                if (!tabs->_tapTabAtIndex(i)) return "the tab \"" + *title + "\" did not take the tap";
+                return std::nullopt;
+            }
+        return "there is no tab \"" + *title + "\"";
     }
 
     StepError report(const KQDictionary& step)
@@ -467,6 +578,28 @@ void describeTree(const UXView& view, const UXWindow& window, int depth, std::st
 
 UXSession::Outcome UXSession::play(const std::string& script) { return kq::detail::Player().play(script); }
 
+namespace {
+
+// Each tab bar under `controller`: its items with their badges and which one is selected.
+void describeTabBars(const std::shared_ptr<UXViewController>& controller, std::string& out)
+{
+    if (!controller) return;
+    if (auto tabs = kq::as<UXTabBarController>(controller)) {
+        out += "tab items=";
+        const auto& shown = tabs->viewControllers();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            auto item = tabs->tabBarItemForViewController(shown[i]);
+            out += (i ? "," : "") + (item ? item->title() : std::string("?"));
+            if (item && item->badgeValue()) out += "[" + *item->badgeValue() + "]";
+            if (shown[i] == tabs->selectedViewController()) out += "*";
+        }
+        out += "\n";
+    }
+    for (const auto& child : controller->childViewControllers()) describeTabBars(child, out);
+}
+
+}  // namespace
+
 std::string UXSession::reportOfKeyWindow()
 {
     auto window = UXApplication::sharedApplication()->keyWindow();
@@ -474,6 +607,7 @@ std::string UXSession::reportOfKeyWindow()
     window->layoutIfNeeded();
     std::string out;
     kq::detail::describeTree(*window, *window, 0, out);
+    describeTabBars(window->rootViewController(), out);
     auto menu = UXMenuController::sharedMenuController();
     if (menu->isMenuVisible()) {
         out += "menu items=";

@@ -12,6 +12,11 @@
 //                                                       landscapeLeft, landscapeRight, faceUp, faceDown
 //   {"step": "background"}, {"step": "foreground"}
 //   {"step": "advance", "seconds": 1.5}
+//   {"step": "waitFor", "class": "C"}        or "text": "…"; "gone": true; "seconds" (60, at most 120):
+//                                            waits in real time (the clocks follow it) until it shows;
+//                                            a session that waits for other processes runs with --real-time
+//   {"step": "alertAction", "title": "OK"}   taps that action of the alert shown on top
+//   {"step": "tab", "title": "My Watch"}     taps the tab of that title
 //   {"step": "report"}                       takes a report of the key window now
 //   {"step": "quickAction", "type": "com.example.x"}   the user picks a quick action
 //   {"step": "openURL", "url": "scheme://host"}         the system asks the app to open a URL
@@ -29,7 +34,8 @@
 // queue runs until idle. The report file holds each report taken, or one of
 // the end state when the script takes none; it is written only when every
 // step passed. A page control's line ends with "page=<current>/<count>" (from 1).
-// A report ends with "menu items=…" while the edit menu shows
+// Each tab bar controller under the key window's root adds "tab items=<title>[<badge>]…" with
+// "*" after the selected one. A report ends with "menu items=…" while the edit menu shows
 // and "pasteboard text=…" while the pasteboard holds text. With
 // `--png <file>` the player also writes a picture of the end state.
 

@@ -19,6 +19,7 @@
 #include "platform/settingskit/XTSearchModel.h"
 #include "platform/testing/VeskaTestIconServer.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScreenTesting.h"
 
 namespace fs = std::filesystem;
 
@@ -337,6 +338,22 @@ TEST_F(ZEBLinkCellTests, AnEvictedIconsPlaceholderComesFromDisk) {
     ASSERT_NE(cell->icon()->bitmap(), nullptr);
     EXPECT_EQ(*cell->icon()->bitmap(), VeskaTestIconServer::solidIcon(29, 2));
     runUntilIdle();
+}
+
+TEST_F(ZEBLinkCellTests, DisplayIconsAreAppIconRenderingsForTheScreenScale) {
+    auto source = UXImage::imageWithBitmap(std::make_shared<KQBitmap>(VeskaTestIconServer::solidIcon(10, 1)));
+    for (double screen : {2.0, 3.0}) {
+        UXScreenTesting::configureMainScreen({414, 896}, screen);
+        auto icon = ZEBIconImageForDisplay(source);
+        ASSERT_TRUE(icon && icon->bitmap());
+        EXPECT_EQ(icon->scale(), screen);
+        EXPECT_EQ(icon->bitmap()->width, uint32_t(29 * screen));
+        EXPECT_EQ(icon->bitmap()->pixels[3], 0) << "the corner of an app icon";
+        EXPECT_FALSE(icon->flipsForRightToLeftLayoutDirection());
+    }
+    EXPECT_TRUE(ZEBIconImageForDisplay(UXImage::imageFlippedForRightToLeftLayoutDirection(source))
+                    ->flipsForRightToLeftLayoutDirection());
+    EXPECT_EQ(ZEBIconImageForDisplay(nullptr), nullptr);
 }
 
 }  // namespace

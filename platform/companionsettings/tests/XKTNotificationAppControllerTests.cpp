@@ -185,4 +185,27 @@ TEST_F(XKTNotificationAppControllerTest, CapabilitiesByNameOfTheActiveWatch) {
     EXPECT_FALSE(XKTDeviceHasCapabilityForString("wheelchair"));
 }
 
+TEST_F(XKTNotificationAppControllerTest, AllCapabilitiesOfAGivenWatch) {
+    registry->setCapabilities(watch, {"E5E86144-6C47-4545-8F52-A5D468C1DA85", "0D5C7B1E-0000-4000-8000-000000000001"});
+    auto device = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
+    const std::string other = "0D5C7B1E-0000-4000-8000-000000000001";
+    struct Case {
+        KQArray required, forbidden;
+        bool answer;
+    } cases[] = {
+        {{}, {}, true},
+        {{std::string("wheelchair"), other}, {}, true},
+        {{std::string("wheelchair")}, {std::string("telephony")}, true},
+        {{std::string("wheelchair"), std::string("telephony")}, {}, false},
+        {{}, {other}, false},
+        {{int64_t(3)}, {}, false},
+        {{}, {int64_t(3), std::string("not a capability")}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XKTDeviceHasAllCapabilitiesForStrings(c.required, c.forbidden, device), c.answer)
+            << KQValue(c.required).description() << " / " << KQValue(c.forbidden).description();
+    EXPECT_FALSE(XKTDeviceHasAllCapabilitiesForStrings({std::string("wheelchair")}, {}, nullptr));
+    EXPECT_TRUE(XKTDeviceHasAllCapabilitiesForStrings({}, {std::string("wheelchair")}, nullptr));
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCInterface.h"
 #include "platform/log/KQLog.h"
+#include "platform/ui/UXCairoShapes.h"
+#include "platform/ui/UXGraphics.h"
 
 KQ_REGISTER_CLASS(VeskaIconFerry)
 
@@ -108,13 +110,8 @@ std::optional<KQData> VeskaIconFerry::iconDataForBundleIDVariantProxy(const std:
     double r, g, b;
     rgbOfHue(hueOf(bundleID), r, g, b);
     // The rounded square of a home-screen icon, and a disc standing for the app's glyph.
-    const double size = kIconPoints, radius = size * 0.225;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, size - radius, radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, size - radius, size - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, radius, size - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, radius, radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
+    const double size = kIconPoints, radius = size * UXApplicationIconCornerFraction;
+    UXCairoAddRoundedRect(cr, 0, 0, size, size, radius);
     cairo_set_source_rgb(cr, r, g, b);
     cairo_fill(cr);
     cairo_arc(cr, size / 2, size / 2, size * 0.28, 0, 2 * M_PI);

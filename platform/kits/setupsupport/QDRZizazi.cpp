@@ -6,6 +6,8 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/log/KQLog.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/prefs/KQPreferences.h"
 
 KQ_REGISTER_CLASS(QDRZizaziController)
 
@@ -57,6 +59,19 @@ void QDRZizaziController::tellTrovikToPushControllerType(uint64_t type) {
 void QDRZizaziController::tellTrovikToPopToControllerType(uint64_t type) {
     KQLogDefault(qdr_log(), "pop to controller type %llu", type);
     requests_.push_back(KQFormat("pop %llu", type));
+}
+
+void QDRZizaziController::resetTransportReachabilityTimer() {
+    KQLogDefault(qdr_log(), "reset transport reachability timer");
+    requests_.push_back("resetReachabilityTimer");
+}
+
+void QDRZizaziController::setShouldSuppressTransportReachabilityTimeout(bool suppress) {
+    suppressReachabilityTimeout_ = suppress;
+}
+
+void QDRZizaziController::_setTransportReachableForTesting(bool reachable) {
+    if (auto delegate = delegate_.lock()) reachable ? delegate->transportBecameReachable() : delegate->transportBecameUnreachable();
 }
 
 std::string QDRZizaziPhaseDescription(uint64_t type) {
@@ -126,4 +141,24 @@ std::shared_ptr<QDRZizaziAutomationManager> QDRZizaziAutomationManager::sharedMa
 void QDRZizaziAutomationManager::setModifiedFlowRemovingClasses(std::set<std::string> removed) {
     modified_ = true;
     removed_ = std::move(removed);
+}
+
+void QDRZizaziAutomationManager::postSignal(const std::string& signal) {
+    KQNotificationCenter::defaultCenter().postNotificationName(QDRZizaziAutomationNotification, nullptr,
+                                                               {{QDRZizaziAutomationSignalKey, signal}});
+}
+
+namespace {
+constexpr const char kSetupSupportDomain[] = "com.orvane.ZizaziSetupSupport";
+constexpr const char kLastRegistryFailureCodeKey[] = "LastRegistryFailureCode";
+}  // namespace
+
+void QDRZizaziSetLastRegistryFailureCode(int64_t code) {
+    auto prefs = KQPreferences::sharedInstance();
+    prefs->setValueForKey(kSetupSupportDomain, kLastRegistryFailureCodeKey, code);
+    prefs->synchronize(kSetupSupportDomain);
+}
+
+int64_t QDRZizaziLastRegistryFailureCode() {
+    return KQPreferences::sharedInstance()->valueForKey(kSetupSupportDomain, kLastRegistryFailureCodeKey).integerValue();
 }

@@ -31,7 +31,13 @@ public:
     virtual void remoteDidBecomeAvailable() {}
     virtual void connectionDidBecomeActive() {}
     virtual void connectionDidBecomeInactive() {}
+    // The link to the watch went down for longer than the reachability time-out, or came back.
+    virtual void transportBecameUnreachable() {}
+    virtual void transportBecameReachable() {}
 };
+
+// A setup message to the watch could not be sent; the error under "error".
+inline constexpr const char QDRZizaziMessageSendFailedNotification[] = "QDRZizaziMessageSendFailedNotification";
 
 class QDRZizaziController : public KQObject {
     KQ_CLASS(QDRZizaziController, KQObject)
@@ -47,8 +53,14 @@ public:
     // The watch shows the setup screen of that page type.
     void tellTrovikToPushControllerType(uint64_t type);
     void tellTrovikToPopToControllerType(uint64_t type);
+    // The reachability time-out starts again ("resetReachabilityTimer" is recorded).
+    void resetTransportReachabilityTimer();
+    void setShouldSuppressTransportReachabilityTimeout(bool suppress);
+    bool shouldSuppressTransportReachabilityTimeout() const { return suppressReachabilityTimeout_; }
+    // Test face: the link's reachability changes; the delegate hears of it.
+    void _setTransportReachableForTesting(bool reachable);
 
-    // What was asked, in order: "begin", "end", "push <type>", "pop <type>".
+    // What was asked, in order: "begin", "end", "push <type>", "pop <type>", "resetReachabilityTimer".
     const std::vector<std::string>& requests() const { return requests_; }
 
 protected:
@@ -57,6 +69,7 @@ protected:
 private:
     std::weak_ptr<QDRZizaziControllerDelegate> delegate_;
     bool inTransaction_ = false;
+    bool suppressReachabilityTimeout_ = false;
     std::vector<std::string> requests_;
 };
 
@@ -105,6 +118,11 @@ public:
     // Test face.
     void setModifiedFlowRemovingClasses(std::set<std::string> removed);
     void setAutomatedTesting(bool automated) { automated_ = automated; }
+    // Whether the phone says it is ready to pair, for the automation driving setup.
+    bool isPhoneReadyToPair() const { return readyToPair_; }
+    void setPhoneReadyToPair(bool ready) { readyToPair_ = ready; }
+    // Posts QDRZizaziAutomationNotification with the signal under QDRZizaziAutomationSignalKey.
+    static void postSignal(const std::string& signal);
 
 protected:
     QDRZizaziAutomationManager() = default;
@@ -112,5 +130,14 @@ protected:
 private:
     bool modified_ = false;
     bool automated_ = false;
+    bool readyToPair_ = true;
     std::set<std::string> removed_;
 };
+
+inline constexpr const char QDRZizaziAutomationNotification[] = "QDRZizaziAutomationNotification";
+inline constexpr const char QDRZizaziAutomationSignalKey[] = "signal";
+
+// The code of the last registry pairing failure, kept in the framework's
+// preference domain "com.orvane.ZizaziSetupSupport" under "LastRegistryFailureCode".
+void QDRZizaziSetLastRegistryFailureCode(int64_t code);
+int64_t QDRZizaziLastRegistryFailureCode();

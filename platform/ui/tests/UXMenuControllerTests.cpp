@@ -4,6 +4,9 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXMenuController.h"
 #include "platform/ui/UXSession.h"
 #include "platform/ui/UXTestDriver.h"
@@ -138,4 +141,71 @@ TEST_F(UXMenuControllerTests, SessionStepsReachPasteboardLocaleTextSizeQuickActi
     }
     UXSession::play(R"([{"step": "pasteboard"}])");
     EXPECT_EQ(UXPasteboard::generalPasteboard()->string(), std::nullopt);
+}
+
+TEST_F(UXMenuControllerTests, WaitingForAViewEndsWhenItShowsOrFailsWithTheStepsError)
+{
+    auto recorder = std::make_shared<Recorder>();
+    UXTestDriver::launch(recorder);
+    window_->makeKeyAndVisible();
+    auto label = UXLabel::initWithFrame({0, 0, 50, 20});
+    label->setText(std::string("Unpairing"));
+    window_->addSubview(label);
+    // Already there: no waiting.
+    auto shown = UXSession::play(R"([{"step": "waitFor", "class": "Copier"}, {"step": "waitFor", "text": "Unpairing"},
+        {"step": "waitFor", "class": "UXSwitch", "gone": true}])");
+    EXPECT_TRUE(shown.succeeded) << shown.error;
+    struct Bad {
+        const char* script;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {R"([{"step": "waitFor", "text": "Paired", "seconds": 0}])", "step 1 (waitFor): the text \"Paired\" did not show within 0 s"},
+        {R"([{"step": "waitFor", "class": "Copier", "gone": true, "seconds": 0}])",
+         "step 1 (waitFor): a view of class Copier still shows within 0 s"},
+        {R"([{"step": "waitFor", "class": "Copier", "seconds": 121}])", "step 1 (waitFor): \"seconds\" must lie between 0 and 120"},
+        {R"([{"step": "waitFor"}])", "step 1 (waitFor): give a \"class\" or a \"text\""},
+    };
+    for (const auto& b : bad) {
+        auto outcome = UXSession::play(b.script);
+        EXPECT_FALSE(outcome.succeeded) << b.script;
+        EXPECT_EQ(outcome.error, b.error);
+    }
+}
+
+TEST_F(UXMenuControllerTests, SessionStepsTapAnAlertActionAndATabByTitle)
+{
+    auto recorder = std::make_shared<Recorder>();
+    UXTestDriver::launch(recorder);
+    auto tabs = UXTabBarController::init();
+    auto first = UXViewController::init();
+    auto second = UXViewController::init();
+    tabs->setViewControllers({first, second}, {UXTabBarItem::initWithTitleImage("Watch", nullptr),
+                                               UXTabBarItem::initWithTitleImage("Gallery", nullptr)});
+    window_->setRootViewController(tabs);
+    window_->makeKeyAndVisible();
+    std::vector<std::string> tapped;
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle("Trouble", std::nullopt,
+                                                                                  UXAlertControllerStyle::Alert);
+    for (const char* title : {"Try Again", "Reset"})
+        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(title, UXAlertActionStyle::Default,
+                                                                    [&tapped, title](UXAlertAction&) { tapped.push_back(title); }));
+    tabs->presentViewControllerAnimatedCompletion(alert, false, nullptr);
+    auto outcome = UXSession::play(R"([{"step": "alertAction", "title": "Reset"}, {"step": "tab", "title": "Gallery"}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    EXPECT_EQ(tapped, std::vector<std::string>{"Reset"});
+    EXPECT_EQ(tabs->selectedViewController(), second);
+    struct Bad {
+        const char* script;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {R"([{"step": "alertAction", "title": "Reset"}])", "step 1 (alertAction): no alert is shown"},
+        {R"([{"step": "tab", "title": "Faces"}])", "step 1 (tab): there is no tab \"Faces\""},
+    };
+    for (const auto& b : bad) {
+        auto failed = UXSession::play(b.script);
+        EXPECT_FALSE(failed.succeeded);
+        EXPECT_EQ(failed.error, b.error);
+    }
 }

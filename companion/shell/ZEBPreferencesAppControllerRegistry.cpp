@@ -1,0 +1,405 @@
+// The app object's side of the pairing registry: the kept active watch, the
+// displayed watch, pairing failures, status and compatibility changes, the
+// trouble-connecting alert and the setup background time-out.
+
+#include "companion/shell/ZEBLog.h"
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "platform/companionsettings/XKTNotificationAppController.h"
+#include "platform/core/KQDate.h"
+#include "platform/device/KQDeviceAnswers.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXView.h"
+
+namespace {
+
+std::string localized(const std::string& key) {
+    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+}
+
+std::string describe(const VXPairedDeviceRegistry::DeviceRef& device, const char* none = "(null)") {
+    return device ? device->description() : std::string(none);
+}
+
+std::optional<KQUUID> pairingIDOf(const VXPairedDeviceRegistry::DeviceRef& device) {
+    return device ? device->pairingID() : std::nullopt;
+}
+
+// The device a registry notification names: the device itself, else its pairing ID.
+VXPairedDeviceRegistry::DeviceRef deviceOf(const KQNotification& notification) {
+    if (auto device = notification.userInfo.get(VXPairedDeviceRegistryDevice).objectAs<VXDevice>())
+        return std::const_pointer_cast<VXDevice>(device);
+    const KQValue id = notification.userInfo.get(VXPairedDeviceRegistryPairingIDKey);
+    if (id.isNil()) return nullptr;
+    return VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(id.uuidValue());
+}
+
+const std::vector<std::string> kObservedProperties{VXDevicePropertySystemVersion, VXDevicePropertyCapabilities};
+
+constexpr double kInactiveFreezeSeconds = 0.35;
+constexpr double kInactiveFreezeLeeway = 0.035;
+constexpr uint64_t kResetUnpairedInSetup = 9;
+constexpr uint64_t kResetMessageFailed = 16;
+constexpr uint64_t kResetRegistryPairingFailure = 17;
+constexpr uint64_t kResetFirstPairingFailure = 18;
+constexpr uint64_t kResetTroubleConnecting = 24;
+
+}  // namespace
+
+// ---- the kept watch
+
+void ZEBPreferencesAppController::updateActiveWatch(VXPairedDeviceRegistry::DeviceRef device) {
+    if (device != activeWatch_) {
+        auto self = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+        auto observer = std::static_pointer_cast<VXDevicePropertyObserver>(self);
+        if (activeWatch_) activeWatch_->removePropertyObserverForPropertyChanges(observer, kObservedProperties);
+        KQLogDefault(zeb_log(), "Replacing active watch %@ with %@", describe(activeWatch_), describe(device));
+        activeWatch_ = std::move(device);
+        if (activeWatch_) activeWatch_->addPropertyObserverForPropertyChanges(observer, kObservedProperties);
+        updateActiveWatchZizaziDomainAccessor();
+        updateActiveWatchCompatibilityState();
+    }
+    refreshUpdateBadge();
+}
+
+void ZEBPreferencesAppController::updateActiveWatchCompatibilityState() {
+    if (!activeWatch_) {
+        isUpdatingTrovikInSetupFlow_ = false;
+        return;
+    }
+    auto registry = VXPairedDeviceRegistry::sharedInstance();
+    const uint16_t state = registry->compatibilityState();
+    if (state == 2 || (setupController_ && setupController_->shouldForceSoftwareUpdateCheck())) {
+        isUpdatingTrovikInSetupFlow_ = true;
+        return;
+    }
+    if (!activeWatch_->valueForProperty(VXDevicePropertyIsPaired).boolValue()) return;
+    isUpdatingTrovikInSetupFlow_ = false;
+    if (state == 3) registry->enterCompatibilityStateForDevice(4, activeWatch_);
+}
+
+VXPairedDeviceRegistry::DeviceRef ZEBPreferencesAppController::displayDevice() {
+    if (activeWatch_ && activeWatch_->valueForProperty(VXDevicePropertyIsPaired).boolValue()) return activeWatch_;
+    auto registry = VXPairedDeviceRegistry::sharedInstance();
+    if (auto active = registry->getActivePairedDevice()) return active;
+    VXPairedDeviceRegistry::DeviceRef latest;
+    KQDate best = KQDate::distantPast();
+    for (const auto& device : registry->getPairedDevices()) {
+        const KQValue date = device->valueForProperty(VXDevicePropertyLastActiveDate);
+        // A watch without a date counts as last active in the distant past.
+        const KQDate when = date.isDate() ? date.dateValue() : KQDate::distantPast();
+        if (when >= best) best = when, latest = device;
+    }
+    return latest;
+}
+
+// ---- pairing and unpairing
+
+void ZEBPreferencesAppController::devicePaired(const KQNotification&) {
+    KQLogDefault(zeb_log(), "devicePaired:");
+    refreshUpdateBadge();
+}
+
+void ZEBPreferencesAppController::deviceUnpaired(const KQNotification& notification) {
+    KQLogDefault(zeb_log(), "Device unpaired: %@", describe(deviceOf(notification), "Unknown Device"));
+    if (!isInSetupFlow()) return;
+    resetSetupFlowAnimatedForEvent(true, kResetUnpairedInSetup);
+    clearZizaziSettingsTabBarItemBadge();
+}
+
+namespace {
+
+// The internal diagnostic alert after a failure, queued to the main queue.
+void queueInternalAlert(std::string title, std::string message, std::function<std::shared_ptr<UXViewController>()> host) {
+    if (!ZEBIsInternalUIEnabled()) return;
+    KQQueue::main()->async([title = std::move(title), message = std::move(message), host = std::move(host)] {
+        auto on = host();
+        if (!on) return;
+        auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(title, message, UXAlertControllerStyle::Alert);
+        alert->addAction(UXAlertAction::actionWithTitleStyleHandler("OK", UXAlertActionStyle::Default, nullptr));
+        on->presentViewControllerAnimatedCompletion(alert, true, nullptr);
+    });
+}
+
+}  // namespace
+
+void ZEBPreferencesAppController::pairingFailed(const KQNotification& notification) {
+    if (QDRZizaziAutomationManager::sharedManager()->isAutomatedTesting()) {
+        KQLogDefault(zeb_log(), "Automation: screen changed to pairingFailed");
+        QDRZizaziAutomationManager::postSignal("pairingFailed");
+    }
+    if (!setupController_ || !setupController_->hasStartedPairing()) {
+        KQLogDefault(zeb_log(), "Pairing failed before pairing started: silenced");
+        return;
+    }
+    auto error = notification.userInfo.get(VXPairedDeviceRegistryErrorKey).objectAs<KQError>();
+    const int64_t code = error ? error->code() : 0;
+    QDRZizaziSetLastRegistryFailureCode(code);
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    const std::string description = error ? error->description() : std::string("(null)");
+    auto completion = [weak, description] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->resetSetupFlowAnimatedForEvent(false, kResetRegistryPairingFailure);
+        self->dismissSetupFlowCompleteAnimated(false, true);
+        queueInternalAlert("Pairing Failed!",
+                           "Error: " + description + "\n\nPlease file a snagbook with the pairing logs.", [weak] {
+                               auto app = weak.lock();
+                               return app ? std::static_pointer_cast<UXViewController>(app->settingsSplitView_) : nullptr;
+                           });
+    };
+    if (error && error->domain() == ZEBPairingErrorDomain && code == 25) return;
+    if (code == 1) {
+        const std::string previous = error ? error->userInfo().get("previousDeviceID").stringValue() : std::string();
+        setupController_->displayPairingFailureWatchAlreadyPairedToCompanionCompletion(previous, completion);
+    } else {
+        setupController_->displayPairingFailureAlertForReasonWithCompletion(code == 28 ? 1 : 0, completion);
+    }
+}
+
+void ZEBPreferencesAppController::initialPairingFailed(const KQNotification& notification) {
+    const KQValue errorValue = notification.userInfo.get("error");
+    const std::string error = errorValue.isNil() ? std::string("Unknown Error") : errorValue.description();
+    auto device = notification.userInfo.get("device").objectAs<VXDevice>();
+    const std::string deviceText = device ? device->description() : std::string("Unknown Device");
+    KQLogDefault(zeb_log(), "Initial pairing failed: %@ (device %@)", error, deviceText);
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    auto completion = [weak, error, deviceText] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->resetSetupFlowAnimatedForEvent(true, kResetFirstPairingFailure);
+        self->dismissSetupFlowCompleteAnimated(false, true);
+        queueInternalAlert("Pairing Failed!", "Error: " + error + "\nDevice: " + deviceText, [weak] {
+            auto app = weak.lock();
+            return app ? std::static_pointer_cast<UXViewController>(app->settingsSplitView_) : nullptr;
+        });
+    };
+    if (setupController_) {
+        setupController_->displayGenericPairingFailureAlertWithCompletion(completion);
+    } else {
+        KQLogDefault(zeb_log(), "No setup controller: completing the first pairing failure at once");
+        completion();
+    }
+}
+
+void ZEBPreferencesAppController::messageSendFailed(const KQNotification& notification) {
+    const KQValue errorValue = notification.userInfo.get("error");
+    const std::string error = errorValue.isNil() ? std::string("Unknown Error") : errorValue.description();
+    KQLogDefault(zeb_log(), "Setup message failed: %@", error);
+    resetSetupFlowAnimatedForEvent(true, kResetMessageFailed);
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    queueInternalAlert("QLX Message Send Failed!", "Error: " + error, [weak]() -> std::shared_ptr<UXViewController> {
+        auto app = weak.lock();
+        if (!app) return nullptr;
+        if (app->setupController_) return app->setupController_->navigationController();
+        return app->settingsSplitView_;
+    });
+}
+
+// ---- compatibility and status
+
+void ZEBPreferencesAppController::enteredCompatibilityState(const KQNotification& notification) {
+    auto device = notification.userInfo.get(VXPairedDeviceRegistryDevice).objectAs<VXDevice>();
+    const auto state = uint16_t(notification.userInfo.get(VXPairedDeviceRegistryCompatibilityStateKey).integerValue());
+    KQLogDefault(zeb_log(), "Device %@ entered compatibility state %d", device ? device->description() : std::string("(null)"),
+                 int(state));
+    if (state != 2) return;
+    isUpdatingTrovikInSetupFlow_ = true;
+    if (!isInSetupFlow()) presentSetupFlowWithModeAnimated(1, true);
+}
+
+void ZEBPreferencesAppController::_registerVXObserver() {
+    if (didRegisterVXObserver_) return;
+    didRegisterVXObserver_ = true;
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
+        VXPairedDeviceRegistryStatusDidChange, nullptr, nullptr, [weak](const KQNotification& notification) {
+            if (auto self = weak.lock()) self->veskaRegistryStatusChanged(notification);
+        }));
+}
+
+void ZEBPreferencesAppController::veskaRegistryStatusChanged(const KQNotification& notification) {
+    const int64_t status = notification.userInfo.get(VXPairedDeviceRegistryStatusKey).integerValue();
+    KQLogDefault(zeb_log(), "Registry status %ld (compatibility state %d)", status,
+                 int(VXPairedDeviceRegistry::sharedInstance()->compatibilityState()));
+    if (status == 5) {
+        presentUnpairingViewControllerAnimated(true);
+        return;
+    }
+    dismissUnpairingViewControllerAnimated(true);
+    if (status == 2) startScanningForNearbyDevices();
+}
+
+// ---- the active watch changes
+
+void ZEBPreferencesAppController::deviceBecameActive(const KQNotification& notification) {
+    auto device = deviceOf(notification);
+    KQLogDefault(zeb_log(), "Device became active: %@", describe(device));
+    if (migrationDismissalRequested_) _dismissSyncPaneForMigrationWithDelay();
+    auto current = ZEBActiveDevice();
+    if (pairingIDOf(current) != pairingIDOf(device))
+        KQLogDefault(zeb_log(), "Coalescing events: the registry's active watch is %@", describe(current));
+    bool pairingUnderWay = false;
+    if (setupController_ && setupController_->hasStartedPairing()) {
+        if (!activeWatch_ || !activeWatch_->isPaired()) setupController_->setScannedDevice(activeWatch_);
+        pairingUnderWay = true;
+    }
+    if (pairingIDOf(current) == pairingIDOf(activeWatch_)) {
+        KQLogDefault(zeb_log(), "Ignoring became-active: already up to date");
+        return;
+    }
+    updateActiveWatch(current);
+    if (inactiveDeviceTimerSource_) {
+        auto timer = std::move(inactiveDeviceTimerSource_);
+        timer->cancel();
+    }
+    if (pairingUnderWay || !settingsController_) return;
+    // The paired-device list page is not built yet, so no top page is that list.
+    popToTopLevelSettingsAnimated(true);
+    if (auto list = settingsController_->rootListController()) list->reloadSpecifiers();
+}
+
+void ZEBPreferencesAppController::deviceBecameInactive(const KQNotification& notification) {
+    auto device = deviceOf(notification);
+    if (migrationDismissalRequested_ && migrationDismissDelayTimer_) {
+        migrationDismissDelayTimer_->cancel();
+        migrationDismissDelayTimer_.reset();
+    }
+    if (device)
+        device->removePropertyObserverForPropertyChanges(
+            std::static_pointer_cast<VXDevicePropertyObserver>(
+                std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())),
+            kObservedProperties);
+    auto registry = VXPairedDeviceRegistry::sharedInstance();
+    if (registry->getActivePairedDevice()) {
+        KQLogDefault(zeb_log(), "Device became inactive, another watch is active");
+        return;
+    }
+    KQLogDefault(zeb_log(), "Device became inactive: no active watch");
+    updateActiveWatch(nullptr);
+    if (!(setupController_ && setupController_->hasStartedPairing()) && !inactiveDeviceTimerSource_) {
+        _allowInteractionsWithSettingsControllers(false);
+        std::weak_ptr<ZEBPreferencesAppController> weak =
+            std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+        inactiveDeviceTimerSource_ =
+            KQTimerSource::create(KQQueue::main(), KQClockKind::Uptime, kInactiveFreezeSeconds, 0, kInactiveFreezeLeeway);
+        inactiveDeviceTimerSource_->setEventHandler([weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            auto timer = std::move(self->inactiveDeviceTimerSource_);
+            if (!ZEBShouldSkipSetupFlow()) self->processURL("root=ActiveWatch");
+            self->_allowInteractionsWithSettingsControllers(true);
+            if (timer) timer->cancel();
+        });
+        inactiveDeviceTimerSource_->setCancelHandler([weak] {
+            if (auto self = weak.lock()) self->_allowInteractionsWithSettingsControllers(true);
+        });
+        inactiveDeviceTimerSource_->resume();
+    }
+    if (registry->getPairedDevices().empty()) refreshTabBar();
+}
+
+void ZEBPreferencesAppController::_allowInteractionsWithSettingsControllers(bool allow) {
+    if (settingsController_) settingsController_->view()->setUserInteractionEnabled(allow);
+    if (settingsSplitView_) settingsSplitView_->view()->setUserInteractionEnabled(allow);
+}
+
+void ZEBPreferencesAppController::devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device,
+                                                                   const std::string& property, const KQValue&) {
+    if (!device) return;
+    if (!activeWatch_ || pairingIDOf(std::const_pointer_cast<VXDevice>(device)) != activeWatch_->pairingID()) {
+        KQLogDefault(zeb_log(), "Inactive device %@ changed %@", device->description(), property);
+        return;
+    }
+    if (property != VXDevicePropertySystemVersion && property != VXDevicePropertyCapabilities) return;
+    KQLogDefault(zeb_log(), "Active watch changed %@", property);
+    KQNotificationCenter::defaultCenter().postNotificationName(ZEBActiveDeviceEssentialPropertiesChangedNotification, nullptr);
+}
+
+void ZEBPreferencesAppController::versionOrCapabilitiesChanged() {
+    // No software-update page exists yet, so no top page is one.
+    if (!isInSetupFlow()) popToTopLevelSettingsAnimated(true);
+    if (settingsController_)
+        if (auto list = settingsController_->rootListController()) list->reloadSpecifiers();
+}
+
+void ZEBPreferencesAppController::sizeCategoryDidChange() {
+    popToTopLevelSettingsAnimated(false);
+    if (settingsController_)
+        if (auto list = settingsController_->rootListController()) list->reloadSpecifiers();
+}
+
+void ZEBPreferencesAppController::systemDidWake() {
+    if (settingsController_) settingsController_->handleSystemWake();
+}
+
+void ZEBPreferencesAppController::popToTopLevelSettingsAnimated(bool animated) {
+    if (!settingsSplitView_) return;
+    const auto controllers = settingsSplitView_->viewControllers();
+    for (auto it = controllers.rbegin(); it != controllers.rend(); ++it)
+        if (auto navigation = std::dynamic_pointer_cast<UXNavigationController>(*it)) {
+            navigation->popToRootViewControllerAnimated(animated);
+            return;
+        }
+}
+
+// ---- trouble connecting
+
+void ZEBPreferencesAppController::transportBecameUnreachable() {
+    if (transportReachabilityAlert_) return;
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+        localized("TROUBLE_CONNECTING"), localized("TROUBLE_CONNECTING_MESSAGE"), UXAlertControllerStyle::Alert);
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(localized("TRY_AGAIN_BUTTON"), UXAlertActionStyle::Cancel,
+                                                                [weak](UXAlertAction&) {
+                                                                    KQLogDefault(zeb_log(), "Trouble connecting: try again");
+                                                                    auto self = weak.lock();
+                                                                    if (!self) return;
+                                                                    self->transportReachabilityAlert_.reset();
+                                                                    if (self->zizaziController_)
+                                                                        self->zizaziController_->resetTransportReachabilityTimer();
+                                                                }));
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(localized("RESET_PAIRING_BUTTON"),
+                                                                UXAlertActionStyle::Destructive, [weak](UXAlertAction&) {
+                                                                    KQLogDefault(zeb_log(), "Trouble connecting: reset pairing");
+                                                                    auto self = weak.lock();
+                                                                    if (!self) return;
+                                                                    self->transportReachabilityAlert_.reset();
+                                                                    self->resetSetupFlowAnimatedForEvent(true, kResetTroubleConnecting);
+                                                                }));
+    transportReachabilityAlert_ = alert;
+    if (setupController_) setupController_->navigationController()->presentViewControllerAnimatedCompletion(alert, true, nullptr);
+}
+
+void ZEBPreferencesAppController::transportBecameReachable() {
+    if (!transportReachabilityAlert_) return;
+    auto alert = std::move(transportReachabilityAlert_);
+    alert->dismissViewControllerAnimatedCompletion(true, nullptr);
+}
+
+// ---- setup background time-out
+
+void ZEBPreferencesAppController::_cancelBackgroundAssertionTimeout() {
+    KQLogDefault(zeb_log(), "Cancelling the setup background time-out (task %lu)", uint64_t(backgroundTaskID_));
+    if (taskCompletionTimeout_) taskCompletionTimeout_->cancel();
+    taskCompletionTimeout_.reset();
+}
+
+void ZEBPreferencesAppController::setLatchwellEnabled(bool enabled) {
+    latchwellEnabled_ = enabled;
+    if (enabled) {
+        _cancelBackgroundAssertionTimeout();
+        return;
+    }
+    if (backgroundTaskID_ == UXBackgroundTaskInvalid) return;
+    endBackgroundTask(backgroundTaskID_);
+    backgroundTaskID_ = UXBackgroundTaskInvalid;
+}

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "platform/core/KQDate.h"
+#include "platform/core/KQError.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/VXTestRegistry.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXView.h"
+
+namespace {
+
+std::string localized(const std::string& key) {
+    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+}
+
+class ZEBRegistryObservationTests : public KQTestEnvironment {
+protected:
+    void TearDown() override {
+        app.reset();
+        UXApplication::_setPrincipalClass(nullptr);
+        runUntilIdle();
+        registry.reset();
+        KQTestEnvironment::TearDown();
+    }
+    void launch() {
+        UXApplication::_setPrincipalClass(ZEBPreferencesAppController::kqClass());
+        app = ZEBPreferencesAppController::shared();
+        ASSERT_NE(app, nullptr);
+        app->setDelegate(app);
+        app->_finishLaunching({});
+        runUntilIdle();
+    }
+    // A setup flow whose pairing has started (a page above the first).
+    void startPairing() {
+        app->presentSetupFlowWithModeAnimated(2, false);
+        runUntilIdle();
+        app->setupController()->navigationController()->pushViewControllerAnimated(UXViewController::init(), false);
+        runUntilIdle();
+    }
+    std::shared_ptr<UXAlertController> setupAlert() const {
+        if (!app->setupController()) return nullptr;
+        auto navigation = app->setupController()->navigationController();
+        for (auto shown : {navigation->topViewController(), std::static_pointer_cast<UXViewController>(navigation)})
+            if (shown)
+                if (auto alert = std::dynamic_pointer_cast<UXAlertController>(shown->presentedViewController())) return alert;
+        return nullptr;
+    }
+    std::vector<std::string> requests(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const auto& r : registry->pairingRequests())
+            if (r.rfind(prefix, 0) == 0) found.push_back(r);
+        return found;
+    }
+    void post(const std::string& name, KQDictionary info = {}) {
+        KQNotificationCenter::defaultCenter().postNotificationName(name, nullptr, std::move(info));
+        runUntilIdle();
+    }
+    std::shared_ptr<VXTestRegistry> registry;
+    KQUUID watch;
+    std::shared_ptr<ZEBPreferencesAppController> app;
+};
+
+TEST_F(ZEBRegistryObservationTests, TheKeptWatchFollowsCompatibilityAndTheDisplayedWatchPrefersTheLaterTie) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    ASSERT_TRUE(app->activeWatch());
+    struct Case {
+        uint16_t state;
+        bool paired, updating;
+        size_t askedForNormal;
+    } cases[] = {
+        {3, true, false, 1},
+        {2, true, true, 0},
+        {4, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        registry->setProperty(watch, VXDevicePropertyIsPaired, c.paired);
+        registry->publishStatus(watch, 2, c.state);
+        runUntilIdle();
+        const size_t before = requests("compatibilityState 4").size();
+        app->updateActiveWatch(nullptr);
+        app->updateActiveWatch(VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch));
+        runUntilIdle();
+        EXPECT_EQ(app->isUpdatingTrovikInSetupFlow(), c.updating);
+        EXPECT_EQ(requests("compatibilityState 4").size() - before, c.askedForNormal);
+    }
+    // An unpaired kept watch leaves the flag as it was.
+    registry->setProperty(watch, VXDevicePropertyIsPaired, false);
+    registry->publishStatus(watch, 2, 2);
+    runUntilIdle();
+    app->updateActiveWatch(nullptr);
+    app->updateActiveWatch(VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch));
+    EXPECT_TRUE(app->isUpdatingTrovikInSetupFlow());
+    registry->publishStatus(watch, 2, 3);
+    runUntilIdle();
+    app->updateActiveWatchCompatibilityState();
+    EXPECT_TRUE(app->isUpdatingTrovikInSetupFlow());
+    app->updateActiveWatch(nullptr);
+    EXPECT_FALSE(app->isUpdatingTrovikInSetupFlow()) << "no kept watch";
+
+    // Two paired watches, none active, equal last-active dates: the later one in the list.
+    registry->setProperty(watch, VXDevicePropertyIsPaired, true);
+    VXTestRegistryDevice second;
+    second.name = "Second";
+    second.active = false;
+    const KQUUID other = registry->addDevice(second);
+    const KQDate when = KQDate::now();
+    registry->setProperty(watch, VXDevicePropertyLastActiveDate, when);
+    registry->setProperty(other, VXDevicePropertyLastActiveDate, when);
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    app->updateActiveWatch(nullptr);
+    auto shown = app->displayDevice();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->pairingID(), other);
+}
+
+TEST_F(ZEBRegistryObservationTests, RegistryPairingFailuresPickTheirAlertAndStoreTheCode) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    auto failure = [&](KQErrorRef error) {
+        KQDictionary info;
+        if (error) info.set(VXPairedDeviceRegistryErrorKey, KQValue(std::static_pointer_cast<const KQObject>(error)));
+        post(VXPairedDeviceRegistryDeviceDidFailToPairNotification, info);
+    };
+    // Before pairing started: silenced.
+    failure(KQError::errorWithDomain(ZEBPairingErrorDomain, 7, {}));
+    EXPECT_TRUE(log().contains("silenced"));
+    EXPECT_EQ(QDRZizaziLastRegistryFailureCode(), 0);
+
+    struct Case {
+        int64_t code;
+        std::string domain;
+        std::string title;  // "" = no alert
+        std::string body;
+    } cases[] = {
+        {25, ZEBPairingErrorDomain, "", ""},
+        {25, "other.domain", "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "GENERIC_PAIRING_FAILURE_ALERT_BODY"},
+        {28, ZEBPairingErrorDomain, "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "PIN_INCORRECT_PAIRING_FAILURE_ALERT_BODY"},
+        {1, ZEBPairingErrorDomain, "ALREADY_PAIRED_TITLE", "ALREADY_PAIRED_BODY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        startPairing();
+        failure(KQError::errorWithDomain(c.domain, c.code, {{"previousDeviceID", std::string("not-a-uuid")}}));
+        EXPECT_EQ(QDRZizaziLastRegistryFailureCode(), c.code);
+        auto alert = setupAlert();
+        if (c.title.empty()) {
+            EXPECT_EQ(alert, nullptr);
+            EXPECT_TRUE(app->isInSetupFlow()) << "code 25 leaves the flow";
+            app->dismissSetupFlowAnimated(false);
+            runUntilIdle();
+            continue;
+        }
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), localized(c.title));
+        EXPECT_EQ(alert->message()->rfind(localized(c.body), 0), 0u);
+        // Either action resets (17) and ends the flow; an unknown watch is not unpaired.
+        const size_t unpairs = requests("unpair").size();
+        ASSERT_TRUE(alert->_tapActionTitled(alert->actions().back()->title()));
+        runUntilIdle();
+        advance(30);
+        runUntilIdle();
+        EXPECT_TRUE(log().contains("resetSetupFlowAnimated: called with event: 17"));
+        EXPECT_FALSE(app->isInSetupFlow());
+        EXPECT_EQ(requests("unpair").size(), unpairs);
+        log().clear();
+    }
+}
+
+TEST_F(ZEBRegistryObservationTests, UnpairingInSetupFirstPairingAndMessageFailuresResetWithTheirEvents) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    startPairing();
+    post(VXPairedDeviceRegistryDeviceDidUnpairNotification, {});
+    EXPECT_TRUE(log().contains("Device unpaired: Unknown Device"));
+    EXPECT_TRUE(log().contains("resetSetupFlowAnimated: called with event: 9"));
+    runUntilIdle();
+
+    startPairing();
+    post(ZEBDevicePairingFailedNotification, {});
+    EXPECT_TRUE(log().contains("Initial pairing failed: Unknown Error (device Unknown Device)"));
+    auto alert = setupAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(*alert->message(), localized("GENERIC_PAIRING_FAILURE_ALERT_BODY")) << "no internal lines";
+    alert->_tapActionTitled(alert->actions().front()->title());
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("resetSetupFlowAnimated: called with event: 18"));
+
+    post(QDRZizaziMessageSendFailedNotification, {{"error", std::string("gone")}});
+    EXPECT_TRUE(log().contains("Setup message failed: gone"));
+    EXPECT_TRUE(log().contains("resetSetupFlowAnimated: called with event: 16"));
+}
+
+TEST_F(ZEBRegistryObservationTests, StatusChangesShowTheUnpairingPageOnceAndSlideItAway) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    app->_registerVXObserver();
+    app->_registerVXObserver();
+    EXPECT_TRUE(app->didRegisterVXObserver());
+    post(VXPairedDeviceRegistryStatusDidChange, {{VXPairedDeviceRegistryStatusKey, int64_t(5)}});
+    auto page = app->unpairingVC();
+    ASSERT_NE(page, nullptr);
+    auto hostView = app->settingsSplitViewController()->view();
+    EXPECT_EQ(page->view()->superview(), hostView);
+    post(VXPairedDeviceRegistryStatusDidChange, {{VXPairedDeviceRegistryStatusKey, int64_t(5)}});
+    EXPECT_EQ(app->unpairingVC(), page) << "shown once";
+    EXPECT_TRUE(log().contains("The unpairing page is shown already"));
+    advance(0.25);
+    runUntilIdle();
+    EXPECT_EQ(page->view()->frame().y(), hostView->bounds().y()) << "slid up over the host";
+
+    post(VXPairedDeviceRegistryStatusDidChange, {{VXPairedDeviceRegistryStatusKey, int64_t(2)}});
+    EXPECT_EQ(app->unpairingVC(), nullptr);
+    advance(0.25);
+    runUntilIdle();
+    EXPECT_EQ(page->view()->superview(), nullptr) << "removed after sliding down";
+
+    // The coordinator's unpairing alert, presented twice, shows one page; its dismissal removes it once.
+    auto coordinator = ZEBGlobalAlertPresentationCoordinator::init();
+    int completions = 0;
+    app->globalAlertPresentationCoordinatorPresentAlertWithCompletion(*coordinator, ZEBGlobalAlertTypeUnpairing, [&] { ++completions; });
+    runUntilIdle();
+    auto shown = app->unpairingVC();
+    app->globalAlertPresentationCoordinatorPresentAlertWithCompletion(*coordinator, ZEBGlobalAlertTypeUnpairing, [&] { ++completions; });
+    runUntilIdle();
+    EXPECT_EQ(app->unpairingVC(), shown);
+    app->globalAlertPresentationCoordinatorDismissAlertWithCompletion(*coordinator, ZEBGlobalAlertTypeUnpairing, [&] { ++completions; });
+    app->globalAlertPresentationCoordinatorDismissAlertWithCompletion(*coordinator, 7, [&] { ++completions; });
+    runUntilIdle();
+    EXPECT_EQ(app->unpairingVC(), nullptr);
+    EXPECT_EQ(completions, 4) << "an unknown type still completes";
+}
+
+TEST_F(ZEBRegistryObservationTests, TheLastWatchBecomingInactiveFreezesTouchesThenOpensTheActiveWatch) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    ASSERT_TRUE(app->activeWatch());
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    EXPECT_EQ(app->activeWatch(), nullptr);
+    EXPECT_TRUE(app->hasInactiveDeviceTimer());
+    EXPECT_FALSE(app->settingsSplitViewController()->view()->isUserInteractionEnabled());
+    advance(0.3);
+    runUntilIdle();
+    EXPECT_TRUE(app->processedURLs().empty() || app->processedURLs().back() != "root=ActiveWatch");
+    advance(0.1);
+    runUntilIdle();
+    ASSERT_FALSE(app->processedURLs().empty());
+    EXPECT_EQ(app->processedURLs().back(), "root=ActiveWatch");
+    EXPECT_TRUE(app->settingsSplitViewController()->view()->isUserInteractionEnabled());
+
+    // Active again: kept, and a freeze in flight is cancelled.
+    registry->setActiveDevice(watch);
+    runUntilIdle();
+    ASSERT_TRUE(app->activeWatch());
+    EXPECT_EQ(app->activeWatch()->pairingID(), watch);
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    registry->setActiveDevice(watch);
+    runUntilIdle();
+    EXPECT_FALSE(app->hasInactiveDeviceTimer());
+    EXPECT_TRUE(app->settingsSplitViewController()->view()->isUserInteractionEnabled());
+}
+
+TEST_F(ZEBRegistryObservationTests, TroubleConnectingShowsOneAlertAndLatchwellRefusesTheTimeOut) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    startPairing();
+    app->zizaziController()->_setTransportReachableForTesting(false);
+    auto alert = app->transportReachabilityAlert();
+    ASSERT_NE(alert, nullptr);
+    app->zizaziController()->_setTransportReachableForTesting(false);
+    EXPECT_EQ(app->transportReachabilityAlert(), alert) << "one at a time";
+    alert->_tapActionTitled(localized("TRY_AGAIN_BUTTON"));
+    runUntilIdle();
+    EXPECT_EQ(app->zizaziController()->requests().back(), "resetReachabilityTimer");
+    app->zizaziController()->_setTransportReachableForTesting(false);
+    ASSERT_NE(app->transportReachabilityAlert(), nullptr);
+    app->zizaziController()->_setTransportReachableForTesting(true);
+    EXPECT_EQ(app->transportReachabilityAlert(), nullptr);
+
+    app->setLatchwellEnabled(true);
+    app->_extendBackgroundAssertion();
+    EXPECT_FALSE(app->hasBackgroundTimeout()) << "refused in Latchwell mode";
+    app->setLatchwellEnabled(false);
+    app->_extendBackgroundAssertion();
+    EXPECT_TRUE(app->hasBackgroundTimeout());
+}
+
+TEST_F(ZEBRegistryObservationTests, TheMigrationPaneDismissalWaitsFiveSecondsPausedWhileNoWatchIsActive) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    auto coordinator = ZEBGlobalAlertPresentationCoordinator::init();
+    // Syncing shows the migration sync pane: setup in mode 5.
+    app->globalAlertPresentationCoordinatorPresentAlertWithCompletion(*coordinator, ZEBGlobalAlertTypeSyncing, nullptr);
+    runUntilIdle();
+    ASSERT_TRUE(app->isInSetupFlow());
+    EXPECT_EQ(app->setupController()->mode(), 5u);
+
+    // Migrating ends: dismissed as complete 5 s later, unless syncing shows again within them.
+    app->globalAlertPresentationCoordinatorDismissAlertWithCompletion(*coordinator, ZEBGlobalAlertTypeMigrating, nullptr);
+    runUntilIdle();
+    EXPECT_TRUE(app->migrationDismissalRequested());
+    advance(3);
+    app->globalAlertPresentationCoordinatorPresentAlertWithCompletion(*coordinator, ZEBGlobalAlertTypeSyncing, nullptr);
+    runUntilIdle();
+    advance(5);
+    runUntilIdle();
+    EXPECT_TRUE(app->isInSetupFlow());
+    EXPECT_FALSE(app->migrationDismissalRequested());
+
+    app->globalAlertPresentationCoordinatorDismissAlertWithCompletion(*coordinator, ZEBGlobalAlertTypeMigrating, nullptr);
+    runUntilIdle();
+    advance(3);
+    registry->setActiveDevice(std::nullopt);  // paused
+    runUntilIdle();
+    EXPECT_FALSE(app->hasMigrationDismissDelayTimer());
+    advance(10);
+    runUntilIdle();
+    EXPECT_TRUE(app->isInSetupFlow());
+    registry->setActiveDevice(watch);  // the 5 s start again
+    runUntilIdle();
+    advance(4.5);
+    runUntilIdle();
+    EXPECT_TRUE(app->isInSetupFlow());
+    advance(1);
+    runUntilIdle();
+    EXPECT_FALSE(app->isInSetupFlow());
+}
+
+TEST_F(ZEBRegistryObservationTests, TheAlreadyPairedUnpairRunsOnceOnTheFirstAnswer) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    startPairing();
+    auto engine = app->setupController();
+    // The registry is not ready (unpairing): the 25 s time-out answers first, and nothing is unpaired.
+    registry->publishStatus(watch, 5, 4);
+    runUntilIdle();
+    int completions = 0;
+    engine->displayPairingFailureWatchAlreadyPairedToCompanionCompletion(watch.UUIDString(), [&] { ++completions; });
+    auto alert = setupAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->_tapActionTitled(localized("ALREADY_PAIRED_UNPAIR"));
+    runUntilIdle();
+    EXPECT_EQ(completions, 0) << "waits for the registry";
+    advance(25);
+    runUntilIdle();
+    EXPECT_EQ(completions, 1);
+    registry->publishStatus(watch, 2, 4);  // ready after the time-out
+    runUntilIdle();
+    EXPECT_EQ(completions, 1) << "no second answer";
+    EXPECT_TRUE(requests("unpair").empty());
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Zizazi as a real process following the registry while kqpair pairs the
+// simulated watch and unpairs it again: the launch host starts the registry,
+// the paired-sync coordinator and the sync clients on demand.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "platform/plist/KQPlist.h"
+#include "platform/testing/KQSessionProcessTest.h"
+
+namespace fs = std::filesystem;
+
+class ZizaziPairingIntegrationTests : public KQSessionProcessTest {
+protected:
+    void SetUp() override {
+        KQSessionProcessTest::SetUp();
+        fs::create_directories(root() + "/System/Share/LaunchDaemons");
+        ASSERT_TRUE(KQPlist::write(KQDictionary{}, root() + "/System/Share/LaunchDaemons/com.orvane.Plinthor.plist",
+                                   KQPlistFormat::XML));
+        for (const char* folder : {KQ_TEST_REGISTRYD_FOLDER, KQ_TEST_PRIVILEGED_FOLDER, KQ_TEST_CALENDAR_FOLDER,
+                                   KQ_TEST_CONTACTS_FOLDER})
+            installDaemonFolder(folder);
+        for (const char* folder : {KQ_TEST_CALENDAR_FOLDER, KQ_TEST_CONTACTS_FOLDER}) {
+            KQDictionary client = KQPlist::read(std::string(folder) + "/twinsync-client.plist").dictionaryValue();
+            fs::create_directories(root() + "/System/Share/TwinSync/Clients");
+            ASSERT_TRUE(KQPlist::write(client,
+                                       root() + "/System/Share/TwinSync/Clients/" + client.get("Label").stringValue() + ".plist",
+                                       KQPlistFormat::XML));
+        }
+        // The coordinator is one of the watch-support daemons, off until a watch pairs.
+        KQDictionary twinsync = installDaemonFolder(KQ_TEST_TWINSYNC_FOLDER, {{"Disabled", true}});
+        const std::string label = twinsync.get("Label").stringValue();
+        fs::create_directories(root() + "/System/Share/VeskaLaunchDaemons");
+        fs::rename(root() + "/System/Share/LaunchDaemons/" + label + ".plist",
+                   root() + "/System/Share/VeskaLaunchDaemons/" + label + ".plist");
+        fs::copy_file(std::string(KQ_TEST_KQPAIR_FOLDER) + "/entitlements.plist", root() + "/etc/entitlements/kqpair.plist");
+        fs::copy_file(KQ_TEST_ZIZAZI_ENTITLEMENTS, root() + "/etc/entitlements/Zizazi.plist");
+        ASSERT_TRUE(KQPlist::write(KQDictionary{{"Capabilities", KQArray{"watch-companion"}}}, root() + "/etc/device.plist",
+                                   KQPlistFormat::XML));
+        startSimulator(KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue());
+        startHost();
+    }
+    void TearDown() override {
+        if (app_ > 0) {
+            ::kill(app_, SIGKILL);
+            ::waitpid(app_, nullptr, 0);
+        }
+        stopHost();
+        KQSessionProcessTest::TearDown();
+    }
+    // Starts a program under the root's environment; its pid.
+    pid_t spawn(std::vector<std::string> args, const std::string& errPath) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return spawned == 0 ? pid : -1;
+    }
+    // The exit status, or -1 when it did not end in time.
+    int finish(pid_t pid, std::chrono::seconds patience) {
+        if (!waitForExit(pid, patience)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int kqpair(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), KQ_TEST_KQPAIR_PATH);
+        const pid_t pid = spawn(std::move(arguments), root() + "/kqpair.txt");
+        return pid > 0 ? finish(pid, std::chrono::seconds(90)) : -2;
+    }
+    pid_t app_ = 0;
+};
+
+TEST_F(ZizaziPairingIntegrationTests, TheAppShowsTheSyncPaneWhilePairingAndTheUnpairingPageWhileUnpairing) {
+    write(root() + "/session.json", read(KQ_TEST_PAIR_AND_UNPAIR_SESSION).value_or(""));
+    app_ = spawn({KQ_TEST_ZIZAZI_PATH, "--session", root() + "/session.json", "--report", reportPath(), "--real-time"},
+                 root() + "/stderr.txt");
+    ASSERT_GT(app_, 0);
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(kqpair({"unpair", "--timeout", "25"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    const int status = finish(app_, std::chrono::seconds(90));
+    app_ = 0;
+    const std::string log = errors();
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("Starting setup in mode 5"), std::string::npos) << log;
+    EXPECT_NE(log.find("resetSetupFlowAnimated: called with event: 9"), std::string::npos) << log;
+}

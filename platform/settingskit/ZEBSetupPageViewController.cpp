@@ -1,0 +1,47 @@
+#include "platform/settingskit/ZEBSetupPageViewController.h"
+
+#include <algorithm>
+
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXFont.h"
+
+KQ_REGISTER_CLASS(ZEBSetupPageViewController)
+
+UXFontRef ZEBSetupFontWithSize(double pointSize) { return UXFont::systemFontOfSize(pointSize); }
+
+std::shared_ptr<ZEBSetupPageViewController> ZEBSetupPageViewController::init() {
+    auto page = std::shared_ptr<ZEBSetupPageViewController>(new ZEBSetupPageViewController());
+    page->_initSetupPage();
+    return page;
+}
+
+void ZEBSetupPageViewController::_initSetupPage() {
+    _initWithLayoutNameBundle(std::nullopt, nullptr);
+    titleLabel_ = UXLabel::initWithFrame({});
+    titleLabel_->setFont(UXFont::systemFontOfSizeWeight(kTitleFontSize, UXFontWeight::Bold));
+    titleLabel_->setTextColor(UXColor::whiteColor());
+    titleLabel_->setBackgroundColor(UXColor::clearColor());
+    titleLabel_->setTextAlignment(UXTextAlignment::Center);
+    titleLabel_->setNumberOfLines(0);
+    contentView_ = UXView::initWithFrame({});
+}
+
+void ZEBSetupPageViewController::setTitleString(std::string title) {
+    titleString_ = std::move(title);
+    titleLabel_->setText(titleString_);
+}
+
+void ZEBSetupPageViewController::loadView() {
+    UXViewController::loadView();
+    view()->addSubview(contentView_);
+    contentView_->addSubview(titleLabel_);
+}
+
+void ZEBSetupPageViewController::viewDidLayoutSubviews() {
+    const GRRect bounds = view()->bounds();
+    contentView_->setFrame(bounds);
+    const double width = std::max(0.0, bounds.size.width - 2 * kTitleMargin);
+    const GRSize size = titleLabel_->sizeThatFits({width, 1e6});
+    titleLabel_->setFrame({{kTitleMargin, 0}, {width, size.height}});
+    titleLabel_->setFrame({{kTitleMargin, kTitleBaseline - titleLabel_->firstBaseline()}, {width, size.height}});
+}
