@@ -1,8 +1,6 @@
 #include "health/Utilities/QVUtilities.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -42,14 +40,8 @@ double screenScale() {
     return UXScreen::mainScreen()->scale();
 }
 
-// The main bundle's image resource of that name, at the screen's scale.
 UXImageRef imageNamed(const std::string& name) {
-    const double scale = screenScale();
-    auto path = KQBundle::pathForImageNamed(name, KQBundle::mainBundle(), static_cast<int>(std::lround(scale)));
-    if (!path) return nullptr;
-    std::ifstream in(*path, std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return UXImage::imageWithDataScale(data, scale);
+    return UXImage::imageNamedInBundleScale(name, nullptr, screenScale());
 }
 
 // Process-wide, never emptied (the test environment drops them between tests).

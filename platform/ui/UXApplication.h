@@ -87,6 +87,8 @@ inline constexpr const char* UXApplicationDidBecomeActiveNotification = "UXAppli
 inline constexpr const char* UXApplicationWillResignActiveNotification = "UXApplicationWillResignActiveNotification";
 // Posted the same way each time it is about to leave the background.
 inline constexpr const char* UXApplicationWillEnterForegroundNotification = "UXApplicationWillEnterForegroundNotification";
+// Posted the same way each time it has entered the background, after the delegate heard it.
+inline constexpr const char* UXApplicationDidEnterBackgroundNotification = "UXApplicationDidEnterBackgroundNotification";
 // Posted on the default centre, object the application, once the system has taken the picture of
 // the application's screen that it shows while the application is suspended.
 inline constexpr const char* UXApplicationDidFinishSuspensionSnapshotNotification =

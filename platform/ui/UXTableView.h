@@ -31,6 +31,9 @@ enum class UXTableViewCellEditingStyle : int64_t { None = 0, Delete = 1, Insert 
 enum class UXTableViewCellAccessoryType : int64_t { None = 0, DisclosureIndicator = 1, DetailDisclosureButton = 2, Checkmark = 3 };
 // How a cell shows that it is selected (3: the default highlight).
 enum class UXTableViewCellSelectionStyle : int64_t { None = 0, Blue = 1, Gray = 2, Default = 3 };
+// A row height the row's own layout decides.
+inline constexpr double UXTableViewAutomaticDimension = -1;
+
 enum class UXTableViewRowAnimation : int64_t { Fade = 0, Right = 1, Left = 2, Top = 3, Bottom = 4, None = 5, Middle = 6, Automatic = 100 };
 
 class UXTableViewCell : public UXView {
@@ -124,6 +127,12 @@ public:
     }
     virtual std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t) { return nullptr; }
     virtual std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView&, int64_t) { return nullptr; }
+    // None: the table's metrics decide.
+    virtual std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) { return std::nullopt; }
+    virtual std::optional<double> tableViewEstimatedHeightForRowAtIndexPath(UXTableView&, UXIndexPath) {
+        return std::nullopt;
+    }
+    virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(UXTableView&, UXIndexPath) {}
     // Just before a cell is shown.
     virtual void tableViewWillDisplayCellForRowAtIndexPath(UXTableView&, UXTableViewCell&, UXIndexPath) {}
     // A finger starts dragging the table's content.
@@ -189,6 +198,12 @@ public:
         bool showsContentOnTapAndHold = false;
     };
     Metrics& metrics() { return metrics_; }
+    // The delegate's height, else automatic or none by the metrics.
+    double heightForRowAtIndexPath(UXIndexPath path);
+    // The delegate's estimate, else the metrics'.
+    double estimatedHeightForRowAtIndexPath(UXIndexPath path);
+    // The row of a cell the table made and still shows.
+    std::optional<UXIndexPath> indexPathForCell(const UXTableViewCell& cell) const;
     // The rows on screen: every row until a scroll says otherwise (no geometry here).
     std::vector<UXIndexPath> indexPathsForVisibleRows() const;
     // A finger is on the content, and it drags it.
@@ -212,10 +227,13 @@ public:
     void insertSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation animation);
     void deleteSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation animation);
     void reloadSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation animation);
-    // Every update since the last clear, in order.
+    // Every update since the last clear, in order, and whether view
+    // animations were on when each was made.
     const std::vector<UXTableViewUpdate>& updates() const { return updates_; }
+    const std::vector<bool>& updatesAnimationsEnabled() const { return updatesAnimated_; }
     void clearUpdates() {
         updates_.clear();
+        updatesAnimated_.clear();
         batchStart_ = 0;
     }
 
@@ -239,6 +257,7 @@ public:
     bool _selectRow(UXIndexPath path);
     bool _commitEditingStyle(UXTableViewCellEditingStyle style, UXIndexPath path);
     bool _moveRow(UXIndexPath from, UXIndexPath proposed);
+    bool _tapAccessoryButton(UXIndexPath path);
 
 protected:
     UXTableView() = default;
@@ -255,6 +274,7 @@ private:
     std::map<UXIndexPath, std::shared_ptr<UXTableViewCell>> cells_;
     std::map<int64_t, std::shared_ptr<UXView>> footers_;
     std::vector<UXTableViewUpdate> updates_;
+    std::vector<bool> updatesAnimated_;
     int updateDepth_ = 0;
     size_t batchStart_ = 0;
     std::optional<std::vector<int64_t>> knownCounts_;

@@ -234,6 +234,8 @@ public:
         Animations animations, Completion completion = {});
     static void performWithoutAnimation(const std::function<void()>& changes);
     static bool areAnimationsEnabled();
+    // The global switch: off, every animation applies at once (as inside performWithoutAnimation).
+    static void setAnimationsEnabled(bool enabled);
     // Interrupts every running animation of this view (not of its subviews).
     void removeAllAnimations();
     bool hasRunningAnimations() const;
