@@ -68,6 +68,8 @@ public:
     void setSelectedBackgroundView(std::shared_ptr<UXView> view) { selectedBackgroundView_ = std::move(view); }
     // The content view fills the cell.
     void layoutSubviews() override;
+    // Before a cell made for one row is handed out for another.
+    virtual void prepareForReuse() {}
     // The text label's alpha (a dimmed row).
     double textAlpha() const { return textAlpha_; }
     void setTextAlpha(double alpha) { textAlpha_ = alpha; }

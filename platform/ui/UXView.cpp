@@ -270,6 +270,7 @@ void UXView::removeFromSuperview()
     auto parent = superview();
     if (!parent) return;
     auto keep = std::static_pointer_cast<UXView>(shared_from_this());
+    parent->willRemoveSubview(keep);
     auto fromWindow = window();
     std::erase(parent->subviews_, keep);
     superview_.reset();

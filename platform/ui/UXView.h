@@ -197,6 +197,8 @@ public:
     virtual void willMoveToWindow(const std::shared_ptr<UXWindow>& window) { (void)window; }
     virtual void didMoveToWindow() {}
     virtual void didMoveToSuperview() {}
+    // Sent to the superview just before `subview` leaves it, however it leaves.
+    virtual void willRemoveSubview(const std::shared_ptr<UXView>& subview) { (void)subview; }
 
     // Coordinates between views of one tree (transforms other than translation ignored).
     GRPoint convertPointToView(GRPoint point, const UXView* view) const;

@@ -1,0 +1,149 @@
+// The shared views: the health-records stack's list, spacing and layout, the
+// loading row's one-way switch to a reason, the checkmark row's delegate.
+
+#include <gtest/gtest.h>
+
+#include "health/Views/QVHISpecContainerView.h"
+#include "health/Views/TableView Cells/QVCheckmarkTableViewCell.h"
+#include "health/Views/TableView Cells/QVSpinnerTableViewCell.h"
+#include "platform/core/KQException.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+using Views = std::vector<std::shared_ptr<UXView>>;
+
+class QVSharedCellsTest : public KQTestEnvironment {
+protected:
+    static std::shared_ptr<UXView> view() { return UXView::initWithFrame({}); }
+    // "first-attribute second-attribute constant" of each made constraint, naming views by their tags.
+    static std::vector<std::string> describe(const std::vector<UXLayoutConstraintRef>& constraints) {
+        std::vector<std::string> out;
+        auto name = [](const std::shared_ptr<KQObject>& item) {
+            auto v = std::dynamic_pointer_cast<UXView>(item);
+            return v ? (v->tag() ? std::to_string(v->tag()) : std::string("c")) : std::string("-");
+        };
+        for (const auto& c : constraints) {
+            std::string text = name(c->firstAnchor().item()) + "." + std::to_string(static_cast<int>(c->firstAnchor().attribute()));
+            if (c->secondAnchor())
+                text += "=" + name(c->secondAnchor()->item()) + "." + std::to_string(static_cast<int>(c->secondAnchor()->attribute()));
+            if (c->constant() != 0) text += "+" + std::to_string(static_cast<int>(c->constant()));
+            out.push_back(text);
+        }
+        return out;
+    }
+};
+
+TEST_F(QVSharedCellsTest, TheStacksListAppendsInsertsChecksItsIndexAndFollowsRemovals) {
+    auto a = view(), b = view(), c = view();
+    auto stack = QVHISpecContainerView::initWithArrangedSubviews({a, b, a});
+    EXPECT_EQ(stack->arrangedSubviews(), (Views{a, b})) << "an arranged view is not added twice";
+    stack->insertArrangedSubviewAtIndex(c, 2);
+    EXPECT_EQ(stack->arrangedSubviews(), (Views{a, b, c})) << "at the count: appended";
+    for (int64_t bad : {int64_t{-1}, int64_t{3}}) {
+        try {
+            stack->insertArrangedSubviewAtIndex(c, bad);
+            FAIL() << bad;
+        } catch (const KQException& e) {
+            EXPECT_EQ(e.name(), KQInternalInconsistencyException);
+            EXPECT_EQ(e.reason(), "stackIndex out of bounds");
+        }
+        EXPECT_EQ(stack->arrangedSubviews(), (Views{a, b})) << "the view left the list first";
+        stack->insertArrangedSubviewAtIndex(c, 0);
+        EXPECT_EQ(stack->arrangedSubviews(), (Views{c, a, b}));
+        stack->removeArrangedSubview(c);
+        stack->addArrangedSubview(c);
+    }
+    // Leaving the container by any means un-arranges, and drops the spacing.
+    stack->setCustomSpacingBeforeView(12, b);
+    b->removeFromSuperview();
+    EXPECT_EQ(stack->arrangedSubviews(), (Views{a, c}));
+    EXPECT_EQ(stack->customSpacingBeforeView(b), 0);
+    auto other = view();
+    auto stranger = view();
+    other->addSubview(stranger);
+    stack->removeArrangedSubview(stranger);
+    EXPECT_EQ(stranger->superview(), other) << "a view of another superview is left alone";
+    stack->setCustomSpacingBeforeView(9, stranger);
+    EXPECT_EQ(stack->customSpacingBeforeView(stranger), 0) << "spacing only for arranged views";
+}
+
+TEST_F(QVSharedCellsTest, TheStackPinsVisibleViewsInOrderByTopsOrBaselines) {
+    auto a = view(), b = view(), c = view();
+    a->setTag(1);
+    b->setTag(2);
+    c->setTag(3);
+    auto stack = QVHISpecContainerView::initWithArrangedSubviews({a, b, c});
+    stack->setCustomSpacingBeforeView(10, c);
+    a->setHidden(true);
+    EXPECT_TRUE(stack->needsUpdateConstraints());
+    stack->updateConstraintsIfNeeded();
+    // Top 3, bottom 4, leading 5, trailing 6, first baseline 12, last baseline 11.
+    EXPECT_EQ(describe(stack->_subviewConstraints()),
+              (std::vector<std::string>{"2.3=c.3", "2.5=c.5", "2.6=c.6", "3.4=c.4", "3.5=c.5", "3.6=c.6", "3.3=2.4+10"}));
+    EXPECT_FALSE(stack->needsUpdateConstraints());
+
+    auto previous = stack->_subviewConstraints();
+    stack->setBaselineRelativeArrangement(true);
+    EXPECT_FALSE(stack->needsUpdateConstraints()) << "takes effect at the next update";
+    a->setHidden(false);
+    stack->updateConstraints();
+    for (const auto& old : previous) EXPECT_FALSE(old->isActive());
+    auto now = describe(stack->_subviewConstraints());
+    EXPECT_EQ(now.front(), "1.3=c.3");
+    EXPECT_EQ(now[5], "2.12=1.11");
+    EXPECT_EQ(now.back(), "3.12=2.11+10");
+}
+
+TEST_F(QVSharedCellsTest, TheSpinnerRowSwitchesToItsReasonOnceForLife) {
+    auto cell = QVSpinnerTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default,
+                                                                     QVSpinnerTableViewCell::defaultReuseIdentifier());
+    EXPECT_EQ(cell->reuseIdentifier(), "QVSpinnerTableViewCellIdentifier");
+    EXPECT_TRUE(cell->spinner()->isAnimating());
+    EXPECT_FALSE(cell->waitingReason());
+    EXPECT_FALSE(cell->waitingReasonLabel());
+    auto container = cell->contentContainerView();
+    auto centredOnContainer = [&] {
+        for (const auto& c : cell->spinner()->constraints())
+            if (c->isActive() && c->firstAnchor().attribute() == UXLayoutAttribute::CenterX) return true;
+        return false;
+    };
+    EXPECT_TRUE(centredOnContainer());
+
+    cell->setWaitingReason("Loading");
+    auto label = cell->waitingReasonLabel();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(cell->waitingReason(), "Loading");
+    EXPECT_FALSE(centredOnContainer()) << "text left, spinner right";
+    cell->setWaitingReason("Still loading");
+    EXPECT_EQ(cell->waitingReasonLabel(), label);
+    EXPECT_EQ(cell->waitingReason(), "Still loading");
+
+    cell->spinner()->stopAnimating();
+    cell->prepareForReuse();
+    EXPECT_TRUE(cell->spinner()->isAnimating());
+    EXPECT_EQ(cell->waitingReasonLabel(), label) << "the layout stays across reuse";
+}
+
+struct CheckmarkDelegate : QVCheckmarkTableViewCellDelegate {
+    std::vector<bool> values;
+    void checkmarkCellValueChanged(QVCheckmarkTableViewCell&, bool value) override { values.push_back(value); }
+};
+
+TEST_F(QVSharedCellsTest, OnlyATapReachesTheCheckmarkDelegate) {
+    auto cell = QVCheckmarkTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default,
+                                                                       QVCheckmarkTableViewCell::reuseIdentifier());
+    auto delegate = std::make_shared<CheckmarkDelegate>();
+    cell->setDelegate(delegate);
+    cell->setOn(true);
+    EXPECT_TRUE(cell->isOn());
+    EXPECT_TRUE(delegate->values.empty());
+    cell->button()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    cell->button()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    EXPECT_EQ(delegate->values, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(cell->isOn());
+    cell->setDisplayText("Steps");
+    EXPECT_EQ(cell->displayLabel()->text(), "Steps");
+}
+
+}  // namespace
