@@ -147,3 +147,37 @@ TEST_F(QVSharedCellsTest, OnlyATapReachesTheCheckmarkDelegate) {
 }
 
 }  // namespace
+
+#include "health/Views/UXLabel+SizingAndPositioning.h"
+
+namespace {
+
+class LabelPlacementTest : public KQTestEnvironment {};
+
+TEST_F(LabelPlacementTest, StrictFittingNeverLeavesALabelWiderThanTheWidth) {
+    auto label = UXLabel::initWithFrame({5, 7, 0, 0});
+    label->setText("A text far wider than thirty points");
+    sizeToFitWidth(*label, 30);
+    EXPECT_GT(label->bounds().size.width, 30) << "plain fitting may be wider";
+    EXPECT_EQ(label->bounds().origin, (GRPoint{0, 0}));
+    const double height = label->bounds().size.height;
+    sizeToStrictlyFitWidth(*label, 30);
+    EXPECT_EQ(label->bounds().size.width, 30);
+    EXPECT_EQ(label->bounds().size.height, height);
+    sizeToStrictlyFitWidth(*label, 1000);
+    EXPECT_LT(label->bounds().size.width, 1000) << "a narrower label keeps its own width";
+}
+
+TEST_F(LabelPlacementTest, MovingByBaselinePutsTheBaselineAtY) {
+    auto label = UXLabel::initWithFrame({0, 0, 80, 20});
+    label->setText("Steps");
+    const double offset = _baselineOffsetFromBottom(*label);
+    moveToXBaselineOffset(*label, 12, 100);
+    EXPECT_EQ(label->frame(), (GRRect{12, 100 - (20 - offset), 80, 20}));
+    EXPECT_DOUBLE_EQ(label->frame().y() + label->lastLineBaseline(), 100);
+    auto other = UXView::initWithFrame({3, 4, 10, 10});
+    moveToOriginOf(*label, *other);
+    EXPECT_EQ(label->frame(), (GRRect{3, 4, 80, 20}));
+}
+
+}  // namespace
