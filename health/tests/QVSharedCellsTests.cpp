@@ -181,3 +181,96 @@ TEST_F(LabelPlacementTest, MovingByBaselinePutsTheBaselineAtY) {
 }
 
 }  // namespace
+
+#include "health/Views/QVOverviewOnboardingSetupView.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXFont.h"
+
+namespace {
+
+class TestCard : public QVOverviewOnboardingSetupView {
+    KQ_CLASS(TestCard, QVOverviewOnboardingSetupView)
+
+public:
+    static std::shared_ptr<TestCard> make(std::optional<std::string> title) {
+        auto card = std::shared_ptr<TestCard>(new TestCard());
+        card->title_ = std::move(title);
+        card->_initWithFrame({0, 0, 320, 400});
+        return card;
+    }
+    std::shared_ptr<UXView> createHeroView() override { return UXView::initWithFrame({0, 0, 100, 80}); }
+    std::optional<std::string> titleString() override { return title_; }
+    std::string bodyString() override { return "Body"; }
+    std::string buttonTitleString() override { return "Set Up"; }
+
+protected:
+    TestCard() = default;
+
+private:
+    std::optional<std::string> title_;
+};
+
+class BaseCard : public QVOverviewOnboardingSetupView {
+    KQ_CLASS(BaseCard, QVOverviewOnboardingSetupView)
+
+public:
+    static void make() {
+        auto card = std::shared_ptr<BaseCard>(new BaseCard());
+        card->_initWithFrame({});
+    }
+
+protected:
+    BaseCard() = default;
+};
+
+struct TapDelegate : QVOverviewOnboardingSetupViewDelegate {
+    int taps = 0;
+    void didTapOnboardingButton() override { ++taps; }
+};
+
+class OnboardingCardTest : public KQTestEnvironment {
+protected:
+    static double scaled(double v, const char* style) { return UXFont::preferredFontForTextStyle(style)->_scaledValueForValue(v); }
+};
+
+TEST_F(OnboardingCardTest, ACardWithoutTitleUsesTheScaledBodyGap) {
+    auto card = TestCard::make(std::nullopt);
+    EXPECT_FALSE(card->titleLabel());
+    EXPECT_FALSE(card->imageBottomToTitleFirstBaseline());
+    ASSERT_TRUE(card->imageBottomToBodyFirstBaseline());
+    EXPECT_TRUE(card->imageBottomToBodyFirstBaseline()->isActive());
+    EXPECT_EQ(card->imageBottomToBodyFirstBaseline()->constant(), scaled(34, UXFontTextStyleBody));
+    EXPECT_EQ(card->bodyLastBaselineToButtonTop()->constant(), scaled(30, UXFontTextStyleBody));
+    EXPECT_EQ(card->bodyLabel()->text(), "Body");
+    EXPECT_EQ(card->onboardingButton()->titleForState(UXControlState::Normal), "Set Up");
+    auto delegate = std::make_shared<TapDelegate>();
+    card->setDelegate(delegate);
+    card->onboardingButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    EXPECT_EQ(delegate->taps, 1);
+}
+
+TEST_F(OnboardingCardTest, ATextSizeChangeRescalesTheFourGapsAndASameSizeTraitChangeDoesNothing) {
+    auto titled = TestCard::make("Title");
+    auto untitled = TestCard::make(std::nullopt);
+    ASSERT_TRUE(titled->titleLabel());
+    const double before = titled->imageBottomToTitleFirstBaseline()->constant();
+    EXPECT_EQ(before, scaled(48, UXFontTextStyleTitle1));
+    auto app = UXApplication::sharedApplication();
+    const std::string previous = app->preferredContentSizeCategory();
+    app->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityExtraLarge);
+    titled->traitCollectionDidChange(app->preferredContentSizeCategory());
+    EXPECT_EQ(titled->imageBottomToTitleFirstBaseline()->constant(), before) << "same category: nothing";
+    titled->traitCollectionDidChange(previous);
+    untitled->traitCollectionDidChange(previous);
+    EXPECT_GT(titled->imageBottomToTitleFirstBaseline()->constant(), before);
+    EXPECT_EQ(titled->imageBottomToTitleFirstBaseline()->constant(), scaled(48, UXFontTextStyleTitle1));
+    EXPECT_EQ(titled->titleLastBaselineToBodyFirstBaseline()->constant(), scaled(32, UXFontTextStyleTitle1));
+    EXPECT_EQ(titled->bodyLastBaselineToButtonTop()->constant(), scaled(30, UXFontTextStyleBody));
+    EXPECT_EQ(untitled->imageBottomToBodyFirstBaseline()->constant(), scaled(34, UXFontTextStyleBody));
+}
+
+TEST_F(OnboardingCardTest, TheBaseCardMustBeOverridden) {
+    EXPECT_THROW(BaseCard::make(), KQException);
+}
+
+}  // namespace
