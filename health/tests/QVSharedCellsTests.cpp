@@ -274,3 +274,83 @@ TEST_F(OnboardingCardTest, TheBaseCardMustBeOverridden) {
 }
 
 }  // namespace
+
+#include "health/Views/TableView Cells/QVBadgedTableViewCell.h"
+#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+
+namespace {
+
+class BadgedCellTest : public KQTestEnvironment {
+protected:
+    std::shared_ptr<QVBadgedTableViewCell> cell = QVBadgedTableViewCell::initWithStyleReuseIdentifier(
+        UXTableViewCellStyle::Default, QVBadgedTableViewCell::defaultReuseIdentifier());
+    bool badgeShows() const { return cell->badgeView()->superview() == cell->contentView(); }
+};
+
+TEST_F(BadgedCellTest, AnEmptyBadgeRemovesItAndALaterOneReturnsWithFreshConstraints) {
+    EXPECT_EQ(cell->contentView()->directionalLayoutMargins(),
+              (UXView::DirectionalEdgeInsets{16, XJCellXPadding, 16, XJCellXPadding}));
+    EXPECT_FALSE(badgeShows());
+    cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
+    cell->setBadge(XJBadge::badgeWithCount(3));
+    EXPECT_TRUE(badgeShows());
+    EXPECT_EQ(cell->badgeLabel()->text(), "3");
+    cell->updateConstraintsIfNeeded();
+    auto first = cell->badgeViewToAccessoryViewConstraint();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isActive());
+    EXPECT_EQ(first->constant(), 20);
+
+    for (XJBadgeRef gone : {XJBadgeRef{}, XJBadge::zeroBadge()}) {
+        cell->setBadge(gone);
+        EXPECT_FALSE(badgeShows());
+        EXPECT_FALSE(first->isActive());
+        cell->updateConstraintsIfNeeded();
+    }
+    cell->setBadge(XJBadge::badgeWithCount(5));
+    cell->updateConstraintsIfNeeded();
+    auto second = cell->badgeViewToAccessoryViewConstraint();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first) << "made again";
+    EXPECT_TRUE(second->isActive());
+
+    cell->prepareForReuse();
+    EXPECT_FALSE(badgeShows());
+    EXPECT_EQ(cell->badge()->stringValue(), "");
+}
+
+TEST_F(BadgedCellTest, WithoutAnyAccessoryTheBadgeKeepsToTheTrailingMargin) {
+    cell->setBadge(XJBadge::badgeWithCount(1));
+    cell->updateConstraintsIfNeeded();
+    EXPECT_FALSE(cell->badgeViewToAccessoryViewConstraint());
+    bool toMargin = false;
+    for (const auto& c : cell->badgeView()->constraints())
+        if (c->isActive() && c->priority() == 250 && c->secondAnchor() && c->secondAnchor()->item() == cell->badgeView())
+            toMargin = true;
+    EXPECT_TRUE(toMargin);
+    // An accessory view coming later gets the accessory constraint at the next update.
+    cell->setBadge(XJBadge::zeroBadge());
+    auto accessory = UXView::initWithFrame({});
+    cell->setAccessoryView(accessory);
+    cell->setBadge(XJBadge::badgeWithCount(2));
+    cell->updateConstraintsIfNeeded();
+    ASSERT_TRUE(cell->badgeViewToAccessoryViewConstraint());
+    EXPECT_EQ(cell->badgeViewToAccessoryViewConstraint()->firstAnchor().item(), accessory);
+}
+
+TEST_F(BadgedCellTest, TheBadgeIsAPillInsetByTheScaledInsets) {
+    auto body = UXFont::preferredFontForTextStyle(UXFontTextStyleBody);
+    EXPECT_EQ(cell->badgeView()->edgeInsets().leading, body->_scaledValueForValue(6));
+    auto app = UXApplication::sharedApplication();
+    const std::string previous = app->preferredContentSizeCategory();
+    app->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityExtraLarge);
+    cell->traitCollectionDidChange(std::nullopt);
+    EXPECT_EQ(cell->badgeView()->edgeInsets().leading, body->_scaledValueForValue(6)) << "no previous traits";
+    cell->traitCollectionDidChange(previous);
+    EXPECT_GT(cell->badgeView()->edgeInsets().leading, body->_scaledValueForValue(6));
+    cell->badgeView()->setFrame({0, 0, 30, 20});
+    cell->badgeView()->layoutSubviews();
+    EXPECT_EQ(cell->badgeView()->cornerRadius(), 10);
+}
+
+}  // namespace

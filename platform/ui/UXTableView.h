@@ -53,10 +53,12 @@ public:
     const UXImageRef& image() const { return image_; }
     void setImage(UXImageRef image) { image_ = std::move(image); }
     UXTableViewCellAccessoryType accessoryType() const { return accessoryType_; }
-    void setAccessoryType(UXTableViewCellAccessoryType type) { accessoryType_ = type; }
+    virtual void setAccessoryType(UXTableViewCellAccessoryType type) { accessoryType_ = type; }
+    // The view that draws the accessory type: none while the type is None.
+    std::shared_ptr<UXView> _builtInAccessoryView();
     // A control shown in place of the accessory (a switch, a slider).
     const std::shared_ptr<UXView>& accessoryView() const { return accessoryView_; }
-    void setAccessoryView(std::shared_ptr<UXView> view) { accessoryView_ = std::move(view); }
+    virtual void setAccessoryView(std::shared_ptr<UXView> view) { accessoryView_ = std::move(view); }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     // The built-in text label, inside the content view (both made on first use).
@@ -86,6 +88,7 @@ private:
     UXImageRef image_;
     UXTableViewCellAccessoryType accessoryType_ = UXTableViewCellAccessoryType::None;
     std::shared_ptr<UXView> accessoryView_;
+    std::shared_ptr<UXView> builtInAccessoryView_;
     bool enabled_ = true;
     std::shared_ptr<UXView> contentView_;
     std::shared_ptr<class UXLabel> textLabel_;

@@ -58,3 +58,12 @@ void UXTableView::_setDragging(bool dragging)
     if (dragging)
         if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
 }
+
+std::shared_ptr<UXView> UXTableViewCell::_builtInAccessoryView() {
+    if (accessoryType_ == UXTableViewCellAccessoryType::None) return nullptr;
+    if (!builtInAccessoryView_) {
+        builtInAccessoryView_ = UXView::initWithFrame({});
+        addSubview(builtInAccessoryView_);
+    }
+    return builtInAccessoryView_;
+}
