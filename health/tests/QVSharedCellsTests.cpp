@@ -354,3 +354,37 @@ TEST_F(BadgedCellTest, TheBadgeIsAPillInsetByTheScaledInsets) {
 }
 
 }  // namespace
+
+#include "health/Views/QVSpinnerView.h"
+
+namespace {
+
+class SpinnerViewTest : public KQTestEnvironment {};
+
+TEST_F(SpinnerViewTest, StartAndStopShowAndHideOnTheMainQueueFromAnyQueue) {
+    auto view = QVSpinnerView::init();
+    EXPECT_EQ(view->label()->text(), "CONNECTING") << "no table installed: the key";
+    EXPECT_FALSE(view->isAnimating());
+    view->setHidden(true);
+    KQQueue::global()->async([view] {
+        view->startSpinner();
+        view->setMessageWhileSpinning("Almost there");
+    });
+    runUntilIdle();
+    EXPECT_TRUE(view->isAnimating());
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_EQ(view->label()->text(), "Almost there");
+    view->stopSpinner();
+    EXPECT_TRUE(view->isAnimating()) << "queued, not done at once";
+    runUntilIdle();
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_TRUE(view->isHidden());
+
+    std::weak_ptr<QVSpinnerView> weak = view;
+    view->startSpinner();
+    view.reset();
+    runUntilIdle();
+    EXPECT_FALSE(weak.lock()) << "a view gone by then is left alone";
+}
+
+}  // namespace
