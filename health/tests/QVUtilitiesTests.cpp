@@ -107,7 +107,10 @@ TEST_F(QVUtilitiesTest, MissingGlyphsGiveTheOneFallbackImage) {
     EXPECT_EQ(QVIconForSource(watch), fallback);
     EXPECT_EQ(QVIconForSource(gym), fallback);
     EXPECT_TRUE(log().contains("Icons of connected gym sources come from their device"));
-    auto device = XJDevice::initWithProperties({.name = "Bike", .localIdentifier = XJDeviceConnectedGymIdentifier});
+    XJDevice::Properties bike;
+    bike.name = "Bike";
+    bike.localIdentifier = XJDeviceConnectedGymIdentifier;
+    auto device = XJDevice::initWithProperties(bike);
     EXPECT_EQ(QVIconForDevice(*device), fallback);
 }
 
