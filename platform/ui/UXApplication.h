@@ -419,6 +419,13 @@ private:
     friend int UXApplicationMain(int, char**, const std::string&, const std::string&);
 };
 
+// Whether a view told of a trait change reacts to the text size: a previous
+// content-size category exists and differs from the application's current one.
+inline bool UXContentSizeCategoryDidChange(const std::optional<std::string>& previous)
+{
+    return previous && *previous != UXApplication::sharedApplication()->preferredContentSizeCategory();
+}
+
 // Makes the delegate from the class registry (it must be a KQObject that
 // adopts UXApplicationDelegate), launches, becomes active and runs the main
 // run loop. Returns when the run loop stops; 1 when the delegate class is unknown.

@@ -44,6 +44,8 @@ struct UXTextAttributes {
     UXColorRef foregroundColor;
     std::optional<double> baselineOffset;
     std::optional<UXParagraphStyle> paragraphStyle;
+    // The address a link run opens (text views act on it).
+    std::optional<std::string> link;
 
     static UXTextAttributes withFont(UXFontRef font)
     {

@@ -61,9 +61,15 @@ public:
     virtual void setAccessoryView(std::shared_ptr<UXView> view) { accessoryView_ = std::move(view); }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
-    // The built-in text label, inside the content view (both made on first use).
+    // The built-in text and detail labels, inside the content view (all made
+    // on first use). A subtitle cell's labels take the body and subheadline
+    // text styles.
     const std::shared_ptr<UXView>& contentView();
     const std::shared_ptr<class UXLabel>& textLabel();
+    const std::shared_ptr<class UXLabel>& detailTextLabel();
+    // After a text-size change: built-in labels whose font has a text style
+    // take that style's current size.
+    virtual void _updateForCurrentSizeCategory();
     UXTableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(UXTableViewCellSelectionStyle style) { selectionStyle_ = style; }
     const std::shared_ptr<UXView>& selectedBackgroundView() const { return selectedBackgroundView_; }
@@ -92,6 +98,7 @@ private:
     bool enabled_ = true;
     std::shared_ptr<UXView> contentView_;
     std::shared_ptr<class UXLabel> textLabel_;
+    std::shared_ptr<class UXLabel> detailTextLabel_;
     UXTableViewCellSelectionStyle selectionStyle_ = UXTableViewCellSelectionStyle::Default;
     std::shared_ptr<UXView> selectedBackgroundView_;
     double textAlpha_ = 1.0;
@@ -158,8 +165,20 @@ struct UXTableViewUpdate {
 class UXTableViewHeaderFooterView : public UXView {
     KQ_CLASS(UXTableViewHeaderFooterView, UXView)
 
+public:
+    static std::shared_ptr<UXTableViewHeaderFooterView> initWithReuseIdentifier(std::string reuseIdentifier);
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    // Where the view's own content goes; made on first use, it fills the view.
+    const std::shared_ptr<UXView>& contentView();
+    void layoutSubviews() override;
+
 protected:
     UXTableViewHeaderFooterView() = default;
+    void _initWithReuseIdentifier(std::string reuseIdentifier);
+
+private:
+    std::string reuseIdentifier_;
+    std::shared_ptr<UXView> contentView_;
 };
 
 class UXTableView : public UXScrollView {
