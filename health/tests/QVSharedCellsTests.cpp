@@ -388,3 +388,123 @@ TEST_F(SpinnerViewTest, StartAndStopShowAndHideOnTheMainQueueFromAnyQueue) {
 }
 
 }  // namespace
+
+#include "health/Views/QVFooterViewWithLink.h"
+#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/device/KQSensitiveURLOpener.h"
+#include "platform/ui/UXApplicationTesting.h"
+
+namespace {
+
+class SubFooter : public QVFooterViewWithLink {
+    KQ_CLASS(SubFooter, QVFooterViewWithLink)
+};
+
+class LinkFooterTest : public KQTestEnvironment {
+protected:
+    static std::shared_ptr<QVFooterViewWithLink> footer(const std::string& link) {
+        return QVFooterViewWithLink::initWithReuseIdentifierBodyTextLinkTextLink(
+            QVFooterViewWithLink::defaultReuseIdentifier(), "Read é more", "here", *KQURL::URLWithString(link));
+    }
+};
+
+TEST_F(LinkFooterTest, TheLinkIsTheLastWordsInTheKeyColour) {
+    auto f = footer("zizazi://health");
+    EXPECT_EQ(f->reuseIdentifier(), "QVFooterViewWithLink");
+    EXPECT_EQ(QVFooterViewWithLink::defaultReuseIdentifier<SubFooter>(), "SubFooter");
+    const auto& view = f->footerTextView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->superview(), f->contentView());
+    EXPECT_EQ(view->attributedText()->string(), "Read é more here");
+    EXPECT_FALSE(view->linkAtIndex(11)) << "the space before the link is body text";
+    auto link = view->linkAtIndex(12);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->second, (UXRange{12, 4})) << "UTF-16 units: the body and its space are 12 long";
+    EXPECT_EQ(link->first.absoluteString(), "zizazi://health");
+    EXPECT_TRUE(UXColorEqual(view->attributedText()->attributesAtIndex(12).foregroundColor, XJHealthKeyColor()));
+    EXPECT_FALSE(view->isEditable());
+    EXPECT_FALSE(view->isScrollEnabled());
+    EXPECT_FALSE(view->isTextSelectionInteractionEnabled());
+    EXPECT_TRUE(view->adjustsFontForContentSizeCategory());
+}
+
+TEST_F(LinkFooterTest, OnlyATapOnACompanionLinkOpensItAndOtherSchemesAreTheTextViewsOwn) {
+    struct Case {
+        const char* link;
+        UXTextItemInteraction interaction;
+        std::vector<std::string> sensitive;  // what the footer opened
+        std::vector<std::string> byTextView;  // what the text view's own handling opened
+    };
+    const Case cases[] = {
+        {"zizazi://health", UXTextItemInteraction::InvokeDefaultAction, {"zizazi://health"}, {}},
+        {"zizazi://health", UXTextItemInteraction::PresentActions, {}, {}},
+        {"https://example.org/a", UXTextItemInteraction::InvokeDefaultAction, {}, {"https://example.org/a"}},
+        {"https://example.org/a", UXTextItemInteraction::PresentActions, {}, {}},
+    };
+    // What was opened since `before`.
+    auto since = [](const std::vector<std::string>& all, size_t before) {
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+    for (const auto& c : cases) {
+        auto f = footer(c.link);
+        const size_t sensitive = KQSensitiveURLOpener::openedURLs().size();
+        const size_t byTextView = UXApplicationTesting::openedURLs().size();
+        f->footerTextView()->_interactWithLinkAtIndex(12, c.interaction);
+        EXPECT_EQ(since(KQSensitiveURLOpener::openedURLs(), sensitive), c.sensitive) << c.link << static_cast<int>(c.interaction);
+        EXPECT_EQ(since(UXApplicationTesting::openedURLs(), byTextView), c.byTextView) << c.link << static_cast<int>(c.interaction);
+    }
+}
+
+}  // namespace
+
+#include "health/Views/TableView Cells/QVSubtitleDateTableViewCell.h"
+
+namespace {
+
+class SubtitleDateCellTest : public KQTestEnvironment {};
+
+TEST_F(SubtitleDateCellTest, TheBuiltInFontsAndTheBaselineGapFollowTheTextSize) {
+    auto cell = QVSubtitleDateTableViewCell::initWithReuseIdentifier("Row");
+    EXPECT_EQ(cell->style(), UXTableViewCellStyle::Subtitle);
+    auto gap = [] { return UXFont::preferredFontForTextStyle(UXFontTextStyleBody)->_scaledValueForValue(22); };
+    EXPECT_TRUE(cell->baselineConstraint()->isActive());
+    EXPECT_EQ(cell->baselineConstraint()->constant(), gap());
+    EXPECT_EQ(cell->mainTextLabel()->font()->pointSize(), cell->textLabel()->font()->pointSize());
+    EXPECT_EQ(cell->subtitleTextLabel()->font()->pointSize(), cell->detailTextLabel()->font()->pointSize());
+    const double before = cell->baselineConstraint()->constant();
+
+    auto app = UXApplication::sharedApplication();
+    const std::string previous = app->preferredContentSizeCategory();
+    app->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityExtraLarge);
+    cell->traitCollectionDidChange(std::nullopt);
+    cell->traitCollectionDidChange(app->preferredContentSizeCategory());
+    EXPECT_EQ(cell->baselineConstraint()->constant(), before) << "no previous, or the same category: nothing";
+    cell->traitCollectionDidChange(previous);
+    EXPECT_GT(cell->baselineConstraint()->constant(), before);
+    EXPECT_EQ(cell->baselineConstraint()->constant(), gap());
+    EXPECT_EQ(cell->dateTextLabel()->font()->pointSize(), UXFont::preferredFontForTextStyle(UXFontTextStyleBody)->pointSize());
+    EXPECT_EQ(cell->subtitleTextLabel()->font()->pointSize(),
+              UXFont::preferredFontForTextStyle(UXFontTextStyleSubheadline)->pointSize());
+}
+
+}  // namespace
+
+#include "health/Views/QVVisualEffectView.h"
+
+namespace {
+
+class VisualEffectViewTest : public KQTestEnvironment {};
+
+TEST_F(VisualEffectViewTest, TheTintLayerSitsInTheContentViewAndFollowsTheBounds) {
+    auto view = QVVisualEffectView::ultraLightTintView();
+    auto blur = std::dynamic_pointer_cast<UXBlurEffect>(view->effect());
+    ASSERT_TRUE(blur);
+    EXPECT_EQ(blur->style(), UXBlurEffectStyle::Light);
+    EXPECT_TRUE(UXColorEqual(view->tintView()->backgroundColor(), UXColor::colorWithWhiteAlpha(1, 0.82)));
+    EXPECT_EQ(view->tintView()->superview(), view->contentView());
+    view->setFrame({0, 0, 200, 60});
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->tintView()->frame(), (GRRect{0, 0, 200, 60}));
+}
+
+}  // namespace

@@ -6,11 +6,8 @@
 #include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXLayoutFitting.h"
 
-namespace {
-// The toolkit's standard gap between two anchors.
-constexpr double kSystemSpacing = 8;
-}  // namespace
 
 std::shared_ptr<_QVRoundedCornerView> _QVRoundedCornerView::initWithContentView(std::shared_ptr<UXView> contentView) {
     auto view = std::shared_ptr<_QVRoundedCornerView>(new _QVRoundedCornerView());
@@ -124,7 +121,7 @@ void QVBadgedTableViewCell::updateConstraints() {
             accessory->leadingAnchor().constraintEqualToAnchor(badgeView_->trailingAnchor(), 20);
         made.push_back(badgeViewToAccessoryViewConstraint_);
     }
-    made.push_back(badgeView_->leadingAnchor().constraintEqualToAnchor(titleLabel_->trailingAnchor(), kSystemSpacing));
+    made.push_back(badgeView_->leadingAnchor().constraintEqualToAnchor(titleLabel_->trailingAnchor(), UXLayoutStandardSpacing));
     made.push_back(badgeLabel_->centerYAnchor().constraintEqualToAnchor(contentView()->centerYAnchor()));
     auto toMargin = contentView()->layoutMarginsGuide()->trailingAnchor().constraintEqualToAnchor(badgeView_->trailingAnchor());
     toMargin->setPriority(250);
@@ -144,6 +141,7 @@ void QVBadgedTableViewCell::setAccessoryView(std::shared_ptr<UXView> view) {
 }
 
 void QVBadgedTableViewCell::_updateForCurrentSizeCategory() {
+    UXTableViewCell::_updateForCurrentSizeCategory();
     auto body = UXFont::preferredFontForTextStyle(UXFontTextStyleBody);
     auto s = [&](double v) { return body->_scaledValueForValue(v); };
     badgeView_->setEdgeInsets({s(2), s(6), s(2), s(6)});
@@ -151,9 +149,7 @@ void QVBadgedTableViewCell::_updateForCurrentSizeCategory() {
 }
 
 void QVBadgedTableViewCell::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (!previousContentSizeCategory) return;
-    if (*previousContentSizeCategory == UXApplication::sharedApplication()->preferredContentSizeCategory()) return;
-    _updateForCurrentSizeCategory();
+    if (UXContentSizeCategoryDidChange(previousContentSizeCategory)) _updateForCurrentSizeCategory();
 }
 
 void QVBadgedTableViewCell::prepareForReuse() {

@@ -66,7 +66,7 @@ protected:
     void _setUpConstraints();
     void _setBadge(XJBadgeRef badge);
     bool _shouldShowBadge() const;
-    void _updateForCurrentSizeCategory();
+    void _updateForCurrentSizeCategory() override;
 
 private:
     std::shared_ptr<UXLabel> titleLabel_;

@@ -2,11 +2,8 @@
 
 #include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
 #include "platform/ui/UXColor.h"
+#include "platform/ui/UXLayoutFitting.h"
 
-namespace {
-// The toolkit's standard gap between two anchors.
-constexpr double kSystemSpacing = 8;
-}  // namespace
 
 std::shared_ptr<QVSpinnerTableViewCell> QVSpinnerTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,
                                                                                             std::string reuseIdentifier) {
@@ -46,10 +43,10 @@ void QVSpinnerTableViewCell::setupConstraints() {
         minimumHeight,
         container->centerXAnchor().constraintEqualToAnchor(content->centerXAnchor()),
         container->centerYAnchor().constraintEqualToAnchor(content->centerYAnchor()),
-        container->leadingAnchor().constraintGreaterThanOrEqualToAnchor(content->leadingAnchor(), kSystemSpacing),
-        content->trailingAnchor().constraintGreaterThanOrEqualToAnchor(container->trailingAnchor(), kSystemSpacing),
-        container->topAnchor().constraintGreaterThanOrEqualToAnchor(content->topAnchor(), kSystemSpacing),
-        content->bottomAnchor().constraintGreaterThanOrEqualToAnchor(container->bottomAnchor(), kSystemSpacing),
+        container->leadingAnchor().constraintGreaterThanOrEqualToAnchor(content->leadingAnchor(), UXLayoutStandardSpacing),
+        content->trailingAnchor().constraintGreaterThanOrEqualToAnchor(container->trailingAnchor(), UXLayoutStandardSpacing),
+        container->topAnchor().constraintGreaterThanOrEqualToAnchor(content->topAnchor(), UXLayoutStandardSpacing),
+        content->bottomAnchor().constraintGreaterThanOrEqualToAnchor(container->bottomAnchor(), UXLayoutStandardSpacing),
         spinner->centerXAnchor().constraintEqualToAnchor(container->centerXAnchor()),
         spinner->centerYAnchor().constraintEqualToAnchor(container->centerYAnchor()),
     });
@@ -82,7 +79,7 @@ void QVSpinnerTableViewCell::setWaitingReason(const std::string& reason) {
             label->topAnchor().constraintEqualToAnchor(container->topAnchor()),
             label->bottomAnchor().constraintEqualToAnchor(container->bottomAnchor()),
             label->leadingAnchor().constraintEqualToAnchor(container->leadingAnchor()),
-            spinner->leadingAnchor().constraintEqualToAnchor(label->trailingAnchor(), kSystemSpacing),
+            spinner->leadingAnchor().constraintEqualToAnchor(label->trailingAnchor(), UXLayoutStandardSpacing),
             spinner->trailingAnchor().constraintEqualToAnchor(container->trailingAnchor()),
         });
         std::lock_guard lock(mutex_);
