@@ -24,6 +24,7 @@ std::shared_ptr<UXLabel> centredLabel(const std::string& text, UXFontRef font) {
     label->setTextAlignment(UXTextAlignment::Center);
     label->setText(text);
     label->setFont(std::move(font));
+    label->setAdjustsFontForContentSizeCategory(true);
     return label;
 }
 

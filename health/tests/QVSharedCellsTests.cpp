@@ -267,6 +267,10 @@ TEST_F(OnboardingCardTest, ATextSizeChangeRescalesTheFourGapsAndASameSizeTraitCh
     EXPECT_EQ(titled->titleLastBaselineToBodyFirstBaseline()->constant(), scaled(32, UXFontTextStyleTitle1));
     EXPECT_EQ(titled->bodyLastBaselineToButtonTop()->constant(), scaled(30, UXFontTextStyleBody));
     EXPECT_EQ(untitled->imageBottomToBodyFirstBaseline()->constant(), scaled(34, UXFontTextStyleBody));
+    // The labels follow the text size by themselves, the title staying bold.
+    EXPECT_EQ(untitled->bodyLabel()->font()->pointSize(), UXFont::pointSizeForTextStyle(UXFontTextStyleBody));
+    EXPECT_EQ(titled->titleLabel()->font()->pointSize(), UXFont::pointSizeForTextStyle(UXFontTextStyleTitle1));
+    EXPECT_EQ(titled->titleLabel()->font()->fontDescriptor().symbolicTraits & 0x8002u, 0x8002u);
 }
 
 TEST_F(OnboardingCardTest, TheBaseCardMustBeOverridden) {

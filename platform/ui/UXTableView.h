@@ -68,7 +68,7 @@ public:
     const std::shared_ptr<class UXLabel>& textLabel();
     const std::shared_ptr<class UXLabel>& detailTextLabel();
     // After a text-size change: built-in labels whose font has a text style
-    // take that style's current size.
+    // take that style's current size (traits kept).
     virtual void _updateForCurrentSizeCategory();
     UXTableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(UXTableViewCellSelectionStyle style) { selectionStyle_ = style; }

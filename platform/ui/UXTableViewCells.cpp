@@ -38,11 +38,8 @@ const std::shared_ptr<UXLabel>& UXTableViewCell::detailTextLabel()
 
 void UXTableViewCell::_updateForCurrentSizeCategory()
 {
-    for (const auto* label : {&textLabel_, &detailTextLabel_}) {
-        if (!*label) continue;
-        const std::string& style = (*label)->font()->fontDescriptor().textStyle;
-        if (!style.empty()) (*label)->setFont(UXFont::preferredFontForTextStyle(style));
-    }
+    for (const auto* label : {&textLabel_, &detailTextLabel_})
+        if (*label) (*label)->setFont(UXFont::fontForCurrentContentSizeCategory((*label)->font()));
 }
 
 std::shared_ptr<UXTableViewHeaderFooterView> UXTableViewHeaderFooterView::initWithReuseIdentifier(
