@@ -77,7 +77,7 @@ void QVBadgedTableViewCell::_setUpConstraints() {
         titleLabel_->leadingAnchor().constraintEqualToAnchor(margins->leadingAnchor(), 53),
         titleLabel_->topAnchor().constraintGreaterThanOrEqualToAnchor(margins->topAnchor()),
         titleLabel_->bottomAnchor().constraintLessThanOrEqualToAnchor(margins->bottomAnchor()),
-        titleLabel_->centerYAnchor().constraintEqualToAnchor(contentView()->centerYAnchor()),
+        titleLabel_->centerYAnchor().constraintEqualToAnchor(margins->centerYAnchor()),
         trailing,
     });
 }
