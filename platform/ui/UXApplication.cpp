@@ -376,6 +376,7 @@ void UXApplication::_enterBackground()
     if (state_ == UXApplicationState::Active) _resignActive();
     state_ = UXApplicationState::Background;
     if (auto d = delegate()) d->applicationDidEnterBackground(*this);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationDidEnterBackgroundNotification, this);
     KQDistributedNotificationCenter::defaultCenter().setSuspended(true);
 }
 

@@ -87,6 +87,8 @@ inline constexpr const char* UXApplicationDidBecomeActiveNotification = "UXAppli
 inline constexpr const char* UXApplicationWillResignActiveNotification = "UXApplicationWillResignActiveNotification";
 // Posted the same way each time it is about to leave the background.
 inline constexpr const char* UXApplicationWillEnterForegroundNotification = "UXApplicationWillEnterForegroundNotification";
+// Posted the same way each time it has entered the background, after the delegate heard it.
+inline constexpr const char* UXApplicationDidEnterBackgroundNotification = "UXApplicationDidEnterBackgroundNotification";
 // Posted on the default centre, object the application, once the system has taken the picture of
 // the application's screen that it shows while the application is suspended.
 inline constexpr const char* UXApplicationDidFinishSuspensionSnapshotNotification =
@@ -416,6 +418,13 @@ private:
 
     friend int UXApplicationMain(int, char**, const std::string&, const std::string&);
 };
+
+// Whether a view told of a trait change reacts to the text size: a previous
+// content-size category exists and differs from the application's current one.
+inline bool UXContentSizeCategoryDidChange(const std::optional<std::string>& previous)
+{
+    return previous && *previous != UXApplication::sharedApplication()->preferredContentSizeCategory();
+}
 
 // Makes the delegate from the class registry (it must be a KQObject that
 // adopts UXApplicationDelegate), launches, becomes active and runs the main

@@ -46,7 +46,7 @@ struct UXTextAttributes {
     UXColorRef foregroundColor;
     std::optional<double> baselineOffset;
     std::optional<UXParagraphStyle> paragraphStyle;
-    // A link's absolute URL string; data only, nothing opens it.
+    // The address a link run opens (text views act on it).
     std::optional<std::string> link;
 
     static UXTextAttributes withFont(UXFontRef font)

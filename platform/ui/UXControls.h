@@ -32,6 +32,9 @@ public:
     void sendActionsForControlEvents(UXControlEvents events);
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
+    // Data only: which state's image and title a button shows.
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected) { selected_ = selected; }
 
 protected:
     UXControl() = default;
@@ -39,6 +42,7 @@ protected:
 private:
     std::vector<std::pair<UXControlEvents, Action>> actions_;
     bool enabled_ = true;
+    bool selected_ = false;
 };
 
 class UXSwitch : public UXControl {

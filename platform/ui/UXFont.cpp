@@ -170,6 +170,12 @@ double UXFont::_scaledValueForValue(double value) const
     return value * pointSize() / defaultPointSizeForTextStyle(descriptor_.textStyle);
 }
 
+UXFontRef UXFont::fontForCurrentContentSizeCategory(const UXFontRef& font)
+{
+    if (!font || font->descriptor_.textStyle.empty()) return font;
+    return fontWithDescriptorSize(font->descriptor_, pointSizeForTextStyle(font->descriptor_.textStyle));
+}
+
 UXFontRef UXFont::fontWithGrade(int grade) const
 {
     UXFontDescriptor copy = descriptor_;

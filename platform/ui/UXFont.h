@@ -119,6 +119,9 @@ public:
     // A length scaled as this font's text style scales (its size over the
     // style's default size); unchanged for a font without a style.
     double _scaledValueForValue(double value) const;
+    // `font` at the application's current text size, traits kept, when it has a
+    // text style; `font` itself otherwise.
+    static UXFontRef fontForCurrentContentSizeCategory(const UXFontRef& font);
 
     const UXFontDescriptor& fontDescriptor() const { return descriptor_; }
     double pointSize() const { return descriptor_.pointSize; }

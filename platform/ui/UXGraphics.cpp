@@ -48,6 +48,23 @@ void UXBezierPath::fill() const
 
 void UXGraphicsContext::setFillColor(UXColorRef color) { state_.fill = std::move(color); }
 
+void UXGraphicsContext::setStrokeColor(UXColorRef color) { state_.stroke = std::move(color); }
+
+void UXGraphicsContext::setLineWidth(GRFloat width) { state_.lineWidth = width; }
+
+void UXGraphicsContext::strokeLineSegment(GRPoint from, GRPoint to)
+{
+    UXDrawOperation op;
+    op.kind = UXDrawOperation::Kind::StrokeLine;
+    op.transform = state_.transform;
+    op.from = from;
+    op.to = to;
+    op.lineWidth = state_.lineWidth;
+    op.colorWasChosen = state_.stroke != nullptr;
+    op.color = state_.stroke ? state_.stroke : UXColor::blackColor();
+    operations_.push_back(std::move(op));
+}
+
 void UXGraphicsContext::translateBy(GRFloat dx, GRFloat dy)
 {
     state_.transform.tx += state_.transform.a * dx + state_.transform.c * dy;

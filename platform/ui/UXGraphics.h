@@ -46,7 +46,7 @@ class UXImage;
 using UXImageRef = std::shared_ptr<const UXImage>;
 
 struct UXDrawOperation {
-    enum class Kind { FillPath, DrawText, DrawImage };
+    enum class Kind { FillPath, DrawText, DrawImage, StrokeLine };
     Kind kind = Kind::FillPath;
     // The transform in force, so a record placed by translation keeps its place.
     GRAffineTransform transform;
@@ -62,6 +62,10 @@ struct UXDrawOperation {
     // DrawImage: how it combines with what is drawn (UXBlendMode) and its alpha.
     int64_t blendMode = 0;
     double alpha = 1;
+    // StrokeLine: from `from` to `to`, `lineWidth` wide, in `color` (the stroke colour in force).
+    GRPoint from;
+    GRPoint to;
+    GRFloat lineWidth = 1;
 };
 
 // Blend modes of image drawing (the platform's numbers).
@@ -76,12 +80,16 @@ public:
     double scale() const { return scale_; }
 
     void setFillColor(UXColorRef color);
+    // Black until chosen.
+    void setStrokeColor(UXColorRef color);
+    void setLineWidth(GRFloat width);
     void translateBy(GRFloat dx, GRFloat dy);
     void scaleBy(GRFloat sx, GRFloat sy);
     void saveGState();
     void restoreGState();
 
     void fillPath(const UXBezierPath& path);
+    void strokeLineSegment(GRPoint from, GRPoint to);
     void drawText(UXAttributedStringRef text, GRRect rect);
     void drawImage(UXImageRef image, GRRect rect);
     void drawImageBlendModeAlpha(UXImageRef image, GRRect rect, UXBlendMode blendMode, double alpha);
@@ -92,6 +100,8 @@ private:
     struct State {
         GRAffineTransform transform;
         UXColorRef fill;
+        UXColorRef stroke;
+        GRFloat lineWidth = 1;
     };
     GRSize size_;
     bool opaque_;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/core/KQString.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/ui/UXApplication.h"
 
 std::shared_ptr<UXLabel> UXLabel::initWithFrame(GRRect frame)
 {
@@ -19,6 +21,22 @@ void UXLabel::_initWithFrame(GRRect frame)
     textColor_ = UXColor::blackColor();
     setOpaque(false);
     setUserInteractionEnabled(false);
+}
+
+void UXLabel::setAdjustsFontForContentSizeCategory(bool adjusts)
+{
+    if (adjusts == adjustsFontForContentSizeCategory()) return;
+    auto& center = KQNotificationCenter::defaultCenter();
+    if (!adjusts) {
+        center.removeObserver(contentSizeObserver_);
+        contentSizeObserver_ = nullptr;
+        return;
+    }
+    contentSizeObserver_ = center.addObserver<UXLabel>(
+        std::static_pointer_cast<UXLabel>(shared_from_this()), UXContentSizeCategoryDidChangeNotification, nullptr,
+        nullptr, [](UXLabel& label, const KQNotification&) {
+            label.setFont(UXFont::fontForCurrentContentSizeCategory(label.font()));
+        });
 }
 
 std::optional<std::string> UXLabel::text() const

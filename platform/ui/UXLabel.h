@@ -42,6 +42,10 @@ public:
     void setAdjustsFontSizeToFitWidth(bool adjusts);
     double minimumScaleFactor() const { return minimumScaleFactor_; }
     void setMinimumScaleFactor(double factor);
+    // On: when the application's text size changes, a font with a text style
+    // takes that style's new size.
+    bool adjustsFontForContentSizeCategory() const { return contentSizeObserver_ != nullptr; }
+    void setAdjustsFontForContentSizeCategory(bool adjusts);
 
     // The attributes plain text is drawn with: font, colour, paragraph style.
     UXTextAttributes defaultAttributes() const;
@@ -76,4 +80,5 @@ private:
     int64_t numberOfLines_ = 1;
     bool adjustsFontSize_ = false;
     double minimumScaleFactor_ = 0;
+    std::shared_ptr<class KQNotificationObserver> contentSizeObserver_;
 };

@@ -91,6 +91,8 @@ public:
     UXLayoutAnchor bottomAnchor() const { return anchor(UXLayoutAttribute::Bottom); }
     UXLayoutAnchor widthAnchor() const { return anchor(UXLayoutAttribute::Width); }
     UXLayoutAnchor heightAnchor() const { return anchor(UXLayoutAttribute::Height); }
+    UXLayoutAnchor centerXAnchor() const { return anchor(UXLayoutAttribute::CenterX); }
+    UXLayoutAnchor centerYAnchor() const { return anchor(UXLayoutAttribute::CenterY); }
 
 protected:
     UXLayoutGuide() = default;

@@ -87,6 +87,13 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha)
             }
         }
         break;
+    case UXDrawOperation::Kind::StrokeLine:
+        cairo_move_to(cr, op.from.x, op.from.y);
+        cairo_line_to(cr, op.to.x, op.to.y);
+        cairo_set_line_width(cr, op.lineWidth);
+        setColor(cr, op.color, alpha);
+        cairo_stroke(cr);
+        break;
     case UXDrawOperation::Kind::DrawImage:
         if (op.image) {
             cairo_translate(cr, op.rect.x(), op.rect.y());

@@ -146,6 +146,7 @@ void UXTableView::record(UXTableViewUpdate update) {
                         update.kind != UXTableViewUpdate::Kind::ReloadRows &&
                         update.kind != UXTableViewUpdate::Kind::ReloadSections;
     updates_.push_back(std::move(update));
+    updatesAnimated_.push_back(UXView::areAnimationsEnabled());
     if (counts && updateDepth_ == 0) _checkChanges(updates_.size() - 1);
 }
 
@@ -191,6 +192,30 @@ void UXTableView::setEditingAnimated(bool editing, bool) { editing_ = editing; }
 
 void UXTableView::deselectRowAtIndexPathAnimated(UXIndexPath path, bool) {
     if (selected_ == path) selected_.reset();
+}
+
+double UXTableView::heightForRowAtIndexPath(UXIndexPath path) {
+    if (auto d = delegate())
+        if (auto height = d->tableViewHeightForRowAtIndexPath(*this, path)) return *height;
+    return metrics_.automaticRowHeight ? UXTableViewAutomaticDimension : 0;
+}
+
+double UXTableView::estimatedHeightForRowAtIndexPath(UXIndexPath path) {
+    if (auto d = delegate())
+        if (auto height = d->tableViewEstimatedHeightForRowAtIndexPath(*this, path)) return *height;
+    return metrics_.estimatedRowHeight;
+}
+
+std::optional<UXIndexPath> UXTableView::indexPathForCell(const UXTableViewCell& cell) const {
+    for (const auto& [path, made] : cells_)
+        if (made.get() == &cell) return path;
+    return std::nullopt;
+}
+
+bool UXTableView::_tapAccessoryButton(UXIndexPath path) {
+    if (!exists(path)) return false;
+    if (auto d = delegate()) d->tableViewAccessoryButtonTappedForRowWithIndexPath(*this, path);
+    return true;
 }
 
 bool UXTableView::_selectRow(UXIndexPath path) {

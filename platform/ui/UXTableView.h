@@ -31,6 +31,9 @@ enum class UXTableViewCellEditingStyle : int64_t { None = 0, Delete = 1, Insert 
 enum class UXTableViewCellAccessoryType : int64_t { None = 0, DisclosureIndicator = 1, DetailDisclosureButton = 2, Checkmark = 3 };
 // How a cell shows that it is selected (3: the default highlight).
 enum class UXTableViewCellSelectionStyle : int64_t { None = 0, Blue = 1, Gray = 2, Default = 3 };
+// A row height the row's own layout decides.
+inline constexpr double UXTableViewAutomaticDimension = -1;
+
 enum class UXTableViewRowAnimation : int64_t { Fade = 0, Right = 1, Left = 2, Top = 3, Bottom = 4, None = 5, Middle = 6, Automatic = 100 };
 
 class UXTableViewCell : public UXView {
@@ -50,21 +53,31 @@ public:
     const UXImageRef& image() const { return image_; }
     void setImage(UXImageRef image) { image_ = std::move(image); }
     UXTableViewCellAccessoryType accessoryType() const { return accessoryType_; }
-    void setAccessoryType(UXTableViewCellAccessoryType type) { accessoryType_ = type; }
+    virtual void setAccessoryType(UXTableViewCellAccessoryType type) { accessoryType_ = type; }
+    // The view that draws the accessory type: none while the type is None.
+    std::shared_ptr<UXView> _builtInAccessoryView();
     // A control shown in place of the accessory (a switch, a slider).
     const std::shared_ptr<UXView>& accessoryView() const { return accessoryView_; }
-    void setAccessoryView(std::shared_ptr<UXView> view) { accessoryView_ = std::move(view); }
+    virtual void setAccessoryView(std::shared_ptr<UXView> view) { accessoryView_ = std::move(view); }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
-    // The built-in text label, inside the content view (both made on first use).
+    // The built-in text and detail labels, inside the content view (all made
+    // on first use). A subtitle cell's labels take the body and subheadline
+    // text styles.
     const std::shared_ptr<UXView>& contentView();
     const std::shared_ptr<class UXLabel>& textLabel();
+    const std::shared_ptr<class UXLabel>& detailTextLabel();
+    // After a text-size change: built-in labels whose font has a text style
+    // take that style's current size (traits kept).
+    virtual void _updateForCurrentSizeCategory();
     UXTableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(UXTableViewCellSelectionStyle style) { selectionStyle_ = style; }
     const std::shared_ptr<UXView>& selectedBackgroundView() const { return selectedBackgroundView_; }
     void setSelectedBackgroundView(std::shared_ptr<UXView> view) { selectedBackgroundView_ = std::move(view); }
     // The content view fills the cell.
     void layoutSubviews() override;
+    // Before a cell made for one row is handed out for another.
+    virtual void prepareForReuse() {}
     // The text label's alpha (a dimmed row).
     double textAlpha() const { return textAlpha_; }
     void setTextAlpha(double alpha) { textAlpha_ = alpha; }
@@ -81,9 +94,11 @@ private:
     UXImageRef image_;
     UXTableViewCellAccessoryType accessoryType_ = UXTableViewCellAccessoryType::None;
     std::shared_ptr<UXView> accessoryView_;
+    std::shared_ptr<UXView> builtInAccessoryView_;
     bool enabled_ = true;
     std::shared_ptr<UXView> contentView_;
     std::shared_ptr<class UXLabel> textLabel_;
+    std::shared_ptr<class UXLabel> detailTextLabel_;
     UXTableViewCellSelectionStyle selectionStyle_ = UXTableViewCellSelectionStyle::Default;
     std::shared_ptr<UXView> selectedBackgroundView_;
     double textAlpha_ = 1.0;
@@ -124,6 +139,12 @@ public:
     }
     virtual std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t) { return nullptr; }
     virtual std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView&, int64_t) { return nullptr; }
+    // None: the table's metrics decide.
+    virtual std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) { return std::nullopt; }
+    virtual std::optional<double> tableViewEstimatedHeightForRowAtIndexPath(UXTableView&, UXIndexPath) {
+        return std::nullopt;
+    }
+    virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(UXTableView&, UXIndexPath) {}
     // Just before a cell is shown.
     virtual void tableViewWillDisplayCellForRowAtIndexPath(UXTableView&, UXTableViewCell&, UXIndexPath) {}
     // A finger starts dragging the table's content.
@@ -144,8 +165,20 @@ struct UXTableViewUpdate {
 class UXTableViewHeaderFooterView : public UXView {
     KQ_CLASS(UXTableViewHeaderFooterView, UXView)
 
+public:
+    static std::shared_ptr<UXTableViewHeaderFooterView> initWithReuseIdentifier(std::string reuseIdentifier);
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    // Where the view's own content goes; made on first use, it fills the view.
+    const std::shared_ptr<UXView>& contentView();
+    void layoutSubviews() override;
+
 protected:
     UXTableViewHeaderFooterView() = default;
+    void _initWithReuseIdentifier(std::string reuseIdentifier);
+
+private:
+    std::string reuseIdentifier_;
+    std::shared_ptr<UXView> contentView_;
 };
 
 class UXTableView : public UXScrollView {
@@ -189,6 +222,12 @@ public:
         bool showsContentOnTapAndHold = false;
     };
     Metrics& metrics() { return metrics_; }
+    // The delegate's height, else automatic or none by the metrics.
+    double heightForRowAtIndexPath(UXIndexPath path);
+    // The delegate's estimate, else the metrics'.
+    double estimatedHeightForRowAtIndexPath(UXIndexPath path);
+    // The row of a cell the table made and still shows.
+    std::optional<UXIndexPath> indexPathForCell(const UXTableViewCell& cell) const;
     // The rows on screen: every row until a scroll says otherwise (no geometry here).
     std::vector<UXIndexPath> indexPathsForVisibleRows() const;
     // A finger is on the content, and it drags it.
@@ -218,10 +257,13 @@ public:
     void insertSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation animation);
     void deleteSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation animation);
     void reloadSectionsWithRowAnimation(const std::vector<int64_t>& sections, UXTableViewRowAnimation animation);
-    // Every update since the last clear, in order.
+    // Every update since the last clear, in order, and whether view
+    // animations were on when each was made.
     const std::vector<UXTableViewUpdate>& updates() const { return updates_; }
+    const std::vector<bool>& updatesAnimationsEnabled() const { return updatesAnimated_; }
     void clearUpdates() {
         updates_.clear();
+        updatesAnimated_.clear();
         batchStart_ = 0;
     }
 
@@ -245,6 +287,7 @@ public:
     bool _selectRow(UXIndexPath path);
     bool _commitEditingStyle(UXTableViewCellEditingStyle style, UXIndexPath path);
     bool _moveRow(UXIndexPath from, UXIndexPath proposed);
+    bool _tapAccessoryButton(UXIndexPath path);
 
 protected:
     UXTableView() = default;
@@ -261,6 +304,7 @@ private:
     std::map<UXIndexPath, std::shared_ptr<UXTableViewCell>> cells_;
     std::map<int64_t, std::shared_ptr<UXView>> footers_;
     std::vector<UXTableViewUpdate> updates_;
+    std::vector<bool> updatesAnimated_;
     int updateDepth_ = 0;
     size_t batchStart_ = 0;
     std::optional<std::vector<int64_t>> knownCounts_;

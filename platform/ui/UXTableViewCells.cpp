@@ -1,5 +1,6 @@
 // Cell parts, reuse registration, visible rows, scrolling and dragging of tables.
 
+#include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXTableView.h"
 
@@ -17,9 +18,56 @@ const std::shared_ptr<UXLabel>& UXTableViewCell::textLabel()
 {
     if (!textLabel_) {
         textLabel_ = UXLabel::initWithFrame(contentView()->bounds());
+        if (style_ == UXTableViewCellStyle::Subtitle)
+            textLabel_->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleBody));
         contentView_->addSubview(textLabel_);
     }
     return textLabel_;
+}
+
+const std::shared_ptr<UXLabel>& UXTableViewCell::detailTextLabel()
+{
+    if (!detailTextLabel_) {
+        detailTextLabel_ = UXLabel::initWithFrame({});
+        if (style_ == UXTableViewCellStyle::Subtitle)
+            detailTextLabel_->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleSubheadline));
+        contentView()->addSubview(detailTextLabel_);
+    }
+    return detailTextLabel_;
+}
+
+void UXTableViewCell::_updateForCurrentSizeCategory()
+{
+    for (const auto* label : {&textLabel_, &detailTextLabel_})
+        if (*label) (*label)->setFont(UXFont::fontForCurrentContentSizeCategory((*label)->font()));
+}
+
+std::shared_ptr<UXTableViewHeaderFooterView> UXTableViewHeaderFooterView::initWithReuseIdentifier(
+    std::string reuseIdentifier)
+{
+    auto view = std::shared_ptr<UXTableViewHeaderFooterView>(new UXTableViewHeaderFooterView());
+    view->_initWithReuseIdentifier(std::move(reuseIdentifier));
+    return view;
+}
+
+void UXTableViewHeaderFooterView::_initWithReuseIdentifier(std::string reuseIdentifier)
+{
+    _initWithFrame({});
+    reuseIdentifier_ = std::move(reuseIdentifier);
+}
+
+const std::shared_ptr<UXView>& UXTableViewHeaderFooterView::contentView()
+{
+    if (!contentView_) {
+        contentView_ = UXView::initWithFrame(bounds());
+        insertSubviewAtIndex(contentView_, 0);
+    }
+    return contentView_;
+}
+
+void UXTableViewHeaderFooterView::layoutSubviews()
+{
+    if (contentView_) contentView_->setFrame(bounds());
 }
 
 void UXTableViewCell::layoutSubviews()
@@ -57,4 +105,13 @@ void UXTableView::_setDragging(bool dragging)
     tracking_ = dragging_ = dragging;
     if (dragging)
         if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+}
+
+std::shared_ptr<UXView> UXTableViewCell::_builtInAccessoryView() {
+    if (accessoryType_ == UXTableViewCellAccessoryType::None) return nullptr;
+    if (!builtInAccessoryView_) {
+        builtInAccessoryView_ = UXView::initWithFrame({});
+        addSubview(builtInAccessoryView_);
+    }
+    return builtInAccessoryView_;
 }

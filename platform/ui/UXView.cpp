@@ -36,6 +36,7 @@ struct AnimationHub {
     std::vector<std::shared_ptr<RunningAnimation>> running;
     std::vector<std::shared_ptr<RunningAnimation>> open;  // blocks being run, innermost last
     int disabledDepth = 0;
+    bool switchedOff = false;
 };
 
 std::shared_ptr<AnimationHub> hub()
@@ -269,6 +270,7 @@ void UXView::removeFromSuperview()
     auto parent = superview();
     if (!parent) return;
     auto keep = std::static_pointer_cast<UXView>(shared_from_this());
+    parent->willRemoveSubview(keep);
     auto fromWindow = window();
     std::erase(parent->subviews_, keep);
     superview_.reset();
@@ -484,7 +486,13 @@ void UXView::performWithoutAnimation(const std::function<void()>& changes)
     changes();
 }
 
-bool UXView::areAnimationsEnabled() { return kq::detail::hub()->disabledDepth == 0; }
+bool UXView::areAnimationsEnabled()
+{
+    auto h = kq::detail::hub();
+    return h->disabledDepth == 0 && !h->switchedOff;
+}
+
+void UXView::setAnimationsEnabled(bool enabled) { kq::detail::hub()->switchedOff = !enabled; }
 
 void UXView::removeAllAnimations() { kq::detail::interrupt(*kq::detail::hub(), this, nullptr); }
 

@@ -141,6 +141,17 @@ public:
     UXLayoutAnchor lastBaselineAnchor() { return anchor(UXLayoutAttribute::LastBaseline); }
     // The margins guide (8 points in from the bounds); constraints to it stay data.
     const std::shared_ptr<UXLayoutGuide>& layoutMarginsGuide();
+    // The margins as data (top, leading, bottom, trailing); the guide keeps its 8 points.
+    struct DirectionalEdgeInsets {
+        GRFloat top = 8, leading = 8, bottom = 8, trailing = 8;
+        friend bool operator==(const DirectionalEdgeInsets&, const DirectionalEdgeInsets&) = default;
+    };
+    const DirectionalEdgeInsets& directionalLayoutMargins() const { return directionalLayoutMargins_; }
+    void setDirectionalLayoutMargins(DirectionalEdgeInsets margins) { directionalLayoutMargins_ = margins; }
+    bool insetsLayoutMarginsFromSafeArea() const { return insetsLayoutMarginsFromSafeArea_; }
+    void setInsetsLayoutMarginsFromSafeArea(bool insets) { insetsLayoutMarginsFromSafeArea_ = insets; }
+    bool preservesSuperviewLayoutMargins() const { return preservesSuperviewLayoutMargins_; }
+    void setPreservesSuperviewLayoutMargins(bool preserves) { preservesSuperviewLayoutMargins_ = preserves; }
     // Guides the view owns, for constraints between its subviews (data only).
     void addLayoutGuide(const std::shared_ptr<UXLayoutGuide>& guide);
     const std::vector<std::shared_ptr<UXLayoutGuide>>& layoutGuides() const { return layoutGuides_; }
@@ -199,6 +210,8 @@ public:
     virtual void willMoveToWindow(const std::shared_ptr<UXWindow>& window) { (void)window; }
     virtual void didMoveToWindow() {}
     virtual void didMoveToSuperview() {}
+    // Sent to the superview just before `subview` leaves it, however it leaves.
+    virtual void willRemoveSubview(const std::shared_ptr<UXView>& subview) { (void)subview; }
 
     // Coordinates between views of one tree (transforms other than translation ignored).
     GRPoint convertPointToView(GRPoint point, const UXView* view) const;
@@ -243,6 +256,8 @@ public:
         Animations animations, Completion completion = {});
     static void performWithoutAnimation(const std::function<void()>& changes);
     static bool areAnimationsEnabled();
+    // The global switch: off, every animation applies at once (as inside performWithoutAnimation).
+    static void setAnimationsEnabled(bool enabled);
     // Interrupts every running animation of this view (not of its subviews).
     void removeAllAnimations();
     bool hasRunningAnimations() const;
@@ -273,6 +288,9 @@ private:
     UXViewAutoresizing autoresizingMask_ = UXViewAutoresizing::None;
     int64_t interfaceStyleIntent_ = 0;
     double cornerRadius_ = 0;
+    DirectionalEdgeInsets directionalLayoutMargins_;
+    bool insetsLayoutMarginsFromSafeArea_ = true;
+    bool preservesSuperviewLayoutMargins_ = false;
     bool continuousCorners_ = false;
     std::shared_ptr<UXLayoutGuide> safeAreaGuide_;
     std::shared_ptr<UXLayoutGuide> marginsGuide_;

@@ -174,6 +174,16 @@ std::vector<XJDisplayTypeRef> XJDisplayTypeController::displayTypesForCategoryId
     return out;
 }
 
+void XJDisplayTypeController::setWheelchairUseCharacteristicCache(std::shared_ptr<XJWheelchairUseCharacteristicCache> cache) {
+    std::lock_guard lock(mutex_);
+    wheelchairUseCharacteristicCache_ = std::move(cache);
+}
+
+std::shared_ptr<XJWheelchairUseCharacteristicCache> XJDisplayTypeController::wheelchairUseCharacteristicCache() const {
+    std::lock_guard lock(mutex_);
+    return wheelchairUseCharacteristicCache_;
+}
+
 std::shared_ptr<XJDisplayCategoryController> XJDisplayCategoryController::sharedInstance() {
     return KQShared<XJDisplayCategoryController>::get(
         [] { return std::shared_ptr<XJDisplayCategoryController>(new XJDisplayCategoryController()); });

@@ -5,6 +5,7 @@
 // another text). Shared, immutable, any thread.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
+#include "platform/stores/health/XJWheelchairUseCharacteristicCache.h"
 
 // Posted (default centre) when the texts display types show change: on a change of the current locale.
 inline constexpr const char XJDisplayTypeControllerDisplayTypeStringValuesChangedNotification[] =
@@ -34,8 +36,16 @@ public:
     const std::vector<XJDisplayTypeRef>& allDisplayTypes() const;
     std::vector<XJDisplayTypeRef> displayTypesForCategoryIdentifier(int64_t categoryIdentifier) const;
 
+    // The cache every user of the shared registry reads the wheelchair variants from.
+    void setWheelchairUseCharacteristicCache(std::shared_ptr<XJWheelchairUseCharacteristicCache> cache);
+    std::shared_ptr<XJWheelchairUseCharacteristicCache> wheelchairUseCharacteristicCache() const;
+
 protected:
     XJDisplayTypeController() = default;
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<XJWheelchairUseCharacteristicCache> wheelchairUseCharacteristicCache_;
 };
 
 class XJDisplayCategoryController : public KQObject {

@@ -24,6 +24,10 @@ class XJDisplayTypeController;
 class XJUnitPreferenceController;
 
 inline constexpr double XJTableViewDefaultRowHeight = 44.0;
+// The corner radius of the kit's rounded cards and panels.
+inline constexpr double XJUIViewDefaultCornerRadius = 10.0;
+// The leading and trailing inset of the kit's cell contents.
+inline constexpr double XJCellXPadding = 16.0;
 // One device pixel, in points, on the main screen.
 double XJUIOnePixel();
 

@@ -1,5 +1,5 @@
 // Buttons, search bars, table cell parts, tall-script outsets, text canvases
-// and the bitmap store they are kept in.
+// and the bitmap store they are kept in; links of text views.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXTextCanvas.h"
+#include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXTextView.h"
 
 namespace {
 
@@ -181,4 +183,46 @@ TEST_F(UXSearchAndCanvasTest, TheBitmapStoreKeepsImagesAndItsVersionAcrossOpenin
     EXPECT_EQ(again->options(), 0x10000000u);
     // Only the store's own folder holds its file.
     EXPECT_EQ(again->filePath(), KQRoot::resolve("/var/owner/Library/Caches/Test/Labels/images.sqlite"));
+}
+
+namespace {
+
+struct LinkVeto : UXTextViewDelegate {
+    bool allow = true;
+    std::vector<int64_t> asked;  // interaction kinds
+    bool textViewShouldInteractWithURLInRangeInteraction(UXTextView&, const KQURL&, UXRange,
+                                                         UXTextItemInteraction interaction) override
+    {
+        asked.push_back(static_cast<int64_t>(interaction));
+        return allow;
+    }
+};
+
+}  // namespace
+
+TEST_F(UXSearchAndCanvasTest, ATextViewHandlesALinkItselfOnlyWhenTheDelegateAgreesAndOnlyATapOpensIt)
+{
+    auto text = UXMutableAttributedString::initWithString("see docs", UXTextAttributes::withFont(UXFont::systemFontOfSize(12)));
+    UXTextAttributes link;
+    link.link = "https://example.org/docs";
+    text->addAttributesRange(link, {4, 4});
+    auto view = UXTextView::initWithFrame({});
+    view->setAttributedText(text->immutableCopy());
+    auto veto = std::make_shared<LinkVeto>();
+    view->setDelegate(veto);
+
+    EXPECT_FALSE(view->_interactWithLinkAtIndex(1, UXTextItemInteraction::InvokeDefaultAction)) << "no link there";
+    EXPECT_TRUE(veto->asked.empty());
+    EXPECT_TRUE(view->_interactWithLinkAtIndex(5, UXTextItemInteraction::PresentActions));
+    EXPECT_TRUE(UXApplicationTesting::openedURLs().empty()) << "a menu opens nothing";
+    veto->allow = false;
+    EXPECT_FALSE(view->_interactWithLinkAtIndex(5, UXTextItemInteraction::InvokeDefaultAction));
+    EXPECT_TRUE(UXApplicationTesting::openedURLs().empty()) << "vetoed";
+    veto->allow = true;
+    EXPECT_TRUE(view->_interactWithLinkAtIndex(7, UXTextItemInteraction::InvokeDefaultAction));
+    EXPECT_EQ(UXApplicationTesting::openedURLs(), (std::vector<std::string>{"https://example.org/docs"}));
+    EXPECT_EQ(veto->asked, (std::vector<int64_t>{1, 0, 0}));
+    view->setUserInteractionEnabled(false);
+    EXPECT_FALSE(view->_interactWithLinkAtIndex(5, UXTextItemInteraction::InvokeDefaultAction));
+    EXPECT_EQ(veto->asked.size(), 3u) << "a view that takes no touches asks nobody";
 }

@@ -1,0 +1,147 @@
+// The shared functions: tab placement, predicates, time-scope and account
+// texts, app icons loaded once, the one fallback glyph, demo mode.
+
+#include <gtest/gtest.h>
+
+#include "health/Utilities/QVUtilities.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/stores/health/XJBehavior.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+// A 2 × 2 white PNG.
+constexpr const char kIconPNG[] = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAADklEQVR4nGP4DwUMMAYAj4IP8TylVlEAAAAASUVORK5CYII=";
+
+class QVUtilitiesTest : public KQTestEnvironment {
+protected:
+    void installApps(const std::string& entries) {
+        writeFile("/etc/installed-applications.plist",
+                  "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>" + entries + "</array></plist>");
+    }
+    static std::string app(const std::string& identifier, bool withIcon) {
+        std::string entry = "<dict><key>BundleIdentifier</key><string>" + identifier + "</string>";
+        if (withIcon) entry += std::string("<key>CachedIcons</key><dict><key>0</key><data>") + kIconPNG + "</data></dict>";
+        return entry + "</dict>";
+    }
+};
+
+TEST_F(QVUtilitiesTest, TabsPlaceTodayFirstAndAnyOtherValueLikeRivoraData) {
+    const std::pair<QVTabIdentifier, QVTabPosition> cases[] = {{0, 1}, {1, 3}, {2, 0}, {3, 2}, {4, 1}, {1000, 1}};
+    for (auto [tab, position] : cases) EXPECT_EQ(QVIndexForTab(tab), position) << tab;
+}
+
+TEST_F(QVUtilitiesTest, PredicatesAreJoinedOnlyWhenBothArePresent) {
+    auto a = KQPredicate::comparison("value", KQPredicate::Operator::Greater, KQValue(int64_t{1}));
+    auto b = KQPredicate::comparison("value", KQPredicate::Operator::Less, KQValue(int64_t{5}));
+    EXPECT_FALSE(QVPredicateMatchingPredicates(std::nullopt, std::nullopt));
+    EXPECT_EQ(QVPredicateMatchingPredicates(a, std::nullopt), a);
+    EXPECT_EQ(QVPredicateMatchingPredicates(std::nullopt, b), b);
+    auto both = QVPredicateMatchingPredicates(a, b);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(*both, KQPredicate::andPredicateWithSubpredicates({a, b}));
+    auto accessor = [](int64_t v) { return [v](const std::string&) { return KQValue(v); }; };
+    EXPECT_TRUE(both->evaluateWithAccessor(accessor(3)));
+    EXPECT_FALSE(both->evaluateWithAccessor(accessor(7)));
+}
+
+TEST_F(QVUtilitiesTest, TimeScopeNamesExistOnlyFromYearToHour) {
+    // No table is installed: a lookup answers its key.
+    EXPECT_EQ(QVStringForXJTimeScope(0, false), "YEAR");
+    EXPECT_EQ(QVStringForXJTimeScope(2, true), "SHORT_WEEK");
+    EXPECT_EQ(QVStringForXJTimeScope(4, false), "HOUR");
+    for (XJTimeScope scope : {XJTimeScope{-1}, XJTimeScope{5}})
+        for (bool shortName : {false, true}) EXPECT_FALSE(QVStringForXJTimeScope(scope, shortName)) << scope;
+}
+
+TEST_F(QVUtilitiesTest, AccountStatusTexts) {
+    struct Case {
+        int64_t state, gateway;
+        bool relogin;
+        std::optional<std::string> key;
+    };
+    const Case cases[] = {
+        {0, 0, false, "HEALTH_RECORDS_ACCOUNT_STATE_PENDING"},
+        {1, 1, false, "HEALTH_RECORDS_ACCOUNT_GATEWAY_ACTIVE"},
+        {1, 2, false, "HEALTH_RECORDS_ACCOUNT_GATEWAY_DISABLED"},
+        {1, 3, false, "HEALTH_RECORDS_ACCOUNT_GATEWAY_REMOVED"},
+        {1, 0, false, std::nullopt},
+        {1, 4, true, std::nullopt},
+        {2, 1, false, "HEALTH_RECORDS_ACCOUNT_STATE_INACTIVE"},
+        {3, 1, true, "HEALTH_RECORDS_ACCOUNT_STATE_NEEDS_RELOGIN"},
+        {3, 1, false, "HEALTH_RECORDS_ACCOUNT_STATE_ERROR"},
+        {4, 1, false, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QVDisplayableStatusForAccountState(c.state, c.gateway, c.relogin), c.key) << c.state << "/" << c.gateway;
+}
+
+TEST_F(QVUtilitiesTest, AnAppsIconIsLoadedOnceAndAMissingOneIsNotCached) {
+    installApps(app("com.example.runner", true) + app("com.example.plain", false));
+    auto runner = XJSource::initWithNameBundleIdentifierIsApplication("Runner", "com.example.runner", true);
+    auto plain = XJSource::initWithNameBundleIdentifierIsApplication("Plain", "com.example.plain", true);
+    auto icon = QVIconForSource(runner);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size().width * icon->scale(), 2);
+    EXPECT_FALSE(QVIconForSource(plain));
+    EXPECT_FALSE(QVIconForSource(nullptr));
+
+    installApps(app("com.example.plain", true));
+    EXPECT_EQ(QVIconForSource(runner), icon) << "kept, not asked again";
+    EXPECT_TRUE(QVIconForSource(plain)) << "a missing icon is asked for again";
+    EXPECT_TRUE(QVSourceIsInstalled(*plain));
+    EXPECT_FALSE(QVSourceIsInstalled(*runner));
+}
+
+TEST_F(QVUtilitiesTest, MissingGlyphsGiveTheOneFallbackImage) {
+    auto watch = XJSource::initWithNameBundleIdentifierIsApplication("Watch", "com.orvane.health.watch", false);
+    watch->_setOrvaneWatch(true);
+    auto gym = XJSource::initWithNameBundleIdentifierIsApplication("Gym", "com.example.gym", false);
+    gym->_setConnectedGymSource(true);
+    auto fallback = QVIconForSource(watch);
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback->size().width, 29);
+    EXPECT_EQ(fallback->size().height, 29);
+    EXPECT_TRUE(fallback->isOpaque());
+    EXPECT_EQ(QVIconForSource(watch), fallback);
+    EXPECT_EQ(QVIconForSource(gym), fallback);
+    EXPECT_TRUE(log().contains("Icons of connected gym sources come from their device"));
+    XJDevice::Properties bike;
+    bike.name = "Bike";
+    bike.localIdentifier = XJDeviceConnectedGymIdentifier;
+    auto device = XJDevice::initWithProperties(bike);
+    EXPECT_EQ(QVIconForDevice(*device), fallback);
+}
+
+TEST_F(QVUtilitiesTest, TheFallbackImageIsACrossOnInternalInstallsElseADisc) {
+    auto kinds = [](const UXImageRef& image) {
+        std::vector<UXDrawOperation::Kind> out;
+        for (const auto& op : image->operations()) out.push_back(op.kind);
+        return out;
+    };
+    using K = UXDrawOperation::Kind;
+    auto plain = QVFallbackImage({40, 40});
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(kinds(plain), (std::vector<K>{K::FillPath, K::FillPath}));
+    EXPECT_EQ(plain->operations()[1].path->bounds(), (GRRect{10, 10, 20, 20})) << "radius a quarter of the width";
+    EXPECT_EQ(plain->operations()[1].path->cornerRadius(), 10);
+
+    XJHealthStoreTesting::setInstallBehavior(true, false, false, false);
+    auto internal = QVFallbackImage({40, 40});
+    ASSERT_EQ(kinds(internal), (std::vector<K>{K::FillPath, K::StrokeLine, K::StrokeLine}));
+    EXPECT_EQ(internal->operations()[1].to.x, 40);
+    EXPECT_EQ(internal->operations()[2].from.y, 40);
+}
+
+TEST_F(QVUtilitiesTest, DemoModeIsTheAppsDefaultOrTheStoresDemoMode) {
+    EXPECT_FALSE(QVIsRunningDemoMode());
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(true), QVUseDemoDataUserDefault);
+    EXPECT_TRUE(QVIsRunningDemoMode()) << "outside store demo mode";
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(false), QVUseDemoDataUserDefault);
+    XJHealthStoreTesting::setInstallBehavior(false, false, true, false);
+    EXPECT_TRUE(QVIsRunningDemoMode());
+    EXPECT_EQ(QVGetDemoDataResourceName(), "demodata");
+}
+
+}  // namespace

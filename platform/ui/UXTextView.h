@@ -1,0 +1,83 @@
+#pragma once
+
+// A text view, headless: styled text kept as data, with the flags that say
+// how a person may use it. Runs carrying a link attribute are links; a
+// person acting on one (the test face's _interactWithLinkAtIndex) asks the
+// delegate first, and only when it agrees does the view handle the link
+// itself: the default action hands the address to the application
+// (UXApplication::openURLOptionsCompletionHandler); other kinds show the
+// toolkit's link menu, which opens nothing. Main thread.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/KQURL.h"
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXScrollView.h"
+
+// How a person acts on a link: a tap (0), a long press that shows its menu (1), a preview (2).
+enum class UXTextItemInteraction : int64_t { InvokeDefaultAction = 0, PresentActions = 1, Preview = 2 };
+
+// What plain text the view turns into links; data only.
+enum class UXDataDetectorTypes : uint64_t { None = 0, PhoneNumber = 1 << 0, Link = 1 << 1, Address = 1 << 2 };
+
+class UXTextView;
+
+class UXTextViewDelegate {
+public:
+    virtual ~UXTextViewDelegate() = default;
+    // False keeps the text view from handling the link itself.
+    virtual bool textViewShouldInteractWithURLInRangeInteraction(UXTextView&, const KQURL&, UXRange,
+                                                                 UXTextItemInteraction) {
+        return true;
+    }
+};
+
+class UXTextView : public UXScrollView {
+    KQ_CLASS(UXTextView, UXScrollView)
+
+public:
+    static std::shared_ptr<UXTextView> initWithFrame(GRRect frame);
+
+    UXAttributedStringRef attributedText() const { return attributedText_; }
+    void setAttributedText(UXAttributedStringRef text) { attributedText_ = std::move(text); }
+    bool isEditable() const { return editable_; }
+    void setEditable(bool editable) { editable_ = editable; }
+    bool isSelectable() const { return selectable_; }
+    void setSelectable(bool selectable) { selectable_ = selectable; }
+    // Selecting text by dragging over it (the selection interaction), apart from links.
+    bool isTextSelectionInteractionEnabled() const { return textSelectionInteraction_; }
+    void setTextSelectionInteractionEnabled(bool enabled) { textSelectionInteraction_ = enabled; }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+    UXDataDetectorTypes dataDetectorTypes() const { return dataDetectorTypes_; }
+    void setDataDetectorTypes(UXDataDetectorTypes types) { dataDetectorTypes_ = types; }
+    bool adjustsFontForContentSizeCategory() const { return adjustsFont_; }
+    void setAdjustsFontForContentSizeCategory(bool adjusts) { adjustsFont_ = adjusts; }
+
+    std::shared_ptr<UXTextViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UXTextViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // The link run at a UTF-16 index, with its whole range; none where there is
+    // no link or its address is not a URL.
+    std::optional<std::pair<KQURL, UXRange>> linkAtIndex(size_t index) const;
+    // A person acts on the character at `index`. False when there is no link
+    // there or the view takes no touches; else whether the view handled the
+    // link itself (the delegate agreed).
+    bool _interactWithLinkAtIndex(size_t index, UXTextItemInteraction interaction);
+
+protected:
+    UXTextView() = default;
+
+private:
+    UXAttributedStringRef attributedText_;
+    bool editable_ = true;
+    bool selectable_ = true;
+    bool textSelectionInteraction_ = true;
+    bool scrollEnabled_ = true;
+    UXDataDetectorTypes dataDetectorTypes_ = UXDataDetectorTypes::None;
+    bool adjustsFont_ = false;
+    std::weak_ptr<UXTextViewDelegate> delegate_;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+// Visual effects, headless: an effect view keeps its effect as data (no blur
+// is drawn) and holds a content view that fills it, where content over the
+// effect goes. Main thread.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/core/KQObject.h"
+#include "platform/ui/UXView.h"
+
+class UXVisualEffect : public KQObject {
+    KQ_CLASS(UXVisualEffect, KQObject)
+
+protected:
+    UXVisualEffect() = default;
+};
+
+enum class UXBlurEffectStyle : int64_t { ExtraLight = 0, Light = 1, Dark = 2 };
+
+class UXBlurEffect : public UXVisualEffect {
+    KQ_CLASS(UXBlurEffect, UXVisualEffect)
+
+public:
+    static std::shared_ptr<UXBlurEffect> effectWithStyle(UXBlurEffectStyle style);
+    UXBlurEffectStyle style() const { return style_; }
+
+protected:
+    UXBlurEffect() = default;
+
+private:
+    UXBlurEffectStyle style_ = UXBlurEffectStyle::ExtraLight;
+};
+
+class UXVisualEffectView : public UXView {
+    KQ_CLASS(UXVisualEffectView, UXView)
+
+public:
+    static std::shared_ptr<UXVisualEffectView> initWithEffect(std::shared_ptr<UXVisualEffect> effect);
+
+    const std::shared_ptr<UXVisualEffect>& effect() const { return effect_; }
+    void setEffect(std::shared_ptr<UXVisualEffect> effect) { effect_ = std::move(effect); }
+    const std::shared_ptr<UXView>& contentView() const { return contentView_; }
+    // The content view fills the bounds.
+    void layoutSubviews() override;
+
+protected:
+    UXVisualEffectView() = default;
+    void _initWithEffect(std::shared_ptr<UXVisualEffect> effect);
+
+private:
+    std::shared_ptr<UXVisualEffect> effect_;
+    std::shared_ptr<UXView> contentView_;
+};
