@@ -1,0 +1,179 @@
+// The health-records store's record half: codings resolved over the seeded
+// code table, raw source texts, clinical dates and the record sample types.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/stores/health/XJAuthorization.h"
+#include "platform/stores/health/XJHealthRecordsStoreTesting.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+namespace T = XJHealthRecordsStoreTesting;
+
+class XJHealthRecordsStoreTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        records = XJHealthRecordsStore::initWithHealthStore(XJHealthStore::init());
+        T::seedConcept("lab", "1", "Glucose");
+        T::seedConcept("clinical", "1", "Sugar");
+        T::seedConcept("drug", "7", "Aspirin");
+    }
+    std::shared_ptr<XJHealthRecordsStore> records;
+};
+
+TEST_F(XJHealthRecordsStoreTest, TheConceptOfCodingsPrefersTheGivenSystemsThenTheFirstResolvableCoding) {
+    struct Case {
+        const char* name;
+        std::vector<XJMedicalCodingRef> codings;
+        std::vector<std::string> preferred;
+        const char* expected;  // nullptr: no concept
+    };
+    const Case cases[] = {
+        {"preferred system wins over order", {T::coding("clinical", "1"), T::coding("lab", "1")}, {"lab"}, "Glucose"},
+        {"no preferred: first resolvable", {T::coding("x", "9"), T::coding("clinical", "1"), T::coding("lab", "1")}, {}, "Sugar"},
+        {"preferred system unresolvable: falls back", {T::coding("lab", "2"), T::coding("drug", "7")}, {"lab"}, "Aspirin"},
+        {"nothing resolves", {T::coding("x", "9")}, {"lab"}, nullptr},
+        {"no codings", {}, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        bool onQueue = false;
+        XJMedicalConceptRef resolved;
+        KQErrorRef error;
+        records->conceptForCodingsPreferredSystemsCompletion(XJMedicalCodingCollection::collectionWithCodings(c.codings),
+                                                             c.preferred, [&](XJMedicalConceptRef found, KQErrorRef e) {
+                                                                 ++calls;
+                                                                 onQueue = KQQueue::current() == records->queue();
+                                                                 resolved = found;
+                                                                 error = e;
+                                                             });
+        EXPECT_EQ(calls, 0) << "answers later, not inside the call";
+        runUntilIdle();
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(onQueue);
+        EXPECT_EQ(error, nullptr);
+        if (c.expected) {
+            ASSERT_NE(resolved, nullptr);
+            EXPECT_EQ(resolved->displayString(), c.expected);
+        } else {
+            EXPECT_EQ(resolved, nullptr);
+        }
+    }
+}
+
+TEST_F(XJHealthRecordsStoreTest, CodingTasksAreKeyedByIdentityAndUnresolvableTasksAreAbsent) {
+    auto glucose = T::task({T::coding("lab", "1")});
+    auto sameCodings = T::task({T::coding("lab", "1")});
+    auto preferring = T::task({T::coding("lab", "1"), T::coding("clinical", "1")}, {"clinical"});
+    auto unknown = T::task({T::coding("x", "9")});
+    int calls = 0;
+    XJHealthRecordsStore::CodingTaskResults results;
+    records->performCodingTasksCompletion({glucose, sameCodings, preferring, unknown},
+                                          [&](XJHealthRecordsStore::CodingTaskResults r, KQErrorRef error) {
+                                              ++calls;
+                                              EXPECT_EQ(error, nullptr);
+                                              EXPECT_EQ(KQQueue::current(), records->queue());
+                                              results = std::move(r);
+                                          });
+    runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results.at(glucose)->medicalConcept()->displayString(), "Glucose");
+    EXPECT_EQ(results.at(sameCodings)->medicalConcept()->displayString(), "Glucose");
+    EXPECT_EQ(results.at(preferring)->medicalConcept()->displayString(), "Sugar");
+    EXPECT_EQ(results.count(unknown), 0u);
+}
+
+TEST_F(XJHealthRecordsStoreTest, AFailedCodingTaskRequestAnswersOnceWithTheErrorAndNoResults) {
+    T::failNextCodingTasks(KQError::make("com.kq.test", 5));
+    int calls = 0;
+    records->performCodingTasksCompletion({T::task({T::coding("lab", "1")})},
+                                          [&](XJHealthRecordsStore::CodingTaskResults r, KQErrorRef error) {
+                                              ++calls;
+                                              EXPECT_TRUE(r.empty());
+                                              ASSERT_NE(error, nullptr);
+                                              EXPECT_EQ(error->code(), 5);
+                                          });
+    runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    // Only the next request fails.
+    XJHealthRecordsStore::CodingTaskResults later;
+    records->performCodingTasksCompletion({T::task({T::coding("lab", "1")})},
+                                          [&](XJHealthRecordsStore::CodingTaskResults r, KQErrorRef) { later = r; });
+    runUntilIdle();
+    EXPECT_EQ(later.size(), 1u);
+}
+
+TEST_F(XJHealthRecordsStoreTest, TheRawSourceTextIsSeededPerRecordAndItsAbsenceIsAnError) {
+    XJMedicalRecord::RecordFields fields;
+    fields.modifiedDate = KQDate::dateWithTimeIntervalSince1970(1000);
+    auto seeded = XJUnknownRecord::make(fields, {});
+    auto other = XJUnknownRecord::make(fields, {});
+    T::seedRawSourceString(seeded->UUID(), "{\"resourceType\":\"Basic\"}");
+    std::optional<std::string> text, none;
+    KQErrorRef error;
+    int calls = 0;
+    records->fetchRawSourceStringForHealthRecordCompletion(seeded, [&](std::optional<std::string> t, KQErrorRef) { ++calls; text = t; });
+    records->fetchRawSourceStringForHealthRecordCompletion(other, [&](std::optional<std::string> t, KQErrorRef e) { ++calls; none = t; error = e; });
+    runUntilIdle();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(text, "{\"resourceType\":\"Basic\"}");
+    EXPECT_FALSE(none);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->domain(), XJHealthRecordsErrorDomain);
+    EXPECT_EQ(error->code(), XJHealthRecordsErrorNotFound);
+}
+
+TEST_F(XJHealthRecordsStoreTest, MedicalDatesShowTheirOwnFormInUTCWithFormZeroAsDays) {
+    // 23:30 UTC: a zone east of UTC would show the next day.
+    const KQDate lateEvening = KQDate::dateWithTimeIntervalSince1970(1700000000 - 1700000000 % 86400 + 84600);
+    struct Case {
+        int64_t form;
+        const char* text;
+    };
+    const Case cases[] = {{0, "2023-11-14"}, {1, "2023-11-14"}, {2, "2023-11"}, {3, "2023"}, {4, "2023-11-14 23:30"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        EXPECT_EQ(XJMedicalDate::medicalDateWithDateForUTCForm(lateEvening, c.form)->displayString(), c.text);
+    }
+}
+
+TEST_F(XJHealthRecordsStoreTest, RecordsSortByTheirClinicalDateOrTheModifiedDateWhenDateLess) {
+    XJMedicalRecord::RecordFields dated;
+    dated.modifiedDate = KQDate::dateWithTimeIntervalSince1970(5);
+    dated.sortDate = {"onsetDate", T::day(2020, 3, 1)};
+    auto condition = XJConditionRecord::make(dated, {});
+    EXPECT_EQ(condition->valueForKey(XJMedicalRecordSortDateKeyPath).dateValue(), T::day(2020, 3, 1)->dateForUTC());
+    EXPECT_EQ(condition->startDate(), T::day(2020, 3, 1)->dateForUTC());
+    EXPECT_EQ(condition->sampleType(), XJClinicalType::conditionRecordType());
+
+    XJMedicalRecord::RecordFields dateLess;
+    dateLess.modifiedDate = KQDate::dateWithTimeIntervalSince1970(5);
+    auto unknown = XJUnknownRecord::make(dateLess, {});
+    EXPECT_EQ(unknown->sortDate().keyPath, XJMedicalRecordModifiedDateKeyPath);
+    EXPECT_EQ(unknown->valueForKey(XJMedicalRecordSortDateKeyPath).dateValue(), dateLess.modifiedDate);
+}
+
+TEST_F(XJHealthRecordsStoreTest, TheClinicalTypesAreTenDistinctSampleTypesFoundByIdentifier) {
+    const auto types = XJClinicalType::allTypes();
+    ASSERT_EQ(types.size(), 10u);
+    std::set<std::string> identifiers;
+    for (const auto& type : types) {
+        ASSERT_NE(type, nullptr);
+        EXPECT_TRUE(type->isSampleType());
+        EXPECT_TRUE(type->isClinicalType());
+        EXPECT_EQ(XJObjectType::typeForIdentifier(type->identifier()), type);
+        identifiers.insert(type->identifier());
+    }
+    EXPECT_EQ(identifiers.size(), 10u);
+    EXPECT_EQ(types.front(), XJClinicalType::medicationOrderType());
+    EXPECT_EQ(types.back(), XJClinicalType::unknownRecordType());
+    EXPECT_EQ(XJClinicalType::allergyRecordType()->xj_localizedName(), "Allergies");
+}
+
+}  // namespace
