@@ -22,4 +22,8 @@ XJMedicalCodingRef coding(const std::string& system, const std::string& code, co
 XJMedicalCodingTaskRef task(std::vector<XJMedicalCodingRef> codings, std::vector<std::string> preferredSystems = {});
 // A day-form clinical date at midnight UTC of the day.
 XJMedicalDateRef day(int year, int month, int dayOfMonth, int64_t form = 1);
+// The common fields of a record sorted by `sortDate` under `keyPath` (nil
+// date: a date-less record, sorted by its modified date).
+XJMedicalRecord::RecordFields recordFields(XJMedicalDateRef sortDate, std::string keyPath = "effectiveStartDate",
+                                           std::optional<KQUUID> account = std::nullopt);
 }  // namespace XJHealthRecordsStoreTesting

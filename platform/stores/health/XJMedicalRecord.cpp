@@ -8,6 +8,9 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/stores/health/XJAuthorization.h"
+#include "platform/stores/health/XJCharacteristics.h"
+#include "platform/stores/health/XJQuery.h"
+#include "platform/intl/KQTimeZone.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 
 KQ_REGISTER_CLASS(XJMedicalCoding)
@@ -172,7 +175,11 @@ KQValue XJMedicalRecord::valueForKey(const std::string& keyPath) const {
     if (keyPath == XJMedicalRecordModifiedDateKeyPath) return fields_.modifiedDate;
     if (keyPath == XJMedicalRecordSortDateKeyPath) return sortKQDate();
     if (keyPath == "FHIRIdentifier") return fields_.FHIRIdentifier;
-    if (keyPath == "clinicalAccount") {
+    if (keyPath == XJMedicalRecordCategoryKeyPath) {
+        auto* result = dynamic_cast<const XJDiagnosticTestResult*>(this);
+        return result ? KQValue(result->fields().category) : KQValue();
+    }
+    if (keyPath == XJMedicalRecordClinicalAccountKeyPath) {
         return fields_.clinicalAccountIdentifier ? KQValue(*fields_.clinicalAccountIdentifier) : KQValue();
     }
     return XJSample::valueForKey(keyPath);
@@ -201,6 +208,26 @@ XJ_MEDICAL_RECORD_MAKE(XJUnknownRecord, unknownRecordType)
 std::vector<std::string> XJDiagnosticTestCodingsPreferredSystems() { return {"lab-test-codes"}; }
 
 std::string XJDiagnosticTestResultDefaultDisplayString() { return "Test result"; }
+
+// ---- record predicates
+
+KQPredicate XJQuery::predicateForDiagnosticTestResultCategory(const std::string& category) {
+    return KQPredicate::comparison(XJMedicalRecordCategoryKeyPath, KQPredicate::Operator::Equal, category);
+}
+
+KQPredicate XJQuery::predicateForRecordsWithSortDateFromStartDateComponentsEndDateComponents(const XJDateComponents& start,
+                                                                                            const XJDateComponents& end) {
+    // Half open, so a record on the day two windows share is found by one of them only.
+    static const auto utc = KQTimeZone::timeZoneWithName("UTC");
+    return KQPredicate::andPredicateWithSubpredicates({
+        KQPredicate::comparison(XJMedicalRecordSortDateKeyPath, KQPredicate::Operator::GreaterOrEqual, XJDateFromDateComponents(start, utc)),
+        KQPredicate::comparison(XJMedicalRecordSortDateKeyPath, KQPredicate::Operator::Less, XJDateFromDateComponents(end, utc)),
+    });
+}
+
+KQPredicate XJQuery::predicateForRecordsFromClinicalAccountIdentifier(const KQUUID& account) {
+    return KQPredicate::comparison(XJMedicalRecordClinicalAccountKeyPath, KQPredicate::Operator::Equal, account);
+}
 
 // ---- the store's record operations
 
@@ -298,6 +325,14 @@ XJMedicalDateRef day(int year, int month, int dayOfMonth, int64_t form) {
     parts.tm_mon = month - 1;
     parts.tm_mday = dayOfMonth;
     return XJMedicalDate::medicalDateWithDateForUTCForm(KQDate::dateWithTimeIntervalSince1970(static_cast<double>(timegm(&parts))), form);
+}
+
+XJMedicalRecord::RecordFields recordFields(XJMedicalDateRef sortDate, std::string keyPath, std::optional<KQUUID> account) {
+    XJMedicalRecord::RecordFields fields;
+    fields.modifiedDate = KQDate::dateWithTimeIntervalSince1970(1600000000);
+    if (sortDate) fields.sortDate = {std::move(keyPath), std::move(sortDate)};
+    fields.clinicalAccountIdentifier = account;
+    return fields;
 }
 
 }  // namespace XJHealthRecordsStoreTesting

@@ -137,6 +137,8 @@ using XJMedicalDateRef = std::shared_ptr<const XJMedicalDate>;
 // Key paths of a record's sort date.
 inline constexpr const char XJMedicalRecordModifiedDateKeyPath[] = "modifiedDate";
 inline constexpr const char XJMedicalRecordSortDateKeyPath[] = "sortDate.date";
+inline constexpr const char XJMedicalRecordCategoryKeyPath[] = "category";
+inline constexpr const char XJMedicalRecordClinicalAccountKeyPath[] = "clinicalAccount";
 
 // The date a record is sorted by: the clinical date of its kind, or the
 // record's modified date when it has none.

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/stores/health/XJQuery.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -174,6 +178,126 @@ TEST_F(XJHealthRecordsStoreTest, TheClinicalTypesAreTenDistinctSampleTypesFoundB
     EXPECT_EQ(types.front(), XJClinicalType::medicationOrderType());
     EXPECT_EQ(types.back(), XJClinicalType::unknownRecordType());
     EXPECT_EQ(XJClinicalType::allergyRecordType()->xj_localizedName(), "Allergies");
+}
+
+}  // namespace
+
+namespace {
+
+class XJHealthRecordQueryTest : public KQTestEnvironment {
+protected:
+    std::vector<XJSampleRef> run(const XJObjectTypeRef& type, KQOptionalPredicate predicate) {
+        std::vector<XJSampleRef> found;
+        int calls = 0;
+        auto query = XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+            type, std::move(predicate), XJObjectQueryNoLimit, {{XJMedicalRecordSortDateKeyPath, true}},
+            [&](const auto&, std::optional<std::vector<XJSampleRef>> results, KQErrorRef error) {
+                ++calls;
+                EXPECT_EQ(error, nullptr);
+                if (results) found = *results;
+            });
+        store->executeQuery(query);
+        runUntilIdle();
+        EXPECT_EQ(calls, 1);
+        return found;
+    }
+    static std::vector<KQUUID> ids(const std::vector<XJSampleRef>& samples) {
+        std::vector<KQUUID> out;
+        for (const auto& s : samples) out.push_back(s->UUID());
+        return out;
+    }
+    std::shared_ptr<XJHealthStore> store = XJHealthStore::init();
+};
+
+TEST_F(XJHealthRecordQueryTest, RecordPredicatesSelectByCategoryHalfOpenSortDateWindowAccountAndUUIDs) {
+    const KQUUID account = KQUUID::random();
+    auto result = [&](const char* category, int day, std::optional<KQUUID> from = std::nullopt) {
+        XJDiagnosticTestResult::Fields fields;
+        fields.category = category;
+        return XJDiagnosticTestResult::make(T::recordFields(T::day(2024, 5, day), "issueDate", from), fields);
+    };
+    auto lab10 = result("laboratory", 10, account);
+    auto vital11 = result("vital-signs", 11);
+    auto lab12 = result("laboratory", 12);  // on the day two windows share
+    auto other14 = result("", 14, account);
+    auto condition = XJConditionRecord::make(T::recordFields(T::day(2024, 5, 11), "onsetDate", account), {});
+    XJHealthStoreTesting::addObjects({other14, lab12, vital11, lab10, condition});
+    const auto results = XJClinicalType::diagnosticTestResultType();
+
+    struct Case {
+        const char* name;
+        XJObjectTypeRef type;
+        KQOptionalPredicate predicate;
+        std::vector<KQUUID> expected;  // in sort-date order
+    };
+    const Case cases[] = {
+        {"laboratory", results, XJQuery::predicateForDiagnosticTestResultCategory("laboratory"), {lab10->UUID(), lab12->UUID()}},
+        {"vital signs", results, XJQuery::predicateForDiagnosticTestResultCategory("vital-signs"), {vital11->UUID()}},
+        {"window before the shared day", results,
+         XJQuery::predicateForRecordsWithSortDateFromStartDateComponentsEndDateComponents({2024, 5, 10}, {2024, 5, 12}),
+         {lab10->UUID(), vital11->UUID()}},
+        {"window from the shared day", results,
+         XJQuery::predicateForRecordsWithSortDateFromStartDateComponentsEndDateComponents({2024, 5, 12}, {2024, 5, 20}),
+         {lab12->UUID(), other14->UUID()}},
+        {"account", results, XJQuery::predicateForRecordsFromClinicalAccountIdentifier(account), {lab10->UUID(), other14->UUID()}},
+        {"account, other type", XJClinicalType::conditionRecordType(),
+         XJQuery::predicateForRecordsFromClinicalAccountIdentifier(account), {condition->UUID()}},
+        {"UUIDs", results, XJQuery::predicateForObjectsWithUUIDs({other14->UUID(), vital11->UUID()}),
+         {vital11->UUID(), other14->UUID()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ids(run(c.type, c.predicate)), c.expected);
+    }
+}
+
+TEST_F(XJHealthRecordQueryTest, RecordsAreCountedPerTypeAndSortedByTheModifiedDateWhenDateLess) {
+    auto unknownOld = XJUnknownRecord::make(T::recordFields(nullptr), {});
+    auto fields = T::recordFields(nullptr);
+    fields.modifiedDate = KQDate::dateWithTimeIntervalSince1970(1500000000);
+    auto unknownOlder = XJUnknownRecord::make(fields, {});
+    auto allergy = XJAllergyRecord::make(T::recordFields(T::day(2001, 1, 1), "onsetDate"), {});
+    XJHealthStoreTesting::addObjects({unknownOld, allergy, unknownOlder});
+
+    EXPECT_EQ(ids(run(XJClinicalType::unknownRecordType(), std::nullopt)), (std::vector<KQUUID>{unknownOlder->UUID(), unknownOld->UUID()}));
+
+    std::map<std::string, int64_t> counts;
+    int calls = 0;
+    std::vector<XJObjectTypeRef> types;
+    for (const auto& type : XJClinicalType::allTypes()) types.push_back(type);
+    store->executeQuery(XJSampleCountQuery::initWithSampleTypesPredicateCompletion(types, std::nullopt, [&](const auto&, auto found, KQErrorRef) {
+        ++calls;
+        if (found) counts = *found;
+    }));
+    runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(counts.size(), 10u);
+    EXPECT_EQ(counts[XJClinicalType::unknownRecordType()->identifier()], 2);
+    EXPECT_EQ(counts[XJClinicalType::allergyRecordType()->identifier()], 1);
+    EXPECT_EQ(counts[XJClinicalType::medicationOrderType()->identifier()], 0);
+}
+
+TEST_F(XJHealthRecordQueryTest, AddedAndRemovedRecordsReachTheObserversOfTheirTypeOnly) {
+    std::vector<KQUUID> addedToConditions, removedFromConditions;
+    int procedureCalls = 0;
+    store->addObserverForTypeHandler(XJClinicalType::conditionRecordType(),
+                                     [&](const XJObjectTypeRef&, const std::vector<XJSampleRef>& added, const std::vector<KQUUID>& removed) {
+                                         for (const auto& s : added) addedToConditions.push_back(s->UUID());
+                                         removedFromConditions.insert(removedFromConditions.end(), removed.begin(), removed.end());
+                                     });
+    store->addObserverForTypeHandler(XJClinicalType::procedureRecordType(),
+                                     [&](const XJObjectTypeRef&, const std::vector<XJSampleRef>&, const std::vector<KQUUID>&) { ++procedureCalls; });
+    auto condition = XJConditionRecord::make(T::recordFields(T::day(2022, 2, 2), "onsetDate"), {});
+    XJHealthStoreTesting::addObjects({condition});
+    runUntilIdle();
+    EXPECT_EQ(addedToConditions, std::vector<KQUUID>{condition->UUID()});
+
+    bool deleted = false;
+    store->deleteObjectOptionsWithCompletion(condition, 0, [&](bool ok, KQErrorRef) { deleted = ok; });
+    runUntilIdle();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(removedFromConditions, std::vector<KQUUID>{condition->UUID()});
+    EXPECT_EQ(procedureCalls, 0);
 }
 
 }  // namespace
