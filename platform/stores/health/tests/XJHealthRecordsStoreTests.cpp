@@ -11,6 +11,9 @@
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJQuery.h"
+#include "platform/stores/health/XJLogs.h"
+#include "platform/stores/health/XJSensitiveLogItem.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -298,6 +301,28 @@ TEST_F(XJHealthRecordQueryTest, AddedAndRemovedRecordsReachTheObserversOfTheirTy
     EXPECT_TRUE(deleted);
     EXPECT_EQ(removedFromConditions, std::vector<KQUUID>{condition->UUID()});
     EXPECT_EQ(procedureCalls, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XJSensitiveLogItemTest, RecordsAndTextsAreRedactedEvenUnderPublicUnlessPrivateLoggingIsOn) {
+    auto record = XJUnknownRecord::make(XJHealthRecordsStoreTesting::recordFields(nullptr), {});
+    auto item = XJSensitiveLogItem::itemWithObject(record);
+    auto path = XJSensitiveLogItem::itemWithText("[0, 3]");
+    KQLogCapture capture;
+    const bool wasOn = KQLogIsPrivateLoggingEnabled();
+    KQLogSetPrivateLoggingEnabled(false);
+    KQLogError(XJLogHealthRecords(), "record %{public}@ at %@ failed: %{public}@", item, path, std::string("boom"));
+    KQLogSetPrivateLoggingEnabled(true);
+    KQLogError(XJLogHealthRecords(), "record %{public}@ at %{public}@", item, path);
+    KQLogSetPrivateLoggingEnabled(wasOn);
+
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].publicText, "record <private> at <private> failed: boom");
+    EXPECT_EQ(lines[1].publicText, "record " + record->description() + " at [0, 3]");
 }
 
 }  // namespace

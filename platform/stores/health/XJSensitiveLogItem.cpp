@@ -1,0 +1,32 @@
+#include "platform/stores/health/XJSensitiveLogItem.h"
+
+#include <utility>
+
+#include "platform/log/KQLog.h"
+
+KQ_REGISTER_CLASS(XJSensitiveLogItem)
+
+namespace {
+std::shared_ptr<XJSensitiveLogItem> makeItem() {
+    struct Made : XJSensitiveLogItem {};
+    return std::make_shared<Made>();
+}
+}  // namespace
+
+std::shared_ptr<const XJSensitiveLogItem> XJSensitiveLogItem::itemWithObject(std::shared_ptr<const KQObject> object) {
+    auto item = makeItem();
+    item->object_ = std::move(object);
+    return item;
+}
+
+std::shared_ptr<const XJSensitiveLogItem> XJSensitiveLogItem::itemWithText(std::string text) {
+    auto item = makeItem();
+    item->text_ = std::move(text);
+    return item;
+}
+
+std::string XJSensitiveLogItem::description() const {
+    if (!KQLogIsPrivateLoggingEnabled()) return "<private>";
+    if (object_) return object_->description();
+    return text_;
+}
