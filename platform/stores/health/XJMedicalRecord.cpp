@@ -30,6 +30,7 @@ KQ_REGISTER_CLASS(XJAllergyRecord)
 KQ_REGISTER_CLASS(XJProcedureRecord)
 KQ_REGISTER_CLASS(XJVaccinationRecord)
 KQ_REGISTER_CLASS(XJUnknownRecord)
+KQ_REGISTER_CLASS(XJCodedValue)
 
 namespace {
 
@@ -171,6 +172,25 @@ KQDate XJMedicalRecord::sortKQDate() const {
     return fields_.modifiedDate;
 }
 
+std::string XJMedicalRecord::sortDateTitle() const {
+    static const std::map<std::string, std::string> titles{
+        {"effectiveStartDate", "Effective"}, {"issueDate", "Issued"},       {"onsetDate", "Onset"},
+        {"recordedDate", "Recorded"},        {"executionStartDate", "Performed"}, {"administrationDate", "Administered"},
+        {"writtenDate", "Prescribed"},       {"handOverDate", "Dispensed"},  {"assertionDate", "Documented"},
+    };
+    if (fields_.sortDate.keyPath == XJMedicalRecordModifiedDateKeyPath || !fields_.sortDate.date) return "Updated";
+    auto found = titles.find(fields_.sortDate.keyPath);
+    return found == titles.end() ? "Date" : found->second;
+}
+
+std::string XJMedicalRecord::sortDateDisplayStringWithPreferredForm(int64_t form) const {
+    if (fields_.sortDate.keyPath != XJMedicalRecordModifiedDateKeyPath && fields_.sortDate.date) {
+        const auto& date = fields_.sortDate.date;
+        return date->displayStringWithForm(form == 0 ? date->form() : form);
+    }
+    return XJMedicalDate::medicalDateWithDateForUTCForm(fields_.modifiedDate, 1)->displayString();
+}
+
 KQValue XJMedicalRecord::valueForKey(const std::string& keyPath) const {
     if (keyPath == XJMedicalRecordModifiedDateKeyPath) return fields_.modifiedDate;
     if (keyPath == XJMedicalRecordSortDateKeyPath) return sortKQDate();
@@ -204,6 +224,12 @@ XJ_MEDICAL_RECORD_MAKE(XJProcedureRecord, procedureRecordType)
 XJ_MEDICAL_RECORD_MAKE(XJVaccinationRecord, vaccinationRecordType)
 XJ_MEDICAL_RECORD_MAKE(XJUnknownRecord, unknownRecordType)
 #undef XJ_MEDICAL_RECORD_MAKE
+
+std::shared_ptr<const XJCodedValue> XJCodedValue::codedValueWithCodings(XJCodings codings) {
+    auto made = makeObject<XJCodedValue>();
+    made->codings_ = std::move(codings);
+    return made;
+}
 
 std::vector<std::string> XJDiagnosticTestCodingsPreferredSystems() { return {"lab-test-codes"}; }
 

@@ -184,6 +184,11 @@ public:
     const std::optional<KQUUID>& clinicalAccountIdentifier() const { return fields_.clinicalAccountIdentifier; }
     // The sort date as a plain date (its medical date's, else the modified date).
     KQDate sortKQDate() const;
+    // The caption of the sort date, by its key path ("Updated" when date-less).
+    std::string sortDateTitle() const;
+    // The sort date's text in `form` (0: the date's own form); a date-less
+    // record shows its modified date as a day.
+    std::string sortDateDisplayStringWithPreferredForm(int64_t form) const;
     // "modifiedDate", "sortDate.date", "FHIRIdentifier", "clinicalAccount" and the sample's own.
     KQValue valueForKey(const std::string& keyPath) const override;
 
@@ -232,19 +237,24 @@ using XJCodingTasks = std::vector<XJMedicalCodingTaskRef>;
 struct XJMedicationOrder::Fields {
     XJCodings medicationCodings;
     XJCodingTasks reasonCodingsTasks, reasonEndedCodingsTasks, statusCodingTasks;
-    XJMedicalDateRef earliestDosageDate, writtenDate;
+    XJMedicalDateRef earliestDosageDate, writtenDate, endedDate;
+    std::string prescriber;
+    int64_t numberOfFills = 0;
     std::vector<XJMedicationDosage> dosages;
 };
 struct XJMedicationDispenseRecord::Fields {
     XJCodings medicationCodings;
     XJCodingTasks statusCodingTasks;
-    XJMedicalDateRef preparationDate, handOverDate;
+    XJMedicalDateRef earliestDosageDate, preparationDate, handOverDate;
+    // Quantities as the provider's display strings ("30 tablets", "30 days").
+    std::string quantityDispensed, daysSupplyQuantity;
     std::vector<XJMedicationDosage> dosages;
 };
 struct XJMedicationRecord::Fields {
     XJCodings medicationCodings;
     XJCodingTasks reasonForUseCodingsTasks, reasonsNotTakenCodingsTasks, statusCodingTasks;
-    XJMedicalDateRef assertionDate, effectiveStartDate, effectiveEndDate;
+    XJMedicalDateRef earliestDosageDate, assertionDate, effectiveStartDate, effectiveEndDate;
+    std::string asserter;
     bool notTaken = false;
     std::vector<XJMedicationDosage> dosages;
 };
@@ -293,6 +303,22 @@ struct XJVaccinationRecord::Fields {
     std::vector<std::string> performers;
 };
 struct XJUnknownRecord::Fields {};
+
+// One coded value of a test result: what was measured, as codings.
+class XJCodedValue : public KQObject {
+    KQ_CLASS(XJCodedValue, KQObject)
+
+public:
+    static std::shared_ptr<const XJCodedValue> codedValueWithCodings(XJCodings codings);
+    const XJCodings& codings() const { return codings_; }
+
+protected:
+    XJCodedValue() = default;
+
+private:
+    XJCodings codings_;
+};
+using XJCodedValueRef = std::shared_ptr<const XJCodedValue>;
 
 // The preferred coding systems of diagnostic test codings, and the title of a
 // result whose codings resolve to nothing.
