@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "health/Models/Clinical/QVMedicalRecordDisplayable.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -81,12 +82,12 @@ TEST_F(QVMedicalRecordDisplayableTest, DefaultsOfAPlainRecordAndTheDateLessRecor
     auto fields = R::recordFields(R::day(2019, 6, 7), "onsetDate");
     fields.note = "Seen twice";
     auto dated = QVMedicalRecordDisplayableForRecord(XJUnknownRecord::make(fields, {}));
-    EXPECT_FALSE(dated->title());
+    // Unknown records keep every default but their title and category.
     EXPECT_EQ(dated->subtitle(), "");
     EXPECT_TRUE(dated->isDisplayable());
     EXPECT_FALSE(dated->isDateLess());
-    EXPECT_EQ(dated->recordCategoryType(), 0);
     EXPECT_EQ(dated->codings(), nullptr);
+    EXPECT_EQ(dated->chartValue(), nullptr);
     EXPECT_EQ(dated->meaningfulDate(), R::day(2019, 6, 7)->dateForUTC());
     EXPECT_EQ(details(dated->record()), (std::vector<Row>{{"Onset", "2019-06-07"}, {"MEDICAL_RECORD_DETAIL_TITLE_NOTE", "Seen twice"}}));
 
@@ -257,6 +258,250 @@ TEST_F(QVMedicalRecordDisplayableTest, CodedValueTitleFallsBackToTheTestResultDe
               "Aspirin");
     EXPECT_EQ(fetch<std::string>([&](auto done) { QVCodedValueFetchTitleWithHealthRecordsStore(unresolved, store, done); }, store->queue()),
               XJDiagnosticTestResultDefaultDisplayString());
+}
+
+// ---- results, reports, conditions, allergies, procedures, vaccinations, unknown records
+
+using V = XJInspectableValue;
+XJInspectableValueCollectionRef single(XJInspectableValueRef value) {
+    return XJInspectableValueCollection::inspectableValueCollectionSingleWithValue(std::move(value));
+}
+
+TEST_F(QVMedicalRecordDisplayableTest, KindsReportTheirCategoryTitleAndCodings) {
+    auto result = [](const char* category) {
+        XJDiagnosticTestResult::Fields f;
+        f.category = category;
+        f.value = single(V::quantity(5, "mmol/L"));
+        return XJDiagnosticTestResult::make(R::recordFields(nullptr), f);
+    };
+    struct Case {
+        const char* name;
+        XJMedicalRecordRef record;
+        int64_t category;
+        std::optional<std::string> title;
+    };
+    const Case cases[] = {
+        {"lab result", result("laboratory"), 2, "LAB_DETAIL_TITLE"},
+        {"vital", result("vital-signs"), 3, "VITAL_DETAIL_TITLE"},
+        {"other result", result("imaging"), 0, std::nullopt},
+        {"empty-category result", result(""), 0, std::nullopt},
+        {"report", XJDiagnosticTestReport::make(R::recordFields(nullptr), {}), 2, "LAB_PANEL_DETAIL_TITLE"},
+        {"condition", XJConditionRecord::make(R::recordFields(nullptr), {}), 4, "CONDITION_DETAIL_TITLE"},
+        {"procedure", XJProcedureRecord::make(R::recordFields(nullptr), {}), 5, "PROCEDURE_DETAIL_TITLE"},
+        {"vaccination", XJVaccinationRecord::make(R::recordFields(nullptr), {}), 6, "IMMUNIZATION_DETAIL_TITLE"},
+        {"allergy", XJAllergyRecord::make(R::recordFields(nullptr), {}), 7, "ALLERGY_DETAIL_TITLE"},
+        {"unknown", XJUnknownRecord::make(R::recordFields(nullptr), {}), 8, "UNKNOWN_DETAIL_TITLE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = QVMedicalRecordDisplayableForRecord(c.record);
+        EXPECT_EQ(d->recordCategoryType(), c.category);
+        EXPECT_EQ(d->title(), c.title);
+        EXPECT_EQ(d->chartValue() != nullptr, c.record->isKindOfClass(XJDiagnosticTestResult::kqClass()));
+        EXPECT_EQ(d->codings() == nullptr, c.record->isKindOfClass(XJUnknownRecord::kqClass()));
+    }
+}
+
+TEST_F(QVMedicalRecordDisplayableTest, ResultRowsPutTheRangeRowInPlaceOfTheValueAndShowAbsentData) {
+    const std::string value = "MEDICAL_RECORD_DETAIL_TITLE_VALUE";
+    auto result = [&](XJInspectableValueCollectionRef v, std::vector<XJMedicalReferenceRange> ranges) {
+        XJDiagnosticTestResult::Fields f;
+        f.category = "laboratory";
+        f.value = std::move(v);
+        f.referenceRanges = std::move(ranges);
+        f.statusCodingTasks = {task("active")};
+        f.issueDate = R::day(2022, 4, 2);
+        f.performers = std::vector<std::string>{};
+        return XJDiagnosticTestResult::make(R::recordFields(nullptr), f);
+    };
+    const std::vector<Row> tail{{"MEDICAL_RECORD_DETAIL_TITLE_STATUS", "Active"},
+                                {"MEDICAL_RECORD_DETAIL_TITLE_RELEASED", "2022-04-02"},
+                                {"MEDICAL_RECORD_DETAIL_TITLE_CONFIRMED_BY", ""}};
+    auto with = [&](std::vector<Row> head) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    struct Case {
+        const char* name;
+        XJMedicalRecordRef record;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"renderable range", result(single(V::quantity(5.4, "mmol/L")), {{4.0, 7.0}}), with({{"(nil)", "(nil)"}})},
+        {"no range: value and unit joined", result(single(V::quantity(5.4, "mmol/L")), {}),
+         with({{value, "MEDICAL_RECORD_VALUE_UNIT_JOINT_5.4_mmol/L"}})},
+        {"text value", result(single(V::string("Negative")), {}), with({{value, "Negative"}})},
+        {"data absent", result(single(V::dataAbsent("Sample lost")), {}),
+         with({{value, "MEDICAL_RECORD_DETAIL_VALUE_DATA_ABSENT"}, {"MEDICAL_RECORD_DETAIL_TITLE_DATA_ABSENT_REASON", "Sample lost"}})},
+        {"no value", result(nullptr, {}), tail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = QVMedicalRecordDisplayableForRecord(c.record);
+        auto items = fetch<QVMedicalRecordDisplayItems>([&](auto done) { d->fetchDetailItemsWithHealthRecordsStore(store, done); },
+                                                        KQQueue::global());
+        EXPECT_EQ(rowsOf(items), c.rows);
+        if (std::string(c.name) == "renderable range") {
+            EXPECT_EQ(items[0]->displayItemType, 7);
+            ASSERT_NE(items[0]->chartValueWithRange, nullptr);
+            EXPECT_EQ(items[0]->chartValueWithRange->description(), "5.4 [4, 7] mmol/L");
+            EXPECT_EQ(items[0]->medicalRecord, c.record);
+        }
+    }
+}
+
+TEST_F(QVMedicalRecordDisplayableTest, CodedValueRowsKeepTheirOrderTitleByConceptAndLogAbsentData) {
+    R::seedConcept("lab-test-codes", "sys", "Systolic");
+    XJDiagnosticTestResult::Fields f;
+    f.category = "vital-signs";
+    f.value = single(V::codedValueCollection({
+        XJCodedValue::codedValueWithCodings({R::coding("lab-test-codes", "sys")}, V::quantity(120, "mm[Hg]")),
+        XJCodedValue::codedValueWithCodings({}, V::quantity(1, "")),  // no codings: no row
+        XJCodedValue::codedValueWithCodings({R::coding("lab-test-codes", "dia")}, V::quantity(80, "")),
+        XJCodedValue::codedValueWithCodings({R::coding("lab-test-codes", "pulse")}, V::dataAbsent("Not measured")),
+    }));
+    KQLogCapture log;
+    auto d = QVMedicalRecordDisplayableForRecord(XJDiagnosticTestResult::make(R::recordFields(nullptr), f));
+    EXPECT_EQ(details(d->record()), (std::vector<Row>{
+                                        {"Systolic", "MEDICAL_RECORD_VALUE_UNIT_JOINT_120_mm[Hg]"},
+                                        {XJDiagnosticTestResultDefaultDisplayString(), "80"},
+                                        {"MEDICAL_RECORD_DETAIL_TITLE_VALUE", "MEDICAL_RECORD_DETAIL_VALUE_DATA_ABSENT"},
+                                        {"MEDICAL_RECORD_DETAIL_TITLE_DATA_ABSENT_REASON", "Not measured"},
+                                    }));
+    EXPECT_EQ(log.count("Encountered unexpected data absent reason in coded value collection."), 1u);
+}
+
+TEST_F(QVMedicalRecordDisplayableTest, ResultRowsStillCompleteOnceWhenCodingTasksFail) {
+    XJDiagnosticTestResult::Fields f;
+    f.value = single(V::string("Positive"));
+    f.statusCodingTasks = {task("active")};
+    f.comments = "Repeat";
+    auto record = XJDiagnosticTestResult::make(R::recordFields(nullptr), f);
+    R::failNextCodingTasks(KQError::make(XJHealthRecordsErrorDomain, XJHealthRecordsErrorNotFound));
+    EXPECT_EQ(details(record), (std::vector<Row>{{"MEDICAL_RECORD_DETAIL_TITLE_VALUE", "Positive"},
+                                                 {"MEDICAL_RECORD_DETAIL_TITLE_COMMENTS", "Repeat"}}));
+}
+
+TEST_F(QVMedicalRecordDisplayableTest, ReportConditionProcedureAndVaccinationRows) {
+    XJDiagnosticTestReport::Fields report;
+    report.statusTasks = {task("active")};
+    report.panelName = "Lipid panel";
+    report.effectiveStartDate = R::day(2021, 1, 1);
+
+    auto interval = [](XJMedicalDateRef start, XJMedicalDateRef end) {
+        XJMedicalRecordValue v;
+        v.valueType = XJMedicalRecordValueTypeDateInterval;
+        v.intervalStartDate = std::move(start);
+        v.intervalEndDate = std::move(end);
+        return v;
+    };
+    XJConditionRecord::Fields onsetRange;
+    onsetRange.clinicalStatusCodingTasks = {task("active")};
+    onsetRange.onset = interval(R::day(2018, 1, 1), R::day(2018, 3, 1));
+    XJMedicalRecordValue healed;
+    healed.date = R::day(2019, 5, 5);
+    onsetRange.abatement = healed;
+    onsetRange.asserter = "Dr. Ames";
+    XJConditionRecord::Fields onsetEmpty;
+    onsetEmpty.onset = interval(nullptr, nullptr);
+    XJMedicalRecordValue onsetText;
+    onsetText.text = "Childhood";
+    XJConditionRecord::Fields observed;
+    observed.onset = onsetText;
+
+    XJProcedureRecord::Fields procedure;
+    procedure.notPerformed = true;
+    procedure.executionStartDate = R::day(2020, 7, 1);
+    procedure.performers = std::vector<std::string>{};
+    procedure.reasonsNotPerformedCodingsTasks = {task("healed")};
+
+    XJVaccinationRecord::Fields vaccination;
+    vaccination.notGiven = true;
+    vaccination.administrationDate = R::day(2021, 9, 9);
+    vaccination.performer = "Nurse Kim";
+
+    const std::string started = "MEDICAL_RECORD_DETAIL_TITLE_STARTED";
+    struct Case {
+        const char* name;
+        XJMedicalRecordRef record;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"report", XJDiagnosticTestReport::make(R::recordFields(nullptr), report),
+         {{"MEDICAL_RECORD_DETAIL_TITLE_STATUS", "Active"},
+          {"MEDICAL_RECORD_DETAIL_TITLE_TEST_PANEL", "Lipid panel"},
+          {"MEDICAL_RECORD_DETAIL_TITLE_COLLECTED", "2021-01-01"}}},
+        {"condition with an onset interval", XJConditionRecord::make(R::recordFields(nullptr), onsetRange),
+         {{"MEDICAL_RECORD_DETAIL_TITLE_STATUS", "Active"},
+          {started, "DATE_RANGE 2018-01-01 2018-03-01"},
+          {"MEDICAL_RECORD_DETAIL_TITLE_ALLEVIATED", "2019-05-05"},
+          {"MEDICAL_RECORD_DETAIL_TITLE_REPORTED_BY", "Dr. Ames"}}},
+        {"condition with an empty onset interval", XJConditionRecord::make(R::recordFields(nullptr), onsetEmpty), {}},
+        {"condition with an observed onset", XJConditionRecord::make(R::recordFields(nullptr), observed),
+         {{"MEDICAL_RECORD_DETAIL_TITLE_OBSERVED", "Childhood"}}},
+        {"procedure not performed", XJProcedureRecord::make(R::recordFields(nullptr), procedure),
+         {{"MEDICAL_RECORD_DETAIL_TITLE_NOT_PERFORMED", "MEDICAL_RECORD_DETAIL_TITLE_NOT_PERFORMED"},
+          {"MEDICAL_RECORD_DETAIL_TITLE_DATE_PERFORMED", "2020-07-01"},
+          {"MEDICAL_RECORD_DETAIL_TITLE_REASON_NOT_PERFORMED", "Healed"},
+          {"MEDICAL_RECORD_DETAIL_TITLE_PERFORMED_BY", ""}}},
+        {"vaccination not given", XJVaccinationRecord::make(R::recordFields(nullptr), vaccination),
+         {{"MEDICAL_RECORD_DETAIL_TITLE_NOT_ADMINISTERED", "2021-09-09"},
+          {"MEDICAL_RECORD_DETAIL_TITLE_NOT_GIVEN", "MEDICAL_RECORD_DETAIL_VALUE_YES"},
+          {"MEDICAL_RECORD_DETAIL_TITLE_CLINICIAN", "Nurse Kim"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(details(c.record), c.rows);
+    }
+    EXPECT_EQ(QVMedicalRecordDisplayableForRecord(cases[4].record)->meaningfulDateTitle(), "PROCEDURE_RECORD_SORT_DATE_TITLE_NOT_PERFORMED");
+    EXPECT_EQ(QVMedicalRecordDisplayableForRecord(cases[5].record)->meaningfulDateTitle(),
+              "VACCINATION_RECORD_SORT_DATE_TITLE_NOT_ADMINISTERED");
+}
+
+TEST_F(QVMedicalRecordDisplayableTest, AllergyRowsAndOneGroupPerReaction) {
+    R::seedConcept("clinical-terms", "hives", "Hives");
+    R::seedConcept("clinical-terms", "wheeze", "Wheezing");
+    R::seedConcept("allergy-severity", "severe", "Severe");
+    XJAllergyRecord::Fields f;
+    f.criticalityCodingTasks = {task("active")};
+    f.recordedDate = R::day(2015, 2, 2);
+    XJAllergyReaction known;
+    known.manifestionCodings = {{R::coding("clinical-terms", "hives")}, {R::coding("clinical-terms", "wheeze")}};
+    known.severityCoding = R::coding("allergy-severity", "severe");
+    known.onsetDate = R::day(2016, 3, 3);
+    XJAllergyReaction unknown;
+    unknown.manifestionCodings = {{R::coding("clinical-terms", "other")}};
+    f.reactions = {known, unknown};
+    auto record = XJAllergyRecord::make(R::recordFields(nullptr), f);
+
+    EXPECT_EQ(details(record), (std::vector<Row>{{"MEDICAL_RECORD_DETAIL_TITLE_CLINICAL_RISK", "Active"},
+                                                 {"MEDICAL_RECORD_DETAIL_TITLE_DOCUMENTED", "2015-02-02"}}));
+
+    auto severities = QVAllergyRecordDisplayItemAdditions::severityTasksFromReactions(f.reactions);
+    EXPECT_EQ(severities.size(), 1u);
+    EXPECT_EQ(QVAllergyRecordDisplayItemAdditions::manifestationTasksFromReactions(f.reactions).at(0).size(), 2u);
+
+    auto d = QVMedicalRecordDisplayableForRecord(record);
+    auto groups = fetch<std::optional<std::vector<QVMedicalRecordDisplayItems>>>(
+        [&](auto done) { d->fetchStructuredFieldItemsWithHealthRecordsStore(store, done); }, KQQueue::global());
+    ASSERT_TRUE(groups);
+    std::vector<std::vector<Row>> got;
+    for (const auto& g : *groups) got.push_back(rowsOf(g));
+    EXPECT_EQ(got, (std::vector<std::vector<Row>>{
+                       {{"MEDICAL_RECORD_DETAIL_TITLE_REACTION", "Hives\n\nWheezing"},
+                        {"MEDICAL_RECORD_DETAIL_TITLE_SEVERITY", "Severe"},
+                        {"MEDICAL_RECORD_TIMELINE_SUMMARY_TITLE_DATE_FORMAT_MEDICAL_RECORD_DETAIL_TITLE_OBSERVED_2016-03-03", ""}},
+                       {{"MEDICAL_RECORD_DETAIL_TITLE_REACTION", "MEDICAL_RECORD_DETAIL_TEXT_UNKNOWN_REACTION"},
+                        {"MEDICAL_RECORD_DETAIL_TITLE_SEVERITY", "MEDICAL_RECORD_DETAIL_TEXT_UNKNOWN_SEVERITY"},
+                        {"MEDICAL_RECORD_DETAIL_TEXT_NO_DATE", ""}},
+                   }));
+    EXPECT_TRUE((*groups)[1][0]->extraTopPadding);
+
+    auto none = QVMedicalRecordDisplayableForRecord(XJAllergyRecord::make(R::recordFields(nullptr), {}));
+    auto empty = fetch<std::optional<std::vector<QVMedicalRecordDisplayItems>>>(
+        [&](auto done) { none->fetchStructuredFieldItemsWithHealthRecordsStore(store, done); }, KQQueue::global());
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
 }
 
 }  // namespace

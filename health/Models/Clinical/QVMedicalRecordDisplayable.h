@@ -5,6 +5,7 @@
 // class (most-derived first), and the base adapter gives the defaults.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "health/Models/Clinical/QVMedicalRecordDisplayItem.h"
 #include "platform/core/KQDate.h"
 #include "platform/stores/health/XJAuthorization.h"
+#include "platform/stores/health/XJInspectableValue.h"
 #include "platform/stores/health/XJMedicalRecord.h"
 
 class QVMedicalRecordDisplayable {
@@ -44,6 +46,8 @@ public:
     virtual bool isDisplayable() const { return true; }
     virtual bool isDateLess() const;
     virtual int64_t recordCategoryType() const { return 0; }
+    // The value to chart (test results' value), or nil.
+    virtual XJInspectableValueCollectionRef chartValue() const { return nullptr; }
     // Nil: the kind has no codings of its own.
     virtual const XJCodings* codings() const { return nullptr; }
 
@@ -69,3 +73,11 @@ void QVDeliverOnGlobalQueue(std::function<void()> block);
 // text of test results; on the store's queue.
 void QVCodedValueFetchTitleWithHealthRecordsStore(const XJCodedValueRef& codedValue, const QVMedicalRecordDisplayable::StoreRef& store,
                                                   std::function<void(std::string)> completion);
+
+// The coding tasks of allergy reactions, keyed by reaction index: one task per
+// manifestation (every reaction has an entry, maybe empty); one severity task
+// per reaction that has a severity coding.
+struct QVAllergyRecordDisplayItemAdditions {
+    static std::map<size_t, XJCodingTasks> manifestationTasksFromReactions(const std::vector<XJAllergyReaction>& reactions);
+    static std::map<size_t, XJMedicalCodingTaskRef> severityTasksFromReactions(const std::vector<XJAllergyReaction>& reactions);
+};

@@ -7,6 +7,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/stores/health/XJMakeObject.h"
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJCharacteristics.h"
 #include "platform/stores/health/XJQuery.h"
@@ -30,15 +31,9 @@ KQ_REGISTER_CLASS(XJAllergyRecord)
 KQ_REGISTER_CLASS(XJProcedureRecord)
 KQ_REGISTER_CLASS(XJVaccinationRecord)
 KQ_REGISTER_CLASS(XJUnknownRecord)
-KQ_REGISTER_CLASS(XJCodedValue)
 
 namespace {
 
-template <class T>
-std::shared_ptr<T> makeObject() {
-    struct Made : T {};
-    return std::make_shared<Made>();
-}
 
 struct Seeds {
     std::mutex mutex;
@@ -85,7 +80,7 @@ XJMedicalConceptRef bestConcept(const std::vector<XJMedicalCodingRef>& codings, 
 
 std::shared_ptr<const XJMedicalCoding> XJMedicalCoding::codingWithSystemCodeDisplayString(std::string system, std::string code,
                                                                                           std::string displayString) {
-    auto coding = makeObject<XJMedicalCoding>();
+    auto coding = XJMakeObject<XJMedicalCoding>();
     coding->system_ = std::move(system);
     coding->code_ = std::move(code);
     coding->display_ = std::move(displayString);
@@ -102,27 +97,27 @@ bool XJMedicalCoding::isEqual(const KQObject& other) const {
 uint64_t XJMedicalCoding::hash() const { return std::hash<std::string>{}(system_ + '\n' + code_); }
 
 std::shared_ptr<const XJMedicalCodingCollection> XJMedicalCodingCollection::collectionWithCodings(std::vector<XJMedicalCodingRef> codings) {
-    auto collection = makeObject<XJMedicalCodingCollection>();
+    auto collection = XJMakeObject<XJMedicalCodingCollection>();
     collection->codings_ = std::move(codings);
     return collection;
 }
 
 std::shared_ptr<const XJMedicalConcept> XJMedicalConcept::conceptWithDisplayString(std::string displayString) {
-    auto made = makeObject<XJMedicalConcept>();
+    auto made = XJMakeObject<XJMedicalConcept>();
     made->display_ = std::move(displayString);
     return made;
 }
 
 std::shared_ptr<const XJMedicalCodingTask> XJMedicalCodingTask::taskWithCodingsPreferredSystems(std::vector<XJMedicalCodingRef> codings,
                                                                                                std::vector<std::string> preferredSystems) {
-    auto task = makeObject<XJMedicalCodingTask>();
+    auto task = XJMakeObject<XJMedicalCodingTask>();
     task->codings_ = std::move(codings);
     task->preferred_ = std::move(preferredSystems);
     return task;
 }
 
 std::shared_ptr<const XJMedicalCodingTaskResult> XJMedicalCodingTaskResult::resultWithConcept(XJMedicalConceptRef medicalConcept) {
-    auto result = makeObject<XJMedicalCodingTaskResult>();
+    auto result = XJMakeObject<XJMedicalCodingTaskResult>();
     result->concept_ = std::move(medicalConcept);
     return result;
 }
@@ -130,7 +125,7 @@ std::shared_ptr<const XJMedicalCodingTaskResult> XJMedicalCodingTaskResult::resu
 // ---- dates
 
 std::shared_ptr<const XJMedicalDate> XJMedicalDate::medicalDateWithDateForUTCForm(KQDate dateForUTC, int64_t form) {
-    auto date = makeObject<XJMedicalDate>();
+    auto date = XJMakeObject<XJMedicalDate>();
     date->date_ = dateForUTC;
     date->form_ = form;
     return date;
@@ -207,7 +202,7 @@ KQValue XJMedicalRecord::valueForKey(const std::string& keyPath) const {
 
 #define XJ_MEDICAL_RECORD_MAKE(Name, typeFunction)                                             \
     std::shared_ptr<const Name> Name::make(RecordFields record, Fields fields) {              \
-        auto made = makeObject<Name>();                                                       \
+        auto made = XJMakeObject<Name>();                                                       \
         made->kind_ = std::make_shared<const Fields>(std::move(fields));                      \
         made->setRecord(XJClinicalType::typeFunction(), std::move(record));                   \
         return made;                                                                          \
@@ -225,11 +220,17 @@ XJ_MEDICAL_RECORD_MAKE(XJVaccinationRecord, vaccinationRecordType)
 XJ_MEDICAL_RECORD_MAKE(XJUnknownRecord, unknownRecordType)
 #undef XJ_MEDICAL_RECORD_MAKE
 
-std::shared_ptr<const XJCodedValue> XJCodedValue::codedValueWithCodings(XJCodings codings) {
-    auto made = makeObject<XJCodedValue>();
-    made->codings_ = std::move(codings);
-    return made;
+std::string XJMedicalRecordValue::displayString() const {
+    if (valueType == XJMedicalRecordValueTypeDateInterval) {
+        if (intervalStartDate && intervalEndDate) return intervalStartDate->displayString() + " – " + intervalEndDate->displayString();
+        if (intervalStartDate) return intervalStartDate->displayString();
+        return intervalEndDate ? intervalEndDate->displayString() : std::string();
+    }
+    return date ? date->displayString() : text;
 }
+
+std::vector<std::string> XJAllergyReaction::manifestationCodingsPreferredSystems() { return {"clinical-terms"}; }
+std::vector<std::string> XJAllergyReaction::severityCodingPreferredSystems() { return {"allergy-severity"}; }
 
 std::vector<std::string> XJDiagnosticTestCodingsPreferredSystems() { return {"lab-test-codes"}; }
 

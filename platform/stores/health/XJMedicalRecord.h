@@ -157,6 +157,8 @@ struct XJMedicationDosage {
     int64_t sequence = 0;
 };
 
+class XJInspectableValueCollection;
+
 class XJMedicalRecord : public XJSample {
     KQ_CLASS(XJMedicalRecord, XJSample)
 
@@ -258,9 +260,25 @@ struct XJMedicationRecord::Fields {
     bool notTaken = false;
     std::vector<XJMedicationDosage> dosages;
 };
+// A reference range of a test value; either end may be missing.
+struct XJMedicalReferenceRange {
+    std::optional<double> low, high;
+};
+// A clinical value that is a date, a date interval (value type 3) or text.
+struct XJMedicalRecordValue {
+    int64_t valueType = 0;
+    XJMedicalDateRef date;  // value types other than 3
+    XJMedicalDateRef intervalStartDate, intervalEndDate;  // value type 3
+    std::string text;
+    // The date's text, the interval's "<start> – <end>", else the text.
+    std::string displayString() const;
+};
+inline constexpr int64_t XJMedicalRecordValueTypeDateInterval = 3;
+
 struct XJDiagnosticTestReport::Fields {
     XJCodings diagnosticTestCodings;
-    XJCodingTasks statusCodingTasks;
+    XJCodingTasks statusTasks;
+    std::string panelName;
     XJMedicalDateRef issueDate, effectiveStartDate, effectiveEndDate;
 };
 struct XJDiagnosticTestResult::Fields {
@@ -268,57 +286,53 @@ struct XJDiagnosticTestResult::Fields {
     std::string category;  // "laboratory", "vital-signs" or other
     XJCodingTasks statusCodingTasks, interpretationCodingsTasks, bodySiteCodingsTasks, methodCodingsTasks;
     XJMedicalDateRef issueDate, effectiveStartDate, effectiveEndDate;
+    std::shared_ptr<const XJInspectableValueCollection> value;
+    std::vector<XJMedicalReferenceRange> referenceRanges;
+    // Absent when the provider gave none; present but empty is kept apart.
+    std::optional<std::vector<std::string>> performers;
     std::string comments;
 };
 struct XJConditionRecord::Fields {
     XJCodings conditionCodings;
-    XJCodingTasks clinicalStatusCodingTasks, verificationStatusCodingTasks, severityCodingsTasks, bodySitesCodingsTasks;
-    XJMedicalDateRef onsetDate, abatementDate, recordedDate;
+    XJCodingTasks clinicalStatusCodingTasks, verificationStatusCodingTasks, categoryCodingsTasks, severityCodingsTasks,
+        bodySitesCodingsTasks;
+    std::optional<XJMedicalRecordValue> onset, abatement;
+    XJMedicalDateRef recordedDate;
+    std::string asserter;
 };
 struct XJAllergyReaction {
-    XJCodings manifestationCodings;
-    XJCodings severityCodings;
+    // One coding list per manifestation (spelled as the provider's schema has it).
+    std::vector<XJCodings> manifestionCodings;
+    XJMedicalCodingRef severityCoding;
+    XJMedicalDateRef onsetDate;
+    static std::vector<std::string> manifestationCodingsPreferredSystems();
+    static std::vector<std::string> severityCodingPreferredSystems();
 };
 struct XJAllergyRecord::Fields {
     XJCodings allergyCodings;
-    XJCodingTasks criticalityCodingTasks, verificationStatusCodingTasks;
+    XJCodingTasks criticalityCodingTasks;
     std::vector<XJAllergyReaction> reactions;
     XJMedicalDateRef onsetDate, recordedDate, lastOccurenceDate;
+    std::string asserter;
 };
 struct XJProcedureRecord::Fields {
     XJCodings procedureCodings;
-    XJCodingTasks statusCodingTasks, reasonsCodingsTasks, reasonsNotPerformedCodingsTasks, outcomeCodingsTasks,
+    XJCodingTasks statusCodingTasks, categoryCodingsTasks, reasonCodingsTasks, reasonsNotPerformedCodingsTasks, outcomeCodingsTasks,
         complicationsCodingsTasks, followUpsCodingsTasks, bodySitesCodingsTasks;
     XJMedicalDateRef executionStartDate, executionEndDate;
     bool notPerformed = false;
-    std::vector<std::string> performers;
+    std::optional<std::vector<std::string>> performers;
 };
 struct XJVaccinationRecord::Fields {
     XJCodings vaccinationCodings;
-    XJCodingTasks statusCodingTasks, reasonsCodingsTasks, reasonsNotGivenCodingsTasks, routeCodingsTasks,
-        bodySiteCodingTasks, reactionCodingsTasks;
+    XJCodingTasks statusCodingTasks, reasonsCodingsTasks, reasonsNotGivenCodingsTasks, routeCodingsTasks, bodySiteCodingTasks;
     XJMedicalDateRef administrationDate, expirationDate;
     bool notGiven = false;
     bool patientReported = false;
-    std::vector<std::string> performers;
+    std::string reaction;
+    std::string performer;
 };
 struct XJUnknownRecord::Fields {};
-
-// One coded value of a test result: what was measured, as codings.
-class XJCodedValue : public KQObject {
-    KQ_CLASS(XJCodedValue, KQObject)
-
-public:
-    static std::shared_ptr<const XJCodedValue> codedValueWithCodings(XJCodings codings);
-    const XJCodings& codings() const { return codings_; }
-
-protected:
-    XJCodedValue() = default;
-
-private:
-    XJCodings codings_;
-};
-using XJCodedValueRef = std::shared_ptr<const XJCodedValue>;
 
 // The preferred coding systems of diagnostic test codings, and the title of a
 // result whose codings resolve to nothing.

@@ -3,24 +3,19 @@
 #include <utility>
 
 #include "platform/log/KQLog.h"
+#include "platform/stores/health/XJMakeObject.h"
 
 KQ_REGISTER_CLASS(XJSensitiveLogItem)
 
-namespace {
-std::shared_ptr<XJSensitiveLogItem> makeItem() {
-    struct Made : XJSensitiveLogItem {};
-    return std::make_shared<Made>();
-}
-}  // namespace
 
 std::shared_ptr<const XJSensitiveLogItem> XJSensitiveLogItem::itemWithObject(std::shared_ptr<const KQObject> object) {
-    auto item = makeItem();
+    auto item = XJMakeObject<XJSensitiveLogItem>();
     item->object_ = std::move(object);
     return item;
 }
 
 std::shared_ptr<const XJSensitiveLogItem> XJSensitiveLogItem::itemWithText(std::string text) {
-    auto item = makeItem();
+    auto item = XJMakeObject<XJSensitiveLogItem>();
     item->text_ = std::move(text);
     return item;
 }

@@ -10,6 +10,7 @@
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/stores/health/XJInspectableValue.h"
 #include "platform/stores/health/XJQuery.h"
 #include "platform/stores/health/XJLogs.h"
 #include "platform/stores/health/XJSensitiveLogItem.h"
@@ -323,6 +324,45 @@ TEST(XJSensitiveLogItemTest, RecordsAndTextsAreRedactedEvenUnderPublicUnlessPriv
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].publicText, "record <private> at <private> failed: boom");
     EXPECT_EQ(lines[1].publicText, "record " + record->description() + " at [0, 3]");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XJInspectableValueCollectionTest, ParsesCallBackBeforeReturningWithRangeTextUnitAndAbsence) {
+    using V = XJInspectableValue;
+    struct Case {
+        const char* name;
+        XJInspectableValueRef value;
+        std::vector<XJMedicalReferenceRange> ranges;
+        bool renderable;
+        std::string text;
+        std::optional<std::string> unit;
+        bool absent;
+    };
+    const Case cases[] = {
+        {"quantity in a range", V::quantity(5.5, "mmol/L"), {{4.0, 7.0}}, true, "5.5", "mmol/L", false},
+        {"quantity with a lower limit only", V::quantity(5.5, "mmol/L"), {{4.0, std::nullopt}}, true, "5.5", "mmol/L", false},
+        {"quantity without a range", V::quantity(5.5, ""), {}, false, "5.5", std::nullopt, false},
+        {"text", V::string("Negative"), {{1.0, 2.0}}, false, "Negative", std::nullopt, false},
+        {"absent", V::dataAbsent("Refused"), {}, false, "Refused", std::nullopt, true},
+        {"no value", nullptr, {}, false, "", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        XJInspectableValueCollection::parseValueCollection(
+            XJInspectableValueCollection::inspectableValueCollectionSingleWithValue(c.value), c.ranges, nullptr,
+            [&](XJInspectableValueInRangeRef inRange, std::string text, std::optional<std::string> unit, bool absent) {
+                ++calls;
+                EXPECT_EQ(inRange && inRange->hasRenderableContent(), c.renderable);
+                EXPECT_EQ(text, c.text);
+                EXPECT_EQ(unit, c.unit);
+                EXPECT_EQ(absent, c.absent);
+            });
+        EXPECT_EQ(calls, 1);  // already called back
+    }
 }
 
 }  // namespace
