@@ -1,5 +1,7 @@
 #include "platform/stores/health/XJObjectType.h"
 
+#include "platform/stores/health/XJCDADocument.h"
+
 #include "platform/stores/health/XJLogs.h"
 #include "platform/stores/health/XJUIStrings.h"
 
@@ -219,6 +221,9 @@ struct XJObjectTypeTable {
                 type->identifier_ = identifier;
                 t->byIdentifier[identifier] = type;
             }
+            auto documents = makeOf<XJDocumentType>();
+            documents->identifier_ = XJDocumentTypeIdentifierCDA;
+            t->byIdentifier[XJDocumentTypeIdentifierCDA] = documents;
             return t;
         }();
         return *table;

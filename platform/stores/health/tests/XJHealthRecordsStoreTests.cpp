@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -11,6 +13,7 @@
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJInspectableValue.h"
+#include "platform/stores/health/XJCDADocument.h"
 #include "platform/stores/health/XJQuery.h"
 #include "platform/stores/health/XJLogs.h"
 #include "platform/stores/health/XJSensitiveLogItem.h"
@@ -363,6 +366,135 @@ TEST(XJInspectableValueCollectionTest, ParsesCallBackBeforeReturningWithRangeTex
             });
         EXPECT_EQ(calls, 1);  // already called back
     }
+}
+
+}  // namespace
+
+namespace {
+
+KQData dataOf(const std::string& text) { return KQData(text.begin(), text.end()); }
+
+KQData fixture(const char* name) {
+    std::ifstream in(std::string(XJ_TEST_FIXTURES) + "/" + name, std::ios::binary);
+    return KQData(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+XJCDADocumentSampleRef makeDocument(const KQData& data, KQErrorRef* error = nullptr) {
+    return XJCDADocumentSample::CDADocumentSampleWithDataStartDateEndDateMetadata(data, KQDate(100), KQDate(200), {}, error);
+}
+
+class XJCDADocumentTest : public KQTestEnvironment {};
+
+TEST_F(XJCDADocumentTest, AFixtureGivesItsSummaryFields) {
+    KQErrorRef error;
+    auto sample = makeDocument(fixture("cda-summary.xml"), &error);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(error, nullptr);
+    ASSERT_NE(sample->document(), nullptr);
+    EXPECT_EQ(sample->document()->title(), "Continuity of Care Summary");
+    EXPECT_EQ(sample->document()->patientName(), "Mira J. Tolland");
+    EXPECT_EQ(sample->document()->authorName(), "Owen Brask");
+    EXPECT_EQ(sample->document()->custodianName(), "Harbour Valley Clinic");
+    EXPECT_EQ(sample->document()->documentData(), fixture("cda-summary.xml"));
+    EXPECT_EQ(sample->sampleType(), XJDocumentType::documentTypeForIdentifier(XJDocumentTypeIdentifierCDA));
+}
+
+TEST_F(XJCDADocumentTest, BadDataGivesTheValidationErrorAndNoSample) {
+    const std::string root = "<ClinicalDocument xmlns=\"urn:hl7-org:v3\"><title>&x;</title></ClinicalDocument>";
+    KQData oversized = dataOf("<ClinicalDocument xmlns=\"urn:hl7-org:v3\"><title>");
+    oversized.resize(XJCDADocumentMaximumSize + 1, ' ');
+    struct Case {
+        const char* name;
+        KQData data;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"truncated", dataOf("<ClinicalDocument xmlns=\"urn:hl7-org:v3\"><title>Cut")},
+        {"not XML", dataOf("%PDF-1.4 binary")},
+        {"internal entities", dataOf("<!DOCTYPE ClinicalDocument [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY x \"&a;&a;&a;&a;&a;&a;\">]>" + root)},
+        {"external entity", dataOf("<!DOCTYPE ClinicalDocument [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + root)},
+        {"external DTD", dataOf("<!DOCTYPE ClinicalDocument SYSTEM \"http://example.invalid/cda.dtd\">"
+                                "<ClinicalDocument xmlns=\"urn:hl7-org:v3\"/>")},
+        {"other namespace", fixture("cda-not-clinical.xml")},
+        {"over the size cap", oversized},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KQErrorRef error;
+        EXPECT_EQ(makeDocument(c.data, &error), nullptr);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->domain(), XJHealthRecordsErrorDomain);
+        EXPECT_EQ(error->code(), XJHealthRecordsErrorValidation);
+    }
+}
+
+TEST_F(XJCDADocumentTest, QueriesAnswerInBatchesThenADoneCallWithAnEmptyBatchOnTheStoreQueue) {
+    std::vector<XJObjectRef> documents;
+    std::vector<KQUUID> uuids;
+    for (int i = 0; i < 120; ++i) {
+        auto sample = makeDocument(fixture("cda-summary.xml"));
+        documents.push_back(sample);
+        uuids.push_back(sample->UUID());
+    }
+    XJHealthStoreTesting::addObjects(documents);
+    auto store = XJHealthStore::init();
+    const auto type = XJDocumentType::documentTypeForIdentifier(XJDocumentTypeIdentifierCDA);
+
+    struct Call {
+        std::optional<size_t> batch;
+        bool done;
+        bool withData;
+    };
+    std::set<std::string> labels;
+    auto run = [&](KQOptionalPredicate predicate, int64_t limit, bool includeData) {
+        std::vector<Call> calls;
+        store->executeQuery(XJDocumentQuery::initWithDocumentTypePredicateLimitSortDescriptorsIncludeDocumentDataResultsHandler(
+            type, std::move(predicate), limit, {}, includeData, [&](const auto&, auto batch, bool done, KQErrorRef error) {
+                EXPECT_EQ(error, nullptr);
+                labels.insert(KQQueue::current() ? KQQueue::current()->label() : "(none)");
+                Call call{batch ? std::optional<size_t>(batch->size()) : std::nullopt, done, false};
+                if (batch && !batch->empty()) {
+                    const auto& first = batch->front();
+                    call.withData = first->document() && first->document()->documentData().has_value();
+                    EXPECT_EQ(first->document()->title(), "Continuity of Care Summary");
+                }
+                calls.push_back(call);
+            }));
+        runUntilIdle();
+        return calls;
+    };
+    auto all = run(std::nullopt, XJObjectQueryNoLimit, false);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].batch, 50u);
+    EXPECT_EQ(all[1].batch, 50u);
+    EXPECT_EQ(all[2].batch, 20u);
+    EXPECT_FALSE(all[0].done || all[1].done || all[2].done);
+    EXPECT_FALSE(all[0].withData);
+    EXPECT_EQ(all[3].batch, 0u);
+    EXPECT_TRUE(all[3].done);
+
+    auto two = run(XJQuery::predicateForObjectsWithUUIDs({uuids[3], uuids[7]}), XJObjectQueryNoLimit, true);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].batch, 2u);
+    EXPECT_TRUE(two[0].withData);
+    EXPECT_TRUE(two[1].done);
+
+    auto none = run(XJQuery::predicateForObjectsWithUUIDs({KQUUID::random()}), XJObjectQueryNoLimit, false);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].batch, 0u);
+    EXPECT_TRUE(none[0].done);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(*labels.begin(), "com.kq.health.query");  // the store's query queue, for every call
+}
+
+TEST_F(XJCDADocumentTest, WithoutDataTheSampleKeepsItsUUIDAndSummary) {
+    auto sample = makeDocument(fixture("cda-summary.xml"));
+    auto bare = sample->sampleWithoutDocumentData();
+    EXPECT_EQ(bare->UUID(), sample->UUID());
+    EXPECT_EQ(bare->startDate(), sample->startDate());
+    EXPECT_EQ(bare->document()->patientName(), "Mira J. Tolland");
+    EXPECT_FALSE(bare->document()->documentData());
+    EXPECT_TRUE(sample->document()->documentData());
 }
 
 }  // namespace
