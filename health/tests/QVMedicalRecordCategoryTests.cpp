@@ -6,6 +6,9 @@
 
 #include "health/Models/Clinical/QVMedicalRecordCategory.h"
 #include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJSampleTypeUpdateController.h"
+#include "platform/stores/health/XJHealthRecordsStoreTesting.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJMedicalRecord.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -120,6 +123,36 @@ TEST_F(QVMedicalRecordCategoryTest, ExtraPredicatesOnlyForLabResultsAndVitalsKey
 TEST_F(QVMedicalRecordCategoryTest, MetricCategoryIdsFollowTheTable) {
     const std::pair<int64_t, int64_t> cases[] = {{0, 0}, {1, 6}, {2, 4}, {3, 9}, {4, 3}, {5, 8}, {6, 5}, {7, 2}, {8, 1}, {9, 6}, {-1, 6}};
     for (auto [type, id] : cases) EXPECT_EQ(OWDCategoryIDForCategoryType(type), id) << type;
+}
+
+struct Heard : XJSampleTypeUpdateControllerObserver {
+    std::vector<KQUUID> added, removed;
+    void updateControllerDidReceiveUpdateForTypeSamplesAddedObjectsRemoved(XJSampleTypeUpdateController&, const XJObjectTypeRef&,
+                                                                          const std::vector<XJSampleRef>& samplesAdded,
+                                                                          const std::vector<KQUUID>& objectsRemoved) override {
+        for (const auto& s : samplesAdded) added.push_back(s->UUID());
+        removed.insert(removed.end(), objectsRemoved.begin(), objectsRemoved.end());
+    }
+};
+
+TEST_F(QVMedicalRecordCategoryTest, AddedAndRemovedRecordsReachTheUpdateControllerObserversOfTheirType) {
+    auto store = XJHealthStore::init();
+    auto controller = XJSampleTypeUpdateController::initWithHealthStore(store);
+    auto conditions = std::make_shared<Heard>(), procedures = std::make_shared<Heard>();
+    controller->addObserverForType(conditions, T::conditionRecordType());
+    controller->addObserverForType(procedures, T::procedureRecordType());
+    runUntilIdle();
+
+    auto condition = XJConditionRecord::make(XJHealthRecordsStoreTesting::recordFields(nullptr), {});
+    XJHealthStoreTesting::addObjects({condition});
+    runUntilIdle();
+    store->deleteObjectOptionsWithCompletion(condition, 0, [](bool, KQErrorRef) {});
+    runUntilIdle();
+
+    EXPECT_EQ(conditions->added, std::vector<KQUUID>{condition->UUID()});
+    EXPECT_EQ(conditions->removed, std::vector<KQUUID>{condition->UUID()});
+    EXPECT_TRUE(procedures->added.empty());
+    EXPECT_TRUE(procedures->removed.empty());
 }
 
 }  // namespace
