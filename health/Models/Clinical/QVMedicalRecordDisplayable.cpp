@@ -6,6 +6,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/stores/health/XJLogs.h"
 
@@ -106,7 +107,7 @@ public:
                                  rows.add("MEDICAL_RECORD_DETAIL_TITLE_ENDED", displayOf(k.endedDate));
                                  rows.addNonEmpty("MEDICAL_RECORD_DETAIL_TITLE_PRESCRIBER", k.prescriber);
                                  if (k.numberOfFills != 0) {
-                                     rows.add("MEDICAL_RECORD_DETAIL_TITLE_REFILLS_ALLOWED", std::to_string(k.numberOfFills));
+                                     rows.add("MEDICAL_RECORD_DETAIL_TITLE_REFILLS_ALLOWED", XJLocalizedStringForNumberWithTemplate(k.numberOfFills, 0));
                                  }
                                  rows.addConcepts("MEDICAL_RECORD_DETAIL_TITLE_REASON", k.reasonCodingsTasks, results);
                                  rows.addConcepts("MEDICAL_RECORD_DETAIL_TITLE_REASON_ENDED", k.reasonEndedCodingsTasks, results);
