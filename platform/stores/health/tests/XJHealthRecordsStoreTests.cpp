@@ -487,6 +487,22 @@ TEST_F(XJCDADocumentTest, QueriesAnswerInBatchesThenADoneCallWithAnEmptyBatchOnT
     EXPECT_EQ(*labels.begin(), "com.kq.health.query");  // the store's query queue, for every call
 }
 
+TEST_F(XJCDADocumentTest, AFailedQueryAnswersOnceWithoutABatchAndWithTheError) {
+    auto store = XJHealthStore::init();
+    XJHealthStoreTesting::failNext(XJStoreCall::Query, XJHealthStoreTesting::databaseInaccessibleError());
+    int calls = 0;
+    store->executeQuery(XJDocumentQuery::initWithDocumentTypePredicateLimitSortDescriptorsIncludeDocumentDataResultsHandler(
+        XJDocumentType::documentTypeForIdentifier(XJDocumentTypeIdentifierCDA), std::nullopt, XJObjectQueryNoLimit, {}, false,
+        [&](const auto&, auto batch, bool done, KQErrorRef error) {
+            ++calls;
+            EXPECT_FALSE(batch);
+            EXPECT_TRUE(done);
+            EXPECT_NE(error, nullptr);
+        }));
+    runUntilIdle();
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(XJCDADocumentTest, WithoutDataTheSampleKeepsItsUUIDAndSummary) {
     auto sample = makeDocument(fixture("cda-summary.xml"));
     auto bare = sample->sampleWithoutDocumentData();
