@@ -7,6 +7,8 @@
 #include "platform/intl/KQLocalizedDate.h"
 #include "platform/intl/KQNumberFormatter.h"
 
+std::string XJLocalizedStringForNumberWithTemplate(int64_t number, int64_t) { return XJFormattedNumber(double(number), 0); }
+
 std::string XJFormattedNumber(double value, int64_t maximumFractionDigits, const std::shared_ptr<const KQLocale>& locale) {
     if (!std::isfinite(value)) return XJNoDataString();
     const double scale = std::pow(10.0, double(std::clamp<int64_t>(maximumFractionDigits, 0, 6)));

@@ -20,6 +20,8 @@ class XJUnitPreferenceController;
 // Rounded half away from zero to at most `maximumFractionDigits`; trailing zeros dropped.
 std::string XJFormattedNumber(double value, int64_t maximumFractionDigits,
                               const std::shared_ptr<const KQLocale>& locale = nullptr);
+// A count in the current locale; template 0 (the only one) is the plain number.
+std::string XJLocalizedStringForNumberWithTemplate(int64_t number, int64_t numberTemplate);
 // With the display type's decimal precision and the unit's short name.
 std::string XJFormattedValueWithUnit(const XJDisplayType& type, double value, const XJUnit& unit,
                                      const XJUnitPreferenceController& units,

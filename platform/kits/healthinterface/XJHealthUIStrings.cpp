@@ -1,6 +1,12 @@
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 
+#include <mutex>
+#include <vector>
+
+#include "platform/core/KQShared.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/ui/UXGraphics.h"
 
 namespace {
 std::string lookUp(const std::string& key, const char* table) {
@@ -15,4 +21,38 @@ std::string XJHealthUIClinicalLocalizedString(const std::string& key) { return l
 std::string XJHealthFrameworkLocalizedString(const std::string& key) { return lookUp(key, XJHealthFrameworkStringsTable); }
 std::string XJHealthUIModelSpecificLocalizedString(const std::string& key) {
     return XJHealthUILocalizedString(KQBundle::modelSpecificLocalizedStringKeyForKey(key));
+}
+
+namespace {
+struct ImageLookups {
+    std::mutex mutex;
+    std::vector<std::string> names;
+};
+ImageLookups& imageLookups() {
+    static ImageLookups* lookups = [] {
+        auto* made = new ImageLookups();
+        kq::detail::addTestResetHook([made] {
+            std::lock_guard lock(made->mutex);
+            made->names.clear();
+        });
+        return made;
+    }();
+    return *lookups;
+}
+}  // namespace
+
+std::shared_ptr<const UXImage> XJHealthUIImageNamed(const std::string& name) {
+    {
+        auto& lookups = imageLookups();
+        std::lock_guard lock(lookups.mutex);
+        lookups.names.push_back(name);
+    }
+    auto bundle = XJHealthUIBundle();
+    return bundle ? UXImage::imageNamedInBundleScale(name, bundle, 2) : nullptr;
+}
+
+std::vector<std::string> XJHealthUITesting::imageNamesLookedUp() {
+    auto& lookups = imageLookups();
+    std::lock_guard lock(lookups.mutex);
+    return lookups.names;
 }

@@ -10,6 +10,8 @@
 
 #include "platform/fs/KQBundle.h"
 
+class UXImage;
+
 inline constexpr const char XJHealthUIBundlePath[] = "/System/Share/PrivateLibraries/HealthInterface.library";
 inline constexpr const char XJHealthUIStringsTable[] = "HealthUI-Localizable";
 inline constexpr const char XJHealthUIClinicalStringsTable[] = "HealthUI-Localizable-Clinical";
@@ -22,3 +24,6 @@ std::string XJHealthUIClinicalLocalizedString(const std::string& key);
 std::string XJHealthFrameworkLocalizedString(const std::string& key);
 // The device model's variant of the key in the interface's table.
 std::string XJHealthUIModelSpecificLocalizedString(const std::string& key);
+// The bundle's PNG image `name` (no trait collection); nil when the bundle
+// or the image is absent.
+std::shared_ptr<const UXImage> XJHealthUIImageNamed(const std::string& name);

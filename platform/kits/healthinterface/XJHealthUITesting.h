@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class UXImage;
 
@@ -21,4 +22,7 @@ struct XJHealthUITesting {
 
     // The icon XJAppImageManager answers for an app (nil takes it back).
     static void setAppIcon(const std::string& bundleIdentifier, std::shared_ptr<const UXImage> icon);
+
+    // Every name XJHealthUIImageNamed was asked for since the last reset, in order.
+    static std::vector<std::string> imageNamesLookedUp();
 };

@@ -110,6 +110,7 @@ void setEnabled(const XJSourceRef& source, const XJObjectTypeRef& type, int64_t 
 std::shared_ptr<XJHealthRecordsStore> XJHealthRecordsStore::initWithHealthStore(std::shared_ptr<XJHealthStore> healthStore) {
     auto records = std::shared_ptr<XJHealthRecordsStore>(new XJHealthRecordsStore());
     records->store_ = std::move(healthStore);
+    records->queue_ = KQQueue::serial("com.kq.health.records");
     return records;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHeartSettings.h"
+#include "platform/stores/health/XJMedicalRecord.h"
 #include "platform/stores/health/XJObjectType.h"
 #include "platform/stores/health/XJSource.h"
 
@@ -32,13 +34,36 @@ class XJHealthRecordsStore : public KQObject {
 public:
     static std::shared_ptr<XJHealthRecordsStore> initWithHealthStore(std::shared_ptr<XJHealthStore> store);
     const std::shared_ptr<XJHealthStore>& healthStore() const { return store_; }
+    // Where every completion below runs, once.
+    const KQQueueRef& queue() const { return queue_; }
+
+    // The best concept of the codings: the first resolvable coding of the
+    // first preferred system that has one, else the first resolvable coding;
+    // nil concept (and nil error) when none resolves.
+    using ConceptCompletion = std::function<void(XJMedicalConceptRef, KQErrorRef)>;
+    void conceptForCodingsPreferredSystemsCompletion(const XJMedicalCodingCollectionRef& codings,
+                                                     const std::vector<std::string>& preferredSystems,
+                                                     ConceptCompletion completion) const;
+    // Results keyed by task identity; a task whose codings resolve to nothing
+    // is absent. On failure: an empty map and the error.
+    using CodingTaskResults = std::map<XJMedicalCodingTaskRef, XJMedicalCodingTaskResultRef>;
+    void performCodingTasksCompletion(const std::vector<XJMedicalCodingTaskRef>& tasks,
+                                      std::function<void(CodingTaskResults, KQErrorRef)> completion) const;
+    // The record as the provider sent it; nil text and a not-found error when there is none.
+    void fetchRawSourceStringForHealthRecordCompletion(const XJMedicalRecordRef& record,
+                                                       std::function<void(std::optional<std::string>, KQErrorRef)> completion) const;
 
 protected:
     XJHealthRecordsStore() = default;
 
 private:
     std::shared_ptr<XJHealthStore> store_;
+    KQQueueRef queue_;
 };
+
+inline constexpr const char XJHealthRecordsErrorDomain[] = "com.kq.health.records";
+inline constexpr int64_t XJHealthRecordsErrorNotFound = 1;
+inline constexpr int64_t XJHealthRecordsErrorValidation = 2;
 
 // The health data (not clinical) decisions of one source. Types given at
 // creation are asked for besides those the source asked for itself.

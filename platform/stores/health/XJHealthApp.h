@@ -31,3 +31,6 @@ inline constexpr XJTimeScope XJTimeScopeHour = 4;
 // A serial queue labelled "<class of owner>.<name>", so a queue in a log
 // or a deadlock report names the object it serves.
 KQQueueRef XJCreateSerialDispatchQueue(const KQObject* owner, const std::string& name);
+// The queue of a class rather than an object: "<class>.<name>", or the class
+// name alone when `name` is empty.
+KQQueueRef XJCreateSerialDispatchQueue(const KQClass* ownerClass, const std::string& name);

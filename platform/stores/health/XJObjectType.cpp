@@ -1,5 +1,7 @@
 #include "platform/stores/health/XJObjectType.h"
 
+#include "platform/stores/health/XJCDADocument.h"
+
 #include "platform/stores/health/XJLogs.h"
 #include "platform/stores/health/XJUIStrings.h"
 
@@ -195,6 +197,17 @@ struct XJObjectTypeTable {
         return type;
     }
 
+    static const std::vector<const char*>& clinicalIdentifiers() {
+        static const std::vector<const char*> identifiers{
+            "XJClinicalTypeIdentifierMedicationOrder",      "XJClinicalTypeIdentifierMedicationDispenseRecord",
+            "XJClinicalTypeIdentifierMedicationRecord",     "XJClinicalTypeIdentifierDiagnosticTestReport",
+            "XJClinicalTypeIdentifierLabResultRecord",      "XJClinicalTypeIdentifierConditionRecord",
+            "XJClinicalTypeIdentifierProcedureRecord",      "XJClinicalTypeIdentifierVaccinationRecord",
+            "XJClinicalTypeIdentifierAllergyRecord",        "XJClinicalTypeIdentifierUnknownRecord",
+        };
+        return identifiers;
+    }
+
     static XJObjectTypeTable& shared() {
         static XJObjectTypeTable* table = [] {
             auto* t = new XJObjectTypeTable();
@@ -203,6 +216,14 @@ struct XJObjectTypeTable {
                 t->byIdentifier[row.identifier] = type;
                 t->byCode[row.code] = type;
             }
+            for (const char* identifier : clinicalIdentifiers()) {
+                auto type = makeOf<XJClinicalType>();
+                type->identifier_ = identifier;
+                t->byIdentifier[identifier] = type;
+            }
+            auto documents = makeOf<XJDocumentType>();
+            documents->identifier_ = XJDocumentTypeIdentifierCDA;
+            t->byIdentifier[XJDocumentTypeIdentifierCDA] = documents;
             return t;
         }();
         return *table;
@@ -234,6 +255,30 @@ std::vector<XJObjectTypeRef> XJObjectType::allTypes() {
     std::vector<XJObjectTypeRef> out;
     for (const auto& [code, type] : table.byCode) out.push_back(type);
     return out;
+}
+
+namespace {
+XJClinicalTypeRef clinicalAt(size_t index) {
+    return std::dynamic_pointer_cast<const XJClinicalType>(
+        XJObjectType::typeForIdentifier(XJObjectTypeTable::clinicalIdentifiers()[index]));
+}
+}  // namespace
+
+XJClinicalTypeRef XJClinicalType::medicationOrderType() { return clinicalAt(0); }
+XJClinicalTypeRef XJClinicalType::medicationDispenseRecordType() { return clinicalAt(1); }
+XJClinicalTypeRef XJClinicalType::medicationRecordType() { return clinicalAt(2); }
+XJClinicalTypeRef XJClinicalType::diagnosticTestReportType() { return clinicalAt(3); }
+XJClinicalTypeRef XJClinicalType::diagnosticTestResultType() { return clinicalAt(4); }
+XJClinicalTypeRef XJClinicalType::conditionRecordType() { return clinicalAt(5); }
+XJClinicalTypeRef XJClinicalType::procedureRecordType() { return clinicalAt(6); }
+XJClinicalTypeRef XJClinicalType::vaccinationRecordType() { return clinicalAt(7); }
+XJClinicalTypeRef XJClinicalType::allergyRecordType() { return clinicalAt(8); }
+XJClinicalTypeRef XJClinicalType::unknownRecordType() { return clinicalAt(9); }
+
+std::vector<XJClinicalTypeRef> XJClinicalType::allTypes() {
+    std::vector<XJClinicalTypeRef> types;
+    for (size_t i = 0; i < XJObjectTypeTable::clinicalIdentifiers().size(); ++i) types.push_back(clinicalAt(i));
+    return types;
 }
 
 bool XJObjectType::isSampleType() const { return dynamic_cast<const XJSampleType*>(this) != nullptr; }

@@ -141,6 +141,31 @@ protected:
     friend struct XJObjectTypeTable;
 };
 
+// Clinical record types: one sample type per record kind, made once, with
+// no integer code (they are not in the code table).
+class XJClinicalType : public XJSampleType {
+    KQ_CLASS(XJClinicalType, XJSampleType)
+
+public:
+    static std::shared_ptr<const XJClinicalType> medicationOrderType();
+    static std::shared_ptr<const XJClinicalType> medicationDispenseRecordType();
+    static std::shared_ptr<const XJClinicalType> medicationRecordType();
+    static std::shared_ptr<const XJClinicalType> diagnosticTestReportType();
+    static std::shared_ptr<const XJClinicalType> diagnosticTestResultType();
+    static std::shared_ptr<const XJClinicalType> conditionRecordType();
+    static std::shared_ptr<const XJClinicalType> procedureRecordType();
+    static std::shared_ptr<const XJClinicalType> vaccinationRecordType();
+    static std::shared_ptr<const XJClinicalType> allergyRecordType();
+    static std::shared_ptr<const XJClinicalType> unknownRecordType();
+    // The ten above, in this order.
+    static std::vector<std::shared_ptr<const XJClinicalType>> allTypes();
+
+protected:
+    XJClinicalType() = default;
+    friend struct XJObjectTypeTable;
+};
+using XJClinicalTypeRef = std::shared_ptr<const XJClinicalType>;
+
 // ---- identifiers
 
 #define XJ_TYPE_IDENTIFIER(name) inline constexpr const char name[] = #name;

@@ -91,6 +91,13 @@ public:
     static KQPredicate predicateForActivitySummaryWithDateComponents(const XJDateComponents& components);
     static KQPredicate predicateForActivitySummariesBetweenStartDateComponentsEndDateComponents(const XJDateComponents& start,
                                                                                                const XJDateComponents& end);
+    // Clinical records: diagnostic test results of a category text ("laboratory", "vital-signs"); records whose
+    // sort date falls on the days from `start` (inclusive) to `end` (exclusive), in UTC as clinical dates are;
+    // records from one clinical account.
+    static KQPredicate predicateForDiagnosticTestResultCategory(const std::string& category);
+    static KQPredicate predicateForRecordsWithSortDateFromStartDateComponentsEndDateComponents(const XJDateComponents& start,
+                                                                                              const XJDateComponents& end);
+    static KQPredicate predicateForRecordsFromClinicalAccountIdentifier(const KQUUID& account);
 
 protected:
     XJQuery() = default;

@@ -1,0 +1,31 @@
+#include "platform/kits/healthinterface/XJUIMetricColors.h"
+
+#include <algorithm>
+
+KQ_REGISTER_CLASS(XJUIMetricColors)
+
+std::shared_ptr<const XJUIMetricColors> XJUIMetricColors::make(double r, double g, double b) {
+    struct Made : XJUIMetricColors {};
+    auto colors = std::make_shared<Made>();
+    auto lighter = [](double c) { return std::min(1.0, c + 0.18); };
+    colors->light_ = UXColor::colorWithRedGreenBlueAlpha(lighter(r), lighter(g), lighter(b), 1);
+    colors->dark_ = UXColor::colorWithRedGreenBlueAlpha(r, g, b, 1);
+    return colors;
+}
+
+// One set per category, made once and shared.
+#define XJ_CLINICAL_COLORS(name, r, g, b)                                      \
+    std::shared_ptr<const XJUIMetricColors> XJUIMetricColors::name() {          \
+        static const auto colors = make(r, g, b);                               \
+        return colors;                                                          \
+    }
+
+XJ_CLINICAL_COLORS(medicationsClinicalColors, 0.35, 0.34, 0.84)
+XJ_CLINICAL_COLORS(labResultsClinicalColors, 0.20, 0.55, 0.85)
+XJ_CLINICAL_COLORS(vitalsClinicalColors, 0.90, 0.30, 0.36)
+XJ_CLINICAL_COLORS(conditionsClinicalColors, 0.95, 0.55, 0.15)
+XJ_CLINICAL_COLORS(proceduresClinicalColors, 0.20, 0.65, 0.45)
+XJ_CLINICAL_COLORS(immunizationsClinicalColors, 0.10, 0.60, 0.70)
+XJ_CLINICAL_COLORS(allergiesClinicalColors, 0.80, 0.45, 0.20)
+XJ_CLINICAL_COLORS(unknownCategoryClinicalColors, 0.50, 0.50, 0.55)
+#undef XJ_CLINICAL_COLORS

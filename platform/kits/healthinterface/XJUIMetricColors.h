@@ -1,0 +1,36 @@
+#pragma once
+
+// The health interface's colour sets: a gradient pair (the category header's
+// gradient) and the text colour shown without the gradient. The clinical
+// record categories have one each; the colours are ours.
+
+#include <memory>
+
+#include "platform/core/KQObject.h"
+#include "platform/ui/UXColor.h"
+
+class XJUIMetricColors : public KQObject {
+    KQ_CLASS(XJUIMetricColors, KQObject)
+
+public:
+    static std::shared_ptr<const XJUIMetricColors> medicationsClinicalColors();
+    static std::shared_ptr<const XJUIMetricColors> labResultsClinicalColors();
+    static std::shared_ptr<const XJUIMetricColors> vitalsClinicalColors();
+    static std::shared_ptr<const XJUIMetricColors> conditionsClinicalColors();
+    static std::shared_ptr<const XJUIMetricColors> proceduresClinicalColors();
+    static std::shared_ptr<const XJUIMetricColors> immunizationsClinicalColors();
+    static std::shared_ptr<const XJUIMetricColors> allergiesClinicalColors();
+    static std::shared_ptr<const XJUIMetricColors> unknownCategoryClinicalColors();
+
+    const UXColorRef& gradientLightColor() const { return light_; }
+    const UXColorRef& gradientDarkColor() const { return dark_; }
+    const UXColorRef& nonGradientTextColor() const { return dark_; }
+
+protected:
+    XJUIMetricColors() = default;
+
+private:
+    static std::shared_ptr<const XJUIMetricColors> make(double r, double g, double b);
+    UXColorRef light_, dark_;
+};
+using XJUIMetricColorsRef = std::shared_ptr<const XJUIMetricColors>;
