@@ -32,6 +32,7 @@ struct State {
     std::map<TypeKey, std::vector<uint64_t>> enabled;
     std::map<KVUIDistanceType, std::string> distanceUnits;
     std::optional<std::string> energyUnit;
+    std::optional<std::string> elevationUnit;
     std::vector<KVUITesting::FormattingCall> calls;
     std::optional<uint32_t> seed;
     uint64_t seedGeneration = 0;  // each setting starts the sequence again
@@ -39,6 +40,7 @@ struct State {
     void clear() {
         distanceUnits.clear();
         energyUnit.reset();
+        elevationUnit.reset();
         calls.clear();
         seed.reset();
         wheelchair = false;
@@ -307,6 +309,19 @@ void KVUIUnitManager::setUserDistanceUnitForDistanceType(std::shared_ptr<const X
     if (changed) KQNotificationCenter::defaultCenter().postNotificationName(kKVUIFitnessUnitPreferencesDidChangeNotification, this);
 }
 
+std::shared_ptr<const XJUnit> KVUIUnitManager::userDistanceElevationUnit() const {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return XJUnit::unitFromString(s.elevationUnit.value_or("ft"));
+}
+
+void KVUIUnitManager::setUserDistanceElevationUnit(std::shared_ptr<const XJUnit> unit) {
+    if (!unit) return;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.elevationUnit = unit->unitString();
+}
+
 void KVUIUnitManager::setUserActiveEnergyBurnedUnit(std::shared_ptr<const XJUnit> unit) {
     if (!unit) return;
     auto before = userActiveEnergyBurnedUnit();
@@ -450,6 +465,92 @@ std::string KVUIFormattingManager::localizedNameForActivityType(uint64_t identif
 std::string KVUIFormattingManager::localizedNameForStrokeStyle(int64_t strokeStyle) const {
     record("localizedNameForStrokeStyle:", {std::to_string(strokeStyle)});
     return KVUILocalizedNameForStrokeStyle(strokeStyle);
+}
+
+namespace {
+std::string distanceNumber(double meters, const XJUnit& unit, int64_t precision) {
+    double value = XJQuantity::quantityWithUnitDoubleValue(XJUnit::meterUnit(), meters)->doubleValueForUnit(unit);
+    return KQFormat("%.*f", static_cast<int>(std::clamp<int64_t>(precision, 0, 6)), value);
+}
+std::string upper(std::string text) {
+    for (auto& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+}  // namespace
+
+std::string KVUIFormattingManager::localizedNaturalScaleStringWithDistanceInMetersDistanceTypeUnitStyleUsedUnit(
+    double meters, KVUIDistanceType type, int64_t unitStyle, std::shared_ptr<const XJUnit>* usedUnit) const {
+    record("localizedNaturalScaleStringWithDistanceInMeters:distanceType:unitStyle:usedUnit:",
+           {num(meters), std::to_string(int64_t(type)), std::to_string(unitStyle)});
+    auto unit = units_->userDistanceUnitForDistanceType(type);
+    if (usedUnit) *usedUnit = unit;
+    std::string text = distanceNumber(meters, *unit, type == KVUIDistanceType::Swimming ? 0 : 2);
+    return unitStyle == 1 ? text + " " + upper(unit->unitString()) : text;
+}
+
+std::string KVUIFormattingManager::localizedStringWithDistanceInMetersDistanceTypeUnitStyle(double meters, KVUIDistanceType type,
+                                                                                          int64_t unitStyle) const {
+    record("localizedStringWithDistanceInMeters:distanceType:unitStyle:", {num(meters), std::to_string(int64_t(type)), std::to_string(unitStyle)});
+    auto unit = units_->userDistanceUnitForDistanceType(type);
+    std::string text = distanceNumber(meters, *unit, type == KVUIDistanceType::Swimming ? 0 : 2);
+    return unitStyle == 1 ? text + " " + upper(unit->unitString()) : text;
+}
+
+std::string KVUIFormattingManager::localizedStringWithDistanceInMetersDistanceUnitUnitStyleDecimalPrecision(
+    double meters, const std::shared_ptr<const XJUnit>& unit, int64_t unitStyle, int64_t precision) const {
+    record("localizedStringWithDistanceInMeters:distanceUnit:unitStyle:decimalPrecision:",
+           {num(meters), unit ? unit->unitString() : "(null)", std::to_string(unitStyle), std::to_string(precision)});
+    if (!unit) return "";
+    // Precision codes count fraction digits from 1 (1 is none).
+    std::string text = distanceNumber(meters, *unit, std::max<int64_t>(precision - 1, 0));
+    return unitStyle == 1 ? text + " " + upper(unit->unitString()) : text;
+}
+
+std::string KVUIFormattingManager::localizedShortUnitStringForDistanceUnit(const std::shared_ptr<const XJUnit>& unit) const {
+    record("localizedShortUnitStringForDistanceUnit:", {unit ? unit->unitString() : "(null)"});
+    return unit ? upper(unit->unitString()) : "";
+}
+
+std::string KVUIFormattingManager::localizedStringWithActiveEnergy(const std::shared_ptr<const XJQuantity>& energy) const {
+    record("localizedStringWithActiveEnergy:", {energy ? num(energy->doubleValueForUnit(*XJUnit::kilocalorieUnit())) : "(null)"});
+    if (!energy) return "--";
+    return KQFormat("%lld", (long long)std::llround(energy->doubleValueForUnit(*units_->userActiveEnergyBurnedUnit())));
+}
+
+std::string KVUIFormattingManager::localizedShortActiveEnergyUnitString() const {
+    record("localizedShortActiveEnergyUnitString", {});
+    return upper(units_->userActiveEnergyBurnedUnit()->unitString());
+}
+
+std::string KVUIFormattingManager::localizedShortCadenceUnitStringForActivityType(int64_t activityType) {
+    record("localizedShortCadenceUnitStringForActivityType:", {std::to_string(activityType)});
+    return activityType == int64_t(KVUIActivityIdentifier::Cycling) ? "RPM" : "SPM";
+}
+
+std::string KVUIFormattingManager::localizedShortPowerUnitString() {
+    record("localizedShortPowerUnitString", {});
+    return "W";
+}
+
+std::string KVUIFormattingManager::localizedPaceStringWithDistanceOverDurationPaceFormat(
+    const std::shared_ptr<const XJQuantity>& distance, double seconds, int64_t paceFormat) const {
+    double meters = distance && distance->isCompatibleWithUnit(*XJUnit::meterUnit()) ? distance->doubleValueForUnit(*XJUnit::meterUnit()) : 0;
+    record("localizedPaceStringWithDistance:overDuration:paceFormat:", {num(meters), num(seconds), std::to_string(paceFormat)});
+    if (paceFormat == 0) {
+        double perHour = units_->userDistanceInUserUnitForDistanceInMeters(meters, KVUIDistanceType::Cycling) / (seconds / 3600);
+        if (!(meters > 0) || !(seconds > 0)) return "--";
+        return KQFormat("%.1f", perHour);
+    }
+    auto type = paceFormat >= 2 ? KVUIDistanceType::Swimming : KVUIDistanceType::WalkingRunning;
+    double distanceInUnits = units_->userDistanceInUserUnitForDistanceInMeters(meters, type) / splitLength(paceFormat);
+    if (!(distanceInUnits > 0) || !(seconds > 0)) return "--";
+    auto per = int64_t(std::llround(seconds / distanceInUnits));
+    return KQFormat("%lld'%02lld\"", (long long)(per / 60), (long long)(per % 60));
+}
+
+std::string KVUIFormattingManager::localizedSpeedUnitString() const {
+    record("localizedSpeedUnitString", {});
+    return units_->userDistanceUnitForDistanceType(KVUIDistanceType::Cycling)->unitString() == "mi" ? "MPH" : "KM/H";
 }
 
 std::vector<int64_t> KVUICalmBreathReminderFrequencyOptions() { return {0, 3600, 7200, 10800, 14400, 18000, 21600}; }

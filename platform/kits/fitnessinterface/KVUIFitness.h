@@ -17,6 +17,7 @@
 #include "platform/core/KQObject.h"
 
 class XJUnit;
+class XJQuantity;
 
 class KQBundle;
 class XJHealthStore;
@@ -170,6 +171,9 @@ public:
     std::shared_ptr<const XJUnit> userDistanceUnitForDistanceType(KVUIDistanceType type) const;
     void setUserDistanceUnitForDistanceType(std::shared_ptr<const XJUnit> unit, KVUIDistanceType type);
     void setUserActiveEnergyBurnedUnit(std::shared_ptr<const XJUnit> unit);
+    // Feet unless set (metres in metric settings).
+    std::shared_ptr<const XJUnit> userDistanceElevationUnit() const;
+    void setUserDistanceElevationUnit(std::shared_ptr<const XJUnit> unit);
     double userDistanceInUserUnitForDistanceInMeters(double meters, KVUIDistanceType type) const;
 
 protected:
@@ -216,6 +220,29 @@ public:
     std::string heartRateStringWithBeatsPerMinute(double bpm) const;
     std::string localizedNameForActivityType(uint64_t identifier, int64_t swimmingLocationType, bool indoor) const;
     std::string localizedNameForStrokeStyle(int64_t strokeStyle) const;
+
+    // Distance texts. Unit style 0 is the number alone, 1 the number and the
+    // short unit. Natural scale: the type's user unit, two fraction digits
+    // (none for swimming); `usedUnit` receives that unit.
+    std::string localizedNaturalScaleStringWithDistanceInMetersDistanceTypeUnitStyleUsedUnit(
+        double meters, KVUIDistanceType type, int64_t unitStyle, std::shared_ptr<const XJUnit>* usedUnit) const;
+    std::string localizedStringWithDistanceInMetersDistanceTypeUnitStyle(double meters, KVUIDistanceType type,
+                                                                        int64_t unitStyle) const;
+    std::string localizedStringWithDistanceInMetersDistanceUnitUnitStyleDecimalPrecision(
+        double meters, const std::shared_ptr<const XJUnit>& unit, int64_t unitStyle, int64_t precision) const;
+    std::string localizedShortUnitStringForDistanceUnit(const std::shared_ptr<const XJUnit>& unit) const;
+    // An energy quantity in the user's energy unit, as a whole number.
+    std::string localizedStringWithActiveEnergy(const std::shared_ptr<const XJQuantity>& energy) const;
+    std::string localizedShortActiveEnergyUnitString() const;
+    static std::string localizedShortCadenceUnitStringForActivityType(int64_t activityType);
+    static std::string localizedShortPowerUnitString();
+    // Pace format 0 is speed (user units per hour, one fraction digit);
+    // the others as stringWithDistanceOverDurationPaceFormat, in the user
+    // unit of walking and running (swimming for formats 2 to 4).
+    std::string localizedPaceStringWithDistanceOverDurationPaceFormat(const std::shared_ptr<const XJQuantity>& distance,
+                                                                      double seconds, int64_t paceFormat) const;
+    // "MPH" or "KM/H" by the cycling unit.
+    std::string localizedSpeedUnitString() const;
 
 protected:
     KVUIFormattingManager() = default;

@@ -36,6 +36,12 @@ KVUI_COLORS(paceColors, 0.39, 0.85, 0.47)
 KVUI_COLORS(elapsedTimeColors, 1.0, 0.9, 0.13)
 KVUI_COLORS(heartRateColors, 1.0, 0.2, 0.2)
 KVUI_COLORS(keyColors, 0.73, 1.0, 0.2)
+KVUI_COLORS(lapColors, 0.35, 0.78, 0.98)
+KVUI_COLORS(elevationColors, 0.2, 0.85, 0.6)
+KVUI_COLORS(cadenceColors, 0.55, 0.6, 1.0)
+KVUI_COLORS(flightsClimbedColors, 0.95, 0.55, 0.2)
+KVUI_COLORS(stepColors, 0.9, 0.4, 0.9)
+KVUI_COLORS(powerColors, 0.3, 0.9, 0.9)
 #undef KVUI_COLORS
 
 std::shared_ptr<const KVUIMetricColors> KVUIMetricColors::metricColorsForGoalType(int64_t goalType) {
@@ -130,6 +136,13 @@ std::string KVUIRandomStringForPrefix(const std::string& prefix, const std::stri
 bool KVUIIsWheelchairUserForWheelchairUse(int64_t wheelchairUse) { return wheelchairUse == 2; }
 
 UXFontRef KVUIValueFontOfSize(double size) { return UXFont::systemFontOfSizeWeight(size, UXFontWeight::Medium); }
+
+UXFontRef KVUIRoundedDisplayFontOfSize(double size) {
+    UXFontDescriptor descriptor;
+    descriptor.weight = UXFontWeight::Regular;
+    descriptor.features = {KVUIRoundedFeature};
+    return UXFont::fontWithDescriptorSize(descriptor, size);
+}
 
 UXFontRef KVUILightRoundedDisplayFontOfSize(double size) {
     UXFontDescriptor descriptor;

@@ -30,6 +30,12 @@ public:
     static std::shared_ptr<const KVUIMetricColors> elapsedTimeColors();
     static std::shared_ptr<const KVUIMetricColors> heartRateColors();
     static std::shared_ptr<const KVUIMetricColors> keyColors();
+    static std::shared_ptr<const KVUIMetricColors> lapColors();
+    static std::shared_ptr<const KVUIMetricColors> elevationColors();
+    static std::shared_ptr<const KVUIMetricColors> cadenceColors();
+    static std::shared_ptr<const KVUIMetricColors> flightsClimbedColors();
+    static std::shared_ptr<const KVUIMetricColors> stepColors();
+    static std::shared_ptr<const KVUIMetricColors> powerColors();
     // Goal types: 0 open (key colours), 1 distance, 2 time, 3 energy.
     static std::shared_ptr<const KVUIMetricColors> metricColorsForGoalType(int64_t goalType);
 
@@ -91,6 +97,7 @@ bool KVUIIsWheelchairUserForWheelchairUse(int64_t wheelchairUse);
 // variant (features kept as data).
 UXFontRef KVUIValueFontOfSize(double size);
 UXFontRef KVUILightRoundedDisplayFontOfSize(double size);
+UXFontRef KVUIRoundedDisplayFontOfSize(double size);
 UXFontRef KVUINumericDisplayFontOfSize(double size);
 UXFontRef KVUINumericDisplayFontWithShortSlashOfSize(double size);
 inline constexpr UXFontFeature KVUIRoundedFeature{35, 1};

@@ -1,0 +1,79 @@
+#pragma once
+
+// The texts every workout screen shows, styled for a display context: type,
+// date, time range, duration, distance (also by stroke style), pool length,
+// elevation, energies, heart rate, cadence, flights, steps, power, pace or
+// speed and laps; and which of those values a workout has. The numbers and
+// units come from the fitness interface's formatter; this class picks the
+// calls, joins value and unit, and applies fonts and colours. A nil result
+// means the caller shows nothing for the value.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "fitness/workout-model/QYWorkoutDataCalculator.h"
+#include "fitness/workout-model/QYWorkoutDisplayContext.h"
+#include "platform/core/KQObject.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
+#include "platform/stores/health/XJHealthStore.h"
+#include "platform/stores/health/XJObject.h"
+#include "platform/ui/UXAttributedString.h"
+
+class QYWorkoutFormattingManager : public KQObject {
+    KQ_CLASS(QYWorkoutFormattingManager, KQObject)
+
+public:
+    static std::shared_ptr<QYWorkoutFormattingManager> initWithTrevanelFormattingManagerHealthStore(
+        std::shared_ptr<KVUIFormattingManager> formatting, std::shared_ptr<XJHealthStore> store);
+
+    const std::shared_ptr<KVUIFormattingManager>& formattingManager() const { return formatting_; }
+    void setFormattingManager(std::shared_ptr<KVUIFormattingManager> formatting) { formatting_ = std::move(formatting); }
+    const std::shared_ptr<KVUIFormattingManager>& trevanelFormattingManager() const { return formatting_; }
+    const std::shared_ptr<QYWorkoutDataCalculator>& dataCalculator() const { return calculator_; }
+    bool shouldFakeData() const { return fakeData_; }
+    void setShouldFakeData(bool fake) { fakeData_ = fake; }
+
+    // Present under the key, a quantity, and not zero.
+    bool nonZeroMetadataExistsInWorkoutWithKey(const XJWorkout& workout, const std::string& key) const;
+    bool workoutHasElevationData(const XJWorkout& workout) const;
+    bool workoutHasAveragePower(const XJWorkout& workout) const;
+    bool workoutHasStepCount(const XJWorkout& workout) const;
+    bool workoutHasAverageCadence(const XJWorkout& workout) const;
+
+    UXAttributedStringRef formattedDateForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedTypeForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedSwimmingStrokeTypeForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    // One line per stroke style, smallest distance first; empty for none.
+    UXAttributedStringRef formattedDistanceByStrokeStyleIsPoolSwimContext(const std::map<int64_t, XJQuantityRef>& distances,
+                                                                         bool isPoolSwim, const std::string& context) const;
+    UXAttributedStringRef formattedTimeRangeForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    // "––" below 1 beat per minute.
+    UXAttributedStringRef formattedHeartRateContext(double beatsPerMinute, const std::string& context) const;
+    UXAttributedStringRef formattedEnergyBurnContext(const XJQuantityRef& energy, const std::string& context) const;
+    UXAttributedStringRef formattedActiveEnergyForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedDurationForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedDistanceForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedPoolLengthForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    // A zero elevation is still formatted.
+    UXAttributedStringRef formattedElevationGainForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedAverageCadenceForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedStepCountForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedAveragePowerForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedPaceOrSpeedForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedLapCountForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+
+    // The distance text and its unit text, also for the share text.
+    void _formattedDistanceStringForWorkoutDistanceStringUnitString(const XJWorkout& workout, std::string* distance,
+                                                                   std::string* unit) const;
+    UXAttributedStringRef _formattedDateForDetailWithWorkout(const XJWorkout& workout) const;
+    UXAttributedStringRef _formattedDateForListViewWithWorkout(const XJWorkout& workout) const;
+
+protected:
+    QYWorkoutFormattingManager() = default;
+
+private:
+    std::shared_ptr<KVUIFormattingManager> formatting_;
+    std::shared_ptr<QYWorkoutDataCalculator> calculator_;
+    bool fakeData_ = false;
+};

@@ -1,0 +1,262 @@
+// The workout display contexts and the value texts of the formatting
+// manager, against the recording fitness formatter and an app string table.
+
+#include <gtest/gtest.h>
+
+#include "fitness/workout-model/QYWorkoutDisplayContext.h"
+#include "fitness/workout-model/QYWorkoutFormattingManager.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/intl/KQGregorianCalendar.h"
+#include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
+#include "platform/kits/fitnessinterface/KVUITesting.h"
+#include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/stores/health/XJHealthStore.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXScreenTesting.h"
+
+namespace {
+
+using Calls = std::vector<KVUITesting::FormattingCall>;
+
+class WorkoutFormattingTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        // Contexts read the screen once for the process: scale 3 throughout.
+        UXScreenTesting::configureMainScreen({414, 896}, 3);
+        std::string app = root() + "/Rorovuz.app";
+        ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(app + "/en.lang", true, {}));
+        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{KQBundleIdentifierKey, "com.orvane.rorovuz"}}), app + "/Bundle.plist"));
+        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"FITNESS_UNIT_FORMAT_NO_SPACE", "%@%@"},
+                                                        {"BPM", "BPM"},
+                                                        {"SWIMMING_STROKE_STYLE_DISTANCE_%@_%@", "%@: %@"},
+                                                        {"FITNESS_PACE_UNIT_FORMAT_%@", "/%@"},
+                                                        {"FITNESS_CENT_YARD_METER_UNIT_FORMAT_%@", "/100%@"},
+                                                        {"TODAY", "Today"}}),
+                                   app + "/en.lang/Localizable.strings"));
+        KQBundle::setMainBundle(KQBundle::bundleWithPath(app));
+        KVUITesting::reset();
+        store = XJHealthStore::init();
+        units = KVUIUnitManager::initWithHealthStore(store);
+        units->setUserDistanceUnitForDistanceType(XJUnit::meterUnitWithMetricPrefixKilo(), KVUIDistanceType::WalkingRunning);
+        units->setUserDistanceUnitForDistanceType(XJUnit::meterUnitWithMetricPrefixKilo(), KVUIDistanceType::Cycling);
+        units->setUserDistanceUnitForDistanceType(XJUnit::meterUnit(), KVUIDistanceType::Swimming);
+        manager = QYWorkoutFormattingManager::initWithTrevanelFormattingManagerHealthStore(KVUIFormattingManager::initWithUnitManager(units),
+                                                                                          store);
+    }
+    void TearDown() override {
+        KQBundle::setMainBundle(nullptr);
+        KQTestEnvironment::TearDown();
+    }
+
+    static XJQuantityRef q(const char* unit, double value) {
+        return XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString(unit), value);
+    }
+    static XJWorkoutRef workout(int64_t type, KQDate start, double seconds, KQDictionary metadata = {}, XJWorkout::Totals totals = {},
+                                std::vector<XJWorkoutEventRef> events = {}) {
+        return XJWorkout::workoutWithActivityTypeStartDateEndDate(type, start, start.dateByAddingTimeInterval(seconds), std::move(events),
+                                                                  totals, {nullptr, std::move(metadata), nullptr, std::nullopt});
+    }
+    static XJWorkoutRef run(KQDictionary metadata = {}, XJWorkout::Totals totals = {}) {
+        return workout(37, KQDate::now().dateByAddingTimeInterval(-3600), 1800, std::move(metadata), totals);
+    }
+    static Calls calls(const std::string& name) {
+        Calls out;
+        for (const auto& call : KVUITesting::formattingCalls())
+            if (call.name == name) out.push_back(call);
+        return out;
+    }
+    static UXTextAttributes at(const UXAttributedStringRef& text, size_t index) { return text->attributesAtIndex(index); }
+
+    std::shared_ptr<XJHealthStore> store;
+    std::shared_ptr<KVUIUnitManager> units;
+    std::shared_ptr<QYWorkoutFormattingManager> manager;
+};
+
+TEST_F(WorkoutFormattingTest, ContextsHoldTheirTableAndAreSharedByName) {
+    struct Row {
+        const char* name;
+        double diameter, thickness, appIcon, rigwell, valueSize, paceSize;
+    };
+    for (const Row& row : {Row{"DayViewDisplayContext", 22, 3.5, 66, 22, 22, 18}, Row{"WorkoutListDisplayContext", 48, 6, 144, 48, 45, 32},
+                           Row{"FriendDetailDisplayContext", 28, 4, 84, 40, 30, 24},
+                           Row{"WorkoutDetailDisplayContext", 85, 10, 186, 60, 30, 16},
+                           Row{"WorkoutDetailOpenGoalDisplayContext", 62, 11, 186, 60, 30, 16}}) {
+        SCOPED_TRACE(row.name);
+        auto context = QYWorkoutDisplayContext::displayContextWithName(row.name);
+        ASSERT_TRUE(context);
+        EXPECT_EQ(context, QYWorkoutDisplayContext::displayContextWithName(row.name));
+        EXPECT_EQ(context->ringDiameter(), row.diameter);
+        EXPECT_EQ(context->ringThickness(), row.thickness);
+        EXPECT_EQ(context->appIconWidth(), row.appIcon);
+        EXPECT_EQ(context->rigwellIconWidth(), row.rigwell);
+        EXPECT_EQ(context->valueFont()->pointSize(), row.valueSize);
+        EXPECT_EQ(context->pace100UnitFont()->pointSize(), row.paceSize);
+        EXPECT_EQ(context->unitFormatString(), "%@%@");
+        ASSERT_TRUE(context->dateFont());
+        ASSERT_TRUE(context->workoutTypeFont());
+        // Every context but the day view's shows units in small capitals of the value face.
+        auto goal = context->goalDescriptionFont();
+        if (std::string(row.name) == "DayViewDisplayContext") {
+            EXPECT_EQ(goal->pointSize(), 18);
+            EXPECT_EQ(context->workoutTypeFont(), context->dateFont());
+        } else {
+            EXPECT_EQ(goal->pointSize(), row.valueSize);
+            auto features = goal->features();
+            EXPECT_EQ(features.size(), context->valueFont()->features().size() + 1);
+            EXPECT_EQ(features.back(), (UXFontFeature{38, 1}));
+            EXPECT_EQ(goal->weight(), context->valueFont()->weight());
+        }
+    }
+    auto list = QYWorkoutDisplayContext::_workoutListDisplayContext();
+    for (const char* other : {"", "Nowhere", "dayviewdisplaycontext"}) EXPECT_EQ(QYWorkoutDisplayContext::displayContextWithName(other), list);
+    // The list's large fonts are the large text-size category's, whatever the user chose.
+    EXPECT_EQ(list->dateFont()->pointSize(), 13);
+    EXPECT_EQ(list->workoutTypeFont()->pointSize(), 17);
+}
+
+TEST_F(WorkoutFormattingTest, ValueAndUnitTakeTheUnitFontOnTheFirstOccurrenceOnly) {
+    // A unit text that also ends the value: only its first occurrence is the unit's.
+    auto text = manager->formattedEnergyBurnContext(q("kcal", 11), "WorkoutDetailDisplayContext");
+    auto context = QYWorkoutDisplayContext::_workoutDetailDisplayContext();
+    EXPECT_EQ(text->string(), "11KCAL");
+    EXPECT_EQ(at(text, 0).font, context->valueFont());
+    EXPECT_EQ(at(text, 2).font, context->goalDescriptionFont());
+    EXPECT_EQ(at(text, 2).foregroundColor, KVUIMetricColors::energyColors()->nonGradientTextColor());
+    EXPECT_EQ(calls("localizedStringWithActiveEnergy:"), (Calls{{"localizedStringWithActiveEnergy:", {"11"}}}));
+
+    units->setUserDistanceElevationUnit(XJUnit::meterUnit());
+    auto climbing = run({{XJMetadataKeyElevationAscended, KQValue(q("m", 1))}});
+    auto elevation = manager->formattedElevationGainForWorkoutContext(*climbing, "WorkoutListDisplayContext");
+    // "1M": the value never contains the unit here; "M" starts at 1.
+    EXPECT_EQ(elevation->string(), "1M");
+    EXPECT_EQ(at(elevation, 1).font, QYWorkoutDisplayContext::_workoutListDisplayContext()->goalDescriptionFont());
+}
+
+TEST_F(WorkoutFormattingTest, HeartRateBelowOneIsThePlaceholder) {
+    auto detail = QYWorkoutDisplayContext::_workoutDetailDisplayContext();
+    for (double bpm : {0.0, -5.0, 0.99}) {
+        auto text = manager->formattedHeartRateContext(bpm, "WorkoutDetailDisplayContext");
+        EXPECT_EQ(text->string(), "\u2013\u2013") << bpm;
+        EXPECT_EQ(text->runs().size(), 1u);
+        EXPECT_EQ(at(text, 0).font, detail->valueFont());
+    }
+    EXPECT_EQ(manager->formattedHeartRateContext(1, "WorkoutDetailDisplayContext")->string(), "1BPM");
+    EXPECT_EQ(manager->formattedHeartRateContext(142.4, "WorkoutDetailDisplayContext")->string(), "142BPM");
+}
+
+TEST_F(WorkoutFormattingTest, CountsAreWholeNumbersWithoutGroupingAndNilWhenAbsent) {
+    auto stepping = run({{_XJPrivateMetadataKeyWorkoutStepCount, KQValue(q("count", 12345))},
+                         {_XJPrivateMetadataKeyWorkoutAveragePower, KQValue(q("count", 0))}});
+    EXPECT_EQ(manager->formattedStepCountForWorkoutContext(*stepping, "WorkoutDetailDisplayContext")->string(), "12345");
+    EXPECT_FALSE(manager->workoutHasAveragePower(*stepping));
+    EXPECT_EQ(manager->formattedAveragePowerForWorkoutContext(*stepping, "WorkoutDetailDisplayContext"), nullptr);
+    EXPECT_EQ(manager->formattedAverageCadenceForWorkoutContext(*stepping, "WorkoutDetailDisplayContext"), nullptr);
+    EXPECT_EQ(manager->formattedLapCountForWorkoutContext(*stepping, "WorkoutDetailDisplayContext"), nullptr);
+    EXPECT_EQ(manager->formattedPoolLengthForWorkoutContext(*stepping, "WorkoutDetailDisplayContext"), nullptr);
+    EXPECT_EQ(manager->formattedSwimmingStrokeTypeForWorkoutContext(*stepping, "WorkoutDetailDisplayContext"), nullptr);
+    EXPECT_EQ(manager->formattedElevationGainForWorkoutContext(*stepping, "WorkoutDetailDisplayContext"), nullptr);
+
+    KQDate start = KQDate::now().dateByAddingTimeInterval(-3600);
+    auto lap = XJWorkoutEvent::workoutEventWithTypeStartEnd(XJWorkoutEventType::Lap, start, start);
+    auto pause = XJWorkoutEvent::workoutEventWithTypeStartEnd(XJWorkoutEventType::Pause, start, start);
+    auto laps = workout(46, start, 600, {}, {}, {lap, pause, lap});
+    EXPECT_EQ(manager->formattedLapCountForWorkoutContext(*laps, "WorkoutDetailDisplayContext")->string(), "2");
+
+    // Metadata in a unit of the wrong kind is no value, not a crash.
+    auto odd = run({{_XJPrivateMetadataKeyWorkoutStepCount, KQValue(q("m", 3))}, {XJMetadataKeyElevationAscended, KQValue(q("s", 3))}});
+    EXPECT_EQ(manager->formattedStepCountForWorkoutContext(*odd, "WorkoutDetailDisplayContext")->string(), "0");
+    EXPECT_EQ(manager->formattedElevationGainForWorkoutContext(*odd, "WorkoutDetailDisplayContext"), nullptr);
+}
+
+TEST_F(WorkoutFormattingTest, ZeroElevationIsFormattedThoughTheWorkoutHasNone) {
+    auto flat = run({{XJMetadataKeyElevationAscended, KQValue(q("m", 0))}});
+    EXPECT_FALSE(manager->workoutHasElevationData(*flat));
+    auto text = manager->formattedElevationGainForWorkoutContext(*flat, "WorkoutDetailDisplayContext");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->string(), "0FT");
+    EXPECT_EQ(calls("localizedStringWithDistanceInMeters:distanceUnit:unitStyle:decimalPrecision:"),
+              (Calls{{"localizedStringWithDistanceInMeters:distanceUnit:unitStyle:decimalPrecision:", {"0", "ft", "0", "1"}}}));
+    auto privateOnly = run({{_XJPrivateMetadataKeyWorkoutElevationAscended, KQValue(q("m", 12))}});
+    EXPECT_TRUE(manager->workoutHasElevationData(*privateOnly));
+}
+
+TEST_F(WorkoutFormattingTest, DistanceAskTheNaturalScaleOfTheActivitysDistanceType) {
+    auto longRun = run({}, {nullptr, q("m", 5000), nullptr, std::nullopt});
+    auto text = manager->formattedDistanceForWorkoutContext(*longRun, "WorkoutDetailDisplayContext");
+    EXPECT_EQ(text->string(), "5.00KM");
+    EXPECT_EQ(calls("localizedNaturalScaleStringWithDistanceInMeters:distanceType:unitStyle:usedUnit:"),
+              (Calls{{"localizedNaturalScaleStringWithDistanceInMeters:distanceType:unitStyle:usedUnit:", {"5000", "1", "0"}}}));
+    EXPECT_EQ(at(text, 0).foregroundColor, KVUIMetricColors::distanceColors()->nonGradientTextColor());
+
+    auto pool = workout(46, KQDate::now(), 600, {{XJMetadataKeyLapLength, KQValue(q("m", 25))}});
+    EXPECT_EQ(manager->formattedPoolLengthForWorkoutContext(*pool, "WorkoutDetailDisplayContext")->string(), "25M");
+}
+
+TEST_F(WorkoutFormattingTest, DistanceByStrokeStyleRunsFromSmallestToLargest) {
+    EXPECT_EQ(manager->formattedDistanceByStrokeStyleIsPoolSwimContext({}, true, "WorkoutDetailDisplayContext")->string(), "");
+    EXPECT_EQ(manager->formattedDistanceByStrokeStyleIsPoolSwimContext({{2, q("m", 100)}}, true, "WorkoutDetailDisplayContext")->string(),
+              KVUILocalizedNameForStrokeStyle(2) + ": 100 M");
+    auto lines = manager->formattedDistanceByStrokeStyleIsPoolSwimContext({{2, q("m", 300)}, {3, q("m", 50)}, {4, q("m", 100)}}, true,
+                                                                          "WorkoutDetailDisplayContext");
+    EXPECT_EQ(lines->string(), KVUILocalizedNameForStrokeStyle(3) + ": 50 M\n" + KVUILocalizedNameForStrokeStyle(4) + ": 100 M\n" +
+                                   KVUILocalizedNameForStrokeStyle(2) + ": 300 M");
+    EXPECT_EQ(calls("localizedStringWithDistanceInMeters:distanceType:unitStyle:").at(1).arguments, (std::vector<std::string>{"50", "3", "1"}));
+    KVUITesting::reset();
+    manager->formattedDistanceByStrokeStyleIsPoolSwimContext({{2, q("m", 300)}}, false, "WorkoutDetailDisplayContext");
+    EXPECT_EQ(calls("localizedNaturalScaleStringWithDistanceInMeters:distanceType:unitStyle:usedUnit:").front().arguments,
+              (std::vector<std::string>{"300", "4", "1"}));
+}
+
+TEST_F(WorkoutFormattingTest, TypeShowsTheBrandAndStrokeShowsItsName) {
+    auto branded = run({{XJMetadataKeyWorkoutBrandName, "Treadmaker"}});
+    auto type = manager->formattedTypeForWorkoutContext(*branded, "WorkoutDetailDisplayContext");
+    EXPECT_EQ(type->string(), "Treadmaker");
+    EXPECT_EQ(at(type, 0).font, QYWorkoutDisplayContext::_workoutDetailDisplayContext()->workoutTypeFont());
+    auto indoor = run({{XJMetadataKeyWorkoutBrandName, ""}, {XJMetadataKeyIndoorWorkout, true}});
+    EXPECT_EQ(manager->formattedTypeForWorkoutContext(*indoor, "x")->string(), KVUILocalizedNameForActivityType(37, 0, true));
+    auto swim = workout(46, KQDate::now(), 60, {{XJMetadataKeySwimmingStrokeStyle, 5}});
+    EXPECT_EQ(manager->formattedSwimmingStrokeTypeForWorkoutContext(*swim, "x")->string(), KVUILocalizedNameForStrokeStyle(5));
+}
+
+TEST_F(WorkoutFormattingTest, ListDatesByDistanceFromToday) {
+    auto calendar = KQGregorianCalendar::currentCalendar();
+    KQDate today = calendar->startOfDayForDate(KQDate::now());
+    auto day = [&](int64_t back) { return *calendar->dateByAddingUnit(KQCalendarUnitDay, -back, today); };
+    auto listDate = [&](KQDate start) {
+        return manager->formattedDateForWorkoutContext(*workout(37, start, 60), "WorkoutListDisplayContext")->string();
+    };
+    EXPECT_EQ(listDate(today.dateByAddingTimeInterval(1)), "Today");
+    std::string sixth = listDate(day(6));
+    EXPECT_NE(sixth.find("day"), std::string::npos) << sixth;
+    EXPECT_EQ(listDate(day(6).dateByAddingTimeInterval(86399)), sixth);
+    std::string seventh = listDate(day(7).dateByAddingTimeInterval(86399));
+    EXPECT_NE(seventh.find('/'), std::string::npos) << seventh;
+    // The detail date whatever the name, in the detail context's date font.
+    auto detail = manager->formattedDateForWorkoutContext(*workout(37, day(7), 60), "DayViewDisplayContext");
+    EXPECT_EQ(at(detail, 0).font, QYWorkoutDisplayContext::_workoutDetailDisplayContext()->dateFont());
+    EXPECT_EQ(at(detail, 0).foregroundColor, nullptr);
+}
+
+TEST_F(WorkoutFormattingTest, PaceAndSpeedUnitsByActivity) {
+    KQDate start = KQDate::now().dateByAddingTimeInterval(-3600);
+    auto running = workout(37, start, 1500, {}, {nullptr, q("m", 5000), nullptr, std::nullopt});
+    auto pace = manager->formattedPaceOrSpeedForWorkoutContext(*running, "WorkoutDetailDisplayContext");
+    EXPECT_EQ(pace->string(), "5'00\"/KM");
+    EXPECT_EQ(calls("localizedPaceStringWithDistance:overDuration:paceFormat:").front().arguments,
+              (std::vector<std::string>{"5000", "1500", "1"}));
+
+    auto cycling = workout(13, start, 3600, {}, {nullptr, q("m", 30000), nullptr, std::nullopt});
+    EXPECT_EQ(manager->formattedPaceOrSpeedForWorkoutContext(*cycling, "WorkoutDetailDisplayContext")->string(), "30.0KM/H");
+
+    auto pool = workout(46, start, 200, {{XJMetadataKeySwimmingLocationType, 1}}, {nullptr, q("m", 100), nullptr, std::nullopt});
+    auto swim = manager->formattedPaceOrSpeedForWorkoutContext(*pool, "WorkoutDetailDisplayContext");
+    EXPECT_EQ(swim->string(), "3'20\"/100m");
+    auto context = QYWorkoutDisplayContext::_workoutDetailDisplayContext();
+    EXPECT_EQ(at(swim, swim->length() - 1).font, context->pace100UnitFont());
+    EXPECT_EQ(at(swim, 0).font, context->valueFont());
+}
+
+}  // namespace
