@@ -15,7 +15,10 @@
 #include "fitness/workout-model/QYWorkoutDataCalculator.h"
 #include "fitness/workout-model/QYWorkoutDisplayContext.h"
 #include "platform/core/KQObject.h"
+#include "platform/intl/KQTimeZone.h"
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
+#include "platform/location/KQLocation.h"
+#include "platform/ui/UXGraphics.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/ui/UXAttributedString.h"
@@ -62,6 +65,27 @@ public:
     UXAttributedStringRef formattedAveragePowerForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
     UXAttributedStringRef formattedPaceOrSpeedForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
     UXAttributedStringRef formattedLapCountForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+
+    // ---- ring icon, weather and place
+
+    // The goal ring at the context's size; an open goal is the gradient
+    // circle except in the day view and a friend's list.
+    UXImageRef _ringImageForWorkoutContext(const XJWorkout& workout, const QYWorkoutDisplayContextRef& context) const;
+    // The weather icon code: 44 without a condition, 3200 for a code outside
+    // its scale; conditions with a day and a night form take the day by
+    // workoutWasInDayTime.
+    int64_t weatherConditionForWorkout(const XJWorkout& workout) const;
+    XJQuantityRef weatherTemperatureForWorkout(const XJWorkout& workout) const;
+    XJQuantityRef weatherHumidityForWorkout(const XJWorkout& workout) const;
+    // Nil for a missing or unknown zone name.
+    std::shared_ptr<KQTimeZone> timeZoneForWorkout(const XJWorkout& workout) const;
+    // The daytime flag, else a start hour of 6 to 18 in the workout's zone.
+    bool workoutWasInDayTime(const XJWorkout& workout) const;
+    // Needs both coordinates.
+    std::shared_ptr<KQLocation> locationForWorkout(const XJWorkout& workout) const;
+    // The demonstration route of the app's coordinate file, spread evenly
+    // over the workout; empty when the file is missing or unreadable.
+    std::vector<std::shared_ptr<KQLocation>> fakeLocationDataForWorkout(const XJWorkout& workout) const;
 
     // The distance text and its unit text, also for the share text.
     void _formattedDistanceStringForWorkoutDistanceStringUnitString(const XJWorkout& workout, std::string* distance,

@@ -5,6 +5,8 @@
 
 #include "fitness/workout-model/QYWorkoutDisplayContext.h"
 #include "fitness/workout-model/QYWorkoutFormattingManager.h"
+#include "fitness/workout-model/RingViewFactory.h"
+#include "platform/kits/fitnessinterface/KVUIRingImageFactory.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQGregorianCalendar.h"
@@ -257,6 +259,141 @@ TEST_F(WorkoutFormattingTest, PaceAndSpeedUnitsByActivity) {
     auto context = QYWorkoutDisplayContext::_workoutDetailDisplayContext();
     EXPECT_EQ(at(swim, swim->length() - 1).font, context->pace100UnitFont());
     EXPECT_EQ(at(swim, 0).font, context->valueFont());
+}
+
+// ---- ring icon, weather and place
+
+XJWorkoutRef goalWorkout(int64_t goalType, XJQuantityRef goal, XJWorkout::Totals totals) {
+    KQDate start = KQDate::now().dateByAddingTimeInterval(-7200);
+    KQDictionary metadata{{_XJPrivateMetadataKeyWorkoutGoalType, goalType}};
+    if (goal) metadata.setObjectForKey(KQValue(goal), std::string(_XJPrivateMetadataKeyWorkoutGoal));
+    return XJWorkout::workoutWithActivityTypeStartDateEndDate(37, start, start.dateByAddingTimeInterval(1800), {}, totals,
+                                                              {nullptr, std::move(metadata), nullptr, std::nullopt});
+}
+
+TEST_F(WorkoutFormattingTest, RingsShareOneTemplateWithTheDarkColourOnTop) {
+    KVUIRingImageFactory::resetRecordedRenders();
+    auto factory = RingViewFactory::sharedFactory();
+    EXPECT_EQ(factory, RingViewFactory::sharedFactory());
+    auto energy = KVUIMetricColors::energyColors(), distance = KVUIMetricColors::distanceColors();
+    auto first = factory->workoutRingWithPercentColorsDiameterThickness(0.5, energy, 48, 6);
+    auto second = factory->workoutRingWithPercentColorsDiameterThickness(1.2, distance, 22, 3.5);
+    auto renders = KVUIRingImageFactory::recordedRenders();
+    ASSERT_EQ(renders.size(), 2u);
+    EXPECT_EQ(renders[0].view, factory->singleRingView());
+    EXPECT_EQ(renders[1].view, renders[0].view);
+    EXPECT_TRUE(renders[0].view->isPaused());
+    ASSERT_EQ(renders[0].view->ringGroups().size(), 1u);
+    EXPECT_EQ(renders[0].view->ringGroups()[0]->numberOfRings(), 1);
+    EXPECT_EQ(renders[0].topColor, energy->gradientDarkColor());
+    EXPECT_EQ(renders[0].bottomColor, energy->gradientLightColor());
+    EXPECT_EQ(renders[1].topColor, distance->gradientDarkColor());
+    EXPECT_EQ((std::vector<double>{renders[1].percentages}), (std::vector<double>{1.2}));
+    EXPECT_EQ(renders[1].diameter, 22);
+    EXPECT_EQ(renders[1].thickness, 3.5);
+    EXPECT_EQ(first, renders[0].image);
+    EXPECT_EQ(second->size(), (GRSize{22, 22}));
+}
+
+TEST_F(WorkoutFormattingTest, OpenGoalIsTheGradientCircleOutsideTheDayViewAndAFriendsList) {
+    auto open = goalWorkout(0, nullptr, {});
+    auto half = goalWorkout(1, q("m", 10000), {nullptr, q("m", 5000), nullptr, std::nullopt});
+    struct Row {
+        XJWorkoutRef workout;
+        const char* context;
+        bool ring;
+        double percent;
+    };
+    for (const Row& row : {Row{open, "WorkoutListDisplayContext", false, 0}, Row{open, "WorkoutDetailDisplayContext", false, 0},
+                           Row{open, "DayViewDisplayContext", true, 0}, Row{open, "FriendDetailDisplayContext", true, 0},
+                           Row{half, "WorkoutListDisplayContext", true, 0.5}}) {
+        SCOPED_TRACE(row.context);
+        KVUIRingImageFactory::resetRecordedRenders();
+        auto context = QYWorkoutDisplayContext::displayContextWithName(row.context);
+        auto image = manager->_ringImageForWorkoutContext(*row.workout, context);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), (GRSize{context->ringDiameter(), context->ringDiameter()}));
+        auto renders = KVUIRingImageFactory::recordedRenders();
+        ASSERT_EQ(renders.size(), row.ring ? 1u : 0u);
+        if (!row.ring) continue;
+        EXPECT_EQ(renders[0].percentages, (std::vector<double>{row.percent}));
+        EXPECT_EQ(renders[0].thickness, context->ringThickness());
+        EXPECT_EQ(renders[0].topColor, KVUIMetricColors::metricColorsForGoalType(kvui_goalType(*row.workout))->gradientDarkColor());
+    }
+}
+
+TEST_F(WorkoutFormattingTest, WeatherConditionsByScaleAndTimeOfDay) {
+    auto weather = [&](KQDictionary metadata) { return manager->weatherConditionForWorkout(*run(std::move(metadata))); };
+    const char* priv = _XJPrivateMetadataKeyWeatherCondition;
+    const char* pub = XJMetadataKeyWeatherCondition;
+    const char* day = _XJPrivateMetadataKeyWorkoutDaytime;
+    struct Row {
+        KQDictionary metadata;
+        int64_t code;
+    };
+    for (const Row& row : {Row{{}, 44}, Row{{{priv, 39}}, 0}, Row{{{priv, 16}}, 14}, Row{{{priv, 30}}, 41}, Row{{{priv, 32}}, 47},
+                           Row{{{priv, 0}}, 44}, Row{{{pub, 22}}, 45}, Row{{{pub, 27}}, 0}, Row{{{priv, 40}, {pub, 5}}, 3200},
+                           Row{{{priv, -1}}, 3200}, Row{{{pub, 28}}, 3200}, Row{{{pub, -3}}, 3200}, Row{{{priv, 2}, {day, true}}, 34},
+                           Row{{{priv, 2}, {day, false}}, 33}, Row{{{pub, 4}, {day, false}}, 27}, Row{{{pub, 1}, {day, true}}, 32},
+                           Row{{{priv, 26}, {day, false}}, 5}}) {
+        SCOPED_TRACE(KQValue(row.metadata).description());
+        EXPECT_EQ(weather(row.metadata), row.code);
+    }
+
+    // Without the flag: the start hour in the workout's own zone, 6:00 to 18:59 by day.
+    auto zone = KQTimeZone::timeZoneWithName("Asia/Tokyo");
+    auto tokyo = KQGregorianCalendar::calendarWithTimeZone(zone);
+    for (auto [hour, minute, isDay] : {std::tuple{18, 59, true}, std::tuple{6, 0, true}, std::tuple{19, 0, false}, std::tuple{5, 59, false}}) {
+        KQDateComponents components;
+        components.year = 2026, components.month = 6, components.day = 1, components.hour = hour, components.minute = minute;
+        auto start = *tokyo->dateFromComponents(components);
+        auto local = workout(37, start, 600, {{XJMetadataKeyTimeZone, "Asia/Tokyo"}, {priv, 1}});
+        EXPECT_EQ(manager->workoutWasInDayTime(*local), isDay) << hour << ":" << minute;
+        EXPECT_EQ(manager->weatherConditionForWorkout(*local), isDay ? 32 : 31);
+    }
+}
+
+TEST_F(WorkoutFormattingTest, WeatherValuesZoneAndPlace) {
+    auto plain = run({{XJMetadataKeyWeatherTemperature, KQValue(q("degF", 50))},
+                      {XJMetadataKeyTimeZone, "Europe/Paris"},
+                      {_XJPrivateMetadataKeyWorkoutWeatherLocationCoordinatesLatitude, 48.85},
+                      {_XJPrivateMetadataKeyWorkoutWeatherLocationCoordinatesLongitude, 2.35}});
+    EXPECT_EQ(manager->weatherTemperatureForWorkout(*plain)->doubleValueForUnit(*XJUnit::degreeFahrenheitUnit()), 50);
+    EXPECT_EQ(manager->weatherHumidityForWorkout(*plain), nullptr);
+    EXPECT_EQ(manager->timeZoneForWorkout(*plain)->name(), "Europe/Paris");
+    auto location = manager->locationForWorkout(*plain);
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->coordinate().latitude, 48.85);
+    EXPECT_EQ(location->coordinate().longitude, 2.35);
+    EXPECT_EQ(manager->locationForWorkout(*run({{_XJPrivateMetadataKeyWorkoutWeatherLocationCoordinatesLatitude, 48.85}})), nullptr);
+    for (const char* name : {"Nowhere/Atlantis", ""}) EXPECT_EQ(manager->timeZoneForWorkout(*run({{XJMetadataKeyTimeZone, name}})), nullptr);
+    EXPECT_EQ(manager->timeZoneForWorkout(*run()), nullptr);
+
+    manager->setShouldFakeData(true);
+    EXPECT_EQ(manager->weatherConditionForWorkout(*plain), 34);
+    EXPECT_EQ(manager->weatherTemperatureForWorkout(*plain)->doubleValueForUnit(*XJUnit::degreeFahrenheitUnit()), 72);
+    EXPECT_EQ(manager->weatherHumidityForWorkout(*plain)->doubleValueForUnit(*XJUnit::percentUnit()), 0.23);
+    EXPECT_EQ(manager->timeZoneForWorkout(*plain)->name(), KQTimeZone::systemTimeZone()->name());
+    // The place is never faked.
+    EXPECT_TRUE(manager->locationForWorkout(*plain));
+    EXPECT_EQ(manager->locationForWorkout(*run()), nullptr);
+}
+
+TEST_F(WorkoutFormattingTest, DemonstrationRouteSpreadsItsPointsEvenly) {
+    KQDate start = KQDate::now().dateByAddingTimeInterval(-3600);
+    auto city = workout(37, start, 1200);
+    EXPECT_TRUE(manager->fakeLocationDataForWorkout(*city).empty());
+    std::string file = root() + "/Rorovuz.app/CityRunFakedLocationCoordinates.json";
+    auto bytes = [](std::string text) { return KQData(text.begin(), text.end()); };
+    ASSERT_TRUE(KQFileManager::defaultManager()->writeData(bytes("[[1.5, 9, 2.5], [3, 4], [5, 6]]"), file));
+    auto route = manager->fakeLocationDataForWorkout(*city);
+    ASSERT_EQ(route.size(), 3u);
+    for (size_t i = 0; i < route.size(); ++i) EXPECT_EQ(route[i]->timestamp(), start.dateByAddingTimeInterval(400.0 * double(i)));
+    EXPECT_EQ(route[0]->coordinate().latitude, 1.5);
+    EXPECT_EQ(route[0]->coordinate().longitude, 2.5);
+    EXPECT_EQ(route[2]->altitude(), 0);
+    ASSERT_TRUE(KQFileManager::defaultManager()->writeData(bytes("not json"), file));
+    EXPECT_TRUE(manager->fakeLocationDataForWorkout(*city).empty());
 }
 
 }  // namespace

@@ -69,3 +69,31 @@ std::vector<XJWorkoutEventRef> kvui_eventsOfType(const XJWorkout& workout, XJWor
 bool kvui_isNonzero(const XJQuantity& quantity) {
     return quantity.unit() && quantity.doubleValueForUnit(*quantity.unit()) != 0;
 }
+
+int64_t kvui_goalType(const XJWorkout& workout) {
+    KQValue value = workout.metadata().objectForKey(std::string(_XJPrivateMetadataKeyWorkoutGoalType));
+    int64_t type = value.isNumber() ? value.integerValue() : 0;
+    return type >= 0 && type <= 3 ? type : 0;
+}
+
+double kvui_completionFactor(const XJWorkout& workout) {
+    auto goal = kvui_metadataQuantity(workout, _XJPrivateMetadataKeyWorkoutGoal);
+    if (!goal) return 0;
+    double reached = 0, wanted = 0;
+    switch (kvui_goalType(workout)) {
+    case 1:
+        wanted = valueIn(goal, XJUnit::meterUnit());
+        reached = valueIn(workout.totalDistance(), XJUnit::meterUnit());
+        break;
+    case 2:
+        wanted = valueIn(goal, XJUnit::secondUnit());
+        reached = workout.duration();
+        break;
+    case 3:
+        wanted = valueIn(goal, XJUnit::kilocalorieUnit());
+        reached = valueIn(workout.totalEnergyBurned(), XJUnit::kilocalorieUnit());
+        break;
+    default: return 0;
+    }
+    return wanted > 0 ? reached / wanted : 0;
+}

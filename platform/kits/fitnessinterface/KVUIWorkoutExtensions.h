@@ -28,5 +28,9 @@ double kvui_averageCadence(const XJWorkout& workout);
 double kvui_averagePower(const XJWorkout& workout);
 double kvui_totalStepCount(const XJWorkout& workout);
 std::vector<XJWorkoutEventRef> kvui_eventsOfType(const XJWorkout& workout, XJWorkoutEventType type);
+// The goal type (0 open without one) and the fraction of the goal reached
+// (1.0 is the whole goal; 0 for an open goal).
+int64_t kvui_goalType(const XJWorkout& workout);
+double kvui_completionFactor(const XJWorkout& workout);
 // Non-zero in its own unit.
 bool kvui_isNonzero(const XJQuantity& quantity);
