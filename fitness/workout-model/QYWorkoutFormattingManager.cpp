@@ -8,6 +8,7 @@
 #include "fitness/shell/FitnessTextHelpers.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQString.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/intl/KQDateFormatter.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
@@ -15,6 +16,7 @@
 #include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
 #include "platform/stores/health/XJLogs.h"
 #include "platform/stores/health/XJQuantity.h"
+#include "platform/ui/UXLayoutDirection.h"
 
 KQ_REGISTER_CLASS(QYWorkoutFormattingManager)
 
@@ -30,29 +32,30 @@ std::mutex& formattersMutex() {
     return mutex;
 }
 
-std::string formatDate(const char* pattern, const KQDate& date) {
-    struct Shared {
-        std::map<std::string, std::shared_ptr<KQDateFormatter>> formatters;
-    };
-    static Shared shared;
-    std::lock_guard lock(formattersMutex());
-    auto& formatter = shared.formatters[pattern];
-    if (!formatter) {
-        formatter = KQDateFormatter::init();
-        formatter->setDateFormat(pattern);
+enum class Formatter { Detail, List, Today, Day, Time };
+
+// Made on first use in the locale of that moment, then kept for the process.
+std::shared_ptr<KQDateFormatter> makeFormatter(Formatter which) {
+    auto formatter = KQDateFormatter::init();
+    switch (which) {
+    case Formatter::Detail: formatter->setLocalizedDateFormatFromTemplate("EEE, MMM d"); break;
+    case Formatter::List: formatter->setDateStyle(KQDateFormatterStyle::Short); break;
+    case Formatter::Today:
+        formatter->setDateStyle(KQDateFormatterStyle::Short);
+        formatter->setDoesRelativeDateFormatting(true);
+        break;
+    case Formatter::Day: formatter->setLocalizedDateFormatFromTemplate("EEEE"); break;
+    case Formatter::Time: formatter->setTimeStyle(KQDateFormatterStyle::Short); break;
     }
-    return formatter->stringFromDate(date).value_or("");
+    return formatter;
 }
 
-// The locale's forms of the templates and styles the texts use.
-constexpr const char kDetailDatePattern[] = "EEE, MMM d";
-constexpr const char kShortDatePattern[] = "M/d/yy";
-constexpr const char kDayPattern[] = "EEEE";
-constexpr const char kTimePattern[] = "h:mm a";
-
-std::string todayText(const KQDate& date) {
-    if (KQGregorianCalendar::currentCalendar()->isDateInToday(date)) return qy::detail::localizedAppString("TODAY");
-    return formatDate(kShortDatePattern, date);
+std::string formatDate(Formatter which, const KQDate& date) {
+    static std::map<Formatter, std::shared_ptr<KQDateFormatter>> formatters;
+    std::lock_guard lock(formattersMutex());
+    auto& formatter = formatters[which];
+    if (!formatter) formatter = makeFormatter(which);
+    return formatter->stringFromDate(date).value_or("");
 }
 
 UXTextAttributes attributes(UXFontRef font, UXColorRef color = nullptr) {
@@ -170,7 +173,7 @@ UXAttributedStringRef QYWorkoutFormattingManager::formattedDistanceByStrokeStyle
 UXAttributedStringRef QYWorkoutFormattingManager::formattedTimeRangeForWorkoutContext(const XJWorkout& workout,
                                                                                       const std::string& name) const {
     auto context = QYWorkoutDisplayContext::displayContextWithName(name);
-    std::string text = KQFormat("%@ - %@", formatDate(kTimePattern, workout.startDate()), formatDate(kTimePattern, workout.endDate()));
+    std::string text = KQFormat("%@ - %@", formatDate(Formatter::Time, workout.startDate()), formatDate(Formatter::Time, workout.endDate()));
     return UXAttributedString::initWithString(text, attributes(context->dateFont(), systemGray()));
 }
 
@@ -183,7 +186,7 @@ UXAttributedStringRef QYWorkoutFormattingManager::formattedDateForWorkoutContext
 
 UXAttributedStringRef QYWorkoutFormattingManager::_formattedDateForDetailWithWorkout(const XJWorkout& workout) const {
     auto context = QYWorkoutDisplayContext::_workoutDetailDisplayContext();
-    return UXAttributedString::initWithString(formatDate(kDetailDatePattern, workout.startDate()),
+    return UXAttributedString::initWithString(formatDate(Formatter::Detail, workout.startDate()),
                                               UXTextAttributes::withFont(context->dateFont()));
 }
 
@@ -199,15 +202,15 @@ UXAttributedStringRef QYWorkoutFormattingManager::_formattedDateForListViewWithW
         if (start < startOfToday) {
             KQLogDefault(XJLogActivity(), "Found workout start date:%{public}@ to be before the start of today:%{public}@",
                          start.description(), startOfToday.description());
-            text = formatDate(kDayPattern, start);
+            text = formatDate(Formatter::Day, start);
         } else {
-            text = todayText(start);
+            text = formatDate(Formatter::Today, start);
         }
         KQLogDefault(XJLogActivity(), "Workout date string: %@", text);
     } else {
         KQDate sixDaysBack = calendar->dateByAddingUnit(KQCalendarUnitDay, -6, now).value_or(now.dateByAddingTimeInterval(-6 * 86400));
         KQDate limit = calendar->startOfDayForDate(sixDaysBack);
-        text = start < limit ? KQString::uppercase(formatDate(kShortDatePattern, start)) : formatDate(kDayPattern, start);
+        text = start < limit ? KQString::uppercase(formatDate(Formatter::List, start)) : formatDate(Formatter::Day, start);
     }
     auto context = QYWorkoutDisplayContext::_workoutListDisplayContext();
     return UXAttributedString::initWithString(text, UXTextAttributes::withFont(context->dateFont()));
@@ -325,6 +328,10 @@ UXAttributedStringRef QYWorkoutFormattingManager::formattedPaceOrSpeedForWorkout
     int64_t paceFormat = KVUIPaceFormatForWorkoutActivityType(*type);
     std::string pace = formatting_->localizedPaceStringWithDistanceOverDurationPaceFormat(workout.totalDistance(), workout.duration(),
                                                                                        paceFormat);
+    // The machine's average pace is metres per second: that distance over one second.
+    if (kvui_isConnectedGymWorkout(workout) && kvui_hasAveragePace(workout))
+        pace = formatting_->localizedPaceStringWithDistanceOverDurationPaceFormat(
+            XJQuantity::quantityWithUnitDoubleValue(XJUnit::meterUnit(), kvui_averagePace(workout)), 1.0, paceFormat);
     std::string unit = workout.workoutActivityType() == int64_t(KVUIActivityIdentifier::Cycling)
                            ? formatting_->localizedSpeedUnitString()
                            : KQString::uppercase(formatting_->localizedShortUnitStringForDistanceUnit(
@@ -336,5 +343,132 @@ UXAttributedStringRef QYWorkoutFormattingManager::formattedPaceOrSpeedForWorkout
         unitFont = context->pace100UnitFont();
         unit = KQFormat(qy::detail::localizedAppString("FITNESS_CENT_YARD_METER_UNIT_FORMAT_%@"), KQString::lowercase(unit));
     }
-    return valueAndUnit(context, pace, unit, KVUIMetricColors::paceColors()->nonGradientTextColor(), unitFont);
+    auto text = valueAndUnit(context, pace, unit, KVUIMetricColors::paceColors()->nonGradientTextColor(), unitFont);
+    if (!UXIsRightToLeft()) return text;
+    auto range = firstOccurrence(text->string(), pace);
+    if (!range) return text;
+    auto mutableText = UXMutableAttributedString::initWithString(text->string());
+    for (const auto& run : text->runs()) mutableText->setAttributesRange(run.attributes, run.range);
+    UXTextAttributes leftToRight;
+    leftToRight.writingDirection = {2};
+    mutableText->addAttributesRange(leftToRight, *range);
+    return mutableText->immutableCopy();
+}
+
+namespace {
+
+bool supportsMetric(const XJWorkout& workout, uint64_t metric) {
+    auto type = kvui_activityType(workout);
+    auto provider = KVUIWorkoutDefaultMetricsProvider::initWithMetricsVersionActivityTypeDeviceSupportsElevationMetrics(
+        KVUIDeviceMeetsMinimumOSVersionGleven() ? 2 : 0, type, KVUIDeviceSupportsElevationGain());
+    return provider->isMetricTypeSupportedIsMachineWorkoutActivityType(metric, kvui_isConnectedGymWorkout(workout), type);
+}
+
+// The sentence in `font`, its value part (when it has one) in the value font.
+UXAttributedStringRef goalSentence(const std::string& sentence, const std::string& value, const UXFontRef& font,
+                                   const UXFontRef& valueFont, const UXColorRef& color) {
+    auto text = UXMutableAttributedString::initWithString(sentence, attributes(font, color));
+    if (auto range = firstOccurrence(sentence, value)) text->addAttributesRange(UXTextAttributes::withFont(valueFont), *range);
+    return text->immutableCopy();
+}
+
+}  // namespace
+
+bool QYWorkoutFormattingManager::workoutSupportsDistance(const XJWorkout& workout) const { return supportsMetric(workout, 1); }
+
+bool QYWorkoutFormattingManager::workoutSupportsPace(const XJWorkout& workout) const { return supportsMetric(workout, 8); }
+
+bool QYWorkoutFormattingManager::workoutHasFlightsClimbed(const XJWorkout& workout) const {
+    return workout.totalFlightsClimbed() != nullptr;
+}
+
+UXAttributedStringRef QYWorkoutFormattingManager::formattedBasalEnergyForWorkoutContext(const XJWorkout& workout,
+                                                                                        const std::string& name) const {
+    return formattedEnergyBurnContext(workout._totalBasalEnergyBurned(), name);
+}
+
+UXAttributedStringRef QYWorkoutFormattingManager::formattedTotalEnergyForWorkoutContext(const XJWorkout& workout,
+                                                                                        const std::string& name) const {
+    const auto& active = workout.totalEnergyBurned();
+    const auto& basal = workout._totalBasalEnergyBurned();
+    // Either part alone is the total; the sum needs both in energy units.
+    XJQuantityRef total = active ? active : basal;
+    if (active && basal && active->isCompatibleWithUnit(*XJUnit::kilocalorieUnit()) &&
+        basal->isCompatibleWithUnit(*XJUnit::kilocalorieUnit()))
+        total = active->_quantityByAddingQuantity(*basal);
+    return formattedEnergyBurnContext(total, name);
+}
+
+UXAttributedStringRef QYWorkoutFormattingManager::formattedFlightsClimbedForWorkoutContext(const XJWorkout& workout,
+                                                                                           const std::string& name) const {
+    if (!workoutHasFlightsClimbed(workout)) return nullptr;
+    auto context = QYWorkoutDisplayContext::displayContextWithName(name);
+    const auto& flights = workout.totalFlightsClimbed();
+    double count = flights->isCompatibleWithUnit(*XJUnit::countUnit()) ? flights->doubleValueForUnit(*XJUnit::countUnit()) : 0;
+    return plainValue(context, wholeNumber(count), KVUIMetricColors::flightsClimbedColors()->nonGradientTextColor());
+}
+
+UXAttributedStringRef QYWorkoutFormattingManager::formattedDescriptionForWorkoutContext(const XJWorkout& workout,
+                                                                                        const std::string& name) const {
+    (void)QYWorkoutDisplayContext::displayContextWithName(name);
+    if (name == QYDayViewDisplayContext) return _formattedDescriptionForDayViewWithWorkout(workout);
+    if (name == QYWorkoutListDisplayContext) return _formattedDescriptionForListViewWithWorkout(workout);
+    return nullptr;
+}
+
+UXAttributedStringRef QYWorkoutFormattingManager::_formattedDescriptionForDayViewWithWorkout(const XJWorkout& workout) const {
+    auto context = QYWorkoutDisplayContext::_dayViewDisplayContext();
+    std::string value;
+    std::string sentence = formatting_->localizedGoalDescriptionForWorkoutWithValueAppendActivityType(workout, &value, true);
+    return goalSentence(sentence, value, context->goalDescriptionFont(), context->valueFont(), UXColor::whiteColor());
+}
+
+UXAttributedStringRef QYWorkoutFormattingManager::_formattedDescriptionForListViewWithWorkout(const XJWorkout& workout) const {
+    auto context = QYWorkoutDisplayContext::_workoutListDisplayContext();
+    auto white = UXColor::whiteColor();
+    std::string date = formatDate(Formatter::List, workout.startDate());
+    std::string type = " " +
+                       KVUILocalizedNameForActivityType(uint64_t(workout.workoutActivityType()), kvui_swimmingLocationType(workout),
+                                                        kvui_isIndoor(workout)) +
+                       "\n";
+    auto goal = formattedGoalForWorkoutContext(workout, QYWorkoutListDisplayContext);
+    auto text = UXMutableAttributedString::initWithString(date + type + goal->string(),
+                                                          attributes(UXFont::systemFontOfSize(context->dateFont()->pointSize()), white));
+    size_t dateLength = qy::detail::utf16Length(date), typeLength = qy::detail::utf16Length(type);
+    text->setAttributesRange(attributes(context->dateFont(), white), {dateLength, typeLength});
+    for (const auto& run : goal->runs())
+        text->setAttributesRange(run.attributes, {dateLength + typeLength + run.range.location, run.range.length});
+    return text->immutableCopy();
+}
+
+UXAttributedStringRef QYWorkoutFormattingManager::formattedGoalForWorkoutContext(const XJWorkout& workout,
+                                                                                 const std::string& name) const {
+    auto context = QYWorkoutDisplayContext::displayContextWithName(name);
+    if (name == QYWorkoutDetailDisplayContext) return _formattedGoalForDetailViewWithWorkout(workout);
+    std::string value;
+    std::string sentence = formatting_->localizedGoalDescriptionForWorkoutWithValueAppendActivityType(workout, &value, false);
+    UXColorRef color = name == QYDayViewDisplayContext
+                           ? UXColor::whiteColor()
+                           : KVUIMetricColors::metricColorsForGoalType(kvui_goalType(workout))->nonGradientTextColor();
+    return goalSentence(sentence, value, context->goalDescriptionFont(), context->valueFont(), color);
+}
+
+UXAttributedStringRef QYWorkoutFormattingManager::_formattedGoalForDetailViewWithWorkout(const XJWorkout& workout) const {
+    auto context = QYWorkoutDisplayContext::_workoutDetailDisplayContext();
+    // std::round rounds halves away from zero.
+    double rounded = std::round(kvui_completionFactor(workout) * 100) / 100;
+    std::string text = KQFormat(qy::detail::localizedAppString("WORKOUT_COMPLETION_FORMAT_%@"),
+                                formatting_->percentStringWithNumber(rounded));
+    std::shared_ptr<const KVUIMetricColors> colors;
+    switch (kvui_goalType(workout)) {
+    case 1: colors = KVUIMetricColors::distanceColors(); break;
+    case 2: colors = KVUIMetricColors::elapsedTimeColors(); break;
+    case 3: colors = KVUIMetricColors::energyColors(); break;
+    default: {
+        auto bundle = KVUIBundle();
+        text = bundle ? bundle->localizedStringForKey("WORKOUT_OPEN_GOAL", "", "Localizable") : std::string("WORKOUT_OPEN_GOAL");
+        colors = KVUIMetricColors::keyColors();
+    }
+    }
+    return UXAttributedString::initWithString(text, attributes(context->dateFont(), colors->nonGradientTextColor()));
 }

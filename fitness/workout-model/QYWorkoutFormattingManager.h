@@ -37,12 +37,23 @@ public:
     bool shouldFakeData() const { return fakeData_; }
     void setShouldFakeData(bool fake) { fakeData_ = fake; }
 
+    // From the fitness interface's table of metrics by activity type; a new
+    // provider per call.
+    bool workoutSupportsDistance(const XJWorkout& workout) const;
+    bool workoutSupportsPace(const XJWorkout& workout) const;
     // Present under the key, a quantity, and not zero.
     bool nonZeroMetadataExistsInWorkoutWithKey(const XJWorkout& workout, const std::string& key) const;
     bool workoutHasElevationData(const XJWorkout& workout) const;
     bool workoutHasAveragePower(const XJWorkout& workout) const;
     bool workoutHasStepCount(const XJWorkout& workout) const;
     bool workoutHasAverageCadence(const XJWorkout& workout) const;
+    // A zero count counts.
+    bool workoutHasFlightsClimbed(const XJWorkout& workout) const;
+
+    // The day view's goal sentence, or the list's date, type and goal; nil for other contexts.
+    UXAttributedStringRef formattedDescriptionForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    // The goal sentence; on the detail screen the completion or the open goal.
+    UXAttributedStringRef formattedGoalForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
 
     UXAttributedStringRef formattedDateForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
     UXAttributedStringRef formattedTypeForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
@@ -55,6 +66,9 @@ public:
     UXAttributedStringRef formattedHeartRateContext(double beatsPerMinute, const std::string& context) const;
     UXAttributedStringRef formattedEnergyBurnContext(const XJQuantityRef& energy, const std::string& context) const;
     UXAttributedStringRef formattedActiveEnergyForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedBasalEnergyForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedTotalEnergyForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
+    UXAttributedStringRef formattedFlightsClimbedForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
     UXAttributedStringRef formattedDurationForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
     UXAttributedStringRef formattedDistanceForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
     UXAttributedStringRef formattedPoolLengthForWorkoutContext(const XJWorkout& workout, const std::string& context) const;
@@ -92,6 +106,9 @@ public:
                                                                    std::string* unit) const;
     UXAttributedStringRef _formattedDateForDetailWithWorkout(const XJWorkout& workout) const;
     UXAttributedStringRef _formattedDateForListViewWithWorkout(const XJWorkout& workout) const;
+    UXAttributedStringRef _formattedDescriptionForDayViewWithWorkout(const XJWorkout& workout) const;
+    UXAttributedStringRef _formattedDescriptionForListViewWithWorkout(const XJWorkout& workout) const;
+    UXAttributedStringRef _formattedGoalForDetailViewWithWorkout(const XJWorkout& workout) const;
 
 protected:
     QYWorkoutFormattingManager() = default;

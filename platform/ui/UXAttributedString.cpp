@@ -18,7 +18,8 @@ bool fontsEqual(const UXFontRef& a, const UXFontRef& b)
 bool UXTextAttributes::operator==(const UXTextAttributes& other) const
 {
     return fontsEqual(font, other.font) && UXColorEqual(foregroundColor, other.foregroundColor) &&
-           baselineOffset == other.baselineOffset && paragraphStyle == other.paragraphStyle;
+           baselineOffset == other.baselineOffset && paragraphStyle == other.paragraphStyle &&
+           writingDirection == other.writingDirection;
 }
 
 UXFontRef UXAttributedString::defaultFont()
@@ -174,6 +175,7 @@ void UXMutableAttributedString::addAttributesRange(const UXTextAttributes& attri
         if (attributes.foregroundColor) merged.foregroundColor = attributes.foregroundColor;
         if (attributes.baselineOffset) merged.baselineOffset = attributes.baselineOffset;
         if (attributes.paragraphStyle) merged.paragraphStyle = attributes.paragraphStyle;
+        if (!attributes.writingDirection.empty()) merged.writingDirection = attributes.writingDirection;
         attributeOfUnit_[i] = internAttributes(merged);
     }
 }

@@ -16,6 +16,7 @@
 #include "platform/plist/KQPlist.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXScreenTesting.h"
 
 namespace {
@@ -36,9 +37,12 @@ protected:
                                                         {"SWIMMING_STROKE_STYLE_DISTANCE_%@_%@", "%@: %@"},
                                                         {"FITNESS_PACE_UNIT_FORMAT_%@", "/%@"},
                                                         {"FITNESS_CENT_YARD_METER_UNIT_FORMAT_%@", "/100%@"},
-                                                        {"TODAY", "Today"}}),
+                                                        {"WORKOUT_COMPLETION_FORMAT_%@", "%@ done"}}),
                                    app + "/en.lang/Localizable.strings"));
         KQBundle::setMainBundle(KQBundle::bundleWithPath(app));
+        std::string kit = root() + KVUIBundlePath;
+        ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(kit + "/en.lang", true, {}));
+        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"WORKOUT_OPEN_GOAL", "Open"}}), kit + "/en.lang/Localizable.strings"));
         KVUITesting::reset();
         store = XJHealthStore::init();
         units = KVUIUnitManager::initWithHealthStore(store);
@@ -394,6 +398,141 @@ TEST_F(WorkoutFormattingTest, DemonstrationRouteSpreadsItsPointsEvenly) {
     EXPECT_EQ(route[2]->altitude(), 0);
     ASSERT_TRUE(KQFileManager::defaultManager()->writeData(bytes("not json"), file));
     EXPECT_TRUE(manager->fakeLocationDataForWorkout(*city).empty());
+}
+
+// ---- supports tests, descriptions and goals
+
+TEST_F(WorkoutFormattingTest, SupportsTestsAskANewProviderWithTheWorkoutsType) {
+    EXPECT_TRUE(manager->workoutSupportsDistance(*run()));
+    EXPECT_EQ(calls("initWithMetricsVersion:activityType:deviceSupportsElevationMetrics:"),
+              (Calls{{"initWithMetricsVersion:activityType:deviceSupportsElevationMetrics:",
+                      {"2", kvui_activityType(*run())->description(), "1"}}}));
+    EXPECT_EQ(calls("isMetricTypeSupported:isMachineWorkout:activityType:").front().arguments.at(0), "1");
+    EXPECT_TRUE(manager->workoutSupportsPace(*run()));
+    EXPECT_EQ(calls("isMetricTypeSupported:isMachineWorkout:activityType:").back().arguments.at(0), "8");
+    EXPECT_EQ(calls("initWithMetricsVersion:activityType:deviceSupportsElevationMetrics:").size(), 2u);
+
+    // Gym equipment is a machine workout; older watches get version 0 of the table.
+    auto gym = XJDevice::initWithProperties({.name = "Glider", .localIdentifier = XJDeviceConnectedGymIdentifier});
+    KQDate start = KQDate::now().dateByAddingTimeInterval(-3600);
+    auto elliptical = XJWorkout::workoutWithActivityTypeStartDateEndDate(16, start, start.dateByAddingTimeInterval(600), {}, {},
+                                                                         {gym, {}, nullptr, std::nullopt});
+    EXPECT_TRUE(manager->workoutSupportsDistance(*elliptical));
+    EXPECT_EQ(calls("isMetricTypeSupported:isMachineWorkout:activityType:").back().arguments.at(1), "1");
+    KVUITesting::reset();
+    KVUITesting::setMeetsMinimumOSVersionGleven(false);
+    KVUITesting::setDeviceSupportsElevationGain(false);
+    EXPECT_FALSE(manager->workoutSupportsPace(*elliptical));
+    EXPECT_EQ(calls("initWithMetricsVersion:activityType:deviceSupportsElevationMetrics:").front().arguments.at(0), "0");
+    EXPECT_EQ(calls("initWithMetricsVersion:activityType:deviceSupportsElevationMetrics:").front().arguments.at(2), "0");
+    EXPECT_FALSE(manager->workoutSupportsDistance(*workout(57, start, 600)));
+}
+
+TEST_F(WorkoutFormattingTest, EnergiesAndFlights) {
+    KQDate start = KQDate::now().dateByAddingTimeInterval(-3600);
+    XJWorkout::Totals totals;
+    totals.totalEnergyBurned = q("kcal", 300);
+    totals.totalBasalEnergyBurned = q("kcal", 50);
+    totals.totalFlightsClimbed = q("count", 0);
+    auto climb = workout(37, start, 1800, {}, totals);
+    EXPECT_EQ(manager->formattedBasalEnergyForWorkoutContext(*climb, "WorkoutDetailDisplayContext")->string(), "50KCAL");
+    EXPECT_EQ(manager->formattedTotalEnergyForWorkoutContext(*climb, "WorkoutDetailDisplayContext")->string(), "350KCAL");
+    // Zero flights are a value.
+    EXPECT_TRUE(manager->workoutHasFlightsClimbed(*climb));
+    auto flights = manager->formattedFlightsClimbedForWorkoutContext(*climb, "WorkoutDetailDisplayContext");
+    EXPECT_EQ(flights->string(), "0");
+    EXPECT_EQ(at(flights, 0).foregroundColor, KVUIMetricColors::flightsClimbedColors()->nonGradientTextColor());
+    EXPECT_EQ(manager->formattedFlightsClimbedForWorkoutContext(*run(), "WorkoutDetailDisplayContext"), nullptr);
+    // Without basal energy the total is the active energy.
+    EXPECT_EQ(manager->formattedTotalEnergyForWorkoutContext(*run({}, {q("kcal", 12)}), "WorkoutDetailDisplayContext")->string(),
+              "12KCAL");
+}
+
+TEST_F(WorkoutFormattingTest, GoalsByContextAndTheRoundedCompletion) {
+    auto distanceGoal = goalWorkout(1, q("m", 10000), {nullptr, q("m", 9960), nullptr, std::nullopt});
+    auto list = QYWorkoutDisplayContext::_workoutListDisplayContext();
+    auto goal = manager->formattedGoalForWorkoutContext(*distanceGoal, "WorkoutListDisplayContext");
+    EXPECT_EQ(goal->string(), "10 KM Goal");
+    EXPECT_EQ(calls("localizedGoalDescriptionForWorkout:withValue:appendActivityType:").back().arguments,
+              (std::vector<std::string>{"0"}));
+    EXPECT_EQ(at(goal, 0).font, list->valueFont());
+    EXPECT_EQ(at(goal, goal->length() - 1).font, list->goalDescriptionFont());
+    EXPECT_EQ(at(goal, 0).foregroundColor, KVUIMetricColors::distanceColors()->nonGradientTextColor());
+    EXPECT_TRUE(UXColorEqual(at(manager->formattedGoalForWorkoutContext(*distanceGoal, "DayViewDisplayContext"), 0).foregroundColor,
+                             UXColor::whiteColor()));
+    auto open = manager->formattedGoalForWorkoutContext(*goalWorkout(0, nullptr, {}), "FriendDetailDisplayContext");
+    EXPECT_EQ(open->string(), "Open Goal");
+    EXPECT_EQ(open->runs().size(), 1u);
+
+    // The detail goal rounds to two decimals before the percent text.
+    struct Row {
+        XJWorkoutRef workout;
+        const char* percent;
+        std::string text;
+        std::shared_ptr<const KVUIMetricColors> colors;
+    };
+    for (const Row& row : {Row{distanceGoal, "1", "100% done", KVUIMetricColors::distanceColors()},
+                           Row{goalWorkout(1, q("m", 10000), {nullptr, q("m", 9940), nullptr, std::nullopt}), "0.99", "99% done",
+                               KVUIMetricColors::distanceColors()},
+                           Row{goalWorkout(3, q("kcal", 200), {q("kcal", 100)}), "0.5", "50% done", KVUIMetricColors::energyColors()},
+                           Row{goalWorkout(2, q("s", 3600), {}), "0.5", "50% done", KVUIMetricColors::elapsedTimeColors()},
+                           Row{goalWorkout(0, nullptr, {}), "0", "Open", KVUIMetricColors::keyColors()}}) {
+        SCOPED_TRACE(row.text);
+        KVUITesting::reset();
+        auto detail = manager->formattedGoalForWorkoutContext(*row.workout, "WorkoutDetailDisplayContext");
+        EXPECT_EQ(calls("percentStringWithNumber:"), (Calls{{"percentStringWithNumber:", {row.percent}}}));
+        EXPECT_EQ(detail->string(), row.text);
+        EXPECT_EQ(at(detail, 0).foregroundColor, row.colors->nonGradientTextColor());
+        EXPECT_EQ(at(detail, 0).font, QYWorkoutDisplayContext::_workoutDetailDisplayContext()->dateFont());
+    }
+}
+
+TEST_F(WorkoutFormattingTest, DescriptionsOfTheDayViewAndTheList) {
+    auto branded = goalWorkout(1, q("m", 5000), {});
+    auto day = manager->formattedDescriptionForWorkoutContext(*branded, "DayViewDisplayContext");
+    std::string name = KVUILocalizedNameForActivityType(37, 0, false);
+    EXPECT_EQ(day->string(), "5 KM Goal " + name);
+    EXPECT_EQ(calls("localizedGoalDescriptionForWorkout:withValue:appendActivityType:").back().arguments,
+              (std::vector<std::string>{"1"}));
+    auto dayContext = QYWorkoutDisplayContext::_dayViewDisplayContext();
+    EXPECT_EQ(at(day, 0).font, dayContext->valueFont());
+    EXPECT_EQ(at(day, day->length() - 1).font, dayContext->goalDescriptionFont());
+
+    auto list = manager->formattedDescriptionForWorkoutContext(*branded, "WorkoutListDisplayContext");
+    auto listContext = QYWorkoutDisplayContext::_workoutListDisplayContext();
+    std::string text = list->string();
+    auto space = text.find(' ');
+    ASSERT_NE(space, std::string::npos);
+    EXPECT_EQ(text.substr(space), " " + name + "\n5 KM Goal");
+    EXPECT_NE(text.find('/'), std::string::npos) << text;  // the short date style, never "Today"
+    EXPECT_EQ(at(list, 0).font->pointSize(), listContext->dateFont()->pointSize());
+    EXPECT_NE(at(list, 0).font, listContext->dateFont());
+    EXPECT_EQ(at(list, space + 1).font, listContext->dateFont());
+    EXPECT_EQ(at(list, list->length() - 1).font, listContext->goalDescriptionFont());
+    for (const char* other : {"WorkoutDetailDisplayContext", "FriendDetailDisplayContext", ""})
+        EXPECT_EQ(manager->formattedDescriptionForWorkoutContext(*branded, other), nullptr) << other;
+}
+
+TEST_F(WorkoutFormattingTest, GymPaceAndRightToLeftPace) {
+    KQDate start = KQDate::now().dateByAddingTimeInterval(-3600);
+    auto gym = XJDevice::initWithProperties({.name = "Belt", .localIdentifier = XJDeviceConnectedGymIdentifier});
+    auto treadmill = XJWorkout::workoutWithActivityTypeStartDateEndDate(
+        37, start, start.dateByAddingTimeInterval(1500), {}, {nullptr, q("m", 5000), nullptr, std::nullopt},
+        {gym, {{_XJPrivateMetadataKeyWorkoutAveragePace, 2.5}}, nullptr, std::nullopt});
+    auto pace = manager->formattedPaceOrSpeedForWorkoutContext(*treadmill, "WorkoutDetailDisplayContext");
+    EXPECT_EQ(calls("localizedPaceStringWithDistance:overDuration:paceFormat:").back().arguments,
+              (std::vector<std::string>{"2.5", "1", "1"}));
+    EXPECT_EQ(pace->string(), "6'40\"/KM");
+    EXPECT_TRUE(at(pace, 0).writingDirection.empty());
+
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::RightToLeft);
+    auto mirrored = manager->formattedPaceOrSpeedForWorkoutContext(*treadmill, "WorkoutDetailDisplayContext");
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::LeftToRight);
+    EXPECT_EQ(mirrored->string(), pace->string());
+    EXPECT_EQ(at(mirrored, 0).writingDirection, (std::vector<int64_t>{2}));
+    EXPECT_EQ(at(mirrored, 4).writingDirection, (std::vector<int64_t>{2}));
+    EXPECT_TRUE(at(mirrored, 5).writingDirection.empty());
+    EXPECT_EQ(at(mirrored, 5).font, QYWorkoutDisplayContext::_workoutDetailDisplayContext()->goalDescriptionFont());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/fitnessinterface/KVUITesting.h"
+#include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJQuantity.h"
 
@@ -28,6 +29,7 @@ struct State {
     bool wheelchair = false;
     bool heartRate = true;
     bool gleven = true;
+    bool elevation = true;
     std::optional<std::string> energySuffix = std::string("KCAL");
     std::map<TypeKey, std::vector<uint64_t>> enabled;
     std::map<KVUIDistanceType, std::string> distanceUnits;
@@ -46,6 +48,7 @@ struct State {
         wheelchair = false;
         heartRate = true;
         gleven = true;
+        elevation = true;
         energySuffix = std::string("KCAL");
         enabled.clear();
     }
@@ -267,6 +270,47 @@ bool KVUIDeviceMeetsMinimumOSVersionGleven() {
     return s.gleven;
 }
 
+bool KVUIDeviceSupportsElevationGain() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.elevation;
+}
+
+KQ_REGISTER_CLASS(KVUIWorkoutDefaultMetricsProvider)
+
+std::shared_ptr<KVUIWorkoutDefaultMetricsProvider>
+KVUIWorkoutDefaultMetricsProvider::initWithMetricsVersionActivityTypeDeviceSupportsElevationMetrics(
+    int64_t metricsVersion, const std::shared_ptr<KVUIWorkoutActivityType>& activityType, bool deviceSupportsElevationMetrics) {
+    record("initWithMetricsVersion:activityType:deviceSupportsElevationMetrics:",
+           {std::to_string(metricsVersion), activityType ? activityType->description() : "(null)",
+            deviceSupportsElevationMetrics ? "1" : "0"});
+    auto provider = std::shared_ptr<KVUIWorkoutDefaultMetricsProvider>(new KVUIWorkoutDefaultMetricsProvider());
+    provider->version_ = metricsVersion;
+    return provider;
+}
+
+bool KVUIWorkoutDefaultMetricsProvider::isMetricTypeSupportedIsMachineWorkoutActivityType(
+    uint64_t metricType, bool isMachineWorkout, const std::shared_ptr<KVUIWorkoutActivityType>& activityType) const {
+    record("isMetricTypeSupported:isMachineWorkout:activityType:",
+           {std::to_string(metricType), isMachineWorkout ? "1" : "0", activityType ? activityType->description() : "(null)"});
+    if (!activityType || (metricType != 1 && metricType != 8)) return false;
+    using namespace KVUIActivityIdentifier;
+    switch (activityType->identifier()) {
+    case Walking:
+    case Running:
+    case Hiking:
+    case WheelchairWalkPace:
+    case WheelchairRunPace:
+    case Swimming: return true;
+    // Indoors a bike measures no distance of its own.
+    case Cycling: return !activityType->isIndoor() || (isMachineWorkout && version_ >= 2);
+    case Elliptical:
+    case Rowing:
+    case StairClimbing: return isMachineWorkout && version_ >= 2;
+    default: return false;
+    }
+}
+
 std::shared_ptr<KVUIUnitManager> KVUIUnitManager::initWithHealthStore(const std::shared_ptr<XJHealthStore>& store) {
     auto units = std::shared_ptr<KVUIUnitManager>(new KVUIUnitManager());
     units->store_ = store;
@@ -380,6 +424,44 @@ double splitLength(int64_t paceFormat) {
     }
 }
 }  // namespace
+
+std::string KVUIFormattingManager::localizedGoalDescriptionForWorkoutWithValueAppendActivityType(const XJWorkout& workout,
+                                                                                                std::string* value,
+                                                                                                bool appendActivityType) const {
+    record("localizedGoalDescriptionForWorkout:withValue:appendActivityType:", {appendActivityType ? "1" : "0"});
+    auto goal = kvui_metadataQuantity(workout, _XJPrivateMetadataKeyWorkoutGoal);
+    auto in = [&](const std::shared_ptr<const XJUnit>& unit) {
+        return goal && unit && goal->isCompatibleWithUnit(*unit) ? goal->doubleValueForUnit(*unit) : 0.0;
+    };
+    std::string part;
+    switch (goal ? kvui_goalType(workout) : 0) {
+    case 1: {
+        auto unit = units_->userDistanceUnitForDistanceType(KVUIDistanceType::WalkingRunning);
+        std::string symbol = unit ? unit->unitString() : "m";
+        std::transform(symbol.begin(), symbol.end(), symbol.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        part = KQFormat("%@ %@", num(std::round(in(unit) * 10) / 10), symbol);
+        break;
+    }
+    case 2: part = clockText(in(XJUnit::secondUnit()), false); break;
+    case 3:
+        part = KQFormat("%lld %@", (long long)std::llround(in(units_->userActiveEnergyBurnedUnit())),
+                        units_->energyUnitSuffix().value_or("KCAL"));
+        break;
+    default: break;
+    }
+    if (value) *value = part;
+    std::string sentence = part.empty() ? std::string("Open Goal") : part + " Goal";
+    if (appendActivityType)
+        sentence += " " + KVUILocalizedNameForActivityType(uint64_t(workout.workoutActivityType()), kvui_swimmingLocationType(workout),
+                                                           kvui_isIndoor(workout));
+    return sentence;
+}
+
+std::string KVUIFormattingManager::localizedShareTextWithWorkoutShareValue(const XJWorkout& workout, const std::string& shareValue) const {
+    record("localizedShareTextWithWorkout:shareValue:", {std::to_string(workout.workoutActivityType()), shareValue});
+    return KQFormat("I finished a %@ workout: %@.", KVUILocalizedNameForIndoorAgnosticActivityType(uint64_t(workout.workoutActivityType())),
+                    shareValue);
+}
 
 std::string KVUIFormattingManager::percentStringWithNumber(double fraction) const {
     record("percentStringWithNumber:", {num(fraction)});
@@ -574,6 +656,12 @@ void setMeetsMinimumOSVersionGleven(bool meets) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.gleven = meets;
+}
+
+void setDeviceSupportsElevationGain(bool supports) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.elevation = supports;
 }
 
 void setEnergyUnitSuffix(std::optional<std::string> suffix) {

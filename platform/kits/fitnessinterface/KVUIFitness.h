@@ -18,6 +18,7 @@
 
 class XJUnit;
 class XJQuantity;
+class XJWorkout;
 
 class KQBundle;
 class XJHealthStore;
@@ -149,6 +150,28 @@ std::string KVUILocalizedNameForStrokeStyle(int64_t strokeStyle);
 bool KVUIIsHeartRateEnabled();
 // The paired watch meets the minimum OS version of the Gleven release.
 bool KVUIDeviceMeetsMinimumOSVersionGleven();
+// This phone measures elevation gain.
+bool KVUIDeviceSupportsElevationGain();
+
+// Which metrics (1 distance, 8 pace, ...) a workout of an activity type can
+// show: the framework's table. Machine workouts (connected gym equipment)
+// also measure distance and pace of the indoor machines from version 2 on.
+// Every construction and question is recorded (KVUITesting::formattingCalls).
+class KVUIWorkoutDefaultMetricsProvider : public KQObject {
+    KQ_CLASS(KVUIWorkoutDefaultMetricsProvider, KQObject)
+
+public:
+    static std::shared_ptr<KVUIWorkoutDefaultMetricsProvider> initWithMetricsVersionActivityTypeDeviceSupportsElevationMetrics(
+        int64_t metricsVersion, const std::shared_ptr<KVUIWorkoutActivityType>& activityType, bool deviceSupportsElevationMetrics);
+    bool isMetricTypeSupportedIsMachineWorkoutActivityType(uint64_t metricType, bool isMachineWorkout,
+                                                           const std::shared_ptr<KVUIWorkoutActivityType>& activityType) const;
+
+protected:
+    KVUIWorkoutDefaultMetricsProvider() = default;
+
+private:
+    int64_t version_ = 0;
+};
 
 // Posted on the default notification centre, once per change, when the user's fitness units change.
 inline constexpr const char kKVUIFitnessUnitPreferencesDidChangeNotification[] =
@@ -243,6 +266,14 @@ public:
                                                                       double seconds, int64_t paceFormat) const;
     // "MPH" or "KM/H" by the cycling unit.
     std::string localizedSpeedUnitString() const;
+    // The goal sentence of a workout ("5 KM Goal", "30:00 Goal", "Open
+    // Goal"), with the activity name appended when asked; `value` (when
+    // given) receives the part of it that is the goal value, empty for an
+    // open goal.
+    std::string localizedGoalDescriptionForWorkoutWithValueAppendActivityType(const XJWorkout& workout, std::string* value,
+                                                                             bool appendActivityType) const;
+    // The sentence a shared workout is sent with, around its share value.
+    std::string localizedShareTextWithWorkoutShareValue(const XJWorkout& workout, const std::string& shareValue) const;
 
 protected:
     KVUIFormattingManager() = default;

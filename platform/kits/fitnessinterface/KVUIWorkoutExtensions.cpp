@@ -1,5 +1,7 @@
 #include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
 
+#include <cmath>
+
 #include "platform/stores/health/XJQuantity.h"
 
 namespace {
@@ -97,3 +99,16 @@ double kvui_completionFactor(const XJWorkout& workout) {
     }
     return wanted > 0 ? reached / wanted : 0;
 }
+
+bool kvui_isConnectedGymWorkout(const XJWorkout& workout) {
+    return (workout.device() && workout.device()->isConnectedGymDevice()) ||
+           (workout.source() && workout.source()->isConnectedGymSource());
+}
+
+double kvui_averagePace(const XJWorkout& workout) {
+    KQValue value = workout.metadata().objectForKey(std::string(_XJPrivateMetadataKeyWorkoutAveragePace));
+    double pace = value.isNumber() ? value.doubleValue() : 0;
+    return std::isfinite(pace) && pace > 0 ? pace : 0;
+}
+
+bool kvui_hasAveragePace(const XJWorkout& workout) { return kvui_averagePace(workout) > 0; }

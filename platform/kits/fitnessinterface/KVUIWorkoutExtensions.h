@@ -32,5 +32,10 @@ std::vector<XJWorkoutEventRef> kvui_eventsOfType(const XJWorkout& workout, XJWor
 // (1.0 is the whole goal; 0 for an open goal).
 int64_t kvui_goalType(const XJWorkout& workout);
 double kvui_completionFactor(const XJWorkout& workout);
+// Recorded by connected gym equipment (its device or its source).
+bool kvui_isConnectedGymWorkout(const XJWorkout& workout);
+// The equipment's own average pace, in metres per second; 0 without one.
+bool kvui_hasAveragePace(const XJWorkout& workout);
+double kvui_averagePace(const XJWorkout& workout);
 // Non-zero in its own unit.
 bool kvui_isNonzero(const XJQuantity& quantity);

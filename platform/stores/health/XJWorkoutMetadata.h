@@ -13,6 +13,8 @@ inline constexpr const char _XJPrivateMetadataKeyWorkoutAverageCadence[] = "_XJP
 // 3 energy) and its value (a length, time or energy quantity).
 inline constexpr const char _XJPrivateMetadataKeyWorkoutGoalType[] = "_XJPrivateWorkoutGoalType";
 inline constexpr const char _XJPrivateMetadataKeyWorkoutGoal[] = "_XJPrivateWorkoutGoal";
+// The average pace connected gym equipment measured, a number in metres per second.
+inline constexpr const char _XJPrivateMetadataKeyWorkoutAveragePace[] = "_XJPrivateWorkoutAveragePace";
 
 // Weather and place of the workout.
 inline constexpr const char _XJPrivateMetadataKeyWeatherCondition[] = "_XJPrivateWeatherCondition";
