@@ -2,6 +2,7 @@
 #include <map>
 
 #include "fitness/workout-model/QYWorkoutFormattingManager.h"
+#include "fitness/shell/FitnessShareImages.h"
 #include "fitness/workout-model/RingViewFactory.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
@@ -9,6 +10,9 @@
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/fitnessinterface/KVUIRingImageFactory.h"
 #include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
+#include "platform/kits/healthinterface/XJUIConnectedGymIconUtilties.h"
+#include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/stores/health/XJQuantity.h"
 
@@ -136,4 +140,39 @@ std::vector<std::shared_ptr<KQLocation>> QYWorkoutFormattingManager::fakeLocatio
                                                        workout.startDate().dateByAddingTimeInterval(double(i) * interval)));
     }
     return route;
+}
+
+bool QYWorkoutFormattingManager::hasConnectedGymVendorIconForWorkout(const XJWorkout& workout) const {
+    return XJUIConnectedGymIconUtilties::iconForConnectedGymDevicePreferredIconWidth(
+               workout.device(), QYWorkoutDisplayContext::_workoutDetailDisplayContext()->rigwellIconWidth()) != nullptr;
+}
+
+UXImageRef QYWorkoutFormattingManager::shareImageForWorkout(const XJWorkout& workout) const { return WorkoutShareImage(workout); }
+
+std::string QYWorkoutFormattingManager::shareTextForWorkout(const XJWorkout& workout) const {
+    std::string value;
+    if (workoutSupportsDistance(workout)) {
+        std::string distance, unit;
+        _formattedDistanceStringForWorkoutDistanceStringUnitString(workout, &distance, &unit);
+        value = KQFormat("%@ %@", distance, KQString::uppercase(unit));
+    } else {
+        value = formatting_->stringWithDurationDurationFormat(workout.duration(), 4);
+    }
+    return formatting_->localizedShareTextWithWorkoutShareValue(workout, value);
+}
+
+void QYWorkoutFormattingManager::_fetchRingImageForWorkoutContextCompletion(const XJWorkout& workout,
+                                                                            const QYWorkoutDisplayContextRef& context,
+                                                                            const IconCompletion& completion) const {
+    if (completion) completion(_ringImageForWorkoutContext(workout, context));
+}
+
+void QYWorkoutFormattingManager::_fetchIconForConnectedGymWorkoutContextCompletion(const XJWorkout& workout,
+                                                                                   const std::string& name,
+                                                                                   const IconCompletion& completion) const {
+    if (!completion) return;
+    auto context = QYWorkoutDisplayContext::displayContextWithName(name);
+    auto icon = XJUIConnectedGymIconUtilties::iconForConnectedGymDevicePreferredIconWidth(workout.device(), context->rigwellIconWidth());
+    if (icon) completion(icon);
+    else _fetchRingImageForWorkoutContextCompletion(workout, context, completion);
 }

@@ -8,6 +8,7 @@
 // calls, joins value and unit, and applies fonts and colours. A nil result
 // means the caller shows nothing for the value.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,6 +86,13 @@ public:
     // The goal ring at the context's size; an open goal is the gradient
     // circle except in the day view and a friend's list.
     UXImageRef _ringImageForWorkoutContext(const XJWorkout& workout, const QYWorkoutDisplayContextRef& context) const;
+    // Both answer before they return: the ring image, and the equipment
+    // maker's icon at the context's gym icon width (the ring without one).
+    using IconCompletion = std::function<void(UXImageRef icon)>;
+    void _fetchRingImageForWorkoutContextCompletion(const XJWorkout& workout, const QYWorkoutDisplayContextRef& context,
+                                                    const IconCompletion& completion) const;
+    void _fetchIconForConnectedGymWorkoutContextCompletion(const XJWorkout& workout, const std::string& context,
+                                                           const IconCompletion& completion) const;
     // The weather icon code: 44 without a condition, 3200 for a code outside
     // its scale; conditions with a day and a night form take the day by
     // workoutWasInDayTime.
@@ -100,6 +108,15 @@ public:
     // The demonstration route of the app's coordinate file, spread evenly
     // over the workout; empty when the file is missing or unreadable.
     std::vector<std::shared_ptr<KQLocation>> fakeLocationDataForWorkout(const XJWorkout& workout) const;
+
+    // ---- gym icon and share values
+
+    // The equipment maker has an icon at the detail screen's gym icon width.
+    bool hasConnectedGymVendorIconForWorkout(const XJWorkout& workout) const;
+    UXImageRef shareImageForWorkout(const XJWorkout& workout) const;
+    // The share sentence around the distance and upper-case unit, or the
+    // duration where the workout has no distance.
+    std::string shareTextForWorkout(const XJWorkout& workout) const;
 
     // The distance text and its unit text, also for the share text.
     void _formattedDistanceStringForWorkoutDistanceStringUnitString(const XJWorkout& workout, std::string* distance,

@@ -7,6 +7,7 @@
 #include "fitness/workout-model/QYWorkoutFormattingManager.h"
 #include "fitness/workout-model/RingViewFactory.h"
 #include "platform/kits/fitnessinterface/KVUIRingImageFactory.h"
+#include "platform/kits/healthinterface/XJHealthUITesting.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQGregorianCalendar.h"
@@ -533,6 +534,44 @@ TEST_F(WorkoutFormattingTest, GymPaceAndRightToLeftPace) {
     EXPECT_EQ(at(mirrored, 4).writingDirection, (std::vector<int64_t>{2}));
     EXPECT_TRUE(at(mirrored, 5).writingDirection.empty());
     EXPECT_EQ(at(mirrored, 5).font, QYWorkoutDisplayContext::_workoutDetailDisplayContext()->goalDescriptionFont());
+}
+
+TEST_F(WorkoutFormattingTest, ShareTextByDistanceSupportAndTheGymIcon) {
+    KQDate start = KQDate::now().dateByAddingTimeInterval(-7200);
+    auto running = workout(37, start, 1800, {}, {nullptr, q("m", 5000), nullptr, std::nullopt});
+    manager->shareTextForWorkout(*running);
+    EXPECT_EQ(calls("localizedShareTextWithWorkout:shareValue:").back().arguments, (std::vector<std::string>{"37", "5.00 KM"}));
+    // Yoga has no distance: its duration in format 4.
+    manager->shareTextForWorkout(*workout(57, start, 1800));
+    EXPECT_EQ(calls("stringWithDuration:durationFormat:").back().arguments, (std::vector<std::string>{"1800", "4"}));
+    EXPECT_EQ(calls("localizedShareTextWithWorkout:shareValue:").back().arguments, (std::vector<std::string>{"57", "30 min"}));
+    auto image = manager->shareImageForWorkout(*running);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size().width * image->scale(), 1200);
+
+    auto device = XJDevice::initWithProperties({.name = "Belt", .manufacturer = "Stridemaker", .localIdentifier = XJDeviceConnectedGymIdentifier});
+    auto treadmill = XJWorkout::workoutWithActivityTypeStartDateEndDate(37, start, start.dateByAddingTimeInterval(600), {}, {},
+                                                                        {device, {}, nullptr, std::nullopt});
+    EXPECT_FALSE(manager->hasConnectedGymVendorIconForWorkout(*treadmill));
+    XJHealthUITesting::setConnectedGymIcon("Stridemaker", UXImage::imageWithOperations({10, 10}, 1, false, {}));
+    EXPECT_TRUE(manager->hasConnectedGymVendorIconForWorkout(*treadmill));
+    EXPECT_EQ(XJHealthUITesting::connectedGymIconWidths(), (std::vector<double>{60, 60}));
+    EXPECT_FALSE(manager->hasConnectedGymVendorIconForWorkout(*running));
+
+    // The gym path answers before it returns: the maker's icon at the context's width, else the goal ring.
+    UXImageRef answered;
+    manager->_fetchIconForConnectedGymWorkoutContextCompletion(*treadmill, "FriendDetailDisplayContext",
+                                                               [&](UXImageRef icon) { answered = icon; });
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->size(), (GRSize{40, 40}));
+    XJHealthUITesting::setConnectedGymIcon("Stridemaker", nullptr);
+    KVUIRingImageFactory::resetRecordedRenders();
+    answered = nullptr;
+    manager->_fetchIconForConnectedGymWorkoutContextCompletion(*treadmill, "FriendDetailDisplayContext",
+                                                               [&](UXImageRef icon) { answered = icon; });
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->size(), (GRSize{28, 28}));
+    EXPECT_EQ(KVUIRingImageFactory::recordedRenders().size(), 1u);
 }
 
 }  // namespace

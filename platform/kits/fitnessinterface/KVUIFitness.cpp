@@ -111,6 +111,8 @@ std::optional<std::pair<uint32_t, uint64_t>> kq_detail_KVUIRandomSeed() {
 
 std::shared_ptr<KQBundle> KVUIBundle() { return KQBundle::bundleWithPath(KQRoot::resolve(KVUIBundlePath)); }
 
+std::shared_ptr<KQBundle> KVUIAssetsBundle() { return KQBundle::bundleWithPath(KQRoot::resolve(KVUIAssetsBundlePath)); }
+
 std::shared_ptr<KVUIWorkoutActivityType> KVUIWorkoutActivityType::initWithIdentifier(uint64_t identifier, bool indoor,
                                                                                      KVUISwimmingLocationType location) {
     auto type = std::shared_ptr<KVUIWorkoutActivityType>(new KVUIWorkoutActivityType());

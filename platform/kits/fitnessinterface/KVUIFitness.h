@@ -38,6 +38,9 @@ std::vector<int64_t> KVUICalmBreathRemindersPerDayOptions();
 // Where the framework's resources live; its tables "Localizable" and "Localizable-Takoru".
 inline constexpr const char KVUIBundlePath[] = "/System/Share/PrivateLibraries/RorovuzUI.library";
 std::shared_ptr<KQBundle> KVUIBundle();
+// The framework's image assets ("workout_sharing_<ring colour>", "sharingRingIconSprite").
+inline constexpr const char KVUIAssetsBundlePath[] = "/System/Share/PrivateLibraries/RorovuzUI.library/Assets.library";
+std::shared_ptr<KQBundle> KVUIAssetsBundle();
 
 // Swimming location types of an activity type.
 enum class KVUISwimmingLocationType : int64_t { Unknown = 0, Pool = 1, OpenWater = 2 };

@@ -42,13 +42,16 @@ public:
     const UXColorRef& gradientLightColor() const { return light_; }
     const UXColorRef& gradientDarkColor() const { return dark_; }
     const UXColorRef& nonGradientTextColor() const { return text_; }
+    // Names the set among the framework's ring-coloured assets ("energy", "distance", ...).
+    const std::string& workoutRingColorIdentifier() const { return identifier_; }
 
 protected:
     KVUIMetricColors() = default;
 
 private:
-    static std::shared_ptr<const KVUIMetricColors> make(double r, double g, double b);
+    static std::shared_ptr<const KVUIMetricColors> make(const char* identifier, double r, double g, double b);
     UXColorRef light_, dark_, text_;
+    std::string identifier_;
 };
 
 class KVUIDateFormattingUtilities {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class UXImage;
 
@@ -21,4 +22,8 @@ struct XJHealthUITesting {
 
     // The icon XJAppImageManager answers for an app (nil takes it back).
     static void setAppIcon(const std::string& bundleIdentifier, std::shared_ptr<const UXImage> icon);
+    // The icon of a connected gym maker's equipment (nil takes it back), and
+    // the widths asked for since the last reset.
+    static void setConnectedGymIcon(const std::string& manufacturer, std::shared_ptr<const UXImage> icon);
+    static std::vector<double> connectedGymIconWidths();
 };

@@ -289,6 +289,10 @@ public:
     static std::shared_ptr<const XJActivitySummary> activitySummaryWithValues(Values values, Common common = {});
     const Values& values() const { return values_; }
     const XJDateComponents& dateComponents() const { return values_.dateComponents; }
+    // The part of each goal reached (1.0 the whole goal; 0 without a goal).
+    double _activeEnergyCompletionPercentage() const;
+    double _exerciseTimeCompletionPercentage() const;
+    double _standHoursCompletionPercentage() const;
     // The day's activity cache index (_XJCacheIndexFromDateComponents).
     int64_t _activitySummaryIndex() const;
     XJObjectTypeRef objectType() const override { return XJActivitySummaryType::activitySummaryType(); }
