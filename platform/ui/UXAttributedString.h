@@ -45,7 +45,7 @@ struct UXTextAttributes {
     std::optional<double> baselineOffset;
     std::optional<UXParagraphStyle> paragraphStyle;
     // Writing-direction overrides (2: left to right, override); empty for none.
-    std::vector<int64_t> writingDirection;
+    std::vector<int64_t> writingDirection = {};
 
     static UXTextAttributes withFont(UXFontRef font)
     {
