@@ -9,11 +9,12 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include "platform/intl/KQICUDateStyle.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/intl/KQTimeZone.h"
 
-namespace {
-icu::DateFormat::EStyle icuStyle(KQDateFormatterStyle style)
+namespace kq::detail {
+icu::DateFormat::EStyle icuDateStyle(KQDateFormatterStyle style)
 {
     switch (style) {
     case KQDateFormatterStyle::None: return icu::DateFormat::kNone;
@@ -24,14 +25,14 @@ icu::DateFormat::EStyle icuStyle(KQDateFormatterStyle style)
     }
     return icu::DateFormat::kNone;
 }
-}  // namespace
+}  // namespace kq::detail
 
 std::string KQLocalizedStringFromDate(const KQDate& date, KQDateFormatterStyle dateStyle,
                                       KQDateFormatterStyle timeStyle)
 {
     icu::Locale locale(KQLocale::currentLocale()->localeIdentifier().c_str());
     std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle), locale));
+        icu::DateFormat::createDateTimeInstance(kq::detail::icuDateStyle(dateStyle), kq::detail::icuDateStyle(timeStyle), locale));
     if (!format) return {};
     format->adoptTimeZone(
         icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(KQTimeZone::systemTimeZone()->name())));

@@ -37,7 +37,8 @@ bool fontsEqual(const UXFontRef& a, const UXFontRef& b)
 bool UXTextAttributes::operator==(const UXTextAttributes& other) const
 {
     return fontsEqual(font, other.font) && UXColorEqual(foregroundColor, other.foregroundColor) &&
-           baselineOffset == other.baselineOffset && paragraphStyle == other.paragraphStyle && link == other.link;
+           baselineOffset == other.baselineOffset && paragraphStyle == other.paragraphStyle && link == other.link &&
+           writingDirection == other.writingDirection;
 }
 
 UXFontRef UXAttributedString::defaultFont()
@@ -210,6 +211,7 @@ void UXMutableAttributedString::addAttributesRange(const UXTextAttributes& attri
         if (attributes.baselineOffset) merged.baselineOffset = attributes.baselineOffset;
         if (attributes.paragraphStyle) merged.paragraphStyle = attributes.paragraphStyle;
         if (attributes.link) merged.link = attributes.link;
+        if (!attributes.writingDirection.empty()) merged.writingDirection = attributes.writingDirection;
         attributeOfUnit_[i] = internAttributes(merged);
     }
 }

@@ -48,6 +48,8 @@ struct UXTextAttributes {
     std::optional<UXParagraphStyle> paragraphStyle;
     // The address a link run opens (text views act on it).
     std::optional<std::string> link;
+    // Writing-direction overrides (2: left to right, override); empty for none.
+    std::vector<int64_t> writingDirection = {};
 
     static UXTextAttributes withFont(UXFontRef font)
     {

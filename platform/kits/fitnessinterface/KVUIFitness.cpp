@@ -12,6 +12,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/fitnessinterface/KVUITesting.h"
+#include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJQuantity.h"
 
@@ -28,10 +29,12 @@ struct State {
     bool wheelchair = false;
     bool heartRate = true;
     bool gleven = true;
+    bool elevation = true;
     std::optional<std::string> energySuffix = std::string("KCAL");
     std::map<TypeKey, std::vector<uint64_t>> enabled;
     std::map<KVUIDistanceType, std::string> distanceUnits;
     std::optional<std::string> energyUnit;
+    std::optional<std::string> elevationUnit;
     std::vector<KVUITesting::FormattingCall> calls;
     std::optional<uint32_t> seed;
     uint64_t seedGeneration = 0;  // each setting starts the sequence again
@@ -39,11 +42,13 @@ struct State {
     void clear() {
         distanceUnits.clear();
         energyUnit.reset();
+        elevationUnit.reset();
         calls.clear();
         seed.reset();
         wheelchair = false;
         heartRate = true;
         gleven = true;
+        elevation = true;
         energySuffix = std::string("KCAL");
         enabled.clear();
     }
@@ -105,6 +110,8 @@ std::optional<std::pair<uint32_t, uint64_t>> kq_detail_KVUIRandomSeed() {
 }
 
 std::shared_ptr<KQBundle> KVUIBundle() { return KQBundle::bundleWithPath(KQRoot::resolve(KVUIBundlePath)); }
+
+std::shared_ptr<KQBundle> KVUIAssetsBundle() { return KQBundle::bundleWithPath(KQRoot::resolve(KVUIAssetsBundlePath)); }
 
 std::shared_ptr<KVUIWorkoutActivityType> KVUIWorkoutActivityType::initWithIdentifier(uint64_t identifier, bool indoor,
                                                                                      KVUISwimmingLocationType location) {
@@ -265,6 +272,47 @@ bool KVUIDeviceMeetsMinimumOSVersionGleven() {
     return s.gleven;
 }
 
+bool KVUIDeviceSupportsElevationGain() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.elevation;
+}
+
+KQ_REGISTER_CLASS(KVUIWorkoutDefaultMetricsProvider)
+
+std::shared_ptr<KVUIWorkoutDefaultMetricsProvider>
+KVUIWorkoutDefaultMetricsProvider::initWithMetricsVersionActivityTypeDeviceSupportsElevationMetrics(
+    int64_t metricsVersion, const std::shared_ptr<KVUIWorkoutActivityType>& activityType, bool deviceSupportsElevationMetrics) {
+    record("initWithMetricsVersion:activityType:deviceSupportsElevationMetrics:",
+           {std::to_string(metricsVersion), activityType ? activityType->description() : "(null)",
+            deviceSupportsElevationMetrics ? "1" : "0"});
+    auto provider = std::shared_ptr<KVUIWorkoutDefaultMetricsProvider>(new KVUIWorkoutDefaultMetricsProvider());
+    provider->version_ = metricsVersion;
+    return provider;
+}
+
+bool KVUIWorkoutDefaultMetricsProvider::isMetricTypeSupportedIsMachineWorkoutActivityType(
+    uint64_t metricType, bool isMachineWorkout, const std::shared_ptr<KVUIWorkoutActivityType>& activityType) const {
+    record("isMetricTypeSupported:isMachineWorkout:activityType:",
+           {std::to_string(metricType), isMachineWorkout ? "1" : "0", activityType ? activityType->description() : "(null)"});
+    if (!activityType || (metricType != 1 && metricType != 8)) return false;
+    using namespace KVUIActivityIdentifier;
+    switch (activityType->identifier()) {
+    case Walking:
+    case Running:
+    case Hiking:
+    case WheelchairWalkPace:
+    case WheelchairRunPace:
+    case Swimming: return true;
+    // Indoors a bike measures no distance of its own.
+    case Cycling: return !activityType->isIndoor() || (isMachineWorkout && version_ >= 2);
+    case Elliptical:
+    case Rowing:
+    case StairClimbing: return isMachineWorkout && version_ >= 2;
+    default: return false;
+    }
+}
+
 std::shared_ptr<KVUIUnitManager> KVUIUnitManager::initWithHealthStore(const std::shared_ptr<XJHealthStore>& store) {
     auto units = std::shared_ptr<KVUIUnitManager>(new KVUIUnitManager());
     units->store_ = store;
@@ -305,6 +353,19 @@ void KVUIUnitManager::setUserDistanceUnitForDistanceType(std::shared_ptr<const X
         s.distanceUnits[type] = unit->unitString();
     }
     if (changed) KQNotificationCenter::defaultCenter().postNotificationName(kKVUIFitnessUnitPreferencesDidChangeNotification, this);
+}
+
+std::shared_ptr<const XJUnit> KVUIUnitManager::userDistanceElevationUnit() const {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return XJUnit::unitFromString(s.elevationUnit.value_or("ft"));
+}
+
+void KVUIUnitManager::setUserDistanceElevationUnit(std::shared_ptr<const XJUnit> unit) {
+    if (!unit) return;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.elevationUnit = unit->unitString();
 }
 
 void KVUIUnitManager::setUserActiveEnergyBurnedUnit(std::shared_ptr<const XJUnit> unit) {
@@ -365,6 +426,44 @@ double splitLength(int64_t paceFormat) {
     }
 }
 }  // namespace
+
+std::string KVUIFormattingManager::localizedGoalDescriptionForWorkoutWithValueAppendActivityType(const XJWorkout& workout,
+                                                                                                std::string* value,
+                                                                                                bool appendActivityType) const {
+    record("localizedGoalDescriptionForWorkout:withValue:appendActivityType:", {appendActivityType ? "1" : "0"});
+    auto goal = kvui_metadataQuantity(workout, _XJPrivateMetadataKeyWorkoutGoal);
+    auto in = [&](const std::shared_ptr<const XJUnit>& unit) {
+        return goal && unit && goal->isCompatibleWithUnit(*unit) ? goal->doubleValueForUnit(*unit) : 0.0;
+    };
+    std::string part;
+    switch (goal ? kvui_goalType(workout) : 0) {
+    case 1: {
+        auto unit = units_->userDistanceUnitForDistanceType(KVUIDistanceType::WalkingRunning);
+        std::string symbol = unit ? unit->unitString() : "m";
+        std::transform(symbol.begin(), symbol.end(), symbol.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        part = KQFormat("%@ %@", num(std::round(in(unit) * 10) / 10), symbol);
+        break;
+    }
+    case 2: part = clockText(in(XJUnit::secondUnit()), false); break;
+    case 3:
+        part = KQFormat("%lld %@", (long long)std::llround(in(units_->userActiveEnergyBurnedUnit())),
+                        units_->energyUnitSuffix().value_or("KCAL"));
+        break;
+    default: break;
+    }
+    if (value) *value = part;
+    std::string sentence = part.empty() ? std::string("Open Goal") : part + " Goal";
+    if (appendActivityType)
+        sentence += " " + KVUILocalizedNameForActivityType(uint64_t(workout.workoutActivityType()), kvui_swimmingLocationType(workout),
+                                                           kvui_isIndoor(workout));
+    return sentence;
+}
+
+std::string KVUIFormattingManager::localizedShareTextWithWorkoutShareValue(const XJWorkout& workout, const std::string& shareValue) const {
+    record("localizedShareTextWithWorkout:shareValue:", {std::to_string(workout.workoutActivityType()), shareValue});
+    return KQFormat("I finished a %@ workout: %@.", KVUILocalizedNameForIndoorAgnosticActivityType(uint64_t(workout.workoutActivityType())),
+                    shareValue);
+}
 
 std::string KVUIFormattingManager::percentStringWithNumber(double fraction) const {
     record("percentStringWithNumber:", {num(fraction)});
@@ -452,6 +551,92 @@ std::string KVUIFormattingManager::localizedNameForStrokeStyle(int64_t strokeSty
     return KVUILocalizedNameForStrokeStyle(strokeStyle);
 }
 
+namespace {
+std::string distanceNumber(double meters, const XJUnit& unit, int64_t precision) {
+    double value = XJQuantity::quantityWithUnitDoubleValue(XJUnit::meterUnit(), meters)->doubleValueForUnit(unit);
+    return KQFormat("%.*f", static_cast<int>(std::clamp<int64_t>(precision, 0, 6)), value);
+}
+std::string upper(std::string text) {
+    for (auto& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+}  // namespace
+
+std::string KVUIFormattingManager::localizedNaturalScaleStringWithDistanceInMetersDistanceTypeUnitStyleUsedUnit(
+    double meters, KVUIDistanceType type, int64_t unitStyle, std::shared_ptr<const XJUnit>* usedUnit) const {
+    record("localizedNaturalScaleStringWithDistanceInMeters:distanceType:unitStyle:usedUnit:",
+           {num(meters), std::to_string(int64_t(type)), std::to_string(unitStyle)});
+    auto unit = units_->userDistanceUnitForDistanceType(type);
+    if (usedUnit) *usedUnit = unit;
+    std::string text = distanceNumber(meters, *unit, type == KVUIDistanceType::Swimming ? 0 : 2);
+    return unitStyle == 1 ? text + " " + upper(unit->unitString()) : text;
+}
+
+std::string KVUIFormattingManager::localizedStringWithDistanceInMetersDistanceTypeUnitStyle(double meters, KVUIDistanceType type,
+                                                                                          int64_t unitStyle) const {
+    record("localizedStringWithDistanceInMeters:distanceType:unitStyle:", {num(meters), std::to_string(int64_t(type)), std::to_string(unitStyle)});
+    auto unit = units_->userDistanceUnitForDistanceType(type);
+    std::string text = distanceNumber(meters, *unit, type == KVUIDistanceType::Swimming ? 0 : 2);
+    return unitStyle == 1 ? text + " " + upper(unit->unitString()) : text;
+}
+
+std::string KVUIFormattingManager::localizedStringWithDistanceInMetersDistanceUnitUnitStyleDecimalPrecision(
+    double meters, const std::shared_ptr<const XJUnit>& unit, int64_t unitStyle, int64_t precision) const {
+    record("localizedStringWithDistanceInMeters:distanceUnit:unitStyle:decimalPrecision:",
+           {num(meters), unit ? unit->unitString() : "(null)", std::to_string(unitStyle), std::to_string(precision)});
+    if (!unit) return "";
+    // Precision codes count fraction digits from 1 (1 is none).
+    std::string text = distanceNumber(meters, *unit, std::max<int64_t>(precision - 1, 0));
+    return unitStyle == 1 ? text + " " + upper(unit->unitString()) : text;
+}
+
+std::string KVUIFormattingManager::localizedShortUnitStringForDistanceUnit(const std::shared_ptr<const XJUnit>& unit) const {
+    record("localizedShortUnitStringForDistanceUnit:", {unit ? unit->unitString() : "(null)"});
+    return unit ? upper(unit->unitString()) : "";
+}
+
+std::string KVUIFormattingManager::localizedStringWithActiveEnergy(const std::shared_ptr<const XJQuantity>& energy) const {
+    record("localizedStringWithActiveEnergy:", {energy ? num(energy->doubleValueForUnit(*XJUnit::kilocalorieUnit())) : "(null)"});
+    if (!energy) return "--";
+    return KQFormat("%lld", (long long)std::llround(energy->doubleValueForUnit(*units_->userActiveEnergyBurnedUnit())));
+}
+
+std::string KVUIFormattingManager::localizedShortActiveEnergyUnitString() const {
+    record("localizedShortActiveEnergyUnitString", {});
+    return upper(units_->userActiveEnergyBurnedUnit()->unitString());
+}
+
+std::string KVUIFormattingManager::localizedShortCadenceUnitStringForActivityType(int64_t activityType) {
+    record("localizedShortCadenceUnitStringForActivityType:", {std::to_string(activityType)});
+    return activityType == int64_t(KVUIActivityIdentifier::Cycling) ? "RPM" : "SPM";
+}
+
+std::string KVUIFormattingManager::localizedShortPowerUnitString() {
+    record("localizedShortPowerUnitString", {});
+    return "W";
+}
+
+std::string KVUIFormattingManager::localizedPaceStringWithDistanceOverDurationPaceFormat(
+    const std::shared_ptr<const XJQuantity>& distance, double seconds, int64_t paceFormat) const {
+    double meters = distance && distance->isCompatibleWithUnit(*XJUnit::meterUnit()) ? distance->doubleValueForUnit(*XJUnit::meterUnit()) : 0;
+    record("localizedPaceStringWithDistance:overDuration:paceFormat:", {num(meters), num(seconds), std::to_string(paceFormat)});
+    if (paceFormat == 0) {
+        double perHour = units_->userDistanceInUserUnitForDistanceInMeters(meters, KVUIDistanceType::Cycling) / (seconds / 3600);
+        if (!(meters > 0) || !(seconds > 0)) return "--";
+        return KQFormat("%.1f", perHour);
+    }
+    auto type = paceFormat >= 2 ? KVUIDistanceType::Swimming : KVUIDistanceType::WalkingRunning;
+    double distanceInUnits = units_->userDistanceInUserUnitForDistanceInMeters(meters, type) / splitLength(paceFormat);
+    if (!(distanceInUnits > 0) || !(seconds > 0)) return "--";
+    auto per = int64_t(std::llround(seconds / distanceInUnits));
+    return KQFormat("%lld'%02lld\"", (long long)(per / 60), (long long)(per % 60));
+}
+
+std::string KVUIFormattingManager::localizedSpeedUnitString() const {
+    record("localizedSpeedUnitString", {});
+    return units_->userDistanceUnitForDistanceType(KVUIDistanceType::Cycling)->unitString() == "mi" ? "MPH" : "KM/H";
+}
+
 std::vector<int64_t> KVUICalmBreathReminderFrequencyOptions() { return {0, 3600, 7200, 10800, 14400, 18000, 21600}; }
 std::vector<int64_t> KVUICalmBreathRemindersPerDayOptions() { return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}; }
 
@@ -473,6 +658,12 @@ void setMeetsMinimumOSVersionGleven(bool meets) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.gleven = meets;
+}
+
+void setDeviceSupportsElevationGain(bool supports) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.elevation = supports;
 }
 
 void setEnergyUnitSuffix(std::optional<std::string> suffix) {

@@ -17,6 +17,8 @@
 #include "platform/core/KQObject.h"
 
 class XJUnit;
+class XJQuantity;
+class XJWorkout;
 
 class KQBundle;
 class XJHealthStore;
@@ -36,6 +38,9 @@ std::vector<int64_t> KVUICalmBreathRemindersPerDayOptions();
 // Where the framework's resources live; its tables "Localizable" and "Localizable-Takoru".
 inline constexpr const char KVUIBundlePath[] = "/System/Share/PrivateLibraries/RorovuzUI.library";
 std::shared_ptr<KQBundle> KVUIBundle();
+// The framework's image assets ("workout_sharing_<ring colour>", "sharingRingIconSprite").
+inline constexpr const char KVUIAssetsBundlePath[] = "/System/Share/PrivateLibraries/RorovuzUI.library/Assets.library";
+std::shared_ptr<KQBundle> KVUIAssetsBundle();
 
 // Swimming location types of an activity type.
 enum class KVUISwimmingLocationType : int64_t { Unknown = 0, Pool = 1, OpenWater = 2 };
@@ -148,6 +153,28 @@ std::string KVUILocalizedNameForStrokeStyle(int64_t strokeStyle);
 bool KVUIIsHeartRateEnabled();
 // The paired watch meets the minimum OS version of the Gleven release.
 bool KVUIDeviceMeetsMinimumOSVersionGleven();
+// This phone measures elevation gain.
+bool KVUIDeviceSupportsElevationGain();
+
+// Which metrics (1 distance, 8 pace, ...) a workout of an activity type can
+// show: the framework's table. Machine workouts (connected gym equipment)
+// also measure distance and pace of the indoor machines from version 2 on.
+// Every construction and question is recorded (KVUITesting::formattingCalls).
+class KVUIWorkoutDefaultMetricsProvider : public KQObject {
+    KQ_CLASS(KVUIWorkoutDefaultMetricsProvider, KQObject)
+
+public:
+    static std::shared_ptr<KVUIWorkoutDefaultMetricsProvider> initWithMetricsVersionActivityTypeDeviceSupportsElevationMetrics(
+        int64_t metricsVersion, const std::shared_ptr<KVUIWorkoutActivityType>& activityType, bool deviceSupportsElevationMetrics);
+    bool isMetricTypeSupportedIsMachineWorkoutActivityType(uint64_t metricType, bool isMachineWorkout,
+                                                           const std::shared_ptr<KVUIWorkoutActivityType>& activityType) const;
+
+protected:
+    KVUIWorkoutDefaultMetricsProvider() = default;
+
+private:
+    int64_t version_ = 0;
+};
 
 // Posted on the default notification centre, once per change, when the user's fitness units change.
 inline constexpr const char kKVUIFitnessUnitPreferencesDidChangeNotification[] =
@@ -170,6 +197,9 @@ public:
     std::shared_ptr<const XJUnit> userDistanceUnitForDistanceType(KVUIDistanceType type) const;
     void setUserDistanceUnitForDistanceType(std::shared_ptr<const XJUnit> unit, KVUIDistanceType type);
     void setUserActiveEnergyBurnedUnit(std::shared_ptr<const XJUnit> unit);
+    // Feet unless set (metres in metric settings).
+    std::shared_ptr<const XJUnit> userDistanceElevationUnit() const;
+    void setUserDistanceElevationUnit(std::shared_ptr<const XJUnit> unit);
     double userDistanceInUserUnitForDistanceInMeters(double meters, KVUIDistanceType type) const;
 
 protected:
@@ -216,6 +246,37 @@ public:
     std::string heartRateStringWithBeatsPerMinute(double bpm) const;
     std::string localizedNameForActivityType(uint64_t identifier, int64_t swimmingLocationType, bool indoor) const;
     std::string localizedNameForStrokeStyle(int64_t strokeStyle) const;
+
+    // Distance texts. Unit style 0 is the number alone, 1 the number and the
+    // short unit. Natural scale: the type's user unit, two fraction digits
+    // (none for swimming); `usedUnit` receives that unit.
+    std::string localizedNaturalScaleStringWithDistanceInMetersDistanceTypeUnitStyleUsedUnit(
+        double meters, KVUIDistanceType type, int64_t unitStyle, std::shared_ptr<const XJUnit>* usedUnit) const;
+    std::string localizedStringWithDistanceInMetersDistanceTypeUnitStyle(double meters, KVUIDistanceType type,
+                                                                        int64_t unitStyle) const;
+    std::string localizedStringWithDistanceInMetersDistanceUnitUnitStyleDecimalPrecision(
+        double meters, const std::shared_ptr<const XJUnit>& unit, int64_t unitStyle, int64_t precision) const;
+    std::string localizedShortUnitStringForDistanceUnit(const std::shared_ptr<const XJUnit>& unit) const;
+    // An energy quantity in the user's energy unit, as a whole number.
+    std::string localizedStringWithActiveEnergy(const std::shared_ptr<const XJQuantity>& energy) const;
+    std::string localizedShortActiveEnergyUnitString() const;
+    static std::string localizedShortCadenceUnitStringForActivityType(int64_t activityType);
+    static std::string localizedShortPowerUnitString();
+    // Pace format 0 is speed (user units per hour, one fraction digit);
+    // the others as stringWithDistanceOverDurationPaceFormat, in the user
+    // unit of walking and running (swimming for formats 2 to 4).
+    std::string localizedPaceStringWithDistanceOverDurationPaceFormat(const std::shared_ptr<const XJQuantity>& distance,
+                                                                      double seconds, int64_t paceFormat) const;
+    // "MPH" or "KM/H" by the cycling unit.
+    std::string localizedSpeedUnitString() const;
+    // The goal sentence of a workout ("5 KM Goal", "30:00 Goal", "Open
+    // Goal"), with the activity name appended when asked; `value` (when
+    // given) receives the part of it that is the goal value, empty for an
+    // open goal.
+    std::string localizedGoalDescriptionForWorkoutWithValueAppendActivityType(const XJWorkout& workout, std::string* value,
+                                                                             bool appendActivityType) const;
+    // The sentence a shared workout is sent with, around its share value.
+    std::string localizedShareTextWithWorkoutShareValue(const XJWorkout& workout, const std::string& shareValue) const;
 
 protected:
     KVUIFormattingManager() = default;

@@ -15,27 +15,34 @@ KQ_REGISTER_CLASS(KVUIWorkoutStatistics)
 
 std::optional<std::pair<uint32_t, uint64_t>> kq_detail_KVUIRandomSeed();
 
-std::shared_ptr<const KVUIMetricColors> KVUIMetricColors::make(double r, double g, double b) {
+std::shared_ptr<const KVUIMetricColors> KVUIMetricColors::make(const char* identifier, double r, double g, double b) {
     auto colors = std::shared_ptr<KVUIMetricColors>(new KVUIMetricColors());
+    colors->identifier_ = identifier;
     colors->light_ = UXColor::colorWithRedGreenBlueAlpha(std::min(1.0, r + 0.1), std::min(1.0, g + 0.1), std::min(1.0, b + 0.1), 1);
     colors->dark_ = UXColor::colorWithRedGreenBlueAlpha(r * 0.8, g * 0.8, b * 0.8, 1);
     colors->text_ = UXColor::colorWithRedGreenBlueAlpha(r, g, b, 1);
     return colors;
 }
 
-#define KVUI_COLORS(name, r, g, b)                                        \
+#define KVUI_COLORS(name, identifier, r, g, b)                            \
     std::shared_ptr<const KVUIMetricColors> KVUIMetricColors::name() {    \
-        static const auto colors = make(r, g, b);                         \
+        static const auto colors = make(identifier, r, g, b);             \
         return colors;                                                    \
     }
-KVUI_COLORS(energyColors, 0.98, 0.07, 0.31)
-KVUI_COLORS(briskColors, 0.65, 1.0, 0.0)
-KVUI_COLORS(sedentaryColors, 0.0, 0.96, 0.92)
-KVUI_COLORS(distanceColors, 0.0, 0.78, 0.99)
-KVUI_COLORS(paceColors, 0.39, 0.85, 0.47)
-KVUI_COLORS(elapsedTimeColors, 1.0, 0.9, 0.13)
-KVUI_COLORS(heartRateColors, 1.0, 0.2, 0.2)
-KVUI_COLORS(keyColors, 0.73, 1.0, 0.2)
+KVUI_COLORS(energyColors, "energy", 0.98, 0.07, 0.31)
+KVUI_COLORS(briskColors, "brisk", 0.65, 1.0, 0.0)
+KVUI_COLORS(sedentaryColors, "sedentary", 0.0, 0.96, 0.92)
+KVUI_COLORS(distanceColors, "distance", 0.0, 0.78, 0.99)
+KVUI_COLORS(paceColors, "pace", 0.39, 0.85, 0.47)
+KVUI_COLORS(elapsedTimeColors, "elapsedTime", 1.0, 0.9, 0.13)
+KVUI_COLORS(heartRateColors, "heartRate", 1.0, 0.2, 0.2)
+KVUI_COLORS(keyColors, "key", 0.73, 1.0, 0.2)
+KVUI_COLORS(lapColors, "lap", 0.35, 0.78, 0.98)
+KVUI_COLORS(elevationColors, "elevation", 0.2, 0.85, 0.6)
+KVUI_COLORS(cadenceColors, "cadence", 0.55, 0.6, 1.0)
+KVUI_COLORS(flightsClimbedColors, "flightsClimbed", 0.95, 0.55, 0.2)
+KVUI_COLORS(stepColors, "step", 0.9, 0.4, 0.9)
+KVUI_COLORS(powerColors, "power", 0.3, 0.9, 0.9)
 #undef KVUI_COLORS
 
 std::shared_ptr<const KVUIMetricColors> KVUIMetricColors::metricColorsForGoalType(int64_t goalType) {
@@ -130,6 +137,13 @@ std::string KVUIRandomStringForPrefix(const std::string& prefix, const std::stri
 bool KVUIIsWheelchairUserForWheelchairUse(int64_t wheelchairUse) { return wheelchairUse == 2; }
 
 UXFontRef KVUIValueFontOfSize(double size) { return UXFont::systemFontOfSizeWeight(size, UXFontWeight::Medium); }
+
+UXFontRef KVUIRoundedDisplayFontOfSize(double size) {
+    UXFontDescriptor descriptor;
+    descriptor.weight = UXFontWeight::Regular;
+    descriptor.features = {KVUIRoundedFeature};
+    return UXFont::fontWithDescriptorSize(descriptor, size);
+}
 
 UXFontRef KVUILightRoundedDisplayFontOfSize(double size) {
     UXFontDescriptor descriptor;

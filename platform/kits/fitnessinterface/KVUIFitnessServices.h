@@ -30,19 +30,28 @@ public:
     static std::shared_ptr<const KVUIMetricColors> elapsedTimeColors();
     static std::shared_ptr<const KVUIMetricColors> heartRateColors();
     static std::shared_ptr<const KVUIMetricColors> keyColors();
+    static std::shared_ptr<const KVUIMetricColors> lapColors();
+    static std::shared_ptr<const KVUIMetricColors> elevationColors();
+    static std::shared_ptr<const KVUIMetricColors> cadenceColors();
+    static std::shared_ptr<const KVUIMetricColors> flightsClimbedColors();
+    static std::shared_ptr<const KVUIMetricColors> stepColors();
+    static std::shared_ptr<const KVUIMetricColors> powerColors();
     // Goal types: 0 open (key colours), 1 distance, 2 time, 3 energy.
     static std::shared_ptr<const KVUIMetricColors> metricColorsForGoalType(int64_t goalType);
 
     const UXColorRef& gradientLightColor() const { return light_; }
     const UXColorRef& gradientDarkColor() const { return dark_; }
     const UXColorRef& nonGradientTextColor() const { return text_; }
+    // Names the set among the framework's ring-coloured assets ("energy", "distance", ...).
+    const std::string& workoutRingColorIdentifier() const { return identifier_; }
 
 protected:
     KVUIMetricColors() = default;
 
 private:
-    static std::shared_ptr<const KVUIMetricColors> make(double r, double g, double b);
+    static std::shared_ptr<const KVUIMetricColors> make(const char* identifier, double r, double g, double b);
     UXColorRef light_, dark_, text_;
+    std::string identifier_;
 };
 
 class KVUIDateFormattingUtilities {
@@ -91,6 +100,7 @@ bool KVUIIsWheelchairUserForWheelchairUse(int64_t wheelchairUse);
 // variant (features kept as data).
 UXFontRef KVUIValueFontOfSize(double size);
 UXFontRef KVUILightRoundedDisplayFontOfSize(double size);
+UXFontRef KVUIRoundedDisplayFontOfSize(double size);
 UXFontRef KVUINumericDisplayFontOfSize(double size);
 UXFontRef KVUINumericDisplayFontWithShortSlashOfSize(double size);
 inline constexpr UXFontFeature KVUIRoundedFeature{35, 1};

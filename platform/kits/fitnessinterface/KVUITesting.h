@@ -13,6 +13,7 @@ namespace KVUITesting {
 void setWheelchairUser(bool wheelchair);
 void setHeartRateEnabled(bool enabled);
 void setMeetsMinimumOSVersionGleven(bool meets);
+void setDeviceSupportsElevationGain(bool supports);
 void setEnergyUnitSuffix(std::optional<std::string> suffix);
 // The enabled list of an activity type (the rest are disabled).
 void setEnabledMetrics(uint64_t identifier, bool indoor, std::vector<uint64_t> enabled);

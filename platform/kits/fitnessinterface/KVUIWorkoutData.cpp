@@ -20,6 +20,13 @@ XJUnitRef canonicalUnitOf(const std::vector<XJQuantitySampleRef>& samples) {
 
 }  // namespace
 
+int64_t KVUIPaceFormatForWorkoutActivityType(const KVUIWorkoutActivityType& type) {
+    if (type.identifier() == KVUIActivityIdentifier::Cycling) return 0;
+    if (type.identifier() == KVUIActivityIdentifier::Swimming && type.swimmingLocationType() == int64_t(KVUISwimmingLocationType::Pool))
+        return 2;
+    return 1;
+}
+
 KVUIDistanceType KVUIDistanceTypeForActivityType(int64_t activityType) {
     switch (activityType) {
         case int64_t(KVUIActivityIdentifier::Swimming): return KVUIDistanceType::Swimming;

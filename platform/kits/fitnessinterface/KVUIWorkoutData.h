@@ -17,6 +17,8 @@
 // Swimming 46 → swimming; hiking, running, walking and the wheelchair paces
 // → walking and running; every other type → cycling.
 KVUIDistanceType KVUIDistanceTypeForActivityType(int64_t activityType);
+// Cycling 0 (speed), pool swimming 2 (per 100 units), open water and every other type 1.
+int64_t KVUIPaceFormatForWorkoutActivityType(const KVUIWorkoutActivityType& type);
 
 // The average of the samples' beats per minute over [start, end], each
 // weighted by the time it overlaps the span; samples without length weigh

@@ -25,4 +25,8 @@ struct XJHealthUITesting {
 
     // Every name XJHealthUIImageNamed was asked for since the last reset, in order.
     static std::vector<std::string> imageNamesLookedUp();
+    // The icon of a connected gym maker's equipment (nil takes it back), and
+    // the widths asked for since the last reset.
+    static void setConnectedGymIcon(const std::string& manufacturer, std::shared_ptr<const UXImage> icon);
+    static std::vector<double> connectedGymIconWidths();
 };

@@ -1,5 +1,6 @@
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJAnchoredObjectQueryManager.h"
+#include "platform/stores/health/XJQuantity.h"
 
 #include <functional>
 
@@ -248,6 +249,27 @@ std::shared_ptr<const XJActivitySummary> XJActivitySummary::activitySummaryWithV
 KQValue XJActivitySummary::valueForKey(const std::string& keyPath) const {
     if (keyPath == "dateComponents") return XJDateComponentsKey(values_.dateComponents);
     return XJObject::valueForKey(keyPath);
+}
+
+namespace {
+// Value and goal in the goal's unit; a missing, zero or mismatched goal gives 0.
+double completion(const XJQuantityRef& value, const XJQuantityRef& goal) {
+    if (!value || !goal || !goal->unit() || !value->isCompatibleWithUnit(*goal->unit())) return 0;
+    double wanted = goal->doubleValueForUnit(*goal->unit());
+    return wanted > 0 ? value->doubleValueForUnit(*goal->unit()) / wanted : 0;
+}
+}  // namespace
+
+double XJActivitySummary::_activeEnergyCompletionPercentage() const {
+    return completion(values_.activeEnergyBurned, values_.activeEnergyBurnedGoal);
+}
+
+double XJActivitySummary::_exerciseTimeCompletionPercentage() const {
+    return completion(values_.appleExerciseTime, values_.appleExerciseTimeGoal);
+}
+
+double XJActivitySummary::_standHoursCompletionPercentage() const {
+    return completion(values_.appleStandHours, values_.appleStandHoursGoal);
 }
 
 int64_t XJActivitySummary::_activitySummaryIndex() const {

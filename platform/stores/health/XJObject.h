@@ -196,6 +196,8 @@ public:
         XJQuantityRef totalDistance;
         XJQuantityRef totalSwimmingStrokeCount;
         std::optional<double> duration;  // none: end minus start
+        XJQuantityRef totalBasalEnergyBurned;
+        XJQuantityRef totalFlightsClimbed;  // a count; none when not measured
     };
     static std::shared_ptr<const XJWorkout> workoutWithActivityTypeStartDateEndDate(int64_t activityType, KQDate start, KQDate end,
                                                                                     std::vector<XJWorkoutEventRef> events = {},
@@ -205,6 +207,8 @@ public:
     const XJQuantityRef& totalEnergyBurned() const { return totals_.totalEnergyBurned; }
     const XJQuantityRef& totalDistance() const { return totals_.totalDistance; }
     const XJQuantityRef& totalSwimmingStrokeCount() const { return totals_.totalSwimmingStrokeCount; }
+    const XJQuantityRef& _totalBasalEnergyBurned() const { return totals_.totalBasalEnergyBurned; }
+    const XJQuantityRef& totalFlightsClimbed() const { return totals_.totalFlightsClimbed; }
     const std::vector<XJWorkoutEventRef>& workoutEvents() const { return events_; }
     // The spans between pauses (pause 1 / resume 2 and the motion pair 5 / 6),
     // oldest first; a paused workout that never resumes ends at the pause.
@@ -285,6 +289,10 @@ public:
     static std::shared_ptr<const XJActivitySummary> activitySummaryWithValues(Values values, Common common = {});
     const Values& values() const { return values_; }
     const XJDateComponents& dateComponents() const { return values_.dateComponents; }
+    // The part of each goal reached (1.0 the whole goal; 0 without a goal).
+    double _activeEnergyCompletionPercentage() const;
+    double _exerciseTimeCompletionPercentage() const;
+    double _standHoursCompletionPercentage() const;
     // The day's activity cache index (_XJCacheIndexFromDateComponents).
     int64_t _activitySummaryIndex() const;
     XJObjectTypeRef objectType() const override { return XJActivitySummaryType::activitySummaryType(); }

@@ -37,6 +37,7 @@ public:
     // This phone.
     bool isLocalDevice() const { return localDevice_; }
     bool isOrvaneWatch() const { return watch_; }
+    bool _isOrvaneWatch() const { return watch_; }
     bool isConnectedGymSource() const { return connectedGym_; }
     bool _hasFirstPartyBundleID() const;
     bool hasFirstPartyBundleID() const { return _hasFirstPartyBundleID(); }

@@ -1,0 +1,32 @@
+#include "platform/kits/healthinterface/XJRingsView.h"
+
+#include <algorithm>
+
+KQ_REGISTER_CLASS(XJRingGroupController)
+KQ_REGISTER_CLASS(XJRingsView)
+
+std::shared_ptr<XJRingGroupController> XJRingGroupController::initWithNumberOfRings(int64_t rings) {
+    auto group = std::shared_ptr<XJRingGroupController>(new XJRingGroupController());
+    group->rings_ = std::max<int64_t>(rings, 0);
+    group->frames_.resize(size_t(group->rings_));
+    return group;
+}
+
+void XJRingGroupController::setIconFirstFrameOriginFrameSizeFrameCountColumnsOfRingAtIndex(GRPoint origin, GRSize frameSize,
+                                                                                          int64_t frameCount, int64_t columns,
+                                                                                          int64_t index) {
+    if (index < 0 || index >= rings_) return;
+    frames_[size_t(index)] = {origin, frameSize, frameCount, columns};
+}
+
+std::shared_ptr<XJRingsView> XJRingsView::initWithRingGroupsNumberOfRingsPerGroup(std::vector<XJRingGroupControllerRef> groups,
+                                                                                  int64_t ringsPerGroup) {
+    auto view = std::shared_ptr<XJRingsView>(new XJRingsView());
+    view->groups_ = std::move(groups);
+    view->ringsPerGroup_ = ringsPerGroup;
+    return view;
+}
+
+std::shared_ptr<XJRingsView> XJRingsView::ringsViewConfiguredForThreeRingsOnCompanion() {
+    return initWithRingGroupsNumberOfRingsPerGroup({XJRingGroupController::initWithNumberOfRings(3)}, 3);
+}
