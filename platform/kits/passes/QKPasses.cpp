@@ -15,6 +15,7 @@ struct KitState {
     bool secureElementAvailable = true;
     bool failForward = false;
     bool faceRecognition = true;
+    bool shortenReminders = false;
     std::map<std::string, std::pair<int64_t, std::optional<KQData>>> downloads;
     std::vector<std::string> asked;
     std::shared_ptr<QKUIForegroundActiveArbiter> arbiter;
@@ -38,6 +39,7 @@ void QKPassesTesting::reset() {
     s.secureElementAvailable = true;
     s.failForward = false;
     s.faceRecognition = true;
+    s.shortenReminders = false;
     s.downloads.clear();
     s.asked.clear();
     s.arbiter.reset();
@@ -71,6 +73,11 @@ void QKPassesTesting::setSecureElementInFailForward(bool failForward) {
 void QKPassesTesting::setDeviceHasFaceRecognition(bool has) {
     std::lock_guard guard(kit().mutex);
     kit().faceRecognition = has;
+}
+
+void QKPassesTesting::setShortenRemindersEnabled(bool enabled) {
+    std::lock_guard guard(kit().mutex);
+    kit().shortenReminders = enabled;
 }
 
 void QKPassesTesting::answerDownload(const std::string& url, int64_t status, std::optional<KQData> data) {
@@ -213,6 +220,10 @@ bool QKSecureElement::isInFailForward() {
     return kit().failForward;
 }
 bool QKSecureElementIsAvailable() { return QKSecureElement::isAvailable(); }
+bool QKShortenRemindersEnabled() {
+    std::lock_guard guard(kit().mutex);
+    return kit().shortenReminders;
+}
 bool QKDeviceHasFaceRecognition() {
     std::lock_guard guard(kit().mutex);
     return kit().faceRecognition;

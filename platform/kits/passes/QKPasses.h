@@ -142,6 +142,8 @@ public:
 bool QKSecureElementIsAvailable();
 // Whether the device has face-recognition hardware.
 bool QKDeviceHasFaceRecognition();
+// The internal setting that makes card reminders fall due within minutes.
+bool QKShortenRemindersEnabled();
 
 // File downloads, answered from a scripted map of URL to (status, data) on a
 // queue of the downloader's own. A URL nothing answers gives a failure
