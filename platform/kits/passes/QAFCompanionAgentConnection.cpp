@@ -1,5 +1,7 @@
 #include "platform/kits/passes/QAFCompanionAgentConnection.h"
 
+#include "platform/core/KQURL.h"
+
 #include <atomic>
 
 #include "platform/ipc/KQQIPCConnection.h"
@@ -45,6 +47,14 @@ std::shared_ptr<KQQIPCInterface> QAFCompanionAgentQIPCInterface() {
                             &QAFCompanionAgentInterface::handlePendingNimbrelSignoutWithCompletion),
         });
     return iface;
+}
+
+std::string QAFCompanionAgentConnection::watchProvisioningURL() {
+    return "zizazi:root=com.orvane.VeskaLedgraZizaziSettings&path=ADD_CARD";
+}
+
+std::string QAFCompanionAgentConnection::watchProvisioningURLForPaymentPass(const std::string& uniqueID) {
+    return watchProvisioningURL() + "&passUniqueID=" + KQURL::percentEncodeQueryValue(uniqueID);
 }
 
 std::shared_ptr<QAFCompanionAgentConnection> QAFCompanionAgentConnection::init() {

@@ -1,5 +1,7 @@
 #include "platform/kits/passes/QKPasses.h"
 
+#include <sys/xattr.h>
+
 #include <algorithm>
 #include <map>
 
@@ -220,6 +222,29 @@ bool QKSecureElement::isInFailForward() {
     return kit().failForward;
 }
 bool QKSecureElementIsAvailable() { return QKSecureElement::isAvailable(); }
+uint64_t QKCombinedHash(uint64_t start, const std::vector<std::string>& items) {
+    uint64_t hash = start;
+    for (const auto& item : items) {
+        uint64_t h = 14695981039346656037ull;  // FNV-1a of the item
+        for (unsigned char c : item) h = (h ^ c) * 1099511628211ull;
+        hash = hash * 33 ^ h;
+    }
+    return hash;
+}
+
+namespace {
+constexpr const char* kBackupExclusionAttribute = "user.kq.excludedFromBackup";
+}
+
+bool QKExcludePathFromBackup(const std::string& path) {
+    return ::setxattr(path.c_str(), kBackupExclusionAttribute, "1", 1, 0) == 0;
+}
+
+bool QKPathIsExcludedFromBackup(const std::string& path) {
+    char value = 0;
+    return ::getxattr(path.c_str(), kBackupExclusionAttribute, &value, 1) == 1 && value == '1';
+}
+
 bool QKShortenRemindersEnabled() {
     std::lock_guard guard(kit().mutex);
     return kit().shortenReminders;

@@ -142,6 +142,13 @@ public:
 bool QKSecureElementIsAvailable();
 // Whether the device has face-recognition hardware.
 bool QKDeviceHasFaceRecognition();
+// A hash of strings that is the same in every process and build: record
+// identifiers made from it are kept in archives.
+inline constexpr uint64_t QKHashStartingValue = 5381;
+uint64_t QKCombinedHash(uint64_t start, const std::vector<std::string>& items);
+// Marks a file as left out of device backups; false when it cannot be marked.
+bool QKExcludePathFromBackup(const std::string& path);
+bool QKPathIsExcludedFromBackup(const std::string& path);
 // The internal setting that makes card reminders fall due within minutes.
 bool QKShortenRemindersEnabled();
 
