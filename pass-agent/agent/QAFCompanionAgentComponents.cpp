@@ -35,24 +35,6 @@ void QAFStandInRecord(std::string entry) {
     journal().entries.push_back(std::move(entry));
 }
 
-std::shared_ptr<QAWBulletinManager> QAWBulletinManager::archive() {
-    QAFStandInRecord("QAWBulletinManager archive");
-    return std::make_shared<QAWBulletinManager>();
-}
-
-void QAWBulletinManager::insertTermsAndConditionsBulletin() {
-    QAFStandInRecord("QAWBulletinManager insertTermsAndConditionsBulletin");
-}
-
-void QAWCardSetupReminderNotificationScheduler::noteWatchSetupCompleted() {
-    QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteWatchSetupCompleted");
-}
-
-void QAWCardSetupReminderNotificationScheduler::noteOfferDisplayedForCompanionPaymentPassWithUniqueID(
-    const std::string& uniqueID) {
-    QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteOfferDisplayed " + uniqueID);
-}
-
 std::shared_ptr<QAFRemoteAdminConnectionServiceAgent>
 QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(
     std::shared_ptr<QAWCompanionPaymentPassDatabase> database) {

@@ -21,6 +21,7 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/prefs/QEJManager.h"
+#include "platform/stores/bulletins/KQBulletinService.h"
 #include "platform/testing/VXPairedWatchTest.h"
 
 namespace {
@@ -140,12 +141,12 @@ TEST_F(CompanionAgentTest, LockedStartWaitsForProtectedDataAndRunsTheFullInitial
     runUntilIdle();
     ASSERT_TRUE(agent->isInitialized());
     EXPECT_EQ(agent->deferredUnlockCount() + agent->deferredUnlockAndTwinSyncCount(), 0u);
-    const size_t archive = indexOf("QAWBulletinManager archive");
+    ASSERT_TRUE(agent->bulletinManager());
+    ASSERT_TRUE(agent->bulletinScheduler());
     const size_t added = indexOf("QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged " +
                                  std::string(QKPassLibraryDidAddPassNotification));
     const size_t removed = indexOf("QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged " +
                                    std::string(QKPassLibraryDidRemovePassNotification));
-    EXPECT_LT(archive, added);
     EXPECT_LT(added, removed);
     EXPECT_LT(removed, QAFStandInJournal().size());
 }
@@ -301,6 +302,8 @@ TEST_F(CompanionAgentTest, OnlyTheBuildVersionWakesThePropertyObserver) {
     EXPECT_TRUE(agent->passSyncService());
 }
 
+constexpr const char* kTermsBulletin = "terms bulletin";
+
 TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
     auto link = QLXTestLink::install();
     const KQUUID device = KQUUID::random();
@@ -319,7 +322,7 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
         {general, 6, "QAFCompanionPassSyncRoad handleWatchInitiatedDeletePassRequest"},
         {general, 9, "QAFCompanionPassSyncRoad handleWatchReceivedNewLibraryHashRequest"},
         {general, 10, "QAFCompanionPassSyncRoad handleWatchInitiatedAddPassRequest"},
-        {general, 40, "QAWBulletinManager insertTermsAndConditionsBulletin"},
+        {general, 40, kTermsBulletin},
         {relevancy, 3, "QAFRelevantPasses fetchRelevantPassesAndNotifyWatch"},
         {general, 5, nullptr},
         {relevancy, 4, nullptr},
@@ -330,7 +333,16 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
         c.peer->sendProtobuf(c.type, KQData{});
         runUntilIdle();
         const std::string label = c.peer->service() + " " + std::to_string(c.type);
-        if (c.call) {
+        if (c.call == kTermsBulletin) {
+            EXPECT_TRUE(QAFStandInJournal().empty()) << label;
+            auto journal = KQBulletinServiceTesting::journal();
+            ASSERT_FALSE(journal.empty());
+            const KQDictionary bulletin = journal.back().get("bulletin").dictionaryValue();
+            EXPECT_EQ(journal.back().get("call").stringValue(), "add");
+            EXPECT_EQ(bulletin.get("sectionID").stringValue(), "com.orvane.Zizazi");
+            EXPECT_EQ(bulletin.get("defaultAction").dictionaryValue().get("launchURL").stringValue(),
+                      "zizazi:root=com.orvane.VeskaLedgraZizaziSettings&path=ACCEPT_PP_TC");
+        } else if (c.call) {
             EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{c.call}) << label;
         } else {
             EXPECT_TRUE(QAFStandInJournal().empty()) << label;

@@ -1,9 +1,8 @@
 #include "platform/kits/passes/QAFCompanionAgentConnection.h"
 
-#include "platform/core/KQURL.h"
-
 #include <atomic>
 
+#include "platform/core/KQURL.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCInterface.h"
 #include "platform/kits/passes/QAFLogging.h"
