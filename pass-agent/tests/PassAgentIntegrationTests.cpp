@@ -13,10 +13,15 @@
 #include "platform/device/KQLockState.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/passes/QKPassNotifications.h"
+#include "platform/kits/passes/QKPasses.h"
+#include "platform/launch/KQBackgroundTaskScheduler.h"
+#include "platform/launch/KQBackgroundTaskTesting.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
+#include "platform/stores/bulletins/KQBulletinService.h"
 #include "platform/testing/KQIntegrationTest.h"
 #include "platform/testing/VXTestRegistry.h"
 
@@ -126,6 +131,51 @@ TEST_F(PassAgentIntegrationTest, LaunchedLockedItServesPreferencesAndInitialises
     KQDictionary mirrored;
     ASSERT_TRUE(kqPollUntil([&] { return !(mirrored = syncedDomain(QKQuarrowDomain)).empty(); }));
     EXPECT_EQ(mirrored, (KQDictionary{{"ConfigURL", "https://config.test"}}));
+}
+
+TEST_F(PassAgentIntegrationTest, AReminderLeftDueIsHandledOnceAndPostedBulletinsReachTheService) {
+    // A setup reminder an earlier agent left behind, overdue now.
+    const std::string table = root() + "/var/db/backgroundtasks/" + QKServiceBundleIdentifier + ".plist";
+    std::filesystem::create_directories(std::filesystem::path(table).parent_path());
+    const double now = KQDate::now().timeIntervalSinceReferenceDate();
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"QAWSetupReminders###companion-P1",
+                                             KQDictionary{{KQBackgroundJobStartDateKey, now - 10},
+                                                          {KQBackgroundJobEndDateKey, now + 3024000}}}},
+                               table));
+    ASSERT_EQ(KQKelpra::post(QKGlobalPreferencesChangedNotification), KQKelpraStatus::OK);
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Notice: Handling reminder task companion-P1"));
+    ASSERT_TRUE(kqPollUntil([&] { return KQPlist::read(table).dictionaryValue().empty(); }));
+
+    // The watch asks for the terms to be accepted: the bulletin reaches the service's journal.
+    auto sent = simulator({{"op", "peer"},
+                           {"name", "passes"},
+                           {"request", KQDictionary{{"op", "send"}, {"service", "general"}, {"type", int64_t(40)},
+                                                    {"bytes", KQData{}}}}});
+    ASSERT_TRUE(sent && sent->get("ok").boolValue());
+    ASSERT_TRUE(kqPollUntil([&] {
+        for (const auto& entry : KQBulletinServiceTesting::journal()) {
+            if (entry.get("call").stringValue() == "add" && entry.get("section").stringValue() == "com.orvane.Zizazi")
+                return true;
+        }
+        return false;
+    }));
+    // Kept across the restart: about a second later the manager's archive is written.
+    EXPECT_TRUE(kqPollUntil([&] {
+        return std::filesystem::exists(root() + "/var/owner/Library/VeskaLedgra/BulletinManager.archive");
+    }));
+
+    // A restart delivers the reminder no more.
+    const pid_t pid = jobPid(kLabel);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(KQKelpra::post(KQCurrentLocaleChangedSystemNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(waitForExit(pid));
+    ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) == 0; }));
+    ASSERT_EQ(KQKelpra::post(QKGlobalPreferencesChangedNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) != 0; }));
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Companion payment pass database initialized"));
+    const std::string log = readRootFile(kLog);
+    const size_t first = log.find("Handling reminder task companion-P1");
+    EXPECT_EQ(log.find("Handling reminder task companion-P1", first + 1), std::string::npos);
 }
 
 }  // namespace
