@@ -57,7 +57,7 @@ QAWBulletinManager::~QAWBulletinManager() {
 }
 
 void QAWBulletinManager::_connect() {
-    connection_ = KQBulletinDataProviderConnection::initWithServiceNameOnQueue(QAWBulletinProviderConnServiceName,
+    connection_ = ZMDataProviderConnection::initWithServiceNameOnQueue(QAWBulletinProviderConnServiceName,
                                                                                KQQueue::main());
     provider_->applyConnection(connection_);
 }

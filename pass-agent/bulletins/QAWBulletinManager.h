@@ -38,7 +38,7 @@ public:
     void removeZizaziBulletinsForPassWithUniqueID(const std::string& uniqueID);
     void _requestArchiveToDisk();
 
-    const std::shared_ptr<KQBulletinDataProviderConnection>& dataProviderConnection() const { return connection_; }
+    const std::shared_ptr<ZMDataProviderConnection>& dataProviderConnection() const { return connection_; }
     const std::shared_ptr<QAWZizaziBulletinProvider>& zizaziBulletinProvider() const { return provider_; }
     // A write is pending (the transaction is held).
     bool archivePending() const { return pending_.load(); }
@@ -52,6 +52,6 @@ private:
 
     std::atomic<bool> pending_{false};  // the one-slot semaphore
     std::shared_ptr<KQOSTransaction> transaction_;
-    std::shared_ptr<KQBulletinDataProviderConnection> connection_;
+    std::shared_ptr<ZMDataProviderConnection> connection_;
     std::shared_ptr<QAWZizaziBulletinProvider> provider_;
 };

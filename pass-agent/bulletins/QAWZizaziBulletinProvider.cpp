@@ -102,7 +102,7 @@ std::optional<std::vector<KQBulletinRequestRef>> QAWZizaziBulletinProvider::bull
     return answer;
 }
 
-void QAWZizaziBulletinProvider::applyConnection(const std::shared_ptr<KQBulletinDataProviderConnection>& connection) {
+void QAWZizaziBulletinProvider::applyConnection(const std::shared_ptr<ZMDataProviderConnection>& connection) {
     if (!connection) return;
     proxy_ = connection->addDataProvider(std::static_pointer_cast<QAWZizaziBulletinProvider>(shared_from_this()));
 }
@@ -147,7 +147,7 @@ void QAWZizaziBulletinProvider::insertZizaziBulletinWithTitle(const std::string&
                                                               const std::shared_ptr<QKPass>& pass) {
     std::vector<std::string> items{title};
     if (message) items.push_back(*message);
-    // Kept as the section always did it: equal title and message share one record.
+    // Equal title and message share one record on purpose: a repeat replaces the earlier one.
     const std::string recordID = std::to_string(static_cast<int64_t>(QKCombinedHash(QKHashStartingValue, items)));
     auto bulletin = KQBulletinRequest::init();
     bulletin->publisherBulletinID = recordID;

@@ -42,7 +42,7 @@ public:
         const KQBulletinRequestParameters& parameters, const std::optional<KQDate>& lastCleared) override;
     bool syncsBulletinDismissal() const override { return true; }
 
-    void applyConnection(const std::shared_ptr<KQBulletinDataProviderConnection>& connection);
+    void applyConnection(const std::shared_ptr<ZMDataProviderConnection>& connection);
     void cullBulletinsToCount(size_t count);
     void insertOrUpdateBulletin(const KQBulletinRequestRef& bulletin);
     void removeBulletin(const KQBulletinRequestRef& bulletin);

@@ -48,7 +48,7 @@ class ZizaziBulletinProviderTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
-        connection = KQBulletinDataProviderConnection::initWithServiceNameOnQueue(QAWBulletinProviderConnServiceName,
+        connection = ZMDataProviderConnection::initWithServiceNameOnQueue(QAWBulletinProviderConnServiceName,
                                                                                   KQQueue::main());
         clears = std::make_shared<Clears>();
         provider = QAWZizaziBulletinProvider::initWithDelegate(clears);
@@ -67,7 +67,7 @@ protected:
         return id;
     }
 
-    std::shared_ptr<KQBulletinDataProviderConnection> connection;
+    std::shared_ptr<ZMDataProviderConnection> connection;
     std::shared_ptr<Clears> clears;
     std::shared_ptr<QAWZizaziBulletinProvider> provider;
 };

@@ -52,7 +52,7 @@ KQBulletinAction actionFrom(const KQValue& v) {
 
 struct Registry {
     std::mutex mutex;
-    std::vector<std::weak_ptr<KQBulletinDataProviderConnection>> connections;
+    std::vector<std::weak_ptr<ZMDataProviderConnection>> connections;
 };
 
 Registry& registry() {
@@ -146,18 +146,18 @@ std::string KQBulletinDataProviderProxy::description() const {
     return "<KQBulletinDataProviderProxy " + sectionID_ + ">";
 }
 
-std::shared_ptr<KQBulletinDataProviderConnection> KQBulletinDataProviderConnection::initWithServiceNameOnQueue(
+std::shared_ptr<ZMDataProviderConnection> ZMDataProviderConnection::initWithServiceNameOnQueue(
     std::string serviceName, KQQueueRef queue) {
-    auto c = std::shared_ptr<KQBulletinDataProviderConnection>(
-        new KQBulletinDataProviderConnection(std::move(serviceName), queue ? std::move(queue) : KQQueue::main()));
+    auto c = std::shared_ptr<ZMDataProviderConnection>(
+        new ZMDataProviderConnection(std::move(serviceName), queue ? std::move(queue) : KQQueue::main()));
     std::lock_guard lock(registry().mutex);
     registry().connections.push_back(c);
     return c;
 }
 
-KQBulletinDataProviderConnection::~KQBulletinDataProviderConnection() = default;
+ZMDataProviderConnection::~ZMDataProviderConnection() = default;
 
-std::shared_ptr<KQBulletinDataProviderProxy> KQBulletinDataProviderConnection::addDataProvider(
+std::shared_ptr<KQBulletinDataProviderProxy> ZMDataProviderConnection::addDataProvider(
     const std::shared_ptr<KQBulletinDataProvider>& provider) {
     if (!provider) return nullptr;
     std::lock_guard lock(mutex_);
@@ -168,13 +168,13 @@ std::shared_ptr<KQBulletinDataProviderProxy> KQBulletinDataProviderConnection::a
     return proxy;
 }
 
-void KQBulletinDataProviderConnection::invalidate() {
+void ZMDataProviderConnection::invalidate() {
     std::lock_guard lock(mutex_);
     valid_ = false;
     providers_.clear();
 }
 
-bool KQBulletinDataProviderConnection::isValid() const {
+bool ZMDataProviderConnection::isValid() const {
     std::lock_guard lock(mutex_);
     return valid_;
 }
@@ -191,7 +191,7 @@ std::vector<KQDictionary> KQBulletinServiceTesting::journal() {
 }
 
 std::shared_ptr<KQBulletinDataProvider> KQBulletinServiceTesting::providerForSection(const std::string& sectionID) {
-    std::vector<std::shared_ptr<KQBulletinDataProviderConnection>> live;
+    std::vector<std::shared_ptr<ZMDataProviderConnection>> live;
     {
         std::lock_guard lock(registry().mutex);
         for (const auto& weak : registry().connections)
@@ -209,7 +209,7 @@ std::shared_ptr<KQBulletinDataProvider> KQBulletinServiceTesting::providerForSec
 
 void KQBulletinServiceTesting::userCleared(const std::string& sectionID,
                                            const std::vector<KQBulletinRequestRef>& bulletins) {
-    std::vector<std::shared_ptr<KQBulletinDataProviderConnection>> live;
+    std::vector<std::shared_ptr<ZMDataProviderConnection>> live;
     {
         std::lock_guard lock(registry().mutex);
         for (const auto& weak : registry().connections)

@@ -113,14 +113,14 @@ private:
     const std::string sectionID_;
 };
 
-class KQBulletinDataProviderConnection : public KQObject {
-    KQ_CLASS(KQBulletinDataProviderConnection, KQObject)
+class ZMDataProviderConnection : public KQObject {
+    KQ_CLASS(ZMDataProviderConnection, KQObject)
 
 public:
     // The service's questions and the user's clears reach the providers on `queue`.
-    static std::shared_ptr<KQBulletinDataProviderConnection> initWithServiceNameOnQueue(std::string serviceName,
+    static std::shared_ptr<ZMDataProviderConnection> initWithServiceNameOnQueue(std::string serviceName,
                                                                                         KQQueueRef queue);
-    ~KQBulletinDataProviderConnection() override;
+    ~ZMDataProviderConnection() override;
     // Keeps the provider weakly and the proxy it answers; nullptr once invalid.
     std::shared_ptr<KQBulletinDataProviderProxy> addDataProvider(const std::shared_ptr<KQBulletinDataProvider>& provider);
     const std::string& serviceName() const { return serviceName_; }
@@ -129,7 +129,7 @@ public:
     bool isValid() const;
 
 protected:
-    KQBulletinDataProviderConnection(std::string serviceName, KQQueueRef queue)
+    ZMDataProviderConnection(std::string serviceName, KQQueueRef queue)
         : serviceName_(std::move(serviceName)), queue_(std::move(queue)) {}
 
 private:
