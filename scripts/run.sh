@@ -5,7 +5,8 @@
 #   scripts/run.sh --check    start, report, stop (a smoke test)
 #   scripts/run.sh pair       on a fresh root, pair the simulated watch with kqpair and
 #                             run its initial sync, printing each step; then the
-#                             registry's collection and what the watch received
+#                             registry's collection and what the watch received;
+#                             exits 3 when a sync client failed, 1 when pairing did
 #   scripts/run.sh unpair     on the root that pair left, unpair the watch again
 # The calculator, compass and weather apps run headless on the same root, playing a session:
 #   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
@@ -125,12 +126,14 @@ while IFS= read -r plist; do
   done
 done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
 
-# Paired-sync clients whose watch side the simulator does not play yet would
-# hold the initial sync for the coordinator's five minutes: pair gives each
-# client at most KQ_PAIR_ACTIVITY_SECONDS (10), after which it counts as timed out.
+# A paired-sync client that never ends its session would hold the initial
+# sync for the coordinator's five minutes: pair gives each client at most
+# KQ_PAIR_ACTIVITY_SECONDS (10), after which it counts as timed out (a failure).
+# The app registry syncs first: the connectivity daemon's initial sync reads
+# the watch's apps from it.
 if [ "$mode" = pair ]; then
   mkdir -p "$root/var/owner/Library/Preferences"
-  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>activityTimeout</key>\n\t<real>%s</real>\n</dict>\n</plist>\n' \
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>activityTimeout</key>\n\t<real>%s</real>\n\t<key>preferredActivityOrdering</key>\n\t<array>\n\t\t<string>com.orvane.veskaappregistryd</string>\n\t</array>\n</dict>\n</plist>\n' \
     "${KQ_PAIR_ACTIVITY_SECONDS:-10}" > "$root/var/owner/Library/Preferences/com.orvane.twinsync.plist"
 fi
 
@@ -305,8 +308,11 @@ if [ "$mode" = pair ]; then
   echo "pairing the simulated watch (every daemon starts on demand):"
   timings=""
   [ -z "${KQ_PAIR_TIMINGS:-}" ] || timings=--timings
-  "$kqpair" pair --watchsim --timeout "${KQ_PAIR_TIMEOUT:-120}" $timings | sed 's/^kqpair: /  /'
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "run.sh: pairing failed (see $root/var/log/)" >&2; exit 1; }
+  # 3: paired, but a sync client failed (kqpair listed it); what the watch holds is still shown.
+  # (Caught here: under set -e a failing pipeline would end the script before its message.)
+  paired=0
+  "$kqpair" pair --watchsim --timeout "${KQ_PAIR_TIMEOUT:-120}" $timings | sed 's/^kqpair: /  /' || paired=$?
+  [ "$paired" -eq 0 ] || [ "$paired" -eq 3 ] || { echo "run.sh: pairing failed (see $root/var/log/)" >&2; exit 1; }
   echo "the registry's collection:"
   "$kqpair" list | sed 's/^kqpair: /  /'
   echo "what the watch received:"
@@ -315,12 +321,14 @@ if [ "$mode" = pair ]; then
     echo "the watch's app registry on the phone:"
     "$build/daemons/veskaappregistryd/appregistry_test_client" --hidden | sed 's/^/  /' || true
   fi
-  exit 0
+  [ "$paired" -eq 0 ] || echo "run.sh: the initial sync ended with failed clients (see above and $root/var/log/)" >&2
+  exit "$paired"
 fi
 if [ "$mode" = unpair ]; then
   echo "unpairing the watch:"
-  "$kqpair" unpair --timeout "${KQ_PAIR_TIMEOUT:-120}" | sed 's/^kqpair: /  /'
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "run.sh: unpairing failed (see $root/var/log/)" >&2; exit 1; }
+  unpaired=0
+  "$kqpair" unpair --timeout "${KQ_PAIR_TIMEOUT:-120}" | sed 's/^kqpair: /  /' || unpaired=$?
+  [ "$unpaired" -eq 0 ] || { echo "run.sh: unpairing failed (see $root/var/log/)" >&2; exit 1; }
   echo "the registry's collection:"
   "$kqpair" list | sed 's/^kqpair: /  /'
   exit 0

@@ -36,6 +36,7 @@ QIDaemon::QIDaemon() : queue_(KQQueue::serial("com.orvane.veskaappregistry.event
 
 QIDaemon::~QIDaemon() {
     if (workspaceListener_) workspaceListener_->invalidate();
+    if (watchAppRegistryListener_) watchAppRegistryListener_->invalidate();
 }
 
 std::shared_ptr<QIDaemon> QIDaemon::sharedDaemon() {
@@ -68,6 +69,11 @@ void QIDaemon::start() {
     workspaceListener_->setDelegate(std::static_pointer_cast<KQQIPCListenerDelegate>(
         std::static_pointer_cast<QIDaemon>(shared_from_this())));
     workspaceListener_->resume();
+    watchAppRegistry_ = QIJWatchAppRegistryServer::initWithApplicationStore(applicationStore_);
+    watchAppRegistryListener_ = KQQIPCListener::initWithServiceName(KQWatchAppRegistryServiceName);
+    watchAppRegistryListener_->setDelegate(std::static_pointer_cast<KQQIPCListenerDelegate>(
+        std::static_pointer_cast<QIDaemon>(shared_from_this())));
+    watchAppRegistryListener_->resume();
     step("listener");
     startSyncControllerIfNeeded();
 }
@@ -111,6 +117,7 @@ std::shared_ptr<QIJSyncController> QIDaemon::syncController() const {
 
 bool QIDaemon::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>& listener,
                                                  const std::shared_ptr<KQQIPCConnection>& connection) {
+    if (listener == watchAppRegistryListener_) return watchAppRegistry_->acceptConnection(connection);
     if (listener != workspaceListener_) return false;
     // The watch's app list is for entitled callers only.
     if (!connection->peerIdentity().hasBooleanEntitlement(QIWWorkspaceClientEntitlement)) {

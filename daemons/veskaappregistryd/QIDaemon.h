@@ -1,8 +1,8 @@
 #pragma once
 
 // The app registry daemon: moves a legacy store into the pairing data store,
-// opens the application store, serves the workspace to entitled clients and
-// starts the sync controller, in that order.
+// opens the application store, serves the workspace and the watch app
+// registry to entitled clients and starts the sync controller, in that order.
 
 #include <memory>
 #include <mutex>
@@ -11,6 +11,7 @@
 
 #include "daemons/veskaappregistryd/QIJApplicationStore.h"
 #include "daemons/veskaappregistryd/QIJSyncController.h"
+#include "daemons/veskaappregistryd/QIJWatchAppRegistryServer.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/appregistry/QIWApplicationWorkspace.h"
 
@@ -62,6 +63,8 @@ private:
     void step(std::string name);
 
     std::shared_ptr<KQQIPCListener> workspaceListener_;
+    std::shared_ptr<KQQIPCListener> watchAppRegistryListener_;
+    std::shared_ptr<QIJWatchAppRegistryServer> watchAppRegistry_;
     KQQueueRef queue_;
     std::once_flag syncControllerOnce_;
     mutable std::mutex mutex_;

@@ -10,6 +10,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/diagnostics/KQSystemStateCapture.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/kits/appregistry/KQWatchAppRegistry.h"
 #include "platform/kits/appregistry/QIWApplicationWorkspace.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/notify/KQKelpraCenter.h"
@@ -358,6 +359,8 @@ bool QIJApplicationStoreTransaction::commit(KQErrorRef*) {
     commandQueue_->resume();
     commandQueue_->sync([] {});
     KQKelpraCenter::sharedCenter().postNotification(QIWApplicationsChangedNotification);
+    // The same list is what the watch app registry's service answers.
+    KQKelpraCenter::sharedCenter().postNotification(KQWatchAppRegistryApplicationsUpdatedNotification);
     return true;
 }
 

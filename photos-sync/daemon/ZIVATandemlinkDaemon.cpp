@@ -198,7 +198,10 @@ void ZIVATandemlinkDaemon::_beginSync() {
     KQ_ASSERT(_syncQueue->isCurrent());
     ZIVA_ENTRY("-[ZIVATandemlinkDaemon _beginSync]");
     _cancelPendingExportAndSendAssets();
-    if (_syncCoordinator->syncRestriction() != XTYSyncRestriction::None) {
+    // The restriction holds pushes back while paired sync runs; this client's own
+    // session is that sync, so it goes on (else the session could only run out).
+    auto session = _syncCoordinator->activeSyncSession();
+    if (_syncCoordinator->syncRestriction() != XTYSyncRestriction::None && !session) {
         KQLogDefault(veskaphotos_log_sync(), "Sync restriction in place, bailing");
         _dropSyncTransaction();
         return;
@@ -206,6 +209,11 @@ void ZIVATandemlinkDaemon::_beginSync() {
     auto collections = _getSyncableCollections();
     if (_syncedAlbumIsMissingFromCollections(collections)) {
         KQLogError(veskaphotos_log_sync(), "There is no synced album (yet), bailing");
+        // Nothing the watch may take: a session waiting for this sync has completed.
+        if (session) {
+            KQLogDefault(veskaphotos_log_sync(), "Reporting sync complete (no synced album)");
+            session->syncDidComplete();
+        }
         _dropSyncTransaction();
         return;
     }

@@ -64,6 +64,8 @@ std::vector<KQUUID> QLXSocketLink::applyState(const KQDictionary& message,
         if (w.get("name").isString()) watch.properties.name = w.get("name").stringValue();
         if (w.get("build").isString()) watch.properties.productBuildVersion = w.get("build").stringValue();
         if (w.get("osVersion").isString()) {
+            // The version text is what the registry records as the watch's system version.
+            watch.properties.productVersion = w.get("osVersion").stringValue();
             QLXOperatingSystemVersion version;
             std::sscanf(w.get("osVersion").stringValue().c_str(), "%" SCNd64 ".%" SCNd64 ".%" SCNd64, &version.majorVersion,
                         &version.minorVersion, &version.patchVersion);

@@ -107,10 +107,10 @@ std::string schemeOf(const std::string& url) {
     return scheme;
 }
 
-// Opens an installed application; the caller holds the mutex.
-KQErrorRef openLocked(LauncherState& st, const std::string& bundleIdentifier, const KQDictionary& options) {
+// The application's entry, made for one of the root's list (a daemon's run)
+// as for one of the process's own; end() when it is not known. The caller holds the mutex.
+std::map<std::string, Application>::iterator findLocked(LauncherState& st, const std::string& bundleIdentifier) {
     auto it = st.applications.find(bundleIdentifier);
-    // An application of the root's list (a daemon's run) is opened like one of the process's own.
     if (it == st.applications.end())
         for (const auto& listed : kq::detail::listedApplications())
             if (listed.applicationIdentifier == bundleIdentifier) {
@@ -118,6 +118,12 @@ KQErrorRef openLocked(LauncherState& st, const std::string& bundleIdentifier, co
                 it->second.infoDictionary = listed.infoDictionary;
                 break;
             }
+    return it;
+}
+
+// Opens an installed application; the caller holds the mutex.
+KQErrorRef openLocked(LauncherState& st, const std::string& bundleIdentifier, const KQDictionary& options) {
+    auto it = findLocked(st, bundleIdentifier);
     if (it == st.applications.end() || it->second.placeholder) {
         return makeError(KQApplicationLauncherError::NotInstalled, bundleIdentifier);
     }
@@ -248,6 +254,15 @@ KQValue KQApplicationLauncher::badgeValue(const std::string& bundleIdentifier) {
     std::lock_guard<std::mutex> lock(st.mutex);
     auto it = st.applications.find(bundleIdentifier);
     return it == st.applications.end() ? KQValue() : it->second.badge;
+}
+
+void KQApplicationLauncher::noteApplicationRunning(const std::string& bundleIdentifier) {
+    auto& st = launcherState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    auto it = findLocked(st, bundleIdentifier);
+    if (it == st.applications.end() || it->second.placeholder) return;
+    // What changed is this process's knowledge, not the application: no observer hears of it.
+    if (it->second.state < KQApplicationState::BackgroundRunning) it->second.state = KQApplicationState::BackgroundRunning;
 }
 
 KQApplicationState KQApplicationLauncher::mostElevatedApplicationState(const std::string& bundleIdentifier) {

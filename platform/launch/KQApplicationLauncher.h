@@ -88,6 +88,13 @@ public:
     // when it is not installed (its bundle is gone).
     static std::optional<KQDictionary> infoDictionaryOfApplication(const std::string& bundleIdentifier);
 
+    // A process of the installed application was seen running (it connected
+    // to this one): an application this process thought terminated or
+    // suspended counts as running in the background from now on, so a
+    // suspended open no longer suspends it. Observers hear nothing, as the
+    // application itself did not change.
+    static void noteApplicationRunning(const std::string& bundleIdentifier);
+
     // Unknown for applications that are not installed.
     static KQApplicationState mostElevatedApplicationState(const std::string& bundleIdentifier);
 

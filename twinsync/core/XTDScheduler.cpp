@@ -288,7 +288,9 @@ void XTDScheduler::_abortCurrentActivity() {
 }
 
 void XTDScheduler::_finishActivitySuccessError(const ActivityRef& activity, bool success, KQErrorRef error) {
-    (void)success;  // a failed activity is finished like one that succeeded, with its error
+    // A failed activity is finished like one that succeeded, with its error; one
+    // without an error gets one, or its failure would read as success.
+    if (!success && !error) error = XTYErrorForCode(XTYErrorFailedWithoutReason);
     auto s = self();
     queue_->async([s, activity, error] {
         s->_clearActivityTimer(activity);

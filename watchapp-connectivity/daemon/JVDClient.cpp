@@ -682,6 +682,8 @@ bool JVDClient::systemObserverWatchAppUIStatesChanged(const KQDictionary&) { ret
 
 bool JVDClient::systemObserverAppDidSuspendForBundleID(const std::string& bundleID) {
     if (bundleID != bundleID_) return true;
+    // Reports arrive queued: one the app has since left (it connected again, or runs) is stale.
+    if (monitor()->applicationStateForBundleID(bundleID) != 2) return true;
     KQLogDefault(logger(), "%{public}@: suspended; invalidating qipc connection", bundleID_);
     if (connection_) connection_->invalidate();
     return true;

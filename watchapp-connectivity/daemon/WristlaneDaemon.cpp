@@ -8,6 +8,7 @@
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/connectivity/JVDashboard.h"
+#include "platform/launch/KQApplicationLauncher.h"
 #include "platform/fs/KQFileErrors.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/plist/KQPlist.h"
@@ -220,6 +221,8 @@ bool WristlaneDaemon::listenerShouldAcceptNewConnectionPublic(const std::shared_
     }
     KQLogDefault(logger(), "Accepting new connection from client with bundle ID %{public}@ and communicationID %{public}@",
                  jv_connectionBundleID(*connection).value_or("(null)"), *communicationID);
+    // The app runs: a background launch for a watch request must not count it suspended.
+    if (auto bundle = jv_connectionBundleID(*connection)) KQApplicationLauncher::noteApplicationRunning(*bundle);
     if (auto client = clientForCommunicationID(*communicationID)) {
         client->setConnection(connection);
     } else if (auto made = createNewClientObjectWithCommunicationIDConnection(*communicationID, connection)) {
@@ -772,7 +775,8 @@ void WristlaneDaemon::dequeuePendingMessagesForCommunicationID(const std::string
     KQLogDefault(logger(), "dequeuePendingMessagesForCommunicationID: %{public}@", communicationID);
     auto client = clientForCommunicationID(communicationID);
     auto active = monitor()->pairingID();
-    if (!client || !active) return;
+    // Without the app's connection a request handed on would be lost: it waits for the next binding.
+    if (!client || !active || !client->connection()) return;
     auto it = pendingMessageRequests_.find(communicationID);
     if (it == pendingMessageRequests_.end()) return;
     std::vector<std::shared_ptr<JVMessageRequest>> queued = std::move(it->second);

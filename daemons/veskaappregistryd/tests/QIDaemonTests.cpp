@@ -33,17 +33,24 @@ protected:
         daemon->start();
         runUntilIdle();
     }
-    // The reply of one request, or none when the connection failed.
-    std::optional<std::shared_ptr<QIWWorkspaceInfo>> ask(bool includeHidden, bool entitled = true) {
+    // A client of `service`, holding `entitlement` when it is given.
+    template <class Protocol>
+    std::shared_ptr<Protocol> connect(const char* service, std::shared_ptr<KQQIPCInterface> interface,
+                                      const char* entitlement) {
         KQDictionary entitlements;
-        if (entitled) entitlements.set(QIWWorkspaceClientEntitlement, true);
-        auto client = KQQIPCTesting::connectAs(QIWWorkspaceServiceName,
-                                               KQPeerIdentity::withBundleIdentifier("com.test.Client", entitlements));
-        client->setRemoteObjectInterface(QIWWorkspaceServiceInterface());
+        if (entitlement) entitlements.set(entitlement, true);
+        auto client =
+            KQQIPCTesting::connectAs(service, KQPeerIdentity::withBundleIdentifier("com.test.Client", entitlements));
+        client->setRemoteObjectInterface(std::move(interface));
         client->resume();
         clients.push_back(client);
+        return client->template remoteObjectProxyWithErrorHandler<Protocol>([](KQErrorRef) {});
+    }
+    // The reply of one request, or none when the connection failed.
+    std::optional<std::shared_ptr<QIWWorkspaceInfo>> ask(bool includeHidden, bool entitled = true) {
         std::optional<std::shared_ptr<QIWWorkspaceInfo>> answer;
-        auto proxy = client->remoteObjectProxyWithErrorHandler<QIWWorkspaceService>([](KQErrorRef) {});
+        auto proxy = connect<QIWWorkspaceService>(QIWWorkspaceServiceName, QIWWorkspaceServiceInterface(),
+                                                  entitled ? QIWWorkspaceClientEntitlement : nullptr);
         auto reply = [&](std::shared_ptr<QIWWorkspaceInfo> info) { answer = info; };
         if (includeHidden) proxy->getWorkspaceInfoIncludingHiddenAppsCompletion(true, reply);
         else proxy->getWorkspaceInfoWithCompletion(reply);
@@ -114,6 +121,59 @@ TEST_F(QIDaemonTest, OnlyEntitledClientsAreServed) {
     EXPECT_TRUE(log().contains("Refusing workspace client"));
     auto entitled = ask(true);
     EXPECT_TRUE(entitled && *entitled);
+}
+
+TEST_F(QIDaemonTest, TheWatchAppRegistryServiceAnswersFromTheStoredAppsForEntitledClientsOnly) {
+    start();
+    auto mail = QIJTestApp("com.mail.watchapp", false, "com.mail");
+    KQDictionary info = *mail->infoProperties();
+    info.set(KQWatchAppInfoKitVersionKey, int64_t(2));
+    info.set(KQWatchAppInfoPlugInBundleIDKey, "com.mail.watchapp.extension");
+    info.set(KQWatchAppInfoUniqueIDKey, "U-1");
+    mail->setInfoPlist(info);
+    daemon->applicationStore()->performTransactionWithBlock([&](QIJApplicationStoreTransaction& t) {
+        t.insertApplication(mail);
+        t.insertApplication(QIJTestApp("com.maps", true));
+    });
+    runUntilIdle();
+
+    auto registryClient = [&](bool entitled) {
+        return connect<KQWatchAppRegistryInterface>(KQWatchAppRegistryServiceName, KQWatchAppRegistryQIPCInterface(),
+                                                    entitled ? KQWatchAppRegistryClientEntitlement : nullptr);
+    };
+    struct Answer {
+        bool came = false;
+        KQValue value;
+        KQErrorRef error;
+    };
+    auto keep = [](Answer& a) {
+        return [&a](KQValue v, KQErrorRef e) { a = {true, std::move(v), std::move(e)}; };
+    };
+    Answer refused, installed, oneInfo, missingInfo, watchApp, noWatchApp;
+    registryClient(false)->fetchInstalledApplications("", keep(refused));
+    auto registry = registryClient(true);
+    registry->fetchInstalledApplications("", keep(installed));
+    registry->fetchInfoForApplication("com.mail.watchapp", "", keep(oneInfo));
+    registry->fetchInfoForApplication("com.none", "", keep(missingInfo));
+    registry->fetchWatchAppBundleID("com.mail", keep(watchApp));
+    registry->fetchWatchAppBundleID("com.none", keep(noWatchApp));
+    runUntilIdle();
+
+    EXPECT_FALSE(refused.came);
+    EXPECT_TRUE(log().contains("Refusing watch app registry client"));
+    const KQDictionary expected{{KQWatchAppInfoKitVersionKey, int64_t(2)},
+                                {KQWatchAppInfoPlugInBundleIDKey, "com.mail.watchapp.extension"},
+                                {KQWatchAppInfoUniqueIDKey, "U-1"},
+                                {KQWatchAppInfoContainerBundleIDKey, "com.mail"},
+                                {KQWatchAppInfoInstallStatusKey, int64_t(2)}};
+    // Hidden apps are installed too; an app without a phone app has only its install status.
+    EXPECT_EQ(installed.value, KQValue(KQDictionary{{"com.mail.watchapp", expected},
+                                                    {"com.maps", KQDictionary{{KQWatchAppInfoInstallStatusKey, int64_t(2)}}}}));
+    EXPECT_EQ(oneInfo.value, KQValue(expected));
+    EXPECT_TRUE(missingInfo.came && missingInfo.error &&
+                missingInfo.error->is(KQWatchAppRegistryErrorDomain, int64_t(KQWatchAppRegistryError::NotFound)));
+    EXPECT_EQ(watchApp.value, KQValue("com.mail.watchapp"));
+    EXPECT_TRUE(noWatchApp.came && noWatchApp.error);
 }
 
 TEST_F(QIDaemonTest, LaunchEventsAreOnlyLogged) {

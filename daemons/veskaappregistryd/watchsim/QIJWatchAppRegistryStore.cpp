@@ -3,7 +3,7 @@
 // a session the watch opens a reset session that sends its workspace
 // metadata and one application wrapper per app. The apps come from the watch
 // entry's "AppRegistry" {UUID, SequenceNumber, Applications: [{Identifier,
-// Hidden, Tags, Parent}]}, else three built-in apps (one hidden). Status:
+// Hidden, Tags, Parent, Info}]}, else three built-in apps (one hidden). Status:
 // {watchSessions, watchEndedSessions}.
 
 #include "daemons/veskaappregistryd/QIJSyncController.h"
@@ -24,7 +24,9 @@ KQArray defaultApplications() {
 
 ZWTestPeer::Change wrapperChange(const KQDictionary& app) {
     const std::string identifier = app.get("Identifier").stringValue();
-    KQDictionary info{{KQBundleIdentifierKey, identifier}};
+    // "Info": further keys of the app's info plist (what the watch app registry's service passes on).
+    KQDictionary info = app.get("Info").dictionaryValue();
+    info.set(KQBundleIdentifierKey, identifier);
     if (app.get("Parent").isString()) info.set(QIWInfoParentApplicationIdentifierKey, app.get("Parent"));
     auto wrapper = QIWPBApplicationWrapper::init();
     wrapper->setSyncId(identifier);

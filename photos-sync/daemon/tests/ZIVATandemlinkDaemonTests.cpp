@@ -174,7 +174,7 @@ TEST_F(TandemlinkDaemonTest, NothingStartsBeforeSetupAndSetupStartsWhatWasAskedF
     EXPECT_EQ(begun(), 1u);
 }
 
-TEST_F(TandemlinkDaemonTest, WithoutASyncedAlbumNothingIsSentAndTheSyncTransactionEnds) {
+TEST_F(TandemlinkDaemonTest, WithoutASyncedAlbumNothingIsSentTheSyncTransactionEndsAndTheSessionCompletes) {
     const std::string memories = album(2);
     start({std::make_shared<FakeCollection>(2, memories), std::make_shared<FakeCollection>(3, memories)});
     beginSession();
@@ -182,6 +182,25 @@ TEST_F(TandemlinkDaemonTest, WithoutASyncedAlbumNothingIsSentAndTheSyncTransacti
     EXPECT_FALSE(daemon->hasSyncTransaction());
     EXPECT_TRUE(log().contains("There is no synced album (yet), bailing"));
     EXPECT_EQ(ZIVATransaction::transactionCount(), 0u);
+    EXPECT_EQ(events(), (std::vector<std::string>{"begin YES"}));
+}
+
+TEST_F(TandemlinkDaemonTest, TheRestrictionHoldsBackASyncOutsideASessionButNotTheClientsOwnSession) {
+    startWithAlbum(2);
+    coordinator->publishRestriction();
+    runUntilIdle();
+    daemon->startSync();
+    runUntilIdle();
+    advance(1.1);
+    runUntilIdle();
+    EXPECT_TRUE(peer->requests.empty());
+    EXPECT_TRUE(log().contains("Sync restriction in place, bailing"));
+
+    // Paired sync runs under the restriction; its session for this client sends the photos.
+    beginSession();
+    ASSERT_EQ(peer->requests.size(), 1u);
+    EXPECT_EQ(peer->files.size(), 2u);
+    EXPECT_TRUE(has(events(), "begin YES"));
 }
 
 TEST_F(TandemlinkDaemonTest, TheSnapshotGoesOutAsMessage8AndAMatchingAnswerCompletesTheSession) {

@@ -34,6 +34,8 @@ inline constexpr const char KQWatchAppRegistryApplicationsUpdatedNotification[] 
 inline constexpr const char KQWatchAppsActiveComplicationsChangedNotification[] =
     "com.orvane.watchapps.active-complications-changed";
 inline constexpr const char KQWatchAppRegistryErrorDomain[] = "KQWatchAppRegistryErrorDomain";
+// The boolean entitlement a client needs of the registry's service between processes.
+inline constexpr const char KQWatchAppRegistryClientEntitlement[] = "com.orvane.watchappregistry.client";
 
 // App-info keys.
 inline constexpr const char KQWatchAppInfoKitVersionKey[] = "WatchAppVersion";          // integer

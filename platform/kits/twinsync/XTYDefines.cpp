@@ -15,6 +15,7 @@ KQErrorRef XTYErrorForCode(int64_t code) {
         case XTYErrorTimedOut: text = "The sync client timed out"; break;
         case XTYErrorMissingEntitlement: text = "The client is missing an entitlement"; break;
         case XTYErrorTimedOutAfterDropout: text = "The sync client timed out after the watch link dropped"; break;
+        case XTYErrorFailedWithoutReason: text = "The sync client failed without giving an error"; break;
         default: break;
     }
     return KQError::make(XTYErrorDomain, code, {{KQLocalizedDescriptionKey, text}});

@@ -19,6 +19,8 @@ inline constexpr const char XTYErrorDomain[] = "com.orvane.twinsync.XTYErrorDoma
 inline constexpr int64_t XTYErrorTimedOut = 2;
 inline constexpr int64_t XTYErrorMissingEntitlement = 3;
 inline constexpr int64_t XTYErrorTimedOutAfterDropout = 4;
+// A client that ended its session as failed without saying why (5 is the coordinator's abort).
+inline constexpr int64_t XTYErrorFailedWithoutReason = 6;
 
 // An error of XTYErrorDomain with the code's description.
 KQErrorRef XTYErrorForCode(int64_t code);

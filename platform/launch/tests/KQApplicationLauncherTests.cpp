@@ -57,6 +57,23 @@ TEST_F(ApplicationLauncherTest, SuspendedOpenWithPayloadIsJournalledAndLeavesApp
                                                                    {kCompanion, State::Foreground}}));
 }
 
+TEST_F(ApplicationLauncherTest, AnApplicationSeenRunningStaysRunningThroughASuspendedOpen) {
+    std::vector<std::pair<std::string, State>> changes;
+    KQApplicationLauncher::addStateObserver(KQQueue::main(), [&](const std::string& b, State s) {
+        changes.emplace_back(b, s);
+    });
+    KQApplicationLauncher::noteApplicationRunning(kCompanion);
+    KQApplicationLauncher::noteApplicationRunning("com.kq.not.installed");
+    EXPECT_EQ(open(kCompanion, {{KQOpenApplicationOptionActivateSuspended, true}}), 0);
+    EXPECT_EQ(KQApplicationLauncher::mostElevatedApplicationState(kCompanion), State::BackgroundRunning);
+    EXPECT_EQ(KQApplicationLauncher::mostElevatedApplicationState("com.kq.not.installed"), State::Unknown);
+    // Seen running never moves an application down.
+    EXPECT_EQ(open(kCompanion, {}), 0);
+    KQApplicationLauncher::noteApplicationRunning(kCompanion);
+    EXPECT_EQ(KQApplicationLauncher::mostElevatedApplicationState(kCompanion), State::Foreground);
+    EXPECT_EQ(changes, (std::vector<std::pair<std::string, State>>{{kCompanion, State::Foreground}}));
+}
+
 TEST_F(ApplicationLauncherTest, FailedOpensAnswerTheirErrors) {
     EXPECT_EQ(open("com.test.missing", {}), static_cast<int64_t>(KQApplicationLauncherError::NotInstalled));
     KQApplicationTesting::failNextOpen();

@@ -399,17 +399,38 @@ private:
             }
         }
         say("sync progress " + percent(session->sessionProgress()));
-        if (session->syncSessionState() == XTYSyncSessionState::Complete) return syncCompleted();
+        if (session->syncSessionState() == XTYSyncSessionState::Complete) return syncEnded(session);
         if (ended) {
             say("the sync session ended before it completed");
             return stop(1);
         }
     }
 
+    // Recorded as complete by the coordinator, its clients not seen (it ended before this run looked).
     void syncCompleted() {
         say("initial sync completed");
         say("done");
         stop(0);
+    }
+
+    // The session is over: it completed only when every client did.
+    void syncEnded(const XTYSyncSessionRef& session) {
+        const size_t total = session->activities().size();
+        std::vector<std::pair<std::string, std::string>> failed;
+        for (const auto& activity : session->activities()) {
+            if (!activity->isFinished()) failed.emplace_back(activity->label(), "did not finish");
+            else if (activity->error()) failed.emplace_back(activity->label(), describeError(*activity->error()));
+        }
+        say(failed.empty() ? "initial sync completed" : "initial sync ended with failed clients");
+        say("initial sync: " + std::to_string(total - failed.size()) + " of " + std::to_string(total) +
+            " clients completed");
+        for (const auto& [label, why] : failed) say("client " + label + " failed: " + why);
+        say("done");
+        stop(failed.empty() ? 0 : 3);
+    }
+
+    static std::string describeError(const KQError& error) {
+        return error.domain() + " error " + std::to_string(error.code()) + " (" + error.localizedDescription() + ")";
     }
 
     struct Seen {

@@ -14,6 +14,8 @@
 // advertised name and out-of-band key) from watchsim's control socket; "--key -"
 // reads the key's hex from standard input. The key and passcodes never reach
 // the output or the log: only whether they are there and their length.
+// pair exits 0 once the initial sync completed with every client, 3 when it
+// ended with a client that failed (each one listed), 1 when the pairing failed.
 
 #include <optional>
 #include <string>

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 
@@ -26,5 +27,10 @@ int main(int argc, char** argv) {
     const int status = kq::kqpair::run(*options);
     // The registry kit's work ends before the process's statics go.
     VXPairedDeviceRegistry::endSharedInstance();
-    return status;
+    // The coordinator's progress link may still be decoding a late update on a
+    // worker thread: ending here, before the statics are destroyed, keeps it
+    // from meeting them (the output is flushed; log lines are written as they come).
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

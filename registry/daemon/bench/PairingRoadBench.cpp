@@ -1,7 +1,9 @@
 // The whole pairing road as a user runs it, `scripts/run.sh pair` on a fresh
 // root of its own, in real time: each counter is the second at which kqpair
-// saw that step (from its own start), and "client.<label>" how long that
-// paired-sync client's session took, so the report shows where the time goes.
+// saw that step (from its own start), "pairedToCompleted" the seconds from the
+// Bluetooth pairing to the completed initial sync, and "client.<label>" how
+// long that paired-sync client's session took, so the report shows where the
+// time goes.
 // Needs a build with every daemon (the whole tree). Not run by CI.
 
 #include <benchmark/benchmark.h>
@@ -71,6 +73,8 @@ void PairingRoad(benchmark::State& state) {
         std::filesystem::remove_all(root, ignored);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !seen.count("syncCompleted"))
             return state.SkipWithError("the road did not complete");
+        // The road's own wall time: from the watch's pairing to the completed initial sync.
+        if (seen.count("bluetoothPaired")) seen["pairedToCompleted"] = seen["syncCompleted"] - seen["bluetoothPaired"];
         for (const auto& [name, seconds] : seen) sums[name] += seconds;
         ++runs;
     }

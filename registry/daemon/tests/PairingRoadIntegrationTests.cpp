@@ -2,7 +2,9 @@
 // kqhostd starts every daemon on demand, watchsim plays the watch on the radio
 // and the device link, and kqpair asks the registry service to pair the way
 // the companion app's setup does. The calendar and contacts stores are seeded
-// first, so the initial sync has something to carry.
+// first, so the initial sync has something to carry. Most tests register the
+// calendar and contacts clients; one registers every paired-sync client, and
+// one has the watch refuse a client's session.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -129,16 +131,17 @@ protected:
         fs::create_directories(root() + "/System/Share/LaunchDaemons");
         ASSERT_TRUE(KQPlist::write(KQDictionary{}, root() + "/System/Share/LaunchDaemons/com.orvane.Plinthor.plist",
                                    KQPlistFormat::XML));
-        for (const char* folder : {KQ_TEST_REGISTRYD_FOLDER, KQ_TEST_PRIVILEGED_FOLDER, KQ_TEST_CALENDAR_FOLDER,
-                                   KQ_TEST_CONTACTS_FOLDER})
-            installDaemonFolder(folder);
-        for (const char* folder : {KQ_TEST_CALENDAR_FOLDER, KQ_TEST_CONTACTS_FOLDER}) {
-            KQDictionary client = KQPlist::read(std::string(folder) + "/twinsync-client.plist").dictionaryValue();
-            fs::create_directories(root() + "/System/Share/TwinSync/Clients");
-            ASSERT_TRUE(KQPlist::write(client,
-                                       root() + "/System/Share/TwinSync/Clients/" + client.get("Label").stringValue() + ".plist",
-                                       KQPlistFormat::XML));
-        }
+        for (const char* folder : {KQ_TEST_REGISTRYD_FOLDER, KQ_TEST_PRIVILEGED_FOLDER}) installDaemonFolder(folder);
+        for (const std::string& folder : clients_) installClient(folder);
+        // As run.sh sets the coordinator: the app registry first (the connectivity daemon reads the
+        // watch's apps from it), and a client cap that a failing client reaches soon.
+        fs::create_directories(root() + "/var/owner/Library/Preferences");
+        ASSERT_TRUE(KQPlist::write(KQDictionary{{"activityTimeout", 20.0},
+                                                {"preferredActivityOrdering", KQArray{"com.orvane.veskaappregistryd"}}},
+                                   root() + "/var/owner/Library/Preferences/com.orvane.twinsync.plist", KQPlistFormat::XML));
+        // The companion app (the face daemon serves only with it) and the mail app, whose watch app the watch has.
+        ASSERT_TRUE(KQPlist::write(KQArray{"com.orvane.Zizazi", "com.orvane.postwick"},
+                                   root() + "/etc/installed-applications.plist", KQPlistFormat::XML));
         // The coordinator is the watch-support group, off until a watch pairs.
         installTwinSync({{"Disabled", true}});
         fs::copy_file(std::string(KQ_TEST_KQPAIR_FOLDER) + "/entitlements.plist", root() + "/etc/entitlements/kqpair.plist");
@@ -147,8 +150,29 @@ protected:
         ASSERT_TRUE(KQPlist::write(KQDictionary{{"Capabilities", KQArray{"watch-companion"}}}, root() + "/etc/device.plist",
                                    KQPlistFormat::XML));
         seedStores();
-        startSimulator(KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue());
+        KQDictionary script = KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue();
+        if (watchEntry_.count() > 0) {
+            KQDictionary watch = script.get("Watches").arrayValue().firstObject().dictionaryValue();
+            watch.addEntries(watchEntry_);
+            script.set("Watches", KQArray{watch});
+        }
+        startSimulator(script);
         startHost();
+    }
+
+    // A paired-sync client's daemon and every registration of its folder, as run.sh installs them.
+    void installClient(const std::string& folder) {
+        const std::string label = installDaemonFolder(folder).get("Label").stringValue();
+        fs::create_directories(root() + "/System/Share/TwinSync/Clients");
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::string name = entry.path().stem().string();
+            if (name.rfind("twinsync-client", 0) != 0) continue;
+            std::string stage = name.substr(std::string("twinsync-client").size());
+            if (!stage.empty()) stage[0] = '.';
+            EXPECT_TRUE(KQPlist::write(KQPlist::read(entry.path().string()),
+                                       root() + "/System/Share/TwinSync/Clients/" + label + stage + ".plist",
+                                       KQPlistFormat::XML));
+        }
     }
     void TearDown() override {
         stopHost();
@@ -239,6 +263,32 @@ protected:
         auto status = simulator({{"op", "status"}});
         return status ? status->get("radio").arrayValue().firstObject().dictionaryValue() : KQDictionary{};
     }
+
+    // The daemon folders whose paired-sync clients take part (set before SetUp).
+    std::vector<std::string> clients_{KQ_TEST_CALENDAR_FOLDER, KQ_TEST_CONTACTS_FOLDER};
+    // Added to the shipped watch's script entry.
+    KQDictionary watchEntry_;
+};
+
+// Every paired-sync client of the system on the road, as run.sh registers them.
+class EveryClientRoadTest : public PairingRoadTest {
+protected:
+    void SetUp() override {
+        clients_ = {KQ_TEST_CALENDAR_FOLDER,     KQ_TEST_CONTACTS_FOLDER,  KQ_TEST_FACES_FOLDER,
+                    KQ_TEST_PHOTOS_FOLDER,       KQ_TEST_JVD_FOLDER,       KQ_TEST_ICONFERRY_FOLDER,
+                    KQ_TEST_REPLYSYNC_FOLDER,    KQ_TEST_APPREGISTRY_FOLDER, KQ_TEST_PASSAGENT_FOLDER};
+        PairingRoadTest::SetUp();
+    }
+};
+
+// The connectivity daemon's watch refuses its stage.
+class RefusedClientRoadTest : public PairingRoadTest {
+protected:
+    void SetUp() override {
+        clients_ = {KQ_TEST_CALENDAR_FOLDER, KQ_TEST_CONTACTS_FOLDER, KQ_TEST_JVD_FOLDER, KQ_TEST_APPREGISTRY_FOLDER};
+        watchEntry_ = KQDictionary{{"Connectivity", KQDictionary{{"RefuseComplications", true}}}};
+        PairingRoadTest::SetUp();
+    }
 };
 
 // The steps kqpair prints before the paired sync, in the order the road takes them.
@@ -262,6 +312,8 @@ TEST_F(PairingRoadTest, TheRoadPairsTheWatchAndItsInitialSyncCarriesTheSeededSto
     EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsPaired));
     EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsActive));
     EXPECT_EQ(watches[0]->valueForProperty(VXDevicePropertyAdvertisedName).stringValue(), kWatchName);
+    // The watch's own version, as its script reports it over the device link.
+    EXPECT_EQ(watches[0]->valueForProperty(VXDevicePropertySystemVersion).stringValue(), "9.0.0");
     EXPECT_FALSE(jobDisabled(kTwinSyncLabel));
 
     // The watch holds what the stores hold.
@@ -363,6 +415,49 @@ TEST_F(PairingRoadTest, KillingTheTwinSyncDaemonMidSyncStillEndsWithTheCompleted
     ASSERT_TRUE(status);
     EXPECT_EQ(status->get("peers").dictionaryValue().get("contacts").dictionaryValue().get("contacts").arrayValue(),
               (KQArray{"Ada", "Brook"}));
+}
+
+TEST_F(EveryClientRoadTest, EveryClientCompletesAgainstTheShippedWatchAndTheSummarySaysSo) {
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "90"});
+    EXPECT_EQ(pair->wait(), 0) << pair->output();
+    const std::vector<std::string> every = {
+        "com.orvane.veskaappregistryd", "com.orvane.cardfilesyncd",   "com.orvane.datebooksyncd",
+        "com.orvane.iconferryd",        "com.orvane.iconferryd.prelaunch", "com.orvane.jvd",
+        "com.orvane.replysyncd",        "com.orvane.veskatimekitcompaniond", "com.orvane.zivacompaniond",
+        "com.orvane.QAFCompanionAgent"};
+    for (const auto& client : every)
+        EXPECT_NE(pair->output().find("client " + client + " completed"), std::string::npos) << client << "\n" << pair->output();
+    EXPECT_NE(pair->output().find("initial sync completed"), std::string::npos);
+    EXPECT_NE(pair->output().find("initial sync: 10 of 10 clients completed"), std::string::npos) << pair->output();
+
+    // What each client's watch side took; the watch's apps reached the phone and the connectivity daemon.
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    const KQDictionary peers = status->get("peers").dictionaryValue();
+    auto ofWatch = [&](const char* peer) { return peers.get(peer).dictionaryValue().allValues().firstObject().dictionaryValue(); };
+    EXPECT_EQ(peers.get("calendar").dictionaryValue().get("events").arrayValue(), KQArray{"Planning"});
+    EXPECT_EQ(peers.get("contacts").dictionaryValue().get("contacts").arrayValue(), (KQArray{"Ada", "Brook"}));
+    EXPECT_EQ(peers.get("appregistry").dictionaryValue().get("watchEndedSessions").integerValue(), 1);
+    EXPECT_EQ(ofWatch("icons").get("fullSyncs").integerValue(), 1);
+    EXPECT_EQ(ofWatch("prelaunch").get("ends").integerValue(), 1);
+    EXPECT_EQ(ofWatch("connectivity").get("complicationsStages").integerValue(), 1);
+    EXPECT_NE(readRootFile("/var/log/jvd.log").find("KovraApplicationsWithWatchAppInstalled: [com.orvane.postwick]"),
+              std::string::npos);
+}
+
+TEST_F(RefusedClientRoadTest, AClientWhoseWatchRefusesItsSessionIsNamedAndKqpairExits3) {
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "90"});
+    EXPECT_EQ(pair->wait(), 3) << pair->output();
+    EXPECT_NE(pair->output().find("initial sync ended with failed clients"), std::string::npos) << pair->output();
+    EXPECT_EQ(pair->output().find("initial sync completed"), std::string::npos) << pair->output();
+    EXPECT_NE(pair->output().find("initial sync: 3 of 4 clients completed"), std::string::npos) << pair->output();
+    EXPECT_NE(pair->output().find("client com.orvane.jvd failed: "), std::string::npos) << pair->output();
+    // The others completed, and the watch is paired all the same.
+    for (const char* client : {"com.orvane.veskaappregistryd", "com.orvane.cardfilesyncd", "com.orvane.datebooksyncd"})
+        EXPECT_NE(pair->output().find(std::string("client ") + client + " completed"), std::string::npos) << client;
+    auto watches = records();
+    ASSERT_EQ(watches.size(), 1u);
+    EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsActive));
 }
 
 }  // namespace

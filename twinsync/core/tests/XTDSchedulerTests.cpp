@@ -132,7 +132,8 @@ TEST_F(XTDSchedulerTests, RefusalsAndAnAlreadyCompleteSession) {
 TEST_F(XTDSchedulerTests, ActivitiesRunStrictlyInOrderAndTheSessionCompletes) {
     auto a = serve("a", Mode::Hold);
     auto b = serve("b", Mode::Hold);
-    auto s = session({info("a"), info("b")}, XTYSyncSessionType::Reunion);
+    auto c = serve("c", Mode::Hold);
+    auto s = session({info("a"), info("b"), info("c")}, XTYSyncSessionType::Reunion);
     ASSERT_TRUE(schedule(s));
     ASSERT_EQ(observer->willStart.size(), 1u);
     EXPECT_EQ(last()->syncSessionState(), XTYSyncSessionState::Running);
@@ -152,8 +153,14 @@ TEST_F(XTDSchedulerTests, ActivitiesRunStrictlyInOrderAndTheSessionCompletes) {
     EXPECT_EQ(b->begins, 1);
     EXPECT_TRUE(relaunches.empty());
 
-    b->answerHeld();
+    // A failure without an error gets one of the coordinator's, or it would read as success.
+    b->answerHeld(false, nullptr);
     runUntilIdle();
+    ASSERT_TRUE(lastActivity("b")->error());
+    EXPECT_TRUE(lastActivity("b")->error()->is(XTYErrorDomain, XTYErrorFailedWithoutReason));
+    c->answerHeld();
+    runUntilIdle();
+    EXPECT_FALSE(lastActivity("c")->error());
     EXPECT_EQ(last()->syncSessionState(), XTYSyncSessionState::Complete);
     EXPECT_EQ(local[XTDSchedulerDidCompleteNotification], 1);
     EXPECT_TRUE(systemCompletionPosted());

@@ -17,6 +17,15 @@ bool has(const std::vector<std::string>& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
+// A watch request's bytes carrying `text`.
+KQData requestWire(const std::string& text) {
+    auto m = JVDProtoMessageRequest::init();
+    m->setVersion(1);
+    m->setClientData(KQData(text.begin(), text.end()));
+    m->setExpectsResponse(true);
+    return m->data();
+}
+
 }  // namespace
 
 TEST_F(WristlaneDaemonTest, AnAppRequestTravelsUnderItsSubServiceAndTheWatchAnswerReachesTheApp) {
@@ -245,18 +254,11 @@ TEST_F(WristlaneDaemonTest, EveryIncomingMessageAndResourceIsAcknowledgedWhateve
 
 TEST_F(WristlaneDaemonTest, AWatchRequestWaitsForItsAppAndIsDeliveredInOrderForTheActiveWatchOnly) {
     start();
-    auto wire = [](const std::string& text) {
-        auto m = JVDProtoMessageRequest::init();
-        m->setVersion(1);
-        m->setClientData(KQData(text.begin(), text.end()));
-        m->setExpectsResponse(true);
-        return m->data();
-    };
-    fromWatch(1, wire("one"), "com.a");
+    fromWatch(1, requestWire("one"), "com.a");
     auto elsewhere = request(KQUUID::random().UUIDString());
     elsewhere->pairingID = KQUUID::random().UUIDString();
     daemon->handleIncomingRequestWithCommunicationIDIsInUse(elsewhere, "com.a", false);
-    fromWatch(1, wire("two"), "com.a");
+    fromWatch(1, requestWire("two"), "com.a");
     EXPECT_EQ(daemon->pendingMessageRequestCount("com.a"), 3u);
     // The app was launched suspended for it.
     auto requests = KQApplicationTesting::requests();
@@ -275,7 +277,7 @@ TEST_F(WristlaneDaemonTest, AWatchRequestWaitsForItsAppAndIsDeliveredInOrderForT
     EXPECT_EQ(daemon->pendingMessageRequestCount("com.a"), 1u);
 
     // Connected and bound: the next one goes straight to the app.
-    fromWatch(1, wire("three"), "com.a");
+    fromWatch(1, requestWire("three"), "com.a");
     EXPECT_EQ(app->requests().size(), 3u);
 
     // Terminated: the client goes, its queued requests stay.
@@ -283,6 +285,26 @@ TEST_F(WristlaneDaemonTest, AWatchRequestWaitsForItsAppAndIsDeliveredInOrderForT
         KQDictionary{{"KQApplicationStateDisplayID", "com.a"}, {"KQApplicationState", uint64_t(1)}});
     runUntilQuiet();
     EXPECT_FALSE(daemon->clientForCommunicationID("com.a"));
+}
+
+TEST_F(WristlaneDaemonTest, ARunningAppKeepsItsConnectionThroughBackgroundLaunchesAndAfterASuspensionGetsWhatWaited) {
+    start();
+    // Connected before any launch: each request launches it suspended, which must not cut it off.
+    auto app = readyApp("com.a");
+    fromWatch(1, requestWire("one"), "com.a");
+    fromWatch(1, requestWire("two"), "com.a");
+    ASSERT_EQ(app->requests().size(), 2u);
+    ASSERT_TRUE(daemon->clientForCommunicationID("com.a")->connection());
+
+    // Really suspended: the connection goes and a request waits instead of going nowhere.
+    KQApplicationTesting::setApplicationState("com.a", KQApplicationState::BackgroundTaskSuspended);
+    runUntilQuiet();
+    ASSERT_FALSE(daemon->clientForCommunicationID("com.a")->connection());
+    fromWatch(1, requestWire("three"), "com.a");
+    EXPECT_EQ(daemon->pendingMessageRequestCount("com.a"), 1u);
+    auto again = readyApp("com.a");
+    ASSERT_EQ(again->requests().size(), 1u);
+    EXPECT_EQ(again->requests()[0]->data, KQData({'t', 'h', 'r', 'e', 'e'}));
 }
 
 TEST_F(WristlaneDaemonTest, AppSendsFailingPreconditionsCompleteAtOnceAndSendNothing) {
