@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,33 @@ public:
 
 protected:
     EmptyBulletinManager() = default;
+};
+
+// A provider archive whose "bulletins" hold something other than bulletin requests.
+class ForeignProvider : public KQObject, public KQSecureCoding {
+    KQ_CLASS(ForeignProvider, KQObject)
+
+public:
+    static std::shared_ptr<ForeignProvider> make() { return std::shared_ptr<ForeignProvider>(new ForeignProvider()); }
+    void encodeWithCoder(KQCoder& coder) const override {
+        coder.encodeObjectForKey(KQDictionary{{"1", KQValue(EmptyBulletinManager::make())}}, "bulletins");
+    }
+
+protected:
+    ForeignProvider() = default;
+};
+
+class ForeignManager : public KQObject, public KQSecureCoding {
+    KQ_CLASS(ForeignManager, KQObject)
+
+public:
+    static std::shared_ptr<ForeignManager> make() { return std::shared_ptr<ForeignManager>(new ForeignManager()); }
+    void encodeWithCoder(KQCoder& coder) const override {
+        coder.encodeObjectForKey(KQValue(ForeignProvider::make()), "zizaziBulletinProvider");
+    }
+
+protected:
+    ForeignManager() = default;
 };
 
 struct Clears : QAWBulletinProviderDelegate {
@@ -183,9 +211,12 @@ TEST_F(BulletinManagerTest, ElevenInsertsWithinASecondGiveOneWriteOfTheTenNewest
         advance(0.05);
     }
     EXPECT_TRUE(m->archivePending());
+    const auto held = KQOSTransaction::liveNames();
+    EXPECT_EQ(std::count(held.begin(), held.end(), "com.orvane.veskaledgra.bulletins.archive"), 1);
     EXPECT_FALSE(fileExists(path()));
     advance(1);
     EXPECT_FALSE(m->archivePending());
+    EXPECT_EQ(KQOSTransaction::count(), 0u);
     EXPECT_EQ(archiveLines(log()), 1);
     EXPECT_EQ(m->zizaziBulletinProvider()->bulletins().size(), 10u);
     auto stored = readBack();
@@ -199,13 +230,19 @@ TEST_F(BulletinManagerTest, ElevenInsertsWithinASecondGiveOneWriteOfTheTenNewest
 }
 
 TEST_F(BulletinManagerTest, AGoodFileIsLoadedAndRewrittenAboutASecondLater) {
+    KQBulletinRequestRef written;
     {
         auto m = QAWBulletinManager::archive();
-        insertDistinct(m, 1);
+        m->insertZizaziBulletinWithTitle("T", std::string("M"), std::string("ADD_NOW"), std::string("CLOSE"), std::nullopt,
+                                         passWithID("P"));
+        written = m->zizaziBulletinProvider()->bulletins().begin()->second;
         advance(1);
     }
     auto loaded = QAWBulletinManager::archive();
     ASSERT_EQ(loaded->zizaziBulletinProvider()->bulletins().size(), 1u);
+    // Every field of the request survives the archive: buttons, actions, context, date.
+    EXPECT_TRUE(loaded->zizaziBulletinProvider()->bulletins().begin()->second->isEqual(*written));
+    EXPECT_EQ(loaded->zizaziBulletinProvider()->bulletins().begin()->second->buttons.size(), 2u);
     EXPECT_EQ(loaded->zizaziBulletinProvider()->delegate(), std::static_pointer_cast<QAWBulletinProviderDelegate>(loaded));
     EXPECT_TRUE(loaded->zizaziBulletinProvider()->proxy());
     EXPECT_TRUE(loaded->archivePending());
@@ -242,6 +279,18 @@ TEST_F(BulletinManagerTest, AnArchiveWithoutAProviderGetsAnEmptyOne) {
     EXPECT_TRUE(m->zizaziBulletinProvider()->proxy());
     insertDistinct(m, 1);
     EXPECT_EQ(m->zizaziBulletinProvider()->bulletins().size(), 1u);
+}
+
+TEST_F(BulletinManagerTest, BulletinsOfAnyOtherClassAreRefusedAndTheFileDiscarded) {
+    KQKeyedUnarchiver::setClassForClassName(QAWBulletinManager::kqClass(), "ForeignManager");
+    KQKeyedUnarchiver::setClassForClassName(QAWZizaziBulletinProvider::kqClass(), "ForeignProvider");
+    auto data = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(ForeignManager::make()), true);
+    ASSERT_TRUE(data);
+    writeFile(path(), *data);
+    auto m = QAWBulletinManager::archive();
+    EXPECT_TRUE(log().contains("Exception trying to read " + path()));
+    EXPECT_FALSE(fileExists(path()));
+    EXPECT_TRUE(m->zizaziBulletinProvider()->bulletins().empty());
 }
 
 }  // namespace

@@ -84,7 +84,10 @@ std::shared_ptr<KQBulletinRequest> KQBulletinRequest::initWithCoder(KQCoder& cod
     b->context = coder.decodeObjectOfClassForKey(KQValueClasses::dictionary(), "context").dictionaryValue();
     KQValue action = coder.decodeObjectOfClassForKey(KQValueClasses::dictionary(), "defaultAction");
     if (action.isDictionary()) b->defaultAction = actionFrom(action);
-    for (const KQValue& button : coder.decodeObjectOfClassForKey(KQValueClasses::array(), "buttons").arrayValue()) {
+    // Buttons are dictionaries, each with an optional action dictionary.
+    const KQValue buttons =
+        coder.decodeObjectOfClassesForKey({KQValueClasses::array(), KQValueClasses::dictionary()}, "buttons");
+    for (const KQValue& button : buttons.arrayValue()) {
         KQDictionary d = button.dictionaryValue();
         KQBulletinButton made{d.get("title").stringValue(), std::nullopt};
         if (d.get("action").isDictionary()) made.action = actionFrom(d.get("action"));
