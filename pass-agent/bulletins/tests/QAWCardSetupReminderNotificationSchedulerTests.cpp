@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/kits/passes/QKPassNotifications.h"
+#include "platform/kits/passes/QKPasses.h"
 #include "platform/kits/passes/QKPassesTesting.h"
+#include "platform/prefs/KQPreferences.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -56,13 +59,18 @@ protected:
 };
 
 TEST_F(ReminderSchedulerTest, ReminderNamesAndStartDates) {
+    enum class Shortened { No, ByTestFace, BySetting };
     struct Case {
-        bool shortened;
+        Shortened shortened;
         double companionOnActivation, first, second;
     };
-    for (const Case c : {Case{false, 300, 3600, 86400}, Case{true, 60, 60, 300}}) {
-        SCOPED_TRACE(c.shortened);
-        QKPassesTesting::setShortenRemindersEnabled(c.shortened);
+    for (const Case c : {Case{Shortened::No, 300, 3600, 86400}, Case{Shortened::ByTestFace, 60, 60, 300},
+                         Case{Shortened::BySetting, 60, 60, 300}}) {
+        SCOPED_TRACE(static_cast<int>(c.shortened));
+        QKPassesTesting::reset();
+        if (c.shortened == Shortened::ByTestFace) QKPassesTesting::setShortenRemindersEnabled(true);
+        if (c.shortened == Shortened::BySetting)
+            ASSERT_TRUE(KQPreferences::sharedInstance()->setValueForKey(QKPassDaemonDomain, QKShortenRemindersKey, true));
         scheduler->noteCompanionPaymentPassAddedWithUniqueID("P");
         EXPECT_DOUBLE_EQ(startsIn("companion-P"), 3024000 - 60);  // the latest legal start
         scheduler->noteCompanionPaymentPassActivatedWithUniqueID("P");

@@ -1,13 +1,14 @@
 #include "platform/kits/passes/QKPasses.h"
 
-#include <sys/xattr.h>
-
 #include <algorithm>
 #include <map>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/kits/passes/QKPassNotifications.h"
 #include "platform/kits/passes/QKPassesTesting.h"
+#include "platform/prefs/KQPreferences.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ struct KitState {
     bool secureElementAvailable = true;
     bool failForward = false;
     bool faceRecognition = true;
-    bool shortenReminders = false;
+    std::optional<bool> shortenReminders;  // set by the test face
     std::map<std::string, std::pair<int64_t, std::optional<KQData>>> downloads;
     std::vector<std::string> asked;
     std::shared_ptr<QKUIForegroundActiveArbiter> arbiter;
@@ -41,7 +42,7 @@ void QKPassesTesting::reset() {
     s.secureElementAvailable = true;
     s.failForward = false;
     s.faceRecognition = true;
-    s.shortenReminders = false;
+    s.shortenReminders.reset();
     s.downloads.clear();
     s.asked.clear();
     s.arbiter.reset();
@@ -233,21 +234,24 @@ uint64_t QKCombinedHash(uint64_t start, const std::vector<std::string>& items) {
 }
 
 namespace {
-constexpr const char* kBackupExclusionAttribute = "user.kq.excludedFromBackup";
+constexpr const char* kBackupExclusionAttribute = "kq.excludedFromBackup";
 }
 
 bool QKExcludePathFromBackup(const std::string& path) {
-    return ::setxattr(path.c_str(), kBackupExclusionAttribute, "1", 1, 0) == 0;
+    if (!KQFileManager::defaultManager()->fileExistsAtPath(path)) return false;
+    return KQFileManager::defaultManager()->setExtendedAttributeAtPath(path, kBackupExclusionAttribute, KQData{'1'});
 }
 
 bool QKPathIsExcludedFromBackup(const std::string& path) {
-    char value = 0;
-    return ::getxattr(path.c_str(), kBackupExclusionAttribute, &value, 1) == 1 && value == '1';
+    return KQFileManager::defaultManager()->extendedAttributeAtPath(path, kBackupExclusionAttribute) == KQData{'1'};
 }
 
 bool QKShortenRemindersEnabled() {
-    std::lock_guard guard(kit().mutex);
-    return kit().shortenReminders;
+    {
+        std::lock_guard guard(kit().mutex);
+        if (kit().shortenReminders) return *kit().shortenReminders;
+    }
+    return KQPreferences::sharedInstance()->boolForKey(QKPassDaemonDomain, QKShortenRemindersKey);
 }
 bool QKDeviceHasFaceRecognition() {
     std::lock_guard guard(kit().mutex);

@@ -149,7 +149,10 @@ uint64_t QKCombinedHash(uint64_t start, const std::vector<std::string>& items);
 // Marks a file as left out of device backups; false when it cannot be marked.
 bool QKExcludePathFromBackup(const std::string& path);
 bool QKPathIsExcludedFromBackup(const std::string& path);
-// The internal setting that makes card reminders fall due within minutes.
+// The internal setting that makes card reminders fall due within minutes: the
+// boolean QKShortenRemindersKey of the pass daemon's preference domain, unless
+// a test face has set it.
+inline constexpr const char* QKShortenRemindersKey = "ShortenReminders";
 bool QKShortenRemindersEnabled();
 
 // File downloads, answered from a scripted map of URL to (status, data) on a
