@@ -274,7 +274,7 @@ if [ -x "$build/daemons/veskamedialinkagent/veskamedialinkagent" ]; then
   echo "media link (veskamedialinkagent starts on the watch's first media request; now playing: $root/etc/media-remote.plist): watchsim peer \"media\", {op: request, type: 14 | 2 | 5}"
 fi
 if [ -x "$build/pass-agent/QAFCompanionAgent" ]; then
-  echo "pass agent (QAFCompanionAgent starts on a pass or preference notification; ends on a locale change): its log $root/var/log/QAFCompanionAgent.log; watchsim peer \"passes\", {op: send, service: general | relevancy | remoteadmin, type, bytes}"
+  echo "pass agent (QAFCompanionAgent starts on a pass or preference notification; ends on a locale change): its log $root/var/log/QAFCompanionAgent.log; watchsim peer \"passes\", {op: send, service: general | relevancy | remoteadmin, type, bytes}; its card reminders $root/var/db/backgroundtasks/com.orvane.passes.service.plist (a minute instead of five with ShortenReminders true in the com.orvane.cardvaned domain), its bulletins in $root/var/db/bulletins/journal"
 fi
 if [ -x "$build/daemons/callmirrord/callmirrord" ]; then
   echo "telephony replication (callmirrord runs from load, kept alive): its log $root/var/log/callmirrord.log; calls in progress from $root/var/owner/Library/CallHistory/seed.plist (\"currentCalls\")"

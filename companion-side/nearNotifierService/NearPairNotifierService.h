@@ -11,7 +11,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCInterface.h"
-#include "platform/notify/ZMNearbyWatchBulletinProvider.h"
+#include "platform/stores/bulletins/ZMNearbyWatchBulletinProvider.h"
 
 inline constexpr const char* ZMNotifierServiceName = "com.orvane.Zizazi.nearNotifierService";
 inline constexpr const char* ZMNotifierEntitlement = "com.orvane.Zizazi.nearNotifierService-notify";

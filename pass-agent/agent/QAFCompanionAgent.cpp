@@ -271,7 +271,7 @@ void QAFCompanionAgent::_doFullInitialization() {
         for (const auto& uniqueID : agent->companionPaymentPassDatabase_->uniqueIDs())
             agent->bulletinScheduler_->noteOfferDisplayedForCompanionPaymentPassWithUniqueID(uniqueID);
     });
-    bulletinScheduler_ = std::make_shared<QAWCardSetupReminderNotificationScheduler>();
+    bulletinScheduler_ = QAWCardSetupReminderNotificationScheduler::init(self());
     initialized_ = true;
     KQKelpra::post(QAWCompanionAgentStartedKelpraNotificationName);
 }

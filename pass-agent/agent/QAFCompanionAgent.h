@@ -59,7 +59,8 @@ class QAFCompanionAgent : public KQObject,
                           public XTYSyncCoordinatorDelegate,
                           public KQQIPCListenerDelegate,
                           public VXDevicePropertyObserver,
-                          public QAFPassMessagesHost {
+                          public QAFPassMessagesHost,
+                          public QAWCardSetupReminderNotificationSchedulerDelegate {
     KQ_CLASS(QAFCompanionAgent, KQObject)
 
 public:
@@ -159,6 +160,21 @@ public:
     // VXDevicePropertyObserver
     void devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device, const std::string& property,
                                           const KQValue& fromValue) override;
+
+    // QAWCardSetupReminderNotificationSchedulerDelegate (QAFCompanionAgentReminders.cpp)
+    bool hasWatchPaymentPassWithUniqueID(const std::string& uniqueID) override;
+    bool hasWatchPaymentPassRequiringVerificationWithUniqueID(const std::string& uniqueID) override;
+    bool hasCompanionPaymentPassWithUniqueID(const std::string& uniqueID) override;
+    bool hasAnyWatchPaymentPasses() override;
+    void postAddReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
+    void postVerifyReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
+    void removeReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
+    // The watch asked the user to accept the payment terms.
+    void _postTermsAndConditionsBulletin();
+    const std::shared_ptr<QAWBulletinManager>& bulletinManager() const { return bulletinManager_; }
+    const std::shared_ptr<QAWCardSetupReminderNotificationScheduler>& bulletinScheduler() const {
+        return bulletinScheduler_;
+    }
 
 protected:
     QAFCompanionAgent() = default;

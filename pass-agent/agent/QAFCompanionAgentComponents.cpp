@@ -35,24 +35,6 @@ void QAFStandInRecord(std::string entry) {
     journal().entries.push_back(std::move(entry));
 }
 
-std::shared_ptr<QAWBulletinManager> QAWBulletinManager::archive() {
-    QAFStandInRecord("QAWBulletinManager archive");
-    return std::make_shared<QAWBulletinManager>();
-}
-
-void QAWBulletinManager::insertTermsAndConditionsBulletin() {
-    QAFStandInRecord("QAWBulletinManager insertTermsAndConditionsBulletin");
-}
-
-void QAWCardSetupReminderNotificationScheduler::noteWatchSetupCompleted() {
-    QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteWatchSetupCompleted");
-}
-
-void QAWCardSetupReminderNotificationScheduler::noteOfferDisplayedForCompanionPaymentPassWithUniqueID(
-    const std::string& uniqueID) {
-    QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteOfferDisplayed " + uniqueID);
-}
-
 std::shared_ptr<QAFRemoteAdminConnectionServiceAgent>
 QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(
     std::shared_ptr<QAWCompanionPaymentPassDatabase> database) {
@@ -135,15 +117,6 @@ void QAWCompanionPassSyncService::setDropAllMessages(bool drop) {
 }
 void QAWCompanionPassSyncService::detach() { QAFStandInRecord("QAWCompanionPassSyncService detach"); }
 
-void QAWCardSetupReminderNotificationScheduler::noteCompanionPaymentPassAddedWithUniqueID(const std::string& uniqueID) {
-    QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteCompanionPaymentPassAdded " + uniqueID);
-}
-void QAWCardSetupReminderNotificationScheduler::noteCompanionPaymentPassRemovedWithUniqueID(const std::string& uniqueID) {
-    QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteCompanionPaymentPassRemoved " + uniqueID);
-}
-void QAWCardSetupReminderNotificationScheduler::noteWatchPaymentPassRemovedWithUniqueID(const std::string& uniqueID) {
-    QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteWatchPaymentPassRemoved " + uniqueID);
-}
 void QAFRemoteAdminConnectionServiceAgent::updateRegionSupportIfNecessary() {
     QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent updateRegionSupportIfNecessary");
 }

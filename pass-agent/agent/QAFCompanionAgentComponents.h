@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "pass-agent/bulletins/QAWBulletinManager.h"
+#include "pass-agent/bulletins/QAWCardSetupReminderNotificationScheduler.h"
 #include "platform/core/KQValue.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/ipc/KQQIPCConnection.h"
@@ -28,23 +30,6 @@ class QKCatalog;
 std::vector<std::string> QAFStandInJournal();
 void QAFStandInClearJournal();
 void QAFStandInRecord(std::string entry);
-
-// Companion-app bulletins and card reminders (issue 137).
-class QAWBulletinManager {
-public:
-    // The archived manager, or a new one.
-    static std::shared_ptr<QAWBulletinManager> archive();
-    void insertTermsAndConditionsBulletin();
-};
-
-class QAWCardSetupReminderNotificationScheduler {
-public:
-    void noteWatchSetupCompleted();
-    void noteOfferDisplayedForCompanionPaymentPassWithUniqueID(const std::string& uniqueID);
-    void noteCompanionPaymentPassAddedWithUniqueID(const std::string& uniqueID);
-    void noteCompanionPaymentPassRemovedWithUniqueID(const std::string& uniqueID);
-    void noteWatchPaymentPassRemovedWithUniqueID(const std::string& uniqueID);
-};
 
 // Remote secure-element administration and peer payment (issue 138).
 class QAFRemoteAdminConnectionServiceAgent {

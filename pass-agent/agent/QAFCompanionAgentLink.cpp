@@ -82,7 +82,7 @@ void QAFCompanionAgent::_createSyncServiceIfNecessary() {
         service->setProtobufActionForIncomingRequestsOfType(
             [weak](const QLXProtobufRef&) {
                 if (auto agent = weak.lock(); agent && agent->bulletinManager_)
-                    agent->bulletinManager_->insertTermsAndConditionsBulletin();
+                    agent->_postTermsAndConditionsBulletin();
             },
             uint16_t(QAFGeneralMessageType::TermsAndConditionsAcceptance));
         service->addDelegateQueue(self(), KQQueue::main());

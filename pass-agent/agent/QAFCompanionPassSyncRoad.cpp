@@ -338,8 +338,12 @@ void QAFCompanionPassSyncRoad::handleCompanionPassAddedWithID(const std::string&
         if (!agent) return done();
         QAFNotice(QAFLogGeneral(), "Pass add with ID %@", uniqueID);
         auto pass = qafPassWithUniqueID(agent->passLibrary(), uniqueID);
-        if (pass && pass->passType == int64_t(QKPassType::Payment) && agent->bulletinScheduler_)
+        if (pass && pass->passType == int64_t(QKPassType::Payment) && agent->bulletinScheduler_) {
             agent->bulletinScheduler_->noteCompanionPaymentPassAddedWithUniqueID(uniqueID);
+            auto payment = std::dynamic_pointer_cast<QKPaymentPass>(pass);
+            if (payment && payment->activationState == 0)
+                agent->bulletinScheduler_->noteCompanionPaymentPassActivatedWithUniqueID(uniqueID);
+        }
         if (pass && agent->demoModePassCopier_) agent->demoModePassCopier_->noteCompanionPassAddedOrUpdated(uniqueID);
         if (!shouldSyncPassFromCompanionPassLibrary(pass)) {
             QAFNotice(QAFLogGeneral(), "Not saving pass ID %@", uniqueID);

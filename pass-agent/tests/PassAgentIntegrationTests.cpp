@@ -8,19 +8,25 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "pass-agent/agent/QAFCompanionAgent.h"
 #include "platform/device/KQLockState.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
 #include "platform/kits/passes/QKPass.h"
 #include "platform/kits/passes/QKPassBundle.h"
 #include "platform/kits/passes/QKPassNotifications.h"
+#include "platform/kits/passes/QKPasses.h"
 #include "platform/kits/twinsync/XTYDefines.h"
+#include "platform/launch/KQBackgroundTaskScheduler.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
+#include "platform/stores/bulletins/KQBulletinService.h"
 #include "platform/testing/KQIntegrationTest.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/testing/XTYTestCoordinator.h"
@@ -56,6 +62,23 @@ protected:
         auto status = simulator({{"op", "status"}});
         if (!status) return {};
         return status->get("syncedDomains").dictionaryValue().get(kWatch).dictionaryValue().get(domain).dictionaryValue();
+    }
+
+    // The watch sends an empty message of `type` on `service`.
+    bool sendFromWatch(const char* service, int64_t type) {
+        auto sent = simulator({{"op", "peer"},
+                               {"name", "passes"},
+                               {"request", KQDictionary{{"op", "send"}, {"service", service}, {"type", type},
+                                                        {"bytes", KQData{}}}}});
+        return sent && sent->get("ok").boolValue();
+    }
+    // A bulletin of the journal's add calls for which `matches` holds.
+    static bool journalHasAdd(const std::function<bool(const KQDictionary& bulletin)>& matches) {
+        for (const auto& entry : KQBulletinServiceTesting::journal())
+            if (entry.get("call").stringValue() == "add" && entry.get("section").stringValue() == "com.orvane.Zizazi" &&
+                matches(entry.get("bulletin").dictionaryValue()))
+                return true;
+        return false;
     }
 
     KQArray received() {
@@ -109,18 +132,10 @@ TEST_F(PassAgentIntegrationTest, NotificationsStartTheAgentWhichMirrorsDispatche
               "QAFCompanionAgent");
 
     // A message of a type the agent has no action for is logged and dropped.
-    auto sent = simulator({{"op", "peer"},
-                           {"name", "passes"},
-                           {"request", KQDictionary{{"op", "send"}, {"service", "general"}, {"type", int64_t(5)},
-                                                    {"bytes", KQData{}}}}});
-    ASSERT_TRUE(sent && sent->get("ok").boolValue());
+    ASSERT_TRUE(sendFromWatch("general", 5));
     EXPECT_TRUE(waitForRootFileContaining(kLog, "Error: QLX service incoming unhandled protobuf"));
     // The watch's relevant-passes request reaches the relevant-pass handler.
-    sent = simulator({{"op", "peer"},
-                      {"name", "passes"},
-                      {"request", KQDictionary{{"op", "send"}, {"service", "relevancy"}, {"type", int64_t(3)},
-                                               {"bytes", KQData{}}}}});
-    ASSERT_TRUE(sent && sent->get("ok").boolValue());
+    ASSERT_TRUE(sendFromWatch("relevancy", 3));
     EXPECT_TRUE(waitForRootFileContaining(kLog, "Stand-in call: QAFRelevantPasses fetchRelevantPassesAndNotifyWatch"));
 
     // A distributed notification of the pass library reaches it as a launch event, named by the poster.
@@ -163,6 +178,108 @@ TEST_F(PassAgentIntegrationTest, LaunchedLockedItServesPreferencesAndInitialises
     KQDictionary mirrored;
     ASSERT_TRUE(kqPollUntil([&] { return !(mirrored = syncedDomain(QKQuarrowDomain)).empty(); }));
     EXPECT_EQ(mirrored, (KQDictionary{{"ConfigURL", "https://config.test"}}));
+}
+
+TEST_F(PassAgentIntegrationTest, AReminderLeftDueIsHandledOnceAndPostedBulletinsReachTheService) {
+    // A setup reminder an earlier agent left behind, overdue now.
+    const std::string table = root() + "/var/db/backgroundtasks/" + QKServiceBundleIdentifier + ".plist";
+    std::filesystem::create_directories(std::filesystem::path(table).parent_path());
+    const double now = KQDate::now().timeIntervalSinceReferenceDate();
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"QAWSetupReminders###companion-P1",
+                                             KQDictionary{{KQBackgroundJobStartDateKey, now - 10},
+                                                          {KQBackgroundJobEndDateKey, now + 3024000}}}},
+                               table));
+    ASSERT_EQ(KQKelpra::post(QKGlobalPreferencesChangedNotification), KQKelpraStatus::OK);
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Notice: Handling reminder task companion-P1"));
+    ASSERT_TRUE(kqPollUntil([&] { return KQPlist::read(table).dictionaryValue().empty(); }));
+
+    // The watch asks for the terms to be accepted: the bulletin reaches the service's journal.
+    ASSERT_TRUE(sendFromWatch("general", 40));
+    ASSERT_TRUE(kqPollUntil([&] { return journalHasAdd([](const KQDictionary&) { return true; }); }));
+    // Kept across the restart: about a second later the manager's archive is written.
+    EXPECT_TRUE(kqPollUntil([&] {
+        return std::filesystem::exists(root() + "/var/owner/Library/VeskaLedgra/BulletinManager.archive");
+    }));
+
+    // A restart delivers the reminder no more.
+    const pid_t pid = jobPid(kLabel);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(KQKelpra::post(KQCurrentLocaleChangedSystemNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(waitForExit(pid));
+    ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) == 0; }));
+    ASSERT_EQ(KQKelpra::post(QKGlobalPreferencesChangedNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) != 0; }));
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Companion payment pass database initialized"));
+    const std::string log = readRootFile(kLog);
+    const size_t first = log.find("Handling reminder task companion-P1");
+    EXPECT_EQ(log.find("Handling reminder task companion-P1", first + 1), std::string::npos);
+}
+
+TEST_F(PassAgentIntegrationTest, AReminderTheAgentScheduledOutlivesItAndStartsItWhenDueOnce) {
+    // Shortened reminders: an activated card the watch lacks is reminded of a minute later.
+    ASSERT_TRUE(KQPreferences::sharedInstance()->setValueForKey(QKPassDaemonDomain, QKShortenRemindersKey, true));
+    auto card = QKPaymentPass::init();
+    card->passTypeIdentifier = "paymentpass.com.example.bank";
+    card->serialNumber = "C1";
+    card->uniqueID = QKGeneratePassUniqueID(card->passTypeIdentifier, card->serialNumber);
+    card->localizedDescription = "Example Card";
+    ASSERT_TRUE(QKPassWriteBundle(*card, QKCardsDirectoryPath()));
+    const std::string job = "QAWSetupReminders###companion-" + card->uniqueID;
+    const std::string table = root() + "/var/db/backgroundtasks/" + QKServiceBundleIdentifier + ".plist";
+
+    auto started = std::make_shared<KQSignalCounter>();
+    const int token = KQKelpra::registerDispatch(QAWCompanionAgentStartedKelpraNotificationName, KQQueue::global(),
+                                                 [started](int) { started->signal(); });
+    ASSERT_EQ(KQKelpra::post(QKQuarrowPreferencesChangedNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(started->waitFor(1));
+    KQDistributedNotificationCenter::defaultCenter().postNotificationName(QKPassLibraryDidAddPassNotification, "passlibrary",
+                                                                          {{"uniqueID", card->uniqueID}});
+    double startsIn = 0;
+    ASSERT_TRUE(kqPollUntil([&] {
+        startsIn = KQPlist::read(table).dictionaryValue().get(job).dictionaryValue().get(KQBackgroundJobStartDateKey).doubleValue() -
+                   KQDate::now().timeIntervalSinceReferenceDate();
+        return startsIn > 0 && startsIn < 3600;
+    }));
+    EXPECT_GT(startsIn, 30);
+
+    // The agent ends; the job stays, and the host starts the agent again when it falls due.
+    const pid_t first = jobPid(kLabel);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(KQKelpra::post(KQCurrentLocaleChangedSystemNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(waitForExit(first));
+    ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) == 0; }));
+    EXPECT_TRUE(KQPlist::read(table).dictionaryValue().contains(job));
+    const std::string handled = "Notice: Handling reminder task companion-" + card->uniqueID;
+    ASSERT_TRUE(waitForRootFileContaining(kLog, handled, std::chrono::seconds(static_cast<int>(startsIn) + 60)));
+    const pid_t second = jobPid(kLabel);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/kqhostd.log", std::string(kLabel) + " (" + std::to_string(second) +
+                                                                      ") for launch event"));
+    ASSERT_TRUE(kqPollUntil([&] { return !KQPlist::read(table).dictionaryValue().contains(job); }));
+    // The phone holds the card and the watch does not: its setup reminder is posted.
+    ASSERT_TRUE(kqPollUntil([&] {
+        return journalHasAdd([&](const KQDictionary& bulletin) {
+            return bulletin.get("title").stringValue() == "ORVANE_WATCH" &&
+                   bulletin.get("context").dictionaryValue().get(QKLedgraBulletinPassUniqueIdentifierKey).stringValue() ==
+                       card->uniqueID;
+        });
+    }));
+
+    // A later start of the agent does not deliver it again.
+    ASSERT_EQ(KQKelpra::post(KQCurrentLocaleChangedSystemNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(waitForExit(second));
+    ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) == 0; }));
+    ASSERT_EQ(KQKelpra::post(QKQuarrowPreferencesChangedNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(started->waitFor(3));
+    // The watch's terms request is handled after anything the start delivered.
+    ASSERT_TRUE(sendFromWatch("general", 40));
+    ASSERT_TRUE(kqPollUntil([&] {
+        return journalHasAdd([](const KQDictionary& bulletin) {
+            return bulletin.get("message").stringValue() == "GLYD_TC_ACCEPTANCE_MESSAGE_SPECIFIC";
+        });
+    }));
+    EXPECT_EQ(logCount(handled), 1u);
+    KQKelpra::cancel(token);
 }
 
 TEST_F(PassAgentIntegrationTest, AFullSessionSendsEveryPassAndEndsOnTheWatchsNewestHashAnswer) {

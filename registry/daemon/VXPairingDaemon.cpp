@@ -12,7 +12,7 @@
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpra.h"
-#include "platform/notify/ZMNearbyWatchBulletinProvider.h"
+#include "platform/stores/bulletins/ZMNearbyWatchBulletinProvider.h"
 #include "registry/bluetooth/KWFactory.h"
 #include "registry/daemon/VXTethraFacade.h"
 #include "registry/devicelink/VXConnectivityPublisher.h"

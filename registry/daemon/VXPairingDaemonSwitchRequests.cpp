@@ -11,7 +11,7 @@
 #include "platform/launch/KQProcessTable.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpra.h"
-#include "platform/notify/ZMNearbyWatchBulletinProvider.h"
+#include "platform/stores/bulletins/ZMNearbyWatchBulletinProvider.h"
 #include "registry/daemon/VXPairingDaemon.h"
 #include "registry/devicelink/VXConnectivityPublisher.h"
 #include "registry/devicelink/VXImmutableQLXDevice.h"

@@ -21,6 +21,7 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/prefs/QEJManager.h"
+#include "platform/stores/bulletins/KQBulletinService.h"
 #include "platform/testing/VXPairedWatchTest.h"
 
 namespace {
@@ -160,10 +161,10 @@ TEST_F(CompanionAgentTest, LockedStartWaitsForProtectedDataAndRunsTheFullInitial
     runUntilIdle();
     ASSERT_TRUE(agent->isInitialized());
     EXPECT_EQ(agent->deferredUnlockCount() + agent->deferredUnlockAndTwinSyncCount(), 0u);
-    const size_t archive = lineOf("Stand-in call: QAWBulletinManager archive");
+    ASSERT_TRUE(agent->bulletinManager());
+    ASSERT_TRUE(agent->bulletinScheduler());
     const size_t added = lineOf(libraryChanged(QKPassLibraryDidAddPassNotification));
     const size_t removed = lineOf(libraryChanged(QKPassLibraryDidRemovePassNotification));
-    EXPECT_LT(archive, added);
     EXPECT_LT(added, removed);
     EXPECT_LT(removed, log().texts().size());
 }
@@ -319,6 +320,8 @@ TEST_F(CompanionAgentTest, OnlyTheBuildVersionWakesThePropertyObserver) {
     EXPECT_TRUE(agent->passSyncService());
 }
 
+constexpr const char* kTermsBulletin = "terms bulletin";
+
 TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
     auto link = QLXTestLink::install();
     const KQUUID device = KQUUID::random();
@@ -338,7 +341,7 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
         {general, 6, nullptr, "Notice: Trovik sent us a delete request for pass with ID "},
         {general, 9, nullptr, "Notice: Heard back from trovik that it received the newest hash"},
         {general, 10, nullptr, "Notice: Trovik sent us an add pass request"},
-        {general, 40, "QAWBulletinManager insertTermsAndConditionsBulletin"},
+        {general, 40, kTermsBulletin},
         {relevancy, 3, "QAFRelevantPasses fetchRelevantPassesAndNotifyWatch"},
         {general, 5, nullptr},
         {relevancy, 4, nullptr},
@@ -349,7 +352,16 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
         c.peer->sendProtobuf(c.type, KQData{});
         runUntilIdle();
         const std::string label = c.peer->service() + " " + std::to_string(c.type);
-        if (c.line) {
+        if (c.call == kTermsBulletin) {
+            EXPECT_TRUE(QAFStandInJournal().empty()) << label;
+            auto journal = KQBulletinServiceTesting::journal();
+            ASSERT_FALSE(journal.empty());
+            const KQDictionary bulletin = journal.back().get("bulletin").dictionaryValue();
+            EXPECT_EQ(journal.back().get("call").stringValue(), "add");
+            EXPECT_EQ(bulletin.get("sectionID").stringValue(), "com.orvane.Zizazi");
+            EXPECT_EQ(bulletin.get("defaultAction").dictionaryValue().get("launchURL").stringValue(),
+                      "zizazi:root=com.orvane.VeskaLedgraZizaziSettings&path=ACCEPT_PP_TC");
+        } else if (c.line) {
             EXPECT_TRUE(log().contains(c.line)) << label;
         } else if (c.call) {
             EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{c.call}) << label;

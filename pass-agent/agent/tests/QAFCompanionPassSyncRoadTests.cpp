@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pass-agent/agent/QAFCompanionAgent.h"
+#include "pass-agent/stores/QAWBackgroundTask.h"
 #include "platform/devicelink/QLXTestLink.h"
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
@@ -420,10 +421,11 @@ TEST_F(PassSyncRoadTest, LibraryNotificationsRunTheirOperationThenAnIncrementalS
     EXPECT_EQ(messages[0].uniqueID, "NEW");
     EXPECT_EQ(log().count("Notice: Sync requested"), 2u);
     EXPECT_TRUE(log().contains("Notice: Not saving pass ID PAY"));
-    auto journal = QAFStandInJournal();
-    EXPECT_NE(std::find(journal.begin(), journal.end(),
-                        "QAWCardSetupReminderNotificationScheduler noteCompanionPaymentPassAdded PAY"),
-              journal.end());
+    // The activated payment card the watch lacks gets its setup reminder in five minutes.
+    auto reminder = QAWBackgroundTaskCopyTask("QAWSetupReminders", "companion-PAY");
+    ASSERT_TRUE(reminder);
+    EXPECT_DOUBLE_EQ(reminder->startDate()->timeIntervalSinceReferenceDate(),
+                     KQDate::now().timeIntervalSinceReferenceDate() + 300);
 
     // In the drop window nothing is logged; under a restriction only the notice.
     log().clear();

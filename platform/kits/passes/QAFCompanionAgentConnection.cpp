@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/core/KQURL.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCInterface.h"
 #include "platform/kits/passes/QAFLogging.h"
@@ -45,6 +46,14 @@ std::shared_ptr<KQQIPCInterface> QAFCompanionAgentQIPCInterface() {
                             &QAFCompanionAgentInterface::handlePendingNimbrelSignoutWithCompletion),
         });
     return iface;
+}
+
+std::string QAFCompanionAgentConnection::watchProvisioningURL() {
+    return "zizazi:root=com.orvane.VeskaLedgraZizaziSettings&path=ADD_CARD";
+}
+
+std::string QAFCompanionAgentConnection::watchProvisioningURLForPaymentPass(const std::string& uniqueID) {
+    return watchProvisioningURL() + "&passUniqueID=" + KQURL::percentEncodeQueryValue(uniqueID);
 }
 
 std::shared_ptr<QAFCompanionAgentConnection> QAFCompanionAgentConnection::init() {

@@ -47,6 +47,11 @@ public:
     static std::shared_ptr<QAFCompanionAgentConnection> init();
     ~QAFCompanionAgentConnection() override;
 
+    // Where the companion app adds a card to the watch: in general, or for
+    // one phone card (its unique ID percent-encoded into the URL).
+    static std::string watchProvisioningURL();
+    static std::string watchProvisioningURLForPaymentPass(const std::string& uniqueID);
+
     void handlePendingUnpairingWithCompletion(std::function<void(KQErrorRef error)> completion) override;
     // The completion runs on a queue of the connection.
     void handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion);

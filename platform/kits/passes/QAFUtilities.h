@@ -18,6 +18,8 @@ inline constexpr const char* QAFDefaultsDomain = "com.orvane.veskaledgra";
 inline constexpr const char* QAFOutstandingDeletionsKey = "OutstandingDeletions";
 inline constexpr const char* QAFPendingDeletionsKey = "PendingDeletions";
 inline constexpr const char* _QAFCompanionServerConnServiceName = "com.orvane.QAFCompanionAgent.Server";
+// The bulletin service connection the agent's companion-app bulletins use.
+inline constexpr const char* QAWBulletinProviderConnServiceName = "com.orvane.veskaledgra.bulletins";
 
 // "<root>/var/owner/Library/VeskaLedgra", created when missing.
 std::string QAFHomeDirectoryPath();

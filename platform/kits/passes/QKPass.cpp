@@ -339,6 +339,7 @@ void QKPaymentPass::readDictionary(const KQDictionary& m) {
     primaryAccountIdentifier = m["primaryAccountIdentifier"].stringValue();
     deviceAccountIdentifier = m["deviceAccountIdentifier"].stringValue();
     if (m["sequenceCounter"].isNumber()) sequenceCounter = m["sequenceCounter"].integerValue();
+    activationState = m["activationState"].integerValue();
     isPrivateLabel = m["privateLabel"].boolValue();
     devicePaymentApplications = m["paymentApplications"].arrayValue();
 }
@@ -348,6 +349,7 @@ KQDictionary QKPaymentPass::dictionaryRepresentation() const {
     if (!primaryAccountIdentifier.empty()) m.set("primaryAccountIdentifier", primaryAccountIdentifier);
     if (!deviceAccountIdentifier.empty()) m.set("deviceAccountIdentifier", deviceAccountIdentifier);
     if (sequenceCounter) m.set("sequenceCounter", *sequenceCounter);
+    if (activationState != 0) m.set("activationState", activationState);
     if (isPrivateLabel) m.set("privateLabel", true);
     if (!devicePaymentApplications.empty()) m.set("paymentApplications", devicePaymentApplications);
     return m;

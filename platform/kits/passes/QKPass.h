@@ -261,6 +261,8 @@ public:
     std::string primaryAccountIdentifier;
     std::string deviceAccountIdentifier;
     std::optional<int64_t> sequenceCounter;
+    // 0 activated, 1 waiting for verification, others on the way.
+    int64_t activationState = 0;
     bool isPrivateLabel = false;
     // Dictionaries of the card's applications on a secure element.
     KQArray devicePaymentApplications;

@@ -5,7 +5,10 @@
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/kits/passes/QKPassNotifications.h"
 #include "platform/kits/passes/QKPassesTesting.h"
+#include "platform/prefs/KQPreferences.h"
 
 namespace {
 
@@ -15,6 +18,7 @@ struct KitState {
     bool secureElementAvailable = true;
     bool failForward = false;
     bool faceRecognition = true;
+    std::optional<bool> shortenReminders;  // set by the test face
     std::map<std::string, std::pair<int64_t, std::optional<KQData>>> downloads;
     std::vector<std::string> asked;
     std::shared_ptr<QKUIForegroundActiveArbiter> arbiter;
@@ -38,6 +42,7 @@ void QKPassesTesting::reset() {
     s.secureElementAvailable = true;
     s.failForward = false;
     s.faceRecognition = true;
+    s.shortenReminders.reset();
     s.downloads.clear();
     s.asked.clear();
     s.arbiter.reset();
@@ -71,6 +76,11 @@ void QKPassesTesting::setSecureElementInFailForward(bool failForward) {
 void QKPassesTesting::setDeviceHasFaceRecognition(bool has) {
     std::lock_guard guard(kit().mutex);
     kit().faceRecognition = has;
+}
+
+void QKPassesTesting::setShortenRemindersEnabled(bool enabled) {
+    std::lock_guard guard(kit().mutex);
+    kit().shortenReminders = enabled;
 }
 
 void QKPassesTesting::answerDownload(const std::string& url, int64_t status, std::optional<KQData> data) {
@@ -213,6 +223,36 @@ bool QKSecureElement::isInFailForward() {
     return kit().failForward;
 }
 bool QKSecureElementIsAvailable() { return QKSecureElement::isAvailable(); }
+uint64_t QKCombinedHash(uint64_t start, const std::vector<std::string>& items) {
+    uint64_t hash = start;
+    for (const auto& item : items) {
+        uint64_t h = 14695981039346656037ull;  // FNV-1a of the item
+        for (unsigned char c : item) h = (h ^ c) * 1099511628211ull;
+        hash = hash * 33 ^ h;
+    }
+    return hash;
+}
+
+namespace {
+constexpr const char* kBackupExclusionAttribute = "kq.excludedFromBackup";
+}
+
+bool QKExcludePathFromBackup(const std::string& path) {
+    if (!KQFileManager::defaultManager()->fileExistsAtPath(path)) return false;
+    return KQFileManager::defaultManager()->setExtendedAttributeAtPath(path, kBackupExclusionAttribute, KQData{'1'});
+}
+
+bool QKPathIsExcludedFromBackup(const std::string& path) {
+    return KQFileManager::defaultManager()->extendedAttributeAtPath(path, kBackupExclusionAttribute) == KQData{'1'};
+}
+
+bool QKShortenRemindersEnabled() {
+    {
+        std::lock_guard guard(kit().mutex);
+        if (kit().shortenReminders) return *kit().shortenReminders;
+    }
+    return KQPreferences::sharedInstance()->boolForKey(QKPassDaemonDomain, QKShortenRemindersKey);
+}
 bool QKDeviceHasFaceRecognition() {
     std::lock_guard guard(kit().mutex);
     return kit().faceRecognition;

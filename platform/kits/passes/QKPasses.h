@@ -142,6 +142,18 @@ public:
 bool QKSecureElementIsAvailable();
 // Whether the device has face-recognition hardware.
 bool QKDeviceHasFaceRecognition();
+// A hash of strings that is the same in every process and build: record
+// identifiers made from it are kept in archives.
+inline constexpr uint64_t QKHashStartingValue = 5381;
+uint64_t QKCombinedHash(uint64_t start, const std::vector<std::string>& items);
+// Marks a file as left out of device backups; false when it cannot be marked.
+bool QKExcludePathFromBackup(const std::string& path);
+bool QKPathIsExcludedFromBackup(const std::string& path);
+// The internal setting that makes card reminders fall due within minutes: the
+// boolean QKShortenRemindersKey of the pass daemon's preference domain, unless
+// a test face has set it.
+inline constexpr const char* QKShortenRemindersKey = "ShortenReminders";
+bool QKShortenRemindersEnabled();
 
 // File downloads, answered from a scripted map of URL to (status, data) on a
 // queue of the downloader's own. A URL nothing answers gives a failure

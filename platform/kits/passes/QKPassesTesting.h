@@ -20,6 +20,7 @@ public:
     static void setSecureElementAvailable(bool available);
     static void setSecureElementInFailForward(bool failForward);
     static void setDeviceHasFaceRecognition(bool has);
+    static void setShortenRemindersEnabled(bool enabled);
 
     // The downloader answers `url` with this status and data (no data: none).
     static void answerDownload(const std::string& url, int64_t status, std::optional<KQData> data);

@@ -11,6 +11,12 @@ std::shared_ptr<KQBulletinSectionInfo> KQBulletinSectionInfo::initWithSectionID(
     return info;
 }
 
+std::shared_ptr<KQBulletinSectionInfo> KQBulletinSectionInfo::defaultSectionInfoForType(int64_t sectionType) {
+    auto info = initWithSectionID("");
+    info->sectionType = sectionType;
+    return info;
+}
+
 std::shared_ptr<KQBulletinSectionInfo> KQBulletinSectionInfo::initWithDictionary(const KQDictionary& d) {
     if (!d.get("sectionID").isString()) return nullptr;
     auto info = initWithSectionID(d.get("sectionID").stringValue());

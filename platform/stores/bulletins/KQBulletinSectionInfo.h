@@ -36,7 +36,12 @@ public:
     std::vector<std::shared_ptr<KQBulletinSectionInfo>> subsections;
     // How the watch groups the app's notifications; none until chosen.
     std::optional<uint64_t> coalescingBehavior;
+    // What a data provider's own section says of itself.
+    int64_t sectionType = 0;
+    uint64_t pushSettings = 0;
 
+    // A data provider's starting point: a section of that type, no identifier yet.
+    static std::shared_ptr<KQBulletinSectionInfo> defaultSectionInfoForType(int64_t sectionType);
     std::shared_ptr<KQBulletinSectionInfo> subsectionWithID(const std::string& identifier) const;
     // Keys "sectionID", "subsectionID", "displayName", "allowsNotifications",
     // "alertType", "showsInLockScreen", "showsInNotificationCenter", "subsections",

@@ -11,7 +11,7 @@
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/launch/KQLaunchTesting.h"
 #include "platform/log/KQLogTesting.h"
-#include "platform/notify/ZMNearbyWatchBulletinProvider.h"
+#include "platform/stores/bulletins/ZMNearbyWatchBulletinProvider.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
 #include "registry/daemon/VXPairingDaemonEntry.h"

@@ -1,4 +1,4 @@
-#include "platform/notify/ZMNearbyWatchBulletinProvider.h"
+#include "platform/stores/bulletins/ZMNearbyWatchBulletinProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,12 @@ TEST_F(ZMNearbyWatchBulletinProviderTest, BulletinsReachTheJournalOnlyThroughAVa
     EXPECT_EQ(journal[0].expiresAfter, std::nullopt);
     EXPECT_EQ(journal[1].expiresAfter, std::optional<double>(30));
     EXPECT_EQ(log().count("dropped bulletin"), 2u);
+    // The same two went through the bulletin service.
+    auto published = KQBulletinServiceTesting::journal();
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published[0].get("service").stringValue(), "com.kq.alerts");
+    EXPECT_EQ(published[0].get("section").stringValue(), ZMNearbyWatchBulletinSectionID);
+    EXPECT_EQ(published[0].get("bulletin").dictionaryValue().get("title").stringValue(), "watch nearby");
 }
 
 }  // namespace

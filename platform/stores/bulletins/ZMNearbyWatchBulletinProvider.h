@@ -1,9 +1,9 @@
 #pragma once
 
-// Nearby-watch bulletins: a provider that inserts bulletins over a bulletin
-// data-provider connection. There is no bulletin board here: every inserted
-// bulletin goes to a bounded process-wide journal (read by tests through
-// ZMBulletinTesting) and to the log.
+// Nearby-watch bulletins: a provider that inserts bulletins over the bulletin
+// service's data-provider connection (KQBulletinService.h), so they reach
+// its journal; each is also kept in a bounded process-wide record (read by
+// tests through ZMBulletinTesting) and logged.
 
 #include <cstdint>
 #include <memory>
@@ -15,44 +15,24 @@
 #include "platform/core/KQDate.h"
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/stores/bulletins/KQBulletinService.h"
 
 inline constexpr const char ZMNearbyWatchBulletinProviderServiceName[] = "com.orvane.pairingproximity.bulletins";
+inline constexpr const char ZMNearbyWatchBulletinSectionID[] = "com.orvane.pairingproximity";
 // The pairing-proximity library's bundle (its "Localizable" table holds the
 // nearby-watch bulletin texts); installed by scripts/run.sh.
 inline constexpr const char ZMPairingProximityBundlePath[] = "/System/Share/PrivateLibraries/PairingProximity.library";
 
 class ZMNearbyWatchBulletinProvider;
 
-class ZMDataProviderConnection : public KQObject {
-    KQ_CLASS(ZMDataProviderConnection, KQObject)
-
-public:
-    static std::shared_ptr<ZMDataProviderConnection> initWithServiceNameOnQueue(std::string serviceName,
-                                                                                KQQueueRef queue);
-    const std::string& serviceName() const { return serviceName_; }
-    const KQQueueRef& queue() const { return queue_; }
-    void invalidate();
-    bool isValid() const;
-
-protected:
-    ZMDataProviderConnection(std::string serviceName, KQQueueRef queue)
-        : serviceName_(std::move(serviceName)), queue_(std::move(queue)) {}
-
-private:
-    const std::string serviceName_;
-    const KQQueueRef queue_;
-    mutable std::mutex mutex_;
-    bool valid_ = true;
-};
-
 class ZMNearbyWatchBulletinProviderDelegate {
 public:
     virtual ~ZMNearbyWatchBulletinProviderDelegate() = default;
-    // The user cleared the provider's bulletins (nothing here clears them yet).
+    // The user cleared the provider's bulletins.
     virtual void bulletinProviderDidClearBulletins(const std::shared_ptr<ZMNearbyWatchBulletinProvider>&) {}
 };
 
-class ZMNearbyWatchBulletinProvider : public KQObject {
+class ZMNearbyWatchBulletinProvider : public KQObject, public KQBulletinDataProvider {
     KQ_CLASS(ZMNearbyWatchBulletinProvider, KQObject)
 
 public:
@@ -60,6 +40,19 @@ public:
         std::weak_ptr<ZMNearbyWatchBulletinProviderDelegate> delegate);
     void applyConnection(std::shared_ptr<ZMDataProviderConnection> connection);
     std::shared_ptr<ZMDataProviderConnection> connection() const;
+
+    // What the service asks of the section.
+    std::string sectionIdentifier() const override { return ZMNearbyWatchBulletinSectionID; }
+    std::shared_ptr<KQBulletinSectionInfo> defaultSectionInfo() const override;
+    std::vector<KQBulletinSortDescriptor> sortDescriptors() const override { return {{"date", false}}; }
+    KQBulletinSectionParameters sectionParameters() const override { return {}; }
+    std::optional<std::vector<KQBulletinRequestRef>> bulletinsWithRequestParameters(
+        const KQBulletinRequestParameters&, const std::optional<KQDate>&) override {
+        return std::nullopt;
+    }
+    KQValue clearedInfoForBulletins(const std::vector<KQBulletinRequestRef>& bulletins,
+                                    const KQValue& lastClearedInfo) override;
+    bool syncsBulletinDismissal() const override { return false; }
 
     // Without a valid connection the bulletin is dropped (and logged).
     void insertZizaziBulletinWithTitleMessage(const std::string& title, const std::optional<std::string>& message);
@@ -76,6 +69,7 @@ private:
     std::weak_ptr<ZMNearbyWatchBulletinProviderDelegate> delegate_;
     mutable std::mutex mutex_;
     std::shared_ptr<ZMDataProviderConnection> connection_;
+    std::shared_ptr<KQBulletinDataProviderProxy> proxy_;
 };
 
 struct ZMBulletinRecord {

@@ -1,8 +1,9 @@
-#include "platform/notify/ZMNearbyWatchBulletinProvider.h"
+#include "platform/stores/bulletins/ZMNearbyWatchBulletinProvider.h"
 
 #include <deque>
 
 #include "platform/core/KQShared.h"
+#include "platform/core/KQUUID.h"
 #include "platform/log/KQLog.h"
 
 namespace {
@@ -26,30 +27,30 @@ Journal& journal() {
 }
 }  // namespace
 
-std::shared_ptr<ZMDataProviderConnection> ZMDataProviderConnection::initWithServiceNameOnQueue(std::string serviceName,
-                                                                                               KQQueueRef queue) {
-    return std::shared_ptr<ZMDataProviderConnection>(
-        new ZMDataProviderConnection(std::move(serviceName), std::move(queue)));
-}
-
-void ZMDataProviderConnection::invalidate() {
-    std::lock_guard lock(mutex_);
-    valid_ = false;
-}
-
-bool ZMDataProviderConnection::isValid() const {
-    std::lock_guard lock(mutex_);
-    return valid_;
-}
-
 std::shared_ptr<ZMNearbyWatchBulletinProvider> ZMNearbyWatchBulletinProvider::initWithDelegate(
     std::weak_ptr<ZMNearbyWatchBulletinProviderDelegate> delegate) {
     return std::shared_ptr<ZMNearbyWatchBulletinProvider>(new ZMNearbyWatchBulletinProvider(std::move(delegate)));
 }
 
 void ZMNearbyWatchBulletinProvider::applyConnection(std::shared_ptr<ZMDataProviderConnection> connection) {
+    auto proxy = connection
+                     ? connection->addDataProvider(std::static_pointer_cast<ZMNearbyWatchBulletinProvider>(shared_from_this()))
+                     : nullptr;
     std::lock_guard lock(mutex_);
     connection_ = std::move(connection);
+    proxy_ = std::move(proxy);
+}
+
+std::shared_ptr<KQBulletinSectionInfo> ZMNearbyWatchBulletinProvider::defaultSectionInfo() const {
+    auto info = KQBulletinSectionInfo::defaultSectionInfoForType(0);
+    info->sectionID = ZMNearbyWatchBulletinSectionID;
+    return info;
+}
+
+KQValue ZMNearbyWatchBulletinProvider::clearedInfoForBulletins(const std::vector<KQBulletinRequestRef>&, const KQValue&) {
+    if (auto delegate = delegate_.lock())
+        delegate->bulletinProviderDidClearBulletins(std::static_pointer_cast<ZMNearbyWatchBulletinProvider>(shared_from_this()));
+    return {};
 }
 
 std::shared_ptr<ZMDataProviderConnection> ZMNearbyWatchBulletinProvider::connection() const {
@@ -69,12 +70,26 @@ void ZMNearbyWatchBulletinProvider::insertZizaziBulletinWithTitleMessageExpiring
 
 void ZMNearbyWatchBulletinProvider::insert(const std::string& title, const std::optional<std::string>& message,
                                            std::optional<double> expiry) {
-    auto connection = this->connection();
-    if (!connection || !connection->isValid()) {
+    std::shared_ptr<ZMDataProviderConnection> connection;
+    std::shared_ptr<KQBulletinDataProviderProxy> proxy;
+    {
+        std::lock_guard lock(mutex_);
+        connection = connection_;
+        proxy = proxy_;
+    }
+    if (!connection || !connection->isValid() || !proxy) {
         KQLogError(bulletinLog(), "no bulletin connection: dropped bulletin %@", title);
         return;
     }
     KQLogDefault(bulletinLog(), "bulletin on %{public}@: %@", connection->serviceName(), title);
+    auto bulletin = KQBulletinRequest::init();
+    bulletin->recordID = bulletin->publisherBulletinID = KQUUID::random().UUIDString();
+    bulletin->sectionID = ZMNearbyWatchBulletinSectionID;
+    bulletin->title = title;
+    bulletin->message = message.value_or("");
+    bulletin->date = KQDate::now();
+    if (expiry) bulletin->context.set("expiresAfter", *expiry);
+    proxy->addBulletin(bulletin, true);
     auto& shared = journal();
     std::lock_guard lock(shared.mutex);
     shared.records.push_back({connection->serviceName(), title, message, expiry, KQDate::now()});
