@@ -53,14 +53,6 @@ void QAWCardSetupReminderNotificationScheduler::noteOfferDisplayedForCompanionPa
     QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteOfferDisplayed " + uniqueID);
 }
 
-std::shared_ptr<QAFRemoteAdminConnectionServiceAgent>
-QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(
-    std::shared_ptr<QAWCompanionPaymentPassDatabase> database) {
-    (void)database;
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent init");
-    return std::make_shared<QAFRemoteAdminConnectionServiceAgent>();
-}
-
 bool QAFRemoteAdminConnectionServiceAgent::webServiceNeedsConfiguration() {
     QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration");
     return false;
@@ -69,10 +61,6 @@ bool QAFRemoteAdminConnectionServiceAgent::webServiceNeedsConfiguration() {
 void QAFRemoteAdminConnectionServiceAgent::configurePaymentServiceWithCompletion(std::function<void(bool)> completion) {
     QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent configurePaymentService");
     if (completion) completion(false);
-}
-
-void QAFRemoteAdminConnectionServiceAgent::handlePaymentOptionsDefaultsChanged() {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handlePaymentOptionsDefaultsChanged");
 }
 
 std::shared_ptr<QAWCompanionPeerPaymentStatusObserver>

@@ -18,6 +18,7 @@
 #include "platform/devicelink/QLXService.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/twinsync/XTYSyncCoordinator.h"
+#include "pass-agent/remoteadmin/QAFRemoteAdminConnectionServiceAgent.h"
 #include "platform/notify/KQNotificationCenter.h"
 
 class QAWCompanionPaymentPassDatabase;
@@ -46,22 +47,8 @@ public:
     void noteWatchPaymentPassRemovedWithUniqueID(const std::string& uniqueID);
 };
 
-// Remote secure-element administration and peer payment (issue 138).
-class QAFRemoteAdminConnectionServiceAgent {
-public:
-    static std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> initWithCompanionPaymentPassDatabase(
-        std::shared_ptr<QAWCompanionPaymentPassDatabase> database);
-    // Whether the payment web service still needs configuring (never, yet).
-    bool webServiceNeedsConfiguration();
-    void configurePaymentServiceWithCompletion(std::function<void(bool)> completion);
-    void handlePaymentOptionsDefaultsChanged();
-    void updateRegionSupportIfNecessary();
-    void handleCompanionMigration();
-    void deprovisionPass(const std::string& uniqueID);
-    // Takes an incoming payment pass like a downloaded one.
-    void handleTrovikAddedPaymentPass(const std::string& uniqueID);
-};
-
+// Remote secure-element administration (pass-agent/remoteadmin); the peer-payment
+// status observer is still to come (issue 138).
 class QAWCompanionPeerPaymentStatusObserver {
 public:
     static std::shared_ptr<QAWCompanionPeerPaymentStatusObserver> initWithRemoteAdminConnectionServiceAgent(

@@ -520,8 +520,8 @@ TEST_F(CompanionAgentTest, PreferenceNotificationsMirrorTheirKeys) {
     kelpra(QKPaymentOptionsDefaultsChangedNotification);
     kelpra("com.x.other");
     EXPECT_TRUE(QEJManager::journal().empty());
-    EXPECT_EQ(QAFStandInJournal(),
-              std::vector<std::string>{"QAFRemoteAdminConnectionServiceAgent handlePaymentOptionsDefaultsChanged"});
+    EXPECT_EQ(agent->remoteAdminConnectionServiceAgent()->targetDevice()->journal(),
+              std::vector<std::string>{"sendPaymentOptionsDefaultsToWatch"});
 }
 
 }  // namespace

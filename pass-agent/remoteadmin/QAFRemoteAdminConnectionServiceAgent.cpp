@@ -1,0 +1,242 @@
+#include "pass-agent/remoteadmin/QAFRemoteAdminConnectionServiceAgent.h"
+
+#include <algorithm>
+
+#include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
+#include "platform/device/KQLockState.h"
+#include "platform/kits/passes/QAFLogging.h"
+#include "platform/kits/passes/QAFTrovikDatabase.h"
+#include "platform/kits/passes/QAFUtilities.h"
+#include "platform/kits/passes/QKPass.h"
+#include "platform/notify/KQKelpra.h"
+
+namespace {
+
+// Stored transactions carry the credential type they were saved with; the
+// watch's copy does not, so it is left out of the comparison.
+bool sameTransaction(KQDictionary stored, const KQDictionary& incoming) {
+    if (!incoming.contains(QAFTransactionPaymentCredentialTypeKey)) stored.remove(QAFTransactionPaymentCredentialTypeKey);
+    return KQValue(stored) == KQValue(incoming);
+}
+
+}  // namespace
+
+std::shared_ptr<QAFRemoteAdminConnectionServiceAgent>
+QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(
+    std::shared_ptr<QAWCompanionPaymentPassDatabase> database) {
+    QAF_ASSERT(database, "QAFRemoteAdminConnectionServiceAgent",
+               "Nil companion payment pass DB passed to -[QAFRemoteAdminConnectionServiceAgent "
+               "initWithCompanionPaymentPassDatabase]");
+    std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> agent(new QAFRemoteAdminConnectionServiceAgent());
+    agent->companionPaymentPassDatabase_ = database;
+
+    auto target = QAFPaymentWebServiceCompanionTargetDevice::initWithContextResponseQueue(1, KQQueue::main());
+    target->setDelegate(agent);
+    // The context archive and the background session come with the web service's registration.
+    agent->webService_ = QKPaymentWebService::initWithContextTargetDeviceArchiver(KQDictionary{}, target);
+    agent->targetDevice_ = target;
+
+    agent->remoteAdminQueue_ = KQQueue::serial(QAFRemoteAdminQueueLabel);
+    std::weak_ptr<QAFRemoteAdminConnectionServiceAgent> weak = agent;
+    agent->remoteAdminQueue_->sync([&] {
+        auto service = QLXService::initWithService(QAFRemoteAdminConnServiceName);
+        service->setProtobufActionForIncomingRequestsOfType(
+            [weak](const QLXProtobufRef& p) {
+                if (auto self = weak.lock()) self->remoteAdminPerformRequest(p);
+            },
+            QAFRemoteAdminPerformRequestType);
+        service->setProtobufActionForIncomingRequestsOfType(
+            [weak](const QLXProtobufRef& p) {
+                if (auto self = weak.lock()) self->remoteAdminAvailabilityRequest(p);
+            },
+            QAFRemoteAdminAvailabilityRequestType);
+        service->addDelegateQueue(agent, agent->remoteAdminQueue_);
+        agent->remoteAdminService_ = service;
+    });
+
+    agent->secureElementAppletsQueue_ = KQQueue::serial(QAFSecureElementAppletsQueueLabel);
+    agent->domainAccessor_ = QEJDomainAccessor::initWithDomain(QAFDefaultsDomain);
+
+    agent->lockStateToken_ = -1;
+    agent->lockStateToken_ = KQKelpra::registerDispatch(KQLockStatusNotification, KQQueue::main(), [weak](int) {
+        if (auto self = weak.lock()) self->_handleKeybagStatusChanged();
+    });
+    return agent;
+}
+
+QAFRemoteAdminConnectionServiceAgent::~QAFRemoteAdminConnectionServiceAgent() {
+    if (remoteAdminQueue_ && remoteAdminService_) {
+        auto service = remoteAdminService_;
+        remoteAdminQueue_->sync([&] { service->removeDelegate(this); });
+    }
+    if (KQKelpra::isValid(lockStateToken_)) {
+        KQKelpra::cancel(lockStateToken_);
+        lockStateToken_ = -1;
+    }
+}
+
+std::shared_ptr<QAWCompanionPaymentPassDatabase> QAFRemoteAdminConnectionServiceAgent::companionPaymentPassDatabase() const {
+    std::lock_guard lock(mutex_);
+    return companionPaymentPassDatabase_;
+}
+
+// MARK: - The retired ".remoteadmin" requests
+
+void QAFRemoteAdminConnectionServiceAgent::remoteAdminPerformRequest(const QLXProtobufRef&) {
+    QAFError(QAFLogGeneral(), "No longer implemented!");
+}
+
+void QAFRemoteAdminConnectionServiceAgent::remoteAdminAvailabilityRequest(const QLXProtobufRef&) {
+    QAFError(QAFLogGeneral(), "No longer implemented!");
+}
+
+void QAFRemoteAdminConnectionServiceAgent::serviceActiveAccountsChanged(const QLXServiceRef&,
+                                                                        const std::vector<QLXAccountRef>& accounts) {
+    QAFNotice(QAFLogGeneral(), "QLX service activate accounts changed: %@", KQValue(int64_t(accounts.size())));
+}
+
+void QAFRemoteAdminConnectionServiceAgent::serviceAccountIdentifierDidSendWithSuccessError(
+    const QLXServiceRef& service, const QLXAccountRef& account, const std::string& identifier, bool success,
+    const KQErrorRef& error) {
+    QAFNotice(QAFLogGeneral(), "QLX service did send with success: %@ %@ %@ %d %@", service, account, identifier, success,
+              error);
+}
+
+void QAFRemoteAdminConnectionServiceAgent::serviceAccountIncomingUnhandledProtobufFromIDContext(
+    const QLXServiceRef& service, const QLXAccountRef& account, const QLXProtobufRef& protobuf,
+    const std::string& fromID, const QLXMessageContextRef& context) {
+    QAFError(QAFLogGeneral(), "QLX service incoming unhandled protobuf: %@ %@ %@ %@ %@", service, account, protobuf,
+             fromID, context);
+}
+
+// MARK: - Events from the watch
+
+void QAFRemoteAdminConnectionServiceAgent::handlePaymentTransactionsAppletStatesForUniqueIDs(
+    const KQArray& transactions, const KQDictionary& appletStates, const std::vector<std::string>& uniqueIDs) {
+    for (const auto& [key, state] : appletStates)
+        _handleUpdatedTransitAppletStateForPassWithUniqueID(state.dictionaryValue(), key.stringValue());
+    // The two lists are parallel; a shorter one must not be read past its end.
+    if (transactions.count() != uniqueIDs.size())
+        QAFError(QAFLogPayment(), "Got %lu transactions for %lu unique IDs; handling the first %lu",
+                 int64_t(transactions.count()), int64_t(uniqueIDs.size()),
+                 int64_t(std::min(transactions.count(), uniqueIDs.size())));
+    const size_t n = std::min(transactions.count(), uniqueIDs.size());
+    auto database = QAFTrovikDatabase::sharedDatabase();
+    for (size_t i = 0; i < n; ++i) {
+        const KQDictionary transaction = transactions[i].dictionaryValue();
+        const std::string& uid = uniqueIDs[i];
+        const KQValue identifier = transaction["identifier"];
+        auto existing = identifier.isString() ? database->transactionWithIdentifier(identifier.stringValue()) : std::nullopt;
+        if (existing && sameTransaction(*existing, transaction)) continue;
+        database->saveTransactionForPassWithUniqueIDWithPaymentCredentialType(transaction, uid,
+                                                                              QAFWatchTransactionPaymentCredentialType);
+        if (auto d = delegate()) d->paymentPassWithUniqueIdentifierDidReceiveTransaction(uid, transaction);
+    }
+}
+
+void QAFRemoteAdminConnectionServiceAgent::_handleUpdatedTransitAppletStateForPassWithUniqueID(
+    const KQDictionary& state, const std::string& uniqueID) {
+    if (uniqueID.empty()) return;
+    if (auto d = delegate()) d->paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState(uniqueID, state);
+}
+
+void QAFRemoteAdminConnectionServiceAgent::handleAppletStateForUniqueID(const KQDictionary& state,
+                                                                        const std::string& uniqueID) {
+    _handleUpdatedTransitAppletStateForPassWithUniqueID(state, uniqueID);
+}
+
+void QAFRemoteAdminConnectionServiceAgent::handleBalanceUpdateForUniqueID(const KQArray& balances,
+                                                                          const std::string& uniqueID) {
+    if (uniqueID.empty()) return;
+    if (auto d = delegate()) d->paymentPassWithUniqueIdentifierDidUpdateWithBalances(uniqueID, balances);
+}
+
+void QAFRemoteAdminConnectionServiceAgent::handleRemoveTransactionsWithIdentifiers(
+    const std::vector<std::string>& identifiers) {
+    auto database = QAFTrovikDatabase::sharedDatabase();
+    for (const auto& identifier : identifiers) {
+        auto uid = database->passUniqueIDForTransactionWithIdentifier(identifier);
+        if (!uid) continue;
+        database->removeTransactionWithIdentifierForPassWithUniqueID(identifier, *uid);
+        if (auto d = delegate()) d->paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(*uid, identifier);
+    }
+}
+
+void QAFRemoteAdminConnectionServiceAgent::handlePreferredAIDForPassWithUniqueID(const std::string& aid,
+                                                                                 const std::string& uniqueID) {
+    auto database = QAFTrovikDatabase::sharedDatabase();
+    auto pass = kq::as<QKPaymentPass>(database->passForUniqueID(uniqueID));
+    std::optional<std::string> application;
+    if (pass)
+        for (const KQValue& app : pass->devicePaymentApplications)
+            if (app.dictionaryValue()["aid"] == KQValue(aid)) application = aid;
+    QAFNotice(QAFLogPayment(), "unique ID %@ aid %@ pass %p application %@", uniqueID, aid,
+              pass ? pass->uniqueID : std::string("(null)"), application.value_or("(null)"));
+    if (pass) database->setPreferredPaymentApplicationForPassWithUniqueID(application, uniqueID);
+}
+
+// MARK: - Requests passed to the target device
+
+void QAFRemoteAdminConnectionServiceAgent::sendWebServiceContextToWatch() {
+    targetDevice_->sendWebServiceContextToWatch(webService_->context());
+}
+
+void QAFRemoteAdminConnectionServiceAgent::showPaymentSetupForAppDisplayName(const std::string& name) {
+    if (auto d = delegate()) d->didReceivePaymentSetupRequestForApplicationName(name);
+}
+
+void QAFRemoteAdminConnectionServiceAgent::checkCompanionPeerPaymentRegistrationState() {
+    if (auto d = delegate()) d->didReceiveCheckCompanionPeerPaymentState();
+}
+
+void QAFRemoteAdminConnectionServiceAgent::sendPaymentOptionsDefaultsToWatch() {
+    const int32_t state = KQLockState::deviceLockState();
+    if (state == 1 || state == 2) {
+        QAFWarning(QAFLogPayment(), "Device is locked; not sending transaction defaults to watch");
+        domainAccessor_->setBoolForKey(true, QAFNeedsPaymentOptionsDefault);
+        return;
+    }
+    targetDevice_->sendPaymentOptionsDefaultsToWatch();
+    domainAccessor_->setBoolForKey(false, QAFNeedsPaymentOptionsDefault);
+}
+
+void QAFRemoteAdminConnectionServiceAgent::handlePaymentOptionsDefaultsChanged() { sendPaymentOptionsDefaultsToWatch(); }
+
+void QAFRemoteAdminConnectionServiceAgent::_handleKeybagStatusChanged() {
+    if (domainAccessor_->boolForKey(QAFNeedsPaymentOptionsDefault)) sendPaymentOptionsDefaultsToWatch();
+}
+
+void QAFRemoteAdminConnectionServiceAgent::retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID) {
+    targetDevice_->retrieveTransactionsForPassWithUniqueID(uniqueID);
+}
+
+void QAFRemoteAdminConnectionServiceAgent::handleDeletePaymentTransactionWithIdentifierPassUniqueIdentifier(
+    const std::string& transaction, const std::string& uniqueID) {
+    targetDevice_->handleDeletePaymentTransactionWithIdentifierPassUniqueIdentifier(transaction, uniqueID);
+}
+
+void QAFRemoteAdminConnectionServiceAgent::markAllAppletsForDeletionWithCompletion(
+    QAFPaymentWebServiceCompanionTargetDevice::SuccessCompletion completion) {
+    targetDevice_->markAllAppletsForDeletionWithCompletion(std::move(completion));
+}
+
+void QAFRemoteAdminConnectionServiceAgent::handleDeletionForPaymentPassWithUniqueIDCompletion(
+    const std::string& uniqueID, std::function<void(bool)> completion) {
+    targetDevice_->handlePendingRemovalOfPassWithUniqueIDCompletion(uniqueID, std::move(completion));
+}
+
+void QAFRemoteAdminConnectionServiceAgent::handlePreferredAIDForPassWithUniqueIDCompletion(
+    const std::string& aid, const std::string& uniqueID, std::function<void(bool)> completion) {
+    targetDevice_->handlePreferredAIDForPassWithUniqueIDCompletion(aid, uniqueID, std::move(completion));
+}
+
+void QAFRemoteAdminConnectionServiceAgent::handleCompanionPeerPaymentRegistration() {
+    targetDevice_->handleCompanionPeerPaymentRegistration();
+}
+
+void QAFRemoteAdminConnectionServiceAgent::dumpRemoteLogsWithCompletion(std::function<void()> completion) {
+    targetDevice_->dumpLogsWithCompletion([completion = std::move(completion)](bool success, KQErrorRef error) {
+        QAFNotice(QAFLogPayment(), "Dump remote logs command complete (success %d error %@)", success, error);
+        if (completion) completion();
+    });
+}

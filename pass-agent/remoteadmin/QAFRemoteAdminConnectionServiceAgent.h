@@ -1,0 +1,137 @@
+#pragma once
+
+// The agent's remote administration of the watch's secure element: it holds
+// the watch's payment web service and target device, keeps the retired
+// ".remoteadmin" device-link service, hands what the watch reports about
+// transactions, applet states and balances to its delegate, forwards the
+// agent's requests to the target device and sends the payment option
+// defaults once the phone is unlocked.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQValue.h"
+#include "platform/devicelink/QLXService.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/kits/passes/QAFCompanionTargetDevices.h"
+#include "platform/kits/passes/QKPaymentWebService.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/prefs/QEJDomainAccessor.h"
+
+class QAWCompanionPaymentPassDatabase;
+
+inline constexpr const char* QAFRemoteAdminQueueLabel = "com.orvane.QAFCompanionAgent.RemoteAdminQueue";
+inline constexpr const char* QAFSecureElementAppletsQueueLabel = "SecureElementAppletsQueue";
+inline constexpr const char* QAFRemoteAdminConnServiceName = "com.orvane.private.meltra.ledgra.remoteadmin";
+inline constexpr uint16_t QAFRemoteAdminPerformRequestType = 1;
+inline constexpr uint16_t QAFRemoteAdminAvailabilityRequestType = 2;
+// YES while payment option defaults wait for the phone to be unlocked.
+inline constexpr const char* QAFNeedsPaymentOptionsDefault = "NeedsPaymentOptionsDefault";
+// The credential type transactions from the watch are saved with.
+inline constexpr int64_t QAFWatchTransactionPaymentCredentialType = 103;
+
+// The companion agent: what arrives for the watch's payment passes.
+class QAFRemoteAdminConnectionServiceAgentDelegate {
+public:
+    virtual ~QAFRemoteAdminConnectionServiceAgentDelegate() = default;
+    virtual void paymentPassWithUniqueIdentifierDidReceiveTransaction(const std::string& uniqueID,
+                                                                      const KQDictionary& transaction) = 0;
+    virtual void paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(const std::string& uniqueID,
+                                                                                   const std::string& identifier) = 0;
+    virtual void paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState(const std::string& uniqueID,
+                                                                                const KQDictionary& state) = 0;
+    virtual void paymentPassWithUniqueIdentifierDidUpdateWithBalances(const std::string& uniqueID,
+                                                                      const KQArray& balances) = 0;
+    virtual void didReceivePaymentSetupRequestForApplicationName(const std::string& name) = 0;
+    virtual void didReceiveCheckCompanionPeerPaymentState() = 0;
+};
+
+class QAFRemoteAdminConnectionServiceAgent : public KQObject,
+                                             public QLXServiceDelegate,
+                                             public QAFPaymentWebServiceCompanionTargetDeviceDelegate {
+    KQ_CLASS(QAFRemoteAdminConnectionServiceAgent, KQObject)
+
+public:
+    // A nil database is a programming error: the assertion aborts.
+    static std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> initWithCompanionPaymentPassDatabase(
+        std::shared_ptr<QAWCompanionPaymentPassDatabase> database);
+    ~QAFRemoteAdminConnectionServiceAgent() override;
+
+    void setDelegate(std::weak_ptr<QAFRemoteAdminConnectionServiceAgentDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<QAFRemoteAdminConnectionServiceAgentDelegate> delegate() const { return delegate_.lock(); }
+    QLXServiceRef remoteAdminService() const { return remoteAdminService_; }
+    std::shared_ptr<QKPaymentWebService> webService() const { return webService_; }
+    std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice> targetDevice() const { return targetDevice_; }
+    KQQueueRef remoteAdminQueue() const { return remoteAdminQueue_; }
+    std::shared_ptr<QAWCompanionPaymentPassDatabase> companionPaymentPassDatabase() const;
+    KQQueueRef secureElementAppletsQueue() const { return secureElementAppletsQueue_; }
+    int32_t lockStateToken() const { return lockStateToken_; }
+    std::shared_ptr<QEJDomainAccessor> domainAccessor() const { return domainAccessor_; }
+
+    // Requests of the agent and its clients.
+    void sendWebServiceContextToWatch() override;
+    void showPaymentSetupForAppDisplayName(const std::string& name);
+    void checkCompanionPeerPaymentRegistrationState();
+    void sendPaymentOptionsDefaultsToWatch() override;
+    void handlePaymentOptionsDefaultsChanged();
+    void retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID);
+    void handleDeletePaymentTransactionWithIdentifierPassUniqueIdentifier(const std::string& transaction,
+                                                                          const std::string& uniqueID);
+    void markAllAppletsForDeletionWithCompletion(QAFPaymentWebServiceCompanionTargetDevice::SuccessCompletion completion);
+    void handleDeletionForPaymentPassWithUniqueIDCompletion(const std::string& uniqueID, std::function<void(bool)> completion);
+    void handlePreferredAIDForPassWithUniqueIDCompletion(const std::string& aid, const std::string& uniqueID,
+                                                         std::function<void(bool)> completion);
+    void handleCompanionPeerPaymentRegistration();
+    void dumpRemoteLogsWithCompletion(std::function<void()> completion);
+
+    // Still to come: the web service's registration, region support, the
+    // re-registration tasks and background downloads.
+    bool webServiceNeedsConfiguration();
+    void configurePaymentServiceWithCompletion(std::function<void(bool)> completion);
+    void updateRegionSupportIfNecessary();
+    void handleCompanionMigration();
+    void deprovisionPass(const std::string& uniqueID);
+    void handleTrovikAddedPaymentPass(const std::string& uniqueID);
+
+    // What the watch and the server report (target device delegate, main queue).
+    void handlePreferredAIDForPassWithUniqueID(const std::string& aid, const std::string& uniqueID) override;
+    void handlePaymentTransactionsAppletStatesForUniqueIDs(const KQArray& transactions, const KQDictionary& appletStates,
+                                                           const std::vector<std::string>& uniqueIDs) override;
+    void handleAppletStateForUniqueID(const KQDictionary& state, const std::string& uniqueID) override;
+    void handleRemoveTransactionsWithIdentifiers(const std::vector<std::string>& identifiers) override;
+    void handleBalanceUpdateForUniqueID(const KQArray& balances, const std::string& uniqueID) override;
+
+    // Device-link delegate: only logged.
+    void serviceActiveAccountsChanged(const QLXServiceRef& service, const std::vector<QLXAccountRef>& accounts) override;
+    void serviceAccountIdentifierDidSendWithSuccessError(const QLXServiceRef& service, const QLXAccountRef& account,
+                                                         const std::string& identifier, bool success,
+                                                         const KQErrorRef& error) override;
+    void serviceAccountIncomingUnhandledProtobufFromIDContext(const QLXServiceRef& service, const QLXAccountRef& account,
+                                                              const QLXProtobufRef& protobuf, const std::string& fromID,
+                                                              const QLXMessageContextRef& context) override;
+
+protected:
+    QAFRemoteAdminConnectionServiceAgent() = default;
+
+private:
+    void remoteAdminPerformRequest(const QLXProtobufRef& protobuf);
+    void remoteAdminAvailabilityRequest(const QLXProtobufRef& protobuf);
+    void _handleUpdatedTransitAppletStateForPassWithUniqueID(const KQDictionary& state, const std::string& uniqueID);
+    void _handleKeybagStatusChanged();
+    std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> self();
+
+    QLXServiceRef remoteAdminService_;
+    std::shared_ptr<QKPaymentWebService> webService_;
+    std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice> targetDevice_;
+    KQQueueRef remoteAdminQueue_;
+    std::shared_ptr<QAWCompanionPaymentPassDatabase> companionPaymentPassDatabase_;  // read under mutex_
+    mutable std::mutex mutex_;
+    KQQueueRef secureElementAppletsQueue_;
+    int32_t lockStateToken_ = -1;
+    std::shared_ptr<QEJDomainAccessor> domainAccessor_;
+    std::weak_ptr<QAFRemoteAdminConnectionServiceAgentDelegate> delegate_;
+    KQObserverToken databaseChangedToken_{};
+};

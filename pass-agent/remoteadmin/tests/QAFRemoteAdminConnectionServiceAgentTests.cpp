@@ -1,0 +1,250 @@
+#include "pass-agent/remoteadmin/QAFRemoteAdminConnectionServiceAgent.h"
+
+#include <gtest/gtest.h>
+
+#include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/device/KQLockState.h"
+#include "platform/devicelink/QLXTestLink.h"
+#include "platform/kits/passes/QAFTrovikDatabase.h"
+#include "platform/kits/passes/QAFUtilities.h"
+#include "platform/kits/passes/QKPass.h"
+#include "platform/notify/KQKelpra.h"
+#include "platform/testing/VXPairedWatchTest.h"
+
+namespace {
+
+// The companion agent's side: every report as one line.
+class RecordingDelegate : public QAFRemoteAdminConnectionServiceAgentDelegate {
+public:
+    std::vector<std::string> calls;
+    void paymentPassWithUniqueIdentifierDidReceiveTransaction(const std::string& uid, const KQDictionary& t) override {
+        calls.push_back("transaction " + uid + " " + t["identifier"].stringValue());
+    }
+    void paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(const std::string& uid,
+                                                                           const std::string& identifier) override {
+        calls.push_back("removed " + uid + " " + identifier);
+    }
+    void paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState(const std::string& uid,
+                                                                        const KQDictionary& state) override {
+        calls.push_back("transit " + uid + " " + state["balance"].description());
+    }
+    void paymentPassWithUniqueIdentifierDidUpdateWithBalances(const std::string& uid, const KQArray& b) override {
+        calls.push_back("balances " + uid + " " + std::to_string(b.count()));
+    }
+    void didReceivePaymentSetupRequestForApplicationName(const std::string& name) override {
+        calls.push_back("setup " + name);
+    }
+    void didReceiveCheckCompanionPeerPaymentState() override { calls.push_back("checkPeerPayment"); }
+};
+
+class RemoteAdminTest : public VXPairedWatchTest {
+protected:
+    void SetUp() override {
+        VXPairedWatchTest::SetUp();
+        link = QLXTestLink::install();
+        link->pairWatch(watchDevice, QLXDeviceProperties{});
+        peer = std::make_shared<QLXPeer>(QAFRemoteAdminConnServiceName);
+        link->addPeer(watchDevice, peer);
+        database = QAWCompanionPaymentPassDatabase::init();
+        agent = QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(database);
+        delegate = std::make_shared<RecordingDelegate>();
+        agent->setDelegate(delegate);
+        runUntilIdle();
+    }
+    void TearDown() override {
+        agent.reset();
+        database.reset();
+        VXPairedWatchTest::TearDown();
+    }
+    std::vector<std::string> targetCalls() const { return agent->targetDevice()->journal(); }
+    static KQDictionary transaction(const std::string& identifier, int64_t amount) {
+        return KQDictionary{{"identifier", identifier}, {"amount", amount}};
+    }
+
+    KQUUID watchDevice = KQUUID::random();
+    std::shared_ptr<QLXTestLink> link;
+    std::shared_ptr<QLXPeer> peer;
+    std::shared_ptr<QAWCompanionPaymentPassDatabase> database;
+    std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> agent;
+    std::shared_ptr<RecordingDelegate> delegate;
+};
+
+using RemoteAdminDeathTest = RemoteAdminTest;
+
+TEST_F(RemoteAdminDeathTest, NilDatabaseAbortsWithTheAssertionText) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setAssertionsThrow(false);
+    EXPECT_DEATH(
+        {
+            log().setEcho(true);
+            QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(nullptr);
+        },
+        "Error: \\*\\*\\* QAFAssertion failure in QAFRemoteAdminConnectionServiceAgent, .*"
+        "\\(reason: Nil companion payment pass DB passed to -\\[QAFRemoteAdminConnectionServiceAgent "
+                 "initWithCompanionPaymentPassDatabase\\]");
+    setAssertionsThrow(true);
+}
+
+TEST_F(RemoteAdminTest, ConstructionMakesTheTargetDeviceServiceQueuesAndLockObserver) {
+    EXPECT_EQ(agent->companionPaymentPassDatabase(), database);
+    ASSERT_TRUE(agent->targetDevice());
+    EXPECT_EQ(agent->targetDevice()->delegate().get(),
+              static_cast<QAFPaymentWebServiceCompanionTargetDeviceDelegate*>(agent.get()));
+    EXPECT_EQ(agent->targetDevice()->responseQueue(), KQQueue::main());
+    ASSERT_TRUE(agent->webService());
+    EXPECT_EQ(agent->webService()->targetDevice(), agent->targetDevice());
+    EXPECT_EQ(agent->remoteAdminService()->serviceName(), QAFRemoteAdminConnServiceName);
+    EXPECT_EQ(agent->remoteAdminQueue()->label(), QAFRemoteAdminQueueLabel);
+    EXPECT_EQ(agent->secureElementAppletsQueue()->label(), QAFSecureElementAppletsQueueLabel);
+    EXPECT_EQ(agent->domainAccessor()->domain(), QAFDefaultsDomain);
+    EXPECT_TRUE(KQKelpra::isValid(agent->lockStateToken()));
+}
+
+TEST_F(RemoteAdminTest, RetiredRequestsAreLoggedAndNeverAnsweredOtherTypesAreUnhandled) {
+    for (uint16_t type : {QAFRemoteAdminPerformRequestType, QAFRemoteAdminAvailabilityRequestType}) {
+        const size_t before = log().count("Error: No longer implemented!");
+        peer->sendProtobuf(type, KQData{0x0a, 0x01, 0x41}, false, {}, true);
+        runUntilIdle();
+        EXPECT_EQ(log().count("Error: No longer implemented!"), before + 1) << type;
+    }
+    peer->sendProtobuf(7, KQData{});
+    runUntilIdle();
+    EXPECT_EQ(log().count("Error: QLX service incoming unhandled protobuf:"), 1u);
+    EXPECT_EQ(log().count("Error: No longer implemented!"), 2u);
+    EXPECT_TRUE(peer->received().empty());
+}
+
+TEST_F(RemoteAdminTest, TeardownRemovesTheDelegateAndCancelsTheLockToken) {
+    const int32_t token = agent->lockStateToken();
+    agent.reset();
+    EXPECT_FALSE(KQKelpra::isValid(token));
+    // With no delegate left an incoming request is not handled any more.
+    peer->sendProtobuf(QAFRemoteAdminPerformRequestType, KQData{});
+    runUntilIdle();
+    EXPECT_EQ(log().count("Error: No longer implemented!"), 0u);
+}
+
+TEST_F(RemoteAdminTest, TransactionsAreSavedAndReportedOnlyWhenTheyChanged) {
+    auto db = QAFTrovikDatabase::sharedDatabase();
+    agent->handlePaymentTransactionsAppletStatesForUniqueIDs(KQArray{transaction("T1", 5), transaction("T2", 7)}, {},
+                                                             {"P1", "P2"});
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"transaction P1 T1", "transaction P2 T2"}));
+    ASSERT_TRUE(db->transactionWithIdentifier("T1"));
+    EXPECT_EQ((*db->transactionWithIdentifier("T1"))[QAFTransactionPaymentCredentialTypeKey], KQValue(int64_t(103)));
+    EXPECT_EQ(db->passUniqueIDForTransactionWithIdentifier("T2"), "P2");
+
+    delegate->calls.clear();
+    // T1 again as stored, T2 with a new amount.
+    agent->handlePaymentTransactionsAppletStatesForUniqueIDs(KQArray{transaction("T1", 5), transaction("T2", 9)}, {},
+                                                             {"P1", "P2"});
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"transaction P2 T2"}));
+    EXPECT_EQ((*db->transactionWithIdentifier("T2"))["amount"], KQValue(int64_t(9)));
+    EXPECT_EQ(db->transactionsForPassWithUniqueID("P2").count(), 1u);
+}
+
+TEST_F(RemoteAdminTest, UnequalTransactionAndIDListsStopAtTheShorterAndLogAnError) {
+    struct Case {
+        KQArray transactions;
+        std::vector<std::string> uniqueIDs;
+        std::vector<std::string> reported;
+    };
+    const std::vector<Case> cases = {
+        {KQArray{transaction("A", 1), transaction("B", 2)}, {"P1"}, {"transaction P1 A"}},
+        {KQArray{transaction("C", 1)}, {"P1", "P2"}, {"transaction P1 C"}},
+    };
+    for (const auto& c : cases) {
+        delegate->calls.clear();
+        const size_t errors = log().count("Error: Got ");
+        agent->handlePaymentTransactionsAppletStatesForUniqueIDs(c.transactions, {}, c.uniqueIDs);
+        EXPECT_EQ(delegate->calls, c.reported);
+        EXPECT_EQ(log().count("Error: Got "), errors + 1);
+    }
+}
+
+TEST_F(RemoteAdminTest, AppletStatesBalancesAndRemovalsReachTheDelegate) {
+    agent->handlePaymentTransactionsAppletStatesForUniqueIDs(
+        {}, KQDictionary{{"P1", KQDictionary{{"balance", int64_t(3)}}}, {"P2", KQDictionary{{"balance", int64_t(4)}}}},
+        {});
+    agent->handleAppletStateForUniqueID(KQDictionary{{"balance", int64_t(5)}}, "P3");
+    agent->handleAppletStateForUniqueID(KQDictionary{{"balance", int64_t(6)}}, "");
+    agent->handleBalanceUpdateForUniqueID(KQArray{int64_t(1), int64_t(2)}, "P1");
+    agent->handleBalanceUpdateForUniqueID(KQArray{int64_t(1)}, "");
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"transit P1 3", "transit P2 4", "transit P3 5", "balances P1 2"}));
+
+    delegate->calls.clear();
+    agent->handlePaymentTransactionsAppletStatesForUniqueIDs(KQArray{transaction("T1", 5)}, {}, {"P1"});
+    delegate->calls.clear();
+    agent->handleRemoveTransactionsWithIdentifiers({"unknown", "T1"});
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"removed P1 T1"}));
+    EXPECT_FALSE(QAFTrovikDatabase::sharedDatabase()->transactionWithIdentifier("T1"));
+}
+
+TEST_F(RemoteAdminTest, PreferredApplicationIsSetOnlyForAKnownPass) {
+    auto db = QAFTrovikDatabase::sharedDatabase();
+    auto pass = QKPaymentPass::init();
+    pass->uniqueID = "P1";
+    pass->devicePaymentApplications = KQArray{KQDictionary{{"aid", "A1"}}, KQDictionary{{"aid", "A2"}}};
+    ASSERT_TRUE(db->savePassIsLocalPass(pass, false));
+    agent->handlePreferredAIDForPassWithUniqueID("A2", "P1");
+    EXPECT_EQ(db->preferredPaymentApplicationForPaymentPass(pass), "A2");
+    agent->handlePreferredAIDForPassWithUniqueID("A1", "unknown");
+    EXPECT_EQ(db->preferredPaymentApplicationForPaymentPass(pass), "A2");
+}
+
+TEST_F(RemoteAdminTest, PaymentOptionDefaultsWaitWhileLockedAndGoOutOnceAtTheNextUnlockedNotification) {
+    KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
+    runUntilIdle();
+    agent->sendPaymentOptionsDefaultsToWatch();
+    EXPECT_TRUE(targetCalls().empty());
+    EXPECT_TRUE(agent->domainAccessor()->boolForKey(QAFNeedsPaymentOptionsDefault));
+    EXPECT_TRUE(log().contains("Warning: Device is locked; not sending transaction defaults to watch"));
+
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    runUntilIdle();
+    EXPECT_EQ(targetCalls(), (std::vector<std::string>{"sendPaymentOptionsDefaultsToWatch"}));
+    EXPECT_FALSE(agent->domainAccessor()->boolForKey(QAFNeedsPaymentOptionsDefault));
+
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    runUntilIdle();
+    EXPECT_EQ(targetCalls().size(), 1u);
+    agent->handlePaymentOptionsDefaultsChanged();
+    EXPECT_EQ(targetCalls().size(), 2u);
+}
+
+TEST_F(RemoteAdminTest, PassThroughRequestsReachTheTargetDeviceWithTheirCompletions) {
+    auto target = agent->targetDevice();
+    target->_setAnswer("markAllAppletsForDeletion", {false, KQError::errorWithDomain("D", 4), {}});
+    target->_setAnswer("handlePendingRemovalOfPass", {false, nullptr, {}});
+    std::vector<std::string> completions;
+    agent->retrieveTransactionsForPassWithUniqueID("P1");
+    agent->handleDeletePaymentTransactionWithIdentifierPassUniqueIdentifier("T1", "P1");
+    agent->markAllAppletsForDeletionWithCompletion([&](bool ok, KQErrorRef error) {
+        completions.push_back(std::string("mark ") + (ok ? "YES " : "NO ") + std::to_string(error ? error->code() : 0));
+    });
+    agent->handleDeletionForPaymentPassWithUniqueIDCompletion("P1", [&](bool ok) {
+        completions.push_back(std::string("removal ") + (ok ? "YES" : "NO"));
+    });
+    agent->handlePreferredAIDForPassWithUniqueIDCompletion("A1", "P1", [&](bool ok) {
+        completions.push_back(std::string("aid ") + (ok ? "YES" : "NO"));
+    });
+    agent->handleCompanionPeerPaymentRegistration();
+    agent->dumpRemoteLogsWithCompletion([&] { completions.push_back("dump"); });
+    agent->dumpRemoteLogsWithCompletion(nullptr);
+    agent->sendWebServiceContextToWatch();
+    agent->showPaymentSetupForAppDisplayName("Shop");
+    agent->checkCompanionPeerPaymentRegistrationState();
+    runUntilIdle();
+    const auto calls = targetCalls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.end() - 1),
+              (std::vector<std::string>{"retrieveTransactionsForPassWithUniqueID P1", "handleDeletePaymentTransaction T1 P1",
+                                        "markAllAppletsForDeletion", "handlePendingRemovalOfPass P1",
+                                        "handlePreferredAID A1 P1", "handleCompanionPeerPaymentRegistration", "dumpLogs",
+                                        "dumpLogs"}));
+    EXPECT_EQ(calls.back().rfind("sendWebServiceContextToWatch", 0), 0u);
+    EXPECT_EQ(completions, (std::vector<std::string>{"mark NO 4", "removal NO", "aid YES", "dump"}));
+    EXPECT_EQ(log().count("Notice: Dump remote logs command complete (success 1 error (null))"), 2u);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"setup Shop", "checkPeerPayment"}));
+}
+
+}  // namespace
