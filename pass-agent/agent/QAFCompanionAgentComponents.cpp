@@ -63,18 +63,6 @@ void QAFRemoteAdminConnectionServiceAgent::configurePaymentServiceWithCompletion
     if (completion) completion(false);
 }
 
-std::shared_ptr<QAWCompanionPeerPaymentStatusObserver>
-QAWCompanionPeerPaymentStatusObserver::initWithRemoteAdminConnectionServiceAgent(
-    std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> agent) {
-    (void)agent;
-    QAFStandInRecord("QAWCompanionPeerPaymentStatusObserver init");
-    return std::make_shared<QAWCompanionPeerPaymentStatusObserver>();
-}
-
-void QAWCompanionPeerPaymentStatusObserver::handleCompanionPeerPaymentWebServiceContextChanged() {
-    QAFStandInRecord("QAWCompanionPeerPaymentStatusObserver handleCompanionPeerPaymentWebServiceContextChanged");
-}
-
 bool QAFCompanionClientService::shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
     (void)connection;
     QAFStandInRecord("QAFCompanionClientService refused");

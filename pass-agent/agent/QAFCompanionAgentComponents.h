@@ -19,6 +19,7 @@
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/twinsync/XTYSyncCoordinator.h"
 #include "pass-agent/remoteadmin/QAFRemoteAdminConnectionServiceAgent.h"
+#include "pass-agent/remoteadmin/QAWCompanionPeerPaymentStatusObserver.h"
 #include "platform/notify/KQNotificationCenter.h"
 
 class QAWCompanionPaymentPassDatabase;
@@ -45,15 +46,6 @@ public:
     void noteCompanionPaymentPassAddedWithUniqueID(const std::string& uniqueID);
     void noteCompanionPaymentPassRemovedWithUniqueID(const std::string& uniqueID);
     void noteWatchPaymentPassRemovedWithUniqueID(const std::string& uniqueID);
-};
-
-// Remote secure-element administration (pass-agent/remoteadmin); the peer-payment
-// status observer is still to come (issue 138).
-class QAWCompanionPeerPaymentStatusObserver {
-public:
-    static std::shared_ptr<QAWCompanionPeerPaymentStatusObserver> initWithRemoteAdminConnectionServiceAgent(
-        std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> agent);
-    void handleCompanionPeerPaymentWebServiceContextChanged();
 };
 
 // The agent's client service (issue 139) and the watch pass-library service

@@ -240,13 +240,14 @@ TEST_F(CompanionAgentTest, DistributedNotificationsGoToTheirHandlers) {
         {QKBulletinWillSendToWatchNotification, {{"sectionID", "com.x.section"}},
          "QAFRelevantPasses handleBulletinWillSendToWatch com.x.section"},
         {QKPassDaemonSharedPeerPaymentWebServiceDidChangeNotification, {},
-         "QAWCompanionPeerPaymentStatusObserver handleCompanionPeerPaymentWebServiceContextChanged"},
+         "log:Notice: Companion peer payment web service context changed"},
     };
     for (const auto& c : cases) {
         QAFStandInClearJournal();
         log().clear();
         distributed(c.name, c.userInfo);
         if (c.call.empty()) EXPECT_TRUE(log().contains(libraryChanged(c.name))) << c.name;  // the sync road's
+        else if (c.call.rfind("log:", 0) == 0) EXPECT_TRUE(log().contains(c.call.substr(4))) << c.name;
         else EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{c.call}) << c.name;
     }
     QAFStandInClearJournal();

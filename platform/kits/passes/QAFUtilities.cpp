@@ -29,6 +29,8 @@ std::string QAFHomeDirectoryPath() {
     return path;
 }
 
+std::string QAFPeerPaymentWebServiceContextPath() { return QAFHomeDirectoryPath() + "/PeerPaymentWebServiceContext.archive"; }
+
 std::string QAFTrovikDatabasePath() { return QAFHomeDirectoryPath() + "/TrovikDatabase.sqlite"; }
 
 std::string QAFPaymentPassesDirectoryPath() { return QAFHomeDirectoryPath() + "/PaymentPasses"; }

@@ -24,6 +24,8 @@ std::string QAFHomeDirectoryPath();
 // The watch pass database's file and the companion payment-pass bundles' folder.
 std::string QAFTrovikDatabasePath();
 std::string QAFPaymentPassesDirectoryPath();
+// The watch's peer-payment web-service context as the agent keeps it.
+std::string QAFPeerPaymentWebServiceContextPath();
 
 // A secure keyed archive of `object` (nullopt when it cannot be archived).
 std::optional<KQData> QAFSecureArchiveObject(const KQValue& object);
