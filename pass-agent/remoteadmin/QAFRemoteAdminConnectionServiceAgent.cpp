@@ -4,6 +4,7 @@
 
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
 #include "platform/device/KQLockState.h"
+#include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFUtilities.h"
@@ -239,4 +240,94 @@ void QAFRemoteAdminConnectionServiceAgent::dumpRemoteLogsWithCompletion(std::fun
         QAFNotice(QAFLogPayment(), "Dump remote logs command complete (success %d error %@)", success, error);
         if (completion) completion();
     });
+}
+
+// MARK: - Consistency check
+
+void QAFRemoteAdminConnectionServiceAgent::performConsistencyCheckWithCompletion(
+    std::function<void(bool success, KQErrorRef error)> completion) {
+    QAFNotice(QAFLogPayment(), "Starting consistency check process");
+    auto weak = std::weak_ptr<QAFRemoteAdminConnectionServiceAgent>(self());
+    targetDevice_->secureElementCardsWithCompletion([weak, completion = std::move(completion)](KQArray cards,
+                                                                                             KQErrorRef error) {
+        auto agent = weak.lock();
+        if (!agent) {
+            if (completion) completion(false, error);
+            return;
+        }
+        QAFNotice(QAFLogPayment(), "Secure element cards: %@ %@", int64_t(cards.count()), error);
+        auto checker = QKSecureElementConsistencyChecker::initWithPaymentWebServiceDelegate(agent->webService_, agent);
+        const std::vector<std::string> seids = QAFPairedDeviceSecureElementIdentifiers();
+        if (seids.empty()) QAFError(QAFLogPayment(), "Do not have SEIDs; not performing consistency check!");
+        if (!seids.empty() && !error) {
+            agent->setSecureElementApplets(cards);
+            {
+                std::lock_guard lock(agent->mutex_);
+                agent->secureElementIDs_ = seids;
+            }
+            checker->startWithCompletion([completion] {
+                QAFNotice(QAFLogPayment(), "Consistency check completed");
+                if (completion) completion(true, nullptr);
+            });
+            return;
+        }
+        KQQueue::global()->async([checker] { checker->_rescheduleWithBackoff(); });
+        if (completion) completion(false, error);
+    });
+}
+
+void QAFRemoteAdminConnectionServiceAgent::initiateConsistencyCheckWithCompletion(std::function<void()> completion) {
+    performConsistencyCheckWithCompletion([completion = std::move(completion)](bool, KQErrorRef) {
+        if (completion) completion();
+    });
+}
+
+KQArray QAFRemoteAdminConnectionServiceAgent::secureElementApplets() {
+    KQArray applets;
+    secureElementAppletsQueue_->sync([&] { applets = secureElementApplets_; });
+    return applets;
+}
+
+void QAFRemoteAdminConnectionServiceAgent::setSecureElementApplets(KQArray applets) {
+    secureElementAppletsQueue_->sync([&] { secureElementApplets_ = std::move(applets); });
+}
+
+std::vector<std::string> QAFRemoteAdminConnectionServiceAgent::secureElementIDs() const {
+    std::lock_guard lock(mutex_);
+    return secureElementIDs_;
+}
+
+std::vector<std::shared_ptr<QKPaymentPass>> QAFRemoteAdminConnectionServiceAgent::paymentPasses() {
+    auto database = companionPaymentPassDatabase();
+    std::vector<std::shared_ptr<QKPaymentPass>> passes;
+    KQArray ids;
+    for (const auto& uid : database->uniqueIDs()) {
+        ids.add(uid);
+        if (auto pass = database->paymentPassWithUniqueID(uid)) passes.push_back(pass);
+    }
+    KQArray described;
+    for (const auto& pass : passes) described.add(pass->uniqueID);
+    QAFNotice(QAFLogPayment(), "unique IDs: %@ paymentPasses: %@", ids, described);
+    return passes;
+}
+
+KQArray QAFRemoteAdminConnectionServiceAgent::paymentApplications() {
+    const std::vector<std::string> seids = secureElementIDs();
+    KQArray applications;
+    for (const auto& pass : paymentPasses()) {
+        if (!pass) continue;
+        for (const KQValue& app : pass->devicePaymentApplications) {
+            const KQValue seid = app.dictionaryValue()["secureElementIdentifier"];
+            if (seid.isString() && std::find(seids.begin(), seids.end(), seid.stringValue()) != seids.end())
+                applications.add(app);
+        }
+    }
+    KQArray seidList;
+    for (const auto& seid : seids) seidList.add(seid);
+    QAFNotice(QAFLogPayment(), "SEIDs %@ payment applications %@", seidList, int64_t(applications.count()));
+    return applications;
+}
+
+std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> QAFRemoteAdminConnectionServiceAgent::self() {
+    return std::static_pointer_cast<QAFRemoteAdminConnectionServiceAgent>(shared_from_this());
 }

@@ -18,6 +18,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/passes/QAFCompanionTargetDevices.h"
 #include "platform/kits/passes/QKPaymentWebService.h"
+#include "platform/kits/passes/QKSecureElementConsistencyChecker.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 
@@ -51,7 +52,8 @@ public:
 
 class QAFRemoteAdminConnectionServiceAgent : public KQObject,
                                              public QLXServiceDelegate,
-                                             public QAFPaymentWebServiceCompanionTargetDeviceDelegate {
+                                             public QAFPaymentWebServiceCompanionTargetDeviceDelegate,
+                                             public QKSecureElementConsistencyCheckerDelegate {
     KQ_CLASS(QAFRemoteAdminConnectionServiceAgent, KQObject)
 
 public:
@@ -86,6 +88,17 @@ public:
                                                          std::function<void(bool)> completion);
     void handleCompanionPeerPaymentRegistration();
     void dumpRemoteLogsWithCompletion(std::function<void()> completion);
+
+    // Consistency check: the completion reports whether the check started and ran.
+    void performConsistencyCheckWithCompletion(std::function<void(bool success, KQErrorRef error)> completion);
+    void initiateConsistencyCheckWithCompletion(std::function<void()> completion);
+    // Checker delegate; the applet list is read and written on secureElementAppletsQueue.
+    KQArray secureElementApplets() override;
+    void setSecureElementApplets(KQArray applets);
+    KQArray secureElementCards() { return secureElementApplets(); }
+    KQArray paymentApplications() override;
+    std::vector<std::shared_ptr<QKPaymentPass>> paymentPasses() override;
+    std::vector<std::string> secureElementIDs() const;
 
     // Still to come: the web service's registration, region support, the
     // re-registration tasks and background downloads.
@@ -130,6 +143,8 @@ private:
     std::shared_ptr<QAWCompanionPaymentPassDatabase> companionPaymentPassDatabase_;  // read under mutex_
     mutable std::mutex mutex_;
     KQQueueRef secureElementAppletsQueue_;
+    KQArray secureElementApplets_;             // on secureElementAppletsQueue_
+    std::vector<std::string> secureElementIDs_;  // under mutex_
     int32_t lockStateToken_ = -1;
     std::shared_ptr<QEJDomainAccessor> domainAccessor_;
     std::weak_ptr<QAFRemoteAdminConnectionServiceAgentDelegate> delegate_;

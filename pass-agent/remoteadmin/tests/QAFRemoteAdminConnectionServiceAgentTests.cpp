@@ -6,6 +6,9 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQLockState.h"
 #include "platform/devicelink/QLXTestLink.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/kits/passes/QAFDevices.h"
+#include "platform/kits/passes/QKPassBundle.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QKPass.h"
@@ -245,6 +248,79 @@ TEST_F(RemoteAdminTest, PassThroughRequestsReachTheTargetDeviceWithTheirCompleti
     EXPECT_EQ(completions, (std::vector<std::string>{"mark NO 4", "removal NO", "aid YES", "dump"}));
     EXPECT_EQ(log().count("Notice: Dump remote logs command complete (success 1 error (null))"), 2u);
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"setup Shop", "checkPeerPayment"}));
+}
+
+TEST_F(RemoteAdminTest, AConsistencyCheckStartsOnlyWithSecureElementIDsAndCards) {
+    struct Case {
+        const char* name;
+        KQArray seids;
+        KQErrorRef cardError;
+        bool success;
+        std::vector<std::string> checker;
+    };
+    const std::vector<Case> cases = {
+        {"no SEIDs", KQArray{}, nullptr, false, {"rescheduleWithBackoff"}},
+        {"card query fails", KQArray{"SE-1"}, KQError::errorWithDomain("QLX", 3), false, {"rescheduleWithBackoff"}},
+        {"started", KQArray{"SE-1"}, nullptr, true, {"start"}},
+    };
+    for (const auto& c : cases) {
+        QKSecureElementConsistencyChecker::_clearJournal();
+        log().clear();
+        registry->setProperty(watch, QAFDevicePropertySecureElementIdentifiers, c.seids);
+        agent->targetDevice()->_setAnswer("secureElementCards", {true, c.cardError, KQArray{"applet-1", "applet-2"}});
+        std::vector<std::string> outcomes;
+        agent->performConsistencyCheckWithCompletion([&](bool ok, KQErrorRef error) {
+            outcomes.push_back(std::string(ok ? "YES " : "NO ") + (error ? error->domain() : "nil"));
+        });
+        runUntilIdle();
+        EXPECT_EQ(outcomes, (std::vector<std::string>{std::string(c.success ? "YES " : "NO ") +
+                                                       (c.cardError ? "QLX" : "nil")}))
+            << c.name;
+        EXPECT_EQ(QKSecureElementConsistencyChecker::_journal(), c.checker) << c.name;
+        EXPECT_EQ(log().contains("Error: Do not have SEIDs; not performing consistency check!"), c.seids.empty()) << c.name;
+        if (c.success) {
+            EXPECT_EQ(agent->secureElementApplets(), (KQArray{"applet-1", "applet-2"}));
+            EXPECT_EQ(agent->secureElementCards(), agent->secureElementApplets());
+            EXPECT_EQ(agent->secureElementIDs(), std::vector<std::string>{"SE-1"});
+            EXPECT_TRUE(log().contains("Notice: Consistency check completed"));
+        } else {
+            EXPECT_TRUE(agent->secureElementApplets().empty()) << c.name;
+        }
+    }
+    // The client's form completes whatever the outcome.
+    registry->setProperty(watch, QAFDevicePropertySecureElementIdentifiers, KQArray{});
+    int completed = 0;
+    agent->initiateConsistencyCheckWithCompletion([&] { ++completed; });
+    agent->initiateConsistencyCheckWithCompletion(nullptr);
+    runUntilIdle();
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(RemoteAdminTest, PaymentApplicationsAreThoseOfPaymentPassesOnTheCheckedSecureElements) {
+    auto save = [&](const std::string& id, int64_t type, KQArray applications) {
+        auto pass = QKPaymentPass::init();
+        pass->uniqueID = id;
+        pass->passType = type;
+        pass->devicePaymentApplications = std::move(applications);
+        const std::string folder = root() + "/incoming/" + id;
+        KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, {});
+        bool saved = false;
+        database->savePaymentPassAtURLWithUniqueIDCompletion(KQURL::fileURLWithPath(*QKPassWriteBundle(*pass, folder)), id,
+                                                             [&](bool ok) { saved = ok; });
+        runUntilIdle();
+        return saved;
+    };
+    ASSERT_TRUE(save("P1", 1, KQArray{KQDictionary{{"aid", "A1"}, {"secureElementIdentifier", "SE-1"}},
+                                      KQDictionary{{"aid", "A2"}, {"secureElementIdentifier", "SE-9"}}}));
+    save("P2", 0, KQArray{KQDictionary{{"aid", "A3"}, {"secureElementIdentifier", "SE-1"}}});
+    registry->setProperty(watch, QAFDevicePropertySecureElementIdentifiers, KQArray{"SE-1"});
+    agent->performConsistencyCheckWithCompletion(nullptr);
+    runUntilIdle();
+    std::vector<std::string> passes;
+    for (const auto& pass : agent->paymentPasses()) passes.push_back(pass->uniqueID);
+    EXPECT_EQ(passes, std::vector<std::string>{"P1"});
+    EXPECT_EQ(agent->paymentApplications(),
+              (KQArray{KQDictionary{{"aid", "A1"}, {"secureElementIdentifier", "SE-1"}}}));
 }
 
 }  // namespace
