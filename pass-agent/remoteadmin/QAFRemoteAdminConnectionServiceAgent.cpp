@@ -1,6 +1,7 @@
 #include "pass-agent/remoteadmin/QAFRemoteAdminConnectionServiceAgent.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
 #include "platform/device/KQLockState.h"
@@ -9,7 +10,10 @@
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QKPass.h"
+#include "platform/dispatch/KQGroup.h"
+#include "platform/dispatch/KQSemaphore.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/prefs/KQPreferences.h"
 
 namespace {
 
@@ -326,6 +330,61 @@ KQArray QAFRemoteAdminConnectionServiceAgent::paymentApplications() {
     for (const auto& seid : seids) seidList.add(seid);
     QAFNotice(QAFLogPayment(), "SEIDs %@ payment applications %@", seidList, int64_t(applications.count()));
     return applications;
+}
+
+double QAFRemoteAdminConnectionServiceAgent::targetDeviceWaitTimeout() const {
+    const KQValue value = KQPreferences::sharedInstance()->valueForKey(QAFDefaultsDomain, QAFTargetDeviceWaitTimeoutKey);
+    return value.isNumber() && value.doubleValue() > 0 ? value.doubleValue() : QAFDefaultTargetDeviceWaitTimeout;
+}
+
+bool QAFRemoteAdminConnectionServiceAgent::synchronizeWithTSM() {
+    QAFNotice(QAFLogPayment(), "Synchronizing with TSM");
+    auto success = std::make_shared<std::atomic<bool>>(true);
+    auto done = KQSemaphore::create(0);
+    auto group = KQGroup::create();
+    auto target = targetDevice_;
+    for (const KQValue& topic : webService_->context()[QKPaymentWebServiceContextTSMPushTopicsKey].arrayValue()) {
+        if (!topic.isString()) continue;
+        group->enter();
+        target->paymentWebServiceQueueConnectionToTrustedServiceManagerForPushTopicWithCompletion(
+            topic.stringValue(), [group, success, name = topic.stringValue()](bool ok) {
+                QAFNotice(QAFLogPayment(), "%@ %d %@", name, ok, KQValue());
+                if (!ok) *success = false;
+                group->leave();
+            });
+    }
+    std::weak_ptr<QAFRemoteAdminConnectionServiceAgent> weak = self();
+    group->notify(KQQueue::global(), [weak, target, success, done] {
+        QAFNotice(QAFLogPayment(), "overall TSM sync success %d", success->load());
+        target->secureElementCardsWithCompletion([weak, done](KQArray cards, KQErrorRef error) {
+            QAFNotice(QAFLogPayment(), "TSM sync cards: %@ error: %@", int64_t(cards.count()), error);
+            if (auto agent = weak.lock(); agent && !cards.empty()) agent->setSecureElementApplets(std::move(cards));
+            done->signal();
+        });
+    });
+    const double timeout = targetDeviceWaitTimeout();
+    if (!done->wait(timeout)) {
+        QAFError(QAFLogPayment(), "TSM synchronisation timed out after %ld s", int64_t(timeout));
+        return false;
+    }
+    return success->load();
+}
+
+bool QAFRemoteAdminConnectionServiceAgent::deleteCardsWithAIDs(const std::vector<std::string>& aids) {
+    KQArray list;
+    for (const auto& aid : aids) list.add(aid);
+    QAFNotice(QAFLogPayment(), "Delete cards with AIDs: %@", list);
+    auto done = KQSemaphore::create(0);
+    targetDevice_->removeAIDsFromSecureElementWithCompletion(aids, [done](bool success, KQErrorRef error) {
+        QAFNotice(QAFLogPayment(), "Delete cards with AIDs success %d error %@", success, error);
+        done->signal();
+    });
+    const double timeout = targetDeviceWaitTimeout();
+    if (!done->wait(timeout)) {
+        QAFError(QAFLogPayment(), "Deleting cards timed out after %ld s", int64_t(timeout));
+        return false;
+    }
+    return true;
 }
 
 std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> QAFRemoteAdminConnectionServiceAgent::self() {

@@ -31,6 +31,12 @@ inline constexpr uint16_t QAFRemoteAdminPerformRequestType = 1;
 inline constexpr uint16_t QAFRemoteAdminAvailabilityRequestType = 2;
 // YES while payment option defaults wait for the phone to be unlocked.
 inline constexpr const char* QAFNeedsPaymentOptionsDefault = "NeedsPaymentOptionsDefault";
+// Phone-side setting (seconds, in QAFDefaultsDomain): how long TSM
+// synchronisation and card deletion wait for the watch; 300 when unset.
+inline constexpr const char* QAFTargetDeviceWaitTimeoutKey = "RemoteAdminTargetDeviceWaitTimeout";
+inline constexpr double QAFDefaultTargetDeviceWaitTimeout = 300;
+// The context key naming the TSM channels.
+inline constexpr const char* QKPaymentWebServiceContextTSMPushTopicsKey = "TSMPushTopics";
 // The credential type transactions from the watch are saved with.
 inline constexpr int64_t QAFWatchTransactionPaymentCredentialType = 103;
 
@@ -99,6 +105,10 @@ public:
     KQArray paymentApplications() override;
     std::vector<std::shared_ptr<QKPaymentPass>> paymentPasses() override;
     std::vector<std::string> secureElementIDs() const;
+    // Both block their caller (never the main queue) until the watch answered
+    // or the wait timed out; a time-out answers NO.
+    bool synchronizeWithTSM();
+    bool deleteCardsWithAIDs(const std::vector<std::string>& aids);
 
     // Still to come: the web service's registration, region support, the
     // re-registration tasks and background downloads.
@@ -134,6 +144,7 @@ private:
     void remoteAdminAvailabilityRequest(const QLXProtobufRef& protobuf);
     void _handleUpdatedTransitAppletStateForPassWithUniqueID(const KQDictionary& state, const std::string& uniqueID);
     void _handleKeybagStatusChanged();
+    double targetDeviceWaitTimeout() const;
     std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> self();
 
     QLXServiceRef remoteAdminService_;

@@ -9,6 +9,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QKPassBundle.h"
+#include "platform/prefs/KQPreferences.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QKPass.h"
@@ -321,6 +322,65 @@ TEST_F(RemoteAdminTest, PaymentApplicationsAreThoseOfPaymentPassesOnTheCheckedSe
     EXPECT_EQ(passes, std::vector<std::string>{"P1"});
     EXPECT_EQ(agent->paymentApplications(),
               (KQArray{KQDictionary{{"aid", "A1"}, {"secureElementIdentifier", "SE-1"}}}));
+}
+
+// Runs a blocking checker request off the main queue, as the checker does.
+template <class F>
+std::optional<bool> offMain(F request, const std::function<void()>& drive) {
+    auto result = std::make_shared<std::optional<bool>>();
+    KQQueue::serial("checker")->async([result, request] { *result = request(); });
+    drive();
+    return *result;
+}
+
+TEST_F(RemoteAdminTest, TSMSynchronisationTriesEveryTopicThenRefreshesTheCards) {
+    auto target = agent->targetDevice();
+    target->_setAnswer("secureElementCards", {true, nullptr, KQArray{"applet-1"}});
+    EXPECT_EQ(offMain([&] { return agent->synchronizeWithTSM(); }, [&] { runUntilIdle(); }), true);
+    EXPECT_EQ(target->journal(), std::vector<std::string>{"secureElementCards"});
+    EXPECT_EQ(agent->secureElementApplets(), KQArray{"applet-1"});
+
+    agent->webService()->setContext(KQDictionary{{QKPaymentWebServiceContextTSMPushTopicsKey, KQArray{"t1", "t2"}}});
+    target->_setAnswer("queueConnectionToTrustedServiceManager t1", {false, nullptr, {}});
+    // A card query without cards keeps the list.
+    target->_setAnswer("secureElementCards", {true, nullptr, KQArray{}});
+    EXPECT_EQ(offMain([&] { return agent->synchronizeWithTSM(); }, [&] { runUntilIdle(); }), false);
+    const auto calls = target->journal();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.end()),
+              (std::vector<std::string>{"queueConnectionToTrustedServiceManager t1",
+                                        "queueConnectionToTrustedServiceManager t2", "secureElementCards"}));
+    EXPECT_TRUE(log().contains("Notice: overall TSM sync success 0"));
+    EXPECT_EQ(agent->secureElementApplets(), KQArray{"applet-1"});
+}
+
+TEST_F(RemoteAdminTest, ASilentWatchEndsTheBlockingRequestsWithNoAfterTheTimeOut) {
+    auto target = agent->targetDevice();
+    EXPECT_EQ(offMain([&] { return agent->deleteCardsWithAIDs({"A1", "A2"}); }, [&] { runUntilIdle(); }), true);
+    EXPECT_EQ(target->journal(), std::vector<std::string>{"removeAIDsFromSecureElement A1 A2"});
+    EXPECT_TRUE(log().contains("Notice: Delete cards with AIDs success 1 error (null)"));
+
+    target->_setAnswer("secureElementCards", {true, nullptr, {}, true});
+    target->_setAnswer("removeAIDsFromSecureElement", {true, nullptr, {}, true});
+    struct Case {
+        std::optional<double> setting;
+        double expected;
+    };
+    for (const Case c : {Case{std::nullopt, 300}, Case{20, 20}}) {
+        if (c.setting) KQPreferences::sharedInstance()->setValueForKey(QAFDefaultsDomain, QAFTargetDeviceWaitTimeoutKey, *c.setting);
+        for (int request = 0; request < 2; ++request) {
+            auto result = std::make_shared<std::optional<bool>>();
+            KQQueue::serial("checker")->async([&, result, request] {
+                *result = request == 0 ? agent->synchronizeWithTSM() : agent->deleteCardsWithAIDs({"A3"});
+            });
+            advance(c.expected - 1);
+            EXPECT_FALSE(result->has_value()) << c.expected;
+            advance(2);
+            EXPECT_EQ(*result, std::optional<bool>(false)) << c.expected;
+        }
+        const std::string seconds = std::to_string(int64_t(c.expected));
+        EXPECT_TRUE(log().contains("Error: TSM synchronisation timed out after " + seconds + " s"));
+        EXPECT_TRUE(log().contains("Error: Deleting cards timed out after " + seconds + " s"));
+    }
 }
 
 }  // namespace

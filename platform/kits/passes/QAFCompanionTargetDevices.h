@@ -3,7 +3,8 @@
 // The watch as target device of the payment and peer-payment web services.
 // Stand-ins: every call is recorded in the device's journal, and each
 // completion runs on the device's response queue with the answer the test
-// face scripted for that operation (by default success, no error, nothing).
+// face scripted for that call or operation (by default success, no error,
+// nothing).
 
 #include <cstdint>
 #include <functional>
@@ -37,11 +38,13 @@ public:
     virtual void sendPaymentOptionsDefaultsToWatch() {}
 };
 
-// An answer scripted for one operation.
+// An answer scripted for one operation, or for one call (its journal entry,
+// which wins over the operation's).
 struct QAFTargetDeviceAnswer {
     bool success = true;
     KQErrorRef error;
     KQValue value;  // cards, contexts: whatever the operation hands back
+    bool silent = false;  // the watch never answers: the completion is not called
 };
 
 class QAFCompanionTargetDeviceBase : public KQObject {
@@ -56,7 +59,7 @@ public:
 protected:
     QAFCompanionTargetDeviceBase() = default;
     void record(std::string call);
-    QAFTargetDeviceAnswer answerFor(const std::string& operation) const;
+    QAFTargetDeviceAnswer answerFor(const std::string& operation, const std::string& call = {}) const;
     // Records `call` and runs `completion` with the operation's answer on the response queue.
     void answer(const std::string& operation, std::string call, std::function<void(const QAFTargetDeviceAnswer&)> completion);
     // The same for completions that take the answer's success (and error).
