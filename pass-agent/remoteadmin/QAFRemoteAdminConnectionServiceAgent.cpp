@@ -59,7 +59,19 @@ QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(
         agent->remoteAdminService_ = service;
     });
 
+    agent->databaseChangedToken_ = KQNotificationCenter::defaultCenter().addObserverForName(
+        QAWCompanionPaymentPassDatabaseChangedNotification, database.get(), KQQueue::main(), [weak](const KQNotification&) {
+            if (auto self = weak.lock())
+                self->_scheduleConsistencyCheckPluggedInResetBackoffLevel(KQDate::now().dateByAddingTimeInterval(180), false, true);
+        });
+    agent->connect();
     agent->secureElementAppletsQueue_ = KQQueue::serial(QAFSecureElementAppletsQueueLabel);
+    if (!database->uniqueIDs().empty() &&
+        !QAFRemoteAdminTaskFacility::shared()->copyTask(QAFRemoteAdminTaskClientName, QAFConsistencyCheckTaskIdentifier)) {
+        const KQDate date = KQDate::now().dateByAddingTimeInterval(600);
+        QAFWarning(QAFLogPayment(), "No consistency check background task; scheduling one for %@", KQValue(date));
+        agent->scheduleConsistencyCheckPluggedIn(date, false);
+    }
     agent->domainAccessor_ = QEJDomainAccessor::initWithDomain(QAFDefaultsDomain);
 
     agent->lockStateToken_ = -1;
@@ -74,6 +86,7 @@ QAFRemoteAdminConnectionServiceAgent::~QAFRemoteAdminConnectionServiceAgent() {
         auto service = remoteAdminService_;
         remoteAdminQueue_->sync([&] { service->removeDelegate(this); });
     }
+    if (databaseChangedToken_) KQNotificationCenter::defaultCenter().removeObserver(databaseChangedToken_);
     if (KQKelpra::isValid(lockStateToken_)) {
         KQKelpra::cancel(lockStateToken_);
         lockStateToken_ = -1;
@@ -385,6 +398,58 @@ bool QAFRemoteAdminConnectionServiceAgent::deleteCardsWithAIDs(const std::vector
         return false;
     }
     return true;
+}
+
+// MARK: - Scheduled checks
+
+void QAFRemoteAdminConnectionServiceAgent::connect() {
+    std::weak_ptr<QAFRemoteAdminConnectionServiceAgent> weak = self();
+    QAFRemoteAdminTaskFacility::shared()->registerClient(
+        QAFRemoteAdminTaskClientName, KQQueue::main(), [weak](const std::string& identifier, const QAFRemoteAdminTask& task) {
+            if (auto agent = weak.lock()) agent->_handleBackgroundTask(identifier, task);
+        });
+}
+
+void QAFRemoteAdminConnectionServiceAgent::scheduleConsistencyCheckPluggedIn(KQDate date, bool pluggedIn) {
+    _scheduleConsistencyCheckPluggedInResetBackoffLevel(date, pluggedIn, true);
+}
+
+void QAFRemoteAdminConnectionServiceAgent::_scheduleConsistencyCheckPluggedInResetBackoffLevel(KQDate date,
+                                                                                            bool pluggedIn, bool reset) {
+    std::weak_ptr<QAFRemoteAdminConnectionServiceAgent> weak = self();
+    KQQueue::main()->async([weak, date, pluggedIn, reset] {
+        auto agent = weak.lock();
+        if (!agent) return;
+        if (QAFIsPairedDeviceStandalone()) {
+            QAFWarning(QAFLogGeneral(),
+                       "Not scheduling consistency check for %@ for standalone device, and removing scheduled tasks",
+                       KQValue(date));
+            QAFRemoteAdminTaskFacility::shared()->removeTask(QAFRemoteAdminTaskClientName, QAFConsistencyCheckTaskIdentifier);
+            return;
+        }
+        QAFNotice(QAFLogPayment(), "Scheduling consistency check for %@", KQValue(date));
+        agent->connect();
+        QAFRemoteAdminTask task;
+        task.startDate = date;
+        task.requiredPluggedInSeconds = pluggedIn ? 5 : 0;
+        if (reset) {
+            KQDictionary context = agent->webService_->context();
+            KQDictionary region = context[QKPaymentWebServiceContextPrimaryRegionKey].dictionaryValue();
+            region.set(QKPaymentWebServiceRegionConsistencyCheckBackoffLevelKey, int64_t(0));
+            context.set(QKPaymentWebServiceContextPrimaryRegionKey, region);
+            agent->webService_->setContext(context);
+        }
+        QAFRemoteAdminTaskFacility::shared()->addTask(QAFRemoteAdminTaskClientName, QAFConsistencyCheckTaskIdentifier, task);
+    });
+}
+
+void QAFRemoteAdminConnectionServiceAgent::_handleBackgroundTask(const std::string& identifier,
+                                                                 const QAFRemoteAdminTask& task) {
+    QAFNotice(QAFLogPayment(), "Handling background task: %@", identifier);
+    if (identifier == QAFConsistencyCheckTaskIdentifier && task.networkSatisfied) {
+        _scheduleConsistencyCheckPluggedInResetBackoffLevel(KQDate::now().dateByAddingTimeInterval(86400), true, false);
+        performConsistencyCheckWithCompletion([](bool, KQErrorRef) {});
+    }
 }
 
 std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> QAFRemoteAdminConnectionServiceAgent::self() {

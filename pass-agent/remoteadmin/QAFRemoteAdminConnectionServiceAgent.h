@@ -19,6 +19,7 @@
 #include "platform/kits/passes/QAFCompanionTargetDevices.h"
 #include "platform/kits/passes/QKPaymentWebService.h"
 #include "platform/kits/passes/QKSecureElementConsistencyChecker.h"
+#include "pass-agent/remoteadmin/QAFRemoteAdminTasks.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 
@@ -37,6 +38,12 @@ inline constexpr const char* QAFTargetDeviceWaitTimeoutKey = "RemoteAdminTargetD
 inline constexpr double QAFDefaultTargetDeviceWaitTimeout = 300;
 // The context key naming the TSM channels.
 inline constexpr const char* QKPaymentWebServiceContextTSMPushTopicsKey = "TSMPushTopics";
+// Scheduled work: the client name (kept as the stored tasks spell it) and task identifiers.
+inline constexpr const char* QAFRemoteAdminTaskClientName = "QAFRmoteAdminConnectionServiceAgent";
+inline constexpr const char* QAFConsistencyCheckTaskIdentifier = "ConsistencyCheck";
+// Context keys of the consistency check's back-off level.
+inline constexpr const char* QKPaymentWebServiceContextPrimaryRegionKey = "primaryRegion";
+inline constexpr const char* QKPaymentWebServiceRegionConsistencyCheckBackoffLevelKey = "consistencyCheckBackoffLevel";
 // The credential type transactions from the watch are saved with.
 inline constexpr int64_t QAFWatchTransactionPaymentCredentialType = 103;
 
@@ -110,6 +117,11 @@ public:
     bool synchronizeWithTSM();
     bool deleteCardsWithAIDs(const std::vector<std::string>& aids);
 
+    // Scheduled consistency checks (asynchronous on the main queue).
+    void connect();
+    void scheduleConsistencyCheckPluggedIn(KQDate date, bool pluggedIn);
+    void _scheduleConsistencyCheckPluggedInResetBackoffLevel(KQDate date, bool pluggedIn, bool reset);
+
     // Still to come: the web service's registration, region support, the
     // re-registration tasks and background downloads.
     bool webServiceNeedsConfiguration();
@@ -145,6 +157,7 @@ private:
     void _handleUpdatedTransitAppletStateForPassWithUniqueID(const KQDictionary& state, const std::string& uniqueID);
     void _handleKeybagStatusChanged();
     double targetDeviceWaitTimeout() const;
+    void _handleBackgroundTask(const std::string& identifier, const QAFRemoteAdminTask& task);
     std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> self();
 
     QLXServiceRef remoteAdminService_;

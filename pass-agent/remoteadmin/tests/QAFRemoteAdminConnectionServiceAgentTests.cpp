@@ -46,6 +46,7 @@ class RemoteAdminTest : public VXPairedWatchTest {
 protected:
     void SetUp() override {
         VXPairedWatchTest::SetUp();
+        QAFRemoteAdminTaskFacility::setShared(std::make_shared<QAFRemoteAdminTaskFacility>());
         link = QLXTestLink::install();
         link->pairWatch(watchDevice, QLXDeviceProperties{});
         peer = std::make_shared<QLXPeer>(QAFRemoteAdminConnServiceName);
@@ -59,6 +60,7 @@ protected:
     void TearDown() override {
         agent.reset();
         database.reset();
+        QAFRemoteAdminTaskFacility::setShared(nullptr);
         VXPairedWatchTest::TearDown();
     }
     std::vector<std::string> targetCalls() const { return agent->targetDevice()->journal(); }
@@ -381,6 +383,78 @@ TEST_F(RemoteAdminTest, ASilentWatchEndsTheBlockingRequestsWithNoAfterTheTimeOut
         EXPECT_TRUE(log().contains("Error: TSM synchronisation timed out after " + seconds + " s"));
         EXPECT_TRUE(log().contains("Error: Deleting cards timed out after " + seconds + " s"));
     }
+}
+
+std::optional<QAFRemoteAdminTask> scheduledCheck() {
+    return QAFRemoteAdminTaskFacility::shared()->copyTask(QAFRemoteAdminTaskClientName, QAFConsistencyCheckTaskIdentifier);
+}
+
+TEST_F(RemoteAdminTest, ConsistencyChecksAreScheduledAtConstructionOnDatabaseChangesAndAfterEachRun) {
+    // An empty database schedules nothing at construction.
+    EXPECT_FALSE(scheduledCheck());
+    const KQDate start = KQDate::now();
+    auto setLevel = [&](int64_t level) {
+        agent->webService()->setContext(KQDictionary{
+            {QKPaymentWebServiceContextPrimaryRegionKey, KQDictionary{{QKPaymentWebServiceRegionConsistencyCheckBackoffLevelKey, level}}}});
+    };
+    auto level = [&] {
+        return agent->webService()->context()[QKPaymentWebServiceContextPrimaryRegionKey].dictionaryValue()
+            [QKPaymentWebServiceRegionConsistencyCheckBackoffLevelKey];
+    };
+    setLevel(3);
+    database->_postPaymentPassDatabaseChanged();
+    runUntilIdle();
+    ASSERT_TRUE(scheduledCheck());
+    EXPECT_DOUBLE_EQ(scheduledCheck()->startDate.timeIntervalSinceDate(start), 180);
+    EXPECT_EQ(scheduledCheck()->requiredPluggedInSeconds, 0);
+    EXPECT_TRUE(scheduledCheck()->networkRequired && scheduledCheck()->cellularAllowed);
+    EXPECT_EQ(level(), KQValue(int64_t(0)));
+
+    // A task without network does nothing; one with network schedules the next a day ahead on the charger, then checks.
+    setLevel(2);
+    ASSERT_TRUE(QAFRemoteAdminTaskFacility::shared()->deliver(QAFRemoteAdminTaskClientName, QAFConsistencyCheckTaskIdentifier, false));
+    runUntilIdle();
+    EXPECT_FALSE(scheduledCheck());
+    EXPECT_TRUE(agent->targetDevice()->journal().empty());
+    agent->scheduleConsistencyCheckPluggedIn(start, false);
+    runUntilIdle();
+    setLevel(2);
+    ASSERT_TRUE(QAFRemoteAdminTaskFacility::shared()->deliver(QAFRemoteAdminTaskClientName, QAFConsistencyCheckTaskIdentifier));
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Notice: Handling background task: ConsistencyCheck"));
+    ASSERT_TRUE(scheduledCheck());
+    EXPECT_DOUBLE_EQ(scheduledCheck()->startDate.timeIntervalSinceDate(start), 86400);
+    EXPECT_EQ(scheduledCheck()->requiredPluggedInSeconds, 5);
+    EXPECT_EQ(level(), KQValue(int64_t(2)));
+    EXPECT_EQ(agent->targetDevice()->journal(), std::vector<std::string>{"secureElementCards"});
+
+    // A standalone watch gets no check, and loses the one it had.
+    registry->setProperty(watch, QAFDevicePropertyPassesStandalone, true);
+    agent->scheduleConsistencyCheckPluggedIn(start, false);
+    runUntilIdle();
+    EXPECT_FALSE(scheduledCheck());
+    EXPECT_TRUE(log().contains("Warning: Not scheduling consistency check for "));
+}
+
+TEST_F(RemoteAdminTest, AnAgentForADatabaseWithPassesSchedulesACheckOnlyWhenNoneIsScheduled) {
+    auto pass = QKPaymentPass::init();
+    pass->uniqueID = "P1";
+    const std::string folder = root() + "/incoming/P1";
+    KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, {});
+    database->savePaymentPassAtURLWithUniqueIDCompletion(KQURL::fileURLWithPath(*QKPassWriteBundle(*pass, folder)), "P1",
+                                                         nullptr);
+    runUntilIdle();
+    QAFRemoteAdminTaskFacility::shared()->removeTask(QAFRemoteAdminTaskClientName, QAFConsistencyCheckTaskIdentifier);
+    const KQDate start = KQDate::now();
+    auto second = QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(database);
+    runUntilIdle();
+    ASSERT_TRUE(scheduledCheck());
+    EXPECT_DOUBLE_EQ(scheduledCheck()->startDate.timeIntervalSinceDate(start), 600);
+    EXPECT_EQ(log().count("Warning: No consistency check background task; scheduling one for "), 1u);
+    auto third = QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(database);
+    runUntilIdle();
+    EXPECT_EQ(log().count("Warning: No consistency check background task; scheduling one for "), 1u);
+    EXPECT_DOUBLE_EQ(scheduledCheck()->startDate.timeIntervalSinceDate(start), 600);
 }
 
 }  // namespace
