@@ -193,6 +193,11 @@ void QAFRemoteAdminConnectionServiceAgent::handlePreferredAIDForPassWithUniqueID
     if (pass) database->setPreferredPaymentApplicationForPassWithUniqueID(application, uniqueID);
 }
 
+void QAFRemoteAdminConnectionServiceAgent::setNewAuthRandom(std::function<void(bool)> completion) {
+    if (!completion) return;
+    completion(QAFProtectedDataAvailable() && companionPaymentPassDatabase()->uniqueIDs().empty());
+}
+
 // MARK: - Requests passed to the target device
 
 void QAFRemoteAdminConnectionServiceAgent::sendWebServiceContextToWatch() {

@@ -138,6 +138,8 @@ public:
     void handleAppletStateForUniqueID(const KQDictionary& state, const std::string& uniqueID) override;
     void handleRemoveTransactionsWithIdentifiers(const std::vector<std::string>& identifiers) override;
     void handleBalanceUpdateForUniqueID(const KQArray& balances, const std::string& uniqueID) override;
+    // YES only while protected data is available and the watch holds no payment pass.
+    void setNewAuthRandom(std::function<void(bool)> completion) override;
 
     // Device-link delegate: only logged.
     void serviceActiveAccountsChanged(const QLXServiceRef& service, const std::vector<QLXAccountRef>& accounts) override;

@@ -64,6 +64,20 @@ protected:
         VXPairedWatchTest::TearDown();
     }
     std::vector<std::string> targetCalls() const { return agent->targetDevice()->journal(); }
+    // Saves a pass into the companion payment-pass database; whether it was taken.
+    bool savePaymentPass(const std::string& id, int64_t type = 1, KQArray applications = {}) {
+        auto pass = QKPaymentPass::init();
+        pass->uniqueID = id;
+        pass->passType = type;
+        pass->devicePaymentApplications = std::move(applications);
+        const std::string folder = root() + "/incoming/" + id;
+        KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, {});
+        bool saved = false;
+        database->savePaymentPassAtURLWithUniqueIDCompletion(KQURL::fileURLWithPath(*QKPassWriteBundle(*pass, folder)), id,
+                                                             [&](bool ok) { saved = ok; });
+        runUntilIdle();
+        return saved;
+    }
     static KQDictionary transaction(const std::string& identifier, int64_t amount) {
         return KQDictionary{{"identifier", identifier}, {"amount", amount}};
     }
@@ -300,22 +314,9 @@ TEST_F(RemoteAdminTest, AConsistencyCheckStartsOnlyWithSecureElementIDsAndCards)
 }
 
 TEST_F(RemoteAdminTest, PaymentApplicationsAreThoseOfPaymentPassesOnTheCheckedSecureElements) {
-    auto save = [&](const std::string& id, int64_t type, KQArray applications) {
-        auto pass = QKPaymentPass::init();
-        pass->uniqueID = id;
-        pass->passType = type;
-        pass->devicePaymentApplications = std::move(applications);
-        const std::string folder = root() + "/incoming/" + id;
-        KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, {});
-        bool saved = false;
-        database->savePaymentPassAtURLWithUniqueIDCompletion(KQURL::fileURLWithPath(*QKPassWriteBundle(*pass, folder)), id,
-                                                             [&](bool ok) { saved = ok; });
-        runUntilIdle();
-        return saved;
-    };
-    ASSERT_TRUE(save("P1", 1, KQArray{KQDictionary{{"aid", "A1"}, {"secureElementIdentifier", "SE-1"}},
+    ASSERT_TRUE(savePaymentPass("P1", 1, KQArray{KQDictionary{{"aid", "A1"}, {"secureElementIdentifier", "SE-1"}},
                                       KQDictionary{{"aid", "A2"}, {"secureElementIdentifier", "SE-9"}}}));
-    save("P2", 0, KQArray{KQDictionary{{"aid", "A3"}, {"secureElementIdentifier", "SE-1"}}});
+    savePaymentPass("P2", 0, KQArray{KQDictionary{{"aid", "A3"}, {"secureElementIdentifier", "SE-1"}}});
     registry->setProperty(watch, QAFDevicePropertySecureElementIdentifiers, KQArray{"SE-1"});
     agent->performConsistencyCheckWithCompletion(nullptr);
     runUntilIdle();
@@ -437,13 +438,7 @@ TEST_F(RemoteAdminTest, ConsistencyChecksAreScheduledAtConstructionOnDatabaseCha
 }
 
 TEST_F(RemoteAdminTest, AnAgentForADatabaseWithPassesSchedulesACheckOnlyWhenNoneIsScheduled) {
-    auto pass = QKPaymentPass::init();
-    pass->uniqueID = "P1";
-    const std::string folder = root() + "/incoming/P1";
-    KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, {});
-    database->savePaymentPassAtURLWithUniqueIDCompletion(KQURL::fileURLWithPath(*QKPassWriteBundle(*pass, folder)), "P1",
-                                                         nullptr);
-    runUntilIdle();
+    ASSERT_TRUE(savePaymentPass("P1"));
     QAFRemoteAdminTaskFacility::shared()->removeTask(QAFRemoteAdminTaskClientName, QAFConsistencyCheckTaskIdentifier);
     const KQDate start = KQDate::now();
     auto second = QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(database);
@@ -455,6 +450,22 @@ TEST_F(RemoteAdminTest, AnAgentForADatabaseWithPassesSchedulesACheckOnlyWhenNone
     runUntilIdle();
     EXPECT_EQ(log().count("Warning: No consistency check background task; scheduling one for "), 1u);
     EXPECT_DOUBLE_EQ(scheduledCheck()->startDate.timeIntervalSinceDate(start), 600);
+}
+
+TEST_F(RemoteAdminTest, ANewAuthorisationRandomNeedsProtectedDataAndAnEmptyDatabase) {
+    auto answer = [&] {
+        std::optional<bool> result;
+        agent->setNewAuthRandom([&](bool ok) { result = ok; });
+        agent->setNewAuthRandom(nullptr);
+        return result;
+    };
+    EXPECT_EQ(answer(), std::optional<bool>(true));
+    KQDeviceTesting::setLockedSinceBoot();
+    EXPECT_EQ(answer(), std::optional<bool>(false));
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    runUntilIdle();
+    ASSERT_TRUE(savePaymentPass("P1"));
+    EXPECT_EQ(answer(), std::optional<bool>(false));
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ public:
     virtual void handleAppletStateForUniqueID(const KQDictionary&, const std::string&) {}
     virtual void handleRemoveTransactionsWithIdentifiers(const std::vector<std::string>&) {}
     virtual void handleBalanceUpdateForUniqueID(const KQArray&, const std::string&) {}
+    // Answers whether the watch may take a new authorisation random.
+    virtual void setNewAuthRandom(std::function<void(bool)> completion) {
+        if (completion) completion(false);
+    }
     virtual void handlePaymentWebServiceContextFromWatch(const KQDictionary&) {}
     virtual void sendWebServiceContextToWatch() {}
     virtual void sendPaymentOptionsDefaultsToWatch() {}
