@@ -53,16 +53,6 @@ void QAWCardSetupReminderNotificationScheduler::noteOfferDisplayedForCompanionPa
     QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteOfferDisplayed " + uniqueID);
 }
 
-bool QAFRemoteAdminConnectionServiceAgent::webServiceNeedsConfiguration() {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration");
-    return false;
-}
-
-void QAFRemoteAdminConnectionServiceAgent::configurePaymentServiceWithCompletion(std::function<void(bool)> completion) {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent configurePaymentService");
-    if (completion) completion(false);
-}
-
 bool QAFCompanionClientService::shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
     (void)connection;
     QAFStandInRecord("QAFCompanionClientService refused");
@@ -119,18 +109,6 @@ void QAWCardSetupReminderNotificationScheduler::noteCompanionPaymentPassRemovedW
 }
 void QAWCardSetupReminderNotificationScheduler::noteWatchPaymentPassRemovedWithUniqueID(const std::string& uniqueID) {
     QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteWatchPaymentPassRemoved " + uniqueID);
-}
-void QAFRemoteAdminConnectionServiceAgent::updateRegionSupportIfNecessary() {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent updateRegionSupportIfNecessary");
-}
-void QAFRemoteAdminConnectionServiceAgent::handleCompanionMigration() {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handleCompanionMigration");
-}
-void QAFRemoteAdminConnectionServiceAgent::deprovisionPass(const std::string& uniqueID) {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent deprovisionPass " + uniqueID);
-}
-void QAFRemoteAdminConnectionServiceAgent::handleTrovikAddedPaymentPass(const std::string& uniqueID) {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handleTrovikAddedPaymentPass " + uniqueID);
 }
 void QAWDemoModePassCopier::performFullSyncWithPassLibrary() {
     QAFStandInRecord("QAWDemoModePassCopier performFullSyncWithPassLibrary");

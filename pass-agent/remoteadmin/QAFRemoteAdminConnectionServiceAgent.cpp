@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
 #include "platform/device/KQLockState.h"
 #include "platform/kits/passes/QAFDevices.h"
+#include "platform/launch/KQLaunchEvents.h"
 #include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFUtilities.h"
@@ -37,9 +39,10 @@ QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(
 
     auto target = QAFPaymentWebServiceCompanionTargetDevice::initWithContextResponseQueue(1, KQQueue::main());
     target->setDelegate(agent);
-    // The context archive and the background session come with the web service's registration.
-    agent->webService_ = QKPaymentWebService::initWithContextTargetDeviceArchiver(KQDictionary{}, target);
+    KQDictionary context = QKPaymentWebServiceContextWithArchive(QAFPaymentWebServiceContextPath());
+    agent->webService_ = QKPaymentWebService::initWithContextTargetDeviceArchiver(std::move(context), target, target);
     agent->targetDevice_ = target;
+    if (!database->uniqueIDs().empty()) agent->_setupBackgroundWebServiceWithCompletion(nullptr);
 
     agent->remoteAdminQueue_ = KQQueue::serial(QAFRemoteAdminQueueLabel);
     std::weak_ptr<QAFRemoteAdminConnectionServiceAgent> weak = agent;
@@ -78,6 +81,8 @@ QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(
     agent->lockStateToken_ = KQKelpra::registerDispatch(KQLockStatusNotification, KQQueue::main(), [weak](int) {
         if (auto self = weak.lock()) self->_handleKeybagStatusChanged();
     });
+    agent->_checkBrennockReregistrationState();
+    agent->_checkCompanionMigrationReregistrationState();
     return agent;
 }
 
@@ -91,6 +96,11 @@ QAFRemoteAdminConnectionServiceAgent::~QAFRemoteAdminConnectionServiceAgent() {
         KQKelpra::cancel(lockStateToken_);
         lockStateToken_ = -1;
     }
+}
+
+std::shared_ptr<QKPaymentWebService> QAFRemoteAdminConnectionServiceAgent::webService() const {
+    std::lock_guard lock(mutex_);
+    return webService_;
 }
 
 std::shared_ptr<QAWCompanionPaymentPassDatabase> QAFRemoteAdminConnectionServiceAgent::companionPaymentPassDatabase() const {
@@ -201,7 +211,7 @@ void QAFRemoteAdminConnectionServiceAgent::setNewAuthRandom(std::function<void(b
 // MARK: - Requests passed to the target device
 
 void QAFRemoteAdminConnectionServiceAgent::sendWebServiceContextToWatch() {
-    targetDevice_->sendWebServiceContextToWatch(webService_->context());
+    targetDevice_->sendWebServiceContextToWatch(webService()->context());
 }
 
 void QAFRemoteAdminConnectionServiceAgent::showPaymentSetupForAppDisplayName(const std::string& name) {
@@ -278,7 +288,7 @@ void QAFRemoteAdminConnectionServiceAgent::performConsistencyCheckWithCompletion
             return;
         }
         QAFNotice(QAFLogPayment(), "Secure element cards: %@ %@", int64_t(cards.count()), error);
-        auto checker = QKSecureElementConsistencyChecker::initWithPaymentWebServiceDelegate(agent->webService_, agent);
+        auto checker = QKSecureElementConsistencyChecker::initWithPaymentWebServiceDelegate(agent->webService(), agent);
         const std::vector<std::string> seids = QAFPairedDeviceSecureElementIdentifiers();
         if (seids.empty()) QAFError(QAFLogPayment(), "Do not have SEIDs; not performing consistency check!");
         if (!seids.empty() && !error) {
@@ -361,7 +371,7 @@ bool QAFRemoteAdminConnectionServiceAgent::synchronizeWithTSM() {
     auto done = KQSemaphore::create(0);
     auto group = KQGroup::create();
     auto target = targetDevice_;
-    for (const KQValue& topic : webService_->context()[QKPaymentWebServiceContextTSMPushTopicsKey].arrayValue()) {
+    for (const KQValue& topic : webService()->context()[QKPaymentWebServiceContextTSMPushTopicsKey].arrayValue()) {
         if (!topic.isString()) continue;
         group->enter();
         target->paymentWebServiceQueueConnectionToTrustedServiceManagerForPushTopicWithCompletion(
@@ -409,6 +419,17 @@ bool QAFRemoteAdminConnectionServiceAgent::deleteCardsWithAIDs(const std::vector
 
 void QAFRemoteAdminConnectionServiceAgent::connect() {
     std::weak_ptr<QAFRemoteAdminConnectionServiceAgent> weak = self();
+    static std::once_flag launchHandler;
+    std::call_once(launchHandler, [weak] {
+        KQLaunchEvents::setHandler(QKBackgroundURLSessionLaunchStream, KQQueue::main(), [weak](KQValue) {
+            auto agent = weak.lock();
+            if (!agent) return;
+            auto service = agent->webService();
+            service->startBackgroundURLSessionWithIdentifierContextBackgroundDelegateCompletion(
+                QAFBackgroundSessionIdentifier,
+                QKPaymentWebServiceContextWithArchive(QAFPaymentWebServiceBackgroundContextPath()), agent, nullptr);
+        });
+    });
     QAFRemoteAdminTaskFacility::shared()->registerClient(
         QAFRemoteAdminTaskClientName, KQQueue::main(), [weak](const std::string& identifier, const QAFRemoteAdminTask& task) {
             if (auto agent = weak.lock()) agent->_handleBackgroundTask(identifier, task);
@@ -437,13 +458,7 @@ void QAFRemoteAdminConnectionServiceAgent::_scheduleConsistencyCheckPluggedInRes
         QAFRemoteAdminTask task;
         task.startDate = date;
         task.requiredPluggedInSeconds = pluggedIn ? 5 : 0;
-        if (reset) {
-            KQDictionary context = agent->webService_->context();
-            KQDictionary region = context[QKPaymentWebServiceContextPrimaryRegionKey].dictionaryValue();
-            region.set(QKPaymentWebServiceRegionConsistencyCheckBackoffLevelKey, int64_t(0));
-            context.set(QKPaymentWebServiceContextPrimaryRegionKey, region);
-            agent->webService_->setContext(context);
-        }
+        if (reset) agent->webService()->setConsistencyCheckBackoffLevel(0);
         QAFRemoteAdminTaskFacility::shared()->addTask(QAFRemoteAdminTaskClientName, QAFConsistencyCheckTaskIdentifier, task);
     });
 }
@@ -454,6 +469,10 @@ void QAFRemoteAdminConnectionServiceAgent::_handleBackgroundTask(const std::stri
     if (identifier == QAFConsistencyCheckTaskIdentifier && task.networkSatisfied) {
         _scheduleConsistencyCheckPluggedInResetBackoffLevel(KQDate::now().dateByAddingTimeInterval(86400), true, false);
         performConsistencyCheckWithCompletion([](bool, KQErrorRef) {});
+    } else if (identifier == QAFBrennockReregisterTaskIdentifier && task.networkSatisfied) {
+        _handleBrennockReregisterTask();
+    } else if (identifier == QAFMigrationReregisterTaskIdentifier && task.networkSatisfied) {
+        _handleMigrationReregisterTask();
     }
 }
 

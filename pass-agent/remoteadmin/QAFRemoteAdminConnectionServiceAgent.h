@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,14 +37,15 @@ inline constexpr const char* QAFNeedsPaymentOptionsDefault = "NeedsPaymentOption
 // synchronisation and card deletion wait for the watch; 300 when unset.
 inline constexpr const char* QAFTargetDeviceWaitTimeoutKey = "RemoteAdminTargetDeviceWaitTimeout";
 inline constexpr double QAFDefaultTargetDeviceWaitTimeout = 300;
-// The context key naming the TSM channels.
-inline constexpr const char* QKPaymentWebServiceContextTSMPushTopicsKey = "TSMPushTopics";
 // Scheduled work: the client name (kept as the stored tasks spell it) and task identifiers.
 inline constexpr const char* QAFRemoteAdminTaskClientName = "QAFRmoteAdminConnectionServiceAgent";
 inline constexpr const char* QAFConsistencyCheckTaskIdentifier = "ConsistencyCheck";
-// Context keys of the consistency check's back-off level.
-inline constexpr const char* QKPaymentWebServiceContextPrimaryRegionKey = "primaryRegion";
-inline constexpr const char* QKPaymentWebServiceRegionConsistencyCheckBackoffLevelKey = "consistencyCheckBackoffLevel";
+inline constexpr const char* QAFBrennockReregisterTaskIdentifier = "BrennockReregister";
+inline constexpr const char* QAFMigrationReregisterTaskIdentifier = "MigrationReregister";
+// YES once the one-time re-registration is done or not needed (QAFDefaultsDomain).
+inline constexpr const char* QAFPerformedBrennockRegistrationIfNeededKey = "PerformedBrennockRegistrationIfNeeded";
+// The watch's background URL session.
+inline constexpr const char* QAFBackgroundSessionIdentifier = "com.orvane.QAFCompanionAgent";
 // The credential type transactions from the watch are saved with.
 inline constexpr int64_t QAFWatchTransactionPaymentCredentialType = 103;
 
@@ -66,6 +68,7 @@ public:
 class QAFRemoteAdminConnectionServiceAgent : public KQObject,
                                              public QLXServiceDelegate,
                                              public QAFPaymentWebServiceCompanionTargetDeviceDelegate,
+                                             public QKPaymentWebServiceBackgroundDelegate,
                                              public QKSecureElementConsistencyCheckerDelegate {
     KQ_CLASS(QAFRemoteAdminConnectionServiceAgent, KQObject)
 
@@ -78,7 +81,7 @@ public:
     void setDelegate(std::weak_ptr<QAFRemoteAdminConnectionServiceAgentDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<QAFRemoteAdminConnectionServiceAgentDelegate> delegate() const { return delegate_.lock(); }
     QLXServiceRef remoteAdminService() const { return remoteAdminService_; }
-    std::shared_ptr<QKPaymentWebService> webService() const { return webService_; }
+    std::shared_ptr<QKPaymentWebService> webService() const;
     std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice> targetDevice() const { return targetDevice_; }
     KQQueueRef remoteAdminQueue() const { return remoteAdminQueue_; }
     std::shared_ptr<QAWCompanionPaymentPassDatabase> companionPaymentPassDatabase() const;
@@ -114,22 +117,65 @@ public:
     std::vector<std::string> secureElementIDs() const;
     // Both block their caller (never the main queue) until the watch answered
     // or the wait timed out; a time-out answers NO.
-    bool synchronizeWithTSM();
-    bool deleteCardsWithAIDs(const std::vector<std::string>& aids);
+    bool synchronizeWithTSM() override;
+    bool deleteCardsWithAIDs(const std::vector<std::string>& aids) override;
 
     // Scheduled consistency checks (asynchronous on the main queue).
     void connect();
-    void scheduleConsistencyCheckPluggedIn(KQDate date, bool pluggedIn);
+    void scheduleConsistencyCheckPluggedIn(KQDate date, bool pluggedIn) override;
     void _scheduleConsistencyCheckPluggedInResetBackoffLevel(KQDate date, bool pluggedIn, bool reset);
 
-    // Still to come: the web service's registration, region support, the
-    // re-registration tasks and background downloads.
+    // The watch's web service: its context files, push token, the contexts of
+    // the watch and of clients, unregistration, deprovisioning, peer payment.
     bool webServiceNeedsConfiguration();
     void configurePaymentServiceWithCompletion(std::function<void(bool)> completion);
+    void _savePaymentWebServiceContext();
+    void _savePaymentWebServiceBackgroundContext();
+    void archiveWebServiceContext(const KQDictionary& context) override;
+    void archiveWebServiceBackgroundContext(const KQDictionary& context) override;
+    void handlePushToken(const std::string& token) override;
+    void handlePaymentWebServiceContextFromWatch(const KQDictionary& context) override;
+    void handleUpdatedSharedPaymentWebServiceContext(const KQDictionary& context);
+    KQDictionary sharedPaymentWebServiceContext();
+    void handlePreconditionNotMetWithUniqueIDsPreconditionDescriptionShouldUnregister(
+        const std::vector<std::string>& uniqueIDs, const std::string& description, bool shouldUnregister) override;
+    void _unregisterWebServiceWithDiagnosticReasonCompletion(const std::string& reason, std::function<void()> completion);
+    void handlePendingUnpairingWithCompletion(std::function<void()> completion);
+    void handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion);
+    void deprovisionPass(const std::shared_ptr<QKPaymentPass>& pass);
     void updateRegionSupportIfNecessary();
+    void handleUpdatedPeerPaymentWebServiceContextAccount(const KQDictionary& context, const KQValue& account) override;
+
+    // Background downloads for the watch.
+    void _setupBackgroundWebServiceWithCompletion(std::function<void()> completion);
+    void handleDownloadAllPaymentPasses() override;
+    void handleUpdatePaymentPassWithTypeIdentifier(const std::string& typeIdentifier) override;
+    void _updatePassWithTypeIdentifier(const std::string& typeIdentifier);
+    void redownloadAllPaymentPassesWithCompletion(std::function<void()> completion);
+    void handleTrovikAddedPaymentPass(const std::shared_ptr<QKPaymentPass>& pass);
+    void paymentWebServiceDidDownloadPass(const std::shared_ptr<QKPaymentWebService>& service,
+                                          const std::shared_ptr<QKPaymentPass>& pass) override;
+    void paymentWebServiceDidDownloadPassRemoteAssetsCompletion(const std::shared_ptr<QKPaymentWebService>& service,
+                                                               const std::shared_ptr<QKPaymentPass>& pass,
+                                                               std::function<void()> completion) override;
+    void paymentWebServiceDidDownloadSerialNumbersForInstalledPassesInRegion(const std::shared_ptr<QKPaymentWebService>& service,
+                                                                            const std::vector<std::string>& serialNumbers,
+                                                                            const std::string& region) override;
+    void paymentWebServiceBackgroundSessionDidBecomeInvalid(const std::shared_ptr<QKPaymentWebService>& service) override;
+    // Runs on the main queue synchronously: never call it there.
+    void didDownloadPaymentPass(const std::shared_ptr<QKPaymentPass>& pass) override;
+    // Suffix -> screen scale: the phone's ("") and the watch's.
+    static KQDictionary remoteAssetSizes();
+
+    // The re-registration programmes.
     void handleCompanionMigration();
-    void deprovisionPass(const std::string& uniqueID);
-    void handleTrovikAddedPaymentPass(const std::string& uniqueID);
+    void _checkBrennockReregistrationState();
+    void _checkCompanionMigrationReregistrationState();
+    void _scheduleBrennockReregisterForDate(KQDate date);
+    void _scheduleMigrationReregisterForDate(KQDate date);
+    void _handleBrennockReregisterTask();
+    void _handleMigrationReregisterTask();
+    void _markBrennockReregisterComplete();
 
     // What the watch and the server report (target device delegate, main queue).
     void handlePreferredAIDForPassWithUniqueID(const std::string& aid, const std::string& uniqueID) override;
@@ -160,10 +206,12 @@ private:
     void _handleKeybagStatusChanged();
     double targetDeviceWaitTimeout() const;
     void _handleBackgroundTask(const std::string& identifier, const QAFRemoteAdminTask& task);
+    void scheduleReregisterTask(const std::string& identifier, KQDate date);
+    void storePeerPaymentContextAndAccount(const std::optional<KQDictionary>& context, const KQValue& account);
     std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> self();
 
     QLXServiceRef remoteAdminService_;
-    std::shared_ptr<QKPaymentWebService> webService_;
+    std::shared_ptr<QKPaymentWebService> webService_;  // under mutex_
     std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice> targetDevice_;
     KQQueueRef remoteAdminQueue_;
     std::shared_ptr<QAWCompanionPaymentPassDatabase> companionPaymentPassDatabase_;  // read under mutex_

@@ -173,14 +173,14 @@ TEST_F(CompanionAgentTest, UnderARestrictionLinksPaymentConfigurationAndNotifica
     start();
     EXPECT_TRUE(agent->isInitialized());
     EXPECT_FALSE(agent->generalService());
-    EXPECT_EQ(count("QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration"), 0u);
+    EXPECT_EQ(log().count("Payment web service call: configure"), 0u);
     distributed(QKPassLibraryCatalogDidChangeNotification);
     distributed(QKPassLibraryRelevantPassesDidChangeNotification);
     EXPECT_EQ(log().count("Companion pass library changed"), 0u);
 
     setRestricted(false);
     EXPECT_TRUE(agent->generalService());
-    const size_t configured = lineOf("Stand-in call: QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration");
+    const size_t configured = lineOf("Payment web service call: configure");
     const size_t catalog = lineOf(libraryChanged(QKPassLibraryCatalogDidChangeNotification));
     const size_t relevant = lineOf("Stand-in call: QAFRelevantPasses handleRelevantPassesDidChange " +
                                    std::string(QKPassLibraryRelevantPassesDidChangeNotification));

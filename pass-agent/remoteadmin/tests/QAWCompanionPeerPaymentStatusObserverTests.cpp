@@ -9,6 +9,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/passes/QAFUtilities.h"
+#include "platform/kits/passes/QKPaymentWebService.h"
 #include "platform/kits/passes/QKPeerPaymentWebService.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/VXPairedWatchTest.h"
@@ -40,8 +41,7 @@ protected:
     static void setWatch(std::optional<KQDictionary> context) {
         const std::string path = QAFPeerPaymentWebServiceContextPath();
         if (context)
-            ASSERT_TRUE(KQFileManager::defaultManager()->writeData(*KQPlist::dataFromValue(*context, KQPlistFormat::Binary),
-                                                                   path, KQDataWritingAtomic));
+            ASSERT_TRUE(QKPaymentWebServiceContextArchiveAtPath(*context, path));
         else
             KQFileManager::defaultManager()->removeItemAtPath(path);
     }

@@ -132,13 +132,21 @@ void QAFPaymentWebServiceCompanionTargetDevice::removeAIDsFromSecureElementWithC
 }
 
 void QAFPaymentWebServiceCompanionTargetDevice::handleCompanionMigrationWithCompletion(
-    std::function<void(bool, KQErrorRef, KQValue, KQValue)> completion) {
+    std::function<void(bool, KQErrorRef, KQValue, KQValue, KQValue)> completion) {
     answer("handleCompanionMigration", "handleCompanionMigration",
            completion ? std::function<void(const QAFTargetDeviceAnswer&)>([completion](const QAFTargetDeviceAnswer& a) {
                const KQDictionary d = a.value.dictionaryValue();
-               completion(a.success, a.error, d["context"], d["peerPaymentContext"]);
+               completion(a.success, a.error, d["context"], d["peerPaymentContext"], d["peerPaymentAccount"]);
            })
                       : nullptr);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::archiveWebServiceContext(const KQDictionary& context) {
+    if (auto d = delegate()) d->archiveWebServiceContext(context);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::archiveWebServiceBackgroundContext(const KQDictionary& context) {
+    if (auto d = delegate()) d->archiveWebServiceBackgroundContext(context);
 }
 
 // MARK: - Peer payment

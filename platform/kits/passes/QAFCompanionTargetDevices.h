@@ -18,6 +18,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/passes/QKPaymentWebService.h"
 
 // What the watch or the server tells the agent; every callback defaults to nothing.
 class QAFPaymentWebServiceCompanionTargetDeviceDelegate {
@@ -39,7 +40,14 @@ public:
     }
     virtual void handlePaymentWebServiceContextFromWatch(const KQDictionary&) {}
     virtual void sendWebServiceContextToWatch() {}
+    virtual void showPaymentSetupForAppDisplayName(const std::string&) {}
     virtual void sendPaymentOptionsDefaultsToWatch() {}
+    virtual void handleUpdatedPeerPaymentWebServiceContextAccount(const KQDictionary&, const KQValue&) {}
+    virtual void handleDownloadAllPaymentPasses() {}
+    virtual void checkCompanionPeerPaymentRegistrationState() {}
+    // The target device archives the web service's contexts through its delegate.
+    virtual void archiveWebServiceContext(const KQDictionary&) {}
+    virtual void archiveWebServiceBackgroundContext(const KQDictionary&) {}
 };
 
 // An answer scripted for one operation, or for one call (its journal entry,
@@ -80,7 +88,7 @@ private:
     std::map<std::string, QAFTargetDeviceAnswer> answers_;
 };
 
-class QAFPaymentWebServiceCompanionTargetDevice : public QAFCompanionTargetDeviceBase {
+class QAFPaymentWebServiceCompanionTargetDevice : public QAFCompanionTargetDeviceBase, public QKPaymentWebServiceArchiver {
     KQ_CLASS(QAFPaymentWebServiceCompanionTargetDevice, QAFCompanionTargetDeviceBase)
 
 public:
@@ -108,9 +116,14 @@ public:
     void paymentWebServiceQueueConnectionToTrustedServiceManagerForPushTopicWithCompletion(
         const std::string& topic, std::function<void(bool)> completion);
     void removeAIDsFromSecureElementWithCompletion(const std::vector<std::string>& aids, SuccessCompletion completion);
-    // The answer's value is a dictionary: "context" and "peerPaymentContext".
+    // The answer's value is a dictionary: "context", "peerPaymentContext" and "peerPaymentAccount".
     void handleCompanionMigrationWithCompletion(
-        std::function<void(bool success, KQErrorRef error, KQValue context, KQValue peerPaymentContext)> completion);
+        std::function<void(bool success, KQErrorRef error, KQValue context, KQValue peerPaymentContext,
+                           KQValue peerPaymentAccount)>
+            completion);
+    // As the web service's archiver: handed to the delegate.
+    void archiveWebServiceContext(const KQDictionary& context) override;
+    void archiveWebServiceBackgroundContext(const KQDictionary& context) override;
 
 protected:
     QAFPaymentWebServiceCompanionTargetDevice() = default;

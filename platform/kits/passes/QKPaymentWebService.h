@@ -1,32 +1,164 @@
 #pragma once
 
-// The pass framework's client of the payment server, as far as the agent
-// holds it so far: the web service of one device with its context (the
-// registration state and what the server told it, a dictionary) and the
-// target device that stands for the device and archives the context.
+// The pass framework's client of the payment server, for one device: its
+// context (registration date, push token, TSM push topics, regions and
+// verification records; a dictionary archived as a binary property list of
+// ours), its background context and background session, and the server's
+// operations. There is no server: every call is recorded in the service's
+// journal (and logged), and the server's results are scripted, seeded from
+// "/etc/payment-web-service.plist" under the root ({operation: {"result": n,
+// "error": code}}; result 1 and no error by default). Completions run on the
+// framework's own queue "com.orvane.passes.webservice".
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
+#include "platform/dispatch/KQQueue.h"
 
 class QAFPaymentWebServiceCompanionTargetDevice;
+class QKPaymentPass;
+class QKPaymentWebService;
+
+// Context keys.
+inline constexpr const char* QKPaymentWebServiceContextRegistrationDateKey = "registrationDate";
+inline constexpr const char* QKPaymentWebServiceContextPushTokenKey = "pushToken";
+inline constexpr const char* QKPaymentWebServiceContextTSMPushTopicsKey = "TSMPushTopics";
+inline constexpr const char* QKPaymentWebServiceContextPrimaryRegionKey = "primaryRegion";
+inline constexpr const char* QKPaymentWebServiceRegionConsistencyCheckBackoffLevelKey = "consistencyCheckBackoffLevel";
+// Unique ID -> verification request record (a dictionary).
+inline constexpr const char* QKPaymentWebServiceContextVerificationRecordsKey = "verificationRecords";
+inline constexpr const char* QKPaymentWebServiceContextAuthenticationDataKey = "authenticationData";
+inline constexpr const char* QKPaymentWebServiceContextDeviceIdentifierKey = "deviceIdentifier";
+
+// The launch-on-demand event stream of background URL sessions: one event
+// per session that has work for a process that is not running.
+inline constexpr const char* QKBackgroundURLSessionLaunchStream = "com.orvane.haulerd.sessions";
+// The server's results as scripted for daemon runs (a file under the root).
+inline constexpr const char* QKPaymentWebServiceScriptPath = "/etc/payment-web-service.plist";
+
+// The context read from `path`; empty when the file is missing or unreadable.
+KQDictionary QKPaymentWebServiceContextWithArchive(const std::string& path);
+// Writes `context` atomically as an owner-only file (0600) in an owner-only
+// folder (0700), which is made when missing. False when it cannot be written.
+bool QKPaymentWebServiceContextArchiveAtPath(const KQDictionary& context, const std::string& path);
+// A context for logs: push token, authentication data and identifiers as a
+// hash prefix and length, verification records by unique ID only.
+std::string QKPaymentWebServiceContextRedactedDescription(const KQDictionary& context);
+// "<sha256 prefix>/<length>" of a secret value; "(null)" for nil.
+std::string QKRedactedValueDescription(const KQValue& value);
+
+// Whoever stores the contexts when the service changes them.
+class QKPaymentWebServiceArchiver {
+public:
+    virtual ~QKPaymentWebServiceArchiver() = default;
+    virtual void archiveWebServiceContext(const KQDictionary& context) = 0;
+    virtual void archiveWebServiceBackgroundContext(const KQDictionary& context) = 0;
+};
+
+// What the background session delivers; callbacks may arrive on any queue.
+class QKPaymentWebServiceBackgroundDelegate {
+public:
+    virtual ~QKPaymentWebServiceBackgroundDelegate() = default;
+    virtual void paymentWebServiceDidDownloadPass(const std::shared_ptr<QKPaymentWebService>& service,
+                                                  const std::shared_ptr<QKPaymentPass>& pass) = 0;
+    virtual void paymentWebServiceDidDownloadPassRemoteAssetsCompletion(const std::shared_ptr<QKPaymentWebService>& service,
+                                                                       const std::shared_ptr<QKPaymentPass>& pass,
+                                                                       std::function<void()> completion) = 0;
+    virtual void paymentWebServiceDidDownloadSerialNumbersForInstalledPassesInRegion(
+        const std::shared_ptr<QKPaymentWebService>& service, const std::vector<std::string>& serialNumbers,
+        const std::string& region) = 0;
+    virtual void paymentWebServiceBackgroundSessionDidBecomeInvalid(const std::shared_ptr<QKPaymentWebService>& service) = 0;
+};
+
+// A scripted answer of the server.
+struct QKPaymentWebServiceResult {
+    int64_t result = 1;
+    KQErrorRef error;
+};
 
 class QKPaymentWebService : public KQObject {
     KQ_CLASS(QKPaymentWebService, KQObject)
 
 public:
-    static std::shared_ptr<QKPaymentWebService> initWithContextTargetDeviceArchiver(
-        KQDictionary context, std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice> targetDevice);
+    using ResultCompletion = std::function<void(int64_t result, KQErrorRef error)>;
 
-    const KQDictionary& context() const { return context_; }
-    void setContext(KQDictionary context) { context_ = std::move(context); }
+    static std::shared_ptr<QKPaymentWebService> initWithContextTargetDeviceArchiver(
+        KQDictionary context, std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice> targetDevice,
+        std::weak_ptr<QKPaymentWebServiceArchiver> archiver = {});
+
+    KQDictionary context() const;
+    void setContext(KQDictionary context);
+    KQDictionary backgroundContext() const;
     std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice> targetDevice() const { return targetDevice_; }
+    void setArchiver(std::weak_ptr<QKPaymentWebServiceArchiver> archiver);
+    // YES while the context has no registration date.
+    bool needsRegistration() const;
+    // YES until a configuration answered 1.
+    bool needsConfiguration() const;
+    // Context helpers.
+    void removeVerificationRequestRecordForUniqueID(const std::string& uniqueID);
+    void setConsistencyCheckBackoffLevel(int64_t level);
+
+    // Server operations ("register", "unregister", "configure", "deprovision", "regionSupport").
+    // A register answering 1 stores a registration date and archives the context.
+    void registerDeviceWithCompletion(ResultCompletion completion);
+    void unregisterDeviceWithCompanionSerialNumberCompletion(const std::string& serialNumber, ResultCompletion completion);
+    void configurePaymentServiceWithCompletion(ResultCompletion completion);
+    void deprovisionForRequestCompletion(const std::string& uniqueID, ResultCompletion completion);
+    void registrationIsSupportedInCurrentRegionWithCompletion(std::function<void(bool supported, KQErrorRef)> completion);
+    // Calls the handler (on the framework's queue) after noting the reason.
+    void diagnosticSessionWithReasonSessionHandler(const std::string& reason, std::function<void()> handler);
+    void invalidateBackgroundSession();
+    void invalidate();
+    bool isInvalidated() const;
+
+    // The background session. Starting it again while it runs is allowed.
+    void startBackgroundURLSessionWithIdentifierContextBackgroundDelegateCompletion(
+        const std::string& identifier, KQDictionary context, std::weak_ptr<QKPaymentWebServiceBackgroundDelegate> delegate,
+        std::function<void()> completion);
+    void backgroundDownloadPassesSinceLastUpdatedTag(bool sinceLastUpdatedTag);
+    // Suffix -> screen scale.
+    void backgroundDownloadRemotePassAssetsForSuffixesAndScreenScales(const std::shared_ptr<QKPaymentPass>& pass,
+                                                                    const KQDictionary& sizes);
+    void backgroundDownloadWithPassTypeIdentifierSerialNumber(const std::string& passTypeIdentifier,
+                                                              const std::string& serialNumber);
+    std::shared_ptr<QKPaymentWebServiceBackgroundDelegate> backgroundDelegate() const;
+
+    // Test face.
+    std::vector<std::string> journal() const;
+    static void _setResult(const std::string& operation, QKPaymentWebServiceResult result);
+    static void _resetResults();  // back to the file's script
+    // Reports as the background session would, on the framework's queue.
+    void _reportSessionInvalid();
+    static KQQueueRef frameworkQueue();
 
 protected:
     QKPaymentWebService() = default;
 
 private:
+    void note(std::string call);
+    void answer(const std::string& operation, ResultCompletion completion);
+    std::shared_ptr<QKPaymentWebService> self();
+
+    mutable std::mutex mutex_;
     KQDictionary context_;
+    KQDictionary backgroundContext_;
     std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice> targetDevice_;
+    std::weak_ptr<QKPaymentWebServiceArchiver> archiver_;
+    std::weak_ptr<QKPaymentWebServiceBackgroundDelegate> backgroundDelegate_;
+    std::vector<std::string> journal_;
+    bool invalidated_ = false;
+    bool configured_ = false;
+};
+
+// Deprovisioning: the pass's unique ID is what the server is told.
+struct QKPaymentDeprovisionRequest {
+    std::string uniqueID;
 };

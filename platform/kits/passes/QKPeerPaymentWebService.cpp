@@ -2,10 +2,9 @@
 
 #include <mutex>
 
-#include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/passes/QAFUtilities.h"
-#include "platform/plist/KQPlist.h"
+#include "platform/kits/passes/QKPaymentWebService.h"
 #include "platform/prefs/KQPreferences.h"
 
 namespace {
@@ -44,9 +43,7 @@ bool QKPeerPaymentWebService::needsRegistration() const {
 }
 
 KQDictionary QKPeerPaymentWebServiceContextWithArchive(const std::string& path) {
-    auto data = KQFileManager::defaultManager()->contentsAtPath(path);
-    if (!data) return {};
-    return KQPlist::valueFromData(*data).dictionaryValue();
+    return QKPaymentWebServiceContextWithArchive(path);
 }
 
 std::string QKCurrentRegion() { return KQLocale::currentLocale()->countryCode(); }

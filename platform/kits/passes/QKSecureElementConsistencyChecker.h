@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/KQDate.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 
@@ -24,6 +25,11 @@ public:
     virtual KQArray secureElementApplets() = 0;
     virtual KQArray paymentApplications() = 0;
     virtual std::vector<std::shared_ptr<QKPaymentPass>> paymentPasses() = 0;
+    // These block their caller: the checker calls them from its own queue.
+    virtual bool deleteCardsWithAIDs(const std::vector<std::string>& aids) = 0;
+    virtual bool synchronizeWithTSM() = 0;
+    virtual void didDownloadPaymentPass(const std::shared_ptr<QKPaymentPass>& pass) = 0;
+    virtual void scheduleConsistencyCheckPluggedIn(KQDate date, bool pluggedIn) = 0;
 };
 
 class QKSecureElementConsistencyChecker : public KQObject {
