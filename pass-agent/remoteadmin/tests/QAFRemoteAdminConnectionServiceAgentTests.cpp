@@ -241,6 +241,35 @@ TEST_F(RemoteAdminTest, PaymentApplicationsAreThoseOfPaymentPassesOnTheCheckedSe
               (KQArray{KQDictionary{{"aid", "A1"}, {"secureElementIdentifier", "SE-1"}}}));
 }
 
+TEST_F(RemoteAdminTest, AStartedCheckerReachesTheWatchThroughTheAgentFromItsOwnQueue) {
+    ASSERT_TRUE(savePaymentPass("P1", 1, KQArray{KQDictionary{{"aid", "A1"}, {"secureElementIdentifier", "SE-1"}}}));
+    registry->setProperty(watch, QAFDevicePropertySecureElementIdentifiers, KQArray{"SE-1"});
+    agent->targetDevice()->_setAnswer("secureElementCards", {true, nullptr, KQArray{"applet-1"}});
+    agent->webService()->setContext(KQDictionary{{QKPaymentWebServiceContextTSMPushTopicsKey, KQArray{"t1"}}});
+    agent->webService()->setConsistencyCheckBackoffLevel(4);
+    QKSecureElementConsistencyChecker::_setDelegateRequests(
+        {"secureElementApplets", "paymentPasses", "paymentApplications", "synchronizeWithTSM", "deleteCardsWithAIDs A1",
+         "scheduleConsistencyCheck 3600 YES"});
+    const KQDate start = KQDate::now();
+    std::optional<bool> outcome;
+    agent->performConsistencyCheckWithCompletion([&](bool ok, KQErrorRef) { outcome = ok; });
+    runUntilIdle();
+    EXPECT_EQ(outcome, std::optional<bool>(true));
+    EXPECT_EQ(QKSecureElementConsistencyChecker::_journal(),
+              (std::vector<std::string>{"start", "delegate secureElementApplets 1", "delegate paymentPasses 1",
+                                        "delegate paymentApplications 1", "delegate synchronizeWithTSM YES",
+                                        "delegate deleteCardsWithAIDs A1 YES", "delegate scheduleConsistencyCheck 3600 YES"}));
+    EXPECT_EQ(targetCalls(), (std::vector<std::string>{"secureElementCards", "queueConnectionToTrustedServiceManager t1",
+                                                       "secureElementCards", "removeAIDsFromSecureElement A1"}));
+    auto task = QAFRemoteAdminTaskFacility::shared()->copyTask(QAFRemoteAdminTaskClientName, QAFConsistencyCheckTaskIdentifier);
+    ASSERT_TRUE(task);
+    EXPECT_DOUBLE_EQ(task->startDate.timeIntervalSinceDate(start), 3600);
+    EXPECT_EQ(task->requiredPluggedInSeconds, 5);
+    EXPECT_EQ(agent->webService()->context()[QKPaymentWebServiceContextPrimaryRegionKey].dictionaryValue()
+                  [QKPaymentWebServiceRegionConsistencyCheckBackoffLevelKey],
+              KQValue(int64_t(0)));
+}
+
 // Runs a blocking checker request off the main queue, as the checker does.
 template <class F>
 std::optional<bool> offMain(F request, const std::function<void()>& drive) {

@@ -53,6 +53,7 @@ protected:
         VXPairedWatchTest::SetUp();
         QAFRemoteAdminTaskFacility::setShared(std::make_shared<QAFRemoteAdminTaskFacility>());
         QKPaymentWebService::_resetResults();
+        QKSecureElementConsistencyChecker::_clearJournal();
         link = QLXTestLink::install();
         link->pairWatch(watchDevice, QLXDeviceProperties{});
         peer = std::make_shared<QLXPeer>(QAFRemoteAdminConnServiceName);

@@ -4,7 +4,9 @@
 // calls its owner makes: one checker per check, started or asked to
 // reschedule itself with back-off. What it compares belongs to the
 // framework; here every call is noted in a process-wide journal (the test
-// face) and a started check finishes on the main queue.
+// face). A started check makes the delegate requests the test face scripted,
+// in order, from the checker's own queue, notes each with its answer, and
+// then finishes on the main queue.
 
 #include <functional>
 #include <memory>
@@ -38,7 +40,8 @@ class QKSecureElementConsistencyChecker : public KQObject {
 public:
     static std::shared_ptr<QKSecureElementConsistencyChecker> initWithPaymentWebServiceDelegate(
         std::shared_ptr<QKPaymentWebService> webService, std::weak_ptr<QKSecureElementConsistencyCheckerDelegate> delegate);
-    // Journal "start"; the completion follows on the main queue.
+    // Journal "start", then "delegate <request> <answer>" per scripted request;
+    // the completion follows on the main queue.
     void startWithCompletion(std::function<void()> completion);
     // Journal "rescheduleWithBackoff".
     void _rescheduleWithBackoff();
@@ -49,6 +52,10 @@ public:
     // Test face.
     static std::vector<std::string> _journal();
     static void _clearJournal();
+    // Requests: "secureElementApplets", "paymentApplications", "paymentPasses",
+    // "synchronizeWithTSM", "deleteCardsWithAIDs <aid>…",
+    // "scheduleConsistencyCheck <seconds from now> <YES|NO>". Cleared with the journal.
+    static void _setDelegateRequests(std::vector<std::string> requests);
 
 protected:
     QKSecureElementConsistencyChecker() = default;
