@@ -419,16 +419,13 @@ bool QAFRemoteAdminConnectionServiceAgent::deleteCardsWithAIDs(const std::vector
 
 void QAFRemoteAdminConnectionServiceAgent::connect() {
     std::weak_ptr<QAFRemoteAdminConnectionServiceAgent> weak = self();
-    static std::once_flag launchHandler;
-    std::call_once(launchHandler, [weak] {
-        KQLaunchEvents::setHandler(QKBackgroundURLSessionLaunchStream, KQQueue::main(), [weak](KQValue) {
-            auto agent = weak.lock();
-            if (!agent) return;
-            auto service = agent->webService();
-            service->startBackgroundURLSessionWithIdentifierContextBackgroundDelegateCompletion(
-                QAFBackgroundSessionIdentifier,
-                QKPaymentWebServiceContextWithArchive(QAFPaymentWebServiceBackgroundContextPath()), agent, nullptr);
-        });
+    // Setting the launch-on-demand handler again only replaces it: the agent that connected last is served.
+    KQLaunchEvents::setHandler(QKBackgroundURLSessionLaunchStream, KQQueue::main(), [weak](KQValue) {
+        auto agent = weak.lock();
+        if (!agent) return;
+        agent->webService()->startBackgroundURLSessionWithIdentifierContextBackgroundDelegateCompletion(
+            QAFBackgroundSessionIdentifier, QKPaymentWebServiceContextWithArchive(QAFPaymentWebServiceBackgroundContextPath()),
+            agent, nullptr);
     });
     QAFRemoteAdminTaskFacility::shared()->registerClient(
         QAFRemoteAdminTaskClientName, KQQueue::main(), [weak](const std::string& identifier, const QAFRemoteAdminTask& task) {

@@ -188,7 +188,7 @@ void QAFRemoteAdminConnectionServiceAgent::handlePendingNimbrelSignoutWithComple
 void QAFRemoteAdminConnectionServiceAgent::deprovisionPass(const std::shared_ptr<QKPaymentPass>& pass) {
     if (!pass) return;
     auto service = webService();
-    service->deprovisionForRequestCompletion(QKPaymentDeprovisionRequest{pass->uniqueID}.uniqueID,
+    service->deprovisionForRequestCompletion(QKPaymentDeprovisionRequest{pass->uniqueID},
                                              [uid = pass->uniqueID](int64_t result, KQErrorRef error) {
                                                  QAFNotice(QAFLogPayment(), "unique ID %@ result %ld error %@", uid, result,
                                                            error);

@@ -4,6 +4,7 @@
 #include "pass-agent/stores/QAWOutstandingPassDeletionStore.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/kits/passes/QKPeerPaymentWebService.h"
+#include "platform/launch/KQLaunchTesting.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 
 namespace {
@@ -258,6 +259,13 @@ TEST_F(WebServiceTest, EveryDownloadRunsInsideASessionStartWithTheBackgroundCont
     EXPECT_EQ(agent->webService()->backgroundDelegate().get(),
               static_cast<QKPaymentWebServiceBackgroundDelegate*>(agent.get()));
     EXPECT_TRUE(log().contains("Notice: Update pass with type identifier pass.type.a"));
+}
+
+TEST_F(WebServiceTest, ALaunchForTheBackgroundSessionStartsItWithoutDownloading) {
+    KQLaunchTesting::deliverEvent(QKBackgroundURLSessionLaunchStream, KQDictionary{{"session", QAFBackgroundSessionIdentifier}});
+    runUntilIdle();
+    EXPECT_EQ(serviceCalls(), std::vector<std::string>{std::string("startBackgroundURLSession ") + QAFBackgroundSessionIdentifier});
+    EXPECT_FALSE(log().contains("Notice: Setting up background web service"));
 }
 
 TEST_F(WebServiceTest, ADownloadedPassFetchesItsAssetsInBothSizesUnlessItsDeletionIsStillPending) {

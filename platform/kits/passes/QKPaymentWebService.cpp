@@ -223,8 +223,9 @@ bool QKPaymentWebService::needsConfiguration() const {
     return !configured_;
 }
 
-void QKPaymentWebService::deprovisionForRequestCompletion(const std::string& uniqueID, ResultCompletion completion) {
-    note("deprovision " + uniqueID);
+void QKPaymentWebService::deprovisionForRequestCompletion(const QKPaymentDeprovisionRequest& request,
+                                                          ResultCompletion completion) {
+    note("deprovision " + request.uniqueID);
     answer("deprovision", std::move(completion));
 }
 

@@ -77,6 +77,11 @@ public:
     virtual void paymentWebServiceBackgroundSessionDidBecomeInvalid(const std::shared_ptr<QKPaymentWebService>& service) = 0;
 };
 
+// Deprovisioning: the pass's unique ID is what the server is told.
+struct QKPaymentDeprovisionRequest {
+    std::string uniqueID;
+};
+
 // A scripted answer of the server.
 struct QKPaymentWebServiceResult {
     int64_t result = 1;
@@ -111,7 +116,7 @@ public:
     void registerDeviceWithCompletion(ResultCompletion completion);
     void unregisterDeviceWithCompanionSerialNumberCompletion(const std::string& serialNumber, ResultCompletion completion);
     void configurePaymentServiceWithCompletion(ResultCompletion completion);
-    void deprovisionForRequestCompletion(const std::string& uniqueID, ResultCompletion completion);
+    void deprovisionForRequestCompletion(const QKPaymentDeprovisionRequest& request, ResultCompletion completion);
     void registrationIsSupportedInCurrentRegionWithCompletion(std::function<void(bool supported, KQErrorRef)> completion);
     // Calls the handler (on the framework's queue) after noting the reason.
     void diagnosticSessionWithReasonSessionHandler(const std::string& reason, std::function<void()> handler);
@@ -156,9 +161,4 @@ private:
     std::vector<std::string> journal_;
     bool invalidated_ = false;
     bool configured_ = false;
-};
-
-// Deprovisioning: the pass's unique ID is what the server is told.
-struct QKPaymentDeprovisionRequest {
-    std::string uniqueID;
 };

@@ -78,8 +78,7 @@ void QKSecureElementConsistencyChecker::startWithCompletion(std::function<void()
         return;
     }
     // The blocking requests must not run on the main queue, which answers them.
-    static auto* queue = new KQQueueRef(KQQueue::serial("com.orvane.passes.consistencychecker"));
-    (*queue)->async([self, requests, finish] {
+    KQQueue::serial("com.orvane.passes.consistencychecker")->async([self, requests, finish] {
         for (const auto& request : requests) {
             auto delegate = self->delegate();
             if (!delegate) break;
