@@ -5,6 +5,9 @@
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/kits/passes/QKPeerPaymentWebService.h"
 #include "platform/launch/KQLaunchTesting.h"
+#include "platform/net/KQURLSessionTesting.h"
+#include "platform/plist/KQJSON.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 
 namespace {
@@ -266,6 +269,53 @@ TEST_F(WebServiceTest, ALaunchForTheBackgroundSessionStartsItWithoutDownloading)
     runUntilIdle();
     EXPECT_EQ(serviceCalls(), std::vector<std::string>{std::string("startBackgroundURLSession ") + QAFBackgroundSessionIdentifier});
     EXPECT_FALSE(log().contains("Notice: Setting up background web service"));
+}
+
+TEST_F(WebServiceTest, TheBackgroundSessionDownloadsThePassesAndTheirAssetsIntoTheWatchsDatabase) {
+    agent->webService()->setContext(KQDictionary{{QKPaymentWebServiceContextDeviceIdentifierKey, "dev 1"},
+                                                 {QKPaymentWebServiceContextServiceURLKey, "http://payments.test"}});
+    auto pass = QKPaymentPass::init();
+    pass->uniqueID = "W1";
+    pass->passTypeIdentifier = "pass.w";
+    pass->serialNumber = "s/1";
+    const KQData archive = pass->archiveData();
+    KQURLSessionTesting::addHandler("GET", "http://payments.test/devices/dev%201/passes", [](const KQURLTestRequest&) {
+        KQURLTestReply reply;
+        reply.body = *KQJSON::dataWithValue(KQDictionary{
+            {"passes", KQArray{KQDictionary{{"passTypeIdentifier", "pass.w"}, {"serialNumber", "s/1"}}}},
+            {"serialNumbers", KQArray{"s/1"}}, {"region", "US"}, {"lastUpdatedTag", "tag-7"}});
+        return reply;
+    });
+    KQURLSessionTesting::addHandler("GET", "http://payments.test/passes/pass.w/s%2F1", [archive](const KQURLTestRequest&) {
+        KQURLTestReply reply;
+        reply.body = archive;
+        return reply;
+    });
+    KQURLSessionTesting::addHandler("GET", "http://payments.test/passes/pass.w/s%2F1/assets", [](const KQURLTestRequest&) {
+        KQURLTestReply reply;
+        reply.body = *KQPlist::dataFromValue(KQDictionary{{"logo-watch.png", KQData{1, 2, 3}}, {"../escape.png", KQData{4}}},
+                                             KQPlistFormat::Binary);
+        return reply;
+    });
+    agent->handleDownloadAllPaymentPasses();
+    runUntilIdle();
+    auto stored = database->paymentPassWithUniqueID("W1");
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(stored->dataAccessor());
+    EXPECT_EQ(stored->dataAccessor()->dataForFileNamed("logo-watch.png"), (KQData{1, 2, 3}));
+    EXPECT_TRUE(log().contains("Error: Payment web service: dropping a remote asset with a bad name"));
+    EXPECT_FALSE(exists(root() + "/tmp/escape.png"));
+    EXPECT_EQ(QKPaymentWebServiceContextWithArchive(QAFPaymentWebServiceBackgroundContextPath())["lastUpdatedTag"],
+              KQValue("tag-7"));
+
+    // An update asks only for what changed since the stored tag.
+    agent->handleUpdatePaymentPassWithTypeIdentifier("pass.w");
+    runUntilIdle();
+    std::vector<std::string> lists;
+    for (const auto& r : KQURLSessionTesting::requests())
+        if (r.request.URL.find("/devices/") != std::string::npos) lists.push_back(r.request.URL);
+    EXPECT_EQ(lists, (std::vector<std::string>{"http://payments.test/devices/dev%201/passes",
+                                               "http://payments.test/devices/dev%201/passes?passesUpdatedSince=tag-7"}));
 }
 
 TEST_F(WebServiceTest, ADownloadedPassFetchesItsAssetsInBothSizesUnlessItsDeletionIsStillPending) {

@@ -8,6 +8,9 @@
 #include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QKPass.h"
+#include "platform/kits/passes/QKPassBundle.h"
+#include "platform/net/KQURLSession.h"
+#include "platform/plist/KQJSON.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/security/KQCrypto.h"
 
@@ -57,6 +60,12 @@ bool QKPaymentWebServiceContextArchiveAtPath(const KQDictionary& context, const 
     auto data = KQPlist::dataFromValue(context, KQPlistFormat::Binary);
     return data && QAFWriteOwnerOnlyFile(*data, path);
 }
+
+namespace {
+
+std::string component(const std::string& text) { return KQURL::percentEncodeQueryValue(text); }
+
+}  // namespace
 
 std::string QKRedactedValueDescription(const KQValue& value) {
     if (value.isNil()) return "(null)";
@@ -250,6 +259,7 @@ void QKPaymentWebService::invalidateBackgroundSession() {
     note("invalidateBackgroundSession");
     {
         std::lock_guard lock(mutex_);
+        if (session_) session_->invalidateAndCancel();
         if (backgroundDelegate_.expired()) return;
     }
     _reportSessionInvalid();
@@ -274,6 +284,9 @@ void QKPaymentWebService::startBackgroundURLSessionWithIdentifierContextBackgrou
         std::lock_guard lock(mutex_);
         backgroundContext_ = std::move(context);
         backgroundDelegate_ = std::move(delegate);
+        if (!session_ || session_->isInvalidated())
+            session_ = KQURLSession::sessionWithConfigurationDelegateDelegateQueue(
+                KQURLSessionConfiguration::ephemeralSessionConfiguration(), nullptr, frameworkQueue());
     }
     frameworkQueue()->async([self = self(), completion = std::move(completion)] {
         (void)self;
@@ -286,19 +299,132 @@ std::shared_ptr<QKPaymentWebServiceBackgroundDelegate> QKPaymentWebService::back
     return backgroundDelegate_.lock();
 }
 
+std::string QKPaymentWebService::serviceURL() const {
+    std::lock_guard lock(mutex_);
+    const KQValue url = context_[QKPaymentWebServiceContextServiceURLKey];
+    return url.isString() ? url.stringValue() : QKPaymentWebServiceDefaultServiceURL;
+}
+
+void QKPaymentWebService::fetch(const std::string& path, std::function<void(std::optional<KQData>)> done) {
+    std::shared_ptr<KQURLSession> session;
+    {
+        std::lock_guard lock(mutex_);
+        session = session_;
+    }
+    if (!session) {
+        QAFError(QAFLogGeneral(), "Payment web service: no background session for %{public}s", path);
+        return;
+    }
+    KQURLRequest request;
+    request.URL = serviceURL() + path;
+    auto task = session->dataTaskWithRequestCompletionHandler(
+        request, [path, done = std::move(done)](const KQData& data, const std::shared_ptr<KQURLResponse>& response,
+                                                const KQErrorRef& error) {
+            auto http = kq::as<KQHTTPURLResponse>(response);
+            if (error || !http || http->statusCode() != 200) {
+                QAFError(QAFLogGeneral(), "Payment web service: %{public}s failed: %ld %@", path,
+                         http ? http->statusCode() : int64_t(0), error);
+                return;
+            }
+            done(data);
+        });
+    task->resume();
+}
+
 void QKPaymentWebService::backgroundDownloadPassesSinceLastUpdatedTag(bool sinceLastUpdatedTag) {
     note(std::string("backgroundDownloadPasses ") + (sinceLastUpdatedTag ? "YES" : "NO"));
+    const KQValue device = context()[QKPaymentWebServiceContextDeviceIdentifierKey];
+    if (!device.isString() || device.stringValue().empty()) {
+        QAFError(QAFLogGeneral(), "Payment web service: no device identifier; not downloading passes");
+        return;
+    }
+    std::string path = "/devices/" + component(device.stringValue()) + "/passes";
+    const KQValue tag = backgroundContext()[QKPaymentWebServiceBackgroundContextLastUpdatedTagKey];
+    if (sinceLastUpdatedTag && tag.isString()) path += "?passesUpdatedSince=" + component(tag.stringValue());
+    auto weak = std::weak_ptr<QKPaymentWebService>(self());
+    fetch(path, [weak](std::optional<KQData> body) {
+        auto service = weak.lock();
+        if (!service || !body) return;
+        const KQDictionary list = KQJSON::valueWithData(*body).dictionaryValue();
+        for (const KQValue& entry : list["passes"].arrayValue()) {
+            const KQDictionary pass = entry.dictionaryValue();
+            if (pass["passTypeIdentifier"].isString() && pass["serialNumber"].isString())
+                service->backgroundDownloadWithPassTypeIdentifierSerialNumber(pass["passTypeIdentifier"].stringValue(),
+                                                                              pass["serialNumber"].stringValue());
+        }
+        if (list[QKPaymentWebServiceBackgroundContextLastUpdatedTagKey].isString()) {
+            KQDictionary background;
+            std::shared_ptr<QKPaymentWebServiceArchiver> archiver;
+            {
+                std::lock_guard lock(service->mutex_);
+                service->backgroundContext_.set(QKPaymentWebServiceBackgroundContextLastUpdatedTagKey,
+                                                list[QKPaymentWebServiceBackgroundContextLastUpdatedTagKey]);
+                background = service->backgroundContext_;
+                archiver = service->archiver_.lock();
+            }
+            if (archiver) archiver->archiveWebServiceBackgroundContext(background);
+        }
+        if (!list.contains("serialNumbers")) return;
+        std::vector<std::string> serials;
+        for (const KQValue& serial : list["serialNumbers"].arrayValue())
+            if (serial.isString()) serials.push_back(serial.stringValue());
+        if (auto delegate = service->backgroundDelegate())
+            delegate->paymentWebServiceDidDownloadSerialNumbersForInstalledPassesInRegion(
+                service, serials, list["region"].isString() ? list["region"].stringValue() : std::string());
+    });
 }
 
 void QKPaymentWebService::backgroundDownloadRemotePassAssetsForSuffixesAndScreenScales(
     const std::shared_ptr<QKPaymentPass>& pass, const KQDictionary& sizes) {
     note("backgroundDownloadRemotePassAssets " + (pass ? pass->uniqueID : std::string("(null)")) + " " +
          KQValue(sizes).description());
+    if (!pass) return;
+    auto accessor = kq::as<QKFileDataAccessor>(pass->dataAccessor());
+    if (!accessor) return;
+    auto weak = std::weak_ptr<QKPaymentWebService>(self());
+    fetch("/passes/" + component(pass->passTypeIdentifier) + "/" + component(pass->serialNumber) + "/assets",
+          [weak, pass, accessor](std::optional<KQData> body) {
+              auto service = weak.lock();
+              if (!service || !body) return;
+              // File names come from the server: each must be a plain name inside the bundle.
+              for (const auto& [name, bytes] : KQPlist::valueFromData(*body).dictionaryValue()) {
+                  if (!name.isString() || !QKPassUniqueIDIsValid(name.stringValue()) || !bytes.isData()) {
+                      QAFError(QAFLogGeneral(), "Payment web service: dropping a remote asset with a bad name");
+                      continue;
+                  }
+                  KQFileManager::defaultManager()->writeData(bytes.dataValue(), accessor->bundlePath() + "/" + name.stringValue(),
+                                                             KQDataWritingAtomic);
+              }
+              accessor->setRemoteAssetsDownloaded(true);
+              if (auto delegate = service->backgroundDelegate())
+                  delegate->paymentWebServiceDidDownloadPassRemoteAssetsCompletion(service, pass, nullptr);
+          });
 }
 
 void QKPaymentWebService::backgroundDownloadWithPassTypeIdentifierSerialNumber(const std::string& passTypeIdentifier,
                                                                                const std::string& serialNumber) {
     note("backgroundDownload " + passTypeIdentifier + ":" + serialNumber);
+    auto weak = std::weak_ptr<QKPaymentWebService>(self());
+    fetch("/passes/" + component(passTypeIdentifier) + "/" + component(serialNumber), [weak](std::optional<KQData> body) {
+        auto service = weak.lock();
+        if (!service || !body) return;
+        auto pass = kq::as<QKPaymentPass>(QKPass::passWithArchiveData(*body));
+        if (!pass || !QKPassUniqueIDIsValid(pass->uniqueID)) {
+            QAFError(QAFLogGeneral(), "Payment web service: the downloaded pass is no valid payment pass");
+            return;
+        }
+        const std::string folder = KQFileManager::defaultManager()->temporaryDirectory() + "/PaymentWebServiceDownloads";
+        KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, KQDictionary{{KQFilePosixPermissions, int64_t(0700)}});
+        auto bundle = QKPassWriteBundle(*pass, folder);
+        auto accessor = bundle ? QKFileDataAccessor::initWithFileURL(KQURL::fileURLWithPath(*bundle)) : nullptr;
+        if (!accessor) {
+            QAFError(QAFLogGeneral(), "Payment web service: could not store the downloaded pass %@", pass->uniqueID);
+            return;
+        }
+        accessor->setRemoteAssetsDownloaded(false);
+        pass->setDataAccessor(accessor);
+        if (auto delegate = service->backgroundDelegate()) delegate->paymentWebServiceDidDownloadPass(service, pass);
+    });
 }
 
 void QKPaymentWebService::_reportSessionInvalid() {

@@ -9,11 +9,25 @@
 // "/etc/payment-web-service.plist" under the root ({operation: {"result": n,
 // "error": code}}; result 1 and no error by default). Completions run on the
 // framework's own queue "com.orvane.passes.webservice".
+//
+// The background session is a KQURLSession (ours, no network: its answers
+// come from the HTTP client's test face). Against the context's "serviceURL":
+//   GET /devices/<deviceIdentifier>/passes[?passesUpdatedSince=<tag>] -> JSON
+//       {"passes": [{"passTypeIdentifier", "serialNumber"}], "serialNumbers": [...],
+//        "region", "lastUpdatedTag"}; each listed pass is then downloaded, and the
+//       serial numbers reach the delegate;
+//   GET /passes/<type>/<serial> -> the pass's archive data; a payment pass is
+//       written as a bundle under the temporary folder and handed to the delegate
+//       with its remote assets not yet downloaded;
+//   GET /passes/<type>/<serial>/assets -> a property list of file name -> bytes,
+//       added to that bundle; the delegate is told.
+// Path parts are percent-encoded; a failed request is logged and dropped.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +36,7 @@
 #include "platform/core/KQValue.h"
 #include "platform/dispatch/KQQueue.h"
 
+class KQURLSession;
 class QAFPaymentWebServiceCompanionTargetDevice;
 class QKPaymentPass;
 class QKPaymentWebService;
@@ -36,6 +51,9 @@ inline constexpr const char* QKPaymentWebServiceRegionConsistencyCheckBackoffLev
 inline constexpr const char* QKPaymentWebServiceContextVerificationRecordsKey = "verificationRecords";
 inline constexpr const char* QKPaymentWebServiceContextAuthenticationDataKey = "authenticationData";
 inline constexpr const char* QKPaymentWebServiceContextDeviceIdentifierKey = "deviceIdentifier";
+inline constexpr const char* QKPaymentWebServiceContextServiceURLKey = "serviceURL";
+inline constexpr const char* QKPaymentWebServiceDefaultServiceURL = "https://payments.orvane.example";
+inline constexpr const char* QKPaymentWebServiceBackgroundContextLastUpdatedTagKey = "lastUpdatedTag";
 
 // The launch-on-demand event stream of background URL sessions: one event
 // per session that has work for a process that is not running.
@@ -149,6 +167,9 @@ protected:
 
 private:
     void note(std::string call);
+    // GET of `path` on the background session: the body of a 200 answer, else nullopt (logged).
+    void fetch(const std::string& path, std::function<void(std::optional<KQData>)> done);
+    std::string serviceURL() const;
     void answer(const std::string& operation, ResultCompletion completion);
     std::shared_ptr<QKPaymentWebService> self();
 
@@ -158,6 +179,7 @@ private:
     std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice> targetDevice_;
     std::weak_ptr<QKPaymentWebServiceArchiver> archiver_;
     std::weak_ptr<QKPaymentWebServiceBackgroundDelegate> backgroundDelegate_;
+    std::shared_ptr<KQURLSession> session_;
     std::vector<std::string> journal_;
     bool invalidated_ = false;
     bool configured_ = false;
