@@ -132,6 +132,8 @@ TEST_F(PassAgentIntegrationTest, NotificationsStartTheAgentWhichMirrorsDispatche
     EXPECT_TRUE(waitForRootFileContaining(kLog, "Error: No longer implemented!"));
     for (const auto& message : received())
         EXPECT_NE(message.dictionaryValue().get("service").stringValue(), "remoteadmin");
+    // Once paired sync allows it, the watch's payment web service is configured against the scripted server.
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Payment web service call: configure"));
 
     // A distributed notification of the pass library reaches it as a launch event, named by the poster.
     KQDistributedNotificationCenter::defaultCenter().postNotificationName(QKPassLibraryDidAddPassNotification, "anyone",
