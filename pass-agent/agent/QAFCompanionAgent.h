@@ -114,6 +114,9 @@ public:
     const std::shared_ptr<QAWCompanionPassSyncService>& passSyncService() const { return passSyncService_; }
     const std::shared_ptr<QAFWorkQueue>& workQueue() const { return workQueue_; }
     const KQTimerSourceRef& stopDroppingQLXMessagesTimer() const { return stopDroppingQLXMessagesTimer_; }
+    const std::shared_ptr<QAFRemoteAdminConnectionServiceAgent>& remoteAdminConnectionServiceAgent() const {
+        return remoteAdminConnectionServiceAgent_;
+    }
     const std::shared_ptr<QAWCompanionPaymentPassDatabase>& companionPaymentPassDatabase() const {
         return companionPaymentPassDatabase_;
     }

@@ -35,40 +35,6 @@ void QAFStandInRecord(std::string entry) {
     journal().entries.push_back(std::move(entry));
 }
 
-std::shared_ptr<QAFRemoteAdminConnectionServiceAgent>
-QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(
-    std::shared_ptr<QAWCompanionPaymentPassDatabase> database) {
-    (void)database;
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent init");
-    return std::make_shared<QAFRemoteAdminConnectionServiceAgent>();
-}
-
-bool QAFRemoteAdminConnectionServiceAgent::webServiceNeedsConfiguration() {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration");
-    return false;
-}
-
-void QAFRemoteAdminConnectionServiceAgent::configurePaymentServiceWithCompletion(std::function<void(bool)> completion) {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent configurePaymentService");
-    if (completion) completion(false);
-}
-
-void QAFRemoteAdminConnectionServiceAgent::handlePaymentOptionsDefaultsChanged() {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handlePaymentOptionsDefaultsChanged");
-}
-
-std::shared_ptr<QAWCompanionPeerPaymentStatusObserver>
-QAWCompanionPeerPaymentStatusObserver::initWithRemoteAdminConnectionServiceAgent(
-    std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> agent) {
-    (void)agent;
-    QAFStandInRecord("QAWCompanionPeerPaymentStatusObserver init");
-    return std::make_shared<QAWCompanionPeerPaymentStatusObserver>();
-}
-
-void QAWCompanionPeerPaymentStatusObserver::handleCompanionPeerPaymentWebServiceContextChanged() {
-    QAFStandInRecord("QAWCompanionPeerPaymentStatusObserver handleCompanionPeerPaymentWebServiceContextChanged");
-}
-
 bool QAFCompanionClientService::shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
     (void)connection;
     QAFStandInRecord("QAFCompanionClientService refused");
@@ -117,18 +83,6 @@ void QAWCompanionPassSyncService::setDropAllMessages(bool drop) {
 }
 void QAWCompanionPassSyncService::detach() { QAFStandInRecord("QAWCompanionPassSyncService detach"); }
 
-void QAFRemoteAdminConnectionServiceAgent::updateRegionSupportIfNecessary() {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent updateRegionSupportIfNecessary");
-}
-void QAFRemoteAdminConnectionServiceAgent::handleCompanionMigration() {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handleCompanionMigration");
-}
-void QAFRemoteAdminConnectionServiceAgent::deprovisionPass(const std::string& uniqueID) {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent deprovisionPass " + uniqueID);
-}
-void QAFRemoteAdminConnectionServiceAgent::handleTrovikAddedPaymentPass(const std::string& uniqueID) {
-    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handleTrovikAddedPaymentPass " + uniqueID);
-}
 void QAWDemoModePassCopier::performFullSyncWithPassLibrary() {
     QAFStandInRecord("QAWDemoModePassCopier performFullSyncWithPassLibrary");
 }

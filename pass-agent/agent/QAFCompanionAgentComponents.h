@@ -20,6 +20,8 @@
 #include "platform/devicelink/QLXService.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/twinsync/XTYSyncCoordinator.h"
+#include "pass-agent/remoteadmin/QAFRemoteAdminConnectionServiceAgent.h"
+#include "pass-agent/remoteadmin/QAWCompanionPeerPaymentStatusObserver.h"
 #include "platform/notify/KQNotificationCenter.h"
 
 class QAWCompanionPaymentPassDatabase;
@@ -30,29 +32,6 @@ class QKCatalog;
 std::vector<std::string> QAFStandInJournal();
 void QAFStandInClearJournal();
 void QAFStandInRecord(std::string entry);
-
-// Remote secure-element administration and peer payment (issue 138).
-class QAFRemoteAdminConnectionServiceAgent {
-public:
-    static std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> initWithCompanionPaymentPassDatabase(
-        std::shared_ptr<QAWCompanionPaymentPassDatabase> database);
-    // Whether the payment web service still needs configuring (never, yet).
-    bool webServiceNeedsConfiguration();
-    void configurePaymentServiceWithCompletion(std::function<void(bool)> completion);
-    void handlePaymentOptionsDefaultsChanged();
-    void updateRegionSupportIfNecessary();
-    void handleCompanionMigration();
-    void deprovisionPass(const std::string& uniqueID);
-    // Takes an incoming payment pass like a downloaded one.
-    void handleTrovikAddedPaymentPass(const std::string& uniqueID);
-};
-
-class QAWCompanionPeerPaymentStatusObserver {
-public:
-    static std::shared_ptr<QAWCompanionPeerPaymentStatusObserver> initWithRemoteAdminConnectionServiceAgent(
-        std::shared_ptr<QAFRemoteAdminConnectionServiceAgent> agent);
-    void handleCompanionPeerPaymentWebServiceContextChanged();
-};
 
 // The agent's client service (issue 139) and the watch pass-library service
 // (issue 140): until then both refuse every connection.

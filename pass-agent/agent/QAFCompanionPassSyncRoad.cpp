@@ -711,7 +711,7 @@ void QAFCompanionPassSyncRoad::handleWatchInitiatedAddPassRequest(const QLXProto
             return;
         }
         if (agent->remoteAdminConnectionServiceAgent_)
-            agent->remoteAdminConnectionServiceAgent_->handleTrovikAddedPaymentPass(payment->uniqueID);
+            agent->remoteAdminConnectionServiceAgent_->handleTrovikAddedPaymentPass(payment);
         return;
     }
     QKPassLibrary& library = agent->passLibrary();
@@ -736,7 +736,7 @@ void QAFCompanionPassSyncRoad::handleWatchInitiatedDeletePassRequest(const QLXPr
         if (QAFIsPairedDeviceStandalone())
             QAFError(QAFLogPayment(), "Got trovik-initiated delete pass request for standalone device!");
         else if (agent->remoteAdminConnectionServiceAgent_)
-            agent->remoteAdminConnectionServiceAgent_->deprovisionPass(uniqueID);
+            agent->remoteAdminConnectionServiceAgent_->deprovisionPass(payment);
     }
     if (agent->companionPaymentPassDatabase_)
         agent->companionPaymentPassDatabase_->removePaymentPassWithUniqueIDCompletion(uniqueID, nullptr);

@@ -138,6 +138,18 @@ TEST_F(PassAgentIntegrationTest, NotificationsStartTheAgentWhichMirrorsDispatche
     ASSERT_TRUE(sendFromWatch("relevancy", 3));
     EXPECT_TRUE(waitForRootFileContaining(kLog, "Stand-in call: QAFRelevantPasses fetchRelevantPassesAndNotifyWatch"));
 
+    // The retired remote-administration request is logged and never answered.
+    sent = simulator({{"op", "peer"},
+                      {"name", "passes"},
+                      {"request", KQDictionary{{"op", "send"}, {"service", "remoteadmin"}, {"type", int64_t(1)},
+                                               {"bytes", KQData{0x0a, 0x00}}}}});
+    ASSERT_TRUE(sent && sent->get("ok").boolValue());
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Error: No longer implemented!"));
+    for (const auto& message : received())
+        EXPECT_NE(message.dictionaryValue().get("service").stringValue(), "remoteadmin");
+    // Once paired sync allows it, the watch's payment web service is configured against the scripted server.
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Payment web service call: configure"));
+
     // A distributed notification of the pass library reaches it as a launch event, named by the poster.
     KQDistributedNotificationCenter::defaultCenter().postNotificationName(QKPassLibraryDidAddPassNotification, "anyone",
                                                                           {});

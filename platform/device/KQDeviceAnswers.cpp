@@ -16,6 +16,7 @@
 const char* const KQDeviceAnswerUniqueDeviceID = "UniqueDeviceID";
 const char* const KQDeviceAnswerProductType = "ProductType";
 const char* const KQDeviceAnswerChipID = "ChipID";
+const char* const KQDeviceAnswerSerialNumber = "SerialNumber";
 const char* const KQDeviceAnswerUserAssignedDeviceName = "UserAssignedDeviceName";
 const char* const KQDeviceAnswerInternalBuild = "InternalBuild";
 const char* const KQDeviceAnswerCapabilitiesKey = "Capabilities";

@@ -18,6 +18,7 @@
 extern const char* const KQDeviceAnswerUniqueDeviceID;          // "UniqueDeviceID"
 extern const char* const KQDeviceAnswerProductType;             // "ProductType"
 extern const char* const KQDeviceAnswerChipID;                  // "ChipID"
+extern const char* const KQDeviceAnswerSerialNumber;            // "SerialNumber"
 extern const char* const KQDeviceAnswerUserAssignedDeviceName;  // "UserAssignedDeviceName"
 extern const char* const KQDeviceAnswerInternalBuild;           // "InternalBuild"
 extern const char* const KQDeviceAnswerCapabilitiesKey;         // "Capabilities"

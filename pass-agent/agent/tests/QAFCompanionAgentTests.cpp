@@ -174,14 +174,14 @@ TEST_F(CompanionAgentTest, UnderARestrictionLinksPaymentConfigurationAndNotifica
     start();
     EXPECT_TRUE(agent->isInitialized());
     EXPECT_FALSE(agent->generalService());
-    EXPECT_EQ(count("QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration"), 0u);
+    EXPECT_EQ(log().count("Payment web service call: configure"), 0u);
     distributed(QKPassLibraryCatalogDidChangeNotification);
     distributed(QKPassLibraryRelevantPassesDidChangeNotification);
     EXPECT_EQ(log().count("Companion pass library changed"), 0u);
 
     setRestricted(false);
     EXPECT_TRUE(agent->generalService());
-    const size_t configured = lineOf("Stand-in call: QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration");
+    const size_t configured = lineOf("Payment web service call: configure");
     const size_t catalog = lineOf(libraryChanged(QKPassLibraryCatalogDidChangeNotification));
     const size_t relevant = lineOf("Stand-in call: QAFRelevantPasses handleRelevantPassesDidChange " +
                                    std::string(QKPassLibraryRelevantPassesDidChangeNotification));
@@ -241,13 +241,14 @@ TEST_F(CompanionAgentTest, DistributedNotificationsGoToTheirHandlers) {
         {QKBulletinWillSendToWatchNotification, {{"sectionID", "com.x.section"}},
          "QAFRelevantPasses handleBulletinWillSendToWatch com.x.section"},
         {QKPassDaemonSharedPeerPaymentWebServiceDidChangeNotification, {},
-         "QAWCompanionPeerPaymentStatusObserver handleCompanionPeerPaymentWebServiceContextChanged"},
+         "log:Notice: Companion peer payment web service context changed"},
     };
     for (const auto& c : cases) {
         QAFStandInClearJournal();
         log().clear();
         distributed(c.name, c.userInfo);
         if (c.call.empty()) EXPECT_TRUE(log().contains(libraryChanged(c.name))) << c.name;  // the sync road's
+        else if (c.call.rfind("log:", 0) == 0) EXPECT_TRUE(log().contains(c.call.substr(4))) << c.name;
         else EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{c.call}) << c.name;
     }
     QAFStandInClearJournal();
@@ -532,8 +533,8 @@ TEST_F(CompanionAgentTest, PreferenceNotificationsMirrorTheirKeys) {
     kelpra(QKPaymentOptionsDefaultsChangedNotification);
     kelpra("com.x.other");
     EXPECT_TRUE(QEJManager::journal().empty());
-    EXPECT_EQ(QAFStandInJournal(),
-              std::vector<std::string>{"QAFRemoteAdminConnectionServiceAgent handlePaymentOptionsDefaultsChanged"});
+    EXPECT_EQ(agent->remoteAdminConnectionServiceAgent()->targetDevice()->journal(),
+              std::vector<std::string>{"sendPaymentOptionsDefaultsToWatch"});
 }
 
 }  // namespace

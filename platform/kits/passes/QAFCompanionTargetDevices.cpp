@@ -17,17 +17,20 @@ void QAFCompanionTargetDeviceBase::record(std::string call) {
     journal_.push_back(std::move(call));
 }
 
-QAFTargetDeviceAnswer QAFCompanionTargetDeviceBase::answerFor(const std::string& operation) const {
+QAFTargetDeviceAnswer QAFCompanionTargetDeviceBase::answerFor(const std::string& operation,
+                                                              const std::string& call) const {
     std::lock_guard lock(mutex_);
-    auto it = answers_.find(operation);
+    auto it = call.empty() ? answers_.end() : answers_.find(call);
+    if (it == answers_.end()) it = answers_.find(operation);
     return it == answers_.end() ? QAFTargetDeviceAnswer{} : it->second;
 }
 
 void QAFCompanionTargetDeviceBase::answer(const std::string& operation, std::string call,
                                           std::function<void(const QAFTargetDeviceAnswer&)> completion) {
+    QAFTargetDeviceAnswer a = answerFor(operation, call);
     record(std::move(call));
-    if (!completion) return;
-    queue_->async([completion = std::move(completion), a = answerFor(operation)] { completion(a); });
+    if (!completion || a.silent) return;
+    queue_->async([completion = std::move(completion), a = std::move(a)] { completion(a); });
 }
 
 void QAFCompanionTargetDeviceBase::answerSuccess(const std::string& operation, std::string call,
@@ -129,13 +132,21 @@ void QAFPaymentWebServiceCompanionTargetDevice::removeAIDsFromSecureElementWithC
 }
 
 void QAFPaymentWebServiceCompanionTargetDevice::handleCompanionMigrationWithCompletion(
-    std::function<void(bool, KQErrorRef, KQValue, KQValue)> completion) {
+    std::function<void(bool, KQErrorRef, KQValue, KQValue, KQValue)> completion) {
     answer("handleCompanionMigration", "handleCompanionMigration",
            completion ? std::function<void(const QAFTargetDeviceAnswer&)>([completion](const QAFTargetDeviceAnswer& a) {
                const KQDictionary d = a.value.dictionaryValue();
-               completion(a.success, a.error, d["context"], d["peerPaymentContext"]);
+               completion(a.success, a.error, d["context"], d["peerPaymentContext"], d["peerPaymentAccount"]);
            })
                       : nullptr);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::archiveWebServiceContext(const KQDictionary& context) {
+    if (auto d = delegate()) d->archiveWebServiceContext(context);
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::archiveWebServiceBackgroundContext(const KQDictionary& context) {
+    if (auto d = delegate()) d->archiveWebServiceBackgroundContext(context);
 }
 
 // MARK: - Peer payment

@@ -3,7 +3,8 @@
 // The watch as target device of the payment and peer-payment web services.
 // Stand-ins: every call is recorded in the device's journal, and each
 // completion runs on the device's response queue with the answer the test
-// face scripted for that operation (by default success, no error, nothing).
+// face scripted for that call or operation (by default success, no error,
+// nothing).
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/passes/QKPaymentWebService.h"
 
 // What the watch or the server tells the agent; every callback defaults to nothing.
 class QAFPaymentWebServiceCompanionTargetDeviceDelegate {
@@ -32,16 +34,29 @@ public:
     virtual void handleAppletStateForUniqueID(const KQDictionary&, const std::string&) {}
     virtual void handleRemoveTransactionsWithIdentifiers(const std::vector<std::string>&) {}
     virtual void handleBalanceUpdateForUniqueID(const KQArray&, const std::string&) {}
+    // Answers whether the watch may take a new authorisation random.
+    virtual void setNewAuthRandom(std::function<void(bool)> completion) {
+        if (completion) completion(false);
+    }
     virtual void handlePaymentWebServiceContextFromWatch(const KQDictionary&) {}
     virtual void sendWebServiceContextToWatch() {}
+    virtual void showPaymentSetupForAppDisplayName(const std::string&) {}
     virtual void sendPaymentOptionsDefaultsToWatch() {}
+    virtual void handleUpdatedPeerPaymentWebServiceContextAccount(const KQDictionary&, const KQValue&) {}
+    virtual void handleDownloadAllPaymentPasses() {}
+    virtual void checkCompanionPeerPaymentRegistrationState() {}
+    // The target device archives the web service's contexts through its delegate.
+    virtual void archiveWebServiceContext(const KQDictionary&) {}
+    virtual void archiveWebServiceBackgroundContext(const KQDictionary&) {}
 };
 
-// An answer scripted for one operation.
+// An answer scripted for one operation, or for one call (its journal entry,
+// which wins over the operation's).
 struct QAFTargetDeviceAnswer {
     bool success = true;
     KQErrorRef error;
     KQValue value;  // cards, contexts: whatever the operation hands back
+    bool silent = false;  // the watch never answers: the completion is not called
 };
 
 class QAFCompanionTargetDeviceBase : public KQObject {
@@ -56,7 +71,7 @@ public:
 protected:
     QAFCompanionTargetDeviceBase() = default;
     void record(std::string call);
-    QAFTargetDeviceAnswer answerFor(const std::string& operation) const;
+    QAFTargetDeviceAnswer answerFor(const std::string& operation, const std::string& call = {}) const;
     // Records `call` and runs `completion` with the operation's answer on the response queue.
     void answer(const std::string& operation, std::string call, std::function<void(const QAFTargetDeviceAnswer&)> completion);
     // The same for completions that take the answer's success (and error).
@@ -73,7 +88,7 @@ private:
     std::map<std::string, QAFTargetDeviceAnswer> answers_;
 };
 
-class QAFPaymentWebServiceCompanionTargetDevice : public QAFCompanionTargetDeviceBase {
+class QAFPaymentWebServiceCompanionTargetDevice : public QAFCompanionTargetDeviceBase, public QKPaymentWebServiceArchiver {
     KQ_CLASS(QAFPaymentWebServiceCompanionTargetDevice, QAFCompanionTargetDeviceBase)
 
 public:
@@ -101,9 +116,14 @@ public:
     void paymentWebServiceQueueConnectionToTrustedServiceManagerForPushTopicWithCompletion(
         const std::string& topic, std::function<void(bool)> completion);
     void removeAIDsFromSecureElementWithCompletion(const std::vector<std::string>& aids, SuccessCompletion completion);
-    // The answer's value is a dictionary: "context" and "peerPaymentContext".
+    // The answer's value is a dictionary: "context", "peerPaymentContext" and "peerPaymentAccount".
     void handleCompanionMigrationWithCompletion(
-        std::function<void(bool success, KQErrorRef error, KQValue context, KQValue peerPaymentContext)> completion);
+        std::function<void(bool success, KQErrorRef error, KQValue context, KQValue peerPaymentContext,
+                           KQValue peerPaymentAccount)>
+            completion);
+    // As the web service's archiver: handed to the delegate.
+    void archiveWebServiceContext(const KQDictionary& context) override;
+    void archiveWebServiceBackgroundContext(const KQDictionary& context) override;
 
 protected:
     QAFPaymentWebServiceCompanionTargetDevice() = default;

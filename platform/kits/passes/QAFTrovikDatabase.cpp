@@ -376,6 +376,36 @@ bool QAFTrovikDatabase::removeTransactionWithIdentifierForPassWithUniqueID(const
     return setVolatileValue("transactions", kept, uniqueID);
 }
 
+std::optional<std::pair<std::string, KQDictionary>> QAFTrovikDatabase::findTransaction(const std::string& identifier) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT unique_id, transactions FROM volatile WHERE transactions IS NOT NULL ORDER BY unique_id;");
+    while (s.step()) {
+        const KQValue transactions = KQPlist::valueFromData(s.blob(1));
+        for (const KQValue& t : transactions.arrayValue())
+            if (t.dictionaryValue()["identifier"] == KQValue(identifier))
+                return std::make_pair(s.text(0), t.dictionaryValue());
+    }
+    return std::nullopt;
+}
+
+std::optional<KQDictionary> QAFTrovikDatabase::transactionWithIdentifier(const std::string& identifier) {
+    if (auto found = findTransaction(identifier)) return found->second;
+    return std::nullopt;
+}
+
+std::optional<std::string> QAFTrovikDatabase::passUniqueIDForTransactionWithIdentifier(const std::string& identifier) {
+    if (auto found = findTransaction(identifier)) return found->first;
+    return std::nullopt;
+}
+
+bool QAFTrovikDatabase::saveTransactionForPassWithUniqueIDWithPaymentCredentialType(const KQDictionary& transaction,
+                                                                                    const std::string& uniqueID,
+                                                                                    int64_t type) {
+    KQDictionary stored = transaction;
+    stored.set(QAFTransactionPaymentCredentialTypeKey, type);
+    return insertOrUpdateTransactionForPassWithUniqueID(stored, uniqueID);
+}
+
 KQDictionary QAFTrovikDatabase::transitStateForPassWithUniqueID(const std::string& uniqueID) {
     return volatileValue("transit_state", uniqueID).value_or(KQValue()).dictionaryValue();
 }

@@ -28,6 +28,7 @@
 
 struct sqlite3;
 
+inline constexpr const char* QAFTransactionPaymentCredentialTypeKey = "paymentCredentialType";
 inline constexpr const char* QAFTrovikDatabaseChangedNotificationName = "QAFTrovikDatabaseChangedNotification";
 
 class QAFPassDescription : public KQObject {
@@ -75,6 +76,12 @@ public:
     KQArray transactionsForPassWithUniqueID(const std::string& uniqueID);
     bool insertOrUpdateTransactionForPassWithUniqueID(const KQDictionary& transaction, const std::string& uniqueID);
     bool removeTransactionWithIdentifierForPassWithUniqueID(const std::string& identifier, const std::string& uniqueID);
+    // Across all passes: the stored transaction with that identifier, and the pass holding it.
+    std::optional<KQDictionary> transactionWithIdentifier(const std::string& identifier);
+    std::optional<std::string> passUniqueIDForTransactionWithIdentifier(const std::string& identifier);
+    // Stores the transaction with its credential type under QAFTransactionPaymentCredentialTypeKey.
+    bool saveTransactionForPassWithUniqueIDWithPaymentCredentialType(const KQDictionary& transaction,
+                                                                     const std::string& uniqueID, int64_t type);
     KQDictionary transitStateForPassWithUniqueID(const std::string& uniqueID);
     bool setTransitStateForPassWithUniqueID(const KQDictionary& state, const std::string& uniqueID);
     KQArray balancesForPassWithUniqueID(const std::string& uniqueID);
@@ -95,6 +102,7 @@ private:
     bool exec(const char* sql);
     std::vector<Row> rows(const std::string& whereUniqueID);
     bool savePassLocked(const std::shared_ptr<QKPass>& pass, bool isLocalPass);
+    std::optional<std::pair<std::string, KQDictionary>> findTransaction(const std::string& identifier);
     std::optional<KQValue> volatileValue(const char* column, const std::string& uniqueID);
     bool setVolatileValue(const char* column, const KQValue& value, const std::string& uniqueID);
     void postChanged();

@@ -1,5 +1,7 @@
 #include "platform/kits/passes/QAFUtilities.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 
 #include "platform/archive/KQKeyedArchiver.h"
@@ -13,6 +15,7 @@
 #include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QKPass.h"
 #include "platform/launch/KQUserAlert.h"
+#include "platform/prefs/KQPreferences.h"
 #include "platform/security/KQCrypto.h"
 
 KQ_LOG_HANDLE(QAFLogRelevance, "com.orvane.passes", "Relevance")
@@ -27,6 +30,36 @@ std::string QAFHomeDirectoryPath() {
     const std::string path = KQRoot::resolve("/var/owner/Library/VeskaLedgra");
     KQFileManager::defaultManager()->createDirectoryAtPath(path, true, {});
     return path;
+}
+
+namespace {
+std::string webServicesFolder() { return QAFHomeDirectoryPath() + "/WebServices"; }
+}  // namespace
+
+std::string QAFPaymentWebServiceContextPath() { return webServicesFolder() + "/PaymentWebServiceContext.archive"; }
+std::string QAFPaymentWebServiceBackgroundContextPath() {
+    return webServicesFolder() + "/PaymentWebServiceBackgroundContext.archive";
+}
+std::string QAFPeerPaymentWebServiceContextPath() { return webServicesFolder() + "/PeerPaymentWebServiceContext.archive"; }
+std::string QAFPeerPaymentAccountPath() { return webServicesFolder() + "/PeerPaymentAccount.archive"; }
+
+bool QAFWriteOwnerOnlyFile(const KQData& data, const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    const std::string folder = path.substr(0, slash);
+    KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, KQDictionary{{KQFilePosixPermissions, int64_t(0700)}});
+    if (::chmod(folder.c_str(), 0700) != 0) return false;
+    if (!KQFileManager::defaultManager()->writeData(data, path, KQDataWritingAtomic)) return false;
+    // The folder is owner-only, so the file is never open to others in between.
+    return ::chmod(path.c_str(), 0600) == 0;
+}
+
+bool QAFIsCompanionMigrationNeeded() {
+    return KQPreferences::sharedInstance()->valueForKey(QAFDefaultsDomain, "CompanionMigrationNeeded").boolValue();
+}
+
+void QAFSetCompanionMigrationNeeded(bool needed) {
+    KQPreferences::sharedInstance()->setValueForKey(QAFDefaultsDomain, "CompanionMigrationNeeded", KQValue(needed));
 }
 
 std::string QAFTrovikDatabasePath() { return QAFHomeDirectoryPath() + "/TrovikDatabase.sqlite"; }

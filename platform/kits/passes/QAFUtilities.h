@@ -26,6 +26,27 @@ std::string QAFHomeDirectoryPath();
 // The watch pass database's file and the companion payment-pass bundles' folder.
 std::string QAFTrovikDatabasePath();
 std::string QAFPaymentPassesDirectoryPath();
+// The watch's web-service files, which hold secrets: all in the owner-only
+// folder "<home>/WebServices" (made 0700 when written, by
+// QKPaymentWebServiceContextArchiveAtPath or QAFWriteOwnerOnlyFile).
+std::string QAFPaymentWebServiceContextPath();
+std::string QAFPaymentWebServiceBackgroundContextPath();
+std::string QAFPeerPaymentWebServiceContextPath();
+std::string QAFPeerPaymentAccountPath();
+// Writes `data` atomically as a 0600 file in an owner-only folder (0700).
+bool QAFWriteOwnerOnlyFile(const KQData& data, const std::string& path);
+// Whether the watch still has to be re-registered after a companion migration
+// (the boolean "CompanionMigrationNeeded" in QAFDefaultsDomain, ours).
+bool QAFIsCompanionMigrationNeeded();
+void QAFSetCompanionMigrationNeeded(bool needed);
+
+// Posted (system-wide) when the watch's web-service files change.
+inline constexpr const char* QAFSharedPaymentWebServiceChangedKelpraNotification =
+    "com.orvane.veskaledgra.SharedPaymentWebServiceChanged";
+inline constexpr const char* QAFSharedPeerPaymentWebServiceChangedKelpraNotification =
+    "com.orvane.veskaledgra.SharedPeerPaymentWebServiceChanged";
+inline constexpr const char* QAFPeerPaymentAccountChangedKelpraNotification =
+    "com.orvane.veskaledgra.PeerPaymentAccountChanged";
 
 // A secure keyed archive of `object` (nullopt when it cannot be archived).
 std::optional<KQData> QAFSecureArchiveObject(const KQValue& object);

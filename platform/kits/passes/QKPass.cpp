@@ -5,6 +5,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/core/KQUUID.h"
+#include "platform/device/KQDeviceAnswers.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
@@ -571,4 +572,17 @@ void QKPassLibrary::post(const std::string& kind, const std::string& uniqueID) {
     KQDictionary info{{QKPassLibraryChangeKindKey, kind}};
     if (!uniqueID.empty()) info.set(QKPassLibraryUniqueIDKey, uniqueID);
     KQNotificationCenter::defaultCenter().postNotificationName(QKPassLibraryDidChangeNotification, nullptr, info);
+}
+
+void QKDataAccessor::downloadRemoteAssetsWithScreenScaleSuffixCompletion(
+    double, const std::string&, std::function<void(bool, double, KQErrorRef)> completion) {
+    if (!completion) return;
+    const bool done = remoteAssetsDownloaded();
+    auto self = shared_from_this();
+    KQQueue::global()->async([self, completion = std::move(completion), done] { completion(done, done ? 1.0 : 0.0, nullptr); });
+}
+
+double QKScreenScale() {
+    const KQValue scale = KQDeviceAnswers::copyAnswer("MainScreenScale");
+    return scale.isNumber() && scale.doubleValue() > 0 ? scale.doubleValue() : 2.0;
 }

@@ -48,6 +48,9 @@ KQErrorRef QKCardvaneError(const std::string& localizedDescription);
 
 enum class QKPassType : int64_t { Barcode = 0, Payment = 1 };
 
+// The phone's screen scale: the device answer "MainScreenScale" (ours), 2 when unset.
+double QKScreenScale();
+
 struct QKTransitProperties {
     std::string transitBalance;  // decimal text
     std::string transitBalanceCurrencyCode;
@@ -127,6 +130,10 @@ public:
     // Names of the bundle's files, sorted.
     virtual std::vector<std::string> fileNames() const = 0;
     virtual bool remoteAssetsDownloaded() const { return true; }
+    // Nothing is fetched here: the completion (on a global queue) reports
+    // finished as remoteAssetsDownloaded(), with progress 1 or 0.
+    virtual void downloadRemoteAssetsWithScreenScaleSuffixCompletion(
+        double scale, const std::string& suffix, std::function<void(bool finished, double progress, KQErrorRef error)> completion);
 
 protected:
     QKDataAccessor() = default;
