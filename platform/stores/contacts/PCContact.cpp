@@ -38,6 +38,11 @@ const std::set<std::string>& PCContactAllKeys() {
     return keys;
 }
 
+std::string PCLabeledValueLocalizedDisplayStringForLabelPropertyName(const std::optional<std::string>& label,
+                                                                     const std::string&) {
+    return label.value_or("");
+}
+
 std::string PCNewLabeledValueIdentifier() { return KQUUID::random().UUIDString(); }
 
 void PCContact::require(const char* key) const {

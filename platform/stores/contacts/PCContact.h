@@ -142,6 +142,10 @@ struct PCLabeledValue {
     bool operator==(const PCLabeledValue&) const = default;
 };
 std::string PCNewLabeledValueIdentifier();
+// The text shown for a label of the property named `propertyName`: this
+// store keeps labels as the words shown, so the label itself; empty for none.
+std::string PCLabeledValueLocalizedDisplayStringForLabelPropertyName(const std::optional<std::string>& label,
+                                                                     const std::string& propertyName);
 template <class V>
 PCLabeledValue<V> PCLabeledValue<V>::labeledValueWithLabelValue(std::optional<std::string> label, V value) {
     return {PCNewLabeledValueIdentifier(), std::move(label), std::move(value)};
