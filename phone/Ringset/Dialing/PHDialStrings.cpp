@@ -4,6 +4,7 @@
 
 #include "phone/Ringset/Recents/QYRecentCall+Ringset.h"
 #include "phone/shared/PHPreferences.h"
+#include "platform/device/KQDeviceAnswerNames.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/RadioSettings.h"
 #include "platform/device/WXCallCapabilities.h"
@@ -70,7 +71,7 @@ bool PHLaunchFieldTestIfNeeded(const std::string& typed) {
         return false;
     }
     std::string chipset;
-    KQValue answer = KQDeviceAnswers::copyAnswer(PHBasebandChipsetAnswer);
+    KQValue answer = KQDeviceAnswers::copyAnswer(KQDeviceAnswerBasebandChipset);
     if (answer.isString()) chipset = answer.stringValue();
     const char* application = chipset.rfind("ice", 0) == 0 ? PHFieldTestInternalApplication : PHFieldTestApplication;
     KQLogDefault(PHDefaultLog(), "%@ matches the field test code, launching the legacy field test app %@", text,

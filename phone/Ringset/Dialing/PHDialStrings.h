@@ -20,7 +20,6 @@ inline constexpr const char PHFieldTestAccessCodeDefault[] = "*7264#90818#*";
 inline constexpr const char PHFieldTestAccessCodeKey[] = "PHFieldTestAccessCode";
 inline constexpr const char PHFieldTestInternalApplication[] = "com.orvane.FTMInternal";
 inline constexpr const char PHFieldTestApplication[] = "com.orvane.fieldtest";
-inline constexpr const char PHBasebandChipsetAnswer[] = "BasebandChipset";
 
 // Whether `text` (the released key already appended) is a PIN change or
 // unblock code, or the identity code, that the keypad sends at once.

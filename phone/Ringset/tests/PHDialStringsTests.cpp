@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/device/KQDeviceAnswerNames.h"
+#include "platform/plist/KQPlist.h"
+
 #include "platform/launch/KQSystemServiceClient.h"
 
 #include "phone/Ringset/Dialing/PHDialStrings.h"
@@ -52,7 +57,7 @@ TEST_F(PHDialStringsTest, FieldTestCodeOpensTheChipsetsApplication) {
     struct Case { const char* chipset; const char* application; };
     for (auto c : {Case{"ice17", PHFieldTestInternalApplication}, Case{"mav20", PHFieldTestApplication}}) {
         KQApplicationTesting::reset();
-        KQDeviceTesting::setAnswer(PHBasebandChipsetAnswer, KQValue(std::string(c.chipset)));
+        KQDeviceTesting::setAnswer(KQDeviceAnswerBasebandChipset, KQValue(std::string(c.chipset)));
         EXPECT_TRUE(PHLaunchFieldTestIfNeeded("*7264# 90818#*"));
         runUntilIdle();
         auto requests = KQApplicationTesting::requests();
@@ -77,6 +82,17 @@ TEST_F(PHDialStringsTest, FieldTestCodeOpensTheChipsetsApplication) {
     EXPECT_TRUE(PHLaunchFieldTestIfNeeded("*1234#"));
     EXPECT_FALSE(PHLaunchFieldTestIfNeeded("*7264#90818#*"));
     runUntilIdle();
+}
+
+TEST_F(PHDialStringsTest, TheChipsetComesFromTheDeviceFile) {
+    std::filesystem::create_directories(root() + "/etc");
+    ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{KQDeviceAnswerBasebandChipset, "ice21"}}), root() + "/etc/device.plist",
+                               KQPlistFormat::XML));
+    KQApplicationTesting::reset();
+    EXPECT_TRUE(PHLaunchFieldTestIfNeeded("*7264#90818#*"));
+    runUntilIdle();
+    ASSERT_EQ(KQApplicationTesting::requests().size(), 1u);
+    EXPECT_EQ(KQApplicationTesting::requests()[0].bundleIdentifier, PHFieldTestInternalApplication);
 }
 
 TEST_F(PHDialStringsTest, PauseAndStarSets) {
