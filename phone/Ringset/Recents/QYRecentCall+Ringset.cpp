@@ -1,10 +1,7 @@
 #include "phone/Ringset/Recents/QYRecentCall+Ringset.h"
 
-#include <algorithm>
-
 #include "phone/Ringset/Contacts/PCContact+Ringset.h"
 #include "phone/shared/PHPreferences.h"
-#include "platform/stores/contacts/PCPhoneNumberMatching.h"
 #include "platform/log/KQLog.h"
 
 namespace QYRecentCallRingset {
@@ -28,62 +25,22 @@ bool supportsLocalParticipantBadge(const QYRecentCall& call) {
            *call.localParticipantUUID() == *call.outgoingLocalParticipantUUID();
 }
 
-namespace {
-// What the store's matching fetch selects: the contact's own entry of the
-// handle's kind, alike across number forms for phone numbers.
-bool matches(const PCContact& contact, const WXHandle& handle) {
-    switch (handle.type()) {
-    case WXHandleType::EmailAddress:
-        return std::any_of(contact.emailAddresses().begin(), contact.emailAddresses().end(),
-                           [&](const auto& entry) { return entry.value == handle.value(); });
-    case WXHandleType::PhoneNumber:
-        return std::any_of(contact.phoneNumbers().begin(), contact.phoneNumbers().end(), [&](const auto& entry) {
-            return PCPhoneNumberIsLike(entry.value, PCPhoneNumber{handle.value()});
-        });
-    case WXHandleType::Generic:
-        return std::any_of(contact.socialProfiles().begin(), contact.socialProfiles().end(),
-                           [&](const auto& entry) { return entry.value.username == handle.value(); });
-    default:
-        return false;
-    }
-}
-
-const char* matchingKey(WXHandleType type) {
-    switch (type) {
-    case WXHandleType::EmailAddress: return PCContactEmailAddressesKey;
-    case WXHandleType::PhoneNumber: return PCContactPhoneNumbersKey;
-    case WXHandleType::Generic: return PCContactSocialProfilesKey;
-    default: return nullptr;
-    }
-}
-}  // namespace
-
 std::optional<std::vector<PCContactRef>> contactsForContactStore(const QYRecentCall& call, const PCContactStoreRef& store,
                                                                  const std::vector<std::string>& keys,
                                                                  const WXHandleRef& given) {
-    WXHandleRef target = given ? given : handle(call);
-    const char* key = target ? matchingKey(target->type()) : nullptr;
-    if (!key) {
+    auto predicate = given ? PCContactRingset::predicateForContactsMatchingRecentCall(call, given)
+                           : PCContactRingset::predicateForContactsMatchingRecentCall(call);
+    if (!predicate) {
         KQLogError(PHDefaultLog(), "Could not retrieve a PCContact predicate for the recent call with handle: %@.",
                    call.callerId());
         return std::nullopt;
     }
     if (!store) return std::nullopt;
-    std::vector<std::string> fetchKeys = keys;
-    if (std::find(fetchKeys.begin(), fetchKeys.end(), key) == fetchKeys.end()) fetchKeys.push_back(key);
-    auto request = PCContactFetchRequest::initWithKeysToFetch(fetchKeys);
-    std::vector<PCContactRef> found;
     KQErrorRef error;
-    bool fetched = store->enumerateContactsWithFetchRequestError(request, &error, [&](const PCContactRef& contact, bool*) {
-        if (contact && matches(*contact, *target)) found.push_back(contact);
-    });
-    if (!fetched) {
-        if (!error || error->code() != PCContactStoreErrorRecordDoesNotExist)
-            KQLogError(PHDefaultLog(), "PCContactStore fetch failed with the following error: %@",
-                       error ? error->description() : std::string("(null)"));
-        return std::nullopt;
-    }
-    return found;
+    auto contacts = store->unifiedContactsMatchingPredicateKeysToFetchError(*predicate, keys, &error);
+    if (!contacts && error && error->code() != PCContactStoreErrorRecordDoesNotExist)
+        KQLogError(PHDefaultLog(), "PCContactStore fetch failed with the following error: %@", error->description());
+    return contacts;
 }
 
 PCContactRef contactForContactStore(const QYRecentCall& call, const PCContactStoreRef& store,
