@@ -9,6 +9,7 @@
 #include "platform/device/RadioSettings.h"
 #include "platform/device/WXCallCapabilities.h"
 #include "platform/launch/KQSystemServiceClient.h"
+#include "platform/prefs/KQHostPreferences.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 
 namespace {
@@ -17,7 +18,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The keypad's setting, else the built-in code.
 std::string fieldTestAccessCode() {
-    KQValue stored = PHPreferencesGetValue(PHFieldTestAccessCodeKey);
+    KQValue stored = PHPreferencesGetValueInDomain(PHFieldTestAccessCodeKey, PHPhoneAppPreferencesDomain);
     return stored.isString() && !stored.stringValue().empty() ? stored.stringValue() : PHFieldTestAccessCodeDefault;
 }
 
@@ -53,6 +54,10 @@ bool PHShouldAutoDialString(const std::string& s, char16_t last) {
         return true;
     }
     return s == "*#06#";
+}
+
+bool PHSetFieldTestAccessCode(const std::string& code) {
+    return KQHostPreferencesSetValueOwnerOnly(PHFieldTestAccessCodeKey, KQValue(code), PHPhoneAppPreferencesDomain);
 }
 
 bool PHIsAirplaneModeEnabled() { return RadioSettings::init()->airplaneMode(); }

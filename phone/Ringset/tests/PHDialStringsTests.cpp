@@ -78,7 +78,10 @@ TEST_F(PHDialStringsTest, FieldTestCodeOpensTheChipsetsApplication) {
     EXPECT_EQ(logged("The system launch service is unavailable"), 1u);
     KQSystemServiceClientTesting::setAbsent(false);
     // The setting takes the code's place.
-    PHPreferencesSetValueInDomain(PHFieldTestAccessCodeKey, KQValue(std::string("*1234#")), std::nullopt);
+    ASSERT_TRUE(PHSetFieldTestAccessCode("*1234#"));
+    auto file = root() + "/var/owner/Library/Preferences/ByHost/" + PHPhoneAppPreferencesDomain + ".plist";
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_TRUE(PHLaunchFieldTestIfNeeded("*1234#"));
     EXPECT_FALSE(PHLaunchFieldTestIfNeeded("*7264#90818#*"));
     runUntilIdle();

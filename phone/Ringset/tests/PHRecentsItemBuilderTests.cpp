@@ -6,6 +6,7 @@
 #include "phone/Ringset/tests/RecentCallFixture.h"
 #include "phone/shared/UXImage+CallwrightAdditions.h"
 #include "phone/shared/tests/PhoneTestBundle.h"
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/dispatch/KQDispatchTesting.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
@@ -173,6 +174,34 @@ TEST_F(PHRecentsItemBuilderTest, CountGlyphDateLineAndCache) {
     EXPECT_EQ(item->className(), "PHRecentsItem");
     EXPECT_EQ(controller_->itemForRecentCall(call), item) << "built once until invalidated";
     EXPECT_FALSE(controller_->itemForRecentCall(makeRecentCall("b", "5550000001"))->localizedCount());
+}
+
+TEST_F(PHRecentsItemBuilderTest, TheLineNameOnlyOnDualSIMWithMoreThanOneLine) {
+    KQDeviceTesting::setAnswer("HWModelStr", KQValue(std::string("dyadix-1-prod")));
+    auto first = WXSenderIdentity::initWithUUIDAccountUUID(KQUUID::UUID(), KQUUID::UUID());
+    first->setLocalizedShortName("P");
+    auto second = WXSenderIdentity::initWithUUIDAccountUUID(KQUUID::UUID(), KQUUID::UUID());
+    second->setLocalizedShortName("B");
+    auto item = [&](const std::string& id, std::optional<KQUUID> local, std::optional<KQUUID> outgoing) {
+        auto call = makeRecentCall(id, "5550000001");
+        call->setLocalParticipantUUID(local);
+        call->setOutgoingLocalParticipantUUID(outgoing);
+        return controller_->itemForRecentCall(call)->localizedSenderIdentityTitle();
+    };
+    WXTelephonyTesting::setSenderIdentities({first});
+    runUntilIdle();
+    EXPECT_FALSE(item("one", second->accountUUID(), second->accountUUID())) << "one line in use";
+    WXTelephonyTesting::setSenderIdentities({first, second});
+    runUntilIdle();
+    EXPECT_EQ(item("two", second->accountUUID(), second->accountUUID()), "B");
+    EXPECT_FALSE(item("badge", second->accountUUID(), first->accountUUID())) << "the lines of the call differ";
+}
+
+TEST_F(PHRecentsItemBuilderTest, ACallWithoutServiceProviderHasNoProviderAndNoSubtitle) {
+    auto call = makeRecentCall("a", "5550000001");
+    call->setServiceProvider("");
+    EXPECT_FALSE(controller_->itemForRecentCall(call)->localizedSubtitle());
+    EXPECT_EQ(log().count("** WXAssertion failure: Service provider is nil for the specified recent call"), 1u);
 }
 
 }  // namespace
