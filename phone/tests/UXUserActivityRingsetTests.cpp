@@ -6,6 +6,7 @@
 #include "platform/net/KQNetworkReachability.h"
 #include "platform/stores/telephony/QYRecentCall.h"
 #include "platform/stores/telephony/WXNetworkSupport.h"
+#include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 
 namespace {
@@ -137,6 +138,15 @@ TEST_F(RingsetTests, CallsInAirplaneModeNeedACallableLineAndANetwork) {
     EXPECT_TRUE(log().containsLine(warning("NO", "YES")));
     WXNetworkSupportTesting::setAbsent(false);
     EXPECT_TRUE(PHCanAttemptCall(0, std::nullopt));
+
+    // With a line, that line's answer counts, not the device's.
+    WXCallCapabilitiesTesting::setCanAttemptCallsWithoutCellularConnection(false, false);
+    auto line = WXSenderIdentity::initWithUUIDAccountUUID(KQUUID::UUID(), KQUUID::UUID());
+    line->setCanAttemptTelephonyCallsWithoutCellularConnection(true);
+    WXTelephonyTesting::setSenderIdentities({line});
+    EXPECT_TRUE(PHCanAttemptCall(0, line->UUID()));
+    EXPECT_FALSE(PHCanAttemptCall(1, line->UUID())) << "the line cannot place emergency calls without cellular";
+    EXPECT_FALSE(PHCanAttemptCall(0, KQUUID::UUID())) << "an unknown line";
 }
 
 }  // namespace
