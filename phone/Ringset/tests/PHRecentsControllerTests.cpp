@@ -134,6 +134,8 @@ TEST_F(PHRecentsControllerTest, InvalidationTableAndTheSameCollaboratorTwice) {
     bool kept = false;
     controller->performSynchronousBlock([&] { kept = controller->callProviderCache().contains(call->serviceProvider()); });
     EXPECT_TRUE(kept) << "the provider cache survives a providers change";
+    // The manager was set twice but tells the controller once.
+    EXPECT_EQ(buildsAfter([&] { WXTelephonyTesting::setProviders(manager->providers()); }), 1);
 
     auto cache = WXMetadataCache::initWithDataProviders({WXMapsMetadataCacheDataProvider::init()});
     controller->setMetadataCache(cache);
