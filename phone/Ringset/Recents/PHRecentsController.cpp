@@ -385,6 +385,10 @@ void PHRecentsController::providersChangedForProviderManager(WXCallProviderManag
     });
 }
 
+const WXCallHistoryControllerRef& PHRecentsController::callHistoryController() const {
+    KQ_ASSERT_ON_QUEUE(queue_);
+    return callHistoryController_;
+}
 const std::shared_ptr<PCContactFormatter>& PHRecentsController::contactFormatter() const {
     KQ_ASSERT_ON_QUEUE(queue_);
     return contactFormatter_;

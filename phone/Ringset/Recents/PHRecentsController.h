@@ -95,6 +95,7 @@ public:
     const KQQueueRef& serialQueue() const { return queue_; }
 
     // Serial queue only.
+    const WXCallHistoryControllerRef& callHistoryController() const;
     WXCallProviderRef fetchCallProviderForRecentCall(const QYRecentCall& call);
     UXImageRef fetchImageForRecentCall(const QYRecentCall& call);
     const std::shared_ptr<PCContactFormatter>& contactFormatter() const;
