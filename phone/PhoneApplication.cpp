@@ -6,6 +6,7 @@
 #include "phone/PhoneApplicationState.h"
 #include "phone/PhoneRootViewController.h"
 #include "phone/Ringset/Calls/PHCanAttemptCall.h"
+#include "phone/Ringset/Recents/PHRecentsController.h"
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQFormat.h"
@@ -40,6 +41,11 @@ bool PHIsOcutelAppRemoved() {
 PhoneApplication::PhoneApplication() {
     setDelegate(nullptr);
     preloadContactStoreIfNecessary();
+    // Every recents model reads the app's own history controller, coalesced as the app chose.
+    PHRecentsController::setCallHistoryControllerSource([] {
+        auto application = std::dynamic_pointer_cast<PhoneApplication>(UXApplication::sharedApplication());
+        return application ? application->callHistoryController() : WXCallHistoryController::sharedController();
+    });
     // The toolkit's defaults hook: this process's writes.
     observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
         KQUserDefaultsDidChangeNotification, nullptr, KQQueue::main(), [this](const KQNotification& n) {

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <functional>
 
+#include "phone/Ringset/Recents/PHRecentsController.h"
 #include "phone/UXUserActivity+Ringset.h"
 #include "phone/tests/PhoneAppTestSupport.h"
 #include "platform/core/KQAssert.h"
@@ -190,6 +191,12 @@ TEST_F(PhoneApplicationTests, OneCallHistoryControllerWithTheOptionsOfTheAnswers
     QLXServiceAvailabilityTesting::setAvailability(QLXServiceNameOcutel, 0);
     runUntilIdle();
     EXPECT_EQ(first->options(), 1u | 4u | 8u) << "replaced on every availability change: no video-calling recents";
+
+    // The recents model reads the app's own controller.
+    auto recents = XNRecentsController::init();
+    WXCallHistoryControllerRef used;
+    recents->performSynchronousBlock([&] { used = recents->callHistoryController(); });
+    EXPECT_EQ(used, app_->callHistoryController());
 }
 
 TEST_F(PhoneApplicationTests, TheScreenTypeThreshold) {

@@ -5,6 +5,8 @@
 #include "platform/device/WXCallCapabilities.h"
 #include "platform/net/KQNetworkReachability.h"
 #include "platform/stores/telephony/QYRecentCall.h"
+#include "platform/stores/telephony/WXNetworkSupport.h"
+#include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 
 namespace {
@@ -88,6 +90,12 @@ TEST_F(RingsetTests, TheDialRequestOfAnActivity) {
                              {KQValue(WXCallUserActivityDestinationIDKey), destination}}),
         manager));
     EXPECT_EQ(logged("Could not retrieve a call provider for the specified identifier"), 1u);
+    // The provider must take the handle's type.
+    EXPECT_FALSE(WXDialRequestRingset::dialRequestForUserActivityCallProviderManager(
+        UXUserActivity("t", {{KQValue(WXCallUserActivityProviderIdentifierKey), KQValue(kQYServiceProviderTelephony)},
+                             {KQValue(WXCallUserActivityDestinationIDKey), KQValue("ann@example.org")}}),
+        manager));
+    EXPECT_EQ(logged("Could not create a dial request due to an invalid handle type (3)."), 1u);
 }
 
 TEST_F(RingsetTests, CallsInAirplaneModeNeedACallableLineAndANetwork) {
@@ -109,6 +117,36 @@ TEST_F(RingsetTests, CallsInAirplaneModeNeedACallableLineAndANetwork) {
         EXPECT_EQ(PHCanAttemptCall(c.dialType, std::nullopt), c.answer) << c.dialType << c.telephony << c.reachable;
         EXPECT_EQ(logged("[WARN] Aborting telephony call"), c.answer ? 0u : 1u);
     }
+    // Each place says YES for its own failing clause: the capability missing, the network unreachable.
+    auto warning = [](const char* missing, const char* unreachable) {
+        return std::string("[WARN] Aborting telephony call, the device is in airplane mode and, cannot make telephony "
+                           "calls while in airplane mode (") +
+               missing + ") or is not connected to an active Wi-Fi network (" + unreachable + ").";
+    };
+    WXCallCapabilitiesTesting::setCanAttemptCallsWithoutCellularConnection(true, false);
+    KQNetworkReachabilityTesting::setReachable("0.0.0.0", false);
+    EXPECT_FALSE(PHCanAttemptCall(0, std::nullopt));
+    EXPECT_TRUE(log().containsLine(warning("NO", "YES")));
+    WXCallCapabilitiesTesting::setCanAttemptCallsWithoutCellularConnection(false, false);
+    KQNetworkReachabilityTesting::setReachable("0.0.0.0", true);
+    EXPECT_FALSE(PHCanAttemptCall(0, std::nullopt));
+    EXPECT_TRUE(log().containsLine(warning("YES", "NO")));
+    // Without the calling services' network-support class the network is unreachable.
+    WXCallCapabilitiesTesting::setCanAttemptCallsWithoutCellularConnection(true, true);
+    WXNetworkSupportTesting::setAbsent(true);
+    EXPECT_FALSE(PHCanAttemptCall(0, std::nullopt));
+    EXPECT_TRUE(log().containsLine(warning("NO", "YES")));
+    WXNetworkSupportTesting::setAbsent(false);
+    EXPECT_TRUE(PHCanAttemptCall(0, std::nullopt));
+
+    // With a line, that line's answer counts, not the device's.
+    WXCallCapabilitiesTesting::setCanAttemptCallsWithoutCellularConnection(false, false);
+    auto line = WXSenderIdentity::initWithUUIDAccountUUID(KQUUID::UUID(), KQUUID::UUID());
+    line->setCanAttemptTelephonyCallsWithoutCellularConnection(true);
+    WXTelephonyTesting::setSenderIdentities({line});
+    EXPECT_TRUE(PHCanAttemptCall(0, line->UUID()));
+    EXPECT_FALSE(PHCanAttemptCall(1, line->UUID())) << "the line cannot place emergency calls without cellular";
+    EXPECT_FALSE(PHCanAttemptCall(0, KQUUID::UUID())) << "an unknown line";
 }
 
 }  // namespace

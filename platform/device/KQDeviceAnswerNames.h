@@ -3,6 +3,8 @@
 // Answer keys of our own for facts the platform publishes only under hashed
 // keys. Capability answers are booleans.
 inline constexpr const char* KQDeviceAnswerHomeButtonType = "HomeButtonType";
+// String: the name of the cellular baseband chipset.
+inline constexpr const char* KQDeviceAnswerBasebandChipset = "BasebandChipset";
 inline constexpr const char* KQDeviceAnswerEnclosureMaterial = "EnclosureMaterial";
 inline constexpr const char* KQDeviceAnswerIMEI2 = "InternationalMobileEquipmentIdentity2";
 inline constexpr const char* KQDeviceAnswerHasSecureElement = "HasSecureElement";

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/core/KQShared.h"
@@ -270,6 +272,103 @@ std::string KQBundle::localizedStringForKey(const std::string& key, const std::s
     KQValue text = stringTable(table.empty() ? std::string("Localizable") : table).get(key);
     if (text.isString()) return text.stringValue();
     return value.empty() ? key : value;
+}
+
+std::string KQBundle::localizedStringWithFormat(const std::string& key, const std::string& table,
+                                               std::span<const KQFormatArg> args) const {
+    return KQStringWithValidatedFormat(localizedStringForKey(key, "", table), args);
+}
+
+std::string KQStringWithValidatedFormat(std::string_view format, std::span<const KQFormatArg> args) {
+    if (!KQFormatMatchesArguments(format, args)) return {};
+    return kq::detail::formatArgs(format, args);
+}
+
+namespace {
+using ArgType = KQFormatArg::Type;
+
+bool conversionTakes(char conversion, ArgType type) {
+    switch (conversion) {
+        case '@': return true;
+        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'c': case 'C':
+            return type == ArgType::Int || type == ArgType::UInt || type == ArgType::Bool;
+        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+            return type == ArgType::Double;
+        case 's': case 'S': return type == ArgType::CString || type == ArgType::String;
+        case 'p': return type == ArgType::Pointer || type == ArgType::Object;
+        default: return false;
+    }
+}
+}  // namespace
+
+bool KQFormatMatchesArguments(std::string_view fmt, std::span<const KQFormatArg> args) {
+    std::vector<bool> used(args.size(), false);
+    size_t next = 0;
+    auto take = [&](size_t index, char conversion) {
+        if (index >= args.size() || !conversionTakes(conversion, args[index].type())) return false;
+        used[index] = true;
+        return true;
+    };
+    auto digits = [&](size_t& j) {
+        size_t start = j;
+        while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9') ++j;
+        return j > start;
+    };
+    auto annotation = [&](size_t& j) {
+        if (j < fmt.size() && fmt[j] == '{') {
+            size_t close = fmt.find('}', j);
+            j = close == std::string_view::npos ? fmt.size() : close + 1;
+        }
+    };
+    for (size_t i = 0; i < fmt.size();) {
+        size_t pct = fmt.find('%', i);
+        if (pct == std::string_view::npos) break;
+        size_t j = pct + 1;
+        if (j < fmt.size() && fmt[j] == '%') {
+            i = j + 1;
+            continue;
+        }
+        annotation(j);
+        std::optional<size_t> position;
+        size_t k = j;
+        if (digits(k) && k < fmt.size() && fmt[k] == '$') {
+            size_t n = std::strtoul(std::string(fmt.substr(j, k - j)).c_str(), nullptr, 10);
+            if (n == 0) return false;
+            position = n - 1;
+            j = k + 1;
+        }
+        annotation(j);
+        while (j < fmt.size() && std::strchr("-+ #0'", fmt[j])) ++j;
+        if (j < fmt.size() && fmt[j] == '*') {
+            if (position || !take(next++, 'd')) return false;
+            ++j;
+        } else {
+            digits(j);
+        }
+        if (j < fmt.size() && fmt[j] == '.') {
+            ++j;
+            if (j < fmt.size() && fmt[j] == '*') {
+                if (position || !take(next++, 'd')) return false;
+                ++j;
+            } else {
+                digits(j);
+            }
+        }
+        for (const char* length : {"hh", "ll", "h", "l", "q", "L", "j", "z", "t"})
+            if (fmt.substr(j).starts_with(length)) {
+                j += std::strlen(length);
+                break;
+            }
+        if (j >= fmt.size() || !std::strchr("diouxXeEfFgGaAcCsSp@n", fmt[j])) {
+            i = std::min(j + 1, fmt.size());
+            continue;
+        }
+        size_t index = position ? *position : next;
+        next = index + 1;
+        if (!take(index, fmt[j])) return false;
+        i = j + 1;
+    }
+    return std::all_of(used.begin(), used.end(), [](bool u) { return u; });
 }
 
 std::vector<std::string> KQBundle::localizations() const {

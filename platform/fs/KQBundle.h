@@ -17,10 +17,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/core/KQError.h"
+#include "platform/core/KQFormat.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 
@@ -45,6 +47,19 @@ inline constexpr const char* KQBundleDisplayNameKey = "BundleDisplayName";
 inline constexpr const char* XKTRequiredWatchCapabilitiesKey = "XKTRequiredWatchCapabilities";
 inline constexpr const char* XKTForbiddenWatchCapabilitiesKey = "XKTForbiddenWatchCapabilities";
 inline constexpr const char* XTDataSourceClassKey = "XTDataSourceClass";
+
+// Whether `format`'s conversions take exactly `args`: every argument read
+// once or more, none past the end, each by a conversion of its kind ("%@"
+// takes any; integers, floating point, C strings and pointers their own).
+// "%n" never matches.
+bool KQFormatMatchesArguments(std::string_view format, std::span<const KQFormatArg> args);
+// `format` filled with `args` when it matches them, else empty.
+std::string KQStringWithValidatedFormat(std::string_view format, std::span<const KQFormatArg> args);
+template <class... Args>
+std::string KQStringWithValidatedFormat(std::string_view format, const Args&... args) {
+    const KQFormatArg packed[] = {KQFormatArg(args)..., KQFormatArg(0)};
+    return KQStringWithValidatedFormat(format, std::span<const KQFormatArg>(packed, sizeof...(Args)));
+}
 
 // Host kinds (KQBundleKindKey values).
 inline constexpr const char* KQBundleKindPane = "pane";
@@ -150,6 +165,16 @@ public:
     // value, or the key itself when value is empty.
     std::string localizedStringForKey(const std::string& key, const std::string& value,
                                       const std::string& table = {}) const;
+    // The text for key in table used as a format for `args`. A table is
+    // outside input: when its specifiers do not take exactly these arguments
+    // (count, and the kind each conversion reads), the answer is empty.
+    std::string localizedStringWithFormat(const std::string& key, const std::string& table,
+                                          std::span<const KQFormatArg> args) const;
+    template <class... Args>
+    std::string localizedStringWithFormat(const std::string& key, const std::string& table, const Args&... args) const {
+        const KQFormatArg packed[] = {KQFormatArg(args)..., KQFormatArg(0)};
+        return localizedStringWithFormat(key, table, std::span<const KQFormatArg>(packed, sizeof...(Args)));
+    }
 
     // The device model's variant of a text key: "<key>_<suffix>", the suffix
     // naming the kind of device this runs on ("PHONE" unless set).

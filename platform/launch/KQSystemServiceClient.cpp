@@ -1,5 +1,7 @@
 #include "platform/launch/KQSystemServiceClient.h"
 
+#include <atomic>
+
 #include <map>
 #include <mutex>
 
@@ -19,6 +21,22 @@ RecordOverrides& overrides() {
     return *KQShared<RecordOverrides>::get([] { return std::make_shared<RecordOverrides>(); });
 }
 }  // namespace
+
+namespace {
+struct ServicePresence {
+    std::atomic<bool> absent{false};
+};
+std::shared_ptr<ServicePresence> servicePresence() {
+    return KQShared<ServicePresence>::get([] { return std::make_shared<ServicePresence>(); });
+}
+}  // namespace
+
+const KQClass* KQSystemServiceClient::lookUp() {
+    if (servicePresence()->absent) return nullptr;
+    return KQClass::named("KQSystemServiceClient");
+}
+
+void KQSystemServiceClientTesting::setAbsent(bool absent) { servicePresence()->absent = absent; }
 
 std::shared_ptr<KQSystemServiceClient> KQSystemServiceClient::init() {
     return std::shared_ptr<KQSystemServiceClient>(new KQSystemServiceClient());

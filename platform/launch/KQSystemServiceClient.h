@@ -25,6 +25,8 @@ class KQSystemServiceClient : public KQObject {
     KQ_CLASS(KQSystemServiceClient, KQObject)
 
 public:
+    // The class from the registry; none when the service is absent (test face).
+    static const KQClass* lookUp();
     static std::shared_ptr<KQSystemServiceClient> init();
     int32_t pidForApplication(const std::string& bundleIdentifier) const;
     // The result gets the error, or none when the application opened.
@@ -33,6 +35,10 @@ public:
 
 protected:
     KQSystemServiceClient() = default;
+};
+
+struct KQSystemServiceClientTesting {
+    static void setAbsent(bool absent);
 };
 
 class KQAppRecord : public KQObject {

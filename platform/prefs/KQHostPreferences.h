@@ -16,3 +16,6 @@ KQValue KQHostPreferencesCopyValue(const std::string& key, const std::string& do
 // Nil removes the key; false when the domain name is invalid or the write fails.
 bool KQHostPreferencesSetValue(const std::string& key, const KQValue& value, const std::string& domain);
 bool KQHostPreferencesSynchronize(const std::string& domain);
+// The same write, after which only the owner may read or write the domain's
+// file (mode 0600); later writes keep that mode.
+bool KQHostPreferencesSetValueOwnerOnly(const std::string& key, const KQValue& value, const std::string& domain);

@@ -4,12 +4,8 @@
 #include "phone/shared/PHPreferences.h"
 #include "platform/device/RadioSettings.h"
 #include "platform/device/WXCallCapabilities.h"
-#include "platform/net/KQNetworkReachability.h"
-
-namespace {
-// The address that stands for the network as a whole.
-constexpr const char kAnyAddress[] = "0.0.0.0";
-}
+#include "phone/Ringset/Dialing/PHDialStrings.h"
+#include "platform/stores/telephony/WXNetworkSupport.h"
 
 bool PHCanAttemptCall(int64_t dialType, const std::optional<KQUUID>& senderIdentityUUID) {
     if (!RadioSettings::init()->airplaneMode()) return true;
@@ -24,13 +20,14 @@ bool PHCanAttemptCall(int64_t dialType, const std::optional<KQUUID>& senderIdent
     } else {
         withoutCellular = WXCallCapabilities::canAttemptTelephonyCallsWithoutCellularConnection();
     }
-    auto flags = KQNetworkReachabilityGetFlags(kAnyAddress);
-    bool reachable = flags && (*flags & KQNetworkReachabilityFlagsReachable);
+    // Without the calling services' network-support class the network counts as unreachable.
+    bool reachable = WXNetworkSupport::lookUp() && WXNetworkSupport::sharedInstance()->networkReachable();
     if (withoutCellular && reachable) return true;
+    // Each place answers its own clause: "cannot make calls" and "is not connected".
     KQLogDefault(PHDefaultLog(),
                  "[WARN] Aborting telephony call, the device is in airplane mode and, cannot make telephony calls while "
                  "in airplane mode (%{public}@) or is not connected to an active Wi-Fi network (%{public}@).",
-                 std::string(withoutCellular ? "YES" : "NO"), std::string(reachable ? "YES" : "NO"));
+                 std::string(withoutCellular ? "NO" : "YES"), std::string(reachable ? "NO" : "YES"));
     return false;
 }
 
@@ -58,9 +55,8 @@ WXDialRequestRef dialRequestForUserActivityCallProviderManager(const UXUserActiv
         KQLogError(PHDefaultLog(), "Could not retrieve a call provider for the specified identifier %@.", *identifier);
         return nullptr;
     }
-    auto request = WXDialRequest::initWithProvider(provider);
-    request->setHandle(handle);
-    request->setVideo(video);
+    auto request = WXDialRequestRingset::dialRequestForCallProviderHandle(provider, handle);
+    if (request) request->setVideo(video);
     return request;
 }
 

@@ -2,11 +2,14 @@
 
 #include <cctype>
 
+#include "phone/Ringset/Recents/QYRecentCall+Ringset.h"
 #include "phone/shared/PHPreferences.h"
+#include "platform/device/KQDeviceAnswerNames.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/RadioSettings.h"
 #include "platform/device/WXCallCapabilities.h"
-#include "platform/launch/KQApplicationLauncher.h"
+#include "platform/launch/KQSystemServiceClient.h"
+#include "platform/prefs/KQHostPreferences.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 
 namespace {
@@ -15,7 +18,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The keypad's setting, else the built-in code.
 std::string fieldTestAccessCode() {
-    KQValue stored = PHPreferencesGetValue(PHFieldTestAccessCodeKey);
+    KQValue stored = PHPreferencesGetValueInDomain(PHFieldTestAccessCodeKey, PHPhoneAppPreferencesDomain);
     return stored.isString() && !stored.stringValue().empty() ? stored.stringValue() : PHFieldTestAccessCodeDefault;
 }
 
@@ -53,6 +56,10 @@ bool PHShouldAutoDialString(const std::string& s, char16_t last) {
     return s == "*#06#";
 }
 
+bool PHSetFieldTestAccessCode(const std::string& code) {
+    return KQHostPreferencesSetValueOwnerOnly(PHFieldTestAccessCodeKey, KQValue(code), PHPhoneAppPreferencesDomain);
+}
+
 bool PHIsAirplaneModeEnabled() { return RadioSettings::init()->airplaneMode(); }
 
 bool PHLaunchFieldTestIfNeeded(const std::string& typed) {
@@ -60,14 +67,21 @@ bool PHLaunchFieldTestIfNeeded(const std::string& typed) {
     for (char c : typed)
         if (!std::isspace(static_cast<unsigned char>(c))) text += c;
     if (text != fieldTestAccessCode()) return false;
-    // The launcher is the layer's own; it is never loaded from an outside path.
+    // Found through the class registry only; nothing is loaded from a path.
+    const KQClass* service = KQSystemServiceClient::lookUp();
+    auto client = service ? kq::as<KQSystemServiceClient>(service->create()) : nullptr;
+    if (!client) {
+        KQLogError(PHDefaultLog(),
+                   "The system launch service is unavailable, so the field test application cannot be launched.");
+        return false;
+    }
     std::string chipset;
-    KQValue answer = KQDeviceAnswers::copyAnswer(PHBasebandChipsetAnswer);
+    KQValue answer = KQDeviceAnswers::copyAnswer(KQDeviceAnswerBasebandChipset);
     if (answer.isString()) chipset = answer.stringValue();
     const char* application = chipset.rfind("ice", 0) == 0 ? PHFieldTestInternalApplication : PHFieldTestApplication;
     KQLogDefault(PHDefaultLog(), "%@ matches the field test code, launching the legacy field test app %@", text,
                  std::string(application));
-    KQApplicationLauncher::openApplication(application, KQDictionary(), nullptr);
+    client->openApplicationOptionsWithResult(application, KQDictionary(), nullptr);
     return true;
 }
 
@@ -107,7 +121,7 @@ WXDialRequestRef dialRequestForRecentCallCallProviderManager(const QYRecentCall&
     }
     auto request = WXDialRequest::initWithProvider(provider);
     if (!call.callerId().empty()) {
-        WXHandleType type = call.handleType();
+        WXHandleType type = WXHandleRingset::handleTypeForRecentCall(call);
         std::string value = call.callerId();
         bool assisted = false;
         if (type == WXHandleType::PhoneNumber) {

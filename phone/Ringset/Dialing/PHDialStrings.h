@@ -20,12 +20,14 @@ inline constexpr const char PHFieldTestAccessCodeDefault[] = "*7264#90818#*";
 inline constexpr const char PHFieldTestAccessCodeKey[] = "PHFieldTestAccessCode";
 inline constexpr const char PHFieldTestInternalApplication[] = "com.orvane.FTMInternal";
 inline constexpr const char PHFieldTestApplication[] = "com.orvane.fieldtest";
-inline constexpr const char PHBasebandChipsetAnswer[] = "BasebandChipset";
 
 // Whether `text` (the released key already appended) is a PIN change or
 // unblock code, or the identity code, that the keypad sends at once.
 bool PHShouldAutoDialString(const std::string& text, char16_t lastCharacter);
 bool PHIsAirplaneModeEnabled();
+// Stores the field-test code in the app's own domain, whose file only the
+// owner may read (it opens an application; it is no credential).
+bool PHSetFieldTestAccessCode(const std::string& code);
 // Opens the field-test application when `text`, white space removed, is the code; true when it asked.
 bool PHLaunchFieldTestIfNeeded(const std::string& text);
 

@@ -109,11 +109,9 @@ UXImageRef PHRecentsItemImageForRecentCall(const QYRecentCall& call) {
     return nullptr;
 }
 
-std::optional<std::string> PHRecentsItemLocalizedCount(int64_t numberOfOccurrences) {
+std::optional<std::string> PHRecentsItemLocalizedCount(int64_t numberOfOccurrences, KQNumberFormatter& formatter) {
     if (numberOfOccurrences < 2) return std::nullopt;
-    auto formatter = KQNumberFormatter::init();
-    formatter->setNumberStyle(KQNumberFormatterStyle::Decimal);
     std::string digits =
-        formatter->stringFromNumber(KQDecimalNumber::fromInteger(numberOfOccurrences)).value_or(std::to_string(numberOfOccurrences));
+        formatter.stringFromNumber(KQDecimalNumber::fromInteger(numberOfOccurrences)).value_or(std::to_string(numberOfOccurrences));
     return KQFormat("(%@)", digits);
 }

@@ -11,6 +11,7 @@
 #include "platform/archive/KQSecureCoding.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQObject.h"
+#include "platform/intl/KQNumberFormatter.h"
 #include "platform/stores/telephony/QYRecentCall.h"
 #include "platform/ui/UXGraphics.h"
 
@@ -68,5 +69,5 @@ protected:
 // outgoing video or audio glyph of an outgoing or cancelled call; none for
 // incoming and missed calls.
 UXImageRef PHRecentsItemImageForRecentCall(const QYRecentCall& call);
-// "(<count>)" in the locale's digits for two or more occurrences, else none.
-std::optional<std::string> PHRecentsItemLocalizedCount(int64_t numberOfOccurrences);
+// "(<count>)" written by `formatter` for two or more occurrences, else none.
+std::optional<std::string> PHRecentsItemLocalizedCount(int64_t numberOfOccurrences, KQNumberFormatter& formatter);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "phone/Ringset/Contacts/PCContact+Ringset.h"
+#include "phone/Ringset/Recents/QYRecentCall+Ringset.h"
+#include "platform/stores/contacts/PCContactStoreTesting.h"
 #include "phone/shared/tests/PhoneTestBundle.h"
 #include "platform/dispatch/KQDispatchTesting.h"
 #include "platform/stores/contacts/PCPhoneNumberMatching.h"
@@ -95,6 +97,116 @@ TEST_F(PCContactRingsetTest, PhoneNumbersAlikeAcrossForms) {
         {"5551234", "5551235", false},            {"", "", false},
     };
     for (const auto& c : cases) EXPECT_EQ(PCPhoneNumberIsLike({c.a}, {c.b}), c.alike) << c.a << " ~ " << c.b;
+}
+
+TEST_F(PCContactRingsetTest, SuggestionsTakeOnlyTheHandlesValueAndABusinessMakesAnOrganisation) {
+    auto suggestion = PCMutableContact::init();
+    suggestion->setGivenName("Dee");
+    suggestion->setIsSuggested(true);
+    suggestion->setPhoneNumbers({PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue("home", {"5550001"}),
+                                 PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue("work", {"5550002"})});
+    WXTelephonyTesting::setSuggestedContact("5551234", suggestion);
+    auto handle = WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, "5551234");
+    auto withSuggestions = WXMetadataCache::initWithDataProviders(
+        {WXMapsMetadataCacheDataProvider::init(), WXSuggestionsMetadataCacheDataProvider::init()});
+
+    auto made = contactForHandleIsoCountryCodeMetadataCache(handle, "us", withSuggestions);
+    EXPECT_EQ(made->givenName(), "Dee");
+    ASSERT_EQ(made->phoneNumbers().size(), 1u);
+    EXPECT_EQ(made->phoneNumbers()[0].value.stringValue, "5551234");
+    EXPECT_EQ(suggestion->phoneNumbers().size(), 2u) << "the suggestion itself is not changed";
+    EXPECT_TRUE(contactForHandleIsoCountryCodeMetadataCache(WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, ""), "us",
+                                                            withSuggestions)
+                    ->givenName()
+                    .value_or("")
+                    .empty())
+        << "an empty value gives an empty contact even with a suggestion";
+    // No suggestions provider: no suggestion.
+    auto mapsOnly = WXMetadataCache::initWithDataProviders({WXMapsMetadataCacheDataProvider::init()});
+    EXPECT_FALSE(PCMutableContactRingset::suggestedContactForHandleIsoCountryCodeMetadataCache(handle, "us", mapsOnly));
+    EXPECT_FALSE(contactForHandleIsoCountryCodeMetadataCache(handle, "us", mapsOnly)->givenName());
+
+    WXTelephonyTesting::setMetadata("5551234", "WXMapsMetadataCacheDataProvider", "Corner Bakery");
+    withSuggestions->updateCacheWithDestinationIDs(
+        {WXMetadataDestinationID::destinationIDWithDestinationIDCountryCode("5551234", "us")});
+    KQDispatchTesting::advance(1);
+    runUntilIdle();
+    auto business = PCMutableContactRingset::suggestedContactForHandleIsoCountryCodeMetadataCache(handle, "us", withSuggestions);
+    ASSERT_TRUE(business);
+    EXPECT_EQ(business->contactType(), PCContactType::Organization);
+    EXPECT_EQ(business->organizationName(), "Corner Bakery");
+}
+
+TEST_F(PCContactRingsetTest, NetworkNamesOfARecentCallBecomeTheNames) {
+    auto call = QYRecentCall::init();
+    call->setCallerId("5551234");
+    call->setIsoCountryCode(WXHomeCountryCode());
+    call->setCallerNetworkFirstName("Ann");
+    call->setCallerNetworkSecondName("");
+    auto contact = PCMutableContactRingset::contactForRecentCallMetadataCache(*call, nullptr);
+    EXPECT_EQ(contact->givenName(), "Ann");
+    EXPECT_FALSE(contact->familyName()) << "an empty name is not used";
+    call->setCallerNetworkSecondName("Lee");
+    EXPECT_EQ(PCMutableContactRingset::contactForRecentCallMetadataCache(*call, nullptr)->familyName(), "Lee");
+}
+
+TEST_F(PCContactRingsetTest, SuggestedEntriesMatchOnlyAsSocialProfiles) {
+    auto contact = PCMutableContact::init();
+    auto mail = PCLabeledValue<std::string>::labeledValueWithLabelValue("home", "a@b.example");
+    auto number = PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue("home", {"5551234"});
+    PCSocialProfile ann;
+    ann.username = "ann";
+    auto profile = PCLabeledValue<PCSocialProfile>::labeledValueWithLabelValue("chat", ann);
+    mail.isSuggested = number.isSuggested = profile.isSuggested = true;
+    contact->setEmailAddresses({mail});
+    contact->setPhoneNumbers({number});
+    contact->setSocialProfiles({profile});
+    EXPECT_FALSE(PCContactRingset::labeledValueForEmailAddress(*contact, "a@b.example"));
+    EXPECT_FALSE(PCContactRingset::labeledValueForPhoneNumber(*contact, {"5551234"}));
+    EXPECT_TRUE(PCContactRingset::labeledValueForSocialProfile(*contact, ann));
+}
+
+TEST_F(PCContactRingsetTest, PredicatesByHandleTypeFindStoredContacts) {
+    auto ann = PCMutableContact::init();
+    ann->setGivenName("Ann");
+    ann->setPhoneNumbers({PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue("home", {"+1 555 123 4567"})});
+    ann->setEmailAddresses({PCLabeledValue<std::string>::labeledValueWithLabelValue("home", "ann@example.org")});
+    PCSocialProfile profile;
+    profile.username = "annchat";
+    ann->setSocialProfiles({PCLabeledValue<PCSocialProfile>::labeledValueWithLabelValue("chat", profile)});
+    PCContactStoreTesting::seedContacts({ann});
+    auto store = PCContactStore::init();
+    struct Case {
+        WXHandleType type;
+        const char* value;
+        bool predicate, found;
+    };
+    for (auto c : {Case{WXHandleType::PhoneNumber, "5551234567", true, true}, Case{WXHandleType::EmailAddress, "ann@example.org", true, true},
+                   Case{WXHandleType::Generic, "annchat", true, true}, Case{WXHandleType::EmailAddress, "bo@example.org", true, false},
+                   Case{WXHandleType::PhoneNumber, "no digits", false, false}, Case{WXHandleType::Unknown, "5551234567", false, false}}) {
+        auto predicate = PCContactRingset::predicateForContactsMatchingHandleIsoCountryCode(WXHandle::initWithTypeValue(c.type, c.value), "us");
+        ASSERT_EQ(predicate.has_value(), c.predicate) << c.value;
+        if (!predicate) continue;
+        KQErrorRef error;
+        auto found = store->unifiedContactsMatchingPredicateKeysToFetchError(*predicate, {PCContactGivenNameKey}, &error);
+        EXPECT_EQ(found.has_value(), c.found) << c.value;
+        if (found) EXPECT_EQ(found->front()->givenName(), "Ann");
+        else EXPECT_EQ(error->code(), PCContactStoreErrorRecordDoesNotExist) << "nothing matched";
+    }
+    EXPECT_EQ(log().count("Could not create a telephone number predicate for the handle: "), 1u);
+
+    // Through a recent call: nothing matched is no failure; a failed fetch is logged.
+    auto call = QYRecentCall::init();
+    call->setCallerId("5559999999");
+    call->setIsoCountryCode("us");
+    EXPECT_FALSE(QYRecentCallRingset::contactForContactStore(*call, store, {PCContactGivenNameKey}));
+    EXPECT_EQ(log().count("PCContactStore fetch failed"), 0u);
+    PCContactStoreTesting::failNextFetch(KQError::errorWithDomain(PCContactStoreErrorDomain, PCContactStoreErrorDatabase, {}));
+    EXPECT_FALSE(QYRecentCallRingset::contactForContactStore(*call, store, {PCContactGivenNameKey}));
+    EXPECT_EQ(log().count("PCContactStore fetch failed"), 1u);
+    call->setCallerId("");
+    EXPECT_FALSE(QYRecentCallRingset::contactsForContactStore(*call, store, {PCContactGivenNameKey}));
+    EXPECT_EQ(log().count("Could not retrieve a PCContact predicate for the recent call with handle: "), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/device/KQDeviceAnswerNames.h"
+#include "platform/plist/KQPlist.h"
+
+#include "platform/launch/KQSystemServiceClient.h"
+
 #include "phone/Ringset/Dialing/PHDialStrings.h"
 #include "phone/shared/PHPreferences.h"
 #include "phone/shared/tests/PhoneTestBundle.h"
@@ -50,7 +57,7 @@ TEST_F(PHDialStringsTest, FieldTestCodeOpensTheChipsetsApplication) {
     struct Case { const char* chipset; const char* application; };
     for (auto c : {Case{"ice17", PHFieldTestInternalApplication}, Case{"mav20", PHFieldTestApplication}}) {
         KQApplicationTesting::reset();
-        KQDeviceTesting::setAnswer(PHBasebandChipsetAnswer, KQValue(std::string(c.chipset)));
+        KQDeviceTesting::setAnswer(KQDeviceAnswerBasebandChipset, KQValue(std::string(c.chipset)));
         EXPECT_TRUE(PHLaunchFieldTestIfNeeded("*7264# 90818#*"));
         runUntilIdle();
         auto requests = KQApplicationTesting::requests();
@@ -58,11 +65,37 @@ TEST_F(PHDialStringsTest, FieldTestCodeOpensTheChipsetsApplication) {
         EXPECT_EQ(requests[0].bundleIdentifier, c.application);
     }
     EXPECT_EQ(logged("matches the field test code, launching the legacy field test app"), 2u);
+    // The answer does not wait for the launch.
+    KQApplicationTesting::failNextOpen();
+    EXPECT_TRUE(PHLaunchFieldTestIfNeeded("*7264#90818#*"));
+    runUntilIdle();
+    // Without the launch service the keypad dials the text instead.
+    KQApplicationTesting::reset();
+    KQSystemServiceClientTesting::setAbsent(true);
+    EXPECT_FALSE(PHLaunchFieldTestIfNeeded("*7264#90818#*"));
+    runUntilIdle();
+    EXPECT_TRUE(KQApplicationTesting::requests().empty());
+    EXPECT_EQ(logged("The system launch service is unavailable"), 1u);
+    KQSystemServiceClientTesting::setAbsent(false);
     // The setting takes the code's place.
-    PHPreferencesSetValueInDomain(PHFieldTestAccessCodeKey, KQValue(std::string("*1234#")), std::nullopt);
+    ASSERT_TRUE(PHSetFieldTestAccessCode("*1234#"));
+    auto file = root() + "/var/owner/Library/Preferences/ByHost/" + PHPhoneAppPreferencesDomain + ".plist";
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_TRUE(PHLaunchFieldTestIfNeeded("*1234#"));
     EXPECT_FALSE(PHLaunchFieldTestIfNeeded("*7264#90818#*"));
     runUntilIdle();
+}
+
+TEST_F(PHDialStringsTest, TheChipsetComesFromTheDeviceFile) {
+    std::filesystem::create_directories(root() + "/etc");
+    ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{KQDeviceAnswerBasebandChipset, "ice21"}}), root() + "/etc/device.plist",
+                               KQPlistFormat::XML));
+    KQApplicationTesting::reset();
+    EXPECT_TRUE(PHLaunchFieldTestIfNeeded("*7264#90818#*"));
+    runUntilIdle();
+    ASSERT_EQ(KQApplicationTesting::requests().size(), 1u);
+    EXPECT_EQ(KQApplicationTesting::requests()[0].bundleIdentifier, PHFieldTestInternalApplication);
 }
 
 TEST_F(PHDialStringsTest, PauseAndStarSets) {
@@ -127,6 +160,16 @@ TEST_F(PHDialStringsTest, RequestsFromARecentCall) {
     EXPECT_EQ(request->handle()->value(), WXNumberToDial("5551234", "us", "", options, &changed));
     EXPECT_EQ(request->isDialAssisted(), changed);
     EXPECT_FALSE(request->isVideo());
+
+    // A caller id of no known type is typed by its shape; only numbers are converted.
+    call->setCallerId("ann@example.org");
+    call->setHandleType(WXHandleType::Unknown);
+    request = WXDialRequestRingset::dialRequestForRecentCallCallProviderManager(*call, manager);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->handle()->type(), WXHandleType::EmailAddress);
+    EXPECT_EQ(request->handle()->value(), "ann@example.org");
+    EXPECT_FALSE(request->isDialAssisted());
+    EXPECT_TRUE(log().contains("Attempting to create a dial request for recent call (<private>)"));
 
     call->setServiceProvider("no.such.provider");
     EXPECT_EQ(WXDialRequestRingset::dialRequestForRecentCallCallProviderManager(*call, manager), nullptr);

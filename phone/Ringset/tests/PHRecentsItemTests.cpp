@@ -44,9 +44,10 @@ TEST_F(PHRecentsItemTest, CopiesHaveTheRightClasses) {
 }
 
 TEST_F(PHRecentsItemTest, CountOnlyForMoreThanOneCall) {
-    EXPECT_FALSE(PHRecentsItemLocalizedCount(1));
-    EXPECT_FALSE(PHRecentsItemLocalizedCount(0));
-    EXPECT_EQ(PHRecentsItemLocalizedCount(12), "(12)");
+    auto formatter = KQNumberFormatter::init();
+    EXPECT_FALSE(PHRecentsItemLocalizedCount(1, *formatter));
+    EXPECT_FALSE(PHRecentsItemLocalizedCount(0, *formatter));
+    EXPECT_EQ(PHRecentsItemLocalizedCount(12, *formatter), "(12)");
 }
 
 TEST_F(PHRecentsItemTest, GlyphRules) {

@@ -98,6 +98,32 @@ TEST_F(KQBundleTest, StringTableLookupFallsBackToValueThenKey) {
         EXPECT_EQ(bundle->localizedStringForKey(c.key, c.value, c.table), c.expected) << c.key << "/" << c.table;
 }
 
+TEST_F(KQBundleTest, AFormatFromATableMustTakeExactlyItsArguments) {
+    write("en.lang/Formats.strings",
+          KQDictionary{{"TWO", "%@ and %@"}, {"SWAPPED", "%2$@ then %1$@"}, {"GREEDY", "%@ %@ %@"}, {"NUMBER", "%d calls"}},
+          false);
+    auto bundle = KQBundle::bundleWithPath(path);
+    EXPECT_EQ(bundle->localizedStringWithFormat("TWO", "Formats", "Ann", "Bo"), "Ann and Bo");
+    EXPECT_EQ(bundle->localizedStringWithFormat("SWAPPED", "Formats", "Ann", "Bo"), "Bo then Ann");
+    EXPECT_EQ(bundle->localizedStringWithFormat("GREEDY", "Formats", "Ann", "Bo"), "") << "reads past its arguments";
+    EXPECT_EQ(bundle->localizedStringWithFormat("TWO", "Formats", "Ann", "Bo", "Cy"), "") << "leaves one unread";
+    EXPECT_EQ(bundle->localizedStringWithFormat("NUMBER", "Formats", "Ann"), "") << "a number conversion given a string";
+    EXPECT_EQ(bundle->localizedStringWithFormat("NUMBER", "Formats", 3), "3 calls");
+    // A missing key is its own format.
+    EXPECT_EQ(bundle->localizedStringWithFormat("%@_AND_%@", "Formats", "Ann", "Bo"), "Ann_AND_Bo");
+
+    struct Case {
+        const char* format;
+        bool matches;
+    };
+    const std::string text = "x";
+    const KQFormatArg args[] = {KQFormatArg(text), KQFormatArg(int64_t{2})};
+    for (const auto& c : {Case{"%@ %d", true}, Case{"%{public}@ %ld", true}, Case{"%2$d %1$@", true}, Case{"%s %u", true},
+                          Case{"%@ %@", true}, Case{"%d %@", false}, Case{"%@", false}, Case{"%@ %d %n", false},
+                          Case{"%0$@ %d", false}, Case{"%*d %@", false}, Case{"100%% %@ %i", true}})
+        EXPECT_EQ(KQFormatMatchesArguments(c.format, args), c.matches) << c.format;
+}
+
 TEST_F(KQBundleTest, FindsResourcesBesideAndInLanguageFolders) {
     auto bundle = KQBundle::bundleWithPath(path);
     EXPECT_EQ(bundle->pathForResource("icon", "png"), path + "/icon.png");

@@ -38,6 +38,11 @@ const std::set<std::string>& PCContactAllKeys() {
     return keys;
 }
 
+std::string PCLabeledValueLocalizedDisplayStringForLabelPropertyName(const std::optional<std::string>& label,
+                                                                     const std::string&) {
+    return label.value_or("");
+}
+
 std::string PCNewLabeledValueIdentifier() { return KQUUID::random().UUIDString(); }
 
 void PCContact::require(const char* key) const {
@@ -220,6 +225,7 @@ KQArray fromList(const std::vector<PCLabeledValue<V>>& list) {
     for (const auto& item : list) {
         KQDictionary d{{"id", item.identifier}, {"value", encode(item.value)}};
         setText(d, "label", item.label);
+        if (item.isSuggested) d.set("suggested", true);
         array.add(d);
     }
     return array;
@@ -232,6 +238,7 @@ std::vector<PCLabeledValue<V>> toList(const KQValue& value) {
         PCLabeledValue<V> item;
         item.identifier = d.get("id").stringValue();
         item.label = text(d, "label");
+        item.isSuggested = d.get("suggested").boolValue();
         decode(d.get("value"), item.value);
         list.push_back(std::move(item));
     }
@@ -247,6 +254,7 @@ KQDictionary PCContact::dictionaryRepresentation() const {
                    {PCContactIsPreferredForImageKey, isPreferredForImage_},
                    {PCContactIsPreferredForNameKey, isPreferredForName_}};
     if (modificationDate_) d.set(PCContactModificationDateKey, *modificationDate_);
+    if (isSuggested_) d.set("isSuggested", true);
 #define PC_PUT(name, Name, key) setText(d, key, name##_);
     PC_CONTACT_STRING_PROPERTIES(PC_PUT)
 #undef PC_PUT
@@ -275,6 +283,7 @@ std::shared_ptr<PCContact> PCContact::contactWithDictionaryRepresentation(const 
     c->isPreferredForImage_ = d.get(PCContactIsPreferredForImageKey).boolValue();
     c->isPreferredForName_ = d.get(PCContactIsPreferredForNameKey).boolValue();
     if (d.get(PCContactModificationDateKey).isDate()) c->modificationDate_ = d.get(PCContactModificationDateKey).dateValue();
+    c->isSuggested_ = d.get("isSuggested").boolValue();
 #define PC_GET(name, Name, key) c->name##_ = text(d, key);
     PC_CONTACT_STRING_PROPERTIES(PC_GET)
 #undef PC_GET

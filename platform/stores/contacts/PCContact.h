@@ -134,6 +134,8 @@ struct PCLabeledValue {
     std::string identifier;
     std::optional<std::string> label;
     V value;
+    // Found in the user's mail and messages rather than entered.
+    bool isSuggested = false;
 
     // A fresh identifier each time.
     static PCLabeledValue labeledValueWithLabelValue(std::optional<std::string> label, V value);
@@ -142,6 +144,10 @@ struct PCLabeledValue {
     bool operator==(const PCLabeledValue&) const = default;
 };
 std::string PCNewLabeledValueIdentifier();
+// The text shown for a label of the property named `propertyName`: this
+// store keeps labels as the words shown, so the label itself; empty for none.
+std::string PCLabeledValueLocalizedDisplayStringForLabelPropertyName(const std::optional<std::string>& label,
+                                                                     const std::string& propertyName);
 template <class V>
 PCLabeledValue<V> PCLabeledValue<V>::labeledValueWithLabelValue(std::optional<std::string> label, V value) {
     return {PCNewLabeledValueIdentifier(), std::move(label), std::move(value)};
@@ -185,6 +191,8 @@ public:
     bool isPreferredForImage() const;
     bool isPreferredForName() const;
     bool isUnified() const { return !linkedContacts_.empty(); }
+    // A contact suggested from the user's mail and messages, not in the contacts.
+    bool isSuggested() const { return isSuggested_; }
 
     bool isKeyAvailable(const std::string& key) const { return keys_.count(key) > 0; }
     bool areKeysAvailable(const std::vector<std::string>& keys) const {
@@ -232,6 +240,7 @@ protected:
     std::optional<std::string> linkIdentifier_;
     bool isPreferredForImage_ = false;
     bool isPreferredForName_ = false;
+    bool isSuggested_ = false;
     std::vector<PCContactRef> linkedContacts_;
 };
 
@@ -245,6 +254,7 @@ public:
 
     void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
     void setLegacyIdentifier(int64_t v) { legacyIdentifier_ = v; }
+    void setIsSuggested(bool v) { isSuggested_ = v; }
     void setModificationDate(std::optional<KQDate> v) { modificationDate_ = v; }
     void setContactType(PCContactType v) { contactType_ = v; }
 #define PC_SETTER(name, Name, key) \

@@ -47,6 +47,12 @@ std::string styled(const PCContact& contact, int64_t style) {
 
 }  // namespace
 
+std::vector<std::string> PCContactFormatter::descriptorForRequiredKeysForStyle(int64_t style) {
+    if (style == 0) return {PCContactGivenNameKey, PCContactMiddleNameKey, PCContactFamilyNameKey};
+    if (style == -1) return {PCContactOrganizationNameKey, PCContactPhoneNumbersKey, PCContactEmailAddressesKey};
+    return {};
+}
+
 std::shared_ptr<PCContactFormatter> PCContactFormatter::init() { return std::shared_ptr<PCContactFormatter>(new PCContactFormatter()); }
 
 std::optional<std::string> PCContactFormatter::stringFromContact(const PCContact& contact) const {

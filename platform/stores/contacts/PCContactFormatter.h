@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/KQObject.h"
 #include "platform/stores/contacts/PCContact.h"
@@ -25,6 +26,8 @@ public:
     void setStyle(int64_t style) { style_ = style; }
     int64_t fallbackStyle() const { return fallbackStyle_; }
     void setFallbackStyle(int64_t style) { fallbackStyle_ = style; }
+    // The keys a contact must be fetched with for `style` to name it.
+    static std::vector<std::string> descriptorForRequiredKeysForStyle(int64_t style);
     // Nil when neither style gives a text.
     std::optional<std::string> stringFromContact(const PCContact& contact) const;
 

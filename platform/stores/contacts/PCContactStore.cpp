@@ -11,6 +11,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/core/KQUUID.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/stores/contacts/PCPhoneNumberMatching.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
@@ -44,8 +45,35 @@ PCContactPredicate PCContactPredicate::predicateForContactsInRange(int64_t locat
     return p;
 }
 
+PCContactPredicate PCContactPredicate::predicateForContactsMatchingEmailAddress(std::string address) {
+    PCContactPredicate p;
+    p.kind = Kind::EmailAddress;
+    p.emailAddress = std::move(address);
+    return p;
+}
+
+PCContactPredicate PCContactPredicate::predicateForContactsMatchingPhoneNumber(PCPhoneNumber number) {
+    PCContactPredicate p;
+    p.kind = Kind::PhoneNumber;
+    p.phoneNumber = std::move(number);
+    return p;
+}
+
+PCContactPredicate PCContactPredicate::predicateForContactsMatchingSocialProfile(PCSocialProfile profile) {
+    PCContactPredicate p;
+    p.kind = Kind::SocialProfile;
+    p.socialProfile = std::move(profile);
+    return p;
+}
+
 std::string PCContactPredicate::description() const {
     switch (kind) {
+    case Kind::EmailAddress:
+        return "emailAddress=" + emailAddress;
+    case Kind::PhoneNumber:
+        return "phoneNumber=" + phoneNumber.stringValue;
+    case Kind::SocialProfile:
+        return "socialProfile=" + socialProfile.username.value_or("");
     case Kind::All:
         return "all";
     case Kind::Identifiers: {
@@ -289,6 +317,24 @@ bool matches(const PCContactPredicate& p, const PCContact& contact, const std::v
         if (members.empty()) return contact.legacyIdentifier() == p.legacyIdentifier;
         return std::any_of(members.begin(), members.end(),
                            [&](const auto& m) { return m->legacyIdentifier() == p.legacyIdentifier; });
+    case PCContactPredicate::Kind::EmailAddress:
+    case PCContactPredicate::Kind::PhoneNumber:
+    case PCContactPredicate::Kind::SocialProfile: {
+        auto holds = [&](const PCContact& c) {
+            if (p.kind == PCContactPredicate::Kind::EmailAddress)
+                return std::any_of(c.emailAddresses().begin(), c.emailAddresses().end(),
+                                   [&](const auto& e) { return e.value == p.emailAddress; });
+            if (p.kind == PCContactPredicate::Kind::PhoneNumber)
+                return std::any_of(c.phoneNumbers().begin(), c.phoneNumbers().end(),
+                                   [&](const auto& e) { return PCPhoneNumberIsLike(e.value, p.phoneNumber); });
+            return std::any_of(c.socialProfiles().begin(), c.socialProfiles().end(), [&](const auto& e) {
+                return e.value.username == p.socialProfile.username &&
+                       (!p.socialProfile.service || e.value.service == p.socialProfile.service);
+            });
+        };
+        if (holds(contact)) return true;
+        return std::any_of(members.begin(), members.end(), [&](const auto& m) { return holds(*m); });
+    }
     }
     return false;
 }
@@ -373,6 +419,22 @@ bool PCContactStore::enumerateContactsWithFetchRequestError(const PCContactFetch
         if (stop) break;
     }
     return true;
+}
+
+std::optional<std::vector<PCContactRef>> PCContactStore::unifiedContactsMatchingPredicateKeysToFetchError(
+    const PCContactPredicate& predicate, const std::vector<std::string>& keys, KQErrorRef* error) {
+    auto request = PCContactFetchRequest::initWithKeysToFetch(keys);
+    request->setPredicate(predicate);
+    std::vector<PCContactRef> found;
+    if (!enumerateContactsWithFetchRequestError(request, error, [&](const PCContactRef& c, bool*) { found.push_back(c); }))
+        return std::nullopt;
+    if (found.empty()) {
+        if (error)
+            *error = KQError::errorWithDomain(PCContactStoreErrorDomain, PCContactStoreErrorRecordDoesNotExist,
+                                              {{"predicate", predicate.description()}});
+        return std::nullopt;
+    }
+    return found;
 }
 
 std::optional<int64_t> PCContactStore::unifiedContactCountWithError(KQErrorRef* error) {

@@ -43,12 +43,22 @@ inline constexpr const char PCContactStorePath[] = "/var/owner/Library/Contacts/
 
 // Which contacts a fetch selects.
 struct PCContactPredicate {
-    enum class Kind { All, Identifiers, LegacyIdentifier, Range };
+    enum class Kind { All, Identifiers, LegacyIdentifier, Range, EmailAddress, PhoneNumber, SocialProfile };
     Kind kind = Kind::All;
     std::vector<std::string> identifiers;
     int64_t legacyIdentifier = 0;
     int64_t location = 0;
     int64_t length = 0;
+    std::string emailAddress;
+    PCPhoneNumber phoneNumber;
+    PCSocialProfile socialProfile;
+
+    // Contacts with an entry equal to the address; with a number alike
+    // across national and international forms; with a profile of the same
+    // user name (and service, when the profile names one).
+    static PCContactPredicate predicateForContactsMatchingEmailAddress(std::string address);
+    static PCContactPredicate predicateForContactsMatchingPhoneNumber(PCPhoneNumber number);
+    static PCContactPredicate predicateForContactsMatchingSocialProfile(PCSocialProfile profile);
 
     static PCContactPredicate predicateForContactsWithIdentifiers(std::vector<std::string> identifiers);
     static PCContactPredicate predicateForContactsWithLegacyIdentifier(int64_t legacyIdentifier);
@@ -117,6 +127,11 @@ public:
     // False with an error when the fetch fails (nothing is visited then).
     bool enumerateContactsWithFetchRequestError(const PCContactFetchRequestRef& request, KQErrorRef* error,
                                                 const Visitor& visitor);
+    // The unified contacts the predicate selects, with those keys; none with
+    // an error when the fetch fails, or with PCContactStoreErrorRecordDoesNotExist
+    // when nothing matches.
+    std::optional<std::vector<PCContactRef>> unifiedContactsMatchingPredicateKeysToFetchError(
+        const PCContactPredicate& predicate, const std::vector<std::string>& keys, KQErrorRef* error);
     std::optional<int64_t> unifiedContactCountWithError(KQErrorRef* error);
     std::optional<int64_t> contactCountForFetchRequestError(const PCContactFetchRequestRef& request, KQErrorRef* error);
     // The user's own card, as its raw record identifiers.

@@ -61,6 +61,8 @@ KQDictionary QYRecentCall::dictionaryRepresentation() const {
                    {"serviceProvider", serviceProvider_},
                    {"read", read_}};
     if (callerNetworkName_) d.set("callerNetworkName", *callerNetworkName_);
+    if (callerNetworkFirstName_) d.set("callerNetworkFirstName", *callerNetworkFirstName_);
+    if (callerNetworkSecondName_) d.set("callerNetworkSecondName", *callerNetworkSecondName_);
     if (contactIdentifier_) d.set("contactIdentifier", *contactIdentifier_);
     if (localParticipantUUID_) d.set("localParticipantUUID", localParticipantUUID_->UUIDString());
     if (outgoingLocalParticipantUUID_) d.set("outgoingLocalParticipantUUID", outgoingLocalParticipantUUID_->UUIDString());
@@ -97,6 +99,8 @@ std::shared_ptr<QYRecentCall> QYRecentCall::recentCallWithDictionaryRepresentati
     call->isoCountryCode_ = str("isoCountryCode");
     call->serviceProvider_ = str("serviceProvider", kQYServiceProviderTelephony);
     call->callerNetworkName_ = optStr("callerNetworkName");
+    call->callerNetworkFirstName_ = optStr("callerNetworkFirstName");
+    call->callerNetworkSecondName_ = optStr("callerNetworkSecondName");
     call->contactIdentifier_ = optStr("contactIdentifier");
     call->localParticipantUUID_ = uuid("localParticipantUUID");
     call->outgoingLocalParticipantUUID_ = uuid("outgoingLocalParticipantUUID");

@@ -57,6 +57,11 @@ public:
     void setRemoteParticipantHandles(std::set<QYHandle> v) { remoteParticipantHandles_ = std::move(v); }
     const std::optional<std::string>& callerNetworkName() const { return callerNetworkName_; }
     void setCallerNetworkName(std::optional<std::string> v) { callerNetworkName_ = std::move(v); }
+    // The caller's given and family names as the network sent them.
+    const std::optional<std::string>& callerNetworkFirstName() const { return callerNetworkFirstName_; }
+    void setCallerNetworkFirstName(std::optional<std::string> v) { callerNetworkFirstName_ = std::move(v); }
+    const std::optional<std::string>& callerNetworkSecondName() const { return callerNetworkSecondName_; }
+    void setCallerNetworkSecondName(std::optional<std::string> v) { callerNetworkSecondName_ = std::move(v); }
     const std::string& callerIdForDisplay() const { return callerIdForDisplay_; }
     void setCallerIdForDisplay(std::string v) { callerIdForDisplay_ = std::move(v); }
     bool callerIdIsBlocked() const { return callerIdIsBlocked_; }
@@ -113,7 +118,7 @@ private:
     std::string uniqueId_, callerId_, callerIdForDisplay_, isoCountryCode_, serviceProvider_ = kQYServiceProviderTelephony;
     WXHandleType handleType_ = WXHandleType::PhoneNumber;
     std::set<QYHandle> remoteParticipantHandles_;
-    std::optional<std::string> callerNetworkName_, contactIdentifier_;
+    std::optional<std::string> callerNetworkName_, callerNetworkFirstName_, callerNetworkSecondName_, contactIdentifier_;
     bool callerIdIsBlocked_ = false, read_ = true;
     KQDate date_;
     double duration_ = 0;

@@ -3,6 +3,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/stores/telephony/WXMetadataCache.h"
 #include "platform/stores/telephony/WXTelephonyService.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/stores/telephony/WXTelephonyCenter.h"
@@ -194,6 +195,19 @@ void WXTelephonyTesting::setMetadata(const std::string& destinationID, const std
     auto& service = WXTelephonyService::shared();
     std::lock_guard<std::mutex> lock(service.mutex);
     service.metadata[destinationID][providerClassName] = std::move(value);
+}
+
+void WXTelephonyTesting::setSuggestedContact(const std::string& destinationID, PCContactRef contact) {
+    auto& service = WXTelephonyService::shared();
+    std::lock_guard<std::mutex> lock(service.mutex);
+    service.suggestedContacts[destinationID] = std::move(contact);
+}
+
+PCContactRef WXSuggestionsMetadataCacheDataProvider::newestSuggestedContactForDestinationID(const std::string& destinationID) {
+    auto& service = WXTelephonyService::shared();
+    std::lock_guard<std::mutex> lock(service.mutex);
+    auto found = service.suggestedContacts.find(destinationID);
+    return found == service.suggestedContacts.end() ? nullptr : found->second;
 }
 
 void WXTelephonyTesting::setVoicemailIndicator(bool available, int32_t count) {

@@ -15,6 +15,7 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/stores/contacts/PCContact.h"
 #include "platform/stores/telephony/QYRecentCall.h"
 
 inline constexpr const char WXMetadataCacheDidFinishUpdatingNotification[] = "WXMetadataCacheDidFinishUpdatingNotification";
@@ -39,9 +40,23 @@ protected:
     };
 KQ_WX_METADATA_PROVIDER(WXCallDirectoryMetadataCacheDataProvider)
 KQ_WX_METADATA_PROVIDER(WXMapsMetadataCacheDataProvider)
-KQ_WX_METADATA_PROVIDER(WXSuggestionsMetadataCacheDataProvider)
 KQ_WX_METADATA_PROVIDER(WXGeoLocationMetadataCacheDataProvider)
 #undef KQ_WX_METADATA_PROVIDER
+
+// Suggestions found in the user's mail and messages; its class also answers
+// the newest suggested contact for a destination (scripted by the test face).
+class WXSuggestionsMetadataCacheDataProvider : public WXMetadataCacheDataProvider {
+    KQ_CLASS(WXSuggestionsMetadataCacheDataProvider, WXMetadataCacheDataProvider)
+
+public:
+    static std::shared_ptr<WXSuggestionsMetadataCacheDataProvider> init() {
+        return std::shared_ptr<WXSuggestionsMetadataCacheDataProvider>(new WXSuggestionsMetadataCacheDataProvider());
+    }
+    static PCContactRef newestSuggestedContactForDestinationID(const std::string& destinationID);
+
+protected:
+    WXSuggestionsMetadataCacheDataProvider() = default;
+};
 
 // A metadata key: a destination and its country. Phone numbers compare by
 // their dialable characters.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/stores/contacts/PCContact.h"
+
 // Internal to the telephony store: the service's one state.
 
 #include <functional>
@@ -37,6 +39,7 @@ struct WXTelephonyService {
     std::string toneJournal;
     KQErrorRef nextLaunchError;
     std::map<std::string, std::map<std::string, std::string>> metadata;  // destination key → provider → text
+    std::map<std::string, PCContactRef> suggestedContacts;              // destination → newest suggestion
     bool voicemailAvailable = false;
     int32_t voicemailCount = 0;
     std::optional<std::string> subscriberNumber;

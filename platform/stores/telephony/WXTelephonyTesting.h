@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/KQError.h"
+#include "platform/stores/contacts/PCContact.h"
 #include "platform/stores/telephony/QYRecentCall.h"
 #include "platform/stores/telephony/WXCallCenter.h"
 #include "platform/stores/telephony/WXCallProvider.h"
@@ -48,6 +49,8 @@ struct WXTelephonyTesting {
 
     // What a provider class answers for a destination (key of WXMetadataDestinationID).
     static void setMetadata(const std::string& destinationID, const std::string& providerClassName, std::string value);
+    // The newest contact suggested for a destination (its value as given).
+    static void setSuggestedContact(const std::string& destinationID, PCContactRef contact);
 
     static void setVoicemailIndicator(bool available, int32_t count);
     static void setSubscriberNumber(std::optional<std::string> number);

@@ -18,6 +18,10 @@ namespace {
 std::atomic<bool> gCrashOnAssertion{false};
 }
 
+std::shared_ptr<KQBundle> WXTelephonyServiceBundle() {
+    return KQBundle::bundleWithPath(KQRoot::resolve(WXTelephonyServiceBundlePath));
+}
+
 const KQLogHandle& WXDefaultLog() {
     static const KQLogHandle handle = KQLogCreate("com.orvane.telephonyutilities", "Default");
     return handle;

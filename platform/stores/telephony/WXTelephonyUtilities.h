@@ -10,6 +10,7 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/log/KQLog.h"
 
 inline constexpr const char WXBundleIdentifierCallwrightApplication[] = "com.orvane.callwright";
@@ -35,6 +36,12 @@ void WXAssertionFailure(const std::string& reason);
     do {                                           \
         if (!(cond)) WXAssertionFailure(reason);   \
     } while (0)
+
+// The telephony service's own bundle (under the state root) and the table
+// of its texts that apps share, such as the joined names of a group.
+inline constexpr const char WXTelephonyServiceBundlePath[] = "/System/Share/Telephony.bundle";
+inline constexpr const char WXTelephonyServiceStringTable[] = "Calling";
+std::shared_ptr<KQBundle> WXTelephonyServiceBundle();
 
 // The display form of a number for a country; none when it holds nothing dialable.
 std::optional<std::string> WXFormattedPhoneNumber(const std::string& number, const std::string& isoCountryCode);

@@ -167,6 +167,13 @@ TEST_F(CallHistoryTest, StatusBitsAndPredicateRenderings) {
                      .evaluateWithObject(*c));
     EXPECT_EQ(QYPredicate::predicateForRecentCallsMatchingServiceProvider("p").predicateFormat(),
               "(serviceProvider == p)");
+    EXPECT_EQ(QYPredicate::predicateForRecentCallsMatchingAnyMediaTypes({1, 2}).predicateFormat(),
+              "(mediaType IN (\n    1,\n    2\n))");
+    EXPECT_EQ(QYPredicate::predicateForRecentCallsMatchingServiceProviders({"p", "q"}).predicateFormat(),
+              "(serviceProvider IN (\n    p,\n    q\n))");
+    EXPECT_EQ(QYPredicate::predicateForRecentCallsGreaterThanDate(KQDate(0)).predicateFormat(),
+              "(date > 2001-01-01 00:00:00 +0000)");
+    EXPECT_TRUE(QYPredicate::predicateForRecentCallsGreaterThanDate(KQDate(0)).evaluateWithObject(*c));
     EXPECT_TRUE(QYPredicate::predicateForFilteringOutOcutelAudioCalls().evaluateWithObject(*c));
     EXPECT_EQ(QYPredicate::predicateForFilteringOutOcutelAudioCalls().predicateFormat(),
               std::string("!(mediaType == 1 && serviceProvider == ") + kQYServiceProviderOcutel + ")");
