@@ -33,8 +33,8 @@ std::vector<std::string> QAFStandInJournal();
 void QAFStandInClearJournal();
 void QAFStandInRecord(std::string entry);
 
-// The agent's client service (issue 139) and the watch pass-library service
-// (issue 140): until then both refuse every connection.
+// The agent's client service and the watch pass-library service: until
+// they are built both refuse every connection.
 class QAFCompanionClientService {
 public:
     bool shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection);
@@ -46,7 +46,7 @@ public:
 };
 
 // Relevant passes, the demo-mode copier and the standalone watch's pass sync
-// engine (issue 140).
+// engine, not built yet.
 class QAFRelevantPasses {
 public:
     void handleRelevantPassesDidChange(const KQNotification& notification);
