@@ -213,12 +213,6 @@ void ZEBPreferencesAppController::_restorePosition() {
         processURL(defaults->objectForKey(ZEBPreferencePositionKey).stringValue());
 }
 
-std::optional<std::string> ZEBPreferencesAppController::oneTimeJumpURL() {
-    auto url = std::move(oneTimeJumpURL_);
-    oneTimeJumpURL_.reset();
-    return url;
-}
-
 void ZEBPreferencesAppController::_decideSetupOrSettings() {
     const bool skipSetup = ZEBShouldSkipSetupFlow();
     auto device = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();

@@ -41,6 +41,13 @@ protected:
 inline constexpr const char ZEBBadgedForSoftwareUpdateKey[] = "kBadgedForSoftwareUpdateKey";
 inline constexpr const char ZEBBadgeUpdateNotification[] = "com.orvane.Zizazi.badgeUpdate";
 
+inline constexpr const char ZEBBadgedForSoftwareUpdateJumpOnceKey[] = "kBadgedForSoftwareUpdateJumpOnceKey";
+inline constexpr const char ZEBSoftwareUpdateURL[] = "zizazi:root=GENERAL_LINK&path=SOFTWARE_UPDATE_LINK";
+inline constexpr const char ZEBLaunchedByVeskaRegistry[] = "VXPairedDeviceRegistryLaunchedByVeskaRegistry";
+// The nearby-watch prompt of the sharing daemon, as a URL's source application.
+inline constexpr const char ZEBSharingDaemonBundleID[] = "com.orvane.nearbyprompt";
+inline constexpr const char ZEBURLDictionaryKey[] = "URLDictionary";
+
 // The settings position saved and restored at launch.
 inline constexpr const char ZEBPreferenceTimeoutLimitKey[] = "kPreferenceTimeoutLimitKey";
 inline constexpr const char ZEBPreferencePositionTimeStampKey[] = "kPreferencePositionTimeStampKey";
@@ -218,10 +225,31 @@ public:
     void _presentMigrationWaitingFlowIfNeeded() { _later("_presentMigrationWaitingFlowIfNeeded"); }
     // Nearby discovery and its asset pulls are not built: logged.
     void startScanningForNearbyDevices() { _later("startScanningForNearbyDevices"); }
-    // URLs of the app (the least the launch needs): recorded.
-    void processURL(const std::string& url) { processedURLs_.push_back(url); }
+    // zizazi: URLs (ZEBPreferencesAppControllerURLs.cpp).
+    bool applicationOpenURLOptions(UXApplication& application, const KQURL& url, const KQDictionary& options) override;
+    void processURL(const std::string& url) { processURLAnimatedFromSearch(url, false, false); }
+    void processURLAnimatedFromSearch(const std::string& url, bool animated, bool fromSearch);
+    void generateURL();
+    // The software-update jump, once per pending update.
     std::optional<std::string> oneTimeJumpURL();
-    void setOneTimeJumpURL(std::optional<std::string> url) { oneTimeJumpURL_ = std::move(url); }
+    static std::optional<std::string> urlForActivity(const UXUserActivity& activity);
+    static std::string getLaunchedByValueForURL(const std::string& url);
+    // Entries whose value has malformed percent-encoding are dropped.
+    static KQDictionary keyValueDictionaryForURL(const std::string& url);
+    std::vector<std::string> currentSpecifierIDPath();
+    static void _setOffsetForControllerFromObjectPair(const std::shared_ptr<UXViewController>& controller,
+                                                      const KQDictionary& pair);
+    void _performURLHandlingForRootListController(const std::shared_ptr<ZEBPreferencesListController>& rootList,
+                                                  const std::shared_ptr<UXViewController>& controller,
+                                                  KQDictionary& dictionary, const std::vector<std::string>& items,
+                                                  bool controllerNeedsPush);
+    void popToRootOfSettingsSelectGeneral(bool select) { popToRootOfSettingsSelectGeneralPerformWithoutDeferringTransitions(select, false); }
+    void popToRootOfSettingsSelectGeneralPerformWithoutDeferringTransitions(bool select, bool immediate);
+    bool launchedByVeskaRegistry() const { return launchedByVeskaRegistry_; }
+    void setLaunchedByVeskaRegistry(bool launched) { launchedByVeskaRegistry_ = launched; }
+    bool isLoadingExternalURL() const { return isLoadingExternalURL_; }
+    // Where other schemes go: the store controller, once it is built.
+    std::function<void(const std::string& url, const std::string& sourceApplication)> storeURLHandler;
 
     // Setup-engine host.
     std::shared_ptr<QDRZizaziController> zizaziController() override { return zizaziController_; }
@@ -266,7 +294,8 @@ private:
     bool isSparwellReachable_ = false;
     UXBackgroundTaskIdentifier backgroundTaskID_ = UXBackgroundTaskInvalid;
     double restoringTimeout_ = 480;
-    std::optional<std::string> oneTimeJumpURL_;
+    bool launchedByVeskaRegistry_ = false;
+    bool isLoadingExternalURL_ = false;
     std::vector<std::string> launchSteps_;
     std::vector<std::string> processedURLs_;
     std::vector<KQObserverToken> observers_;
