@@ -181,7 +181,7 @@ std::vector<std::string> ZEBPreferencesAppController::currentSpecifierIDPath() {
     auto pages = settingsController_->viewControllers();
     if (pages.size() > 1) pages.erase(pages.begin());
     for (const auto& page : pages) {
-        auto xt = std::dynamic_pointer_cast<XTViewController>(page);
+        auto xt = settingsPage(page);
         if (!xt || !xt->specifier()) break;
         path.push_back(xt->specifier()->identifier());
     }
@@ -239,8 +239,8 @@ void ZEBPreferencesAppController::processURLAnimatedFromSearch(const std::string
     if (!pathText.empty())
         for (auto& item : split(pathText, '/'))
             if (!item.empty()) items.push_back(item);
-    std::vector<std::string> shown = currentSpecifierIDPath();
-    if (shown.size() > 1) shown.erase(shown.begin());
+    // The settings root's stack holds no root list here, so its first page is the root page itself.
+    const std::vector<std::string> shown = currentSpecifierIDPath();
     std::vector<std::string> matched;
     std::vector<std::string> remaining = items;
 
@@ -371,14 +371,14 @@ void ZEBPreferencesAppController::generateURL() {
     const auto pages = container->viewControllers();
     bool first = true;
     for (size_t i = 1; i < pages.size(); ++i) {
-        auto page = std::dynamic_pointer_cast<XTViewController>(pages[i]);
+        auto page = settingsPage(pages[i]);
         if (!page) continue;
         const auto& specifier = page->specifier();
         if (specifier && specifier->propertyForKey(XTIDKey).isNil()) specifier->setPropertyForKey(specifier->identifier(), XTIDKey);
-        if (!showableFromSuspendedState(page)) break;
+        if (!showableFromSuspendedState(pages[i])) break;
         position += first ? "&path=" : "/";
         first = false;
-        position += (specifier ? specifier->identifier() : std::string()) + "#" + offsetText(offsetOf(page));
+        position += (specifier ? specifier->identifier() : std::string()) + "#" + offsetText(offsetOf(pages[i]));
     }
     auto defaults = KQUserDefaults::standardUserDefaults();
     defaults->setObjectForKey(int64_t(static_cast<int32_t>(KQDate::now().timeIntervalSince1970())),
