@@ -251,6 +251,19 @@ public:
     // Where other schemes go: the store controller, once it is built.
     std::function<void(const std::string& url, const std::string& sourceApplication)> storeURLHandler;
 
+    // Lifecycle and hand-off (ZEBPreferencesAppControllerLifecycle.cpp).
+    void applicationDidBecomeActive(UXApplication& application) override;
+    void applicationWillResignActive(UXApplication& application) override;
+    void applicationDidEnterBackground(UXApplication& application) override;
+    void applicationWillEnterForeground(UXApplication& application) override;
+    void applicationWillTerminate(UXApplication& application) override;
+    bool applicationContinueUserActivity(UXApplication& application, const UXUserActivity& activity) override;
+    void retriggerVXAlertIfNeeded();
+    void checkIfVXRetriggerConditions();
+    void markGalleryTabAsVisitedIfOnGalleryTab();
+    bool isBackgrounded() const { return backgrounded_; }
+    bool settingsWasResigned() const { return settingsWasResigned_; }
+
     // Setup-engine host.
     std::shared_ptr<QDRZizaziController> zizaziController() override { return zizaziController_; }
     VXPairedDeviceRegistry::DeviceRef activeWatch() override { return activeWatch_; }
@@ -295,6 +308,8 @@ private:
     UXBackgroundTaskIdentifier backgroundTaskID_ = UXBackgroundTaskInvalid;
     double restoringTimeout_ = 480;
     bool launchedByVeskaRegistry_ = false;
+    bool backgrounded_ = false;
+    bool settingsWasResigned_ = false;
     bool isLoadingExternalURL_ = false;
     std::vector<std::string> launchSteps_;
     std::vector<std::string> processedURLs_;

@@ -203,6 +203,8 @@ void ZEBPreferencesAppController::_setOffsetForControllerFromObjectPair(const st
 void ZEBPreferencesAppController::popToRootOfSettingsSelectGeneralPerformWithoutDeferringTransitions(bool select, bool) {
     auto rootList = settingsController_->rootListController();
     if (auto navigation = rootList->navigationController()) navigation->popToRootViewControllerAnimated(false);
+    // The pages a root row opens live in the settings root here, not above the root list.
+    settingsController_->popToRootViewControllerAnimated(false);
     if (select && !settingsSplitView_->isCollapsed()) rootList->selectGeneralCategoryForced(true);
 }
 

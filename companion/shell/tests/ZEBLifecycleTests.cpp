@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "platform/core/KQDate.h"
+#include "platform/launch/KQApplicationTesting.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/settingskit/XTURLHandling.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/VXTestRegistry.h"
+#include "platform/ui/UXApplicationTesting.h"
+
+// A page that may stay shown when the app comes back.
+class ZEBLifecycleTestPage : public XTViewController, public XTSuspendedStateProtocol {
+    KQ_CLASS(ZEBLifecycleTestPage, XTViewController)
+
+public:
+    static std::shared_ptr<ZEBLifecycleTestPage> init() {
+        return std::shared_ptr<ZEBLifecycleTestPage>(new ZEBLifecycleTestPage());
+    }
+    bool canBeShownFromSuspendedState() override { return true; }
+};
+
+namespace {
+
+class ZEBLifecycleTests : public KQTestEnvironment {
+protected:
+    void TearDown() override {
+        app.reset();
+        UXApplication::_setPrincipalClass(nullptr);
+        runUntilIdle();
+        registry.reset();
+        KQTestEnvironment::TearDown();
+    }
+    void launch() {
+        UXApplication::_setPrincipalClass(ZEBPreferencesAppController::kqClass());
+        app = ZEBPreferencesAppController::shared();
+        ASSERT_NE(app, nullptr);
+        app->setDelegate(app);
+        app->_finishLaunching({});
+        runUntilIdle();
+    }
+    void setForeground(bool foreground) {
+        KQApplicationTesting::installApplication(kZizaziDomain);
+        KQApplicationTesting::setApplicationState(kZizaziDomain, foreground ? KQApplicationState::Foreground
+                                                                           : KQApplicationState::BackgroundRunning);
+        runUntilIdle();
+    }
+    // A settings page pushed on the settings root, with a root row of that identifier.
+    std::shared_ptr<XTViewController> showRootPage(const std::string& identifier) {
+        auto row = XTSpecifier::init();
+        row->setIdentifier(identifier);
+        row->setCellType(XTCellType::Link);
+        app->settingsController()->rootListController()->setSpecifiers({row});
+        auto page = XTViewController::init();
+        page->setSpecifier(row);
+        app->settingsController()->pushViewControllerAnimated(page, false);
+        return page;
+    }
+    // Pairing is running in setup (a page above the first).
+    void startPairing() {
+        app->presentSetupFlowWithModeAnimated(2, false);
+        runUntilIdle();
+        app->setupController()->navigationController()->pushViewControllerAnimated(UXViewController::init(), false);
+        runUntilIdle();
+    }
+    size_t count(const std::string& line) { return log().count(line); }
+
+    std::shared_ptr<VXTestRegistry> registry;
+    std::shared_ptr<ZEBPreferencesAppController> app;
+};
+
+TEST_F(ZEBLifecycleTests, TheFirstActivationRetriggersTheRegistryDialogOnceUnlessTheRegistryLaunchedTheApp) {
+    launch();
+    app->processURL("zizazi://launchedBy=VXPairedDeviceRegistryLaunchedByVeskaRegistry");
+    app->_becomeActive();
+    EXPECT_EQ(count("Skipped showing VXPairedDeviceRegistry retriggerUnpairInfoDialog"), 1u);
+    EXPECT_EQ(count("Asking VXPairedDeviceRegistry to retriggerUnpairInfoDialog"), 0u);
+    EXPECT_FALSE(app->launchedByVeskaRegistry());
+    app->_becomeActive();
+    EXPECT_EQ(count("Asking VXPairedDeviceRegistry to retriggerUnpairInfoDialog"), 0u) << "not the first activation";
+
+    // A resign in the foreground, then back from the background: the dialog is asked for.
+    setForeground(true);
+    int heard = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        ZEBPreferencesWillBecomeActiveNotification, nullptr, nullptr, [&](const KQNotification&) { ++heard; });
+    app->_enterBackground();
+    EXPECT_TRUE(app->settingsWasResigned());
+    EXPECT_TRUE(app->isBackgrounded());
+    app->_enterForeground();
+    app->_becomeActive();
+    EXPECT_EQ(count("Asking VXPairedDeviceRegistry to retriggerUnpairInfoDialog"), 1u);
+    EXPECT_FALSE(app->isBackgrounded());
+    EXPECT_FALSE(app->settingsWasResigned());
+    EXPECT_EQ(heard, 1);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(ZEBLifecycleTests, AResignCountsOnlyInTheForegroundState) {
+    launch();
+    app->_becomeActive();
+    setForeground(false);
+    app->_resignActive();
+    EXPECT_FALSE(app->settingsWasResigned());
+    setForeground(true);
+    app->_resignActive();
+    EXPECT_TRUE(app->settingsWasResigned());
+}
+
+TEST_F(ZEBLifecycleTests, TheBackgroundSavesThePositionOutsidePairingAndHoldsOneTaskWhilePairing) {
+    launch();
+    app->_becomeActive();
+    showRootPage("GENERAL_LINK");
+    app->_enterBackground();
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    EXPECT_EQ(defaults->objectForKey(ZEBPreferencePositionKey).stringValue(), "root=GENERAL_LINK%230");
+    EXPECT_EQ(app->backgroundTaskID(), UXBackgroundTaskInvalid);
+    app->_enterForeground();
+    app->_becomeActive();
+
+    startPairing();
+    app->_enterBackground();
+    const auto task = app->backgroundTaskID();
+    EXPECT_NE(task, UXBackgroundTaskInvalid);
+    EXPECT_TRUE(app->hasBackgroundTimeout());
+    app->_enterBackground();
+    EXPECT_EQ(app->backgroundTaskID(), task) << "held: only the time-out is renewed";
+    EXPECT_EQ(UXApplicationTesting::backgroundTasks().size(), 1u);
+
+    app->setLatchwellCompleted(true);
+    app->_enterBackground();
+    EXPECT_EQ(app->backgroundTaskID(), UXBackgroundTaskInvalid) << "over Latchwell the task ends";
+    EXPECT_FALSE(app->hasBackgroundTimeout());
+}
+
+TEST_F(ZEBLifecycleTests, ARefusedTaskSavesThePositionForTheSnapshot) {
+    launch();
+    app->_becomeActive();
+    startPairing();
+    UXApplicationTesting::setRefusesBackgroundTasks(true);
+    int snapshots = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        "preferencesPrepareForSnapshotNotification", nullptr, nullptr, [&](const KQNotification&) { ++snapshots; });
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(int64_t(0), ZEBPreferencePositionTimeStampKey);
+    app->_enterBackground();
+    EXPECT_EQ(snapshots, 1);
+    EXPECT_GT(KQUserDefaults::standardUserDefaults()->integerForKey(ZEBPreferencePositionTimeStampKey), 0);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+    UXApplicationTesting::setRefusesBackgroundTasks(false);
+}
+
+TEST_F(ZEBLifecycleTests, TheForegroundKeepsAKnownPageWithinTheTimeOutAndGoesBackToGeneralAfterIt) {
+    KQUUID watch;
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    app->_becomeActive();
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    struct Case {
+        double savedSecondsAgo;
+        const char* root;
+        bool kept;
+    };
+    const Case cases[] = {
+        {10, "GENERAL_LINK", true},
+        {1000, "GENERAL_LINK", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.savedSecondsAgo);
+        app->settingsController()->setViewControllersAnimated({}, false);
+        auto page = showRootPage("GENERAL_LINK");
+        auto below = ZEBLifecycleTestPage::init();
+        app->settingsController()->pushViewControllerAnimated(below, false);
+        app->_enterBackground();
+        defaults->setObjectForKey(int64_t(KQDate::now().timeIntervalSince1970() - c.savedSecondsAgo),
+                                  ZEBPreferencePositionTimeStampKey);
+        defaults->setObjectForKey(KQFormat("root=%s%%230", c.root), ZEBPreferencePositionKey);
+        app->_enterForeground();
+        runUntilIdle();
+        EXPECT_EQ(app->settingsController()->topViewController() == below, c.kept);
+        EXPECT_EQ(defaults->objectForKey(ZEBPreferencePositionKey).stringValue(), "") << "read once";
+        app->_becomeActive();
+    }
+}
+
+TEST_F(ZEBLifecycleTests, TerminationClearsThePositionAndHandOffAlwaysAnswersYes) {
+    launch();
+    app->_becomeActive();
+    auto page = showRootPage("GENERAL_LINK");
+    app->settingsController()->pushViewControllerAnimated(XTViewController::init(), false);
+    EXPECT_TRUE(app->_continueUserActivity({"com.other", {}}));
+    EXPECT_EQ(app->settingsController()->topViewController(), page) << "no URL: back to the root";
+    EXPECT_TRUE(app->_continueUserActivity({"com.orvane.veska.ledgra.provisioning", {}}));
+    ASSERT_FALSE(app->processedURLs().empty());
+    EXPECT_EQ(app->processedURLs().back(), "zizazi:root=com.orvane.VeskaLedgraZizaziSettings%230");
+
+    app->generateURL();
+    app->_terminate();
+    EXPECT_EQ(KQUserDefaults::standardUserDefaults()->objectForKey(ZEBPreferencePositionKey).stringValue(), "");
+}
+
+}  // namespace
