@@ -218,7 +218,14 @@ public:
     void refreshTabBar();
     std::vector<std::shared_ptr<UXViewController>> _viewControllers();
     // Operations of later parts that the launch and setup call; each only logs its name so far.
-    void _refreshShortCuts() { _later("_refreshShortCuts"); }
+    // The home-screen quick actions (ZEBShortcutController).
+    void _refreshShortCuts();
+    void applicationPerformActionForShortcutItemCompletionHandler(UXApplication& application,
+                                                                 const UXApplicationShortcutItem& item,
+                                                                 std::function<void(bool)> completion) override;
+    // Another watch, when the registry allows one more: setup in mode 1.
+    void presentNewPairingFlowIfPossibleWithAnimation(bool animated);
+    void presentNewPairingFlowIfPossible() { presentNewPairingFlowIfPossibleWithAnimation(true); }
     // The appearance table (ZEBAppearanceController).
     void _prepareAppearances();
     void _registerForPowerNotifications() { _later("_registerForPowerNotifications"); }

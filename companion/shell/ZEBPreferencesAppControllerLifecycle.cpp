@@ -3,6 +3,7 @@
 
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBShortcutController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
 #include "platform/launch/KQApplicationLauncher.h"
@@ -161,4 +162,24 @@ bool ZEBPreferencesAppController::applicationContinueUserActivity(UXApplication&
         settingsController_->popToRootViewControllerAnimated(false);
     }
     return true;
+}
+
+void ZEBPreferencesAppController::_refreshShortCuts() {
+    setShortcutItems(ZEBShortcutController::sharedController()->shortcutItems());
+}
+
+void ZEBPreferencesAppController::applicationPerformActionForShortcutItemCompletionHandler(
+    UXApplication&, const UXApplicationShortcutItem& item, std::function<void(bool)> completion) {
+    const bool handled = ZEBShortcutController::sharedController()->issueActionForShortcut(item);
+    if (completion) completion(handled);
+}
+
+void ZEBPreferencesAppController::presentNewPairingFlowIfPossibleWithAnimation(bool animated) {
+    KQErrorRef error;
+    if (ZEBCanPairAnotherWatch(&error)) {
+        tappedStartForModeWithAnimation(1, animated);
+        return;
+    }
+    // The alerts for the watch limit and an incompatible watch come with the pairing alerts.
+    KQLogDefault(zeb_log(), "Cannot pair another watch: %@", error ? error->description() : std::string("nil"));
 }

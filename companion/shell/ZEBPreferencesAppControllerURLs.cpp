@@ -150,8 +150,7 @@ bool ZEBPreferencesAppController::applicationOpenURLOptions(UXApplication&, cons
             if (parts.size() == 2 && parts[0] == "action") action = parts[1];
         }
         if (action == "StartPairing")
-            // The pairing pre-checks of another watch are not built: setup starts at once.
-            tappedStartForModeWithAnimation(1, true);
+            presentNewPairingFlowIfPossibleWithAnimation(true);
         else
             KQLogDefault(zeb_log(), "Unsupported nearby-watch query %@", url.query());
         return true;

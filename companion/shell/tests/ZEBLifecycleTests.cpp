@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBShortcutController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
 #include "platform/launch/KQApplicationTesting.h"
@@ -197,6 +198,25 @@ TEST_F(ZEBLifecycleTests, TerminationClearsThePositionAndHandOffAlwaysAnswersYes
     app->generateURL();
     app->_terminate();
     EXPECT_EQ(KQUserDefaults::standardUserDefaults()->objectForKey(ZEBPreferencePositionKey).stringValue(), "");
+}
+
+TEST_F(ZEBLifecycleTests, ThePairingQuickActionStartsSetupAndUnknownActionsAnswerNo) {
+    registry = VXTestRegistry::init();
+    registry->startListening();
+    launch();
+    app->_becomeActive();
+    ASSERT_TRUE(ZEBCanPairAnotherWatch());
+    const auto& items = app->shortcutItems();
+    ASSERT_EQ(items.size(), 1u) << "not internal: no ping";
+    EXPECT_EQ(items[0]->type(), ZEBPairWatchShortcutType);
+    EXPECT_EQ(app->_performShortcutItem(*UXApplicationShortcutItem::initWithTypeLocalizedTitle("com.other", "x")),
+              std::optional<bool>(false));
+    EXPECT_TRUE(log().contains("Unsupported Shortcut action! com.other"));
+    EXPECT_FALSE(app->isInSetupFlow());
+    EXPECT_EQ(app->_performShortcutItem(*items[0]), std::optional<bool>(true));
+    runUntilIdle();
+    EXPECT_TRUE(app->isInSetupFlow());
+    EXPECT_EQ(app->setupController() ? app->setupController()->mode() : 0u, 1u);
 }
 
 }  // namespace
