@@ -252,6 +252,9 @@ public:
                                                   bool controllerNeedsPush);
     void popToRootOfSettingsSelectGeneral(bool select) { popToRootOfSettingsSelectGeneralPerformWithoutDeferringTransitions(select, false); }
     void popToRootOfSettingsSelectGeneralPerformWithoutDeferringTransitions(bool select, bool immediate);
+    // Before suspension: only pages that may be shown from the suspended state stay.
+    void _clearControllersForSuspendedState(const std::shared_ptr<ZEBPreferencesRootController>& root);
+    void clearControllersForSuspendedState() { _clearControllersForSuspendedState(settingsController_); }
     bool launchedByVeskaRegistry() const { return launchedByVeskaRegistry_; }
     void setLaunchedByVeskaRegistry(bool launched) { launchedByVeskaRegistry_ = launched; }
     bool isLoadingExternalURL() const { return isLoadingExternalURL_; }

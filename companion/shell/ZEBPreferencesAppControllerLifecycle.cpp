@@ -84,6 +84,7 @@ void ZEBPreferencesAppController::applicationDidEnterBackground(UXApplication&) 
                 backgroundTaskID_ = beginBackgroundTaskWithNameExpirationHandler("Zizazi-Setup-Flow", [] {});
             KQLogDefault(zeb_log(), "Zizazi Background Assertion: %lu", uint64_t(backgroundTaskID_));
             if (backgroundTaskID_ == UXBackgroundTaskInvalid) {
+                clearControllersForSuspendedState();
                 KQNotificationCenter::defaultCenter().postNotificationName(kPrepareForSnapshotNotification, nullptr, {});
                 generateURL();
             }

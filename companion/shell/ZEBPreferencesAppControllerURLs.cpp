@@ -387,3 +387,36 @@ void ZEBPreferencesAppController::generateURL() {
     defaults->setObjectForKey(percentEncodeForQuery(position), ZEBPreferencePositionKey);
     defaults->synchronize();
 }
+
+void ZEBPreferencesAppController::_clearControllersForSuspendedState(const std::shared_ptr<ZEBPreferencesRootController>& root) {
+    auto top = root->topViewController();
+    auto restorable = std::dynamic_pointer_cast<XTStateRestoration>(top) ? top : nullptr;
+    if (restorable)
+        if (auto shown = restorable->presentedViewController())
+            if (std::dynamic_pointer_cast<XTSuspendedStateProtocol>(shown) && !showableFromSuspendedState(shown))
+                restorable->dismissViewControllerAnimatedCompletion(false, nullptr);
+    std::shared_ptr<UXViewController> kept;
+    for (const auto& page : root->viewControllers()) {
+        if (!showableFromSuspendedState(page)) break;
+        kept = page;
+    }
+    bool cut = false;
+    if (!kept || kept != restorable) {
+        if (kept) {
+            root->popToViewControllerAnimated(kept, false);
+            if (auto list = std::dynamic_pointer_cast<XTListController>(kept))
+                if (auto selected = list->table()->indexPathForSelectedRow()) list->table()->deselectRowAtIndexPathAnimated(*selected, false);
+        } else {
+            popToRootOfSettingsSelectGeneral(true);
+        }
+        cut = true;
+    }
+    auto presented = root->presentedViewController();
+    auto setup = std::dynamic_pointer_cast<XTSetupController>(presented);
+    if (presented && (cut || (setup && !showableFromSuspendedState(presented)))) {
+        if (setup)
+            setup->dismiss();
+        else
+            root->dismissViewControllerAnimatedCompletion(false, nullptr);
+    }
+}

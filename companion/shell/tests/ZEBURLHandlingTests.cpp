@@ -299,4 +299,25 @@ TEST_F(ZEBURLHandlingTests, ThePositionIsSavedWithOffsetsAndStopsAtAPageNotShowa
     EXPECT_EQ(app->settingsController()->viewControllers().size(), 1u);
 }
 
+TEST_F(ZEBURLHandlingTests, SuspensionKeepsThePagesUpToTheFirstThatMayNotBeShownAndDismissesWhatTheyPresent) {
+    launch();
+    auto first = pushPage("GENERAL_LINK");
+    auto second = pushPage("SOFTWARE_UPDATE_LINK");
+    auto secret = pushPage("PASSCODE");
+    secret->showable = false;
+    pushPage("BELOW_THE_SECRET");
+    app->settingsController()->presentViewControllerAnimatedCompletion(UXViewController::init(), false, nullptr);
+    runUntilIdle();
+    app->clearControllersForSuspendedState();
+    runUntilIdle();
+    EXPECT_EQ(app->settingsController()->topViewController(), second);
+    EXPECT_EQ(app->settingsController()->viewControllers().size(), 2u);
+    EXPECT_EQ(app->settingsController()->presentedViewController(), nullptr) << "the stack was cut";
+
+    // Every page may stay: nothing is popped.
+    app->clearControllersForSuspendedState();
+    EXPECT_EQ(app->settingsController()->topViewController(), second);
+    (void)first;
+}
+
 }  // namespace
