@@ -35,6 +35,15 @@ TEST_F(ZizaziIntegrationTests, AFreshPhoneLaunchesToTheTabBarWithoutSetup) {
               2);
 }
 
+TEST_F(ZizaziIntegrationTests, ThePairingQuickActionStartsSetupWhichRefusesURLs) {
+    startHost();
+    startSimulator();
+    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_QUICK_ACTION_SESSION).value_or("")), 0) << errors();
+    const std::string log = errors();
+    EXPECT_NE(log.find("Starting setup in mode 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("Setup is shown: not handling URL"), std::string::npos) << log;
+}
+
 TEST_F(ZizaziIntegrationTests, TheSettingsRootListsTheInstalledPanesTheWatchQualifiesFor) {
     for (const char* bundle : {KQ_TEST_PANE_WORKOUT, KQ_TEST_PANE_STOCKS, KQ_TEST_PANE_BREATHE})
         installPane(bundle, fs::path(bundle).filename().string());
