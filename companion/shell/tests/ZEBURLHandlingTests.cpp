@@ -186,6 +186,21 @@ TEST_F(ZEBURLHandlingTests, URLsAreRefusedDuringSetupAndOtherSchemesGoToTheStore
     EXPECT_EQ(store, std::vector<std::string>{"https://example.org/app com.orvane.x"});
 }
 
+TEST_F(ZEBURLHandlingTests, TheNearbyWatchPromptStartsPairingOnlyForItsStartAction) {
+    registry = VXTestRegistry::init();
+    registry->startListening();
+    launch();
+    const KQDictionary prompt = {{"UXApplicationOpenURLOptionsSourceApplicationKey", ZEBSharingDaemonBundleID}};
+    EXPECT_TRUE(app->_openURL(*KQURL::URLWithString("zizazi://pair?action=Other&x"), prompt));
+    EXPECT_TRUE(log().contains("Unsupported nearby-watch query"));
+    EXPECT_FALSE(app->isInSetupFlow());
+    EXPECT_TRUE(app->processedURLs().empty()) << "the prompt's URLs are no settings URLs";
+    EXPECT_TRUE(app->_openURL(*KQURL::URLWithString("zizazi://pair?x=1&action=StartPairing"), prompt));
+    runUntilIdle();
+    ASSERT_TRUE(app->isInSetupFlow());
+    EXPECT_EQ(app->setupController()->mode(), 1u);
+}
+
 TEST_F(ZEBURLHandlingTests, ARootURLPushesItsPageAtItsPositionAndHandsItThePath) {
     launch();
     giveRootRows();
