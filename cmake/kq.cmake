@@ -106,6 +106,22 @@ function(kq_add_usage_checks)
   endforeach()
 endfunction()
 
+# Copies every file below `source_dir` beside the current folder's outputs,
+# where a main bundle finds its resources, under the target `name`.
+#   kq_copy_resources(zizazi_resources ${CMAKE_CURRENT_SOURCE_DIR}/resources)
+function(kq_copy_resources name source_dir)
+  file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${source_dir}/*)
+  set(copies)
+  foreach(resource ${resources})
+    file(RELATIVE_PATH relative ${source_dir} ${resource})
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${relative}
+      COMMAND ${CMAKE_COMMAND} -E copy ${resource} ${CMAKE_CURRENT_BINARY_DIR}/${relative}
+      DEPENDS ${resource})
+    list(APPEND copies ${CMAKE_CURRENT_BINARY_DIR}/${relative})
+  endforeach()
+  add_custom_target(${name} ALL DEPENDS ${copies})
+endfunction()
+
 macro(kq_add_optional_subdirectories)
   foreach(dir ${ARGN})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)

@@ -1,6 +1,8 @@
 #pragma once
 
-// The two usage metrics of sharing and friend changes.
+// The usage metrics of tab visits, sharing and friend changes.
+// Tab visit: 1 timestamp (uint64), 2 tab (enum), 3 visitDuration (enum),
+// 4 didScroll (bool), 5 childViewVisits (int64).
 // Share event: 1 timestamp (uint64), 2 item (enum), 3 shareDestination (enum).
 // Friend-change event: 1 timestamp (uint64), 2 action (enum, 1 when absent),
 // 3 daysSinceFriendAdded (int64).
@@ -9,6 +11,11 @@
 #include <string>
 
 #include "platform/proto/WPCodable.h"
+
+enum class QYActivityOWDActivityTab : int32_t { History = 0, Workouts = 1, Achievements = 2, Sharing = 3 };
+enum class QYActivityOWDVisitDuration : int32_t { LessThan5 = 0, Range5To60 = 1, MoreThan60 = 2 };
+std::string QYActivityOWDActivityTabAsString(int32_t value);
+std::string QYActivityOWDVisitDurationAsString(int32_t value);
 
 enum class QYActivityOWDShareItem : int32_t { Rings = 0, Workout = 1, Achievement = 2 };
 enum class QYActivityOWDShareDestination : int32_t { Other = 0, Email = 1, Messages = 2 };
@@ -75,4 +82,38 @@ private:
     WPOptional<uint64_t> timestamp_;
     WPOptional<QYActivityOWDFriendAction> action_;
     WPOptional<int64_t> daysSinceFriendAdded_;
+};
+
+class QYActivityOWDActivityCompanionTabVisitEvent : public WPCodable {
+    KQ_CLASS(QYActivityOWDActivityCompanionTabVisitEvent, WPCodable)
+    WP_MESSAGE_FACTORIES(QYActivityOWDActivityCompanionTabVisitEvent)
+
+public:
+    uint64_t timestamp() const { return timestamp_.value; }
+    void setTimestamp(uint64_t v) { timestamp_.set(v); }
+    bool hasTimestamp() const { return timestamp_.has; }
+    QYActivityOWDActivityTab tab() const { return tab_.has ? tab_.value : QYActivityOWDActivityTab::History; }
+    void setTab(QYActivityOWDActivityTab v) { tab_.set(v); }
+    bool hasTab() const { return tab_.has; }
+    QYActivityOWDVisitDuration visitDuration() const { return visitDuration_.has ? visitDuration_.value : QYActivityOWDVisitDuration::LessThan5; }
+    void setVisitDuration(QYActivityOWDVisitDuration v) { visitDuration_.set(v); }
+    bool hasVisitDuration() const { return visitDuration_.has; }
+    bool didScroll() const { return didScroll_.value; }
+    void setDidScroll(bool v) { didScroll_.set(v); }
+    bool hasDidScroll() const { return didScroll_.has; }
+    int64_t childViewVisits() const { return childViewVisits_.value; }
+    void setChildViewVisits(int64_t v) { childViewVisits_.set(v); }
+    bool hasChildViewVisits() const { return childViewVisits_.has; }
+
+    const WPFieldTable& fieldTable() const override;
+
+protected:
+    QYActivityOWDActivityCompanionTabVisitEvent() = default;
+
+private:
+    WPOptional<uint64_t> timestamp_;
+    WPOptional<QYActivityOWDActivityTab> tab_;
+    WPOptional<QYActivityOWDVisitDuration> visitDuration_;
+    WPOptional<bool> didScroll_;
+    WPOptional<int64_t> childViewVisits_;
 };

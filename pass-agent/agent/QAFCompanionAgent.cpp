@@ -37,13 +37,13 @@ std::string joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
-int64_t QAFCompanionAgent::versionForCompleteHash() {
+bool QAFCompanionAgent::pairedDeviceIsMarrel() {
     auto devices = VXPairedDeviceRegistry::sharedInstance()->getAllDevices();
-    if (devices.empty()) return 2;
-    auto version = devices.front()->valueForProperty(VXDevicePropertySystemVersion);
-    if (!version.isString()) return 2;
-    return std::atoi(version.stringValue().c_str()) >= 2 ? 2 : 1;
+    if (devices.empty()) return true;
+    return VXVersionIsGreaterThanOrEqual(VXBriselVersionForRemoteDevice(devices.front()), 0x20000);
 }
+
+int64_t QAFCompanionAgent::versionForCompleteHash() { return pairedDeviceIsMarrel() ? 2 : 1; }
 
 std::shared_ptr<QAFCompanionAgent> QAFCompanionAgent::init() {
     auto agent = std::shared_ptr<QAFCompanionAgent>(new QAFCompanionAgent());
@@ -75,6 +75,7 @@ void QAFCompanionAgent::runInit() {
     workQueue_ = QAFWorkQueue::initWithName(QAFCompanionAgentWorkQueueName);
     workQueue_->setTakeOutTransactions(true);
     passMessages_ = std::make_unique<QAFPassMessages>(self());
+    syncRoad_.attach(self());
     twinSyncCoordinator_ = XTYSyncCoordinator::syncCoordinatorWithServiceName(QAFCompanionAgentTwinSyncServiceName);
     twinSyncCoordinator_->setDelegate(self());
     wasLimitPush_ = twinSyncCoordinator_->syncRestriction() == XTYSyncRestriction::LimitPush;
@@ -426,5 +427,8 @@ void QAFCompanionAgent::syncCoordinatorDidInvalidateSyncSession(const std::share
 
 void QAFCompanionAgent::syncCoordinatorDidChangeSyncRestriction(const std::shared_ptr<XTYSyncCoordinator>& coordinator) {
     (void)coordinator;
-    _doPostUnlockTwinSyncAllowedWork();
+    std::weak_ptr<QAFCompanionAgent> weak = self();
+    KQQueue::main()->async([weak] {
+        if (auto agent = weak.lock()) agent->syncRoad_.syncRestrictionChanged();
+    });
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pass-agent/agent/QAFCompanionAgentComponents.h"
+#include "pass-agent/agent/QAFCompanionPassSyncRoad.h"
 #include "pass-agent/sync/QAFPassMessages.h"
 #include "platform/core/KQObject.h"
 #include "platform/devicelink/QLXService.h"
@@ -101,6 +102,7 @@ public:
     std::optional<KQData> libraryHash();
     // 2 when the registry's first watch runs watch software 2.0 or later, or none is listed; else 1.
     static int64_t versionForCompleteHash();
+    static bool pairedDeviceIsMarrel();
     void fetchCatalogIfChanged(std::function<void(std::shared_ptr<QKCatalog>)> completion);
 
     // State.
@@ -162,6 +164,7 @@ protected:
     QAFCompanionAgent() = default;
 
 private:
+    friend class QAFCompanionPassSyncRoad;
     void runInit();
     std::shared_ptr<QAFCompanionAgent> self();
     void _registerDistributedNotificationHandler();

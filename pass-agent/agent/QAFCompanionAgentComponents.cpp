@@ -135,50 +135,37 @@ void QAWCompanionPassSyncService::setDropAllMessages(bool drop) {
 }
 void QAWCompanionPassSyncService::detach() { QAFStandInRecord("QAWCompanionPassSyncService detach"); }
 
-namespace {
-std::string idText(std::optional<uint32_t> id) { return id ? std::to_string(*id) : "nil"; }
-std::string setText(const std::set<std::string>& ids) {
-    std::string out = "[";
-    for (const auto& id : ids) out += (out.size() > 1 ? "," : "") + id;
-    return out + "]";
+void QAWCardSetupReminderNotificationScheduler::noteCompanionPaymentPassAddedWithUniqueID(const std::string& uniqueID) {
+    QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteCompanionPaymentPassAdded " + uniqueID);
 }
-}  // namespace
-
-void QAFCompanionPassSyncRoad::doFullSyncWithResyncID(std::optional<uint32_t> resyncID) {
-    QAFStandInRecord("QAFCompanionPassSyncRoad doFullSync " + idText(resyncID));
+void QAWCardSetupReminderNotificationScheduler::noteCompanionPaymentPassRemovedWithUniqueID(const std::string& uniqueID) {
+    QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteCompanionPaymentPassRemoved " + uniqueID);
 }
-void QAFCompanionPassSyncRoad::doSync() { QAFStandInRecord("QAFCompanionPassSyncRoad doSync"); }
-void QAFCompanionPassSyncRoad::resyncPassUniqueIDUpdatesAndRemovals(const std::set<std::string>& updates,
-                                                                    const std::set<std::string>& removals,
-                                                                    std::optional<uint32_t> resyncID,
-                                                                    std::function<void()> completion) {
-    QAFStandInRecord("QAFCompanionPassSyncRoad resync updates " + setText(updates) + " removals " + setText(removals) +
-                     " " + idText(resyncID));
-    if (completion) completion();
+void QAWCardSetupReminderNotificationScheduler::noteWatchPaymentPassRemovedWithUniqueID(const std::string& uniqueID) {
+    QAFStandInRecord("QAWCardSetupReminderNotificationScheduler noteWatchPaymentPassRemoved " + uniqueID);
 }
-void QAFCompanionPassSyncRoad::handleCompanionPassLibraryChanged(const KQNotification& notification) {
-    QAFStandInRecord("QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged " + notification.name);
+void QAFRemoteAdminConnectionServiceAgent::updateRegionSupportIfNecessary() {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent updateRegionSupportIfNecessary");
 }
-void QAFCompanionPassSyncRoad::handleCompanionPaymentPassDatabaseChangedBroadcastUnconditionally(bool unconditionally) {
-    QAFStandInRecord(std::string("QAFCompanionPassSyncRoad handleCompanionPaymentPassDatabaseChanged ") +
-                     (unconditionally ? "YES" : "NO"));
+void QAFRemoteAdminConnectionServiceAgent::handleCompanionMigration() {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handleCompanionMigration");
 }
-void QAFCompanionPassSyncRoad::handleWatchDatabaseChanged() {
-    QAFStandInRecord("QAFCompanionPassSyncRoad handleWatchDatabaseChanged");
+void QAFRemoteAdminConnectionServiceAgent::deprovisionPass(const std::string& uniqueID) {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent deprovisionPass " + uniqueID);
 }
-void QAFCompanionPassSyncRoad::handleWatchInitiatedDeletePassRequest(const QLXProtobufRef& envelope) {
-    (void)envelope;
-    QAFStandInRecord("QAFCompanionPassSyncRoad handleWatchInitiatedDeletePassRequest");
+void QAFRemoteAdminConnectionServiceAgent::handleTrovikAddedPaymentPass(const std::string& uniqueID) {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handleTrovikAddedPaymentPass " + uniqueID);
 }
-void QAFCompanionPassSyncRoad::handleWatchInitiatedAddPassRequest(const QLXProtobufRef& envelope) {
-    (void)envelope;
-    QAFStandInRecord("QAFCompanionPassSyncRoad handleWatchInitiatedAddPassRequest");
+void QAWDemoModePassCopier::performFullSyncWithPassLibrary() {
+    QAFStandInRecord("QAWDemoModePassCopier performFullSyncWithPassLibrary");
 }
-void QAFCompanionPassSyncRoad::handleWatchReceivedNewLibraryHashRequest(const QLXProtobufRef& envelope) {
-    (void)envelope;
-    QAFStandInRecord("QAFCompanionPassSyncRoad handleWatchReceivedNewLibraryHashRequest");
+void QAWDemoModePassCopier::noteCompanionPassAddedOrUpdated(const std::string& uniqueID) {
+    QAFStandInRecord("QAWDemoModePassCopier noteCompanionPassAddedOrUpdated " + uniqueID);
 }
-void QAFCompanionPassSyncRoad::beginSyncSession(const std::shared_ptr<XTYServiceSyncSession>& session) {
-    QAFStandInRecord("QAFCompanionPassSyncRoad beginSyncSession");
-    if (session) session->syncDidComplete();
+void QAWCompanionPassSyncService::handleSettingsChangedForPassWithUniqueID(uint32_t settings, const std::string& uniqueID) {
+    QAFStandInRecord("QAWCompanionPassSyncService handleSettingsChanged " + std::to_string(settings) + " " + uniqueID);
+}
+void QAWCompanionPassSyncService::handleCatalogChanged(const std::shared_ptr<QKCatalog>& catalog) {
+    (void)catalog;
+    QAFStandInRecord("QAWCompanionPassSyncService handleCatalogChanged");
 }

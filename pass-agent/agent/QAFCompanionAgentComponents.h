@@ -21,6 +21,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 
 class QAWCompanionPaymentPassDatabase;
+class QKCatalog;
 
 // Every call of a stand-in, "<class> <call>[ <argument>]", in order (each
 // also logged as "Notice: Stand-in call: <entry>").
@@ -40,6 +41,9 @@ class QAWCardSetupReminderNotificationScheduler {
 public:
     void noteWatchSetupCompleted();
     void noteOfferDisplayedForCompanionPaymentPassWithUniqueID(const std::string& uniqueID);
+    void noteCompanionPaymentPassAddedWithUniqueID(const std::string& uniqueID);
+    void noteCompanionPaymentPassRemovedWithUniqueID(const std::string& uniqueID);
+    void noteWatchPaymentPassRemovedWithUniqueID(const std::string& uniqueID);
 };
 
 // Remote secure-element administration and peer payment (issue 138).
@@ -51,6 +55,11 @@ public:
     bool webServiceNeedsConfiguration();
     void configurePaymentServiceWithCompletion(std::function<void(bool)> completion);
     void handlePaymentOptionsDefaultsChanged();
+    void updateRegionSupportIfNecessary();
+    void handleCompanionMigration();
+    void deprovisionPass(const std::string& uniqueID);
+    // Takes an incoming payment pass like a downloaded one.
+    void handleTrovikAddedPaymentPass(const std::string& uniqueID);
 };
 
 class QAWCompanionPeerPaymentStatusObserver {
@@ -85,6 +94,8 @@ class QAWDemoModePassCopier {
 public:
     static std::shared_ptr<QAWDemoModePassCopier> initWithCompanionPaymentPassDatabase(
         std::shared_ptr<QAWCompanionPaymentPassDatabase> database);
+    void performFullSyncWithPassLibrary();
+    void noteCompanionPassAddedOrUpdated(const std::string& uniqueID);
 };
 
 class QAWCompanionPassSyncService {
@@ -94,27 +105,9 @@ public:
     void start();
     void handlePassLibraryChanged();
     void initiateSync();
+    void handleSettingsChangedForPassWithUniqueID(uint32_t settings, const std::string& uniqueID);
+    void handleCatalogChanged(const std::shared_ptr<QKCatalog>& catalog);
     void setDropAllMessages(bool drop);
     // No delegate and no data source any more.
     void detach();
-};
-
-// The pass sync road: syncs, resyncs, changes of either library, the watch's
-// own requests and paired-sync sessions (issue 136).
-class QAFCompanionPassSyncRoad {
-public:
-    void doFullSyncWithResyncID(std::optional<uint32_t> resyncID);
-    void doSync();
-    // Calls the completion once the resync has ended.
-    void resyncPassUniqueIDUpdatesAndRemovals(const std::set<std::string>& updates,
-                                              const std::set<std::string>& removals,
-                                              std::optional<uint32_t> resyncID, std::function<void()> completion);
-    void handleCompanionPassLibraryChanged(const KQNotification& notification);
-    void handleCompanionPaymentPassDatabaseChangedBroadcastUnconditionally(bool unconditionally);
-    void handleWatchDatabaseChanged();
-    void handleWatchInitiatedDeletePassRequest(const QLXProtobufRef& envelope);
-    void handleWatchInitiatedAddPassRequest(const QLXProtobufRef& envelope);
-    void handleWatchReceivedNewLibraryHashRequest(const QLXProtobufRef& envelope);
-    // Nothing is sent yet, so the session ends at once as complete.
-    void beginSyncSession(const std::shared_ptr<XTYServiceSyncSession>& session);
 };

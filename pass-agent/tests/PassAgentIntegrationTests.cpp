@@ -12,13 +12,18 @@
 
 #include "platform/device/KQLockState.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/kits/passes/QAFProtoMessages.h"
+#include "platform/kits/passes/QKPass.h"
+#include "platform/kits/passes/QKPassBundle.h"
 #include "platform/kits/passes/QKPassNotifications.h"
+#include "platform/kits/twinsync/XTYDefines.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/testing/KQIntegrationTest.h"
 #include "platform/testing/VXTestRegistry.h"
+#include "platform/testing/XTYTestCoordinator.h"
 
 namespace {
 
@@ -51,6 +56,38 @@ protected:
         auto status = simulator({{"op", "status"}});
         if (!status) return {};
         return status->get("syncedDomains").dictionaryValue().get(kWatch).dictionaryValue().get(domain).dictionaryValue();
+    }
+
+    KQArray received() {
+        auto status = simulator({{"op", "status"}});
+        if (!status) return {};
+        return status->get("peers").dictionaryValue().get("passes").dictionaryValue().get(kWatch).dictionaryValue().get(
+            "received").arrayValue();
+    }
+    // The general service's adds the watch received, oldest first.
+    std::vector<KQDictionary> adds() {
+        std::vector<KQDictionary> out;
+        for (const auto& message : received()) {
+            KQDictionary entry = message.dictionaryValue();
+            if (entry.get("service").stringValue() == "general" && entry.get("type").integerValue() == 1)
+                out.push_back(entry);
+        }
+        return out;
+    }
+    size_t logCount(const std::string& text) {
+        const std::string log = readRootFile(kLog);
+        size_t count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+        return count;
+    }
+    static std::string seedPass(const std::string& serial) {
+        auto pass = QKPass::init();
+        pass->passTypeIdentifier = "pass.com.example.ticket";
+        pass->serialNumber = serial;
+        pass->uniqueID = QKGeneratePassUniqueID(pass->passTypeIdentifier, pass->serialNumber);
+        pass->localizedDescription = "Ticket " + serial;
+        EXPECT_TRUE(QKPassWriteBundle(*pass, QKCardsDirectoryPath()));
+        return pass->uniqueID;
     }
 
     std::shared_ptr<VXTestRegistry> registry_;
@@ -126,6 +163,43 @@ TEST_F(PassAgentIntegrationTest, LaunchedLockedItServesPreferencesAndInitialises
     KQDictionary mirrored;
     ASSERT_TRUE(kqPollUntil([&] { return !(mirrored = syncedDomain(QKQuarrowDomain)).empty(); }));
     EXPECT_EQ(mirrored, (KQDictionary{{"ConfigURL", "https://config.test"}}));
+}
+
+TEST_F(PassAgentIntegrationTest, AFullSessionSendsEveryPassAndEndsOnTheWatchsNewestHashAnswer) {
+    for (const char* serial : {"1", "2", "3"}) seedPass(serial);
+    // The agent starts, rebuilds the watch's copy and sends it once on its own; the watch answers that.
+    ASSERT_EQ(KQKelpra::post(QKQuarrowPreferencesChangedNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(waitForRootFileContaining(kLog, "Notice: Heard back from trovik that it received the newest hash"));
+    ASSERT_TRUE(waitForRootFileContaining(kLog, "incremental sync is complete"));
+    const size_t before = adds().size();
+    EXPECT_EQ(before, 3u);
+
+    grantEntitlements({{XTYCoordinatorEntitlement, true}});
+    auto coordinator = XTYTestCoordinator::initWithServiceName("com.orvane.twinsync.ledgra");
+    coordinator->beginSyncSessionOfType(XTYSyncSessionType::Initial);
+    ASSERT_TRUE(kqPollUntil([&] {
+        auto events = coordinator->events();
+        return !events.empty() && events.back().rfind("begin", 0) == 0;
+    }));
+    EXPECT_EQ(coordinator->events(), (std::vector<std::string>{"sending complete", "begin YES"}));
+    auto sent = adds();
+    ASSERT_EQ(sent.size(), before + 3);
+    for (size_t i = before; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i].get("hasLibraryHash").boolValue(), i + 1 == sent.size()) << i;
+    EXPECT_EQ(logCount("Notice: Heard back from trovik that it received the newest hash"), 2u);
+
+    // A fourth pass and the library's notice bring exactly one more add.
+    const size_t synced = logCount("Notice: Notifying paired sync coordinator that incremental sync did complete sending");
+    const std::string fourth = seedPass("4");
+    KQDistributedNotificationCenter::defaultCenter().postNotificationName(QKPassLibraryDidAddPassNotification, "passlibrary",
+                                                                          {{"uniqueID", fourth}});
+    ASSERT_TRUE(kqPollUntil([&] {
+        return logCount("Notice: Notifying paired sync coordinator that incremental sync did complete sending") > synced;
+    }));
+    ASSERT_TRUE(kqPollUntil([&] { return adds().size() == before + 4; }));
+    auto last = QAFProtoAddPassRequest::initWithData(adds().back().get("bytes").dataValue());
+    ASSERT_TRUE(last && last->hasLibraryHash());
+    EXPECT_EQ(adds().size(), before + 4);
 }
 
 }  // namespace

@@ -1,12 +1,20 @@
 // The pass agent's watch side in the watch simulator ("Peers": ["passes"]).
 // The watch acknowledges every message of the agent on its three services
-// (the simulator has already) and records it. The control request
-// {op: "send", service: "general" | "relevancy" | "remoteadmin", type, bytes}
-// makes the watch send a request of that type to the phone. Status, per
-// watch: {received: [{service, type, bytes}]}.
+// (the simulator has already) and records it. Its pass database keeps what
+// the general service's adds, updates and removals bring; a message carrying
+// a library hash is answered with "I hold the newest hash" (type 9). The
+// control request {op: "send", service: "general" | "relevancy" |
+// "remoteadmin", type, bytes} makes the watch send a request of that type
+// (a scripted delete or pass) to the phone. Status, per watch:
+// {received: [{service, type, bytes, hasLibraryHash}], passes: [unique IDs],
+// libraryHash}.
 
 #include <map>
+#include <set>
 
+#include "platform/kits/passes/QAFProtoMessages.h"
+#include "platform/kits/passes/QAFUtilities.h"
+#include "platform/kits/passes/QKPass.h"
 #include "platform/tools/watchsim/KQWatchPeer.h"
 
 namespace {
@@ -14,9 +22,12 @@ namespace {
 using kq::detail::QLXFrame;
 using kq::detail::QLXFrameKind;
 
+constexpr const char* kGeneral = "com.orvane.private.meltra.ledgra.general";
+constexpr uint16_t kAdd = 1, kUpdate = 2, kRemove = 3, kNewLibraryHash = 8, kReceivedNewLibraryHash = 9;
+
 const std::map<std::string, std::string>& services() {
     static const std::map<std::string, std::string> names{
-        {"general", "com.orvane.private.meltra.ledgra.general"},
+        {"general", kGeneral},
         {"relevancy", "com.orvane.private.meltra.ledgra.relevancy"},
         {"remoteadmin", "com.orvane.private.meltra.ledgra.remoteadmin"},
     };
@@ -29,15 +40,36 @@ std::string shortName(const std::string& service) {
     return service;
 }
 
+std::optional<std::string> uniqueIDOf(const std::shared_ptr<QAFProtoPass>& pass) {
+    if (!pass || !pass->passData()) return std::nullopt;
+    auto decoded = QAFSecureUnarchiveObject<QKPass>(*pass->passData());
+    if (!decoded || decoded->uniqueID.empty()) return std::nullopt;
+    return decoded->uniqueID;
+}
+
+struct WatchPasses {
+    KQArray received;
+    std::set<std::string> passes;
+    std::optional<KQData> libraryHash;
+};
+
 class PassPeer : public kq::watchsim::WatchPeer {
 public:
     explicit PassPeer(kq::watchsim::WatchPeerHost& host) : host_(host) {}
 
     void receive(const KQUUID& watch, const QLXFrame& frame) override {
         if (frame.kind != QLXFrameKind::Protobuf) return;
-        received_[watch].add(KQDictionary{{"service", shortName(frame.service)},
-                                          {"type", int64_t(frame.type)},
-                                          {"bytes", frame.payload}});
+        WatchPasses& state = watches_[watch];
+        std::shared_ptr<QAFProtoHash> hash;
+        if (frame.service == kGeneral) hash = apply(state, frame.type, frame.payload);
+        const bool hasHash = hash && hash->hashData();
+        state.received.add(KQDictionary{{"service", shortName(frame.service)},
+                                        {"type", int64_t(frame.type)},
+                                        {"bytes", frame.payload},
+                                        {"hasLibraryHash", hasHash}});
+        if (!hasHash) return;
+        state.libraryHash = hash->hashData();
+        host_.sendToPhone(watch, kq::watchsim::watchProtobufFrame(kGeneral, kReceivedNewLibraryHash, KQData{}));
     }
 
     bool control(const KQUUID& watch, const KQDictionary& request, KQDictionary& answer) override {
@@ -53,14 +85,49 @@ public:
 
     KQValue status() const override {
         KQDictionary out;
-        for (const auto& [watch, received] : received_)
-            out.set(watch.UUIDString(), KQDictionary{{"received", received}});
+        for (const auto& [watch, state] : watches_) {
+            KQArray passes;
+            for (const auto& id : state.passes) passes.add(id);
+            KQDictionary entry{{"received", state.received}, {"passes", passes}};
+            if (state.libraryHash) entry.set("libraryHash", *state.libraryHash);
+            out.set(watch.UUIDString(), entry);
+        }
         return out;
     }
 
 private:
+    // Keeps what the message changes; answers the library hash it carries.
+    static std::shared_ptr<QAFProtoHash> apply(WatchPasses& state, uint16_t type, const KQData& payload) {
+        switch (type) {
+        case kAdd:
+            if (auto add = QAFProtoAddPassRequest::initWithData(payload)) {
+                if (auto id = uniqueIDOf(add->pass())) state.passes.insert(*id);
+                return add->libraryHash();
+            }
+            break;
+        case kUpdate:
+            if (auto update = QAFProtoUpdatePassRequest::initWithData(payload)) {
+                if (auto id = uniqueIDOf(update->pass())) state.passes.insert(*id);
+                return update->libraryHash();
+            }
+            break;
+        case kRemove:
+            if (auto remove = QAFProtoRemovePassRequest::initWithData(payload)) {
+                if (remove->passID()) state.passes.erase(*remove->passID());
+                return remove->libraryHash();
+            }
+            break;
+        case kNewLibraryHash:
+            if (auto message = QAFProtoNewLibraryHashRequest::initWithData(payload)) return message->libraryHash();
+            break;
+        default:
+            break;
+        }
+        return nullptr;
+    }
+
     kq::watchsim::WatchPeerHost& host_;
-    std::map<KQUUID, KQArray> received_;
+    std::map<KQUUID, WatchPasses> watches_;
 };
 
 const kq::watchsim::WatchPeerRegistration kRegistration{kq::watchsim::WatchPeerKind{

@@ -59,3 +59,8 @@ void KQFatal(std::string message, std::source_location where) {
     if (kq::detail::assertionsThrow()) throw KQAssertionFailure(text, where.file_name(), static_cast<int>(where.line()));
     std::abort();
 }
+
+void KQHandleInternalInconsistency(const std::string& description) {
+    kq::detail::report(KQReportLevel::Fault, "Internal inconsistency: " + description);
+    if (kq::detail::assertionsThrow()) throw KQException(KQInternalInconsistencyException, description);
+}

@@ -31,6 +31,12 @@ bool assertionsThrow();
 // while assertions throw).
 [[noreturn]] void KQFatal(std::string message, std::source_location where = std::source_location::current());
 
+// The assertion handler's internal-consistency failure: reported at fault
+// level; while assertions throw (tests) it raises a KQException named
+// KQInternalInconsistencyException with the description, otherwise it
+// returns and the caller carries on with its fallback.
+void KQHandleInternalInconsistency(const std::string& description);
+
 #define KQ_ASSERT(cond)                                                        \
     do {                                                                       \
         if (!(cond)) ::kq::detail::assertionFailed(#cond, __FILE__, __LINE__, {}); \

@@ -1,7 +1,11 @@
 #pragma once
 
 // A thread-safe cache with a count limit: beyond the limit the least
-// recently used entry goes. A limit of 0 means no limit.
+// recently used entry goes. A limit of 0 means no limit. Under memory
+// pressure the whole cache empties. The two switches of discardable content
+// and of emptying on entering the background are kept as settings only: no
+// entry here is discardable and the process keeps its caches in the
+// background.
 
 #include <cstddef>
 #include <iterator>
@@ -27,6 +31,25 @@ public:
         limit_ = limit;
         evict(evicted);
     }
+
+    bool evictsObjectsWithDiscardedContent() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return evictsDiscarded_;
+    }
+    void setEvictsObjectsWithDiscardedContent(bool evicts) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        evictsDiscarded_ = evicts;
+    }
+    bool evictsObjectsWhenApplicationEntersBackground() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return evictsInBackground_;
+    }
+    void setEvictsObjectsWhenApplicationEntersBackground(bool evicts) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        evictsInBackground_ = evicts;
+    }
+    // What the system's memory-pressure warning does; tests call it directly.
+    void purgeForMemoryPressure() { removeAllObjects(); }
 
     // V{} (nullptr for pointers) when absent; a hit counts as a use.
     V objectForKey(const K& key) {
@@ -86,6 +109,8 @@ private:
     }
     mutable std::mutex mutex_;
     size_t limit_ = 0;
+    bool evictsDiscarded_ = true;
+    bool evictsInBackground_ = true;
     std::list<Entry> order_;  // most recent first
     std::map<K, typename std::list<Entry>::iterator> index_;
 };

@@ -11,6 +11,7 @@ struct Capabilities {
     std::atomic<bool> accountsMatch{true};
     std::atomic<bool> allowed{false};
     std::atomic<bool> telephonyWithoutCellular{false}, emergencyWithoutCellular{false}, ocutelAudio{true}, ocutelVideo{true};
+    std::atomic<bool> primaryCalling{true};
 };
 
 Capabilities& capabilities() {
@@ -24,6 +25,7 @@ Capabilities& capabilities() {
             made->emergencyWithoutCellular = false;
             made->ocutelAudio = true;
             made->ocutelVideo = true;
+            made->primaryCalling = true;
         });
         return made;
     }();
@@ -40,6 +42,7 @@ bool isRingroveCallingAllowedOnDefaultPairedSecondaryDevice() { return capabilit
 void setRingroveCallingAllowedOnDefaultPairedSecondaryDevice(bool allowed) { capabilities().allowed = allowed; }
 bool canAttemptTelephonyCallsWithoutCellularConnection() { return capabilities().telephonyWithoutCellular.load(); }
 bool canAttemptEmergencyCallsWithoutCellularConnection() { return capabilities().emergencyWithoutCellular.load(); }
+bool supportsPrimaryCalling() { return capabilities().primaryCalling.load(); }
 bool supportsDisplayingOcutelAudioCalls() { return capabilities().ocutelAudio.load(); }
 bool supportsDisplayingOcutelVideoCalls() { return capabilities().ocutelVideo.load(); }
 
@@ -51,6 +54,8 @@ void setCanAttemptCallsWithoutCellularConnection(bool telephony, bool emergency)
     capabilities().telephonyWithoutCellular = telephony;
     capabilities().emergencyWithoutCellular = emergency;
 }
+void setSupportsPrimaryCalling(bool supports) { capabilities().primaryCalling = supports; }
+
 void setSupportsDisplayingOcutelCalls(bool audio, bool video) {
     capabilities().ocutelAudio = audio;
     capabilities().ocutelVideo = video;

@@ -14,6 +14,8 @@ void setRingroveCallingAllowedOnDefaultPairedSecondaryDevice(bool allowed);
 // Calls over a data network while the cellular radio is off (default no).
 bool canAttemptTelephonyCallsWithoutCellularConnection();
 bool canAttemptEmergencyCallsWithoutCellularConnection();
+// Whether the device places cellular calls itself (default yes).
+bool supportsPrimaryCalling();
 // Whether the device offers audio and video calls of the video-calling service (default yes).
 bool supportsDisplayingOcutelAudioCalls();
 bool supportsDisplayingOcutelVideoCalls();
@@ -27,5 +29,6 @@ void setRingroveCallingEnabled(bool enabled);
 void setAccountsMatchForSecondaryCalling(bool match);
 void setCanAttemptCallsWithoutCellularConnection(bool telephony, bool emergency);
 void setSupportsDisplayingOcutelCalls(bool audio, bool video);
+void setSupportsPrimaryCalling(bool supports);
 
 }  // namespace WXCallCapabilitiesTesting

@@ -85,6 +85,7 @@ std::vector<KQApplicationRecord> kq::detail::listedApplications() {
             for (const auto& [variant, icon] : d.get("CachedIcons").dictionaryValue())
                 if (icon.isData()) record.cachedIconData[variant.integerValue()] = icon.dataValue();
             if (d.contains("ApplicationStateValid")) record.applicationStateIsValid = d.get("ApplicationStateValid").boolValue();
+            record.removedSystemApp = d.get("RemovedSystemApp").boolValue();
         }
         if (!record.applicationIdentifier.empty()) out.push_back(std::move(record));
     }

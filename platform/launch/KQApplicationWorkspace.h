@@ -11,7 +11,7 @@
 // The root's "/etc/installed-applications.plist" lists installed
 // applications in order: a bundle identifier alone (a user application), or
 // a dictionary {"BundleIdentifier", "ApplicationType" ("System" / "User"),
-// "LocalizedName", "InfoDictionary"} for one with more to say.
+// "LocalizedName", "InfoDictionary", "RemovedSystemApp"} for one with more to say.
 
 #include <memory>
 #include <optional>
@@ -37,6 +37,8 @@ struct KQApplicationRecord {
     // False when the record's application state is not valid (the list's
     // "ApplicationStateValid").
     bool applicationStateIsValid = true;
+    // A system application the user removed (the list's "RemovedSystemApp").
+    bool removedSystemApp = false;
 
     std::optional<KQData> iconDataForVariant(int64_t variant) const {
         auto found = cachedIconData.find(variant);

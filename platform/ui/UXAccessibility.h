@@ -14,6 +14,10 @@ inline constexpr const char* UXAccessibilityScreenReaderStatusDidChangeNotificat
 inline constexpr const char* UXAccessibilityReduceMotionStatusDidChangeNotification =
     "UXAccessibilityReduceMotionStatusDidChangeNotification";
 
+// Posted on the default notification centre when the reduce-transparency setting changes.
+inline constexpr const char* UXAccessibilityReduceTransparencyStatusDidChangeNotification =
+    "UXAccessibilityReduceTransparencyStatusDidChangeNotification";
+
 class UXAccessibility {
 public:
     static bool isScreenReaderRunning();

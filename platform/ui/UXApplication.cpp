@@ -1,4 +1,6 @@
 #include "platform/ui/UXApplication.h"
+
+#include "platform/fs/KQBundle.h"
 #include "platform/ui/UXSystemURLHandlers.h"
 
 #include "platform/device/KQDeviceAnswers.h"
@@ -58,6 +60,36 @@ void UXApplication::finishedTestExtraResults(const std::string& name, const KQDi
 {
     harnessCalls_.push_back("finished " + name);
 }
+void UXApplication::startedSubTestForTest(const std::string& subTest, const std::string& name)
+{
+    harnessCalls_.push_back("started " + subTest + " in " + name);
+}
+
+void UXApplication::finishedSubTestForTest(const std::string& subTest, const std::string& name)
+{
+    harnessCalls_.push_back("finished " + subTest + " in " + name);
+}
+
+void UXApplication::finishedTestWaitForCommitExtraResults(const std::string& name, bool waitForCommit,
+                                                          const KQDictionary& results)
+{
+    if (!waitForCommit) return finishedTestExtraResults(name, results);
+    std::weak_ptr<UXApplication> weak = kq::weakSelf(this);
+    installLayerCommitCompletionBlock([weak, name, results] {
+        if (auto self = weak.lock()) self->finishedTestExtraResults(name, results);
+    });
+}
+
+void UXApplication::runScrollTestIterationsDelta(const std::string& name, int64_t iterations, int64_t delta)
+{
+    harnessCalls_.push_back("scroll " + name + " iterations=" + std::to_string(iterations) + " delta=" + std::to_string(delta));
+}
+
+void UXApplication::installLayerCommitCompletionBlock(std::function<void()> block)
+{
+    KQQueue::main()->async(std::move(block));
+}
+
 std::vector<std::string> UXApplicationTesting::harnessCalls() { return UXApplication::sharedApplication()->harnessCalls_; }
 
 void UXApplication::failedTestWithFailure(const std::string& name, const std::string& failure)
@@ -399,10 +431,14 @@ int UXApplicationMain(int argc, char** argv, const std::string& principalClassNa
     // Before any queue work: the delegate's launch may already start some.
     if (session && !realTime && !KQRunLoop::usesVirtualTime()) KQRunLoop::useVirtualTime();
 
-    if (!principalClassName.empty() && principalClassName != "UXApplication") {
-        const KQClass* principal = KQClass::named(principalClassName);
+    // No name: the one the main bundle's information gives, if any.
+    std::string principalName = principalClassName;
+    if (principalName.empty())
+        if (auto main = KQBundle::mainBundle()) principalName = main->principalClassName().value_or("");
+    if (!principalName.empty() && principalName != "UXApplication") {
+        const KQClass* principal = KQClass::named(principalName);
         if (!principal) {
-            KQLogError(KQLogCreate("ux", "application"), "No application class %{public}@", principalClassName);
+            KQLogError(KQLogCreate("ux", "application"), "No application class %{public}@", principalName);
             return 1;
         }
         UXApplication::_setPrincipalClass(principal);

@@ -87,6 +87,12 @@ inline constexpr const char* UXApplicationDidBecomeActiveNotification = "UXAppli
 inline constexpr const char* UXApplicationWillResignActiveNotification = "UXApplicationWillResignActiveNotification";
 // Posted the same way each time it is about to leave the background.
 inline constexpr const char* UXApplicationWillEnterForegroundNotification = "UXApplicationWillEnterForegroundNotification";
+// Posted on the default centre, object the application, once the system has taken the picture of
+// the application's screen that it shows while the application is suspended.
+inline constexpr const char* UXApplicationDidFinishSuspensionSnapshotNotification =
+    "UXApplicationDidFinishSuspensionSnapshotNotification";
+// The entry of the suspension settings that names the default image to show while suspended.
+inline constexpr const char* UXApplicationSuspendedDefaultImageKey = "SuspendedDefaultImage";
 bool UXContentSizeCategoryIsAccessibilityCategory(const std::string& category);
 // Every category, smallest first.
 const std::vector<std::string>& UXContentSizeCategories();
@@ -250,6 +256,44 @@ public:
     int64_t statusBarOrientation() const { return statusBarOrientation_; }
     void _setStatusBarOrientation(int64_t orientation) { statusBarOrientation_ = orientation; }
 
+    // Suspension as the system tells it: suspended, and whether under the
+    // lock screen or only to handle events in the background. The test face sets it.
+    bool isSuspended() const { return suspended_; }
+    bool isSuspendedUnderLock() const { return suspended_ && suspendedUnderLock_; }
+    bool isSuspendedEventsOnly() const { return suspended_ && suspendedEventsOnly_; }
+    void _setSuspended(bool suspended, bool underLock = false, bool eventsOnly = false)
+    {
+        suspended_ = suspended;
+        suspendedUnderLock_ = underLock;
+        suspendedEventsOnly_ = eventsOnly;
+    }
+    // Asks the system to suspend the application and go back to the one before: counted, nothing moves.
+    void suspendReturningToLastApp() { ++suspendRequests_; }
+    int64_t _suspendRequests() const { return suspendRequests_; }
+    // Whether the system sends memory warnings to the application object (data only).
+    bool receivesMemoryWarnings() const { return receivesMemoryWarnings_; }
+    void setReceivesMemoryWarnings(bool receives) { receivesMemoryWarnings_ = receives; }
+    // Begins or ends ignoring interaction events; subclasses may watch it.
+    virtual void setIgnoresInteractionEvents(bool ignores)
+    {
+        if (ignores) beginIgnoringInteractionEvents();
+        else endIgnoringInteractionEvents();
+    }
+    // Before the system suspends the application it lets it edit the
+    // suspension settings (UXApplicationSuspendedDefaultImageKey); the answer
+    // is whether the application suspended itself. _suspendWithSettings asks
+    // and hands back the settings as edited.
+    virtual bool applicationSuspendWithSettings(KQDictionary& settings)
+    {
+        (void)settings;
+        return false;
+    }
+    KQDictionary _suspendWithSettings(KQDictionary settings)
+    {
+        applicationSuspendWithSettings(settings);
+        return settings;
+    }
+
     // The dynamic quick actions, replaced as a whole.
     const std::vector<std::shared_ptr<UXApplicationShortcutItem>>& shortcutItems() const { return shortcutItems_; }
     void setShortcutItems(std::vector<std::shared_ptr<UXApplicationShortcutItem>> items)
@@ -269,6 +313,15 @@ public:
     void finishedTestExtraResults(const std::string& name, const KQDictionary& results);
     void finishedTest(const std::string& name) { finishedTestExtraResults(name, {}); }
     void failedTestWithFailure(const std::string& name, const std::string& failure);
+    // "started <sub> in <name>", "finished <sub> in <name>".
+    void startedSubTestForTest(const std::string& subTest, const std::string& name);
+    void finishedSubTestForTest(const std::string& subTest, const std::string& name);
+    // "finished <name>", recorded once the next interface commit has run when `waitForCommit`.
+    void finishedTestWaitForCommitExtraResults(const std::string& name, bool waitForCommit, const KQDictionary& results);
+    // The harness's scroll test of a scroll view: "scroll <name> iterations=<n> delta=<d>".
+    void runScrollTestIterationsDelta(const std::string& name, int64_t iterations, int64_t delta);
+    // Runs `block` once, at the next interface commit (the next turn of the main queue).
+    static void installLayerCommitCompletionBlock(std::function<void()> block);
 
     // Background tasks: time the app asks for to finish work in the
     // background. The expiry handler runs when the test face expires the
@@ -339,6 +392,9 @@ private:
     bool launchImageMode_ = false;
     bool launchedToTest_ = false;
     int64_t statusBarOrientation_ = 1;
+    bool suspended_ = false, suspendedUnderLock_ = false, suspendedEventsOnly_ = false;
+    bool receivesMemoryWarnings_ = false;
+    int64_t suspendRequests_ = 0;
     int64_t backgroundStyle_ = 0;
     int64_t ignoringInteractionEvents_ = 0;
     std::vector<std::shared_ptr<UXApplicationShortcutItem>> shortcutItems_;
@@ -365,7 +421,8 @@ private:
 // adopts UXApplicationDelegate), launches, becomes active and runs the main
 // run loop. Returns when the run loop stops; 1 when the delegate class is unknown.
 // `principalClassName` names the application class (a UXApplication made by
-// name); with an empty `delegateClassName` that object is its own delegate.
+// name; when empty, the main bundle's KQPrincipalClass, else UXApplication);
+// with an empty `delegateClassName` that object is its own delegate.
 //
 // With `--session <script> --report <file>` (and optionally `--png <file>`)
 // it plays the script on virtual time instead of running the loop (UXSession.h) and returns 0 when every

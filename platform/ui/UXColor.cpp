@@ -22,6 +22,7 @@ UXColorRef UXColor::systemGreenColor() { return colorWithRedGreenBlueAlpha(52 / 
 UXColorRef UXColor::redColor() { return colorWithRedGreenBlueAlpha(1, 0, 0, 1); }
 
 UXColorRef UXColor::systemOrangeColor() { return colorWithRedGreenBlueAlpha(1.0, 0.6, 0.0, 1.0); }
+UXColorRef UXColor::systemBlueColor() { return colorWithRedGreenBlueAlpha(0.0, 0.478, 1.0, 1.0); }
 
 void UXColor::setFill() const
 {

@@ -22,6 +22,7 @@ public:
     static UXColorRef whiteColor();
     static UXColorRef clearColor();
     static UXColorRef systemOrangeColor();
+    static UXColorRef systemBlueColor();
     static UXColorRef systemGreenColor();
     static UXColorRef redColor();
     // A colour that paints by tiling an image (its components read as black).

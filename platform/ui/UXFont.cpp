@@ -78,6 +78,16 @@ UXFontDescriptor UXFontDescriptor::fontDescriptorByAddingFeature(UXFontFeature f
     return copy;
 }
 
+UXFontDescriptor UXFontDescriptor::preferredFontDescriptorWithTextStyleAddingSymbolicTraitsOptions(const std::string& style,
+                                                                                                  uint32_t traits,
+                                                                                                  uint32_t options)
+{
+    UXFontDescriptor descriptor = UXFont::preferredFontForTextStyle(style)->fontDescriptor();
+    descriptor.symbolicTraits |= traits;
+    descriptor.options = options;
+    return descriptor;
+}
+
 UXFontRef UXFont::systemFontOfSize(double pointSize) { return systemFontOfSizeWeight(pointSize, UXFontWeight::Regular); }
 
 UXFontRef UXFont::systemFontOfSizeWeight(double pointSize, UXFontWeight weight)
@@ -119,7 +129,7 @@ const double* styleTable(const std::string& style)
     static const double caption1[12] = {11, 11, 11, 12, 14, 16, 18, 22, 26, 32, 37, 43};
     static const double caption2[12] = {11, 11, 11, 11, 13, 15, 17, 20, 24, 29, 34, 41};
     if (style == UXFontTextStyleTitle1) return title1;
-    if (style == UXFontTextStyleSubheadline) return subheadline;
+    if (style == UXFontTextStyleSubheadline || style == UXFontTextStyleSubheadline1) return subheadline;
     if (style == UXFontTextStyleFootnote) return footnote;
     if (style == UXFontTextStyleCallout) return callout;
     if (style == UXFontTextStyleCaption1) return caption1;
@@ -146,7 +156,7 @@ UXFontRef UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(con
     descriptor.pointSize = styleTable(style)[categoryIndex(category)];
     static const std::string known[] = {UXFontTextStyleTitle1, UXFontTextStyleTitle3,   UXFontTextStyleHeadline,
                                         UXFontTextStyleSubheadline, UXFontTextStyleFootnote, UXFontTextStyleCallout,
-                                        UXFontTextStyleCaption1, UXFontTextStyleCaption2};
+                                        UXFontTextStyleCaption1, UXFontTextStyleCaption2, UXFontTextStyleSubheadline1};
     descriptor.textStyle = std::find(std::begin(known), std::end(known), style) != std::end(known)
                                ? style
                                : std::string(UXFontTextStyleBody);

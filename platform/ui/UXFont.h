@@ -11,6 +11,7 @@
 //
 // Weight, grade and font features are kept as data only; they change no metric.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,10 +47,25 @@ struct UXFontDescriptor {
     int grade = 0;
     // The text style the size came from (UXFontTextStyle…), or empty.
     std::string textStyle;
+    // Symbolic traits added to the style's font (UXFontDescriptorTrait…), kept as data.
+    uint32_t symbolicTraits = 0;
+    // The options the preferred descriptor was asked with, kept as data.
+    uint32_t options = 0;
 
     UXFontDescriptor fontDescriptorByAddingFeature(UXFontFeature feature) const;
+    // The preferred font's descriptor of a text style with `traits` added, asked with `options`.
+    static UXFontDescriptor preferredFontDescriptorWithTextStyleAddingSymbolicTraitsOptions(const std::string& style,
+                                                                                           uint32_t traits,
+                                                                                           uint32_t options);
     friend bool operator==(const UXFontDescriptor&, const UXFontDescriptor&) = default;
 };
+
+inline constexpr uint32_t UXFontDescriptorTraitItalic = 1u << 0;
+inline constexpr uint32_t UXFontDescriptorTraitBold = 1u << 1;
+inline constexpr uint32_t UXFontDescriptorTraitTightLeading = 1u << 15;
+// The font-feature registry's case-sensitive layout feature and its "on" selector.
+inline constexpr int UXFontFeatureTypeCaseSensitiveLayout = 33;
+inline constexpr int UXFontFeatureSelectorCaseSensitiveLayoutOn = 0;
 
 class UXFont;
 using UXFontRef = std::shared_ptr<const UXFont>;
@@ -75,6 +91,8 @@ inline constexpr const char* UXFontTextStyleFootnote = "UXCTFontTextStyleFootnot
 inline constexpr const char* UXFontTextStyleCallout = "UXCTFontTextStyleCallout";
 inline constexpr const char* UXFontTextStyleCaption1 = "UXCTFontTextStyleCaption1";
 inline constexpr const char* UXFontTextStyleCaption2 = "UXCTFontTextStyleCaption2";
+// The first subheadline variant: subheadline's sizes.
+inline constexpr const char* UXFontTextStyleSubheadline1 = "UXCTFontTextStyleSubhead1";
 
 class UXFont : public KQObject {
     KQ_CLASS(UXFont, KQObject)

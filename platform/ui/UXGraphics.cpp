@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/fs/KQBitmapStore.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
 
 #include <cmath>
 #include <mutex>
@@ -278,6 +280,23 @@ UXImageRef UXImage::applicationIconImageForVariant(const UXImageRef& image, int6
     auto size = UXApplicationIconVariantSize(variant);
     if (!image || !size) return nullptr;
     return imageScaledToSizeScale(image, {size->points, size->points}, size->scale, UXApplicationIconCornerFraction);
+}
+
+UXImageRef UXImage::imageNamedInBundleScale(const std::string& name, const std::shared_ptr<KQBundle>& bundle,
+                                            double scale)
+{
+    auto path = KQBundle::pathForImageNamed(name, bundle ? bundle : KQBundle::mainBundle(), static_cast<int>(scale));
+    if (!path) return nullptr;
+    auto data = KQFileManager::defaultManager()->contentsAtPath(*path);
+    return data ? imageWithDataScale(*data, scale) : nullptr;
+}
+
+UXImageRef UXImage::imageWithRenderingMode(const UXImageRef& image, int64_t mode)
+{
+    if (!image) return nullptr;
+    auto copy = std::shared_ptr<UXImage>(new UXImage(*image));
+    copy->renderingMode_ = mode;
+    return copy;
 }
 
 UXImageRef UXImage::imageFlippedForRightToLeftLayoutDirection(const UXImageRef& image)

@@ -134,6 +134,15 @@ public:
     static UXImageRef _toolkitImageNamed(const std::string& name);
     // The pixels, when the image was made with them.
     const std::shared_ptr<const KQBitmap>& bitmap() const { return bitmap_; }
+    // The PNG image `name` of `bundle` (the main bundle when none, which is
+    // also tried after another bundle) at `scale`: "<name>@<scale>x.png"
+    // first, then "<name>.png". None when absent or unreadable; names with
+    // "/" or ".." are refused.
+    static UXImageRef imageNamedInBundleScale(const std::string& name, const std::shared_ptr<class KQBundle>& bundle,
+                                              double scale);
+    // 0 automatic, 1 drawn as is, 2 drawn as a template in the tint colour (data only).
+    int64_t renderingMode() const { return renderingMode_; }
+    static UXImageRef imageWithRenderingMode(const UXImageRef& image, int64_t mode);
 
     GRSize size() const { return size_; }
     double scale() const { return scale_; }
@@ -148,6 +157,7 @@ private:
     double scale_ = 1;
     bool opaque_ = false;
     bool flipsForRightToLeft_ = false;
+    int64_t renderingMode_ = 0;
     std::vector<UXDrawOperation> operations_;
     std::shared_ptr<const KQBitmap> bitmap_;
 };

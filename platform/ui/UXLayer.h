@@ -8,6 +8,7 @@
 // switched off. Main thread only.
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,10 +92,32 @@ public:
     // Always nullptr: no animation is ever in flight here.
     std::shared_ptr<UXLayer> presentationLayer() const { return nullptr; }
 
+    // A transition added under a key (data only: nothing animates); a later one under the same key replaces it.
+    struct Transition {
+        std::string type;  // "fade"
+        double duration = 0;
+        std::string timingFunction;  // "easeInEaseOut"
+        friend bool operator==(const Transition&, const Transition&) = default;
+    };
+    void addTransitionForKey(Transition transition, const std::string& key)
+    {
+        transitions_[key] = std::move(transition);
+        ++addedTransitions_;
+    }
+    std::optional<Transition> transitionForKey(const std::string& key) const
+    {
+        auto found = transitions_.find(key);
+        return found == transitions_.end() ? std::nullopt : std::optional<Transition>(found->second);
+    }
+    // How many transitions were added, whatever their keys.
+    int64_t _addedTransitions() const { return addedTransitions_; }
+
 protected:
     UXLayer() = default;
 
 private:
+    std::map<std::string, Transition> transitions_;
+    int64_t addedTransitions_ = 0;
     std::weak_ptr<UXLayer> superlayer_;
     std::vector<std::shared_ptr<UXLayer>> sublayers_;
     bool geometryFlipped_ = false;

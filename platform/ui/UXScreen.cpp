@@ -41,6 +41,12 @@ GRRect UXScreen::referenceBounds() const
     return {0, 0, portrait_.width, portrait_.height};
 }
 
+GRSize UXScreen::currentModeSize() const
+{
+    std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+    return {portrait_.width * scale_, portrait_.height * scale_};
+}
+
 void UXScreenTesting::configureMainScreen(GRSize portraitSize, double scale)
 {
     auto screen = UXScreen::mainScreen();
@@ -61,6 +67,12 @@ UXUserInterfaceIdiom UXDevice::userInterfaceIdiom() const
 }
 
 bool UXDevice::hasPressureSensitiveScreen() const { return KQDeviceAnswers::boolAnswer(UXDeviceAnswerPressureSensitiveScreen); }
+
+int64_t UXDevice::_graphicsQuality() const
+{
+    KQValue answer = KQDeviceAnswers::copyAnswer(UXDeviceAnswerGraphicsQuality);
+    return answer.isNumber() ? answer.integerValue() : 100;
+}
 
 UXDeviceOrientation UXDevice::orientation() const
 {

@@ -45,6 +45,8 @@ public:
     GRRect bounds() const;
     // The screen in points in its fixed portrait orientation (width the shorter side).
     GRRect referenceBounds() const;
+    // The current display mode's size in pixels, in the fixed portrait orientation.
+    GRSize currentModeSize() const;
 
 protected:
     UXScreen() = default;
@@ -61,6 +63,8 @@ enum class UXUserInterfaceIdiom : int64_t { Phone = 0, Pad = 1 };
 
 // The device answer saying the screen senses how hard it is pressed.
 inline constexpr const char* UXDeviceAnswerPressureSensitiveScreen = "DeviceSupportsPressureSensitiveScreen";
+// The device answer of its graphics class (an integer; 10 the low class, 100 without an answer).
+inline constexpr const char* UXDeviceAnswerGraphicsQuality = "GraphicsQuality";
 
 class UXDevice : public KQObject {
     KQ_CLASS(UXDevice, KQObject)
@@ -72,6 +76,7 @@ public:
     UXUserInterfaceIdiom userInterfaceIdiom() const;
     // The boolean device answer UXDeviceAnswerPressureSensitiveScreen (absent: no).
     bool hasPressureSensitiveScreen() const;
+    int64_t _graphicsQuality() const;
 
 protected:
     UXDevice() = default;

@@ -1,4 +1,5 @@
 #include "platform/ui/UXSession.h"
+#include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXUserNotificationCenter.h"
 
 #include <charconv>
@@ -577,6 +578,28 @@ void describeTree(const UXView& view, const UXWindow& window, int depth, std::st
 
 UXSession::Outcome UXSession::play(const std::string& script) { return kq::detail::Player().play(script); }
 
+namespace {
+
+// Each tab bar under `controller`: its items with their badges and which one is selected.
+void describeTabBars(const std::shared_ptr<UXViewController>& controller, std::string& out)
+{
+    if (!controller) return;
+    if (auto tabs = kq::as<UXTabBarController>(controller)) {
+        out += "tab items=";
+        const auto& shown = tabs->viewControllers();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            auto item = tabs->tabBarItemForViewController(shown[i]);
+            out += (i ? "," : "") + (item ? item->title() : std::string("?"));
+            if (item && item->badgeValue()) out += "[" + *item->badgeValue() + "]";
+            if (shown[i] == tabs->selectedViewController()) out += "*";
+        }
+        out += "\n";
+    }
+    for (const auto& child : controller->childViewControllers()) describeTabBars(child, out);
+}
+
+}  // namespace
+
 std::string UXSession::reportOfKeyWindow()
 {
     auto window = UXApplication::sharedApplication()->keyWindow();
@@ -584,6 +607,7 @@ std::string UXSession::reportOfKeyWindow()
     window->layoutIfNeeded();
     std::string out;
     kq::detail::describeTree(*window, *window, 0, out);
+    describeTabBars(window->rootViewController(), out);
     auto menu = UXMenuController::sharedMenuController();
     if (menu->isMenuVisible()) {
         out += "menu items=";

@@ -58,7 +58,9 @@ void UXTabBarController::setSelectedViewController(const std::shared_ptr<UXViewC
 bool UXTabBarController::_tapTabAtIndex(size_t index) {
     if (index >= childViewControllers().size()) return false;
     auto controller = childViewControllers()[index];
+    auto delegate = delegate_.lock();
+    if (delegate && !delegate->tabBarControllerShouldSelectViewController(*this, controller)) return false;
     setSelectedViewController(controller);
-    if (auto delegate = delegate_.lock()) delegate->tabBarControllerDidSelectViewController(*this, controller);
+    if (delegate) delegate->tabBarControllerDidSelectViewController(*this, controller);
     return true;
 }

@@ -38,6 +38,12 @@ class UXTabBarController;
 class UXTabBarControllerDelegate {
 public:
     virtual ~UXTabBarControllerDelegate() = default;
+    // Asked before a tap selects a tab; no keeps the selection as it is.
+    virtual bool tabBarControllerShouldSelectViewController(UXTabBarController& tabBarController,
+                                                            const std::shared_ptr<UXViewController>& controller) {
+        (void)tabBarController, (void)controller;
+        return true;
+    }
     virtual void tabBarControllerDidSelectViewController(UXTabBarController& tabBarController,
                                                          const std::shared_ptr<UXViewController>& selected) {
         (void)tabBarController, (void)selected;
@@ -59,7 +65,8 @@ public:
     // A selection in code: the delegate is not told.
     void setSelectedViewController(const std::shared_ptr<UXViewController>& controller);
     void setDelegate(std::weak_ptr<UXTabBarControllerDelegate> delegate) { delegate_ = std::move(delegate); }
-    // The user's tap on a tab: selects it and tells the delegate. False for no such tab.
+    // The user's tap on a tab: asks the delegate, selects it and tells the
+    // delegate. False for no such tab and for a tab the delegate refuses.
     bool _tapTabAtIndex(size_t index);
 
 protected:

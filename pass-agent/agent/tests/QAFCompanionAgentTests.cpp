@@ -42,6 +42,16 @@ protected:
         agent = QAFCompanionAgent::init();
         runUntilIdle();
     }
+    // A watch that answers on the general service, so the agent's messages do not time out.
+    std::shared_ptr<QLXPeer> linkWatch() {
+        link = QLXTestLink::install();
+        const KQUUID device = KQUUID::random();
+        link->pairWatch(device, QLXDeviceProperties{});
+        auto peer = std::make_shared<QLXPeer>(QAFGeneralServiceName);
+        link->addPeer(device, peer);
+        return peer;
+    }
+    std::shared_ptr<QLXTestLink> link;
     // The coordinator's restriction: a session starting or running limits push.
     void setRestricted(bool restricted) {
         int token = KQKelpra::registerCheck(XTYLastSyncSwitchIDNotification);
@@ -74,6 +84,15 @@ protected:
         auto journal = QAFStandInJournal();
         return size_t(std::find(journal.begin(), journal.end(), entry) - journal.begin());
     }
+    // The first log line containing `text`, or the number of lines.
+    size_t lineOf(const std::string& text) {
+        auto texts = log().texts();
+        return size_t(std::find_if(texts.begin(), texts.end(),
+                                   [&](const std::string& line) { return line.find(text) != std::string::npos; }) -
+                      texts.begin());
+    }
+    static constexpr const char* kFullSync = "Notice: Performing full sync with resync ID (null)";
+    static std::string libraryChanged(const std::string& name) { return "Companion pass library changed (" + name + ")"; }
 
     std::shared_ptr<QAFCompanionAgent> agent;
 };
@@ -81,6 +100,7 @@ protected:
 // MARK: - Start-up and deferred work
 
 TEST_F(CompanionAgentTest, UnlockedStartMakesEveryComponentAndPostsTheListenerNotificationLast) {
+    linkWatch();
     int resumed = KQKelpra::registerCheck(QKCompanionAgentServiceListenerResumedNotification);
     int started = KQKelpra::registerCheck(QAWCompanionAgentStartedKelpraNotificationName);
     start();
@@ -99,12 +119,12 @@ TEST_F(CompanionAgentTest, UnlockedStartMakesEveryComponentAndPostsTheListenerNo
     EXPECT_TRUE(agent->generalService());  // paired sync allowed: the device link is set up at once
     // An empty watch database means a full sync without resync ID first.
     EXPECT_TRUE(log().contains("Notice: No passes in library; doing full sync"));
-    EXPECT_LT(indexOf("QAFCompanionPassSyncRoad doFullSync nil"), indexOf("QAFCompanionPassSyncRoad doSync"));
+    EXPECT_LT(lineOf(kFullSync), lineOf("Notice: Sync requested"));
     EXPECT_EQ(KQPreferences::sharedInstance()->valueForKey(QEJGlobalDomain, "QKEnableQuarrowSettings"), KQValue(true));
 
     // The drop timer is armed for never.
     advance(30 * 86400.0);
-    EXPECT_EQ(count("QAFCompanionPassSyncRoad doFullSync nil"), 1u);
+    EXPECT_EQ(log().count(kFullSync), 1u);
     EXPECT_FALSE(agent->shouldDropQLXMessages());
 }
 
@@ -140,14 +160,12 @@ TEST_F(CompanionAgentTest, LockedStartWaitsForProtectedDataAndRunsTheFullInitial
     runUntilIdle();
     ASSERT_TRUE(agent->isInitialized());
     EXPECT_EQ(agent->deferredUnlockCount() + agent->deferredUnlockAndTwinSyncCount(), 0u);
-    const size_t archive = indexOf("QAWBulletinManager archive");
-    const size_t added = indexOf("QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged " +
-                                 std::string(QKPassLibraryDidAddPassNotification));
-    const size_t removed = indexOf("QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged " +
-                                   std::string(QKPassLibraryDidRemovePassNotification));
+    const size_t archive = lineOf("Stand-in call: QAWBulletinManager archive");
+    const size_t added = lineOf(libraryChanged(QKPassLibraryDidAddPassNotification));
+    const size_t removed = lineOf(libraryChanged(QKPassLibraryDidRemovePassNotification));
     EXPECT_LT(archive, added);
     EXPECT_LT(added, removed);
-    EXPECT_LT(removed, QAFStandInJournal().size());
+    EXPECT_LT(removed, log().texts().size());
 }
 
 TEST_F(CompanionAgentTest, UnderARestrictionLinksPaymentConfigurationAndNotificationsWaitThenRunInOrder) {
@@ -158,41 +176,40 @@ TEST_F(CompanionAgentTest, UnderARestrictionLinksPaymentConfigurationAndNotifica
     EXPECT_EQ(count("QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration"), 0u);
     distributed(QKPassLibraryCatalogDidChangeNotification);
     distributed(QKPassLibraryRelevantPassesDidChangeNotification);
-    EXPECT_EQ(calls("QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged").size(), 0u);
+    EXPECT_EQ(log().count("Companion pass library changed"), 0u);
 
     setRestricted(false);
     EXPECT_TRUE(agent->generalService());
-    const size_t configured = indexOf("QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration");
-    const size_t catalog = indexOf("QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged " +
-                                   std::string(QKPassLibraryCatalogDidChangeNotification));
-    const size_t relevant = indexOf("QAFRelevantPasses handleRelevantPassesDidChange " +
-                                    std::string(QKPassLibraryRelevantPassesDidChangeNotification));
+    const size_t configured = lineOf("Stand-in call: QAFRemoteAdminConnectionServiceAgent webServiceNeedsConfiguration");
+    const size_t catalog = lineOf(libraryChanged(QKPassLibraryCatalogDidChangeNotification));
+    const size_t relevant = lineOf("Stand-in call: QAFRelevantPasses handleRelevantPassesDidChange " +
+                                   std::string(QKPassLibraryRelevantPassesDidChangeNotification));
     EXPECT_LT(configured, catalog);
     EXPECT_LT(catalog, relevant);
-    EXPECT_LT(relevant, QAFStandInJournal().size());
+    EXPECT_LT(relevant, log().texts().size());
 }
 
 TEST_F(CompanionAgentTest, TheGateHoldsPassMessagesUntilTheRestrictionLifts) {
-    auto link = QLXTestLink::install();
-    const KQUUID device = KQUUID::random();
-    link->pairWatch(device, QLXDeviceProperties{});
-    auto peer = std::make_shared<QLXPeer>(QAFGeneralServiceName);
-    link->addPeer(device, peer);
+    auto peer = linkWatch();
     setRestricted(true);
     start();
-    agent->setLastKnownResyncID(12);
     auto& messages = agent->passMessages();
     messages.sendMessage(QAFGeneralMessageType::NewLibraryHash,
                          messages.serializedNewLibraryHashSyncIDResyncID(KQData{1, 2}, std::nullopt, std::nullopt));
     runUntilIdle();
     EXPECT_TRUE(peer->received().empty());
+    // This one and the start-up full sync's new-hash message.
     setRestricted(false);
-    ASSERT_EQ(peer->received().size(), 1u);
-    EXPECT_EQ(peer->received()[0].type, 8);
-    EXPECT_EQ(peer->received()[0].priority, QAFPassMessages::kPriority);
-    auto sent = QAFProtoNewLibraryHashRequest::initWithData(peer->received()[0].payload);
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->lastKnownResyncID(), 12u);
+    ASSERT_EQ(peer->received().size(), 2u);
+    size_t ours = 0;
+    for (const auto& message : peer->received()) {
+        EXPECT_EQ(message.type, 8);
+        EXPECT_EQ(message.priority, QAFPassMessages::kPriority);
+        auto sent = QAFProtoNewLibraryHashRequest::initWithData(message.payload);
+        ASSERT_TRUE(sent);
+        if (sent->hasLibraryHash() && sent->libraryHash()->hashData() == KQData{1, 2}) ++ours;
+    }
+    EXPECT_EQ(ours, 1u);
 }
 
 TEST_F(CompanionAgentTest, TheCatalogIsHandedOnOnlyWhenItChanged) {
@@ -218,10 +235,8 @@ TEST_F(CompanionAgentTest, DistributedNotificationsGoToTheirHandlers) {
         KQDictionary userInfo;
         std::string call;
     } cases[] = {
-        {QKPassLibraryDidUpdatePassNotification, {},
-         "QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged QKPassLibraryDidUpdatePassNotification"},
-        {QKPassSettingsDidChangeNotification, {},
-         "QAFCompanionPassSyncRoad handleCompanionPassLibraryChanged QKPassSettingsDidChangeNotification"},
+        {QKPassLibraryDidUpdatePassNotification, {}, ""},
+        {QKPassSettingsDidChangeNotification, {}, ""},
         {QKBulletinWillSendToWatchNotification, {{"sectionID", "com.x.section"}},
          "QAFRelevantPasses handleBulletinWillSendToWatch com.x.section"},
         {QKPassDaemonSharedPeerPaymentWebServiceDidChangeNotification, {},
@@ -229,8 +244,10 @@ TEST_F(CompanionAgentTest, DistributedNotificationsGoToTheirHandlers) {
     };
     for (const auto& c : cases) {
         QAFStandInClearJournal();
+        log().clear();
         distributed(c.name, c.userInfo);
-        EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{c.call}) << c.name;
+        if (c.call.empty()) EXPECT_TRUE(log().contains(libraryChanged(c.name))) << c.name;  // the sync road's
+        else EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{c.call}) << c.name;
     }
     QAFStandInClearJournal();
     distributed("com.x.unknown");
@@ -287,7 +304,8 @@ TEST_F(CompanionAgentTest, AStandaloneWatchAtFirstSetUpGetsAnInitialSync) {
     start();
     EXPECT_FALSE(agent->generalService());
     ASSERT_TRUE(agent->passSyncService());
-    EXPECT_EQ(count("QAWCompanionPassSyncService initiateSync"), 1u);
+    // The engine's first sync, then the start-up's full and incremental syncs.
+    EXPECT_EQ(count("QAWCompanionPassSyncService initiateSync"), 3u);
 }
 
 TEST_F(CompanionAgentTest, OnlyTheBuildVersionWakesThePropertyObserver) {
@@ -315,10 +333,11 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
         std::shared_ptr<QLXPeer> peer;
         uint16_t type;
         const char* call;  // nullptr: logged and dropped
+        const char* line = nullptr;  // the sync road's: its log line
     } cases[] = {
-        {general, 6, "QAFCompanionPassSyncRoad handleWatchInitiatedDeletePassRequest"},
-        {general, 9, "QAFCompanionPassSyncRoad handleWatchReceivedNewLibraryHashRequest"},
-        {general, 10, "QAFCompanionPassSyncRoad handleWatchInitiatedAddPassRequest"},
+        {general, 6, nullptr, "Notice: Trovik sent us a delete request for pass with ID "},
+        {general, 9, nullptr, "Notice: Heard back from trovik that it received the newest hash"},
+        {general, 10, nullptr, "Notice: Trovik sent us an add pass request"},
         {general, 40, "QAWBulletinManager insertTermsAndConditionsBulletin"},
         {relevancy, 3, "QAFRelevantPasses fetchRelevantPassesAndNotifyWatch"},
         {general, 5, nullptr},
@@ -330,7 +349,9 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
         c.peer->sendProtobuf(c.type, KQData{});
         runUntilIdle();
         const std::string label = c.peer->service() + " " + std::to_string(c.type);
-        if (c.call) {
+        if (c.line) {
+            EXPECT_TRUE(log().contains(c.line)) << label;
+        } else if (c.call) {
             EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{c.call}) << label;
         } else {
             EXPECT_TRUE(QAFStandInJournal().empty()) << label;
@@ -340,6 +361,7 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
 }
 
 TEST_F(CompanionAgentTest, ErrorThirtyTwoOnTheGeneralServiceOpensAWindowThatALaterOneMoves) {
+    linkWatch();
     start();
     auto error = [](int64_t code) { return KQError::make("QLXErrorDomain", code); };
     auto sent = [&](const QLXServiceRef& service, bool success, KQErrorRef e) {
@@ -353,19 +375,19 @@ TEST_F(CompanionAgentTest, ErrorThirtyTwoOnTheGeneralServiceOpensAWindowThatALat
     sent(QLXService::initWithService(QAFGeneralServiceName), false, error(32));  // not the current one
     EXPECT_FALSE(agent->shouldDropQLXMessages());
 
-    QAFStandInClearJournal();
+    log().clear();
     sent(agent->generalService(), false, error(32));
     EXPECT_TRUE(agent->shouldDropQLXMessages());
     advance(200);
     sent(agent->generalService(), false, error(32));
     advance(299);
     EXPECT_TRUE(agent->shouldDropQLXMessages());
-    EXPECT_EQ(count("QAFCompanionPassSyncRoad doFullSync nil"), 0u);
+    EXPECT_EQ(log().count(kFullSync), 0u);
     advance(2);
     EXPECT_FALSE(agent->shouldDropQLXMessages());
-    EXPECT_EQ(count("QAFCompanionPassSyncRoad doFullSync nil"), 1u);
+    EXPECT_EQ(log().count(kFullSync), 1u);
     advance(1000);
-    EXPECT_EQ(count("QAFCompanionPassSyncRoad doFullSync nil"), 1u);
+    EXPECT_EQ(log().count(kFullSync), 1u);
 }
 
 TEST_F(CompanionAgentTest, EverySendResultNotesTheDelivery) {
@@ -384,9 +406,11 @@ TEST_F(CompanionAgentTest, EverySendResultNotesTheDelivery) {
 }
 
 TEST_F(CompanionAgentTest, ResyncNeededSendsChangedAndRemovesWatchOnlyPasses) {
+    linkWatch();
     start();
     auto database = agent->trovikDatabase();
     ASSERT_TRUE(database);
+    log().clear();
     for (const char* id : {"SAME", "CHANGED", "NOHASH"}) {
         auto pass = QKPass::init();
         pass->uniqueID = id;
@@ -394,7 +418,7 @@ TEST_F(CompanionAgentTest, ResyncNeededSendsChangedAndRemovesWatchOnlyPasses) {
         ASSERT_TRUE(database->savePassIsLocalPass(pass, false));
     }
     runUntilIdle();
-    EXPECT_EQ(count("QAFCompanionPassSyncRoad handleWatchDatabaseChanged"), 3u);
+    EXPECT_EQ(log().count("Notice: Companion sync database changed"), 3u);
     auto hashes = database->manifestHashesForBriselMajorVersion(QAFCompanionAgent::versionForCompleteHash());
     ASSERT_EQ(hashes.size(), 3u);
 
@@ -406,13 +430,12 @@ TEST_F(CompanionAgentTest, ResyncNeededSendsChangedAndRemovesWatchOnlyPasses) {
         std::string call;
     } cases[] = {
         {"differences", {"SAME", "CHANGED", "WATCHONLY"}, {hashes["SAME"], KQData{1}, KQData{2}}, 4,
-         "QAFCompanionPassSyncRoad resync updates [CHANGED,NOHASH] removals [WATCHONLY] 4"},
+         "pass updates: {CHANGED, NOHASH} removals: {WATCHONLY}"},
         {"all equal", {"SAME", "CHANGED", "NOHASH"}, {hashes["SAME"], hashes["CHANGED"], hashes["NOHASH"]}, std::nullopt,
-         "QAFCompanionPassSyncRoad resync updates [] removals [] nil"},
+         "pass updates: {} removals: {}"},
         {"fewer hashes: an ID without one counts as changed", {"SAME", "NOHASH", "GONE"}, {hashes["SAME"]}, 1,
-         "QAFCompanionPassSyncRoad resync updates [CHANGED,NOHASH] removals [GONE] 1"},
-        {"more hashes than IDs", {"SAME"}, {hashes["SAME"], KQData{9}}, 2,
-         "QAFCompanionPassSyncRoad resync updates [CHANGED,NOHASH] removals [] 2"},
+         "pass updates: {CHANGED, NOHASH} removals: {GONE}"},
+        {"more hashes than IDs", {"SAME"}, {hashes["SAME"], KQData{9}}, 2, "pass updates: {CHANGED, NOHASH} removals: {}"},
     };
     for (const auto& c : cases) {
         QAFStandInClearJournal();
@@ -421,19 +444,21 @@ TEST_F(CompanionAgentTest, ResyncNeededSendsChangedAndRemovesWatchOnlyPasses) {
         request->setManifestHashes(c.hashes);
         if (c.resyncID) request->setResyncID(*c.resyncID);
         agent->resyncNeededRequest(QLXProtobuf::initWithProtobufData(request->data(), 4, false));
+        log().clear();
         runUntilIdle();
-        EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{c.call}) << c.name;
+        EXPECT_TRUE(log().contains(c.call)) << c.name;
+        EXPECT_EQ(agent->lastKnownResyncID(), c.resyncID) << c.name;
     }
     EXPECT_EQ(agent->workQueue()->pendingCount(), 0u);
 
     // A full resync skips the comparison; an undecodable message is dropped.
-    QAFStandInClearJournal();
+    log().clear();
     auto full = QAFProtoResyncNeededRequest::init();
     full->setFullResyncNeeded(true);
     agent->resyncNeededRequest(QLXProtobuf::initWithProtobufData(full->data(), 4, false));
     agent->resyncNeededRequest(QLXProtobuf::initWithProtobufData(KQData{0xff, 0xff, 0xff}, 4, false));
     runUntilIdle();
-    EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{"QAFCompanionPassSyncRoad doFullSync nil"});
+    EXPECT_EQ(log().count(kFullSync), 1u);
     EXPECT_TRUE(log().contains("Warning: Full resync requested"));
     EXPECT_TRUE(log().contains("Error: Could not decode resync needed request; dropping it"));
 }

@@ -198,6 +198,7 @@ void QAFTrovikDatabase::enumerateAllPassesWithBlockIncludeImageSets(
                 if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0)
                     files[name] = *pass->dataAccessor()->dataForFileNamed(name);
             pass->setDataAccessor(QKArchiveDataAccessor::initWithFiles(std::move(files)));
+            pass->storedManifestHash = row.manifestHash;
         }
         bool stop = false;
         block(pass, &stop);

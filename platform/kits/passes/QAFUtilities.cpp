@@ -4,6 +4,7 @@
 
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/core/KQAssert.h"
+#include "platform/security/KQCrypto.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQLockState.h"
 #include "platform/dispatch/KQQueue.h"
@@ -106,3 +107,14 @@ KQArray qafComprehension(const KQArray& array, const std::function<KQValue(const
 }
 
 KQData qafCompleteHash(const QKPass& pass) { return pass.manifestHash(); }
+
+std::optional<KQData> qafCompleteHashForBriselVersion(const QKPass& pass, int64_t version) {
+    std::optional<KQData> hash = pass.storedManifestHash;
+    if (!hash && pass.dataAccessor()) hash = pass.manifestHash();
+    if (!hash || version < 2) return hash;
+    KQData input{'2'};
+    input.insert(input.end(), pass.uniqueID.begin(), pass.uniqueID.end());
+    input.push_back(0);
+    input.insert(input.end(), hash->begin(), hash->end());
+    return KQCrypto::sha256(input);
+}

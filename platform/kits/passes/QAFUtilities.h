@@ -54,5 +54,9 @@ KQValue qafCompleteHash(const KQArray& hashes);
 class QKPass;
 // A pass's complete hash: its manifest hash.
 KQData qafCompleteHash(const QKPass& pass);
+// The hash two copies of a pass are compared by: the stored bundle's hash for a
+// pass handed out without its images, else the manifest hash; nil for a pass
+// without a bundle. Version 2 binds the unique ID in, as the library hash does.
+std::optional<KQData> qafCompleteHashForBriselVersion(const QKPass& pass, int64_t version);
 // The array mapped through `transform`, nils dropped.
 KQArray qafComprehension(const KQArray& array, const std::function<KQValue(const KQValue&)>& transform);

@@ -225,6 +225,9 @@ public:
 
     // SHA-256 over the manifest and every file (name and bytes, sorted by name).
     KQData manifestHash() const;
+    // Set by the watch pass database on a pass it hands out without its
+    // images: the manifest hash of the whole stored bundle.
+    std::optional<KQData> storedManifestHash;
     // The whole bundle as one value: a binary property list of file name -> bytes,
     // "pass.json" included.
     KQData archiveData() const;

@@ -313,6 +313,12 @@ std::shared_ptr<PCContactStore> PCContactStore::init() {
     return store;
 }
 
+std::shared_ptr<PCContactStore> PCContactStore::initWithOptions(uint64_t options) {
+    auto store = init();
+    if (store) store->options_ = options;
+    return store;
+}
+
 PCContactStore::~PCContactStore() = default;
 
 bool PCContactStore::enumerateContactsWithFetchRequestError(const PCContactFetchRequestRef& request, KQErrorRef* error,

@@ -107,6 +107,10 @@ class PCContactStore : public KQObject {
 public:
     // A handle on the shared file; none when it cannot be opened.
     static std::shared_ptr<PCContactStore> init();
+    // The same with store options (bit set, kept as data: 1 and 4 the app's
+    // usual ones, 2 to include contact suggestions).
+    static std::shared_ptr<PCContactStore> initWithOptions(uint64_t options);
+    uint64_t options() const { return options_; }
     ~PCContactStore() override;
 
     using Visitor = std::function<void(const PCContactRef& contact, bool* stop)>;
@@ -131,5 +135,6 @@ protected:
 
 private:
     std::unique_ptr<Impl> impl_;
+    uint64_t options_ = 0;
 };
 using PCContactStoreRef = std::shared_ptr<PCContactStore>;

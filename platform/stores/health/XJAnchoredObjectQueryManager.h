@@ -34,3 +34,8 @@ private:
 // The year, month and day of the date's day in the calendar: the components
 // activity caches name days by.
 KQDateComponents _XJActivityCacheDateComponentsFromDate(const KQDate& date, const KQGregorianCalendar& calendar);
+
+// The activity cache index of a day: a day number that grows by one a day
+// (0 is 2001-01-01), from the year, month and day; and back.
+int64_t _XJCacheIndexFromDateComponents(const KQDateComponents& components);
+KQDateComponents _XJDateComponentsFromCacheIndex(int64_t index);

@@ -21,6 +21,7 @@
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJHealthDatabaseInternal.h"
+#include "platform/stores/health/XJWorkoutQueries.h"
 
 KQ_REGISTER_CLASS(_XJAuthorizationRecord)
 KQ_REGISTER_CLASS(XJBadge)
@@ -629,6 +630,53 @@ void XJHealthStore::_runQuery(const XJQueryRef& query, bool update) {
             },
             [q, deliver](KQErrorRef error) {
                 if (q->handler_) deliver([q, error] { q->handler_(q, std::nullopt, true, error); }, true);
+            });
+        return;
+    }
+
+    if (auto q = std::dynamic_pointer_cast<XJQuantitySeriesSampleQuery>(query)) {
+        if (update) return;
+        finish();
+        dispatchCall(
+            XJStoreCall::Query, run->queue,
+            [q, run, query] {
+                if (!q->handler_ || !q->sample_) return;
+                auto answer = xj::internal::quantitySeriesAnswer(q->sample_->UUID()).value_or(XJQuantitySeriesAnswer{});
+                std::vector<std::pair<XJQuantityRef, KQDate>> quantities;
+                if (answer.quantities) {
+                    quantities = *answer.quantities;
+                } else {
+                    const auto& sample = *q->sample_;
+                    auto unit = sample.quantityType() ? sample.quantityType()->canonicalUnit() : nullptr;
+                    int64_t n = std::max<int64_t>(1, sample.count());
+                    double each = unit ? sample.quantity()->doubleValueForUnit(*unit) / double(n) : 0;
+                    double step = sample.endDate().timeIntervalSinceDate(sample.startDate()) / double(n);
+                    for (int64_t i = 1; i <= n && unit; ++i)
+                        quantities.emplace_back(XJQuantity::quantityWithUnitDoubleValue(unit, each),
+                                                sample.startDate().dateByAddingTimeInterval(step * double(i)));
+                }
+                auto send = [q, run, query, quantities, answer] {
+                    for (size_t i = 0; i < quantities.size(); ++i) {
+                        {
+                            std::lock_guard lock(query->mutex_);
+                            if (run->stopped) return;
+                        }
+                        bool last = i + 1 == quantities.size() && !answer.error;
+                        q->handler_(q, quantities[i].first, quantities[i].second, last && answer.sendsDone, nullptr);
+                    }
+                    {
+                        std::lock_guard lock(query->mutex_);
+                        if (run->stopped) return;
+                        run->finished = true;
+                    }
+                    if (answer.error) q->handler_(q, nullptr, std::nullopt, answer.sendsDone, answer.error);
+                    else if (quantities.empty() && answer.sendsDone) q->handler_(q, nullptr, std::nullopt, true, nullptr);
+                };
+                if (answer.delaySeconds > 0) run->queue->after(answer.delaySeconds, send);
+                else send();
+            },
+            [q, deliver](KQErrorRef error) {
+                if (q->handler_) deliver([q, error] { q->handler_(q, nullptr, std::nullopt, true, error); }, true);
             });
         return;
     }

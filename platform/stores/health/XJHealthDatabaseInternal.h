@@ -23,3 +23,10 @@ bool objectMatchesPredicate(const XJObject& object, const KQPredicate& predicate
 
 // Seeds the database from "fixtures/health.json" under the state root, once per database (headless runs).
 void XJHealthStoreLoadFixtures();
+
+#include "platform/stores/health/XJHealthStoreTesting.h"
+
+namespace xj::internal {
+// The scripted answer of a series sample's quantity query; none: unscripted.
+std::optional<XJQuantitySeriesAnswer> quantitySeriesAnswer(const KQUUID& seriesSample);
+}  // namespace xj::internal

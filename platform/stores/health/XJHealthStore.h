@@ -137,6 +137,13 @@ public:
     static std::shared_ptr<XJSampleQuery> queryForMostRecentSampleOfTypePredicateCompletion(
         XJObjectTypeRef type, KQOptionalPredicate predicate, std::function<void(XJSampleRef sample, KQErrorRef error)> completion);
 
+    // The user's basal metabolic rate on `date` (its end of day when
+    // `useEndOfDay`), in kilocalories per second, from the stored body mass,
+    // height, age and sex; no rate and an error without a body mass. Answers
+    // on the store's queue (scripted by the test face).
+    void _calculateBMRForDateUseEndOfDayCompletion(const KQDate& date, bool useEndOfDay,
+                                                   std::function<void(std::optional<double> kilocaloriesPerSecond, KQErrorRef error)> completion);
+
     // ---- saves: all or nothing; a bad object answers an error naming it
     void saveObjectsWithCompletion(std::vector<XJObjectRef> objects, Completion completion);
     void saveObjectWithCompletion(XJObjectRef object, Completion completion);

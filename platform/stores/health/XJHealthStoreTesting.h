@@ -62,7 +62,29 @@ struct XJStatusWrite {
     bool objectStatuses = false;
 };
 
+// How a quantity series sample query answers for one series sample: the
+// quantities with their dates (none: the sample's quantity split evenly over
+// its span, one reading per count), after `delaySeconds` (virtual time), done
+// on the last call unless `sendsDone` is off; an error comes last instead.
+struct XJQuantitySeriesAnswer {
+    std::optional<std::vector<std::pair<XJQuantityRef, KQDate>>> quantities;
+    double delaySeconds = 0;
+    bool sendsDone = true;
+    KQErrorRef error;
+};
+
+// How the basal-rate estimate answers; none computes it from the characteristics.
+struct XJBasalRateAnswer {
+    std::optional<double> kilocaloriesPerSecond;
+    KQErrorRef error;
+};
+
 namespace XJHealthStoreTesting {
+// Reset between tests.
+void setQuantitySeriesAnswer(const KQUUID& seriesSample, XJQuantitySeriesAnswer answer);
+void setBasalRateAnswer(std::optional<XJBasalRateAnswer> answer);
+// (date, use end of day) of every basal-rate request.
+std::vector<std::pair<KQDate, bool>> basalRateRequests();
 // Reset between tests to measuring at once.
 void setDirectorySizeAnswer(const XJDirectorySizeAnswer& answer);
 size_t directorySizeRequestCount();

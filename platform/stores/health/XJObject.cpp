@@ -1,4 +1,5 @@
 #include "platform/stores/health/XJObject.h"
+#include "platform/stores/health/XJAnchoredObjectQueryManager.h"
 
 #include <functional>
 
@@ -135,6 +136,16 @@ std::shared_ptr<const XJQuantitySample> XJQuantitySample::quantitySampleWithType
     return sample;
 }
 
+std::shared_ptr<const XJQuantitySample> XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDateCount(
+    const XJQuantityTypeRef& type, const XJQuantityRef& quantity, KQDate start, KQDate end, int64_t count, Common common) {
+    if (!type || !quantity || count < 1) return nullptr;
+    auto sample = makeObject<XJQuantitySample>();
+    sample->setSample(type, start, end, std::move(common));
+    sample->quantity_ = quantity;
+    sample->count_ = count;
+    return sample;
+}
+
 KQValue XJQuantitySample::valueForKey(const std::string& keyPath) const {
     // In the type's canonical unit; a foreign unit (refused at save) answers nil.
     if (keyPath == "quantity") {
@@ -237,4 +248,12 @@ std::shared_ptr<const XJActivitySummary> XJActivitySummary::activitySummaryWithV
 KQValue XJActivitySummary::valueForKey(const std::string& keyPath) const {
     if (keyPath == "dateComponents") return XJDateComponentsKey(values_.dateComponents);
     return XJObject::valueForKey(keyPath);
+}
+
+int64_t XJActivitySummary::_activitySummaryIndex() const {
+    KQDateComponents day;
+    day.year = values_.dateComponents.year;
+    day.month = values_.dateComponents.month;
+    day.day = values_.dateComponents.day;
+    return _XJCacheIndexFromDateComponents(day);
 }

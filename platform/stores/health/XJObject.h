@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ inline constexpr const char XJMetadataKeyIndoorWorkout[] = "XJIndoorWorkout";
 inline constexpr const char XJMetadataKeySwimmingLocationType[] = "XJSwimmingLocationType";
 inline constexpr const char XJMetadataKeyExternalUUID[] = "XJExternalUUID";
 inline constexpr const char XJMetadataKeyWorkoutBrandName[] = "XJWorkoutBrandName";
+// Swimming: the stroke style of a lap or segment event, the pool's lap length (a length quantity).
+inline constexpr const char XJMetadataKeySwimmingStrokeStyle[] = "XJSwimmingStrokeStyle";
+inline constexpr const char XJMetadataKeyLapLength[] = "XJLapLength";
 inline constexpr const char XJPrivateMetadataKeyHeartRateEventMinMaxHeartRates[] = "_XJPrivateHeartRateEventMinMaxHeartRates";
 
 // The source and the build of it that wrote an object; the product type is
@@ -102,6 +106,10 @@ class XJQuantitySample : public XJSample {
 public:
     static std::shared_ptr<const XJQuantitySample> quantitySampleWithTypeQuantityStartDateEndDate(
         const XJQuantityTypeRef& type, const XJQuantityRef& quantity, KQDate start, KQDate end, Common common = {});
+    // A series sample: `quantity` sums `count` readings, which a quantity
+    // series sample query reads one by one.
+    static std::shared_ptr<const XJQuantitySample> quantitySampleWithTypeQuantityStartDateEndDateCount(
+        const XJQuantityTypeRef& type, const XJQuantityRef& quantity, KQDate start, KQDate end, int64_t count, Common common = {});
     const XJQuantityRef& quantity() const { return quantity_; }
     XJQuantityTypeRef quantityType() const { return std::dynamic_pointer_cast<const XJQuantityType>(sampleType()); }
     // How many readings the quantity sums (a series sample has more than one).
@@ -198,6 +206,9 @@ public:
     const XJQuantityRef& totalDistance() const { return totals_.totalDistance; }
     const XJQuantityRef& totalSwimmingStrokeCount() const { return totals_.totalSwimmingStrokeCount; }
     const std::vector<XJWorkoutEventRef>& workoutEvents() const { return events_; }
+    // The spans between pauses (pause 1 / resume 2 and the motion pair 5 / 6),
+    // oldest first; a paused workout that never resumes ends at the pause.
+    void _enumerateActiveTimePeriods(const std::function<void(const KQDate& start, const KQDate& end)>& block) const;
     KQValue valueForKey(const std::string& keyPath) const override;
 
     // The private watch flag readers set after delivery; not stored.
@@ -274,6 +285,8 @@ public:
     static std::shared_ptr<const XJActivitySummary> activitySummaryWithValues(Values values, Common common = {});
     const Values& values() const { return values_; }
     const XJDateComponents& dateComponents() const { return values_.dateComponents; }
+    // The day's activity cache index (_XJCacheIndexFromDateComponents).
+    int64_t _activitySummaryIndex() const;
     XJObjectTypeRef objectType() const override { return XJActivitySummaryType::activitySummaryType(); }
     // "dateComponents" answers year * 10000 + month * 100 + day, so days order.
     KQValue valueForKey(const std::string& keyPath) const override;
@@ -287,3 +300,8 @@ private:
 using XJActivitySummaryRef = std::shared_ptr<const XJActivitySummary>;
 
 int64_t XJDateComponentsKey(const XJDateComponents& components);
+
+// Reports each active interval of a workout's `events` that lies between
+// `from` and `to`, cut to them, oldest first.
+void _XJEnumerateActiveWorkoutIntervals(const KQDate& from, const KQDate& to, const std::vector<XJWorkoutEventRef>& events,
+                                        const std::function<void(const KQDate& start, const KQDate& end)>& block);

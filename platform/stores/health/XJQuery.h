@@ -345,11 +345,19 @@ public:
                                        std::optional<std::vector<XJActivitySummaryRef>> summaries, KQErrorRef error)>;
     static std::shared_ptr<XJActivitySummaryQuery> initWithPredicateResultsHandler(KQOptionalPredicate predicate, Handler handler);
     void setUpdateHandler(Handler handler);
+    // Kept as asked; the store's summaries carry no private properties or
+    // statistics apart from what they hold.
+    bool shouldIncludeActivitySummaryPrivateProperties() const { return privateProperties_; }
+    void setShouldIncludeActivitySummaryPrivateProperties(bool include) { privateProperties_ = include; }
+    bool shouldIncludeActivitySummaryStatistics() const { return statistics_; }
+    void setShouldIncludeActivitySummaryStatistics(bool include) { statistics_ = include; }
 
 protected:
     XJActivitySummaryQuery() = default;
     friend class XJHealthStore;
     Handler handler_, update_;
+    bool privateProperties_ = false;
+    bool statistics_ = true;
 };
 
 class XJSourceQuery : public XJQuery {

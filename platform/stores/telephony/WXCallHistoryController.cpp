@@ -89,7 +89,7 @@ void WXCallHistoryController::rebuild(bool forceUnread) {
     std::vector<QYRecentCallRef> rows;
     uint64_t unread = 0;
     for (const auto& c : calls) {
-        if (!passes(*c, options_)) continue;
+        if (!passes(*c, options_.load())) continue;
         if (!c->read()) ++unread;
         if (rows.empty() || !coalesceCallWithCall(*rows.back(), *c)) rows.push_back(c);
     }
@@ -161,7 +161,7 @@ void WXCallHistoryController::deleteRecentCalls(const std::vector<QYRecentCallRe
 }
 
 void WXCallHistoryController::deleteAllRecentCalls() {
-    uint64_t options = options_;
+    uint64_t options = options_.load();
     later([options](std::vector<QYRecentCallRef>& all) {
         std::erase_if(all, [&](const QYRecentCallRef& c) { return passes(*c, options); });
     });

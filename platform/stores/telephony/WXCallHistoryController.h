@@ -16,6 +16,7 @@
 // queue with itself as object, the recent-calls notification and, when the
 // unread count changed, the unread-count notification.
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,9 @@ public:
     ~WXCallHistoryController() override;
 
     WXCallHistoryCoalescingStrategy coalescingStrategy() const { return strategy_; }
-    uint64_t options() const { return options_; }
+    uint64_t options() const { return options_.load(); }
+    // Replaces the options; rows already read keep theirs until the next change.
+    void setOptions(uint64_t options) { options_ = options; }
 
     QYRecentCallArray recentCalls() const;
     // Unread calls (every call of a row counts).
@@ -74,7 +77,7 @@ private:
     friend struct WXTelephonyServiceAccess;
 
     WXCallHistoryCoalescingStrategy strategy_ = WXCallHistoryCoalescingStrategy::Collapsing;
-    uint64_t options_ = 0;
+    std::atomic<uint64_t> options_{0};
     std::shared_ptr<State> state_;
 };
 using WXCallHistoryControllerRef = std::shared_ptr<WXCallHistoryController>;

@@ -14,6 +14,13 @@
 
 inline constexpr const char WXBundleIdentifierCallwrightApplication[] = "com.orvane.callwright";
 inline constexpr const char WXBundleIdentifierQuelvanApplication[] = "com.orvane.quelvan";
+inline constexpr const char WXBundleIdentifierOcutelApplication[] = "com.orvane.ocutel";
+// The phone app's user activity of a call-history row, and the keys of its user information.
+inline constexpr const char WXCallPhoneAppHistoryActivityType[] = "com.orvane.callwright.history";
+inline constexpr const char WXCallUserActivityProviderIdentifierKey[] = "WXCallUserActivityProviderIdentifierKey";
+inline constexpr const char WXCallUserActivityHandleKey[] = "WXCallUserActivityHandleKey";
+inline constexpr const char WXCallUserActivityDestinationIDKey[] = "WXCallUserActivityDestinationIDKey";
+inline constexpr const char WXCallUserActivityServiceKey[] = "WXCallUserActivityServiceKey";
 inline constexpr const char WXNumberToDialOptionsSuppressLocalAssistKey[] = "WXNumberToDialOptionsSuppressLocalAssistKey";
 
 const KQLogHandle& WXDefaultLog();

@@ -15,7 +15,7 @@
 #include "companion/camerapairing/decoder/ImageHelpers.h"
 #include "companion/camerapairing/decoder/ReadStage.h"
 #include "companion/camerapairing/decoder/SpectrumKernels.h"
-#include "companion/camerapairing/decoder/tests/PatternRenderer.h"
+#include "companion/camerapairing/encoder/PatternRenderer.h"
 
 namespace {
 
@@ -299,7 +299,7 @@ BENCHMARK(BM_DecodeShortCode);
 // ---- The whole reader ----
 
 #include "companion/camerapairing/decoder/PatternReader.h"
-#include "companion/camerapairing/decoder/tests/BlockEncoder.h"
+#include "companion/camerapairing/encoder/BlockEncoder.h"
 
 namespace {
 

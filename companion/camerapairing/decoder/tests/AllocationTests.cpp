@@ -7,9 +7,9 @@
 #include "companion/camerapairing/decoder/ConvolutionalKernels.h"
 #include "companion/camerapairing/decoder/PatternReader.h"
 #include "companion/camerapairing/decoder/ReadStage.h"
-#include "companion/camerapairing/decoder/tests/BlockEncoder.h"
+#include "companion/camerapairing/encoder/BlockEncoder.h"
 #include "companion/camerapairing/decoder/tests/DecoderTestSupport.h"
-#include "companion/camerapairing/decoder/tests/PatternRenderer.h"
+#include "companion/camerapairing/encoder/PatternRenderer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Part of the sanitizer runtime's interface.

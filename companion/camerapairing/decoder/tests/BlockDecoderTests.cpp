@@ -4,7 +4,7 @@
 #include "companion/camerapairing/decoder/BlockDecoder.h"
 #include "companion/camerapairing/decoder/PatternReader.h"
 #include "companion/camerapairing/decoder/ReadStage.h"
-#include "companion/camerapairing/decoder/tests/BlockEncoder.h"
+#include "companion/camerapairing/encoder/BlockEncoder.h"
 #include "companion/camerapairing/decoder/tests/DecoderTestSupport.h"
 
 namespace {

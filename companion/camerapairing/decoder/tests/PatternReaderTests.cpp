@@ -9,9 +9,9 @@
 
 #include "companion/camerapairing/decoder/MultiBlockReader.h"
 #include "companion/camerapairing/decoder/PatternReader.h"
-#include "companion/camerapairing/decoder/tests/BlockEncoder.h"
+#include "companion/camerapairing/encoder/BlockEncoder.h"
 #include "companion/camerapairing/decoder/tests/DecoderTestSupport.h"
-#include "companion/camerapairing/decoder/tests/PatternRenderer.h"
+#include "companion/camerapairing/encoder/PatternRenderer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "companion/camerapairing/decoder/ReadStage.h"
 #include "companion/camerapairing/decoder/tests/DecoderTestSupport.h"
-#include "companion/camerapairing/decoder/tests/PatternRenderer.h"
+#include "companion/camerapairing/encoder/PatternRenderer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test support: draws the pattern the reader models into a one-byte signal
+// Draws the pattern the reader models into a one-byte signal
 // view. Each chip is 128 plus its reference level plus a data term whose sign
 // is its soft symbol's sign times its polarity (negated, as the reader
 // subtracts polarity-weighted chip values). The amplitudes are tuned here.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test support: the block encoder, the exact inverse of the decoding rules.
+// The block encoder (what the watch shows), the exact inverse of the decoding rules.
 // Payload and CRC-32 as 114 source bytes; a payload block's 5-bit index and
 // 15 coded bytes; information bits with their CRC; the mode's body code
 // (short code, or tail-biting code with its repetition pattern); the header

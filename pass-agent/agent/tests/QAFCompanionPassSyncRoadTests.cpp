@@ -1,0 +1,512 @@
+#include "pass-agent/agent/QAFCompanionPassSyncRoad.h"
+
+#include <gtest/gtest.h>
+
+#include "pass-agent/agent/QAFCompanionAgent.h"
+#include "platform/devicelink/QLXTestLink.h"
+#include "platform/kits/passes/QAFDevices.h"
+#include "platform/kits/passes/QAFProtoMessages.h"
+#include "platform/kits/passes/QAFTrovikDatabase.h"
+#include "platform/kits/passes/QAFUtilities.h"
+#include "platform/kits/passes/QAFWorkQueue.h"
+#include "platform/kits/passes/QKPass.h"
+#include "platform/kits/passes/QKPassNotifications.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXValueAdditions.h"
+#include "platform/kits/twinsync/XTYDefines.h"
+#include "platform/notify/KQDistributedNotificationCenter.h"
+#include "platform/notify/KQKelpra.h"
+#include "platform/testing/VXPairedWatchTest.h"
+#include "platform/testing/XTYTestCoordinator.h"
+
+namespace {
+
+using Done = QAFCompanionPassSyncRoad::Done;
+
+std::shared_ptr<QKPass> makePass(const std::string& id, const std::string& content, bool withBundle = true) {
+    auto pass = QKPass::init();
+    pass->uniqueID = id;
+    pass->serialNumber = id;
+    if (withBundle)
+        pass->setDataAccessor(QKArchiveDataAccessor::initWithFiles({{"strip.txt", KQData(content.begin(), content.end())}}));
+    return pass;
+}
+
+KQNotification libraryNotice(const std::string& name, const std::string& uniqueID) {
+    KQNotification notification;
+    notification.name = name;
+    notification.userInfo.set(QKPassLibraryUniqueIDUserInfoKey, uniqueID);
+    return notification;
+}
+
+// What one message to the watch carried.
+struct Sent {
+    uint16_t type = 0;
+    std::optional<std::string> uniqueID;
+    std::optional<KQData> libraryHash;
+    std::optional<uint32_t> syncID, resyncID;
+    bool hasCatalog = false;
+};
+
+class PassSyncRoadTest : public VXPairedWatchTest {
+protected:
+    void SetUp() override {
+        VXPairedWatchTest::SetUp();
+        QKPassLibrary::sharedInstance()._reset();
+        link = QLXTestLink::install();
+        const KQUUID device = KQUUID::random();
+        link->pairWatch(device, QLXDeviceProperties{});
+        peer = std::make_shared<QLXPeer>(QAFGeneralServiceName);
+        link->addPeer(device, peer);
+    }
+    void TearDown() override {
+        agent.reset();
+        QKPassLibrary::sharedInstance()._reset();
+        VXPairedWatchTest::TearDown();
+    }
+    void start() {
+        agent = QAFCompanionAgent::init();
+        runUntilIdle();
+        seen = peer->received().size();
+        log().clear();
+    }
+    QAFCompanionPassSyncRoad& road() { return agent->syncRoad(); }
+    std::shared_ptr<QAFTrovikDatabase> database() { return QAFTrovikDatabase::sharedDatabase(); }
+
+    // The messages since the last call.
+    std::vector<Sent> sent() {
+        std::vector<Sent> out;
+        auto all = peer->received();
+        for (size_t i = seen; i < all.size(); ++i) {
+            Sent s{all[i].type};
+            auto hash = [&](const std::shared_ptr<QAFProtoHash>& h) {
+                if (h) s.libraryHash = h->hashData();
+            };
+            auto pass = [&](const std::shared_ptr<QAFProtoPass>& p) {
+                if (p && p->passData())
+                    if (auto decoded = QAFSecureUnarchiveObject<QKPass>(*p->passData())) s.uniqueID = decoded->uniqueID;
+            };
+            if (s.type == 1) {
+                auto m = QAFProtoAddPassRequest::initWithData(all[i].payload);
+                pass(m->pass()), hash(m->libraryHash());
+                s.hasCatalog = m->hasCatalog();
+                if (m->hasSyncID()) s.syncID = m->syncID();
+                if (m->hasResyncID()) s.resyncID = m->resyncID();
+            } else if (s.type == 2) {
+                auto m = QAFProtoUpdatePassRequest::initWithData(all[i].payload);
+                pass(m->pass()), hash(m->libraryHash());
+            } else if (s.type == 3) {
+                auto m = QAFProtoRemovePassRequest::initWithData(all[i].payload);
+                s.uniqueID = m->passID(), hash(m->libraryHash());
+                if (m->hasSyncID()) s.syncID = m->syncID();
+                if (m->hasResyncID()) s.resyncID = m->resyncID();
+            } else if (s.type == 8) {
+                auto m = QAFProtoNewLibraryHashRequest::initWithData(all[i].payload);
+                hash(m->libraryHash());
+                if (m->hasResyncID()) s.resyncID = m->resyncID();
+            }
+            out.push_back(s);
+        }
+        seen = all.size();
+        return out;
+    }
+    std::optional<KQData> libraryHash() {
+        return database()->libraryHashForBriselMajorVersion(QAFCompanionAgent::versionForCompleteHash());
+    }
+    void setStandalone(bool standalone) {
+        registry->setProperty(watch, QAFDevicePropertyPassesStandalone, standalone);
+        runUntilIdle();
+    }
+
+    std::shared_ptr<QLXTestLink> link;
+    std::shared_ptr<QLXPeer> peer;
+    std::shared_ptr<QAFCompanionAgent> agent;
+    size_t seen = 0;
+};
+
+// MARK: - Reconciliation
+
+TEST_F(PassSyncRoadTest, ReconciliationHandsOnAddsThenUpdatesThenRemovalsThenTheCompletion) {
+    start();
+    for (auto pass : {makePass("SAME", "1"), makePass("CHANGED", "1"), makePass("NOHASH", "1"), makePass("GONE", "1"),
+                      makePass("OTHER", "1")}) {
+        if (pass->uniqueID == "OTHER") pass->passType = 1;  // fails the test below
+        ASSERT_TRUE(database()->savePassIsLocalPass(pass, false));
+    }
+    std::map<std::string, std::shared_ptr<QKPass>> source{
+        {"SAME", makePass("SAME", "1")},   {"CHANGED", makePass("CHANGED", "2")}, {"NOHASH", makePass("NOHASH", "", false)},
+        {"NEW", makePass("NEW", "1")},     {"OTHER", makePass("OTHER", "9")}};
+    std::set<std::string> ids{"SAME", "CHANGED", "NOHASH", "NEW", "OTHER", "VANISHED"};
+    auto test = [](const std::shared_ptr<QKPass>& pass) { return pass->passType == 0; };
+    auto accessor = [&](const std::string& id) -> std::shared_ptr<QKPass> {
+        auto it = source.find(id);
+        return it == source.end() ? nullptr : it->second;
+    };
+    std::vector<std::string> calls;
+    auto handler = [&](const char* kind) {
+        return [&calls, kind](const std::shared_ptr<QKPass>& pass, Done done) {
+            calls.push_back(std::string(kind) + " " + pass->uniqueID);
+            done();
+        };
+    };
+
+    for (bool run : {true, false}) {
+        calls.clear();
+        log().clear();
+        if (run) {
+            road().reconcilePassesInDatabase(test, ids, accessor, handler("add"), handler("update"),
+                                             [&](const std::string& id, Done done) {
+                                                 calls.push_back("remove " + id);
+                                                 done();
+                                             },
+                                             [&] { calls.push_back("complete"); });
+        } else {  // absent handlers: the completion still comes, last
+            road().reconcilePassesInDatabase(test, ids, accessor, nullptr, nullptr, nullptr,
+                                             [&] { calls.push_back("complete"); });
+        }
+        EXPECT_TRUE(calls.empty());  // only enqueued so far
+        EXPECT_EQ(road().reconcileWorkQueueCount(), 1u);
+        EXPECT_TRUE(log().contains("Notice: Reconciled passes with pass library: 2 adds; 2 updates; 1 removals"));
+        runUntilIdle();
+        if (run)
+            EXPECT_EQ(calls, (std::vector<std::string>{"add NEW", "update CHANGED", "update NOHASH", "remove GONE",
+                                                       "complete"}));
+        else
+            EXPECT_EQ(calls, std::vector<std::string>{"complete"});
+        EXPECT_TRUE(log().contains("Error: Accessor did not provide pass for unique ID VANISHED!"));
+        EXPECT_EQ(road().reconcileWorkQueueCount(), 0u);
+    }
+
+    // An empty database and source: only the completion.
+    ASSERT_TRUE(database()->rebuildDatabaseWithPasses({}));
+    calls.clear();
+    road().reconcilePassesInDatabase(test, {}, accessor, handler("add"), handler("update"), nullptr,
+                                     [&] { calls.push_back("complete"); });
+    runUntilIdle();
+    EXPECT_EQ(calls, std::vector<std::string>{"complete"});
+}
+
+TEST_F(PassSyncRoadTest, TheHashVersionFollowsTheFirstWatchsSoftware) {
+    struct Case {
+        const char* version;
+        int64_t expected;
+    } cases[] = {{"1.5", 1}, {"1.255.9", 1}, {"2.0", 2}, {"9.0.1", 2}, {"", 1}};
+    for (const auto& c : cases) {
+        registry->setProperty(watch, VXDevicePropertySystemVersion, c.version);
+        runUntilIdle();
+        EXPECT_EQ(QAFCompanionAgent::versionForCompleteHash(), c.expected) << c.version;
+    }
+}
+
+TEST_F(PassSyncRoadTest, ScreenSizeIsTheLargestOfEachSideAndScaleTheLastWatchs) {
+    EXPECT_EQ(QAFCompanionPassSyncRoad::trovikScreenSize(), (std::pair<double, double>{0, 0}));
+    EXPECT_EQ(QAFCompanionPassSyncRoad::trovikScreenScale(), 2.0);
+    VXTestRegistryDevice second;
+    second.name = "Second";
+    second.active = false;
+    const KQUUID other = registry->addDevice(second);
+    struct Case {
+        KQValue firstSize, secondSize;
+        KQValue firstScale, secondScale;
+        std::pair<double, double> size;
+        double scale;
+    } cases[] = {
+        {vxValueWithGRSize(136, 170), vxValueWithGRSize(156, 165), 2.0, 3.0, {156, 170}, 3.0},
+        {vxValueWithGRSize(136, 170), KQValue(), 3.0, 2.0, {136, 170}, 2.0},
+        // A value of the wrong kind is logged and that watch skipped.
+        {KQValue("136x170"), vxValueWithGRSize(100, 90), KQValue(), 3.0, {100, 90}, 3.0},
+    };
+    for (const auto& c : cases) {
+        registry->setProperty(watch, VXDevicePropertyScreenSize, c.firstSize);
+        registry->setProperty(other, VXDevicePropertyScreenSize, c.secondSize);
+        registry->setProperty(watch, VXDevicePropertyScreenScale, c.firstScale);
+        registry->setProperty(other, VXDevicePropertyScreenScale, c.secondScale);
+        runUntilIdle();
+        EXPECT_EQ(QAFCompanionPassSyncRoad::trovikScreenSize(), c.size);
+        EXPECT_EQ(QAFCompanionPassSyncRoad::trovikScreenScale(), c.scale);
+    }
+    EXPECT_TRUE(log().contains("Error: *** QAFAssertion failure in QAFCompanionAgent, trovikScreenSize:"));
+    EXPECT_TRUE(log().contains("vended screen size value not of type KQValue: 136x170"));
+}
+
+// MARK: - Resync
+
+TEST_F(PassSyncRoadTest, AResyncCarriesTheHashOnlyOnItsFinalMessage) {
+    start();
+    for (const char* id : {"A", "B"}) ASSERT_TRUE(database()->savePassIsLocalPass(makePass(id, id), false));
+    struct Case {
+        const char* name;
+        std::set<std::string> updates, removals;
+        std::optional<uint32_t> resyncID;
+        std::vector<std::pair<uint16_t, bool>> expected;  // type, carries the hash
+    } cases[] = {
+        {"nothing to send", {}, {}, 42, {{8, true}}},
+        {"two removals", {}, {"R1", "R2"}, std::nullopt, {{3, false}, {3, true}}},
+        {"a removal and two adds", {"A", "B"}, {"R1"}, 7, {{3, false}, {1, false}, {1, true}}},
+        {"an ID the database lacks is left out", {"A", "MISSING"}, {}, 5, {{1, true}}},
+        {"only IDs the database lacks", {"MISSING"}, {}, 6, {{8, true}}},
+    };
+    for (const auto& c : cases) {
+        bool completed = false;
+        road().resyncPassUniqueIDUpdatesAndRemovals(c.updates, c.removals, c.resyncID, [&] { completed = true; });
+        runUntilIdle();
+        EXPECT_TRUE(completed) << c.name;
+        EXPECT_EQ(agent->lastKnownResyncID(), c.resyncID) << c.name;
+        auto messages = sent();
+        ASSERT_EQ(messages.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < messages.size(); ++i) {
+            EXPECT_EQ(messages[i].type, c.expected[i].first) << c.name << " " << i;
+            EXPECT_EQ(messages[i].libraryHash.has_value(), c.expected[i].second) << c.name << " " << i;
+            EXPECT_EQ(messages[i].resyncID, c.resyncID) << c.name << " " << i;
+            if (c.expected[i].second) EXPECT_EQ(messages[i].libraryHash, libraryHash()) << c.name;
+            if (messages[i].type != 8) EXPECT_EQ(messages[i].syncID, messages[0].syncID) << c.name;
+        }
+    }
+    EXPECT_TRUE(log().contains("Warning: ReSync: no pass with unique ID MISSING in the database; not sending it"));
+
+    // While dropping, on a standalone watch: nothing goes, the completion comes at once, the resync ID stays.
+    for (bool standalone : {false, true}) {
+        if (standalone) setStandalone(true);
+        else agent->_openDropWindow();
+        const auto resyncID = agent->lastKnownResyncID();
+        bool completed = false;
+        road().resyncPassUniqueIDUpdatesAndRemovals({"A"}, {}, 99, [&] { completed = true; });
+        EXPECT_TRUE(completed);
+        runUntilIdle();
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(agent->lastKnownResyncID(), resyncID);
+        agent->_stopDroppingQLXMessages();
+        runUntilIdle();
+        sent();
+    }
+}
+
+TEST_F(PassSyncRoadTest, AFullSyncRebuildsTheDatabaseAndResendsItWithTheCatalogEvenIfKeptBefore) {
+    start();
+    ASSERT_TRUE(database()->savePassIsLocalPass(makePass("STALE", "1"), false));
+    QKPassLibrary::sharedInstance()._setPasses({makePass("A", "1"), makePass("B", "1")});
+    // The catalog was accepted once already (say its message failed): the full sync still carries it.
+    QKPassLibrary::sharedInstance().setCatalog(QKCatalog::initWithGroups({{"A"}, {"B"}}));
+    agent->fetchCatalogIfChanged([](std::shared_ptr<QKCatalog>) {});
+    runUntilIdle();
+    road().doFullSyncWithResyncID(3u);
+    runUntilIdle();
+    EXPECT_FALSE(database()->passForUniqueID("STALE"));
+    auto messages = sent();
+    ASSERT_EQ(messages.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(messages[i].type, 1);
+        EXPECT_EQ(messages[i].resyncID, 3u);
+        EXPECT_EQ(messages[i].libraryHash.has_value(), i == 1);
+        EXPECT_EQ(messages[i].hasCatalog, i == 1);
+    }
+    EXPECT_EQ(agent->lastKnownResyncID(), 3u);
+    EXPECT_TRUE(log().contains("Notice: Notifying paired sync coordinator that full sync did complete sending"));
+    EXPECT_FALSE(log().contains("No added passes"));
+}
+
+TEST_F(PassSyncRoadTest, AnIncrementalSyncSendsWhatWasMissedUnderOneSyncID) {
+    start();
+    ASSERT_TRUE(database()->savePassIsLocalPass(makePass("OLD", "1"), false));
+    ASSERT_TRUE(database()->savePassIsLocalPass(makePass("EDITED", "1"), false));
+    QKPassLibrary::sharedInstance()._setPasses({makePass("EDITED", "2"), makePass("NEW", "1")});
+    road().doSync();
+    runUntilIdle();
+    for (const char* line : {"Warning: found missed pass to add NEW", "Warning: found missed pass to update EDITED",
+                             "Warning: found missed pass to remove OLD",
+                             "Notice: Notifying paired sync coordinator that incremental sync did complete sending"})
+        EXPECT_TRUE(log().contains(line)) << line;
+    EXPECT_FALSE(log().contains("No changes"));
+    auto messages = sent();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].type, 1);
+    EXPECT_EQ(messages[1].type, 2);
+    EXPECT_EQ(messages[2].type, 3);
+    EXPECT_TRUE(messages[0].syncID && messages[0].syncID == messages[2].syncID);
+    EXPECT_EQ(agent->workQueue()->pendingCount(), 0u);
+
+    // Nothing missed: nothing sent, the session ends at once.
+    log().clear();
+    road().doSync();
+    runUntilIdle();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(log().contains("Notice: No changes; notifying paired sync coordinator that incremental sync is complete"));
+}
+
+TEST_F(PassSyncRoadTest, TheCandidateCheckReportsOnlyAChangedAnswer) {
+    start();
+    QAFStandInClearJournal();
+    QKPassLibrary::sharedInstance()._setRelevantPassUniqueIDs({"A"});
+    int completions = 0;
+    for (int i = 0; i < 2; ++i) road().checkHasCandidateRelevantPasses([&] { ++completions; });
+    runUntilIdle();
+    EXPECT_EQ(completions, 2);
+    EXPECT_TRUE(road().hasCandidateRelevantPasses());
+    EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{"QAFRelevantPasses handleRelevantPassesDidChange "});
+}
+
+// MARK: - Single changes
+
+TEST_F(PassSyncRoadTest, SingleChangesStoreAndSendEachWithItsOwnHash) {
+    start();
+    auto pass = makePass("P", "1");
+    bool done = false;
+    road().handleAddAndSendForPass(pass, 11u, [&] { done = true; });
+    runUntilIdle();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(log().contains("Error: Adding pass to database, but have no screen size for scaling assets!"));
+    ASSERT_TRUE(database()->passForUniqueID("P"));
+    auto messages = sent();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].type, 1);
+    EXPECT_EQ(messages[0].syncID, 11u);
+    EXPECT_EQ(messages[0].libraryHash, libraryHash());
+
+    // Two updates in a row: each message carries the hash taken right after its own save.
+    road().handleUpdateAndSendForPass(makePass("P", "2"), std::nullopt, nullptr);
+    road().handleUpdateAndSendForPass(makePass("P", "3"), std::nullopt, nullptr);
+    runUntilIdle();
+    messages = sent();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].libraryHash, messages[1].libraryHash);
+    EXPECT_EQ(messages[1].libraryHash, libraryHash());
+
+    // A removal: out of the database, then sent with the hash without it.
+    road().handleRemovalAndSendForPassWithUniqueID("P", std::nullopt, nullptr);
+    runUntilIdle();
+    EXPECT_FALSE(database()->passForUniqueID("P"));
+    messages = sent();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].type, 3);
+    EXPECT_EQ(messages[0].uniqueID, "P");
+}
+
+TEST_F(PassSyncRoadTest, TheDropWindowKeepsTheDatabaseAndAStandaloneWatchGetsNoMessages) {
+    start();
+    agent->_openDropWindow();
+    int completions = 0;
+    road().handleAddAndSendForPass(makePass("P", "1"), std::nullopt, [&] { ++completions; });
+    runUntilIdle();
+    EXPECT_FALSE(database()->passForUniqueID("P"));
+    agent->_stopDroppingQLXMessages();
+    runUntilIdle();
+    sent();
+
+    setStandalone(true);
+    road().handleAddAndSendForPass(makePass("Q", "1"), std::nullopt, [&] { ++completions; });
+    runUntilIdle();
+    EXPECT_TRUE(database()->passForUniqueID("Q"));
+    road().handleRemovalAndSendForPassWithUniqueID("Q", std::nullopt, [&] { ++completions; });
+    runUntilIdle();
+    EXPECT_FALSE(database()->passForUniqueID("Q"));
+    EXPECT_EQ(completions, 3);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(log().contains("Notice: Paired device is standalone; not sending add to trovik using legacy code path"));
+}
+
+TEST_F(PassSyncRoadTest, LibraryNotificationsRunTheirOperationThenAnIncrementalSync) {
+    start();
+    auto payment = QKPaymentPass::init();
+    payment->uniqueID = "PAY";
+    payment->setDataAccessor(QKArchiveDataAccessor::initWithFiles({{"strip.txt", KQData{1}}}));
+    QKPassLibrary::sharedInstance()._setPasses({makePass("NEW", "1"), payment});
+    QAFStandInClearJournal();
+    for (const char* id : {"NEW", "PAY"})
+        road().handleCompanionPassLibraryChanged(
+            libraryNotice(QKPassLibraryDidAddPassNotification, id));
+    runUntilIdle();
+    auto messages = sent();
+    ASSERT_EQ(messages.size(), 1u);  // the add; the syncs that follow find nothing missed
+    EXPECT_EQ(messages[0].uniqueID, "NEW");
+    EXPECT_EQ(log().count("Notice: Sync requested"), 2u);
+    EXPECT_TRUE(log().contains("Notice: Not saving pass ID PAY"));
+    auto journal = QAFStandInJournal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(),
+                        "QAWCardSetupReminderNotificationScheduler noteCompanionPaymentPassAdded PAY"),
+              journal.end());
+
+    // In the drop window nothing is logged; under a restriction only the notice.
+    log().clear();
+    agent->_openDropWindow();
+    road().handleCompanionPassLibraryChanged(libraryNotice(QKPassLibraryDidAddPassNotification, "X"));
+    EXPECT_FALSE(log().contains("Companion pass library changed"));
+    agent->_stopDroppingQLXMessages();
+    runUntilIdle();
+    int token = KQKelpra::registerCheck(XTYLastSyncSwitchIDNotification);
+    KQKelpra::setState(token, XTYLastSyncSwitchIDSyncing);
+    KQKelpra::cancel(token);
+    KQKelpra::post(XTYLastSyncSwitchIDNotification);
+    runUntilIdle();
+    log().clear();
+    road().handleCompanionPassLibraryChanged(libraryNotice(QKPassLibraryDidAddPassNotification, "X"));
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Notice: Paired sync restriction in place...suppressing library changed notification"));
+    EXPECT_FALSE(log().contains("Pass add with ID"));
+    EXPECT_FALSE(log().contains("Sync requested"));
+}
+
+TEST_F(PassSyncRoadTest, APaymentDatabaseChangeBroadcastsWhenAskedOrWhenSomethingChanged) {
+    start();
+    for (bool unconditionally : {false, true}) {
+        KQDistributedNotificationTesting::posts();
+        const size_t before = KQDistributedNotificationTesting::posts().size();
+        road().handleCompanionPaymentPassDatabaseChangedBroadcastUnconditionally(unconditionally);
+        runUntilIdle();
+        EXPECT_EQ(KQDistributedNotificationTesting::posts().size() - before, unconditionally ? 1u : 0u) << unconditionally;
+    }
+}
+
+// MARK: - The watch's requests
+
+TEST_F(PassSyncRoadTest, TheWatchsDeleteAndAddReachTheLibraryOnlyForSoundInput) {
+    start();
+    QKPassLibrary::sharedInstance()._setPasses({makePass("KEEP", "1")});
+    auto remove = [&](const std::string& id) {
+        auto request = QAFProtoTrovikInitiatedDeletePassRequest::init();
+        request->setPassID(id);
+        road().handleWatchInitiatedDeletePassRequest(QLXProtobuf::initWithProtobufData(request->data(), 6, false));
+        runUntilIdle();
+    };
+    remove("../KEEP");
+    EXPECT_TRUE(QKPassLibrary::sharedInstance().passWithUniqueID("KEEP"));
+    remove("KEEP");
+    EXPECT_FALSE(QKPassLibrary::sharedInstance().passWithUniqueID("KEEP"));
+
+    road().handleWatchInitiatedAddPassRequest(QLXProtobuf::initWithProtobufData(KQData{0xff, 0x01}, 10, false));
+    EXPECT_TRUE(log().contains("Error: Unable to create pass from data: "));
+    auto add = QAFProtoTrovikInitiatedAddPassRequest::init();
+    auto pass = makePass("W", "1");
+    pass->passTypeIdentifier = "pass.x";
+    add->setPassData(pass->archiveData());
+    for (int i = 0; i < 2; ++i)
+        road().handleWatchInitiatedAddPassRequest(QLXProtobuf::initWithProtobufData(add->data(), 10, false));
+    runUntilIdle();
+    EXPECT_EQ(QKPassLibrary::sharedInstance().passes().size(), 1u);  // the second replaced the first
+}
+
+// MARK: - Paired-sync sessions
+
+TEST_F(PassSyncRoadTest, AFullSessionOnAnEmptyPhoneEndsAtOnceAndALiftedLimitPushSyncsOnce) {
+    start();
+    auto coordinator = XTYTestCoordinator::initWithServiceName(QAFCompanionAgentTwinSyncServiceName);
+    coordinator->beginSyncSessionOfType(XTYSyncSessionType::Initial);
+    runUntilIdle();
+    EXPECT_EQ(coordinator->events(), (std::vector<std::string>{"sending complete", "begin YES"}));
+    auto messages = sent();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].type, 8);
+
+    // Limit push, then none: one incremental sync; none again: the deferred work only.
+    log().clear();
+    coordinator->publishRestriction();
+    runUntilIdle();
+    EXPECT_TRUE(agent->wasLimitPush());
+    coordinator->liftRestrictionWithSwitchIndex(1);
+    runUntilIdle();
+    EXPECT_FALSE(agent->wasLimitPush());
+    coordinator->liftRestrictionWithSwitchIndex(2);
+    runUntilIdle();
+    EXPECT_EQ(log().count("Notice: Sync requested"), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Session steps of the phone app:
+//   {"step": "phoneState", "application": "CallwrightApplication", "root": "XNRootViewController",
+//    "base": "none", "contentFillsRoot": true}
+//       logs the application object, the key window's root controller, the root's base view
+//       controller and whether its content view has the root's bounds, and fails unless each one
+//       given is so
+//   {"step": "phoneTabs"}   logs the tab the base view controller shows (0 without a tab bar)
+// (A report lists the tab bar's items with their badges.)
+
+#include "phone/PhoneApplication.h"
+#include "phone/PhoneRootViewController.h"
+#include "platform/core/KQSessionSteps.h"
+
+namespace {
+
+using StepError = std::optional<std::string>;
+
+StepError phoneState(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"application", "root", "base", "contentFillsRoot"}))
+        return unknown;
+    StepError error;
+    auto application = KQSessionSteps::string(arguments, "application", error);
+    auto root = KQSessionSteps::string(arguments, "root", error);
+    auto base = KQSessionSteps::string(arguments, "base", error);
+    KQValue fills = arguments.get(KQValue("contentFillsRoot"));
+    if (error) return error;
+    if (!fills.isNil() && !fills.isBool()) return std::string("\"contentFillsRoot\" must be true or false");
+    auto app = UXApplication::sharedApplication();
+    auto window = app->keyWindow();
+    auto controller = window ? kq::as<PhoneRootViewController>(window->rootViewController()) : nullptr;
+    std::string rootClass = window && window->rootViewController() ? window->rootViewController()->className() : "none";
+    auto baseController = controller ? controller->baseViewController() : nullptr;
+    std::string baseClass = baseController ? baseController->className() : "none";
+    bool contentFills = controller && controller->isContentViewLoaded() && controller->isViewLoaded() &&
+                        controller->contentView()->bounds() == controller->view()->bounds() &&
+                        controller->contentView()->superview() == controller->view();
+    KQLogDefault(PHDefaultLog(), "Application %{public}@, key window root %{public}@, base %{public}@, content fills root %d",
+                 app->className(), rootClass, baseClass, contentFills ? 1 : 0);
+    if (application && *application != app->className()) return "the application is " + app->className();
+    if (root && *root != rootClass) return "the key window's root is " + rootClass;
+    if (base && *base != baseClass) return "the root's base view controller is " + baseClass;
+    if (!fills.isNil() && fills.boolValue() != contentFills)
+        return std::string(contentFills ? "the content view fills the root" : "the content view does not fill the root");
+    return std::nullopt;
+}
+
+StepError phoneTabs(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    auto app = kq::as<PhoneApplication>(UXApplication::sharedApplication());
+    if (!app) return std::string("the application is no phone application");
+    auto* tabBar = dynamic_cast<PhoneTabBarControlling*>(app->rootViewController()->baseViewController().get());
+    KQLogDefault(PHDefaultLog(), "Current tab %lld", static_cast<long long>(tabBar ? tabBar->currentTabViewType() : 0));
+    return std::nullopt;
+}
+
+}  // namespace
+
+void PhoneRegisterSessionSteps() {
+    KQSessionSteps::registerStep("phoneState", phoneState);
+    KQSessionSteps::registerStep("phoneTabs", phoneTabs);
+}

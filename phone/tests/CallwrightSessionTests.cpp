@@ -1,0 +1,41 @@
+// The Callwright program as a real process on a fresh root, with its shipped
+// example session: the tab bar with the stand-in tabs, a Recents link, and
+// the last tab resumed on the next run. (Its command line has the build's
+// usage check.)
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/testing/KQSessionProcessTest.h"
+
+namespace {
+
+class CallwrightSessionTests : public KQSessionProcessTest {
+protected:
+    std::string report() { return read(reportPath()).value_or(""); }
+};
+
+TEST_F(CallwrightSessionTests, TheShippedSessionShowsTheTabBarAndTheNextRunResumesTheLastTab) {
+    std::ifstream in(KQ_TEST_CALLWRIGHT_SESSION);
+    std::stringstream script;
+    script << in.rdbuf();
+    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str()), 0) << errors();
+    std::string first = report();
+    EXPECT_NE(first.find("PhoneRootView frame=(0, 0, 375, 667)"), std::string::npos) << first;
+    size_t second = first.find("# report 2");
+    ASSERT_NE(second, std::string::npos) << first;
+    EXPECT_NE(first.substr(0, second).find("tab items=Favorites,Recents,Contacts,Keypad*,Voicemail"), std::string::npos)
+        << first;
+    EXPECT_NE(first.substr(second).find("tab items=Favorites,Recents*,Contacts,Keypad,Voicemail"), std::string::npos)
+        << first;
+    EXPECT_NE(errors().find("base PhoneTabBarController"), std::string::npos) << errors();
+    EXPECT_NE(errors().find("Wrote out last tab type: 2"), std::string::npos) << errors();
+
+    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, R"([{"step": "report"}])"), 0) << errors();
+    EXPECT_NE(report().find("tab items=Favorites,Recents*,Contacts,Keypad,Voicemail"), std::string::npos) << report();
+
+    EXPECT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, R"([{"step": "phoneState", "root": "PhoneRootViewController"}])"), 2);
+    EXPECT_NE(errors().find("the key window's root is XNRootViewController"), std::string::npos) << errors();
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "phone/PhoneTabBarController.h"
+#include "phone/PhoneTabStandIns.h"
+#include "phone/tests/PhoneAppTestSupport.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/ui/UXApplicationTesting.h"
+
+namespace {
+
+class PhoneApplicationTestingTests : public PhoneAppTest {
+protected:
+    void SetUp() override {
+        PhoneAppTest::SetUp();
+        PhoneSetBaseViewControllerMaker({});
+        KQDeviceTesting::setInternalInstall(true);
+        launch();
+    }
+    std::shared_ptr<PhoneTabBarController> tabs() {
+        return kq::as<PhoneTabBarController>(app_->rootViewController()->baseViewController());
+    }
+    static KQDictionary options(int64_t iterations, int64_t offset = 0) {
+        return {{KQValue("iterations"), KQValue(iterations)}, {KQValue("offset"), KQValue(offset)}};
+    }
+    static std::vector<std::string> calls() { return UXApplicationTesting::harnessCalls(); }
+};
+
+TEST_F(PhoneApplicationTestingTests, TheHooksRunOnlyOnInternalInstalls) {
+    KQDeviceTesting::setInternalInstall(false);
+    EXPECT_FALSE(app_->runTestOptions("SwitchRecents", options(1)));
+    advance(1);
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(PhoneApplicationTestingTests, ScrollWinsOverSwitchAndScrollsTheListHalfASecondLater) {
+    EXPECT_TRUE(app_->runTestOptions("ScrollRecentsSwitch", options(3, 40)));
+    EXPECT_EQ(tabs()->currentTabViewType(), 2);
+    advance(0.4);
+    EXPECT_TRUE(calls().empty());
+    advance(0.2);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"started ScrollRecentsSwitch", "scroll ScrollRecentsSwitch iterations=3 delta=40"}));
+
+    // Recents, then Voicemail: the voicemail screen has no list here.
+    EXPECT_TRUE(app_->runTestOptions("ScrollRecentsScrollVoicemail", options(1)));
+    EXPECT_EQ(tabs()->currentTabViewType(), 5);
+    advance(0.6);
+    EXPECT_EQ(calls().size(), 2u);
+    EXPECT_EQ(logged("[WARN] Could not perform the scroll test, a scroll view does not exist for view controller"), 1u);
+}
+
+TEST_F(PhoneApplicationTestingTests, TheSwitchTestChangesOneTabPerCommit) {
+    struct Case {
+        const char* name;
+        int64_t from, to;
+    };
+    for (const auto& c : std::vector<Case>{{"SwitchRecentsFavorites", 4, 1}, {"SwitchRecents", 4, 2}, {"SwitchVoicemail", 4, 5},
+                                           {"SwitchKeypad", 2, 4}, {"SwitchContacts", 4, 3}}) {
+        auto before = calls().size();
+        ASSERT_TRUE(app_->runTestOptions(c.name, options(2)));
+        EXPECT_EQ(tabs()->currentTabViewType(), c.from) << c.name;
+        KQQueue::main()->async([&] { EXPECT_EQ(tabs()->currentTabViewType(), c.to) << c.name; });
+        runUntilIdle();
+        std::string n = c.name;
+        auto all = calls();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
+                  (std::vector<std::string>{"started " + n, "started SwitchTab in " + n, "finished SwitchTab in " + n,
+                                            "started SwitchTab in " + n, "finished SwitchTab in " + n, "finished " + n}));
+    }
+    EXPECT_EQ(logged("startSwitchTest - switch to recents"), 1u);
+}
+
+TEST_F(PhoneApplicationTestingTests, ZeroIterationsFinishAtTheNextCommitAndAnUnknownWordWarns) {
+    EXPECT_TRUE(app_->runTestOptions("SwitchKeypad", {}));
+    EXPECT_EQ(calls(), std::vector<std::string>{"started SwitchKeypad"});
+    runUntilIdle();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"started SwitchKeypad", "finished SwitchKeypad"}));
+    EXPECT_TRUE(app_->runTestOptions("SwitchNowhere", options(3)));
+    EXPECT_EQ(logged("[WARN] Could not find a valid view type for test name \"SwitchNowhere\""), 1u);
+    EXPECT_EQ(calls().size(), 2u);
+}
+
+TEST_F(PhoneApplicationTestingTests, ColdAndWarmSwitchTestsFinishOneTurnAfterTheyStart) {
+    auto voicemail = tabs()->viewControllerForTabViewType(5);
+    EXPECT_FALSE(UXViewControllerTesting::runTestOptions(*voicemail, "SwitchVoicemail", {}));
+    EXPECT_TRUE(UXViewControllerTesting::runTestOptions(*voicemail, "ColdSwitchVoicemail", {}));
+    EXPECT_EQ(tabs()->currentTabViewType(), 5);
+    UXViewControllerTesting::willStartTest("ColdSwitchVoicemail");
+    EXPECT_EQ(calls(), std::vector<std::string>{"started ColdSwitchVoicemail"});
+    runUntilIdle();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"started ColdSwitchVoicemail", "finished ColdSwitchVoicemail"}));
+    UXViewControllerTesting::willStartTest("Other");
+    runUntilIdle();
+    EXPECT_EQ(calls().size(), 2u);
+}
+
+}  // namespace

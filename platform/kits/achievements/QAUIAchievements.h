@@ -1,0 +1,74 @@
+#pragma once
+
+// The achievements interface framework's model half: badge thumbnails (a
+// solid square per award, cached by award and size), award texts and the
+// award resources. The badge view and the formatter come with the award
+// screens.
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/kits/achievements/JEHAchievement.h"
+#include "platform/ui/UXGraphics.h"
+
+class QAUIBadgeImageFactory : public KQObject {
+    KQ_CLASS(QAUIBadgeImageFactory, KQObject)
+
+public:
+    static std::shared_ptr<QAUIBadgeImageFactory> init();
+
+    bool hasCachedThumbnailImageForAchievementSize(const JEHAchievement& achievement, GRSize size) const;
+    // Rendering is slow on the real platform: callers render off the main
+    // thread unless the thumbnail is cached. This one keeps what it renders.
+    UXImageRef thumbnailImageForAchievementSize(const JEHAchievement& achievement, GRSize size);
+    UXImageRef uncachedThumbnailImageForAchievementSize(const JEHAchievement& achievement, GRSize size) const;
+    void clearAllCachedImages();
+
+protected:
+    QAUIBadgeImageFactory() = default;
+
+private:
+    using Key = std::pair<std::string, std::pair<double, double>>;
+    mutable std::mutex mutex_;
+    std::map<Key, UXImageRef> cache_;
+};
+
+inline constexpr const char QAUIUntranslatedAchievedShortDescription[] = "ACHIEVEMENT_ACHIEVED_SHORT_DESCRIPTION";
+inline constexpr const char QAUIUntranslatedUnachievedShortDescription[] = "ACHIEVEMENT_UNACHIEVED_SHORT_DESCRIPTION";
+
+// Texts come from the test face's table by unique name; a missing title is
+// nil and a missing description answers its untranslated key.
+class QAUIAchievementLocalizationProvider : public KQObject {
+    KQ_CLASS(QAUIAchievementLocalizationProvider, KQObject)
+
+public:
+    static std::shared_ptr<QAUIAchievementLocalizationProvider> init();
+    std::optional<std::string> titleForAchievement(const JEHAchievement& achievement) const;
+    std::string achievedShortDescriptionForAchievement(const JEHAchievement& achievement) const;
+    std::string unachievedShortDescriptionForAchievement(const JEHAchievement& achievement) const;
+
+protected:
+    QAUIAchievementLocalizationProvider() = default;
+};
+
+class QAUIAchievementResourceProvider : public KQObject {
+    KQ_CLASS(QAUIAchievementResourceProvider, KQObject)
+
+public:
+    static std::shared_ptr<QAUIAchievementResourceProvider> init();
+
+protected:
+    QAUIAchievementResourceProvider() = default;
+};
+
+namespace QAUITesting {
+struct Texts {
+    std::optional<std::string> title, achieved, unachieved;
+};
+void setTexts(const std::string& uniqueName, Texts texts);
+// (unique name, rendered on the main thread) of every thumbnail rendered.
+std::vector<std::pair<std::string, bool>> renders();
+}  // namespace QAUITesting
