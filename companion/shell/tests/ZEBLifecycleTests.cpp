@@ -184,6 +184,27 @@ TEST_F(ZEBLifecycleTests, TheForegroundKeepsAKnownPageWithinTheTimeOutAndGoesBac
     }
 }
 
+TEST_F(ZEBLifecycleTests, TheForegroundTakesTheUpdateJumpOverTheSavedPosition) {
+    KQUUID watch;
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    app->_becomeActive();
+    auto domain = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(kZizaziDomain, watch,
+                                                                            registry->pairingDataStorePath(watch));
+    domain->setBoolForKey(true, ZEBBadgedForSoftwareUpdateKey);
+    showRootPage("GENERAL_LINK");
+    app->_enterBackground();
+    app->_enterForeground();
+    ASSERT_FALSE(app->processedURLs().empty());
+    EXPECT_EQ(app->processedURLs().back(), ZEBSoftwareUpdateURL);
+    EXPECT_TRUE(app->isLoadingExternalURL());
+    const size_t opened = app->processedURLs().size();
+    app->_becomeActive();
+    app->_enterBackground();
+    app->_enterForeground();
+    EXPECT_EQ(app->processedURLs().size(), opened) << "once per pending update";
+}
+
 TEST_F(ZEBLifecycleTests, TerminationClearsThePositionAndHandOffAlwaysAnswersYes) {
     launch();
     app->_becomeActive();
