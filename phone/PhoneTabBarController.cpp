@@ -79,8 +79,10 @@ void PhoneTabBarController::showTabs(bool favorites, bool recents, bool contacts
             favoritesViewController_ = factory.favorites();
             _startListeningForBadgeChangedNotifications(favoritesViewController_);
         }
-        if (!favoritesNavigationController_)
-            favoritesNavigationController_ = UXNavigationController::initWithRootViewController(favoritesViewController_);
+        if (!favoritesNavigationController_) {
+            favoritesNavigationController_ = PhoneNavigationController::initWithLayoutNameBundle(std::nullopt, nullptr);
+            favoritesNavigationController_->setViewControllers({favoritesViewController_});
+        }
         tabs.push_back(favoritesNavigationController_);
     } else {
         favoritesNavigationController_ = nullptr;
@@ -92,8 +94,10 @@ void PhoneTabBarController::showTabs(bool favorites, bool recents, bool contacts
             recentsViewController_ = factory.recents();
             _startListeningForBadgeChangedNotifications(recentsViewController_);
         }
-        if (!recentsNavigationController_)
-            recentsNavigationController_ = UXNavigationController::initWithRootViewController(recentsViewController_);
+        if (!recentsNavigationController_) {
+            recentsNavigationController_ = PhoneNavigationController::initWithLayoutNameBundle(std::nullopt, nullptr);
+            recentsNavigationController_->setViewControllers({recentsViewController_});
+        }
         tabs.push_back(recentsNavigationController_);
     } else {
         recentsNavigationController_ = nullptr;
@@ -137,8 +141,17 @@ void PhoneTabBarController::installTabs(const std::vector<std::shared_ptr<UXView
         int64_t type = tabTypeForViewController(controller);
         auto& item = items_[type];
         if (!item) {
-            item = UXTabBarItem::initWithTitleImage(PhoneTabTitle(type), nullptr);
-            item->setInternalTitle(PhoneTabTitle(type));
+            // The screen's own item once it set one (system item, image or title); else one named after the tab.
+            auto* navigation = dynamic_cast<PhoneNavigationController*>(controller.get());
+            auto screen = navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front()
+                                                                                : controller;
+            auto own = screen->tabBarItem();
+            if (own->systemItem() || own->image() || !own->title().empty()) {
+                item = own;
+            } else {
+                item = UXTabBarItem::initWithTitleImage(PhoneTabTitle(type), nullptr);
+                item->setInternalTitle(PhoneTabTitle(type));
+            }
         }
         items.push_back(item);
     }

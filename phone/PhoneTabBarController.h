@@ -13,6 +13,7 @@
 
 #include "phone/PHBadge.h"
 #include "phone/PhoneBaseViewController.h"
+#include "phone/shared/PhoneViewController.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTabBarController.h"
@@ -88,7 +89,7 @@ private:
     void applyBarLook();
     void installTabs(const std::vector<std::shared_ptr<UXViewController>>& controllers);
 
-    std::shared_ptr<UXNavigationController> favoritesNavigationController_, recentsNavigationController_;
+    std::shared_ptr<PhoneNavigationController> favoritesNavigationController_, recentsNavigationController_;
     std::shared_ptr<UXViewController> favoritesViewController_, recentsViewController_, contactsViewController_,
         keypadViewController_, voicemailViewController_;
     bool shouldSwitchToMostRecentViewType_ = true;

@@ -14,6 +14,25 @@ std::shared_ptr<UXTabBarItem> UXTabBarItem::initWithTitleImage(std::string title
     return item;
 }
 
+std::shared_ptr<UXTabBarItem> UXTabBarItem::initWithTitleImageSelectedImage(std::string title, UXImageRef image,
+                                                                           UXImageRef selectedImage) {
+    auto item = initWithTitleImage(std::move(title), std::move(image));
+    item->selectedImage_ = std::move(selectedImage);
+    return item;
+}
+
+std::shared_ptr<UXTabBarItem> UXTabBarItem::initWithTabBarSystemItemTag(int64_t systemItem, int64_t tag) {
+    auto item = std::shared_ptr<UXTabBarItem>(new UXTabBarItem());
+    item->systemItem_ = systemItem;
+    item->tag_ = tag;
+    return item;
+}
+
+const std::shared_ptr<UXTabBarItem>& UXViewController::tabBarItem() {
+    if (!tabBarItem_) tabBarItem_ = UXTabBarItem::initWithTitleImage("", nullptr);
+    return tabBarItem_;
+}
+
 std::shared_ptr<UXTabBarController> UXTabBarController::init() {
     auto controller = std::shared_ptr<UXTabBarController>(new UXTabBarController());
     controller->_initTabBarController();
@@ -33,7 +52,7 @@ void UXTabBarController::setViewControllers(const std::vector<std::shared_ptr<UX
     for (size_t i = 0; i < controllers.size(); ++i) {
         addChildViewController(controllers[i]);
         controllers[i]->didMoveToParentViewController(std::static_pointer_cast<UXViewController>(shared_from_this()));
-        items_.push_back(i < items.size() && items[i] ? items[i] : UXTabBarItem::initWithTitleImage("", nullptr));
+        items_.push_back(i < items.size() && items[i] ? items[i] : controllers[i]->tabBarItem());
     }
     selected_.reset();
     if (!controllers.empty()) setSelectedViewController(controllers.front());

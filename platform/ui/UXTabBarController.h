@@ -16,7 +16,18 @@ class UXTabBarItem : public KQObject {
 
 public:
     static std::shared_ptr<UXTabBarItem> initWithTitleImage(std::string title, UXImageRef image);
+    static std::shared_ptr<UXTabBarItem> initWithTitleImageSelectedImage(std::string title, UXImageRef image,
+                                                                         UXImageRef selectedImage);
+    // One of the toolkit's own items (its number kept as data), with a tag.
+    static std::shared_ptr<UXTabBarItem> initWithTabBarSystemItemTag(int64_t systemItem, int64_t tag);
     const std::string& title() const { return title_; }
+    void setTitle(std::string title) { title_ = std::move(title); }
+    void setImage(UXImageRef image) { image_ = std::move(image); }
+    const UXImageRef& selectedImage() const { return selectedImage_; }
+    void setSelectedImage(UXImageRef image) { selectedImage_ = std::move(image); }
+    const std::optional<int64_t>& systemItem() const { return systemItem_; }
+    int64_t tag() const { return tag_; }
+    void setTag(int64_t tag) { tag_ = tag; }
     const std::string& internalTitle() const { return internalTitle_; }
     void setInternalTitle(std::string title) { internalTitle_ = std::move(title); }
     const UXImageRef& image() const { return image_; }
@@ -30,6 +41,9 @@ private:
     std::string title_;
     std::string internalTitle_;
     UXImageRef image_;
+    UXImageRef selectedImage_;
+    std::optional<int64_t> systemItem_;
+    int64_t tag_ = 0;
     std::optional<std::string> badge_;
 };
 
@@ -57,7 +71,7 @@ public:
     static std::shared_ptr<UXTabBarController> init();
 
     const std::vector<std::shared_ptr<UXViewController>>& viewControllers() const { return childViewControllers(); }
-    // Replaces the tabs (an item each, made from the title when none is given); the first is selected.
+    // Replaces the tabs (an item each, the controller's own tab item when none is given); the first is selected.
     void setViewControllers(const std::vector<std::shared_ptr<UXViewController>>& controllers,
                             std::vector<std::shared_ptr<UXTabBarItem>> items = {});
     std::shared_ptr<UXTabBarItem> tabBarItemForViewController(const std::shared_ptr<UXViewController>& controller) const;

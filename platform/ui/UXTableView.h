@@ -196,6 +196,12 @@ public:
     bool isDragging() const { return dragging_; }
     // The driver's drag: tracking and dragging on (telling the delegate), or both off.
     void _setDragging(bool dragging);
+    // Still moving after a drag ended; set by whoever feeds the drag.
+    bool isDecelerating() const { return decelerating_; }
+    void _setDecelerating(bool decelerating) { decelerating_ = decelerating; }
+    // A view shown behind the rows (an empty state).
+    const std::shared_ptr<UXView>& backgroundView() const { return backgroundView_; }
+    void setBackgroundView(std::shared_ptr<UXView> view) { backgroundView_ = std::move(view); }
 
     // Row and section changes are checked as a real table checks them, at the
     // end of the outermost batch or at once outside one: for every section,
@@ -266,5 +272,7 @@ private:
     Metrics metrics_;
     bool tracking_ = false;
     bool dragging_ = false;
+    bool decelerating_ = false;
+    std::shared_ptr<UXView> backgroundView_;
     std::optional<std::pair<UXIndexPath, int64_t>> scrolledTo_;
 };

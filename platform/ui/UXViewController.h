@@ -16,6 +16,7 @@
 class UXViewControllerTransitionCoordinator;
 class UXNavigationItem;
 class UXNavigationController;
+class UXTabBarItem;
 using UXTransitionCoordinatorRef = std::shared_ptr<UXViewControllerTransitionCoordinator>;
 
 class UXViewController : public UXResponder {
@@ -106,6 +107,9 @@ public:
     // navigation item is made on first use; the navigation controller is the
     // nearest one among the parents.
     const std::shared_ptr<UXNavigationItem>& navigationItem();
+    // The item a tab bar shows for this controller: an empty one made on first use.
+    const std::shared_ptr<UXTabBarItem>& tabBarItem();
+    void setTabBarItem(std::shared_ptr<UXTabBarItem> item) { tabBarItem_ = std::move(item); }
     std::shared_ptr<UXNavigationController> navigationController() const;
     // Presents over this controller, its view on top of this one's window (a
     // form sheet centred, 540 × 620 at most; other styles fill it); the completion runs on the next main-queue
@@ -151,6 +155,7 @@ private:
     std::weak_ptr<UXViewController> parent_;
     std::vector<std::shared_ptr<UXViewController>> children_;
     std::shared_ptr<UXNavigationItem> navigationItem_;
+    std::shared_ptr<UXTabBarItem> tabBarItem_;
     GRSize preferredContentSize_;
     std::shared_ptr<UXViewController> presented_;
     std::weak_ptr<UXViewController> presenting_;

@@ -1,0 +1,207 @@
+#include "phone/PhoneTabStandIns.h"
+#include "phone/shared/PHPreferences.h"
+#include "phone/shared/PHTableViewCell.h"
+#include "phone/shared/PHTableViewController.h"
+#include "phone/shared/PhoneViewController.h"
+#include "phone/tests/PhoneAppTestSupport.h"
+#include "platform/dispatch/KQDispatchTesting.h"
+#include "platform/ui/UXAnimationTesting.h"
+
+namespace {
+
+// A tab screen whose class answers a system item, or an image and a name, and a badge.
+class SystemItemScreen : public PhoneViewController {
+    KQ_CLASS(SystemItemScreen, PhoneViewController)
+
+public:
+    static std::shared_ptr<SystemItemScreen> init(bool system) {
+        auto screen = std::shared_ptr<SystemItemScreen>(new SystemItemScreen());
+        screen->system_ = system;
+        screen->_initPhoneViewController(std::nullopt, nullptr);
+        return screen;
+    }
+    std::optional<int64_t> tabBarSystemItem() const override { return system_ ? std::optional<int64_t>(7) : std::nullopt; }
+    std::optional<std::string> tabBarIconName() const override { return "Recents"; }
+    PHBadge badge() const override { return {true, 3}; }
+
+protected:
+    SystemItemScreen() = default;
+
+private:
+    bool system_ = false;
+};
+KQ_REGISTER_CLASS(SystemItemScreen)
+
+class PhoneBaseScreensTests : public PhoneAppTest {};
+
+TEST_F(PhoneBaseScreensTests, TabItemTitleAndFirstBadge) {
+    launch();
+    for (bool system : {true, false}) {
+        auto screen = SystemItemScreen::init(system);
+        auto item = screen->tabBarItem();
+        EXPECT_EQ(screen->title(), "Recents");
+        if (system) {
+            EXPECT_EQ(item->systemItem(), 7);
+            EXPECT_EQ(item->tag(), 0);
+            EXPECT_EQ(item->internalTitle(), "Recents");
+            EXPECT_EQ(item->title(), "");
+        } else {
+            EXPECT_FALSE(item->systemItem());
+            EXPECT_EQ(item->title(), "Recents");
+        }
+        // Read off the main queue, set on main.
+        EXPECT_FALSE(item->badgeValue());
+        runUntilIdle();
+        EXPECT_EQ(item->badgeValue(), "3");
+    }
+}
+
+TEST_F(PhoneBaseScreensTests, OffsetsAreStoredWithTheInsetAndNeverLoadNegative) {
+    launch();
+    auto screen = PhoneViewController::initWithLayoutNameBundle(std::nullopt, nullptr);
+    screen->loadViewIfNeeded();
+    auto scroll = UXScrollView::initWithFrame({0, 0, 320, 480});
+    scroll->setContentOffset({0, 30.1});
+    scroll->setContentInset({20, 0, 0, 0});
+    screen->_saveOffsetDefaultForKey("RecentsOffsetKey", scroll.get());
+    EXPECT_EQ(PHPreferencesGetValue("RecentsOffsetKey").doubleValue(), static_cast<double>(50.1f));
+
+    struct Case { double stored; double loaded; };
+    for (auto c : {Case{-20, 0}, Case{44, 44}}) {
+        PHPreferencesSetValueInDomain("RecentsOffsetKey", KQValue(c.stored), std::nullopt);
+        scroll->setContentOffset({5, 5});
+        screen->_loadOffsetDefaultForKey("RecentsOffsetKey", scroll.get());
+        EXPECT_EQ(scroll->contentOffset().y, c.loaded);
+        EXPECT_EQ(scroll->contentOffset().x, 0);
+    }
+    // A missing value leaves the scroll view alone.
+    scroll->setContentOffset({0, 9});
+    screen->_loadOffsetDefaultForKey("NoSuchKey", scroll.get());
+    EXPECT_EQ(scroll->contentOffset().y, 9);
+}
+
+TEST_F(PhoneBaseScreensTests, OffsetChecksLogTheirFailure) {
+    launch();
+    auto screen = PhoneViewController::initWithLayoutNameBundle(std::nullopt, nullptr);
+    auto scroll = UXScrollView::initWithFrame({});
+    screen->_saveOffsetDefaultForKey("Key", scroll.get());
+    EXPECT_EQ(logged("** WXAssertion failure: View must be loaded before you call _saveOffsetDefaultForKey:withScrollView:"), 1u);
+    screen->loadViewIfNeeded();
+    screen->_loadOffsetDefaultForKey(std::nullopt, scroll.get());
+    screen->_loadOffsetDefaultForKey("Key", nullptr);
+    EXPECT_EQ(logged("Passed nil key to _loadOffsetDefaultForKey:withScrollView:"), 1u);
+    EXPECT_EQ(logged("Passed nil scrollView to _loadOffsetDefaultForKey:withScrollView:"), 1u);
+}
+
+TEST_F(PhoneBaseScreensTests, EmptyStateAnimatesOnceAndHidingUnshownDoesNothing) {
+    launch();
+    auto list = PHTableViewController::initWithStyle(UXTableViewStyle::Plain);
+    list->setContentUnavailableViewTitle("No Recents");
+    UXAnimationTesting::clearRecords();
+    list->setContentUnavailableAnimated(false, true);
+    EXPECT_TRUE(UXAnimationTesting::records().empty());
+    list->setContentUnavailableAnimated(true, true);
+    list->setContentUnavailableAnimated(true, true);
+    auto records = UXAnimationTesting::records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].duration, 0.30000001192092896);
+    EXPECT_EQ(static_cast<uint64_t>(records[0].options), 4u);
+    EXPECT_EQ(list->tableView()->backgroundView(), list->contentUnavailableView());
+    EXPECT_EQ(list->contentUnavailableView()->title(), "No Recents");
+    EXPECT_EQ(list->tableView()->metrics().separatorStyle, 0);
+    list->setContentUnavailable(false);
+    EXPECT_EQ(list->tableView()->backgroundView(), nullptr);
+    EXPECT_TRUE(list->contentUnavailableView()->isHidden());
+    EXPECT_EQ(list->tableView()->metrics().separatorStyle, 1);
+}
+
+TEST_F(PhoneBaseScreensTests, ReloadsWaitForTheTableToRest) {
+    launch();
+    auto list = PHTableViewController::initWithStyle(UXTableViewStyle::Plain);
+    auto table = list->tableView();
+    table->_setDecelerating(true);
+    list->reloadDataIfNeeded();
+    EXPECT_TRUE(list->needsReloadData());
+    table->_setDecelerating(false);
+    list->reloadDataIfNeeded();
+    EXPECT_FALSE(list->needsReloadData());
+
+    bool ran = false;
+    table->_setDecelerating(true);
+    list->tableViewPerformReloadRowsAtIndexPathsWithRowAnimationCompletion(*table, {}, UXTableViewRowAnimation::None,
+                                                                           [&] { ran = true; });
+    runUntilIdle();
+    EXPECT_FALSE(ran);
+    table->_setDecelerating(false);
+    list->tableViewPerformReloadRowsAtIndexPathsWithRowAnimationCompletion(*table, {}, UXTableViewRowAnimation::None,
+                                                                           [&] { ran = true; });
+    EXPECT_TRUE(list->isReloadingData());
+    EXPECT_FALSE(list->tableViewCanPerformReloadData(*table));
+    runUntilIdle();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(list->isReloadingData());
+}
+
+TEST_F(PhoneBaseScreensTests, RowHeightsAreCachedUntilTheRowLeavesOrIsDeleted) {
+    launch();
+    auto list = PHTableViewController::initWithStyle(UXTableViewStyle::Plain);
+    auto table = list->tableView();
+    auto cell = PHDoubleLineTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x");
+    cell->setFrame({0, 0, 320, 64});
+    UXIndexPath first{0, 0}, second{0, 1};
+    list->tableViewWillDisplayCellForRowAtIndexPath(*table, *cell, first);
+    list->tableViewWillDisplayCellForRowAtIndexPath(*table, *cell, second);
+    EXPECT_EQ(list->tableViewEstimatedHeightForRowAtIndexPath(*table, first), 64);
+    list->tableViewDidEndDisplayingCellForRowAtIndexPath(*table, *cell, first);
+    list->tableViewCommitEditingStyleForRowAtIndexPath(*table, UXTableViewCellEditingStyle::Delete, second);
+    EXPECT_FALSE(list->tableViewEstimatedHeightForRowAtIndexPath(*table, first));
+    EXPECT_EQ(list->cachedRowHeightCount(), 0u);
+}
+
+TEST_F(PhoneBaseScreensTests, PrefetchCancellingMatchesTheOperationName) {
+    launch();
+    auto list = PHTableViewController::initWithStyle(UXTableViewStyle::Plain);
+    auto& queue = list->dataSourcePrefetchingOperationQueue();
+    queue->setSuspended(true);
+    auto kept = KQOperation::blockOperationWithBlock([] {});
+    auto cancelled = KQOperation::blockOperationWithBlock([] {});
+    kept->setName(PHTableViewController::prefetchOperationName({0, 1}));
+    cancelled->setName(PHTableViewController::prefetchOperationName({0, 2}));
+    queue->addOperation(kept);
+    queue->addOperation(cancelled);
+    list->tableViewCancelPrefetchingForRowsAtIndexPaths(*list->tableView(), {{0, 2}});
+    EXPECT_FALSE(kept->isCancelled());
+    EXPECT_TRUE(cancelled->isCancelled());
+    queue->setSuspended(false);
+    runUntilIdle();
+}
+
+TEST_F(PhoneBaseScreensTests, CellsNameTheirReuseIdentifierAndForeground) {
+    auto cell = PHDoubleLineTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x");
+    EXPECT_EQ(cell->classReuseIdentifier(), "PHDoubleLineTableViewCellReuseIdentifier");
+    EXPECT_EQ(cell->titleLabelFirstBaselineLayoutConstraintConstant(), 27);
+    EXPECT_EQ(cell->subtitleLabel()->numberOfLines(), 2);
+    auto red = UXColor::redColor();
+    cell->setForegroundColor(red);
+    EXPECT_EQ(cell->foregroundColor(), red);
+    EXPECT_FALSE(cell->foregroundView()->isUserInteractionEnabled());
+    cell->setForegroundColor(UXColor::clearColor());
+    EXPECT_EQ(cell->foregroundColor(), nullptr);
+}
+
+TEST_F(PhoneBaseScreensTests, NavigationStackForwardsToItsTabRoot) {
+    launch();
+    auto root = PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeRecents);
+    auto navigation = PhoneNavigationController::initWithLayoutNameBundle(std::nullopt, nullptr);
+    navigation->setViewControllers({root});
+    EXPECT_EQ(navigation->rootController(), root);
+    EXPECT_EQ(navigation->tabViewType(), PhoneTabViewTypeRecents);
+    navigation->handleURL(*KQURL::URLWithString("callwright-recents:"));
+    ASSERT_EQ(root->calls.size(), 1u);
+    auto plain = UXViewController::init();
+    navigation->setViewControllers({plain});
+    EXPECT_EQ(navigation->rootController(), nullptr);
+    EXPECT_FALSE(navigation->shouldSnapshot());
+}
+
+}  // namespace
