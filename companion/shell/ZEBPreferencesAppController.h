@@ -226,10 +226,23 @@ public:
     // Another watch, when the registry allows one more: setup in mode 1.
     void presentNewPairingFlowIfPossibleWithAnimation(bool animated);
     void presentNewPairingFlowIfPossible() { presentNewPairingFlowIfPossibleWithAnimation(true); }
+    // A watch from another phone: setup in mode 4 once the get-connected check says to go on.
+    void presentMigrationFlowIfPossible();
+    // The user unpaired from the settings: the unpairing page, the settings back to the top.
+    void successfullyBeganUnpairingWatch();
+    // Before an unpair: the warning about payment value stored on the watch. Not built yet: answers YES at once.
+    void presentOrvanePayLocallyStoredValueOfflineWarningIfNeededForDeviceCompletionHandler(
+        const VXPairedDeviceRegistry::DeviceRef& device, std::function<void(bool)> completion);
     // The appearance table (ZEBAppearanceController).
     void _prepareAppearances();
     void _registerForPowerNotifications() { _later("_registerForPowerNotifications"); }
-    void _presentMigrationWaitingFlowIfNeeded() { _later("_presentMigrationWaitingFlowIfNeeded"); }
+    void _deregisterForPowerNotifications() { _later("_deregisterForPowerNotifications"); }
+    // No watch paired and a watch consented to move here: the migration setup (mode 4).
+    void _presentMigrationWaitingFlowIfNeeded();
+    // Bluetooth off with a paired watch: offers to turn Bluetooth and Wi-Fi on. The
+    // completion (optional) gets NO when the user declined, else YES.
+    void presentGetConnectedAlertIfNeeded() { presentGetConnectedAlertIfNeededWithCompletion(nullptr); }
+    void presentGetConnectedAlertIfNeededWithCompletion(std::function<void(bool)> completion);
     // Nearby discovery and its asset pulls are not built: logged.
     void startScanningForNearbyDevices() { _later("startScanningForNearbyDevices"); }
     // zizazi: URLs (ZEBPreferencesAppControllerURLs.cpp).
@@ -272,6 +285,10 @@ public:
     void checkIfVXRetriggerConditions();
     void markGalleryTabAsVisitedIfOnGalleryTab();
     bool isBackgrounded() const { return backgrounded_; }
+    // Suspension under the lock screen.
+    void applicationWillSuspendForEventsOnly() override;
+    void applicationDidResumeForEventsOnly() override;
+    bool isLocked() const { return isLocked_; }
     bool settingsWasResigned() const { return settingsWasResigned_; }
 
     // Setup-engine host.
@@ -319,6 +336,7 @@ private:
     double restoringTimeout_ = 480;
     bool launchedByVeskaRegistry_ = false;
     bool backgrounded_ = false;
+    bool isLocked_ = false;
     bool settingsWasResigned_ = false;
     bool isLoadingExternalURL_ = false;
     std::vector<std::string> launchSteps_;

@@ -1,5 +1,6 @@
 // The companion app's lifecycle: activation, resigning, the background and
-// the foreground (the saved position), termination and hand-off.
+// the foreground (the saved position), lock suspension, termination,
+// hand-off, the get-connected alert and the migration-waiting check.
 
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
@@ -9,6 +10,10 @@
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/launch/KQAppSetup.h"
 #include "platform/core/KQURL.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/kits/registry/VXMigrator.h"
+#include "platform/settingskit/XTRadioSettingsDetails.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XTURLHandling.h"
@@ -16,14 +21,24 @@
 namespace {
 inline constexpr const char kWillResignActiveNotification[] = "com.orvane.PreferencesApp.willResignActive";
 inline constexpr const char kPrepareForSnapshotNotification[] = "preferencesPrepareForSnapshotNotification";
+inline constexpr const char kDisableGetConnectedAlertKey[] = "DisableGetConnectedAlert";
+// The lock hooks of the settings root, after a suspension under lock and around the unlock.
+inline constexpr double kDidLockDelay = 0.01;
+inline constexpr double kWillUnlockDelay = 0.1;
+inline constexpr double kDidUnlockDelay = 1.0;
+
+std::string localized(const std::string& key) {
+    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+}
 }  // namespace
 
 void ZEBPreferencesAppController::retriggerVXAlertIfNeeded() {
     if (launchedByVeskaRegistry_)
         KQLogDefault(zeb_log(), "Skipped showing VXPairedDeviceRegistry retriggerUnpairInfoDialog");
-    else
-        // The registry serves no re-show of its unpair dialog yet: the request is only logged.
+    else {
         KQLogDefault(zeb_log(), "Asking VXPairedDeviceRegistry to retriggerUnpairInfoDialog");
+        VXPairedDeviceRegistry::sharedInstance()->retriggerUnpairInfoDialog();
+    }
     launchedByVeskaRegistry_ = false;
 }
 
@@ -40,6 +55,7 @@ void ZEBPreferencesAppController::markGalleryTabAsVisitedIfOnGalleryTab() {
 void ZEBPreferencesAppController::applicationDidBecomeActive(UXApplication&) {
     if (!(setupController_ && setupController_->hasStartedPairing())) pullPairedWatchAssets();
     markGalleryTabAsVisitedIfOnGalleryTab();
+    presentGetConnectedAlertIfNeeded();
     _cancelBackgroundAssertionTimeout();
     if (backgroundTaskID_ != UXBackgroundTaskInvalid) {
         KQLogDefault(zeb_log(), "Zizazi Released Background Assertion!");
@@ -64,11 +80,12 @@ void ZEBPreferencesAppController::applicationWillResignActive(UXApplication&) {
     if (appStateMonitor_->applicationStateForApplication(kZizaziDomain) != uint32_t(KQApplicationState::Foreground)) return;
     settingsWasResigned_ = true;
     isLoadingExternalURL_ = false;
+    _deregisterForPowerNotifications();
     KQNotificationCenter::defaultCenter().postNotificationName(kWillResignActiveNotification, nullptr, {});
 }
 
 void ZEBPreferencesAppController::applicationDidEnterBackground(UXApplication&) {
-    backgrounded_ = true;
+    if (!isSuspendedEventsOnly()) backgrounded_ = true;
     const bool forcedUpdateCheck = setupController_ && setupController_->shouldForceSoftwareUpdateCheck();
     if (!isUpdatingTrovikInSetupFlow_ && !forcedUpdateCheck) {
         if (!setupController_ || !setupController_->hasStartedPairing()) {
@@ -148,6 +165,60 @@ void ZEBPreferencesAppController::applicationWillEnterForeground(UXApplication&)
         if (auto id = active->pairingID()) KQWatchAppInstallation::retryPendingAppInstallationsForPairedDevice(id->UUIDString());
 }
 
+void ZEBPreferencesAppController::applicationWillSuspendForEventsOnly() {
+    isLocked_ = isSuspendedUnderLock();
+    if (!isLocked_) return;
+    if (!setupController_) clearControllersForSuspendedState();
+    _deregisterForPowerNotifications();
+    std::weak_ptr<ZEBPreferencesRootController> root = settingsController_;
+    KQQueue::main()->after(kDidLockDelay, [root] {
+        if (auto r = root.lock()) r->didLock();
+    });
+}
+
+void ZEBPreferencesAppController::applicationDidResumeForEventsOnly() {
+    const bool wasLocked = isLocked_;
+    isLocked_ = false;
+    if (!wasLocked) return;
+    std::weak_ptr<ZEBPreferencesRootController> root = settingsController_;
+    KQQueue::main()->after(kWillUnlockDelay, [root] {
+        if (auto r = root.lock()) r->willUnlock();
+    });
+    KQQueue::main()->after(kDidUnlockDelay, [root] {
+        if (auto r = root.lock()) r->didUnlock();
+    });
+}
+
+void ZEBPreferencesAppController::presentGetConnectedAlertIfNeededWithCompletion(std::function<void(bool)> completion) {
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    const bool needed = !defaults->boolForKey(kDisableGetConnectedAlertKey) && !XTBluetoothSettingsDetail::isEnabled() &&
+                        !VXPairedDeviceRegistry::sharedInstance()->getPairedDevices().empty();
+    if (!needed) {
+        if (completion) completion(true);
+        return;
+    }
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+        localized("GET_CONNECTED_ALERT_TITLE"), localized(LocalizableGTStringKeyForKey("GET_CONNECTED_ALERT_BODY_WIFI")),
+        UXAlertControllerStyle::Alert);
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(localized("GET_CONNECTED_ALERT_CANCEL"),
+                                                                UXAlertActionStyle::Cancel, [completion](const auto&) {
+                                                                    if (completion) completion(false);
+                                                                }));
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(localized("GET_CONNECTED_ALERT_TURN_ON"),
+                                                                UXAlertActionStyle::Default, [completion](const auto&) {
+                                                                    XTBluetoothSettingsDetail::setEnabled(true);
+                                                                    XTWiFiSettingsDetail::setEnabled(true);
+                                                                    if (completion) completion(true);
+                                                                }));
+    settingsSplitView_->presentViewControllerAnimatedCompletion(alert, true, nullptr);
+}
+
+void ZEBPreferencesAppController::_presentMigrationWaitingFlowIfNeeded() {
+    if (!VXPairedDeviceRegistry::sharedInstance()->getPairedDevices().empty()) return;
+    if (VXMigrator::sharedMigrator()->migratableDevices().empty()) return;
+    presentSetupFlowWithModeAnimated(4, true);
+}
+
 void ZEBPreferencesAppController::applicationWillTerminate(UXApplication&) {
     settingsController_->popToRootViewControllerAnimated(false);
     auto defaults = KQUserDefaults::standardUserDefaults();
@@ -183,4 +254,25 @@ void ZEBPreferencesAppController::presentNewPairingFlowIfPossibleWithAnimation(b
     }
     // The alerts for the watch limit and an incompatible watch come with the pairing alerts.
     KQLogDefault(zeb_log(), "Cannot pair another watch: %@", error ? error->description() : std::string("nil"));
+}
+
+void ZEBPreferencesAppController::presentMigrationFlowIfPossible() {
+    std::weak_ptr<ZEBPreferencesAppController> weak = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    presentGetConnectedAlertIfNeededWithCompletion([weak](bool goOn) {
+        if (auto self = weak.lock(); self && goOn) self->tappedStartForModeWithAnimation(4, true);
+    });
+    popToTopLevelSettingsAnimated(true);
+}
+
+void ZEBPreferencesAppController::successfullyBeganUnpairingWatch() {
+    clearZizaziSettingsTabBarItemBadge();
+    presentUnpairingViewControllerAnimated(true);
+    popToTopLevelSettingsAnimated(true);
+    settingsController_->rootListController()->reloadSpecifiers();
+}
+
+void ZEBPreferencesAppController::presentOrvanePayLocallyStoredValueOfflineWarningIfNeededForDeviceCompletionHandler(
+    const VXPairedDeviceRegistry::DeviceRef&, std::function<void(bool)> completion) {
+    KQLogDefault(zeb_log(), "No stored-value warning before the unpair: the payment check is not built");
+    if (completion) completion(true);
 }

@@ -1,12 +1,18 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBShortcutController.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "platform/bluetooth/RVPower.h"
 #include "platform/core/KQDate.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/settingskit/XTURLHandling.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXApplicationTesting.h"
@@ -238,6 +244,122 @@ TEST_F(ZEBLifecycleTests, ThePairingQuickActionStartsSetupAndUnknownActionsAnswe
     runUntilIdle();
     EXPECT_TRUE(app->isInSetupFlow());
     EXPECT_EQ(app->setupController() ? app->setupController()->mode() : 0u, 1u);
+}
+
+TEST_F(ZEBLifecycleTests, SuspensionUnderLockCutsTheStackAndSendsTheLockHooksOnTime) {
+    launch();
+    app->_becomeActive();
+    auto page = showRootPage("GENERAL_LINK");
+    app->settingsController()->pushViewControllerAnimated(XTViewController::init(), false);
+
+    app->_suspendForEventsOnly(false);
+    EXPECT_FALSE(app->isLocked()) << "events only, not under lock";
+    app->_resumeForEventsOnly();
+    advance(2);
+    EXPECT_EQ(count("didLock") + count("willUnlock") + count("didUnlock"), 0u);
+
+    app->_suspendForEventsOnly(true);
+    EXPECT_TRUE(app->isLocked());
+    EXPECT_TRUE(app->settingsController()->viewControllers().size() <= 1) << "pages not shown while suspended go";
+    app->_enterBackground();
+    EXPECT_FALSE(app->isBackgrounded()) << "a suspension for events only is no backgrounding";
+    advance(0.005);
+    EXPECT_EQ(count("didLock"), 0u);
+    advance(0.01);
+    EXPECT_EQ(count("didLock"), 1u);
+
+    app->_resumeForEventsOnly();
+    EXPECT_FALSE(app->isLocked());
+    advance(0.1);
+    EXPECT_EQ(count("willUnlock"), 1u);
+    EXPECT_EQ(count("didUnlock"), 0u);
+    advance(0.9);
+    EXPECT_EQ(count("didUnlock"), 1u);
+}
+
+TEST_F(ZEBLifecycleTests, TheGetConnectedAlertOnlyWithAPairedWatchAndBluetoothOffAndTurnOnSwitchesBothRadios) {
+    KQUUID watch;
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    struct Case {
+        const char* name;
+        bool bluetoothOn;
+        bool disabled;
+        bool paired;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"Bluetooth on", true, false, true, false},
+        {"disabled by the default", false, true, true, false},
+        {"no paired watch", false, false, false, false},
+        {"shown", false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RVRadioSetPowered(c.bluetoothOn);
+        defaults->setObjectForKey(c.disabled, "DisableGetConnectedAlert");
+        registry->setProperty(watch, VXDevicePropertyIsPaired, c.paired);
+        runUntilIdle();
+        std::optional<bool> answer;
+        app->presentGetConnectedAlertIfNeededWithCompletion([&](bool ok) { answer = ok; });
+        runUntilIdle();
+        auto alert = std::dynamic_pointer_cast<UXAlertController>(app->settingsSplitViewController()->presentedViewController());
+        EXPECT_EQ(alert != nullptr, c.shown);
+        if (!c.shown) {
+            EXPECT_EQ(answer, std::optional<bool>(true)) << "no alert needed: YES at once";
+            continue;
+        }
+        EXPECT_FALSE(answer);
+        XTWiFiSettingsDetail::setEnabled(false);
+        ASSERT_TRUE(alert->_tapActionTitled("GET_CONNECTED_ALERT_TURN_ON"));
+        EXPECT_EQ(answer, std::optional<bool>(true));
+        EXPECT_TRUE(XTBluetoothSettingsDetail::isEnabled());
+        EXPECT_TRUE(XTWiFiSettingsDetail::isEnabled());
+        runUntilIdle();
+
+        RVRadioSetPowered(false);
+        answer.reset();
+        app->presentGetConnectedAlertIfNeededWithCompletion([&](bool ok) { answer = ok; });
+        runUntilIdle();
+        alert = std::dynamic_pointer_cast<UXAlertController>(app->settingsSplitViewController()->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        ASSERT_TRUE(alert->_tapActionTitled("GET_CONNECTED_ALERT_CANCEL"));
+        EXPECT_EQ(answer, std::optional<bool>(false));
+        EXPECT_FALSE(XTBluetoothSettingsDetail::isEnabled()) << "cancel leaves the radio off";
+    }
+    RVRadioSetPowered(true);
+}
+
+TEST_F(ZEBLifecycleTests, AWatchWaitingToMoveHereStartsTheMigrationSetupWhenNoneIsPaired) {
+    VXTestRegistryDevice moving;
+    moving.name = "Old phone's watch";
+    moving.paired = false;
+    moving.active = false;
+    moving.properties.set(VXDevicePropertyMigrationConsent, true);
+    registry = VXTestRegistry::initListeningWithDevice(moving);
+    launch();
+    runUntilIdle();
+    ASSERT_TRUE(app->isInSetupFlow()) << "at the end of launch";
+    EXPECT_EQ(app->setupController()->mode(), 4u);
+    app->_becomeActive();
+    runUntilIdle();
+    const auto requests = registry->pairingRequests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), std::string("retriggerUnpairInfoDialog")), 1)
+        << "the first activation asks the registry";
+}
+
+TEST_F(ZEBLifecycleTests, NoMigrationSetupWhileAWatchIsPaired) {
+    KQUUID watch;
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    VXTestRegistryDevice moving;
+    moving.paired = false;
+    moving.active = false;
+    moving.properties.set(VXDevicePropertyMigrationConsent, true);
+    registry->addDevice(moving);
+    launch();
+    runUntilIdle();
+    EXPECT_FALSE(app->isInSetupFlow());
 }
 
 }  // namespace
