@@ -614,9 +614,27 @@ std::optional<std::string> settingsRoot(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+//   {"step": "settingsPath", "path": ["com.orvane.ExertionSettings"]}
+//       logs the identifiers of the settings pages shown above the root list and fails unless they are those
+std::optional<std::string> settingsPath(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"path"})) return unknown;
+    auto app = ZEBPreferencesAppController::shared();
+    if (!app || !app->settingsController()) return std::string("there is no settings root");
+    const auto path = app->currentSpecifierIDPath();
+    std::string text;
+    for (const auto& id : path) text += (text.empty() ? "" : "/") + id;
+    KQLogDefault(zeb_log(), "Settings path [%{public}@]", text);
+    if (!arguments.contains("path")) return std::nullopt;
+    std::vector<std::string> expected;
+    for (const auto& id : arguments.get("path").arrayValue()) expected.push_back(id.stringValue());
+    if (expected != path) return "the settings path is [" + text + "]";
+    return std::nullopt;
+}
+
 const bool kStepsRegistered = [] {
     KQSessionSteps::registerStep("companionState", companionState);
     KQSessionSteps::registerStep("settingsRoot", settingsRoot);
+    KQSessionSteps::registerStep("settingsPath", settingsPath);
     return true;
 }();
 
