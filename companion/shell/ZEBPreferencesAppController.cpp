@@ -197,6 +197,25 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     return true;
 }
 
+void ZEBPreferencesAppController::tappedSubmitSnagbook() {
+    std::weak_ptr<ZEBPreferencesAppController> weak = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    auto root = window_ ? window_->rootViewController() : nullptr;
+    afterRunningTransition(root, [weak] {
+        auto self = weak.lock();
+        auto root = self && self->window_ ? self->window_->rootViewController() : nullptr;
+        if (!root) return;
+        const KQClass* cls = KQClass::named("ZEBSnagbookReporterController");
+        auto reporter = cls ? kq::as<UXViewController>(cls->create()) : nullptr;
+        if (!reporter) {
+            KQLogDefault(zeb_log(), "No bug reporter: ZEBSnagbookReporterController is absent");
+            return;
+        }
+        self->snagbookReporterNav_ = UXNavigationController::initWithRootViewController(reporter);
+        self->isShowingSnagbookReporter_ = true;
+        root->presentViewControllerAnimatedCompletion(self->snagbookReporterNav_, true, nullptr);
+    });
+}
+
 void ZEBPreferencesAppController::_restorePosition() {
     if (auto url = oneTimeJumpURL()) return processURL(*url);
     auto prefs = KQPreferences::sharedInstance();

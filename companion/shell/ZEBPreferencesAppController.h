@@ -285,6 +285,11 @@ public:
     void checkIfVXRetriggerConditions();
     void markGalleryTabAsVisitedIfOnGalleryTab();
     bool isBackgrounded() const { return backgrounded_; }
+    // The account follow-up page's done action: what the settings root presents goes.
+    void doneFollowUp();
+    // The welcome page's internal action: the bug reporter, made by class name, once a running transition ends.
+    void tappedSubmitSnagbook();
+    bool isShowingSnagbookReporter() const { return isShowingSnagbookReporter_; }
     // Suspension under the lock screen.
     void applicationWillSuspendForEventsOnly() override;
     void applicationDidResumeForEventsOnly() override;
@@ -337,6 +342,8 @@ private:
     bool launchedByVeskaRegistry_ = false;
     bool backgrounded_ = false;
     bool isLocked_ = false;
+    bool isShowingSnagbookReporter_ = false;
+    std::shared_ptr<UXNavigationController> snagbookReporterNav_;
     bool settingsWasResigned_ = false;
     bool isLoadingExternalURL_ = false;
     std::vector<std::string> launchSteps_;

@@ -9,6 +9,9 @@
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQURL.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/settingskit/XKTColors.h"
+#include "companion/setup/ZEBSetupController.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XTURLHandling.h"
 #include "platform/ui/UXScreen.h"
@@ -159,8 +162,26 @@ bool ZEBPreferencesAppController::applicationOpenURLOptions(UXApplication&, cons
     const std::string scheme = schemeOf(text);
     if (scheme == "zizazi") {
         if (url.resourceSpecifier().starts_with("FOLLOWUP")) {
-            auto followUp = KQClass::named("ZEBOrvaneIDController");
-            if (!followUp) KQLogDefault(zeb_log(), "No account follow-up page: ZEBOrvaneIDController is absent");
+            const KQClass* cls = KQClass::named("ZEBOrvaneIDController");
+            auto followUp = cls ? kq::as<UXViewController>(cls->create()) : nullptr;
+            if (!followUp) {
+                KQLogDefault(zeb_log(), "No account follow-up page: ZEBOrvaneIDController is absent");
+            } else {
+                auto navigation = ZEBPathmateNavigationController::init();
+                navigation->pushViewControllerAnimated(followUp, false);
+                // The kit's bar style: its tint, as the settings root's bar has.
+                navigation->navigationBar()->setBarTintColor(XKTTintColor());
+                std::weak_ptr<ZEBPreferencesAppController> weak =
+                    std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+                followUp->navigationItem()->setLeftBarButtonItemAnimated(
+                    UXBarButtonItem::initWithTitleStyleAction(
+                        KQBundle::mainBundle()->localizedStringForKey("CANCEL", "", "Localizable"), UXBarButtonItemStyle::Plain,
+                        [weak](UXBarButtonItem&) {
+                            if (auto self = weak.lock()) self->doneFollowUp();
+                        }),
+                    false);
+                settingsController_->presentViewControllerAnimatedCompletion(navigation, true, nullptr);
+            }
         } else {
             processURL(text);
         }
@@ -419,4 +440,8 @@ void ZEBPreferencesAppController::_clearControllersForSuspendedState(const std::
         else
             root->dismissViewControllerAnimatedCompletion(false, nullptr);
     }
+}
+
+void ZEBPreferencesAppController::doneFollowUp() {
+    if (settingsController_->presentedViewController()) settingsController_->dismissViewControllerAnimatedCompletion(true, nullptr);
 }

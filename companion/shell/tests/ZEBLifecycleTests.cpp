@@ -7,6 +7,7 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/bluetooth/RVPower.h"
 #include "platform/core/KQDate.h"
+#include "platform/core/KQURL.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -27,6 +28,21 @@ public:
     }
     bool canBeShownFromSuspendedState() override { return true; }
 };
+
+// Pages of other parts of the app, made by class name: stand-ins registered for one test.
+template <const char* Name>
+class ZEBNamedTestPage : public UXViewController {
+public:
+    static const KQClass* kqClass() {
+        static const KQClass* cls = KQClass::registerClass(Name, UXViewController::kqClass(), typeid(ZEBNamedTestPage));
+        return cls;
+    }
+    const KQClass* objectClass() const override { return kqClass(); }
+    std::string className() const override { return kqClass()->name(); }
+    static std::shared_ptr<KQObject> create() { return std::shared_ptr<ZEBNamedTestPage>(new ZEBNamedTestPage()); }
+};
+inline constexpr char kFollowUpPageName[] = "ZEBOrvaneIDController";
+inline constexpr char kReporterPageName[] = "ZEBSnagbookReporterController";
 
 namespace {
 
@@ -360,6 +376,49 @@ TEST_F(ZEBLifecycleTests, NoMigrationSetupWhileAWatchIsPaired) {
     launch();
     runUntilIdle();
     EXPECT_FALSE(app->isInSetupFlow());
+}
+
+TEST_F(ZEBLifecycleTests, TheFollowUpURLAndTheBugReporterOpenTheirPagesWhenTheClassesExistAndLogWhenNot) {
+    launch();
+    app->_becomeActive();
+    auto followUpURL = KQURL::URLWithString("zizazi:FOLLOWUP");
+    ASSERT_TRUE(followUpURL);
+    EXPECT_TRUE(app->_openURL(*followUpURL));
+    app->tappedSubmitSnagbook();
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("No account follow-up page: ZEBOrvaneIDController is absent"));
+    EXPECT_TRUE(log().contains("No bug reporter: ZEBSnagbookReporterController is absent"));
+    EXPECT_EQ(app->settingsController()->presentedViewController(), nullptr);
+    EXPECT_FALSE(app->isShowingSnagbookReporter());
+
+    {
+        kq::detail::ClassRegistrar followUp(ZEBNamedTestPage<kFollowUpPageName>::kqClass(),
+                                            &ZEBNamedTestPage<kFollowUpPageName>::create);
+        EXPECT_TRUE(app->_openURL(*followUpURL));
+        runUntilIdle();
+        auto shown = std::dynamic_pointer_cast<UXNavigationController>(app->settingsController()->presentedViewController());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->className(), "ZEBPathmateNavigationController");
+        ASSERT_NE(shown->topViewController(), nullptr);
+        EXPECT_EQ(shown->topViewController()->className(), kFollowUpPageName);
+        auto cancel = shown->topViewController()->navigationItem()->leftBarButtonItem();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->title(), "CANCEL");
+        EXPECT_TRUE(cancel->_tap());
+        runUntilIdle();
+        EXPECT_EQ(app->settingsController()->presentedViewController(), nullptr) << "done: the page goes";
+    }
+    {
+        kq::detail::ClassRegistrar reporter(ZEBNamedTestPage<kReporterPageName>::kqClass(),
+                                            &ZEBNamedTestPage<kReporterPageName>::create);
+        app->tappedSubmitSnagbook();
+        runUntilIdle();
+        auto root = UXApplication::sharedApplication()->keyWindow()->rootViewController();
+        auto shown = std::dynamic_pointer_cast<UXNavigationController>(root->presentedViewController());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->topViewController()->className(), kReporterPageName);
+        EXPECT_TRUE(app->isShowingSnagbookReporter());
+    }
 }
 
 }  // namespace
