@@ -421,4 +421,18 @@ TEST_F(ZEBLifecycleTests, TheFollowUpURLAndTheBugReporterOpenTheirPagesWhenTheCl
     }
 }
 
+TEST_F(ZEBLifecycleTests, AWakeIsHeardOnceHoweverOftenTheAppCameBack) {
+    launch();
+    app->_becomeActive();
+    setForeground(true);
+    for (int i = 0; i < 3; ++i) {
+        app->_enterBackground();
+        app->_enterForeground();
+        app->_becomeActive();
+    }
+    KQNotificationCenter::defaultCenter().postNotificationName(ZEBPreferencesSystemDidWakeNotification, nullptr, {});
+    runUntilIdle();
+    EXPECT_EQ(count("System did wake"), 1u);
+}
+
 }  // namespace
