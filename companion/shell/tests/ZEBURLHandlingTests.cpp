@@ -32,7 +32,12 @@ public:
         prepared.push_back(identifier);
         return !declines;
     }
-    void handleURL(KQDictionary& dictionary) override { handled.push_back(dictionary); }
+    void handleURL(KQDictionary& dictionary) override {
+        handled.push_back(dictionary);
+        everyHandled.push_back(dictionary);
+    }
+    // What every page was handed, pushed or not.
+    static inline std::vector<KQDictionary> everyHandled;
     bool canBeShownFromSuspendedState() override { return showable; }
 
     double offset = 0;
@@ -199,6 +204,29 @@ TEST_F(ZEBURLHandlingTests, TheNearbyWatchPromptStartsPairingOnlyForItsStartActi
     runUntilIdle();
     ASSERT_TRUE(app->isInSetupFlow());
     EXPECT_EQ(app->setupController()->mode(), 1u);
+}
+
+TEST_F(ZEBURLHandlingTests, ASearchResultIsHandedOverInCollectedModeWithTheFromSearchFlag) {
+    launch();
+    giveRootRows();
+    ZEBURLTestPage::everyHandled.clear();
+    app->processURLAnimatedFromSearch("zizazi:root=GENERAL_LINK&path=SOFTWARE_UPDATE_LINK", true, true);
+    runUntilIdle();
+    ASSERT_EQ(ZEBURLTestPage::everyHandled.size(), 1u);
+    const KQDictionary& handed = ZEBURLTestPage::everyHandled[0];
+    EXPECT_TRUE(handed["fromSearch"].boolValue());
+    EXPECT_TRUE(handed["animate"].boolValue());
+    const KQArray controllers = handed["controllers"].arrayValue();
+    ASSERT_EQ(controllers.size(), 1u) << "the page that needs a push comes first; it adds the pages it opens";
+    EXPECT_NE(std::dynamic_pointer_cast<ZEBURLTestPage>(controllers.get(0).objectValue()), nullptr);
+    EXPECT_EQ(shownPage(0), nullptr) << "collected mode: the app itself pushes nothing";
+
+    ZEBURLTestPage::everyHandled.clear();
+    app->processURLAnimatedFromSearch("zizazi:root=GENERAL_LINK&path=SOFTWARE_UPDATE_LINK", true, false);
+    runUntilIdle();
+    ASSERT_EQ(ZEBURLTestPage::everyHandled.size(), 1u);
+    EXPECT_FALSE(ZEBURLTestPage::everyHandled[0]["fromSearch"].boolValue());
+    EXPECT_FALSE(ZEBURLTestPage::everyHandled[0].contains("controllers")) << "not from search: a plain hand-over";
 }
 
 TEST_F(ZEBURLHandlingTests, ARootURLPushesItsPageAtItsPositionAndHandsItThePath) {
