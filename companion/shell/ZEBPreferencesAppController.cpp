@@ -197,6 +197,25 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     return true;
 }
 
+void ZEBPreferencesAppController::tappedSubmitSnagbook() {
+    std::weak_ptr<ZEBPreferencesAppController> weak = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    auto root = window_ ? window_->rootViewController() : nullptr;
+    afterRunningTransition(root, [weak] {
+        auto self = weak.lock();
+        auto root = self && self->window_ ? self->window_->rootViewController() : nullptr;
+        if (!root) return;
+        const KQClass* cls = KQClass::named("ZEBSnagbookReporterController");
+        auto reporter = cls ? kq::as<UXViewController>(cls->create()) : nullptr;
+        if (!reporter) {
+            KQLogDefault(zeb_log(), "No bug reporter: ZEBSnagbookReporterController is absent");
+            return;
+        }
+        self->snagbookReporterNav_ = UXNavigationController::initWithRootViewController(reporter);
+        self->isShowingSnagbookReporter_ = true;
+        root->presentViewControllerAnimatedCompletion(self->snagbookReporterNav_, true, nullptr);
+    });
+}
+
 void ZEBPreferencesAppController::_restorePosition() {
     if (auto url = oneTimeJumpURL()) return processURL(*url);
     auto prefs = KQPreferences::sharedInstance();
@@ -211,12 +230,6 @@ void ZEBPreferencesAppController::_restorePosition() {
     // A time stamp of 0 (the registered default) lies decades back, so it never reopens.
     if (stamp.isNil() || (elapsed > 0 && elapsed < restoringTimeout_))
         processURL(defaults->objectForKey(ZEBPreferencePositionKey).stringValue());
-}
-
-std::optional<std::string> ZEBPreferencesAppController::oneTimeJumpURL() {
-    auto url = std::move(oneTimeJumpURL_);
-    oneTimeJumpURL_.reset();
-    return url;
 }
 
 void ZEBPreferencesAppController::_decideSetupOrSettings() {
@@ -620,9 +633,27 @@ std::optional<std::string> settingsRoot(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+//   {"step": "settingsPath", "path": ["com.orvane.ExertionSettings"]}
+//       logs the identifiers of the settings pages shown above the root list and fails unless they are those
+std::optional<std::string> settingsPath(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"path"})) return unknown;
+    auto app = ZEBPreferencesAppController::shared();
+    if (!app || !app->settingsController()) return std::string("there is no settings root");
+    const auto path = app->currentSpecifierIDPath();
+    std::string text;
+    for (const auto& id : path) text += (text.empty() ? "" : "/") + id;
+    KQLogDefault(zeb_log(), "Settings path [%{public}@]", text);
+    if (!arguments.contains("path")) return std::nullopt;
+    std::vector<std::string> expected;
+    for (const auto& id : arguments.get("path").arrayValue()) expected.push_back(id.stringValue());
+    if (expected != path) return "the settings path is [" + text + "]";
+    return std::nullopt;
+}
+
 const bool kStepsRegistered = [] {
     KQSessionSteps::registerStep("companionState", companionState);
     KQSessionSteps::registerStep("settingsRoot", settingsRoot);
+    KQSessionSteps::registerStep("settingsPath", settingsPath);
     return true;
 }();
 

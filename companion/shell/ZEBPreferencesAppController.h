@@ -41,6 +41,13 @@ protected:
 inline constexpr const char ZEBBadgedForSoftwareUpdateKey[] = "kBadgedForSoftwareUpdateKey";
 inline constexpr const char ZEBBadgeUpdateNotification[] = "com.orvane.Zizazi.badgeUpdate";
 
+inline constexpr const char ZEBBadgedForSoftwareUpdateJumpOnceKey[] = "kBadgedForSoftwareUpdateJumpOnceKey";
+inline constexpr const char ZEBSoftwareUpdateURL[] = "zizazi:root=GENERAL_LINK&path=SOFTWARE_UPDATE_LINK";
+inline constexpr const char ZEBLaunchedByVeskaRegistry[] = "VXPairedDeviceRegistryLaunchedByVeskaRegistry";
+// The nearby-watch prompt of the sharing daemon, as a URL's source application.
+inline constexpr const char ZEBSharingDaemonBundleID[] = "com.orvane.nearbyprompt";
+inline constexpr const char ZEBURLDictionaryKey[] = "URLDictionary";
+
 // The settings position saved and restored at launch.
 inline constexpr const char ZEBPreferenceTimeoutLimitKey[] = "kPreferenceTimeoutLimitKey";
 inline constexpr const char ZEBPreferencePositionTimeStampKey[] = "kPreferencePositionTimeStampKey";
@@ -211,17 +218,83 @@ public:
     void refreshTabBar();
     std::vector<std::shared_ptr<UXViewController>> _viewControllers();
     // Operations of later parts that the launch and setup call; each only logs its name so far.
-    void _refreshShortCuts() { _later("_refreshShortCuts"); }
+    // The home-screen quick actions (ZEBShortcutController).
+    void _refreshShortCuts();
+    void applicationPerformActionForShortcutItemCompletionHandler(UXApplication& application,
+                                                                 const UXApplicationShortcutItem& item,
+                                                                 std::function<void(bool)> completion) override;
+    // Another watch, when the registry allows one more: setup in mode 1.
+    void presentNewPairingFlowIfPossibleWithAnimation(bool animated);
+    void presentNewPairingFlowIfPossible() { presentNewPairingFlowIfPossibleWithAnimation(true); }
+    // A watch from another phone: setup in mode 4 once the get-connected check says to go on.
+    void presentMigrationFlowIfPossible();
+    // The user unpaired from the settings: the unpairing page, the settings back to the top.
+    void successfullyBeganUnpairingWatch();
+    // Before an unpair: the warning about payment value stored on the watch. Not built yet: answers YES at once.
+    void presentOrvanePayLocallyStoredValueOfflineWarningIfNeededForDeviceCompletionHandler(
+        const VXPairedDeviceRegistry::DeviceRef& device, std::function<void(bool)> completion);
     // The appearance table (ZEBAppearanceController).
     void _prepareAppearances();
     void _registerForPowerNotifications() { _later("_registerForPowerNotifications"); }
-    void _presentMigrationWaitingFlowIfNeeded() { _later("_presentMigrationWaitingFlowIfNeeded"); }
+    void _deregisterForPowerNotifications() { _later("_deregisterForPowerNotifications"); }
+    // No watch paired and a watch consented to move here: the migration setup (mode 4).
+    void _presentMigrationWaitingFlowIfNeeded();
+    // Bluetooth off with a paired watch: offers to turn Bluetooth and Wi-Fi on. The
+    // completion (optional) gets NO when the user declined, else YES.
+    void presentGetConnectedAlertIfNeeded() { presentGetConnectedAlertIfNeededWithCompletion(nullptr); }
+    void presentGetConnectedAlertIfNeededWithCompletion(std::function<void(bool)> completion);
     // Nearby discovery and its asset pulls are not built: logged.
     void startScanningForNearbyDevices() { _later("startScanningForNearbyDevices"); }
-    // URLs of the app (the least the launch needs): recorded.
-    void processURL(const std::string& url) { processedURLs_.push_back(url); }
+    // zizazi: URLs (ZEBPreferencesAppControllerURLs.cpp).
+    bool applicationOpenURLOptions(UXApplication& application, const KQURL& url, const KQDictionary& options) override;
+    void processURL(const std::string& url) { processURLAnimatedFromSearch(url, false, false); }
+    void processURLAnimatedFromSearch(const std::string& url, bool animated, bool fromSearch);
+    void generateURL();
+    // The software-update jump, once per pending update.
     std::optional<std::string> oneTimeJumpURL();
-    void setOneTimeJumpURL(std::optional<std::string> url) { oneTimeJumpURL_ = std::move(url); }
+    static std::optional<std::string> urlForActivity(const UXUserActivity& activity);
+    static std::string getLaunchedByValueForURL(const std::string& url);
+    // Entries whose value has malformed percent-encoding are dropped.
+    static KQDictionary keyValueDictionaryForURL(const std::string& url);
+    std::vector<std::string> currentSpecifierIDPath();
+    static void _setOffsetForControllerFromObjectPair(const std::shared_ptr<UXViewController>& controller,
+                                                      const KQDictionary& pair);
+    void _performURLHandlingForRootListController(const std::shared_ptr<ZEBPreferencesListController>& rootList,
+                                                  const std::shared_ptr<UXViewController>& controller,
+                                                  KQDictionary& dictionary, const std::vector<std::string>& items,
+                                                  bool controllerNeedsPush);
+    void popToRootOfSettingsSelectGeneral(bool select) { popToRootOfSettingsSelectGeneralPerformWithoutDeferringTransitions(select, false); }
+    void popToRootOfSettingsSelectGeneralPerformWithoutDeferringTransitions(bool select, bool immediate);
+    // Before suspension: only pages that may be shown from the suspended state stay.
+    void _clearControllersForSuspendedState(const std::shared_ptr<ZEBPreferencesRootController>& root);
+    void clearControllersForSuspendedState() { _clearControllersForSuspendedState(settingsController_); }
+    bool launchedByVeskaRegistry() const { return launchedByVeskaRegistry_; }
+    void setLaunchedByVeskaRegistry(bool launched) { launchedByVeskaRegistry_ = launched; }
+    bool isLoadingExternalURL() const { return isLoadingExternalURL_; }
+    // Where other schemes go: the store controller, once it is built.
+    std::function<void(const std::string& url, const std::string& sourceApplication)> storeURLHandler;
+
+    // Lifecycle and hand-off (ZEBPreferencesAppControllerLifecycle.cpp).
+    void applicationDidBecomeActive(UXApplication& application) override;
+    void applicationWillResignActive(UXApplication& application) override;
+    void applicationDidEnterBackground(UXApplication& application) override;
+    void applicationWillEnterForeground(UXApplication& application) override;
+    void applicationWillTerminate(UXApplication& application) override;
+    bool applicationContinueUserActivity(UXApplication& application, const UXUserActivity& activity) override;
+    void retriggerVXAlertIfNeeded();
+    void checkIfVXRetriggerConditions();
+    void markGalleryTabAsVisitedIfOnGalleryTab();
+    bool isBackgrounded() const { return backgrounded_; }
+    // The account follow-up page's done action: what the settings root presents goes.
+    void doneFollowUp();
+    // The welcome page's internal action: the bug reporter, made by class name, once a running transition ends.
+    void tappedSubmitSnagbook();
+    bool isShowingSnagbookReporter() const { return isShowingSnagbookReporter_; }
+    // Suspension under the lock screen.
+    void applicationWillSuspendForEventsOnly() override;
+    void applicationDidResumeForEventsOnly() override;
+    bool isLocked() const { return isLocked_; }
+    bool settingsWasResigned() const { return settingsWasResigned_; }
 
     // Setup-engine host.
     std::shared_ptr<QDRZizaziController> zizaziController() override { return zizaziController_; }
@@ -266,7 +339,13 @@ private:
     bool isSparwellReachable_ = false;
     UXBackgroundTaskIdentifier backgroundTaskID_ = UXBackgroundTaskInvalid;
     double restoringTimeout_ = 480;
-    std::optional<std::string> oneTimeJumpURL_;
+    bool launchedByVeskaRegistry_ = false;
+    bool backgrounded_ = false;
+    bool isLocked_ = false;
+    bool isShowingSnagbookReporter_ = false;
+    std::shared_ptr<UXNavigationController> snagbookReporterNav_;
+    bool settingsWasResigned_ = false;
+    bool isLoadingExternalURL_ = false;
     std::vector<std::string> launchSteps_;
     std::vector<std::string> processedURLs_;
     std::vector<KQObserverToken> observers_;

@@ -337,6 +337,7 @@ void ZEBPreferencesAppController::sizeCategoryDidChange() {
 }
 
 void ZEBPreferencesAppController::systemDidWake() {
+    KQLogDefault(zeb_log(), "System did wake");
     if (settingsController_) settingsController_->handleSystemWake();
 }
 

@@ -49,6 +49,12 @@ public:
     virtual int64_t indexOfGeneralController();
     virtual std::shared_ptr<UXViewController> generalViewController() { return nullptr; }
 
+    // URL opening: roots with a page of their own (the fixed table of the
+    // watch settings list) and roots whose row opens the page itself.
+    virtual bool wantsCustomControllerForRootSpecifierID(const std::string&) { return false; }
+    virtual std::shared_ptr<UXViewController> customControllerForRootSpecifierID(const std::string&) { return nullptr; }
+    virtual bool shouldDeferPushForSpecifierID(const std::string&) { return false; }
+
     void becomeActive() { reloadSpecifiers(); }
     // The first row whose XTAppSettingsBundleIDKey's last path component is exactly `name`.
     XTSpecifierRef specifierForBundle(const std::string& name);

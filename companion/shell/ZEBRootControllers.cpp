@@ -11,7 +11,16 @@ void ZEBZizaziRootController::setupControllerForToolbar(const std::shared_ptr<UX
 void ZEBZizaziRootController::setViewControllersAnimated(const std::vector<std::shared_ptr<UXViewController>>& controllers,
                                                          bool) {
     for (const auto& controller : controllers) setupControllerForToolbar(controller);
-    if (controllers.empty()) return;
+    if (controllers.empty()) {
+        // The navigation controller keeps its top page: that one is taken out by hand.
+        for (const auto& controller : std::vector(viewControllers())) removeViewController(controller);
+        if (auto top = topViewController()) {
+            if (top->isViewLoaded()) top->view()->removeFromSuperview();
+            top->willMoveToParentViewController(nullptr);
+            top->removeFromParentViewController();
+        }
+        return;
+    }
     const auto& top = controllers.back();
     if (topViewController() != top) {
         if (top->parentViewController().get() == this) popToViewControllerAnimated(top, false);

@@ -5,10 +5,12 @@
 // through KQCellularPlanInfoDidChangeNotification on the default
 // notification centre.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 
@@ -29,6 +31,11 @@ public:
     std::optional<KQArray> cellularPlans();
     bool cellularPlanIsSetUp();
     void updateCellularPlansWithFetch(bool fetch);
+    // The plans installed on the paired watch ("remote" plan items), asked of
+    // the telephony service: the completion runs on a global queue, after the
+    // test face's answer delay, with the scripted plans (none) or error.
+    using RemotePlanItemsCompletion = std::function<void(std::optional<KQArray> plans, KQErrorRef error)>;
+    void remotePlanItemsWithCompletion(RemotePlanItemsCompletion completion);
 
 private:
     friend struct KQCellularPlanTesting;
@@ -37,6 +44,9 @@ private:
     bool setUp_ = false;
     std::optional<KQArray> fetchedPlans_;
     bool fetchedSetUp_ = false;
+    std::optional<KQArray> remotePlans_;
+    KQErrorRef remoteError_;
+    double remoteDelay_ = 0;
 };
 
 struct KQCellularPlanTesting {
@@ -44,4 +54,6 @@ struct KQCellularPlanTesting {
     static void setPlans(const std::optional<KQArray>& plans, bool setUp);
     // What the next fetches deliver.
     static void setFetchedPlans(const std::optional<KQArray>& plans, bool setUp);
+    // What remotePlanItemsWithCompletion answers, after `delaySeconds` (virtual under the deterministic scheduler).
+    static void setRemotePlanItems(const std::optional<KQArray>& plans, KQErrorRef error, double delaySeconds = 0);
 };

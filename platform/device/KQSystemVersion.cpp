@@ -89,6 +89,28 @@ void KQCellularPlanManager::updateCellularPlansWithFetch(bool fetch) {
     });
 }
 
+void KQCellularPlanManager::remotePlanItemsWithCompletion(RemotePlanItemsCompletion completion) {
+    std::optional<KQArray> plans;
+    KQErrorRef error;
+    double delay = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        plans = remotePlans_;
+        error = remoteError_;
+        delay = remoteDelay_;
+    }
+    if (!completion) return;
+    KQQueue::global()->after(delay, [completion, plans, error] { completion(plans, error); });
+}
+
+void KQCellularPlanTesting::setRemotePlanItems(const std::optional<KQArray>& plans, KQErrorRef error, double delaySeconds) {
+    auto manager = KQCellularPlanManager::sharedManager();
+    std::lock_guard<std::mutex> lock(manager->mutex_);
+    manager->remotePlans_ = plans;
+    manager->remoteError_ = std::move(error);
+    manager->remoteDelay_ = delaySeconds;
+}
+
 void KQCellularPlanTesting::setPlans(const std::optional<KQArray>& plans, bool setUp) {
     auto manager = KQCellularPlanManager::sharedManager();
     std::lock_guard<std::mutex> lock(manager->mutex_);

@@ -18,6 +18,11 @@ public:
     // The system woke, or the screen locked; subclasses react.
     virtual void handleSystemWake() {}
     virtual void handleLock() {}
+    // The app was suspended under the lock screen, and is being unlocked;
+    // each is logged ("didLock", "willUnlock", "didUnlock"), didLock also runs handleLock.
+    virtual void didLock();
+    virtual void willUnlock();
+    virtual void didUnlock();
 
 protected:
     XTRootNavigationController() = default;

@@ -59,6 +59,16 @@ public:
         reply(metadata != nullptr, metadata);
     }
     void qipcPairingShouldContinue() override { record("pairingShouldContinue"); }
+    void qipcRetriggerUnpairInfoDialogWithBlock(Done reply) override { record("retriggerUnpairInfoDialog"), reply(); }
+    // A user's switch: the watch becomes active unless the script answers an error.
+    void qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted(std::optional<KQUUID> pairingID,
+                                                                            bool isMagicSwitch, ErrorReply reply) override {
+        record(std::string(isMagicSwitch ? "magicSwitch " : "switch ") + (pairingID ? pairingID->UUIDString() : "none"));
+        auto registry = targetAs<VXTestRegistry>();
+        KQErrorRef error = registry ? registry->_pairingAnswer() : vxGetPairingError(5);
+        if (!error && pairingID) registry->setActiveDevice(*pairingID);
+        reply(error);
+    }
     void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override { record("abort " + reason), reply(); }
     void qipcStartWatchSetupPushWithBlock(Done reply) override { record("startWatchSetupPush"), reply(); }
     void qipcStopWatchSetupPushWithBlock(Done reply) override { record("stopWatchSetupPush"), reply(); }

@@ -100,7 +100,9 @@ public:
     // "passcodePair <ID> <options>", "unpair <ID> <options>", "passcode <code> <ID>",
     // "metadata <name>", "pairingShouldContinue", "startWatchSetupPush",
     // "stopWatchSetupPush", "beginDiscovery", "endDiscovery", "phase <phase>",
-    // "resumeCrashMonitoring", "abort <reason>", "beginMigration <ID>".
+    // "resumeCrashMonitoring", "abort <reason>", "beginMigration <ID>",
+    // "retriggerUnpairInfoDialog", "switch <ID>" (a user's switch, which the
+    // pairing answer also decides).
     std::vector<std::string> pairingRequests();
     // Runs each migration a client begins instead of answering at once, as the
     // daemon would; the handler calls the reply once.

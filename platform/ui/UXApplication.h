@@ -269,6 +269,23 @@ public:
         suspendedUnderLock_ = underLock;
         suspendedEventsOnly_ = eventsOnly;
     }
+    // The application class's own hooks around a suspension for events only
+    // (under the lock screen, or to handle events in the background): the
+    // suspended state is already set when the first runs and still set when
+    // the second runs. The system (and the test face) calls
+    // _suspendForEventsOnly and _resumeForEventsOnly.
+    virtual void applicationWillSuspendForEventsOnly() {}
+    virtual void applicationDidResumeForEventsOnly() {}
+    void _suspendForEventsOnly(bool underLock)
+    {
+        _setSuspended(true, underLock, true);
+        applicationWillSuspendForEventsOnly();
+    }
+    void _resumeForEventsOnly()
+    {
+        applicationDidResumeForEventsOnly();
+        _setSuspended(false);
+    }
     // Asks the system to suspend the application and go back to the one before: counted, nothing moves.
     void suspendReturningToLastApp() { ++suspendRequests_; }
     int64_t _suspendRequests() const { return suspendRequests_; }

@@ -147,16 +147,16 @@ TEST_F(ZEBPreferencesAppControllerTests, ASavedPositionReopensWithinTheTimeOutAn
     struct Case {
         std::optional<double> savedSecondsAgo;  // none: a time stamp of 0
         bool gallery;
-        std::optional<std::string> jump;
+        bool updatePending;
         std::vector<std::string> processed;
         bool gallerySelected;
     };
     const Case cases[] = {
-        {std::nullopt, false, std::nullopt, {}, false},
-        {100, false, std::nullopt, {"zizazi:root=General"}, false},
-        {600, false, std::nullopt, {}, false},
-        {100, true, std::nullopt, {}, true},
-        {100, true, "zizazi:jump", {"zizazi:jump"}, false},
+        {std::nullopt, false, false, {}, false},
+        {100, false, false, {"zizazi:root=General"}, false},
+        {600, false, false, {}, false},
+        {100, true, false, {}, true},
+        {100, true, true, {ZEBSoftwareUpdateURL}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "saved " << c.savedSecondsAgo.value_or(-1) << " gallery " << c.gallery);
@@ -168,8 +168,14 @@ TEST_F(ZEBPreferencesAppControllerTests, ASavedPositionReopensWithinTheTimeOutAn
             defaults->setObjectForKey(std::string("zizazi:root=General"), ZEBPreferencePositionKey);
         }
         KQPreferences::sharedInstance()->setValueForKey(kZizaziDomain, ZEBShouldJumpToFaceGalleryKey, c.gallery);
-        UXApplication::_setPrincipalClass(ZEBPreferencesAppController::kqClass());
-        ZEBPreferencesAppController::shared()->setOneTimeJumpURL(c.jump);
+        std::shared_ptr<VXTestRegistry> registry;
+        if (c.updatePending) {
+            KQUUID watch;
+            registry = VXTestRegistry::initListeningWithWatch(watch);
+            auto domain = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(
+                kZizaziDomain, watch, registry->pairingDataStorePath(watch));
+            domain->setBoolForKey(true, ZEBBadgedForSoftwareUpdateKey);
+        }
         launch();
         EXPECT_EQ(app->processedURLs(), c.processed);
         EXPECT_EQ(app->rootViewController()->selectedViewController() == app->galleryViewController(), c.gallerySelected);

@@ -35,6 +35,41 @@ TEST_F(ZizaziIntegrationTests, AFreshPhoneLaunchesToTheTabBarWithoutSetup) {
               2);
 }
 
+TEST_F(ZizaziIntegrationTests, ThePairingQuickActionStartsSetupWhichRefusesURLs) {
+    startHost();
+    startSimulator();
+    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_QUICK_ACTION_SESSION).value_or("")), 0) << errors();
+    const std::string log = errors();
+    EXPECT_NE(log.find("Starting setup in mode 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("Setup is shown: not handling URL"), std::string::npos) << log;
+}
+
+TEST_F(ZizaziIntegrationTests, TheSavedPositionReopensAfterARelaunchWithinTheTimeOutOnly) {
+    installPane(KQ_TEST_PANE_WORKOUT, "Workout.bundle");
+    startHost();
+    startSimulator();
+    // Opened by URL, kept over a background and foreground, saved in the background.
+    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_SAVED_POSITION_SESSION).value_or("")), 0) << errors();
+    const std::string defaults = root() + "/var/owner/Library/Preferences/Zizazi.plist";
+    EXPECT_EQ(KQPlist::read(defaults).dictionaryValue().get("kPreferencePositionKey").stringValue(),
+              "root=com.orvane.ExertionSettings%230");
+    // Each run starts on the same virtual clock: the saved time stamp is moved back by as long as the phone was away.
+    auto savedSecondsAgo = [&](int64_t seconds) {
+        KQDictionary values = KQPlist::read(defaults).dictionaryValue();
+        values.set("kPreferencePositionTimeStampKey", values.get("kPreferencePositionTimeStampKey").integerValue() - seconds);
+        ASSERT_TRUE(KQPlist::write(KQValue(values), defaults));
+    };
+
+    // A relaunch within the time-out opens the page again.
+    savedSecondsAgo(10);
+    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsPath", "path": ["com.orvane.ExertionSettings"]}])"), 0)
+        << errors();
+
+    // One saved longer ago than the time-out does not.
+    savedSecondsAgo(1000);
+    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsPath", "path": []}])"), 0) << errors();
+}
+
 TEST_F(ZizaziIntegrationTests, TheSettingsRootListsTheInstalledPanesTheWatchQualifiesFor) {
     for (const char* bundle : {KQ_TEST_PANE_WORKOUT, KQ_TEST_PANE_STOCKS, KQ_TEST_PANE_BREATHE})
         installPane(bundle, fs::path(bundle).filename().string());

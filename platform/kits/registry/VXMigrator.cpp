@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "platform/core/KQShared.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
@@ -59,4 +61,11 @@ void VXMigrator::beginMigrationWithDeviceWithCompletion(const std::shared_ptr<co
             daemon.qipcBeginMigrationWithDeviceIDCompletion(id, std::move(reply));
         },
         std::move(completion));
+}
+
+std::vector<std::shared_ptr<const VXDevice>> VXMigrator::migratableDevices() {
+    return VXPairedDeviceRegistry::sharedInstance()->getAllDevicesWithArchivedDevicesMatching(
+        [](const VXPairedDeviceRegistry::DeviceRef& device) {
+            return device && !device->isPaired() && device->valueForProperty(VXDevicePropertyMigrationConsent).boolValue();
+        });
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
@@ -24,6 +25,10 @@ public:
 
     // A device without a pairing identifier is refused at once (pairing error 3).
     void beginMigrationWithDeviceWithCompletion(const std::shared_ptr<const VXDevice>& device, Completion completion);
+    // The watches the user consented to move here (VXDevicePropertyMigrationConsent
+    // YES) that are not paired to this phone, archived ones included, in registry
+    // order; read from the registry (empty when it cannot be reached).
+    std::vector<std::shared_ptr<const VXDevice>> migratableDevices();
 
 protected:
     VXMigrator() = default;

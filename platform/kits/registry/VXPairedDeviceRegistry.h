@@ -186,6 +186,13 @@ public:
     // Options keyed by VXUnpairOptionObliterate and the like, as numbers.
     void unpairWithDeviceWithOptionsOperationHasBegun(const DeviceRef& device, const KQDictionary& options,
                                                       OperationHasBegun begun);
+    // A user's switch to that watch (not an automatic one); the completion gets
+    // the daemon's error, none once the watch is active.
+    void setActivePairedDeviceOperationHasCompleted(const DeviceRef& device, OperationHasBegun completed);
+    // Asks the daemon to show its unpair information dialog again when the last unpair calls for it.
+    void retriggerUnpairInfoDialog();
+    // The user's consent to move that watch to this phone (or its withdrawal); sent, not waited for.
+    void setMigrationConsentedForDevice(const DeviceRef& device, bool consented);
     void notifyPasscodeForDevice(const std::string& passcode, const DeviceRef& device);
     // Asks the registry for a compatibility state of the watch being paired (4: normal, as setup does at its end).
     void enterCompatibilityStateForDevice(int64_t state, const DeviceRef& device);

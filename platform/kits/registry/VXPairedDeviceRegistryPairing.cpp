@@ -10,6 +10,7 @@
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
+#include "platform/kits/registry/VXQIPCRegistryDelegate.h"
 #include "platform/kits/registry/VXWatchPairingExtendedMetadata.h"
 #include "platform/notify/KQNotificationCenter.h"
 
@@ -127,6 +128,25 @@ void VXPairedDeviceRegistry::unpairWithDeviceWithOptionsOperationHasBegun(const 
     sendForDevice(device, std::move(begun), [&](VXQIPCPairingDelegate& daemon, const KQUUID& id, const OperationHasBegun& answer) {
         daemon.qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(id, options, answer);
     });
+}
+
+void VXPairedDeviceRegistry::setActivePairedDeviceOperationHasCompleted(const DeviceRef& device,
+                                                                       OperationHasBegun completed) {
+    sendForDevice(device, std::move(completed),
+                  [&](VXQIPCPairingDelegate& daemon, const KQUUID& id, const OperationHasBegun& answer) {
+                      daemon.qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted(id, false, answer);
+                  });
+}
+
+void VXPairedDeviceRegistry::retriggerUnpairInfoDialog() {
+    sendPairing([](VXQIPCPairingDelegate& daemon) { daemon.qipcRetriggerUnpairInfoDialogWithBlock([] {}); });
+}
+
+void VXPairedDeviceRegistry::setMigrationConsentedForDevice(const DeviceRef& device, bool consented) {
+    auto pairingID = device ? device->pairingID() : std::nullopt;
+    if (!pairingID) return;
+    if (auto proxy = connection()->remoteObjectProxy<VXQIPCRegistryDelegate>())
+        proxy->qipcSetMigrationConsentedForDeviceIDWithBlock(consented, *pairingID, [] {});
 }
 
 void VXPairedDeviceRegistry::sendForDevice(

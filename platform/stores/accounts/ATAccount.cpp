@@ -20,7 +20,34 @@ std::string ATAccount::description() const {
     return KQFormat("<ATAccount %@ of type %@>", identifier_, accountTypeIdentifier_);
 }
 
+std::optional<std::string> ATAccount::accountIdentifier() const {
+    std::lock_guard lock(mutex_);
+    return accountIdentifier_;
+}
+
+void ATAccount::setAccountIdentifier(std::optional<std::string> accountIdentifier) {
+    std::lock_guard lock(mutex_);
+    accountIdentifier_ = std::move(accountIdentifier);
+}
+
+bool ATAccount::isProvisionedForDataclass(const std::string& dataclass) const {
+    std::lock_guard lock(mutex_);
+    return std::find(provisionedDataclasses_.begin(), provisionedDataclasses_.end(), dataclass) !=
+           provisionedDataclasses_.end();
+}
+
+void ATAccount::setProvisionedForDataclass(const std::string& dataclass, bool provisioned) {
+    std::lock_guard lock(mutex_);
+    std::erase(provisionedDataclasses_, dataclass);
+    if (provisioned) provisionedDataclasses_.push_back(dataclass);
+}
+
 std::shared_ptr<ATAccountStore> ATAccountStore::init() { return std::shared_ptr<ATAccountStore>(new ATAccountStore()); }
+
+std::shared_ptr<ATAccountStore> ATAccountStore::defaultStore() {
+    static const std::shared_ptr<ATAccountStore> store = init();
+    return store;
+}
 
 std::vector<std::shared_ptr<ATAccount>> ATAccountStore::accounts() const {
     std::lock_guard lock(mutex_);

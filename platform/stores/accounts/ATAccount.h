@@ -14,6 +14,8 @@
 
 // The maker's cloud account type.
 inline constexpr const char ATAccountTypeIdentifierOrvaneAccount[] = "com.kq.account.nimbrel";
+// The data class of the device locator, which the account service provisions an account for.
+inline constexpr const char ATAccountDataclassDeviceLocator[] = "com.kq.Dataclass.DeviceLocator";
 
 class ATAccount : public KQObject {
     KQ_CLASS(ATAccount, KQObject)
@@ -24,6 +26,12 @@ public:
     const std::string& identifier() const { return identifier_; }
     const std::string& accountTypeIdentifier() const { return accountTypeIdentifier_; }
     const std::string& username() const { return username_; }
+    // The account service's own identifier of the account; none when it gave none.
+    std::optional<std::string> accountIdentifier() const;
+    void setAccountIdentifier(std::optional<std::string> accountIdentifier);
+    // Whether the account service provisioned the account for that data class.
+    bool isProvisionedForDataclass(const std::string& dataclass) const;
+    void setProvisionedForDataclass(const std::string& dataclass, bool provisioned);
     std::string description() const override;
 
 protected:
@@ -33,6 +41,9 @@ private:
     std::string identifier_;
     std::string accountTypeIdentifier_;
     std::string username_;
+    mutable std::mutex mutex_;  // the two below
+    std::optional<std::string> accountIdentifier_;
+    std::vector<std::string> provisionedDataclasses_;
 };
 
 class ATAccountStore : public KQObject {
@@ -40,6 +51,8 @@ class ATAccountStore : public KQObject {
 
 public:
     static std::shared_ptr<ATAccountStore> init();
+    // The device's accounts, one store for the process.
+    static std::shared_ptr<ATAccountStore> defaultStore();
 
     // In the order added.
     std::vector<std::shared_ptr<ATAccount>> accounts() const;

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/registry/VXConnectivitySubscriber.h"
+#include "platform/kits/registry/VXMigrator.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXWatchPairingExtendedMetadata.h"
@@ -331,6 +333,47 @@ protected:
         };
     }
 };
+
+TEST_F(VXPairedDevicePairingTests, AUserSwitchTheUnpairDialogAndMigrationConsentReachTheRegistry) {
+    KQUUID first;
+    auto registry = VXTestRegistry::initListeningWithWatch(first);
+    VXTestRegistryDevice second;
+    second.name = "Second";
+    second.active = false;
+    const KQUUID other = registry->addDevice(second);
+    VXTestRegistryDevice moving;
+    moving.name = "Moving";
+    moving.paired = false;
+    moving.active = false;
+    const KQUUID migrating = registry->addDevice(moving);
+    auto client = VXPairedDeviceRegistry::sharedInstance();
+    EXPECT_TRUE(VXMigrator::sharedMigrator()->migratableDevices().empty()) << "no consent yet";
+
+    Answer switched;
+    client->setActivePairedDeviceOperationHasCompleted(client->deviceForPairingID(other), into(switched));
+    client->retriggerUnpairInfoDialog();
+    client->setMigrationConsentedForDevice(client->deviceForPairingID(migrating), true);
+    runUntilIdle();
+    EXPECT_TRUE(switched.called && switched.onMain);
+    EXPECT_EQ(switched.error, nullptr);
+    ASSERT_NE(client->getActivePairedDevice(), nullptr);
+    EXPECT_EQ(client->getActivePairedDevice()->pairingID(), std::optional<KQUUID>(other));
+    auto requests = registry->pairingRequests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "switch " + other.UUIDString()), requests.end())
+        << "a user's switch, not an automatic one";
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "retriggerUnpairInfoDialog"), requests.end());
+    EXPECT_EQ(registry->migrationConsent(migrating), std::optional<bool>(true));
+    auto movable = VXMigrator::sharedMigrator()->migratableDevices();
+    ASSERT_EQ(movable.size(), 1u) << "consented and not paired";
+    EXPECT_EQ(movable[0]->pairingID(), std::optional<KQUUID>(migrating));
+
+    registry->setPairingAnswer(vxGetPairingError(21));
+    Answer refused;
+    client->setActivePairedDeviceOperationHasCompleted(client->deviceForPairingID(first), into(refused));
+    runUntilIdle();
+    EXPECT_NE(refused.error, nullptr);
+    EXPECT_EQ(client->getActivePairedDevice()->pairingID(), std::optional<KQUUID>(other)) << "the refused switch changes nothing";
+}
 
 TEST_F(VXPairedDevicePairingTests, PairingRequestsReachTheRegistryAndAnswerOnTheMainQueue) {
     auto client = VXPairedDeviceRegistry::sharedInstance();

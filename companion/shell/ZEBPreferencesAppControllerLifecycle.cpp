@@ -1,0 +1,278 @@
+// The companion app's lifecycle: activation, resigning, the background and
+// the foreground (the saved position), lock suspension, termination,
+// hand-off, the get-connected alert and the migration-waiting check.
+
+#include "companion/shell/ZEBLog.h"
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBShortcutController.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "platform/core/KQDate.h"
+#include "platform/launch/KQApplicationLauncher.h"
+#include "platform/launch/KQAppSetup.h"
+#include "platform/core/KQURL.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/kits/registry/VXMigrator.h"
+#include "platform/settingskit/XTRadioSettingsDetails.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/settingskit/XTURLHandling.h"
+
+namespace {
+inline constexpr const char kWillResignActiveNotification[] = "com.orvane.PreferencesApp.willResignActive";
+inline constexpr const char kPrepareForSnapshotNotification[] = "preferencesPrepareForSnapshotNotification";
+inline constexpr const char kDisableGetConnectedAlertKey[] = "DisableGetConnectedAlert";
+// The lock hooks of the settings root, after a suspension under lock and around the unlock.
+inline constexpr double kDidLockDelay = 0.01;
+inline constexpr double kWillUnlockDelay = 0.1;
+inline constexpr double kDidUnlockDelay = 1.0;
+
+std::string localized(const std::string& key) {
+    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+}
+}  // namespace
+
+void ZEBPreferencesAppController::retriggerVXAlertIfNeeded() {
+    if (launchedByVeskaRegistry_)
+        KQLogDefault(zeb_log(), "Skipped showing VXPairedDeviceRegistry retriggerUnpairInfoDialog");
+    else {
+        KQLogDefault(zeb_log(), "Asking VXPairedDeviceRegistry to retriggerUnpairInfoDialog");
+        VXPairedDeviceRegistry::sharedInstance()->retriggerUnpairInfoDialog();
+    }
+    launchedByVeskaRegistry_ = false;
+}
+
+void ZEBPreferencesAppController::checkIfVXRetriggerConditions() {
+    if (backgrounded_ && !setupController_) retriggerVXAlertIfNeeded();
+    backgrounded_ = false;
+}
+
+void ZEBPreferencesAppController::markGalleryTabAsVisitedIfOnGalleryTab() {
+    if (galleryViewController_ && rootViewController_->selectedViewController() == galleryViewController_)
+        markGalleryTabAsVisited();
+}
+
+void ZEBPreferencesAppController::applicationDidBecomeActive(UXApplication&) {
+    if (!(setupController_ && setupController_->hasStartedPairing())) pullPairedWatchAssets();
+    markGalleryTabAsVisitedIfOnGalleryTab();
+    presentGetConnectedAlertIfNeeded();
+    _cancelBackgroundAssertionTimeout();
+    if (backgroundTaskID_ != UXBackgroundTaskInvalid) {
+        KQLogDefault(zeb_log(), "Zizazi Released Background Assertion!");
+        endBackgroundTask(backgroundTaskID_);
+        backgroundTaskID_ = UXBackgroundTaskInvalid;
+    }
+    if (firstLaunch_) {
+        retriggerVXAlertIfNeeded();
+        firstLaunch_ = false;
+        return;
+    }
+    if (!settingsWasResigned_) return;
+    settingsWasResigned_ = false;
+    // "PreferencesSystemDidWake" is observed once, from the start: observing it again here would repeat each wake.
+    KQNotificationCenter::defaultCenter().postNotificationName(ZEBPreferencesWillBecomeActiveNotification, nullptr, {});
+    checkIfVXRetriggerConditions();
+    _presentMigrationWaitingFlowIfNeeded();
+}
+
+void ZEBPreferencesAppController::applicationWillResignActive(UXApplication&) {
+    KQLogDefault(zeb_log(), "(Resign Active) End Scanning for Nearby Devices...");
+    if (appStateMonitor_->applicationStateForApplication(kZizaziDomain) != uint32_t(KQApplicationState::Foreground)) return;
+    settingsWasResigned_ = true;
+    isLoadingExternalURL_ = false;
+    _deregisterForPowerNotifications();
+    KQNotificationCenter::defaultCenter().postNotificationName(kWillResignActiveNotification, nullptr, {});
+}
+
+void ZEBPreferencesAppController::applicationDidEnterBackground(UXApplication&) {
+    if (!isSuspendedEventsOnly()) backgrounded_ = true;
+    const bool forcedUpdateCheck = setupController_ && setupController_->shouldForceSoftwareUpdateCheck();
+    if (!isUpdatingTrovikInSetupFlow_ && !forcedUpdateCheck) {
+        if (!setupController_ || !setupController_->hasStartedPairing()) {
+            generateURL();
+        } else if (latchwellEnabled_ || latchwellCompleted_) {
+            KQLogDefault(zeb_log(), "Backgrounding over Latchwell");
+            _cancelBackgroundAssertionTimeout();
+            if (backgroundTaskID_ != UXBackgroundTaskInvalid) endBackgroundTask(backgroundTaskID_);
+            backgroundTaskID_ = UXBackgroundTaskInvalid;
+        } else {
+            _extendBackgroundAssertion();
+            if (backgroundTaskID_ == UXBackgroundTaskInvalid)
+                backgroundTaskID_ = beginBackgroundTaskWithNameExpirationHandler("Zizazi-Setup-Flow", [] {});
+            KQLogDefault(zeb_log(), "Zizazi Background Assertion: %lu", uint64_t(backgroundTaskID_));
+            if (backgroundTaskID_ == UXBackgroundTaskInvalid) {
+                clearControllersForSuspendedState();
+                KQNotificationCenter::defaultCenter().postNotificationName(kPrepareForSnapshotNotification, nullptr, {});
+                generateURL();
+            }
+        }
+    }
+    _refreshShortCuts();
+}
+
+void ZEBPreferencesAppController::applicationWillEnterForeground(UXApplication&) {
+    auto registry = VXPairedDeviceRegistry::sharedInstance();
+    const bool forcedUpdateCheck = setupController_ && setupController_->shouldForceSoftwareUpdateCheck();
+    if (backgroundTaskID_ == UXBackgroundTaskInvalid && registry->getPairedDevices().empty() && !ZEBShouldSkipSetupFlow() &&
+        !isUpdatingTrovikInSetupFlow_ && !forcedUpdateCheck) {
+        KQLogDefault(zeb_log(), "Foreground Pre-Setup!");
+    } else if (!setupController_) {
+        auto defaults = KQUserDefaults::standardUserDefaults();
+        defaults->synchronize();
+        const std::string saved = defaults->objectForKey(ZEBPreferencePositionKey).stringValue();
+        defaults->setObjectForKey(std::string(), ZEBPreferencePositionKey);
+        restoringTimeout_ = defaults->doubleForKey(ZEBPreferenceTimeoutLimitKey);
+        const KQValue stamp = defaults->objectForKey(ZEBPreferencePositionTimeStampKey);
+        const double elapsed = KQDate::now().timeIntervalSince1970() - double(stamp.integerValue());
+        const bool withinTimeout = elapsed < restoringTimeout_;
+        auto rootList = settingsController_->rootListController();
+        XTSpecifierRef row;
+        if (auto jump = oneTimeJumpURL()) {
+            isLoadingExternalURL_ = true;
+            processURL(*jump);
+        } else if (stamp.isNil() || withinTimeout) {
+            const std::string root =
+                ObjectAndOffsetForURLPair(keyValueDictionaryForURL(saved)["root"].stringValue())[XTURLObjectKey].stringValue();
+            if (!root.empty()) {
+                row = rootList->specifierForID(root);
+                if (!row) row = rootList->specifierForBundle(root);
+            }
+        }
+        if (!isLoadingExternalURL_) {
+            const bool collapsed = settingsSplitView_->isCollapsed();
+            if (!row && !(withinTimeout && !collapsed)) {
+                if (!collapsed) rootList->selectGeneralCategoryForced(false);
+                if (settingsController_->presentedViewController())
+                    settingsController_->dismissViewControllerAnimatedCompletion(false, nullptr);
+                popToRootOfSettingsSelectGeneralPerformWithoutDeferringTransitions(false, true);
+                if (auto list = std::dynamic_pointer_cast<XTListController>(settingsController_->topViewController()))
+                    if (auto selected = list->table()->indexPathForSelectedRow())
+                        list->table()->deselectRowAtIndexPathAnimated(*selected, false);
+            }
+            if (!withinTimeout)
+                if (auto offset = std::dynamic_pointer_cast<XTViewControllerOffsetProtocol>(settingsController_->topViewController()))
+                    offset->setDesiredVerticalContentOffset(0);
+            for (const auto& page : std::vector(settingsController_->viewControllers()))
+                if (auto list = std::dynamic_pointer_cast<XTListController>(page))
+                    if (list->shouldReloadSpecifiersOnResume()) list->reloadSpecifiers();
+        }
+        defaults->synchronize();
+    }
+    if (selectedTab_.lock() == settingsSplitView_ && settingsController_->viewControllers().empty())
+        startScanningForNearbyDevices();
+    markGalleryTabAsVisitedIfOnGalleryTab();
+    if (auto active = registry->getActivePairedDevice())
+        if (auto id = active->pairingID()) KQWatchAppInstallation::retryPendingAppInstallationsForPairedDevice(id->UUIDString());
+}
+
+void ZEBPreferencesAppController::applicationWillSuspendForEventsOnly() {
+    isLocked_ = isSuspendedUnderLock();
+    if (!isLocked_) return;
+    if (!setupController_) clearControllersForSuspendedState();
+    _deregisterForPowerNotifications();
+    std::weak_ptr<ZEBPreferencesRootController> root = settingsController_;
+    KQQueue::main()->after(kDidLockDelay, [root] {
+        if (auto r = root.lock()) r->didLock();
+    });
+}
+
+void ZEBPreferencesAppController::applicationDidResumeForEventsOnly() {
+    const bool wasLocked = isLocked_;
+    isLocked_ = false;
+    if (!wasLocked) return;
+    std::weak_ptr<ZEBPreferencesRootController> root = settingsController_;
+    KQQueue::main()->after(kWillUnlockDelay, [root] {
+        if (auto r = root.lock()) r->willUnlock();
+    });
+    KQQueue::main()->after(kDidUnlockDelay, [root] {
+        if (auto r = root.lock()) r->didUnlock();
+    });
+}
+
+void ZEBPreferencesAppController::presentGetConnectedAlertIfNeededWithCompletion(std::function<void(bool)> completion) {
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    const bool needed = !defaults->boolForKey(kDisableGetConnectedAlertKey) && !XTBluetoothSettingsDetail::isEnabled() &&
+                        !VXPairedDeviceRegistry::sharedInstance()->getPairedDevices().empty();
+    if (!needed) {
+        if (completion) completion(true);
+        return;
+    }
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+        localized("GET_CONNECTED_ALERT_TITLE"), localized(LocalizableGTStringKeyForKey("GET_CONNECTED_ALERT_BODY_WIFI")),
+        UXAlertControllerStyle::Alert);
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(localized("GET_CONNECTED_ALERT_CANCEL"),
+                                                                UXAlertActionStyle::Cancel, [completion](const auto&) {
+                                                                    if (completion) completion(false);
+                                                                }));
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(localized("GET_CONNECTED_ALERT_TURN_ON"),
+                                                                UXAlertActionStyle::Default, [completion](const auto&) {
+                                                                    XTBluetoothSettingsDetail::setEnabled(true);
+                                                                    XTWiFiSettingsDetail::setEnabled(true);
+                                                                    if (completion) completion(true);
+                                                                }));
+    settingsSplitView_->presentViewControllerAnimatedCompletion(alert, true, nullptr);
+}
+
+void ZEBPreferencesAppController::_presentMigrationWaitingFlowIfNeeded() {
+    if (!VXPairedDeviceRegistry::sharedInstance()->getPairedDevices().empty()) return;
+    if (VXMigrator::sharedMigrator()->migratableDevices().empty()) return;
+    presentSetupFlowWithModeAnimated(4, true);
+}
+
+void ZEBPreferencesAppController::applicationWillTerminate(UXApplication&) {
+    settingsController_->popToRootViewControllerAnimated(false);
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    defaults->setObjectForKey(std::string(), ZEBPreferencePositionKey);
+    defaults->synchronize();
+}
+
+bool ZEBPreferencesAppController::applicationContinueUserActivity(UXApplication& application, const UXUserActivity& activity) {
+    if (auto url = urlForActivity(activity)) {
+        KQLogDefault(zeb_log(), "Opening URL %@ from hand-off", *url);
+        if (auto parsed = KQURL::URLWithString(*url)) applicationOpenURLOptions(application, *parsed, {});
+    } else {
+        settingsController_->popToRootViewControllerAnimated(false);
+    }
+    return true;
+}
+
+void ZEBPreferencesAppController::_refreshShortCuts() {
+    setShortcutItems(ZEBShortcutController::sharedController()->shortcutItems());
+}
+
+void ZEBPreferencesAppController::applicationPerformActionForShortcutItemCompletionHandler(
+    UXApplication&, const UXApplicationShortcutItem& item, std::function<void(bool)> completion) {
+    const bool handled = ZEBShortcutController::sharedController()->issueActionForShortcut(item);
+    if (completion) completion(handled);
+}
+
+void ZEBPreferencesAppController::presentNewPairingFlowIfPossibleWithAnimation(bool animated) {
+    KQErrorRef error;
+    if (ZEBCanPairAnotherWatch(&error)) {
+        tappedStartForModeWithAnimation(1, animated);
+        return;
+    }
+    // The alerts for the watch limit and an incompatible watch come with the pairing alerts.
+    KQLogDefault(zeb_log(), "Cannot pair another watch: %@", error ? error->description() : std::string("nil"));
+}
+
+void ZEBPreferencesAppController::presentMigrationFlowIfPossible() {
+    std::weak_ptr<ZEBPreferencesAppController> weak = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    presentGetConnectedAlertIfNeededWithCompletion([weak](bool goOn) {
+        if (auto self = weak.lock(); self && goOn) self->tappedStartForModeWithAnimation(4, true);
+    });
+    popToTopLevelSettingsAnimated(true);
+}
+
+void ZEBPreferencesAppController::successfullyBeganUnpairingWatch() {
+    clearZizaziSettingsTabBarItemBadge();
+    presentUnpairingViewControllerAnimated(true);
+    popToTopLevelSettingsAnimated(true);
+    settingsController_->rootListController()->reloadSpecifiers();
+}
+
+void ZEBPreferencesAppController::presentOrvanePayLocallyStoredValueOfflineWarningIfNeededForDeviceCompletionHandler(
+    const VXPairedDeviceRegistry::DeviceRef&, std::function<void(bool)> completion) {
+    KQLogDefault(zeb_log(), "No stored-value warning before the unpair: the payment check is not built");
+    if (completion) completion(true);
+}

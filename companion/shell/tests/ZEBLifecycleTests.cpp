@@ -1,0 +1,438 @@
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBShortcutController.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "platform/bluetooth/RVPower.h"
+#include "platform/core/KQDate.h"
+#include "platform/core/KQURL.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/launch/KQApplicationTesting.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/settingskit/XTRadioSettingsDetails.h"
+#include "platform/settingskit/XTURLHandling.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/VXTestRegistry.h"
+#include "platform/ui/UXApplicationTesting.h"
+
+// A page that may stay shown when the app comes back.
+class ZEBLifecycleTestPage : public XTViewController, public XTSuspendedStateProtocol {
+    KQ_CLASS(ZEBLifecycleTestPage, XTViewController)
+
+public:
+    static std::shared_ptr<ZEBLifecycleTestPage> init() {
+        return std::shared_ptr<ZEBLifecycleTestPage>(new ZEBLifecycleTestPage());
+    }
+    bool canBeShownFromSuspendedState() override { return true; }
+};
+
+// Pages of other parts of the app, made by class name: stand-ins registered for one test.
+template <const char* Name>
+class ZEBNamedTestPage : public UXViewController {
+public:
+    static const KQClass* kqClass() {
+        static const KQClass* cls = KQClass::registerClass(Name, UXViewController::kqClass(), typeid(ZEBNamedTestPage));
+        return cls;
+    }
+    const KQClass* objectClass() const override { return kqClass(); }
+    std::string className() const override { return kqClass()->name(); }
+    static std::shared_ptr<KQObject> create() { return std::shared_ptr<ZEBNamedTestPage>(new ZEBNamedTestPage()); }
+};
+inline constexpr char kFollowUpPageName[] = "ZEBOrvaneIDController";
+inline constexpr char kReporterPageName[] = "ZEBSnagbookReporterController";
+
+namespace {
+
+class ZEBLifecycleTests : public KQTestEnvironment {
+protected:
+    void TearDown() override {
+        app.reset();
+        UXApplication::_setPrincipalClass(nullptr);
+        runUntilIdle();
+        registry.reset();
+        KQTestEnvironment::TearDown();
+    }
+    void launch() {
+        UXApplication::_setPrincipalClass(ZEBPreferencesAppController::kqClass());
+        app = ZEBPreferencesAppController::shared();
+        ASSERT_NE(app, nullptr);
+        app->setDelegate(app);
+        app->_finishLaunching({});
+        runUntilIdle();
+    }
+    void setForeground(bool foreground) {
+        KQApplicationTesting::installApplication(kZizaziDomain);
+        KQApplicationTesting::setApplicationState(kZizaziDomain, foreground ? KQApplicationState::Foreground
+                                                                           : KQApplicationState::BackgroundRunning);
+        runUntilIdle();
+    }
+    // A settings page pushed on the settings root, with a root row of that identifier.
+    std::shared_ptr<XTViewController> showRootPage(const std::string& identifier) {
+        auto row = XTSpecifier::init();
+        row->setIdentifier(identifier);
+        row->setCellType(XTCellType::Link);
+        app->settingsController()->rootListController()->setSpecifiers({row});
+        auto page = XTViewController::init();
+        page->setSpecifier(row);
+        app->settingsController()->pushViewControllerAnimated(page, false);
+        return page;
+    }
+    // Pairing is running in setup (a page above the first).
+    void startPairing() {
+        app->presentSetupFlowWithModeAnimated(2, false);
+        runUntilIdle();
+        app->setupController()->navigationController()->pushViewControllerAnimated(UXViewController::init(), false);
+        runUntilIdle();
+    }
+    size_t count(const std::string& line) { return log().count(line); }
+
+    std::shared_ptr<VXTestRegistry> registry;
+    std::shared_ptr<ZEBPreferencesAppController> app;
+};
+
+TEST_F(ZEBLifecycleTests, TheFirstActivationRetriggersTheRegistryDialogOnceUnlessTheRegistryLaunchedTheApp) {
+    launch();
+    app->processURL("zizazi://launchedBy=VXPairedDeviceRegistryLaunchedByVeskaRegistry");
+    app->_becomeActive();
+    EXPECT_EQ(count("Skipped showing VXPairedDeviceRegistry retriggerUnpairInfoDialog"), 1u);
+    EXPECT_EQ(count("Asking VXPairedDeviceRegistry to retriggerUnpairInfoDialog"), 0u);
+    EXPECT_FALSE(app->launchedByVeskaRegistry());
+    app->_becomeActive();
+    EXPECT_EQ(count("Asking VXPairedDeviceRegistry to retriggerUnpairInfoDialog"), 0u) << "not the first activation";
+
+    // A resign in the foreground, then back from the background: the dialog is asked for.
+    setForeground(true);
+    int heard = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        ZEBPreferencesWillBecomeActiveNotification, nullptr, nullptr, [&](const KQNotification&) { ++heard; });
+    app->_enterBackground();
+    EXPECT_TRUE(app->settingsWasResigned());
+    EXPECT_TRUE(app->isBackgrounded());
+    app->_enterForeground();
+    app->_becomeActive();
+    EXPECT_EQ(count("Asking VXPairedDeviceRegistry to retriggerUnpairInfoDialog"), 1u);
+    EXPECT_FALSE(app->isBackgrounded());
+    EXPECT_FALSE(app->settingsWasResigned());
+    EXPECT_EQ(heard, 1);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(ZEBLifecycleTests, AResignCountsOnlyInTheForegroundState) {
+    launch();
+    app->_becomeActive();
+    setForeground(false);
+    app->_resignActive();
+    EXPECT_FALSE(app->settingsWasResigned());
+    setForeground(true);
+    app->_resignActive();
+    EXPECT_TRUE(app->settingsWasResigned());
+}
+
+TEST_F(ZEBLifecycleTests, TheBackgroundSavesThePositionOutsidePairingAndHoldsOneTaskWhilePairing) {
+    launch();
+    app->_becomeActive();
+    showRootPage("GENERAL_LINK");
+    app->_enterBackground();
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    EXPECT_EQ(defaults->objectForKey(ZEBPreferencePositionKey).stringValue(), "root=GENERAL_LINK%230");
+    EXPECT_EQ(app->backgroundTaskID(), UXBackgroundTaskInvalid);
+    app->_enterForeground();
+    app->_becomeActive();
+
+    startPairing();
+    app->_enterBackground();
+    const auto task = app->backgroundTaskID();
+    EXPECT_NE(task, UXBackgroundTaskInvalid);
+    EXPECT_TRUE(app->hasBackgroundTimeout());
+    app->_enterBackground();
+    EXPECT_EQ(app->backgroundTaskID(), task) << "held: only the time-out is renewed";
+    EXPECT_EQ(UXApplicationTesting::backgroundTasks().size(), 1u);
+
+    app->setLatchwellCompleted(true);
+    app->_enterBackground();
+    EXPECT_EQ(app->backgroundTaskID(), UXBackgroundTaskInvalid) << "over Latchwell the task ends";
+    EXPECT_FALSE(app->hasBackgroundTimeout());
+}
+
+TEST_F(ZEBLifecycleTests, ARefusedTaskSavesThePositionForTheSnapshot) {
+    launch();
+    app->_becomeActive();
+    startPairing();
+    UXApplicationTesting::setRefusesBackgroundTasks(true);
+    int snapshots = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        "preferencesPrepareForSnapshotNotification", nullptr, nullptr, [&](const KQNotification&) { ++snapshots; });
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(int64_t(0), ZEBPreferencePositionTimeStampKey);
+    app->_enterBackground();
+    EXPECT_EQ(snapshots, 1);
+    EXPECT_GT(KQUserDefaults::standardUserDefaults()->integerForKey(ZEBPreferencePositionTimeStampKey), 0);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+    UXApplicationTesting::setRefusesBackgroundTasks(false);
+}
+
+TEST_F(ZEBLifecycleTests, TheForegroundKeepsAKnownPageWithinTheTimeOutAndGoesBackToGeneralAfterIt) {
+    KQUUID watch;
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    app->_becomeActive();
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    struct Case {
+        double savedSecondsAgo;
+        const char* root;
+        bool kept;
+    };
+    const Case cases[] = {
+        {10, "GENERAL_LINK", true},
+        {1000, "GENERAL_LINK", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.savedSecondsAgo);
+        app->settingsController()->setViewControllersAnimated({}, false);
+        auto page = showRootPage("GENERAL_LINK");
+        auto below = ZEBLifecycleTestPage::init();
+        app->settingsController()->pushViewControllerAnimated(below, false);
+        app->_enterBackground();
+        defaults->setObjectForKey(int64_t(KQDate::now().timeIntervalSince1970() - c.savedSecondsAgo),
+                                  ZEBPreferencePositionTimeStampKey);
+        defaults->setObjectForKey(KQFormat("root=%s%%230", c.root), ZEBPreferencePositionKey);
+        app->_enterForeground();
+        runUntilIdle();
+        EXPECT_EQ(app->settingsController()->topViewController() == below, c.kept);
+        EXPECT_EQ(defaults->objectForKey(ZEBPreferencePositionKey).stringValue(), "") << "read once";
+        app->_becomeActive();
+    }
+}
+
+TEST_F(ZEBLifecycleTests, TheForegroundTakesTheUpdateJumpOverTheSavedPosition) {
+    KQUUID watch;
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    app->_becomeActive();
+    auto domain = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(kZizaziDomain, watch,
+                                                                            registry->pairingDataStorePath(watch));
+    domain->setBoolForKey(true, ZEBBadgedForSoftwareUpdateKey);
+    showRootPage("GENERAL_LINK");
+    app->_enterBackground();
+    app->_enterForeground();
+    ASSERT_FALSE(app->processedURLs().empty());
+    EXPECT_EQ(app->processedURLs().back(), ZEBSoftwareUpdateURL);
+    EXPECT_TRUE(app->isLoadingExternalURL());
+    const size_t opened = app->processedURLs().size();
+    app->_becomeActive();
+    app->_enterBackground();
+    app->_enterForeground();
+    EXPECT_EQ(app->processedURLs().size(), opened) << "once per pending update";
+}
+
+TEST_F(ZEBLifecycleTests, TerminationClearsThePositionAndHandOffAlwaysAnswersYes) {
+    launch();
+    app->_becomeActive();
+    auto page = showRootPage("GENERAL_LINK");
+    app->settingsController()->pushViewControllerAnimated(XTViewController::init(), false);
+    EXPECT_TRUE(app->_continueUserActivity({"com.other", {}}));
+    EXPECT_EQ(app->settingsController()->topViewController(), page) << "no URL: back to the root";
+    EXPECT_TRUE(app->_continueUserActivity({"com.orvane.veska.ledgra.provisioning", {}}));
+    ASSERT_FALSE(app->processedURLs().empty());
+    EXPECT_EQ(app->processedURLs().back(), "zizazi:root=com.orvane.VeskaLedgraZizaziSettings%230");
+
+    app->generateURL();
+    app->_terminate();
+    EXPECT_EQ(KQUserDefaults::standardUserDefaults()->objectForKey(ZEBPreferencePositionKey).stringValue(), "");
+}
+
+TEST_F(ZEBLifecycleTests, ThePairingQuickActionStartsSetupAndUnknownActionsAnswerNo) {
+    registry = VXTestRegistry::init();
+    registry->startListening();
+    launch();
+    app->_becomeActive();
+    ASSERT_TRUE(ZEBCanPairAnotherWatch());
+    const auto& items = app->shortcutItems();
+    ASSERT_EQ(items.size(), 1u) << "not internal: no ping";
+    EXPECT_EQ(items[0]->type(), ZEBPairWatchShortcutType);
+    EXPECT_EQ(app->_performShortcutItem(*UXApplicationShortcutItem::initWithTypeLocalizedTitle("com.other", "x")),
+              std::optional<bool>(false));
+    EXPECT_TRUE(log().contains("Unsupported Shortcut action! com.other"));
+    EXPECT_FALSE(app->isInSetupFlow());
+    EXPECT_EQ(app->_performShortcutItem(*items[0]), std::optional<bool>(true));
+    runUntilIdle();
+    EXPECT_TRUE(app->isInSetupFlow());
+    EXPECT_EQ(app->setupController() ? app->setupController()->mode() : 0u, 1u);
+}
+
+TEST_F(ZEBLifecycleTests, SuspensionUnderLockCutsTheStackAndSendsTheLockHooksOnTime) {
+    launch();
+    app->_becomeActive();
+    auto page = showRootPage("GENERAL_LINK");
+    app->settingsController()->pushViewControllerAnimated(XTViewController::init(), false);
+
+    app->_suspendForEventsOnly(false);
+    EXPECT_FALSE(app->isLocked()) << "events only, not under lock";
+    app->_resumeForEventsOnly();
+    advance(2);
+    EXPECT_EQ(count("didLock") + count("willUnlock") + count("didUnlock"), 0u);
+
+    app->_suspendForEventsOnly(true);
+    EXPECT_TRUE(app->isLocked());
+    EXPECT_TRUE(app->settingsController()->viewControllers().size() <= 1) << "pages not shown while suspended go";
+    app->_enterBackground();
+    EXPECT_FALSE(app->isBackgrounded()) << "a suspension for events only is no backgrounding";
+    advance(0.005);
+    EXPECT_EQ(count("didLock"), 0u);
+    advance(0.01);
+    EXPECT_EQ(count("didLock"), 1u);
+
+    app->_resumeForEventsOnly();
+    EXPECT_FALSE(app->isLocked());
+    advance(0.1);
+    EXPECT_EQ(count("willUnlock"), 1u);
+    EXPECT_EQ(count("didUnlock"), 0u);
+    advance(0.9);
+    EXPECT_EQ(count("didUnlock"), 1u);
+}
+
+TEST_F(ZEBLifecycleTests, TheGetConnectedAlertOnlyWithAPairedWatchAndBluetoothOffAndTurnOnSwitchesBothRadios) {
+    KQUUID watch;
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    struct Case {
+        const char* name;
+        bool bluetoothOn;
+        bool disabled;
+        bool paired;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"Bluetooth on", true, false, true, false},
+        {"disabled by the default", false, true, true, false},
+        {"no paired watch", false, false, false, false},
+        {"shown", false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RVRadioSetPowered(c.bluetoothOn);
+        defaults->setObjectForKey(c.disabled, "DisableGetConnectedAlert");
+        registry->setProperty(watch, VXDevicePropertyIsPaired, c.paired);
+        runUntilIdle();
+        std::optional<bool> answer;
+        app->presentGetConnectedAlertIfNeededWithCompletion([&](bool ok) { answer = ok; });
+        runUntilIdle();
+        auto alert = std::dynamic_pointer_cast<UXAlertController>(app->settingsSplitViewController()->presentedViewController());
+        EXPECT_EQ(alert != nullptr, c.shown);
+        if (!c.shown) {
+            EXPECT_EQ(answer, std::optional<bool>(true)) << "no alert needed: YES at once";
+            continue;
+        }
+        EXPECT_FALSE(answer);
+        XTWiFiSettingsDetail::setEnabled(false);
+        ASSERT_TRUE(alert->_tapActionTitled("GET_CONNECTED_ALERT_TURN_ON"));
+        EXPECT_EQ(answer, std::optional<bool>(true));
+        EXPECT_TRUE(XTBluetoothSettingsDetail::isEnabled());
+        EXPECT_TRUE(XTWiFiSettingsDetail::isEnabled());
+        runUntilIdle();
+
+        RVRadioSetPowered(false);
+        answer.reset();
+        app->presentGetConnectedAlertIfNeededWithCompletion([&](bool ok) { answer = ok; });
+        runUntilIdle();
+        alert = std::dynamic_pointer_cast<UXAlertController>(app->settingsSplitViewController()->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        ASSERT_TRUE(alert->_tapActionTitled("GET_CONNECTED_ALERT_CANCEL"));
+        EXPECT_EQ(answer, std::optional<bool>(false));
+        EXPECT_FALSE(XTBluetoothSettingsDetail::isEnabled()) << "cancel leaves the radio off";
+    }
+    RVRadioSetPowered(true);
+}
+
+TEST_F(ZEBLifecycleTests, AWatchWaitingToMoveHereStartsTheMigrationSetupWhenNoneIsPaired) {
+    VXTestRegistryDevice moving;
+    moving.name = "Old phone's watch";
+    moving.paired = false;
+    moving.active = false;
+    moving.properties.set(VXDevicePropertyMigrationConsent, true);
+    registry = VXTestRegistry::initListeningWithDevice(moving);
+    launch();
+    runUntilIdle();
+    ASSERT_TRUE(app->isInSetupFlow()) << "at the end of launch";
+    EXPECT_EQ(app->setupController()->mode(), 4u);
+    app->_becomeActive();
+    runUntilIdle();
+    const auto requests = registry->pairingRequests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), std::string("retriggerUnpairInfoDialog")), 1)
+        << "the first activation asks the registry";
+}
+
+TEST_F(ZEBLifecycleTests, NoMigrationSetupWhileAWatchIsPaired) {
+    KQUUID watch;
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    VXTestRegistryDevice moving;
+    moving.paired = false;
+    moving.active = false;
+    moving.properties.set(VXDevicePropertyMigrationConsent, true);
+    registry->addDevice(moving);
+    launch();
+    runUntilIdle();
+    EXPECT_FALSE(app->isInSetupFlow());
+}
+
+TEST_F(ZEBLifecycleTests, TheFollowUpURLAndTheBugReporterOpenTheirPagesWhenTheClassesExistAndLogWhenNot) {
+    launch();
+    app->_becomeActive();
+    auto followUpURL = KQURL::URLWithString("zizazi:FOLLOWUP");
+    ASSERT_TRUE(followUpURL);
+    EXPECT_TRUE(app->_openURL(*followUpURL));
+    app->tappedSubmitSnagbook();
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("No account follow-up page: ZEBOrvaneIDController is absent"));
+    EXPECT_TRUE(log().contains("No bug reporter: ZEBSnagbookReporterController is absent"));
+    EXPECT_EQ(app->settingsController()->presentedViewController(), nullptr);
+    EXPECT_FALSE(app->isShowingSnagbookReporter());
+
+    {
+        kq::detail::ClassRegistrar followUp(ZEBNamedTestPage<kFollowUpPageName>::kqClass(),
+                                            &ZEBNamedTestPage<kFollowUpPageName>::create);
+        EXPECT_TRUE(app->_openURL(*followUpURL));
+        runUntilIdle();
+        auto shown = std::dynamic_pointer_cast<UXNavigationController>(app->settingsController()->presentedViewController());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->className(), "ZEBPathmateNavigationController");
+        ASSERT_NE(shown->topViewController(), nullptr);
+        EXPECT_EQ(shown->topViewController()->className(), kFollowUpPageName);
+        auto cancel = shown->topViewController()->navigationItem()->leftBarButtonItem();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->title(), "CANCEL");
+        EXPECT_TRUE(cancel->_tap());
+        runUntilIdle();
+        EXPECT_EQ(app->settingsController()->presentedViewController(), nullptr) << "done: the page goes";
+    }
+    {
+        kq::detail::ClassRegistrar reporter(ZEBNamedTestPage<kReporterPageName>::kqClass(),
+                                            &ZEBNamedTestPage<kReporterPageName>::create);
+        app->tappedSubmitSnagbook();
+        runUntilIdle();
+        auto root = UXApplication::sharedApplication()->keyWindow()->rootViewController();
+        auto shown = std::dynamic_pointer_cast<UXNavigationController>(root->presentedViewController());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->topViewController()->className(), kReporterPageName);
+        EXPECT_TRUE(app->isShowingSnagbookReporter());
+    }
+}
+
+TEST_F(ZEBLifecycleTests, AWakeIsHeardOnceHoweverOftenTheAppCameBack) {
+    launch();
+    app->_becomeActive();
+    setForeground(true);
+    for (int i = 0; i < 3; ++i) {
+        app->_enterBackground();
+        app->_enterForeground();
+        app->_becomeActive();
+    }
+    KQNotificationCenter::defaultCenter().postNotificationName(ZEBPreferencesSystemDidWakeNotification, nullptr, {});
+    runUntilIdle();
+    EXPECT_EQ(count("System did wake"), 1u);
+}
+
+}  // namespace
