@@ -268,6 +268,7 @@ TEST_F(VoicemailViewsWidgetsTest, TheAppsStringTablesCarryEveryKeyTheViewsRead)
           "VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_WITH_OPTIONS_%_OR_%",
           "VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_OPTION_POSITIVE",
           "VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_OPTION_NEGATIVE"}},
+        {"Voicemail", {"UNKNOWN_DURATION"}},
     };
     for (const auto& [table, keys] : tables)
         for (const char* key : keys) {

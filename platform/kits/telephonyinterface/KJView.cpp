@@ -82,4 +82,5 @@ UXFontRef tight(const char* style, uint32_t traits)
 UXFontRef shortBodyFont() { return tight(UXFontTextStyleBody, 0); }
 UXFontRef shortEmphasizedBodyFont() { return tight(UXFontTextStyleBody, UXFontDescriptorTraitBold); }
 UXFontRef shortSubheadlineFont() { return tight(UXFontTextStyleSubheadline, 0); }
+UXFontRef shortFootnoteFont() { return tight(UXFontTextStyleFootnote, 0); }
 }  // namespace KJFonts

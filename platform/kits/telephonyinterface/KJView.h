@@ -60,9 +60,10 @@ protected:
 };
 
 // The kit's fonts, at the application's current text size (fetched anew on
-// each call): body, body emphasized and subheadline, each with tight leading.
+// each call): body, body emphasized, subheadline and footnote, each with tight leading.
 namespace KJFonts {
 UXFontRef shortBodyFont();
 UXFontRef shortEmphasizedBodyFont();
 UXFontRef shortSubheadlineFont();
+UXFontRef shortFootnoteFont();
 }  // namespace KJFonts
