@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/KQDate.h"
+
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXView.h"
 
@@ -76,4 +78,22 @@ private:
     int64_t numberOfLines_ = 1;
     bool adjustsFontSize_ = false;
     double minimumScaleFactor_ = 0;
+};
+
+// A label that writes the date its owner gives it, relative to today: the
+// short time for a date of today, otherwise the short date, in the current
+// locale and time zone. No date, no text.
+class UXDateLabel : public UXLabel {
+    KQ_CLASS(UXDateLabel, UXLabel)
+
+public:
+    static std::shared_ptr<UXDateLabel> initWithFrame(GRRect frame);
+    const std::optional<KQDate>& date() const { return date_; }
+    void setDate(std::optional<KQDate> date);
+
+protected:
+    UXDateLabel() = default;
+
+private:
+    std::optional<KQDate> date_;
 };

@@ -270,6 +270,7 @@ void UXView::removeFromSuperview()
     if (!parent) return;
     auto keep = std::static_pointer_cast<UXView>(shared_from_this());
     auto fromWindow = window();
+    parent->willRemoveSubview(*this);
     std::erase(parent->subviews_, keep);
     superview_.reset();
     if (fromWindow) moveToWindow(fromWindow, nullptr);

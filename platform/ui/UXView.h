@@ -209,6 +209,8 @@ public:
     virtual void willMoveToWindow(const std::shared_ptr<UXWindow>& window) { (void)window; }
     virtual void didMoveToWindow() {}
     virtual void didMoveToSuperview() {}
+    // A subview is about to leave this view (removeFromSuperview).
+    virtual void willRemoveSubview(UXView& subview) { (void)subview; }
 
     // Coordinates between views of one tree (transforms other than translation ignored).
     GRPoint convertPointToView(GRPoint point, const UXView* view) const;

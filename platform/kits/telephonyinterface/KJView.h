@@ -10,10 +10,12 @@
 // for a constraints pass. Main thread only.
 
 #include <memory>
+#include <string>
 
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXView.h"
 
 class KJView : public UXView {
@@ -57,6 +59,25 @@ public:
 
 protected:
     KJActionButton() = default;
+};
+
+// A small rounded badge with one line of text (a sender identity, say).
+class KJBadgeView : public UXView {
+    KQ_CLASS(KJBadgeView, UXView)
+
+public:
+    static std::shared_ptr<KJBadgeView> initWithTitle(const std::string& title);
+    std::string title() const { return titleLabel_->text().value_or(""); }
+    void setTitle(const std::string& title);
+    const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
+    GRSize sizeThatFits(GRSize size) const override;
+    void layoutSubviews() override;
+
+protected:
+    KJBadgeView() = default;
+
+private:
+    std::shared_ptr<UXLabel> titleLabel_;
 };
 
 // The kit's fonts, at the application's current text size (fetched anew on
