@@ -1,16 +1,9 @@
 #include "phone/voicemail-views/VMPlayerControlsView.h"
 
+#include "phone/voicemail-views/VMLayoutSupport.h"
 #include "phone/voicemail-views/VMVoicemailFontsAndImages.h"
 
 KQ_REGISTER_CLASS(VMPlayerControlsView)
-
-namespace {
-UXLayoutConstraintRef named(UXLayoutConstraintRef constraint, const char* identifier)
-{
-    constraint->setIdentifier(identifier);
-    return constraint;
-}
-}  // namespace
 
 std::shared_ptr<VMPlayerControlsView> VMPlayerControlsView::initWithFrame(GRRect frame)
 {
@@ -76,22 +69,22 @@ void VMPlayerControlsView::loadConstraints()
         playPauseButtonCenterYAnchorLayoutConstraint = button.centerYAnchor().constraintEqualToAnchor(slider.centerYAnchor());
         playPauseButtonTopAnchorLayoutConstraint = slider.topAnchor().constraintGreaterThanOrEqualToAnchor(topAnchor());
     }
-    named(playPauseButtonLeadingAnchorLayoutConstraint, "playPauseButtonLeadingAnchorLayoutConstraint");
-    named(playPauseButtonTrailingAnchorLayoutConstraint, "playPauseButtonTrailingAnchorLayoutConstraint");
+    VMNamedConstraint(playPauseButtonLeadingAnchorLayoutConstraint, "playPauseButtonLeadingAnchorLayoutConstraint");
+    VMNamedConstraint(playPauseButtonTrailingAnchorLayoutConstraint, "playPauseButtonTrailingAnchorLayoutConstraint");
     timelineSliderLeadingAnchorLayoutConstraint = playPauseButtonTrailingAnchorLayoutConstraint;
     playPauseButtonWidthAnchorLayoutConstraint =
-        named(button.widthAnchor().constraintEqualToConstant(playPauseButtonWidthAnchorLayoutConstraintConstant()),
+        VMNamedConstraint(button.widthAnchor().constraintEqualToConstant(playPauseButtonWidthAnchorLayoutConstraintConstant()),
               "playPauseButtonWidthAnchorLayoutConstraint");
-    named(playPauseButtonCenterYAnchorLayoutConstraint, "playPauseButtonCenterYAnchorLayoutConstraint");
+    VMNamedConstraint(playPauseButtonCenterYAnchorLayoutConstraint, "playPauseButtonCenterYAnchorLayoutConstraint");
     playPauseButtonHeightAnchorLayoutConstraint =
-        named(button.heightAnchor().constraintEqualToConstant(playPauseButtonHeightAnchorLayoutConstraintConstant()),
+        VMNamedConstraint(button.heightAnchor().constraintEqualToConstant(playPauseButtonHeightAnchorLayoutConstraintConstant()),
               "playPauseButtonHeightAnchorLayoutConstraint");
-    named(playPauseButtonTopAnchorLayoutConstraint, "playPauseButtonTopAnchorLayoutConstraint");
-    playPauseButtonBottomAnchorLayoutConstraint = named(
+    VMNamedConstraint(playPauseButtonTopAnchorLayoutConstraint, "playPauseButtonTopAnchorLayoutConstraint");
+    playPauseButtonBottomAnchorLayoutConstraint = VMNamedConstraint(
         bottomAnchor().constraintGreaterThanOrEqualToAnchor(button.bottomAnchor()), "playPauseButtonBottomAnchorLayoutConstraint");
-    timelineSliderTrailingAnchorLayoutConstraint = named(
+    timelineSliderTrailingAnchorLayoutConstraint = VMNamedConstraint(
         trailingAnchor().constraintEqualToAnchor(slider.trailingAnchor()), "timelineSliderTrailingAnchorLayoutConstraint");
-    timelineSliderBottomAnchorLayoutConstraint = named(
+    timelineSliderBottomAnchorLayoutConstraint = VMNamedConstraint(
         bottomAnchor().constraintGreaterThanOrEqualToAnchor(slider.bottomAnchor()), "timelineSliderBottomAnchorLayoutConstraint");
     UXLayoutConstraint::activateConstraints(
         {playPauseButtonLeadingAnchorLayoutConstraint, playPauseButtonTrailingAnchorLayoutConstraint,

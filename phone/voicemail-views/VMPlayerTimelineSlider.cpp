@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "phone/voicemail-views/VMLayoutSupport.h"
 #include "phone/voicemail-views/VMVoicemailFontsAndImages.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQRoot.h"
@@ -12,11 +13,6 @@ namespace {
 // The phone app's bundle, whichever process shows the view.
 constexpr const char* kPhoneAppBundlePath = "/Applications/Callwright.app";
 
-UXLayoutConstraintRef named(UXLayoutConstraintRef constraint, const char* identifier)
-{
-    constraint->setIdentifier(identifier);
-    return constraint;
-}
 }  // namespace
 
 std::shared_ptr<VMPlayerTimelineSlider> VMPlayerTimelineSlider::init()
@@ -87,18 +83,18 @@ void VMPlayerTimelineSlider::loadConstraints()
 {
     KJView::loadConstraints();
     sliderLeadingAnchorLayoutConstraint =
-        named(slider_->leadingAnchor().constraintEqualToAnchor(leadingAnchor()), "sliderLeadingAnchorLayoutConstraint");
+        VMNamedConstraint(slider_->leadingAnchor().constraintEqualToAnchor(leadingAnchor()), "sliderLeadingAnchorLayoutConstraint");
     sliderTrailingAnchorLayoutConstraint =
-        named(trailingAnchor().constraintEqualToAnchor(slider_->trailingAnchor()), "sliderTrailingAnchorLayoutConstraint");
+        VMNamedConstraint(trailingAnchor().constraintEqualToAnchor(slider_->trailingAnchor()), "sliderTrailingAnchorLayoutConstraint");
     sliderTopAnchorLayoutConstraint =
-        named(slider_->topAnchor().constraintEqualToAnchor(topAnchor()), "sliderTopAnchorLayoutConstraint");
+        VMNamedConstraint(slider_->topAnchor().constraintEqualToAnchor(topAnchor()), "sliderTopAnchorLayoutConstraint");
     UXLayoutConstraint::activateConstraints(
         {sliderLeadingAnchorLayoutConstraint, sliderTrailingAnchorLayoutConstraint, sliderTopAnchorLayoutConstraint});
     if (labelsEnabled_) {
         loadLabelConstraints();
     } else {
         sliderBottomAnchorLayoutConstraint =
-            named(bottomAnchor().constraintEqualToAnchor(slider_->bottomAnchor()), "sliderBottomAnchorLayoutConstraint");
+            VMNamedConstraint(bottomAnchor().constraintEqualToAnchor(slider_->bottomAnchor()), "sliderBottomAnchorLayoutConstraint");
         sliderBottomAnchorLayoutConstraint->setActive(true);
     }
     if (isAccessiblityConstraintsEnabled()) loadAccessibilityConstraints();
@@ -108,25 +104,25 @@ void VMPlayerTimelineSlider::loadLabelConstraints()
 {
     UXLabel& elapsed = *elapsedTimeLabel_;
     UXLabel& remaining = *remainingTimeLabel_;
-    elapsedTimeLabelLeadingAnchorLayoutConstraint = named(elapsed.leadingAnchor().constraintEqualToAnchor(leadingAnchor()),
+    elapsedTimeLabelLeadingAnchorLayoutConstraint = VMNamedConstraint(elapsed.leadingAnchor().constraintEqualToAnchor(leadingAnchor()),
                                                           "elapsedTimeLabelLeadingAnchorLayoutConstraint");
     elapsedTimeLabelFirstBaselineAnchorLayoutConstraint =
-        named(elapsed.firstBaselineAnchor().constraintGreaterThanOrEqualToAnchor(
+        VMNamedConstraint(elapsed.firstBaselineAnchor().constraintGreaterThanOrEqualToAnchor(
                   slider_->lastBaselineAnchor(), elapsedTimeLabelFirstBaselineAnchorLayoutConstraintConstant()),
               "elapsedTimeLabelFirstBaselineAnchorLayoutConstraint");
-    elapsedTimeLabelBottomAnchorLayoutConstraint = named(
+    elapsedTimeLabelBottomAnchorLayoutConstraint = VMNamedConstraint(
         bottomAnchor().constraintGreaterThanOrEqualToAnchor(elapsed.bottomAnchor()), "elapsedTimeLabelBottomAnchorLayoutConstraint");
     remainingTimeLabelLeadingAnchorLayoutConstraint =
-        named(remaining.leadingAnchor().constraintGreaterThanOrEqualToAnchor(elapsed.trailingAnchor()),
+        VMNamedConstraint(remaining.leadingAnchor().constraintGreaterThanOrEqualToAnchor(elapsed.trailingAnchor()),
               "remainingTimeLabelLeadingAnchorLayoutConstraint");
-    remainingTimeLabelTrailingAnchorLayoutConstraint = named(
+    remainingTimeLabelTrailingAnchorLayoutConstraint = VMNamedConstraint(
         trailingAnchor().constraintEqualToAnchor(remaining.trailingAnchor()), "remainingTimeLabelTrailingAnchorLayoutConstraint");
     remainingTimeLabelFirstBaselineAnchorLayoutConstraint =
-        named(remaining.firstBaselineAnchor().constraintGreaterThanOrEqualToAnchor(
+        VMNamedConstraint(remaining.firstBaselineAnchor().constraintGreaterThanOrEqualToAnchor(
                   slider_->lastBaselineAnchor(), remainingTimeLabelFirstBaselineAnchorLayoutConstraintConstant()),
               "remainingTimeLabelFirstBaselineAnchorLayoutConstraint");
     remainingTimeLabelBottomAnchorLayoutConstraint =
-        named(bottomAnchor().constraintGreaterThanOrEqualToAnchor(remaining.bottomAnchor()),
+        VMNamedConstraint(bottomAnchor().constraintGreaterThanOrEqualToAnchor(remaining.bottomAnchor()),
               "remainingTimeLabelBottomAnchorLayoutConstraint");
     labelBaselinesConstraint_ = remaining.firstBaselineAnchor().constraintEqualToAnchor(elapsed.firstBaselineAnchor());
     UXLayoutConstraint::activateConstraints(

@@ -42,6 +42,9 @@ public:
     void setNumberOfLines(int64_t lines);
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
     void setAdjustsFontSizeToFitWidth(bool adjusts);
+    // The width a multi-line label is meant to wrap at; data only (lines break explicitly).
+    double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
+    void setPreferredMaxLayoutWidth(double width) { preferredMaxLayoutWidth_ = width; }
     double minimumScaleFactor() const { return minimumScaleFactor_; }
     void setMinimumScaleFactor(double factor);
 
@@ -63,6 +66,7 @@ protected:
     void _initWithFrame(GRRect frame);
 
 private:
+    double preferredMaxLayoutWidth_ = 0;
     void restylePlainText();
     // The text at full size with every run given a font (the label's where it had none).
     UXAttributedStringRef measuredText(double scale) const;

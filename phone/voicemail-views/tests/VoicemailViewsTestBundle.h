@@ -68,6 +68,7 @@ inline const std::map<std::string, std::string>& voicemailTestUIStrings()
         {"VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_WITH_OPTIONS_%_OR_%", "Was this %@ or %@?"},
         {"VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_OPTION_POSITIVE", "useful"},
         {"VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_OPTION_NEGATIVE", "not useful"},
+        {"VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_REPORTED", "Thanks"},
     };
     return strings;
 }
