@@ -76,6 +76,8 @@ TEST_F(TranscriptViewTest, ModelsRefreshOnceAndPrioritiesFollowTheFlags)
     EXPECT_EQ(view->textViewFirstBaselineLayoutConstraint->priority(), 1);
     view->setViewModel(model(true));
     EXPECT_FALSE(view->indicatorView->isHidden()) << "the indicator still shows with accessories hidden";
+    view->setViewModel(model(false));
+    EXPECT_TRUE(view->feedbackTextView->isHidden()) << "a new model does not bring back a hidden feedback line";
     view->setHideAccessoryViews(false);
     EXPECT_FALSE(view->titleLabel->isHidden());
     EXPECT_EQ(view->textViewFirstBaselineLayoutConstraint->priority(), 999);
