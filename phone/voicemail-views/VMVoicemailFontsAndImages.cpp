@@ -76,3 +76,25 @@ UXImageRef voicemailPauseButtonImage()
 }
 
 }  // namespace UXImageVoicemailUI
+
+namespace VMVoicemailColors {
+UXColorRef higherContrastColor(const UXColorRef& color) { return color; }
+UXColorRef secondaryTextColor() { return higherContrastColor(UXColor::systemGrayColor()); }
+}  // namespace VMVoicemailColors
+
+namespace VMVoicemailFonts {
+double metricsScaledValue(const UXFontRef& font, double value)
+{
+    const std::string& style = font ? font->fontDescriptor().textStyle : std::string();
+    if (style.empty()) return value;
+    double base = UXFont::defaultPointSizeForTextStyle(style);
+    return base > 0 ? value * UXFont::pointSizeForTextStyle(style) / base : value;
+}
+
+UXFontRef monospacedDigitSystemFont(double pointSize)
+{
+    // Number spacing (feature type 6), monospaced (selector 0).
+    auto font = UXFont::systemFontOfSizeWeight(pointSize, UXFontWeight::Regular);
+    return UXFont::fontWithDescriptorSize(font->fontDescriptor().fontDescriptorByAddingFeature({6, 0}), pointSize);
+}
+}  // namespace VMVoicemailFonts

@@ -10,8 +10,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/KQObject.h"
 
@@ -25,11 +29,29 @@ public:
     }
 
     int64_t totalUnitCount() const { return total_.load(); }
-    void setTotalUnitCount(int64_t total) { total_.store(total); }
+    void setTotalUnitCount(int64_t total)
+    {
+        total_.store(total);
+        countsChanged();
+    }
     int64_t completedUnitCount() const { return completed_.load(); }
-    void setCompletedUnitCount(int64_t completed) { completed_.store(completed); }
+    void setCompletedUnitCount(int64_t completed)
+    {
+        completed_.store(completed);
+        countsChanged();
+    }
     // Adds to the completed count in one step and answers the new count.
-    int64_t incrementCompletedUnitCount(int64_t by = 1) { return completed_.fetch_add(by) + by; }
+    int64_t incrementCompletedUnitCount(int64_t by = 1)
+    {
+        int64_t now = completed_.fetch_add(by) + by;
+        countsChanged();
+        return now;
+    }
+
+    // Observers hear each set of a count, after it, on the thread that made
+    // it (an interface hops to its own queue). The token removes it (never 0).
+    uint64_t addCountsObserver(std::function<void()> observer);
+    void removeCountsObserver(uint64_t token);
 
     // Cancellable from creation.
     bool isCancellable() const { return cancellable_.load(); }
@@ -50,4 +72,9 @@ private:
     std::atomic<int64_t> completed_{0};
     std::atomic<bool> cancellable_{true};
     std::atomic<bool> cancelled_{false};
+
+    void countsChanged();
+    std::mutex observersLock_;  // guards only the list; observers run outside it
+    uint64_t nextToken_ = 1;
+    std::vector<std::pair<uint64_t, std::shared_ptr<std::function<void()>>>> observers_;
 };

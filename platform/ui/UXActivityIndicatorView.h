@@ -4,6 +4,9 @@
 
 #include "platform/ui/UXView.h"
 
+// The platform's styles; data only.
+enum class UXActivityIndicatorViewStyle : int64_t { WhiteLarge = 0, White = 1, Gray = 2 };
+
 class UXActivityIndicatorView : public UXView {
     KQ_CLASS(UXActivityIndicatorView, UXView)
 
@@ -12,10 +15,13 @@ public:
     void startAnimating() { animating_ = true; }
     void stopAnimating() { animating_ = false; }
     bool isAnimating() const { return animating_; }
+    UXActivityIndicatorViewStyle activityIndicatorViewStyle() const { return style_; }
+    void setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle style) { style_ = style; }
 
 protected:
     UXActivityIndicatorView() = default;
 
 private:
     bool animating_ = false;
+    UXActivityIndicatorViewStyle style_ = UXActivityIndicatorViewStyle::White;
 };

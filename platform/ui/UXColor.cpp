@@ -21,6 +21,11 @@ UXColorRef UXColor::clearColor() { return colorWithWhiteAlpha(0, 0); }
 UXColorRef UXColor::systemGreenColor() { return colorWithRedGreenBlueAlpha(52 / 255.0, 199 / 255.0, 89 / 255.0, 1); }
 UXColorRef UXColor::systemGrayColor() { return colorWithRedGreenBlueAlpha(142 / 255.0, 142 / 255.0, 147 / 255.0, 1); }
 UXColorRef UXColor::redColor() { return colorWithRedGreenBlueAlpha(1, 0, 0, 1); }
+UXColorRef UXColor::systemMidGrayColor() { return colorWithRedGreenBlueAlpha(199 / 255.0, 199 / 255.0, 204 / 255.0, 1); }
+UXColorRef UXColor::groupTableViewBackgroundColor()
+{
+    return colorWithRedGreenBlueAlpha(239 / 255.0, 239 / 255.0, 244 / 255.0, 1);
+}
 
 UXColorRef UXColor::systemOrangeColor() { return colorWithRedGreenBlueAlpha(1.0, 0.6, 0.0, 1.0); }
 UXColorRef UXColor::systemBlueColor() { return colorWithRedGreenBlueAlpha(0.0, 0.478, 1.0, 1.0); }

@@ -27,6 +27,10 @@ public:
     // 142, 142, 147 of 255, opaque.
     static UXColorRef systemGrayColor();
     static UXColorRef redColor();
+    // 199, 199, 204 of 255: tracks and hairlines.
+    static UXColorRef systemMidGrayColor();
+    // 239, 239, 244 of 255: behind grouped tables.
+    static UXColorRef groupTableViewBackgroundColor();
     // A colour that paints by tiling an image (its components read as black).
     static UXColorRef colorWithPatternImage(std::shared_ptr<const class UXImage> image);
     const std::shared_ptr<const class UXImage>& patternImage() const { return pattern_; }

@@ -1,6 +1,9 @@
 #include "platform/ui/UXControls.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/ui/UXButton.h"
 
 KQ_REGISTER_CLASS(UXSwitch)
 KQ_REGISTER_CLASS(UXSlider)
@@ -30,7 +33,113 @@ std::shared_ptr<UXSlider> UXSlider::init() {
     return s;
 }
 
-void UXSlider::setValueAnimated(double value, bool) { value_ = std::clamp(value, minimum_, std::max(minimum_, maximum_)); }
+void UXSlider::setValueAnimated(double value, bool)
+{
+    value_ = std::isnan(value) ? minimum_ : std::clamp(value, minimum_, std::max(minimum_, maximum_));
+    setNeedsLayout();
+}
+
+bool UXSlider::beginTrackingWithTouch(const UXTouch&, const UXEvent*) { return true; }
+bool UXSlider::continueTrackingWithTouch(const UXTouch&, const UXEvent*) { return true; }
+void UXSlider::endTrackingWithTouch(const UXTouch*, const UXEvent*) {}
+void UXSlider::cancelTrackingWithEvent(const UXEvent*) {}
+
+void UXSlider::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event)
+{
+    if (!isEnabled() || touches.empty()) return;
+    tracking_ = beginTrackingWithTouch(*touches.front(), event);
+}
+
+void UXSlider::touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event)
+{
+    if (!tracking_ || touches.empty()) return;
+    tracking_ = continueTrackingWithTouch(*touches.front(), event);
+}
+
+void UXSlider::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event)
+{
+    if (!tracking_) return;
+    tracking_ = false;
+    endTrackingWithTouch(touches.empty() ? nullptr : touches.front().get(), event);
+}
+
+void UXSlider::touchesCancelledWithEvent(const UXTouchSet&, const UXEvent* event)
+{
+    if (!tracking_) return;
+    tracking_ = false;
+    cancelTrackingWithEvent(event);
+}
+
+namespace {
+using StateImages = std::vector<std::pair<UXControlState, UXImageRef>>;
+void store(StateImages& images, UXImageRef image, UXControlState state)
+{
+    for (auto& [kept, held] : images)
+        if (kept == state) {
+            held = std::move(image);
+            return;
+        }
+    images.emplace_back(state, std::move(image));
+}
+UXImageRef find(const StateImages& images, UXControlState state)
+{
+    for (const auto& [kept, held] : images)
+        if (kept == state) return held;
+    return nullptr;
+}
+}  // namespace
+
+void UXSlider::setThumbImageForState(UXImageRef image, UXControlState state)
+{
+    store(thumbImages_, std::move(image), state);
+    if (!thumbView_) {
+        thumbView_ = createThumbView();
+        if (thumbView_ && !thumbView_->superview()) addSubview(thumbView_);
+    }
+    if (thumbView_) thumbView_->setImage(currentThumbImage());
+    setNeedsLayout();
+}
+
+UXImageRef UXSlider::thumbImageForState(UXControlState state) const { return find(thumbImages_, state); }
+void UXSlider::setMinimumTrackImageForState(UXImageRef image, UXControlState state)
+{
+    store(minimumTrackImages_, std::move(image), state);
+    setNeedsLayout();
+}
+UXImageRef UXSlider::minimumTrackImageForState(UXControlState state) const { return find(minimumTrackImages_, state); }
+void UXSlider::setMaximumTrackImageForState(UXImageRef image, UXControlState state)
+{
+    store(maximumTrackImages_, std::move(image), state);
+    setNeedsLayout();
+}
+UXImageRef UXSlider::maximumTrackImageForState(UXControlState state) const { return find(maximumTrackImages_, state); }
+UXImageRef UXSlider::currentThumbImage() const { return thumbImageForState(UXControlState::Normal); }
+
+GRRect UXSlider::trackRectForBounds(GRRect bounds) const
+{
+    auto image = minimumTrackImageForState(UXControlState::Normal);
+    GRFloat height = image ? image->size().height : 2;
+    return GRRect(bounds.origin.x, bounds.origin.y + (bounds.size.height - height) / 2, bounds.size.width, height);
+}
+
+GRRect UXSlider::thumbRectForBoundsTrackRectValue(GRRect, GRRect rect, double value) const
+{
+    auto image = currentThumbImage();
+    GRSize size = image ? image->size() : GRSize(31, 31);
+    double span = maximum_ - minimum_;
+    double fraction = span > 0 ? std::clamp((value - minimum_) / span, 0.0, 1.0) : 0;
+    if (std::isnan(fraction)) fraction = 0;
+    return GRRect(rect.origin.x + fraction * (rect.size.width - size.width),
+                  rect.origin.y + (rect.size.height - size.height) / 2, size.width, size.height);
+}
+
+std::shared_ptr<UXImageView> UXSlider::createThumbView() { return UXImageView::initWithImage(currentThumbImage()); }
+
+void UXSlider::layoutSubviews()
+{
+    UXControl::layoutSubviews();
+    if (thumbView_) thumbView_->setFrame(thumbRectForBoundsTrackRectValue(bounds(), trackRectForBounds(bounds()), value_));
+}
 
 void UXSlider::setMinimumValue(double value) {
     minimum_ = value;

@@ -60,14 +60,24 @@ private:
     bool on_ = false;
 };
 
+class UXImageView;
+enum class UXControlState : uint64_t;
+
+// A slider. Touches on it are tracked as on the platform: a touch going
+// down asks beginTrackingWithTouch (true keeps tracking), each move
+// continueTrackingWithTouch (false stops), lifting endTrackingWithTouch and
+// a cancelled touch cancelTrackingWithEvent; subclasses override these.
+// The plain slider tracks every touch and sets nothing from it. Its thumb
+// and track images are kept per control state; the thumb view is made on
+// the first thumb image (createThumbView) and shows the current one.
 class UXSlider : public UXControl {
     KQ_CLASS(UXSlider, UXControl)
 
 public:
     static std::shared_ptr<UXSlider> init();
     double value() const { return value_; }
-    // Clamped to [minimum, maximum].
-    void setValueAnimated(double value, bool animated);
+    // Clamped to [minimum, maximum]; a value that is not a number counts as the minimum.
+    virtual void setValueAnimated(double value, bool animated);
     double minimumValue() const { return minimum_; }
     void setMinimumValue(double value);
     double maximumValue() const { return maximum_; }
@@ -81,6 +91,32 @@ public:
     bool isContinuous() const { return continuous_; }
     void setContinuous(bool continuous) { continuous_ = continuous; }
 
+    virtual bool beginTrackingWithTouch(const UXTouch& touch, const UXEvent* event);
+    virtual bool continueTrackingWithTouch(const UXTouch& touch, const UXEvent* event);
+    virtual void endTrackingWithTouch(const UXTouch* touch, const UXEvent* event);
+    virtual void cancelTrackingWithEvent(const UXEvent* event);
+    void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+
+    void setThumbImageForState(UXImageRef image, UXControlState state);
+    UXImageRef thumbImageForState(UXControlState state) const;
+    void setMinimumTrackImageForState(UXImageRef image, UXControlState state);
+    UXImageRef minimumTrackImageForState(UXControlState state) const;
+    void setMaximumTrackImageForState(UXImageRef image, UXControlState state);
+    UXImageRef maximumTrackImageForState(UXControlState state) const;
+    // The image for the normal state (the only one the slider shows).
+    UXImageRef currentThumbImage() const;
+    // The whole width, as tall as the minimum track image (2 without one), centred.
+    virtual GRRect trackRectForBounds(GRRect bounds) const;
+    // The thumb image's size (31 × 31 without one), from the track's start to
+    // its end as the value goes from minimum to maximum, centred on the track.
+    virtual GRRect thumbRectForBoundsTrackRectValue(GRRect bounds, GRRect rect, double value) const;
+    virtual std::shared_ptr<UXImageView> createThumbView();
+    const std::shared_ptr<UXImageView>& _thumbView() const { return thumbView_; }
+    void layoutSubviews() override;
+
 protected:
     UXSlider() = default;
 
@@ -91,6 +127,8 @@ private:
     double maximum_ = 1;
     bool tracking_ = false;
     bool continuous_ = true;
+    std::vector<std::pair<UXControlState, UXImageRef>> thumbImages_, minimumTrackImages_, maximumTrackImages_;
+    std::shared_ptr<UXImageView> thumbView_;
 };
 
 class UXTextField : public UXControl {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/KQDate.h"
+
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXView.h"
 
@@ -40,6 +42,9 @@ public:
     void setNumberOfLines(int64_t lines);
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
     void setAdjustsFontSizeToFitWidth(bool adjusts);
+    // The width a multi-line label is meant to wrap at; data only (lines break explicitly).
+    double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
+    void setPreferredMaxLayoutWidth(double width) { preferredMaxLayoutWidth_ = width; }
     double minimumScaleFactor() const { return minimumScaleFactor_; }
     void setMinimumScaleFactor(double factor);
     // On: when the application's text size changes, a font with a text style
@@ -65,6 +70,7 @@ protected:
     void _initWithFrame(GRRect frame);
 
 private:
+    double preferredMaxLayoutWidth_ = 0;
     void restylePlainText();
     // The text at full size with every run given a font (the label's where it had none).
     UXAttributedStringRef measuredText(double scale) const;
@@ -81,4 +87,22 @@ private:
     bool adjustsFontSize_ = false;
     double minimumScaleFactor_ = 0;
     std::shared_ptr<class KQNotificationObserver> contentSizeObserver_;
+};
+
+// A label that writes the date its owner gives it, relative to today: the
+// short time for a date of today, otherwise the short date, in the current
+// locale and time zone. No date, no text.
+class UXDateLabel : public UXLabel {
+    KQ_CLASS(UXDateLabel, UXLabel)
+
+public:
+    static std::shared_ptr<UXDateLabel> initWithFrame(GRRect frame);
+    const std::optional<KQDate>& date() const { return date_; }
+    void setDate(std::optional<KQDate> date);
+
+protected:
+    UXDateLabel() = default;
+
+private:
+    std::optional<KQDate> date_;
 };

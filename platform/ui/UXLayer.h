@@ -75,6 +75,9 @@ public:
     void setBackgroundColor(UXColorRef color) { backgroundColor_ = std::move(color); }
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    // Whether sublayers are cut at the rounded bounds (data only).
+    bool masksToBounds() const { return masksToBounds_; }
+    void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
     // The blend with what lies below, by name ("xor"); data only.
     const std::optional<std::string>& compositingFilter() const { return compositingFilter_; }
     void setCompositingFilter(std::optional<std::string> filter) { compositingFilter_ = std::move(filter); }
@@ -131,6 +134,7 @@ private:
     double opacity_ = 1;
     UXColorRef backgroundColor_;
     double cornerRadius_ = 0;
+    bool masksToBounds_ = false;
     std::optional<std::string> compositingFilter_;
 };
 

@@ -71,6 +71,13 @@ UXLayoutConstraintRef UXLayoutAnchor::constraintEqualToAnchorMultiplier(const UX
     return UXLayoutConstraint::constraintWithAnchors(*this, UXLayoutRelation::Equal, other, multiplier, 0);
 }
 
+UXLayoutConstraintRef UXLayoutAnchor::constraintEqualToSystemSpacingBelowAnchorMultiplier(const UXLayoutAnchor& other,
+                                                                                         GRFloat multiplier) const
+{
+    return UXLayoutConstraint::constraintWithAnchors(*this, UXLayoutRelation::Equal, other, 1,
+                                                     kSystemSpacing * multiplier);
+}
+
 // MARK: - Constraints
 
 UXLayoutConstraintRef UXLayoutConstraint::constraintWithAnchors(UXLayoutAnchor first, UXLayoutRelation relation,

@@ -68,6 +68,10 @@ public:
     UXLayoutConstraintRef constraintEqualToConstant(GRFloat constant) const;
     UXLayoutConstraintRef constraintGreaterThanOrEqualToConstant(GRFloat constant) const;
     UXLayoutConstraintRef constraintEqualToAnchorMultiplier(const UXLayoutAnchor& other, GRFloat multiplier) const;
+    // Vertical anchors: this one the system spacing (8 points) times `multiplier` below `other`.
+    static constexpr GRFloat kSystemSpacing = 8;
+    UXLayoutConstraintRef constraintEqualToSystemSpacingBelowAnchorMultiplier(const UXLayoutAnchor& other,
+                                                                             GRFloat multiplier) const;
 
 private:
     std::weak_ptr<KQObject> item_;

@@ -168,6 +168,20 @@ void UXStackView::addArrangedSubview(const std::shared_ptr<UXView>& view)
     setNeedsLayout();
 }
 
+void UXStackView::insertArrangedSubviewAtIndex(const std::shared_ptr<UXView>& view, size_t index)
+{
+    std::erase(arranged_, view);
+    arranged_.insert(arranged_.begin() + static_cast<std::ptrdiff_t>(std::min(index, arranged_.size())), view);
+    if (view->superview().get() != this) insertSubviewAtIndex(view, std::min(index, subviews().size()));
+    setNeedsLayout();
+}
+
+void UXStackView::willRemoveSubview(const std::shared_ptr<UXView>& subview)
+{
+    std::erase(arranged_, subview);
+    setNeedsLayout();
+}
+
 void UXStackView::setSpacing(double spacing)
 {
     spacing_ = spacing;

@@ -1,5 +1,7 @@
 #include "platform/ui/UXScrollView.h"
 
+#include "platform/dispatch/KQQueue.h"
+
 #include <atomic>
 
 #include "platform/core/KQShared.h"
@@ -35,6 +37,31 @@ std::shared_ptr<UXProgressView> UXProgressView::initWithFrame(GRRect frame) {
     auto view = std::shared_ptr<UXProgressView>(new UXProgressView());
     view->_initWithFrame(frame);
     return view;
+}
+
+UXProgressView::~UXProgressView()
+{
+    if (observed_) observed_->removeCountsObserver(observedToken_);
+}
+
+void UXProgressView::setObservedProgress(std::shared_ptr<KQProgress> progress)
+{
+    if (progress == observed_) return;
+    if (observed_) observed_->removeCountsObserver(observedToken_);
+    observed_ = std::move(progress);
+    observedToken_ = 0;
+    if (!observed_) return;
+    std::weak_ptr<UXProgressView> weak = std::static_pointer_cast<UXProgressView>(shared_from_this());
+    std::weak_ptr<KQProgress> followed = observed_;
+    observedToken_ = observed_->addCountsObserver([weak, followed] {
+        KQQueue::main()->async([weak, followed] {
+            auto view = weak.lock();
+            auto progress = followed.lock();
+            if (view && progress && view->observed_ == progress)
+                view->setProgress(static_cast<float>(progress->fractionCompleted()));
+        });
+    });
+    setProgress(static_cast<float>(observed_->fractionCompleted()));
 }
 
 KQ_REGISTER_CLASS(UXScrollView)

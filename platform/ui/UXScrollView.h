@@ -4,6 +4,7 @@
 // indicator insets, indicator style; nothing scrolls), a navigation bar and
 // a progress bar.
 
+#include "platform/core/KQProgress.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLayoutConstraint.h"
@@ -79,12 +80,20 @@ private:
     UXImageRef shadow_;
 };
 
-// A progress bar: a fraction clamped to 0…1 and its two colours.
+// A progress bar: a fraction clamped to 0…1 and its two colours. Given an
+// observed progress, the bar follows its fraction completed (on the main
+// queue, at each change of its counts) until another one or none is set.
 class UXProgressView : public UXView {
     KQ_CLASS(UXProgressView, UXView)
 
 public:
     static std::shared_ptr<UXProgressView> initWithFrame(GRRect frame);
+    ~UXProgressView() override;
+    const std::shared_ptr<KQProgress>& observedProgress() const { return observed_; }
+    void setObservedProgress(std::shared_ptr<KQProgress> progress);
+    // The platform's bar style (1) or the default (0); data only.
+    int64_t progressViewStyle() const { return style_; }
+    void setProgressViewStyle(int64_t style) { style_ = style; }
     float progress() const { return progress_; }
     void setProgress(float progress) { progress_ = progress > 1 ? 1 : (progress > 0 ? progress : 0); }
     UXColorRef progressTintColor() const { return tint_; }
@@ -99,4 +108,7 @@ private:
     float progress_ = 0;
     UXColorRef tint_;
     UXColorRef track_;
+    std::shared_ptr<KQProgress> observed_;
+    uint64_t observedToken_ = 0;
+    int64_t style_ = 0;
 };

@@ -1,6 +1,12 @@
 #include "platform/ui/UXTextView.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXGestureRecognizer.h"
 
 KQ_REGISTER_CLASS(UXTextView)
 
@@ -8,7 +14,74 @@ std::shared_ptr<UXTextView> UXTextView::initWithFrame(GRRect frame)
 {
     auto view = std::shared_ptr<UXTextView>(new UXTextView());
     view->_initWithFrame(frame);
+    // The link menu's long press; it shows a menu that opens nothing here.
+    view->addGestureRecognizer(UXLongPressGestureRecognizer::initWithAction([](UXGestureRecognizer&) {}));
     return view;
+}
+
+namespace {
+// The UTF-16 ranges of the lines, split at explicit line breaks.
+std::vector<UXRange> lineRanges(const UXAttributedString& text)
+{
+    std::vector<UXRange> lines;
+    size_t start = 0;
+    for (size_t unit = 0; unit < text.length(); ++unit)
+        if (text.substringWithRange({unit, 1}) == "\n") {
+            lines.push_back({start, unit - start});
+            start = unit + 1;
+        }
+    lines.push_back({start, text.length() - start});
+    return lines;
+}
+}  // namespace
+
+double UXTextView::widthOfRange(UXRange range) const
+{
+    double width = 0;
+    for (const auto& run : attributedText_->runs()) {
+        size_t from = std::max(run.range.location, range.location), to = std::min(run.range.end(), range.end());
+        if (from >= to) continue;
+        const UXFontRef& font = run.attributes.font ? run.attributes.font : UXAttributedString::defaultFont();
+        width += font->widthOfText(attributedText_->substringWithRange({from, to - from}));
+    }
+    return width;
+}
+
+double UXTextView::effectiveLineHeight() const
+{
+    if (lineHeight_ > 0) return lineHeight_;
+    return attributedText_ ? attributedText_->size().height : UXAttributedString::defaultFont()->lineHeight();
+}
+
+size_t UXTextView::closestPositionToPoint(GRPoint point) const
+{
+    if (!attributedText_ || attributedText_->length() == 0) return 0;
+    auto lines = lineRanges(*attributedText_);
+    double lineHeight = effectiveLineHeight();
+    double y = point.y - textContainerInset_.top;
+    double row = lineHeight > 0 ? std::floor(y / lineHeight) : 0;
+    size_t index = !std::isfinite(row) || row <= 0 ? 0 : std::min(lines.size() - 1, static_cast<size_t>(std::min(row, 1e9)));
+    const UXRange& line = lines[index];
+    double x = point.x - textContainerInset_.left - textContainer_.lineFragmentPadding;
+    size_t best = line.location;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (size_t unit = line.location; unit <= line.end(); ++unit) {
+        if (!attributedText_->isCharacterBoundary(unit)) continue;
+        double distance = std::fabs(widthOfRange({line.location, unit - line.location}) - x);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = unit;
+        }
+    }
+    return best;
+}
+
+std::optional<UXTextAttributes> UXTextView::textStylingAtPositionInDirection(size_t position, bool forward) const
+{
+    if (!attributedText_) return std::nullopt;
+    size_t index = forward ? position : position - 1;
+    if ((!forward && position == 0) || index >= attributedText_->length()) return std::nullopt;
+    return attributedText_->attributesAtIndex(index);
 }
 
 std::optional<std::pair<KQURL, UXRange>> UXTextView::linkAtIndex(size_t index) const
@@ -33,4 +106,21 @@ bool UXTextView::_interactWithLinkAtIndex(size_t index, UXTextItemInteraction in
     if (interaction == UXTextItemInteraction::InvokeDefaultAction)
         UXApplication::sharedApplication()->openURLOptionsCompletionHandler(link->first, {});
     return true;
+}
+
+GRSize UXTextView::sizeThatFits(GRSize size) const
+{
+    double width = 0;
+    size_t count = 1;
+    if (attributedText_) {
+        auto lines = lineRanges(*attributedText_);
+        count = lines.size();
+        if (textContainer_.maximumNumberOfLines > 0)
+            count = std::min(count, static_cast<size_t>(textContainer_.maximumNumberOfLines));
+        for (size_t i = 0; i < count; ++i) width = std::max(width, widthOfRange(lines[i]));
+    }
+    width += 2 * textContainer_.lineFragmentPadding + textContainerInset_.left + textContainerInset_.right;
+    double limit = preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : size.width;
+    if (limit > 0) width = std::min(width, limit);
+    return {width, count * effectiveLineHeight() + textContainerInset_.top + textContainerInset_.bottom};
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 // A text view, headless: styled text kept as data, with the flags that say
-// how a person may use it. Runs carrying a link attribute are links; a
+// how a person may use it, its text container's settings, and the text
+// position under a point. Runs carrying a link attribute are links; a
 // person acting on one (the test face's _interactWithLinkAtIndex) asks the
 // delegate first, and only when it agrees does the view handle the link
 // itself: the default action hands the address to the application
 // (UXApplication::openURLOptionsCompletionHandler); other kinds show the
-// toolkit's link menu, which opens nothing. Main thread.
+// toolkit's link menu, which opens nothing. The view carries its own
+// long-press recogniser (the link menu's), which an owner may switch off.
+// Lines break at explicit line breaks only, as in labels. Main thread.
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +24,7 @@
 enum class UXTextItemInteraction : int64_t { InvokeDefaultAction = 0, PresentActions = 1, Preview = 2 };
 
 // What plain text the view turns into links; data only.
-enum class UXDataDetectorTypes : uint64_t { None = 0, PhoneNumber = 1 << 0, Link = 1 << 1, Address = 1 << 2 };
+enum class UXDataDetectorTypes : uint64_t { None = 0, PhoneNumber = 1 << 0, Link = 1 << 1, Address = 1 << 2, All = ~0ull };
 
 class UXTextView;
 
@@ -30,9 +33,17 @@ public:
     virtual ~UXTextViewDelegate() = default;
     // False keeps the text view from handling the link itself.
     virtual bool textViewShouldInteractWithURLInRangeInteraction(UXTextView&, const KQURL&, UXRange,
-                                                                 UXTextItemInteraction) {
+                                                                 UXTextItemInteraction)
+    {
         return true;
     }
+};
+
+// Where the text of a text view is set, inside its insets; data and measuring.
+struct UXTextContainer {
+    double lineFragmentPadding = 5;
+    int64_t maximumNumberOfLines = 0;
+    UXLineBreakMode lineBreakMode = UXLineBreakMode::ByWordWrapping;
 };
 
 class UXTextView : public UXScrollView {
@@ -56,10 +67,30 @@ public:
     void setDataDetectorTypes(UXDataDetectorTypes types) { dataDetectorTypes_ = types; }
     bool adjustsFontForContentSizeCategory() const { return adjustsFont_; }
     void setAdjustsFontForContentSizeCategory(bool adjusts) { adjustsFont_ = adjusts; }
+    bool delaysContentTouches() const { return delaysContentTouches_; }
+    void setDelaysContentTouches(bool delays) { delaysContentTouches_ = delays; }
+    // Attributes links are drawn with (a colour); data only.
+    const UXTextAttributes& linkTextAttributes() const { return linkTextAttributes_; }
+    void setLinkTextAttributes(UXTextAttributes attributes) { linkTextAttributes_ = std::move(attributes); }
+    UXEdgeInsets textContainerInset() const { return textContainerInset_; }
+    void setTextContainerInset(UXEdgeInsets insets) { textContainerInset_ = insets; }
+    UXTextContainer& textContainer() { return textContainer_; }
+    const UXTextContainer& textContainer() const { return textContainer_; }
+    // The height of each line; 0: the tallest font's line height.
+    double lineHeight() const { return lineHeight_; }
+    void setLineHeight(double height) { lineHeight_ = height; }
+    // The width sizeToFit lays the text out in; 0: none.
+    double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
+    void setPreferredMaxLayoutWidth(double width) { preferredMaxLayoutWidth_ = width; }
 
     std::shared_ptr<UXTextViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<UXTextViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
+    // The UTF-16 position (between characters) nearest a point in the view.
+    size_t closestPositionToPoint(GRPoint point) const;
+    // The attributes of the character after (forward) or before a position;
+    // none beyond the text.
+    std::optional<UXTextAttributes> textStylingAtPositionInDirection(size_t position, bool forward) const;
     // The link run at a UTF-16 index, with its whole range; none where there is
     // no link or its address is not a URL.
     std::optional<std::pair<KQURL, UXRange>> linkAtIndex(size_t index) const;
@@ -68,16 +99,27 @@ public:
     // link itself (the delegate agreed).
     bool _interactWithLinkAtIndex(size_t index, UXTextItemInteraction interaction);
 
+    GRSize sizeThatFits(GRSize size) const override;
+
 protected:
     UXTextView() = default;
 
 private:
+    double effectiveLineHeight() const;
+    double widthOfRange(UXRange range) const;
+
     UXAttributedStringRef attributedText_;
     bool editable_ = true;
     bool selectable_ = true;
     bool textSelectionInteraction_ = true;
     bool scrollEnabled_ = true;
-    UXDataDetectorTypes dataDetectorTypes_ = UXDataDetectorTypes::None;
     bool adjustsFont_ = false;
+    bool delaysContentTouches_ = true;
+    UXDataDetectorTypes dataDetectorTypes_ = UXDataDetectorTypes::None;
+    UXTextAttributes linkTextAttributes_;
+    UXEdgeInsets textContainerInset_{8, 0, 8, 0};
+    UXTextContainer textContainer_;
+    double lineHeight_ = 0;
+    double preferredMaxLayoutWidth_ = 0;
     std::weak_ptr<UXTextViewDelegate> delegate_;
 };

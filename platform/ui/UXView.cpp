@@ -647,6 +647,7 @@ void UXWindow::sendEvent(const UXEvent& event)
         for (auto v = view; v; v = v->superview()) {
             auto own = v->touchObservers();
             observers.insert(observers.begin(), own.begin(), own.end());
+            if (!v->deliversTouchesForGesturesToSuperview()) break;
         }
         for (auto& observer : observers) {
             if (auto* recognizer = dynamic_cast<UXGestureRecognizer*>(observer.get());

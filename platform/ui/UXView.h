@@ -65,6 +65,10 @@ constexpr bool UXHasOption(UXViewAnimationOptions set, UXViewAnimationOptions op
     return (static_cast<uint64_t>(set) & static_cast<uint64_t>(option)) == static_cast<uint64_t>(option);
 }
 
+// How a view's content follows the layout direction; data only. Playback
+// controls keep their left-to-right order in right-to-left languages.
+enum class UXSemanticContentAttribute : int64_t { Unspecified = 0, Playback = 1, Spatial = 2, ForceLeftToRight = 3, ForceRightToLeft = 4 };
+
 class UXView : public UXResponder {
     KQ_CLASS(UXView, UXResponder)
 
@@ -186,6 +190,12 @@ public:
     void addTouchObserver(const std::shared_ptr<UXTouchObserver>& observer);
     void removeTouchObserver(const UXTouchObserver* observer);
     const std::vector<std::shared_ptr<UXTouchObserver>>& touchObservers() const { return touchObservers_; }
+    // Off: the touches of this view and its subviews stay from the
+    // observers (and recognisers) of its ancestors.
+    UXSemanticContentAttribute semanticContentAttribute() const { return semanticContentAttribute_; }
+    void setSemanticContentAttribute(UXSemanticContentAttribute attribute) { semanticContentAttribute_ = attribute; }
+    bool deliversTouchesForGesturesToSuperview() const { return deliversTouchesToSuperview_; }
+    void setDeliversTouchesForGesturesToSuperview(bool delivers) { deliversTouchesToSuperview_ = delivers; }
 
     // The view controller whose root view this is, then the superview.
     std::shared_ptr<UXResponder> nextResponder() const override;
@@ -284,6 +294,8 @@ private:
     bool clipsToBounds_ = false;
     int64_t tag_ = 0;
     bool multipleTouchEnabled_ = false;
+    bool deliversTouchesToSuperview_ = true;
+    UXSemanticContentAttribute semanticContentAttribute_ = UXSemanticContentAttribute::Unspecified;
     bool translatesAutoresizingMask_ = true;
     UXViewAutoresizing autoresizingMask_ = UXViewAutoresizing::None;
     int64_t interfaceStyleIntent_ = 0;

@@ -1,7 +1,8 @@
 #pragma once
 
 // A main bundle for the voicemail views' tests, with its own "General" and
-// "VoicemailUI" tables so the expected texts are known.
+// "VoicemailUI" tables (and "Voicemail", whose unknown duration reads
+// "Unknown") so the expected texts are known.
 
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +38,7 @@ inline void installVoicemailTestBundle(const std::string& root, const std::strin
     std::fclose(f);
     writeStringsTable(folder + "/en.lang/General.strings", general);
     writeStringsTable(folder + "/en.lang/VoicemailUI.strings", voicemailUI);
+    writeStringsTable(folder + "/en.lang/Voicemail.strings", {{"UNKNOWN_DURATION", "Unknown"}});
     KQBundle::setMainBundle(KQBundle::bundleWithPath(folder));
 }
 
@@ -66,6 +68,7 @@ inline const std::map<std::string, std::string>& voicemailTestUIStrings()
         {"VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_WITH_OPTIONS_%_OR_%", "Was this %@ or %@?"},
         {"VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_OPTION_POSITIVE", "useful"},
         {"VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_OPTION_NEGATIVE", "not useful"},
+        {"VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_REPORTED", "Thanks"},
     };
     return strings;
 }

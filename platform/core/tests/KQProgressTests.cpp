@@ -41,4 +41,17 @@ TEST(KQProgress, ConcurrentIncrementsAreNotLost) {
     EXPECT_DOUBLE_EQ(progress->fractionCompleted(), 1.0);
 }
 
+TEST(KQProgress, CountObserversHearEachSetUntilRemoved) {
+    auto progress = KQProgress::progressWithTotalUnitCount(4);
+    std::vector<double> heard;
+    uint64_t token = progress->addCountsObserver([&] { heard.push_back(progress->fractionCompleted()); });
+    EXPECT_NE(token, 0u);
+    progress->setCompletedUnitCount(1);
+    progress->incrementCompletedUnitCount();
+    progress->setTotalUnitCount(8);
+    progress->removeCountsObserver(token);
+    progress->setCompletedUnitCount(8);
+    EXPECT_EQ(heard, (std::vector<double>{0.25, 0.5, 0.25}));
+}
+
 }  // namespace

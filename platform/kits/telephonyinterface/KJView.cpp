@@ -69,6 +69,44 @@ GRSize KJActionButton::sizeThatFits(GRSize size) const
     return {28, 28};
 }
 
+KQ_REGISTER_CLASS(KJBadgeView)
+
+namespace {
+constexpr double kBadgeInsetX = 5, kBadgeInsetY = 1;
+}  // namespace
+
+std::shared_ptr<KJBadgeView> KJBadgeView::initWithTitle(const std::string& title)
+{
+    auto badge = std::shared_ptr<KJBadgeView>(new KJBadgeView());
+    badge->_initWithFrame({});
+    badge->titleLabel_ = UXLabel::initWithFrame({});
+    badge->titleLabel_->setFont(KJFonts::shortFootnoteFont());
+    badge->titleLabel_->setTextColor(UXColor::systemGrayColor());
+    badge->addSubview(badge->titleLabel_);
+    badge->setCornerRadius(4);
+    badge->setBackgroundColor(UXColor::colorWithWhiteAlpha(0, 0.06));
+    badge->setTitle(title);
+    return badge;
+}
+
+void KJBadgeView::setTitle(const std::string& title)
+{
+    titleLabel_->setText(title);
+    setNeedsLayout();
+}
+
+GRSize KJBadgeView::sizeThatFits(GRSize size) const
+{
+    GRSize text = titleLabel_->sizeThatFits(size);
+    return {text.width + 2 * kBadgeInsetX, text.height + 2 * kBadgeInsetY};
+}
+
+void KJBadgeView::layoutSubviews()
+{
+    UXView::layoutSubviews();
+    titleLabel_->setFrame(bounds().insetBy(kBadgeInsetX, kBadgeInsetY));
+}
+
 namespace KJFonts {
 namespace {
 UXFontRef tight(const char* style, uint32_t traits)
@@ -82,4 +120,5 @@ UXFontRef tight(const char* style, uint32_t traits)
 UXFontRef shortBodyFont() { return tight(UXFontTextStyleBody, 0); }
 UXFontRef shortEmphasizedBodyFont() { return tight(UXFontTextStyleBody, UXFontDescriptorTraitBold); }
 UXFontRef shortSubheadlineFont() { return tight(UXFontTextStyleSubheadline, 0); }
+UXFontRef shortFootnoteFont() { return tight(UXFontTextStyleFootnote, 0); }
 }  // namespace KJFonts

@@ -10,10 +10,12 @@
 // for a constraints pass. Main thread only.
 
 #include <memory>
+#include <string>
 
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXView.h"
 
 class KJView : public UXView {
@@ -59,10 +61,30 @@ protected:
     KJActionButton() = default;
 };
 
+// A small rounded badge with one line of text (a sender identity, say).
+class KJBadgeView : public UXView {
+    KQ_CLASS(KJBadgeView, UXView)
+
+public:
+    static std::shared_ptr<KJBadgeView> initWithTitle(const std::string& title);
+    std::string title() const { return titleLabel_->text().value_or(""); }
+    void setTitle(const std::string& title);
+    const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
+    GRSize sizeThatFits(GRSize size) const override;
+    void layoutSubviews() override;
+
+protected:
+    KJBadgeView() = default;
+
+private:
+    std::shared_ptr<UXLabel> titleLabel_;
+};
+
 // The kit's fonts, at the application's current text size (fetched anew on
-// each call): body, body emphasized and subheadline, each with tight leading.
+// each call): body, body emphasized, subheadline and footnote, each with tight leading.
 namespace KJFonts {
 UXFontRef shortBodyFont();
 UXFontRef shortEmphasizedBodyFont();
 UXFontRef shortSubheadlineFont();
+UXFontRef shortFootnoteFont();
 }  // namespace KJFonts
