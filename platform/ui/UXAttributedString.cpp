@@ -159,6 +159,14 @@ std::shared_ptr<UXMutableAttributedString> UXMutableAttributedString::initWithSt
     return made;
 }
 
+void UXMutableAttributedString::appendAttributedString(const UXAttributedString& other)
+{
+    text_ += other.string();
+    const auto added = kq::detail::decodeUTF8(other.string());
+    characters_.insert(characters_.end(), added.begin(), added.end());
+    for (const Run& run : other.runs()) attributeOfUnit_.insert(attributeOfUnit_.end(), run.range.length, internAttributes(run.attributes));
+}
+
 void UXMutableAttributedString::setAttributesRange(const UXTextAttributes& attributes, UXRange range)
 {
     KQ_ASSERT_MSG(range.end() <= length(), "range beyond length %zu", length());

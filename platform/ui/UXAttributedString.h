@@ -111,6 +111,8 @@ public:
     // Sets the attributes present in `attributes` over the range, keeping the others.
     void addAttributesRange(const UXTextAttributes& attributes, UXRange range);
 
+    // Adds the other text at the end, each run keeping its attributes.
+    void appendAttributedString(const UXAttributedString& other);
     // An immutable copy.
     UXAttributedStringRef immutableCopy() const;
 
