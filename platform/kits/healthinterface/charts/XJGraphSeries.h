@@ -10,6 +10,8 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
 
+class XJGraphSeriesDataSource;
+
 class XJGraphSeries : public KQObject {
     KQ_CLASS(XJGraphSeries, KQObject)
 
@@ -18,6 +20,8 @@ public:
     const KQUUID& UUID() const { return uuid_; }
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
+    const std::shared_ptr<XJGraphSeriesDataSource>& dataSource() const { return dataSource_; }
+    void setDataSource(std::shared_ptr<XJGraphSeriesDataSource> source) { dataSource_ = std::move(source); }
 
 protected:
     XJGraphSeries() : uuid_(KQUUID::random()) {}
@@ -25,5 +29,6 @@ protected:
 private:
     KQUUID uuid_;
     std::string title_;
+    std::shared_ptr<XJGraphSeriesDataSource> dataSource_;
 };
 using XJGraphSeriesRef = std::shared_ptr<XJGraphSeries>;

@@ -24,3 +24,14 @@ UXAttributedStringRef XJUIJoinAttributedStringsForLocale(const std::vector<UXAtt
         if (part) joined->appendAttributedString(*part);
     return joined->immutableCopy();
 }
+
+KQ_REGISTER_CLASS(XJSelectedRangeFormatter)
+
+std::shared_ptr<XJSelectedRangeFormatter> XJSelectedRangeFormatter::init() {
+    return std::shared_ptr<XJSelectedRangeFormatter>(new XJSelectedRangeFormatter());
+}
+
+std::vector<XJSelectedRangeDataRef> XJSelectedRangeFormatter::selectedRangeDataWithGraphViewMajorFontMinorFontDisplayTypeTimeScopeContext(
+    const XJGraphView&, const UXFontRef&, const UXFontRef&, const std::shared_ptr<const XJDisplayType>&, int64_t, int64_t) const {
+    return {};
+}

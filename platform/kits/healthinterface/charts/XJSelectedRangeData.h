@@ -49,3 +49,22 @@ public:
 // from the right, so the order stays that of reading in every locale.
 UXAttributedStringRef XJUIJoinAttributedStringsForLocale(const std::vector<UXAttributedStringRef>& parts,
                                                          const std::shared_ptr<const KQLocale>& locale = nullptr);
+
+class XJGraphView;
+class XJDisplayType;
+
+// The header columns of a graph view's visible range, one per series. The
+// chart pages that compute them from chart points override the answer; the
+// base, with no points to read, answers none.
+class XJSelectedRangeFormatter : public KQObject {
+    KQ_CLASS(XJSelectedRangeFormatter, KQObject)
+
+public:
+    static std::shared_ptr<XJSelectedRangeFormatter> init();
+    virtual std::vector<XJSelectedRangeDataRef> selectedRangeDataWithGraphViewMajorFontMinorFontDisplayTypeTimeScopeContext(
+        const XJGraphView& graphView, const UXFontRef& majorFont, const UXFontRef& minorFont,
+        const std::shared_ptr<const XJDisplayType>& displayType, int64_t timeScope, int64_t context) const;
+
+protected:
+    XJSelectedRangeFormatter() = default;
+};
