@@ -49,6 +49,12 @@ void UXButton::setTitleForState(std::optional<std::string> title, UXControlState
     setNeedsDisplay();
 }
 
+UXColorRef UXButton::titleColorForState(UXControlState state) const
+{
+    const UXColorRef* color = stateValue(titleColors_, state);
+    return color ? *color : nullptr;
+}
+
 UXImageRef UXButton::backgroundImageForState(UXControlState state) const
 {
     const UXImageRef* image = stateValue(backgrounds_, state);

@@ -55,6 +55,9 @@ public:
     // Title and background image per state, falling back to the normal state's.
     std::optional<std::string> titleForState(UXControlState state) const;
     void setTitleForState(std::optional<std::string> title, UXControlState state);
+    // Data only, falling back to the normal state's.
+    UXColorRef titleColorForState(UXControlState state) const;
+    void setTitleColorForState(UXColorRef color, UXControlState state) { titleColors_[state] = std::move(color); }
     UXImageRef backgroundImageForState(UXControlState state) const;
     void setBackgroundImageForState(UXImageRef image, UXControlState state);
     // The label that shows the title (made on first use; its text follows the normal title).
@@ -73,6 +76,7 @@ private:
     std::map<UXControlState, UXImageRef> images_;
     std::map<UXControlState, UXImageRef> backgrounds_;
     std::map<UXControlState, std::string> titles_;
+    std::map<UXControlState, UXColorRef> titleColors_;
     std::shared_ptr<UXLabel> titleLabel_;
     UXEdgeInsets titleInsets_;
     bool highlighted_ = false;

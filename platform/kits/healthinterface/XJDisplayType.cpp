@@ -4,7 +4,9 @@
 #include <set>
 
 #include "platform/core/KQFormat.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/charts/XJInteractiveChartDataFormatter.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 
 KQ_REGISTER_CLASS(XJDisplayCategory)
@@ -85,20 +87,26 @@ std::shared_ptr<const XJDisplayType> XJDisplayType::initFromDictionary(const KQD
     const KQValue id = row.get(XJDisplayTypeLookupKeyIdentifier);
     if (!id.isInteger()) return fail(reason, "a row without an integer id"), nullptr;
     auto type = std::shared_ptr<XJDisplayType>(new XJDisplayType(id.integerValue()));
-    const std::string at = "display type " + std::to_string(id.integerValue()) + ": ";
+    if (!type->_initFromDictionary(row, reason)) return nullptr;
+    return type;
+}
+
+bool XJDisplayType::_initFromDictionary(const KQDictionary& row, std::string* reason) {
+    XJDisplayType* type = this;
+    const std::string at = "display type " + std::to_string(identifier_) + ": ";
     type->row_ = row;
 
     const KQValue name = row.get(XJDisplayTypeLookupKeyDisplayName);
-    if (!name.isString() || name.stringValue().empty()) return fail(reason, at + "no name"), nullptr;
+    if (!name.isString() || name.stringValue().empty()) return fail(reason, at + "no name"), false;
     type->displayName_ = name.stringValue();
     const KQValue kind = row.get(XJDisplayTypeLookupKeyKind);
-    if (!kind.isString() || !kinds().count(kind.stringValue())) return fail(reason, at + "unknown kind"), nullptr;
+    if (!kind.isString() || !kinds().count(kind.stringValue())) return fail(reason, at + "unknown kind"), false;
     type->kind_ = kind.stringValue();
     const KQValue category = row.get(XJDisplayTypeLookupKeyCategory);
-    if (!category.isNil() && !category.isInteger()) return fail(reason, at + "category is not an integer"), nullptr;
+    if (!category.isNil() && !category.isInteger()) return fail(reason, at + "category is not an integer"), false;
     type->categoryIdentifier_ = category.integerValue();
     const KQValue objectType = row.get(XJDisplayTypeLookupKeyObjectType);
-    if (!objectType.isNil() && !objectType.isString()) return fail(reason, at + "type is not a string"), nullptr;
+    if (!objectType.isNil() && !objectType.isString()) return fail(reason, at + "type is not a string"), false;
     if (!objectType.stringValue().empty()) type->objectType_ = XJObjectType::typeForIdentifier(objectType.stringValue());
     type->listIcon_ = row.get(XJDisplayTypeLookupKeyListIcon).stringValue();
     type->summary_ = row.get(XJDisplayTypeLookupKeySummary).stringValue();
@@ -122,25 +130,25 @@ std::shared_ptr<const XJDisplayType> XJDisplayType::initFromDictionary(const KQD
         char* end = nullptr;
         const std::string text = key.stringValue();
         const long long value = std::strtoll(text.c_str(), &end, 10);
-        if (text.empty() || *end || !label.isString()) return fail(reason, at + "bad label " + text), nullptr;
+        if (text.empty() || *end || !label.isString()) return fail(reason, at + "bad label " + text), false;
         type->labels_[value] = label.stringValue();
     }
 
-    if (!unitList(row.get(XJDisplayTypeLookupKeyUnits), type->units_, reason)) return nullptr;
+    if (!unitList(row.get(XJDisplayTypeLookupKeyUnits), type->units_, reason)) return false;
     const KQValue imperial = row.get(XJDisplayTypeLookupKeyImperialUnit);
     if (!imperial.isNil()) {
         type->imperialUnit_ = XJUnit::unitFromString(imperial.stringValue());
         bool offered = false;
         for (const auto& unit : type->units_) offered = offered || (type->imperialUnit_ && unit->isEqual(*type->imperialUnit_));
-        if (!offered) return fail(reason, at + "the non-metric unit is not offered"), nullptr;
+        if (!offered) return fail(reason, at + "the non-metric unit is not offered"), false;
     }
     if (auto q = std::dynamic_pointer_cast<const XJQuantityType>(type->objectType_))
         for (const auto& unit : type->units_)
-            if (!q->isCompatibleWithUnit(*unit)) return fail(reason, at + "unit " + unit->unitString() + " does not fit"), nullptr;
+            if (!q->isCompatibleWithUnit(*unit)) return fail(reason, at + "unit " + unit->unitString() + " does not fit"), false;
     type->decimals_ = row.get(XJDisplayTypeLookupKeyDecimalPrecision).integerValue();
     const KQValue scale = row.get(XJDisplayTypeLookupKeyClientScale);
     if (!scale.isNil()) {
-        if (!scale.finiteNumberValue() || scale.doubleValue() <= 0) return fail(reason, at + "bad client scale"), nullptr;
+        if (!scale.finiteNumberValue() || scale.doubleValue() <= 0) return fail(reason, at + "bad client scale"), false;
         type->clientScale_ = scale.doubleValue();
     }
     type->presentationOptions_ = row.get(XJDisplayTypeLookupKeyPresentationOptions).integerValue();
@@ -149,6 +157,8 @@ std::shared_ptr<const XJDisplayType> XJDisplayType::initFromDictionary(const KQD
     for (const KQValue& style : row.get(XJDisplayTypeLookupKeyChartStyles).arrayValue()) styles.push_back(style.integerValue());
     if (styles.empty()) styles = defaultStyles(type->kind_, type->objectType_);
     type->chartingRules_ = XJDisplayTypeChartingRules::rulesWithStylesDecimalPrecision(styles, type->decimals_);
+    if (auto rules = kq::as<XJDisplayTypeChartingRules>(row.get(XJDisplayTypeLookupKeyChartRules).objectValue()))
+        type->chartingRules_ = rules;
 
     const KQValue entry = row.get(XJDisplayTypeLookupKeyEntryRanges);
     if (!entry.isNil()) {
@@ -158,12 +168,12 @@ std::shared_ptr<const XJDisplayType> XJDisplayType::initFromDictionary(const KQD
         if (!ranges.unit || !range(parts[1], ranges.plausibleMinimum, ranges.plausibleMaximum) ||
             !range(parts[2], ranges.allowedMinimum, ranges.allowedMaximum) ||
             ranges.plausibleMinimum < ranges.allowedMinimum || ranges.plausibleMaximum > ranges.allowedMaximum)
-            return fail(reason, at + "bad entry ranges"), nullptr;
+            return fail(reason, at + "bad entry ranges"), false;
         auto q = std::dynamic_pointer_cast<const XJQuantityType>(type->objectType_);
-        if (!q || !q->isCompatibleWithUnit(*ranges.unit)) return fail(reason, at + "entry ranges on a type without that unit"), nullptr;
+        if (!q || !q->isCompatibleWithUnit(*ranges.unit)) return fail(reason, at + "entry ranges on a type without that unit"), false;
         type->entry_ = ranges;
     }
-    return type;
+    return true;
 }
 
 XJSampleTypeRef XJDisplayType::sampleType() const { return std::dynamic_pointer_cast<const XJSampleType>(objectType_); }
@@ -173,6 +183,38 @@ std::string XJDisplayType::localizedStringForCurrentValue(const XJQuantity& quan
     auto unit = units.unitForDisplayType(*this);
     if (!unit || !quantity.isCompatibleWithUnit(*unit)) return {};
     return XJFormattedValueWithUnit(*this, quantity.doubleValueForUnit(*unit), *unit, units);
+}
+
+std::string XJDisplayType::unitNameForValueUnitPreferenceController(double value, const XJUnitPreferenceController& units) const {
+    (void)value;
+    auto unit = units.unitForDisplayType(*this);
+    if (!unit) return {};
+    const KQValue overridden = unitNameKeyOverrides().get(unit->unitString());
+    return overridden.isString() ? overridden.stringValue() : units.localizedDisplayNameForUnit(*unit, *this);
+}
+
+namespace {
+// "#RRGGBB"; nil for anything else.
+UXColorRef colorFromHex(const std::string& text) {
+    if (text.size() != 7 || text[0] != '#') return nullptr;
+    char* end = nullptr;
+    const unsigned long rgb = std::strtoul(text.c_str() + 1, &end, 16);
+    if (*end) return nullptr;
+    return UXColor::colorWithRedGreenBlueAlpha(((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
+                                               (rgb & 0xff) / 255.0, 1);
+}
+}  // namespace
+
+UXColorRef XJDisplayType::colorWithDisplayCategoryController(const XJDisplayCategoryController& categories) const {
+    if (auto own = colorFromHex(color_)) return own;
+    auto category = categories.categoryWithID(categoryIdentifier_);
+    return category ? colorFromHex(category->color()) : nullptr;
+}
+
+std::shared_ptr<XJInteractiveChartDataFormatter> XJDisplayType::xj_interactiveChartsFormatterForTimeScope(XJTimeScope) const {
+    auto formatter = XJInteractiveChartDataFormatter::init();
+    formatter->setDisplayType(std::static_pointer_cast<const XJDisplayType>(shared_from_this()));
+    return formatter;
 }
 
 bool XJDisplayType::isEqual(const KQObject& other) const {

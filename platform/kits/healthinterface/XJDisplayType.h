@@ -16,7 +16,12 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
+#include "platform/stores/health/XJHealthApp.h"
 #include "platform/stores/health/XJObjectType.h"
+#include "platform/ui/UXColor.h"
+
+class XJInteractiveChartDataFormatter;
+class XJDisplayCategoryController;
 #include "platform/stores/health/XJQuantity.h"
 
 inline constexpr int64_t XJDisplayTypeIdentifierEnding = 114;
@@ -42,6 +47,14 @@ inline constexpr const char XJDisplayTypeLookupKeyClientScale[] = "clientScale";
 inline constexpr const char XJDisplayTypeLookupKeyEntryRanges[] = "entry";
 inline constexpr const char XJDisplayTypeLookupKeyPresentationOptions[] = "presentation";
 inline constexpr const char XJDisplayTypeLookupKeyColor[] = "color";
+// The names a chart's own display type builds its row with.
+inline constexpr const char* XJDisplayTypeLookupKeyDisplayTypeIdentifier = XJDisplayTypeLookupKeyIdentifier;
+inline constexpr const char* XJDisplayTypeLookupKeyCategoryID = XJDisplayTypeLookupKeyCategory;
+inline constexpr const char XJDisplayTypeLookupKeyDataTypeCode[] = "dataTypeCode";
+// A dictionary from unit string to the name shown for it.
+inline constexpr const char XJDisplayTypeLookupKeyUnitDisplayNameOverrides[] = "unitNameOverrides";
+// An XJDisplayTypeChartingRules object; wins over the row's chart styles.
+inline constexpr const char XJDisplayTypeLookupKeyChartRules[] = "chartRules";
 
 // Chart styles per time scope: 1 bars, 2 ranges, 3 points, 7 stacked
 // intervals (one chart section whatever the labels).
@@ -105,7 +118,7 @@ public:
     KQDictionary dictionaryRepresentation() const { return row_; }
 
     int64_t displayTypeIdentifier() const { return identifier_; }
-    const std::string& displayName() const { return displayName_; }
+    virtual const std::string& displayName() const { return displayName_; }
     // The name over a value ("Heart Rate"); the display name.
     const std::string& labelDisplayName() const { return displayName_; }
     const std::vector<std::string>& keywords() const { return keywords_; }
@@ -127,6 +140,14 @@ public:
     bool isSearchable() const { return searchable_; }
     const std::map<int64_t, std::string>& xj_enumeratedValueLabels() const { return labels_; }
     const std::shared_ptr<XJDisplayTypeChartingRules>& chartingRules() const { return chartingRules_; }
+    // Unit string to shown name; empty when the row names none.
+    KQDictionary unitNameKeyOverrides() const { return row_.get(XJDisplayTypeLookupKeyUnitDisplayNameOverrides).dictionaryValue(); }
+    // The name of the user's unit for the type, overridden by the row's names.
+    virtual std::string unitNameForValueUnitPreferenceController(double value, const class XJUnitPreferenceController& units) const;
+    // The row's colour, else its category's; nil when neither names one.
+    virtual UXColorRef colorWithDisplayCategoryController(const XJDisplayCategoryController& categories) const;
+    // A fresh formatter for the type's interactive charts.
+    virtual std::shared_ptr<XJInteractiveChartDataFormatter> xj_interactiveChartsFormatterForTimeScope(XJTimeScope timeScope) const;
     int64_t presentationOptions() const { return presentationOptions_; }
     // "#RRGGBB"; the category's when the row names none (empty until the registry fills it).
     const std::string& color() const { return color_; }
@@ -154,6 +175,8 @@ public:
 protected:
     explicit XJDisplayType(int64_t identifier) : identifier_(identifier) {}
     friend class XJDisplayTypeController;
+    // Fills a type made by a subclass from its row (the identifier is the constructor's).
+    bool _initFromDictionary(const KQDictionary& dictionary, std::string* reason);
 
     std::string displayName_;
     std::string listIcon_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/intl/KQLocalizedDate.h"
@@ -65,6 +66,18 @@ std::string XJFormattedStringForDate(const KQDate& date) { return XJDateStringWi
 
 std::string XJDateIntervalString(const KQDate& start, const KQDate& end, const std::string& dateTemplate) {
     return KQLocalizedStringFromDateIntervalWithTemplate(start, end, dateTemplate);
+}
+
+std::string XJHourPrecisionDateIntervalString(const KQDate& start, const KQDate& end) {
+    return XJDateIntervalString(start, end, "yMMMdjmm");
+}
+
+std::string XJDayPrecisionDateIntervalString(const KQDate& start, const KQDate& end) {
+    return XJDateIntervalString(start, end, "yMMMd");
+}
+
+std::string XJLastUpdatedTextWithOptions(const KQDate& date, int64_t, const XJDateCache& dateCache) {
+    return XJDateStringWithTemplate(date, dateCache.isDateInToday(date) ? "jmm" : "yMMMd");
 }
 
 std::string XJJoinedStringForLocale(const std::vector<std::string>& parts, const std::shared_ptr<const KQLocale>& locale) {

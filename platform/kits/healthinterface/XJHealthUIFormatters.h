@@ -37,5 +37,10 @@ std::string XJDateStringWithTemplate(const KQDate& date, const std::string& date
 std::string XJFormattedStringForDate(const KQDate& date);
 // Both ends, sharing what they share ("Jan 1 – 3, 2026").
 std::string XJDateIntervalString(const KQDate& start, const KQDate& end, const std::string& dateTemplate = "yMMMd");
+// An interval to the minute ("yMMMdjmm") or to the day ("yMMMd").
+std::string XJHourPrecisionDateIntervalString(const KQDate& start, const KQDate& end);
+std::string XJDayPrecisionDateIntervalString(const KQDate& start, const KQDate& end);
+// When something was last recorded: the time for today ("jmm"), else the date ("yMMMd"). No options are defined yet.
+std::string XJLastUpdatedTextWithOptions(const KQDate& date, int64_t options, const class XJDateCache& dateCache);
 std::string XJJoinedStringForLocale(const std::vector<std::string>& parts,
                                     const std::shared_ptr<const KQLocale>& locale = nullptr);

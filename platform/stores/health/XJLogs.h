@@ -13,3 +13,4 @@ const KQLogHandle& XJLogHealthRecords();
 const KQLogHandle& XJLogMedicalID();
 const KQLogHandle& XJLogQuery();
 const KQLogHandle& XJLogActivity();
+const KQLogHandle& XJLogDatabase();

@@ -33,6 +33,8 @@ inline constexpr const char XJMetadataKeyWorkoutBrandName[] = "XJWorkoutBrandNam
 // Swimming: the stroke style of a lap or segment event, the pool's lap length (a length quantity).
 inline constexpr const char XJMetadataKeySwimmingStrokeStyle[] = "XJSwimmingStrokeStyle";
 inline constexpr const char XJMetadataKeyLapLength[] = "XJLapLength";
+// Yes on the flow sample that starts a menstrual cycle.
+inline constexpr const char XJMetadataKeyMenstrualCycleStart[] = "XJMenstrualCycleStart";
 inline constexpr const char XJPrivateMetadataKeyHeartRateEventMinMaxHeartRates[] = "_XJPrivateHeartRateEventMinMaxHeartRates";
 
 // The source and the build of it that wrote an object; the product type is

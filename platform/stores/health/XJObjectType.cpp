@@ -424,6 +424,7 @@ XJ_LOG_HANDLE(XJLogHealthRecords, "health-records")
 XJ_LOG_HANDLE(XJLogMedicalID, "medical-id")
 XJ_LOG_HANDLE(XJLogQuery, "query")
 XJ_LOG_HANDLE(XJLogActivity, "activity")
+XJ_LOG_HANDLE(XJLogDatabase, "database")
 #undef XJ_LOG_HANDLE
 
 // ---- interface strings

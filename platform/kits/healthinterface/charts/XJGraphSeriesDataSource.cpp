@@ -1,0 +1,53 @@
+#include "platform/kits/healthinterface/charts/XJGraphSeriesDataSource.h"
+
+#include <cmath>
+
+KQ_REGISTER_CLASS(XJGraphSeriesDataSource)
+
+namespace {
+constexpr double kHour = 3600, kDay = 86400;
+
+double seconds(const KQValue& x) { return x.isDate() ? x.dateValue().timeIntervalSinceReferenceDate() : x.doubleValue(); }
+}  // namespace
+
+std::shared_ptr<XJGraphSeriesDataSource> XJGraphSeriesDataSource::init() {
+    return std::shared_ptr<XJGraphSeriesDataSource>(new XJGraphSeriesDataSource());
+}
+
+double XJGraphSeriesDataSource::blockLengthForZoom(XJTimeScope zoom) {
+    switch (zoom) {
+        case XJTimeScopeYear: return 30 * kDay;
+        case XJTimeScopeMonth: return 7 * kDay;
+        case XJTimeScopeDay: return kDay;
+        case XJTimeScopeHour: return kHour;
+        default: return kDay;
+    }
+}
+
+XJGraphSeriesBlockPath XJGraphSeriesDataSource::blockPathForXValueZoom(const KQValue& x, XJTimeScope zoom) const {
+    return {int64_t(std::floor(seconds(x) / blockLengthForZoom(zoom))), 0};
+}
+
+double XJGraphSeriesDataSource::minimumXForBlockPathZoom(const XJGraphSeriesBlockPath& path, XJTimeScope zoom) {
+    return double(path.index) * blockLengthForZoom(zoom);
+}
+
+double XJGraphSeriesDataSource::maximumXForBlockPathZoom(const XJGraphSeriesBlockPath& path, XJTimeScope zoom) {
+    return std::nextafter(double(path.index + 1) * blockLengthForZoom(zoom), -INFINITY);
+}
+
+bool XJGraphSeriesDataSource::hasPendingQueriesForStartBlockPathEndBlockPathZoom(const XJGraphSeriesBlockPath& start,
+                                                                                const XJGraphSeriesBlockPath& end,
+                                                                                XJTimeScope zoom) const {
+    for (const auto& [scope, index, resolution] : pending_)
+        if (scope == zoom && index >= start.index && index <= end.index) return true;
+    return false;
+}
+
+void XJGraphSeriesDataSource::_setQueryPendingForBlockPathZoom(const XJGraphSeriesBlockPath& path, XJTimeScope zoom, bool pending) {
+    const auto key = std::make_tuple(zoom, path.index, path.resolution);
+    if (pending)
+        pending_.insert(key);
+    else
+        pending_.erase(key);
+}

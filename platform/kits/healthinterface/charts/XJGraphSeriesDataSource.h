@@ -1,0 +1,48 @@
+#pragma once
+
+// Where a series gets its points: in blocks of fixed length per zoom, so a
+// range of x values maps to a run of block indices. Queries are outstanding
+// per block until their points arrive. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <tuple>
+
+#include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
+#include "platform/stores/health/XJHealthApp.h"
+
+// A block index and a second component the source passes along unchanged.
+struct XJGraphSeriesBlockPath {
+    int64_t index = 0;
+    int64_t resolution = 0;
+    friend auto operator<=>(const XJGraphSeriesBlockPath&, const XJGraphSeriesBlockPath&) = default;
+};
+
+class XJGraphSeriesDataSource : public KQObject {
+    KQ_CLASS(XJGraphSeriesDataSource, KQObject)
+
+public:
+    static std::shared_ptr<XJGraphSeriesDataSource> init();
+
+    // Seconds per block: year 30 days, month 7 days, week and day 1 day, hour 1 hour; another scope the week's.
+    static double blockLengthForZoom(XJTimeScope zoom);
+    // Block k covers [k × length, (k + 1) × length) in seconds since the reference date (dates) or the number itself.
+    virtual XJGraphSeriesBlockPath blockPathForXValueZoom(const KQValue& x, XJTimeScope zoom) const;
+    // The first x of the block, and the last instant before the next block, so inclusive ranges never overlap.
+    static double minimumXForBlockPathZoom(const XJGraphSeriesBlockPath& path, XJTimeScope zoom);
+    static double maximumXForBlockPathZoom(const XJGraphSeriesBlockPath& path, XJTimeScope zoom);
+    // Some block from `start` to `end` (indices inclusive) at the zoom has a query outstanding.
+    virtual bool hasPendingQueriesForStartBlockPathEndBlockPathZoom(const XJGraphSeriesBlockPath& start,
+                                                                   const XJGraphSeriesBlockPath& end, XJTimeScope zoom) const;
+    // Fetches mark their blocks while they run.
+    void _setQueryPendingForBlockPathZoom(const XJGraphSeriesBlockPath& path, XJTimeScope zoom, bool pending);
+
+protected:
+    XJGraphSeriesDataSource() = default;
+
+private:
+    std::set<std::tuple<XJTimeScope, int64_t, int64_t>> pending_;
+};
+using XJGraphSeriesDataSourceRef = std::shared_ptr<XJGraphSeriesDataSource>;

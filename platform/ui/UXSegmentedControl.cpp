@@ -1,0 +1,42 @@
+#include "platform/ui/UXSegmentedControl.h"
+
+#include <cmath>
+
+#include <algorithm>
+
+KQ_REGISTER_CLASS(UXSegmentedControl)
+
+std::vector<double> UXEqualSlotCentres(double width, size_t count) {
+    std::vector<double> centres;
+    if (count == 0) return centres;
+    const double slot = width / double(count);
+    for (size_t i = 0; i < count; ++i) centres.push_back((slot * double(i) + slot * double(i + 1)) / 2);
+    return centres;
+}
+
+int64_t UXEqualSlotIndexAt(double x, double width, size_t count) {
+    if (count == 0) return -1;
+    if (width <= 0) return 0;
+    const double index = std::floor(x / (width / double(count)));
+    return int64_t(std::clamp(index, 0.0, double(count - 1)));
+}
+
+std::shared_ptr<UXSegmentedControl> UXSegmentedControl::initWithItems(std::vector<std::string> items) {
+    auto control = std::shared_ptr<UXSegmentedControl>(new UXSegmentedControl());
+    control->titles_ = std::move(items);
+    return control;
+}
+
+void UXSegmentedControl::setSelectedSegmentIndex(int64_t index) {
+    selected_ = index >= 0 && size_t(index) < titles_.size() ? index : kNoSegment;
+}
+
+void UXSegmentedControl::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) {
+    if (touches.empty() || !isEnabled()) return;
+    const GRPoint at = touches.front()->locationInView(this);
+    if (!pointInsideWithEvent(at, event)) return;
+    const int64_t index = UXEqualSlotIndexAt(at.x, bounds().size.width, titles_.size());
+    if (index < 0 || index == selected_) return;
+    selected_ = index;
+    sendActionsForControlEvents(UXControlEvents::ValueChanged);
+}
