@@ -11,6 +11,7 @@
 #include "fitness/shell/FitnessConstants.h"
 #include "fitness/workout-model/QYWorkoutsListDataProvider.h"
 #include "platform/dispatch/KQDispatchTesting.h"
+#include "platform/dispatch/KQRunLoop.h"
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -441,6 +442,15 @@ TEST_F(ThreadedWorkoutsListProviderTest, MainQueueReadersSeeOneRegroupingWhole) 
         if (reads > 2000000) break;
     }
     feeder.join();
+    // The scheduler can only go once the last regroupings reached the main queue: pump it until the
+    // snapshot stops changing.
+    auto last = provider->snapshot();
+    for (int quiet = 0, turns = 0; quiet < 10 && turns < 1000; ++turns) {
+        KQRunLoop::main().runFor(0.01);
+        auto now = provider->snapshot();
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
     EXPECT_EQ(inconsistent, 0u);
 }
 
