@@ -11,6 +11,7 @@
 #include "platform/kits/fitnessinterface/KVUITesting.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/stores/health/XJHealthStore.h"
+#include "platform/stores/health/XJObjectType.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXColor.h"
 
@@ -42,6 +43,13 @@ protected:
     void TearDown() override {
         KQBundle::setMainBundle(nullptr);
         KQTestEnvironment::TearDown();
+    }
+    static constexpr double kStart = 800000000;
+    // A heart-rate reading `at` seconds after kStart.
+    static XJQuantitySampleRef beat(double bpm, double at) {
+        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate),
+            XJQuantity::quantityWithUnitDoubleValue(XJUnit::countPerMinuteUnit(), bpm), KQDate(kStart + at), KQDate(kStart + at));
     }
     static bool sameColor(const UXColorRef& a, const UXColorRef& b) { return a && b && a->isEqual(*b); }
 

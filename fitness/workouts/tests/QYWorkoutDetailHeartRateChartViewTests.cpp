@@ -11,18 +11,11 @@
 
 namespace {
 
-constexpr double kStart = 800000000;
-
 class HeartRateChartTest : public WorkoutDetailFixture {
 protected:
     // Whole-second ends after trimming the fractions.
     static XJWorkoutRef workout(double seconds, double startFraction = 0.4, double endFraction = 0.7) {
         return XJWorkout::workoutWithActivityTypeStartDateEndDate(37, KQDate(kStart + startFraction), KQDate(kStart + seconds + endFraction));
-    }
-    static XJQuantitySampleRef beat(double bpm, double at) {
-        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
-            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate),
-            XJQuantity::quantityWithUnitDoubleValue(XJUnit::countPerMinuteUnit(), bpm), KQDate(kStart + at), KQDate(kStart + at));
     }
     // One reading in each of the first `pairs` pairs, then `extra` more in the first bucket.
     static std::vector<XJQuantitySampleRef> readings(double bucketLength, int pairs, int extra) {
