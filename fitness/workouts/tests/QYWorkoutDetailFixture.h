@@ -28,7 +28,11 @@ protected:
                                                         {"WORKOUT_SWIM_TIME_TITLE", "Swim"},
                                                         {"WORKOUT_REST_TIME_TITLE", "Rest"},
                                                         {"BPM_AVG", "%@ AVG"},
-                                                        {"MINUTES_SHORT_DESCRIPTION", "%lld MIN"}}),
+                                                        {"MINUTES_SHORT_DESCRIPTION", "%lld MIN"},
+                                                        {"WORKOUT_PACE_TITLE", "Pace"},
+                                                        {"WORKOUT_SPEED_TITLE", "Speed"},
+                                                        {"WORKOUT_SWIM_PACE_TITLE", "Swim Pace"},
+                                                        {"SWIMMING_SPLITS_HEADER_UNIT_FORMAT_%@_%@", "%@ %@"}}),
                                    app + "/en.lang/Localizable.strings"));
         KQBundle::setMainBundle(KQBundle::bundleWithPath(app));
         KVUITesting::reset();
