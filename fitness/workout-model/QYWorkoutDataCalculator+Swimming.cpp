@@ -120,6 +120,10 @@ std::string QYWorkoutSwimmingSet::formattedStrokeCountUsingFormatTypeFormattingM
     return manager.strokeCountStringWithStrokesDistancePaceFormat(double(strokes_), metersOf(distance_), paceFormat);
 }
 
+std::string QYWorkoutSwimmingSet::formattedDistanceValueWithFormattingManager(const KVUIFormattingManager& manager) const {
+    return manager.localizedStringWithDistanceInMetersDistanceTypeUnitStyle(metersOf(distance_), KVUIDistanceType::Swimming, 1);
+}
+
 std::string QYWorkoutSwimmingSet::formattedDominantStrokeStyle() const { return KVUILocalizedNameForStrokeStyle(style_); }
 
 std::string QYWorkoutSwimmingSet::description() const {

@@ -77,6 +77,8 @@ public:
     std::string formattedPaceUsingFormatTypeFormattingManager(int64_t paceFormat, const KVUIFormattingManager& manager) const;
     std::string formattedStrokeCountUsingFormatTypeFormattingManager(int64_t paceFormat, const KVUIFormattingManager& manager) const;
     std::string formattedDominantStrokeStyle() const;
+    // The distance in the user's swimming unit, with the unit.
+    std::string formattedDistanceValueWithFormattingManager(const KVUIFormattingManager& manager) const;
     std::string description() const override;
 
 protected:

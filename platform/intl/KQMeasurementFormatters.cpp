@@ -58,3 +58,24 @@ std::string KQLengthFormatter::stringFromCentimeters(double centimeters) const {
     return KQLocalizedIntegerString(inches / 12, locale_) + "\u2032 " + KQLocalizedIntegerString(inches % 12, locale_) +
            "\u2033";
 }
+
+std::string KQLengthFormatter::unitStringFromValueUnit(double value, KQLengthFormatterUnit unit) const {
+    struct Names {
+        const char *symbol, *one, *many;
+    };
+    auto names = [unit]() -> Names {
+        switch (unit) {
+            case KQLengthFormatterUnit::Millimeter: return {"mm", "millimeter", "millimeters"};
+            case KQLengthFormatterUnit::Centimeter: return {"cm", "centimeter", "centimeters"};
+            case KQLengthFormatterUnit::Meter: return {"m", "meter", "meters"};
+            case KQLengthFormatterUnit::Kilometer: return {"km", "kilometer", "kilometers"};
+            case KQLengthFormatterUnit::Inch: return {"in", "inch", "inches"};
+            case KQLengthFormatterUnit::Foot: return {"ft", "foot", "feet"};
+            case KQLengthFormatterUnit::Yard: return {"yd", "yard", "yards"};
+            case KQLengthFormatterUnit::Mile: return {"mi", "mile", "miles"};
+        }
+        return {"m", "meter", "meters"};
+    }();
+    if (unitStyle_ != KQFormattingUnitStyle::Long) return names.symbol;
+    return value == 1 ? names.one : names.many;
+}

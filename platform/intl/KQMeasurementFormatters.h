@@ -38,11 +38,20 @@ private:
     std::shared_ptr<const KQLocale> locale_;
 };
 
+enum class KQLengthFormatterUnit : int64_t { Millimeter = 8, Centimeter = 9, Meter = 11, Kilometer = 14, Inch = 1281,
+                                            Foot = 1282, Yard = 1283, Mile = 1284 };
+// Short "km", medium the same, long "kilometers".
+enum class KQFormattingUnitStyle : int64_t { Short = 1, Medium = 2, Long = 3 };
+
 class KQLengthFormatter : public KQObject {
     KQ_CLASS(KQLengthFormatter, KQObject)
 
 public:
     static std::shared_ptr<KQLengthFormatter> init();
+    KQFormattingUnitStyle unitStyle() const { return unitStyle_; }
+    void setUnitStyle(KQFormattingUnitStyle style) { unitStyle_ = style; }
+    // The unit's name for the value in the unit style ("mile", "miles", "mi").
+    std::string unitStringFromValueUnit(double value, KQLengthFormatterUnit unit) const;
     bool isForPersonHeightUse() const { return forPersonHeightUse_; }
     void setForPersonHeightUse(bool person) { forPersonHeightUse_ = person; }
     std::shared_ptr<const KQLocale> locale() const { return locale_; }
@@ -55,6 +64,7 @@ protected:
 
 private:
     bool forPersonHeightUse_ = false;
+    KQFormattingUnitStyle unitStyle_ = KQFormattingUnitStyle::Medium;
     std::shared_ptr<const KQLocale> locale_;
 };
 

@@ -38,6 +38,9 @@ public:
     void setTextAlignment(UXTextAlignment alignment);
     UXLineBreakMode lineBreakMode() const { return lineBreakMode_; }
     void setLineBreakMode(UXLineBreakMode mode);
+    // Letters may be drawn closer before the text is truncated; data only.
+    bool allowsDefaultTighteningForTruncation() const { return allowsTightening_; }
+    void setAllowsDefaultTighteningForTruncation(bool allows) { allowsTightening_ = allows; }
     int64_t numberOfLines() const { return numberOfLines_; }
     void setNumberOfLines(int64_t lines);
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
@@ -84,6 +87,7 @@ private:
     UXTextAlignment alignment_ = UXTextAlignment::Natural;
     UXLineBreakMode lineBreakMode_ = UXLineBreakMode::ByTruncatingTail;
     int64_t numberOfLines_ = 1;
+    bool allowsTightening_ = false;
     bool adjustsFontSize_ = false;
     double minimumScaleFactor_ = 0;
     std::shared_ptr<class KQNotificationObserver> contentSizeObserver_;

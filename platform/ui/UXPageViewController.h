@@ -116,6 +116,9 @@ public:
     // Hidden while there is one page or none.
     bool hidesForSinglePage() const { return hidesForSinglePage_; }
     void setHidesForSinglePage(bool hides);
+    // The current dot's colour (none: the default white); data only.
+    UXColorRef currentPageIndicatorTintColor() const { return currentTint_; }
+    void setCurrentPageIndicatorTintColor(UXColorRef color) { currentTint_ = std::move(color); }
     // The glyph hooks: images of a page and of the current page (none: the plain dot), the glyph bounds
     // and the gap between glyphs.
     virtual UXImageRef _pageIndicatorImageForPage(int64_t page) const { (void)page; return nullptr; }
@@ -133,6 +136,7 @@ protected:
 private:
     int64_t numberOfPages_ = 0;
     int64_t currentPage_ = 0;
+    UXColorRef currentTint_;
     int64_t displayedPage_ = 0;
     bool defers_ = false;
     bool hidesForSinglePage_ = false;

@@ -34,11 +34,21 @@ public:
     // The pan that drags the content: made on first use and added to this view; it may be moved to
     // another view. Dragging lasts from its Began to its Ended or Cancelled.
     const std::shared_ptr<UXPanGestureRecognizer>& panGestureRecognizer();
+    // Paging and scrolling switches and the delegate, kept for whoever feeds the drag; data only.
+    bool isPagingEnabled() const { return pagingEnabled_; }
+    void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+    std::shared_ptr<class UXScrollViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<class UXScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
 protected:
     UXScrollView() = default;
 
 private:
+    bool pagingEnabled_ = false;
+    bool scrollEnabled_ = true;
+    std::weak_ptr<class UXScrollViewDelegate> delegate_;
     GRSize contentSize_;
     GRPoint contentOffset_;
     UXScrollViewIndicatorStyle indicatorStyle_ = UXScrollViewIndicatorStyle::Default;

@@ -40,3 +40,15 @@ void UXSegmentedControl::touchesEndedWithEvent(const UXTouchSet& touches, const 
     selected_ = index;
     sendActionsForControlEvents(UXControlEvents::ValueChanged);
 }
+
+void UXSegmentedControl::setTitleForSegmentAtIndex(std::string title, size_t index)
+{
+    if (index < titles_.size()) titles_[index] = std::move(title);
+}
+
+void UXSegmentedControl::_selectSegmentAsUser(int64_t index)
+{
+    if (index < 0 || index >= int64_t(titles_.size())) return;
+    selected_ = index;
+    sendActionsForControlEvents(UXControlEvents::ValueChanged);
+}

@@ -26,9 +26,14 @@ public:
     static std::shared_ptr<UXSegmentedControl> initWithItems(std::vector<std::string> items);
     size_t numberOfSegments() const { return titles_.size(); }
     std::string titleForSegmentAtIndex(size_t index) const { return index < titles_.size() ? titles_[index] : std::string(); }
+    // Out of range changes nothing.
+    void setTitleForSegmentAtIndex(std::string title, size_t index);
     int64_t selectedSegmentIndex() const { return selected_; }
     // Out of range selects no segment.
     void setSelectedSegmentIndex(int64_t index);
+
+    // What a tap on a segment does: select it and send value-changed; out of range does nothing.
+    void _selectSegmentAsUser(int64_t index);
 
     void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
 

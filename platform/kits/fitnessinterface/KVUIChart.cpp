@@ -42,6 +42,23 @@ std::shared_ptr<KVUIChartAxisDescriptor> KVUIChartAxisDescriptor::init() {
 void KVUIChartAxisDescriptor::setMinValueMaxValue(double minValue, double maxValue) {
     min_ = minValue;
     max_ = maxValue;
+    hasRange_ = true;
+}
+
+void KVUIChartTimeAxisDescriptor::setAxisSpacing(KQDateComponents spacing) {
+    spacing_ = double(spacing.hour.value_or(0) * 3600 + spacing.minute.value_or(0) * 60 + spacing.second.value_or(0));
+    axisSpacing_ = std::move(spacing);
+}
+
+std::string KVUIChartTimeAxisDescriptor::_stringFromDateWithTimeIntervalTextStyleForceAMPM(const KQDate& date, double, int64_t,
+                                                                                         bool forceAMPM) const {
+    auto calendar = KQGregorianCalendar::currentCalendar();
+    int64_t hour = calendar->component(KQCalendarUnitHour, date);
+    int64_t minute = calendar->component(KQCalendarUnitMinute, date);
+    int64_t shown = hour % 12 == 0 ? 12 : hour % 12;
+    std::string text = KQFormat("%lld:%02lld", (long long)shown, (long long)minute);
+    if (forceAMPM) text += hour < 12 ? " AM" : " PM";
+    return text;
 }
 
 std::string KVUIChartAxisDescriptor::labelTextForValue(double value) const {
@@ -93,6 +110,10 @@ std::shared_ptr<KVUIChartDashedBackground> KVUIChartDashedBackground::initWithLi
 
 std::vector<double> KVUIChartDashedBackground::lineFractions() const {
     std::vector<double> out;
+    if (centered_) {
+        for (int64_t k = 1; k <= lines_; ++k) out.push_back(double(k) / double(lines_ + 1));
+        return out;
+    }
     if (lines_ == 1) return {0.5};
     for (int64_t k = 0; k < lines_; ++k) out.push_back(double(k) / double(lines_ - 1));
     return out;
@@ -104,14 +125,34 @@ std::shared_ptr<KVUIChartView> KVUIChartView::initWithFrame(GRRect frame) {
     return chart;
 }
 
+void KVUIChartView::setDateInterval(std::optional<DateInterval> interval) {
+    interval_ = interval;
+    if (interval_ && xAxis_)
+        xAxis_->setMinValueMaxValue(interval_->start.timeIntervalSinceReferenceDate(),
+                                    interval_->end().timeIntervalSinceReferenceDate());
+}
+
+double KVUIChartView::valueForSmallWidthMediumWidthLargeWidth(double small, double medium, double large) const {
+    double width = bounds().width();
+    return width <= 320 ? small : width <= 414 ? medium : large;
+}
+
 void KVUIChartView::reload() {
     ++reloads_;
     series_.clear();
+    points_.clear();
     if (auto source = source_.lock()) {
         int64_t count = source->numberOfSeriesInChartView(*this);
-        for (int64_t k = 0; k < count; ++k)
+        for (int64_t k = 0; k < count; ++k) {
             if (auto series = source->chartViewSeriesAtIndex(*this, k)) series_.push_back(std::move(series));
+            std::vector<KVUIChartPointMultiple> points;
+            int64_t n = std::max<int64_t>(source->chartViewNumberOfDataPointsForSeriesAtIndex(*this, k), 0);
+            for (int64_t p = 0; p < n; ++p) points.push_back(source->chartViewDataPointAtIndexForSeriesAtIndex(*this, p, k));
+            points_.push_back(std::move(points));
+        }
     }
+    if (interval_ && xAxis_) setDateInterval(interval_);
+    xSubLabels_ = xAxis_ ? xAxis_->axisSubLabels() : std::vector<KVUIChartAxisLabel>{};
     xLabels_ = xAxis_ ? xAxis_->axisLabels() : std::vector<KVUIChartAxisLabel>{};
     yLabels_ = yAxis_ ? yAxis_->axisLabels() : std::vector<KVUIChartAxisLabel>{};
 }

@@ -14,7 +14,10 @@
 
 #include "platform/core/KQDate.h"
 #include "platform/core/KQObject.h"
+#include "platform/intl/KQGregorianCalendar.h"
 #include "platform/ui/UXColor.h"
+#include "platform/ui/UXFont.h"
+#include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXView.h"
 
 struct KVUIChartPoint {
@@ -55,6 +58,11 @@ class KVUIChartFloatingBarSeries : public KVUIChartSeries {
 
 public:
     static std::shared_ptr<KVUIChartFloatingBarSeries> init();
+    // Drawing settings, kept as data.
+    UXEdgeInsets edgeInsets;
+    double cornerRadius = 0;
+    UXFontRef labelFont;
+    UXColorRef labelColor;
     const std::vector<KVUIChartMinMaxPoint>& bars() const { return bars_; }
     void setBars(std::vector<KVUIChartMinMaxPoint> bars) { bars_ = std::move(bars); }
     double barWidth() const { return barWidth_; }
@@ -87,6 +95,7 @@ private:
 struct KVUIChartAxisLabel {
     double value = 0;
     std::string text;
+    UXColorRef color = nullptr;
     friend bool operator==(const KVUIChartAxisLabel&, const KVUIChartAxisLabel&) = default;
 };
 
@@ -95,8 +104,21 @@ struct KVUIChartAxisLabel {
 struct KVUIChartDateAnchorRule {
     KQDate anchor;
     double interval = 3600;
+    // The calendar unit label instants are rounded to, in whole multiples of `roundingValue`; data only.
+    uint32_t calendarUnit = KQCalendarUnitSecond;
+    int64_t roundingValue = 1;
     // The anchored instants in [from, to]; a zero or negative interval gives the first one only.
     std::vector<double> anchoredValues(double from, double to) const;
+};
+
+// How an axis shows its labels; drawing settings kept as data.
+struct KVUIChartAxisStyle {
+    UXColorRef labelColor, highlightedLabelColor, subLabelColor, highlightedSubLabelColor;
+    UXFontRef labelFont;
+    double axisPadding = 0, subAxisPadding = 0;
+    UXColorRef shadowColor;
+    GRSize shadowOffset{0, 0};
+    double shadowBlur = 0;
 };
 
 class KVUIChartAxisDescriptor : public KQObject {
@@ -106,8 +128,16 @@ public:
     static std::shared_ptr<KVUIChartAxisDescriptor> init();
     double minValue() const { return min_; }
     double maxValue() const { return max_; }
-    void setMinValueMaxValue(double minValue, double maxValue);
+    // False until a range is set.
+    bool hasMinValue() const { return hasRange_; }
+    virtual void setMinValueMaxValue(double minValue, double maxValue);
+    KVUIChartAxisStyle& style() { return style_; }
+    const KVUIChartAxisStyle& style() const { return style_; }
     virtual std::vector<KVUIChartAxisLabel> axisLabels() const { return {}; }
+    // The second row of labels under the first.
+    virtual std::vector<KVUIChartAxisLabel> axisSubLabels() const { return {}; }
+    // Drops labels kept from an earlier layout.
+    virtual void invalidateCaches() {}
     virtual std::string labelTextForValue(double value) const;
 
 protected:
@@ -115,6 +145,8 @@ protected:
 
 private:
     double min_ = 0, max_ = 1;
+    bool hasRange_ = false;
+    KVUIChartAxisStyle style_;
 };
 
 // Labels every `spacing` seconds from minValue up to maxValue; a spacing of 0
@@ -133,10 +165,27 @@ public:
     std::vector<KVUIChartAxisLabel> axisLabels() const override;
     std::string labelTextForValue(double value) const override;
 
+    // Spacings as hours, minutes and seconds; the axis spacing also sets the label spacing.
+    const KQDateComponents& axisSpacing() const { return axisSpacing_; }
+    virtual void setAxisSpacing(KQDateComponents spacing);
+    const KQDateComponents& subAxisSpacing() const { return subAxisSpacing_; }
+    virtual void setSubAxisSpacing(KQDateComponents spacing) { subAxisSpacing_ = std::move(spacing); }
+    // Label settings, kept as data.
+    int64_t textStyle = 0;
+    double timeInterval = 0, subTimeInterval = 0;
+    int64_t subLabelAlignment = 0;
+    bool forceAMPMOnFirstLabel = false;
+    bool hidesClippedLabels = false;
+    std::optional<KVUIChartDateAnchorRule> anchorRule, subAnchorRule;
+    // A clock time ("9:05 AM"; the day period always when `forceAMPM`).
+    std::string _stringFromDateWithTimeIntervalTextStyleForceAMPM(const KQDate& date, double timeInterval, int64_t textStyle,
+                                                                  bool forceAMPM) const;
+
 protected:
     KVUIChartTimeAxisDescriptor() = default;
 
 private:
+    KQDateComponents axisSpacing_, subAxisSpacing_;
     double spacing_ = 0;
     std::optional<KVUIChartDateAnchorRule> rule_;
 };
@@ -160,6 +209,13 @@ class KVUIChartDashedBackground : public KQObject {
 public:
     static std::shared_ptr<KVUIChartDashedBackground> initWithLineCount(int64_t lines);
     int64_t lineCount() const { return lines_; }
+    void setLineCount(int64_t lines) { lines_ = std::max<int64_t>(lines, 0); }
+    // Centred lines keep off the edges: n lines at 1/(n+1) … n/(n+1).
+    bool centersLines() const { return centered_; }
+    void setCentersLines(bool centered) { centered_ = centered; }
+    UXEdgeInsets lineInsets;
+    int64_t direction = 0;
+    UXColorRef lineColor;
     // 0 at the top, 1 at the bottom.
     std::vector<double> lineFractions() const;
     const std::vector<double>& dashPattern() const { return dash_; }
@@ -169,6 +225,7 @@ protected:
 
 private:
     int64_t lines_ = 0;
+    bool centered_ = false;
     std::vector<double> dash_{2, 2};
 };
 
@@ -179,6 +236,15 @@ public:
     virtual ~KVUIChartViewDataSource() = default;
     virtual int64_t numberOfSeriesInChartView(KVUIChartView& chart) = 0;
     virtual std::shared_ptr<KVUIChartSeries> chartViewSeriesAtIndex(KVUIChartView& chart, int64_t index) = 0;
+    // Points handed one by one; a series' own point lists serve without them.
+    virtual int64_t chartViewNumberOfDataPointsForSeriesAtIndex(KVUIChartView& chart, int64_t index) {
+        (void)chart, (void)index;
+        return 0;
+    }
+    virtual KVUIChartPointMultiple chartViewDataPointAtIndexForSeriesAtIndex(KVUIChartView& chart, int64_t point, int64_t series) {
+        (void)chart, (void)point, (void)series;
+        return {};
+    }
 };
 
 class KVUIChartView : public UXView {
@@ -190,6 +256,20 @@ public:
     // Asks the data source again for every series.
     void reload();
     const std::vector<std::shared_ptr<KVUIChartSeries>>& series() const { return series_; }
+    // The points the data source handed for each series at the last reload.
+    const std::vector<std::vector<KVUIChartPointMultiple>>& dataPoints() const { return points_; }
+    // A time chart's span; setting it gives the x axis its range.
+    struct DateInterval {
+        KQDate start;
+        double duration = 0;
+        KQDate end() const { return start.dateByAddingTimeInterval(duration); }
+    };
+    const std::optional<DateInterval>& dateInterval() const { return interval_; }
+    void setDateInterval(std::optional<DateInterval> interval);
+    UXEdgeInsets contentBufferEdgeInsets;
+    // By the chart's width: up to 320 points small, up to 414 medium, else large.
+    double valueForSmallWidthMediumWidthLargeWidth(double small, double medium, double large) const;
+    const std::vector<KVUIChartAxisLabel>& xAxisSubLabels() const { return xSubLabels_; }
     uint64_t reloadCount() const { return reloads_; }
 
     const std::shared_ptr<KVUIChartAxisDescriptor>& xAxisDescriptor() const { return xAxis_; }
@@ -210,6 +290,8 @@ private:
     std::vector<std::shared_ptr<KVUIChartSeries>> series_;
     std::shared_ptr<KVUIChartAxisDescriptor> xAxis_, yAxis_;
     std::shared_ptr<KVUIChartDashedBackground> background_;
-    std::vector<KVUIChartAxisLabel> xLabels_, yLabels_;
+    std::vector<KVUIChartAxisLabel> xLabels_, yLabels_, xSubLabels_;
+    std::vector<std::vector<KVUIChartPointMultiple>> points_;
+    std::optional<DateInterval> interval_;
     uint64_t reloads_ = 0;
 };

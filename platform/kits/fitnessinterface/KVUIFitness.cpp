@@ -422,6 +422,10 @@ double splitLength(int64_t paceFormat) {
     case 2: return 100;
     case 3: return 50;
     case 4: return 25;
+    // The swim pace formats are split lengths themselves.
+    case 100: return 100;
+    case 50: return 50;
+    case 25: return 25;
     default: return 1;
     }
 }

@@ -29,6 +29,8 @@ std::shared_ptr<const KVUIMetricColors> KVUIMetricColors::make(const char* ident
         static const auto colors = make(identifier, r, g, b);             \
         return colors;                                                    \
     }
+UXColorRef KVUISystemGrayColor() { return UXColor::colorWithRedGreenBlueAlpha(142 / 255.0, 142 / 255.0, 147 / 255.0, 1); }
+
 KVUI_COLORS(energyColors, "energy", 0.98, 0.07, 0.31)
 KVUI_COLORS(briskColors, "brisk", 0.65, 1.0, 0.0)
 KVUI_COLORS(sedentaryColors, "sedentary", 0.0, 0.96, 0.92)

@@ -54,6 +54,9 @@ private:
     std::string identifier_;
 };
 
+// The kit's grey of secondary texts (index columns, units).
+UXColorRef KVUISystemGrayColor();
+
 class KVUIDateFormattingUtilities {
 public:
     // "Today" for a date in today, else "Monday, January 5, 2026".

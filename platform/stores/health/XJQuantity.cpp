@@ -232,6 +232,18 @@ KQMassFormatterUnit XJUnit::massFormatterUnitFromUnit(const XJUnit& unit) {
     return KQMassFormatterUnit::Kilogram;
 }
 
+KQLengthFormatterUnit XJUnit::lengthFormatterUnitFromUnit(const XJUnit& unit) {
+    const std::string& u = unit.unitString();
+    if (u == "mm") return KQLengthFormatterUnit::Millimeter;
+    if (u == "cm") return KQLengthFormatterUnit::Centimeter;
+    if (u == "km") return KQLengthFormatterUnit::Kilometer;
+    if (u == "in") return KQLengthFormatterUnit::Inch;
+    if (u == "ft") return KQLengthFormatterUnit::Foot;
+    if (u == "yd") return KQLengthFormatterUnit::Yard;
+    if (u == "mi") return KQLengthFormatterUnit::Mile;
+    return KQLengthFormatterUnit::Meter;
+}
+
 namespace {
 struct QuantityMaker : XJQuantity {
     QuantityMaker(XJUnitRef u, double v) : XJQuantity(std::move(u), v) {}

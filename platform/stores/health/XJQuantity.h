@@ -56,6 +56,8 @@ public:
     static std::shared_ptr<const XJUnit> millimeterOfMercuryUnit() { return unitFromString("mmHg"); }
     static std::shared_ptr<const XJUnit> unitFromMassFormatterUnit(KQMassFormatterUnit unit);
     static KQMassFormatterUnit massFormatterUnitFromUnit(const XJUnit& unit);
+    // Metres for a length unit the formatter does not name.
+    static KQLengthFormatterUnit lengthFormatterUnitFromUnit(const XJUnit& unit);
 
     std::shared_ptr<const XJUnit> unitMultipliedByUnit(const XJUnit& other) const;
     std::shared_ptr<const XJUnit> unitDividedByUnit(const XJUnit& other) const;

@@ -1,0 +1,63 @@
+#pragma once
+
+// A temporary app bundle with the detail rows' format texts, and a
+// formatting manager in kilometres and metres.
+
+#include <gtest/gtest.h>
+
+#include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
+#include "platform/kits/fitnessinterface/KVUITesting.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/stores/health/XJHealthStore.h"
+#include "platform/stores/health/XJObjectType.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXColor.h"
+
+class WorkoutDetailFixture : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        std::string app = root() + "/Rorovuz.app";
+        ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(app + "/en.lang", true, {}));
+        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{KQBundleIdentifierKey, "com.orvane.rorovuz"}}), app + "/Bundle.plist"));
+        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"PACE_SECTION_ORDER", "%@ %@"},
+                                                        {"PACE_SECTION_SWIM_ORDER", "%@ %@"},
+                                                        {"WORKOUT_SWIM_PACE_STROKECOUNT_FORMAT", "%@ | %@"},
+                                                        {"WORKOUT_SWIM_TIME_TITLE", "Swim"},
+                                                        {"WORKOUT_REST_TIME_TITLE", "Rest"},
+                                                        {"BPM_AVG", "%@ AVG"},
+                                                        {"MINUTES_SHORT_DESCRIPTION", "%lld MIN"},
+                                                        {"WORKOUT_PACE_TITLE", "Pace"},
+                                                        {"WORKOUT_SPEED_TITLE", "Speed"},
+                                                        {"WORKOUT_SWIM_PACE_TITLE", "Swim Pace"},
+                                                        {"SWIMMING_SPLITS_HEADER_UNIT_FORMAT_%@_%@", "%@ %@"}}),
+                                   app + "/en.lang/Localizable.strings"));
+        KQBundle::setMainBundle(KQBundle::bundleWithPath(app));
+        KVUITesting::reset();
+        store = XJHealthStore::init();
+        units = KVUIUnitManager::initWithHealthStore(store);
+        units->setUserDistanceUnitForDistanceType(XJUnit::meterUnitWithMetricPrefixKilo(), KVUIDistanceType::WalkingRunning);
+        units->setUserDistanceUnitForDistanceType(XJUnit::meterUnitWithMetricPrefixKilo(), KVUIDistanceType::Cycling);
+        units->setUserDistanceUnitForDistanceType(XJUnit::meterUnit(), KVUIDistanceType::Swimming);
+        units->setUserActiveEnergyBurnedUnit(XJUnit::kilocalorieUnit());
+        manager = KVUIFormattingManager::initWithUnitManager(units);
+    }
+    void TearDown() override {
+        KQBundle::setMainBundle(nullptr);
+        KQTestEnvironment::TearDown();
+    }
+    static constexpr double kStart = 800000000;
+    // A heart-rate reading `at` seconds after kStart.
+    static XJQuantitySampleRef beat(double bpm, double at) {
+        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate),
+            XJQuantity::quantityWithUnitDoubleValue(XJUnit::countPerMinuteUnit(), bpm), KQDate(kStart + at), KQDate(kStart + at));
+    }
+    static bool sameColor(const UXColorRef& a, const UXColorRef& b) { return a && b && a->isEqual(*b); }
+
+    std::shared_ptr<XJHealthStore> store;
+    std::shared_ptr<KVUIUnitManager> units;
+    std::shared_ptr<KVUIFormattingManager> manager;
+};
