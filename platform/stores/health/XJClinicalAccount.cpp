@@ -199,7 +199,7 @@ void XJHealthRecordsStore::fetchAccountForSourceCompletion(const XJSourceRef& so
         std::lock_guard lock(s.mutex);
         failure = std::exchange(s.nextFetchError, nullptr);
         // An app that named its bundle like an account's source is not that source.
-        if (!failure && source && !source->_isApplication()) {
+        if (!failure && source && source->_isClinicalSource()) {
             for (const auto& account : s.accounts) {
                 if (account->clinicalSource() && account->clinicalSource()->isEqual(*source)) {
                     found = account;
@@ -421,7 +421,7 @@ void XJHealthRecordsStore::createStaticAccountWithTitleSubtitleDescriptionOnlyIf
             fields.subtitle = subtitle;
             fields.gateway = XJClinicalGateway::gatewayWithFields({gatewayID, title, subtitle, XJClinicalGatewayStatusActive, {}, nullptr});
             fields.clinicalSource = XJSource::initWithNameBundleIdentifierIsApplication(
-                title, "com.kq.health.records.account." + fields.identifier.UUIDString(), false);
+                title, std::string(XJClinicalSourceBundlePrefix) + fields.identifier.UUIDString(), false);
             account = XJClinicalAccount::accountWithFields(std::move(fields));
             s.accounts.push_back(account);
         }
@@ -554,7 +554,7 @@ XJClinicalAccountRef account(const std::string& title, const std::string& subtit
     fields.gateway = gateway ? std::move(gateway) : XJHealthRecordsStoreTesting::gateway("gw-" + title);
     fields.brand = fields.gateway->brand();
     fields.clinicalSource = XJSource::initWithNameBundleIdentifierIsApplication(
-        title, "com.kq.health.records.account." + fields.identifier.UUIDString(), false);
+        title, std::string(XJClinicalSourceBundlePrefix) + fields.identifier.UUIDString(), false);
     return XJClinicalAccount::accountWithFields(std::move(fields));
 }
 
