@@ -6,6 +6,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
+#include "health/Utilities/QVUtilities.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/log/KQLog.h"
@@ -41,10 +42,6 @@ State& state() {
         return made;
     }();
     return *s;
-}
-
-std::string appString(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Quillmere-Localizable");
 }
 
 void runNextPass();
@@ -171,7 +168,7 @@ void QVClinicalAccountErrorManager::_handleSingleAccountNeedsRelogin(const XJCli
         KQFormat(XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_MESSAGE_SINGLE"),
                  account->gateway() ? account->gateway()->title() : std::string()),
         UXAlertControllerStyle::Alert);
-    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(appString("CANCEL"), UXAlertActionStyle::Cancel, nullptr));
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(QVLocalizedString("CANCEL"), UXAlertActionStyle::Cancel, nullptr));
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
         XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_RECONNECT_ACCOUNT"), UXAlertActionStyle::Default,
         [account, provider](UXAlertAction&) { reloginAccount(account, provider); }));
@@ -182,7 +179,7 @@ void QVClinicalAccountErrorManager::_handleMultipleAccountsNeedRelogin() {
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
         XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_TITLE"),
         XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_MESSAGE_MULTIPLE"), UXAlertControllerStyle::Alert);
-    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(appString("OK"), UXAlertActionStyle::Default, nullptr));
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(QVLocalizedString("OK"), UXAlertActionStyle::Default, nullptr));
     present(alert);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQSemaphore.h"
+#include "health/Utilities/QVUtilities.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocalizedSearch.h"
 #include "platform/intl/KQTimeZone.h"
@@ -40,10 +41,6 @@ T waitFor(Start start) {
     });
     semaphore->wait();
     return std::move(*answer);
-}
-
-std::string appString(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Quillmere-Localizable");
 }
 
 std::string sensitiveGateways(const std::vector<XJClinicalGatewayRef>& gateways) {
@@ -369,7 +366,7 @@ void QVBeginReloginSessionWithClinicalSourcesDataProvider(
             KQFormat(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_PORTAL_%@_UNAVAILABLE_ALERT_MESSAGE"),
                      gateway->title()),
             UXAlertControllerStyle::Alert);
-        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(appString("OK"), UXAlertActionStyle::Default, nullptr));
+        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(QVLocalizedString("OK"), UXAlertActionStyle::Default, nullptr));
         if (completion) completion(nullptr, alert);
         return;
     }
