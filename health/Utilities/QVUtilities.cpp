@@ -191,3 +191,6 @@ std::optional<std::string> QVDisplayableStatusForAccountState(int64_t state, int
     if (!key) return std::nullopt;
     return XJHealthUIClinicalLocalizedString(key);
 }
+std::string QVLocalizedString(const std::string& key) {
+    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Quillmere-Localizable");
+}

@@ -55,3 +55,5 @@ std::string QVGetDemoDataResourceName();
 // a new login; nil where there is nothing to show. The overload taking the
 // account object comes with the health-records accounts.
 std::optional<std::string> QVDisplayableStatusForAccountState(int64_t state, int64_t gatewayStatus, bool needsRelogin);
+// The text of a key in the app's own table "Quillmere-Localizable" (the key when missing).
+std::string QVLocalizedString(const std::string& key);

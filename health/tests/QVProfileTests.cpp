@@ -58,8 +58,8 @@ TEST_F(QVProfileTest, TheInitialiserMakesEveryMemberOnTheContextsOwnParts) {
     EXPECT_EQ(profile->dataCacheController()->unitController(), profile->unitController());
     EXPECT_EQ(profile->dataCacheController()->updateController(), profile->updateController());
     EXPECT_EQ(profile->medicalRecordCountProvider()->profile(), profile);
-    EXPECT_EQ(profile->medicalRecordCountProvider()->countingQueue()->label(), "countingQueue");
-    EXPECT_EQ(profile->medicalRecordCountProvider()->clientQueue()->label(), "clientQueue");
+    EXPECT_EQ(profile->medicalRecordCountProvider()->countingQueue()->label(), "QVMedicalRecordCountProvider.countingQueue");
+    EXPECT_EQ(profile->medicalRecordCountProvider()->clientQueue()->label(), "QVMedicalRecordCountProvider.clientQueue");
     ASSERT_TRUE(profile->wheelchairUseCharacteristicCache());
     EXPECT_EQ(XJDisplayTypeController::sharedInstance()->wheelchairUseCharacteristicCache(),
               profile->wheelchairUseCharacteristicCache());

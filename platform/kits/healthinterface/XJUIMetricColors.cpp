@@ -29,3 +29,8 @@ XJ_CLINICAL_COLORS(immunizationsClinicalColors, 0.10, 0.60, 0.70)
 XJ_CLINICAL_COLORS(allergiesClinicalColors, 0.80, 0.45, 0.20)
 XJ_CLINICAL_COLORS(unknownCategoryClinicalColors, 0.50, 0.50, 0.55)
 #undef XJ_CLINICAL_COLORS
+
+UXColorRef XJHealthAppTintColor() {
+    static const UXColorRef tint = UXColor::colorWithRedGreenBlueAlpha(1.0, 0.18, 0.33, 1);
+    return tint;
+}

@@ -34,3 +34,6 @@ private:
     UXColorRef light_, dark_;
 };
 using XJUIMetricColorsRef = std::shared_ptr<const XJUIMetricColors>;
+
+// The health app's tint colour, for controls the app's pages carry (the login sheet's buttons among them).
+UXColorRef XJHealthAppTintColor();

@@ -17,6 +17,8 @@
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
+#include "platform/core/KQURL.h"
+#include "platform/stores/health/XJClinicalAccount.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHeartSettings.h"
 #include "platform/stores/health/XJMedicalRecord.h"
@@ -52,6 +54,40 @@ public:
     // The record as the provider sent it; nil text and a not-found error when there is none.
     void fetchRawSourceStringForHealthRecordCompletion(const XJMedicalRecordRef& record,
                                                        std::function<void(std::optional<std::string>, KQErrorRef)> completion) const;
+
+    // ---- accounts. Lists come in the store's own order (unsorted).
+    using AccountsCompletion = std::function<void(std::optional<std::vector<XJClinicalAccountRef>>, KQErrorRef)>;
+    using AccountCompletion = std::function<void(XJClinicalAccountRef, KQErrorRef)>;
+    void fetchAllAccountsWithCompletion(AccountsCompletion completion) const;
+    void fetchAccountsForGatewaysCompletion(const std::vector<XJClinicalGatewayRef>& gateways, AccountsCompletion completion) const;
+    // Only the account's own clinical source finds it; any other source gives nil and a not-found error.
+    void fetchAccountForSourceCompletion(const XJSourceRef& source, AccountCompletion completion) const;
+
+    // ---- login sessions. The URL is the gateway's login page with a fresh
+    // single-use "state" that ends the session within its lifetime.
+    using LoginURLCompletion = std::function<void(std::optional<KQURL>, KQErrorRef)>;
+    void beginInitialLoginSessionForGatewayCompletion(const XJClinicalGatewayRef& gateway, LoginURLCompletion completion) const;
+    void beginReloginSessionForAccountCompletion(const XJClinicalAccountRef& account, LoginURLCompletion completion) const;
+    using LoginEndCompletion = std::function<void(bool success, XJClinicalLoginResult result, KQErrorRef error)>;
+    void endLoginSessionWithStateCodeCompletion(const std::string& state, const std::string& code, LoginEndCompletion completion) const;
+
+    // ---- ingestion. The state is read at once; listeners are held weakly
+    // and told on the store's queue.
+    int64_t ingestionState() const;
+    void addIngestionStateListener(const std::shared_ptr<XJHealthRecordsIngestionStateListener>& listener) const;
+    void removeIngestionStateListener(const std::shared_ptr<XJHealthRecordsIngestionStateListener>& listener) const;
+    using SuccessCompletion = std::function<void(bool success, KQErrorRef error)>;
+    void ingestHealthRecordsWithOptionsCompletion(int64_t options, SuccessCompletion completion) const;
+    // The account and every record it brought go; the records' observers hear of it.
+    void deleteAccountWithIdentifierCompletion(const KQUUID& identifier, SuccessCompletion completion) const;
+    // An account of a simulated gateway, made only when that gateway has none yet.
+    void createStaticAccountWithTitleSubtitleDescriptionOnlyIfNeededForSimulatedGatewayIDCompletion(
+        const std::string& title, const std::string& subtitle, const std::string& description, const std::string& gatewayID,
+        AccountCompletion completion) const;
+    // Reads the whole open file before answering; the file must hold one JSON
+    // batch of FHIR resources for the account.
+    void ingestHealthRecordsWithFHIRDocumentHandleAccountIdentifierOptionsCompletion(int fileDescriptor, const KQUUID& account,
+                                                                                     int64_t options, SuccessCompletion completion) const;
 
 protected:
     XJHealthRecordsStore() = default;

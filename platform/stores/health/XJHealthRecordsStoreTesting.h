@@ -8,6 +8,7 @@
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
+#include "platform/stores/health/XJClinicalAccount.h"
 #include "platform/stores/health/XJMedicalRecord.h"
 
 namespace XJHealthRecordsStoreTesting {
@@ -26,4 +27,34 @@ XJMedicalDateRef day(int year, int month, int dayOfMonth, int64_t form = 1);
 // date: a date-less record, sorted by its modified date).
 XJMedicalRecord::RecordFields recordFields(XJMedicalDateRef sortDate, std::string keyPath = "effectiveStartDate",
                                            std::optional<KQUUID> account = std::nullopt);
+
+// ---- accounts (reset between tests too)
+void seedAccount(XJClinicalAccountRef account);
+// The store's accounts, in its own order.
+std::vector<XJClinicalAccountRef> accounts();
+void failNextAccountFetch(KQErrorRef error);
+void failNextLoginSession(KQErrorRef error);
+// The next ingestion (either kind) fails with this error.
+void failNextIngestion(KQErrorRef error);
+// How the next login session that ends with a valid state ends. Unscripted, a
+// relogin refreshes its account and a first login brings none.
+struct LoginEnd {
+    XJClinicalAccountRef account;
+    std::optional<std::string> alternateCredentialPersistentID;
+    KQErrorRef error;
+};
+void scriptLoginEnd(LoginEnd end);
+std::vector<std::string> openLoginStates();
+struct IngestedDocument {
+    KQUUID account;
+    std::vector<std::string> resourceTypes;
+    std::string bytes;
+};
+std::vector<IngestedDocument> ingestedDocuments();
+void resetAccounts();
+// A gateway with a brand "brand-<id>" and an https login page.
+XJClinicalGatewayRef gateway(const std::string& externalID, int64_t status = XJClinicalGatewayStatusActive, std::string loginURL = {});
+// An account with its own private source; a gateway of its title when none is given.
+XJClinicalAccountRef account(const std::string& title, const std::string& subtitle = {}, std::optional<KQDate> lastFetchDate = {},
+                             int64_t state = XJClinicalAccountStateGateway, XJClinicalGatewayRef gateway = nullptr);
 }  // namespace XJHealthRecordsStoreTesting

@@ -21,6 +21,9 @@ inline constexpr const char XJDevicePropertyKeyManufacturer[] = "manufacturer";
 inline constexpr const char XJDevicePropertyKeyModel[] = "model";
 inline constexpr const char XJDevicePropertyKeyLocalIdentifier[] = "localIdentifier";
 
+// Bundle identifiers of health-records accounts' private sources start so.
+inline constexpr const char XJClinicalSourceBundlePrefix[] = "com.kq.health.records.account.";
+
 class XJSource : public KQObject {
     KQ_CLASS(XJSource, KQObject)
 
@@ -33,6 +36,8 @@ public:
     const std::string& name() const { return name_; }
     const std::string& bundleIdentifier() const { return bundleIdentifier_; }
     bool _isApplication() const { return isApplication_; }
+    // The private source of a health-records account (never an app's).
+    bool _isClinicalSource() const { return !isApplication_ && bundleIdentifier_.starts_with(XJClinicalSourceBundlePrefix); }
     const std::string& _productType() const { return productType_; }
     // This phone.
     bool isLocalDevice() const { return localDevice_; }
