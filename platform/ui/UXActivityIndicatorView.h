@@ -9,13 +9,27 @@ class UXActivityIndicatorView : public UXView {
 
 public:
     static std::shared_ptr<UXActivityIndicatorView> initWithFrame(GRRect frame);
-    void startAnimating() { animating_ = true; }
-    void stopAnimating() { animating_ = false; }
+    // With hidesWhenStopped, stopping hides the view and starting shows it.
+    void startAnimating() {
+        animating_ = true;
+        if (hidesWhenStopped_) setHidden(false);
+    }
+    void stopAnimating() {
+        animating_ = false;
+        if (hidesWhenStopped_) setHidden(true);
+    }
     bool isAnimating() const { return animating_; }
+    bool hidesWhenStopped() const { return hidesWhenStopped_; }
+    void setHidesWhenStopped(bool hides) { hidesWhenStopped_ = hides; }
+    // 0 large white, 1 white, 2 gray: kept as data.
+    int64_t activityIndicatorViewStyle() const { return style_; }
+    void setActivityIndicatorViewStyle(int64_t style) { style_ = style; }
 
 protected:
     UXActivityIndicatorView() = default;
 
 private:
     bool animating_ = false;
+    bool hidesWhenStopped_ = false;
+    int64_t style_ = 1;
 };

@@ -21,6 +21,8 @@ public:
     void setContentSize(GRSize size) { contentSize_ = size; }
     GRPoint contentOffset() const { return contentOffset_; }
     void setContentOffset(GRPoint offset) { contentOffset_ = offset; }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     UXScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
     void setIndicatorStyle(UXScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
     UXEdgeInsets contentInset() const { return contentInset_; }
@@ -40,6 +42,7 @@ protected:
 private:
     GRSize contentSize_;
     GRPoint contentOffset_;
+    bool scrollEnabled_ = true;
     UXScrollViewIndicatorStyle indicatorStyle_ = UXScrollViewIndicatorStyle::Default;
     UXEdgeInsets contentInset_;
     UXEdgeInsets indicatorInsets_;
