@@ -322,8 +322,11 @@ TEST_F(QVDataListViewControllerTest, AFailedDeleteAllIsLoggedWithoutItsPredicate
     p->_deleteAllWithOptions(2);
     runUntilIdle();
     ASSERT_EQ(log().count("Error deleting samples of type"), 1u);
-    for (const auto& line : log().lines())
-        if (line.fullText.find("Error deleting") != std::string::npos) EXPECT_EQ(line.publicText.find("secret-key"), std::string::npos);
+    for (const auto& line : log().lines()) {
+        if (line.fullText.find("Error deleting") == std::string::npos) continue;
+        EXPECT_NE(line.fullText.find("secret-key"), std::string::npos);
+        EXPECT_EQ(line.publicText.find("secret-key"), std::string::npos);
+    }
 }
 
 TEST_F(QVDataListViewControllerTest, HeartRateFromThisPhoneThroughAnotherDeviceShowsTheBluetoothIcon) {

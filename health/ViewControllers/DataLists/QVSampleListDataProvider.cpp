@@ -181,7 +181,6 @@ void QVSampleListDataProvider::_requestNextPageOfDataForSampleType(const XJSampl
     if (!profile || !profile->healthStore()) return;
 
     KQOptionalPredicate predicate = QVPredicateMatchingPredicates(predicateForType(type), defaultQueryPredicate_);
-    bool fetchUntil = false;
     if (context->earliestProcessedSampleDate) {
         const KQDate earliest = *context->earliestProcessedSampleDate;
         auto boundary = _UUIDsForSamplesWithEndDate(earliest);
@@ -192,7 +191,6 @@ void QVSampleListDataProvider::_requestNextPageOfDataForSampleType(const XJSampl
                 predicate, KQPredicate::notPredicateWithSubpredicate(XJQuery::predicateForObjectsWithUUIDs(
                                std::vector<KQUUID>(boundary.begin(), boundary.end()))));
     } else if (context->fetchUntilDate) {
-        fetchUntil = true;
         predicate = XJUIPredicateMatchingPredicates(
             predicate,
             KQPredicate::comparison(XJPredicateKeyPathEndDate, KQPredicate::Operator::GreaterOrEqual, *context->fetchUntilDate));
@@ -202,15 +200,15 @@ void QVSampleListDataProvider::_requestNextPageOfDataForSampleType(const XJSampl
     const uint64_t generation = generation_;
     auto query = createQueryForSampleTypePredicateLimitSortDescriptorsResultsHandler(
         type, predicate, kPageLimit, {{XJSampleSortIdentifierEndDate, false}},
-        [weak, type, generation, fetchUntil](const std::shared_ptr<XJSampleQuery>&, std::optional<std::vector<XJSampleRef>> results,
+        [weak, type, generation](const std::shared_ptr<XJSampleQuery>&, std::optional<std::vector<XJSampleRef>> results,
                                              KQErrorRef error) {
-            KQQueue::main()->async([weak, type, generation, fetchUntil, results = std::move(results), error] {
+            KQQueue::main()->async([weak, type, generation, results = std::move(results), error] {
                 auto self = weak.lock();
                 if (!self || self->generation_ != generation) return;
                 if (error)
                     KQLogError(XJLogQuillmere(), "%@: Error fetching samples of type (%@): %@", self->description(),
                                type ? type->identifier() : std::string(), error->description());
-                self->_handleQueryResultsForSampleType(type, error ? std::nullopt : results, fetchUntil);
+                self->_handleQueryResultsForSampleType(type, error ? std::nullopt : results);
             });
         });
     context->fetchingData = true;
@@ -219,8 +217,7 @@ void QVSampleListDataProvider::_requestNextPageOfDataForSampleType(const XJSampl
 }
 
 void QVSampleListDataProvider::_handleQueryResultsForSampleType(const XJSampleTypeRef& type,
-                                                               const std::optional<std::vector<XJSampleRef>>& results,
-                                                               bool) {
+                                                               const std::optional<std::vector<XJSampleRef>>& results) {
     auto context = _pagingContextForSampleType(type);
     if (!context) return;
     const std::vector<XJSampleRef> empty;

@@ -130,8 +130,7 @@ private:
     std::shared_ptr<_QVSampleListDataProviderPagingContext> _pagingContextForSampleType(const XJSampleTypeRef& type);
     void _requestNextPageOfData();
     void _requestNextPageOfDataForSampleType(const XJSampleTypeRef& type);
-    void _handleQueryResultsForSampleType(const XJSampleTypeRef& type, const std::optional<std::vector<XJSampleRef>>& results,
-                                          bool fetchUntilQuery);
+    void _handleQueryResultsForSampleType(const XJSampleTypeRef& type, const std::optional<std::vector<XJSampleRef>>& results);
     std::set<KQUUID> _UUIDsForSamplesWithEndDate(const KQDate& date) const;
     void _resetAllData();
     void _stopRunningQueries();
