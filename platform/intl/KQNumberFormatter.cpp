@@ -1,5 +1,7 @@
 #include "platform/intl/KQNumberFormatter.h"
 
+#include "platform/intl/KQNumberScanner.h"
+
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/locid.h>
@@ -83,4 +85,14 @@ std::optional<std::string> KQNumberFormatter::stringFromNumber(const KQDecimalNu
     std::string text;
     out.toUTF8String(text);
     return text;
+}
+
+std::optional<double> KQNumberFormatter::numberFromString(std::string_view text) const {
+    auto locale = locale_ ? locale_ : KQLocale::currentLocale();
+    return KQNumberScanner::parseWholeDouble(text, *locale);
+}
+
+std::string KQNumberFormatter::decimalSeparator() const {
+    auto locale = locale_ ? locale_ : KQLocale::currentLocale();
+    return locale->decimalSeparator();
 }

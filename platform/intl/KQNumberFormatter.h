@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/core/KQObject.h"
 #include "platform/intl/KQDecimalNumber.h"
@@ -62,6 +63,11 @@ public:
 
     // Absent when the locale has no formatter.
     virtual std::optional<std::string> stringFromNumber(const KQDecimalNumber& number);
+    // The number the whole text writes in the formatter's locale (see
+    // KQNumberScanner::parseWholeDouble); absent when any of it is not part of one.
+    std::optional<double> numberFromString(std::string_view text) const;
+    // The locale's decimal separator (the current locale's when none is set).
+    std::string decimalSeparator() const;
     std::optional<std::string> stringFromOptionalNumber(const std::optional<KQDecimalNumber>& number);
 
 protected:

@@ -48,3 +48,25 @@ std::optional<double> KQNumberScanner::scanDouble(std::string_view text, const K
     errno = 0;
     return std::strtod(neutral.c_str(), nullptr);
 }
+
+std::optional<double> KQNumberScanner::parseWholeDouble(std::string_view text, const KQLocale& locale)
+{
+    const std::string separator = locale.decimalSeparator();
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    bool digits = false, seenSeparator = false;
+    while (i < text.size()) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            digits = true;
+            ++i;
+        } else if (!seenSeparator && !separator.empty() && text.substr(i, separator.size()) == separator) {
+            seenSeparator = true;
+            i += separator.size();
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) return std::nullopt;
+    // A trailing separator alone: the number before it.
+    return scanDouble(text, locale);
+}

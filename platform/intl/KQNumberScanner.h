@@ -15,4 +15,8 @@ struct KQNumberScanner {
     // nullopt when no number starts the text; an exponent beyond double's
     // range gives an infinity or zero, as the value would round.
     static std::optional<double> scanDouble(std::string_view text, const KQLocale& locale);
+    // The whole text must be the number: an optional sign, digits with at
+    // most one decimal separator of the locale (digits on either side may be
+    // missing, not both); nothing before or after it.
+    static std::optional<double> parseWholeDouble(std::string_view text, const KQLocale& locale);
 };

@@ -12,9 +12,18 @@ class UXActivityIndicatorView : public UXView {
 
 public:
     static std::shared_ptr<UXActivityIndicatorView> initWithFrame(GRRect frame);
-    void startAnimating() { animating_ = true; }
-    void stopAnimating() { animating_ = false; }
+    // With hidesWhenStopped, stopping hides the view and starting shows it.
+    void startAnimating() {
+        animating_ = true;
+        if (hidesWhenStopped_) setHidden(false);
+    }
+    void stopAnimating() {
+        animating_ = false;
+        if (hidesWhenStopped_) setHidden(true);
+    }
     bool isAnimating() const { return animating_; }
+    bool hidesWhenStopped() const { return hidesWhenStopped_; }
+    void setHidesWhenStopped(bool hides) { hidesWhenStopped_ = hides; }
     UXActivityIndicatorViewStyle activityIndicatorViewStyle() const { return style_; }
     void setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle style) { style_ = style; }
 
@@ -23,5 +32,6 @@ protected:
 
 private:
     bool animating_ = false;
+    bool hidesWhenStopped_ = false;
     UXActivityIndicatorViewStyle style_ = UXActivityIndicatorViewStyle::White;
 };

@@ -158,3 +158,33 @@ std::shared_ptr<UXTextField> UXTextField::init() {
     f->setFrame(GRRect(0, 0, 200, 31));
     return f;
 }
+
+bool UXTextField::canBecomeFirstResponder() const {
+    if (!isUserInteractionEnabled()) return false;
+    auto d = delegate();
+    return !d || d->textFieldShouldBeginEditing(const_cast<UXTextField&>(*this));
+}
+
+// Outside a window a field still edits: there is no keyboard to route, only the state.
+bool UXTextField::becomeFirstResponder() {
+    if (!canBecomeFirstResponder()) return false;
+    UXControl::becomeFirstResponder();
+    editing_ = true;
+    return true;
+}
+
+bool UXTextField::resignFirstResponder() {
+    const bool was = editing_;
+    editing_ = false;
+    UXControl::resignFirstResponder();
+    if (was) sendActionsForControlEvents(UXControlEvents::EditingDidEnd);
+    return true;
+}
+
+bool UXTextField::_userReplaceText(const std::string& text) {
+    if (!editing_) return false;
+    if (auto d = delegate(); d && !d->textFieldShouldChangeCharactersInRangeReplacementString(*this, 0, text_.size(), text)) return false;
+    text_ = text;
+    sendActionsForControlEvents(UXControlEvents::EditingChanged);
+    return true;
+}

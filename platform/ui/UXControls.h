@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXView.h"
 
@@ -131,11 +132,47 @@ private:
     std::shared_ptr<UXImageView> thumbView_;
 };
 
+class UXTextField;
+
+// Optional questions a text field asks before the user edits it.
+class UXTextFieldDelegate {
+public:
+    virtual ~UXTextFieldDelegate() = default;
+    virtual bool textFieldShouldBeginEditing(UXTextField&) { return true; }
+    // The user's edit replaces `length` bytes at `location` with `replacement`.
+    virtual bool textFieldShouldChangeCharactersInRangeReplacementString(UXTextField&, size_t location, size_t length,
+                                                                         const std::string& replacement) {
+        (void)location, (void)length, (void)replacement;
+        return true;
+    }
+};
+
 class UXTextField : public UXControl {
     KQ_CLASS(UXTextField, UXControl)
 
 public:
     static std::shared_ptr<UXTextField> init();
+    std::shared_ptr<UXTextFieldDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UXTextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
+    // Shown in place of the keyboard while editing (a picker); data only.
+    const std::shared_ptr<UXView>& inputView() const { return inputView_; }
+    void setInputView(std::shared_ptr<UXView> view) { inputView_ = std::move(view); }
+    UXTextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(UXTextAlignment alignment) { alignment_ = alignment; }
+    const std::shared_ptr<const class UXFont>& font() const { return font_; }
+    void setFont(std::shared_ptr<const class UXFont> font) { font_ = std::move(font); }
+    bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts) { adjustsFontSize_ = adjusts; }
+    const UXColorRef& tintColor() const { return tintColor_; }
+    void setTintColor(UXColorRef color) { tintColor_ = std::move(color); }
+    // Editing: the field is the first responder. It can become it while it takes touches and its delegate agrees.
+    bool canBecomeFirstResponder() const override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool isEditing() const { return editing_; }
+    // What the keyboard does: the user replaces the whole text; the delegate
+    // may refuse; then the editing-changed actions run. False when refused or not editing.
+    bool _userReplaceText(const std::string& text);
     const std::string& text() const { return text_; }
     void setText(std::string text) { text_ = std::move(text); }
     const std::string& placeholder() const { return placeholder_; }
@@ -156,4 +193,11 @@ private:
     bool secure_ = false;
     int64_t keyboardType_ = 0;
     UXColorRef textColor_;
+    std::weak_ptr<UXTextFieldDelegate> delegate_;
+    std::shared_ptr<UXView> inputView_;
+    UXTextAlignment alignment_ = UXTextAlignment::Natural;
+    std::shared_ptr<const class UXFont> font_;
+    bool adjustsFontSize_ = false;
+    UXColorRef tintColor_;
+    bool editing_ = false;
 };

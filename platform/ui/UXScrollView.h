@@ -22,6 +22,8 @@ public:
     void setContentSize(GRSize size) { contentSize_ = size; }
     GRPoint contentOffset() const { return contentOffset_; }
     void setContentOffset(GRPoint offset) { contentOffset_ = offset; }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     UXScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
     void setIndicatorStyle(UXScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
     UXEdgeInsets contentInset() const { return contentInset_; }
@@ -51,6 +53,7 @@ private:
     std::weak_ptr<class UXScrollViewDelegate> delegate_;
     GRSize contentSize_;
     GRPoint contentOffset_;
+    bool scrollEnabled_ = true;
     UXScrollViewIndicatorStyle indicatorStyle_ = UXScrollViewIndicatorStyle::Default;
     UXEdgeInsets contentInset_;
     UXEdgeInsets indicatorInsets_;

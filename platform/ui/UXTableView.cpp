@@ -30,6 +30,7 @@ std::shared_ptr<UXTableView> UXTableView::initWithFrameStyle(GRRect frame, UXTab
 void UXTableView::reloadData() {
     cells_.clear();
     footers_.clear();
+    headers_.clear();
     record({UXTableViewUpdate::Kind::ReloadData, {}, {}, UXTableViewRowAnimation::None});
     _snapshotCounts();
 }
@@ -126,6 +127,28 @@ std::shared_ptr<UXView> UXTableView::footerViewForSection(int64_t section) {
     auto view = d ? d->tableViewViewForFooterInSection(*this, section) : nullptr;
     if (view) footers_[section] = view;
     return view;
+}
+
+std::shared_ptr<UXView> UXTableView::headerViewForSection(int64_t section) {
+    if (section < 0 || section >= numberOfSections()) return nullptr;
+    if (auto it = headers_.find(section); it != headers_.end()) return it->second;
+    auto d = delegate();
+    auto view = d ? d->tableViewViewForHeaderInSection(*this, section) : nullptr;
+    if (view) headers_[section] = view;
+    return view;
+}
+
+GRRect UXTableView::rectForRowAtIndexPath(UXIndexPath path) {
+    double y = 0;
+    auto heightOf = [&](UXIndexPath p) {
+        double h = heightForRowAtIndexPath(p);
+        return h == UXTableViewAutomaticDimension || h <= 0 ? estimatedHeightForRowAtIndexPath(p) : h;
+    };
+    for (int64_t section = 0; section <= path.section && section < numberOfSections(); ++section) {
+        const int64_t rows = section == path.section ? path.row : numberOfRowsInSection(section);
+        for (int64_t row = 0; row < rows; ++row) y += heightOf(UXIndexPath::indexPathForRowInSection(row, section));
+    }
+    return GRRect(0, y, bounds().width(), heightOf(path));
 }
 
 std::optional<std::string> UXTableView::titleForFooterInSection(int64_t section) {

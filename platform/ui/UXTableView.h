@@ -81,6 +81,14 @@ public:
     // The text label's alpha (a dimmed row).
     double textAlpha() const { return textAlpha_; }
     void setTextAlpha(double alpha) { textAlpha_ = alpha; }
+    // The built-in image view, inside the content view, made on first use.
+    const std::shared_ptr<class UXImageView>& imageView();
+    // Editing: kept as data; subclasses follow it in their layout.
+    bool isEditing() const { return editing_; }
+    virtual void setEditingAnimated(bool editing, bool animated) { (void)animated; editing_ = editing; setNeedsLayout(); }
+    // Where the separator line starts and ends (data only).
+    UXEdgeInsets separatorInset() const { return separatorInset_; }
+    void setSeparatorInset(UXEdgeInsets insets) { separatorInset_ = insets; }
 
 protected:
     UXTableViewCell() = default;
@@ -102,6 +110,9 @@ private:
     UXTableViewCellSelectionStyle selectionStyle_ = UXTableViewCellSelectionStyle::Default;
     std::shared_ptr<UXView> selectedBackgroundView_;
     double textAlpha_ = 1.0;
+    std::shared_ptr<class UXImageView> imageView_;
+    bool editing_ = false;
+    UXEdgeInsets separatorInset_{0, 15, 0, 0};
 };
 
 class UXTableView;
@@ -170,6 +181,8 @@ public:
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     // Where the view's own content goes; made on first use, it fills the view.
     const std::shared_ptr<UXView>& contentView();
+    // The built-in title, made on first use inside the content view.
+    const std::shared_ptr<class UXLabel>& textLabel();
     void layoutSubviews() override;
 
 protected:
@@ -179,6 +192,7 @@ protected:
 private:
     std::string reuseIdentifier_;
     std::shared_ptr<UXView> contentView_;
+    std::shared_ptr<class UXLabel> textLabel_;
 };
 
 class UXTableView : public UXScrollView {
@@ -199,7 +213,8 @@ public:
     int64_t numberOfRowsInSection(int64_t section) const;
     // The cell of a row, made by the data source on first request; nil for a row that does not exist.
     std::shared_ptr<UXTableViewCell> cellForRowAtIndexPath(UXIndexPath path);
-    // The delegate's custom footer view of a section, made on request.
+    // The delegate's custom header and footer views of a section, made on request.
+    std::shared_ptr<UXView> headerViewForSection(int64_t section);
     std::shared_ptr<UXView> footerViewForSection(int64_t section);
     std::optional<std::string> titleForFooterInSection(int64_t section);
     std::optional<std::string> titleForHeaderInSection(int64_t section);
@@ -211,6 +226,13 @@ public:
         cellFactories_[identifier] = std::move(factory);
     }
     std::shared_ptr<UXTableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
+    // The same for header and footer views.
+    using HeaderFooterFactory = std::function<std::shared_ptr<UXTableViewHeaderFooterView>(const std::string& reuseIdentifier)>;
+    void registerHeaderFooterFactoryForReuseIdentifier(HeaderFooterFactory factory, const std::string& identifier)
+    {
+        headerFooterFactories_[identifier] = std::move(factory);
+    }
+    std::shared_ptr<UXTableViewHeaderFooterView> dequeueReusableHeaderFooterViewWithIdentifier(const std::string& identifier);
 
     // Heights and looks, data only.
     struct Metrics {
@@ -277,6 +299,11 @@ public:
     // Recorded only: the last row asked for (existing or not) and its position (1 top).
     void scrollToRowAtIndexPathAtScrollPositionAnimated(UXIndexPath path, int64_t position, bool animated);
     std::optional<std::pair<UXIndexPath, int64_t>> lastScrolledRow() const { return scrolledTo_; }
+    // Recorded only: the last rectangle asked to be brought to the top of the visible area.
+    void _scrollRectToTopAnimated(GRRect rect, bool animated) { (void)animated; scrolledRectToTop_ = rect; }
+    std::optional<GRRect> lastRectScrolledToTop() const { return scrolledRectToTop_; }
+    // The rectangle of a row (no geometry here: rows stacked by their heights, the automatic ones at their estimate).
+    GRRect rectForRowAtIndexPath(UXIndexPath path);
     std::optional<UXIndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRowAtIndexPath(UXIndexPath path) { selected_ = path; }
     void deselectRowAtIndexPathAnimated(UXIndexPath path, bool animated);
@@ -313,10 +340,13 @@ private:
     bool allowsSelection_ = true;
     std::optional<UXIndexPath> selected_;
     std::map<std::string, CellFactory> cellFactories_;
+    std::map<std::string, HeaderFooterFactory> headerFooterFactories_;
+    std::map<int64_t, std::shared_ptr<UXView>> headers_;
     Metrics metrics_;
     bool tracking_ = false;
     bool dragging_ = false;
     bool decelerating_ = false;
     std::shared_ptr<UXView> backgroundView_;
     std::optional<std::pair<UXIndexPath, int64_t>> scrolledTo_;
+    std::optional<GRRect> scrolledRectToTop_;
 };

@@ -65,18 +65,68 @@ const std::shared_ptr<UXView>& UXTableViewHeaderFooterView::contentView()
     return contentView_;
 }
 
-void UXTableViewHeaderFooterView::layoutSubviews()
+const std::shared_ptr<UXLabel>& UXTableViewHeaderFooterView::textLabel()
 {
-    if (contentView_) contentView_->setFrame(bounds());
+    if (!textLabel_) {
+        textLabel_ = UXLabel::initWithFrame(contentView()->bounds());
+        contentView_->addSubview(textLabel_);
+    }
+    return textLabel_;
 }
 
-void UXTableViewCell::layoutSubviews()
+void UXTableViewHeaderFooterView::layoutSubviews()
 {
     if (contentView_) contentView_->setFrame(bounds());
     if (textLabel_ && contentView_) {
         GRRect inner = contentView_->bounds();
-        // The built-in label sits 15 points in from each side.
         textLabel_->setFrame(GRRect(15, 0, std::max(0.0, inner.width() - 30), inner.height()));
+    }
+}
+
+std::shared_ptr<UXTableViewHeaderFooterView> UXTableView::dequeueReusableHeaderFooterViewWithIdentifier(const std::string& identifier)
+{
+    auto it = headerFooterFactories_.find(identifier);
+    return it == headerFooterFactories_.end() ? nullptr : it->second(identifier);
+}
+
+const std::shared_ptr<UXImageView>& UXTableViewCell::imageView()
+{
+    if (!imageView_) {
+        imageView_ = UXImageView::initWithImage(nullptr);
+        contentView()->addSubview(imageView_);
+    }
+    return imageView_;
+}
+
+// The built-in frames. Default: the text label 15 in from each side, full
+// height. Value-one: the image (when it has one) 15 in and centred; the text
+// label at its fitting size 15 after the image (or the edge), centred; the
+// detail label at its fitting size against the trailing edge less 15, centred.
+void UXTableViewCell::layoutSubviews()
+{
+    if (contentView_) contentView_->setFrame(bounds());
+    if (!contentView_) return;
+    const GRRect inner = contentView_->bounds();
+    if (style_ != UXTableViewCellStyle::Value1) {
+        if (textLabel_) textLabel_->setFrame(GRRect(15, 0, std::max(0.0, inner.width() - 30), inner.height()));
+        return;
+    }
+    double x = 15;
+    if (imageView_ && imageView_->image()) {
+        const GRSize size = imageView_->sizeThatFits(inner.size);
+        imageView_->setFrame(GRRect(15, (inner.height() - size.height) / 2, size.width, size.height));
+        x = 15 + size.width + 15;
+    }
+    const double room = std::max(0.0, inner.width() - x - 15);
+    if (textLabel_) {
+        GRSize size = textLabel_->sizeThatFits(GRSize(room, inner.height()));
+        size.width = std::min(size.width, room);
+        textLabel_->setFrame(GRRect(x, (inner.height() - size.height) / 2, size.width, size.height));
+    }
+    if (detailTextLabel_) {
+        GRSize size = detailTextLabel_->sizeThatFits(GRSize(room, inner.height()));
+        size.width = std::min(size.width, room);
+        detailTextLabel_->setFrame(GRRect(inner.width() - 15 - size.width, (inner.height() - size.height) / 2, size.width, size.height));
     }
 }
 

@@ -31,6 +31,25 @@ TEST_F(KQNumberScannerTests, ReadsTheLongestNumberPrefixInTheLocalesForm)
     }
 }
 
+TEST_F(KQNumberScannerTests, AWholeTextParseRefusesAnythingBesideTheNumber)
+{
+    struct Case {
+        const char* locale;
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"en_US", "42", 42},           {"en_US", "1.50", 1.5},          {"en_US", "5.", 5},
+        {"en_US", ".5", 0.5},          {"en_US", "-3", -3},             {"en_US", "12abc", std::nullopt},
+        {"en_US", " 4", std::nullopt}, {"en_US", "1.2.3", std::nullopt}, {"en_US", "1e3", std::nullopt},
+        {"en_US", ".", std::nullopt},  {"en_US", "", std::nullopt},     {"de_DE", "1,5", 1.5},
+        {"de_DE", "1.5", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KQNumberScanner::parseWholeDouble(c.text, *KQLocale::localeWithIdentifier(c.locale)), c.value)
+            << c.locale << " \"" << c.text << "\"";
+}
+
 TEST_F(KQNumberScannerTests, ChoosingALocalePostsTheChange)
 {
     int posts = 0;

@@ -130,6 +130,9 @@ public:
     // "quantity", "category", "correlation", "workout", "series", "activity",
     // "characteristic", "document", "clinical" or "none".
     const std::string& kind() const { return kind_; }
+    // Whether deleting one of its objects may also delete samples tied to it
+    // (a workout's added samples, a correlation's members).
+    bool supportsAssociatedSamples() const { return kind_ == "workout" || kind_ == "correlation"; }
     // Nil for the health-records types that stand for no one object type.
     const XJObjectTypeRef& objectType() const { return objectType_; }
     // The object type when it is a sample type; nil otherwise.

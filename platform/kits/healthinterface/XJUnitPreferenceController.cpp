@@ -189,3 +189,8 @@ std::string XJUnitPreferenceController::localizedLongDisplayNameForUnit(const XJ
     if (found == unitNames().end()) return unit.unitString();
     return value == 1 ? found->second.singular : found->second.plural;
 }
+
+std::string XJUnitPreferenceController::localizedLongDisplayNameForDisplayType(const XJDisplayType& type) const {
+    XJUnitRef unit = unitForDisplayType(type);
+    return unit ? localizedLongDisplayNameForUnit(*unit, type, 2) : type.displayName();
+}

@@ -49,6 +49,8 @@ public:
     std::string localizedDisplayNameForUnit(const XJUnit& unit, const XJDisplayType& type) const;
     // "kilograms", "beats per minute" (plural; "1 kilogram" takes the singular).
     std::string localizedLongDisplayNameForUnit(const XJUnit& unit, const XJDisplayType& type, double value) const;
+    // The plural long name of the type's unit; the type's display name when it shows no unit.
+    std::string localizedLongDisplayNameForDisplayType(const XJDisplayType& type) const;
 
     const std::shared_ptr<XJHealthStore>& healthStore() const { return store_; }
 

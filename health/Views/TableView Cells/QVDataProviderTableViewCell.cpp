@@ -1,0 +1,120 @@
+#include "health/Views/TableView Cells/QVDataProviderTableViewCell.h"
+
+#include "platform/fs/KQBundle.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXScreen.h"
+
+KQ_REGISTER_CLASS(QVDataProviderTableViewCell)
+
+namespace {
+// The toolkit's checkmark, and a blank of its size for an unticked row.
+constexpr double kCheckmarkSide = 14;
+constexpr double kEditingShift = 10;
+constexpr double kEditingAnimationSeconds = 0.25;
+
+UXImageRef checkmarkImage(bool ticked) {
+    std::vector<UXDrawOperation> operations;
+    if (ticked) {
+        UXDrawOperation stroke;
+        stroke.kind = UXDrawOperation::Kind::StrokeLine;
+        stroke.color = UXColor::systemBlueColor();
+        operations.push_back(stroke);
+    }
+    return UXImage::imageWithOperations(GRSize(kCheckmarkSide, kCheckmarkSide), UXScreen::mainScreen()->scale(), false,
+                                        std::move(operations));
+}
+}  // namespace
+
+std::shared_ptr<QVDataProviderTableViewCell> QVDataProviderTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,
+                                                                                                      std::string reuseIdentifier) {
+    std::shared_ptr<QVDataProviderTableViewCell> cell(new QVDataProviderTableViewCell());
+    cell->_initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
+    cell->_setupUI();
+    return cell;
+}
+
+void QVDataProviderTableViewCell::_setupUI() {
+    inactiveLabel_ = UXLabel::initWithFrame({});
+    inactiveLabel_->setText(KQBundle::mainBundle()->localizedStringForKey("INACTIVE", "", "Quillmere-Localizable"));
+    inactiveLabel_->setFont(detailTextLabel()->font());
+    inactiveLabel_->setNumberOfLines(0);
+    inactiveLabel_->setHidden(true);
+    checkmarkButton_ = UXButton::initWithFrame(GRRect(0, 0, kCheckmarkSide, kCheckmarkSide));
+    checkmarkButton_->setImageForState(checkmarkImage(false), UXControlState::Normal);
+    checkmarkButton_->setImageForState(checkmarkImage(true), UXControlState::Selected);
+    checkmarkButton_->setUserInteractionEnabled(false);
+    checkmarkButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto& content = contentView();
+    content->addSubview(inactiveLabel_);
+    content->addSubview(checkmarkButton_);
+    checkmarkLeadingConstraint_ = checkmarkButton_->leadingAnchor().constraintEqualToAnchor(content->leadingAnchor(), -_checkmarkWidth());
+    UXLayoutConstraint::activateConstraints({
+        checkmarkButton_->widthAnchor().constraintEqualToConstant(_checkmarkWidth()),
+        checkmarkLeadingConstraint_,
+        checkmarkButton_->centerYAnchor().constraintEqualToAnchor(imageView()->centerYAnchor()),
+    });
+    checkmarkButton_->setAlpha(0);
+}
+
+double QVDataProviderTableViewCell::_checkmarkWidth() const { return kCheckmarkSide; }
+
+const UXColorRef& QVDataProviderTableViewCell::inactiveColor() {
+    if (!inactiveColor_) inactiveColor_ = UXColor::colorWithRedGreenBlueAlpha(0.749, 0.749, 0.776, 1);
+    return inactiveColor_;
+}
+
+GRSize QVDataProviderTableViewCell::iconSize() {
+    auto image = imageView()->image();
+    return image ? image->size() : GRSize();
+}
+
+GRSize QVDataProviderTableViewCell::sizeThatFits(GRSize size) const {
+    GRSize fitted = UXTableViewCell::sizeThatFits(size);
+    if (!active_) fitted.height += inactiveLabel_->sizeThatFits(GRSize(size.width, 0)).height;
+    return fitted;
+}
+
+void QVDataProviderTableViewCell::layoutSubviews() {
+    UXTableViewCell::layoutSubviews();
+    GRRect image = imageView()->frame();
+    GRRect text = textLabel()->frame();
+    const GRSize inactiveSize = inactiveLabel_->sizeThatFits(GRSize(text.width(), 0));
+    if (active_) {
+        textLabel()->setTextColor(UXColor::blackColor());
+        inactiveLabel_->setHidden(true);
+    } else {
+        textLabel()->setTextColor(inactiveColor());
+        inactiveLabel_->setTextColor(inactiveColor());
+        inactiveLabel_->setHidden(false);
+    }
+    checkmarkButton_->setSelected(active_);
+    if (isEditing()) {
+        checkmarkLeadingConstraint_->setConstant(kEditingShift);
+        checkmarkButton_->setAlpha(1);
+        image.origin.x += kEditingShift;
+        text.origin.x += kEditingShift;
+    } else {
+        checkmarkLeadingConstraint_->setConstant(-_checkmarkWidth());
+        checkmarkButton_->setAlpha(0);
+    }
+    if (!active_) {
+        image.origin.y -= inactiveSize.height / 2;
+        text.origin.y -= inactiveSize.height / 2;
+    }
+    inactiveLabel_->setFrame(GRRect(text.x(), text.maxY(), text.width(), inactiveSize.height));
+    imageView()->setFrame(image);
+    textLabel()->setFrame(text);
+}
+
+void QVDataProviderTableViewCell::setEditingAnimated(bool editing, bool animated) {
+    if (!animated) {
+        UXTableViewCell::setEditingAnimated(editing, false);
+        return;
+    }
+    UXView::animateWithDuration(kEditingAnimationSeconds, [this, editing] { UXTableViewCell::setEditingAnimated(editing, false); });
+}
+
+void QVDataProviderTableViewCell::prepareForReuse() {
+    UXTableViewCell::prepareForReuse();
+    checkmarkLeadingConstraint_->setConstant(-_checkmarkWidth());
+}

@@ -1,0 +1,128 @@
+// The data list's value row, icon-and-subtitle row and data-source row:
+// margins and width shares, the accessibility arrangements both ways, the
+// inactive line and the editing checkmark.
+
+#include <gtest/gtest.h>
+
+#include "health/Utilities/QVUtilities.h"
+#include "health/Views/TableView Cells/QVDataListViewControllerCell.h"
+#include "health/Views/TableView Cells/QVDataProviderTableViewCell.h"
+#include "health/Views/TableView Cells/QVDataTableViewCell.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXLabel.h"
+
+namespace {
+
+class QVDataListCellsTest : public KQTestEnvironment {
+protected:
+    void setTextSize(const char* category) {
+        UXApplication::sharedApplication()->_setPreferredContentSizeCategory(category);
+        runUntilIdle();
+    }
+};
+
+TEST_F(QVDataListCellsTest, TheValueRowGivesTheValueAtMostHalfTheWidthAfterTheIconAndTheDateTheRestLessFive) {
+    struct Case {
+        const char* name;
+        bool icon;
+        bool editing;
+        double trailingMargin;
+    };
+    const Case cases[] = {{"plain", false, false, 5}, {"with an icon", true, false, 5}, {"editing", false, true, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cell = QVDataTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Value1, "QuantityCell");
+        cell->setFrame(GRRect(0, 0, 320, 44));
+        cell->setDisplayValue(std::string(200, '8'));
+        cell->setDateString(std::string(200, '1'));
+        if (c.icon) cell->imageView()->setImage(QVFallbackImage(GRSize(29, 29)));
+        cell->setEditingAnimated(c.editing, false);
+        cell->layoutSubviews();
+        EXPECT_EQ(cell->marginInsets(), (UXEdgeInsets{7, 15, 7, c.trailingMargin}));
+        const double right = 320 - c.trailingMargin;
+        const double start = c.icon ? cell->imageView()->frame().maxX() + 5 : 15;
+        const GRRect value = cell->textLabel()->frame();
+        const GRRect date = cell->detailTextLabel()->frame();
+        EXPECT_NEAR(value.x(), start, 0.5);
+        EXPECT_LE(value.width(), (right - start) / 2 + 0.5);
+        EXPECT_NEAR(date.maxX(), right, 0.5);
+        EXPECT_LE(date.width(), right - value.maxX() - 5 + 0.5);
+        EXPECT_NEAR(value.midY(), 22, 0.5);
+        EXPECT_NEAR(cell->separatorInset().left, value.x(), 0.5);
+    }
+}
+
+TEST_F(QVDataListCellsTest, AtAnAccessibilityTextSizeTheValueRowKeepsTheToolkitsLayout) {
+    setTextSize(UXContentSizeCategoryAccessibilityLarge);
+    auto cell = QVDataTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Value1, "QuantityCell");
+    cell->setFrame(GRRect(0, 0, 320, 44));
+    cell->setDisplayValue("72 BPM");
+    cell->setDateString("Today");
+    cell->UXTableViewCell::layoutSubviews();
+    const GRRect inherited = cell->textLabel()->frame();
+    cell->layoutSubviews();
+    EXPECT_EQ(cell->textLabel()->frame(), inherited);
+}
+
+TEST_F(QVDataListCellsTest, TheSubtitleRowSwitchesItsConstraintSetsWithTheTextSizeBothWays) {
+    auto cell = QVDataListViewControllerCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Subtitle, "QVDataListViewControllerCell");
+    auto active = [](const std::vector<UXLayoutConstraintRef>& set) {
+        bool all = true;
+        for (const auto& c : set) all = all && c->isActive();
+        return all;
+    };
+    auto inactive = [](const std::vector<UXLayoutConstraintRef>& set) {
+        for (const auto& c : set)
+            if (c->isActive()) return false;
+        return true;
+    };
+    EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::DisclosureIndicator);
+    EXPECT_TRUE(active(cell->regularConstraints()));
+    EXPECT_TRUE(inactive(cell->largeTextConstraints()));
+
+    const std::string regular = UXApplication::sharedApplication()->preferredContentSizeCategory();
+    setTextSize(UXContentSizeCategoryAccessibilityExtraLarge);
+    cell->traitCollectionDidChange(regular);
+    EXPECT_TRUE(inactive(cell->regularConstraints()));
+    EXPECT_TRUE(active(cell->largeTextConstraints()));
+    EXPECT_DOUBLE_EQ(cell->largeTextIconImageCenterYAnchorConstraint()->constant(),
+                     -cell->subtitleTextLabel()->font()->capHeight() / 2);
+
+    setTextSize(regular.c_str());
+    cell->traitCollectionDidChange(std::string(UXContentSizeCategoryAccessibilityExtraLarge));
+    EXPECT_TRUE(active(cell->regularConstraints()));
+    EXPECT_TRUE(inactive(cell->largeTextConstraints()));
+}
+
+TEST_F(QVDataListCellsTest, AnInactiveSourceIsGreyTallerByItsLineAndOnlyActiveOnesAreTickedWhileEditing) {
+    for (bool isActive : {true, false}) {
+        SCOPED_TRACE(isActive ? "active" : "inactive");
+        auto cell = QVDataProviderTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Subtitle, "provider");
+        cell->setFrame(GRRect(0, 0, 320, 44));
+        cell->setDisplayName("Scale");
+        cell->layoutSubviews();
+        const GRSize activeSize = cell->sizeThatFits(GRSize(320, 0));
+        const GRRect textAlone = cell->textLabel()->frame();
+        cell->setActive(isActive);
+        cell->layoutSubviews();
+        const double line = cell->inactiveLabel()->sizeThatFits(GRSize(textAlone.width(), 0)).height;
+        EXPECT_EQ(cell->inactiveLabel()->isHidden(), isActive);
+        EXPECT_DOUBLE_EQ(cell->sizeThatFits(GRSize(320, 0)).height, activeSize.height + (isActive ? 0 : line));
+        EXPECT_DOUBLE_EQ(cell->textLabel()->frame().y(), textAlone.y() - (isActive ? 0 : line / 2));
+        EXPECT_DOUBLE_EQ(cell->inactiveLabel()->frame().y(), cell->textLabel()->frame().maxY());
+        EXPECT_DOUBLE_EQ(cell->checkmarkLeadingConstraint()->constant(), -14);
+        EXPECT_EQ(cell->checkmarkButton()->alpha(), 0);
+
+        cell->setEditingAnimated(true, false);
+        cell->layoutSubviews();
+        EXPECT_DOUBLE_EQ(cell->checkmarkLeadingConstraint()->constant(), 10);
+        EXPECT_EQ(cell->checkmarkButton()->alpha(), 1);
+        EXPECT_EQ(cell->checkmarkButton()->isSelected(), isActive);
+        EXPECT_DOUBLE_EQ(cell->textLabel()->frame().x(), textAlone.x() + 10);
+        cell->prepareForReuse();
+        EXPECT_DOUBLE_EQ(cell->checkmarkLeadingConstraint()->constant(), -14);
+    }
+}
+
+}  // namespace
