@@ -25,6 +25,8 @@ public:
     static UXColorRef systemBlueColor();
     static UXColorRef systemGreenColor();
     static UXColorRef redColor();
+    static UXColorRef systemRedColor();
+    static UXColorRef systemGrayColor();
     // A colour that paints by tiling an image (its components read as black).
     static UXColorRef colorWithPatternImage(std::shared_ptr<const class UXImage> image);
     const std::shared_ptr<const class UXImage>& patternImage() const { return pattern_; }

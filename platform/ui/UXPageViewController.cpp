@@ -161,6 +161,20 @@ std::shared_ptr<UXStackView> UXStackView::initWithArrangedSubviews(std::vector<s
     return made;
 }
 
+void UXStackView::insertArrangedSubviewAtIndex(const std::shared_ptr<UXView>& view, size_t index)
+{
+    std::erase(arranged_, view);
+    arranged_.insert(arranged_.begin() + static_cast<std::ptrdiff_t>(std::min(index, arranged_.size())), view);
+    if (view->superview().get() != this) addSubview(view);
+    setNeedsLayout();
+}
+
+void UXStackView::willRemoveSubview(const std::shared_ptr<UXView>& subview)
+{
+    std::erase(arranged_, subview);
+    setNeedsLayout();
+}
+
 void UXStackView::addArrangedSubview(const std::shared_ptr<UXView>& view)
 {
     arranged_.push_back(view);

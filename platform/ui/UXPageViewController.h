@@ -153,6 +153,10 @@ public:
     static std::shared_ptr<UXStackView> initWithArrangedSubviews(std::vector<std::shared_ptr<UXView>> views);
     const std::vector<std::shared_ptr<UXView>>& arrangedSubviews() const { return arranged_; }
     void addArrangedSubview(const std::shared_ptr<UXView>& view);
+    // An index past the end appends.
+    void insertArrangedSubviewAtIndex(const std::shared_ptr<UXView>& view, size_t index);
+    // A view removed from the stack leaves its arranged views too.
+    void willRemoveSubview(const std::shared_ptr<UXView>& subview) override;
     UXLayoutConstraintAxis axis() const { return axis_; }
     void setAxis(UXLayoutConstraintAxis axis) { axis_ = axis; }
     UXStackViewDistribution distribution() const { return distribution_; }

@@ -68,6 +68,18 @@ public:
     // The text label's alpha (a dimmed row).
     double textAlpha() const { return textAlpha_; }
     void setTextAlpha(double alpha) { textAlpha_ = alpha; }
+    // Editing: the table passes its state to its cells; a swipe shows a
+    // delete confirmation while the cell edits.
+    bool isEditing() const { return editing_; }
+    virtual void setEditingAnimated(bool editing, bool animated);
+    bool showingDeleteConfirmation() const { return showingDeleteConfirmation_; }
+    // Where the row's separator starts and ends; data only.
+    const UXEdgeInsets& separatorInset() const { return separatorInset_; }
+    void setSeparatorInset(UXEdgeInsets inset) { separatorInset_ = inset; }
+    void _setShowingDeleteConfirmation(bool showing) { showingDeleteConfirmation_ = showing; }
+    // The table that made the cell, held weakly.
+    std::shared_ptr<class UXTableView> _tableView() const { return tableView_.lock(); }
+    void _setTableView(const std::shared_ptr<class UXTableView>& table) { tableView_ = table; }
 
 protected:
     UXTableViewCell() = default;
@@ -87,6 +99,10 @@ private:
     UXTableViewCellSelectionStyle selectionStyle_ = UXTableViewCellSelectionStyle::Default;
     std::shared_ptr<UXView> selectedBackgroundView_;
     double textAlpha_ = 1.0;
+    bool editing_ = false;
+    bool showingDeleteConfirmation_ = false;
+    UXEdgeInsets separatorInset_;
+    std::weak_ptr<class UXTableView> tableView_;
 };
 
 class UXTableView;
@@ -226,7 +242,11 @@ public:
     }
 
     bool isEditing() const { return editing_; }
+    // Passed on to the cells made so far.
     void setEditingAnimated(bool editing, bool animated);
+    // The horizontal margin of the rows' content; data only.
+    double _marginWidth() const { return marginWidth_; }
+    void _setMarginWidth(double width) { marginWidth_ = width; }
     // Off: taps select nothing.
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
@@ -265,6 +285,7 @@ private:
     size_t batchStart_ = 0;
     std::optional<std::vector<int64_t>> knownCounts_;
     bool editing_ = false;
+    double marginWidth_ = 0;
     bool allowsSelectionDuringEditing_ = false;
     bool allowsSelection_ = true;
     std::optional<UXIndexPath> selected_;

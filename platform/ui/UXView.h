@@ -150,6 +150,14 @@ public:
     {
         compressionResistance_[axis ? 1 : 0] = priority;
     }
+    // How strongly the view keeps from growing past its content size, per axis; data only.
+    float contentHuggingPriorityForAxis(int axis) const { return hugging_[axis ? 1 : 0]; }
+    void setContentHuggingPriorityForAxis(float priority, int axis) { hugging_[axis ? 1 : 0] = priority; }
+    // The name tests and assistive tools find the view by.
+    const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    void setAccessibilityIdentifier(std::string identifier) { accessibilityIdentifier_ = std::move(identifier); }
+    // The colour darkened by a third while darker system colours are on, else the colour itself.
+    UXColorRef accessibilityHigherContrastTintColorForColor(const UXColorRef& color) const;
     // The view's layer, made on first use (UXLayer.h).
     const std::shared_ptr<UXLayer>& layer();
     // The active constraints that name this view.
@@ -197,6 +205,8 @@ public:
     virtual void willMoveToWindow(const std::shared_ptr<UXWindow>& window) { (void)window; }
     virtual void didMoveToWindow() {}
     virtual void didMoveToSuperview() {}
+    // Called before a subview leaves this view.
+    virtual void willRemoveSubview(const std::shared_ptr<UXView>& subview) { (void)subview; }
 
     // Coordinates between views of one tree (transforms other than translation ignored).
     GRPoint convertPointToView(GRPoint point, const UXView* view) const;
@@ -269,6 +279,8 @@ private:
     std::shared_ptr<UXLayoutGuide> marginsGuide_;
     std::vector<std::shared_ptr<UXLayoutGuide>> layoutGuides_;
     float compressionResistance_[2] = {750, 750};
+    float hugging_[2] = {250, 250};
+    std::string accessibilityIdentifier_;
     std::shared_ptr<UXLayer> layer_;
     std::vector<UXLayoutConstraintRef> constraints_;
     std::vector<std::shared_ptr<UXGestureRecognizer>> gestureRecognizers_;
