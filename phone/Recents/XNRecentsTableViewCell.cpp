@@ -77,6 +77,7 @@ void XNRecentsTableViewCell::commonInit() {
     callTypeIconView_ = UXImageView::initWithImage(UXImageRingset::recentsOutgoingAudioCallGlyphImage());
     callTypeIconView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     callTypeIconView_->setTintColor(UXColor::colorWithWhiteAlpha(0.8, 1));
+    callTypeIconView_->setAdjustsImageSizeForAccessibilityContentSizeCategory(true);
     callTypeIconView_->setContentHuggingPriorityForAxis(1000, kVertical);
 
     auto& content = contentView();

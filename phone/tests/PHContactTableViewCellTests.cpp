@@ -69,6 +69,8 @@ TEST_F(PHContactTableViewCellTests, MetricsAndSeparatorInsetByTextSize) {
         EXPECT_EQ(row->gridView()->directionalLayoutMargins().trailing, 0);
         EXPECT_DOUBLE_EQ(row->subtitleStackView()->spacing(), row->subtitleLabel()->font()->_scaledValueForValue(4));
         EXPECT_EQ(row->accessoryType(), UXTableViewCellAccessoryType::DetailDisclosureButton);
+        EXPECT_TRUE(row->subtitleImageView()->adjustsImageSizeForAccessibilityContentSizeCategory());
+        EXPECT_FALSE(row->subtitleImageView()->isUserInteractionEnabled());
 
         // The avatar's column spans both lines and is hidden at accessibility sizes.
         auto avatar = PCAvatarViewController::initWithSettings({});

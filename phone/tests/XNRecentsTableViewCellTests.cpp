@@ -56,6 +56,7 @@ TEST_F(XNRecentsTableViewCellTests, ViewsCarryTheirIdentifiersAndShowTheItem) {
     EXPECT_EQ(cell->callerNameLabel()->contentHuggingPriorityForAxis(0), 1000);
     EXPECT_EQ(cell->callerDateLabel()->contentCompressionResistancePriorityForAxis(0), 1000);
     EXPECT_EQ(cell->callerNameLabel()->contentCompressionResistancePriorityForAxis(0), 250);
+    EXPECT_TRUE(cell->callTypeIconView()->adjustsImageSizeForAccessibilityContentSizeCategory());
 
     cell->setItem(item("Ada"));
     EXPECT_EQ(cell->callerNameLabel()->text(), "Ada");

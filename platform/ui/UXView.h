@@ -301,6 +301,9 @@ public:
     static std::shared_ptr<UXImageView> initWithImage(UXImageRef image);
     UXImageRef image() const { return image_; }
     void setImage(UXImageRef image);
+    // Whether the image grows with the accessibility text sizes; data only.
+    bool adjustsImageSizeForAccessibilityContentSizeCategory() const { return adjustsForAccessibility_; }
+    void setAdjustsImageSizeForAccessibilityContentSizeCategory(bool adjusts) { adjustsForAccessibility_ = adjusts; }
     GRSize sizeThatFits(GRSize size) const override;
     void drawRect(GRRect rect) override;
 
@@ -309,6 +312,7 @@ protected:
 
 private:
     UXImageRef image_;
+    bool adjustsForAccessibility_ = false;
 };
 
 class UXSnapshotView : public UXImageView {

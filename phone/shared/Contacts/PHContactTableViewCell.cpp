@@ -88,6 +88,7 @@ std::shared_ptr<UXView> PHContactTableViewCell::loadRootViewAndContentViews() {
     subtitleImageView_ = UXImageView::initWithImage(nullptr);
     subtitleImageView_->setTintColor(UXColor::systemGrayColor());
     subtitleImageView_->setUserInteractionEnabled(false);
+    subtitleImageView_->setAdjustsImageSizeForAccessibilityContentSizeCategory(true);
     subtitleStackView_ = LYContainerStackView::initWithArrangedSubviews({subtitleImageView_, subtitleLabel()});
     subtitleStackView_->setAlignment(3);
     gridView_ = LYContainerGridView::initWithArrangedSubviewRows({{titleLabel()}, {subtitleStackView_}});
