@@ -16,6 +16,7 @@
 
 #include "phone/voicemail-views/VMActivityButtonsView.h"
 #include "platform/kits/telephonyinterface/KJView.h"
+#include "platform/ui/UXDateLabel.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXPageViewController.h"
 

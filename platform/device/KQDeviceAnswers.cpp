@@ -21,6 +21,7 @@ const char* const KQDeviceAnswerUserAssignedDeviceName = "UserAssignedDeviceName
 const char* const KQDeviceAnswerInternalBuild = "InternalBuild";
 const char* const KQDeviceAnswerCapabilitiesKey = "Capabilities";
 const char* const KQDeviceCapabilityWatchCompanion = "watch-companion";
+const char* const KQDeviceCapabilityPressTouch = "press-touch";
 
 namespace kq::detail {
 namespace {

@@ -23,6 +23,7 @@ extern const char* const KQDeviceAnswerUserAssignedDeviceName;  // "UserAssigned
 extern const char* const KQDeviceAnswerInternalBuild;           // "InternalBuild"
 extern const char* const KQDeviceAnswerCapabilitiesKey;         // "Capabilities"
 extern const char* const KQDeviceCapabilityWatchCompanion;      // "watch-companion"
+extern const char* const KQDeviceCapabilityPressTouch;          // "press-touch"
 
 class KQDeviceAnswers {
 public:

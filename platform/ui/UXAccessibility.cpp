@@ -12,6 +12,7 @@ namespace {
 struct ScreenReaderState {
     std::atomic<bool> running{false};
     std::atomic<bool> reduceMotion{false};
+    std::atomic<bool> darkerColors{false};
 };
 
 std::shared_ptr<ScreenReaderState> screenReaderState()
@@ -24,6 +25,14 @@ std::shared_ptr<ScreenReaderState> screenReaderState()
 
 bool UXAccessibility::isScreenReaderRunning() { return kq::detail::screenReaderState()->running.load(); }
 bool UXAccessibility::isReduceMotionEnabled() { return kq::detail::screenReaderState()->reduceMotion.load(); }
+
+bool UXAccessibility::isDarkerSystemColorsEnabled() { return kq::detail::screenReaderState()->darkerColors.load(); }
+
+void UXAccessibilityTesting::setDarkerSystemColorsEnabled(bool enabled)
+{
+    if (kq::detail::screenReaderState()->darkerColors.exchange(enabled) == enabled) return;
+    KQNotificationCenter::defaultCenter().postNotificationName(UXAccessibilityDarkerSystemColorsStatusDidChangeNotification);
+}
 
 void UXAccessibilityTesting::setReduceMotionEnabled(bool enabled)
 {

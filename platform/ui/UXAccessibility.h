@@ -18,10 +18,15 @@ inline constexpr const char* UXAccessibilityReduceMotionStatusDidChangeNotificat
 inline constexpr const char* UXAccessibilityReduceTransparencyStatusDidChangeNotification =
     "UXAccessibilityReduceTransparencyStatusDidChangeNotification";
 
+// Posted on the default notification centre when the darker-system-colours setting changes.
+inline constexpr const char* UXAccessibilityDarkerSystemColorsStatusDidChangeNotification =
+    "UXAccessibilityDarkerSystemColorsStatusDidChangeNotification";
+
 class UXAccessibility {
 public:
     static bool isScreenReaderRunning();
     static bool isReduceMotionEnabled();
+    static bool isDarkerSystemColorsEnabled();
 };
 
 // The toolkit's one keyboard implementation object. While the screen reader

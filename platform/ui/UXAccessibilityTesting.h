@@ -8,4 +8,6 @@ public:
     static void setScreenReaderRunning(bool running);
     // Posts the reduce-motion notification on a change.
     static void setReduceMotionEnabled(bool enabled);
+    // Posts the darker-system-colours notification on a change.
+    static void setDarkerSystemColorsEnabled(bool enabled);
 };

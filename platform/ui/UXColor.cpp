@@ -29,6 +29,7 @@ UXColorRef UXColor::groupTableViewBackgroundColor()
 
 UXColorRef UXColor::systemOrangeColor() { return colorWithRedGreenBlueAlpha(1.0, 0.6, 0.0, 1.0); }
 UXColorRef UXColor::systemBlueColor() { return colorWithRedGreenBlueAlpha(0.0, 0.478, 1.0, 1.0); }
+UXColorRef UXColor::systemRedColor() { return colorWithRedGreenBlueAlpha(1.0, 0.231, 0.188, 1.0); }
 
 void UXColor::setFill() const
 {

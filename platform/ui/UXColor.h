@@ -31,6 +31,7 @@ public:
     static UXColorRef systemMidGrayColor();
     // 239, 239, 244 of 255: behind grouped tables.
     static UXColorRef groupTableViewBackgroundColor();
+    static UXColorRef systemRedColor();
     // A colour that paints by tiling an image (its components read as black).
     static UXColorRef colorWithPatternImage(std::shared_ptr<const class UXImage> image);
     const std::shared_ptr<const class UXImage>& patternImage() const { return pattern_; }

@@ -208,24 +208,3 @@ void UXLabel::drawTextInRect(GRRect rect)
 
 void UXLabel::drawRect(GRRect rect) { drawTextInRect(rect); }
 
-KQ_REGISTER_CLASS(UXDateLabel)
-
-std::shared_ptr<UXDateLabel> UXDateLabel::initWithFrame(GRRect frame)
-{
-    auto label = std::shared_ptr<UXDateLabel>(new UXDateLabel());
-    label->_initWithFrame(frame);
-    return label;
-}
-
-void UXDateLabel::setDate(std::optional<KQDate> date)
-{
-    date_ = date;
-    if (!date) {
-        setText(std::nullopt);
-        return;
-    }
-    std::string day = KQLocalizedStringFromDate(*date, KQDateFormatterStyle::Short, KQDateFormatterStyle::None);
-    bool today = day == KQLocalizedStringFromDate(KQDate::now(), KQDateFormatterStyle::Short, KQDateFormatterStyle::None);
-    setText(today ? KQLocalizedStringFromDate(*date, KQDateFormatterStyle::None, KQDateFormatterStyle::Short) : day);
-}
-

@@ -92,21 +92,3 @@ private:
     double minimumScaleFactor_ = 0;
     std::shared_ptr<class KQNotificationObserver> contentSizeObserver_;
 };
-
-// A label that writes the date its owner gives it, relative to today: the
-// short time for a date of today, otherwise the short date, in the current
-// locale and time zone. No date, no text.
-class UXDateLabel : public UXLabel {
-    KQ_CLASS(UXDateLabel, UXLabel)
-
-public:
-    static std::shared_ptr<UXDateLabel> initWithFrame(GRRect frame);
-    const std::optional<KQDate>& date() const { return date_; }
-    void setDate(std::optional<KQDate> date);
-
-protected:
-    UXDateLabel() = default;
-
-private:
-    std::optional<KQDate> date_;
-};

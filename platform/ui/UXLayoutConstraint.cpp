@@ -352,3 +352,113 @@ void resolveConstraintsOfSubviews(UXView& parent)
 }
 
 }  // namespace kq::detail
+
+namespace {
+
+struct VisualGap {
+    UXLayoutRelation relation = UXLayoutRelation::Equal;
+    GRFloat constant = 0;
+    float priority = UXLayoutPriorityRequired;
+};
+
+// One gap's text between the dashes ("", ">=4@500", "DefaultSpacing@1000").
+std::optional<VisualGap> parseVisualGap(std::string text, const std::map<std::string, double>& metrics) {
+    VisualGap gap;
+    if (text.rfind(">=", 0) == 0) gap.relation = UXLayoutRelation::GreaterThanOrEqual;
+    else if (text.rfind("<=", 0) == 0) gap.relation = UXLayoutRelation::LessThanOrEqual;
+    if (text.rfind(">=", 0) == 0 || text.rfind("<=", 0) == 0 || text.rfind("==", 0) == 0) text.erase(0, 2);
+    std::string value = text, priority;
+    if (auto at = text.find('@'); at != std::string::npos) {
+        value = text.substr(0, at);
+        priority = text.substr(at + 1);
+    }
+    auto number = [&](const std::string& word) -> std::optional<double> {
+        if (word.empty()) return std::nullopt;
+        if (auto found = metrics.find(word); found != metrics.end()) return found->second;
+        size_t used = 0;
+        try {
+            double parsed = std::stod(word, &used);
+            if (used == word.size()) return parsed;
+        } catch (const std::exception&) {
+        }
+        return std::nullopt;
+    };
+    auto constant = number(value);
+    if (!constant) return std::nullopt;
+    gap.constant = *constant;
+    if (!priority.empty()) {
+        auto parsed = number(priority);
+        if (!parsed || *parsed < 1 || *parsed > 1000) return std::nullopt;
+        gap.priority = static_cast<float>(*parsed);
+    }
+    return gap;
+}
+
+}  // namespace
+
+std::vector<UXLayoutConstraintRef> UXLayoutConstraint::constraintsWithVisualFormat(
+    const std::string& format, const std::map<std::string, double>& metrics,
+    const std::map<std::string, std::shared_ptr<UXView>>& views) {
+    std::string rest = format;
+    bool vertical = false;
+    if (rest.rfind("V:", 0) == 0) {
+        vertical = true;
+        rest.erase(0, 2);
+    } else if (rest.rfind("H:", 0) == 0) {
+        rest.erase(0, 2);
+    }
+    auto lead = [vertical](UXView& view) { return vertical ? view.topAnchor() : view.leadingAnchor(); };
+    auto trail = [vertical](UXView& view) { return vertical ? view.bottomAnchor() : view.trailingAnchor(); };
+    // Items in order: a view, or nullptr for the superview bar.
+    std::vector<std::shared_ptr<UXView>> items;
+    std::vector<std::optional<VisualGap>> gaps;  // gaps[i] lies between items[i] and items[i + 1]
+    size_t at = 0;
+    auto readItem = [&]() -> bool {
+        if (at < rest.size() && rest[at] == '|') {
+            if (!items.empty() && at + 1 != rest.size()) return false;
+            items.push_back(nullptr);
+            ++at;
+            return true;
+        }
+        if (at >= rest.size() || rest[at] != '[') return false;
+        auto close = rest.find(']', at);
+        if (close == std::string::npos) return false;
+        auto found = views.find(rest.substr(at + 1, close - at - 1));
+        if (found == views.end() || !found->second) return false;
+        items.push_back(found->second);
+        at = close + 1;
+        return true;
+    };
+    if (!readItem()) return {};
+    while (at < rest.size()) {
+        std::optional<VisualGap> gap = VisualGap{};
+        if (rest[at] == '-') {
+            auto next = rest.find_first_of("[|", at + 1);
+            if (next == std::string::npos) return {};
+            std::string between = rest.substr(at + 1, next - at - 1);
+            if (between.empty()) {
+                gap->constant = 8;
+            } else {
+                if (between.back() != '-') return {};
+                gap = parseVisualGap(between.substr(0, between.size() - 1), metrics);
+                if (!gap) return {};
+            }
+            at = next;
+        }
+        gaps.push_back(gap);
+        if (!readItem()) return {};
+    }
+    std::vector<UXLayoutConstraintRef> made;
+    for (size_t i = 0; i + 1 < items.size(); ++i) {
+        auto first = items[i], second = items[i + 1];
+        if (!first && !second) return {};
+        std::shared_ptr<UXView> superview = first ? first->superview() : second->superview();
+        if (!superview && (!first || !second)) return {};
+        auto from = first ? trail(*first) : lead(*superview);
+        auto to = second ? lead(*second) : trail(*superview);
+        auto constraint = constraintWithAnchors(to, gaps[i]->relation, from, 1, gaps[i]->constant);
+        constraint->setPriority(gaps[i]->priority);
+        made.push_back(constraint);
+    }
+    return made;
+}

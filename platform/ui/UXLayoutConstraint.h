@@ -15,6 +15,7 @@
 // left unknown keeps the frame it had. Every other constraint stays data.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +130,16 @@ public:
     // A name for tests and descriptions; data only.
     const std::string& identifier() const { return identifier_; }
     void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
+
+    // The horizontal ("H:" or none) or vertical ("V:") visual format's
+    // constraints, inactive: "[A]-gap-[B]" between named views and "|" for
+    // the superview, a gap being nothing (0), "-" alone (8) or a relation
+    // ("==", ">=", "<="), a number or metric name and an optional
+    // "@priority". A format it cannot read, or a name it does not know,
+    // gives no constraints at all.
+    static std::vector<UXLayoutConstraintRef> constraintsWithVisualFormat(
+        const std::string& format, const std::map<std::string, double>& metrics,
+        const std::map<std::string, std::shared_ptr<UXView>>& views);
 
     bool isActive() const { return active_; }
     // An active constraint is held by every view it names; changing it asks their superviews for layout.

@@ -116,6 +116,8 @@ std::shared_ptr<UXTableViewCell> UXTableView::cellForRowAtIndexPath(UXIndexPath 
     auto cell = dataSource()->tableViewCellForRowAtIndexPath(*this, path);
     if (!cell) return cell;
     cells_[path] = cell;
+    cell->_setTableView(kq::weakSelf(this).lock());
+    if (cell->isEditing() != editing_) cell->setEditingAnimated(editing_, false);
     if (auto d = delegate()) d->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, path);
     return cell;
 }
@@ -211,7 +213,13 @@ void UXTableView::reloadSectionsWithRowAnimation(const std::vector<int64_t>& sec
     record({UXTableViewUpdate::Kind::ReloadSections, {}, sections, a});
 }
 
-void UXTableView::setEditingAnimated(bool editing, bool) { editing_ = editing; }
+void UXTableView::setEditingAnimated(bool editing, bool animated) {
+    editing_ = editing;
+    for (auto& [path, cell] : cells_)
+        if (cell->isEditing() != editing) cell->setEditingAnimated(editing, animated);
+}
+
+void UXTableViewCell::setEditingAnimated(bool editing, bool) { editing_ = editing; }
 
 void UXTableView::deselectRowAtIndexPathAnimated(UXIndexPath path, bool) {
     if (selected_ == path) selected_.reset();

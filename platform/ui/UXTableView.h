@@ -83,12 +83,18 @@ public:
     void setTextAlpha(double alpha) { textAlpha_ = alpha; }
     // The built-in image view, inside the content view, made on first use.
     const std::shared_ptr<class UXImageView>& imageView();
-    // Editing: kept as data; subclasses follow it in their layout.
+    // Editing: the table passes its state to its cells; a swipe shows a
+    // delete confirmation while the cell edits.
     bool isEditing() const { return editing_; }
-    virtual void setEditingAnimated(bool editing, bool animated) { (void)animated; editing_ = editing; setNeedsLayout(); }
-    // Where the separator line starts and ends (data only).
-    UXEdgeInsets separatorInset() const { return separatorInset_; }
-    void setSeparatorInset(UXEdgeInsets insets) { separatorInset_ = insets; }
+    virtual void setEditingAnimated(bool editing, bool animated);
+    bool showingDeleteConfirmation() const { return showingDeleteConfirmation_; }
+    // Where the row's separator starts and ends; data only.
+    const UXEdgeInsets& separatorInset() const { return separatorInset_; }
+    void setSeparatorInset(UXEdgeInsets inset) { separatorInset_ = inset; }
+    void _setShowingDeleteConfirmation(bool showing) { showingDeleteConfirmation_ = showing; }
+    // The table that made the cell, held weakly.
+    std::shared_ptr<class UXTableView> _tableView() const { return tableView_.lock(); }
+    void _setTableView(const std::shared_ptr<class UXTableView>& table) { tableView_ = table; }
 
 protected:
     UXTableViewCell() = default;
@@ -112,7 +118,9 @@ private:
     double textAlpha_ = 1.0;
     std::shared_ptr<class UXImageView> imageView_;
     bool editing_ = false;
+    bool showingDeleteConfirmation_ = false;
     UXEdgeInsets separatorInset_{0, 15, 0, 0};
+    std::weak_ptr<class UXTableView> tableView_;
 };
 
 class UXTableView;
@@ -290,7 +298,11 @@ public:
     }
 
     bool isEditing() const { return editing_; }
+    // Passed on to the cells made so far.
     void setEditingAnimated(bool editing, bool animated);
+    // The horizontal margin of the rows' content; data only.
+    double _marginWidth() const { return marginWidth_; }
+    void _setMarginWidth(double width) { marginWidth_ = width; }
     // Off: taps select nothing.
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
@@ -336,6 +348,7 @@ private:
     size_t batchStart_ = 0;
     std::optional<std::vector<int64_t>> knownCounts_;
     bool editing_ = false;
+    double marginWidth_ = 0;
     bool allowsSelectionDuringEditing_ = false;
     bool allowsSelection_ = true;
     std::optional<UXIndexPath> selected_;

@@ -9,6 +9,7 @@
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXAccessibility.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXApplication.h"
@@ -272,6 +273,7 @@ void UXView::removeFromSuperview()
     auto keep = std::static_pointer_cast<UXView>(shared_from_this());
     parent->willRemoveSubview(keep);
     auto fromWindow = window();
+    parent->willRemoveSubview(keep);
     std::erase(parent->subviews_, keep);
     superview_.reset();
     if (fromWindow) moveToWindow(fromWindow, nullptr);
@@ -660,3 +662,11 @@ void UXWindow::sendEvent(const UXEvent& event)
 }
 
 bool UXWindow::isKeyWindow() const { return UXApplication::sharedApplication()->keyWindow().get() == this; }
+
+UXColorRef UXView::accessibilityHigherContrastTintColorForColor(const UXColorRef& color) const
+{
+    if (!color || !UXAccessibility::isDarkerSystemColorsEnabled()) return color;
+    constexpr double kDarker = 2.0 / 3.0;
+    return UXColor::colorWithRedGreenBlueAlpha(color->red() * kDarker, color->green() * kDarker, color->blue() * kDarker,
+                                               color->alpha());
+}

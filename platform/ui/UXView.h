@@ -165,8 +165,14 @@ public:
     {
         compressionResistance_[axis ? 1 : 0] = priority;
     }
+    // How strongly the view keeps from growing past its content size, per axis; data only.
     float contentHuggingPriorityForAxis(int axis) const { return hugging_[axis ? 1 : 0]; }
     void setContentHuggingPriorityForAxis(float priority, int axis) { hugging_[axis ? 1 : 0] = priority; }
+    // The name tests and assistive tools find the view by.
+    const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    void setAccessibilityIdentifier(std::string identifier) { accessibilityIdentifier_ = std::move(identifier); }
+    // The colour darkened by a third while darker system colours are on, else the colour itself.
+    UXColorRef accessibilityHigherContrastTintColorForColor(const UXColorRef& color) const;
     // The view's layer, made on first use (UXLayer.h).
     const std::shared_ptr<UXLayer>& layer();
     // The active constraints that name this view.
@@ -309,6 +315,7 @@ private:
     std::vector<std::shared_ptr<UXLayoutGuide>> layoutGuides_;
     float compressionResistance_[2] = {750, 750};
     float hugging_[2] = {250, 250};
+    std::string accessibilityIdentifier_;
     std::shared_ptr<UXLayer> layer_;
     std::vector<UXLayoutConstraintRef> constraints_;
     std::vector<std::shared_ptr<UXGestureRecognizer>> gestureRecognizers_;
@@ -330,6 +337,9 @@ public:
     static std::shared_ptr<UXImageView> initWithImage(UXImageRef image);
     UXImageRef image() const { return image_; }
     void setImage(UXImageRef image);
+    // Whether the image grows with the accessibility text sizes; data only.
+    bool adjustsImageSizeForAccessibilityContentSizeCategory() const { return adjustsForAccessibility_; }
+    void setAdjustsImageSizeForAccessibilityContentSizeCategory(bool adjusts) { adjustsForAccessibility_ = adjusts; }
     GRSize sizeThatFits(GRSize size) const override;
     void drawRect(GRRect rect) override;
 
@@ -338,6 +348,7 @@ protected:
 
 private:
     UXImageRef image_;
+    bool adjustsForAccessibility_ = false;
 };
 
 class UXSnapshotView : public UXImageView {

@@ -25,6 +25,7 @@ inline constexpr const char PCActionTypeVideoCall[] = "VideoCall";
 inline constexpr const char PCActionTypeMessage[] = "Message";
 inline constexpr const char PCActionTypeMail[] = "Mail";
 inline constexpr const char PCActionTypeTTYCall[] = "TTYCall";
+inline constexpr const char PCActionTypeTTYRelayCall[] = "TTYRelayCall";
 
 enum class PCAuthorizationStatus : int64_t { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
 enum class PCEntityType : int64_t { Contacts = 0 };

@@ -1,0 +1,146 @@
+// Visual formats, relative date labels, the constraint-data containers and
+// the table's editing and margin data.
+
+#include <gtest/gtest.h>
+
+#include "platform/intl/KQIntlTesting.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/LYContainerViews.h"
+#include "platform/ui/UXAccessibility.h"
+#include "platform/ui/UXAccessibilityTesting.h"
+#include "platform/ui/UXDateLabel.h"
+#include "platform/ui/UXTableView.h"
+
+namespace {
+
+class UXConstraintDataViewsTests : public KQTestEnvironment {};
+
+TEST_F(UXConstraintDataViewsTests, VisualFormatsGiveOneConstraintPerGapOrNone) {
+    auto parent = UXView::initWithFrame({0, 0, 100, 20});
+    auto a = UXView::initWithFrame({}), b = UXView::initWithFrame({}), c = UXView::initWithFrame({});
+    for (auto& view : {a, b, c}) parent->addSubview(view);
+    std::map<std::string, std::shared_ptr<UXView>> views{{"A", a}, {"B", b}, {"C", c}};
+    std::map<std::string, double> metrics{{"Gap", 4}};
+
+    auto made = UXLayoutConstraint::constraintsWithVisualFormat("[A]-Gap@1000-[B]->=Gap@500-[C]", metrics, views);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0]->firstAnchor().item(), b);
+    EXPECT_EQ(made[0]->firstAnchor().attribute(), UXLayoutAttribute::Leading);
+    EXPECT_EQ(made[0]->secondAnchor()->item(), a);
+    EXPECT_EQ(made[0]->secondAnchor()->attribute(), UXLayoutAttribute::Trailing);
+    EXPECT_EQ(made[0]->constant(), 4);
+    EXPECT_EQ(made[1]->relation(), UXLayoutRelation::GreaterThanOrEqual);
+    EXPECT_EQ(made[1]->priority(), 500);
+    for (auto& constraint : made) EXPECT_FALSE(constraint->isActive());
+
+    auto edges = UXLayoutConstraint::constraintsWithVisualFormat("V:|-[A][B]-12-|", metrics, views);
+    ASSERT_EQ(edges.size(), 3u);
+    EXPECT_EQ(edges[0]->secondAnchor()->item(), parent);
+    EXPECT_EQ(edges[0]->firstAnchor().attribute(), UXLayoutAttribute::Top);
+    EXPECT_EQ(edges[0]->constant(), 8);
+    EXPECT_EQ(edges[1]->constant(), 0);
+    EXPECT_EQ(edges[2]->firstAnchor().item(), parent);
+    EXPECT_EQ(edges[2]->constant(), 12);
+
+    for (const char* bad : {"[A]-Nope-[B]", "[A]-4-[D]", "[A]-4", "A-4-[B]", "[A]-4@2000-[B]", "[A]-|-[B]", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(UXLayoutConstraint::constraintsWithVisualFormat(bad, metrics, views).empty());
+    }
+}
+
+TEST_F(UXConstraintDataViewsTests, DateLabelsWordDatesRelativeToNow) {
+    KQIntlTesting::setCurrentLocaleIdentifier("en_US");
+    const KQDate now = KQDate::dateWithTimeIntervalSince1970(1798470000);  // Monday 28 Dec 2026, 10:00 in New York
+    const char* zone = "America/New_York";
+    struct Case {
+        double hoursBefore;
+        std::string text;
+    } cases[] = {{1, "9:00\u202fAM"}, {10, "12:00\u202fAM"}, {11, "Yesterday"}, {34, "Yesterday"}, {35, "Saturday"},
+                 {24 * 6, "Tuesday"}, {24 * 8, "12/20/2026"}, {-48, "12/30/2026"}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.hoursBefore);
+        KQDate date(now.timeIntervalSinceReferenceDate() - test.hoursBefore * 3600);
+        EXPECT_EQ(UXDateLabel::relativeTextForDate(date, now, zone), test.text);
+    }
+    auto label = UXDateLabel::initWithFrame({});
+    label->setDate(now);
+    EXPECT_EQ(label->date(), now);
+    EXPECT_TRUE(label->text());
+    label->setDate(std::nullopt);
+    EXPECT_FALSE(label->text());
+}
+
+TEST_F(UXConstraintDataViewsTests, GridColumnsAreInsertedReplacedAndRemoved) {
+    auto title = UXView::initWithFrame({}), subtitle = UXView::initWithFrame({}), avatar = UXView::initWithFrame({});
+    auto grid = LYContainerGridView::initWithArrangedSubviewRows({{title}, {subtitle}});
+    EXPECT_EQ(grid->numberOfColumns(), 1u);
+    grid->insertColumnAtIndexWithArrangedSubviews(0, {avatar, avatar});
+    EXPECT_EQ(grid->numberOfColumns(), 2u);
+    EXPECT_EQ(grid->viewAtColumnRow(0, 1), avatar);
+    EXPECT_EQ(grid->viewAtColumnRow(1, 0), title);
+    grid->setColumnHidden(0, true);
+    grid->setMaximumLayoutSizeForView({37, 37}, *avatar);
+
+    auto other = UXView::initWithFrame({});
+    grid->replaceArrangedSubviewWithView(avatar, other);
+    EXPECT_EQ(grid->viewAtColumnRow(0, 0), other);
+    EXPECT_EQ(grid->viewAtColumnRow(0, 1), other);
+    EXPECT_FALSE(avatar->superview());
+    EXPECT_FALSE(grid->layoutSizeForView(*avatar).maximum);
+    EXPECT_TRUE(grid->isColumnHidden(0));
+
+    grid->removeColumnAtIndex(0);
+    EXPECT_EQ(grid->numberOfColumns(), 1u);
+    EXPECT_FALSE(grid->isColumnHidden(0));
+    EXPECT_FALSE(other->superview());
+    EXPECT_EQ(title->superview(), grid);
+    grid->removeColumnAtIndex(5);
+    EXPECT_EQ(grid->viewAtColumnRow(0, 0), title);
+}
+
+TEST_F(UXConstraintDataViewsTests, StacksForgetViewsRemovedFromThem) {
+    auto a = UXView::initWithFrame({}), b = UXView::initWithFrame({});
+    auto stack = UXStackView::initWithArrangedSubviews({a});
+    stack->insertArrangedSubviewAtIndex(b, 0);
+    EXPECT_EQ(stack->arrangedSubviews(), (std::vector<std::shared_ptr<UXView>>{b, a}));
+    b->removeFromSuperview();
+    EXPECT_EQ(stack->arrangedSubviews(), std::vector<std::shared_ptr<UXView>>{a});
+    auto container = LYContainerStackView::initWithArrangedSubviews({a, b});
+    a->removeFromSuperview();
+    EXPECT_EQ(container->arrangedSubviews(), std::vector<std::shared_ptr<UXView>>{b});
+}
+
+struct Rows : UXTableViewDataSource {
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return 2; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath) override {
+        return UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+    }
+};
+
+TEST_F(UXConstraintDataViewsTests, TablesPassEditingToTheirCells) {
+    auto rows = std::make_shared<Rows>();
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 400}, UXTableViewStyle::Plain);
+    table->setDataSource(rows);
+    auto first = table->cellForRowAtIndexPath({0, 0});
+    table->setEditingAnimated(true, false);
+    EXPECT_TRUE(first->isEditing());
+    EXPECT_EQ(first->_tableView(), table);
+    // A cell made while editing starts editing.
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 1})->isEditing());
+    table->setEditingAnimated(false, false);
+    EXPECT_FALSE(first->isEditing());
+}
+
+TEST_F(UXConstraintDataViewsTests, HigherContrastColoursDarkenOnlyWhileDarkerColoursAreOn) {
+    auto view = UXView::initWithFrame({});
+    auto grey = UXColor::systemGrayColor();
+    EXPECT_EQ(view->accessibilityHigherContrastTintColorForColor(grey), grey);
+    UXAccessibilityTesting::setDarkerSystemColorsEnabled(true);
+    EXPECT_TRUE(UXAccessibility::isDarkerSystemColorsEnabled());
+    auto darker = view->accessibilityHigherContrastTintColorForColor(grey);
+    EXPECT_NEAR(darker->red(), grey->red() * 2 / 3, 1e-9);
+    EXPECT_EQ(darker->alpha(), 1);
+    UXAccessibilityTesting::setDarkerSystemColorsEnabled(false);
+}
+
+}  // namespace
