@@ -219,7 +219,10 @@ void UXTableView::setEditingAnimated(bool editing, bool animated) {
         if (cell->isEditing() != editing) cell->setEditingAnimated(editing, animated);
 }
 
-void UXTableViewCell::setEditingAnimated(bool editing, bool) { editing_ = editing; }
+void UXTableViewCell::setEditingAnimated(bool editing, bool) {
+    editing_ = editing;
+    setNeedsLayout();
+}
 
 void UXTableView::deselectRowAtIndexPathAnimated(UXIndexPath path, bool) {
     if (selected_ == path) selected_.reset();
