@@ -39,8 +39,6 @@ public:
     // Paging and scrolling switches and the delegate, kept for whoever feeds the drag; data only.
     bool isPagingEnabled() const { return pagingEnabled_; }
     void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
-    bool isScrollEnabled() const { return scrollEnabled_; }
-    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     std::shared_ptr<class UXScrollViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<class UXScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -49,7 +47,6 @@ protected:
 
 private:
     bool pagingEnabled_ = false;
-    bool scrollEnabled_ = true;
     std::weak_ptr<class UXScrollViewDelegate> delegate_;
     GRSize contentSize_;
     GRPoint contentOffset_;

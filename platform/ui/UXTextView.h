@@ -61,8 +61,6 @@ public:
     // Selecting text by dragging over it (the selection interaction), apart from links.
     bool isTextSelectionInteractionEnabled() const { return textSelectionInteraction_; }
     void setTextSelectionInteractionEnabled(bool enabled) { textSelectionInteraction_ = enabled; }
-    bool isScrollEnabled() const { return scrollEnabled_; }
-    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     UXDataDetectorTypes dataDetectorTypes() const { return dataDetectorTypes_; }
     void setDataDetectorTypes(UXDataDetectorTypes types) { dataDetectorTypes_ = types; }
     bool adjustsFontForContentSizeCategory() const { return adjustsFont_; }
@@ -112,7 +110,6 @@ private:
     bool editable_ = true;
     bool selectable_ = true;
     bool textSelectionInteraction_ = true;
-    bool scrollEnabled_ = true;
     bool adjustsFont_ = false;
     bool delaysContentTouches_ = true;
     UXDataDetectorTypes dataDetectorTypes_ = UXDataDetectorTypes::None;

@@ -6,7 +6,7 @@
 
 #include "platform/kits/telephonyinterface/KJView.h"
 #include "platform/ui/UXFont.h"
-#include "platform/ui/UXImage.h"
+#include "platform/ui/UXGraphics.h"
 
 namespace KJFont {
 // The body style's font, semibold, with tight leading.
