@@ -407,8 +407,46 @@ void QAFCompanionAgent::_logDebugInformation() {
 
 bool QAFCompanionAgent::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>& listener,
                                                           const std::shared_ptr<KQQIPCConnection>& connection) {
-    if (listener == libraryListener_) return watchPassLibraryService_.shouldAcceptNewConnection(connection);
-    return clientService_.shouldAcceptNewConnection(connection);
+    if (listener && listener == qipcListener_) return clientService_->shouldAcceptNewConnection(connection);
+    if (listener && listener == libraryListener_) return watchPassLibraryService_.shouldAcceptNewConnection(connection);
+    return false;
+}
+
+// ---- what the client service asks of the agent
+
+bool QAFCompanionAgent::_isTrovikConnected() {
+    // The standalone watch's sync engine has no device-link service of its own yet.
+    auto service = generalService_;
+    if (!service) return false;
+    auto device = deviceForVXDeviceFromQLXDevices(*VXPairedDeviceRegistry::sharedInstance(), QAFPairedOrPairingDevice(),
+                                                  service->devices());
+    return device && device->isConnected();
+}
+
+void QAFCompanionAgent::handleDeletionForPaymentPassWithUniqueID(const std::string& uniqueID,
+                                                                 std::function<void(bool, KQErrorRef)> completion) {
+    remoteAdminConnectionServiceAgent_->handleDeletionForPaymentPassWithUniqueID(uniqueID, std::move(completion));
+}
+
+void QAFCompanionAgent::deprovisionPass(const std::shared_ptr<QKPaymentPass>& pass) {
+    if (pass) remoteAdminConnectionServiceAgent_->deprovisionPass(pass->uniqueID);
+}
+
+void QAFCompanionAgent::handleDeletePaymentTransactionWithIdentifier(const std::string& transactionIdentifier,
+                                                                     const std::string& uniqueID) {
+    remoteAdminConnectionServiceAgent_->handleDeletePaymentTransactionWithIdentifier(transactionIdentifier, uniqueID);
+}
+
+void QAFCompanionAgent::handlePendingUnpairingWithCompletion(std::function<void()> completion) {
+    remoteAdminConnectionServiceAgent_->handlePendingUnpairingWithCompletion(std::move(completion));
+}
+
+void QAFCompanionAgent::handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion) {
+    remoteAdminConnectionServiceAgent_->handlePendingNimbrelSignoutWithCompletion(std::move(completion));
+}
+
+void QAFCompanionAgent::handleSettingsChangedForPassWithUniqueID(uint64_t settings, const std::string& uniqueID) {
+    if (passSyncService_) passSyncService_->handleSettingsChangedForPassWithUniqueID(static_cast<uint32_t>(settings), uniqueID);
 }
 
 void QAFCompanionAgent::syncCoordinatorBeginSyncSession(const std::shared_ptr<XTYSyncCoordinator>& coordinator,

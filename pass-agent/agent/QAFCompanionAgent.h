@@ -18,6 +18,7 @@
 
 #include "pass-agent/agent/QAFCompanionAgentComponents.h"
 #include "pass-agent/agent/QAFCompanionPassSyncRoad.h"
+#include "pass-agent/services/QAFCompanionClientService.h"
 #include "pass-agent/sync/QAFPassMessages.h"
 #include "platform/core/KQObject.h"
 #include "platform/devicelink/QLXService.h"
@@ -60,7 +61,8 @@ class QAFCompanionAgent : public KQObject,
                           public KQQIPCListenerDelegate,
                           public VXDevicePropertyObserver,
                           public QAFPassMessagesHost,
-                          public QAWCardSetupReminderNotificationSchedulerDelegate {
+                          public QAWCardSetupReminderNotificationSchedulerDelegate,
+                          public QAFCompanionClientServiceHost {
     KQ_CLASS(QAFCompanionAgent, KQObject)
 
 public:
@@ -114,11 +116,6 @@ public:
     const std::shared_ptr<QAWCompanionPassSyncService>& passSyncService() const { return passSyncService_; }
     const std::shared_ptr<QAFWorkQueue>& workQueue() const { return workQueue_; }
     const KQTimerSourceRef& stopDroppingQLXMessagesTimer() const { return stopDroppingQLXMessagesTimer_; }
-    const std::shared_ptr<QAWCompanionPaymentPassDatabase>& companionPaymentPassDatabase() const {
-        return companionPaymentPassDatabase_;
-    }
-    const std::shared_ptr<QAFTrovikDatabase>& trovikDatabase() const { return trovikDatabase_; }
-    const std::shared_ptr<QEJManager>& qejManager() const { return qejManager_; }
     const std::shared_ptr<KQQIPCListener>& qipcListener() const { return qipcListener_; }
     const std::shared_ptr<KQQIPCListener>& libraryListener() const { return libraryListener_; }
     const std::shared_ptr<XTYSyncCoordinator>& twinSyncCoordinator() const { return twinSyncCoordinator_; }
@@ -176,6 +173,24 @@ public:
         return bulletinScheduler_;
     }
 
+    // QAFCompanionClientServiceHost
+    std::shared_ptr<QAWCompanionPaymentPassDatabase> companionPaymentPassDatabase() override {
+        return companionPaymentPassDatabase_;
+    }
+    std::shared_ptr<QAFTrovikDatabase> trovikDatabase() override { return trovikDatabase_; }
+    std::shared_ptr<QEJDomainAccessor> qejDomainAccessor() override { return qejDomainAccessor_; }
+    std::shared_ptr<QEJManager> qejManager() override { return qejManager_; }
+    bool _isTrovikConnected() override;
+    void handleDeletionForPaymentPassWithUniqueID(const std::string& uniqueID,
+                                                  std::function<void(bool, KQErrorRef)> completion) override;
+    void deprovisionPass(const std::shared_ptr<QKPaymentPass>& pass) override;
+    void handleDeletePaymentTransactionWithIdentifier(const std::string& transactionIdentifier,
+                                                      const std::string& uniqueID) override;
+    void handlePendingUnpairingWithCompletion(std::function<void()> completion) override;
+    void handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion) override;
+    void handleSettingsChangedForPassWithUniqueID(uint64_t settings, const std::string& uniqueID) override;
+    const std::shared_ptr<QAFCompanionClientService>& clientService() const { return clientService_; }
+
 protected:
     QAFCompanionAgent() = default;
 
@@ -220,6 +235,6 @@ private:
     std::unique_ptr<QAFPassMessages> passMessages_;
     QAFCompanionPassSyncRoad syncRoad_;
     QAFRelevantPasses relevantPasses_;
-    QAFCompanionClientService clientService_;
+    std::shared_ptr<QAFCompanionClientService> clientService_ = std::make_shared<QAFCompanionClientService>(*this);
     QAWWatchPassLibraryService watchPassLibraryService_;
 };

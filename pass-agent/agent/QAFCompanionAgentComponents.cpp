@@ -69,12 +69,6 @@ void QAWCompanionPeerPaymentStatusObserver::handleCompanionPeerPaymentWebService
     QAFStandInRecord("QAWCompanionPeerPaymentStatusObserver handleCompanionPeerPaymentWebServiceContextChanged");
 }
 
-bool QAFCompanionClientService::shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
-    (void)connection;
-    QAFStandInRecord("QAFCompanionClientService refused");
-    return false;
-}
-
 bool QAWWatchPassLibraryService::shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
     (void)connection;
     QAFStandInRecord("QAWWatchPassLibraryService refused");
@@ -141,4 +135,22 @@ void QAWCompanionPassSyncService::handleSettingsChangedForPassWithUniqueID(uint3
 void QAWCompanionPassSyncService::handleCatalogChanged(const std::shared_ptr<QKCatalog>& catalog) {
     (void)catalog;
     QAFStandInRecord("QAWCompanionPassSyncService handleCatalogChanged");
+}
+void QAFRemoteAdminConnectionServiceAgent::handleDeletionForPaymentPassWithUniqueID(
+    const std::string& uniqueID, std::function<void(bool, KQErrorRef)> completion) {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handleDeletionForPaymentPass " + uniqueID);
+    if (completion) completion(true, nullptr);
+}
+void QAFRemoteAdminConnectionServiceAgent::handleDeletePaymentTransactionWithIdentifier(const std::string& transactionIdentifier,
+                                                                                       const std::string& uniqueID) {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handleDeletePaymentTransaction " + transactionIdentifier + " " +
+                     uniqueID);
+}
+void QAFRemoteAdminConnectionServiceAgent::handlePendingUnpairingWithCompletion(std::function<void()> completion) {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handlePendingUnpairing");
+    if (completion) completion();
+}
+void QAFRemoteAdminConnectionServiceAgent::handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion) {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handlePendingNimbrelSignout");
+    if (completion) completion();
 }

@@ -16,6 +16,7 @@
 
 #include "pass-agent/bulletins/QAWBulletinManager.h"
 #include "pass-agent/bulletins/QAWCardSetupReminderNotificationScheduler.h"
+#include "platform/core/KQError.h"
 #include "platform/core/KQValue.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/ipc/KQQIPCConnection.h"
@@ -45,6 +46,12 @@ public:
     void deprovisionPass(const std::string& uniqueID);
     // Takes an incoming payment pass like a downloaded one.
     void handleTrovikAddedPaymentPass(const std::string& uniqueID);
+    // What the client service asks; each completion runs at once with success.
+    void handleDeletionForPaymentPassWithUniqueID(const std::string& uniqueID,
+                                                  std::function<void(bool success, KQErrorRef error)> completion);
+    void handleDeletePaymentTransactionWithIdentifier(const std::string& transactionIdentifier, const std::string& uniqueID);
+    void handlePendingUnpairingWithCompletion(std::function<void()> completion);
+    void handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion);
 };
 
 class QAWCompanionPeerPaymentStatusObserver {
@@ -54,13 +61,7 @@ public:
     void handleCompanionPeerPaymentWebServiceContextChanged();
 };
 
-// The agent's client service (issue 139) and the watch pass-library service
-// (issue 140): until then both refuse every connection.
-class QAFCompanionClientService {
-public:
-    bool shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection);
-};
-
+// The watch pass-library service (issue 140): until then it refuses every connection.
 class QAWWatchPassLibraryService {
 public:
     bool shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection);

@@ -93,6 +93,7 @@ private:
     struct Row;
     bool open();
     bool exec(const char* sql);
+    bool addSettingsColumnIfMissing();
     std::vector<Row> rows(const std::string& whereUniqueID);
     bool savePassLocked(const std::shared_ptr<QKPass>& pass, bool isLocalPass);
     std::optional<KQValue> volatileValue(const char* column, const std::string& uniqueID);

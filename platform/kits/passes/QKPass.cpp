@@ -187,10 +187,19 @@ std::shared_ptr<QKPass> QKPass::passWithArchiveData(const KQData& data, KQErrorR
 }
 
 std::shared_ptr<QKPass> QKPass::initWithCoder(KQCoder& coder) {
-    return passWithArchiveData(coder.decodeDataForKey("archiveData"));
+    auto pass = passWithArchiveData(coder.decodeDataForKey("archiveData"));
+    if (!pass) return nullptr;
+    pass->settings = coder.decodeUInt64ForKey("settings");
+    if (coder.containsValueForKey("ingestedDate"))
+        pass->ingestedDate = coder.decodeObjectOfClassForKey(KQValueClasses::date(), "ingestedDate").dateValue();
+    return pass;
 }
 
-void QKPass::encodeWithCoder(KQCoder& coder) const { coder.encodeObjectForKey(archiveData(), "archiveData"); }
+void QKPass::encodeWithCoder(KQCoder& coder) const {
+    coder.encodeObjectForKey(archiveData(), "archiveData");
+    coder.encodeUInt64ForKey(settings, "settings");
+    if (ingestedDate) coder.encodeObjectForKey(KQValue(*ingestedDate), "ingestedDate");
+}
 
 void QKPass::readDictionary(const KQDictionary& m) {
     uniqueID = m["uniqueID"].stringValue();

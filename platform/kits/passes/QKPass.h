@@ -196,6 +196,10 @@ public:
     int64_t style = 0;
     bool shouldSuppressNoChargeAmount = false;
     std::optional<QKTransitProperties> transitProperties;
+    // The user's settings of the pass (a bit set) and when the watch took it;
+    // kept by the watch pass database and carried beside the archive data.
+    uint64_t settings = 0;
+    std::optional<KQDate> ingestedDate;
 
     const std::vector<QKPassLocation>& embeddedLocations() const { return locations_; }
     void setEmbeddedLocations(std::vector<QKPassLocation> locations) { locations_ = std::move(locations); }
