@@ -166,6 +166,10 @@ public:
     void postAddReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
     void postVerifyReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
     void removeReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
+    // Remote administration's payment set-up request (the application's name, when given).
+    void didReceivePaymentSetupRequestForApplicationName(const std::optional<std::string>& applicationName);
+    // The standalone watch's sync engine asks for a pass's settings (0 for a pass the watch database lacks).
+    int64_t companionPassSyncServiceSettingsForPassWithUniqueID(const std::string& uniqueID);
     // The watch asked the user to accept the payment terms.
     void _postTermsAndConditionsBulletin();
     const std::shared_ptr<QAWBulletinManager>& bulletinManager() const { return bulletinManager_; }

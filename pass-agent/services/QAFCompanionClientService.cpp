@@ -43,14 +43,6 @@ std::string watchPassName(QAFTrovikDatabase* db, const std::string& uniqueID, bo
     return pass ? pass->localizedDescription : std::string();
 }
 
-// A format with one object placeholder ("%@"), filled once.
-std::string fill(const std::string& format, const std::string& value) {
-    std::string out = format;
-    const auto at = out.find("%@");
-    if (at != std::string::npos) out.replace(at, 2, value);
-    return out;
-}
-
 }  // namespace
 
 void QAFCompanionAgentSetStringBundlePath(const std::string& path) {
@@ -66,6 +58,13 @@ std::string QAFCompanionAgentLocalizedString(const std::string& key) {
     }
     auto bundle = path.empty() ? KQBundle::mainBundle() : KQBundle::bundleWithPath(path);
     return bundle ? bundle->localizedStringForKey(key, "", QAFCompanionAgentStringTable) : key;
+}
+
+std::string QAFCompanionAgentLocalizedFormat(const std::string& key, const std::string& argument) {
+    std::string out = QAFCompanionAgentLocalizedString(key);
+    const auto at = out.find("%@");
+    if (at == std::string::npos) return out + " " + argument;
+    return out.replace(at, 2, argument);
 }
 
 // ---- acceptance and connected clients
@@ -286,7 +285,7 @@ void QAFCompanionClientService::_selectNewDefaultCardForUserAfterDeletionOfDefau
     setDefaultCardCompletion(candidate, [self, name](bool success) {
         // The alert only when the default really changed.
         if (!success) return;
-        self->presentAlert(fill(QAFCompanionAgentLocalizedString("DEFAULT_CARD_CHANGED_ALERT_TITLE_COMPANION"), name),
+        self->presentAlert(QAFCompanionAgentLocalizedFormat("DEFAULT_CARD_CHANGED_ALERT_TITLE_COMPANION", name),
                            QAFCompanionAgentLocalizedString("DEFAULT_CARD_CHANGED_ALERT_MESSAGE_COMPANION"));
     });
 }
@@ -429,7 +428,7 @@ void QAFCompanionClientService::removePaymentPassWithUniqueIDForPairingIDWaitFor
         } else {
             bool found = false;
             const std::string name = watchPassName(trovik.get(), uniqueID, &found);
-            title = found ? fill(QAFCompanionAgentLocalizedString("REMOTE_DELETE_FAILED_TITLE"), name)
+            title = found ? QAFCompanionAgentLocalizedFormat("REMOTE_DELETE_FAILED_TITLE", name)
                           : QAFCompanionAgentLocalizedString("REMOTE_DELETE_FAILED_TITLE_NO_CARD_NAME");
         }
         self->presentAlert(title, QAFCompanionAgentLocalizedString("REMOTE_DELETE_FAILED_MESSAGE"));

@@ -121,5 +121,9 @@ private:
 
 // The localized text of `key` in the agent's string table ("" when missing).
 std::string QAFCompanionAgentLocalizedString(const std::string& key);
+// The localized format of `key` with its one object placeholder filled; a
+// text without a placeholder gets the argument after a space, so two cards
+// never share one text.
+std::string QAFCompanionAgentLocalizedFormat(const std::string& key, const std::string& argument);
 // Tests point the string table at a bundle of their own (nullptr: the main bundle).
 void QAFCompanionAgentSetStringBundlePath(const std::string& path);
