@@ -1,6 +1,7 @@
 #include "pass-agent/agent/QAFCompanionAgent.h"
 
 #include <limits>
+#include <mutex>
 
 #include "pass-agent/stores/QAFCompanionCatalogManager.h"
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
@@ -11,7 +12,9 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFLogging.h"
+#include "platform/devicelink/QLXDefines.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
+#include "platform/kits/passes/QAFProtoSend.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QAFWorkQueue.h"
@@ -443,6 +446,46 @@ void QAFCompanionAgent::handlePendingUnpairingWithCompletion(std::function<void(
 
 void QAFCompanionAgent::handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion) {
     remoteAdminConnectionServiceAgent_->handlePendingNimbrelSignoutWithCompletion(std::move(completion));
+}
+
+void QAFCompanionAgent::handlePreferredAIDForPassWithUniqueID(const std::string& applicationIdentifier,
+                                                              const std::string& uniqueID,
+                                                              std::function<void(bool, std::optional<std::string>)> completion) {
+    remoteAdminConnectionServiceAgent_->handlePreferredAIDForPassWithUniqueID(applicationIdentifier, uniqueID,
+                                                                              std::move(completion));
+}
+
+void QAFCompanionAgent::noteOfferDisplayedForCompanionPaymentPassWithUniqueID(const std::string& uniqueID) {
+    // The scheduler is the main queue's.
+    std::weak_ptr<QAFCompanionAgent> weak = self();
+    KQQueue::main()->async([weak, uniqueID] {
+        if (auto agent = weak.lock(); agent && agent->bulletinScheduler_)
+            agent->bulletinScheduler_->noteOfferDisplayedForCompanionPaymentPassWithUniqueID(uniqueID);
+    });
+}
+
+KQErrorRef QAFCompanionAgent::_sendLostModeExitAuthorisation() {
+    // The standalone watch's sync engine has no device-link service of its own yet.
+    auto service = generalService_;
+    auto message = QLXProtobuf::initWithProtobufData({}, QAFLostModeExitAuthorisationType, false);
+    const KQDictionary options{{QLXSendMessageOptionTimeoutKey, QLXMaxMessageTimeout},
+                               {QLXSendMessageOptionBypassCoupraKey, true},
+                               {QLXSendMessageOptionAllowCloudDeliveryKey, true}};
+    // A failure reported after the reply only reaches the log.
+    struct Recorded {
+        std::mutex mutex;
+        KQErrorRef error;
+    };
+    auto recorded = std::make_shared<Recorded>();
+    QAFProtoSendWithOptions(service, message, 200, KQValue(), false,
+                            [recorded](KQErrorRef error) {
+                                QAFError(QAFLogGeneral(), "QLX failed to send protobuf %@", std::string("<QLXProtobuf type=11>"));
+                                std::lock_guard lock(recorded->mutex);
+                                recorded->error = error;
+                            },
+                            options);
+    std::lock_guard lock(recorded->mutex);
+    return recorded->error;
 }
 
 void QAFCompanionAgent::handleSettingsChangedForPassWithUniqueID(uint64_t settings, const std::string& uniqueID) {

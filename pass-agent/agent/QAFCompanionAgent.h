@@ -52,6 +52,8 @@ inline constexpr const char* QAWCompanionAgentStartedKelpraNotificationName = "c
 // How long the drop window stays open after the last error 32 of the general service.
 inline constexpr double QAFDropWindowSeconds = 300;
 inline constexpr int64_t QAFDropWindowErrorCode = 32;
+// General-service message asking the watch to authorise leaving lost mode.
+inline constexpr uint16_t QAFLostModeExitAuthorisationType = 11;
 // Relevancy message the watch sends when it needs relevant passes.
 inline constexpr uint16_t QAFRelevancyPassesNeededType = 3;
 
@@ -193,6 +195,10 @@ public:
     void handlePendingUnpairingWithCompletion(std::function<void()> completion) override;
     void handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion) override;
     void handleSettingsChangedForPassWithUniqueID(uint64_t settings, const std::string& uniqueID) override;
+    void handlePreferredAIDForPassWithUniqueID(const std::string& applicationIdentifier, const std::string& uniqueID,
+                                               std::function<void(bool, std::optional<std::string>)> completion) override;
+    void noteOfferDisplayedForCompanionPaymentPassWithUniqueID(const std::string& uniqueID) override;
+    KQErrorRef _sendLostModeExitAuthorisation() override;
     const std::shared_ptr<QAFCompanionClientService>& clientService() const { return clientService_; }
 
 protected:

@@ -146,6 +146,12 @@ void QAFRemoteAdminConnectionServiceAgent::handleDeletePaymentTransactionWithIde
     QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handleDeletePaymentTransaction " + transactionIdentifier + " " +
                      uniqueID);
 }
+void QAFRemoteAdminConnectionServiceAgent::handlePreferredAIDForPassWithUniqueID(
+    const std::string& applicationIdentifier, const std::string& uniqueID,
+    std::function<void(bool, std::optional<std::string>)> completion) {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handlePreferredAID " + applicationIdentifier + " " + uniqueID);
+    if (completion) completion(true, applicationIdentifier);
+}
 void QAFRemoteAdminConnectionServiceAgent::handlePendingUnpairingWithCompletion(std::function<void()> completion) {
     QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handlePendingUnpairing");
     if (completion) completion();

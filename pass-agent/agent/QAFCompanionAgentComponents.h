@@ -51,6 +51,9 @@ public:
                                                   std::function<void(bool success, KQErrorRef error)> completion);
     void handleDeletePaymentTransactionWithIdentifier(const std::string& transactionIdentifier, const std::string& uniqueID);
     void handlePendingUnpairingWithCompletion(std::function<void()> completion);
+    // Answers that the watch took the AID.
+    void handlePreferredAIDForPassWithUniqueID(const std::string& applicationIdentifier, const std::string& uniqueID,
+                                               std::function<void(bool, std::optional<std::string>)> completion);
     void handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion);
 };
 

@@ -14,6 +14,7 @@
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QKPass.h"
 #include "platform/kits/registry/VXDevice.h"
+#include "platform/launch/KQApplicationLauncher.h"
 #include "platform/launch/KQUserAlert.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/prefs/QEJDomainAccessor.h"
@@ -42,6 +43,15 @@ std::string watchPassName(QAFTrovikDatabase* db, const std::string& uniqueID, bo
     *found = pass != nullptr;
     return pass ? pass->localizedDescription : std::string();
 }
+
+// The pass's own payment application with that AID; none when it has none.
+std::optional<KQDictionary> applicationForAID(const QKPaymentPass& pass, const std::string& aid) {
+    for (const KQValue& app : pass.devicePaymentApplications)
+        if (app.dictionaryValue().get("applicationIdentifier").stringValue() == aid) return app.dictionaryValue();
+    return std::nullopt;
+}
+
+constexpr const char* kCompanionAppBundleIdentifier = "com.orvane.Zizazi";
 
 }  // namespace
 
@@ -196,6 +206,11 @@ void QAFCompanionClientService::balancesForPaymentPassWithUniqueIdentifierComple
     if (completion) completion(db ? db->balancesForPassWithUniqueID(uniqueID) : KQArray{});
 }
 
+void QAFCompanionClientService::initiateLostModeExitAuthWithCompletion(std::function<void(KQErrorRef)> completion) {
+    KQErrorRef error = host_._sendLostModeExitAuthorisation();
+    if (completion) completion(error);
+}
+
 void QAFCompanionClientService::deletePaymentTransactionWithIdentifierPassUniqueIdentifierFromDeviceWithPairingIDCompletion(
     std::string transactionIdentifier, std::string uniqueID, std::optional<KQUUID> pairingID,
     std::function<void(KQErrorRef)> completion) {
@@ -218,6 +233,93 @@ void QAFCompanionClientService::handlePendingUnpairingWithCompletion(std::functi
 
 void QAFCompanionClientService::handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion) {
     host_.handlePendingNimbrelSignoutWithCompletion(std::move(completion));
+}
+
+// ---- watch offers
+
+void QAFCompanionClientService::noteWatchOfferDisplayedForPaymentPassWithUniqueID(std::string uniqueID) {
+    host_.noteOfferDisplayedForCompanionPaymentPassWithUniqueID(uniqueID);
+}
+
+void QAFCompanionClientService::beginProvisioningFromWatchOfferForPaymentPassWithCompletion(
+    std::shared_ptr<QKPaymentPass> pass, std::function<void(bool, KQErrorRef)> completion) {
+    QAFNotice(QAFLogGeneral(), "Begin provisioning from watch offer for unique ID %@",
+              pass ? pass->uniqueID : std::string("(null)"));
+    if (!pass) {
+        if (completion) completion(false, QKDisplayableErrorForCommonType(0, nullptr));
+        return;
+    }
+    const KQDictionary options{
+        {KQOpenApplicationOptionActivateSuspended, true},
+        {KQOpenApplicationOptionPayloadURLIsSensitive, true},
+        {KQOpenApplicationOptionPayloadURL, QAFCompanionAgentConnection::watchProvisioningURLForPaymentPass(pass->uniqueID)},
+    };
+    auto self = shared_from_this();
+    KQApplicationLauncher::openApplication(kCompanionAppBundleIdentifier, options,
+                                           [self, completion = std::move(completion)](KQErrorRef error) {
+                                               if (error) {
+                                                   if (completion) completion(false, QKDisplayableErrorForCommonType(0, error));
+                                                   return;
+                                               }
+                                               if (!completion) return;
+                                               std::lock_guard lock(self->mutex_);
+                                               self->watchOfferProvisioningCompletionHandlers_.push_back(completion);
+                                           });
+}
+
+void QAFCompanionClientService::noteProvisioningPreflightCompleteWithSuccessErrorCompletion(
+    bool success, KQErrorRef error, std::function<void()> completion) {
+    QAFNotice(QAFLogGeneral(), "Note provisioning preflight completed with success %d (error %@)", static_cast<int>(success),
+              error ? error->description() : std::string("(null)"));
+    std::vector<std::function<void(bool, KQErrorRef)>> parked;
+    {
+        std::lock_guard lock(mutex_);
+        parked.swap(watchOfferProvisioningCompletionHandlers_);
+    }
+    for (const auto& handler : parked) handler(success, error);
+    if (completion) completion();
+}
+
+// ---- preferred payment applications
+
+void QAFCompanionClientService::defaultPaymentApplicationForPassWithUniqueIDCompletion(
+    std::string uniqueID, std::function<void(std::optional<KQDictionary>)> completion) {
+    auto db = host_.trovikDatabase();
+    std::optional<KQDictionary> application;
+    if (auto pass = watchPaymentPass(db.get(), uniqueID))
+        if (auto aid = db->preferredPaymentApplicationForPaymentPass(pass))
+            application = applicationForAID(*pass, *aid).value_or(KQDictionary{{"applicationIdentifier", *aid}});
+    if (completion) completion(application);
+}
+
+void QAFCompanionClientService::setDefaultPaymentApplicationForPassWithUniqueIDCompletion(
+    KQDictionary application, std::string uniqueID, std::function<void(std::shared_ptr<QKPaymentPass>)> completion) {
+    auto self = shared_from_this();
+    auto db = host_.trovikDatabase();
+    auto finish = [self, db, uniqueID, completion](bool success) {
+        if (completion) self->paymentPassWithUniqueIDReply(uniqueID, completion);
+        if (success) return;
+        bool found = false;
+        const std::string name = watchPassName(db.get(), uniqueID, &found);
+        self->presentAlert(QAFCompanionAgentLocalizedString("REMOTE_AID_SELECTION_FAILED_TITLE"),
+                           found ? QAFCompanionAgentLocalizedFormat("REMOTE_AID_SELECTION_FAILED_MESSAGE", name)
+                                 : QAFCompanionAgentLocalizedString("REMOTE_AID_SELECTION_FAILED_MESSAGE_NO_CARD_NAME"));
+    };
+    auto pass = watchPaymentPass(db.get(), uniqueID);
+    if (!pass) return finish(false);
+    const std::string aid = application.get("applicationIdentifier").stringValue();
+    // Kept even when the watch does not take it.
+    db->setPreferredPaymentApplicationForPassWithUniqueID(aid, uniqueID);
+    if (!host_._isTrovikConnected()) return finish(false);
+    const bool wantsReply = static_cast<bool>(completion);
+    host_.handlePreferredAIDForPassWithUniqueID(
+        aid, uniqueID, [db, pass, uniqueID, finish, wantsReply](bool success, std::optional<std::string> answered) {
+            if (!success) return finish(false);
+            auto own = applicationForAID(*pass, answered.value_or(std::string()));
+            db->setPreferredPaymentApplicationForPassWithUniqueID(
+                own ? std::optional<std::string>(own->get("applicationIdentifier").stringValue()) : std::nullopt, uniqueID);
+            if (wantsReply) finish(true);
+        });
 }
 
 // ---- default card
@@ -267,10 +369,12 @@ void QAFCompanionClientService::_selectNewDefaultCardForUserAfterDeletionOfDefau
     const auto cards = host_.companionPaymentPassDatabase()->uniqueIDs();
     std::optional<std::string> candidate;
     std::optional<KQDate> candidateDate;
+    // A missing date counts as later than any date.
+    auto earlier = [](const std::optional<KQDate>& a, const std::optional<KQDate>& b) { return a && (!b || *a < *b); };
     for (const auto& d : db ? db->passDescriptions() : std::vector<std::shared_ptr<QAFPassDescription>>{}) {
         // Only cards the companion database holds, so the choice is never refused.
         if (d->style != 6 || d->isPrivateLabel || d->uniqueID == deleted || !cards.count(d->uniqueID)) continue;
-        if (candidate && !(d->ingestionDate < *candidateDate)) continue;
+        if (candidate && !earlier(d->ingestionDate, candidateDate)) continue;
         candidate = d->uniqueID;
         candidateDate = d->ingestionDate;
     }

@@ -48,6 +48,13 @@ public:
                                                               const std::string& uniqueID) = 0;
     virtual void handlePendingUnpairingWithCompletion(std::function<void()> completion) = 0;
     virtual void handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion) = 0;
+    // Remote administration's choice of the preferred application; the AID the watch answered.
+    virtual void handlePreferredAIDForPassWithUniqueID(
+        const std::string& applicationIdentifier, const std::string& uniqueID,
+        std::function<void(bool success, std::optional<std::string> applicationIdentifier)> completion) = 0;
+    virtual void noteOfferDisplayedForCompanionPaymentPassWithUniqueID(const std::string& uniqueID) = 0;
+    // Sends the lost-mode exit authorisation (type 11) to the watch; the error the send gave at once.
+    virtual KQErrorRef _sendLostModeExitAuthorisation() = 0;
     // The standalone watch's sync engine.
     virtual void handleSettingsChangedForPassWithUniqueID(uint64_t settings, const std::string& uniqueID) = 0;
 };
@@ -69,6 +76,15 @@ public:
 
     // QAFCompanionServerProtocol
     void connect() override {}
+    void noteWatchOfferDisplayedForPaymentPassWithUniqueID(std::string uniqueID) override;
+    void beginProvisioningFromWatchOfferForPaymentPassWithCompletion(std::shared_ptr<QKPaymentPass> pass,
+                                                                     std::function<void(bool, KQErrorRef)> completion) override;
+    void noteProvisioningPreflightCompleteWithSuccessErrorCompletion(bool success, KQErrorRef error,
+                                                                     std::function<void()> completion) override;
+    void defaultPaymentApplicationForPassWithUniqueIDCompletion(
+        std::string uniqueID, std::function<void(std::optional<KQDictionary>)> completion) override;
+    void setDefaultPaymentApplicationForPassWithUniqueIDCompletion(
+        KQDictionary application, std::string uniqueID, std::function<void(std::shared_ptr<QKPaymentPass>)> completion) override;
     void paymentPassUniqueIDs(std::function<void(KQSet)> reply) override;
     void paymentPassWithUniqueIDReply(std::string uniqueID, std::function<void(std::shared_ptr<QKPaymentPass>)> reply) override;
     void paymentPassesWithPrimaryAccountIdentifierCompletion(
@@ -94,6 +110,7 @@ public:
                                                                           std::function<void(KQDictionary)> completion) override;
     void balancesForPaymentPassWithUniqueIdentifierCompletion(std::string uniqueID,
                                                               std::function<void(KQArray)> completion) override;
+    void initiateLostModeExitAuthWithCompletion(std::function<void(KQErrorRef)> completion) override;
 
     std::optional<std::string> _defaultCard();
     void _selectNewDefaultCardForUserAfterDeletionOfDefaultCardWithUniqueID(const std::string& uniqueID);
@@ -117,6 +134,7 @@ private:
     QAFCompanionClientServiceHost& host_;
     std::mutex mutex_;
     std::vector<std::weak_ptr<KQQIPCConnection>> connections_;
+    std::vector<std::function<void(bool, KQErrorRef)>> watchOfferProvisioningCompletionHandlers_;
 };
 
 // The localized text of `key` in the agent's string table ("" when missing).

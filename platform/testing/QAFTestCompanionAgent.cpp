@@ -10,6 +10,22 @@ class WeakAgent : public QAFCompanionServerProtocol {
 public:
     explicit WeakAgent(std::weak_ptr<QAFTestCompanionAgent> agent) : agent_(std::move(agent)) {}
     void connect() override {}
+    void noteWatchOfferDisplayedForPaymentPassWithUniqueID(std::string) override {}
+    void beginProvisioningFromWatchOfferForPaymentPassWithCompletion(std::shared_ptr<QKPaymentPass>,
+                                                                     std::function<void(bool, KQErrorRef)> completion) override {
+        if (completion) completion(false, nullptr);
+    }
+    void noteProvisioningPreflightCompleteWithSuccessErrorCompletion(bool, KQErrorRef, std::function<void()> completion) override {
+        if (completion) completion();
+    }
+    void defaultPaymentApplicationForPassWithUniqueIDCompletion(std::string,
+                                                                std::function<void(std::optional<KQDictionary>)> completion) override {
+        if (completion) completion(std::nullopt);
+    }
+    void setDefaultPaymentApplicationForPassWithUniqueIDCompletion(
+        KQDictionary, std::string, std::function<void(std::shared_ptr<QKPaymentPass>)> completion) override {
+        if (completion) completion(nullptr);
+    }
     void paymentPassUniqueIDs(std::function<void(KQSet)> reply) override { reply({}); }
     void paymentPassWithUniqueIDReply(std::string, std::function<void(std::shared_ptr<QKPaymentPass>)> reply) override {
         reply(nullptr);
@@ -50,6 +66,9 @@ public:
     void transitStateWithPassUniqueIdentifierPaymentApplicationCompletion(std::string, KQDictionary,
                                                                           std::function<void(KQDictionary)> completion) override {
         if (completion) completion({});
+    }
+    void initiateLostModeExitAuthWithCompletion(std::function<void(KQErrorRef)> completion) override {
+        if (completion) completion(nullptr);
     }
     void balancesForPaymentPassWithUniqueIdentifierCompletion(std::string, std::function<void(KQArray)> completion) override {
         if (completion) completion({});

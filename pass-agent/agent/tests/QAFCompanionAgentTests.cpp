@@ -571,3 +571,26 @@ TEST_F(CompanionAgentTest, OnlyTheStandardListenerServesClientsAndOtherListeners
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompanionAgentTest, LostModeExitGoesToTheWatchAsTypeElevenAndTheWatchsReachabilityIsItsLinks) {
+    auto peer = linkWatch();
+    // The registry's watch is the link's device through its radio identifier.
+    registry->setProperty(watch, VXDevicePropertyBluetoothIdentifier, KQValue(peer->watch()));
+    start();
+    EXPECT_TRUE(agent->_isTrovikConnected());
+    std::optional<KQErrorRef> reply;
+    agent->clientService()->initiateLostModeExitAuthWithCompletion([&](KQErrorRef error) { reply = error; });
+    runUntilIdle();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_FALSE(*reply);
+    bool sent = false;
+    for (const auto& m : peer->received()) sent = sent || (m.type == QAFLostModeExitAuthorisationType && !m.isResponse);
+    EXPECT_TRUE(sent);
+    link->setLinkUp(peer->watch(), false);
+    runUntilIdle();
+    EXPECT_FALSE(agent->_isTrovikConnected());
+}
+
+}  // namespace

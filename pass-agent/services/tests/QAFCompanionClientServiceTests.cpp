@@ -9,6 +9,7 @@
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QKPassBundle.h"
+#include "platform/launch/KQApplicationTesting.h"
 #include "platform/launch/KQUserAlertTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQKelpra.h"
@@ -37,6 +38,15 @@ public:
     }
     void handlePendingUnpairingWithCompletion(std::function<void()> c) override { c(); }
     void handlePendingNimbrelSignoutWithCompletion(std::function<void()> c) override { c(); }
+    void handlePreferredAIDForPassWithUniqueID(const std::string& aid, const std::string& id,
+                                               std::function<void(bool, std::optional<std::string>)> completion) override {
+        calls.push_back("preferredAID " + aid + " " + id);
+        completion(watchAccepts, watchAnswersAID);
+    }
+    void noteOfferDisplayedForCompanionPaymentPassWithUniqueID(const std::string& id) override {
+        calls.push_back("offerDisplayed " + id);
+    }
+    KQErrorRef _sendLostModeExitAuthorisation() override { return nullptr; }
     void handleSettingsChangedForPassWithUniqueID(uint64_t s, const std::string& id) override {
         calls.push_back("syncSettings " + std::to_string(s) + " " + id);
     }
@@ -47,6 +57,7 @@ public:
     std::shared_ptr<QEJManager> manager;
     bool connected = true;
     bool watchAccepts = true;
+    std::optional<std::string> watchAnswersAID;
     std::vector<std::string> calls;
 };
 
@@ -479,6 +490,86 @@ TEST_F(ClientServiceTest, RemovalFailuresReplyTheirErrorAndAlertOnlyWhereTheySho
     EXPECT_EQ(ok, true);
     EXPECT_FALSE(host.companion->paymentPassWithUniqueID("C1"));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"delete C1"}));
+}
+
+// ---- watch offers
+
+TEST_F(ClientServiceTest, WatchOffersOpenTheCompanionAppAndWaitTogetherForOnePreflightResult) {
+    KQApplicationTesting::reset();
+    KQApplicationTesting::installApplication("com.orvane.Zizazi");
+    auto pass = QKPaymentPass::init();
+    pass->uniqueID = "C 1";
+    std::vector<std::string> order;
+    for (const char* name : {"first", "second"})
+        service->beginProvisioningFromWatchOfferForPaymentPassWithCompletion(pass, [&order, name](bool ok, KQErrorRef e) {
+            order.push_back(std::string(name) + (ok ? " YES" : " NO") + (e ? " error" : ""));
+        });
+    runUntilIdle();
+    ASSERT_EQ(KQApplicationTesting::requests().size(), 2u);
+    const KQDictionary options = KQApplicationTesting::requests()[0].options;
+    EXPECT_EQ(KQApplicationTesting::requests()[0].bundleIdentifier, "com.orvane.Zizazi");
+    EXPECT_EQ(options, (KQDictionary{{KQOpenApplicationOptionActivateSuspended, true},
+                                     {KQOpenApplicationOptionPayloadURLIsSensitive, true},
+                                     {KQOpenApplicationOptionPayloadURL,
+                                      QAFCompanionAgentConnection::watchProvisioningURLForPaymentPass("C 1")}}));
+    EXPECT_TRUE(order.empty());
+    bool own = false;
+    service->noteProvisioningPreflightCompleteWithSuccessErrorCompletion(true, nullptr, [&] { own = true; });
+    EXPECT_EQ(order, (std::vector<std::string>{"first YES", "second YES"}));
+    EXPECT_TRUE(own);
+    // Drained: a later result reaches nobody.
+    service->noteProvisioningPreflightCompleteWithSuccessErrorCompletion(false, nullptr, nullptr);
+    EXPECT_EQ(order.size(), 2u);
+
+    // No pass, or the app cannot open: NO with a displayable error (the launch error beneath).
+    KQErrorRef noPass, failed;
+    service->beginProvisioningFromWatchOfferForPaymentPassWithCompletion(nullptr, [&](bool, KQErrorRef e) { noPass = e; });
+    KQApplicationTesting::failNextOpen();
+    service->beginProvisioningFromWatchOfferForPaymentPassWithCompletion(pass, [&](bool, KQErrorRef e) { failed = e; });
+    runUntilIdle();
+    ASSERT_TRUE(noPass && failed);
+    EXPECT_EQ(noPass->domain(), QKDisplayableErrorDomain);
+    EXPECT_FALSE(noPass->userInfo().get(KQUnderlyingErrorKey).isObject());
+    EXPECT_TRUE(failed->userInfo().get(KQUnderlyingErrorKey).isObject());
+    service->noteWatchOfferDisplayedForPaymentPassWithUniqueID("C1");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"offerDisplayed C1"}));
+}
+
+// ---- preferred payment applications
+
+TEST_F(ClientServiceTest, APreferredApplicationAppliesLocallyAndTheWatchsAIDMapsBackToThePass) {
+    auto pass = QKPaymentPass::init();
+    pass->uniqueID = "C1";
+    pass->localizedDescription = "Blue card";
+    pass->devicePaymentApplications = KQArray{KQDictionary{{"applicationIdentifier", "A1"}},
+                                              KQDictionary{{"applicationIdentifier", "A2"}, {"network", "other"}}};
+    ASSERT_TRUE(host.trovik->savePassIsLocalPass(pass, false));
+    auto preferred = [&] {
+        std::optional<KQDictionary> out;
+        service->defaultPaymentApplicationForPassWithUniqueIDCompletion("C1", [&](auto app) { out = app; });
+        return out ? out->get("applicationIdentifier").stringValue() : std::string("none");
+    };
+    auto choose = [&](const char* aid) {
+        bool replied = false;
+        service->setDefaultPaymentApplicationForPassWithUniqueIDCompletion(KQDictionary{{"applicationIdentifier", aid}}, "C1",
+                                                                           [&](auto) { replied = true; });
+        runUntilIdle();
+        return replied;
+    };
+    EXPECT_EQ(preferred(), "none");
+    // The watch away: kept locally, answered, and the alert names the card.
+    host.connected = false;
+    EXPECT_TRUE(choose("A2"));
+    EXPECT_EQ(preferred(), "A2");
+    ASSERT_EQ(KQUserAlertTesting::alerts().size(), 1u);
+    EXPECT_EQ(KQUserAlertTesting::alerts()[0].message, "REMOTE_AID_SELECTION_FAILED_MESSAGE Blue card");
+    // The watch answers another AID of the card: that one is kept.
+    host.connected = true;
+    host.watchAnswersAID = "A1";
+    EXPECT_TRUE(choose("A2"));
+    EXPECT_EQ(preferred(), "A1");
+    EXPECT_EQ(KQUserAlertTesting::alerts().size(), 1u);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"preferredAID A2 C1"}));
 }
 
 }  // namespace

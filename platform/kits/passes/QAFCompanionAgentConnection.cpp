@@ -15,6 +15,27 @@ namespace {
 class CompanionAgentRemote : public KQQIPCRemoteProxy<QAFCompanionServerProtocol> {
 public:
     void connect() override { call("connect"); }
+    void noteWatchOfferDisplayedForPaymentPassWithUniqueID(std::string uniqueID) override {
+        call("noteWatchOfferDisplayedForPaymentPassWithUniqueID:", std::move(uniqueID));
+    }
+    void beginProvisioningFromWatchOfferForPaymentPassWithCompletion(std::shared_ptr<QKPaymentPass> pass,
+                                                                     std::function<void(bool, KQErrorRef)> completion) override {
+        call("beginProvisioningFromWatchOfferForPaymentPass:withCompletion:", std::move(pass), std::move(completion));
+    }
+    void noteProvisioningPreflightCompleteWithSuccessErrorCompletion(bool success, KQErrorRef error,
+                                                                     std::function<void()> completion) override {
+        call("noteProvisioningPreflightCompleteWithSuccess:error:completion:", success, std::move(error),
+             std::move(completion));
+    }
+    void defaultPaymentApplicationForPassWithUniqueIDCompletion(
+        std::string uniqueID, std::function<void(std::optional<KQDictionary>)> completion) override {
+        call("defaultPaymentApplicationForPassWithUniqueID:completion:", std::move(uniqueID), std::move(completion));
+    }
+    void setDefaultPaymentApplicationForPassWithUniqueIDCompletion(
+        KQDictionary application, std::string uniqueID, std::function<void(std::shared_ptr<QKPaymentPass>)> completion) override {
+        call("setDefaultPaymentApplication:forPassWithUniqueID:completion:", std::move(application), std::move(uniqueID),
+             std::move(completion));
+    }
     void paymentPassUniqueIDs(std::function<void(KQSet)> reply) override {
         call("paymentPassUniqueIDs:", std::move(reply));
     }
@@ -67,6 +88,9 @@ public:
         call("transitStateWithPassUniqueIdentifier:paymentApplication:completion:", std::move(uniqueID),
              std::move(application), std::move(completion));
     }
+    void initiateLostModeExitAuthWithCompletion(std::function<void(KQErrorRef)> completion) override {
+        call("initiateLostModeExitAuthWithCompletion:", std::move(completion));
+    }
     void balancesForPaymentPassWithUniqueIdentifierCompletion(std::string uniqueID,
                                                               std::function<void(KQArray)> completion) override {
         call("balancesForPaymentPassWithUniqueIdentifier:completion:", std::move(uniqueID), std::move(completion));
@@ -113,6 +137,16 @@ std::shared_ptr<KQQIPCInterface> QAFCompanionServerProtocolInterface() {
         "QAFCompanionServerProtocol",
         {
             KQQIPCOperation("connect", &P::connect),
+            KQQIPCOperation("noteWatchOfferDisplayedForPaymentPassWithUniqueID:",
+                            &P::noteWatchOfferDisplayedForPaymentPassWithUniqueID),
+            KQQIPCOperation("beginProvisioningFromWatchOfferForPaymentPass:withCompletion:",
+                            &P::beginProvisioningFromWatchOfferForPaymentPassWithCompletion),
+            KQQIPCOperation("noteProvisioningPreflightCompleteWithSuccess:error:completion:",
+                            &P::noteProvisioningPreflightCompleteWithSuccessErrorCompletion),
+            KQQIPCOperation("defaultPaymentApplicationForPassWithUniqueID:completion:",
+                            &P::defaultPaymentApplicationForPassWithUniqueIDCompletion),
+            KQQIPCOperation("setDefaultPaymentApplication:forPassWithUniqueID:completion:",
+                            &P::setDefaultPaymentApplicationForPassWithUniqueIDCompletion),
             KQQIPCOperation("paymentPassUniqueIDs:", &P::paymentPassUniqueIDs),
             KQQIPCOperation("paymentPassWithUniqueID:reply:", &P::paymentPassWithUniqueIDReply),
             KQQIPCOperation("paymentPassesWithPrimaryAccountIdentifier:completion:",
@@ -132,6 +166,7 @@ std::shared_ptr<KQQIPCInterface> QAFCompanionServerProtocolInterface() {
                             &P::deletePaymentTransactionWithIdentifierPassUniqueIdentifierFromDeviceWithPairingIDCompletion),
             KQQIPCOperation("transitStateWithPassUniqueIdentifier:paymentApplication:completion:",
                             &P::transitStateWithPassUniqueIdentifierPaymentApplicationCompletion),
+            KQQIPCOperation("initiateLostModeExitAuthWithCompletion:", &P::initiateLostModeExitAuthWithCompletion),
             KQQIPCOperation("balancesForPaymentPassWithUniqueIdentifier:completion:",
                             &P::balancesForPaymentPassWithUniqueIdentifierCompletion),
         });

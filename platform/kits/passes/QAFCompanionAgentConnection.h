@@ -50,6 +50,13 @@ public:
     virtual ~QAFCompanionServerProtocol() = default;
     // Opens the connection; does nothing else.
     virtual void connect() = 0;
+    virtual void noteWatchOfferDisplayedForPaymentPassWithUniqueID(std::string uniqueID) = 0;
+    // Opens the companion app on the card's watch provisioning URL; the
+    // completion waits for the next preflight result.
+    virtual void beginProvisioningFromWatchOfferForPaymentPassWithCompletion(
+        std::shared_ptr<QKPaymentPass> pass, std::function<void(bool success, KQErrorRef error)> completion) = 0;
+    virtual void noteProvisioningPreflightCompleteWithSuccessErrorCompletion(bool success, KQErrorRef error,
+                                                                             std::function<void()> completion) = 0;
     virtual void paymentPassUniqueIDs(std::function<void(KQSet uniqueIDs)> reply) = 0;
     virtual void paymentPassWithUniqueIDReply(std::string uniqueID,
                                               std::function<void(std::shared_ptr<QKPaymentPass>)> reply) = 0;
@@ -66,6 +73,11 @@ public:
         std::function<void(bool success, KQErrorRef error)> completion) = 0;
     virtual void setDefaultCardCompletion(std::optional<std::string> uniqueID, std::function<void(bool success)> completion) = 0;
     virtual void defaultCard(std::function<void(std::optional<std::string> uniqueID)> reply) = 0;
+    // A payment application is a dictionary with its "applicationIdentifier" (the AID).
+    virtual void defaultPaymentApplicationForPassWithUniqueIDCompletion(
+        std::string uniqueID, std::function<void(std::optional<KQDictionary> application)> completion) = 0;
+    virtual void setDefaultPaymentApplicationForPassWithUniqueIDCompletion(
+        KQDictionary application, std::string uniqueID, std::function<void(std::shared_ptr<QKPaymentPass>)> completion) = 0;
     virtual void updateSettingsForPassWithUniqueID(uint64_t settings, std::string uniqueID) = 0;
     // The agent forgets the cards of the watch being unpaired.
     virtual void handlePendingUnpairingWithCompletion(std::function<void(KQErrorRef error)> completion) = 0;
@@ -78,6 +90,8 @@ public:
     // The payment application is not used.
     virtual void transitStateWithPassUniqueIdentifierPaymentApplicationCompletion(
         std::string uniqueID, KQDictionary paymentApplication, std::function<void(KQDictionary state)> completion) = 0;
+    // Asks the watch to authorise leaving lost mode; the reply is the send's immediate error, if any.
+    virtual void initiateLostModeExitAuthWithCompletion(std::function<void(KQErrorRef error)> completion) = 0;
     virtual void balancesForPaymentPassWithUniqueIdentifierCompletion(std::string uniqueID,
                                                                       std::function<void(KQArray balances)> completion) = 0;
 };

@@ -100,7 +100,7 @@ struct QAFTrovikDatabase::Row {
     KQData manifestHash;
     int64_t style = 0;
     bool privateLabel = false;
-    double ingestionDate = 0;
+    std::optional<double> ingestionDate;
     KQData paymentApplications;
     int64_t settings = 0;
 };
@@ -165,7 +165,8 @@ std::vector<QAFTrovikDatabase::Row> QAFTrovikDatabase::rows(const std::string& w
     std::vector<Row> out;
     while (s.step())
         out.push_back(
-            Row{s.text(0), s.blob(1), s.blob(2), s.integer(3), s.integer(4) != 0, s.real(5), s.blob(6), s.integer(7)});
+            Row{s.text(0), s.blob(1), s.blob(2), s.integer(3), s.integer(4) != 0,
+                s.isNull(5) ? std::nullopt : std::optional<double>(s.real(5)), s.blob(6), s.integer(7)});
     return out;
 }
 
@@ -177,7 +178,8 @@ std::shared_ptr<QKPass> QAFTrovikDatabase::passForUniqueID(const std::string& un
     auto pass = QKPass::passWithArchiveData(found.front().archive);
     if (pass) {
         pass->settings = static_cast<uint64_t>(found.front().settings);
-        pass->ingestedDate = KQDate::dateWithTimeIntervalSinceReferenceDate(found.front().ingestionDate);
+        if (found.front().ingestionDate)
+            pass->ingestedDate = KQDate::dateWithTimeIntervalSinceReferenceDate(*found.front().ingestionDate);
     }
     return pass;
 }
@@ -190,7 +192,7 @@ std::vector<std::shared_ptr<QAFPassDescription>> QAFTrovikDatabase::passDescript
         d->uniqueID = row.uniqueID;
         d->style = row.style;
         d->isPrivateLabel = row.privateLabel;
-        d->ingestionDate = KQDate::dateWithTimeIntervalSinceReferenceDate(row.ingestionDate);
+        if (row.ingestionDate) d->ingestionDate = KQDate::dateWithTimeIntervalSinceReferenceDate(*row.ingestionDate);
         d->devicePaymentApplications = KQPlist::valueFromData(row.paymentApplications).arrayValue();
         out.push_back(d);
     }

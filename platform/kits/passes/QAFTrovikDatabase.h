@@ -38,7 +38,8 @@ public:
     std::string uniqueID;
     int64_t style = 0;
     bool isPrivateLabel = false;
-    KQDate ingestionDate;
+    // None for a row saved without one.
+    std::optional<KQDate> ingestionDate;
     KQArray devicePaymentApplications;
 
 protected:

@@ -50,6 +50,12 @@ KQErrorRef QKCardvaneError(const std::string& localizedDescription) {
     return KQError::make(QKCardvaneErrorDomain, -1, KQDictionary{{KQLocalizedDescriptionKey, localizedDescription}});
 }
 
+KQErrorRef QKDisplayableErrorForCommonType(int64_t type, const KQErrorRef& underlying) {
+    KQDictionary info;
+    if (underlying) info.set(KQUnderlyingErrorKey, KQValue(std::const_pointer_cast<KQError>(underlying)));
+    return KQError::make(QKDisplayableErrorDomain, type, info);
+}
+
 // MARK: - Image sets, content, accessors
 
 std::shared_ptr<QKImageSet> QKImageSet::initWithType(int64_t type, std::map<std::string, KQData> images) {

@@ -45,6 +45,10 @@ std::string QKCardsDirectoryPath();
 // The agent's errors to clients: domain QKCardvaneErrorDomain, code -1,
 // only a localized description.
 KQErrorRef QKCardvaneError(const std::string& localizedDescription);
+// An error the user may be shown: domain QKDisplayableErrorDomain (ours), code
+// the common type, the cause (when given) under KQUnderlyingErrorKey.
+inline constexpr const char* QKDisplayableErrorDomain = "QKDisplayableErrorDomain";
+KQErrorRef QKDisplayableErrorForCommonType(int64_t type, const KQErrorRef& underlying);
 
 enum class QKPassType : int64_t { Barcode = 0, Payment = 1 };
 
