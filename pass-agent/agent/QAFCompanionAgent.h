@@ -168,6 +168,13 @@ public:
     void postAddReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
     void postVerifyReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
     void removeReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
+    // Remote administration's payment events of the watch's cards: transactions at once, transit
+    // states and balances after the first unlock and paired-sync permission, on the work queue.
+    void paymentPassWithUniqueIdentifierDidReceiveTransaction(const std::string& uniqueID, const KQDictionary& transaction);
+    void paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(const std::string& uniqueID,
+                                                                           const std::string& transactionIdentifier);
+    void paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState(const std::string& uniqueID, const KQDictionary& state);
+    void paymentPassWithUniqueIdentifierDidUpdateWithBalances(const std::string& uniqueID, const KQArray& balances);
     // Remote administration's payment set-up request (the application's name, when given).
     void didReceivePaymentSetupRequestForApplicationName(const std::optional<std::string>& applicationName);
     // The standalone watch's sync engine asks for a pass's settings (0 for a pass the watch database lacks).

@@ -1,8 +1,10 @@
-// The agent as the card reminders' delegate, and the bulletins it posts.
+// The agent as the card reminders' delegate, the bulletins it posts and remote administration's payment events.
 
 #include "pass-agent/agent/QAFCompanionAgent.h"
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
+#include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
+#include "platform/kits/passes/QAFWorkQueue.h"
 #include "platform/kits/passes/QKPass.h"
 
 namespace {
@@ -53,6 +55,51 @@ void QAFCompanionAgent::removeReminderNotificationForPassWithUniqueID(const std:
 void QAFCompanionAgent::_postTermsAndConditionsBulletin() {
     bulletinManager_->insertZizaziBulletinWithTitle("ORVANE_WATCH", std::string("GLYD_TC_ACCEPTANCE_MESSAGE_SPECIFIC"),
                                                     std::nullopt, std::nullopt, std::string(kTermsAcceptanceURL), nullptr);
+}
+
+void QAFCompanionAgent::paymentPassWithUniqueIdentifierDidReceiveTransaction(const std::string& uniqueID,
+                                                                            const KQDictionary& transaction) {
+    clientService_->paymentPassWithUniqueIdentifierDidReceiveTransaction(uniqueID, transaction);
+}
+
+void QAFCompanionAgent::paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(
+    const std::string& uniqueID, const std::string& transactionIdentifier) {
+    clientService_->paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(uniqueID, transactionIdentifier);
+}
+
+void QAFCompanionAgent::paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState(const std::string& uniqueID,
+                                                                                      const KQDictionary& state) {
+    QAFNotice(QAFLogGeneral(),
+              "Got updated transit applet state %@ for pass with unique ID %@. Processing subject to first unlock and paired sync.",
+              KQValue(state), uniqueID);
+    auto service = clientService_;
+    std::weak_ptr<QAFCompanionAgent> weak = self();
+    _performAfterFirstDeviceUnlockAndTwinSyncAllowed([weak, service, uniqueID, state] {
+        auto agent = weak.lock();
+        if (!agent || !agent->workQueue_) return;
+        agent->workQueue_->performWork([service, uniqueID, state](QAFWorkQueue::Completion done) {
+            service->paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState(uniqueID, state);
+            done();
+        });
+    });
+}
+
+void QAFCompanionAgent::paymentPassWithUniqueIdentifierDidUpdateWithBalances(const std::string& uniqueID,
+                                                                            const KQArray& balances) {
+    QAFNotice(QAFLogGeneral(),
+              "(QKPaymentBalance set) Got updated balances %@ for pass with unique ID %@. Processing subject to first unlock "
+              "and paired sync.",
+              KQValue(balances), uniqueID);
+    auto service = clientService_;
+    std::weak_ptr<QAFCompanionAgent> weak = self();
+    _performAfterFirstDeviceUnlockAndTwinSyncAllowed([weak, service, uniqueID, balances] {
+        auto agent = weak.lock();
+        if (!agent || !agent->workQueue_) return;
+        agent->workQueue_->performWork([service, uniqueID, balances](QAFWorkQueue::Completion done) {
+            service->paymentPassWithUniqueIdentifierDidUpdateWithBalances(uniqueID, balances);
+            done();
+        });
+    });
 }
 
 void QAFCompanionAgent::didReceivePaymentSetupRequestForApplicationName(const std::optional<std::string>& applicationName) {

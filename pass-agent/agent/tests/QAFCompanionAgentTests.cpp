@@ -594,3 +594,22 @@ TEST_F(CompanionAgentTest, LostModeExitGoesToTheWatchAsTypeElevenAndTheWatchsRea
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompanionAgentTest, BalancesAndTransitStatesWaitForPairedSyncThenAreStoredOnTheWorkQueue) {
+    linkWatch();
+    start();
+    setRestricted(true);
+    agent->paymentPassWithUniqueIdentifierDidUpdateWithBalances("C1", KQArray{"10"});
+    agent->paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState("C1", KQDictionary{{"balance", "5"}});
+    runUntilIdle();
+    EXPECT_TRUE(agent->trovikDatabase()->balancesForPassWithUniqueID("C1").empty());
+    setRestricted(false);
+    runUntilIdle();
+    EXPECT_EQ(agent->trovikDatabase()->balancesForPassWithUniqueID("C1"), KQArray{"10"});
+    // Stored although the watch database holds no such pass.
+    EXPECT_EQ(agent->trovikDatabase()->transitStateForPassWithUniqueID("C1"), (KQDictionary{{"balance", "5"}}));
+}
+
+}  // namespace
