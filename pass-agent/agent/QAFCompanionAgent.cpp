@@ -464,6 +464,22 @@ void QAFCompanionAgent::noteOfferDisplayedForCompanionPaymentPassWithUniqueID(co
     });
 }
 
+void QAFCompanionAgent::initiateConsistencyCheckWithCompletion(std::function<void()> completion) {
+    remoteAdminConnectionServiceAgent_->initiateConsistencyCheckWithCompletion(std::move(completion));
+}
+
+void QAFCompanionAgent::redownloadAllPaymentPassesWithCompletion(std::function<void()> completion) {
+    remoteAdminConnectionServiceAgent_->redownloadAllPaymentPassesWithCompletion(std::move(completion));
+}
+
+void QAFCompanionAgent::markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> completion) {
+    remoteAdminConnectionServiceAgent_->markAllAppletsForDeletionWithCompletion(std::move(completion));
+}
+
+void QAFCompanionAgent::retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID) {
+    remoteAdminConnectionServiceAgent_->retrieveTransactionsForPassWithUniqueID(uniqueID);
+}
+
 KQErrorRef QAFCompanionAgent::_sendLostModeExitAuthorisation() {
     // The standalone watch's sync engine has no device-link service of its own yet.
     auto service = generalService_;

@@ -206,6 +206,10 @@ public:
                                                std::function<void(bool, std::optional<std::string>)> completion) override;
     void noteOfferDisplayedForCompanionPaymentPassWithUniqueID(const std::string& uniqueID) override;
     KQErrorRef _sendLostModeExitAuthorisation() override;
+    void initiateConsistencyCheckWithCompletion(std::function<void()> completion) override;
+    void redownloadAllPaymentPassesWithCompletion(std::function<void()> completion) override;
+    void markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> completion) override;
+    void retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID) override;
     const std::shared_ptr<QAFCompanionClientService>& clientService() const { return clientService_; }
 
 protected:

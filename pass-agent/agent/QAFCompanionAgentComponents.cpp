@@ -152,6 +152,22 @@ void QAFRemoteAdminConnectionServiceAgent::handlePreferredAIDForPassWithUniqueID
     QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handlePreferredAID " + applicationIdentifier + " " + uniqueID);
     if (completion) completion(true, applicationIdentifier);
 }
+void QAFRemoteAdminConnectionServiceAgent::initiateConsistencyCheckWithCompletion(std::function<void()> completion) {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent initiateConsistencyCheck");
+    if (completion) completion();
+}
+void QAFRemoteAdminConnectionServiceAgent::redownloadAllPaymentPassesWithCompletion(std::function<void()> completion) {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent redownloadAllPaymentPasses");
+    if (completion) completion();
+}
+void QAFRemoteAdminConnectionServiceAgent::markAllAppletsForDeletionWithCompletion(
+    std::function<void(bool, KQErrorRef)> completion) {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent markAllAppletsForDeletion");
+    if (completion) completion(false, nullptr);
+}
+void QAFRemoteAdminConnectionServiceAgent::retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID) {
+    QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent retrieveTransactionsForPass " + uniqueID);
+}
 void QAFRemoteAdminConnectionServiceAgent::handlePendingUnpairingWithCompletion(std::function<void()> completion) {
     QAFStandInRecord("QAFRemoteAdminConnectionServiceAgent handlePendingUnpairing");
     if (completion) completion();

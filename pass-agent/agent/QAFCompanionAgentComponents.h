@@ -51,6 +51,11 @@ public:
                                                   std::function<void(bool success, KQErrorRef error)> completion);
     void handleDeletePaymentTransactionWithIdentifier(const std::string& transactionIdentifier, const std::string& uniqueID);
     void handlePendingUnpairingWithCompletion(std::function<void()> completion);
+    void initiateConsistencyCheckWithCompletion(std::function<void()> completion);
+    void redownloadAllPaymentPassesWithCompletion(std::function<void()> completion);
+    // Answers NO without an error: there is no secure element to clear yet.
+    void markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> completion);
+    void retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID);
     // Answers that the watch took the AID.
     void handlePreferredAIDForPassWithUniqueID(const std::string& applicationIdentifier, const std::string& uniqueID,
                                                std::function<void(bool, std::optional<std::string>)> completion);

@@ -206,6 +206,22 @@ void QAFCompanionClientService::balancesForPaymentPassWithUniqueIdentifierComple
     if (completion) completion(db ? db->balancesForPassWithUniqueID(uniqueID) : KQArray{});
 }
 
+void QAFCompanionClientService::transactionsForPaymentPassWithUniqueIdentifierWithTransactionSourceWithBackingDataLimitCompletion(
+    std::string uniqueID, uint64_t transactionSource, uint64_t backingData, int64_t limit,
+    std::function<void(KQArray)> completion) {
+    // Sources and backing data are not kept apart by the watch pass database: every stored one is answered.
+    (void)transactionSource, (void)backingData;
+    auto db = host_.trovikDatabase();
+    KQArray all = db ? db->transactionsForPassWithUniqueID(uniqueID) : KQArray{};
+    if (limit >= 0 && all.size() > static_cast<size_t>(limit)) {
+        KQArray newest;
+        for (size_t i = all.size() - static_cast<size_t>(limit); i < all.size(); ++i) newest.add(all[i]);
+        all = newest;
+    }
+    if (completion) completion(all);
+    host_.retrieveTransactionsForPassWithUniqueID(uniqueID);
+}
+
 void QAFCompanionClientService::initiateLostModeExitAuthWithCompletion(std::function<void(KQErrorRef)> completion) {
     KQErrorRef error = host_._sendLostModeExitAuthorisation();
     if (completion) completion(error);

@@ -53,6 +53,10 @@ public:
         const std::string& applicationIdentifier, const std::string& uniqueID,
         std::function<void(bool success, std::optional<std::string> applicationIdentifier)> completion) = 0;
     virtual void noteOfferDisplayedForCompanionPaymentPassWithUniqueID(const std::string& uniqueID) = 0;
+    virtual void initiateConsistencyCheckWithCompletion(std::function<void()> completion) = 0;
+    virtual void redownloadAllPaymentPassesWithCompletion(std::function<void()> completion) = 0;
+    virtual void markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> completion) = 0;
+    virtual void retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID) = 0;
     // Sends the lost-mode exit authorisation (type 11) to the watch; the error the send gave at once.
     virtual KQErrorRef _sendLostModeExitAuthorisation() = 0;
     // The standalone watch's sync engine.
@@ -111,6 +115,18 @@ public:
     void balancesForPaymentPassWithUniqueIdentifierCompletion(std::string uniqueID,
                                                               std::function<void(KQArray)> completion) override;
     void initiateLostModeExitAuthWithCompletion(std::function<void(KQErrorRef)> completion) override;
+    void initiateConsistencyCheckWithCompletion(std::function<void()> completion) override {
+        host_.initiateConsistencyCheckWithCompletion(std::move(completion));
+    }
+    void redownloadAllPaymentPassesWithCompletion(std::function<void()> completion) override {
+        host_.redownloadAllPaymentPassesWithCompletion(std::move(completion));
+    }
+    void markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> completion) override {
+        host_.markAllAppletsForDeletionWithCompletion(std::move(completion));
+    }
+    void transactionsForPaymentPassWithUniqueIdentifierWithTransactionSourceWithBackingDataLimitCompletion(
+        std::string uniqueID, uint64_t transactionSource, uint64_t backingData, int64_t limit,
+        std::function<void(KQArray)> completion) override;
 
     std::optional<std::string> _defaultCard();
     void _selectNewDefaultCardForUserAfterDeletionOfDefaultCardWithUniqueID(const std::string& uniqueID);

@@ -67,6 +67,19 @@ public:
                                                                           std::function<void(KQDictionary)> completion) override {
         if (completion) completion({});
     }
+    void initiateConsistencyCheckWithCompletion(std::function<void()> completion) override {
+        if (completion) completion();
+    }
+    void redownloadAllPaymentPassesWithCompletion(std::function<void()> completion) override {
+        if (completion) completion();
+    }
+    void markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> completion) override {
+        if (completion) completion(false, nullptr);
+    }
+    void transactionsForPaymentPassWithUniqueIdentifierWithTransactionSourceWithBackingDataLimitCompletion(
+        std::string, uint64_t, uint64_t, int64_t, std::function<void(KQArray)> completion) override {
+        if (completion) completion({});
+    }
     void initiateLostModeExitAuthWithCompletion(std::function<void(KQErrorRef)> completion) override {
         if (completion) completion(nullptr);
     }

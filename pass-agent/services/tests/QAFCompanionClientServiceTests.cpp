@@ -47,6 +47,10 @@ public:
         calls.push_back("offerDisplayed " + id);
     }
     KQErrorRef _sendLostModeExitAuthorisation() override { return nullptr; }
+    void initiateConsistencyCheckWithCompletion(std::function<void()> c) override { c(); }
+    void redownloadAllPaymentPassesWithCompletion(std::function<void()> c) override { c(); }
+    void markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> c) override { c(true, nullptr); }
+    void retrieveTransactionsForPassWithUniqueID(const std::string& id) override { calls.push_back("retrieve " + id); }
     void handleSettingsChangedForPassWithUniqueID(uint64_t s, const std::string& id) override {
         calls.push_back("syncSettings " + std::to_string(s) + " " + id);
     }
@@ -295,6 +299,22 @@ TEST_F(ClientServiceTest, ATransactionDeleteNeedsTheCurrentPairingID) {
         "T1", "C1", watch, [&](KQErrorRef e) { replied = !e; });
     EXPECT_TRUE(replied);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"deleteTransaction T1 C1"}));
+}
+
+TEST_F(ClientServiceTest, TransactionsAnswerTheNewestStoredThenAskTheWatch) {
+    for (const char* id : {"T1", "T2", "T3"})
+        ASSERT_TRUE(host.trovik->insertOrUpdateTransactionForPassWithUniqueID(KQDictionary{{"identifier", id}}, "C1"));
+    auto fetch = [&](int64_t limit) {
+        std::vector<std::string> ids;
+        service->transactionsForPaymentPassWithUniqueIdentifierWithTransactionSourceWithBackingDataLimitCompletion(
+            "C1", 0, 0, limit, [&](KQArray all) {
+                for (const auto& t : all) ids.push_back(t.dictionaryValue().get("identifier").stringValue());
+            });
+        return ids;
+    };
+    EXPECT_EQ(fetch(-1), (std::vector<std::string>{"T1", "T2", "T3"}));
+    EXPECT_EQ(fetch(2), (std::vector<std::string>{"T2", "T3"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"retrieve C1", "retrieve C1"}));
 }
 
 // ---- default card

@@ -88,6 +88,20 @@ public:
         call("transitStateWithPassUniqueIdentifier:paymentApplication:completion:", std::move(uniqueID),
              std::move(application), std::move(completion));
     }
+    void initiateConsistencyCheckWithCompletion(std::function<void()> completion) override {
+        call("initiateConsistencyCheckWithCompletion:", std::move(completion));
+    }
+    void redownloadAllPaymentPassesWithCompletion(std::function<void()> completion) override {
+        call("redownloadAllPaymentPassesWithCompletion:", std::move(completion));
+    }
+    void markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> completion) override {
+        call("markAllAppletsForDeletionWithCompletion:", std::move(completion));
+    }
+    void transactionsForPaymentPassWithUniqueIdentifierWithTransactionSourceWithBackingDataLimitCompletion(
+        std::string uniqueID, uint64_t source, uint64_t backing, int64_t limit, std::function<void(KQArray)> completion) override {
+        call("transactionsForPaymentPassWithUniqueIdentifier:withTransactionSource:withBackingData:limit:completion:",
+             std::move(uniqueID), source, backing, limit, std::move(completion));
+    }
     void initiateLostModeExitAuthWithCompletion(std::function<void(KQErrorRef)> completion) override {
         call("initiateLostModeExitAuthWithCompletion:", std::move(completion));
     }
@@ -166,6 +180,12 @@ std::shared_ptr<KQQIPCInterface> QAFCompanionServerProtocolInterface() {
                             &P::deletePaymentTransactionWithIdentifierPassUniqueIdentifierFromDeviceWithPairingIDCompletion),
             KQQIPCOperation("transitStateWithPassUniqueIdentifier:paymentApplication:completion:",
                             &P::transitStateWithPassUniqueIdentifierPaymentApplicationCompletion),
+            KQQIPCOperation("initiateConsistencyCheckWithCompletion:", &P::initiateConsistencyCheckWithCompletion),
+            KQQIPCOperation("redownloadAllPaymentPassesWithCompletion:", &P::redownloadAllPaymentPassesWithCompletion),
+            KQQIPCOperation("markAllAppletsForDeletionWithCompletion:", &P::markAllAppletsForDeletionWithCompletion),
+            KQQIPCOperation(
+                "transactionsForPaymentPassWithUniqueIdentifier:withTransactionSource:withBackingData:limit:completion:",
+                &P::transactionsForPaymentPassWithUniqueIdentifierWithTransactionSourceWithBackingDataLimitCompletion),
             KQQIPCOperation("initiateLostModeExitAuthWithCompletion:", &P::initiateLostModeExitAuthWithCompletion),
             KQQIPCOperation("balancesForPaymentPassWithUniqueIdentifier:completion:",
                             &P::balancesForPaymentPassWithUniqueIdentifierCompletion),

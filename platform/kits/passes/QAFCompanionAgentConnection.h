@@ -90,6 +90,14 @@ public:
     // The payment application is not used.
     virtual void transitStateWithPassUniqueIdentifierPaymentApplicationCompletion(
         std::string uniqueID, KQDictionary paymentApplication, std::function<void(KQDictionary state)> completion) = 0;
+    // Handed on to remote secure-element administration.
+    virtual void initiateConsistencyCheckWithCompletion(std::function<void()> completion) = 0;
+    virtual void redownloadAllPaymentPassesWithCompletion(std::function<void()> completion) = 0;
+    virtual void markAllAppletsForDeletionWithCompletion(std::function<void(bool success, KQErrorRef error)> completion) = 0;
+    // The stored transactions (newest limit, all when negative); the watch is then asked for newer ones.
+    virtual void transactionsForPaymentPassWithUniqueIdentifierWithTransactionSourceWithBackingDataLimitCompletion(
+        std::string uniqueID, uint64_t transactionSource, uint64_t backingData, int64_t limit,
+        std::function<void(KQArray transactions)> completion) = 0;
     // Asks the watch to authorise leaving lost mode; the reply is the send's immediate error, if any.
     virtual void initiateLostModeExitAuthWithCompletion(std::function<void(KQErrorRef error)> completion) = 0;
     virtual void balancesForPaymentPassWithUniqueIdentifierCompletion(std::string uniqueID,
