@@ -96,16 +96,17 @@ bool QAFCompanionClientService::shouldAcceptNewConnection(const std::shared_ptr<
     connection->setExportedObject(std::static_pointer_cast<QAFCompanionServerProtocol>(shared_from_this()));
     connection->resume();
     std::lock_guard lock(mutex_);
-    std::erase_if(connections_, [](const auto& weak) { return weak.expired(); });
-    connections_.push_back(connection);
+    activeConnectionsHashTable_.add(connection);
     return true;
 }
 
 std::vector<std::shared_ptr<KQQIPCConnection>> QAFCompanionClientService::activeConnections() {
-    std::lock_guard lock(mutex_);
     std::vector<std::shared_ptr<KQQIPCConnection>> out;
-    for (const auto& weak : connections_)
-        if (auto c = weak.lock(); c && !c->isInvalidated()) out.push_back(c);
+    {
+        std::lock_guard lock(mutex_);
+        out = activeConnectionsHashTable_.allObjects();
+    }
+    std::erase_if(out, [](const auto& c) { return c->isInvalidated(); });
     return out;
 }
 

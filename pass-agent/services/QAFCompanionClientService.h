@@ -19,6 +19,7 @@
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
+#include "platform/core/KQWeakContainers.h"
 #include "platform/core/KQValue.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/passes/QAFCompanionAgentConnection.h"
@@ -71,7 +72,7 @@ public:
     // The standard listener's rule: a peer with the client entitlement as a
     // true number is configured, resumed and remembered (weakly).
     bool shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection);
-    // The accepted connections still alive, in acceptance order.
+    // The accepted connections still alive (a copy).
     std::vector<std::shared_ptr<KQQIPCConnection>> activeConnections();
 
     // The current watch's pairing ID (none without a paired or pairing watch).
@@ -149,7 +150,7 @@ private:
 
     QAFCompanionClientServiceHost& host_;
     std::mutex mutex_;
-    std::vector<std::weak_ptr<KQQIPCConnection>> connections_;
+    KQWeakSet<KQQIPCConnection> activeConnectionsHashTable_;
     std::vector<std::function<void(bool, KQErrorRef)>> watchOfferProvisioningCompletionHandlers_;
 };
 
