@@ -597,7 +597,7 @@ TEST_F(CompanionAgentTest, LostModeExitGoesToTheWatchAsTypeElevenAndTheWatchsRea
 
 namespace {
 
-TEST_F(CompanionAgentTest, BalancesAndTransitStatesWaitForPairedSyncThenAreStoredOnTheWorkQueue) {
+TEST_F(CompanionAgentTest, DeferredCardEventsWaitForTheSyncPermissionThenAreStored) {
     linkWatch();
     start();
     setRestricted(true);
