@@ -1,6 +1,7 @@
 #include "pass-agent/agent/QAFCompanionAgent.h"
 
 #include <limits>
+#include <mutex>
 
 #include "pass-agent/stores/QAFCompanionCatalogManager.h"
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
@@ -11,7 +12,9 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFLogging.h"
+#include "platform/devicelink/QLXDefines.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
+#include "platform/kits/passes/QAFProtoSend.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QAFWorkQueue.h"
@@ -407,8 +410,108 @@ void QAFCompanionAgent::_logDebugInformation() {
 
 bool QAFCompanionAgent::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>& listener,
                                                           const std::shared_ptr<KQQIPCConnection>& connection) {
-    if (listener == libraryListener_) return watchPassLibraryService_.shouldAcceptNewConnection(connection);
-    return clientService_.shouldAcceptNewConnection(connection);
+    if (listener && listener == qipcListener_) return clientService_->shouldAcceptNewConnection(connection);
+    if (listener && listener == libraryListener_) return watchPassLibraryService_.shouldAcceptNewConnection(connection);
+    return false;
+}
+
+// ---- what the client service asks of the agent
+
+bool QAFCompanionAgent::_isTrovikConnected() {
+    // The standalone watch's sync engine has no device-link service of its own yet.
+    auto service = generalService_;
+    if (!service) return false;
+    auto device = deviceForVXDeviceFromQLXDevices(*VXPairedDeviceRegistry::sharedInstance(), QAFPairedOrPairingDevice(),
+                                                  service->devices());
+    return device && device->isConnected();
+}
+
+void QAFCompanionAgent::handleDeletionForPaymentPassWithUniqueID(const std::string& uniqueID,
+                                                                 std::function<void(bool, KQErrorRef)> completion) {
+    remoteAdminConnectionServiceAgent_->handleDeletionForPaymentPassWithUniqueIDCompletion(
+        uniqueID, [completion = std::move(completion)](bool success) {
+            if (completion) completion(success, nullptr);
+        });
+}
+
+void QAFCompanionAgent::deprovisionPass(const std::shared_ptr<QKPaymentPass>& pass) {
+    if (pass) remoteAdminConnectionServiceAgent_->deprovisionPass(pass);
+}
+
+void QAFCompanionAgent::handleDeletePaymentTransactionWithIdentifier(const std::string& transactionIdentifier,
+                                                                     const std::string& uniqueID) {
+    remoteAdminConnectionServiceAgent_->handleDeletePaymentTransactionWithIdentifierPassUniqueIdentifier(transactionIdentifier,
+                                                                                                        uniqueID);
+}
+
+void QAFCompanionAgent::handlePendingUnpairingWithCompletion(std::function<void()> completion) {
+    remoteAdminConnectionServiceAgent_->handlePendingUnpairingWithCompletion(std::move(completion));
+}
+
+void QAFCompanionAgent::handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion) {
+    remoteAdminConnectionServiceAgent_->handlePendingNimbrelSignoutWithCompletion(std::move(completion));
+}
+
+void QAFCompanionAgent::handlePreferredAIDForPassWithUniqueID(const std::string& applicationIdentifier,
+                                                              const std::string& uniqueID,
+                                                              std::function<void(bool, std::optional<std::string>)> completion) {
+    remoteAdminConnectionServiceAgent_->handlePreferredAIDForPassWithUniqueIDCompletion(
+        applicationIdentifier, uniqueID, [completion = std::move(completion), applicationIdentifier](bool success) {
+            if (completion) completion(success, success ? std::optional<std::string>(applicationIdentifier) : std::nullopt);
+        });
+}
+
+void QAFCompanionAgent::noteOfferDisplayedForCompanionPaymentPassWithUniqueID(const std::string& uniqueID) {
+    // The scheduler is the main queue's.
+    std::weak_ptr<QAFCompanionAgent> weak = self();
+    KQQueue::main()->async([weak, uniqueID] {
+        if (auto agent = weak.lock(); agent && agent->bulletinScheduler_)
+            agent->bulletinScheduler_->noteOfferDisplayedForCompanionPaymentPassWithUniqueID(uniqueID);
+    });
+}
+
+void QAFCompanionAgent::initiateConsistencyCheckWithCompletion(std::function<void()> completion) {
+    remoteAdminConnectionServiceAgent_->initiateConsistencyCheckWithCompletion(std::move(completion));
+}
+
+void QAFCompanionAgent::redownloadAllPaymentPassesWithCompletion(std::function<void()> completion) {
+    remoteAdminConnectionServiceAgent_->redownloadAllPaymentPassesWithCompletion(std::move(completion));
+}
+
+void QAFCompanionAgent::markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> completion) {
+    remoteAdminConnectionServiceAgent_->markAllAppletsForDeletionWithCompletion(std::move(completion));
+}
+
+void QAFCompanionAgent::retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID) {
+    remoteAdminConnectionServiceAgent_->retrieveTransactionsForPassWithUniqueID(uniqueID);
+}
+
+KQErrorRef QAFCompanionAgent::_sendLostModeExitAuthorisation() {
+    // The standalone watch's sync engine has no device-link service of its own yet.
+    auto service = generalService_;
+    auto message = QLXProtobuf::initWithProtobufData({}, QAFLostModeExitAuthorisationType, false);
+    const KQDictionary options{{QLXSendMessageOptionTimeoutKey, QLXMaxMessageTimeout},
+                               {QLXSendMessageOptionBypassCoupraKey, true},
+                               {QLXSendMessageOptionAllowCloudDeliveryKey, true}};
+    // A failure reported after the reply only reaches the log.
+    struct Recorded {
+        std::mutex mutex;
+        KQErrorRef error;
+    };
+    auto recorded = std::make_shared<Recorded>();
+    QAFProtoSendWithOptions(service, message, 200, KQValue(), false,
+                            [recorded](KQErrorRef error) {
+                                QAFError(QAFLogGeneral(), "QLX failed to send protobuf %@", std::string("<QLXProtobuf type=11>"));
+                                std::lock_guard lock(recorded->mutex);
+                                recorded->error = error;
+                            },
+                            options);
+    std::lock_guard lock(recorded->mutex);
+    return recorded->error;
+}
+
+void QAFCompanionAgent::handleSettingsChangedForPassWithUniqueID(uint64_t settings, const std::string& uniqueID) {
+    if (passSyncService_) passSyncService_->handleSettingsChangedForPassWithUniqueID(static_cast<uint32_t>(settings), uniqueID);
 }
 
 void QAFCompanionAgent::syncCoordinatorBeginSyncSession(const std::shared_ptr<XTYSyncCoordinator>& coordinator,

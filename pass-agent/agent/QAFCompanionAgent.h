@@ -18,6 +18,7 @@
 
 #include "pass-agent/agent/QAFCompanionAgentComponents.h"
 #include "pass-agent/agent/QAFCompanionPassSyncRoad.h"
+#include "pass-agent/services/QAFCompanionClientService.h"
 #include "pass-agent/sync/QAFPassMessages.h"
 #include "platform/core/KQObject.h"
 #include "platform/devicelink/QLXService.h"
@@ -51,6 +52,8 @@ inline constexpr const char* QAWCompanionAgentStartedKelpraNotificationName = "c
 // How long the drop window stays open after the last error 32 of the general service.
 inline constexpr double QAFDropWindowSeconds = 300;
 inline constexpr int64_t QAFDropWindowErrorCode = 32;
+// General-service message asking the watch to authorise leaving lost mode.
+inline constexpr uint16_t QAFLostModeExitAuthorisationType = 11;
 // Relevancy message the watch sends when it needs relevant passes.
 inline constexpr uint16_t QAFRelevancyPassesNeededType = 3;
 
@@ -60,7 +63,8 @@ class QAFCompanionAgent : public KQObject,
                           public KQQIPCListenerDelegate,
                           public VXDevicePropertyObserver,
                           public QAFPassMessagesHost,
-                          public QAWCardSetupReminderNotificationSchedulerDelegate {
+                          public QAWCardSetupReminderNotificationSchedulerDelegate,
+                          public QAFCompanionClientServiceHost {
     KQ_CLASS(QAFCompanionAgent, KQObject)
 
 public:
@@ -172,12 +176,49 @@ public:
     void postAddReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
     void postVerifyReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
     void removeReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
+    // Remote administration's payment events of the watch's cards: transactions at once, transit
+    // states and balances after the first unlock and paired-sync permission, on the work queue.
+    void paymentPassWithUniqueIdentifierDidReceiveTransaction(const std::string& uniqueID, const KQDictionary& transaction);
+    void paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(const std::string& uniqueID,
+                                                                           const std::string& transactionIdentifier);
+    void paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState(const std::string& uniqueID, const KQDictionary& state);
+    void paymentPassWithUniqueIdentifierDidUpdateWithBalances(const std::string& uniqueID, const KQArray& balances);
+    // Remote administration's payment set-up request (the application's name, when given).
+    void didReceivePaymentSetupRequestForApplicationName(const std::optional<std::string>& applicationName);
+    // The standalone watch's sync engine asks for a pass's settings (0 for a pass the watch database lacks).
+    int64_t companionPassSyncServiceSettingsForPassWithUniqueID(const std::string& uniqueID);
     // The watch asked the user to accept the payment terms.
     void _postTermsAndConditionsBulletin();
     const std::shared_ptr<QAWBulletinManager>& bulletinManager() const { return bulletinManager_; }
     const std::shared_ptr<QAWCardSetupReminderNotificationScheduler>& bulletinScheduler() const {
         return bulletinScheduler_;
     }
+
+    // QAFCompanionClientServiceHost
+    std::shared_ptr<QAWCompanionPaymentPassDatabase> companionPaymentPassDatabase() override {
+        return companionPaymentPassDatabase_;
+    }
+    std::shared_ptr<QAFTrovikDatabase> trovikDatabase() override { return trovikDatabase_; }
+    std::shared_ptr<QEJDomainAccessor> qejDomainAccessor() override { return qejDomainAccessor_; }
+    std::shared_ptr<QEJManager> qejManager() override { return qejManager_; }
+    bool _isTrovikConnected() override;
+    void handleDeletionForPaymentPassWithUniqueID(const std::string& uniqueID,
+                                                  std::function<void(bool, KQErrorRef)> completion) override;
+    void deprovisionPass(const std::shared_ptr<QKPaymentPass>& pass) override;
+    void handleDeletePaymentTransactionWithIdentifier(const std::string& transactionIdentifier,
+                                                      const std::string& uniqueID) override;
+    void handlePendingUnpairingWithCompletion(std::function<void()> completion) override;
+    void handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion) override;
+    void handleSettingsChangedForPassWithUniqueID(uint64_t settings, const std::string& uniqueID) override;
+    void handlePreferredAIDForPassWithUniqueID(const std::string& applicationIdentifier, const std::string& uniqueID,
+                                               std::function<void(bool, std::optional<std::string>)> completion) override;
+    void noteOfferDisplayedForCompanionPaymentPassWithUniqueID(const std::string& uniqueID) override;
+    KQErrorRef _sendLostModeExitAuthorisation() override;
+    void initiateConsistencyCheckWithCompletion(std::function<void()> completion) override;
+    void redownloadAllPaymentPassesWithCompletion(std::function<void()> completion) override;
+    void markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> completion) override;
+    void retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID) override;
+    const std::shared_ptr<QAFCompanionClientService>& clientService() const { return clientService_; }
 
 protected:
     QAFCompanionAgent() = default;
@@ -223,6 +264,6 @@ private:
     std::unique_ptr<QAFPassMessages> passMessages_;
     QAFCompanionPassSyncRoad syncRoad_;
     QAFRelevantPasses relevantPasses_;
-    QAFCompanionClientService clientService_;
+    std::shared_ptr<QAFCompanionClientService> clientService_ = std::make_shared<QAFCompanionClientService>(*this);
     QAWWatchPassLibraryService watchPassLibraryService_;
 };

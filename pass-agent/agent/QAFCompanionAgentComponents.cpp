@@ -35,12 +35,6 @@ void QAFStandInRecord(std::string entry) {
     journal().entries.push_back(std::move(entry));
 }
 
-bool QAFCompanionClientService::shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
-    (void)connection;
-    QAFStandInRecord("QAFCompanionClientService refused");
-    return false;
-}
-
 bool QAWWatchPassLibraryService::shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
     (void)connection;
     QAFStandInRecord("QAWWatchPassLibraryService refused");

@@ -16,6 +16,7 @@
 
 #include "pass-agent/bulletins/QAWBulletinManager.h"
 #include "pass-agent/bulletins/QAWCardSetupReminderNotificationScheduler.h"
+#include "platform/core/KQError.h"
 #include "platform/core/KQValue.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/ipc/KQQIPCConnection.h"
@@ -33,13 +34,7 @@ std::vector<std::string> QAFStandInJournal();
 void QAFStandInClearJournal();
 void QAFStandInRecord(std::string entry);
 
-// The agent's client service and the watch pass-library service: until
-// they are built both refuse every connection.
-class QAFCompanionClientService {
-public:
-    bool shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection);
-};
-
+// The watch pass-library service is not built yet: it refuses every connection.
 class QAWWatchPassLibraryService {
 public:
     bool shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection);

@@ -1,16 +1,17 @@
-// The agent as the card reminders' delegate, and the bulletins it posts.
+// The agent as the card reminders' delegate, the bulletins it posts and remote administration's payment events.
 
 #include "pass-agent/agent/QAFCompanionAgent.h"
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
+#include "platform/kits/passes/QAFLogging.h"
+#include "platform/kits/passes/QAFTrovikDatabase.h"
+#include "platform/kits/passes/QAFWorkQueue.h"
 #include "platform/kits/passes/QKPass.h"
 
 namespace {
 
 constexpr const char* kTermsAcceptanceURL = "zizazi:root=com.orvane.VeskaLedgraZizaziSettings&path=ACCEPT_PP_TC";
 
-// There is no string table yet: a key stands for its text, and a message
-// format is followed by what fills it, so two cards never share one bulletin.
-std::string filled(const std::string& key, const std::string& argument) { return key + " " + argument; }
+std::string text(const char* key) { return QAFCompanionAgentLocalizedString(key); }
 
 }  // namespace
 
@@ -34,17 +35,17 @@ bool QAFCompanionAgent::hasAnyWatchPaymentPasses() {
 void QAFCompanionAgent::postAddReminderNotificationForPassWithUniqueID(const std::string& uniqueID) {
     auto pass = passLibrary().passWithUniqueID(uniqueID);
     if (!bulletinManager_ || !std::dynamic_pointer_cast<QKPaymentPass>(pass)) return;
-    bulletinManager_->insertZizaziBulletinWithTitle("ORVANE_WATCH",
-                                                    filled("SETUP_REMINDER_MESSAGE_SPECIFIC", pass->localizedDescription),
-                                                    std::string("ADD_NOW"), std::string("CLOSE"), std::nullopt, pass);
+    bulletinManager_->insertZizaziBulletinWithTitle(
+        text("ORVANE_WATCH"), QAFCompanionAgentLocalizedFormat("SETUP_REMINDER_MESSAGE_SPECIFIC", pass->localizedDescription),
+        text("ADD_NOW"), text("CLOSE"), std::nullopt, pass);
 }
 
 void QAFCompanionAgent::postVerifyReminderNotificationForPassWithUniqueID(const std::string& uniqueID) {
     auto pass = companionPaymentPassDatabase_ ? companionPaymentPassDatabase_->paymentPassWithUniqueID(uniqueID) : nullptr;
     if (!bulletinManager_ || !pass) return;
-    bulletinManager_->insertZizaziBulletinWithTitle("ORVANE_WATCH",
-                                                    filled("VERIFY_REMINDER_MESSAGE_SPECIFIC", pass->localizedDescription),
-                                                    std::nullopt, std::nullopt, std::nullopt, pass);
+    bulletinManager_->insertZizaziBulletinWithTitle(
+        text("ORVANE_WATCH"), QAFCompanionAgentLocalizedFormat("VERIFY_REMINDER_MESSAGE_SPECIFIC", pass->localizedDescription),
+        std::nullopt, std::nullopt, std::nullopt, pass);
 }
 
 void QAFCompanionAgent::removeReminderNotificationForPassWithUniqueID(const std::string& uniqueID) {
@@ -54,4 +55,64 @@ void QAFCompanionAgent::removeReminderNotificationForPassWithUniqueID(const std:
 void QAFCompanionAgent::_postTermsAndConditionsBulletin() {
     bulletinManager_->insertZizaziBulletinWithTitle("ORVANE_WATCH", std::string("GLYD_TC_ACCEPTANCE_MESSAGE_SPECIFIC"),
                                                     std::nullopt, std::nullopt, std::string(kTermsAcceptanceURL), nullptr);
+}
+
+void QAFCompanionAgent::paymentPassWithUniqueIdentifierDidReceiveTransaction(const std::string& uniqueID,
+                                                                            const KQDictionary& transaction) {
+    clientService_->paymentPassWithUniqueIdentifierDidReceiveTransaction(uniqueID, transaction);
+}
+
+void QAFCompanionAgent::paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(
+    const std::string& uniqueID, const std::string& transactionIdentifier) {
+    clientService_->paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(uniqueID, transactionIdentifier);
+}
+
+void QAFCompanionAgent::paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState(const std::string& uniqueID,
+                                                                                      const KQDictionary& state) {
+    QAFNotice(QAFLogGeneral(),
+              "Got updated transit applet state %@ for pass with unique ID %@. Processing subject to first unlock and paired sync.",
+              KQValue(state), uniqueID);
+    auto service = clientService_;
+    std::weak_ptr<QAFCompanionAgent> weak = self();
+    _performAfterFirstDeviceUnlockAndTwinSyncAllowed([weak, service, uniqueID, state] {
+        auto agent = weak.lock();
+        if (!agent || !agent->workQueue_) return;
+        agent->workQueue_->performWork([service, uniqueID, state](QAFWorkQueue::Completion done) {
+            service->paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState(uniqueID, state);
+            done();
+        });
+    });
+}
+
+void QAFCompanionAgent::paymentPassWithUniqueIdentifierDidUpdateWithBalances(const std::string& uniqueID,
+                                                                            const KQArray& balances) {
+    QAFNotice(QAFLogGeneral(),
+              "(QKPaymentBalance set) Got updated balances %@ for pass with unique ID %@. Processing subject to first unlock "
+              "and paired sync.",
+              KQValue(balances), uniqueID);
+    auto service = clientService_;
+    std::weak_ptr<QAFCompanionAgent> weak = self();
+    _performAfterFirstDeviceUnlockAndTwinSyncAllowed([weak, service, uniqueID, balances] {
+        auto agent = weak.lock();
+        if (!agent || !agent->workQueue_) return;
+        agent->workQueue_->performWork([service, uniqueID, balances](QAFWorkQueue::Completion done) {
+            service->paymentPassWithUniqueIdentifierDidUpdateWithBalances(uniqueID, balances);
+            done();
+        });
+    });
+}
+
+void QAFCompanionAgent::didReceivePaymentSetupRequestForApplicationName(const std::optional<std::string>& applicationName) {
+    if (!bulletinManager_) return;
+    const std::string message = applicationName
+                                    ? QAFCompanionAgentLocalizedFormat("REMOTE_SETUP_ALERT_BODY", *applicationName)
+                                    : text("REMOTE_SETUP_ALERT_BODY_NO_APP_NAME");
+    bulletinManager_->insertZizaziBulletinWithTitle(text("REMOTE_SETUP_ALERT_TITLE"), message,
+                                                    text("REMOTE_SETUP_ALERT_ADD"), text("REMOTE_SETUP_ALERT_CLOSE"),
+                                                    std::nullopt, nullptr);
+}
+
+int64_t QAFCompanionAgent::companionPassSyncServiceSettingsForPassWithUniqueID(const std::string& uniqueID) {
+    auto pass = trovikDatabase_ ? trovikDatabase_->passForUniqueID(uniqueID) : nullptr;
+    return pass ? static_cast<int64_t>(pass->settings) : 0;
 }

@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "pass-agent/agent/QAFCompanionAgent.h"
 #include "platform/device/KQLockState.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/core/KQURL.h"
+#include "platform/kits/passes/QAFCompanionAgentConnection.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
 #include "platform/kits/passes/QKPass.h"
 #include "platform/kits/passes/QKPassBundle.h"
@@ -115,6 +118,72 @@ protected:
 
     std::shared_ptr<VXTestRegistry> registry_;
 };
+
+TEST_F(PassAgentIntegrationTest, AnEntitledClientSavesTheFirstCardWhichBecomesTheWatchsDefault) {
+    grantEntitlements({{QAFCompanionAgentClientEntitlement, true}});
+    auto card = QKPaymentPass::init();
+    card->uniqueID = "card-1";
+    card->localizedDescription = "Blue card";
+    card->style = 6;
+    const std::string incoming = root() + "/incoming";
+    std::filesystem::create_directories(incoming);
+    auto bundle = QKPassWriteBundle(*card, incoming);
+    ASSERT_TRUE(bundle);
+    const auto pairing = KQUUID::initWithUUIDString(kWatch);
+
+    // The call itself starts the agent through its service.
+    auto client = QAFCompanionAgentConnection::init();
+    std::atomic<int> saved{-1};
+    client->savePaymentPassAtURL(KQURL::fileURLWithPath(*bundle).absoluteString(), "card-1", pairing,
+                                 [&](bool ok) { saved = ok ? 1 : 0; });
+    ASSERT_TRUE(kqPollUntil([&] { return saved != -1; }));
+    EXPECT_EQ(saved, 1);
+    EXPECT_GT(jobPid(kLabel), 0);
+    ASSERT_TRUE(kqPollUntil([&] {
+        return syncedDomain(QAFDefaultsDomain).get(QAFDefaultPaymentPassDefault).stringValue() == "card-1";
+    }));
+    std::atomic<bool> answered{false};
+    std::optional<std::string> defaultCard;
+    client->defaultCard([&](std::optional<std::string> id) {
+        defaultCard = id;
+        answered = true;
+    });
+    ASSERT_TRUE(kqPollUntil([&] { return answered.load(); }));
+    EXPECT_EQ(defaultCard, "card-1");
+    answered = false;
+    std::shared_ptr<QKPaymentPass> back;
+    client->paymentPassWithUniqueID("card-1", [&](std::shared_ptr<QKPaymentPass> pass) {
+        back = pass;
+        answered = true;
+    });
+    ASSERT_TRUE(kqPollUntil([&] { return answered.load(); }));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->localizedDescription, "Blue card");
+    // The watch database's date once the agent's sync took the card there, the distant past before.
+    EXPECT_TRUE(back->ingestedDate.has_value());
+    answered = false;
+    KQErrorRef error;
+    client->deletePaymentTransaction("T1", "card-1", KQUUID::random(), [&](KQErrorRef e) {
+        error = e;
+        answered = true;
+    });
+    ASSERT_TRUE(kqPollUntil([&] { return answered.load(); }));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), "PairingID does not match current Pairing ID");
+    client.reset();
+
+    // Without the entitlement the agent refuses and logs the process.
+    grantEntitlements({});
+    auto refused = QAFCompanionAgentConnection::init();
+    answered = false;
+    refused->defaultCard([&](std::optional<std::string>) { answered = true; });
+    ASSERT_TRUE(kqPollUntil([&] { return answered.load(); }));
+    EXPECT_TRUE(kqPollUntil([&] {
+        return logCount("Error: A process with PID " + std::to_string(getpid()) +
+                        " attempted to connect to QAFCompanionAgent but lacks the \"com.orvane.QAFCompanionAgent.client\" "
+                        "entitlement") > 0;
+    }));
+}
 
 TEST_F(PassAgentIntegrationTest, NotificationsStartTheAgentWhichMirrorsDispatchesAndEndsOnALocaleChange) {
     // A preference notification starts the agent, and the watch's copy of the domain then holds the keys.

@@ -4,15 +4,87 @@ KQ_REGISTER_CLASS(QAFTestCompanionAgent)
 
 namespace {
 
-// What the connection exports: forwards while the agent lives.
-class WeakAgent : public QAFCompanionAgentInterface {
+// What the connection exports: forwards the counted calls while the agent
+// lives; every other operation answers "none".
+class WeakAgent : public QAFCompanionServerProtocol {
 public:
     explicit WeakAgent(std::weak_ptr<QAFTestCompanionAgent> agent) : agent_(std::move(agent)) {}
+    void connect() override {}
+    void noteWatchOfferDisplayedForPaymentPassWithUniqueID(std::string) override {}
+    void beginProvisioningFromWatchOfferForPaymentPassWithCompletion(std::shared_ptr<QKPaymentPass>,
+                                                                     std::function<void(bool, KQErrorRef)> completion) override {
+        if (completion) completion(false, nullptr);
+    }
+    void noteProvisioningPreflightCompleteWithSuccessErrorCompletion(bool, KQErrorRef, std::function<void()> completion) override {
+        if (completion) completion();
+    }
+    void defaultPaymentApplicationForPassWithUniqueIDCompletion(std::string,
+                                                                std::function<void(std::optional<KQDictionary>)> completion) override {
+        if (completion) completion(std::nullopt);
+    }
+    void setDefaultPaymentApplicationForPassWithUniqueIDCompletion(
+        KQDictionary, std::string, std::function<void(std::shared_ptr<QKPaymentPass>)> completion) override {
+        if (completion) completion(nullptr);
+    }
+    void paymentPassUniqueIDs(std::function<void(KQSet)> reply) override { reply({}); }
+    void paymentPassWithUniqueIDReply(std::string, std::function<void(std::shared_ptr<QKPaymentPass>)> reply) override {
+        reply(nullptr);
+    }
+    void paymentPassesWithPrimaryAccountIdentifierCompletion(
+        std::string, std::function<void(std::vector<std::shared_ptr<QKPaymentPass>>)> completion) override {
+        completion({});
+    }
+    void paymentPassWithDeviceAccountIdentifierCompletion(std::string,
+                                                          std::function<void(std::shared_ptr<QKPaymentPass>)> completion) override {
+        completion(nullptr);
+    }
+    void savePaymentPassAtURLWithUniqueIDForPairingIDCompletion(std::string, std::string, std::optional<KQUUID>,
+                                                                std::function<void(bool)> completion) override {
+        if (completion) completion(false);
+    }
+    void removePaymentPassWithUniqueIDForPairingIDWaitForConfirmationCompletion(
+        std::string, std::optional<KQUUID>, bool, std::function<void(bool, KQErrorRef)> completion) override {
+        if (completion) completion(false, nullptr);
+    }
+    void setDefaultCardCompletion(std::optional<std::string>, std::function<void(bool)> completion) override {
+        if (completion) completion(false);
+    }
+    void defaultCard(std::function<void(std::optional<std::string>)> reply) override {
+        if (reply) reply(std::nullopt);
+    }
+    void updateSettingsForPassWithUniqueID(uint64_t, std::string) override {}
     void handlePendingUnpairingWithCompletion(std::function<void(KQErrorRef)> completion) override {
         if (auto a = agent_.lock()) a->handlePendingUnpairingWithCompletion(std::move(completion));
     }
     void handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion) override {
         if (auto a = agent_.lock()) a->handlePendingNimbrelSignoutWithCompletion(std::move(completion));
+    }
+    void deletePaymentTransactionWithIdentifierPassUniqueIdentifierFromDeviceWithPairingIDCompletion(
+        std::string, std::string, std::optional<KQUUID>, std::function<void(KQErrorRef)> completion) override {
+        if (completion) completion(nullptr);
+    }
+    void transitStateWithPassUniqueIdentifierPaymentApplicationCompletion(std::string, KQDictionary,
+                                                                          std::function<void(KQDictionary)> completion) override {
+        if (completion) completion({});
+    }
+    void initiateConsistencyCheckWithCompletion(std::function<void()> completion) override {
+        if (completion) completion();
+    }
+    void redownloadAllPaymentPassesWithCompletion(std::function<void()> completion) override {
+        if (completion) completion();
+    }
+    void markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> completion) override {
+        if (completion) completion(false, nullptr);
+    }
+    void transactionsForPaymentPassWithUniqueIdentifierWithTransactionSourceWithBackingDataLimitCompletion(
+        std::string, uint64_t, uint64_t, int64_t, std::function<void(KQArray)> completion) override {
+        if (completion) completion({});
+    }
+    void initiateLostModeExitAuthWithCompletion(std::function<void(KQErrorRef)> completion) override {
+        if (completion) completion(nullptr);
+    }
+    void balancesForPaymentPassWithUniqueIdentifierCompletion(std::string, std::function<void(KQArray)> completion) override {
+        if (completion) completion({});
     }
 
 private:
@@ -30,7 +102,7 @@ std::shared_ptr<QAFTestCompanionAgent> QAFTestCompanionAgent::init() {
 QAFTestCompanionAgent::~QAFTestCompanionAgent() { invalidate(); }
 
 void QAFTestCompanionAgent::startListening() {
-    host_.startListening(QAFCompanionAgentServiceName, std::static_pointer_cast<QAFTestCompanionAgent>(shared_from_this()));
+    host_.startListening(_QAFCompanionServerConnServiceName, std::static_pointer_cast<QAFTestCompanionAgent>(shared_from_this()));
 }
 
 void QAFTestCompanionAgent::invalidate() {
@@ -44,8 +116,8 @@ void QAFTestCompanionAgent::invalidate() {
 
 bool QAFTestCompanionAgent::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                               const std::shared_ptr<KQQIPCConnection>& connection) {
-    connection->setExportedInterface(QAFCompanionAgentQIPCInterface());
-    connection->setExportedObject(std::shared_ptr<QAFCompanionAgentInterface>(
+    connection->setExportedInterface(QAFCompanionServerProtocolInterface());
+    connection->setExportedObject(std::shared_ptr<QAFCompanionServerProtocol>(
         std::make_shared<WeakAgent>(std::static_pointer_cast<QAFTestCompanionAgent>(shared_from_this()))));
     return host_.accept(connection);
 }

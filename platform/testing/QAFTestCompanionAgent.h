@@ -1,6 +1,6 @@
 #pragma once
 
-// A fake payment-pass companion agent serving QAFCompanionAgentServiceName
+// A fake payment-pass companion agent serving _QAFCompanionServerConnServiceName
 // on the in-process hub, for the tests of its clients. Each sign-out or
 // unpairing request is counted and answered once on the agent's own queue:
 // at once, after a delay (virtual time), or never (the reply is held until
@@ -23,7 +23,9 @@
 #include "platform/testing/KQTestServiceHost.h"
 #include "platform/kits/passes/QAFCompanionAgentConnection.h"
 
-class QAFTestCompanionAgent : public KQObject, public KQQIPCListenerDelegate, public QAFCompanionAgentInterface {
+// Only the sign-out and unpairing calls are counted; the rest of the agent's
+// table answers "none".
+class QAFTestCompanionAgent : public KQObject, public KQQIPCListenerDelegate {
     KQ_CLASS(QAFTestCompanionAgent, KQObject)
 
 public:
@@ -42,8 +44,8 @@ public:
 
     bool listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>& listener,
                                            const std::shared_ptr<KQQIPCConnection>& connection) override;
-    void handlePendingUnpairingWithCompletion(std::function<void(KQErrorRef)> completion) override;
-    void handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion) override;
+    void handlePendingUnpairingWithCompletion(std::function<void(KQErrorRef)> completion);
+    void handlePendingNimbrelSignoutWithCompletion(std::function<void()> completion);
 
 protected:
     QAFTestCompanionAgent();

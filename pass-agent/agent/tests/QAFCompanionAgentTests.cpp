@@ -538,3 +538,79 @@ TEST_F(CompanionAgentTest, PreferenceNotificationsMirrorTheirKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompanionAgentTest, PaymentSetupRequestsPostABulletinWithOrWithoutTheApplicationName) {
+    start();
+    ASSERT_TRUE(agent->isInitialized());
+    agent->didReceivePaymentSetupRequestForApplicationName(std::string("Bank"));
+    agent->didReceivePaymentSetupRequestForApplicationName(std::nullopt);
+    runUntilIdle();
+    std::vector<std::string> messages;
+    for (const auto& entry : KQBulletinServiceTesting::journal()) {
+        const KQDictionary bulletin = entry.get("bulletin").dictionaryValue();
+        if (entry.get("call").stringValue() != "add" || bulletin.get("title").stringValue() != "REMOTE_SETUP_ALERT_TITLE")
+            continue;
+        messages.push_back(bulletin.get("message").stringValue());
+    }
+    // Without a string table each key stands for its text.
+    EXPECT_EQ(messages, (std::vector<std::string>{"REMOTE_SETUP_ALERT_BODY Bank", "REMOTE_SETUP_ALERT_BODY_NO_APP_NAME"}));
+    EXPECT_EQ(agent->companionPassSyncServiceSettingsForPassWithUniqueID("not on the watch"), 0);
+}
+
+TEST_F(CompanionAgentTest, OnlyTheStandardListenerServesClientsAndOtherListenersAreRefused) {
+    start();
+    ASSERT_TRUE(agent->qipcListener());
+    auto other = KQQIPCListener::initWithServiceName("com.test.other");
+    auto connection = KQQIPCConnection::initWithServiceName("com.test.unused");
+    const size_t before = log().count("QAFCompanionAgent");
+    EXPECT_FALSE(agent->listenerShouldAcceptNewConnection(other, connection));
+    EXPECT_EQ(log().count("QAFCompanionAgent"), before);
+    EXPECT_FALSE(agent->listenerShouldAcceptNewConnection(agent->qipcListener(), connection));
+    EXPECT_TRUE(log().contains("lacks the \"com.orvane.QAFCompanionAgent.client\" entitlement"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompanionAgentTest, LostModeExitGoesToTheWatchAsTypeElevenAndTheWatchsReachabilityIsItsLinks) {
+    auto peer = linkWatch();
+    // The registry's watch is the link's device through its radio identifier.
+    registry->setProperty(watch, VXDevicePropertyBluetoothIdentifier, KQValue(peer->watch()));
+    start();
+    EXPECT_TRUE(agent->_isTrovikConnected());
+    std::optional<KQErrorRef> reply;
+    agent->clientService()->initiateLostModeExitAuthWithCompletion([&](KQErrorRef error) { reply = error; });
+    runUntilIdle();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_FALSE(*reply);
+    bool sent = false;
+    for (const auto& m : peer->received()) sent = sent || (m.type == QAFLostModeExitAuthorisationType && !m.isResponse);
+    EXPECT_TRUE(sent);
+    link->setLinkUp(peer->watch(), false);
+    runUntilIdle();
+    EXPECT_FALSE(agent->_isTrovikConnected());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompanionAgentTest, DeferredCardEventsWaitForTheSyncPermissionThenAreStored) {
+    linkWatch();
+    start();
+    setRestricted(true);
+    agent->paymentPassWithUniqueIdentifierDidUpdateWithBalances("C1", KQArray{"10"});
+    agent->paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState("C1", KQDictionary{{"balance", "5"}});
+    runUntilIdle();
+    EXPECT_TRUE(agent->trovikDatabase()->balancesForPassWithUniqueID("C1").empty());
+    setRestricted(false);
+    runUntilIdle();
+    EXPECT_EQ(agent->trovikDatabase()->balancesForPassWithUniqueID("C1"), KQArray{"10"});
+    // Stored although the watch database holds no such pass.
+    EXPECT_EQ(agent->trovikDatabase()->transitStateForPassWithUniqueID("C1"), (KQDictionary{{"balance", "5"}}));
+}
+
+}  // namespace

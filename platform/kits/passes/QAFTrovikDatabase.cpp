@@ -100,8 +100,9 @@ struct QAFTrovikDatabase::Row {
     KQData manifestHash;
     int64_t style = 0;
     bool privateLabel = false;
-    double ingestionDate = 0;
+    std::optional<double> ingestionDate;
     KQData paymentApplications;
+    int64_t settings = 0;
 };
 
 std::shared_ptr<QAFTrovikDatabase> QAFTrovikDatabase::sharedDatabase() {
@@ -131,9 +132,17 @@ bool QAFTrovikDatabase::open() {
     return exec("PRAGMA journal_mode=WAL;") &&
            exec("CREATE TABLE IF NOT EXISTS passes (unique_id TEXT PRIMARY KEY, archive BLOB NOT NULL, "
                 "manifest_hash BLOB NOT NULL, style INTEGER, private_label INTEGER, ingestion_date REAL, "
-                "payment_applications BLOB, is_local INTEGER);") &&
+                "payment_applications BLOB, is_local INTEGER, settings INTEGER NOT NULL DEFAULT 0);") &&
+           addSettingsColumnIfMissing() &&
            exec("CREATE TABLE IF NOT EXISTS volatile (unique_id TEXT PRIMARY KEY, transactions BLOB, "
                 "transit_state BLOB, balances BLOB, preferred_application BLOB);");
+}
+
+// Files made before passes carried their settings lack the column.
+bool QAFTrovikDatabase::addSettingsColumnIfMissing() {
+    Statement s(db_, "SELECT COUNT(*) FROM pragma_table_info('passes') WHERE name = 'settings';");
+    if (s.step() && s.integer(0) > 0) return true;
+    return exec("ALTER TABLE passes ADD COLUMN settings INTEGER NOT NULL DEFAULT 0;");
 }
 
 bool QAFTrovikDatabase::exec(const char* sql) {
@@ -149,13 +158,15 @@ bool QAFTrovikDatabase::exec(const char* sql) {
 std::vector<QAFTrovikDatabase::Row> QAFTrovikDatabase::rows(const std::string& whereUniqueID) {
     const bool one = !whereUniqueID.empty();
     Statement s(db_, one ? "SELECT unique_id, archive, manifest_hash, style, private_label, ingestion_date, "
-                           "payment_applications FROM passes WHERE unique_id = ?1;"
+                           "payment_applications, settings FROM passes WHERE unique_id = ?1;"
                          : "SELECT unique_id, archive, manifest_hash, style, private_label, ingestion_date, "
-                           "payment_applications FROM passes ORDER BY unique_id;");
+                           "payment_applications, settings FROM passes ORDER BY unique_id;");
     if (one) s.bind(1, whereUniqueID);
     std::vector<Row> out;
     while (s.step())
-        out.push_back(Row{s.text(0), s.blob(1), s.blob(2), s.integer(3), s.integer(4) != 0, s.real(5), s.blob(6)});
+        out.push_back(
+            Row{s.text(0), s.blob(1), s.blob(2), s.integer(3), s.integer(4) != 0,
+                s.isNull(5) ? std::nullopt : std::optional<double>(s.real(5)), s.blob(6), s.integer(7)});
     return out;
 }
 
@@ -164,7 +175,13 @@ std::shared_ptr<QKPass> QAFTrovikDatabase::passForUniqueID(const std::string& un
     std::lock_guard lock(mutex_);
     auto found = rows(uniqueID);
     if (found.empty()) return nullptr;
-    return QKPass::passWithArchiveData(found.front().archive);
+    auto pass = QKPass::passWithArchiveData(found.front().archive);
+    if (pass) {
+        pass->settings = static_cast<uint64_t>(found.front().settings);
+        if (found.front().ingestionDate)
+            pass->ingestedDate = KQDate::dateWithTimeIntervalSinceReferenceDate(*found.front().ingestionDate);
+    }
+    return pass;
 }
 
 std::vector<std::shared_ptr<QAFPassDescription>> QAFTrovikDatabase::passDescriptions() {
@@ -175,7 +192,7 @@ std::vector<std::shared_ptr<QAFPassDescription>> QAFTrovikDatabase::passDescript
         d->uniqueID = row.uniqueID;
         d->style = row.style;
         d->isPrivateLabel = row.privateLabel;
-        d->ingestionDate = KQDate::dateWithTimeIntervalSinceReferenceDate(row.ingestionDate);
+        if (row.ingestionDate) d->ingestionDate = KQDate::dateWithTimeIntervalSinceReferenceDate(*row.ingestionDate);
         d->devicePaymentApplications = KQPlist::valueFromData(row.paymentApplications).arrayValue();
         out.push_back(d);
     }
@@ -211,10 +228,11 @@ bool QAFTrovikDatabase::savePassLocked(const std::shared_ptr<QKPass>& pass, bool
     auto payment = kq::as<QKPaymentPass>(pass);
     Statement s(db_,
                 "INSERT INTO passes (unique_id, archive, manifest_hash, style, private_label, ingestion_date, "
-                "payment_applications, is_local) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
+                "payment_applications, is_local, settings) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
                 "ON CONFLICT(unique_id) DO UPDATE SET archive = excluded.archive, manifest_hash = excluded.manifest_hash, "
                 "style = excluded.style, private_label = excluded.private_label, "
-                "payment_applications = excluded.payment_applications, is_local = excluded.is_local;");
+                "payment_applications = excluded.payment_applications, is_local = excluded.is_local, "
+                "settings = excluded.settings;");
     s.bind(1, pass->uniqueID)
         .bind(2, pass->archiveData())
         .bind(3, pass->manifestHash())
@@ -222,7 +240,8 @@ bool QAFTrovikDatabase::savePassLocked(const std::shared_ptr<QKPass>& pass, bool
         .bind(5, int64_t(payment && payment->isPrivateLabel))
         .bind(6, KQDate::now().timeIntervalSinceReferenceDate())
         .bind(7, plistData(payment ? payment->devicePaymentApplications : KQArray{}))
-        .bind(8, int64_t(isLocalPass));
+        .bind(8, int64_t(isLocalPass))
+        .bind(9, static_cast<int64_t>(pass->settings));
     return s.run();
 }
 

@@ -39,7 +39,8 @@ public:
     std::string uniqueID;
     int64_t style = 0;
     bool isPrivateLabel = false;
-    KQDate ingestionDate;
+    // None for a row saved without one.
+    std::optional<KQDate> ingestionDate;
     KQArray devicePaymentApplications;
 
 protected:
@@ -100,6 +101,7 @@ private:
     struct Row;
     bool open();
     bool exec(const char* sql);
+    bool addSettingsColumnIfMissing();
     std::vector<Row> rows(const std::string& whereUniqueID);
     bool savePassLocked(const std::shared_ptr<QKPass>& pass, bool isLocalPass);
     std::optional<std::pair<std::string, KQDictionary>> findTransaction(const std::string& identifier);

@@ -51,6 +51,12 @@ KQErrorRef QKCardvaneError(const std::string& localizedDescription) {
     return KQError::make(QKCardvaneErrorDomain, -1, KQDictionary{{KQLocalizedDescriptionKey, localizedDescription}});
 }
 
+KQErrorRef QKDisplayableErrorForCommonType(int64_t type, const KQErrorRef& underlying) {
+    KQDictionary info;
+    if (underlying) info.set(KQUnderlyingErrorKey, KQValue(std::const_pointer_cast<KQError>(underlying)));
+    return KQError::make(QKDisplayableErrorDomain, type, info);
+}
+
 // MARK: - Image sets, content, accessors
 
 std::shared_ptr<QKImageSet> QKImageSet::initWithType(int64_t type, std::map<std::string, KQData> images) {
@@ -188,10 +194,19 @@ std::shared_ptr<QKPass> QKPass::passWithArchiveData(const KQData& data, KQErrorR
 }
 
 std::shared_ptr<QKPass> QKPass::initWithCoder(KQCoder& coder) {
-    return passWithArchiveData(coder.decodeDataForKey("archiveData"));
+    auto pass = passWithArchiveData(coder.decodeDataForKey("archiveData"));
+    if (!pass) return nullptr;
+    pass->settings = coder.decodeUInt64ForKey("settings");
+    if (coder.containsValueForKey("ingestedDate"))
+        pass->ingestedDate = coder.decodeObjectOfClassForKey(KQValueClasses::date(), "ingestedDate").dateValue();
+    return pass;
 }
 
-void QKPass::encodeWithCoder(KQCoder& coder) const { coder.encodeObjectForKey(archiveData(), "archiveData"); }
+void QKPass::encodeWithCoder(KQCoder& coder) const {
+    coder.encodeObjectForKey(archiveData(), "archiveData");
+    coder.encodeUInt64ForKey(settings, "settings");
+    if (ingestedDate) coder.encodeObjectForKey(KQValue(*ingestedDate), "ingestedDate");
+}
 
 void QKPass::readDictionary(const KQDictionary& m) {
     uniqueID = m["uniqueID"].stringValue();

@@ -45,6 +45,10 @@ std::string QKCardsDirectoryPath();
 // The agent's errors to clients: domain QKCardvaneErrorDomain, code -1,
 // only a localized description.
 KQErrorRef QKCardvaneError(const std::string& localizedDescription);
+// An error the user may be shown: domain QKDisplayableErrorDomain (ours), code
+// the common type, the cause (when given) under KQUnderlyingErrorKey.
+inline constexpr const char* QKDisplayableErrorDomain = "QKDisplayableErrorDomain";
+KQErrorRef QKDisplayableErrorForCommonType(int64_t type, const KQErrorRef& underlying);
 
 enum class QKPassType : int64_t { Barcode = 0, Payment = 1 };
 
@@ -203,6 +207,10 @@ public:
     int64_t style = 0;
     bool shouldSuppressNoChargeAmount = false;
     std::optional<QKTransitProperties> transitProperties;
+    // The user's settings of the pass (a bit set) and when the watch took it;
+    // kept by the watch pass database and carried beside the archive data.
+    uint64_t settings = 0;
+    std::optional<KQDate> ingestedDate;
 
     const std::vector<QKPassLocation>& embeddedLocations() const { return locations_; }
     void setEmbeddedLocations(std::vector<QKPassLocation> locations) { locations_ = std::move(locations); }

@@ -1,0 +1,595 @@
+#include "pass-agent/services/QAFCompanionClientService.h"
+
+#include <gtest/gtest.h>
+
+#include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/ipc/KQQIPCInterface.h"
+#include "platform/ipc/KQQIPCTesting.h"
+#include "platform/kits/passes/QAFDevices.h"
+#include "platform/kits/passes/QAFTrovikDatabase.h"
+#include "platform/kits/passes/QKPassBundle.h"
+#include "platform/launch/KQApplicationTesting.h"
+#include "platform/launch/KQUserAlertTesting.h"
+#include "platform/log/KQLogTesting.h"
+#include "platform/notify/KQKelpra.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/prefs/QEJDomainAccessor.h"
+#include "platform/prefs/QEJManager.h"
+#include "platform/testing/VXPairedWatchTest.h"
+
+namespace {
+
+class FakeHost : public QAFCompanionClientServiceHost {
+public:
+    std::shared_ptr<QAWCompanionPaymentPassDatabase> companionPaymentPassDatabase() override { return companion; }
+    std::shared_ptr<QAFTrovikDatabase> trovikDatabase() override { return trovik; }
+    std::shared_ptr<QEJDomainAccessor> qejDomainAccessor() override { return accessor; }
+    std::shared_ptr<QEJManager> qejManager() override { return manager; }
+    bool _isTrovikConnected() override { return connected; }
+    void handleDeletionForPaymentPassWithUniqueID(const std::string& id,
+                                                  std::function<void(bool, KQErrorRef)> completion) override {
+        calls.push_back("delete " + id);
+        completion(watchAccepts, watchAccepts ? nullptr : QKCardvaneError("refused by the watch"));
+    }
+    void deprovisionPass(const std::shared_ptr<QKPaymentPass>& pass) override { calls.push_back("deprovision " + pass->uniqueID); }
+    void handleDeletePaymentTransactionWithIdentifier(const std::string& t, const std::string& id) override {
+        calls.push_back("deleteTransaction " + t + " " + id);
+    }
+    void handlePendingUnpairingWithCompletion(std::function<void()> c) override { c(); }
+    void handlePendingNimbrelSignoutWithCompletion(std::function<void()> c) override { c(); }
+    void handlePreferredAIDForPassWithUniqueID(const std::string& aid, const std::string& id,
+                                               std::function<void(bool, std::optional<std::string>)> completion) override {
+        calls.push_back("preferredAID " + aid + " " + id);
+        completion(watchAccepts, watchAnswersAID);
+    }
+    void noteOfferDisplayedForCompanionPaymentPassWithUniqueID(const std::string& id) override {
+        calls.push_back("offerDisplayed " + id);
+    }
+    KQErrorRef _sendLostModeExitAuthorisation() override { return nullptr; }
+    void initiateConsistencyCheckWithCompletion(std::function<void()> c) override { c(); }
+    void redownloadAllPaymentPassesWithCompletion(std::function<void()> c) override { c(); }
+    void markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> c) override { c(true, nullptr); }
+    void retrieveTransactionsForPassWithUniqueID(const std::string& id) override { calls.push_back("retrieve " + id); }
+    void handleSettingsChangedForPassWithUniqueID(uint64_t s, const std::string& id) override {
+        calls.push_back("syncSettings " + std::to_string(s) + " " + id);
+    }
+
+    std::shared_ptr<QAWCompanionPaymentPassDatabase> companion;
+    std::shared_ptr<QAFTrovikDatabase> trovik;
+    std::shared_ptr<QEJDomainAccessor> accessor;
+    std::shared_ptr<QEJManager> manager;
+    bool connected = true;
+    bool watchAccepts = true;
+    std::optional<std::string> watchAnswersAID;
+    std::vector<std::string> calls;
+};
+
+// A connected client that keeps what the agent tells it.
+class RecordingClient : public QAFCompanionClientProtocol {
+public:
+    void paymentPassWithUniqueIdentifierDidReceiveTransaction(std::string id, KQDictionary) override {
+        events.push_back("transaction " + id);
+    }
+    void paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(std::string id, std::string t) override {
+        events.push_back("removed " + t + " " + id);
+    }
+    void paymentPassWithUniqueIdentifierDidUpdateWithTransitPassProperties(std::string id, KQDictionary) override {
+        events.push_back("transit " + id);
+    }
+    void paymentPassWithUniqueIdentifierDidUpdateWithBalances(std::string id, KQArray) override {
+        events.push_back("balances " + id);
+    }
+    void paymentPassWithUniqueIdentifierDidEnableTransactionService(std::string id, bool enabled) override {
+        events.push_back(std::string(enabled ? "enabled " : "disabled ") + id);
+    }
+    std::vector<std::string> events;
+};
+
+constexpr const char* kService = "com.test.companionagent.server";
+
+class ListenerDelegate : public KQQIPCListenerDelegate {
+public:
+    explicit ListenerDelegate(std::shared_ptr<QAFCompanionClientService> s) : service(std::move(s)) {}
+    bool listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
+                                           const std::shared_ptr<KQQIPCConnection>& c) override {
+        return service->shouldAcceptNewConnection(c);
+    }
+    std::shared_ptr<QAFCompanionClientService> service;
+};
+
+class ClientServiceTest : public VXPairedWatchTest {
+protected:
+    void SetUp() override {
+        VXPairedWatchTest::SetUp();
+        QEJManager::clearJournal();
+        KQUserAlertTesting::reset();
+        // Answered at once, so no alert outlives the test.
+        KQUserAlertTesting::setResponder([](const KQUserAlertRequest&) { return KQUserAlertResponse::Default; });
+        host.companion = QAWCompanionPaymentPassDatabase::init();
+        host.trovik = QAFTrovikDatabase::initWithPath(root() + "/trovik.sqlite");
+        host.accessor = QEJDomainAccessor::initWithDomain(QAFDefaultsDomain);
+        host.manager = QEJManager::init();
+        service = std::make_shared<QAFCompanionClientService>(host);
+        writeStringTable();
+    }
+    void TearDown() override {
+        for (auto& c : clients) c->invalidate();
+        clients.clear();
+        if (listener) listener->invalidate();
+        runUntilIdle();
+        service.reset();
+        QAFCompanionAgentSetStringBundlePath("");
+        KQUserAlertTesting::reset();
+        VXPairedWatchTest::TearDown();
+    }
+    void writeStringTable() {
+        const std::string bundle = root() + "/strings.bundle";
+        KQFileManager::defaultManager()->createDirectoryAtPath(bundle + "/en.lang", true, {});
+        KQDictionary table{{"DEFAULT_CARD_CHANGED_ALERT_TITLE_COMPANION", "Default is now %@"},
+                           {"REMOTE_DELETE_FAILED_TITLE", "Could not remove %@"},
+                           {"REMOTE_DELETE_FAILED_TITLE_NOT_NEARBY", "Watch not nearby"}};
+        KQFileManager::defaultManager()->writeData(*KQPlist::dataFromValue(table, KQPlistFormat::XML),
+                                                  bundle + "/en.lang/VeskaCardvane.strings");
+        QAFCompanionAgentSetStringBundlePath(bundle);
+    }
+
+    std::string bundle(const std::string& id, const std::string& description, const std::string& dpan = "",
+                       const std::string& fpan = "") {
+        auto pass = QKPaymentPass::init();
+        pass->uniqueID = id;
+        pass->localizedDescription = description;
+        pass->deviceAccountIdentifier = dpan;
+        pass->primaryAccountIdentifier = fpan;
+        pass->style = 6;
+        const std::string folder = root() + "/incoming/" + id;
+        KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, {});
+        return KQURL::fileURLWithPath(*QKPassWriteBundle(*pass, folder)).absoluteString();
+    }
+    // Saves through the service for the current watch and answers its reply.
+    bool save(const std::string& id, const std::string& description = "Card") {
+        std::optional<bool> reply;
+        service->savePaymentPassAtURLWithUniqueIDForPairingIDCompletion(bundle(id, description), id, watch,
+                                                                        [&](bool ok) { reply = ok; });
+        runUntilIdle();
+        EXPECT_TRUE(reply.has_value());
+        return reply.value_or(false);
+    }
+    // The watch pass database's copy, with its ingestion order.
+    void addWatchPass(const std::string& id, const std::string& description, bool privateLabel = false, int64_t style = 6) {
+        auto pass = QKPaymentPass::init();
+        pass->uniqueID = id;
+        pass->localizedDescription = description;
+        pass->style = style;
+        pass->isPrivateLabel = privateLabel;
+        ASSERT_TRUE(host.trovik->savePassIsLocalPass(pass, false));
+    }
+    std::optional<std::string> defaultCard() {
+        std::optional<std::string> out;
+        service->defaultCard([&](std::optional<std::string> id) { out = id; });
+        return out;
+    }
+    std::vector<std::string> alertHeaders() {
+        std::vector<std::string> out;
+        for (const auto& a : KQUserAlertTesting::alerts()) out.push_back(a.header);
+        return out;
+    }
+    std::shared_ptr<KQQIPCConnection> connect(KQDictionary entitlements, int32_t pid = 4242,
+                                              std::shared_ptr<RecordingClient> exported = nullptr) {
+        if (!listener) {
+            listener = KQQIPCListener::initWithServiceName(kService);
+            delegate = std::make_shared<ListenerDelegate>(service);
+            listener->setDelegate(delegate);
+            listener->resume();
+        }
+        auto c = KQQIPCTesting::connectAs(kService, KQPeerIdentity::withBundleIdentifier("com.test.client", entitlements, pid));
+        c->setRemoteObjectInterface(QAFCompanionServerProtocolInterface());
+        if (exported) {
+            c->setExportedInterface(QAFCompanionClientProtocolInterface());
+            c->setExportedObject(std::static_pointer_cast<QAFCompanionClientProtocol>(exported));
+        }
+        c->resume();
+        if (auto proxy = c->remoteObjectProxy<QAFCompanionServerProtocol>()) proxy->connect();
+        runUntilIdle();
+        clients.push_back(c);
+        return c;
+    }
+
+    FakeHost host;
+    std::shared_ptr<QAFCompanionClientService> service;
+    std::shared_ptr<KQQIPCListener> listener;
+    std::shared_ptr<ListenerDelegate> delegate;
+    std::vector<std::shared_ptr<KQQIPCConnection>> clients;
+};
+
+// ---- acceptance
+
+TEST_F(ClientServiceTest, OnlyATrueNumberEntitlementIsAcceptedAndRefusalsLogThePID) {
+    struct Case {
+        const char* name;
+        KQDictionary entitlements;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"number 1", {{QAFCompanionAgentClientEntitlement, int64_t(1)}}, true},
+        {"true", {{QAFCompanionAgentClientEntitlement, true}}, true},
+        {"string YES", {{QAFCompanionAgentClientEntitlement, "YES"}}, false},
+        {"false", {{QAFCompanionAgentClientEntitlement, false}}, false},
+        {"array", {{QAFCompanionAgentClientEntitlement, KQArray{true}}}, false},
+        {"absent", {}, false},
+    };
+    size_t expected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KQLogCapture log;
+        connect(c.entitlements, 777);
+        if (c.accepted) ++expected;
+        EXPECT_EQ(service->activeConnections().size(), expected);
+        EXPECT_EQ(log.contains("Error: A process with PID 777 attempted to connect to QAFCompanionAgent but lacks the "
+                               "\"com.orvane.QAFCompanionAgent.client\" entitlement"),
+                  !c.accepted);
+    }
+    // A closed connection leaves the table.
+    clients.front()->invalidate();
+    clients.erase(clients.begin());
+    runUntilIdle();
+    EXPECT_EQ(service->activeConnections().size(), expected - 1);
+}
+
+// ---- look-ups
+
+TEST_F(ClientServiceTest, TheDecoratedPassTakesSettingsAndIngestionFromTheWatchDatabase) {
+    ASSERT_TRUE(save("C1"));
+    ASSERT_TRUE(save("C2"));
+    addWatchPass("C1", "Card");
+    service->updateSettingsForPassWithUniqueID(5, "C1");
+    std::shared_ptr<QKPaymentPass> known, phoneOnly, missing = QKPaymentPass::init();
+    service->paymentPassWithUniqueIDReply("C1", [&](auto p) { known = p; });
+    service->paymentPassWithUniqueIDReply("C2", [&](auto p) { phoneOnly = p; });
+    service->paymentPassWithUniqueIDReply("none", [&](auto p) { missing = p; });
+    ASSERT_TRUE(known && phoneOnly);
+    EXPECT_EQ(known->settings, 5u);
+    ASSERT_TRUE(known->ingestedDate);
+    EXPECT_GT(*known->ingestedDate, KQDate::distantPast());
+    EXPECT_EQ(phoneOnly->settings, 0u);
+    EXPECT_EQ(phoneOnly->ingestedDate, KQDate::distantPast());
+    EXPECT_FALSE(missing);
+}
+
+TEST_F(ClientServiceTest, AccountLookUpsNeedSecureElementsAndTheFirstDeviceAccountMatchWins) {
+    for (const char* id : {"A", "B"}) {
+        std::optional<bool> ok;
+        service->savePaymentPassAtURLWithUniqueIDForPairingIDCompletion(bundle(id, id, "dpan-1", "fpan-1"), id, watch,
+                                                                        [&](bool r) { ok = r; });
+        runUntilIdle();
+        ASSERT_TRUE(ok.value_or(false));
+    }
+    auto lookUp = [&] {
+        std::vector<std::shared_ptr<QKPaymentPass>> byPrimary{QKPaymentPass::init()};
+        std::shared_ptr<QKPaymentPass> byDevice = QKPaymentPass::init();
+        service->paymentPassesWithPrimaryAccountIdentifierCompletion("fpan-1", [&](auto passes) { byPrimary = passes; });
+        service->paymentPassWithDeviceAccountIdentifierCompletion("dpan-1", [&](auto pass) { byDevice = pass; });
+        return std::make_pair(byPrimary, byDevice);
+    };
+    auto [none, nobody] = lookUp();
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(nobody);
+
+    registry->setProperty(watch, QAFDevicePropertySecureElementIdentifiers, KQArray{"SE1"});
+    runUntilIdle();
+    auto [both, first] = lookUp();
+    EXPECT_EQ(both.size(), 2u);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->uniqueID, *host.companion->uniqueIDs().begin());
+}
+
+TEST_F(ClientServiceTest, ATransactionDeleteNeedsTheCurrentPairingID) {
+    for (const std::optional<KQUUID>& pairing : {std::optional<KQUUID>{}, std::optional<KQUUID>{KQUUID::random()}}) {
+        KQErrorRef error;
+        service->deletePaymentTransactionWithIdentifierPassUniqueIdentifierFromDeviceWithPairingIDCompletion(
+            "T1", "C1", pairing, [&](KQErrorRef e) { error = e; });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain(), QKCardvaneErrorDomain);
+        EXPECT_EQ(error->code(), -1);
+        EXPECT_EQ(error->localizedDescription(), "PairingID does not match current Pairing ID");
+    }
+    EXPECT_TRUE(host.calls.empty());
+    bool replied = false;
+    service->deletePaymentTransactionWithIdentifierPassUniqueIdentifierFromDeviceWithPairingIDCompletion(
+        "T1", "C1", watch, [&](KQErrorRef e) { replied = !e; });
+    EXPECT_TRUE(replied);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"deleteTransaction T1 C1"}));
+}
+
+TEST_F(ClientServiceTest, TransactionsAnswerTheNewestStoredThenAskTheWatch) {
+    for (const char* id : {"T1", "T2", "T3"})
+        ASSERT_TRUE(host.trovik->insertOrUpdateTransactionForPassWithUniqueID(KQDictionary{{"identifier", id}}, "C1"));
+    auto fetch = [&](int64_t limit) {
+        std::vector<std::string> ids;
+        service->transactionsForPaymentPassWithUniqueIdentifierWithTransactionSourceWithBackingDataLimitCompletion(
+            "C1", 0, 0, limit, [&](KQArray all) {
+                for (const auto& t : all) ids.push_back(t.dictionaryValue().get("identifier").stringValue());
+            });
+        return ids;
+    };
+    EXPECT_EQ(fetch(-1), (std::vector<std::string>{"T1", "T2", "T3"}));
+    EXPECT_EQ(fetch(2), (std::vector<std::string>{"T2", "T3"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"retrieve C1", "retrieve C1"}));
+}
+
+// ---- default card
+
+TEST_F(ClientServiceTest, DefaultCardRulesAndEveryAcceptedChangeIsPushedAndPosted) {
+    int token = KQKelpra::registerCheck(_QAFCompanionServerDefaultCardChangedNotification);
+    bool changed = false;
+    KQKelpra::check(token, &changed);
+    auto set = [&](std::optional<std::string> id) {
+        std::optional<bool> reply;
+        service->setDefaultCardCompletion(id, [&](bool ok) { reply = ok; });
+        runUntilIdle();
+        return reply.value_or(false);
+    };
+    // No cards: nil clears and is pushed.
+    EXPECT_TRUE(set(std::nullopt));
+    ASSERT_EQ(QEJManager::journal().size(), 1u);
+    EXPECT_EQ(QEJManager::journal()[0].keys, (std::vector<std::string>{QAFDefaultPaymentPassDefault}));
+    KQKelpra::check(token, &changed);
+    EXPECT_TRUE(changed);
+
+    ASSERT_TRUE(save("C1"));  // the first card becomes the default
+    EXPECT_EQ(defaultCard(), "C1");
+    addWatchPass("W", "watch only");
+    QEJManager::clearJournal();
+    EXPECT_FALSE(set(std::nullopt));
+    EXPECT_FALSE(set(std::string("W")));
+    EXPECT_TRUE(QEJManager::journal().empty());
+    EXPECT_EQ(defaultCard(), "C1");
+    // The same value again is pushed and posted again.
+    KQKelpra::check(token, &changed);
+    EXPECT_TRUE(set(std::string("C1")));
+    EXPECT_EQ(QEJManager::journal().size(), 1u);
+    KQKelpra::check(token, &changed);
+    EXPECT_TRUE(changed);
+    KQKelpra::cancel(token);
+}
+
+TEST_F(ClientServiceTest, RemovingTheDefaultPicksTheEarliestEligibleCardWithAnAlert) {
+    // Listed in unique-ID order: P (private label), Q (not a payment style), R and S share nothing but order.
+    for (const char* id : {"C1", "P", "Q", "R", "S"}) ASSERT_TRUE(save(id, std::string("Card ") + id));
+    addWatchPass("C1", "Card C1");
+    addWatchPass("P", "Card P", true);
+    addWatchPass("Q", "Card Q", false, 1);
+    addWatchPass("R", "Card R");
+    addWatchPass("S", "Card S");
+    ASSERT_EQ(defaultCard(), "C1");
+    std::optional<bool> removed;
+    service->removePaymentPassWithUniqueIDForPairingIDWaitForConfirmationCompletion("C1", watch, true,
+                                                                                     [&](bool ok, KQErrorRef) { removed = ok; });
+    runUntilIdle();
+    EXPECT_EQ(removed, true);
+    EXPECT_EQ(defaultCard(), "R");
+    EXPECT_EQ(alertHeaders(), (std::vector<std::string>{"Default is now Card R"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"delete C1", "deprovision C1"}));
+}
+
+TEST_F(ClientServiceTest, NoNewDefaultWhenOnlyAPrivateLabelCardRemainsAndNoAlertForARefusedChoice) {
+    ASSERT_TRUE(save("C1"));
+    ASSERT_TRUE(save("P"));
+    addWatchPass("C1", "One");
+    addWatchPass("P", "Private", true);
+    addWatchPass("W", "Watch only");  // not in the companion database: never chosen
+    service->removePaymentPassWithUniqueIDForPairingIDWaitForConfirmationCompletion("C1", watch, false, nullptr);
+    runUntilIdle();
+    // The rejected clear leaves the old value; no alert claims a change.
+    EXPECT_EQ(defaultCard(), "C1");
+    EXPECT_TRUE(alertHeaders().empty());
+}
+
+// ---- settings
+
+TEST_F(ClientServiceTest, SettingsAreSavedAndOnlyTheTransactionBitTellsClients) {
+    addWatchPass("C1", "Card");
+    auto a = std::make_shared<RecordingClient>(), b = std::make_shared<RecordingClient>();
+    connect({{QAFCompanionAgentClientEntitlement, true}}, 1, a);
+    connect({{QAFCompanionAgentClientEntitlement, true}}, 2, b);
+    auto stored = [&] { return host.trovik->passForUniqueID("C1")->settings; };
+    service->updateSettingsForPassWithUniqueID(0, "C1");  // equal: nothing
+    service->updateSettingsForPassWithUniqueID(1, "C1");  // another bit: saved, nobody told
+    runUntilIdle();
+    EXPECT_EQ(stored(), 1u);
+    EXPECT_TRUE(a->events.empty());
+    service->updateSettingsForPassWithUniqueID(9, "C1");
+    service->updateSettingsForPassWithUniqueID(1, "C1");
+    runUntilIdle();
+    const std::vector<std::string> told{"enabled C1", "disabled C1"};
+    EXPECT_EQ(a->events, told);
+    EXPECT_EQ(b->events, told);
+    service->updateSettingsForPassWithUniqueID(8, "unknown");
+    runUntilIdle();
+    EXPECT_EQ(a->events.size(), 2u);
+    EXPECT_TRUE(host.calls.empty());
+
+    registry->setProperty(watch, QAFDevicePropertyPassesStandalone, true);
+    runUntilIdle();
+    service->updateSettingsForPassWithUniqueID(8, "unknown");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"syncSettings 8 unknown"}));
+}
+
+// ---- payment events
+
+TEST_F(ClientServiceTest, PaymentEventsReachEveryClientAndStatesAreStored) {
+    service->paymentPassWithUniqueIdentifierDidReceiveTransaction("C1", {});  // nobody connected: only logged
+    auto a = std::make_shared<RecordingClient>(), b = std::make_shared<RecordingClient>();
+    connect({{QAFCompanionAgentClientEntitlement, true}}, 1, a);
+    connect({{QAFCompanionAgentClientEntitlement, true}}, 2, b);
+    addWatchPass("C1", "Card");
+    service->paymentPassWithUniqueIdentifierDidReceiveTransaction("C1", {{"identifier", "T"}});
+    service->paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier("C1", "T");
+    service->paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState("C1", {{"balance", "5"}});
+    service->paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState("X", {{"balance", "7"}});
+    service->paymentPassWithUniqueIdentifierDidUpdateWithBalances("C1", KQArray{"10"});
+    runUntilIdle();
+    const std::vector<std::string> expected{"transaction C1", "removed T C1", "transit C1", "balances C1"};
+    EXPECT_EQ(a->events, expected);
+    EXPECT_EQ(b->events, expected);
+    // The unknown pass's state is kept, not forwarded.
+    EXPECT_EQ(host.trovik->transitStateForPassWithUniqueID("X"), (KQDictionary{{"balance", "7"}}));
+    EXPECT_EQ(host.trovik->balancesForPassWithUniqueID("C1"), KQArray{"10"});
+}
+
+// ---- saving and removing
+
+TEST_F(ClientServiceTest, SavingGoesToThePairingItNamesAndOnlyTheFirstCardOfTheCurrentWatchBecomesDefault) {
+    ASSERT_TRUE(save("C1"));
+    ASSERT_TRUE(save("C2"));
+    EXPECT_EQ(defaultCard(), "C1");
+
+    VXTestRegistryDevice other;
+    other.name = "Old watch";
+    other.active = false;
+    const KQUUID previous = registry->addDevice(other);
+    runUntilIdle();
+    std::optional<bool> saved, unknown, notAFile;
+    service->savePaymentPassAtURLWithUniqueIDForPairingIDCompletion(bundle("O1", "Old"), "O1", previous,
+                                                                    [&](bool ok) { saved = ok; });
+    service->savePaymentPassAtURLWithUniqueIDForPairingIDCompletion(bundle("U1", "Gone"), "U1", KQUUID::random(),
+                                                                    [&](bool ok) { unknown = ok; });
+    service->savePaymentPassAtURLWithUniqueIDForPairingIDCompletion("https://example.invalid/pass", "N1", watch,
+                                                                    [&](bool ok) { notAFile = ok; });
+    runUntilIdle();
+    EXPECT_EQ(saved, true);
+    EXPECT_EQ(unknown, false);
+    EXPECT_EQ(notAFile, false);
+    auto oldDatabase = QAWCompanionPaymentPassDatabase::initWithDevice(QAFDeviceWithPairingID(previous));
+    EXPECT_EQ(oldDatabase->uniqueIDs(), (std::set<std::string>{"O1"}));
+    EXPECT_EQ(host.companion->uniqueIDs(), (std::set<std::string>{"C1", "C2"}));
+    EXPECT_EQ(defaultCard(), "C1");
+}
+
+TEST_F(ClientServiceTest, RemovalFailuresReplyTheirErrorAndAlertOnlyWhereTheyShould) {
+    ASSERT_TRUE(save("C1"));
+    addWatchPass("C1", "Blue card");
+    struct Case {
+        const char* name;
+        std::optional<KQUUID> pairing;
+        bool connected, watchAccepts;
+        const char* error;
+        std::vector<std::string> alerts;
+    };
+    const std::vector<Case> cases = {
+        {"foreign pairing", KQUUID::random(), true, true, "Pairing ID doesn't match", {}},
+        {"watch away", watch, false, true, "Watch not connected", {"Watch not nearby"}},
+        {"watch refuses", watch, true, false, "refused by the watch", {"Could not remove Blue card"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KQUserAlertTesting::reset();
+        KQUserAlertTesting::setResponder([](const KQUserAlertRequest&) { return KQUserAlertResponse::Default; });
+        host.connected = c.connected;
+        host.watchAccepts = c.watchAccepts;
+        std::optional<bool> ok;
+        KQErrorRef error;
+        service->removePaymentPassWithUniqueIDForPairingIDWaitForConfirmationCompletion(
+            "C1", c.pairing, true, [&](bool success, KQErrorRef e) {
+                ok = success;
+                error = e;
+            });
+        runUntilIdle();
+        EXPECT_EQ(ok, false);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->localizedDescription(), c.error);
+        EXPECT_EQ(alertHeaders(), c.alerts);
+        EXPECT_TRUE(host.companion->paymentPassWithUniqueID("C1"));
+    }
+    // Without confirmation the card goes at once, whatever the watch answers.
+    host.calls.clear();
+    std::optional<bool> ok;
+    service->removePaymentPassWithUniqueIDForPairingIDWaitForConfirmationCompletion("C1", watch, false,
+                                                                                     [&](bool s, KQErrorRef) { ok = s; });
+    runUntilIdle();
+    EXPECT_EQ(ok, true);
+    EXPECT_FALSE(host.companion->paymentPassWithUniqueID("C1"));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"delete C1"}));
+}
+
+// ---- watch offers
+
+TEST_F(ClientServiceTest, WatchOffersOpenTheCompanionAppAndWaitTogetherForOnePreflightResult) {
+    KQApplicationTesting::reset();
+    KQApplicationTesting::installApplication("com.orvane.Zizazi");
+    auto pass = QKPaymentPass::init();
+    pass->uniqueID = "C 1";
+    std::vector<std::string> order;
+    for (const char* name : {"first", "second"})
+        service->beginProvisioningFromWatchOfferForPaymentPassWithCompletion(pass, [&order, name](bool ok, KQErrorRef e) {
+            order.push_back(std::string(name) + (ok ? " YES" : " NO") + (e ? " error" : ""));
+        });
+    runUntilIdle();
+    ASSERT_EQ(KQApplicationTesting::requests().size(), 2u);
+    const KQDictionary options = KQApplicationTesting::requests()[0].options;
+    EXPECT_EQ(KQApplicationTesting::requests()[0].bundleIdentifier, "com.orvane.Zizazi");
+    EXPECT_EQ(options, (KQDictionary{{KQOpenApplicationOptionActivateSuspended, true},
+                                     {KQOpenApplicationOptionPayloadURLIsSensitive, true},
+                                     {KQOpenApplicationOptionPayloadURL,
+                                      QAFCompanionAgentConnection::watchProvisioningURLForPaymentPass("C 1")}}));
+    EXPECT_TRUE(order.empty());
+    bool own = false;
+    service->noteProvisioningPreflightCompleteWithSuccessErrorCompletion(true, nullptr, [&] { own = true; });
+    EXPECT_EQ(order, (std::vector<std::string>{"first YES", "second YES"}));
+    EXPECT_TRUE(own);
+    // Drained: a later result reaches nobody.
+    service->noteProvisioningPreflightCompleteWithSuccessErrorCompletion(false, nullptr, nullptr);
+    EXPECT_EQ(order.size(), 2u);
+
+    // No pass, or the app cannot open: NO with a displayable error (the launch error beneath).
+    KQErrorRef noPass, failed;
+    service->beginProvisioningFromWatchOfferForPaymentPassWithCompletion(nullptr, [&](bool, KQErrorRef e) { noPass = e; });
+    KQApplicationTesting::failNextOpen();
+    service->beginProvisioningFromWatchOfferForPaymentPassWithCompletion(pass, [&](bool, KQErrorRef e) { failed = e; });
+    runUntilIdle();
+    ASSERT_TRUE(noPass && failed);
+    EXPECT_EQ(noPass->domain(), QKDisplayableErrorDomain);
+    EXPECT_FALSE(noPass->userInfo().get(KQUnderlyingErrorKey).isObject());
+    EXPECT_TRUE(failed->userInfo().get(KQUnderlyingErrorKey).isObject());
+    service->noteWatchOfferDisplayedForPaymentPassWithUniqueID("C1");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"offerDisplayed C1"}));
+}
+
+// ---- preferred payment applications
+
+TEST_F(ClientServiceTest, APreferredApplicationAppliesLocallyAndTheWatchsAIDMapsBackToThePass) {
+    auto pass = QKPaymentPass::init();
+    pass->uniqueID = "C1";
+    pass->localizedDescription = "Blue card";
+    pass->devicePaymentApplications = KQArray{KQDictionary{{"applicationIdentifier", "A1"}},
+                                              KQDictionary{{"applicationIdentifier", "A2"}, {"network", "other"}}};
+    ASSERT_TRUE(host.trovik->savePassIsLocalPass(pass, false));
+    auto preferred = [&] {
+        std::optional<KQDictionary> out;
+        service->defaultPaymentApplicationForPassWithUniqueIDCompletion("C1", [&](auto app) { out = app; });
+        return out ? out->get("applicationIdentifier").stringValue() : std::string("none");
+    };
+    auto choose = [&](const char* aid) {
+        bool replied = false;
+        service->setDefaultPaymentApplicationForPassWithUniqueIDCompletion(KQDictionary{{"applicationIdentifier", aid}}, "C1",
+                                                                           [&](auto) { replied = true; });
+        runUntilIdle();
+        return replied;
+    };
+    EXPECT_EQ(preferred(), "none");
+    // The watch away: kept locally, answered, and the alert names the card.
+    host.connected = false;
+    EXPECT_TRUE(choose("A2"));
+    EXPECT_EQ(preferred(), "A2");
+    ASSERT_EQ(KQUserAlertTesting::alerts().size(), 1u);
+    EXPECT_EQ(KQUserAlertTesting::alerts()[0].message, "REMOTE_AID_SELECTION_FAILED_MESSAGE Blue card");
+    // The watch answers another AID of the card: that one is kept.
+    host.connected = true;
+    host.watchAnswersAID = "A1";
+    EXPECT_TRUE(choose("A2"));
+    EXPECT_EQ(preferred(), "A1");
+    EXPECT_EQ(KQUserAlertTesting::alerts().size(), 1u);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"preferredAID A2 C1"}));
+}
+
+}  // namespace
