@@ -208,7 +208,7 @@ TEST_F(PassAgentIntegrationTest, NotificationsStartTheAgentWhichMirrorsDispatche
     EXPECT_TRUE(waitForRootFileContaining(kLog, "Stand-in call: QAFRelevantPasses fetchRelevantPassesAndNotifyWatch"));
 
     // The retired remote-administration request is logged and never answered.
-    sent = simulator({{"op", "peer"},
+    auto sent = simulator({{"op", "peer"},
                       {"name", "passes"},
                       {"request", KQDictionary{{"op", "send"}, {"service", "remoteadmin"}, {"type", int64_t(1)},
                                                {"bytes", KQData{0x0a, 0x00}}}}});
