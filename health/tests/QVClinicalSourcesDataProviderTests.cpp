@@ -276,7 +276,7 @@ TEST_F(QVClinicalSourcesDataProviderTest, ReloginFollowsTheGatewayStatus) {
             browser = b;
             alert = a;
         });
-        if (c.alert) EXPECT_EQ(calls, 1) << "at once";
+        if (c.alert) { EXPECT_EQ(calls, 1) << "at once"; }
         runUntilIdle();
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(browser != nullptr, c.browser);

@@ -14,10 +14,10 @@ namespace {
 // What a stand-in was made with.
 struct Made {
     std::string className;
-    std::vector<int64_t> displayTypes;
+    std::vector<int64_t> displayTypes = {};
     int64_t category = -1;
-    std::string title;
-    std::optional<KQDate> date;
+    std::string title = {};
+    std::optional<KQDate> date = {};
     bool hasProvider = false;
 };
 

@@ -109,8 +109,9 @@ TEST_F(ZEBGlobalAlertPresentationCoordinatorTests, AChangeWaitsForTheCycleAndDis
     EXPECT_EQ(quick->calls.back(), "quick present Unpairing");
     EXPECT_TRUE(log().contains("ZEBGlobalAlertPresentationCoordinator: Displaying VC Unpairing"));
     for (const auto& text : log().texts())
-        if (text.find("VC ") != std::string::npos || text.find("_presentModalAlert") != std::string::npos)
+        if (text.find("VC ") != std::string::npos || text.find("_presentModalAlert") != std::string::npos) {
             EXPECT_EQ(text.rfind("ZEBGlobalAlertPresentationCoordinator: ", 0), 0u) << text;
+        }
 }
 
 TEST_F(ZEBGlobalAlertPresentationCoordinatorTests, PriorityAndAnAlertNoLongerDueDuringItsDisplay) {

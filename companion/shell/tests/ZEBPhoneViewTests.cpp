@@ -47,7 +47,7 @@ TEST_F(ZEBPhoneViewTests, PicturesByFamilyAndFinishWithTheirFallbacks) {
         EXPECT_EQ(view->deviceImageName(), c.name);
         EXPECT_EQ(view->deviceImageView()->image() != nullptr, c.picture);
         EXPECT_EQ(view->internalErrorLabel() != nullptr, c.notice);
-        if (c.logged) EXPECT_TRUE(log().contains(c.logged)) << testing::PrintToString(log().texts());
+        if (c.logged) { EXPECT_TRUE(log().contains(c.logged)) << testing::PrintToString(log().texts()); }
         EXPECT_TRUE(log().contains("enclosure "));
     }
 }

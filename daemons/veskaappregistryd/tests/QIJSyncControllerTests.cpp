@@ -280,7 +280,7 @@ TEST_F(QIJSyncControllerTest, SetUpRepairsAStoreWhoseMetadataDisagreesWithItsApp
         EXPECT_EQ(peer->requestsFromPhone() - before, c.requests);
         EXPECT_EQ(changed.count(), c.cleared ? 1 : 0);
         EXPECT_EQ(stored().empty(), !c.apps);
-        if (c.cleared) EXPECT_FALSE(QIJApplicationStore::initWithURL(root() + "/" + c.name)->UUID());
+        if (c.cleared) { EXPECT_FALSE(QIJApplicationStore::initWithURL(root() + "/" + c.name)->UUID()); }
     }
 }
 

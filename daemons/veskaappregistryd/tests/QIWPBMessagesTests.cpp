@@ -82,7 +82,7 @@ TEST_F(QIWPBMessagesTest, ReadingRulesForHashVarintsAndSubRecords) {
     // An over-long varint reads as 0.
     auto overlong = QIWPBWorkspaceMetadata::initWithData(
         KQData{0x08, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01});
-    if (overlong) EXPECT_EQ(overlong->sequenceNumber(), 0u);
+    if (overlong) { EXPECT_EQ(overlong->sequenceNumber(), 0u); }
     // A sub-record that does not read fails the whole envelope.
     EXPECT_FALSE(QIWPBProtoBuffMessage::initWithData(KQData{0x0a, 0x02, 0x08, 0xff}));
     EXPECT_FALSE(QIWPBProtoBuffMessage::initWithData(KQData{0x0a, 0x05, 0x01}));

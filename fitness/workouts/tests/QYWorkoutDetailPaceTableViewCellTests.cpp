@@ -73,7 +73,7 @@ TEST_F(PaceCellTest, TitlesHeightsAndTheControlByType) {
         const auto& control = reused->segmentedControl();
         EXPECT_EQ(control && !control->isHidden(), c.control);
         EXPECT_EQ(reused->segControlToBaselineConstraint() && reused->segControlToBaselineConstraint()->isActive(), c.control);
-        if (!c.control) EXPECT_NE(reused->valueLabel()->attributedText(), nullptr);
+        if (!c.control) { EXPECT_NE(reused->valueLabel()->attributedText(), nullptr); }
     }
     // Back to a run: the control stays made but hidden, its constraint off.
     reused->configureWithWorkoutDataCalculator(workoutOfType(37), calculator);

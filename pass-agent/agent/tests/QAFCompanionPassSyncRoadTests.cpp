@@ -43,9 +43,9 @@ KQNotification libraryNotice(const std::string& name, const std::string& uniqueI
 // What one message to the watch carried.
 struct Sent {
     uint16_t type = 0;
-    std::optional<std::string> uniqueID;
-    std::optional<KQData> libraryHash;
-    std::optional<uint32_t> syncID, resyncID;
+    std::optional<std::string> uniqueID = {};
+    std::optional<KQData> libraryHash = {};
+    std::optional<uint32_t> syncID = {}, resyncID = {};
     bool hasCatalog = false;
 };
 
@@ -259,8 +259,8 @@ TEST_F(PassSyncRoadTest, AResyncCarriesTheHashOnlyOnItsFinalMessage) {
             EXPECT_EQ(messages[i].type, c.expected[i].first) << c.name << " " << i;
             EXPECT_EQ(messages[i].libraryHash.has_value(), c.expected[i].second) << c.name << " " << i;
             EXPECT_EQ(messages[i].resyncID, c.resyncID) << c.name << " " << i;
-            if (c.expected[i].second) EXPECT_EQ(messages[i].libraryHash, libraryHash()) << c.name;
-            if (messages[i].type != 8) EXPECT_EQ(messages[i].syncID, messages[0].syncID) << c.name;
+            if (c.expected[i].second) { EXPECT_EQ(messages[i].libraryHash, libraryHash()) << c.name; }
+            if (messages[i].type != 8) { EXPECT_EQ(messages[i].syncID, messages[0].syncID) << c.name; }
         }
     }
     EXPECT_TRUE(log().contains("Warning: ReSync: no pass with unique ID MISSING in the database; not sending it"));

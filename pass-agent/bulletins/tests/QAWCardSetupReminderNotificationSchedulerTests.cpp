@@ -69,8 +69,9 @@ TEST_F(ReminderSchedulerTest, ReminderNamesAndStartDates) {
         SCOPED_TRACE(static_cast<int>(c.shortened));
         QKPassesTesting::reset();
         if (c.shortened == Shortened::ByTestFace) QKPassesTesting::setShortenRemindersEnabled(true);
-        if (c.shortened == Shortened::BySetting)
+        if (c.shortened == Shortened::BySetting) {
             ASSERT_TRUE(KQPreferences::sharedInstance()->setValueForKey(QKPassDaemonDomain, QKShortenRemindersKey, true));
+        }
         scheduler->noteCompanionPaymentPassAddedWithUniqueID("P");
         EXPECT_DOUBLE_EQ(startsIn("companion-P"), 3024000 - 60);  // the latest legal start
         scheduler->noteCompanionPaymentPassActivatedWithUniqueID("P");

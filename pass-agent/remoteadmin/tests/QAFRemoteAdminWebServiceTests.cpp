@@ -127,7 +127,7 @@ TEST_F(WebServiceTest, AWatchContextIsAdoptedUnlessThePhoneIsRegisteredAndTheWat
         runUntilIdle();
         EXPECT_EQ(agent->webService()->context() == c.incoming, c.adopted) << c.name;
         EXPECT_EQ(posts.names.size(), c.adopted ? 1u : 0u) << c.name;
-        if (c.adopted) EXPECT_EQ(storedContext(), c.incoming) << c.name;
+        if (c.adopted) { EXPECT_EQ(storedContext(), c.incoming) << c.name; }
     }
     EXPECT_EQ(log().count("Notice: Ignoring web service from watch because we are already registered and it is not"), 1u);
 

@@ -57,7 +57,7 @@ TEST_F(CatalogManagerTest, RestartReadsTheArchiveBackAndACorruptOneCountsAsNone)
     ASSERT_TRUE(restarted->currentCatalog());
     EXPECT_FALSE(restarted->needsUpdateForNewCatalog(catalog({{"A"}})));
 
-    for (const std::string junk : {std::string("not an archive"), std::string()}) {
+    for (const std::string& junk : {std::string("not an archive"), std::string()}) {
         writeFile(restarted->archiveFileName(), junk);
         auto corrupt = QAFCompanionCatalogManager::init();
         EXPECT_FALSE(corrupt->currentCatalog());

@@ -76,13 +76,14 @@ TEST_F(PassMessagesTest, FieldRulesForHashCatalogAndIDs) {
         EXPECT_EQ(add->hasSyncID(), c.hasSync) << c.name;
         EXPECT_EQ(add->hasResyncID(), c.hasResync) << c.name;
         EXPECT_EQ(add->hasLastKnownResyncID(), c.hasLastKnown) << c.name;
-        if (c.syncID) EXPECT_EQ(add->syncID(), *c.syncID) << c.name;
+        if (c.syncID) { EXPECT_EQ(add->syncID(), *c.syncID) << c.name; }
         // The pass travels whole.
         auto back = QAFSecureUnarchiveObject<QKPass>(*add->pass()->passData());
         ASSERT_TRUE(back) << c.name;
         EXPECT_EQ(back->uniqueID, "CARD");
-        if (c.catalog)
+        if (c.catalog) {
             EXPECT_TRUE(QAFSecureUnarchiveObject<QKCatalog>(*add->catalog()->catalogData())->isEqual(*catalog));
+        }
     }
 
     host->lastKnown = 7;

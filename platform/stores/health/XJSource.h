@@ -83,10 +83,10 @@ public:
     struct Properties {
         std::string name;
         std::string manufacturer;
-        std::string model;
-        std::string hardwareVersion;
-        std::string softwareVersion;
-        std::string localIdentifier;
+        std::string model = {};
+        std::string hardwareVersion = {};
+        std::string softwareVersion = {};
+        std::string localIdentifier = {};
     };
     static std::shared_ptr<const XJDevice> initWithProperties(Properties properties);
     const std::string& name() const { return p_.name; }

@@ -68,7 +68,7 @@ TEST_F(QKPassTest, BundleRoundTripsManifestFilesAndImageSetKinds) {
 
 TEST_F(QKPassTest, UniqueIDsThatAreNotPathComponentsAreRefused) {
     const std::string longID(256, 'a');
-    for (const std::string id : {std::string(), std::string("."), std::string(".."), std::string(".hidden"),
+    for (const std::string& id : {std::string(), std::string("."), std::string(".."), std::string(".hidden"),
                                  std::string("a/b"), std::string("a\0b", 3), std::string("logo.p\xf0g"), longID}) {
         EXPECT_FALSE(QKPassUniqueIDIsValid(id)) << id;
         KQErrorRef error;
