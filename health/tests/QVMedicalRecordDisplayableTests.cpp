@@ -26,6 +26,7 @@ std::vector<Row> rowsOf(const QVMedicalRecordDisplayItems& items) {
 class QVMedicalRecordDisplayableTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
+        KQTestEnvironment::SetUp();
         R::seedConcept("rx", "active", "Active");
         R::seedConcept("rx", "pain", "Pain");
         R::seedConcept("rx", "healed", "Healed");

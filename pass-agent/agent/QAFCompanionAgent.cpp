@@ -97,7 +97,11 @@ void QAFCompanionAgent::runInit() {
 // ---- deferred work
 
 bool QAFCompanionAgent::twinSyncAllowed() const {
-    return twinSyncCoordinator_ && twinSyncCoordinator_->syncRestriction() == XTYSyncRestriction::None;
+    if (!twinSyncCoordinator_) return false;
+    // The restriction stands for the whole paired sync, the agent's own session included; work that
+    // waits for it would hold that session until its time-out, so the session itself allows it.
+    return twinSyncCoordinator_->syncRestriction() == XTYSyncRestriction::None ||
+           twinSyncCoordinator_->activeSyncSession() != nullptr;
 }
 
 void QAFCompanionAgent::_performAfterFirstDeviceUnlock(Block block) {

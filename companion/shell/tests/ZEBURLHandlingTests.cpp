@@ -33,7 +33,11 @@ public:
         return !declines;
     }
     void handleURL(KQDictionary& dictionary) override {
-        handled.push_back(dictionary);
+        // A page's own record leaves out the pages handed over (the page is among them: a cycle).
+        KQDictionary own = dictionary;
+        handedControllers.push_back(own.contains("controllers"));
+        own.remove("controllers");
+        handled.push_back(own);
         everyHandled.push_back(dictionary);
     }
     // What every page was handed, pushed or not.
@@ -47,6 +51,7 @@ public:
     bool showable = true;
     std::vector<std::string> prepared;
     std::vector<KQDictionary> handled;
+    std::vector<bool> handedControllers;
 };
 
 KQ_REGISTER_CLASS(ZEBURLTestPage)
@@ -56,6 +61,7 @@ namespace {
 class ZEBURLHandlingTests : public KQTestEnvironment {
 protected:
     void TearDown() override {
+        ZEBURLTestPage::everyHandled.clear();
         app.reset();
         UXApplication::_setPrincipalClass(nullptr);
         runUntilIdle();
@@ -244,7 +250,7 @@ TEST_F(ZEBURLHandlingTests, ARootURLPushesItsPageAtItsPositionAndHandsItThePath)
     EXPECT_EQ(page->handled[0]["path"].stringValue(), "SOFTWARE_UPDATE_LINK#30");
     EXPECT_EQ(page->handled[0]["tab"].stringValue(), "X");
     EXPECT_FALSE(page->handled[0]["animate"].boolValue());
-    EXPECT_FALSE(page->handled[0].contains("controllers"));
+    EXPECT_FALSE(page->handedControllers[0]);
     EXPECT_FALSE(page->specifier()->propertyForKey(ZEBURLDictionaryKey).isNil());
     EXPECT_EQ(app->rootViewController()->selectedViewController(), app->settingsSplitViewController());
 

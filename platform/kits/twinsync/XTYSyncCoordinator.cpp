@@ -141,7 +141,7 @@ void XTYSyncCoordinator::invalidate() {
 
 XTYSyncRestriction XTYSyncCoordinator::syncRestriction() const {
     std::lock_guard lock(mutex_);
-    return session_ ? XTYSyncRestriction::None : restriction_;
+    return restriction_;
 }
 
 std::shared_ptr<XTYServiceSyncSession> XTYSyncCoordinator::activeSyncSession() const {

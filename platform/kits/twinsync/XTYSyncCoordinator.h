@@ -93,8 +93,6 @@ public:
     std::shared_ptr<XTYSyncCoordinatorDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<XTYSyncCoordinatorDelegate> delegate) { delegate_.set(std::move(delegate)); }
 
-    // None while this service's own session runs: the restriction holds back
-    // pushes around a session, never the session's own sync.
     XTYSyncRestriction syncRestriction() const;
     std::shared_ptr<XTYServiceSyncSession> activeSyncSession() const;
 

@@ -198,8 +198,8 @@ public:
         XJQuantityRef totalDistance;
         XJQuantityRef totalSwimmingStrokeCount;
         std::optional<double> duration;  // none: end minus start
-        XJQuantityRef totalBasalEnergyBurned = {};
-        XJQuantityRef totalFlightsClimbed = {};  // a count; none when not measured
+        XJQuantityRef totalBasalEnergyBurned;
+        XJQuantityRef totalFlightsClimbed;  // a count; none when not measured
     };
     static std::shared_ptr<const XJWorkout> workoutWithActivityTypeStartDateEndDate(int64_t activityType, KQDate start, KQDate end,
                                                                                     std::vector<XJWorkoutEventRef> events = {},
