@@ -1,6 +1,7 @@
 #include "pass-agent/agent/QAFCompanionAgentMain.h"
 
 #include "pass-agent/agent/QAFCompanionAgent.h"
+#include "pass-agent/remoteadmin/QAFRemoteAdminTasks.h"
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/devicelink/QLXSyncedPreferences.h"
 #include "platform/dispatch/KQOperationQueue.h"
@@ -16,6 +17,8 @@ std::shared_ptr<QAFCompanionAgent> QAFCompanionAgentStartServing() {
         else
             QAFError(QAFLogGeneral(), "No watch simulator: the watch cannot be reached");
     }
+    // Remote administration's scheduled work persists with the platform scheduler, which starts the agent for it.
+    QAFRemoteAdminTaskFacility::setShared(std::make_shared<QAFRemoteAdminBackgroundTaskFacility>());
     static std::shared_ptr<QAFCompanionAgent> agent = QAFCompanionAgent::init();
     agent->start();
     KQLocale::followSystemLocaleChanges();

@@ -1,5 +1,7 @@
 #include "pass-agent/remoteadmin/QAFRemoteAdminTasks.h"
 
+#include "pass-agent/stores/QAWBackgroundTask.h"
+
 namespace {
 
 std::mutex& sharedMutex() {
@@ -9,6 +11,17 @@ std::mutex& sharedMutex() {
 std::shared_ptr<QAFRemoteAdminTaskFacility>& sharedFacility() {
     static auto* f = new std::shared_ptr<QAFRemoteAdminTaskFacility>;
     return *f;
+}
+
+QAFRemoteAdminTask taskFromBackgroundTask(const QAWBackgroundTask& from) {
+    QAFRemoteAdminTask task;
+    task.startDate = from.startDate().value_or(KQDate::now());
+    task.endDateForMaximumWindow = from.endDate().has_value();
+    task.networkRequired = from.networkRequired();
+    task.cellularAllowed = from.cellularAllowed();
+    task.requiredPluggedInSeconds = from.requiredPluggedInTime();
+    task.networkSatisfied = from.networkSatisfied();
+    return task;
 }
 
 }  // namespace
@@ -64,4 +77,34 @@ std::shared_ptr<QAFRemoteAdminTaskFacility> QAFRemoteAdminTaskFacility::shared()
 void QAFRemoteAdminTaskFacility::setShared(std::shared_ptr<QAFRemoteAdminTaskFacility> facility) {
     std::lock_guard lock(sharedMutex());
     sharedFacility() = std::move(facility);
+}
+
+void QAFRemoteAdminBackgroundTaskFacility::registerClient(const std::string& client, KQQueueRef queue,
+                                                          QAFRemoteAdminTaskHandler handler) {
+    QAWBackgroundTaskRegisterClient(client, std::move(queue),
+                                    [handler = std::move(handler)](const std::string& name, const QAWBackgroundTaskRef& task) {
+                                        if (handler && task) handler(name, taskFromBackgroundTask(*task));
+                                    });
+}
+
+void QAFRemoteAdminBackgroundTaskFacility::addTask(const std::string& client, const std::string& identifier,
+                                                   const QAFRemoteAdminTask& task) {
+    QAWBackgroundTask job;
+    job.setStartDate(task.startDate);
+    if (task.endDateForMaximumWindow) job.setEndDateForMaximumWindow();
+    job.setNetworkRequired(task.networkRequired);
+    job.setCellularAllowed(task.cellularAllowed);
+    if (task.requiredPluggedInSeconds > 0) job.setRequiredPluggedInTime(task.requiredPluggedInSeconds);
+    QAWBackgroundTaskAddTask(client, identifier, job);
+}
+
+void QAFRemoteAdminBackgroundTaskFacility::removeTask(const std::string& client, const std::string& identifier) {
+    QAWBackgroundTaskRemoveTask(client, identifier);
+}
+
+std::optional<QAFRemoteAdminTask> QAFRemoteAdminBackgroundTaskFacility::copyTask(const std::string& client,
+                                                                                const std::string& identifier) {
+    auto task = QAWBackgroundTaskCopyTask(client, identifier);
+    if (!task) return std::nullopt;
+    return taskFromBackgroundTask(*task);
 }

@@ -2,9 +2,9 @@
 
 // The background-task facility the remote administration's scheduled work
 // runs on, as four calls: register a client's handler on a queue, schedule a
-// task under (client, identifier), remove it, read it back. Until the
-// agent's background task service is wired in, the process keeps the tasks
-// in memory and never delivers them by itself (`deliver` does, for tests).
+// task under (client, identifier), remove it, read it back. The base keeps
+// the tasks in memory and never delivers them by itself (`deliver` does, for
+// tests); the agent process runs on QAFRemoteAdminBackgroundTaskFacility.
 
 #include <functional>
 #include <map>
@@ -45,4 +45,15 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::pair<KQQueueRef, QAFRemoteAdminTaskHandler>> clients_;
     std::map<std::pair<std::string, std::string>, QAFRemoteAdminTask> tasks_;
+};
+
+// The facility over the agent's background task service: tasks persist with
+// the platform scheduler, and one that falls due starts the agent, which
+// hears it once its client registers.
+class QAFRemoteAdminBackgroundTaskFacility : public QAFRemoteAdminTaskFacility {
+public:
+    void registerClient(const std::string& client, KQQueueRef queue, QAFRemoteAdminTaskHandler handler) override;
+    void addTask(const std::string& client, const std::string& identifier, const QAFRemoteAdminTask& task) override;
+    void removeTask(const std::string& client, const std::string& identifier) override;
+    std::optional<QAFRemoteAdminTask> copyTask(const std::string& client, const std::string& identifier) override;
 };

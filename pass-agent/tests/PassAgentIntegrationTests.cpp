@@ -183,6 +183,11 @@ TEST_F(PassAgentIntegrationTest, AnEntitledClientSavesTheFirstCardWhichBecomesTh
                         " attempted to connect to QAFCompanionAgent but lacks the \"com.orvane.QAFCompanionAgent.client\" "
                         "entitlement") > 0;
     }));
+
+    // The saved card changed the watch's database: the agent filed its next consistency check with the
+    // platform scheduler, which keeps it beyond this process.
+    EXPECT_TRUE(waitForRootFileContaining("/var/db/backgroundtasks/" + std::string(QKServiceBundleIdentifier) + ".plist",
+                                          "QAFRmoteAdminConnectionServiceAgent###ConsistencyCheck"));
 }
 
 TEST_F(PassAgentIntegrationTest, NotificationsStartTheAgentWhichMirrorsDispatchesAndEndsOnALocaleChange) {
