@@ -288,7 +288,7 @@ private:
     KQObserverToken subscriptionObserver_;
 };
 
-// The cold and warm tab-switch tests any tab screen takes part in (names
+// The cold and warm tab-switch tests any tab screen joins (names
 // beginning with "ColdSwitch" or "WarmSwitch"): the start now, the finish
 // on the next run-loop turn.
 namespace UXViewControllerTesting {

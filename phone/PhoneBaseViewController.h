@@ -1,7 +1,7 @@
 #pragma once
 
 // The seams between the application object, the root view controller and
-// the screens that later parts of the app bind:
+// the screens that later screens of the app bind:
 //
 // - PhoneBaseViewController: what the root and the application ask of the
 //   screen the root holds (the tab bar controller in the phone app).

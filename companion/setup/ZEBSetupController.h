@@ -26,7 +26,7 @@ class UXActivityIndicatorView;
 class UXBarButtonItem;
 
 // The page that follows another: its class name, and its class when one is
-// loaded under that name (pages of other parts of the app may not be).
+// loaded under that name (pages from elsewhere in the app may not be).
 struct ZEBPathmateNextPage {
     std::string className;
     const KQClass* pageClass = nullptr;

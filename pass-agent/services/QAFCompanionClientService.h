@@ -5,7 +5,7 @@
 // and removing payment passes for a pairing, and the events sent back to
 // every connected client. Operations run on the calling connection's queue;
 // the only state shared between queues (the table of connections) is kept
-// under one mutex. What belongs to other parts of the agent (remote
+// under one mutex. What belongs elsewhere in the agent (remote
 // secure-element administration, the watch's reachability, the standalone
 // sync engine) comes through the host.
 

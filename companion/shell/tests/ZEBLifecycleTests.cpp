@@ -29,7 +29,7 @@ public:
     bool canBeShownFromSuspendedState() override { return true; }
 };
 
-// Pages of other parts of the app, made by class name: stand-ins registered for one test.
+// Pages from elsewhere in the app, made by class name: stand-ins registered for one test.
 template <const char* Name>
 class ZEBNamedTestPage : public UXViewController {
 public:

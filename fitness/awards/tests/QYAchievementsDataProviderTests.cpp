@@ -14,7 +14,7 @@
 
 namespace {
 
-using JEHTesting::AchievementSpec;
+using JEHTesting::AchievementFixture;
 using Delivery = JEHQuery::Delivery;
 
 KQDateComponents day(int64_t y, int64_t m, int64_t d) { return JEHDateComponentsForYearMonthDay(y, m, d); }
@@ -132,7 +132,7 @@ TEST_F(AchievementsProviderTest, FilingPaths) {
     make();
     struct Case {
         const char* what;
-        AchievementSpec spec;
+        AchievementFixture fixture;
         uint64_t bits;
     };
     Case cases[] = {
@@ -143,7 +143,7 @@ TEST_F(AchievementsProviderTest, FilingPaths) {
         {"hidden now: removed everywhere", {.uniqueName = "A", .earnedDays = {daysAgo(2)}, .hasClientRequiredURLs = false}, 4 | 8},
         {"unknown section is filed", {.uniqueName = "U", .section = "Elsewhere", .earnedDays = {daysAgo(20)}}, 16},
     };
-    for (auto& c : cases) EXPECT_EQ(provider->_fileAchievements({JEHTesting::makeAchievement(c.spec)}), c.bits) << c.what;
+    for (auto& c : cases) EXPECT_EQ(provider->_fileAchievements({JEHTesting::makeAchievement(c.fixture)}), c.bits) << c.what;
     EXPECT_EQ(provider->_fileAchievements({JEHTesting::makeAchievement({.uniqueName = "N", .section = std::nullopt, .earnedDays = {daysAgo(1)}})}), 16u | 32u);
 }
 

@@ -41,7 +41,7 @@ void BM_FormatListTexts(benchmark::State& state) {
             benchmark::DoNotOptimize(manager->formattedActiveEnergyForWorkoutContext(*workout, list));
             benchmark::DoNotOptimize(manager->formattedPaceOrSpeedForWorkoutContext(*workout, list));
         }
-        // The formatter's call journal is a test face; it is not part of the work measured.
+        // The formatter's call journal is a test face; it stays out of the work measured.
         state.PauseTiming();
         KVUITesting::reset();
         state.ResumeTiming();

@@ -1,6 +1,6 @@
 #pragma once
 
-// The two-line header over an interactive chart: what the visible part
+// The two-line header over an interactive chart: what the visible span
 // amounts to (one column per series) and the interval shown. It pulls all
 // content from its data source; "no data" shows only once nothing is
 // pending, so the text does not flicker while data loads. Main thread only;

@@ -123,29 +123,29 @@ JEHEarnedInstanceRef makeEarnedInstance(const KQDateComponents& day, std::shared
     return e;
 }
 
-JEHAchievementRef makeAchievement(const AchievementSpec& spec) {
-    auto templ = JEHTemplate::initWithUniqueName(spec.uniqueName);
-    templ->setDisplayOrder(spec.displayOrder);
-    templ->setSourceName(spec.sourceName);
-    templ->setEarnLimit(spec.earnLimit);
-    templ->setDisplaysEarnedInstanceCount(spec.displaysEarnedInstanceCount);
-    XJUnitRef unit = spec.canonicalUnit.empty() ? nullptr : XJUnit::unitFromString(spec.canonicalUnit);
+JEHAchievementRef makeAchievement(const AchievementFixture& fixture) {
+    auto templ = JEHTemplate::initWithUniqueName(fixture.uniqueName);
+    templ->setDisplayOrder(fixture.displayOrder);
+    templ->setSourceName(fixture.sourceName);
+    templ->setEarnLimit(fixture.earnLimit);
+    templ->setDisplaysEarnedInstanceCount(fixture.displaysEarnedInstanceCount);
+    XJUnitRef unit = fixture.canonicalUnit.empty() ? nullptr : XJUnit::unitFromString(fixture.canonicalUnit);
     templ->setCanonicalUnit(unit);
-    templ->setAvailabilityStart(spec.availabilityStart);
-    templ->setAvailabilityEnd(spec.availabilityEnd);
+    templ->setAvailabilityStart(fixture.availabilityStart);
+    templ->setAvailabilityEnd(fixture.availabilityEnd);
     XJUnitRef valueUnit = unit ? unit : XJUnit::countUnit();
     auto a = JEHAchievement::initWithTemplate(templ);
     std::vector<JEHEarnedInstanceRef> earned;
-    for (size_t i = 0; i < spec.earnedDays.size(); ++i) {
+    for (size_t i = 0; i < fixture.earnedDays.size(); ++i) {
         std::shared_ptr<const XJQuantity> value;
-        if (i + 1 == spec.earnedDays.size() && spec.lastValue) value = XJQuantity::quantityWithUnitDoubleValue(valueUnit, *spec.lastValue);
-        earned.push_back(makeEarnedInstance(spec.earnedDays[i], value));
+        if (i + 1 == fixture.earnedDays.size() && fixture.lastValue) value = XJQuantity::quantityWithUnitDoubleValue(valueUnit, *fixture.lastValue);
+        earned.push_back(makeEarnedInstance(fixture.earnedDays[i], value));
     }
     a->setEarnedInstances(std::move(earned));
-    if (spec.progress) a->setProgress(XJQuantity::quantityWithUnitDoubleValue(valueUnit, *spec.progress));
-    if (spec.goal) a->setGoal(XJQuantity::quantityWithUnitDoubleValue(valueUnit, *spec.goal));
-    a->setSection(spec.section);
-    a->setHasClientRequiredURLs(spec.hasClientRequiredURLs);
+    if (fixture.progress) a->setProgress(XJQuantity::quantityWithUnitDoubleValue(valueUnit, *fixture.progress));
+    if (fixture.goal) a->setGoal(XJQuantity::quantityWithUnitDoubleValue(valueUnit, *fixture.goal));
+    a->setSection(fixture.section);
+    a->setHasClientRequiredURLs(fixture.hasClientRequiredURLs);
     return a;
 }
 

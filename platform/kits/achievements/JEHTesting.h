@@ -12,7 +12,7 @@
 
 namespace JEHTesting {
 
-struct AchievementSpec {
+struct AchievementFixture {
     std::string uniqueName;
     std::optional<std::string> section = std::string(JEHAchievementSectionActivity);
     uint64_t displayOrder = 0;
@@ -27,7 +27,7 @@ struct AchievementSpec {
     bool displaysEarnedInstanceCount = false;
     std::optional<KQDateComponents> availabilityStart{}, availabilityEnd{};
 };
-JEHAchievementRef makeAchievement(const AchievementSpec& spec);
+JEHAchievementRef makeAchievement(const AchievementFixture& fixture);
 JEHEarnedInstanceRef makeEarnedInstance(const KQDateComponents& day, std::shared_ptr<const XJQuantity> value = nullptr);
 
 // Queries executed on a store and not stopped, oldest first.
