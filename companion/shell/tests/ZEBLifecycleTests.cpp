@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "companion/shell/ZEBShortcutController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/bluetooth/RVPower.h"
@@ -46,23 +47,8 @@ inline constexpr char kReporterPageName[] = "ZEBSnagbookReporterController";
 
 namespace {
 
-class ZEBLifecycleTests : public KQTestEnvironment {
+class ZEBLifecycleTests : public ZEBAppTest {
 protected:
-    void TearDown() override {
-        app.reset();
-        UXApplication::_setPrincipalClass(nullptr);
-        runUntilIdle();
-        registry.reset();
-        KQTestEnvironment::TearDown();
-    }
-    void launch() {
-        UXApplication::_setPrincipalClass(ZEBPreferencesAppController::kqClass());
-        app = ZEBPreferencesAppController::shared();
-        ASSERT_NE(app, nullptr);
-        app->setDelegate(app);
-        app->_finishLaunching({});
-        runUntilIdle();
-    }
     void setForeground(bool foreground) {
         KQApplicationTesting::installApplication(kZizaziDomain);
         KQApplicationTesting::setApplicationState(kZizaziDomain, foreground ? KQApplicationState::Foreground
@@ -89,8 +75,6 @@ protected:
     }
     size_t count(const std::string& line) { return log().count(line); }
 
-    std::shared_ptr<VXTestRegistry> registry;
-    std::shared_ptr<ZEBPreferencesAppController> app;
 };
 
 TEST_F(ZEBLifecycleTests, TheFirstActivationRetriggersTheRegistryDialogOnceUnlessTheRegistryLaunchedTheApp) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
 #include "platform/fs/KQBundle.h"
@@ -17,23 +18,8 @@ std::string localized(const std::string& key) {
     return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
 }
 
-class ZEBRegistryObservationTests : public KQTestEnvironment {
+class ZEBRegistryObservationTests : public ZEBAppTest {
 protected:
-    void TearDown() override {
-        app.reset();
-        UXApplication::_setPrincipalClass(nullptr);
-        runUntilIdle();
-        registry.reset();
-        KQTestEnvironment::TearDown();
-    }
-    void launch() {
-        UXApplication::_setPrincipalClass(ZEBPreferencesAppController::kqClass());
-        app = ZEBPreferencesAppController::shared();
-        ASSERT_NE(app, nullptr);
-        app->setDelegate(app);
-        app->_finishLaunching({});
-        runUntilIdle();
-    }
     // A setup flow whose pairing has started (a page above the first).
     void startPairing() {
         app->presentSetupFlowWithModeAnimated(2, false);
@@ -59,9 +45,7 @@ protected:
         KQNotificationCenter::defaultCenter().postNotificationName(name, nullptr, std::move(info));
         runUntilIdle();
     }
-    std::shared_ptr<VXTestRegistry> registry;
     KQUUID watch;
-    std::shared_ptr<ZEBPreferencesAppController> app;
 };
 
 TEST_F(ZEBRegistryObservationTests, TheKeptWatchFollowsCompatibilityAndTheDisplayedWatchPrefersTheLaterTie) {

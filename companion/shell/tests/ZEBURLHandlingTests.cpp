@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQURL.h"
@@ -58,23 +59,14 @@ KQ_REGISTER_CLASS(ZEBURLTestPage)
 
 namespace {
 
-class ZEBURLHandlingTests : public KQTestEnvironment {
+class ZEBURLHandlingTests : public ZEBAppTest {
 protected:
     void TearDown() override {
         ZEBURLTestPage::everyHandled.clear();
-        app.reset();
-        UXApplication::_setPrincipalClass(nullptr);
-        runUntilIdle();
-        registry.reset();
-        KQTestEnvironment::TearDown();
+        ZEBAppTest::TearDown();
     }
     void launch() {
-        UXApplication::_setPrincipalClass(ZEBPreferencesAppController::kqClass());
-        app = ZEBPreferencesAppController::shared();
-        ASSERT_NE(app, nullptr);
-        app->setDelegate(app);
-        app->_finishLaunching({});
-        runUntilIdle();
+        ZEBAppTest::launch();
         rootList = app->settingsController()->rootListController();
     }
     // Root rows opening a test page each; "OFF" is disabled.
@@ -105,8 +97,6 @@ protected:
         return page;
     }
 
-    std::shared_ptr<VXTestRegistry> registry;
-    std::shared_ptr<ZEBPreferencesAppController> app;
     std::shared_ptr<ZEBPreferencesListController> rootList;
 };
 
