@@ -238,6 +238,7 @@ void QAFCompanionAgent::_doFullInitialization() {
     relevancyService_->addDelegateQueue(self(), KQQueue::main());
     remoteAdminConnectionServiceAgent_ =
         QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(companionPaymentPassDatabase_);
+    remoteAdminConnectionServiceAgent_->setDelegate(std::weak_ptr<QAFRemoteAdminConnectionServiceAgentDelegate>(self()));
     _performAfterFirstDeviceUnlockAndTwinSyncAllowed([weak] {
         auto agent = weak.lock();
         if (agent && agent->remoteAdminConnectionServiceAgent_->webServiceNeedsConfiguration())

@@ -64,6 +64,7 @@ class QAFCompanionAgent : public KQObject,
                           public VXDevicePropertyObserver,
                           public QAFPassMessagesHost,
                           public QAWCardSetupReminderNotificationSchedulerDelegate,
+                          public QAFRemoteAdminConnectionServiceAgentDelegate,
                           public QAFCompanionClientServiceHost {
     KQ_CLASS(QAFCompanionAgent, KQObject)
 
@@ -178,13 +179,22 @@ public:
     void removeReminderNotificationForPassWithUniqueID(const std::string& uniqueID) override;
     // Remote administration's payment events of the watch's cards: transactions at once, transit
     // states and balances after the first unlock and paired-sync permission, on the work queue.
-    void paymentPassWithUniqueIdentifierDidReceiveTransaction(const std::string& uniqueID, const KQDictionary& transaction);
+    void paymentPassWithUniqueIdentifierDidReceiveTransaction(const std::string& uniqueID,
+                                                              const KQDictionary& transaction) override;
     void paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(const std::string& uniqueID,
-                                                                           const std::string& transactionIdentifier);
-    void paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState(const std::string& uniqueID, const KQDictionary& state);
-    void paymentPassWithUniqueIdentifierDidUpdateWithBalances(const std::string& uniqueID, const KQArray& balances);
+                                                                           const std::string& transactionIdentifier) override;
+    void paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState(const std::string& uniqueID,
+                                                                        const KQDictionary& state) override;
+    void paymentPassWithUniqueIdentifierDidUpdateWithBalances(const std::string& uniqueID, const KQArray& balances) override;
     // Remote administration's payment set-up request (the application's name, when given).
     void didReceivePaymentSetupRequestForApplicationName(const std::optional<std::string>& applicationName);
+    // From remote administration: an empty name is no name.
+    void didReceivePaymentSetupRequestForApplicationName(const std::string& applicationName) override;
+    // The watch asks for the phone's peer-payment registration state.
+    void didReceiveCheckCompanionPeerPaymentState() override;
+    const std::shared_ptr<QAWCompanionPeerPaymentStatusObserver>& companionPeerPaymentStatusObserver() const {
+        return companionPeerPaymentStatusObserver_;
+    }
     // The standalone watch's sync engine asks for a pass's settings (0 for a pass the watch database lacks).
     int64_t companionPassSyncServiceSettingsForPassWithUniqueID(const std::string& uniqueID);
     // The watch asked the user to accept the payment terms.
@@ -218,6 +228,9 @@ public:
     void redownloadAllPaymentPassesWithCompletion(std::function<void()> completion) override;
     void markAllAppletsForDeletionWithCompletion(std::function<void(bool, KQErrorRef)> completion) override;
     void retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID) override;
+    std::shared_ptr<QKPaymentWebService> paymentWebService() override;
+    void handleUpdatedSharedPaymentWebServiceContext(const KQDictionary& context) override;
+    KQDictionary sharedPaymentWebServiceContext() override;
     const std::shared_ptr<QAFCompanionClientService>& clientService() const { return clientService_; }
 
 protected:

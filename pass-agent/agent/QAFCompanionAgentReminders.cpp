@@ -21,7 +21,11 @@ bool QAFCompanionAgent::hasWatchPaymentPassWithUniqueID(const std::string& uniqu
 
 bool QAFCompanionAgent::hasWatchPaymentPassRequiringVerificationWithUniqueID(const std::string& uniqueID) {
     auto pass = companionPaymentPassDatabase_ ? companionPaymentPassDatabase_->paymentPassWithUniqueID(uniqueID) : nullptr;
-    return pass && pass->activationState == 1;
+    if (!pass) return false;
+    // The state the watch's own secure elements report for the card counts.
+    if (auto elements = clientService_->secureElementIdentifiers())
+        pass->updateDevicePaymentApplicationsWithSecureElementIdentifiers(*elements);
+    return pass->activationState == 1;
 }
 
 bool QAFCompanionAgent::hasCompanionPaymentPassWithUniqueID(const std::string& uniqueID) {
@@ -110,6 +114,29 @@ void QAFCompanionAgent::didReceivePaymentSetupRequestForApplicationName(const st
     bulletinManager_->insertZizaziBulletinWithTitle(text("REMOTE_SETUP_ALERT_TITLE"), message,
                                                     text("REMOTE_SETUP_ALERT_ADD"), text("REMOTE_SETUP_ALERT_CLOSE"),
                                                     std::nullopt, nullptr);
+}
+
+void QAFCompanionAgent::didReceivePaymentSetupRequestForApplicationName(const std::string& applicationName) {
+    didReceivePaymentSetupRequestForApplicationName(applicationName.empty() ? std::nullopt
+                                                                            : std::optional<std::string>(applicationName));
+}
+
+void QAFCompanionAgent::didReceiveCheckCompanionPeerPaymentState() {
+    if (companionPeerPaymentStatusObserver_)
+        companionPeerPaymentStatusObserver_->handleWatchRequestForCompanionPeerPaymentRegistrationState();
+}
+
+std::shared_ptr<QKPaymentWebService> QAFCompanionAgent::paymentWebService() {
+    return remoteAdminConnectionServiceAgent_ ? remoteAdminConnectionServiceAgent_->webService() : nullptr;
+}
+
+void QAFCompanionAgent::handleUpdatedSharedPaymentWebServiceContext(const KQDictionary& context) {
+    if (remoteAdminConnectionServiceAgent_) remoteAdminConnectionServiceAgent_->handleUpdatedSharedPaymentWebServiceContext(context);
+}
+
+KQDictionary QAFCompanionAgent::sharedPaymentWebServiceContext() {
+    return remoteAdminConnectionServiceAgent_ ? remoteAdminConnectionServiceAgent_->sharedPaymentWebServiceContext()
+                                              : KQDictionary{};
 }
 
 int64_t QAFCompanionAgent::companionPassSyncServiceSettingsForPassWithUniqueID(const std::string& uniqueID) {

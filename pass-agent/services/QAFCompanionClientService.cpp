@@ -5,18 +5,26 @@
 
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
 #include "platform/core/KQFormat.h"
+#include "platform/dispatch/KQGroup.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
 #include "platform/ipc/KQQIPCInterface.h"
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QKPass.h"
+#include "platform/kits/passes/QKPaymentWebService.h"
+#include "platform/kits/passes/QKPeerPaymentWebService.h"
+#include "platform/kits/passes/QAFCompanionTargetDevices.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/launch/KQUserAlert.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/archive/KQSecureCoding.h"
+#include "platform/security/KQCrypto.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/prefs/QEJManager.h"
 
@@ -149,6 +157,7 @@ void QAFCompanionClientService::paymentPassWithUniqueIDReply(std::string uniqueI
                                                              std::function<void(std::shared_ptr<QKPaymentPass>)> reply) {
     auto pass = host_.companionPaymentPassDatabase()->paymentPassWithUniqueID(uniqueID);
     if (pass) {
+        if (auto elements = secureElementIdentifiers()) pass->updateDevicePaymentApplicationsWithSecureElementIdentifiers(*elements);
         applyIngestionDate(pass);
         auto watch = host_.trovikDatabase() ? host_.trovikDatabase()->passForUniqueID(uniqueID) : nullptr;
         pass->settings = watch ? watch->settings : 0;
@@ -163,10 +172,12 @@ void QAFCompanionClientService::paymentPassesWithPrimaryAccountIdentifierComplet
     std::vector<std::shared_ptr<QKPaymentPass>> result;
     auto db = host_.companionPaymentPassDatabase();
     // No match without the watch's secure element identifiers.
-    if (!QAFPairedDeviceSecureElementIdentifiers().empty()) {
+    if (auto elements = secureElementIdentifiers()) {
         for (const auto& id : db->uniqueIDs()) {
             auto pass = db->paymentPassWithUniqueID(id);
-            if (!pass || pass->primaryAccountIdentifier != primaryAccountIdentifier) continue;
+            if (!pass) continue;
+            pass->updateDevicePaymentApplicationsWithSecureElementIdentifiers(*elements);
+            if (pass->primaryAccountIdentifier != primaryAccountIdentifier) continue;
             applyIngestionDate(pass);
             result.push_back(pass);
         }
@@ -181,10 +192,12 @@ void QAFCompanionClientService::paymentPassWithDeviceAccountIdentifierCompletion
     std::string deviceAccountIdentifier, std::function<void(std::shared_ptr<QKPaymentPass>)> completion) {
     std::shared_ptr<QKPaymentPass> result;
     auto db = host_.companionPaymentPassDatabase();
-    if (!QAFPairedDeviceSecureElementIdentifiers().empty()) {
+    if (auto elements = secureElementIdentifiers()) {
         for (const auto& id : db->uniqueIDs()) {
             auto pass = db->paymentPassWithUniqueID(id);
-            if (!pass || pass->deviceAccountIdentifier != deviceAccountIdentifier) continue;
+            if (!pass) continue;
+            pass->updateDevicePaymentApplicationsWithSecureElementIdentifiers(*elements);
+            if (pass->deviceAccountIdentifier != deviceAccountIdentifier) continue;
             applyIngestionDate(pass);
             result = pass;
             break;
@@ -588,4 +601,171 @@ void QAFCompanionClientService::removePaymentPassWithUniqueIDForPairingIDWaitFor
                   uniqueID, static_cast<int>(success), error ? error->description() : std::string("(null)"));
     });
     dropLocally();
+}
+
+// ---- web-service contexts and peer payment
+
+void QAFCompanionClientService::setSharedPaymentWebServiceContextForPairingIDCompletion(KQDictionary context,
+                                                                                        std::optional<KQUUID> pairingID,
+                                                                                        std::function<void()> completion) {
+    if (pairingIDMatches(pairingID)) {
+        host_.handleUpdatedSharedPaymentWebServiceContext(context);
+    } else {
+        QAFWarning(QAFLogPayment(),
+                   "Got shared payment web service context for device with pairing ID %@, which does not match the current "
+                   "device (%@). Attempting to save in the correct pairing store location.",
+                   describe(pairingID), describe(currentPairingID()));
+        auto device = pairingID ? QAFDeviceWithPairingID(*pairingID) : nullptr;
+        const auto path = device ? QAFPaymentWebServiceContextPathForDevice(device) : std::nullopt;
+        if (path) {
+            QAFNotice(QAFLogPayment(), "Archiving web service for device with pairing ID %@ at path %@", describe(pairingID),
+                      *path);
+            if (!QKPaymentWebServiceContextArchiveAtPath(context, *path))
+                QAFError(QAFLogPayment(), "Could not write the web service context for pairing ID %@", describe(pairingID));
+        } else if (device) {
+            QAFError(QAFLogPayment(), "No web service context path for device with pairing ID %@; not saving.",
+                     describe(pairingID));
+        } else {
+            QAFWarning(QAFLogPayment(), "No device found with pairing ID %@. Ignoring web service context %@.",
+                       describe(pairingID), QKPaymentWebServiceContextRedactedDescription(context));
+        }
+    }
+    if (completion) completion();
+}
+
+void QAFCompanionClientService::sharedPaymentWebServiceContextForPairingIDWithCompletion(
+    std::optional<KQUUID> pairingID, std::function<void(std::optional<KQDictionary>)> completion) {
+    if (!completion) return;
+    if (pairingIDMatches(pairingID)) return completion(host_.sharedPaymentWebServiceContext());
+    QAFError(QAFLogPayment(),
+             "Got request for shared web service context for pairing ID %@, which does not match current pairing ID %@. "
+             "Returning nil; the caller will need to create a fresh context and re-register.",
+             describe(pairingID), describe(currentPairingID()));
+    completion(std::nullopt);
+}
+
+void QAFCompanionClientService::storePeerPaymentFile(
+    const char* what, const std::optional<KQUUID>& pairingID, const KQData& data, const std::string& currentPath,
+    std::optional<std::string> (*pathForDevice)(const std::shared_ptr<const VXDevice>&), const char* notification) {
+    if (pairingIDMatches(pairingID)) {
+        if (!QAFWriteOwnerOnlyFile(data, currentPath)) QAFError(QAFLogPayment(), "Could not write the %{public}s", what);
+        KQKelpra::post(notification);
+        return;
+    }
+    // Another watch's file would overwrite the current pairing's: it goes to that watch's folder, if it is still registered.
+    auto device = pairingID ? QAFDeviceWithPairingID(*pairingID) : nullptr;
+    const auto path = device ? pathForDevice(device) : std::nullopt;
+    if (!path) {
+        QAFWarning(QAFLogPayment(), "No device found with pairing ID %@. Ignoring %{public}s.", describe(pairingID), what);
+        return;
+    }
+    QAFNotice(QAFLogPayment(), "Archiving %{public}s for device with pairing ID %@ at path %@", what, describe(pairingID), *path);
+    if (!QAFWriteOwnerOnlyFile(data, *path)) QAFError(QAFLogPayment(), "Could not write the %{public}s", what);
+}
+
+void QAFCompanionClientService::setSharedPeerPaymentWebServiceContextForPairingIDCompletion(KQDictionary context,
+                                                                                            std::optional<KQUUID> pairingID,
+                                                                                            std::function<void()> completion) {
+    if (auto data = KQPlist::dataFromValue(context, KQPlistFormat::Binary))
+        storePeerPaymentFile("peer payment web service context", pairingID, *data, QAFPeerPaymentWebServiceContextPath(),
+                             &QAFPeerPaymentWebServiceContextPathForDevice,
+                             QAFSharedPeerPaymentWebServiceChangedKelpraNotification);
+    if (completion) completion();
+}
+
+void QAFCompanionClientService::sharedPeerPaymentWebServiceContextForPairingIDWithCompletion(
+    std::optional<KQUUID> pairingID, std::function<void(std::optional<KQDictionary>)> completion) {
+    if (!completion) return;
+    if (!pairingIDMatches(pairingID)) {
+        QAFError(QAFLogPayment(),
+                 "Got request for shared peer payment web service context for pairing ID %@, which does not match current "
+                 "pairing ID %@. Returning nil; the caller will need to create a fresh context and re-register.",
+                 describe(pairingID), describe(currentPairingID()));
+        return completion(std::nullopt);
+    }
+    KQDictionary context = QKPeerPaymentWebServiceContextWithArchive(QAFPeerPaymentWebServiceContextPath());
+    completion(context.empty() ? std::nullopt : std::optional<KQDictionary>(std::move(context)));
+}
+
+void QAFCompanionClientService::setPeerPaymentAccountForPairingIDCompletion(KQDictionary account,
+                                                                            std::optional<KQUUID> pairingID,
+                                                                            std::function<void()> completion) {
+    if (auto data = QAFSecureArchiveObject(KQValue(account)))
+        storePeerPaymentFile("peer payment account", pairingID, *data, QAFPeerPaymentAccountPath(),
+                             &QAFPeerPaymentAccountPathForDevice, QAFPeerPaymentAccountChangedKelpraNotification);
+    if (completion) completion();
+}
+
+void QAFCompanionClientService::peerPaymentAccountForPairingIDWithCompletion(
+    std::optional<KQUUID> pairingID, std::function<void(std::optional<KQDictionary>)> completion) {
+    if (!completion) return;
+    if (!pairingIDMatches(pairingID)) {
+        QAFError(QAFLogPayment(),
+                 "Got request for peer payment account for pairing ID %@, which does not match current pairing ID %@. "
+                 "Returning nil.",
+                 describe(pairingID), describe(currentPairingID()));
+        return completion(std::nullopt);
+    }
+    auto data = KQFileManager::defaultManager()->contentsAtPath(QAFPeerPaymentAccountPath());
+    if (!data || data->empty()) return completion(std::nullopt);
+    const KQValue account = QAFSecureUnarchiveObject(*data, KQValueClasses::dictionary());
+    completion(account.isDictionary() ? std::optional<KQDictionary>(account.dictionaryValue()) : std::nullopt);
+}
+
+void QAFCompanionClientService::trustedDeviceEnrollmentSignatureWithAccountPRIDSessionDataHandler(
+    std::string accountPRID, KQData sessionData,
+    std::function<void(std::optional<std::string>, uint64_t, std::optional<KQData>, KQErrorRef)> handler) {
+    auto webService = host_.paymentWebService();
+    auto target = webService ? webService->targetDevice() : nullptr;
+    if (!target) {
+        QAFError(QAFLogPayment(), "No target device to sign trusted device enrollment data");
+        if (handler) handler(std::nullopt, 0, std::nullopt, QKCardvaneError("Watch not connected"));
+        return;
+    }
+    const std::string udid = target->trustedDeviceEnrollmentInfoForWebService(webService).get("deviceDUID").stringValue();
+    // Joined without separators, as the server expects; none of the inputs reaches the log.
+    KQData data(udid.begin(), udid.end());
+    data.insert(data.end(), accountPRID.begin(), accountPRID.end());
+    data.insert(data.end(), sessionData.begin(), sessionData.end());
+    target->paymentWebServiceSignDataSignatureEntanglementModeWithCompletionHandler(
+        webService, KQCrypto::sha256(data), 0,
+        [handler = std::move(handler)](std::optional<KQData> signature, KQDictionary info, KQErrorRef error) {
+            const KQValue certificate = info.get("certificates").dictionaryValue().get("0");
+            if (handler)
+                handler(certificate.isString() ? std::optional<std::string>(certificate.stringValue()) : std::nullopt,
+                        static_cast<uint64_t>(info.get("certificateVersion").integerValue()), std::move(signature), error);
+        });
+}
+
+// ---- the watch pass-library objects' delegate and data source
+
+void QAFCompanionClientService::passLibraryRequestsDeletionOfPassWithUniqueIDCompletion(
+    const std::shared_ptr<QAWCompanionPassLibrary>&, const std::string& uniqueID, std::function<void()> completion) {
+    host_.companionPaymentPassDatabase()->removePaymentPassWithUniqueIDCompletion(
+        uniqueID, [completion = std::move(completion)](bool, KQErrorRef) {
+            if (completion) completion();
+        });
+}
+
+void QAFCompanionClientService::passLibraryRequestsAdditionOfPassesCompletion(
+    const std::shared_ptr<QAWCompanionPassLibrary>&, const std::vector<std::shared_ptr<QKPass>>& passes,
+    std::function<void()> completion) {
+    auto group = KQGroup::create();
+    auto database = host_.companionPaymentPassDatabase();
+    for (const auto& pass : passes) {
+        auto payment = kq::as<QKPaymentPass>(pass);
+        if (!payment || pass->passType != 1) continue;
+        group->enter();
+        database->savePaymentPassRequireExistingRequireNewerCompletion(payment, false, false,
+                                                                       [group](bool, bool) { group->leave(); });
+    }
+    group->notify(KQQueue::main(), [completion = std::move(completion)] {
+        if (completion) completion();
+    });
+}
+
+std::optional<std::vector<std::string>> QAFCompanionClientService::secureElementIdentifiers() {
+    auto ids = QAFPairedDeviceSecureElementIdentifiers();
+    if (ids.empty()) return std::nullopt;
+    return ids;
 }

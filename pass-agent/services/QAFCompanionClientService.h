@@ -22,12 +22,14 @@
 #include "platform/core/KQWeakContainers.h"
 #include "platform/core/KQValue.h"
 #include "platform/ipc/KQQIPCConnection.h"
+#include "pass-agent/services/QAWCompanionPassLibraryDelegates.h"
 #include "platform/kits/passes/QAFCompanionAgentConnection.h"
 
 class QAFTrovikDatabase;
 class QAWCompanionPaymentPassDatabase;
 class QEJDomainAccessor;
 class QEJManager;
+class VXDevice;
 
 // The string table of the agent's alerts; the default text is "".
 inline constexpr const char QAFCompanionAgentStringTable[] = "VeskaCardvane";
@@ -62,9 +64,15 @@ public:
     virtual KQErrorRef _sendLostModeExitAuthorisation() = 0;
     // The standalone watch's sync engine.
     virtual void handleSettingsChangedForPassWithUniqueID(uint64_t settings, const std::string& uniqueID) = 0;
+    // Remote administration's payment web service and the current watch's context.
+    virtual std::shared_ptr<QKPaymentWebService> paymentWebService() = 0;
+    virtual void handleUpdatedSharedPaymentWebServiceContext(const KQDictionary& context) = 0;
+    virtual KQDictionary sharedPaymentWebServiceContext() = 0;
 };
 
 class QAFCompanionClientService : public QAFCompanionServerProtocol,
+                                  public QAWPassLibraryDelegate,
+                                  public QAWCompanionPassLibraryDataSource,
                                   public std::enable_shared_from_this<QAFCompanionClientService> {
 public:
     explicit QAFCompanionClientService(QAFCompanionClientServiceHost& host) : host_(host) {}
@@ -129,6 +137,35 @@ public:
         std::string uniqueID, uint64_t transactionSource, uint64_t backingData, int64_t limit,
         std::function<void(KQArray)> completion) override;
 
+    void setSharedPaymentWebServiceContextForPairingIDCompletion(KQDictionary context, std::optional<KQUUID> pairingID,
+                                                                 std::function<void()> completion) override;
+    void sharedPaymentWebServiceContextForPairingIDWithCompletion(
+        std::optional<KQUUID> pairingID, std::function<void(std::optional<KQDictionary>)> completion) override;
+    // Another registered watch's context and account go to its own folder, an
+    // unknown pairing's nowhere, so the current watch's files stay its own.
+    void setSharedPeerPaymentWebServiceContextForPairingIDCompletion(KQDictionary context, std::optional<KQUUID> pairingID,
+                                                                     std::function<void()> completion) override;
+    void sharedPeerPaymentWebServiceContextForPairingIDWithCompletion(
+        std::optional<KQUUID> pairingID, std::function<void(std::optional<KQDictionary>)> completion) override;
+    void setPeerPaymentAccountForPairingIDCompletion(KQDictionary account, std::optional<KQUUID> pairingID,
+                                                     std::function<void()> completion) override;
+    void peerPaymentAccountForPairingIDWithCompletion(std::optional<KQUUID> pairingID,
+                                                      std::function<void(std::optional<KQDictionary>)> completion) override;
+    void trustedDeviceEnrollmentSignatureWithAccountPRIDSessionDataHandler(
+        std::string accountPRID, KQData sessionData,
+        std::function<void(std::optional<std::string>, uint64_t, std::optional<KQData>, KQErrorRef)> handler) override;
+
+    // QAWPassLibraryDelegate, QAWCompanionPassLibraryDataSource
+    void passLibraryRequestsDeletionOfPassWithUniqueIDCompletion(const std::shared_ptr<QAWCompanionPassLibrary>& library,
+                                                                 const std::string& uniqueID,
+                                                                 std::function<void()> completion) override;
+    void passLibraryRequestsAdditionOfPassesCompletion(const std::shared_ptr<QAWCompanionPassLibrary>& library,
+                                                       const std::vector<std::shared_ptr<QKPass>>& passes,
+                                                       std::function<void()> completion) override;
+    void passLibraryRequestsMigrateData(const std::shared_ptr<QAWCompanionPassLibrary>&) override {}
+    std::optional<std::vector<std::string>> secureElementIdentifiers() override;
+    std::shared_ptr<QKPaymentWebService> paymentWebService() override { return host_.paymentWebService(); }
+
     std::optional<std::string> _defaultCard();
     void _selectNewDefaultCardForUserAfterDeletionOfDefaultCardWithUniqueID(const std::string& uniqueID);
     // Also called for settings the standalone watch's sync engine received.
@@ -147,6 +184,11 @@ private:
     void forEachClient(const std::function<void(QAFCompanionClientProtocol&)>& send);
     void presentAlert(const std::string& title, const std::string& message);
     void applyIngestionDate(const std::shared_ptr<QKPaymentPass>& pass);
+    // Peer-payment files: the current pairing's (with its notification), another registered watch's, or none.
+    void storePeerPaymentFile(const char* what, const std::optional<KQUUID>& pairingID, const KQData& data,
+                              const std::string& currentPath,
+                              std::optional<std::string> (*pathForDevice)(const std::shared_ptr<const VXDevice>&),
+                              const char* notification);
 
     QAFCompanionClientServiceHost& host_;
     std::mutex mutex_;

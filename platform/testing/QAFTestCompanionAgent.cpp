@@ -86,6 +86,35 @@ public:
     void balancesForPaymentPassWithUniqueIdentifierCompletion(std::string, std::function<void(KQArray)> completion) override {
         if (completion) completion({});
     }
+    void setSharedPaymentWebServiceContextForPairingIDCompletion(KQDictionary, std::optional<KQUUID>,
+                                                                 std::function<void()> completion) override {
+        if (completion) completion();
+    }
+    void sharedPaymentWebServiceContextForPairingIDWithCompletion(
+        std::optional<KQUUID>, std::function<void(std::optional<KQDictionary>)> completion) override {
+        if (completion) completion(std::nullopt);
+    }
+    void setSharedPeerPaymentWebServiceContextForPairingIDCompletion(KQDictionary, std::optional<KQUUID>,
+                                                                     std::function<void()> completion) override {
+        if (completion) completion();
+    }
+    void sharedPeerPaymentWebServiceContextForPairingIDWithCompletion(
+        std::optional<KQUUID>, std::function<void(std::optional<KQDictionary>)> completion) override {
+        if (completion) completion(std::nullopt);
+    }
+    void setPeerPaymentAccountForPairingIDCompletion(KQDictionary, std::optional<KQUUID>,
+                                                     std::function<void()> completion) override {
+        if (completion) completion();
+    }
+    void peerPaymentAccountForPairingIDWithCompletion(std::optional<KQUUID>,
+                                                      std::function<void(std::optional<KQDictionary>)> completion) override {
+        if (completion) completion(std::nullopt);
+    }
+    void trustedDeviceEnrollmentSignatureWithAccountPRIDSessionDataHandler(
+        std::string, KQData,
+        std::function<void(std::optional<std::string>, uint64_t, std::optional<KQData>, KQErrorRef)> handler) override {
+        if (handler) handler(std::nullopt, 0, std::nullopt, nullptr);
+    }
 
 private:
     std::weak_ptr<QAFTestCompanionAgent> agent_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
 #include "pass-agent/stores/QAWOutstandingPassDeletionStore.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQLockState.h"
@@ -14,6 +15,11 @@
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QAFWorkQueue.h"
 #include "platform/kits/passes/QKPass.h"
+#include "platform/kits/passes/QKPassBundle.h"
+#include "platform/kits/passes/QKPeerPaymentWebService.h"
+#include "platform/core/KQURL.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/intl/KQLocale.h"
 #include "platform/kits/passes/QKPassNotifications.h"
 #include "platform/kits/twinsync/XTYDefines.h"
 #include "platform/launch/KQLaunchEvents.h"
@@ -611,6 +617,67 @@ TEST_F(CompanionAgentTest, DeferredCardEventsWaitForTheSyncPermissionThenAreStor
     EXPECT_EQ(agent->trovikDatabase()->balancesForPassWithUniqueID("C1"), KQArray{"10"});
     // Stored although the watch database holds no such pass.
     EXPECT_EQ(agent->trovikDatabase()->transitStateForPassWithUniqueID("C1"), (KQDictionary{{"balance", "5"}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompanionAgentTest, RemoteAdministrationsRequestsReachTheAgentAndTheWatchsPeerPaymentCheckIsAnswered) {
+    KQLocale::setCurrentLocaleIdentifier("en_US");
+    start();
+    auto remoteAdmin = agent->remoteAdminConnectionServiceAgent();
+    ASSERT_TRUE(remoteAdmin);
+    // The phone is registered for peer payment and the watch is not: the watch is told.
+    QKPeerPaymentWebService::_setSharedService(QKPeerPaymentWebService::initWithContextTargetDevice(
+        KQDictionary{{QKPeerPaymentWebServiceContextRegistrationDateKey, KQDate::dateWithTimeIntervalSinceReferenceDate(1)}},
+        nullptr));
+    remoteAdmin->checkCompanionPeerPaymentRegistrationState();
+    runUntilIdle();
+    auto journal = remoteAdmin->targetDevice()->journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "handleCompanionPeerPaymentRegistration"), 1);
+    QKPeerPaymentWebService::_setSharedService(nullptr);
+
+    // A set-up request without an application name.
+    remoteAdmin->showPaymentSetupForAppDisplayName("");
+    runUntilIdle();
+    bool posted = false;
+    for (const auto& entry : KQBulletinServiceTesting::journal())
+        posted = posted || entry.get("bulletin").dictionaryValue().get("message").stringValue() == "REMOTE_SETUP_ALERT_BODY_NO_APP_NAME";
+    EXPECT_TRUE(posted);
+}
+
+TEST_F(CompanionAgentTest, AWatchCardAwaitsVerificationByTheStateItsOwnSecureElementReports) {
+    start();
+    auto card = QKPaymentPass::init();
+    card->uniqueID = "C1";
+    card->activationState = 0;
+    card->devicePaymentApplications = KQArray{KQDictionary{{"secureElementIdentifier", "SE-W"}, {"activationState", int64_t(1)}}};
+    const std::string folder = root() + "/incoming/C1";
+    KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, {});
+    card->setDataAccessor(QKFileDataAccessor::initWithFileURL(KQURL::fileURLWithPath(*QKPassWriteBundle(*card, folder))));
+    agent->companionPaymentPassDatabase()->savePaymentPassRequireExistingRequireNewerCompletion(card, false, false, nullptr);
+    runUntilIdle();
+    ASSERT_TRUE(agent->hasWatchPaymentPassWithUniqueID("C1"));
+    EXPECT_TRUE(agent->hasAnyWatchPaymentPasses());
+    struct Case {
+        const char* name;
+        KQValue seids;
+        bool verifying;
+    };
+    const std::vector<Case> cases = {
+        {"no secure elements: the card's own state", KQValue(), false},
+        {"the watch's element reports it", KQArray{"SE-W"}, true},
+        {"another element", KQArray{"SE-X"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry->setProperty(watch, QAFDevicePropertySecureElementIdentifiers, c.seids);
+        runUntilIdle();
+        EXPECT_EQ(agent->hasWatchPaymentPassRequiringVerificationWithUniqueID("C1"), c.verifying);
+    }
+    EXPECT_FALSE(agent->hasWatchPaymentPassRequiringVerificationWithUniqueID("missing"));
+    EXPECT_FALSE(agent->hasWatchPaymentPassWithUniqueID("missing"));
 }
 
 }  // namespace

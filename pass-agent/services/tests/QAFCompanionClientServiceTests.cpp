@@ -9,6 +9,9 @@
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QKPassBundle.h"
+#include "platform/kits/passes/QAFCompanionTargetDevices.h"
+#include "platform/kits/passes/QKPaymentWebService.h"
+#include "platform/security/KQCrypto.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/launch/KQUserAlertTesting.h"
 #include "platform/log/KQLogTesting.h"
@@ -54,6 +57,9 @@ public:
     void handleSettingsChangedForPassWithUniqueID(uint64_t s, const std::string& id) override {
         calls.push_back("syncSettings " + std::to_string(s) + " " + id);
     }
+    std::shared_ptr<QKPaymentWebService> paymentWebService() override { return webService; }
+    void handleUpdatedSharedPaymentWebServiceContext(const KQDictionary& context) override { sharedContext = context; }
+    KQDictionary sharedPaymentWebServiceContext() override { return sharedContext; }
 
     std::shared_ptr<QAWCompanionPaymentPassDatabase> companion;
     std::shared_ptr<QAFTrovikDatabase> trovik;
@@ -63,6 +69,8 @@ public:
     bool watchAccepts = true;
     std::optional<std::string> watchAnswersAID;
     std::vector<std::string> calls;
+    std::shared_ptr<QKPaymentWebService> webService;
+    KQDictionary sharedContext;
 };
 
 // A connected client that keeps what the agent tells it.
@@ -590,6 +598,179 @@ TEST_F(ClientServiceTest, APreferredApplicationAppliesLocallyAndTheWatchsAIDMaps
     EXPECT_EQ(preferred(), "A1");
     EXPECT_EQ(KQUserAlertTesting::alerts().size(), 1u);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"preferredAID A2 C1"}));
+}
+
+// ---- web-service contexts and peer payment
+
+class WebServiceContextTest : public ClientServiceTest {
+protected:
+    void SetUp() override {
+        ClientServiceTest::SetUp();
+        VXTestRegistryDevice old;
+        old.name = "Old watch";
+        old.active = false;
+        previous = registry->addDevice(old);
+        runUntilIdle();
+    }
+    static bool exists(const std::optional<std::string>& path) {
+        return path && KQFileManager::defaultManager()->fileExistsAtPath(*path);
+    }
+    std::shared_ptr<const VXDevice> previousDevice() { return QAFDeviceWithPairingID(previous); }
+    KQUUID previous;
+};
+
+TEST_F(WebServiceContextTest, APaymentContextGoesToItsPairingAndForeignReadsAnswerNil) {
+    const KQDictionary context{{"deviceIdentifier", "dev-1"}};
+    struct Case {
+        const char* name;
+        std::optional<KQUUID> pairing;
+        bool toRemoteAdministration, toPreviousWatch;
+    };
+    const std::vector<Case> cases = {
+        {"current", watch, true, false},
+        {"previous watch", previous, false, true},
+        {"unknown pairing", KQUUID::random(), false, false},
+        {"no pairing", std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.sharedContext = {};
+        KQFileManager::defaultManager()->removeItemAtPath(*QAFPaymentWebServiceContextPathForDevice(previousDevice()));
+        bool replied = false;
+        service->setSharedPaymentWebServiceContextForPairingIDCompletion(context, c.pairing, [&] { replied = true; });
+        EXPECT_TRUE(replied);
+        EXPECT_EQ(host.sharedContext == context, c.toRemoteAdministration);
+        const auto previousPath = QAFPaymentWebServiceContextPathForDevice(previousDevice());
+        EXPECT_EQ(exists(previousPath), c.toPreviousWatch);
+        if (c.toPreviousWatch) EXPECT_EQ(QKPaymentWebServiceContextWithArchive(*previousPath), context);
+    }
+
+    host.sharedContext = context;
+    std::optional<KQDictionary> current, foreign = KQDictionary{};
+    service->sharedPaymentWebServiceContextForPairingIDWithCompletion(watch, [&](auto c) { current = c; });
+    service->sharedPaymentWebServiceContextForPairingIDWithCompletion(previous, [&](auto c) { foreign = c; });
+    EXPECT_EQ(current, context);
+    EXPECT_FALSE(foreign);
+    EXPECT_TRUE(log().contains("Error: Got request for shared web service context for pairing ID " + previous.UUIDString() +
+                               ", which does not match current pairing ID"));
+    // Identifiers of the context never reach the log in the clear.
+    for (const auto& line : log().texts()) EXPECT_EQ(line.find("dev-1"), std::string::npos) << line;
+}
+
+TEST_F(WebServiceContextTest, PeerPaymentFilesStayWithTheirPairingAndOnlyTheCurrentOnesAreAnnounced) {
+    int contextToken = KQKelpra::registerCheck(QAFSharedPeerPaymentWebServiceChangedKelpraNotification);
+    int accountToken = KQKelpra::registerCheck(QAFPeerPaymentAccountChangedKelpraNotification);
+    bool posted = false;
+    auto announced = [&](int token) {
+        KQKelpra::check(token, &posted);
+        return posted;
+    };
+    announced(contextToken), announced(accountToken);
+    auto store = [&](const std::optional<KQUUID>& pairing, const char* tag) {
+        int replies = 0;
+        service->setSharedPeerPaymentWebServiceContextForPairingIDCompletion(KQDictionary{{"tag", tag}}, pairing,
+                                                                             [&] { ++replies; });
+        service->setPeerPaymentAccountForPairingIDCompletion(KQDictionary{{"tag", tag}}, pairing, [&] { ++replies; });
+        EXPECT_EQ(replies, 2);
+    };
+    auto read = [&](const std::optional<KQUUID>& pairing) {
+        std::optional<KQDictionary> context, account;
+        service->sharedPeerPaymentWebServiceContextForPairingIDWithCompletion(pairing, [&](auto c) { context = c; });
+        service->peerPaymentAccountForPairingIDWithCompletion(pairing, [&](auto a) { account = a; });
+        auto tag = [](const std::optional<KQDictionary>& d) { return d ? d->get("tag").stringValue() : std::string("nil"); };
+        return tag(context) + "/" + tag(account);
+    };
+    // Nothing stored yet: nil without an error.
+    EXPECT_EQ(read(watch), "nil/nil");
+    store(watch, "current");
+    EXPECT_TRUE(announced(contextToken));
+    EXPECT_TRUE(announced(accountToken));
+    EXPECT_EQ(read(watch), "current/current");
+
+    // Another registered watch's go to its own store, unannounced; an unknown pairing's nowhere.
+    store(previous, "previous");
+    store(KQUUID::random(), "unknown");
+    EXPECT_FALSE(announced(contextToken));
+    EXPECT_FALSE(announced(accountToken));
+    EXPECT_EQ(read(watch), "current/current");
+    EXPECT_TRUE(exists(QAFPeerPaymentWebServiceContextPathForDevice(previousDevice())));
+    auto account = KQFileManager::defaultManager()->contentsAtPath(*QAFPeerPaymentAccountPathForDevice(previousDevice()));
+    ASSERT_TRUE(account);
+    EXPECT_EQ(QAFSecureUnarchiveObject(*account, KQValueClasses::dictionary()), KQValue(KQDictionary{{"tag", "previous"}}));
+    // Foreign reads answer nil although files exist.
+    EXPECT_EQ(read(previous), "nil/nil");
+    EXPECT_TRUE(log().contains("Error: Got request for peer payment account for pairing ID " + previous.UUIDString()));
+    KQKelpra::cancel(contextToken);
+    KQKelpra::cancel(accountToken);
+}
+
+TEST_F(ClientServiceTest, TheEnrollmentSignatureIsTheWatchsOverTheDigestOfTheJoinedInputs) {
+    auto target = QAFPaymentWebServiceCompanionTargetDevice::initWithContextResponseQueue(0, KQQueue::main());
+    host.webService = QKPaymentWebService::initWithContextTargetDeviceArchiver({}, target);
+    target->_setAnswer("trustedDeviceEnrollmentInfo", QAFTargetDeviceAnswer{true, nullptr, KQDictionary{{"deviceDUID", "A"}}});
+    const KQData signature{0xde, 0xad};
+    target->_setAnswer("signData", QAFTargetDeviceAnswer{true, KQError::make("watch.sign", 7),
+                                                         KQDictionary{{"signature", signature},
+                                                                      {"certificates", KQDictionary{{"0", "cert-0"}, {"1", "cert-1"}}},
+                                                                      {"certificateVersion", int64_t(3)}}});
+    std::optional<std::string> certificate;
+    uint64_t version = 0;
+    std::optional<KQData> signed_;
+    KQErrorRef error;
+    int calls = 0;
+    service->trustedDeviceEnrollmentSignatureWithAccountPRIDSessionDataHandler(
+        "B", KQData{0x00}, [&](std::optional<std::string> c, uint64_t v, std::optional<KQData> s, KQErrorRef e) {
+            ++calls;
+            certificate = c, version = v, signed_ = s, error = e;
+        });
+    runUntilIdle();
+    ASSERT_EQ(calls, 1);
+    const KQData joined{0x41, 0x42, 0x00};
+    EXPECT_EQ(target->journal(), (std::vector<std::string>{"trustedDeviceEnrollmentInfo",
+                                                          "signData " + KQDataHexString(KQCrypto::sha256(joined)) + " mode 0"}));
+    EXPECT_EQ(certificate, "cert-0");
+    EXPECT_EQ(version, 3u);
+    EXPECT_EQ(signed_, signature);
+    // The watch's error is handed back unchanged.
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), "watch.sign");
+    EXPECT_EQ(error->code(), 7);
+}
+
+// ---- the watch pass-library objects' delegate and data source
+
+TEST_F(ClientServiceTest, PassLibraryAdditionsSaveOnlyPaymentPassesAndCompleteOnTheMainQueue) {
+    auto card = QKPaymentPass::init();
+    card->uniqueID = "C1";
+    card->style = 6;
+    const std::string folder = root() + "/library/C1";
+    KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, {});
+    card->setDataAccessor(QKFileDataAccessor::initWithFileURL(KQURL::fileURLWithPath(*QKPassWriteBundle(*card, folder))));
+    auto ticket = QKPass::init();
+    ticket->uniqueID = "T1";
+    auto addedOnMain = [&](std::vector<std::shared_ptr<QKPass>> passes) {
+        std::optional<bool> onMain;
+        service->passLibraryRequestsAdditionOfPassesCompletion(nullptr, passes, [&] { onMain = KQQueue::main()->isCurrent(); });
+        runUntilIdle();
+        return onMain.value_or(false);
+    };
+    EXPECT_TRUE(addedOnMain({ticket}));
+    EXPECT_TRUE(host.companion->uniqueIDs().empty());
+    EXPECT_TRUE(addedOnMain({card, ticket}));
+    EXPECT_EQ(host.companion->uniqueIDs(), (std::set<std::string>{"C1"}));
+
+    // A deletion leaves the secure element and the default card alone.
+    bool deleted = false;
+    service->passLibraryRequestsDeletionOfPassWithUniqueIDCompletion(nullptr, "C1", [&] { deleted = true; });
+    runUntilIdle();
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(host.companion->uniqueIDs().empty());
+    EXPECT_TRUE(host.calls.empty());
+
+    EXPECT_FALSE(service->secureElementIdentifiers());
+    registry->setProperty(watch, QAFDevicePropertySecureElementIdentifiers, KQArray{"SE1"});
+    runUntilIdle();
+    EXPECT_EQ(service->secureElementIdentifiers(), (std::vector<std::string>{"SE1"}));
 }
 
 }  // namespace

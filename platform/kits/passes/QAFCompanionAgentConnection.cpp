@@ -109,6 +109,38 @@ public:
                                                               std::function<void(KQArray)> completion) override {
         call("balancesForPaymentPassWithUniqueIdentifier:completion:", std::move(uniqueID), std::move(completion));
     }
+    void setSharedPaymentWebServiceContextForPairingIDCompletion(KQDictionary context, std::optional<KQUUID> pairingID,
+                                                                 std::function<void()> completion) override {
+        call("setSharedPaymentWebServiceContext:forPairingID:completion:", std::move(context), std::move(pairingID),
+             std::move(completion));
+    }
+    void sharedPaymentWebServiceContextForPairingIDWithCompletion(
+        std::optional<KQUUID> pairingID, std::function<void(std::optional<KQDictionary>)> completion) override {
+        call("sharedPaymentWebServiceContextForPairingID:withCompletion:", std::move(pairingID), std::move(completion));
+    }
+    void setSharedPeerPaymentWebServiceContextForPairingIDCompletion(KQDictionary context, std::optional<KQUUID> pairingID,
+                                                                     std::function<void()> completion) override {
+        call("setSharedPeerPaymentWebServiceContext:forPairingID:completion:", std::move(context), std::move(pairingID),
+             std::move(completion));
+    }
+    void sharedPeerPaymentWebServiceContextForPairingIDWithCompletion(
+        std::optional<KQUUID> pairingID, std::function<void(std::optional<KQDictionary>)> completion) override {
+        call("sharedPeerPaymentWebServiceContextForPairingID:withCompletion:", std::move(pairingID), std::move(completion));
+    }
+    void setPeerPaymentAccountForPairingIDCompletion(KQDictionary account, std::optional<KQUUID> pairingID,
+                                                     std::function<void()> completion) override {
+        call("setPeerPaymentAccount:forPairingID:completion:", std::move(account), std::move(pairingID), std::move(completion));
+    }
+    void peerPaymentAccountForPairingIDWithCompletion(std::optional<KQUUID> pairingID,
+                                                      std::function<void(std::optional<KQDictionary>)> completion) override {
+        call("peerPaymentAccountForPairingID:withCompletion:", std::move(pairingID), std::move(completion));
+    }
+    void trustedDeviceEnrollmentSignatureWithAccountPRIDSessionDataHandler(
+        std::string accountPRID, KQData sessionData,
+        std::function<void(std::optional<std::string>, uint64_t, std::optional<KQData>, KQErrorRef)> handler) override {
+        call("trustedDeviceEnrollmentSignatureWithAccountPRID:sessionData:handler:", std::move(accountPRID),
+             std::move(sessionData), std::move(handler));
+    }
 };
 
 class CompanionClientRemote : public KQQIPCRemoteProxy<QAFCompanionClientProtocol> {
@@ -128,6 +160,31 @@ public:
     void paymentPassWithUniqueIdentifierDidEnableTransactionService(std::string uniqueID, bool enabled) override {
         call("paymentPassWithUniqueIdentifier:didEnableTransactionService:", std::move(uniqueID), enabled);
     }
+};
+
+// What the connection exports: the agent's events, handed to the client's
+// object while it lives.
+class ClientEvents : public QAFCompanionClientProtocol {
+public:
+    explicit ClientEvents(std::weak_ptr<QAFCompanionClientProtocol> events) : events_(std::move(events)) {}
+    void paymentPassWithUniqueIdentifierDidReceiveTransaction(std::string uniqueID, KQDictionary transaction) override {
+        if (auto e = events_.lock()) e->paymentPassWithUniqueIdentifierDidReceiveTransaction(uniqueID, transaction);
+    }
+    void paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(std::string uniqueID, std::string id) override {
+        if (auto e = events_.lock()) e->paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(uniqueID, id);
+    }
+    void paymentPassWithUniqueIdentifierDidUpdateWithTransitPassProperties(std::string uniqueID, KQDictionary p) override {
+        if (auto e = events_.lock()) e->paymentPassWithUniqueIdentifierDidUpdateWithTransitPassProperties(uniqueID, p);
+    }
+    void paymentPassWithUniqueIdentifierDidUpdateWithBalances(std::string uniqueID, KQArray balances) override {
+        if (auto e = events_.lock()) e->paymentPassWithUniqueIdentifierDidUpdateWithBalances(uniqueID, balances);
+    }
+    void paymentPassWithUniqueIdentifierDidEnableTransactionService(std::string uniqueID, bool enabled) override {
+        if (auto e = events_.lock()) e->paymentPassWithUniqueIdentifierDidEnableTransactionService(uniqueID, enabled);
+    }
+
+private:
+    std::weak_ptr<QAFCompanionClientProtocol> events_;
 };
 
 // The reply or the connection's error, whichever comes first, and only once.
@@ -189,6 +246,20 @@ std::shared_ptr<KQQIPCInterface> QAFCompanionServerProtocolInterface() {
             KQQIPCOperation("initiateLostModeExitAuthWithCompletion:", &P::initiateLostModeExitAuthWithCompletion),
             KQQIPCOperation("balancesForPaymentPassWithUniqueIdentifier:completion:",
                             &P::balancesForPaymentPassWithUniqueIdentifierCompletion),
+            KQQIPCOperation("setSharedPaymentWebServiceContext:forPairingID:completion:",
+                            &P::setSharedPaymentWebServiceContextForPairingIDCompletion),
+            KQQIPCOperation("sharedPaymentWebServiceContextForPairingID:withCompletion:",
+                            &P::sharedPaymentWebServiceContextForPairingIDWithCompletion),
+            KQQIPCOperation("setSharedPeerPaymentWebServiceContext:forPairingID:completion:",
+                            &P::setSharedPeerPaymentWebServiceContextForPairingIDCompletion),
+            KQQIPCOperation("sharedPeerPaymentWebServiceContextForPairingID:withCompletion:",
+                            &P::sharedPeerPaymentWebServiceContextForPairingIDWithCompletion),
+            KQQIPCOperation("setPeerPaymentAccount:forPairingID:completion:",
+                            &P::setPeerPaymentAccountForPairingIDCompletion),
+            KQQIPCOperation("peerPaymentAccountForPairingID:withCompletion:",
+                            &P::peerPaymentAccountForPairingIDWithCompletion),
+            KQQIPCOperation("trustedDeviceEnrollmentSignatureWithAccountPRID:sessionData:handler:",
+                            &P::trustedDeviceEnrollmentSignatureWithAccountPRIDSessionDataHandler),
         });
     return iface;
 }
@@ -233,6 +304,8 @@ std::shared_ptr<KQQIPCConnection> QAFCompanionAgentConnection::connection() {
     if (connection_ && !connection_->isInvalidated()) return connection_;
     connection_ = KQQIPCConnection::initWithServiceName(_QAFCompanionServerConnServiceName);
     connection_->setRemoteObjectInterface(QAFCompanionServerProtocolInterface());
+    connection_->setExportedInterface(QAFCompanionClientProtocolInterface());
+    connection_->setExportedObject(std::shared_ptr<QAFCompanionClientProtocol>(std::make_shared<ClientEvents>(events_)));
     connection_->resume();
     return connection_;
 }
@@ -322,5 +395,43 @@ void QAFCompanionAgentConnection::deletePaymentTransaction(const std::string& tr
     callAgent(connection(), finish, [=](QAFCompanionServerProtocol& agent) {
         agent.deletePaymentTransactionWithIdentifierPassUniqueIdentifierFromDeviceWithPairingIDCompletion(
             transactionIdentifier, uniqueID, pairingID, [finish](KQErrorRef error) { (*finish)(error); });
+    });
+}
+
+void QAFCompanionAgentConnection::setEvents(std::weak_ptr<QAFCompanionClientProtocol> events) {
+    std::lock_guard lock(mutex_);
+    events_ = std::move(events);
+    if (connection_ && !connection_->isInvalidated())
+        connection_->setExportedObject(std::shared_ptr<QAFCompanionClientProtocol>(std::make_shared<ClientEvents>(events_)));
+}
+
+void QAFCompanionAgentConnection::updateSettings(uint64_t settings, const std::string& uniqueID) {
+    auto finish = once([](KQErrorRef) {});
+    callAgent(connection(), finish,
+              [=](QAFCompanionServerProtocol& agent) { agent.updateSettingsForPassWithUniqueID(settings, uniqueID); });
+}
+
+void QAFCompanionAgentConnection::trustedDeviceEnrollmentSignature(
+    const std::string& accountPRID, const KQData& sessionData,
+    std::function<void(std::optional<std::string>, uint64_t, std::optional<KQData>, KQErrorRef)> handler) {
+    struct Answer {
+        std::optional<std::string> certificate;
+        uint64_t version = 0;
+        std::optional<KQData> signature;
+        KQErrorRef error;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto finish = once([handler = std::move(handler), answer](KQErrorRef connectionError) {
+        if (handler)
+            handler(answer->certificate, answer->version, answer->signature, connectionError ? connectionError : answer->error);
+    });
+    callAgent(connection(), finish, [=](QAFCompanionServerProtocol& agent) {
+        agent.trustedDeviceEnrollmentSignatureWithAccountPRIDSessionDataHandler(
+            accountPRID, sessionData,
+            [finish, answer](std::optional<std::string> certificate, uint64_t version, std::optional<KQData> signature,
+                             KQErrorRef error) {
+                *answer = Answer{std::move(certificate), version, std::move(signature), std::move(error)};
+                (*finish)(nullptr);
+            });
     });
 }

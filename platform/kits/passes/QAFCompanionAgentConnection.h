@@ -102,6 +102,28 @@ public:
     virtual void initiateLostModeExitAuthWithCompletion(std::function<void(KQErrorRef error)> completion) = 0;
     virtual void balancesForPaymentPassWithUniqueIdentifierCompletion(std::string uniqueID,
                                                                       std::function<void(KQArray balances)> completion) = 0;
+    // The watch's payment and peer-payment web-service contexts (dictionaries)
+    // and peer-payment account, kept per pairing. Reads for another pairing
+    // answer nil; the caller then makes a fresh context and registers again.
+    virtual void setSharedPaymentWebServiceContextForPairingIDCompletion(KQDictionary context, std::optional<KQUUID> pairingID,
+                                                                         std::function<void()> completion) = 0;
+    virtual void sharedPaymentWebServiceContextForPairingIDWithCompletion(
+        std::optional<KQUUID> pairingID, std::function<void(std::optional<KQDictionary> context)> completion) = 0;
+    virtual void setSharedPeerPaymentWebServiceContextForPairingIDCompletion(KQDictionary context,
+                                                                             std::optional<KQUUID> pairingID,
+                                                                             std::function<void()> completion) = 0;
+    virtual void sharedPeerPaymentWebServiceContextForPairingIDWithCompletion(
+        std::optional<KQUUID> pairingID, std::function<void(std::optional<KQDictionary> context)> completion) = 0;
+    virtual void setPeerPaymentAccountForPairingIDCompletion(KQDictionary account, std::optional<KQUUID> pairingID,
+                                                             std::function<void()> completion) = 0;
+    virtual void peerPaymentAccountForPairingIDWithCompletion(
+        std::optional<KQUUID> pairingID, std::function<void(std::optional<KQDictionary> account)> completion) = 0;
+    // The watch signs SHA-256 of its device ID, the account PRID and the session data.
+    virtual void trustedDeviceEnrollmentSignatureWithAccountPRIDSessionDataHandler(
+        std::string accountPRID, KQData sessionData,
+        std::function<void(std::optional<std::string> certificate, uint64_t certificateVersion,
+                           std::optional<KQData> signature, KQErrorRef error)>
+            handler) = 0;
 };
 
 // What the agent tells its connected clients.
@@ -146,6 +168,16 @@ public:
                                  std::function<void(std::shared_ptr<QKPaymentPass>)> completion);
     void deletePaymentTransaction(const std::string& transactionIdentifier, const std::string& uniqueID,
                                   const std::optional<KQUUID>& pairingID, std::function<void(KQErrorRef error)> completion);
+    // No reply: the agent tells every client when the transaction service bit changed.
+    void updateSettings(uint64_t settings, const std::string& uniqueID);
+    void trustedDeviceEnrollmentSignature(
+        const std::string& accountPRID, const KQData& sessionData,
+        std::function<void(std::optional<std::string> certificate, uint64_t certificateVersion,
+                           std::optional<KQData> signature, KQErrorRef error)>
+            handler);
+    // What the agent tells its clients reaches `events` (held weakly) on a
+    // queue of the connection; set it before the first call.
+    void setEvents(std::weak_ptr<QAFCompanionClientProtocol> events);
 
 protected:
     QAFCompanionAgentConnection() = default;
@@ -155,6 +187,7 @@ private:
 
     std::mutex mutex_;
     std::shared_ptr<KQQIPCConnection> connection_;
+    std::weak_ptr<QAFCompanionClientProtocol> events_;
 };
 
 // The payment secure element. The phone has none, so nothing hands one out;

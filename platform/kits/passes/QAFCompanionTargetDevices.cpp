@@ -73,6 +73,25 @@ void QAFPaymentWebServiceCompanionTargetDevice::sendWebServiceContextToWatch(con
     record("sendWebServiceContextToWatch " + context.description());
 }
 
+KQDictionary QAFPaymentWebServiceCompanionTargetDevice::trustedDeviceEnrollmentInfoForWebService(
+    const std::shared_ptr<QKPaymentWebService>&) {
+    record("trustedDeviceEnrollmentInfo");
+    const KQValue value = answerFor("trustedDeviceEnrollmentInfo").value;
+    return value.isDictionary() ? value.dictionaryValue() : KQDictionary{};
+}
+
+void QAFPaymentWebServiceCompanionTargetDevice::paymentWebServiceSignDataSignatureEntanglementModeWithCompletionHandler(
+    const std::shared_ptr<QKPaymentWebService>&, const KQData& digest, int64_t entanglementMode,
+    std::function<void(std::optional<KQData>, KQDictionary, KQErrorRef)> completion) {
+    answer("signData", "signData " + KQDataHexString(digest) + " mode " + std::to_string(entanglementMode),
+           completion ? std::function<void(const QAFTargetDeviceAnswer&)>([completion](const QAFTargetDeviceAnswer& a) {
+               const KQDictionary info = a.value.isDictionary() ? a.value.dictionaryValue() : KQDictionary{};
+               const KQValue signature = info.get("signature");
+               completion(signature.isData() ? std::optional<KQData>(signature.dataValue()) : std::nullopt, info, a.error);
+           })
+                      : nullptr);
+}
+
 void QAFPaymentWebServiceCompanionTargetDevice::retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID) {
     record("retrieveTransactionsForPassWithUniqueID " + uniqueID);
 }

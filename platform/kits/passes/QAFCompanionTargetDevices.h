@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,16 @@ public:
         std::function<void(bool success, KQErrorRef error, KQValue context, KQValue peerPaymentContext,
                            KQValue peerPaymentAccount)>
             completion);
+    // The watch's trusted-device enrollment information: the answer's value for
+    // "trustedDeviceEnrollmentInfo" when it is a dictionary ("deviceDUID", the
+    // watch's device ID), else empty. Answers at once.
+    KQDictionary trustedDeviceEnrollmentInfoForWebService(const std::shared_ptr<QKPaymentWebService>& webService);
+    // The watch signs `digest` (journalled as "signData <hex> mode <n>"). The
+    // answer's value is a dictionary: "signature" (data), "certificates"
+    // (certificate type as a decimal string -> certificate) and "certificateVersion".
+    void paymentWebServiceSignDataSignatureEntanglementModeWithCompletionHandler(
+        const std::shared_ptr<QKPaymentWebService>& webService, const KQData& digest, int64_t entanglementMode,
+        std::function<void(std::optional<KQData> signature, KQDictionary signatureInfo, KQErrorRef error)> completion);
     // As the web service's archiver: handed to the delegate.
     void archiveWebServiceContext(const KQDictionary& context) override;
     void archiveWebServiceBackgroundContext(const KQDictionary& context) override;

@@ -282,6 +282,12 @@ public:
     // Dictionaries of the card's applications on a secure element.
     KQArray devicePaymentApplications;
 
+    // Marks each application with whether it lives on one of `secureElementIdentifiers`
+    // (its "secureElementIdentifier"; the mark is "isOnPairedSecureElement", ours),
+    // and takes the pass's activation state from the first marked application
+    // that carries an "activationState" of its own.
+    void updateDevicePaymentApplicationsWithSecureElementIdentifiers(const std::vector<std::string>& secureElementIdentifiers);
+
     KQDictionary dictionaryRepresentation() const override;
     std::shared_ptr<QKPass> copyPass() const override;
 
