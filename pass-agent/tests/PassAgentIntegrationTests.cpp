@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "pass-agent/agent/QAFCompanionAgent.h"
@@ -403,6 +404,59 @@ TEST_F(PassAgentIntegrationTest, AFullSessionSendsEveryPassAndEndsOnTheWatchsNew
     auto last = QAFProtoAddPassRequest::initWithData(adds().back().get("bytes").dataValue());
     ASSERT_TRUE(last && last->hasLibraryHash());
     EXPECT_EQ(adds().size(), before + 4);
+}
+
+// What the agent tells a client process, kept across its connection's queues.
+class ClientEvents : public QAFCompanionClientProtocol {
+public:
+    void paymentPassWithUniqueIdentifierDidReceiveTransaction(std::string, KQDictionary) override {}
+    void paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(std::string, std::string) override {}
+    void paymentPassWithUniqueIdentifierDidUpdateWithTransitPassProperties(std::string, KQDictionary) override {}
+    void paymentPassWithUniqueIdentifierDidUpdateWithBalances(std::string, KQArray) override {}
+    void paymentPassWithUniqueIdentifierDidEnableTransactionService(std::string uniqueID, bool enabled) override {
+        std::lock_guard lock(mutex);
+        seen.push_back((enabled ? "enabled " : "disabled ") + uniqueID);
+    }
+    std::vector<std::string> events() {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> seen;
+};
+
+TEST_F(PassAgentIntegrationTest, AClientProcessIsToldWhenAWatchCardsTransactionServiceIsTurnedOn) {
+    grantEntitlements({{QAFCompanionAgentClientEntitlement, true}});
+    auto card = QKPaymentPass::init();
+    card->uniqueID = "card-2";
+    card->localizedDescription = "Green card";
+    card->style = 6;
+    const std::string incoming = root() + "/incoming";
+    std::filesystem::create_directories(incoming);
+    auto bundle = QKPassWriteBundle(*card, incoming);
+    ASSERT_TRUE(bundle);
+    auto client = QAFCompanionAgentConnection::init();
+    auto events = std::make_shared<ClientEvents>();
+    client->setEvents(events);
+    std::atomic<int> saved{-1};
+    client->savePaymentPassAtURL(KQURL::fileURLWithPath(*bundle).absoluteString(), "card-2",
+                                 KQUUID::initWithUUIDString(kWatch), [&](bool ok) { saved = ok ? 1 : 0; });
+    ASSERT_TRUE(kqPollUntil([&] { return saved != -1; }));
+    ASSERT_EQ(saved, 1);
+    // Settings belong to the watch's copy: wait until the agent's sync put the card there.
+    ASSERT_TRUE(kqPollUntil([&] {
+        std::atomic<bool> answered{false}, onWatch{false};
+        client->paymentPassWithUniqueID("card-2", [&](std::shared_ptr<QKPaymentPass> pass) {
+            onWatch = pass && pass->ingestedDate && *pass->ingestedDate > KQDate::distantPast();
+            answered = true;
+        });
+        return kqPollUntil([&] { return answered.load(); }) && onWatch;
+    }));
+    client->updateSettings(QAFPassSettingsTransactionServiceEnabled, "card-2");
+    ASSERT_TRUE(kqPollUntil([&] { return !events->events().empty(); }));
+    EXPECT_EQ(events->events(), std::vector<std::string>{"enabled card-2"});
 }
 
 }  // namespace

@@ -146,8 +146,13 @@ void QAFTestCompanionAgent::invalidate() {
 bool QAFTestCompanionAgent::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                               const std::shared_ptr<KQQIPCConnection>& connection) {
     connection->setExportedInterface(QAFCompanionServerProtocolInterface());
+    connection->setRemoteObjectInterface(QAFCompanionClientProtocolInterface());
     connection->setExportedObject(std::shared_ptr<QAFCompanionServerProtocol>(
         std::make_shared<WeakAgent>(std::static_pointer_cast<QAFTestCompanionAgent>(shared_from_this()))));
+    {
+        std::lock_guard lock(mutex_);
+        clients_.push_back(connection);
+    }
     return host_.accept(connection);
 }
 
@@ -207,4 +212,15 @@ void QAFTestCompanionAgent::handlePendingNimbrelSignoutWithCompletion(std::funct
         ++signouts_;
     }
     answer(std::move(completion));
+}
+
+void QAFTestCompanionAgent::tellClients(const std::function<void(QAFCompanionClientProtocol&)>& event) {
+    std::vector<std::weak_ptr<KQQIPCConnection>> clients;
+    {
+        std::lock_guard lock(mutex_);
+        clients = clients_;
+    }
+    for (const auto& weak : clients)
+        if (auto connection = weak.lock(); connection && !connection->isInvalidated())
+            if (auto proxy = connection->remoteObjectProxy<QAFCompanionClientProtocol>()) event(*proxy);
 }

@@ -24,7 +24,7 @@
 #include "platform/kits/passes/QAFCompanionAgentConnection.h"
 
 // Only the sign-out and unpairing calls are counted; the rest of the agent's
-// table answers "none".
+// table answers "none". Events reach clients only through tellClients.
 class QAFTestCompanionAgent : public KQObject, public KQQIPCListenerDelegate {
     KQ_CLASS(QAFTestCompanionAgent, KQObject)
 
@@ -41,6 +41,8 @@ public:
     size_t signoutRequestCount() const;
     size_t unpairingRequestCount() const;
     size_t answerCount() const;
+    // Tells every connected client, as the agent tells them of payment events.
+    void tellClients(const std::function<void(QAFCompanionClientProtocol& client)>& event);
 
     bool listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>& listener,
                                            const std::shared_ptr<KQQIPCConnection>& connection) override;
@@ -61,4 +63,5 @@ private:
     size_t unpairings_ = 0;
     size_t answers_ = 0;
     std::vector<std::function<void()>> held_;
+    std::vector<std::weak_ptr<KQQIPCConnection>> clients_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "platform/kits/passes/QAFCompanionAgentConnection.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/QAFTestCompanionAgent.h"
@@ -39,6 +41,56 @@ TEST_F(QAFCompanionAgentConnectionTest, EachCallCompletesOnceFromTheAgentOrWithT
     EXPECT_EQ(unpairings, 2);
     EXPECT_TRUE(unpairingError);
     EXPECT_EQ(log().count("Companion agent unreachable"), 1u);
+}
+
+class RecordingEvents : public QAFCompanionClientProtocol {
+public:
+    void paymentPassWithUniqueIdentifierDidReceiveTransaction(std::string id, KQDictionary) override { note("transaction " + id); }
+    void paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(std::string id, std::string) override {
+        note("removed " + id);
+    }
+    void paymentPassWithUniqueIdentifierDidUpdateWithTransitPassProperties(std::string id, KQDictionary) override {
+        note("transit " + id);
+    }
+    void paymentPassWithUniqueIdentifierDidUpdateWithBalances(std::string id, KQArray) override { note("balances " + id); }
+    void paymentPassWithUniqueIdentifierDidEnableTransactionService(std::string id, bool enabled) override {
+        note((enabled ? "enabled " : "disabled ") + id);
+    }
+    std::vector<std::string> events() {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+
+private:
+    void note(std::string event) {
+        std::lock_guard lock(mutex);
+        seen.push_back(std::move(event));
+    }
+    std::mutex mutex;
+    std::vector<std::string> seen;
+};
+
+TEST_F(QAFCompanionAgentConnectionTest, TheAgentsEventsReachTheClientsObjectWhileItLives) {
+    auto agent = QAFTestCompanionAgent::init();
+    agent->startListening();
+    auto connection = QAFCompanionAgentConnection::init();
+    auto events = std::make_shared<RecordingEvents>();
+    connection->setEvents(events);
+    connection->updateSettings(8, "C1");  // opens the connection
+    runUntilIdle();
+    agent->tellClients([](QAFCompanionClientProtocol& client) {
+        client.paymentPassWithUniqueIdentifierDidReceiveTransaction("C1", {});
+        client.paymentPassWithUniqueIdentifierDidEnableTransactionService("C1", true);
+    });
+    runUntilIdle();
+    EXPECT_EQ(events->events(), (std::vector<std::string>{"transaction C1", "enabled C1"}));
+    // Gone: nothing is kept alive for it and nothing breaks.
+    std::weak_ptr<RecordingEvents> gone = events;
+    events.reset();
+    EXPECT_TRUE(gone.expired());
+    agent->tellClients([](QAFCompanionClientProtocol& client) { client.paymentPassWithUniqueIdentifierDidUpdateWithBalances("C1", {}); });
+    runUntilIdle();
+    agent->invalidate();
 }
 
 }  // namespace
