@@ -16,7 +16,7 @@ packages=(
   nlohmann-json3-dev libcairo2-dev libical-dev libzip-dev libxml2-dev libxml2-utils
   libsndfile1-dev libasound2-dev
   libprotobuf-dev protobuf-compiler libboost-dev
-  libphonenumber-dev
+  libphonenumber-dev jq
   libexiv2-dev libturbojpeg0-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
 # Only the fuzz configuration builds with clang (and its libFuzzer runtime).

@@ -84,7 +84,7 @@ TEST_F(QVProfileTest, LazyHealthRecordsMembersAreMadeOnceOverTheContextsOwnStore
 TEST_F(QVProfileTest, TheSampleAccountsLoaderIsHeldWeakly) {
     auto profile = keep(QVProfile::_initWithHealthStore(XJHealthStore::init()));
     EXPECT_FALSE(profile->clinicalSampleAccountsLoader());
-    auto loader = QVClinicalSampleAccountsLoader::init();
+    auto loader = QVClinicalSampleAccountsLoader::initWithProfile(profile);
     profile->setClinicalSampleAccountsLoader(loader);
     EXPECT_EQ(profile->clinicalSampleAccountsLoader(), loader);
     loader.reset();

@@ -111,8 +111,13 @@ void tellListeners(int64_t state) {
 // ---- the model
 
 XJClinicalBrandRef XJClinicalBrand::brandWithExternalIDTitle(std::string externalID, std::string title) {
+    return brandWithExternalIDBatchIDTitle(std::move(externalID), {}, std::move(title));
+}
+
+XJClinicalBrandRef XJClinicalBrand::brandWithExternalIDBatchIDTitle(std::string externalID, std::string batchID, std::string title) {
     auto brand = XJMakeObject<XJClinicalBrand>();
     brand->externalID_ = std::move(externalID);
+    brand->batchID_ = std::move(batchID);
     brand->title_ = std::move(title);
     return brand;
 }
@@ -402,7 +407,7 @@ void XJHealthRecordsStore::deleteAccountWithIdentifierCompletion(const KQUUID& i
 }
 
 void XJHealthRecordsStore::createStaticAccountWithTitleSubtitleDescriptionOnlyIfNeededForSimulatedGatewayIDCompletion(
-    const std::string& title, const std::string& subtitle, const std::string&, const std::string& gatewayID,
+    const std::string& title, const std::string& subtitle, const std::string& description, const std::string& gatewayID,
     AccountCompletion completion) const {
     XJClinicalAccountRef account;
     KQErrorRef failure;
@@ -419,7 +424,8 @@ void XJHealthRecordsStore::createStaticAccountWithTitleSubtitleDescriptionOnlyIf
             fields.identifier = KQUUID::random();
             fields.title = title;
             fields.subtitle = subtitle;
-            fields.gateway = XJClinicalGateway::gatewayWithFields({gatewayID, title, subtitle, XJClinicalGatewayStatusActive, {}, nullptr});
+            fields.gateway = XJClinicalGateway::gatewayWithFields(
+                {gatewayID, title, subtitle, XJClinicalGatewayStatusActive, {}, nullptr, description, XJClinicalGatewayTypeStatic});
             fields.clinicalSource = XJSource::initWithNameBundleIdentifierIsApplication(
                 title, std::string(XJClinicalSourceBundlePrefix) + fields.identifier.UUIDString(), false);
             account = XJClinicalAccount::accountWithFields(std::move(fields));
@@ -561,7 +567,8 @@ XJClinicalAccountRef account(const std::string& title, const std::string& subtit
 XJClinicalGatewayRef gateway(const std::string& externalID, int64_t status, std::string loginURL) {
     if (loginURL.empty()) loginURL = "https://login.example.test/authorize?client=rivora";
     return XJClinicalGateway::gatewayWithFields({externalID, "Gateway " + externalID, "", status, std::move(loginURL),
-                                                 XJClinicalBrand::brandWithExternalIDTitle("brand-" + externalID, externalID)});
+                                                 XJClinicalBrand::brandWithExternalIDTitle("brand-" + externalID, externalID), "",
+                                                 XJClinicalGatewayTypePortal});
 }
 
 }  // namespace XJHealthRecordsStoreTesting

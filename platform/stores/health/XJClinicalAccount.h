@@ -21,7 +21,11 @@ class XJClinicalBrand : public KQObject {
 
 public:
     static std::shared_ptr<const XJClinicalBrand> brandWithExternalIDTitle(std::string externalID, std::string title);
+    // The batch ID names the directory batch the brand came in (empty when unknown).
+    static std::shared_ptr<const XJClinicalBrand> brandWithExternalIDBatchIDTitle(std::string externalID, std::string batchID,
+                                                                                  std::string title);
     const std::string& externalID() const { return externalID_; }
+    const std::string& batchID() const { return batchID_; }
     const std::string& title() const { return title_; }
     std::string description() const override;
 
@@ -29,7 +33,7 @@ protected:
     XJClinicalBrand() = default;
 
 private:
-    std::string externalID_, title_;
+    std::string externalID_, batchID_, title_;
 };
 using XJClinicalBrandRef = std::shared_ptr<const XJClinicalBrand>;
 
@@ -46,6 +50,10 @@ inline constexpr int64_t XJClinicalGatewayStatusActive = 1;
 inline constexpr int64_t XJClinicalGatewayStatusDisabled = 2;
 inline constexpr int64_t XJClinicalGatewayStatusRemoved = 3;
 
+inline constexpr int64_t XJClinicalGatewayTypeUnknown = 0;
+inline constexpr int64_t XJClinicalGatewayTypePortal = 1;
+inline constexpr int64_t XJClinicalGatewayTypeStatic = 2;
+
 class XJClinicalGateway : public KQObject, public XJClinicalBrandable {
     KQ_CLASS(XJClinicalGateway, KQObject)
 
@@ -58,6 +66,10 @@ public:
         // Where the provider's login page is; the store adds the session's state.
         std::string loginURL;
         XJClinicalBrandRef brand;
+        // What the provider says of its portal, shown under the gateway's title.
+        std::string displayableDescription;
+        // 0 unknown, 1 a provider's portal, 2 a static (simulated) gateway.
+        int64_t type = XJClinicalGatewayTypeUnknown;
     };
     static std::shared_ptr<const XJClinicalGateway> gatewayWithFields(Fields fields);
     const std::string& externalID() const { return fields_.externalID; }
@@ -65,6 +77,8 @@ public:
     const std::string& subtitle() const { return fields_.subtitle; }
     int64_t status() const { return fields_.status; }
     const std::string& loginURL() const { return fields_.loginURL; }
+    const std::string& displayableDescription() const { return fields_.displayableDescription; }
+    int64_t type() const { return fields_.type; }
     XJClinicalBrandRef brand() const override { return fields_.brand; }
     std::string description() const override;
 
