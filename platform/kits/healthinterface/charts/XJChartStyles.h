@@ -1,0 +1,171 @@
+#pragma once
+
+// How series and axes look, as property bags the chart pages fill: strokes,
+// fills, point markers, line presentation styles, legend entries, axis and
+// label styles, the numeric axis, and the scaling rules that decide a y axis
+// range on autoscale. Nothing here draws. Main thread only.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/graphics/GRGeometry.h"
+#include "platform/kits/healthinterface/XJValueRange.h"
+#include "platform/stores/health/XJHealthApp.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXFont.h"
+
+#define XJ_CHART_BAG(Class)                                                                      \
+public:                                                                                          \
+    static std::shared_ptr<Class> init() { return std::shared_ptr<Class>(new Class()); }         \
+                                                                                                 \
+protected:                                                                                       \
+    Class() = default;                                                                           \
+                                                                                                 \
+public:
+
+class XJStrokeStyle : public KQObject {
+    KQ_CLASS(XJStrokeStyle, KQObject)
+    XJ_CHART_BAG(XJStrokeStyle)
+    UXColorRef color;
+    double lineWidth = 1;
+    std::vector<double> dashPattern;
+};
+using XJStrokeStyleRef = std::shared_ptr<XJStrokeStyle>;
+
+class XJFillStyle : public KQObject {
+    KQ_CLASS(XJFillStyle, KQObject)
+    XJ_CHART_BAG(XJFillStyle)
+};
+using XJFillStyleRef = std::shared_ptr<XJFillStyle>;
+
+class XJSolidFillStyle : public XJFillStyle {
+    KQ_CLASS(XJSolidFillStyle, XJFillStyle)
+    XJ_CHART_BAG(XJSolidFillStyle)
+    UXColorRef color;
+};
+
+// Top colour first, bottom colour second.
+class XJGradientFillStyle : public XJFillStyle {
+    KQ_CLASS(XJGradientFillStyle, XJFillStyle)
+    XJ_CHART_BAG(XJGradientFillStyle)
+    void setFirstColor(UXColorRef color) { firstColor = std::move(color); }
+    void setSecondColor(UXColorRef color) { secondColor = std::move(color); }
+    UXColorRef firstColor, secondColor;
+};
+
+class XJChartSeriesPointMarker : public KQObject {
+    KQ_CLASS(XJChartSeriesPointMarker, KQObject)
+    XJ_CHART_BAG(XJChartSeriesPointMarker)
+    int64_t style = 0;  // 0 none, 1 circle, 2 hollow circle
+    double radius = 0;
+    UXColorRef color;
+};
+
+class XJLineSeriesPresentationStyle : public KQObject {
+    KQ_CLASS(XJLineSeriesPresentationStyle, KQObject)
+    XJ_CHART_BAG(XJLineSeriesPresentationStyle)
+    std::shared_ptr<XJStrokeStyle> strokeStyle;
+    std::shared_ptr<XJChartSeriesPointMarker> pointMarker;
+    int64_t waveForm = 0;  // 0 straight segments, 1 steps
+};
+
+class XJGraphSeriesLegendEntry : public KQObject {
+    KQ_CLASS(XJGraphSeriesLegendEntry, KQObject)
+    XJ_CHART_BAG(XJGraphSeriesLegendEntry)
+    std::string title;
+    UXColorRef color;
+};
+
+class XJAxisLabelStyle : public KQObject {
+    KQ_CLASS(XJAxisLabelStyle, KQObject)
+    XJ_CHART_BAG(XJAxisLabelStyle)
+    UXFontRef font;
+    UXColorRef textColor;
+    double padding = 0;
+};
+
+class XJAxisStyle : public KQObject {
+    KQ_CLASS(XJAxisStyle, KQObject)
+    XJ_CHART_BAG(XJAxisStyle)
+    std::shared_ptr<XJStrokeStyle> axisLineStyle;
+    std::shared_ptr<XJStrokeStyle> gridLineStyle;
+    std::shared_ptr<XJAxisLabelStyle> labelStyle;
+    int64_t location = 0;  // 0 trailing, 1 leading
+};
+
+// The range of y values a series may be scaled to on autoscale.
+class XJAxisScalingRule : public KQObject {
+    KQ_CLASS(XJAxisScalingRule, KQObject)
+
+public:
+    // The y axis range for the visible points' y range (none: no visible points).
+    virtual XJValueRangeRef yAxisRangeForDataRange(std::optional<std::pair<double, double>> data, XJTimeScope zoom) const = 0;
+    const std::optional<std::string>& unit() const { return unit_; }
+    void setUnit(std::optional<std::string> unit) { unit_ = std::move(unit); }
+
+protected:
+    XJAxisScalingRule() = default;
+
+private:
+    std::optional<std::string> unit_;
+};
+using XJAxisScalingRuleRef = std::shared_ptr<XJAxisScalingRule>;
+
+// The data range, widened about its middle to at least the default length
+// (per scope where overridden) without crossing 0 when the data is not
+// negative, then clamped into the axis bounds when they are set. Without
+// points: 0 to the default length, clamped alike.
+class XJNumericMinimumRangeAxisScalingRule : public XJAxisScalingRule {
+    KQ_CLASS(XJNumericMinimumRangeAxisScalingRule, XJAxisScalingRule)
+
+public:
+    static std::shared_ptr<XJNumericMinimumRangeAxisScalingRule> ruleWithDefaultYAxisRangeAxisRangeOverrides(
+        double defaultYAxisRange, std::map<XJTimeScope, double> overrides = {});
+    XJValueRangeRef yAxisRangeForDataRange(std::optional<std::pair<double, double>> data, XJTimeScope zoom) const override;
+    const XJValueRangeRef& axisBounds() const { return bounds_; }
+    void setAxisBounds(XJValueRangeRef bounds) { bounds_ = std::move(bounds); }
+    int64_t portraitPrettyNumberRule() const { return prettyRule_; }
+    void setPortraitPrettyNumberRule(int64_t rule) { prettyRule_ = rule; }
+
+protected:
+    XJNumericMinimumRangeAxisScalingRule() = default;
+
+private:
+    double default_ = 0;
+    std::map<XJTimeScope, double> overrides_;
+    XJValueRangeRef bounds_;
+    int64_t prettyRule_ = 0;
+};
+
+// Always the same range, whatever the data.
+class XJNumericFixedAxisScalingRule : public XJAxisScalingRule {
+    KQ_CLASS(XJNumericFixedAxisScalingRule, XJAxisScalingRule)
+
+public:
+    static std::shared_ptr<XJNumericFixedAxisScalingRule> ruleWithFixedRange(XJValueRangeRef range);
+    XJValueRangeRef yAxisRangeForDataRange(std::optional<std::pair<double, double>>, XJTimeScope) const override { return range_; }
+
+protected:
+    XJNumericFixedAxisScalingRule() = default;
+
+private:
+    XJValueRangeRef range_;
+};
+
+class XJNumericAxis : public KQObject {
+    KQ_CLASS(XJNumericAxis, KQObject)
+    XJ_CHART_BAG(XJNumericAxis)
+    std::shared_ptr<XJAxisStyle> axisStyle;
+    // Shown beside the labels, as "BPM".
+    std::string unitLabel;
+    bool zeroOnly = false;
+    double bottomLabelPadding = 0;
+};
+using XJNumericAxisRef = std::shared_ptr<XJNumericAxis>;
+
+#undef XJ_CHART_BAG
