@@ -14,6 +14,9 @@ public:
         owner->_setQueryPendingForBlockPathZoom(path, zoom, false);
         if (stored) owner->_notifyDelegateDidUpdateCache();
     }
+    void chartCacheDidInvalidate(XJChartCache&) override {
+        if (auto owner = source.lock()) owner->_cacheWasInvalidated();
+    }
 };
 
 std::shared_ptr<XJCacheBackedChartSeriesDataSource> XJCacheBackedChartSeriesDataSource::init() {

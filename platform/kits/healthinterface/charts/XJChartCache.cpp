@@ -89,4 +89,5 @@ void XJChartCache::invalidate() {
     ++generation_;
     blocks_.clear();
     fetching_.clear();
+    for (const auto& observer : observers_.allObjects()) observer->chartCacheDidInvalidate(*this);
 }

@@ -66,6 +66,8 @@ public:
     // The block's points are stored, or its fetch failed (then nothing is stored).
     virtual void chartCacheDidFinishBlockPathZoom(XJChartCache& cache, const XJGraphSeriesBlockPath& path, XJTimeScope zoom,
                                                   bool stored) = 0;
+    // Every block was dropped, and fetches on their way will not be stored.
+    virtual void chartCacheDidInvalidate(XJChartCache&) {}
 };
 
 class XJChartCache : public KQObject {
@@ -90,7 +92,7 @@ public:
     // Queues a fetch of the block's inclusive x range unless it is cached or
     // on its way; without a data source nothing happens.
     void fetchBlockPathZoom(const XJGraphSeriesBlockPath& path, XJTimeScope zoom);
-    // Forgets every block; answers of fetches started before are dropped.
+    // Forgets every block; answers of fetches started before are dropped. Observers are told.
     void invalidate();
 
 protected:

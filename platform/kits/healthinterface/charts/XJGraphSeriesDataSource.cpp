@@ -72,3 +72,8 @@ std::vector<XJChartPointRef> XJGraphSeriesDataSource::chartPointsFromXToXZoom(do
 void XJGraphSeriesDataSource::_notifyDelegateDidUpdateCache() {
     if (auto delegate = delegate_.lock()) delegate->dataSourceDidUpdateCache(*this);
 }
+
+void XJGraphSeriesDataSource::_cacheWasInvalidated() {
+    pending_.clear();
+    if (auto delegate = delegate_.lock()) delegate->dataSourceDidInvalidateCache(*this);
+}

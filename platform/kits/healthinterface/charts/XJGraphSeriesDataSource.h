@@ -32,6 +32,8 @@ public:
     virtual ~XJGraphSeriesDataSourceDelegate() = default;
     // New blocks are in the cache, once per arrival.
     virtual void dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) = 0;
+    // Everything cached was dropped; what is shown must be fetched again.
+    virtual void dataSourceDidInvalidateCache(XJGraphSeriesDataSource&) {}
 };
 
 class XJGraphSeriesDataSource : public KQObject {
@@ -70,6 +72,9 @@ public:
 
 protected:
     XJGraphSeriesDataSource() = default;
+
+    // The cache dropped its blocks: no fetch is outstanding any more; the delegate is told.
+    void _cacheWasInvalidated();
 
 protected:
     void _notifyDelegateDidUpdateCache();

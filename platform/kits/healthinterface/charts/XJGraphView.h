@@ -141,6 +141,8 @@ public:
 
     void layoutSubviews() override;
     void dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) override;
+    // Fetches again at the next layout.
+    void dataSourceDidInvalidateCache(XJGraphSeriesDataSource&) override { setNeedsLayout(); }
 
     // For the controller and the test driver.
     void _setPendingZoomChangeFrom(XJTimeScope from) { pendingZoomFrom_ = from; }
