@@ -139,6 +139,9 @@ public:
     void enumerateVisibleCoordinatesForSeries(const XJGraphSeriesRef& series,
                                               const std::function<void(const XJChartPointRef&, GRPoint)>& block) const;
 
+    // The series' cached points in the actual visible range (asking for blocks not cached yet).
+    std::vector<XJChartPointRef> visibleChartPointsForSeries(const XJGraphSeriesRef& series) const { return _visiblePoints(series); }
+
     void layoutSubviews() override;
     void dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) override;
     // Fetches again at the next layout.

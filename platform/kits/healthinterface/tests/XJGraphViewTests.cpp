@@ -9,6 +9,8 @@
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewController.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewTesting.h"
+#include "platform/kits/healthinterface/XJDisplayType.h"
+#include "platform/kits/healthinterface/charts/XJSelectedRangeData.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -249,6 +251,47 @@ TEST_F(XJAxisScalingRuleTest, MinimumRangeWidensAboutTheMiddleWithinBounds) {
     EXPECT_EQ(rule->yAxisRangeForDataRange(std::pair{89999.0, 89999.0}, XJTimeScopeDay)->maxValue().doubleValue(), 90000);
     rule->setUnit("count");
     EXPECT_EQ(rule->unit(), "count");
+}
+
+}  // namespace
+
+namespace {
+
+XJDisplayTypeRef typeWithStyle(int64_t style) {
+    KQDictionary row{{XJDisplayTypeLookupKeyDisplayTypeIdentifier, KQValue(int64_t(900 + style))},
+                     {XJDisplayTypeLookupKeyDisplayName, KQValue("Test")},
+                     {XJDisplayTypeLookupKeyKind, KQValue("none")},
+                     {XJDisplayTypeLookupKeyDecimalPrecision, KQValue(int64_t(1))},
+                     {XJDisplayTypeLookupKeyChartRules,
+                      KQValue(XJDisplayTypeChartingRules::rulesWithStylesDecimalPrecision({style, style, style, style, style}, 1))}};
+    return XJDisplayType::initFromDictionary(row);
+}
+
+TEST_F(XJGraphViewTest, SelectedRangeColumnsFollowTheChartStyle) {
+    auto heart = seriesWithPoints("heart", {{kStart + 2 * kHour, 60}, {kStart + 12 * kHour, 81}, {kStart + 2 * kDay, 200}});
+    auto single = seriesWithPoints("single", {{kStart + 3 * kHour, 5.25}});
+    auto none = seriesWithPoints("none", {});
+    recorder->stacks = {{heart}, {none, single}};
+    graph->setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(
+        dates(kStart, kStart + 3 * kDay), dates(kStart, kStart + kDay), dates(kStart, kStart + kDay - 1));
+    layout();
+    runUntilIdle();
+    auto formatter = XJSelectedRangeFormatter::init();
+    auto major = UXFont::systemFontOfSizeWeight(25, UXFontWeight::Semibold), minor = UXFont::systemFontOfSizeWeight(13, UXFontWeight::Bold);
+    const struct { int64_t style; std::string prefix, value; } cases[] = {
+        {1, "TOTAL", "141"}, {2, "RANGE", "60\u201381"}, {3, "AVG", "70.5"},
+    };
+    for (const auto& c : cases) {
+        auto columns = formatter->selectedRangeDataWithGraphViewMajorFontMinorFontDisplayTypeTimeScopeContext(*graph, major, minor,
+                                                                                                           typeWithStyle(c.style), 3, 1);
+        ASSERT_EQ(columns.size(), 2u) << "a series without visible points has no column";
+        EXPECT_EQ(columns[0]->prefixText().value_or(""), c.prefix);
+        EXPECT_EQ(columns[0]->attributedString()->string(), c.value);
+        EXPECT_EQ(columns[0]->attributedString()->attributesAtIndex(0).font, major);
+    }
+    auto plain = formatter->selectedRangeDataWithGraphViewMajorFontMinorFontDisplayTypeTimeScopeContext(*graph, major, minor, typeWithStyle(3), 3, 1);
+    EXPECT_FALSE(plain[1]->prefixText()) << "one point is shown as it is";
+    EXPECT_EQ(plain[1]->attributedString()->string(), "5.3");
 }
 
 }  // namespace
