@@ -15,6 +15,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/graphics/GRGeometry.h"
 #include "platform/kits/healthinterface/XJValueRange.h"
+#include "platform/stores/health/XJQuantity.h"
 #include "platform/stores/health/XJHealthApp.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
@@ -105,22 +106,29 @@ class XJAxisScalingRule : public KQObject {
 public:
     // The y axis range for the visible points' y range (none: no visible points).
     virtual XJValueRangeRef yAxisRangeForDataRange(std::optional<std::pair<double, double>> data, XJTimeScope zoom) const = 0;
-    const std::optional<std::string>& unit() const { return unit_; }
-    void setUnit(std::optional<std::string> unit) { unit_ = std::move(unit); }
 
 protected:
     XJAxisScalingRule() = default;
-
-private:
-    std::optional<std::string> unit_;
 };
 using XJAxisScalingRuleRef = std::shared_ptr<XJAxisScalingRule>;
+
+// A rule that is told the unit its values are in, when the user's unit changes.
+class XJInteractiveChartsAxisScalingRule {
+public:
+    virtual ~XJInteractiveChartsAxisScalingRule() = default;
+    const XJUnitRef& unit() const { return unit_; }
+    void setUnit(XJUnitRef unit) { unit_ = std::move(unit); }
+
+private:
+    XJUnitRef unit_;
+};
 
 // The data range, widened about its middle to at least the default length
 // (per scope where overridden) without crossing 0 when the data is not
 // negative, then clamped into the axis bounds when they are set. Without
-// points: 0 to the default length, clamped alike.
-class XJNumericMinimumRangeAxisScalingRule : public XJAxisScalingRule {
+// points: 0 to the default length, clamped alike. It keeps the unit it is
+// told (the lengths are in that unit; a unit change does not convert them).
+class XJNumericMinimumRangeAxisScalingRule : public XJAxisScalingRule, public XJInteractiveChartsAxisScalingRule {
     KQ_CLASS(XJNumericMinimumRangeAxisScalingRule, XJAxisScalingRule)
 
 public:
@@ -142,7 +150,7 @@ private:
     int64_t prettyRule_ = 0;
 };
 
-// Always the same range, whatever the data.
+// Always the same range, whatever the data and the unit.
 class XJNumericFixedAxisScalingRule : public XJAxisScalingRule {
     KQ_CLASS(XJNumericFixedAxisScalingRule, XJAxisScalingRule)
 

@@ -10,9 +10,25 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
+#include "platform/kits/healthinterface/charts/XJChartPoint.h"
 #include "platform/kits/healthinterface/charts/XJChartStyles.h"
+#include "platform/ui/UXGraphics.h"
 
 class XJGraphSeriesDataSource;
+
+// screen x = scale × x + offset, x in seconds (or the number).
+struct XJGraphViewXAxisTransform {
+    double scale = 1;
+    double offset = 0;
+    double screenXForX(double x) const { return scale * x + offset; }
+    double xForScreenX(double screenX) const { return (screenX - offset) / scale; }
+};
+
+// A visible point and where it is drawn.
+struct XJGraphSeriesCoordinate {
+    XJChartPointRef point;
+    GRPoint screenPoint;
+};
 
 class XJGraphSeries : public KQObject {
     KQ_CLASS(XJGraphSeries, KQObject)
@@ -35,6 +51,13 @@ public:
     // The y range the last autoscale gave the series; nil before one.
     const XJValueRangeRef& yAxisRange() const { return yAxisRange_; }
     void setYAxisRange(XJValueRangeRef range) { yAxisRange_ = std::move(range); }
+
+    // The drawing hook: the visible coordinates (already on screen; the
+    // transform maps x values there), their count, the context and the axis
+    // rectangle. The base draws nothing; subclasses override it.
+    virtual void drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
+        const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t visibleBarCount,
+        const XJGraphViewXAxisTransform& pointTransform, UXGraphicsContext& context, GRRect axisRect) const;
 
 protected:
     XJGraphSeries() : uuid_(KQUUID::random()) {}
@@ -60,6 +83,10 @@ public:
     static std::shared_ptr<XJLineSeries> init();
     const std::vector<std::shared_ptr<XJLineSeriesPresentationStyle>>& presentationStyles() const { return styles_; }
     void setPresentationStyles(std::vector<std::shared_ptr<XJLineSeriesPresentationStyle>> styles) { styles_ = std::move(styles); }
+    // Segments between neighbours in the first style's stroke (none: nothing).
+    void drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
+        const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t visibleBarCount,
+        const XJGraphViewXAxisTransform& pointTransform, UXGraphicsContext& context, GRRect axisRect) const override;
 
 protected:
     XJLineSeries() = default;
@@ -85,6 +112,11 @@ public:
     void setSelectedStrokeStyle(XJStrokeStyleRef stroke) { selectedStroke_ = std::move(stroke); }
     GRSize cornerRadii() const { return cornerRadii_; }
     void setCornerRadii(GRSize radii) { cornerRadii_ = radii; }
+    // One bar per coordinate, from it down to the axis bottom, 0.8 of a bar's
+    // share of the width wide, in the unselected fill (a gradient's first colour).
+    void drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
+        const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t visibleBarCount,
+        const XJGraphViewXAxisTransform& pointTransform, UXGraphicsContext& context, GRRect axisRect) const override;
 
 protected:
     XJBarSeries() = default;

@@ -175,7 +175,7 @@ void XJGraphView::dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) 
 
 void XJGraphView::_scrollActiveRangeBy(double seconds, XJGraphViewChangeContext context) {
     double low, high, axisLow, axisHigh;
-    if (scrollingDisabled_ || !ends(activeRange_, low, high)) return;
+    if (disableScrolling_ || !ends(activeRange_, low, high)) return;
     if (ends(axisRange_, axisLow, axisHigh)) {
         // Keep the range inside the axis range without changing its length.
         seconds = std::min(seconds, axisHigh - high);
@@ -184,4 +184,17 @@ void XJGraphView::_scrollActiveRangeBy(double seconds, XJGraphViewChangeContext 
     activeRange_ = rangeLike(activeRange_, low + seconds, high + seconds);
     _updateActualRange();
     if (auto delegate = delegate_.lock()) delegate->graphViewDidUpdateVisibleValueRangeChangeContext(*this, activeRange_, context);
+}
+
+void XJGraphView::drawSeriesInContext(UXGraphicsContext& context) const {
+    const auto transform = xAxisTransform();
+    if (!transform) return;
+    for (const auto& series : allSeries()) {
+        std::vector<XJGraphSeriesCoordinate> coordinates;
+        enumerateVisibleCoordinatesForSeries(series, [&](const XJChartPointRef& point, GRPoint at) { coordinates.push_back({point, at}); });
+        context.saveGState();
+        series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(coordinates, int64_t(coordinates.size()), *transform,
+                                                                                    context, bounds());
+        context.restoreGState();
+    }
 }

@@ -61,14 +61,6 @@ public:
     virtual void graphViewDidUpdateLegendViewsWithTopLegendFrame(XJGraphView&, GRRect) {}
 };
 
-// screen x = scale × x + offset, x in seconds (or the number).
-struct XJGraphViewXAxisTransform {
-    double scale = 1;
-    double offset = 0;
-    double screenXForX(double x) const { return scale * x + offset; }
-    double xForScreenX(double screenX) const { return (screenX - offset) / scale; }
-};
-
 class XJGraphView : public UXView, public XJGraphSeriesDataSourceDelegate {
     KQ_CLASS(XJGraphView, UXView)
 
@@ -105,14 +97,17 @@ public:
     const UXColorRef& topMarginColor() const { return topMarginColor_; }
     void setTopMarginColor(UXColorRef color) { topMarginColor_ = std::move(color); }
 
-    // The disable switches: tiling is only kept; scrolling off makes user
-    // scrolls do nothing; selection off makes touches select nothing.
+    // The disable switches: tiling and the x axis are only kept (nothing is
+    // drawn); disabled scrolling makes user scrolls do nothing; disabled
+    // selection makes touches select nothing.
     bool tilingDisabled() const { return tilingDisabled_; }
     void setTilingDisabled(bool disabled) { tilingDisabled_ = disabled; }
-    bool scrollingDisabled() const { return scrollingDisabled_; }
-    void setScrollingDisabled(bool disabled) { scrollingDisabled_ = disabled; }
-    bool selectionDisabled() const { return selectionDisabled_; }
-    void setSelectionDisabled(bool disabled) { selectionDisabled_ = disabled; }
+    bool disableXAxis() const { return disableXAxis_; }
+    void setDisableXAxis(bool disabled) { disableXAxis_ = disabled; }
+    bool disableScrolling() const { return disableScrolling_; }
+    void setDisableScrolling(bool disabled) { disableScrolling_ = disabled; }
+    bool disableSelection() const { return disableSelection_; }
+    void setDisableSelection(bool disabled) { disableSelection_ = disabled; }
     bool isScrollViewDecelerating() const { return decelerating_; }
 
     // Series: asked of the delegate again at the next layout after this.
@@ -142,6 +137,10 @@ public:
     // The series' cached points in the actual visible range (asking for blocks not cached yet).
     std::vector<XJChartPointRef> visibleChartPointsForSeries(const XJGraphSeriesRef& series) const { return _visiblePoints(series); }
 
+    // Each series draws its visible coordinates into the context, in stack
+    // order, inside the view's bounds, each between a save and a restore.
+    void drawSeriesInContext(UXGraphicsContext& context) const;
+
     void layoutSubviews() override;
     void dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) override;
     // Fetches again at the next layout.
@@ -167,7 +166,7 @@ private:
     bool contentWidthFromTimeScope_ = false;
     double xAxisSpace_ = 0;
     UXColorRef topMarginColor_;
-    bool tilingDisabled_ = false, scrollingDisabled_ = false, selectionDisabled_ = false, decelerating_ = false;
+    bool tilingDisabled_ = false, disableXAxis_ = false, disableScrolling_ = false, disableSelection_ = false, decelerating_ = false;
     bool needsReloadSeries_ = true;
     std::vector<std::vector<XJGraphSeriesRef>> stacks_;
     XJGraphSeriesRef primarySeries_;

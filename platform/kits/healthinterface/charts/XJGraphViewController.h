@@ -42,6 +42,9 @@ public:
         XJTimeScope dateZoom, XJTimeScope previousDateZoom, double previousXAxisSpace);
     XJTimeScope dateZoom() const { return dateZoom_; }
     XJTimeScope previousDateZoom() const { return previousDateZoom_; }
+    // The controller's own switch; callers set the graph view's switches too.
+    bool disableXAxis() const { return disableXAxis_; }
+    void setDisableXAxis(bool disabled) { disableXAxis_ = disabled; }
 
 protected:
     XJDateGraphViewController() = default;
@@ -51,6 +54,7 @@ private:
     XJTimeScope dateZoom_ = XJTimeScopeWeek;
     XJTimeScope previousDateZoom_ = XJTimeScopeWeek;
     double previousXAxisSpace_ = 0;
+    bool disableXAxis_ = false;
 };
 
 class XJScalarGraphViewController : public XJGraphViewController {

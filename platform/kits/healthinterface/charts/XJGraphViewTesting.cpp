@@ -3,14 +3,14 @@
 #include <cmath>
 
 void XJGraphViewTesting::scrollBySteps(XJGraphView& view, const std::vector<double>& stepSeconds) {
-    if (view.scrollingDisabled()) return;
+    if (view.disableScrolling()) return;
     for (double step : stepSeconds) view._scrollActiveRangeBy(step, XJGraphViewChangeContextUserScrolling);
     if (auto delegate = view.delegate()) delegate->graphViewDidFinishUserScrollingToValueRange(view, view.effectiveVisibleRangeActive());
 }
 
 std::vector<XJGraphViewPointSelectionContext> XJGraphViewTesting::touchAtScreenX(XJGraphView& view, double screenX) {
     std::vector<XJGraphViewPointSelectionContext> contexts;
-    if (view.selectionDisabled()) return contexts;
+    if (view.disableSelection()) return contexts;
     auto delegate = view.delegate();
     if (delegate) delegate->graphViewDidBeginSelection(view);
     for (int64_t offset = 0; offset < view.stackCount(); ++offset) {

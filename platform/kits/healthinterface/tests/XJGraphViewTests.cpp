@@ -144,7 +144,7 @@ TEST_F(XJGraphViewTest, ScriptedScrollGivesContextOnePerStepThenTwo) {
     graph->setEffectiveVisibleRangeActiveAnimated(dates(kStart, kStart + kDay), true);
     EXPECT_EQ(recorder->contexts, (std::vector<XJGraphViewChangeContext>{1, 2, 0}));
 
-    graph->setScrollingDisabled(true);
+    graph->setDisableScrolling(true);
     XJGraphViewTesting::scrollBySteps(*graph, {kHour});
     EXPECT_EQ(recorder->contexts.size(), 3u) << "a disabled scroll tells nothing";
     EXPECT_EQ(text(graph->effectiveVisibleRangeActive()), text(dates(kStart, kStart + kDay)));
@@ -219,7 +219,7 @@ TEST_F(XJGraphViewTest, NewDataAutoscaleAndSelectionOverTheVisiblePoints) {
     XJGraphViewTesting::endTouch(*graph);
     XJGraphViewTesting::tapYAxis(*graph);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"begin", "selected 1", "end", "y axis"}));
-    graph->setSelectionDisabled(true);
+    graph->setDisableSelection(true);
     EXPECT_TRUE(XJGraphViewTesting::touchAtScreenX(*graph, 100).empty());
 
     // Dropped caches are fetched again at the next layout and arrive as new data.
@@ -249,8 +249,11 @@ TEST_F(XJAxisScalingRuleTest, MinimumRangeWidensAboutTheMiddleWithinBounds) {
     }
     rule->setAxisBounds(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0), KQValue(90000)));
     EXPECT_EQ(rule->yAxisRangeForDataRange(std::pair{89999.0, 89999.0}, XJTimeScopeDay)->maxValue().doubleValue(), 90000);
-    rule->setUnit("count");
-    EXPECT_EQ(rule->unit(), "count");
+    XJAxisScalingRuleRef fixed = XJNumericFixedAxisScalingRule::ruleWithFixedRange(nullptr);
+    for (const XJAxisScalingRuleRef& any : {XJAxisScalingRuleRef(rule), fixed})
+        if (auto unitRule = std::dynamic_pointer_cast<XJInteractiveChartsAxisScalingRule>(any)) unitRule->setUnit(XJUnit::unitFromString("lb"));
+    EXPECT_EQ(rule->unit()->unitString(), "lb") << "only the minimum-range rule takes a unit";
+    EXPECT_FALSE(std::dynamic_pointer_cast<XJInteractiveChartsAxisScalingRule>(fixed));
 }
 
 }  // namespace
@@ -265,6 +268,40 @@ XJDisplayTypeRef typeWithStyle(int64_t style) {
                      {XJDisplayTypeLookupKeyChartRules,
                       KQValue(XJDisplayTypeChartingRules::rulesWithStylesDecimalPrecision({style, style, style, style, style}, 1))}};
     return XJDisplayType::initFromDictionary(row);
+}
+
+TEST_F(XJGraphViewTest, SeriesDrawTheirVisibleCoordinatesIntoARecordingContext) {
+    auto bars = std::static_pointer_cast<XJGraphSeries>(XJBarSeries::init());
+    auto line = seriesWithPoints("line", {{kStart + 6 * kHour, 1}, {kStart + 12 * kHour, 2}, {kStart + 18 * kHour, 3}});
+    auto barSource = seriesWithPoints("bars", {{kStart + 6 * kHour, 50}, {kStart + 18 * kHour, 100}});
+    bars->setDataSource(barSource->dataSource());
+    auto fill = XJGradientFillStyle::init();
+    fill->setFirstColor(UXColor::whiteColor());
+    std::static_pointer_cast<XJBarSeries>(bars)->setUnselectedFillStyle(fill);
+    auto style = XJLineSeriesPresentationStyle::init();
+    style->strokeStyle = XJStrokeStyle::init();
+    style->strokeStyle->lineWidth = 3;
+    std::static_pointer_cast<XJLineSeries>(line)->setPresentationStyles({style});
+    auto plain = seriesWithPoints("plain", {{kStart + 6 * kHour, 1}});
+    recorder->stacks = {{bars, line, plain}};
+    graph->setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(
+        dates(kStart, kStart + 2 * kDay), dates(kStart, kStart + kDay), dates(kStart, kStart + kDay - 1));
+    layout();
+    runUntilIdle();
+    bars->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0), KQValue(100)));
+    line->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0), KQValue(4)));
+
+    UXGraphicsContext context({240, 100}, false, 2);
+    graph->drawSeriesInContext(context);
+    std::vector<std::string> kinds;
+    for (const auto& op : context.operations()) kinds.push_back(op.kind == UXDrawOperation::Kind::FillPath ? "fill" : "line");
+    EXPECT_EQ(kinds, (std::vector<std::string>{"fill", "fill", "line", "line"})) << "two bars, two segments; the plain series draws nothing";
+    const auto& first = context.operations()[0];
+    ASSERT_TRUE(first.path);
+    EXPECT_NEAR(first.path->bounds().origin.y, 50, 1e-6);
+    EXPECT_NEAR(first.path->bounds().size.height, 50, 1e-6) << "down to the axis bottom";
+    EXPECT_NEAR(first.path->bounds().size.width, 96, 1e-6) << "0.8 of 240 / 2";
+    EXPECT_EQ(context.operations()[2].lineWidth, 3);
 }
 
 TEST_F(XJGraphViewTest, SelectedRangeColumnsFollowTheChartStyle) {
