@@ -29,12 +29,21 @@ protected:                                                                      
                                                                                                  \
 public:
 
+// A property: getter `name()`, setter `setName(value)`, member `name_`.
+#define XJ_CHART_PROPERTY(Type, name, Name, initial)                            \
+public:                                                                         \
+    const Type& name() const { return name##_; }                                \
+    void set##Name(Type value) { name##_ = std::move(value); }                  \
+                                                                                \
+private:                                                                        \
+    Type name##_ = initial;
+
 class XJStrokeStyle : public KQObject {
     KQ_CLASS(XJStrokeStyle, KQObject)
     XJ_CHART_BAG(XJStrokeStyle)
-    UXColorRef color;
-    double lineWidth = 1;
-    std::vector<double> dashPattern;
+    XJ_CHART_PROPERTY(UXColorRef, color, Color, {})
+    XJ_CHART_PROPERTY(double, lineWidth, LineWidth, 1)
+    XJ_CHART_PROPERTY(std::vector<double>, dashPattern, DashPattern, {})
 };
 using XJStrokeStyleRef = std::shared_ptr<XJStrokeStyle>;
 
@@ -47,56 +56,58 @@ using XJFillStyleRef = std::shared_ptr<XJFillStyle>;
 class XJSolidFillStyle : public XJFillStyle {
     KQ_CLASS(XJSolidFillStyle, XJFillStyle)
     XJ_CHART_BAG(XJSolidFillStyle)
-    UXColorRef color;
+    XJ_CHART_PROPERTY(UXColorRef, color, Color, {})
 };
 
 // Top colour first, bottom colour second.
 class XJGradientFillStyle : public XJFillStyle {
     KQ_CLASS(XJGradientFillStyle, XJFillStyle)
     XJ_CHART_BAG(XJGradientFillStyle)
-    void setFirstColor(UXColorRef color) { firstColor = std::move(color); }
-    void setSecondColor(UXColorRef color) { secondColor = std::move(color); }
-    UXColorRef firstColor, secondColor;
+    XJ_CHART_PROPERTY(UXColorRef, firstColor, FirstColor, {})
+    XJ_CHART_PROPERTY(UXColorRef, secondColor, SecondColor, {})
 };
 
 class XJChartSeriesPointMarker : public KQObject {
     KQ_CLASS(XJChartSeriesPointMarker, KQObject)
     XJ_CHART_BAG(XJChartSeriesPointMarker)
-    int64_t style = 0;  // 0 none, 1 circle, 2 hollow circle
-    double radius = 0;
-    UXColorRef color;
+    // 0 none, 1 circle, 2 hollow circle
+    XJ_CHART_PROPERTY(int64_t, style, Style, 0)
+    XJ_CHART_PROPERTY(double, radius, Radius, 0)
+    XJ_CHART_PROPERTY(UXColorRef, color, Color, {})
 };
 
 class XJLineSeriesPresentationStyle : public KQObject {
     KQ_CLASS(XJLineSeriesPresentationStyle, KQObject)
     XJ_CHART_BAG(XJLineSeriesPresentationStyle)
-    std::shared_ptr<XJStrokeStyle> strokeStyle;
-    std::shared_ptr<XJChartSeriesPointMarker> pointMarker;
-    int64_t waveForm = 0;  // 0 straight segments, 1 steps
+    XJ_CHART_PROPERTY(std::shared_ptr<XJStrokeStyle>, strokeStyle, StrokeStyle, {})
+    XJ_CHART_PROPERTY(std::shared_ptr<XJChartSeriesPointMarker>, pointMarker, PointMarker, {})
+    // 0 straight segments, 1 steps
+    XJ_CHART_PROPERTY(int64_t, waveForm, WaveForm, 0)
 };
 
 class XJGraphSeriesLegendEntry : public KQObject {
     KQ_CLASS(XJGraphSeriesLegendEntry, KQObject)
     XJ_CHART_BAG(XJGraphSeriesLegendEntry)
-    std::string title;
-    UXColorRef color;
+    XJ_CHART_PROPERTY(std::string, title, Title, {})
+    XJ_CHART_PROPERTY(UXColorRef, color, Color, {})
 };
 
 class XJAxisLabelStyle : public KQObject {
     KQ_CLASS(XJAxisLabelStyle, KQObject)
     XJ_CHART_BAG(XJAxisLabelStyle)
-    UXFontRef font;
-    UXColorRef textColor;
-    double padding = 0;
+    XJ_CHART_PROPERTY(UXFontRef, font, Font, {})
+    XJ_CHART_PROPERTY(UXColorRef, textColor, TextColor, {})
+    XJ_CHART_PROPERTY(double, padding, Padding, 0)
 };
 
 class XJAxisStyle : public KQObject {
     KQ_CLASS(XJAxisStyle, KQObject)
     XJ_CHART_BAG(XJAxisStyle)
-    std::shared_ptr<XJStrokeStyle> axisLineStyle;
-    std::shared_ptr<XJStrokeStyle> gridLineStyle;
-    std::shared_ptr<XJAxisLabelStyle> labelStyle;
-    int64_t location = 0;  // 0 trailing, 1 leading
+    XJ_CHART_PROPERTY(std::shared_ptr<XJStrokeStyle>, axisLineStyle, AxisLineStyle, {})
+    XJ_CHART_PROPERTY(std::shared_ptr<XJStrokeStyle>, gridLineStyle, GridLineStyle, {})
+    XJ_CHART_PROPERTY(std::shared_ptr<XJAxisLabelStyle>, labelStyle, LabelStyle, {})
+    // 0 trailing, 1 leading
+    XJ_CHART_PROPERTY(int64_t, location, Location, 0)
 };
 
 // The range of y values a series may be scaled to on autoscale.
@@ -168,12 +179,13 @@ private:
 class XJNumericAxis : public KQObject {
     KQ_CLASS(XJNumericAxis, KQObject)
     XJ_CHART_BAG(XJNumericAxis)
-    std::shared_ptr<XJAxisStyle> axisStyle;
+    XJ_CHART_PROPERTY(std::shared_ptr<XJAxisStyle>, axisStyle, AxisStyle, {})
     // Shown beside the labels, as "BPM".
-    std::string unitLabel;
-    bool zeroOnly = false;
-    double bottomLabelPadding = 0;
+    XJ_CHART_PROPERTY(std::string, unitLabel, UnitLabel, {})
+    XJ_CHART_PROPERTY(bool, zeroOnly, ZeroOnly, false)
+    XJ_CHART_PROPERTY(double, bottomLabelPadding, BottomLabelPadding, 0)
 };
 using XJNumericAxisRef = std::shared_ptr<XJNumericAxis>;
 
 #undef XJ_CHART_BAG
+#undef XJ_CHART_PROPERTY

@@ -19,10 +19,10 @@ void XJGraphSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContext
 void XJLineSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
     const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t, const XJGraphViewXAxisTransform&, UXGraphicsContext& context,
     GRRect) const {
-    const auto stroke = styles_.empty() || !styles_.front() ? nullptr : styles_.front()->strokeStyle;
+    const auto stroke = styles_.empty() || !styles_.front() ? nullptr : styles_.front()->strokeStyle();
     if (!stroke) return;
-    if (stroke->color) context.setStrokeColor(stroke->color);
-    context.setLineWidth(stroke->lineWidth);
+    if (stroke->color()) context.setStrokeColor(stroke->color());
+    context.setLineWidth(stroke->lineWidth());
     for (size_t i = 1; i < coordinates.size(); ++i)
         context.strokeLineSegment(coordinates[i - 1].screenPoint, coordinates[i].screenPoint);
 }
@@ -31,8 +31,8 @@ void XJBarSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContextAx
     const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t visibleBarCount, const XJGraphViewXAxisTransform&,
     UXGraphicsContext& context, GRRect axisRect) const {
     UXColorRef color;
-    if (auto solid = std::dynamic_pointer_cast<XJSolidFillStyle>(unselectedFill_)) color = solid->color;
-    if (auto gradient = std::dynamic_pointer_cast<XJGradientFillStyle>(unselectedFill_)) color = gradient->firstColor;
+    if (auto solid = std::dynamic_pointer_cast<XJSolidFillStyle>(unselectedFill_)) color = solid->color();
+    if (auto gradient = std::dynamic_pointer_cast<XJGradientFillStyle>(unselectedFill_)) color = gradient->firstColor();
     if (!color || coordinates.empty()) return;
     context.setFillColor(color);
     const double width = axisRect.size.width / double(visibleBarCount > 0 ? visibleBarCount : 1) * 0.8;

@@ -279,8 +279,8 @@ TEST_F(XJGraphViewTest, SeriesDrawTheirVisibleCoordinatesIntoARecordingContext) 
     fill->setFirstColor(UXColor::whiteColor());
     std::static_pointer_cast<XJBarSeries>(bars)->setUnselectedFillStyle(fill);
     auto style = XJLineSeriesPresentationStyle::init();
-    style->strokeStyle = XJStrokeStyle::init();
-    style->strokeStyle->lineWidth = 3;
+    style->setStrokeStyle(XJStrokeStyle::init());
+    style->strokeStyle()->setLineWidth(3);
     std::static_pointer_cast<XJLineSeries>(line)->setPresentationStyles({style});
     auto plain = seriesWithPoints("plain", {{kStart + 6 * kHour, 1}});
     recorder->stacks = {{bars, line, plain}};
