@@ -1,5 +1,6 @@
 #include "platform/kits/healthinterface/charts/XJChartCache.h"
 
+#include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJLogs.h"
@@ -11,9 +12,8 @@ std::shared_ptr<XJOutstandingFetchOperationManager> XJOutstandingFetchOperationM
     return std::shared_ptr<XJOutstandingFetchOperationManager>(new XJOutstandingFetchOperationManager());
 }
 
-const std::shared_ptr<XJOutstandingFetchOperationManager>& XJOutstandingFetchOperationManager::sharedOperationManager() {
-    static const auto shared = init();
-    return shared;
+std::shared_ptr<XJOutstandingFetchOperationManager> XJOutstandingFetchOperationManager::sharedOperationManager() {
+    return KQShared<XJOutstandingFetchOperationManager>::get([] { return init(); });
 }
 
 void XJOutstandingFetchOperationManager::addOperation(Operation operation) {

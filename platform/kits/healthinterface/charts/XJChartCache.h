@@ -29,7 +29,8 @@ public:
     using Operation = std::function<void(std::function<void()> finished)>;
 
     static std::shared_ptr<XJOutstandingFetchOperationManager> init();
-    static const std::shared_ptr<XJOutstandingFetchOperationManager>& sharedOperationManager();
+    // One per process (tests get a new one each).
+    static std::shared_ptr<XJOutstandingFetchOperationManager> sharedOperationManager();
 
     void addOperation(Operation operation);
     // At most this many run at once (2 at first); the rest wait in order.

@@ -53,18 +53,20 @@ TEST_F(XJGraphZoomLevelConfigurationTest, CanonicalSizesAndTheScopeOfARange) {
 TEST_F(XJGraphZoomLevelConfigurationTest, DataRangeWidensToWholePeriods) {
     // Wednesday 7 January 15:30 to Friday 9 January 10:00.
     const auto data = range(day(6, 15.5), day(8, 10));
+    // First weekday 0 in a case: the same answer for 1 (Sunday) and 2 (Monday).
     const struct { XJTimeScope scope; int64_t firstWeekday; XJValueRangeRef expected; } cases[] = {
-        {XJTimeScopeYear, 1, range(day(0), day(365))},
-        {XJTimeScopeMonth, 1, range(day(0), day(31))},
+        {XJTimeScopeYear, 0, range(day(0), day(365))},
+        {XJTimeScopeMonth, 0, range(day(0), day(31))},
         {XJTimeScopeWeek, 1, range(day(3), day(10))},  // Sunday 4 to Sunday 11
         {XJTimeScopeWeek, 2, range(day(4), day(11))},  // Monday 5 to Monday 12
-        {XJTimeScopeDay, 2, range(day(6), day(9))},
-        {XJTimeScopeHour, 2, range(day(6, 15), day(8, 11))},
+        {XJTimeScopeDay, 0, range(day(6), day(9))},
+        {XJTimeScopeHour, 0, range(day(6, 15), day(8, 11))},
     };
     for (const auto& c : cases)
-        for (XJGraphZoomLevelCadence cadence : {0, 1})
-            EXPECT_EQ(text(XJGraphZoomLevelConfiguration::chartDataRangeForTimeScope(c.scope, data, c.firstWeekday, *calendar, cadence)),
-                      text(c.expected)) << "scope " << c.scope << " first weekday " << c.firstWeekday;
+        for (int64_t firstWeekday : c.firstWeekday ? std::vector<int64_t>{c.firstWeekday} : std::vector<int64_t>{1, 2})
+            for (XJGraphZoomLevelCadence cadence : {0, 1})
+                EXPECT_EQ(text(XJGraphZoomLevelConfiguration::chartDataRangeForTimeScope(c.scope, data, firstWeekday, *calendar, cadence)),
+                          text(c.expected)) << "scope " << c.scope << " first weekday " << firstWeekday;
     EXPECT_EQ(XJGraphZoomLevelConfiguration::chartDataRangeForTimeScope(XJTimeScopeWeek, nullptr, 1, *calendar, 0), nullptr);
 }
 
@@ -72,7 +74,11 @@ TEST_F(XJGraphZoomLevelConfigurationTest, VisibleRangeForAnAnchorAlignmentAndCad
     const KQDate anchor = day(6, 15.5);
     const struct { XJTimeScope scope; XJGraphZoomLevelAlignment alignment; int64_t firstWeekday; KQDate anchor; XJValueRangeRef expected; } cases[] = {
         {XJTimeScopeYear, 3, 1, anchor, range(day(0), day(365))},
+        {XJTimeScopeYear, 3, 2, anchor, range(day(0), day(365))},
         {XJTimeScopeMonth, 3, 1, anchor, range(day(0), day(31))},
+        {XJTimeScopeMonth, 3, 2, anchor, range(day(0), day(31))},
+        {XJTimeScopeDay, 3, 1, anchor, range(day(6), day(7))},
+        {XJTimeScopeHour, 3, 1, anchor, range(day(6, 15), day(6, 16))},
         {XJTimeScopeWeek, 3, 1, anchor, range(day(3), day(10))},
         {XJTimeScopeWeek, 3, 2, anchor, range(day(4), day(11))},
         {XJTimeScopeWeek, 3, 1, day(3), range(day(3), day(10))},  // a period's first instant starts it
@@ -97,6 +103,20 @@ TEST_F(XJGraphZoomLevelConfigurationTest, VisibleRangeForAnAnchorAlignmentAndCad
     EXPECT_EQ(within(range(day(5), day(8))), text(range(day(4), day(11))));
     EXPECT_EQ(text(XJGraphZoomLevelConfiguration::chartVisibleRangeForTimeScope(XJTimeScopeWeek, anchor, 3, range(day(0), day(9)), *calendar, 2, 0)),
               text(range(day(4), day(11)))) << "cadence 0 is not moved";
+}
+
+TEST_F(XJGraphZoomLevelConfigurationTest, PeriodsFollowTheCalendarAcrossAClockChange) {
+    // Sunday 8 March 2026 in New York lasts 23 hours; its week (from Sunday) 167.
+    auto york = KQGregorianCalendar::calendarWithTimeZone(KQTimeZone::timeZoneWithName("America/New_York"));
+    const KQDate noon = day(66, 17);  // 8 March, 13:00 EDT
+    KQDate start, end;
+    ASSERT_TRUE(XJValueRangeDates(XJGraphZoomLevelConfiguration::chartVisibleRangeForTimeScope(XJTimeScopeDay, noon, 3, nullptr, *york, 1, 0),
+                                  start, end));
+    EXPECT_EQ(start, day(66, 5));
+    EXPECT_EQ(end.timeIntervalSinceDate(start), 23 * kHour);
+    ASSERT_TRUE(XJValueRangeDates(XJGraphZoomLevelConfiguration::chartVisibleRangeForTimeScope(XJTimeScopeWeek, noon, 3, nullptr, *york, 1, 0),
+                                  start, end));
+    EXPECT_EQ(end.timeIntervalSinceDate(start), 167 * kHour);
 }
 
 TEST_F(XJGraphZoomLevelConfigurationTest, MidDateAndMediaClock) {
