@@ -162,6 +162,10 @@ void XJGraphView::_updateActualRange() {
 void XJGraphView::layoutSubviews() {
     if (needsReloadSeries_) _reloadSeries();
     _updateActualRange();
+    const GRSize size = bounds().size;
+    const bool resized = laidOutSize_ && *laidOutSize_ != size;
+    laidOutSize_ = size;
+    if (auto delegate = delegate_.lock(); delegate && resized) delegate->graphViewSizeChanged(*this);
     // Asking for the visible points starts the fetches of blocks not cached yet.
     for (const auto& series : allSeries()) (void)_visiblePoints(series);
 }

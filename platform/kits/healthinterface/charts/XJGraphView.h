@@ -11,7 +11,8 @@
 // user's scroll, 2 the scroll ended (told as didFinishUserScrollingToValueRange).
 // The actual visible range is the active range within the axis range, set at
 // layout once the view has a width. The x-axis transform maps the active range
-// onto the view's width. Main thread only.
+// onto the view's width. A layout at a new size (after the first) is told
+// as graphViewSizeChanged. Main thread only.
 
 #include <functional>
 #include <map>
@@ -174,5 +175,6 @@ private:
     int64_t autoscaleCount_ = 0;
     int64_t reloadCount_ = 0;
     std::optional<XJTimeScope> pendingZoomFrom_;
+    std::optional<GRSize> laidOutSize_;
 };
 using XJGraphViewRef = std::shared_ptr<XJGraphView>;

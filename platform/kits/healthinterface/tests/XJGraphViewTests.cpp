@@ -49,6 +49,7 @@ struct Recorder : XJGraphViewDelegate {
         events.push_back(std::string(arrived ? "new data " : "data ") + series->title());
     }
     void graphViewDidTapYAxis(XJGraphView&) override { events.push_back("y axis"); }
+    void graphViewSizeChanged(XJGraphView&) override { events.push_back("size"); }
     void graphViewDidBeginSelection(XJGraphView&) override { events.push_back("begin"); }
     void graphViewDidUpdateSelectedPoint(XJGraphView&, const std::vector<XJGraphViewPointSelectionContext>& c) override {
         events.push_back("selected " + std::to_string(c.size()));
@@ -115,8 +116,10 @@ TEST_F(XJGraphViewTest, RangesReadBackAndTheActualRangeIsSetAtLayout) {
     EXPECT_DOUBLE_EQ(transform->screenXForX(kStart + 3.5 * kDay), 240);
     EXPECT_DOUBLE_EQ(transform->xForScreenX(120), kStart + 3 * kDay);
 
+    EXPECT_EQ(recorder->events.size(), 1u) << "the first layout is no size change";
     graph->setFrame({0, 0, 0, 100});
     layout();
+    EXPECT_EQ(recorder->events.back(), "size");
     EXPECT_EQ(graph->actualVisibleRange(), nullptr) << "no width, nothing visible";
     EXPECT_FALSE(graph->xAxisTransform());
 
