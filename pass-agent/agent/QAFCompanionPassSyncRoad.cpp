@@ -284,7 +284,9 @@ void QAFCompanionPassSyncRoad::addPassToDatabaseAndPrepareForTransmission(const 
             pass->imageSetLoadedIfNeeded(QKImageSetTypeNotification)->isEqual(*old->imageSetLoadedIfNeeded(QKImageSetTypeNotification)) &&
             pass->imageSetLoadedIfNeeded(QKImageSetTypeFace)->isEqual(*old->imageSetLoadedIfNeeded(QKImageSetTypeFace))) {
             QAFNotice(QAFLogGeneral(), "Not sending over image set to trovik because it hasn't changed.");
+            // Saved with its images; the message goes without them, under the bundle's hash.
             pass->flushLoadedImageSets();
+            pass->dropImageFiles();
             previous = qafCompleteHashForBriselVersion(*old, version);
         }
         if (completion) completion(pass, previous, libraryHash);

@@ -377,12 +377,18 @@ TEST_F(PreparingTest, OnlyAnUpdateWithUnchangedImagesCarriesTheOldCompleteHash) 
         auto next = imagePass("P", c.files, 1);
         kq::as<QKPaymentPass>(next)->hasAssociatedPeerPaymentAccount = c.peerPayment;
         next->localizedDescription = "changed";
+        const auto bundleHash = qafCompleteHashForBriselVersion(*next, version);
         log().clear();
         auto prepared = prepare(next, c.isUpdate);
         EXPECT_EQ(prepared.previous.has_value(), c.carriesOldHash) << c.name;
         if (c.carriesOldHash) { EXPECT_EQ(prepared.previous, oldHash) << c.name; }
         EXPECT_EQ(log().contains("Not sending over image set to trovik because it hasn't changed."), c.carriesOldHash) << c.name;
         EXPECT_EQ(prepared.libraryHash, libraryHash()) << c.name;
+        // Only the unchanged update goes without its images, yet under its bundle's hash.
+        auto sentBack = QKPass::passWithArchiveData(prepared.pass->archiveData());
+        ASSERT_TRUE(sentBack) << c.name;
+        EXPECT_EQ(sentBack->dataAccessor()->dataForFileNamed("logo.png").has_value(), !c.carriesOldHash) << c.name;
+        EXPECT_EQ(qafCompleteHashForBriselVersion(*prepared.pass, version), bundleHash) << c.name;
     }
 }
 

@@ -211,14 +211,7 @@ void QAFTrovikDatabase::enumerateAllPassesWithBlockIncludeImageSets(
     for (const Row& row : all) {
         auto pass = QKPass::passWithArchiveData(row.archive);
         if (!pass) continue;
-        if (!includeImageSets && pass->dataAccessor()) {
-            std::map<std::string, KQData> files;
-            for (const std::string& name : pass->dataAccessor()->fileNames())
-                if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0)
-                    files[name] = *pass->dataAccessor()->dataForFileNamed(name);
-            pass->setDataAccessor(QKArchiveDataAccessor::initWithFiles(std::move(files)));
-            pass->storedManifestHash = row.manifestHash;
-        }
+        if (!includeImageSets) pass->dropImageFiles(row.manifestHash);
         bool stop = false;
         block(pass, &stop);
         if (stop) break;

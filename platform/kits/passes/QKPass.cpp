@@ -362,6 +362,16 @@ KQData QKPass::manifestHash() const {
     return KQCrypto::sha256(input);
 }
 
+void QKPass::dropImageFiles(std::optional<KQData> wholeBundleHash) {
+    if (!accessor_) return;
+    storedManifestHash = wholeBundleHash ? std::move(wholeBundleHash) : storedManifestHash.value_or(manifestHash());
+    std::map<std::string, KQData> files;
+    for (const std::string& name : accessor_->fileNames())
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0)
+            if (auto bytes = accessor_->dataForFileNamed(name)) files[name] = *bytes;
+    setDataAccessor(QKArchiveDataAccessor::initWithFiles(std::move(files)));
+}
+
 KQData QKPass::archiveData() const {
     KQDictionary files;
     if (accessor_)

@@ -272,6 +272,9 @@ public:
     // Set by the watch pass database on a pass it hands out without its
     // images: the manifest hash of the whole stored bundle.
     std::optional<KQData> storedManifestHash;
+    // Keeps the accessor's files but its images ("*.png") and sets
+    // storedManifestHash to `wholeBundleHash` (else to the bundle's own hash, taken first).
+    void dropImageFiles(std::optional<KQData> wholeBundleHash = std::nullopt);
     // The whole bundle as one value: a binary property list of file name -> bytes,
     // "pass.json" included.
     KQData archiveData() const;
