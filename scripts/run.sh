@@ -8,6 +8,8 @@
 #                             registry's collection and what the watch received;
 #                             exits 3 when a sync client failed, 1 when pairing did
 #   scripts/run.sh unpair     on the root that pair left, unpair the watch again
+#   scripts/run.sh pair --from-watch   the same, with the pairing the watch starts at the
+#                             advertising phone
 # The calculator, compass and weather apps run headless on the same root, playing a session:
 #   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
 #   KQ_ROOT=<root> <build>/compass/Compass --session <script.json> --report <file> [--png <file>]
@@ -27,9 +29,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
 mode=${1:-}
+from=--watchsim
+if [ "$mode" = pair ] && [ "${2:-}" = --from-watch ]; then from=--from-watch; set -- pair; fi
+[ $# -le 1 ] || { echo "usage: scripts/run.sh [--check | pair [--from-watch] | unpair]" >&2; exit 2; }
 case "$mode" in
   ""|--check|pair|unpair) ;;
-  *) echo "usage: scripts/run.sh [--check | pair | unpair]" >&2; exit 2 ;;
+  *) echo "usage: scripts/run.sh [--check | pair [--from-watch] | unpair]" >&2; exit 2 ;;
 esac
 
 # The first build of $KQ_BUILD_DIR, build-release and build is used, brought
@@ -312,7 +317,7 @@ if [ "$mode" = pair ]; then
   # 3: paired, but a sync client failed (kqpair listed it); what the watch holds is still shown.
   # (Caught here: under set -e a failing pipeline would end the script before its message.)
   paired=0
-  "$kqpair" pair --watchsim --timeout "${KQ_PAIR_TIMEOUT:-120}" $timings | sed 's/^kqpair: /  /' || paired=$?
+  "$kqpair" pair "$from" --timeout "${KQ_PAIR_TIMEOUT:-120}" $timings | sed 's/^kqpair: /  /' || paired=$?
   [ "$paired" -eq 0 ] || [ "$paired" -eq 3 ] || { echo "run.sh: pairing failed (see $root/var/log/)" >&2; exit 1; }
   echo "the registry's collection:"
   "$kqpair" list | sed 's/^kqpair: /  /'

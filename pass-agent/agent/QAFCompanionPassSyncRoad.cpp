@@ -6,7 +6,9 @@
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
 #include "pass-agent/stores/QAWOutstandingPassDeletionStore.h"
 #include "pass-agent/stores/QKPassLibraryQAFCompanionAgent.h"
+#include "platform/dispatch/KQGroup.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/passes/QKImage.h"
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
@@ -195,6 +197,7 @@ std::pair<double, double> QAFCompanionPassSyncRoad::trovikScreenSize() {
         width = std::max(width, size->first);
         height = std::max(height, size->second);
     }
+    QAFNotice(QAFLogGeneral(), "Retrieved trovik screen size of %f x %f", width, height);
     return {width, height};
 }
 
@@ -202,36 +205,88 @@ double QAFCompanionPassSyncRoad::trovikScreenScale() {
     double scale = QAFDefaultTrovikScreenScale;
     for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getAllDevices()) {
         const KQValue value = device->valueForProperty(VXDevicePropertyScreenScale);
-        if (value.isNumber()) scale = value.doubleValue();
+        if (value.isNil()) continue;
+        if (!value.isNumber()) {
+            // As with the screen size: logged, that device skipped, the process kept.
+            QAFError(QAFLogGeneral(),
+                     "*** QAFAssertion failure in %{public}@, %{public}s:%ld (reason: VXPairedDeviceRegistry vended screen "
+                     "scale not of type KQNumber: %@)",
+                     std::string("QAFCompanionAgent"), "trovikScreenScale", int64_t(__LINE__), value);
+            continue;
+        }
+        scale = double(float(value.doubleValue()));
     }
+    QAFNotice(QAFLogGeneral(), "Retrieved trovik screen scale %f", scale);
     return scale;
 }
+
+namespace {
+
+// The logo set sized for the watch's screen; runs on the main queue before the set's load counts as done.
+void resizeImageSetForTrovik(QKPass& pass) {
+    auto set = pass.imageSetLoadedIfNeeded(QKImageSetTypeNotification);
+    const auto [width, height] = QAFCompanionPassSyncRoad::trovikScreenSize();
+    if (!(width > 0 || height > 0)) {
+        QAFError(QAFLogGeneral(), "Adding pass to database, but have no screen size for scaling assets!");
+        return;
+    }
+    if (auto files = kq::as<QKFileDataAccessor>(pass.dataAccessor())) set->loadPDFArtFromBundle(files->bundlePath());
+    if (auto logo = set->logo()) {
+        if (UXImageRef cropped = QAFCreateImageByCroppingTransparentPadding(logo->imageRef(), 1.0))
+            set->setLogo(QKImage::initWithGRImageScaleOrientation(cropped, 1.0, 1));
+    }
+    set->resizeWithScreenSize(GRSize{width, height});
+}
+
+}  // namespace
 
 void QAFCompanionPassSyncRoad::addPassToDatabaseAndPrepareForTransmission(const std::shared_ptr<QKPass>& pass,
                                                                           bool isUpdate, PreparedCompletion completion) {
     auto agent = this->agent();
     if (!agent || !pass) return;
+    auto group = KQGroup::create();
+    group->enter();
     pass->setPreferredImageScale(QAFTrovikScreenScale());
     pass->setPreferredImageSuffix(QAFWatchSpecificAssetSuffix);
+    auto payment = kq::as<QKPaymentPass>(pass);
+    if (payment) payment->updateDevicePaymentApplicationsWithSecureElementIdentifiers(QAFPairedDeviceSecureElementIdentifiers());
     pass->flushLoadedImageSets();
-    const auto [width, height] = trovikScreenSize();
-    if (!(width > 0 || height > 0))
-        QAFError(QAFLogGeneral(), "Adding pass to database, but have no screen size for scaling assets!");
+    pass->loadImageSetAsyncPreheatWithCompletion(QKImageSetTypeNotification, true, [pass, group](std::shared_ptr<QKImageSet>) {
+        KQQueue::main()->async([pass, group] {
+            resizeImageSetForTrovik(*pass);
+            group->leave();
+        });
+    });
+    group->enter();
+    pass->loadContentAsyncWithCompletion([group](std::shared_ptr<QKContent>) { group->leave(); });
+    group->enter();
+    pass->loadImageSetAsyncPreheatWithCompletion(QKImageSetTypeFace, true, [group](std::shared_ptr<QKImageSet>) { group->leave(); });
     std::weak_ptr<QAFCompanionAgent> weak = agent;
-    KQQueue::main()->async([weak, pass, isUpdate, completion] {
+    group->notify(KQQueue::main(), [weak, pass, payment, isUpdate, completion] {
         auto agent = weak.lock();
         if (!agent) return;
+        auto content = pass->contentLoadedIfNeeded();
+        if (content->barcode() && content->barcode()->format == 4) {
+            if (auto replacement = QAFSupportedBarcodeFromDataAccessor(pass->dataAccessor())) {
+                QAFNotice(QAFLogGeneral(), "Replacing 1D barcode with barcode of format %d", replacement->format);
+                content->setBarcode(replacement);
+            }
+        }
+        if (payment) QAFIdentifyDevicePaymentApplicationsForPass(payment, QAFPairedDeviceSecureElementIdentifiers());
         auto database = QAFTrovikDatabase::sharedDatabase();
         auto old = database->passForUniqueID(pass->uniqueID);
         database->savePassIsLocalPass(pass, false);
         const int64_t version = QAFCompanionAgent::versionForCompleteHash();
         std::optional<KQData> libraryHash = database->libraryHashForBriselMajorVersion(version);
         std::optional<KQData> previous;
-        if (old && isUpdate &&
+        const bool peerPayment = payment && payment->hasAssociatedPeerPaymentAccount;
+        if (!peerPayment && old && isUpdate &&
             pass->imageSetLoadedIfNeeded(QKImageSetTypeNotification)->isEqual(*old->imageSetLoadedIfNeeded(QKImageSetTypeNotification)) &&
             pass->imageSetLoadedIfNeeded(QKImageSetTypeFace)->isEqual(*old->imageSetLoadedIfNeeded(QKImageSetTypeFace))) {
             QAFNotice(QAFLogGeneral(), "Not sending over image set to trovik because it hasn't changed.");
+            // Saved with its images; the message goes without them, under the bundle's hash.
             pass->flushLoadedImageSets();
+            pass->dropImageFiles();
             previous = qafCompleteHashForBriselVersion(*old, version);
         }
         if (completion) completion(pass, previous, libraryHash);

@@ -28,6 +28,11 @@
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/kits/passes/QKImageTesting.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXValueAdditions.h"
+#include "platform/kits/passes/QAFUtilities.h"
+#include "platform/fs/KQFileManager.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/stores/bulletins/KQBulletinService.h"
@@ -51,7 +56,9 @@ protected:
         startHost();
         VXTestRegistryDevice device;
         device.pairingID = *KQUUID::initWithUUIDString(kWatch);
-        device.properties = {{VXDevicePropertySystemVersion, "9.0"}, {VXDevicePropertySystemBuildVersion, "16R200"}};
+        device.properties = {{VXDevicePropertySystemVersion, "9.0"},
+                             {VXDevicePropertySystemBuildVersion, "16R200"},
+                             {VXDevicePropertyScreenSize, vxValueWithGRSize(156, 170)}};
         registry_ = VXTestRegistry::initListeningWithDevice(device);
         ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
         ASSERT_TRUE(KQLaunchHostClient::installDistributedNotificationTransport());
@@ -107,13 +114,15 @@ protected:
         for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
         return count;
     }
-    static std::string seedPass(const std::string& serial) {
+    static std::string seedPass(const std::string& serial, std::optional<KQData> logo = std::nullopt) {
         auto pass = QKPass::init();
         pass->passTypeIdentifier = "pass.com.example.ticket";
         pass->serialNumber = serial;
         pass->uniqueID = QKGeneratePassUniqueID(pass->passTypeIdentifier, pass->serialNumber);
         pass->localizedDescription = "Ticket " + serial;
-        EXPECT_TRUE(QKPassWriteBundle(*pass, QKCardsDirectoryPath()));
+        auto written = QKPassWriteBundle(*pass, QKCardsDirectoryPath());
+        EXPECT_TRUE(written);
+        if (written && logo) EXPECT_TRUE(KQFileManager::defaultManager()->writeData(*logo, *written + "/logo.png"));
         return pass->uniqueID;
     }
 
@@ -394,7 +403,8 @@ TEST_F(PassAgentIntegrationTest, AFullSessionSendsEveryPassAndEndsOnTheWatchsNew
 
     // A fourth pass and the library's notice bring exactly one more add.
     const size_t synced = logCount("Notice: Notifying paired sync coordinator that incremental sync did complete sending");
-    const std::string fourth = seedPass("4");
+    // Its logo, 300 x 100 with a visible part of 200 x 50, reaches the watch cropped and fitted to its 156 x 170 screen.
+    const std::string fourth = seedPass("4", QKTestPNG(300, 100, 50, 25, 250, 75));
     KQDistributedNotificationCenter::defaultCenter().postNotificationName(QKPassLibraryDidAddPassNotification, "passlibrary",
                                                                           {{"uniqueID", fourth}});
     ASSERT_TRUE(kqPollUntil([&] {
@@ -404,6 +414,11 @@ TEST_F(PassAgentIntegrationTest, AFullSessionSendsEveryPassAndEndsOnTheWatchsNew
     auto last = QAFProtoAddPassRequest::initWithData(adds().back().get("bytes").dataValue());
     ASSERT_TRUE(last && last->hasLibraryHash());
     EXPECT_EQ(adds().size(), before + 4);
+    auto pass = last->pass() && last->pass()->passData() ? QAFSecureUnarchiveObject<QKPass>(*last->pass()->passData()) : nullptr;
+    ASSERT_TRUE(pass);
+    EXPECT_EQ(pass->uniqueID, fourth);
+    EXPECT_EQ(QKTestPNGPixelSize(pass->dataAccessor()->dataForFileNamed("logo.png")),
+              (std::optional<std::pair<uint32_t, uint32_t>>{{156, 39}}));
 }
 
 // What the agent tells a client process, kept across its connection's queues.

@@ -12,6 +12,7 @@
 
 #include "platform/bluetooth/RVRadio.h"
 #include "platform/bluetooth/RVScriptedPeer.h"
+#include "platform/bluetooth/RVTesting.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQSocketFrames.h"
@@ -214,11 +215,54 @@ void applyPipeEvent(RVRadio& r, const KQUUID& peer, const std::string& kind, con
     }
 }
 
+// The answer to a watch's attribute operation on the phone's peripheral role,
+// told back once the phone gave it (results come in request order).
+void tellCentralResult(const KQUUID& peer, uint64_t ticket, const std::string& characteristic, int attempts) {
+    if (auto result = RVTesting::result(ticket)) {
+        tellWatch({{"op", "radioCentralResult"},
+                   {"peer", peer.UUIDString()},
+                   {"characteristic", characteristic},
+                   {"att", result->att},
+                   {"value", result->value}});
+        return;
+    }
+    if (attempts <= 0) return;  // never answered: the watch sees no result, as a stalled request
+    remote().events->after(0.02, [peer, ticket, characteristic, attempts] {
+        tellCentralResult(peer, ticket, characteristic, attempts - 1);
+    });
+}
+
+// The watch acting as a central towards the phone's peripheral role. Only
+// the process that serves the characteristic (or holds a pairing agent)
+// answers; in the others the operation finds nothing.
+void applyCentralEvent(const KQUUID& id, const std::string& kind, const KQDictionary& event) {
+    const std::string characteristicText = event["characteristic"].stringValue();
+    auto characteristic = KQUUID::initWithUUIDString(characteristicText);
+    if (kind == "centralConnect") {
+        RVTesting::centralConnect(id);
+    } else if (kind == "centralDisconnect") {
+        RVTesting::centralDisconnect(id);
+    } else if (kind == "centralRequestPairing") {
+        RVTesting::centralRequestPairing(id);
+    } else if (!characteristic) {
+        return;
+    } else if (kind == "centralWrite" || kind == "centralRead") {
+        const uint64_t ticket = kind == "centralWrite" ? RVTesting::centralWrite(id, *characteristic, event["data"].dataValue())
+                                                       : RVTesting::centralRead(id, *characteristic);
+        tellCentralResult(id, ticket, characteristicText, 500);
+    } else if (kind == "centralSubscribe") {
+        RVTesting::centralSubscribe(id, *characteristic);
+    } else if (kind == "centralUnsubscribe") {
+        RVTesting::centralUnsubscribe(id, *characteristic);
+    }
+}
+
 // What the watch did by itself, as the phone's radio hears it.
 void applyEvent(const KQDictionary& event) {
     auto id = KQUUID::initWithUUIDString(event["peer"].stringValue());
     if (!id) return;
     const std::string kind = event["event"].stringValue();
+    if (kind.rfind("central", 0) == 0) return applyCentralEvent(*id, kind, event);
     auto& r = RVRadio::get();
     RVPosts posts;
     std::lock_guard<std::recursive_mutex> lock(r.mutex);

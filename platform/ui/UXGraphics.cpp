@@ -220,6 +220,34 @@ UXImageRef UXImage::imageWithDataScale(const std::vector<uint8_t>& data, double 
     return imageWithBitmap(bitmap);
 }
 
+namespace {
+cairo_status_t writePNG(void* closure, const unsigned char* data, unsigned int length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+std::optional<std::vector<uint8_t>> UXImagePNGRepresentation(const UXImageRef& image)
+{
+    const auto& bitmap = image ? image->bitmap() : nullptr;
+    if (!bitmap || bitmap->width == 0 || bitmap->height == 0) return std::nullopt;
+    const cairo_format_t format = bitmap->opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    const int stride = cairo_format_stride_for_width(format, int(bitmap->width));
+    std::vector<uint8_t> rows(size_t(stride) * bitmap->height);
+    for (uint32_t y = 0; y < bitmap->height; ++y)
+        std::memcpy(rows.data() + size_t(y) * stride, bitmap->pixels.data() + size_t(y) * bitmap->width * 4,
+                    size_t(bitmap->width) * 4);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(rows.data(), format, int(bitmap->width), int(bitmap->height), stride);
+    std::vector<uint8_t> out;
+    const bool written = cairo_surface_write_to_png_stream(surface, &writePNG, &out) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (!written) return std::nullopt;
+    return out;
+}
+
 UXImageRef UXImage::imageWithImageScale(const UXImageRef& image, double scale)
 {
     if (!image) return nullptr;

@@ -172,6 +172,10 @@ private:
     std::shared_ptr<const KQBitmap> bitmap_;
 };
 
+// The image's pixels as PNG data (cairo's encoder, the decoder's pair);
+// none for an image without pixels.
+std::optional<std::vector<uint8_t>> UXImagePNGRepresentation(const UXImageRef& image);
+
 struct UXApplicationIconVariant {
     GRFloat points;
     double scale;

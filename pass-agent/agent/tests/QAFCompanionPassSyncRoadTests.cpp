@@ -10,7 +10,9 @@
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QAFWorkQueue.h"
+#include "platform/kits/passes/QKImageTesting.h"
 #include "platform/kits/passes/QKPass.h"
+#include "platform/plist/KQJSON.h"
 #include "platform/kits/passes/QKPassNotifications.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXValueAdditions.h"
@@ -216,6 +218,7 @@ TEST_F(PassSyncRoadTest, ScreenSizeIsTheLargestOfEachSideAndScaleTheLastWatchs) 
         {vxValueWithGRSize(136, 170), KQValue(), 3.0, 2.0, {136, 170}, 2.0},
         // A value of the wrong kind is logged and that watch skipped.
         {KQValue("136x170"), vxValueWithGRSize(100, 90), KQValue(), 3.0, {100, 90}, 3.0},
+        {KQValue(), KQValue(), KQValue("3x"), KQValue(), {0, 0}, 2.0},
     };
     for (const auto& c : cases) {
         registry->setProperty(watch, VXDevicePropertyScreenSize, c.firstSize);
@@ -228,6 +231,165 @@ TEST_F(PassSyncRoadTest, ScreenSizeIsTheLargestOfEachSideAndScaleTheLastWatchs) 
     }
     EXPECT_TRUE(log().contains("Error: *** QAFAssertion failure in QAFCompanionAgent, trovikScreenSize:"));
     EXPECT_TRUE(log().contains("vended screen size value not of type KQValue: 136x170"));
+    EXPECT_TRUE(log().contains("Error: *** QAFAssertion failure in QAFCompanionAgent, trovikScreenScale:"));
+    EXPECT_TRUE(log().contains("vended screen scale not of type KQNumber: 3x"));
+}
+
+// MARK: - Preparing a pass
+
+struct Prepared {
+    std::shared_ptr<QKPass> pass;
+    std::optional<KQData> previous, libraryHash;
+    bool called = false;
+};
+
+std::shared_ptr<QKPass> imagePass(const std::string& id, std::map<std::string, KQData> files, int64_t type = 0) {
+    auto pass = type == 1 ? std::shared_ptr<QKPass>(QKPaymentPass::init()) : QKPass::init();
+    pass->uniqueID = id;
+    pass->passType = type;
+    pass->setDataAccessor(QKArchiveDataAccessor::initWithFiles(std::move(files)));
+    return pass;
+}
+
+class PreparingTest : public PassSyncRoadTest {
+protected:
+    Prepared prepare(const std::shared_ptr<QKPass>& pass, bool isUpdate) {
+        Prepared out;
+        road().addPassToDatabaseAndPrepareForTransmission(pass, isUpdate,
+                                                          [&](const std::shared_ptr<QKPass>& p, std::optional<KQData> previous,
+                                                              std::optional<KQData> hash) {
+                                                              out = {p, previous, hash, true};
+                                                          });
+        runUntilIdle();
+        EXPECT_TRUE(out.called);
+        return out;
+    }
+    std::optional<std::pair<uint32_t, uint32_t>> storedSize(const std::string& id, const std::string& file) {
+        auto stored = database()->passForUniqueID(id);
+        return stored ? QKTestPNGPixelSize(stored->dataAccessor()->dataForFileNamed(file)) : std::nullopt;
+    }
+    void setScreens(KQValue first, KQValue second = {}) {
+        if (!other) {
+            VXTestRegistryDevice device;
+            device.name = "Second";
+            device.active = false;
+            other = registry->addDevice(device);
+        }
+        registry->setProperty(watch, VXDevicePropertyScreenSize, first);
+        registry->setProperty(*other, VXDevicePropertyScreenSize, second);
+        runUntilIdle();
+    }
+    std::optional<KQUUID> other;
+};
+
+using Pixels = std::optional<std::pair<uint32_t, uint32_t>>;
+
+TEST_F(PreparingTest, TheLogoIsCroppedAndItsSetFittedToTheLargestWatchScreen) {
+    start();
+    // A 300 x 100 logo whose visible part is 200 x 50; a large notification icon and face image.
+    const std::map<std::string, KQData> files{{"logo.png", QKTestPNG(300, 100, 50, 25, 250, 75)},
+                                              {"notification.png", QKTestPNG(400, 400)},
+                                              {"strip.png", QKTestPNG(400, 400)}};
+    // No screen size: logged, saved as loaded.
+    prepare(imagePass("P", files), false);
+    EXPECT_TRUE(log().contains("Error: Adding pass to database, but have no screen size for scaling assets!"));
+    EXPECT_EQ(storedSize("P", "logo.png"), (Pixels{{300, 100}}));
+    EXPECT_EQ(storedSize("P", "notification.png"), (Pixels{{400, 400}}));
+
+    // Watches of 136 x 170 and 156 x 165 give 156 x 170.
+    setScreens(vxValueWithGRSize(136, 170), vxValueWithGRSize(156, 165));
+    log().clear();
+    auto source = imagePass("P", files);
+    auto prepared = prepare(source, false);
+    EXPECT_FALSE(log().contains("have no screen size"));
+    EXPECT_TRUE(log().contains("Notice: Retrieved trovik screen size of 156.000000 x 170.000000"));
+    EXPECT_EQ(storedSize("P", "logo.png"), (Pixels{{156, 39}}));
+    EXPECT_EQ(storedSize("P", "notification.png"), (Pixels{{156, 156}}));
+    EXPECT_EQ(storedSize("P", "strip.png"), (Pixels{{400, 400}}));  // the face set is not resized
+    // What goes to the watch is what was stored.
+    auto sentBack = QKPass::passWithArchiveData(prepared.pass->archiveData());
+    EXPECT_EQ(QKTestPNGPixelSize(sentBack->dataAccessor()->dataForFileNamed("logo.png")), (Pixels{{156, 39}}));
+
+    // The stored copy keeps the hash of the bundle as it came, also as reconciling reads it (without
+    // images), so a resized pass does not count as changed.
+    const int64_t version = QAFCompanionAgent::versionForCompleteHash();
+    const auto sourceHash = qafCompleteHashForBriselVersion(*imagePass("P", files), version);
+    EXPECT_EQ(qafCompleteHashForBriselVersion(*database()->passForUniqueID("P"), version), sourceHash);
+    database()->enumerateAllPassesWithBlockIncludeImageSets(
+        [&](const std::shared_ptr<QKPass>& p, bool*) { EXPECT_EQ(qafCompleteHashForBriselVersion(*p, version), sourceHash); },
+        false);
+
+    // A logo that is transparent throughout cannot be cropped and is only fitted.
+    prepare(imagePass("T", {{"logo.png", QKTestPNG(312, 100, 0, 0, 0, 0)}}), false);
+    EXPECT_EQ(storedSize("T", "logo.png"), (Pixels{{156, 50}}));
+}
+
+TEST_F(PreparingTest, AOneDimensionalBarcodeIsReplacedOnlyByASupportedOne) {
+    start();
+    auto code = [](int64_t format) { return KQValue(KQDictionary{{"format", format}, {"message", "M"}}); };
+    struct Case {
+        const char* id;
+        int64_t format;
+        KQArray alternatives;
+        int64_t expected;
+    } cases[] = {
+        {"ONE-D", 4, {code(4), code(3)}, 3},
+        {"NO-SUPPORTED", 4, {code(4)}, 4},
+        {"ALREADY-QR", 1, {code(2)}, 1},
+    };
+    for (const auto& c : cases) {
+        KQDictionary manifest{{"uniqueID", c.id}, {"barcodes", c.alternatives}};
+        auto pass = imagePass(c.id, {{QKPassManifestFileName, *KQJSON::dataWithValue(manifest)}});
+        pass->contentLoadedIfNeeded()->setBarcode(QKBarcode{c.format, "M"});
+        log().clear();
+        prepare(pass, false);
+        auto stored = database()->passForUniqueID(c.id);
+        ASSERT_TRUE(stored && stored->contentLoadedIfNeeded()->barcode()) << c.id;
+        EXPECT_EQ(stored->contentLoadedIfNeeded()->barcode()->format, c.expected) << c.id;
+        EXPECT_EQ(log().contains("Notice: Replacing 1D barcode with barcode of format 3"), c.expected == 3) << c.id;
+    }
+}
+
+TEST_F(PreparingTest, OnlyAnUpdateWithUnchangedImagesCarriesTheOldCompleteHash) {
+    start();
+    setScreens(vxValueWithGRSize(156, 170));
+    const int64_t version = QAFCompanionAgent::versionForCompleteHash();
+    const std::map<std::string, KQData> files{{"logo.png", QKTestPNG(300, 100, 50, 25, 250, 75)},
+                                              {"strip.png", QKTestPNG(20, 20)}};
+    auto changedFace = files;
+    changedFace["strip.png"] = QKTestPNG(30, 20);
+    struct Case {
+        const char* name;
+        bool isUpdate;
+        std::map<std::string, KQData> files;
+        bool peerPayment;
+        bool carriesOldHash;
+    } cases[] = {
+        {"an add, though stored before", false, files, false, false},
+        {"an unchanged update", true, files, false, true},
+        {"a changed face", true, changedFace, false, false},
+        {"a peer-payment card", true, files, true, false},
+    };
+    for (const auto& c : cases) {
+        auto first = imagePass("P", files, 1);
+        prepare(first, false);
+        const auto oldHash = qafCompleteHashForBriselVersion(*database()->passForUniqueID("P"), version);
+        auto next = imagePass("P", c.files, 1);
+        kq::as<QKPaymentPass>(next)->hasAssociatedPeerPaymentAccount = c.peerPayment;
+        next->localizedDescription = "changed";
+        const auto bundleHash = qafCompleteHashForBriselVersion(*next, version);
+        log().clear();
+        auto prepared = prepare(next, c.isUpdate);
+        EXPECT_EQ(prepared.previous.has_value(), c.carriesOldHash) << c.name;
+        if (c.carriesOldHash) { EXPECT_EQ(prepared.previous, oldHash) << c.name; }
+        EXPECT_EQ(log().contains("Not sending over image set to trovik because it hasn't changed."), c.carriesOldHash) << c.name;
+        EXPECT_EQ(prepared.libraryHash, libraryHash()) << c.name;
+        // Only the unchanged update goes without its images, yet under its bundle's hash.
+        auto sentBack = QKPass::passWithArchiveData(prepared.pass->archiveData());
+        ASSERT_TRUE(sentBack) << c.name;
+        EXPECT_EQ(sentBack->dataAccessor()->dataForFileNamed("logo.png").has_value(), !c.carriesOldHash) << c.name;
+        EXPECT_EQ(qafCompleteHashForBriselVersion(*prepared.pass, version), bundleHash) << c.name;
+    }
 }
 
 // MARK: - Resync

@@ -177,6 +177,8 @@ std::shared_ptr<QKPass> QAFTrovikDatabase::passForUniqueID(const std::string& un
     if (found.empty()) return nullptr;
     auto pass = QKPass::passWithArchiveData(found.front().archive);
     if (pass) {
+        // The hash the pass was saved with: its bundle as it came, before any watch sizing.
+        pass->storedManifestHash = found.front().manifestHash;
         pass->settings = static_cast<uint64_t>(found.front().settings);
         if (found.front().ingestionDate)
             pass->ingestedDate = KQDate::dateWithTimeIntervalSinceReferenceDate(*found.front().ingestionDate);
@@ -209,14 +211,7 @@ void QAFTrovikDatabase::enumerateAllPassesWithBlockIncludeImageSets(
     for (const Row& row : all) {
         auto pass = QKPass::passWithArchiveData(row.archive);
         if (!pass) continue;
-        if (!includeImageSets && pass->dataAccessor()) {
-            std::map<std::string, KQData> files;
-            for (const std::string& name : pass->dataAccessor()->fileNames())
-                if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0)
-                    files[name] = *pass->dataAccessor()->dataForFileNamed(name);
-            pass->setDataAccessor(QKArchiveDataAccessor::initWithFiles(std::move(files)));
-            pass->storedManifestHash = row.manifestHash;
-        }
+        if (!includeImageSets) pass->dropImageFiles(row.manifestHash);
         bool stop = false;
         block(pass, &stop);
         if (stop) break;
@@ -235,7 +230,7 @@ bool QAFTrovikDatabase::savePassLocked(const std::shared_ptr<QKPass>& pass, bool
                 "settings = excluded.settings;");
     s.bind(1, pass->uniqueID)
         .bind(2, pass->archiveData())
-        .bind(3, pass->manifestHash())
+        .bind(3, pass->storedManifestHash.value_or(pass->manifestHash()))
         .bind(4, pass->style)
         .bind(5, int64_t(payment && payment->isPrivateLabel))
         .bind(6, KQDate::now().timeIntervalSinceReferenceDate())

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
@@ -83,3 +84,14 @@ KQData qafCompleteHash(const QKPass& pass);
 std::optional<KQData> qafCompleteHashForBriselVersion(const QKPass& pass, int64_t version);
 // The array mapped through `transform`, nils dropped.
 KQArray qafComprehension(const KQArray& array, const std::function<KQValue(const KQValue&)>& transform);
+
+struct QKBarcode;
+class QKDataAccessor;
+class QKPaymentPass;
+// A barcode the watch can show (format 1, 2 or 3) among the bundle manifest's
+// alternatives ("barcodes", in order); none when the bundle offers none.
+std::optional<QKBarcode> QAFSupportedBarcodeFromDataAccessor(const std::shared_ptr<QKDataAccessor>& accessor);
+// Names the first of `identifiers` as the element of every application of the
+// pass that names none.
+void QAFIdentifyDevicePaymentApplicationsForPass(const std::shared_ptr<QKPaymentPass>& pass,
+                                                 const std::vector<std::string>& identifiers);

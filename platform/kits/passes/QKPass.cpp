@@ -9,6 +9,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QKPassBundle.h"
 #include "platform/kits/passes/QKPassesTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -284,6 +285,7 @@ std::string QKPass::localizedString(const std::string& key) const {
 }
 
 std::shared_ptr<QKContent> QKPass::contentLoadedIfNeeded() {
+    std::lock_guard lock(loaded_.mutex);
     if (!content_) {
         content_ = QKContent::init();
         content_->setBarcode(barcode_);
@@ -291,18 +293,57 @@ std::shared_ptr<QKContent> QKPass::contentLoadedIfNeeded() {
     return content_;
 }
 
+QKPass::Loaded::Loaded(const Loaded& other) { *this = other; }
+
+QKPass::Loaded& QKPass::Loaded::operator=(const Loaded& other) {
+    if (this == &other) return *this;
+    std::map<int64_t, std::shared_ptr<QKImageSet>> copies;
+    {
+        std::lock_guard lock(other.mutex);
+        for (const auto& [type, set] : other.imageSets) copies[type] = QKImageSet::initWithType(type, set->images());
+    }
+    std::lock_guard lock(mutex);
+    imageSets = std::move(copies);
+    return *this;
+}
+
+void QKPass::flushLoadedImageSets() {
+    std::lock_guard lock(loaded_.mutex);
+    loaded_.imageSets.clear();
+}
+
 std::shared_ptr<QKImageSet> QKPass::imageSetLoadedIfNeeded(int64_t type) const {
+    std::lock_guard lock(loaded_.mutex);
+    if (auto it = loaded_.imageSets.find(type); it != loaded_.imageSets.end()) return it->second;
     std::map<std::string, KQData> images;
-    if (accessor_) {
+    if (accessor_ && (type == QKImageSetTypeNotification || type == QKImageSetTypeFace)) {
         for (const std::string& name : accessor_->fileNames()) {
             if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) continue;
-            const bool notification = name.rfind("notification", 0) == 0;
-            if ((type == QKImageSetTypeNotification) != notification) continue;
-            if (type != QKImageSetTypeNotification && type != QKImageSetTypeFace) continue;
+            const bool kind4 = name.rfind("notification", 0) == 0 || name.rfind("logo", 0) == 0;
+            if ((type == QKImageSetTypeNotification) != kind4) continue;
             if (auto bytes = accessor_->dataForFileNamed(name)) images[name] = *bytes;
         }
     }
-    return QKImageSet::initWithType(type, std::move(images));
+    auto set = QKImageSet::initWithType(type, std::move(images));
+    loaded_.imageSets[type] = set;
+    return set;
+}
+
+void QKPass::loadImageSetAsyncPreheatWithCompletion(int64_t type, bool,
+                                                    std::function<void(std::shared_ptr<QKImageSet>)> completion) {
+    auto self = std::static_pointer_cast<QKPass>(shared_from_this());
+    KQQueue::global()->async([self, type, completion] {
+        auto set = self->imageSetLoadedIfNeeded(type);
+        if (completion) completion(set);
+    });
+}
+
+void QKPass::loadContentAsyncWithCompletion(std::function<void(std::shared_ptr<QKContent>)> completion) {
+    auto self = std::static_pointer_cast<QKPass>(shared_from_this());
+    KQQueue::global()->async([self, completion] {
+        auto content = self->contentLoadedIfNeeded();
+        if (completion) completion(content);
+    });
 }
 
 KQData QKPass::manifestHash() const {
@@ -321,11 +362,26 @@ KQData QKPass::manifestHash() const {
     return KQCrypto::sha256(input);
 }
 
+void QKPass::dropImageFiles(std::optional<KQData> wholeBundleHash) {
+    if (!accessor_) return;
+    storedManifestHash = wholeBundleHash ? std::move(wholeBundleHash) : storedManifestHash.value_or(manifestHash());
+    std::map<std::string, KQData> files;
+    for (const std::string& name : accessor_->fileNames())
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0)
+            if (auto bytes = accessor_->dataForFileNamed(name)) files[name] = *bytes;
+    setDataAccessor(QKArchiveDataAccessor::initWithFiles(std::move(files)));
+}
+
 KQData QKPass::archiveData() const {
     KQDictionary files;
     if (accessor_)
         for (const std::string& name : accessor_->fileNames())
             if (auto bytes = accessor_->dataForFileNamed(name)) files.set(name, *bytes);
+    {
+        std::lock_guard lock(loaded_.mutex);
+        for (const auto& entry : loaded_.imageSets)
+            for (const auto& [name, bytes] : entry.second->images()) files.set(name, bytes);
+    }
     files.set(QKPassManifestFileName, KQJSON::dataWithValue(dictionaryRepresentation()).value_or(KQData{}));
     return KQPlist::dataFromValue(files, KQPlistFormat::Binary).value_or(KQData{});
 }
@@ -373,6 +429,47 @@ void QKPaymentPass::readDictionary(const KQDictionary& m) {
     activationState = m["activationState"].integerValue();
     isPrivateLabel = m["privateLabel"].boolValue();
     devicePaymentApplications = m["paymentApplications"].arrayValue();
+    hasAssociatedPeerPaymentAccount = m["associatedPeerPaymentAccount"].boolValue();
+}
+
+namespace {
+constexpr const char* kSecureElementKey = "secureElementIdentifier";
+}
+
+void QKPaymentPass::updateDevicePaymentApplicationsWithSecureElementIdentifiers(
+    const std::vector<std::string>& identifiers) {
+    if (identifiers.empty()) return;
+    KQArray kept;
+    for (const KQValue& application : devicePaymentApplications) {
+        const KQValue element = application.dictionaryValue().get(kSecureElementKey);
+        if (!element.isString() ||
+            std::find(identifiers.begin(), identifiers.end(), element.stringValue()) != identifiers.end())
+            kept.add(application);
+    }
+    devicePaymentApplications = std::move(kept);
+}
+
+void QAFIdentifyDevicePaymentApplicationsForPass(const std::shared_ptr<QKPaymentPass>& pass,
+                                                 const std::vector<std::string>& identifiers) {
+    if (!pass || identifiers.empty()) return;
+    KQArray named;
+    for (const KQValue& application : pass->devicePaymentApplications) {
+        KQDictionary d = application.dictionaryValue();
+        if (!d.get(kSecureElementKey).isString()) d.set(kSecureElementKey, identifiers.front());
+        named.add(d);
+    }
+    pass->devicePaymentApplications = std::move(named);
+}
+
+std::optional<QKBarcode> QAFSupportedBarcodeFromDataAccessor(const std::shared_ptr<QKDataAccessor>& accessor) {
+    if (!accessor) return std::nullopt;
+    auto data = accessor->dataForFileNamed(QKPassManifestFileName);
+    if (!data) return std::nullopt;
+    const KQValue manifest = KQJSON::valueWithData(*data);
+    for (const KQValue& alternative : manifest.dictionaryValue()["barcodes"].arrayValue())
+        if (auto barcode = barcodeFromValue(alternative); barcode && barcode->format >= 1 && barcode->format <= 3)
+            return barcode;
+    return std::nullopt;
 }
 
 KQDictionary QKPaymentPass::dictionaryRepresentation() const {
@@ -383,6 +480,7 @@ KQDictionary QKPaymentPass::dictionaryRepresentation() const {
     if (activationState != 0) m.set("activationState", activationState);
     if (isPrivateLabel) m.set("privateLabel", true);
     if (!devicePaymentApplications.empty()) m.set("paymentApplications", devicePaymentApplications);
+    if (hasAssociatedPeerPaymentAccount) m.set("associatedPeerPaymentAccount", true);
     return m;
 }
 

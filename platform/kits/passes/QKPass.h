@@ -24,6 +24,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQURL.h"
 #include "platform/core/KQValue.h"
+#include "platform/ui/GRGeometry.h"
 
 inline constexpr const char* QKRawPassExtension = "cardpass";
 inline constexpr const char* QKPassManifestFileName = "pass.json";
@@ -86,9 +87,11 @@ struct QKBarcode {
     bool operator==(const QKBarcode&) const = default;
 };
 
-// Kinds of image set: 1 the pass face, 4 the notification icon.
+// Kinds of image set: 1 the pass face ("*.png" but the kind-4 files), 4 the
+// notification icon and the logo ("notification*.png", "logo*.png").
 inline constexpr int64_t QKImageSetTypeFace = 1;
 inline constexpr int64_t QKImageSetTypeNotification = 4;
+class QKImage;
 
 class QKImageSet : public KQObject {
     KQ_CLASS(QKImageSet, KQObject)
@@ -99,6 +102,21 @@ public:
     // File name -> bytes.
     const std::map<std::string, KQData>& images() const { return images_; }
     bool isEqual(const KQObject& other) const override;
+    void setImageDataForName(const std::string& name, KQData data) { images_[name] = std::move(data); }
+
+    // The logo: the file "logo.png", else the first "logo*.png"; nil when the
+    // set has none or it is no PNG image. Setting it replaces that file's bytes
+    // with the image's PNG data (nothing without a logo file).
+    std::shared_ptr<QKImage> logo() const;
+    void setLogo(const std::shared_ptr<QKImage>& logo);
+    // Scales every image larger than the screen (in points: pixels over the
+    // "@<n>x" scale of its name, 1 without one) down to fit it, keeping its
+    // aspect; smaller images and files that are no PNG image stay as they are.
+    // A side of 0 or less does not limit.
+    void resizeWithScreenSize(GRSize screenSize);
+    // Vector art of the bundle at `bundlePath`: our bundle format carries none,
+    // so the raster images stay.
+    void loadPDFArtFromBundle(const std::string& bundlePath);
 
 protected:
     QKImageSet() = default;
@@ -222,27 +240,41 @@ public:
     void setLocalizedStrings(std::map<std::string, std::string> strings) { strings_ = std::move(strings); }
 
     std::shared_ptr<QKDataAccessor> dataAccessor() const { return accessor_; }
-    void setDataAccessor(std::shared_ptr<QKDataAccessor> accessor) { accessor_ = std::move(accessor); }
+    void setDataAccessor(std::shared_ptr<QKDataAccessor> accessor) {
+        accessor_ = std::move(accessor);
+        flushLoadedImageSets();
+    }
 
     // How images are picked for a screen: scale and file-name suffix.
     double preferredImageScale() const { return imageScale_; }
     void setPreferredImageScale(double scale) { imageScale_ = scale; }
     const std::string& preferredImageSuffix() const { return imageSuffix_; }
     void setPreferredImageSuffix(std::string suffix) { imageSuffix_ = std::move(suffix); }
-    // Drops loaded image sets (none are cached here: each load reads the accessor).
-    void flushLoadedImageSets() {}
+    // Drops loaded image sets, so the next load reads the accessor again.
+    void flushLoadedImageSets();
 
     // Loaded on first use from the manifest; settable.
     std::shared_ptr<QKContent> contentLoadedIfNeeded();
-    // Images of that kind from the accessor ("notification*.png" for kind 4,
-    // the other "*.png" for kind 1); empty without an accessor.
+    // Images of that kind from the accessor (see the kinds above), loaded on
+    // first use and kept until flushed; empty without an accessor. The kept
+    // set may be changed (a cropped logo, resized images): the archive carries
+    // its files in place of the accessor's.
     std::shared_ptr<QKImageSet> imageSetLoadedIfNeeded(int64_t type) const;
+    // The same loads on a queue of the framework's own; the completion runs there.
+    void loadImageSetAsyncPreheatWithCompletion(int64_t type, bool preheat,
+                                                std::function<void(std::shared_ptr<QKImageSet>)> completion);
+    void loadContentAsyncWithCompletion(std::function<void(std::shared_ptr<QKContent>)> completion);
 
-    // SHA-256 over the manifest and every file (name and bytes, sorted by name).
+    // SHA-256 over the manifest and every file of the accessor (name and bytes,
+    // sorted by name): the bundle as it came, so a copy with resized images
+    // keeps its source's hash.
     KQData manifestHash() const;
     // Set by the watch pass database on a pass it hands out without its
     // images: the manifest hash of the whole stored bundle.
     std::optional<KQData> storedManifestHash;
+    // Keeps the accessor's files but its images ("*.png") and sets
+    // storedManifestHash to `wholeBundleHash` (else to the bundle's own hash, taken first).
+    void dropImageFiles(std::optional<KQData> wholeBundleHash = std::nullopt);
     // The whole bundle as one value: a binary property list of file name -> bytes,
     // "pass.json" included.
     KQData archiveData() const;
@@ -262,6 +294,16 @@ private:
     std::vector<QKPassBeacon> beacons_;
     std::map<std::string, std::string> strings_;
     std::shared_ptr<QKDataAccessor> accessor_;
+    // Loaded image sets and the content, under their own lock (loads run on
+    // the framework's queue); a copy of the pass takes copies of the sets.
+    struct Loaded {
+        Loaded() = default;
+        Loaded(const Loaded& other);
+        Loaded& operator=(const Loaded& other);
+        mutable std::mutex mutex;
+        mutable std::map<int64_t, std::shared_ptr<QKImageSet>> imageSets;
+    };
+    Loaded loaded_;
     std::shared_ptr<QKContent> content_;
     std::optional<QKBarcode> barcode_;
     double imageScale_ = 1.0;
@@ -279,8 +321,15 @@ public:
     // 0 activated, 1 waiting for verification, others on the way.
     int64_t activationState = 0;
     bool isPrivateLabel = false;
-    // Dictionaries of the card's applications on a secure element.
+    // Dictionaries of the card's applications on a secure element; one may
+    // name its element under "secureElementIdentifier" (ours).
     KQArray devicePaymentApplications;
+    // Whether the card is tied to a peer-payment account (manifest
+    // "associatedPeerPaymentAccount", ours).
+    bool hasAssociatedPeerPaymentAccount = false;
+    // Keeps the applications on one of `identifiers` or on none named; none
+    // given: nothing changes.
+    void updateDevicePaymentApplicationsWithSecureElementIdentifiers(const std::vector<std::string>& identifiers);
 
     // Marks each application with whether it lives on one of `secureElementIdentifiers`
     // (its "secureElementIdentifier"; the mark is "isOnPairedSecureElement", ours),

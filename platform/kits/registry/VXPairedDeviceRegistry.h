@@ -99,6 +99,10 @@ inline constexpr const char VXPairedDeviceRegistryDeviceDidBeginPairingNotificat
 inline constexpr const char VXPairedDeviceRegistryDeviceDidReceiveBTPairingRequestNotification[] =
     "VXPairedDeviceRegistryDeviceDidReceiveBTPairingRequestNotification";
 inline constexpr const char VXPairedDeviceRegistryDeviceNeedsPasscode[] = "VXPairedDeviceRegistryDeviceNeedsPasscode";
+// The key the advertising phone shows for the watch to scan, under
+// VXPairedDeviceRegistryOOBKeyKey (in process only: it is a secret).
+inline constexpr const char VXPairedDeviceRegistryHasNewOOBKeyNotification[] = "VXPairedDeviceRegistryHasNewOOBKeyNotification";
+inline constexpr const char VXPairedDeviceRegistryOOBKeyKey[] = "VXOOBKey";
 // How many watches one phone keeps paired at most.
 inline constexpr size_t VXMaxPairedDeviceCount = 10;
 
@@ -181,6 +185,10 @@ public:
     // Options keyed by VXPairOptionTrovikPairingVersion. No error: pairing began.
     void companionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
         const std::string& advertisedName, const KQData& oobKey, const KQDictionary& options, OperationHasBegun begun);
+    // The watch-initiated road: the phone advertises under `advertisedName` and
+    // shows its key (VXPairedDeviceRegistryHasNewOOBKeyNotification); the watch
+    // connects and pairs. No error: advertising began.
+    void trovikOOBAdvertiseAndPairWithNameOperationHasBegun(const std::string& advertisedName, OperationHasBegun begun);
     void companionPasscodePairWithDeviceWithOptionsOperationHasBegun(const DeviceRef& device, const KQDictionary& options,
                                                                      OperationHasBegun begun);
     // Options keyed by VXUnpairOptionObliterate and the like, as numbers.

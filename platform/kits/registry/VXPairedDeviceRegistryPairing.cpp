@@ -40,7 +40,15 @@ public:
                                                                        registry.get(), info);
         });
     }
-    void qipcHasNewOOBKey(KQData) override {}
+    void qipcHasNewOOBKey(KQData oobKey) override {
+        auto weak = registry_;
+        KQQueue::main()->async([weak, oobKey] {
+            if (auto registry = weak.lock())
+                KQNotificationCenter::defaultCenter().postNotificationName(
+                    VXPairedDeviceRegistryHasNewOOBKeyNotification, registry.get(),
+                    KQDictionary{{VXPairedDeviceRegistryOOBKeyKey, oobKey}});
+        });
+    }
 
 protected:
     VXPairingClientSink() = default;
@@ -112,6 +120,13 @@ void VXPairedDeviceRegistry::companionOOBDiscoverAndPairWithNameWithOutOfBandPai
                 advertisedName, oobKey, options, answer);
         },
         answer);
+}
+
+void VXPairedDeviceRegistry::trovikOOBAdvertiseAndPairWithNameOperationHasBegun(const std::string& advertisedName,
+                                                                                OperationHasBegun begun) {
+    auto answer = onMain(std::move(begun));
+    sendPairing([&](VXQIPCPairingDelegate& daemon) { daemon.qipcTrovikOOBAdvertiseAndPairWithNameOperationHasBegun(advertisedName, answer); },
+                answer);
 }
 
 void VXPairedDeviceRegistry::companionPasscodePairWithDeviceWithOptionsOperationHasBegun(const DeviceRef& device,

@@ -20,6 +20,8 @@
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/kits/twinsync/XTYDefines.h"
+#include "registry/bluetooth/KWAdvertiser.h"
+#include "registry/bluetooth/VXPairingStrategyRecord.h"
 #include "platform/kits/twinsync/XTYInterfaces.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQKelpra.h"
@@ -66,25 +68,28 @@ std::optional<KQDictionary> askSimulator(KQDictionary message) {
     return kq::detail::socketAsk("watchsim.sock", std::move(message));
 }
 
-// What the watch shows to be scanned: its advertised name and its key.
-bool pairingDataFromSimulator(const std::string& wanted, std::string& name, KQData& key, std::string& error) {
+// The simulated watch on the radio (`wanted`, else the first): its identifier and advertised name.
+bool radioPeerOfSimulator(const std::string& wanted, std::string& peer, std::string& name, std::string& error) {
     auto status = askSimulator({{"op", "status"}});
     if (!status) {
         error = "watchsim does not answer on run/watchsim.sock";
         return false;
     }
-    std::string peer;
     for (const KQValue& entry : status->get("radio").arrayValue()) {
         KQDictionary radio = entry.dictionaryValue();
         if (!wanted.empty() && radio.get("peer").stringValue() != wanted) continue;
         peer = radio.get("peer").stringValue();
         name = radio.get("name").stringValue();
-        break;
+        return true;
     }
-    if (peer.empty()) {
-        error = wanted.empty() ? "watchsim hosts no watch on the radio" : "watchsim has no radio peer " + wanted;
-        return false;
-    }
+    error = wanted.empty() ? "watchsim hosts no watch on the radio" : "watchsim has no radio peer " + wanted;
+    return false;
+}
+
+// What the watch shows to be scanned: its advertised name and its key.
+bool pairingDataFromSimulator(const std::string& wanted, std::string& name, KQData& key, std::string& error) {
+    std::string peer;
+    if (!radioPeerOfSimulator(wanted, peer, name, error)) return false;
     auto data = askSimulator({{"op", "radioPairingData"}, {"peer", peer}});
     if (!data || !data->get("oobKey").isData()) {
         error = "watchsim shows no pairing key for " + peer;
@@ -129,6 +134,12 @@ bool watchSupportEnabled(const std::vector<std::string>& labels) {
 
 bool boolProperty(const VXPairedDeviceRegistry::DeviceRef& device, const char* key) {
     return device && device->valueForProperty(key).boolValue();
+}
+
+std::string stringProperty(const VXPairedDeviceRegistry::DeviceRef& device, const char* key) {
+    if (!device) return {};
+    const KQValue value = device->valueForProperty(key);
+    return value.isUUID() ? value.uuidValue().UUIDString() : value.stringValue();
 }
 
 std::string describeDevice(const VXPairedDeviceRegistry::DeviceRef& device) {
@@ -205,7 +216,9 @@ public:
         if (status == 0) return;
         VXPairedDeviceRegistry::DeviceRef device;
         for (const auto& d : registry_->getAllDevices())
-            if (d->valueForProperty(VXDevicePropertyAdvertisedName).stringValue() == advertisedName_) device = d;
+            if (d->valueForProperty(VXDevicePropertyAdvertisedName).stringValue() == advertisedName_ ||
+                (options_.fromWatch && stringProperty(d, VXDevicePropertyBluetoothIdentifier) == watchPeer_))
+                device = d;
         if (device) pairingID_ = device->pairingID();
         // An empty read from a daemon that died meanwhile is no answer either.
         if (!device && registry_->status() == 0) return;
@@ -439,6 +452,10 @@ private:
         std::string progress;
     };
 
+public:
+    std::string watchPeer_;  // from the watch: its radio identifier
+
+private:
     Options options_;
     std::string advertisedName_;
     std::vector<std::string> supportLabels_;
@@ -482,7 +499,91 @@ void armTimeout(double seconds, const std::string& what) {
     });
 }
 
+// Sends the registry the pairing request and follows the road until it ends; the exit status.
+int driveRoad(Road& road, const Options& options, const std::string& beganLine,
+              const std::function<void(VXPairedDeviceRegistry::OperationHasBegun)>& request) {
+    armTimeout(options.timeoutSeconds, "pairing");
+    Road* followed = &road;
+    request([followed, beganLine](KQErrorRef error) {
+        if (error) {
+            say("the registry refused the pairing: " + error->description());
+            return followed->stop(1);
+        }
+        say(beganLine);
+        followed->began();
+    });
+    KQRunLoop::main().run();
+    return gStatus.value_or(1);
+}
+
+// The watch's part of a pairing it starts, as the user scanning the phone's key makes it: it
+// connects to the advertising phone, tells its strategy (simultaneous, out of band) and asks to pair.
+void watchPairsWithPhone(const std::string& peer, const KQData& key, int attempt = 0) {
+    auto central = [&peer](KQDictionary request) {
+        request.set("op", "radioCentral");
+        request.set("peer", peer);
+        auto answer = askSimulator(std::move(request));
+        return answer && answer->get("ok").boolValue();
+    };
+    if (attempt == 0) {
+        if (!central({{"action", "connect"}, {"oobKey", key}}) ||
+            !central({{"action", "write"},
+                      {"characteristic", KWSwitchModesCharacteristicUUID().UUIDString()},
+                      {"data", VXDataFromPairingStrategyAndStyle(VXPairingStrategy::Simultaneous, VXTethraPairingStyle::OOB)}})) {
+            say("the watch could not reach the phone");
+            return finish(1);
+        }
+        say("the watch connected to the advertising phone and told its strategy");
+    }
+    // The phone's answer to the strategy comes before the pairing request.
+    auto status = askSimulator({{"op", "status"}});
+    bool answered = false;
+    if (status)
+        for (const KQValue& entry : status->get("radio").arrayValue())
+            if (entry.dictionaryValue().get("peer").stringValue() == peer)
+                answered = !entry.dictionaryValue().get("centralResults").arrayValue().empty();
+    if (!answered) {
+        if (attempt > 500) {
+            say("the phone never answered the watch's strategy");
+            return finish(1);
+        }
+        KQQueue::main()->after(0.02, [peer, key, attempt] { watchPairsWithPhone(peer, key, attempt + 1); });
+        return;
+    }
+    if (!central({{"action", "pair"}})) {
+        say("the watch could not ask to pair");
+        return finish(1);
+    }
+    say("the watch asks to pair");
+}
+
+int runPairFromWatch(const Options& options) {
+    std::string peer, watchName, error;
+    if (!radioPeerOfSimulator(options.peer, peer, watchName, error)) {
+        say(error);
+        return 1;
+    }
+    const std::string phoneName = options.name.empty() ? std::string("Phone") : options.name;
+    say("the phone advertises as " + phoneName + " for " + watchName + " (" + peer + ")");
+    static Road* road = new Road(options, watchName);  // lives until the process ends
+    road->watchPeer_ = peer;
+    road->start();
+    static bool keySeen = false;
+    KQNotificationCenter::defaultCenter().addObserverForName(
+        VXPairedDeviceRegistryHasNewOOBKeyNotification, nullptr, KQQueue::main(), [peer](const KQNotification& n) {
+            const KQData key = n.userInfo.get(VXPairedDeviceRegistryOOBKeyKey).dataValue();
+            if (keySeen || key.empty()) return;
+            keySeen = true;
+            say("the phone shows its key: " + describeSecret(key.size()));
+            watchPairsWithPhone(peer, key);
+        });
+    return driveRoad(*road, options, "advertising began", [&](VXPairedDeviceRegistry::OperationHasBegun begun) {
+        VXPairedDeviceRegistry::sharedInstance()->trovikOOBAdvertiseAndPairWithNameOperationHasBegun(phoneName, begun);
+    });
+}
+
 int runPair(const Options& options) {
+    if (options.fromWatch) return runPairFromWatch(options);
     std::string name = options.name;
     KQData key;
     if (options.fromWatchsim) {
@@ -505,18 +606,10 @@ int runPair(const Options& options) {
 
     static Road* road = new Road(options, name);  // lives until the process ends
     road->start();
-    armTimeout(options.timeoutSeconds, "pairing");
-    VXPairedDeviceRegistry::sharedInstance()->companionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
-        name, key, {}, [](KQErrorRef error) {
-            if (error) {
-                say("the registry refused the pairing: " + error->description());
-                return road->stop(1);
-            }
-            say("pairing began");
-            road->began();
-        });
-    KQRunLoop::main().run();
-    return gStatus.value_or(1);
+    return driveRoad(*road, options, "pairing began", [&](VXPairedDeviceRegistry::OperationHasBegun begun) {
+        VXPairedDeviceRegistry::sharedInstance()
+            ->companionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(name, key, {}, begun);
+    });
 }
 
 int runUnpair(const Options& options) {
@@ -647,6 +740,8 @@ std::optional<Options> parseArguments(const std::vector<std::string>& arguments,
         };
         if (a == "--watchsim") {
             options.fromWatchsim = true;
+        } else if (a == "--from-watch") {
+            options.fromWatch = true;
         } else if (a == "--peer") {
             if (!value(options.peer)) return std::nullopt;
         } else if (a == "--name") {
@@ -687,11 +782,16 @@ std::optional<Options> parseArguments(const std::vector<std::string>& arguments,
             error = "pair takes options only";
             return std::nullopt;
         }
-        if (options.fromWatchsim == (!options.name.empty() || !options.keyText.empty())) {
+        if (options.fromWatch) {
+            if (options.fromWatchsim || !options.keyText.empty()) {
+                error = "pair --from-watch takes neither --watchsim nor --key";
+                return std::nullopt;
+            }
+        } else if (options.fromWatchsim == (!options.name.empty() || !options.keyText.empty())) {
             error = "pair needs --watchsim, or --name and --key";
             return std::nullopt;
         }
-        if (!options.fromWatchsim && (options.name.empty() || options.keyText.empty())) {
+        if (!options.fromWatch && !options.fromWatchsim && (options.name.empty() || options.keyText.empty())) {
             error = "pair needs both --name and --key";
             return std::nullopt;
         }

@@ -2,8 +2,8 @@
 
 // kqpair: asks the registry service for what the companion app's setup flow
 // asks of it, and prints the pairing road as the phone's processes report it.
-//   kqpair pair (--watchsim [--peer ID] | --name NAME --key HEX|-) [--passcode DIGITS]
-//               [--no-sync] [--timeout SECONDS] [--timings]
+//   kqpair pair (--watchsim [--peer ID] | --name NAME --key HEX|- | --from-watch [--peer ID] [--name PHONE])
+//               [--passcode DIGITS] [--no-sync] [--timeout SECONDS] [--timings]
 //   kqpair passcode PAIRING-ID DIGITS
 //   kqpair continue
 //   kqpair abort [REASON]
@@ -12,7 +12,9 @@
 //   kqpair watch       what the simulated watch holds (watchsim's status)
 // "--watchsim" reads the pairing data the simulated watch shows (its
 // advertised name and out-of-band key) from watchsim's control socket; "--key -"
-// reads the key's hex from standard input. The key and passcodes never reach
+// reads the key's hex from standard input. "--from-watch" runs the road the
+// watch starts: the phone advertises (as PHONE, default "Phone") and shows its
+// key, which the simulated watch takes to connect and pair. The key and passcodes never reach
 // the output or the log: only whether they are there and their length.
 // pair exits 0 once the initial sync completed with every client, 3 when it
 // ended with a client that failed (each one listed), 1 when the pairing failed.
@@ -28,6 +30,7 @@ namespace kq::kqpair {
 struct Options {
     std::string command;  // pair, passcode, continue, abort, unpair, list, watch
     bool fromWatchsim = false;
+    bool fromWatch = false;    // --from-watch: the watch starts the pairing
     std::string peer;          // --peer: the watchsim radio peer (default: the first)
     std::string name;          // --name: the watch's advertised name
     std::string keyText;       // --key: hex, or "-" for standard input

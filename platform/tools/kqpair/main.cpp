@@ -12,7 +12,8 @@
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     const std::string usage =
-        "usage: kqpair pair (--watchsim [--peer ID] | --name NAME --key HEX|-) [--passcode DIGITS]"
+        "usage: kqpair pair (--watchsim [--peer ID] | --name NAME --key HEX|- | --from-watch [--peer ID] [--name PHONE])"
+        " [--passcode DIGITS]"
         " [--no-sync] [--timeout SECONDS] [--timings]\n"
         "       kqpair passcode PAIRING-ID DIGITS | continue | abort [REASON]\n"
         "       kqpair unpair [PAIRING-ID] [--timeout SECONDS] | list | watch";

@@ -5,6 +5,7 @@
 
 #include "platform/bluetooth/RVCentralManager.h"
 #include "platform/bluetooth/RVPairingAgent.h"
+#include "platform/bluetooth/RVPeripheralManager.h"
 #include "platform/bluetooth/RVScalablePipeManager.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/testing/KQIntegrationTest.h"
@@ -159,6 +160,38 @@ public:
     std::mutex mutex;
     KQData received;
     bool disconnected = false;
+};
+
+// The phone's peripheral role: it takes what centrals write and answers success.
+class PhonePeripheral : public RVPeripheralManagerDelegate {
+public:
+    void peripheralManagerDidStartAdvertisingError(const std::shared_ptr<RVPeripheralManager>&,
+                                                   const KQErrorRef& error) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            advertisingError = error;
+        }
+        events.signal();
+    }
+    void peripheralManagerDidReceiveWriteRequests(const std::shared_ptr<RVPeripheralManager>& manager,
+                                                  const std::vector<std::shared_ptr<RVATTRequest>>& requests) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (const auto& request : requests) {
+                const KQData value = request->value();
+                written.insert(written.end(), value.begin(), value.end());
+                writer = request->central()->identifier();
+            }
+        }
+        manager->respondToRequestWithResult(requests.front(), RVATTErrorSuccess);
+        events.signal();
+    }
+
+    KQSignalCounter events;
+    std::mutex mutex;
+    KQErrorRef advertisingError;
+    KQData written;
+    std::optional<KQUUID> writer;
 };
 
 class RadioIntegrationTest : public KQIntegrationTest {
@@ -390,6 +423,73 @@ TEST_F(RadioIntegrationTest, WatchThatIsGoneFailsTheOperationsInsteadOfHangingTh
     read();
     EXPECT_TRUE(phone->readValue.empty());
     EXPECT_FALSE(pair(KQData(16, 1)));
+}
+
+TEST_F(RadioIntegrationTest, TheWatchConnectsToTheAdvertisingPhoneWritesAndPairsWithTheKeyThePhoneShows) {
+    startWatch();
+    const KQUUID phoneCharacteristic = *KQUUID::initWithUUIDString("7E570001-0000-4000-8000-000000000003");
+    const KQData phoneKey(16, 0x5a);
+    phone->answerKey = phoneKey;
+    auto peripheral = std::make_shared<PhonePeripheral>();
+    std::shared_ptr<RVPeripheralManager> advertiser;
+    queue->sync([&] {
+        advertiser = RVPeripheralManager::initWithDelegateQueueOptions(peripheral, queue);
+        auto characteristic = RVMutableCharacteristic::initWithTypePropertiesValuePermissions(
+            phoneCharacteristic, RVCharacteristicPropertyWrite, std::nullopt, RVAttributePermissionWriteable);
+        auto service = RVMutableService::initWithTypePrimary(kService, true);
+        service->setCharacteristics({characteristic});
+        advertiser->addService(service);
+        advertiser->startAdvertising({{RVAdvertisementDataLocalNameKey, "Phone"}});
+        advertiser->sharedPairingAgent()->setDelegate(phone);
+    });
+    ASSERT_TRUE(peripheral->events.waitFor(1));
+    ASSERT_FALSE(peripheral->advertisingError);
+
+    auto central = [](KQDictionary request) {
+        request.set("op", "radioCentral");
+        if (!request.contains("peer")) request.set("peer", kWatch.UUIDString());
+        auto answer = simulator(request);
+        return answer && answer->get("ok").boolValue();
+    };
+    // Requests the simulator refuses: an unknown action or watch, an empty key.
+    EXPECT_FALSE(central({{"action", "fly"}}));
+    EXPECT_FALSE(central({{"action", "connect"}, {"peer", KQUUID::random().UUIDString()}}));
+    EXPECT_FALSE(central({{"action", "connect"}, {"oobKey", KQData{}}}));
+
+    // The watch scanned the phone's key, connects, writes and asks to pair.
+    ASSERT_TRUE(central({{"action", "connect"}, {"oobKey", phoneKey}}));
+    ASSERT_TRUE(central({{"action", "write"}, {"characteristic", phoneCharacteristic.UUIDString()}, {"data", bytesOf("mode")}}));
+    ASSERT_TRUE(peripheral->events.waitFor(2));
+    {
+        std::lock_guard<std::mutex> lock(peripheral->mutex);
+        EXPECT_EQ(peripheral->written, bytesOf("mode"));
+        EXPECT_EQ(peripheral->writer, std::optional<KQUUID>(kWatch));
+    }
+    // The phone's answer reaches the watch.
+    ASSERT_TRUE(kqPollUntil([] { return !watchRadio().get("centralResults").arrayValue().empty(); }));
+    EXPECT_EQ(watchRadio().get("centralResults").arrayValue().firstObject().dictionaryValue().get("att").integerValue(),
+              RVATTErrorSuccess);
+
+    ASSERT_TRUE(central({{"action", "pair"}}));
+    ASSERT_TRUE(phone->events.waitFor(++signals));
+    {
+        std::lock_guard<std::mutex> lock(phone->mutex);
+        EXPECT_TRUE(phone->pairingEnded);
+        EXPECT_FALSE(phone->pairingError);
+        EXPECT_EQ(phone->requestedType, std::optional<RVPairingType>(RVPairingType::OutOfBand));
+    }
+    EXPECT_TRUE(watchRadio().get("paired").boolValue());
+
+    // Scanned wrong: the watch's check refuses the phone's key.
+    phone->pairingEnded = false;
+    ASSERT_TRUE(central({{"action", "pair"}, {"oobKey", KQData(16, 0x11)}}));
+    ASSERT_TRUE(phone->events.waitFor(++signals));
+    {
+        std::lock_guard<std::mutex> lock(phone->mutex);
+        EXPECT_TRUE(phone->pairingEnded);
+        EXPECT_TRUE(phone->pairingError);
+    }
+    queue->sync([&] { advertiser.reset(); });
 }
 
 }  // namespace

@@ -75,6 +75,13 @@ std::optional<KQDictionary> WatchRadio::handle(const KQDictionary& request) {
         if (it->second.open) it->second.received.insert(it->second.received.end(), data.begin(), data.end());
         return std::nullopt;
     }
+    if (op == "radioCentralResult") {
+        if (Peer* peer = find(request["peer"].stringValue()))
+            peer->centralResults.add(KQDictionary{{"characteristic", request["characteristic"]},
+                                                  {"att", request["att"]},
+                                                  {"value", request["value"]}});
+        return std::nullopt;
+    }
     if (op == "radioHello") {
         KQArray list;
         for (const auto& p : peers_) {
@@ -164,6 +171,26 @@ std::optional<KQDictionary> WatchRadio::pipeControl(const std::string& op, const
     return event;
 }
 
+std::optional<KQDictionary> WatchRadio::central(const KQDictionary& request) {
+    Peer* peer = find(request["peer"].stringValue());
+    const std::string action = request["action"].stringValue();
+    static const std::pair<const char*, const char*> kActions[] = {
+        {"connect", "centralConnect"}, {"disconnect", "centralDisconnect"}, {"read", "centralRead"},
+        {"write", "centralWrite"},     {"subscribe", "centralSubscribe"},   {"unsubscribe", "centralUnsubscribe"},
+        {"pair", "centralRequestPairing"}};
+    auto known = std::find_if(std::begin(kActions), std::end(kActions), [&](const auto& a) { return action == a.first; });
+    if (!peer || known == std::end(kActions)) return std::nullopt;
+    if (request.contains("oobKey")) {
+        const KQData key = request["oobKey"].dataValue();
+        if (key.empty()) return std::nullopt;
+        peer->script.pairing.expectedOOBKey = key;
+    }
+    KQDictionary event{{"op", "radioEvent"}, {"peer", peer->script.identifier.UUIDString()}, {"event", known->second}};
+    if (request.contains("characteristic")) event.set("characteristic", request["characteristic"].stringValue());
+    if (request.contains("data")) event.set("data", request["data"].dataValue());
+    return event;
+}
+
 KQArray WatchRadio::pipes() const {
     KQArray out;
     for (const auto& [pipe, p] : pipes_)
@@ -179,7 +206,8 @@ KQArray WatchRadio::status() const {
                              {"name", p.script.name},
                              {"paired", p.paired},
                              {"pairingAttempts", p.attempts},
-                             {"phoneUnpairs", p.phoneUnpairs}});
+                             {"phoneUnpairs", p.phoneUnpairs},
+                             {"centralResults", p.centralResults}});
     return out;
 }
 

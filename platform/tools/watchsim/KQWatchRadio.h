@@ -15,6 +15,14 @@
 // event one of "linkDrop", "unpaired" (the watch unpaired itself), "disappear",
 // "appear", "rssi"; and the watch's pipes to the phone's endpoints:
 // {"event": "pipeOpen", peer, endpoint, pipe}, "pipeData" {pipe, data}, "pipeClose" {pipe}.
+// The watch as a central towards the phone's peripheral role: the control
+// socket's radioCentral {peer, action, characteristic, data, oobKey} pushes
+// {"event": "central<Action>", peer, characteristic, data}, action one of
+// "connect", "disconnect", "read", "write", "subscribe", "unsubscribe",
+// "pair"; "oobKey" is the key the phone shows, which the watch scanned, and
+// becomes the key its pairing checks. The phone tells each read and write
+// answer as radioCentralResult {peer, characteristic, att, value} (no reply),
+// kept in the status as "centralResults".
 // A watch advertises when its script entry has "Radio": a peer dictionary
 // (identifier and name default to the watch's Device and Name) whose
 // "pairing" may add "expectedPasskey" and "outcome" ("complete", "fail").
@@ -46,6 +54,9 @@ public:
     // radioPipeSend {pipe, data} and radioPipeClose {pipe}: the event to push,
     // nullopt when refused (unknown peer, or a pipe that is not open).
     std::optional<KQDictionary> pipeControl(const std::string& op, const KQDictionary& request, KQDictionary& answer);
+    // The control socket's radioCentral: the event to push, nullopt for an
+    // unknown peer or action, or an empty key.
+    std::optional<KQDictionary> central(const KQDictionary& request);
     // For the control socket: every peer's name and pairing state.
     KQArray status() const;
     // Every pipe the watch opened: {pipe, peer, endpoint, open, received}.
@@ -58,6 +69,7 @@ private:
         bool paired = false;
         uint64_t attempts = 0;
         uint64_t phoneUnpairs = 0;
+        KQArray centralResults;
     };
     struct Pipe {
         std::string peer, endpoint;

@@ -546,8 +546,10 @@ private:
             auto key = radio_.pairingKey(m.get("peer").stringValue());
             ok = key.has_value();
             if (key) answer.set("oobKey", *key);
-        } else if (op == "radioEvent" || op.rfind("radioPipe", 0) == 0) {
-            auto event = op == "radioEvent" ? radio_.event(m) : radio_.pipeControl(op, m, answer);
+        } else if (op == "radioEvent" || op == "radioCentral" || op.rfind("radioPipe", 0) == 0) {
+            auto event = op == "radioEvent"     ? radio_.event(m)
+                         : op == "radioCentral" ? radio_.central(m)
+                                                : radio_.pipeControl(op, m, answer);
             ok = event.has_value();
             if (event)
                 for (const auto& peer : peers_)

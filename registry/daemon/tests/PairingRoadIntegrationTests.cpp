@@ -19,6 +19,7 @@
 
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/launch/KQLaunchHostClient.h"
+#include "platform/bluetooth/RVDefines.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
@@ -325,6 +326,27 @@ TEST_F(PairingRoadTest, TheRoadPairsTheWatchAndItsInitialSyncCarriesTheSeededSto
     EXPECT_EQ(peers.get("contacts").dictionaryValue().get("contacts").arrayValue(), (KQArray{"Ada", "Brook"}));
     EXPECT_TRUE(watchRadio().get("paired").boolValue());
     expectKeyNeverShown(*pair);
+}
+
+TEST_F(PairingRoadTest, TheWatchStartsThePairingAtTheAdvertisingPhoneAndTheSameRoadFollows) {
+    auto pair = kqpair({"pair", "--from-watch", "--timeout", "60"});
+    for (const char* step : {"the phone shows its key: present",
+                             "the watch connected to the advertising phone", "the watch asks to pair", "connected",
+                             "paired over Bluetooth", "watch-support daemons enabled", "active: ", "paired sync advised"})
+        ASSERT_TRUE(pair->waitForLine(step)) << step << "\n" << pair->output();
+    ASSERT_TRUE(pair->waitForLine("initial sync completed")) << pair->output();
+    EXPECT_EQ(pair->wait(), 0) << pair->output();
+    // The registry's answer to the request may come before or after its key.
+    EXPECT_NE(pair->output().find("advertising began"), std::string::npos);
+
+    // One paired, active watch, bonded on the watch's side too.
+    auto watches = records();
+    ASSERT_EQ(watches.size(), 1u);
+    EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsPaired));
+    EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsActive));
+    EXPECT_TRUE(watchRadio().get("paired").boolValue());
+    EXPECT_EQ(watchRadio().get("centralResults").arrayValue().firstObject().dictionaryValue().get("att").integerValue(),
+              RVATTErrorSuccess);
 }
 
 TEST_F(PairingRoadTest, UnpairTakesTheWatchBackAndSwitchesTheWatchSupportOffAlsoAfterARestart) {

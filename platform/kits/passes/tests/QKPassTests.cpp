@@ -42,8 +42,9 @@ TEST_F(QKPassTest, BundleRoundTripsManifestFilesAndImageSetKinds) {
     auto written = QKPassWriteBundle(*pass, cards());
     ASSERT_TRUE(written);
     EXPECT_EQ(*written, cards() + "/P1.cardpass");
-    fm()->writeData(KQData{1, 2}, *written + "/logo.png");
+    fm()->writeData(KQData{1, 2}, *written + "/strip.png");
     fm()->writeData(KQData{3}, *written + "/notification.png");
+    fm()->writeData(KQData{4}, *written + "/logo.png");
 
     KQErrorRef error;
     auto back = QKPassReadBundle(*written, &error);
@@ -56,8 +57,10 @@ TEST_F(QKPassTest, BundleRoundTripsManifestFilesAndImageSetKinds) {
     auto accessor = kq::as<QKFileDataAccessor>(back->dataAccessor());
     ASSERT_TRUE(accessor);
     EXPECT_EQ(accessor->bundlePath(), *written);
-    EXPECT_EQ(back->imageSetLoadedIfNeeded(QKImageSetTypeFace)->images(), (std::map<std::string, KQData>{{"logo.png", {1, 2}}}));
-    EXPECT_EQ(back->imageSetLoadedIfNeeded(QKImageSetTypeNotification)->images().size(), 1u);
+    EXPECT_EQ(back->imageSetLoadedIfNeeded(QKImageSetTypeFace)->images(), (std::map<std::string, KQData>{{"strip.png", {1, 2}}}));
+    // The logo travels with the notification icon.
+    EXPECT_EQ(back->imageSetLoadedIfNeeded(QKImageSetTypeNotification)->images(),
+              (std::map<std::string, KQData>{{"logo.png", {4}}, {"notification.png", {3}}}));
 
     // The manifest hash covers the files: another image changes it.
     const KQData hash = back->manifestHash();
