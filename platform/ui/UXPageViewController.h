@@ -171,6 +171,9 @@ public:
     void setSpacing(double spacing);
     bool isBaselineRelativeArrangement() const { return baselineRelative_; }
     void setBaselineRelativeArrangement(bool relative) { baselineRelative_ = relative; }
+    // Data only: arranged views sit inside the layout margins.
+    bool isLayoutMarginsRelativeArrangement() const { return marginsRelative_; }
+    void setLayoutMarginsRelativeArrangement(bool relative) { marginsRelative_ = relative; }
     void layoutSubviews() override;
 
 protected:
@@ -183,4 +186,5 @@ private:
     UXStackViewAlignment alignment_ = UXStackViewAlignment::Fill;
     double spacing_ = 0;
     bool baselineRelative_ = false;
+    bool marginsRelative_ = false;
 };
