@@ -16,6 +16,9 @@
 #include "platform/security/KQCrypto.h"
 #include "platform/stores/health/XJSource.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/KQTestWatchAppRegistry.h"
+#include "platform/testing/VeskaTestIconServer.h"
+#include "platform/ui/UXScreenTesting.h"
 
 namespace {
 
@@ -177,6 +180,39 @@ TEST_F(IconCacheTest, PhoneIconsFromTheStoreThenFromMemoryBeforeTheCallReturns) 
     settle();
     EXPECT_EQ(answers->got.back(), (std::pair<std::string, bool>{"first party", true}));
     EXPECT_EQ(KQStoreLookupTesting::startedRequests().size(), 1u);
+}
+
+TEST_F(IconCacheTest, WatchIconsComeFromTheWatchAppsIconInTheScalesVariant) {
+    auto registry = KQTestWatchAppRegistry::init();
+    registry->setWatchAppForCompanionApp("com.example.runner", "com.example.runner.watch");
+    registry->startListening();
+    auto icons = VeskaTestIconServer::init();
+    icons->setIcon("com.example.runner.watch", 51, VeskaTestIconServer::solidIcon(29, 3));
+    icons->startListening();
+    for (double scale : {3.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        QYIconCacheTesting::reset();
+        UXScreenTesting::configureMainScreen({414, 896}, scale);
+        auto watch = QYWatchIconParameters::init();
+        watch->setBundleID("com.example.runner");
+        watch->setPreferredBazaroIconWidth(40);
+        watch->setIconVariant2x(50);
+        watch->setIconVariant3x(51);
+        auto answers = std::make_shared<Answers>();
+        QYIconCache::fetchWatchIconWithParametersCompletion(watch, record(answers, "watch"));
+        settle();
+        EXPECT_TRUE(watch->needsWatchIcon());
+        ASSERT_EQ(answers->got.size(), 1u);
+        ASSERT_FALSE(icons->requests().empty());
+        EXPECT_EQ(icons->requests().back().bundleID, "com.example.runner.watch");
+        EXPECT_EQ(icons->requests().back().variant, scale > 2 ? 51 : 50);
+        EXPECT_EQ(icons->requests().back().timeout, 20);
+        // Scale 3 has the icon; at scale 2 the variant is missing and the store (holding nothing) is tried.
+        EXPECT_EQ(answers->got[0].second, scale > 2);
+        EXPECT_EQ(KQStoreLookupTesting::startedRequests().size(), scale > 2 ? 0u : 1u);
+    }
+    icons->invalidate();
+    registry->invalidate();
 }
 
 TEST_F(IconCacheTest, IconChoiceByRecorderAndDevice) {
