@@ -81,6 +81,16 @@ TEST_F(SummaryCellTest, FirstPartyWatchWorkoutShowsTheGoalColouredGlyphAndNoBran
     EXPECT_TRUE(cell->swimmingDistanceByStrokeStyleLabel()->isHidden());
     EXPECT_TRUE(cell->spacer2()->isHidden());
     EXPECT_TRUE(cell->locationLabel()->text().value_or("").empty()) << "no place without a location";
+
+    // Another app's phone workout: its icon, type and time range, no glyph and no goal line.
+    auto other = QYWorkoutDetailSummaryTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "summary");
+    auto app = XJSource::initWithNameBundleIdentifierIsApplication("Runner", "com.example.runner", true);
+    auto foreign = workout(37, {{_XJPrivateMetadataKeyWorkoutGoalType, 2}}, app);
+    other->summaryConfigureWithWorkoutFormattingManager(foreign, formatting);
+    runUntilQuiet(60);
+    EXPECT_EQ(other->workoutTypeIconImageView()->image(), nullptr);
+    EXPECT_EQ(other->completionLabel()->attributedText(), nullptr);
+    EXPECT_TRUE(other->workoutTypeLabel()->attributedText()->isEqual(*formatting->formattedTypeForWorkoutContext(*foreign, context)));
 }
 
 TEST_F(SummaryCellTest, GymVendorIconTakesTheRingsPlaceWithTheBrandAndNoGoal) {
