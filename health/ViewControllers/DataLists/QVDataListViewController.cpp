@@ -107,6 +107,8 @@ void QVDataListViewController::viewDidLoad() {
     XJTableViewController::viewDidLoad();
     noContentView_ = UXContentUnavailableView::initWithFrameTitleStyle(view()->bounds(), localized("CHART_NO_DATA"), 1);
     auto& table = tableView();
+    // Thousands of samples: cells for the rows on screen only, handed on as they scroll away.
+    table->setLaysOutVisibleRowsOnly(true);
     if (dataProvider_ && dataProvider_->cellStyle() == QVDataListCellStyleCustom) {
         dataProvider_->customizeTableView(*table);
         table->metrics().estimatedRowHeight = dataProvider_->customEstimatedCellHeight();
