@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "health/tests/QVAddDataTestSupport.h"
 #include "health/ViewControllers/AddData/QVAddDataManualEntryItem.h"
 #include "platform/core/KQException.h"
 #include "platform/intl/KQIntlTesting.h"
@@ -35,16 +36,8 @@ public:
     std::string manualEntrySpinnerTitleForRow(QVAddDataManualEntrySpinner&, int64_t row) override { return titles.at(size_t(row)); }
 };
 
-class QVAddDataManualEntryItemTest : public KQTestEnvironment {
+class QVAddDataManualEntryItemTest : public QVDaylightSavingZoneTest {
 protected:
-    void SetUp() override {
-        KQTestEnvironment::SetUp();
-        KQIntlTesting::setSystemTimeZoneName("America/New_York");
-    }
-    void TearDown() override {
-        KQIntlTesting::resetSystemTimeZone();
-        KQTestEnvironment::TearDown();
-    }
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
 
     static KQDate local(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second = 0) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "health/Models/Categories/XJDisplayType+QVDataProviders.h"
 #include "health/QVUserActivityManager.h"
 #include "platform/core/KQError.h"
 #include "platform/fs/KQBundle.h"
@@ -102,3 +103,13 @@ private:
     std::shared_ptr<UXBarButtonItem> cancelButton_;
     std::shared_ptr<UXBarButtonItem> addButton_;
 };
+
+// Makes a form class available to the display-type dispatch under its name.
+template <class Form>
+void QVRegisterAddDataClass(const std::string& className) {
+    QVDisplayTypeFactories::registerAddData(className, [](const XJDisplayTypeRef& type, const QVProfileRef& profile,
+                                                          const std::shared_ptr<XJUnitPreferenceController>& units,
+                                                          const QVOptionalDate& date) -> QVPageRef {
+        return Form::initWithDisplayTypeProfileUnitControllerInitialStartDate(type, profile, units, date);
+    });
+}
