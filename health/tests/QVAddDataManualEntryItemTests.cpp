@@ -41,8 +41,7 @@ protected:
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
 
     static KQDate local(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second = 0) {
-        return *KQGregorianCalendar::currentCalendar()->dateFromComponents({.year = year, .month = month, .day = day, .hour = hour,
-                                                                            .minute = minute, .second = second});
+        return QVTestLocalDate(year, month, day, hour, minute, second);
     }
     static std::shared_ptr<UXDatePicker> pickerOf(const std::shared_ptr<UXTableViewCell>& cell) {
         auto entry = kq::as<QVManualDataEntryTableViewCell>(cell);
@@ -61,9 +60,9 @@ TEST_F(QVAddDataManualEntryItemTest, CandidateDatesOfLocalTimesAcrossDaylightSav
         std::vector<double> offsetsFromFirst;  // seconds after the first candidate
     };
     const Case cases[] = {
-        {"an ordinary time", {.year = 2026, .month = 6, .day = 1, .hour = 12, .minute = 0}, {0}},
-        {"repeated when the clock goes back", {.year = 2026, .month = 11, .day = 1, .hour = 1, .minute = 30}, {0, hour}},
-        {"skipped when the clock goes forward", {.year = 2026, .month = 3, .day = 8, .hour = 2, .minute = 30}, {0}},
+        {"an ordinary time", QVTestWallTime(2026, 6, 1, 12, 0), {0}},
+        {"repeated when the clock goes back", QVTestWallTime(2026, 11, 1, 1, 30), {0, hour}},
+        {"skipped when the clock goes forward", QVTestWallTime(2026, 3, 8, 2, 30), {0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,9 +73,9 @@ TEST_F(QVAddDataManualEntryItemTest, CandidateDatesOfLocalTimesAcrossDaylightSav
     }
     // The skipped 02:30 takes the first moment after the gap: 03:00 daylight time.
     const auto skipped = xj_disambiguatedDSTDatesForComponents(*calendar, cases[2].components);
-    EXPECT_EQ(calendar->componentsFromDate(KQCalendarUnitHour | KQCalendarUnitMinute, skipped[0]),
-              (KQDateComponents{.hour = 3, .minute = 0}));
-    EXPECT_TRUE(xj_disambiguatedDSTDatesForComponents(*calendar, {.month = 1}).empty()) << "no year, no date";
+    const auto shown = calendar->componentsFromDate(KQCalendarUnitHour | KQCalendarUnitMinute, skipped[0]);
+    EXPECT_EQ(std::pair(shown.hour, shown.minute), std::pair(std::optional<int64_t>(3), std::optional<int64_t>(0)));
+    EXPECT_TRUE(xj_disambiguatedDSTDatesForComponents(*calendar, QVTestWallTime(std::nullopt, 1, 1, 0, 0)).empty()) << "no year, no date";
 }
 
 TEST_F(QVAddDataManualEntryItemTest, ASingleDateIsClampedToItsMaximumWithoutSecondsAndTellsEveryChange) {

@@ -27,9 +27,7 @@ protected:
     std::shared_ptr<XJHealthStore> store = XJHealthStore::init();
     std::shared_ptr<QVProfile> profile = QVTestKeepProfile(QVProfile::_initWithHealthStore(store));
 
-    static XJDisplayTypeRef type(int64_t identifier) {
-        return XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(identifier);
-    }
+    static XJDisplayTypeRef type(int64_t identifier) { return QVTestDisplayType(identifier); }
     template <class Form>
     std::shared_ptr<Form> form(int64_t identifier) {
         auto page = kq::as<Form>(qv_addDataViewControllerWithProfileUnitControllerInitialStartDate(type(identifier), profile,
@@ -118,7 +116,7 @@ TEST_F(QVGenericAddDataFormsTest, AddFollowsTheValueAndTheValidationAnswers) {
 
 TEST_F(QVGenericAddDataFormsTest, TheQuantitySampleStartsAndEndsAtTheChosenMomentWithTheEnteredValue) {
     auto page = form<QVDisplayTypeAddDataViewController>(6);
-    const KQDate when = *KQGregorianCalendar::currentCalendar()->dateFromComponents({.year = 2026, .month = 5, .day = 2, .hour = 9, .minute = 30});
+    const KQDate when = QVTestLocalDate(2026, 5, 2, 9, 30);
     page->dateTimeManualEntryItem()->setValue(KQValue(when));
     type(page->valueFieldManualEntryItem(), "64");
     const auto objects = page->generateXJObjects();
@@ -175,7 +173,9 @@ TEST_F(QVGenericAddDataFormsTest, TheCategoryFormTakesItsValuesDefaultSectionsAn
             EXPECT_EQ(table.cellForRowAtIndexPath({0, c.marked})->accessoryType(), UXTableViewCellAccessoryType::Checkmark);
         }
         EXPECT_EQ(table.numberOfRowsInSection(dateSection), c.range ? 2 : 1);
-        if (!c.range) EXPECT_EQ(entryCell(page->dateEntryItem())->displayName(), "DATE");
+        if (!c.range) {
+            EXPECT_EQ(entryCell(page->dateEntryItem())->displayName(), "DATE");
+        }
         EXPECT_TRUE(page->savingEnabled()) << "complete from the start";
 
         const auto objects = page->generateXJObjects();
@@ -202,7 +202,7 @@ TEST_F(QVGenericAddDataFormsTest, TheCategoryFormShowsTheChoiceOfARepeatedLocalT
     auto page = form<QVCategoryAddDataViewController>(82);
     auto picker = datePickerOf(page->dateEntryItem());
     picker->setMaximumDate(std::nullopt);
-    picker->_userSetDate(*KQGregorianCalendar::currentCalendar()->dateFromComponents({.year = 2026, .month = 11, .day = 1, .hour = 1, .minute = 30}));
+    picker->_userSetDate(QVTestLocalDate(2026, 11, 1, 1, 30));
     auto sheet = kq::as<UXAlertController>(page->presentedViewController());
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->actions().size(), 2u);

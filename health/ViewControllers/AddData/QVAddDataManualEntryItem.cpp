@@ -547,10 +547,12 @@ void QVAddDataManualEntrySpinner::setTitle(std::string title) {
     if (cell_) cell_->setDisplayName(std::move(title));
 }
 
-int64_t QVAddDataManualEntrySpinner::_qv_deliveryReason() {
+int64_t QVAddDataManualEntrySpinner::selectedRow() {
     const KQValue value = generateValue();
-    return std::min<int64_t>((value.isNil() ? 0 : value.integerValue()) + 1, 2);
+    return value.isNil() ? selectedIndex_ : value.integerValue();
 }
+
+int64_t QVAddDataManualEntrySpinner::_qv_deliveryReason() { return std::min<int64_t>(selectedRow() + 1, 2); }
 
 void QVAddDataManualEntrySpinner::set_qv_deliveryReason(int64_t reason) {
     setValue(KQValue(std::min<int64_t>(reason - 1, 1)));

@@ -121,6 +121,8 @@ public:
     const std::shared_ptr<UXPickerView>& pickerView() const { return picker_; }
     const std::shared_ptr<QVManualDataEntryTableViewCell>& entryCell() const { return cell_; }
 
+    // The row chosen, or to be selected when the row is made.
+    int64_t selectedRow();
     // The insulin form's reading: row 0 basal (1), any later row bolus (2).
     int64_t _qv_deliveryReason();
     void set_qv_deliveryReason(int64_t reason);

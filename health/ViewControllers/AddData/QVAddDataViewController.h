@@ -104,6 +104,13 @@ private:
     std::shared_ptr<UXBarButtonItem> addButton_;
 };
 
+// What a form's objects are made with: its metadata, the rest the store's defaults.
+inline XJObject::Common QVEntryObjectCommon(KQDictionary metadata) {
+    XJObject::Common common;
+    common.metadata = std::move(metadata);
+    return common;
+}
+
 // Makes a form class available to the display-type dispatch under its name.
 template <class Form>
 void QVRegisterAddDataClass(const std::string& className) {

@@ -126,7 +126,7 @@ std::vector<XJObjectRef> QVDisplayTypeAddDataViewController::generateXJObjects()
     const KQValue date = dateTimeItem_ ? dateTimeItem_->generateValue() : KQValue();
     if (!type || !quantity || !date.isDate()) return {};
     return {XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(type, quantity, date.dateValue(), date.dateValue(),
-                                                                             {.metadata = defaultMetadata()})};
+                                                                             QVEntryObjectCommon(defaultMetadata()))};
 }
 
 // The category form.
@@ -219,5 +219,5 @@ std::vector<XJObjectRef> QVCategoryAddDataViewController::generateXJObjects() {
     }
     return {XJCategorySample::categorySampleWithTypeValueStartDateEndDate(type, value, range->minValue().dateValue(),
                                                                           range->maxValue().dateValue(),
-                                                                          {.metadata = defaultMetadata()})};
+                                                                          QVEntryObjectCommon(defaultMetadata()))};
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/stores/health/XJObjectType.h"
 #include "platform/ui/UXLabel.h"
 
 KQ_REGISTER_CLASS(XJHostingAreaLayoutView)
@@ -101,4 +102,9 @@ std::string XJUIStringForInsulinDeliveryReason(int64_t reason) {
 
 std::string XJValueAndUnitString(const std::string& value, const std::string& unit) {
     return unit.empty() ? value : value + " " + unit;
+}
+
+std::string XJUILocalizedWorkoutTypeName(int64_t activityType) {
+    const std::string name = _XJWorkoutActivityNameForActivityType(activityType);
+    return name.empty() ? name : XJHealthUILocalizedString(name);
 }

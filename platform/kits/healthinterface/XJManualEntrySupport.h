@@ -61,3 +61,6 @@ std::string XJValueAndUnitString(const std::string& value, const std::string& un
 
 // 1 basal, 2 bolus; the interface table's text for each, empty for others.
 std::string XJUIStringForInsulinDeliveryReason(int64_t reason);
+
+// The name of a workout activity type as the interface shows it; empty for an invalid type.
+std::string XJUILocalizedWorkoutTypeName(int64_t activityType);
