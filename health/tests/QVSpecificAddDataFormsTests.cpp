@@ -101,6 +101,12 @@ TEST_F(QVSpecificAddDataFormsTest, TheDistanceRowComesAndGoesAsRowTwoOfTheFirstS
     EXPECT_EQ(page->_displayTypeForDistanceType(page->distanceType())->displayTypeIdentifier(), 88);
     EXPECT_EQ(page->activityTypeEntryItem()->entryCell()->value(), "Swimming");
 
+    // A unit change retitles the rows.
+    const std::string swimmingTitle = page->distanceEntryItem()->title();
+    profile->unitController()->updatePreferredUnitForDisplayType(XJUnit::meterUnit(), *type(88));
+    runUntilIdle();
+    EXPECT_NE(page->distanceEntryItem()->title(), swimmingTitle);
+
     // The distance types' codes name their display types.
     struct Case {
         const char* identifier;

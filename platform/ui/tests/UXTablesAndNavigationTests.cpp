@@ -9,6 +9,7 @@
 #include "platform/ui/UXContentUnavailableView.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXPickerView.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -196,6 +197,16 @@ TEST_F(UXTablesTest, ControlsSendTheirEventsOnlyWhenUsed) {
                                      UXControlEvents::EditingChanged);
     UXTestDriver::typeIntoTextField(*field, "ab");
     EXPECT_EQ(events, (std::vector<std::string>{"off", "tracking 10", "released 10", "typed ab"}));
+
+    // A date picker's value-changed and all-events actions are kept apart.
+    auto picker = UXDatePicker::init();
+    std::vector<std::string> heard;
+    picker->addActionForControlEvents([&](UXControl&) { heard.push_back("value"); }, UXControlEvents::ValueChanged);
+    picker->addActionForControlEvents([&](UXControl&) { heard.push_back("any"); }, UXControlEvents::AllEvents);
+    picker->_userSetDate(KQDate::dateWithTimeIntervalSinceReferenceDate(0));
+    picker->sendActionsForControlEvents(UXControlEvents::EditingDidEnd);
+    picker->setDateAnimated(KQDate::dateWithTimeIntervalSinceReferenceDate(60), false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"value", "any", "any"})) << "a date set in code tells no one";
 }
 
 TEST_F(UXTablesTest, NavigationPushesPopsAndPresentsWithCompletions) {
