@@ -16,6 +16,7 @@
 #include "platform/ui/UXTestDriver.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplication.h"
 
 namespace {
 
@@ -189,6 +190,19 @@ TEST_F(QVAddDataViewControllerTest, TheDefaultItemEditsOnAppearingAndDisappearin
     EXPECT_TRUE(field->isEditing());
     form->viewWillDisappear(false);
     EXPECT_FALSE(field->isEditing());
+}
+
+TEST_F(QVAddDataViewControllerTest, ATextSizeChangeReachesTheRowsOfAnOpenForm) {
+    auto form = presentedForm();
+    auto row = kq::as<QVManualDataEntryTableViewCell>(form->sections[0][1]->tableViewCells()[0]);
+    const std::string regular = UXApplication::sharedApplication()->preferredContentSizeCategory();
+    EXPECT_FALSE(row->usesLargeTextArrangement());
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityLarge);
+    runUntilIdle();
+    EXPECT_TRUE(row->usesLargeTextArrangement());
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(regular);
+    runUntilIdle();
+    EXPECT_FALSE(row->usesLargeTextArrangement());
 }
 
 TEST_F(QVAddDataViewControllerTest, MetadataHooksAndInitialisersOfTheBase) {
