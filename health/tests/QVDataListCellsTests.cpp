@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "health/Models/Categories/KQDate+QVDataListDataObjectSource.h"
+#include "health/Models/Categories/XJObject+QVDataListDataObjectSource.h"
 #include "health/Utilities/QVUtilities.h"
+#include "health/tests/QVDataListTestSupport.h"
 #include "health/Views/TableView Cells/QVDataListViewControllerCell.h"
 #include "health/Views/TableView Cells/QVDataProviderTableViewCell.h"
 #include "health/Views/TableView Cells/QVDataTableViewCell.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayoutDirection.h"
 
 namespace {
 
@@ -51,6 +55,57 @@ TEST_F(QVDataListCellsTest, TheValueRowGivesTheValueAtMostHalfTheWidthAfterTheIc
         EXPECT_NEAR(value.midY(), 22, 0.5);
         EXPECT_NEAR(cell->separatorInset().left, value.x(), 0.5);
     }
+}
+
+// Right to left, the value row is its left-to-right layout mirrored, and stays so when laid out again.
+TEST_F(QVDataListCellsTest, RightToLeftTheValueRowIsItsLayoutMirrored) {
+    auto row = QVDataTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Value1, "QuantityCell");
+    row->setFrame(GRRect(0, 0, 320, 44));
+    row->imageView()->setImage(QVFallbackImage(GRSize(29, 29)));
+    row->setDisplayValue("72 BPM");
+    row->setDateString("Today");
+    auto frames = [&] {
+        row->layoutSubviews();
+        return std::vector<GRRect>{row->imageView()->frame(), row->textLabel()->frame(), row->detailTextLabel()->frame()};
+    };
+    const auto leftToRight = frames();
+    EXPECT_LT(leftToRight[1].maxX(), leftToRight[2].x()) << "value before date";
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::RightToLeft);
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto rightToLeft = frames();
+        for (size_t i = 0; i < leftToRight.size(); ++i)
+            EXPECT_EQ(rightToLeft[i], UXRectMirroredInWidth(leftToRight[i], row->contentView()->bounds().width())) << i << " pass " << pass;
+    }
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::LeftToRight);
+    EXPECT_EQ(frames(), leftToRight) << "and back";
+}
+
+// Rows that stand for a date or an interval: no source or device, their own dates.
+TEST_F(QVDataListCellsTest, DateAndIntervalRowsHaveNoSourceAndAnswerTheirDates) {
+    const KQDate day = KQDate::dateWithTimeIntervalSinceReferenceDate(800000000);
+    const KQDate later = day.dateByAddingTimeInterval(3600);
+    auto sample = QVTestHeartRate(60, later);
+    auto date = QVDataListDate::dateWithDate(day);
+    auto interval = QVDataListDateInterval::intervalWithStartDateEndDate(day, later);
+    EXPECT_FALSE(QVDataListDateInterval::intervalWithStartDateEndDate(later, day)) << "an end before the start";
+    struct Case {
+        const char* name;
+        const KQObject* object;
+        std::optional<KQDate> start, end;
+        bool source;
+    };
+    const Case cases[] = {{"sample", sample.get(), sample->startDate(), later, true},
+                          {"date", date.get(), day, day, false},
+                          {"interval", interval.get(), day, later, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qv_startDateForDataObject(c.object), c.start);
+        EXPECT_EQ(qv_endDateForDataObject(c.object), c.end);
+        EXPECT_EQ(qv_sourceForDataObject(c.object) != nullptr, c.source);
+        if (!c.source) EXPECT_FALSE(qv_deviceForDataObject(c.object));
+    }
+    EXPECT_TRUE(date->isEqual(*QVDataListDate::dateWithDate(day)));
+    EXPECT_EQ(interval->duration(), 3600);
 }
 
 TEST_F(QVDataListCellsTest, AtAnAccessibilityTextSizeTheValueRowKeepsTheToolkitsLayout) {

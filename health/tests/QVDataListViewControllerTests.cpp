@@ -382,6 +382,38 @@ TEST_F(QVDataListViewControllerTest, ALateAppIconLandsOnlyWhileTheCellStillShows
     EXPECT_FALSE(reused->imageView()->image());
 }
 
+// Forty rows: only the rows on screen get cells, and when the first row's
+// cell scrolls away and comes back for another source before its app icon
+// arrives, no row on screen shows that icon.
+TEST_F(QVDataListViewControllerTest, CellsScrolledAwayServeOtherRowsAndKeepTheirLateIconOut) {
+    auto app = XJSource::initWithNameBundleIdentifierIsApplication("App", "com.example.app", true);
+    auto other = XJSource::initWithNameBundleIdentifierIsApplication("Other", "com.example.other", true);
+    auto icon = QVFallbackImage(GRSize(29, 29));
+    XJHealthUITesting::setAppIcon("com.example.app", icon);
+    auto provider = std::make_shared<ScriptedProvider>();
+    provider->complete = true;
+    provider->objects.push_back(QVTestHeartRate(60, now, app));
+    for (int i = 1; i < 40; ++i) provider->objects.push_back(QVTestHeartRate(60, now.dateByAddingTimeInterval(-60.0 * i), other));
+    auto p = page(provider);
+    update(*provider);
+    auto& table = p->tableView();
+    table->_layoutVisibleRows();
+    const auto shown = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(shown.size(), 40u) << "only what fits on screen";
+    EXPECT_FALSE(table->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(39, 0)));
+
+    table->_scrollToContentOffset({0, table->rectForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(20, 0)).y()});
+    EXPECT_FALSE(table->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(0, 0)));
+    advance(1);
+    for (const auto& path : table->indexPathsForVisibleRows()) {
+        auto cell = std::dynamic_pointer_cast<QVDataTableViewCell>(table->cellForRowAtIndexPath(path));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->source(), other);
+        EXPECT_NE(cell->imageView()->image(), icon) << "row " << path.row;
+    }
+}
+
 TEST_F(QVDataListViewControllerTest, ScrollingToADateBringsTheClosestRowToTheTopOrAsksForMore) {
     auto provider = std::make_shared<ScriptedProvider>();
     provider->complete = true;

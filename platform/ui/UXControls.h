@@ -19,6 +19,7 @@ enum class UXControlEvents : uint64_t {
     ValueChanged = 1 << 12,
     EditingChanged = 1 << 17,
     EditingDidEnd = 1 << 18,
+    AllEvents = 0xFFFFFFFF,
 };
 
 class UXControl : public UXView {

@@ -64,3 +64,18 @@ void UXDatePicker::_userSetDate(KQDate date) {
     setDateAnimated(date, true);
     sendActionsForControlEvents(UXControlEvents::ValueChanged);
 }
+
+std::shared_ptr<UXView> UXPickerView::viewForRowForComponent(int64_t row, int64_t component) {
+    auto d = delegate_.lock();
+    if (!d || row < 0 || row >= numberOfRowsInComponent(component)) return nullptr;
+    auto view = d->pickerViewViewForRowForComponentReusingView(*this, row, component, rowViews_[component]);
+    if (view) rowViews_[component] = view;
+    return view;
+}
+
+double UXPickerView::widthForComponent(int64_t component) {
+    if (auto d = delegate_.lock())
+        if (auto width = d->pickerViewWidthForComponent(*this, component)) return *width;
+    const int64_t components = numberOfComponents();
+    return components > 0 ? bounds().width() / double(components) : 0;
+}

@@ -7,6 +7,7 @@
 // hear of it); choosing a row or date in code tells no one.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +33,14 @@ public:
         return nullptr;
     }
     virtual void pickerViewDidSelectRowInComponent(UXPickerView&, int64_t, int64_t) {}
+    // A view that shows the row, given the view of a row that scrolled away
+    // (nil when there is none to reuse); nil shows the title.
+    virtual std::shared_ptr<UXView> pickerViewViewForRowForComponentReusingView(UXPickerView&, int64_t, int64_t,
+                                                                               const std::shared_ptr<UXView>&) {
+        return nullptr;
+    }
+    // None: the wheels share the width.
+    virtual std::optional<double> pickerViewWidthForComponent(UXPickerView&, int64_t) { return std::nullopt; }
 };
 
 class UXPickerView : public UXView {
@@ -54,6 +63,11 @@ public:
     void reloadAllComponents() {}
     // The delegate's title of a row, nil without one.
     UXAttributedStringRef attributedTitleForRowForComponent(int64_t row, int64_t component);
+    // The delegate's view of a row as the wheel shows it: the view last
+    // handed out for the component is offered for reuse.
+    std::shared_ptr<UXView> viewForRowForComponent(int64_t row, int64_t component);
+    // The delegate's width, else the picker's width over its components.
+    double widthForComponent(int64_t component);
 
     // The user stops the wheel on `row`: selected, then the delegate hears it.
     // False when the row is not there.
@@ -67,6 +81,7 @@ private:
     std::weak_ptr<UXPickerViewDelegate> delegate_;
     std::vector<int64_t> selected_;
     bool showsSelectionIndicator_ = false;
+    std::map<int64_t, std::shared_ptr<UXView>> rowViews_;
 };
 
 enum class UXDatePickerMode : int64_t { Time = 0, Date = 1, DateAndTime = 2 };

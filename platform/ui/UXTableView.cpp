@@ -28,7 +28,7 @@ std::shared_ptr<UXTableView> UXTableView::initWithFrameStyle(GRRect frame, UXTab
 }
 
 void UXTableView::reloadData() {
-    cells_.clear();
+    _enqueueCells(false);
     footers_.clear();
     headers_.clear();
     record({UXTableViewUpdate::Kind::ReloadData, {}, {}, UXTableViewRowAnimation::None});
@@ -112,7 +112,11 @@ bool UXTableView::exists(UXIndexPath path) const {
 std::shared_ptr<UXTableViewCell> UXTableView::cellForRowAtIndexPath(UXIndexPath path) {
     if (!knownCounts_) _snapshotCounts();
     if (!exists(path)) return nullptr;
-    if (auto it = cells_.find(path); it != cells_.end()) return it->second;
+    if (auto it = cells_.find(path); it != cells_.end()) {
+        if (_isVisible(path)) return it->second;
+    }
+    if (!_isVisible(path)) return nullptr;
+    _enqueueCells(true);
     auto cell = dataSource()->tableViewCellForRowAtIndexPath(*this, path);
     if (!cell) return cell;
     cells_[path] = cell;
@@ -140,12 +144,14 @@ std::shared_ptr<UXView> UXTableView::headerViewForSection(int64_t section) {
     return view;
 }
 
+double UXTableView::_layoutHeightForRow(UXIndexPath path) {
+    const double h = heightForRowAtIndexPath(path);
+    return h == UXTableViewAutomaticDimension || h <= 0 ? estimatedHeightForRowAtIndexPath(path) : h;
+}
+
 GRRect UXTableView::rectForRowAtIndexPath(UXIndexPath path) {
     double y = 0;
-    auto heightOf = [&](UXIndexPath p) {
-        double h = heightForRowAtIndexPath(p);
-        return h == UXTableViewAutomaticDimension || h <= 0 ? estimatedHeightForRowAtIndexPath(p) : h;
-    };
+    auto heightOf = [&](UXIndexPath p) { return _layoutHeightForRow(p); };
     for (int64_t section = 0; section <= path.section && section < numberOfSections(); ++section) {
         const int64_t rows = section == path.section ? path.row : numberOfRowsInSection(section);
         for (int64_t row = 0; row < rows; ++row) y += heightOf(UXIndexPath::indexPathForRowInSection(row, section));
@@ -165,7 +171,7 @@ std::optional<std::string> UXTableView::titleForHeaderInSection(int64_t section)
 
 void UXTableView::record(UXTableViewUpdate update) {
     // Made cells may now stand for other rows.
-    cells_.clear();
+    _enqueueCells(false);
     footers_.clear();
     const bool counts = update.kind != UXTableViewUpdate::Kind::ReloadData &&
                         update.kind != UXTableViewUpdate::Kind::ReloadRows &&
@@ -279,4 +285,33 @@ bool UXTableView::_moveRow(UXIndexPath from, UXIndexPath proposed) {
     if (auto d = delegate()) target = d->tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(*this, from, proposed);
     source->tableViewMoveRowAtIndexPathToIndexPath(*this, from, target);
     return true;
+}
+
+bool UXTableView::_isVisible(UXIndexPath path) const {
+    if (!visibleRowsOnly_) return true;
+    const GRRect rect = const_cast<UXTableView*>(this)->rectForRowAtIndexPath(path);
+    const double top = contentOffset().y, bottom = top + bounds().height();
+    // A row of no height is shown where it starts.
+    const bool belowTop = rect.height() > 0 ? rect.maxY() > top : rect.y() >= top;
+    return belowTop && rect.y() < bottom;
+}
+
+void UXTableView::_enqueueCells(bool onlyOffScreen) {
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        if (onlyOffScreen && (!exists(it->first) || _isVisible(it->first))) {
+            ++it;
+            continue;
+        }
+        if (visibleRowsOnly_) reusableCells_[it->second->reuseIdentifier()].push_back(it->second);
+        it = cells_.erase(it);
+    }
+}
+
+void UXTableView::_scrollToContentOffset(GRPoint offset) {
+    setContentOffset(offset);
+    _layoutVisibleRows();
+}
+
+void UXTableView::_layoutVisibleRows() {
+    for (const auto& path : indexPathsForVisibleRows()) cellForRowAtIndexPath(path);
 }

@@ -258,8 +258,20 @@ public:
     double estimatedHeightForRowAtIndexPath(UXIndexPath path);
     // The row of a cell the table made and still shows.
     std::optional<UXIndexPath> indexPathForCell(const UXTableViewCell& cell) const;
-    // The rows on screen: every row until a scroll says otherwise (no geometry here).
+    // The rows on screen: every row, unless the table lays out visible rows
+    // only; then the rows whose rectangle meets the bounds at the content offset.
     std::vector<UXIndexPath> indexPathsForVisibleRows() const;
+    // Off by default (every row counts as shown and no cell is reused). On:
+    // cells are asked for visible rows only (`cellForRowAtIndexPath` answers
+    // nil off screen), and a cell whose row left the screen, or every cell at a
+    // reload or update, waits to be handed out again by
+    // `dequeueReusableCellWithIdentifier` for its reuse identifier.
+    bool laysOutVisibleRowsOnly() const { return visibleRowsOnly_; }
+    void setLaysOutVisibleRowsOnly(bool on) { visibleRowsOnly_ = on; }
+    // Moves the content and asks for the cells of the rows that became visible.
+    void _scrollToContentOffset(GRPoint offset);
+    // Asks for the cell of every visible row, as a real table does when it lays out.
+    void _layoutVisibleRows();
     // A finger is on the content, and it drags it.
     bool isTracking() const { return tracking_; }
     bool isDragging() const { return dragging_; }
@@ -316,6 +328,7 @@ public:
     std::optional<GRRect> lastRectScrolledToTop() const { return scrolledRectToTop_; }
     // The rectangle of a row (no geometry here: rows stacked by their heights, the automatic ones at their estimate).
     GRRect rectForRowAtIndexPath(UXIndexPath path);
+    double _layoutHeightForRow(UXIndexPath path);
     std::optional<UXIndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRowAtIndexPath(UXIndexPath path) { selected_ = path; }
     void deselectRowAtIndexPathAnimated(UXIndexPath path, bool animated);
@@ -336,6 +349,8 @@ private:
     bool exists(UXIndexPath path) const;
     void _snapshotCounts();
     void _checkChanges(size_t from);
+    bool _isVisible(UXIndexPath path) const;
+    void _enqueueCells(bool onlyOffScreen);
 
     UXTableViewStyle style_ = UXTableViewStyle::Plain;
     std::weak_ptr<UXTableViewDataSource> dataSource_;
@@ -362,4 +377,6 @@ private:
     std::shared_ptr<UXView> backgroundView_;
     std::optional<std::pair<UXIndexPath, int64_t>> scrolledTo_;
     std::optional<GRRect> scrolledRectToTop_;
+    bool visibleRowsOnly_ = false;
+    std::map<std::string, std::vector<std::shared_ptr<UXTableViewCell>>> reusableCells_;
 };

@@ -132,6 +132,12 @@ void UXTableViewCell::layoutSubviews()
 
 std::shared_ptr<UXTableViewCell> UXTableView::dequeueReusableCellWithIdentifier(const std::string& identifier)
 {
+    if (auto pool = reusableCells_.find(identifier); pool != reusableCells_.end() && !pool->second.empty()) {
+        auto cell = std::move(pool->second.back());
+        pool->second.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
     auto it = cellFactories_.find(identifier);
     return it == cellFactories_.end() ? nullptr : it->second(identifier);
 }
@@ -139,8 +145,15 @@ std::shared_ptr<UXTableViewCell> UXTableView::dequeueReusableCellWithIdentifier(
 std::vector<UXIndexPath> UXTableView::indexPathsForVisibleRows() const
 {
     std::vector<UXIndexPath> rows;
+    auto* self = const_cast<UXTableView*>(this);
+    const double top = contentOffset().y, bottom = top + bounds().height();
+    double y = 0;
     for (int64_t section = 0; section < numberOfSections(); ++section)
-        for (int64_t row = 0; row < numberOfRowsInSection(section); ++row) rows.push_back({section, row});
+        for (int64_t row = 0; row < numberOfRowsInSection(section); ++row) {
+            const double height = visibleRowsOnly_ ? self->_layoutHeightForRow({section, row}) : 0;
+            if (!visibleRowsOnly_ || ((height > 0 ? y + height > top : y >= top) && y < bottom)) rows.push_back({section, row});
+            y += height;
+        }
     return rows;
 }
 

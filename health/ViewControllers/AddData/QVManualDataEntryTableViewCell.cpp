@@ -74,11 +74,16 @@ std::shared_ptr<QVManualDataEntryTableViewCell> QVManualDataEntryTableViewCell::
     cell->localeObserver_ = KQNotificationCenter::defaultCenter().addObserver<QVManualDataEntryTableViewCell>(
         weak, KQCurrentLocaleDidChangeNotification, nullptr, KQQueue::main(),
         [](QVManualDataEntryTableViewCell& self, const KQNotification&) { self._localeDidChange(); });
+    // A form's rows are its items' own cells, so each hears a text-size change itself.
+    cell->textSizeObserver_ = KQNotificationCenter::defaultCenter().addObserver<QVManualDataEntryTableViewCell>(
+        weak, UXContentSizeCategoryDidChangeNotification, nullptr, KQQueue::main(),
+        [](QVManualDataEntryTableViewCell& self, const KQNotification&) { self._applyTextSize(); });
     return cell;
 }
 
 QVManualDataEntryTableViewCell::~QVManualDataEntryTableViewCell() {
     KQNotificationCenter::defaultCenter().removeObserver(localeObserver_);
+    KQNotificationCenter::defaultCenter().removeObserver(textSizeObserver_);
 }
 
 const UXFontRef& QVManualDataEntryTableViewCell::bodyFont() {

@@ -99,4 +99,5 @@ private:
     std::weak_ptr<QVManualDataEntryTableViewCellDelegate> delegate_;
     UXFontRef bodyFont_;
     KQObserverToken localeObserver_;
+    KQObserverToken textSizeObserver_;
 };

@@ -1,6 +1,7 @@
 #include "health/ViewControllers/DataLists/QVDataListViewController.h"
 
 #include "health/InteractiveCharts/QVInteractiveChartsMonthViewController.h"
+#include "health/Models/Categories/KQDate+QVDataListDataObjectSource.h"
 #include "health/Models/Categories/XJDisplayType+QVDataProviders.h"
 #include "health/Models/Categories/XJObject+QVDataListDataObjectSource.h"
 #include "health/QVProfile.h"
@@ -107,6 +108,8 @@ void QVDataListViewController::viewDidLoad() {
     XJTableViewController::viewDidLoad();
     noContentView_ = UXContentUnavailableView::initWithFrameTitleStyle(view()->bounds(), localized("CHART_NO_DATA"), 1);
     auto& table = tableView();
+    // Thousands of samples: cells for the rows on screen only, handed on as they scroll away.
+    table->setLaysOutVisibleRowsOnly(true);
     if (dataProvider_ && dataProvider_->cellStyle() == QVDataListCellStyleCustom) {
         dataProvider_->customizeTableView(*table);
         table->metrics().estimatedRowHeight = dataProvider_->customEstimatedCellHeight();
@@ -190,10 +193,7 @@ int64_t QVDataListViewController::_closestRowToDate(const KQDate& date) {
     auto calendar = KQGregorianCalendar::currentCalendar();
     for (int64_t index = 0; index < count; ++index) {
         auto object = dataProvider_->objectAtIndexForSection(uint64_t(index), 0);
-        auto sample = std::dynamic_pointer_cast<const XJSample>(object);
-        auto statistics = std::dynamic_pointer_cast<const XJStatistics>(object);
-        std::optional<KQDate> end = sample ? std::optional<KQDate>(sample->endDate())
-                                           : statistics ? std::optional<KQDate>(statistics->endDate()) : std::nullopt;
+        const std::optional<KQDate> end = qv_endDateForDataObject(object.get());
         if (end && calendar->startOfDayForDate(*end) <= date) return index;
     }
     return count - 1;

@@ -9,6 +9,7 @@
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXLayoutDirection.h"
 
 KQ_REGISTER_CLASS(QVDataTableViewCell)
 
@@ -93,4 +94,7 @@ void QVDataTableViewCell::layoutSubviews() {
     detailTextLabel()->setFrame(
         integralToScreenScale(GRRect(r.maxX() - dateWidth, (content.height() - date.height()) / 2, dateWidth, date.height())));
     setSeparatorInset({0, textLabel()->convertRectToView(textLabel()->bounds(), this).x(), 0, 0});
+    if (UXIsRightToLeft())
+        for (const auto& view : std::initializer_list<std::shared_ptr<UXView>>{imageView(), textLabel(), detailTextLabel()})
+            view->setFrame(UXRectMirroredInWidth(view->frame(), content.width()));
 }

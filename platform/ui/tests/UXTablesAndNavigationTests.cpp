@@ -9,6 +9,7 @@
 #include "platform/ui/UXContentUnavailableView.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXPickerView.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -117,6 +118,53 @@ TEST_F(UXTablesTest, BatchUpdatesThatDoNotAddUpRaiseAsARealTableDoes) {
         << "the last section went, not the first";
 }
 
+// Fifty rows of 44 points in a window of 100: cells exist for the rows on
+// screen only, and a row that scrolls away gives its cell to the next one.
+TEST_F(UXTablesTest, AVisibleRowsTableAsksOnlyForRowsOnScreenAndReusesTheirCells) {
+    struct Counting : UXTableViewDataSource, UXTableViewDelegate {
+        int made = 0;
+        std::vector<int64_t> asked;
+        int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return 50; }
+        std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& t, UXIndexPath p) override {
+            asked.push_back(p.row);
+            auto cell = t.dequeueReusableCellWithIdentifier("row");
+            if (!cell) {
+                ++made;
+                cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+            }
+            cell->setText(std::to_string(p.row));
+            return cell;
+        }
+        std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return 44; }
+    };
+    auto rows = std::make_shared<Counting>();
+    auto table = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 100), UXTableViewStyle::Plain);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    table->setLaysOutVisibleRowsOnly(true);
+    table->reloadData();
+    table->_layoutVisibleRows();
+    EXPECT_EQ(table->indexPathsForVisibleRows(), (std::vector<UXIndexPath>{{0, 0}, {0, 1}, {0, 2}}));
+    EXPECT_EQ(rows->asked, (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 3})) << "off screen";
+    auto first = table->cellForRowAtIndexPath({0, 0});
+
+    // 88 to 188: rows 2, 3 and 4; rows 0 and 1 gave their cells up.
+    table->_scrollToContentOffset({0, 88});
+    EXPECT_EQ(table->indexPathsForVisibleRows(), (std::vector<UXIndexPath>{{0, 2}, {0, 3}, {0, 4}}));
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0}));
+    EXPECT_EQ(rows->made, 3) << "rows 3 and 4 took the cells of rows 0 and 1";
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 2})->text(), "2");
+    auto fourth = table->cellForRowAtIndexPath({0, 4});
+    EXPECT_TRUE(fourth == first || table->cellForRowAtIndexPath({0, 3}) == first);
+
+    // A reload hands every cell back; the same three serve again.
+    table->reloadData();
+    table->_layoutVisibleRows();
+    EXPECT_EQ(rows->made, 3);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 4})->text(), "4");
+}
+
 TEST_F(UXTablesTest, TheContentUnavailableViewShowsItsTitleCentred) {
     auto empty = UXContentUnavailableView::initWithFrameTitleStyle(GRRect(0, 0, 320, 480), "No Data", 1);
     EXPECT_EQ(empty->style(), 1);
@@ -149,6 +197,16 @@ TEST_F(UXTablesTest, ControlsSendTheirEventsOnlyWhenUsed) {
                                      UXControlEvents::EditingChanged);
     UXTestDriver::typeIntoTextField(*field, "ab");
     EXPECT_EQ(events, (std::vector<std::string>{"off", "tracking 10", "released 10", "typed ab"}));
+
+    // A date picker's value-changed and all-events actions are kept apart.
+    auto picker = UXDatePicker::init();
+    std::vector<std::string> heard;
+    picker->addActionForControlEvents([&](UXControl&) { heard.push_back("value"); }, UXControlEvents::ValueChanged);
+    picker->addActionForControlEvents([&](UXControl&) { heard.push_back("any"); }, UXControlEvents::AllEvents);
+    picker->_userSetDate(KQDate::dateWithTimeIntervalSinceReferenceDate(0));
+    picker->sendActionsForControlEvents(UXControlEvents::EditingDidEnd);
+    picker->setDateAnimated(KQDate::dateWithTimeIntervalSinceReferenceDate(60), false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"value", "any", "any"})) << "a date set in code tells no one";
 }
 
 TEST_F(UXTablesTest, NavigationPushesPopsAndPresentsWithCompletions) {
