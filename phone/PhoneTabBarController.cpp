@@ -408,8 +408,8 @@ std::shared_ptr<PhoneContactsScreen> PhoneTabBarController::contactsScreen() con
 }
 
 std::shared_ptr<UXTableView> PhoneTabBarController::recentsTableView() const {
-    auto recents = kq::as<PhoneStandInRecentsTab>(recentsViewController_);
-    return recents ? recents->tableView() : nullptr;
+    auto recents = std::dynamic_pointer_cast<PhoneTabViewController>(recentsViewController_);
+    return recents ? std::dynamic_pointer_cast<UXTableView>(recents->scrollViewForTesting()) : nullptr;
 }
 
 // Badges.

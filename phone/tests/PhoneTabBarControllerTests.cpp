@@ -48,11 +48,16 @@ protected:
         PhoneAppTest::SetUp();
         PhoneSetBaseViewControllerMaker({});
         gCarScreenConnected = false;
+        // The tab bar is seen through recording stand-ins, Recents included.
+        savedRecents_ = PhoneTabFactories().recents;
+        PhoneTabFactories().recents = [] { return PhoneStandInRecentsTab::init(); };
     }
     void TearDown() override {
         gCarScreenConnected = false;
+        PhoneTabFactories().recents = savedRecents_;
         PhoneAppTest::TearDown();
     }
+    std::function<std::shared_ptr<UXViewController>()> savedRecents_;
     std::shared_ptr<PhoneTabBarController> tabs() {
         return kq::as<PhoneTabBarController>(app_->rootViewController()->baseViewController());
     }
