@@ -47,7 +47,6 @@ struct BadgeState {
     bool requested = false;
     std::weak_ptr<XNRecentsTableViewController> announcer;
     std::shared_ptr<XNCallClassifying> classifier;
-    XNRecentsTableViewController::DetailsPresenter presenter;
 };
 BadgeState& shared() {
     return *KQShared<BadgeState>::get([] { return std::make_shared<BadgeState>(); });
@@ -690,23 +689,6 @@ void XNRecentsTableViewController::showReportingExtensionForCall(const QYRecentC
         classifier = s.classifier;
     }
     if (classifier && call) classifier->showReportingForCall(call);
-}
-
-void XNRecentsTableViewController::setDetailsPresenter(DetailsPresenter presenter) {
-    auto& s = shared();
-    std::lock_guard lock(s.mutex);
-    s.presenter = std::move(presenter);
-}
-
-void XNRecentsTableViewController::showRecentCallDetailsViewControllerForRecentCallAnimated(const QYRecentCallRef& call,
-                                                                                            bool animated) {
-    DetailsPresenter presenter;
-    {
-        auto& s = shared();
-        std::lock_guard lock(s.mutex);
-        presenter = s.presenter;
-    }
-    if (presenter) presenter(*this, call, animated);
 }
 
 // Prefetching.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "phone/PhoneBaseViewController.h"
+#include "phone/Recents/PHContactViewController.h"
 #include "phone/Ringset/Recents/PHRecentsController.h"
 #include "phone/shared/PhoneViewController.h"
 #include "platform/dispatch/KQOperationQueue.h"
@@ -37,10 +38,27 @@ public:
     virtual void showReportingForCall(const QYRecentCallRef& call) = 0;
 };
 
+// The list of a group call's participants, made by class name where that screen is built.
+inline constexpr const char XNParticipantsListClassName[] = "PHContactsTableViewController";
+class XNParticipantsListing {
+public:
+    virtual ~XNParticipantsListing() = default;
+    virtual void setContactArrayContactHandles(const std::vector<PCContactRef>& contacts, const std::vector<QYHandle>& handles) = 0;
+};
+// The maps place card, made by class name where maps are installed.
+inline constexpr const char XNPlaceViewControllerClassName[] = "PlaceViewController";
+class XNPlaceCardHosting {
+public:
+    virtual ~XNPlaceCardHosting() = default;
+    virtual void setMapItem(const std::shared_ptr<class WXMapItem>& item) = 0;
+    virtual void addAdditionalViewControllerAtPosition(const std::shared_ptr<UXViewController>& controller, int64_t position) = 0;
+};
+
 class XNRecentsTableViewController : public PhoneViewController,
                                      public PhoneTabViewController,
                                      public UXTableViewDataSource,
-                                     public UXTableViewDelegate {
+                                     public UXTableViewDelegate,
+                                     public PCContactViewControllerDelegate {
     KQ_CLASS(XNRecentsTableViewController, PhoneViewController)
 
 public:
@@ -127,10 +145,16 @@ public:
     void tableViewPrefetchRowsAtIndexPaths(UXTableView& table, const std::vector<UXIndexPath>& paths);
     void tableViewCancelPrefetchingForRowsAtIndexPaths(UXTableView& table, const std::vector<UXIndexPath>& paths);
 
-    // Opens the details page of a call; set by the page's code, none until then.
-    using DetailsPresenter = std::function<void(XNRecentsTableViewController&, const QYRecentCallRef&, bool animated)>;
-    static void setDetailsPresenter(DetailsPresenter presenter);
+    // The details page: the participants of a group call, a known contact's card at once, else
+    // a business's place card or the number's card once the business lookup answers.
     void showRecentCallDetailsViewControllerForRecentCallAnimated(const QYRecentCallRef& call, bool animated);
+    std::shared_ptr<PHContactViewController> contactViewControllerForRecentCall(const QYRecentCallRef& call);
+    std::shared_ptr<PHContactViewController> contactViewControllerForRecentCallContact(const QYRecentCallRef& call,
+                                                                                       const PCContactRef& contact);
+    std::shared_ptr<UXViewController> multipleContactsViewControllerForRecentCall(const QYRecentCallRef& call);
+    // One contact per participant, stored or made up, beside its handle.
+    std::pair<std::vector<QYHandle>, std::vector<PCContactRef>> participantContactsForRecentCall(const QYRecentCall& call);
+    void contactViewControllerDidCompleteWithContact(PCContactViewController& card, const PCContactRef& contact) override;
 
 protected:
     XNRecentsTableViewController() = default;
