@@ -9,15 +9,10 @@
 #include "platform/stores/telephony/WXMapItem.h"
 #include "platform/ui/UXNavigationController.h"
 
-namespace {
-
-// The geographic place of a number, from the metadata cache.
-std::optional<std::string> geoLocation(const WXMetadataCacheRef& cache, const WXMetadataDestinationID& destination) {
-    auto entry = cache ? cache->metadataForDestinationID(destination) : nullptr;
+std::optional<std::string> XNRecentsTableViewController::geoLocationOfDestination(const WXMetadataDestinationID& destination) {
+    auto entry = metadataCache_ ? metadataCache_->metadataForDestinationID(destination) : nullptr;
     return entry ? entry->metadataForProvider<WXGeoLocationMetadataCacheDataProvider>() : std::nullopt;
 }
-
-}  // namespace
 
 void XNRecentsTableViewController::showRecentCallDetailsViewControllerForRecentCallAnimated(const QYRecentCallRef& call,
                                                                                             bool animated) {
@@ -55,7 +50,7 @@ void XNRecentsTableViewController::showRecentCallDetailsViewControllerForRecentC
         if (!call->callerId().empty()) {
             auto destination = WXMetadataDestinationID::destinationIDWithDestinationIDCountryCode(call->callerId(),
                                                                                                  call->isoCountryCode());
-            if (auto place = destination ? geoLocation(list->metadataCache(), *destination) : std::nullopt)
+            if (auto place = destination ? list->geoLocationOfDestination(*destination) : std::nullopt)
                 card->setMessage(*place);
         }
         nav->pushViewControllerAnimated(card, animated);

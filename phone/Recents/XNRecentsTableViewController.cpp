@@ -8,7 +8,9 @@
 #include "phone/PhoneTabBarController.h"
 #include "phone/Recents/XNRecentsTableViewCell.h"
 #include "phone/shared/PHApplicationServices.h"
+#include "phone/Ringset/Contacts/PCContact+Ringset.h"
 #include "phone/shared/PHPreferences.h"
+#include "platform/device/KQDeviceAnswers.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
@@ -195,6 +197,10 @@ void XNRecentsTableViewController::viewDidLoad() {
     table->metrics().automaticRowHeight = true;
     setContentUnavailableViewTitle(recentsText("NO_RECENTS"));
     tableViewDisplayModeSegmentedControl()->setSelectedSegmentIndex(tableViewDisplayMode_);
+    if (KQDeviceAnswers::hasCapability(KQDeviceCapabilityPressTouch)) {
+        avatarCardController()->setDelegate(self());
+        avatarCardController()->setSourceView(view());
+    }
     _loadOffsetDefaultForKey(std::string(XNRecentsOffsetKey), table.get());
 }
 
@@ -689,6 +695,38 @@ void XNRecentsTableViewController::showReportingExtensionForCall(const QYRecentC
         classifier = s.classifier;
     }
     if (classifier && call) classifier->showReportingForCall(call);
+}
+
+// The press-touch card.
+
+const std::shared_ptr<PCAvatarCardController>& XNRecentsTableViewController::avatarCardController() {
+    if (!avatarCardController_) avatarCardController_ = PCAvatarCardController::init();
+    return avatarCardController_;
+}
+
+int64_t XNRecentsTableViewController::avatarCardControllerPresentationResultForLocation(PCAvatarCardController& card,
+                                                                                     GRPoint location) {
+    auto& table = tableView();
+    if (table->isDecelerating() || table->isDragging()) return PCAvatarCardPresentationResultIgnore;
+    GRPoint point = view()->convertPointToView(location, table.get());
+    std::optional<UXIndexPath> hit;
+    for (int64_t row = 0, rows = rowCountForCurrentTableMode(); row < rows && !hit; ++row) {
+        GRRect rect = table->rectForRowAtIndexPath({0, row});
+        if (point.y >= rect.minY() && point.y < rect.maxY()) hit = UXIndexPath{0, row};
+    }
+    auto call = hit ? recentCallAtTableViewIndex(hit->row) : nullptr;
+    if (!call) return PCAvatarCardPresentationResultIgnore;
+    if (auto cell = table->cellForRowAtIndexPath(*hit)) {
+        card.setHighlightView(cell);
+        card.setSourceRect(cell->convertRectToView(cell->bounds(), view().get()));
+    }
+    PCContactRef contact = recentsController_->contactForRecentCallKeyDescriptors(*call, PHRecentsControllerContactKeys());
+    if (!contact) contact = PCMutableContactRingset::contactForRecentCallMetadataCache(*call, metadataCache_);
+    if (!contact) return PCAvatarCardPresentationResultNoCard;
+    card.setContact(contact);
+    auto destination = WXMetadataDestinationID::destinationIDWithRecentCall(*call);
+    card.setMessage(destination ? geoLocationOfDestination(*destination) : std::nullopt);
+    return PCAvatarCardPresentationResultShow;
 }
 
 // Prefetching.

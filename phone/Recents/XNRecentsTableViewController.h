@@ -16,6 +16,7 @@
 #include "phone/Recents/PHContactViewController.h"
 #include "phone/Ringset/Recents/PHRecentsController.h"
 #include "phone/shared/PhoneViewController.h"
+#include "platform/contactsinterface/PCAvatarCardController.h"
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/ui/UXContentUnavailableView.h"
 #include "platform/ui/UXSegmentedControl.h"
@@ -58,7 +59,8 @@ class XNRecentsTableViewController : public PhoneViewController,
                                      public PhoneTabViewController,
                                      public UXTableViewDataSource,
                                      public UXTableViewDelegate,
-                                     public PCContactViewControllerDelegate {
+                                     public PCContactViewControllerDelegate,
+                                     public PCAvatarCardControllerDelegate {
     KQ_CLASS(XNRecentsTableViewController, PhoneViewController)
 
 public:
@@ -127,6 +129,13 @@ public:
 
     // The badge: the cached count, computed off the main queue.
     void refreshTabBarItemBadge();
+    // The press-touch card: 1 while the table moves or off the rows, 2 without a contact, else 0.
+    const std::shared_ptr<PCAvatarCardController>& avatarCardController();
+    int64_t avatarCardControllerPresentationResultForLocation(PCAvatarCardController& controller, GRPoint location) override;
+    std::shared_ptr<UXViewController> presentingViewControllerForAvatarCardController(PCAvatarCardController&) override {
+        return kq::as<UXViewController>(shared_from_this());
+    }
+
     // The classification service "REPORT" asks; none by default.
     static void setCallClassifier(std::shared_ptr<XNCallClassifying> classifier);
     void showReportingExtensionForCall(const QYRecentCallRef& call);
@@ -155,6 +164,8 @@ public:
     // One contact per participant, stored or made up, beside its handle.
     std::pair<std::vector<QYHandle>, std::vector<PCContactRef>> participantContactsForRecentCall(const QYRecentCall& call);
     void contactViewControllerDidCompleteWithContact(PCContactViewController& card, const PCContactRef& contact) override;
+    // The number's geographic place in the metadata cache, if any.
+    std::optional<std::string> geoLocationOfDestination(const WXMetadataDestinationID& destination);
 
 protected:
     XNRecentsTableViewController() = default;
@@ -175,6 +186,7 @@ private:
     WXMetadataCacheRef metadataCache_;
     std::shared_ptr<PHRecentsController> recentsController_;
     std::shared_ptr<UXBarButtonItem> clearButtonItem_;
+    std::shared_ptr<PCAvatarCardController> avatarCardController_;
     std::shared_ptr<UXContentUnavailableView> contentUnavailableView_;
     std::string contentUnavailableViewTitle_;
     std::shared_ptr<UXSegmentedControl> segmentedControl_;

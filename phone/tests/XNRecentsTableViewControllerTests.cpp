@@ -6,6 +6,8 @@
 #include "phone/shared/PHPreferences.h"
 #include "phone/shared/PHTableViewController.h"
 #include "phone/tests/PhoneAppTestSupport.h"
+#include "platform/device/KQDeviceAnswers.h"
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/ui/UXAlertController.h"
@@ -257,6 +259,27 @@ TEST_F(XNRecentsTableViewControllerTest, LeavingTheTabMarksCallsReadAndClearsThe
     runUntilIdle();
     EXPECT_EQ(cleared, 1u);
     KQDistributedNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(XNRecentsTableViewControllerTest, APressedRowOpensItsCallersCard) {
+    KQDeviceTesting::setCapability(KQDeviceCapabilityPressTouch, true);
+    show({call("a", "5551234"), call("b", "")});
+    auto& card = list_->avatarCardController();
+    EXPECT_EQ(card->delegate().get(), list_.get());
+    EXPECT_EQ(card->sourceView(), list_->view());
+    auto table = list_->tableView();
+    GRRect first = table->rectForRowAtIndexPath({0, 0});
+    GRPoint inFirst{first.midX(), first.midY()};
+    EXPECT_EQ(card->_pressAtLocation(inFirst), PCAvatarCardPresentationResultShow);
+    ASSERT_TRUE(card->contact());
+    EXPECT_EQ(card->highlightView(), table->cellForRowAtIndexPath({0, 0}));
+    // No caller id: no contact, no card.
+    GRRect second = table->rectForRowAtIndexPath({0, 1});
+    EXPECT_EQ(card->_pressAtLocation({second.midX(), second.midY()}), PCAvatarCardPresentationResultNoCard);
+    EXPECT_EQ(card->_pressAtLocation({1, second.maxY() + 500}), PCAvatarCardPresentationResultIgnore) << "off the rows";
+    table->_setDecelerating(true);
+    EXPECT_EQ(card->_pressAtLocation(inFirst), PCAvatarCardPresentationResultIgnore);
+    table->_setDecelerating(false);
 }
 
 TEST_F(XNRecentsTableViewControllerTest, PrefetchingIsNamedByRowAndCancelledByName) {
