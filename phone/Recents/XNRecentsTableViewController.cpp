@@ -48,7 +48,6 @@ struct BadgeState {
     PHBadge cached = PHBadgeZero;
     bool requested = false;
     std::weak_ptr<XNRecentsTableViewController> announcer;
-    std::shared_ptr<XNCallClassifying> classifier;
 };
 BadgeState& shared() {
     return *KQShared<BadgeState>::get([] { return std::make_shared<BadgeState>(); });
@@ -99,6 +98,7 @@ void XNRecentsTableViewController::setUp(const std::shared_ptr<PHRecentsControll
                                                                     list->className(), n.name);
                                                        list->reloadTableView();
                                                    }));
+    WXCallClassificationController::sharedController()->activateWithCompletion(nullptr);
     contentUnavailable_ = false;
     dataSourceNeedsReload_ = true;
     recentCalls_.clear();
@@ -663,14 +663,8 @@ std::vector<std::shared_ptr<UXTableViewRowAction>> XNRecentsTableViewController:
             if (auto list = weak.lock()) list->removeRecentCallsAtIndexPaths({at});
         }));
     auto call = recentCallAtTableViewIndex(path.row);
-    std::shared_ptr<XNCallClassifying> classifier;
-    {
-        auto& s = shared();
-        std::lock_guard lock(s.mutex);
-        classifier = s.classifier;
-    }
-    if (call && call->serviceProvider() == kQYServiceProviderTelephony && classifier &&
-        classifier->isClassificationAvailable()) {
+    if (call && call->serviceProvider() == kQYServiceProviderTelephony &&
+        WXCallClassificationController::sharedController()->isClassificationAvailable()) {
         auto report = UXTableViewRowAction::rowActionWithStyleTitleHandler(
             UXTableViewRowActionStyle::Normal, recentsText("REPORT"), [weak, call](UXTableViewRowAction&, UXIndexPath) {
                 if (auto list = weak.lock()) list->showReportingExtensionForCall(call);
@@ -681,20 +675,44 @@ std::vector<std::shared_ptr<UXTableViewRowAction>> XNRecentsTableViewController:
     return actions;
 }
 
-void XNRecentsTableViewController::setCallClassifier(std::shared_ptr<XNCallClassifying> classifier) {
-    auto& s = shared();
-    std::lock_guard lock(s.mutex);
-    s.classifier = std::move(classifier);
+void XNRecentsTableViewController::showReportingExtensionForCall(const QYRecentCallRef& call) {
+    if (!call) return;
+    WXCallClassificationRequest request;
+    request.callCommunications.push_back({call->callerId(), call->date()});
+    classificationViewController_ = WXClassificationHostViewController::unactivatedWithRequestSenderIsoCountryCode(
+        request, call->callerId(), call->isoCountryCode());
+    classificationViewController_->setDelegate(self());
+    KQLogDefault(PHDefaultLog(), "Created classification view controller: %{public}@, waiting for ready",
+                 classificationViewController_->className());
+    std::weak_ptr<XNRecentsTableViewController> weak = self();
+    std::weak_ptr<WXClassificationHostViewController> host = classificationViewController_;
+    classificationViewController_->activateExtensionWithCompletion([weak, host, call] {
+        auto list = weak.lock();
+        auto controller = host.lock();
+        if (!list || !controller) return;
+        KQLogDefault(PHDefaultLog(), "Presenting ClassificationViewController with communication: %@ for call: %@",
+                     call->callerId(), call->uniqueId());
+        list->presentViewControllerAnimatedCompletion(controller, true, nullptr);
+    });
 }
 
-void XNRecentsTableViewController::showReportingExtensionForCall(const QYRecentCallRef& call) {
-    std::shared_ptr<XNCallClassifying> classifier;
-    {
-        auto& s = shared();
-        std::lock_guard lock(s.mutex);
-        classifier = s.classifier;
-    }
-    if (classifier && call) classifier->showReportingForCall(call);
+void XNRecentsTableViewController::controllerDidCompleteClassificationRequestWithResponse(
+    WXClassificationHostViewController& controller, const WXCallClassificationRequest& request,
+    const WXClassificationResponse& response) {
+    std::weak_ptr<XNRecentsTableViewController> weak = self();
+    std::weak_ptr<UXViewController> host = kq::as<UXViewController>(controller.shared_from_this());
+    std::string sender = request.callCommunications.empty() ? std::string() : request.callCommunications[0].sender;
+    int64_t action = response.action;
+    KQQueue::main()->async([weak, host, sender, action] {
+        auto controller = host.lock();
+        if (!controller) return;
+        controller->dismissViewControllerAnimatedCompletion(true, [sender, action] {
+            KQLogDefault(PHDefaultLog(), "Completed classification request: %@ with response: %lld", sender,
+                         static_cast<long long>(action));
+        });
+        if (auto list = weak.lock(); list && list->classificationViewController_ == controller)
+            list->classificationViewController_ = nullptr;
+    });
 }
 
 // The press-touch card.

@@ -18,6 +18,7 @@
 #include "phone/shared/PhoneViewController.h"
 #include "platform/contactsinterface/PCAvatarCardController.h"
 #include "platform/dispatch/KQOperationQueue.h"
+#include "platform/stores/telephony/WXCallClassification.h"
 #include "platform/ui/UXContentUnavailableView.h"
 #include "platform/ui/UXSegmentedControl.h"
 #include "platform/ui/UXTableView.h"
@@ -29,15 +30,6 @@ inline constexpr const char XNRecentsOffsetKey[] = "RecentsOffsetKey";
 inline constexpr const char XNRecentsTableViewCellIdentifier[] = "XNRecentsTableViewCell";
 
 enum XNRecentsTableViewDisplayMode : int64_t { XNRecentsTableViewDisplayModeAll = 0, XNRecentsTableViewDisplayModeMissed = 1 };
-
-// Whether a call is offered "REPORT": answered by the call-classification
-// service where one is installed; none here answers no.
-class XNCallClassifying {
-public:
-    virtual ~XNCallClassifying() = default;
-    virtual bool isClassificationAvailable() const = 0;
-    virtual void showReportingForCall(const QYRecentCallRef& call) = 0;
-};
 
 // The list of a group call's participants, made by class name where that screen is built.
 inline constexpr const char XNParticipantsListClassName[] = "PHContactsTableViewController";
@@ -60,7 +52,8 @@ class XNRecentsTableViewController : public PhoneViewController,
                                      public UXTableViewDataSource,
                                      public UXTableViewDelegate,
                                      public PCContactViewControllerDelegate,
-                                     public PCAvatarCardControllerDelegate {
+                                     public PCAvatarCardControllerDelegate,
+                                     public WXClassificationHostViewControllerDelegate {
     KQ_CLASS(XNRecentsTableViewController, PhoneViewController)
 
 public:
@@ -136,9 +129,14 @@ public:
         return kq::as<UXViewController>(shared_from_this());
     }
 
-    // The classification service "REPORT" asks; none by default.
-    static void setCallClassifier(std::shared_ptr<XNCallClassifying> classifier);
+    // Reporting a call: the classification extension's screen, presented once it is ready.
     void showReportingExtensionForCall(const QYRecentCallRef& call);
+    const std::shared_ptr<WXClassificationHostViewController>& classificationViewController() const {
+        return classificationViewController_;
+    }
+    void controllerDidCompleteClassificationRequestWithResponse(WXClassificationHostViewController& controller,
+                                                                const WXCallClassificationRequest& request,
+                                                                const WXClassificationResponse& response) override;
 
     // Table data source and delegate.
     int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
@@ -187,6 +185,7 @@ private:
     std::shared_ptr<PHRecentsController> recentsController_;
     std::shared_ptr<UXBarButtonItem> clearButtonItem_;
     std::shared_ptr<PCAvatarCardController> avatarCardController_;
+    std::shared_ptr<WXClassificationHostViewController> classificationViewController_;
     std::shared_ptr<UXContentUnavailableView> contentUnavailableView_;
     std::string contentUnavailableViewTitle_;
     std::shared_ptr<UXSegmentedControl> segmentedControl_;

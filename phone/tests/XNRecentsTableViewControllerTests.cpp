@@ -10,6 +10,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
+#include "platform/stores/telephony/WXCallClassification.h"
 #include "platform/ui/UXAlertController.h"
 
 namespace {
@@ -26,14 +27,6 @@ std::vector<std::string> ids(const std::vector<QYRecentCallRef>& calls) {
     return out;
 }
 
-class Classifier : public XNCallClassifying {
-public:
-    bool available = true;
-    std::vector<std::string> reported;
-    bool isClassificationAvailable() const override { return available; }
-    void showReportingForCall(const QYRecentCallRef& c) override { reported.push_back(c->uniqueId()); }
-};
-
 class XNRecentsTableViewControllerTest : public PhoneAppTest {
 protected:
     void SetUp() override {
@@ -43,7 +36,6 @@ protected:
         PHRecentsController::setCallHistoryControllerSource([history] { return history; });
     }
     void TearDown() override {
-        XNRecentsTableViewController::setCallClassifier(nullptr);
         PHRecentsController::setCallHistoryControllerSource(nullptr);
         list_ = nullptr;
         nav_ = nullptr;
@@ -199,17 +191,26 @@ TEST_F(XNRecentsTableViewControllerTest, TapsDialOrJoinAndReportIsOnlyForTelepho
     show({call("a", "9"), group, other});
     auto& table = *list_->tableView();
 
-    auto classifier = std::make_shared<Classifier>();
-    XNRecentsTableViewController::setCallClassifier(classifier);
+    EXPECT_EQ(list_->tableViewEditActionsForRowAtIndexPath(table, {0, 0}).size(), 1u) << "no extension installed";
+    WXCallClassificationTesting::setExtensionInstalled(true);
     auto actions = list_->tableViewEditActionsForRowAtIndexPath(table, {0, 0});
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[1]->title(), "REPORT");
     EXPECT_EQ(actions[1]->style(), UXTableViewRowActionStyle::Normal);
-    actions[1]->_perform({0, 0});
-    EXPECT_EQ(classifier->reported, std::vector<std::string>{"a"});
     EXPECT_EQ(list_->tableViewEditActionsForRowAtIndexPath(table, {0, 2}).size(), 1u) << "not telephony";
-    classifier->available = false;
-    EXPECT_EQ(list_->tableViewEditActionsForRowAtIndexPath(table, {0, 0}).size(), 1u);
+    // The extension's screen is presented once ready and dismissed with its answer.
+    actions[1]->_perform({0, 0});
+    auto host = list_->classificationViewController();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->sender(), "9");
+    ASSERT_EQ(host->request().callCommunications.size(), 1u);
+    EXPECT_FALSE(list_->presentedViewController());
+    runUntilIdle();
+    EXPECT_EQ(list_->presentedViewController(), host);
+    host->_completeWithResponse({1});
+    runUntilIdle();
+    EXPECT_FALSE(list_->presentedViewController());
+    EXPECT_EQ(logged("Completed classification request"), 1u);
 
     list_->tableViewDidSelectRowAtIndexPath(table, {0, 0});
     list_->tableViewDidSelectRowAtIndexPath(table, {0, 1});
