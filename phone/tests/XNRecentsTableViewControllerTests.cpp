@@ -12,6 +12,7 @@
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/stores/telephony/WXCallClassification.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXTabBarController.h"
 
 namespace {
 
@@ -251,7 +252,35 @@ TEST_F(XNRecentsTableViewControllerTest, TheFirstBadgeIsZeroThenTheCountIsAnnoun
 }
 
 TEST_F(XNRecentsTableViewControllerTest, LeavingTheTabMarksCallsReadAndClearsTheMissedBadge) {
-    show({call("m", "1", kQYCallStatusMissed)});
+    auto unread = call("m", "1", kQYCallStatusMissed);
+    unread->setRead(false);
+    show({unread});
+    auto tabs = UXTabBarController::init();
+    auto other = PhoneNavigationController::initWithRootViewController(UXViewController::init());
+    tabs->setViewControllers({nav_, other});
+    auto unreadCount = [&] {
+        runUntilIdle();
+        return history_->unreadCallCount();
+    };
+    ASSERT_EQ(unreadCount(), 1u);
+    // Entering the background while another tab shows marks nothing; with Recents shown it does.
+    tabs->setSelectedViewController(other);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationDidEnterBackgroundNotification);
+    EXPECT_EQ(unreadCount(), 1u);
+    tabs->setSelectedViewController(nav_);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationDidEnterBackgroundNotification);
+    EXPECT_EQ(unreadCount(), 0u);
+    // A switch to another tab of the same bar marks them too.
+    WXTelephonyTesting::addRecentCalls({[] {
+        auto c = call("m2", "2", kQYCallStatusMissed);
+        c->setRead(false);
+        return c;
+    }()});
+    WXTelephonyTesting::postHistoryChanged(true);
+    ASSERT_EQ(unreadCount(), 1u);
+    KQNotificationCenter::defaultCenter().postNotificationName(PhoneApplicationDidChangeTabBarSelectionNotification,
+                                                              other.get());
+    EXPECT_EQ(unreadCount(), 0u);
     size_t cleared = 0;
     auto token = KQDistributedNotificationCenter::defaultCenter().addObserver(
         kXNMissedCallsBadgeClearedNotification, std::nullopt, KQNotificationSuspensionBehavior::DeliverImmediately,
