@@ -12,6 +12,7 @@
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/stores/telephony/WXTelephonyCenter.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXColor.h"
 
@@ -39,6 +40,15 @@ std::shared_ptr<PhoneTabBarController> PhoneTabBarController::init() {
     controller->_initTabBarController();
     controller->shouldSwitchToMostRecentViewType_ = true;
     controller->_updateBottomTabs();
+    // New carrier settings may hide or show the Voicemail tab.
+    std::weak_ptr<PhoneTabBarController> weak = controller;
+    WXAddTelephonyCenterObserver(
+        controller.get(), WXTelephonyCenterNewCarrierSettingsNotification,
+        [weak](const std::string&, const KQValue&, const KQDictionary&) {
+            if (auto self = weak.lock()) self->_updateBottomTabs();
+        },
+        WXTelephonyCenterSuspensionBehavior::DeliverImmediately);
+    controller->observesCarrierSettings_ = true;
     controller->switchToMostRecentlyUsedTabType();
     return controller;
 }
@@ -47,6 +57,7 @@ PhoneTabBarController::~PhoneTabBarController() {
     auto& centre = KQNotificationCenter::defaultCenter();
     for (const auto& [controller, token] : badgeObservers_) centre.removeObserver(token);
     centre.removeObserver(carrierObserver_);
+    if (observesCarrierSettings_) WXRemoveEveryTelephonyCenterObserver(this);
 }
 
 void PhoneTabBarController::viewDidLoad() {

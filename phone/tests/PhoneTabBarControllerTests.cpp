@@ -5,6 +5,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
+#include "platform/stores/telephony/WXTelephonyCenter.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 
 namespace {
@@ -114,6 +115,18 @@ TEST_F(PhoneTabBarControllerTests, PhoneBadgeChangedNeedsAnObjectWithABadge) {
         EXPECT_EQ(e.name(), PHBadgeChangedInvalidObjectException);
         EXPECT_EQ(e.reason().rfind("PhoneBadgeChanged called with invalid object: ", 0), 0u);
     }
+}
+
+TEST_F(PhoneTabBarControllerTests, NewCarrierSettingsRebuildTheTabs) {
+    launch();
+    ASSERT_EQ(builtTabs(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    // Without a baseband the Voicemail tab goes, once the carrier's settings are new.
+    KQDeviceTesting::setAnswer("HasBaseband", KQValue(false));
+    EXPECT_EQ(builtTabs(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    WXTelephonyCenterPostNotification(WXTelephonyCenterNewCarrierSettingsNotification);
+    runUntilIdle();
+    EXPECT_EQ(builtTabs(), (std::vector<int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(tabs()->currentTabViewType(), 4) << "the noted tab is selected again";
 }
 
 TEST_F(PhoneTabBarControllerTests, WhichTabsExistAndTheDefault) {
