@@ -395,10 +395,19 @@ bool PhoneTabBarController::handleUserActivityContinuation(const UXUserActivity&
         if (auto contacts = contactsScreen()) contacts->showCardForContactAnimated(person, false);
         return true;
     }
-    KQLogDefault(PHDefaultLog(), "Activity continuity - Phone activity");
-    KQValue stored = activity.userInfo.get(KQValue(PHLastTabTypeKey));
-    tab = stored.isInteger() ? stored.integerValue() : 0;
-    if (tab == 0) return false;
+    if (activity.interaction) {
+        // The intent class is found by name: where the platform has none, no intent is one.
+        const KQClass* playVoicemail = KQClass::named("UXPlayVoicemailIntent");
+        const auto& intent = activity.interaction->intent;
+        if (!playVoicemail || !intent || !intent->isKindOfClass(playVoicemail)) return false;
+        KQLogDefault(PHDefaultLog(), "Activity continuity - Play voicemail activity");
+        tab = PhoneTabViewTypeVoicemail;
+    } else {
+        KQLogDefault(PHDefaultLog(), "Activity continuity - Phone activity");
+        KQValue stored = activity.userInfo.get(KQValue(PHLastTabTypeKey));
+        tab = stored.isInteger() ? stored.integerValue() : 0;
+        if (tab == 0) return false;
+    }
     KQLogDefault(PHDefaultLog(), "Activity continuity - Resuming to tab type: %d", static_cast<int>(tab));
     switchToTab(tab);
     return true;

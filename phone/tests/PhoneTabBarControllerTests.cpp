@@ -242,6 +242,19 @@ TEST_F(PhoneTabBarControllerTests, ContinuedActivities) {
     EXPECT_FALSE(app_->_continueUserActivity(phone(KQValue(0))));
     EXPECT_FALSE(app_->_continueUserActivity(phone(KQValue("5"))));
     EXPECT_EQ(bar->currentTabViewType(), 2);
+
+    // An activity with an interaction: a play-voicemail intent selects Voicemail, any other answers no.
+    auto spoken = [&](std::shared_ptr<const KQObject> intent) {
+        UXUserActivity activity = phone(KQValue(3));
+        activity.interaction = UXInteraction{std::move(intent)};
+        return activity;
+    };
+    EXPECT_FALSE(bar->handleUserActivityContinuation(spoken(PCMutableContact::init())));
+    EXPECT_FALSE(bar->handleUserActivityContinuation(spoken(nullptr)));
+    EXPECT_EQ(bar->currentTabViewType(), 2);
+    EXPECT_TRUE(bar->handleUserActivityContinuation(spoken(UXPlayVoicemailIntent::init())));
+    EXPECT_EQ(bar->currentTabViewType(), 5);
+    EXPECT_EQ(logged("Activity continuity - Play voicemail activity"), 1u);
 }
 
 TEST_F(PhoneTabBarControllerTests, SelectingPopsPostsAndKeepsTheActivity) {
