@@ -55,6 +55,14 @@ BadgeState& shared() {
 
 std::vector<UXIndexPath> rows(const std::set<UXIndexPath>& paths) { return {paths.begin(), paths.end()}; }
 
+// "(section-row, …)" for the log.
+std::string describe(const std::vector<UXIndexPath>& paths) {
+    std::string out = "(";
+    for (size_t i = 0; i < paths.size(); ++i)
+        out += (i ? ", " : "") + std::to_string(paths[i].section) + "-" + std::to_string(paths[i].row);
+    return out + ")";
+}
+
 }  // namespace
 
 std::shared_ptr<XNRecentsTableViewController> XNRecentsTableViewController::initWithRecentsController(
@@ -375,8 +383,7 @@ void XNRecentsTableViewController::recentCallsDidChange(const KQNotification& no
     if (inserts && !inserts->empty()) {
         std::vector<UXIndexPath> paths;
         for (const auto& p : *inserts) paths.push_back({p.section, p.row});
-        KQLogDefault(PHDefaultLog(), "Inserting index paths for new recent calls: %{public}@",
-                     static_cast<int64_t>(paths.size()));
+        KQLogDefault(PHDefaultLog(), "Inserting index paths for new recent calls: %{public}@", describe(paths));
         auto& table = tableView();
         std::weak_ptr<XNRecentsTableViewController> weak = self();
         table->performBatchUpdatesCompletion(
@@ -593,10 +600,12 @@ void XNRecentsTableViewController::removeRecentCallsAtIndexPaths(const std::vect
     table->performBatchUpdatesCompletion(
         [&] {
             if (!toReload.empty()) {
-                KQLogDefault(PHDefaultLog(), "Reloading %ld row(s): %{public}@", static_cast<int64_t>(toReload.size()), "");
+                KQLogDefault(PHDefaultLog(), "Reloading %ld row(s): %{public}@", static_cast<int64_t>(toReload.size()),
+                             describe(rows(toReload)));
                 table->reloadRowsAtIndexPathsWithRowAnimation(rows(toReload), UXTableViewRowAnimation::Automatic);
             }
-            KQLogDefault(PHDefaultLog(), "Deleting %ld row(s): %{public}@", static_cast<int64_t>(toDelete.size()), "");
+            KQLogDefault(PHDefaultLog(), "Deleting %ld row(s): %{public}@", static_cast<int64_t>(toDelete.size()),
+                         describe(rows(toDelete)));
             table->deleteRowsAtIndexPathsWithRowAnimation(rows(toDelete), UXTableViewRowAnimation::Left);
         },
         [weak](bool) {

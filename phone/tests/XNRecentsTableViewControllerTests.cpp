@@ -141,6 +141,7 @@ TEST_F(XNRecentsTableViewControllerTest, DeletingAMiddleRowMergesItsNeighbours) 
     for (const auto& c : WXTelephonyTesting::storedCalls()) stored.push_back(c->uniqueId());
     EXPECT_EQ(stored, (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(logged("Removing call from recentCalls array: <private>"), 1u);
+    EXPECT_EQ(logged("Deleting 2 row(s): (0-1, 0-2)"), 1u);
 }
 
 TEST_F(XNRecentsTableViewControllerTest, MissedRowsAreRemovedByIdentityNotByCopyIndex) {
