@@ -222,6 +222,12 @@ TEST_F(XNRecentCallDetailsTest, OpeningPushesKnownCardsAtOnceAndOthersAfterTheLo
     nav_->popViewControllerAnimated(false);
     runUntilIdle();
 
+    WXTelephonyTesting::setMetadata("5559876", "WXGeoLocationMetadataCacheDataProvider", "Springfield");
+    auto cache = WXMetadataCache::initWithDataProviders({WXGeoLocationMetadataCacheDataProvider::init()});
+    cache->updateCacheWithDestinationIDs({WXMetadataDestinationID::destinationIDWithDestinationIDCountryCode("5559876", "us")});
+    advance(1);
+    runUntilIdle();
+    list_->setMetadataCache(cache);
     auto stranger = makeRecentCall("s", "5559876");
     list_->showRecentCallDetailsViewControllerForRecentCallAnimated(stranger, false);
     EXPECT_EQ(nav_->topViewController(), list_) << "waits for the business lookup";
@@ -229,6 +235,14 @@ TEST_F(XNRecentCallDetailsTest, OpeningPushesKnownCardsAtOnceAndOthersAfterTheLo
     auto card = kq::as<PHContactViewController>(nav_->topViewController());
     ASSERT_TRUE(card);
     EXPECT_EQ(card->recentCall(), stranger);
+    EXPECT_EQ(card->message(), "Springfield") << "no business: the number's place";
+    // A business found for the number opens the place card, when one is installed; here none is, so the card.
+    WXMapItemTesting::setMapItem("5559876", WXMapItem::initWithName("Bakery"));
+    nav_->popViewControllerAnimated(false);
+    list_->showRecentCallDetailsViewControllerForRecentCallAnimated(stranger, false);
+    runUntilIdle();
+    ASSERT_TRUE(kq::as<PHContactViewController>(nav_->topViewController()));
+    card = kq::as<PHContactViewController>(nav_->topViewController());
 
     // An edit that changes the contact swaps the page without animation.
     auto edited = PCMutableContact::init();

@@ -304,6 +304,7 @@ TEST_F(XNRecentsTableViewControllerTest, APressedRowOpensItsCallersCard) {
     EXPECT_EQ(card->_pressAtLocation(inFirst), PCAvatarCardPresentationResultShow);
     ASSERT_TRUE(card->contact());
     EXPECT_EQ(card->highlightView(), table->cellForRowAtIndexPath({0, 0}));
+    EXPECT_FALSE(card->message()) << "no place known for the number";
     // No caller id: no contact, no card.
     GRRect second = table->rectForRowAtIndexPath({0, 1});
     EXPECT_EQ(card->_pressAtLocation({second.midX(), second.midY()}), PCAvatarCardPresentationResultNoCard);
