@@ -200,6 +200,10 @@ public:
     void startSwitchTest(int64_t iterations);
     void runSwitchTabTest(const std::shared_ptr<PhoneTabBarControlling>& tabBar, int64_t fromTab, int64_t toTab,
                           int64_t iterations);
+    // Adds a favourite for a made-up contact and checks the Favorites list shows it first;
+    // the entry is removed again however the test ends.
+    void TestAddUnknownFavorite();
+    static constexpr const char* kTestFavoriteNumber = "+15550100123";
     void startTestOnMainThread(const std::string& name);
     void finishTestOnMainThread(const std::string& name);
     void failTestOnMainThread(const std::string& name, const std::string& reason);

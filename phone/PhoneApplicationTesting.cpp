@@ -2,7 +2,14 @@
 #include "phone/PhoneApplicationState.h"
 #include "phone/PhoneRootViewController.h"
 #include "phone/PhoneTabBarController.h"
+#include "phone/shared/PHApplicationServices.h"
 #include "platform/device/KQDeviceAnswers.h"
+#include "platform/dispatch/KQOperationQueue.h"
+#include "platform/dispatch/KQSemaphore.h"
+#include "platform/kits/telephonyinterface/KJFavoritesController.h"
+#include "platform/stores/contacts/PCFavorites.h"
+#include "platform/stores/telephony/WXTelephonyUtilities.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXScrollView.h"
 
 namespace {
@@ -33,6 +40,10 @@ bool PhoneApplication::runTestOptions(const std::string& name, const KQDictionar
     }
     if (contains(name, "Switch")) {
         startSwitchTest(options.get(KQValue("iterations")).integerValue());
+        return true;
+    }
+    if (name == "TestAddUnknownFavorite") {
+        TestAddUnknownFavorite();
         return true;
     }
     return UXApplication::runTestOptions(name, options);
@@ -114,6 +125,68 @@ void PhoneApplication::runSwitchTabTest(const std::shared_ptr<PhoneTabBarControl
             again->finishedSubTestForTest("SwitchTab", name);
             again->runSwitchTabTest(tabBar, fromTab, toTab, iterations - 1);
         });
+    });
+}
+
+void PhoneApplication::TestAddUnknownFavorite() {
+    static constexpr const char* kName = "TestAddUnknownFavorite";
+    std::weak_ptr<PhoneApplication> weak = kq::weakSelf(this);
+    KQQueue::global(KQQoS::Default)->async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->startTestOnMainThread(kName);
+        auto main = KQQueue::main();
+        std::shared_ptr<UXNavigationController> favorites;
+        main->sync([&] {
+            if (auto tabs = tabBarOf(*self)) {
+                tabs->switchToTab(PhoneTabViewTypeFavorites);
+                favorites = kq::as<UXNavigationController>(tabs->selectedViewController());
+            }
+        });
+        auto semaphore = KQSemaphore::create(0);
+        KQObserverToken observer;
+        main->sync([&] {
+            observer = KQNotificationCenter::defaultCenter().addObserverForNameOperationQueue(
+                KJFavoritesControllerFavoritesEntriesDidChangeNotification, nullptr, KQOperationQueue::mainQueue(),
+                [semaphore](const KQNotification&) { semaphore->signal(); });
+        });
+        auto contact = PCMutableContact::init();
+        auto number = PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue(std::optional<std::string>(), PCPhoneNumber{kTestFavoriteNumber});
+        contact->setPhoneNumbers({number});
+        PCContactProperty property{contact->identifier(), PCContactPhoneNumbersKey, number.identifier, kTestFavoriteNumber, std::nullopt};
+        auto entry = PCFavoritesEntry::initWithNameProperty("", property, PCActionTypeAudioCall,
+                                                            WXBundleIdentifierCallwrightApplication);
+        auto controller = XNApplicationServices::sharedInstance()->favoritesController();
+        main->sync([&] {
+            if (controller) controller->addEntry(entry);
+        });
+        std::optional<std::string> reason;
+        if (!semaphore->wait(30)) {
+            reason = "TimeoutOccured";
+        } else {
+            main->sync([&] {
+                KQNotificationCenter::defaultCenter().postNotificationName(KJFavoritesControllerFavoritesEntriesDidChangeNotification);
+                auto* screen = dynamic_cast<PhoneFavoritesScreen*>(favorites ? favorites->topViewController().get() : nullptr);
+                auto first = screen ? screen->firstFavoritesEntry() : nullptr;
+                if (!first)
+                    reason = "NoFavorites";
+                else if (!first->isEqual(*entry))
+                    reason = "IncorrectFavoriteEntry";
+            });
+        }
+        main->sync([&] {
+            KQNotificationCenter::defaultCenter().removeObserver(observer);
+            // The test's entry never stays among the user's favourites.
+            if (controller) {
+                auto entries = controller->favoritesEntries();
+                for (size_t i = entries.size(); i-- > 0;)
+                    if (entries[i]->isEqual(*entry)) controller->removeEntriesAtIndexes({i});
+            }
+        });
+        if (reason)
+            self->failTestOnMainThread(kName, *reason);
+        else
+            self->finishTestOnMainThread(kName);
     });
 }
 

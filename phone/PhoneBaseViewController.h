@@ -84,6 +84,13 @@ inline constexpr const char PHDashloVoicemailViewControllerPlayVoicemailEventNot
     "PHDashloVoicemailViewControllerPlayVoicemailEventNotification";
 inline constexpr const char kPHDashloVoicemailViewControllerVoicemailIDKey[] = "kPHDashloVoicemailViewControllerVoicemailIDKey";
 
+// The Favorites list's answer to the favourites test: its first entry, none when empty.
+class PhoneFavoritesScreen {
+public:
+    virtual ~PhoneFavoritesScreen() = default;
+    virtual std::shared_ptr<class PCFavoritesEntry> firstFavoritesEntry() const = 0;
+};
+
 class PhoneContactsScreen {
 public:
     virtual ~PhoneContactsScreen() = default;

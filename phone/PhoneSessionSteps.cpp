@@ -5,10 +5,14 @@
 //       controller and whether its content view has the root's bounds, and fails unless each one
 //       given is so
 //   {"step": "phoneTabs"}   logs the tab the base view controller shows (0 without a tab bar)
+//   {"step": "recentsRows"} logs the Recents list's rows, the first row's call and whether the
+//       empty state shows
 // (A report lists the tab bar's items with their badges.)
 
 #include "phone/PhoneApplication.h"
 #include "phone/PhoneRootViewController.h"
+#include "phone/PhoneTabBarController.h"
+#include "phone/Recents/XNRecentsTableViewController.h"
 #include "platform/core/KQSessionSteps.h"
 
 namespace {
@@ -53,9 +57,26 @@ StepError phoneTabs(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+StepError recentsRows(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    auto app = kq::as<PhoneApplication>(UXApplication::sharedApplication());
+    auto tabBar = app ? kq::as<PhoneTabBarController>(app->rootViewController()->baseViewController()) : nullptr;
+    auto list = tabBar ? kq::as<XNRecentsTableViewController>(tabBar->viewControllerForTabViewType(PhoneTabViewTypeRecents))
+                       : nullptr;
+    if (!list) return std::string("there is no Recents list");
+    list->loadViewIfNeeded();
+    if (list->dataSourceNeedsReload()) list->reloadDataSource();
+    auto first = list->recentCallAtTableViewIndex(0);
+    KQLogDefault(PHDefaultLog(), "Recents rows %lld, first %{public}@, empty state %d",
+                 static_cast<long long>(list->rowCountForCurrentTableMode()), first ? first->uniqueId() : std::string("none"),
+                 list->isContentUnavailable() ? 1 : 0);
+    return std::nullopt;
+}
+
 }  // namespace
 
 void PhoneRegisterSessionSteps() {
     KQSessionSteps::registerStep("phoneState", phoneState);
     KQSessionSteps::registerStep("phoneTabs", phoneTabs);
+    KQSessionSteps::registerStep("recentsRows", recentsRows);
 }

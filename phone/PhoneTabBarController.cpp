@@ -12,6 +12,7 @@
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/stores/telephony/WXTelephonyCenter.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXColor.h"
 
@@ -39,6 +40,15 @@ std::shared_ptr<PhoneTabBarController> PhoneTabBarController::init() {
     controller->_initTabBarController();
     controller->shouldSwitchToMostRecentViewType_ = true;
     controller->_updateBottomTabs();
+    // New carrier settings may hide or show the Voicemail tab.
+    std::weak_ptr<PhoneTabBarController> weak = controller;
+    WXAddTelephonyCenterObserver(
+        controller.get(), WXTelephonyCenterNewCarrierSettingsNotification,
+        [weak](const std::string&, const KQValue&, const KQDictionary&) {
+            if (auto self = weak.lock()) self->_updateBottomTabs();
+        },
+        WXTelephonyCenterSuspensionBehavior::DeliverImmediately);
+    controller->observesCarrierSettings_ = true;
     controller->switchToMostRecentlyUsedTabType();
     return controller;
 }
@@ -47,6 +57,7 @@ PhoneTabBarController::~PhoneTabBarController() {
     auto& centre = KQNotificationCenter::defaultCenter();
     for (const auto& [controller, token] : badgeObservers_) centre.removeObserver(token);
     centre.removeObserver(carrierObserver_);
+    if (observesCarrierSettings_) WXRemoveEveryTelephonyCenterObserver(this);
 }
 
 void PhoneTabBarController::viewDidLoad() {
@@ -384,10 +395,19 @@ bool PhoneTabBarController::handleUserActivityContinuation(const UXUserActivity&
         if (auto contacts = contactsScreen()) contacts->showCardForContactAnimated(person, false);
         return true;
     }
-    KQLogDefault(PHDefaultLog(), "Activity continuity - Phone activity");
-    KQValue stored = activity.userInfo.get(KQValue(PHLastTabTypeKey));
-    tab = stored.isInteger() ? stored.integerValue() : 0;
-    if (tab == 0) return false;
+    if (activity.interaction) {
+        // The intent class is found by name: where the platform has none, no intent is one.
+        const KQClass* playVoicemail = KQClass::named("UXPlayVoicemailIntent");
+        const auto& intent = activity.interaction->intent;
+        if (!playVoicemail || !intent || !intent->isKindOfClass(playVoicemail)) return false;
+        KQLogDefault(PHDefaultLog(), "Activity continuity - Play voicemail activity");
+        tab = PhoneTabViewTypeVoicemail;
+    } else {
+        KQLogDefault(PHDefaultLog(), "Activity continuity - Phone activity");
+        KQValue stored = activity.userInfo.get(KQValue(PHLastTabTypeKey));
+        tab = stored.isInteger() ? stored.integerValue() : 0;
+        if (tab == 0) return false;
+    }
     KQLogDefault(PHDefaultLog(), "Activity continuity - Resuming to tab type: %d", static_cast<int>(tab));
     switchToTab(tab);
     return true;
@@ -408,8 +428,8 @@ std::shared_ptr<PhoneContactsScreen> PhoneTabBarController::contactsScreen() con
 }
 
 std::shared_ptr<UXTableView> PhoneTabBarController::recentsTableView() const {
-    auto recents = kq::as<PhoneStandInRecentsTab>(recentsViewController_);
-    return recents ? recents->tableView() : nullptr;
+    auto recents = std::dynamic_pointer_cast<PhoneTabViewController>(recentsViewController_);
+    return recents ? std::dynamic_pointer_cast<UXTableView>(recents->scrollViewForTesting()) : nullptr;
 }
 
 // Badges.

@@ -99,4 +99,5 @@ private:
     std::map<const UXViewController*, KQObserverToken> badgeObservers_;
     std::optional<std::string> contactsPrompt_;
     KQObserverToken carrierObserver_;
+    bool observesCarrierSettings_ = false;
 };

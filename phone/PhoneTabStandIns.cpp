@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "phone/Recents/XNRecentsTableViewController.h"
 #include "platform/core/KQShared.h"
 
 KQ_REGISTER_CLASS(PhoneStandInTab)
@@ -80,7 +81,7 @@ std::shared_ptr<PhoneStandInRecentsTab> PhoneStandInRecentsTab::init() {
 PhoneTabFactory& PhoneTabFactories() {
     static PhoneTabFactory factory{
         [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeFavorites); },
-        [] { return PhoneStandInRecentsTab::init(); },
+        [] { return XNMakeRecentsTab(); },
         [] { return PhoneStandInContactsTab::init(); },
         [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeKeypad); },
         [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeVoicemail); },

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/LYContainerViews.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXTableView.h"
 
@@ -31,16 +32,36 @@ public:
     UXColorRef foregroundColor() const;
     void setForegroundColor(const UXColorRef& color);
 
+    // Baseline constants: 0 here; the one- and two-line forms scale theirs by a text style.
     virtual double titleLabelFirstBaselineLayoutConstraintConstant() const { return 0; }
     virtual double titleLabelLastBaselineLayoutConstraintConstant() const { return 0; }
+    virtual double titleLabelTrailingLayoutConstraintConstant() const { return 0; }
     virtual double subtitleLabelFirstBaselineLayoutConstraintConstant() const { return 0; }
     virtual double subtitleLabelLastBaselineLayoutConstraintConstant() const { return 0; }
+    virtual double subtitleLabelLeadingLayoutConstraintConstant() const { return 0; }
+    virtual double subtitleLabelTrailingLayoutConstraintConstant() const { return 0; }
+    // The class's answers for a text-size category: no leading, no separator inset.
+    virtual double titleLabelLeadingAnchorLayoutConstraintConstantForCategory(const std::string& category) const;
+    virtual UXEdgeInsets separatorInsetForCategory(const std::string& category) const;
+    // The leading constant for the application's current text size.
+    double titleLabelLeadingLayoutConstraintConstant() const;
+    // Where the labels sit inside the root view, from the baseline constants
+    // less the labels' own baseline offsets.
+    virtual UXDirectionalEdgeInsets rootViewLayoutMargins() const;
     virtual void updateFontsAndLayoutMetrics();
+    // A text-size change refits the fonts and the separator.
+    virtual void traitCollectionDidChange(const std::string& previousCategory);
+    virtual void tintColorDidChange() {}
     void layoutSubviews() override;
+    // The root view's fit within the content width, plus the separator.
+    GRSize sizeThatFits(GRSize size) const override;
+    static constexpr double kSeparatorHeight = 0.5;
 
 protected:
     PHTableViewCell() = default;
     void _initPHTableViewCell(UXTableViewCellStyle style, std::string reuseIdentifier);
+    // A baseline length scaled by a text style's font; unscaled for a font without one.
+    static double scaledConstant(double value, const UXFontRef& font);
     // This class makes the labels and no root view.
     virtual std::shared_ptr<UXView> loadRootViewAndContentViews();
 
@@ -55,8 +76,10 @@ class PHSingleLineTableViewCell : public PHTableViewCell {
 public:
     static std::shared_ptr<PHSingleLineTableViewCell> initWithStyleReuseIdentifier(UXTableViewCellStyle style,
                                                                                   std::string reuseIdentifier);
-    double titleLabelFirstBaselineLayoutConstraintConstant() const override { return 36; }
-    double titleLabelLastBaselineLayoutConstraintConstant() const override { return 24; }
+    double titleLabelFirstBaselineLayoutConstraintConstant() const override;
+    double titleLabelLastBaselineLayoutConstraintConstant() const override;
+    // The bottom margin comes from the title, the only line.
+    UXDirectionalEdgeInsets rootViewLayoutMargins() const override;
     void updateFontsAndLayoutMetrics() override;
 
 protected:
@@ -69,10 +92,12 @@ class PHDoubleLineTableViewCell : public PHTableViewCell {
 public:
     static std::shared_ptr<PHDoubleLineTableViewCell> initWithStyleReuseIdentifier(UXTableViewCellStyle style,
                                                                                   std::string reuseIdentifier);
-    double titleLabelFirstBaselineLayoutConstraintConstant() const override { return 27; }
-    double subtitleLabelFirstBaselineLayoutConstraintConstant() const override { return 20; }
-    double subtitleLabelLastBaselineLayoutConstraintConstant() const override { return 13; }
+    double titleLabelFirstBaselineLayoutConstraintConstant() const override;
+    double subtitleLabelFirstBaselineLayoutConstraintConstant() const override;
+    double subtitleLabelLastBaselineLayoutConstraintConstant() const override;
     void updateFontsAndLayoutMetrics() override;
+    // The subtitle takes the higher-contrast grey.
+    void tintColorDidChange() override;
 
 protected:
     PHDoubleLineTableViewCell() = default;
@@ -86,6 +111,8 @@ public:
     static std::shared_ptr<PHStatusBarGradientView> initWithFrame(GRRect frame);
     static constexpr double kTopAlpha = 0.4;
     static constexpr double kBottomAlpha = 0;
+    // A top-to-bottom gradient over the bounds, in the grey colour space.
+    void drawRect(GRRect rect) override;
 
 protected:
     PHStatusBarGradientView() = default;

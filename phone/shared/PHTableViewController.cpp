@@ -122,14 +122,17 @@ std::string PHTableViewController::prefetchOperationName(UXIndexPath path) {
 
 void PHTableViewController::tableViewPrefetchRowsAtIndexPaths(UXTableView&, const std::vector<UXIndexPath>&) {}
 
-void PHTableViewController::tableViewCancelPrefetchingForRowsAtIndexPaths(UXTableView&,
-                                                                          const std::vector<UXIndexPath>& paths) {
-    auto& queue = dataSourcePrefetchingOperationQueue();
+void PHTableViewController::cancelPrefetchOperations(KQOperationQueue& queue, const std::vector<UXIndexPath>& paths) {
     for (const auto& path : paths) {
         std::string name = prefetchOperationName(path);
-        for (const auto& operation : queue->operations())
+        for (const auto& operation : queue.operations())
             if (operation->name() == name) operation->cancel();
     }
+}
+
+void PHTableViewController::tableViewCancelPrefetchingForRowsAtIndexPaths(UXTableView&,
+                                                                          const std::vector<UXIndexPath>& paths) {
+    cancelPrefetchOperations(*dataSourcePrefetchingOperationQueue(), paths);
 }
 
 // Reloading.

@@ -56,6 +56,8 @@ public:
     const std::shared_ptr<KQOperationQueue>& dataSourcePrefetchingOperationQueue();
     // The name a prefetch operation of a row carries: the decimal text of the index path's hash.
     static std::string prefetchOperationName(UXIndexPath path);
+    // Cancels every operation of `queue` named for one of the rows.
+    static void cancelPrefetchOperations(KQOperationQueue& queue, const std::vector<UXIndexPath>& paths);
     virtual void tableViewPrefetchRowsAtIndexPaths(UXTableView& table, const std::vector<UXIndexPath>& paths);
     void tableViewCancelPrefetchingForRowsAtIndexPaths(UXTableView& table, const std::vector<UXIndexPath>& paths);
 

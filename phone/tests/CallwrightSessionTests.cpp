@@ -1,6 +1,6 @@
 // The Callwright program as a real process on a fresh root, with its shipped
-// example session: the tab bar with the stand-in tabs, a Recents link, and
-// the last tab resumed on the next run. (Its command line has the build's
+// example session: the tab bar with its tabs, a Recents link, the Recents
+// list showing the call a voicemail link placed, and the last tab resumed on the next run. (Its command line has the build's
 // usage check.)
 
 #include <fstream>
@@ -30,6 +30,13 @@ TEST_F(CallwrightSessionTests, TheShippedSessionShowsTheTabBarAndTheNextRunResum
         << first;
     EXPECT_NE(errors().find("base PhoneTabBarController"), std::string::npos) << errors();
     EXPECT_NE(errors().find("Wrote out last tab type: 2"), std::string::npos) << errors();
+    // The Recents tab is the real list: empty at first, then the call the voicemail link placed is its first row.
+    size_t empty = errors().find("Recents rows 0, first none, empty state 1");
+    size_t called = errors().find("Recents rows 1, first ");
+    EXPECT_NE(empty, std::string::npos) << errors();
+    EXPECT_NE(called, std::string::npos) << errors();
+    EXPECT_LT(empty, called);
+    EXPECT_NE(errors().find("empty state 0", called), std::string::npos) << errors();
 
     ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, R"([{"step": "report"}])"), 0) << errors();
     EXPECT_NE(report().find("tab items=Favorites,Recents*,Contacts,Keypad,Voicemail"), std::string::npos) << report();

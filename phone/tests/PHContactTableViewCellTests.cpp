@@ -64,7 +64,8 @@ TEST_F(PHContactTableViewCellTests, MetricsAndSeparatorInsetByTextSize) {
         EXPECT_EQ(row->avatarLayoutGuideWidthAnchorLayoutConstraintConstant(), large ? 0 : 37);
         EXPECT_EQ(row->avatarLayoutGuideHeightAnchorLayoutConstraintConstant(), 37);
         EXPECT_EQ(row->gridView()->columnSpacing(), large ? 0 : 12);
-        EXPECT_EQ(row->gridView()->rowSpacing(), 20);
+        // The subtitle's first-baseline constant, 20 scaled by the subheadline style (15 → 36 points).
+        EXPECT_DOUBLE_EQ(row->gridView()->rowSpacing(), large ? 20.0 * 36 / 15 : 20);
         EXPECT_EQ(row->gridView()->directionalLayoutMargins().leading, 16);
         EXPECT_EQ(row->gridView()->directionalLayoutMargins().trailing, 0);
         EXPECT_DOUBLE_EQ(row->subtitleStackView()->spacing(), row->subtitleLabel()->font()->_scaledValueForValue(4));

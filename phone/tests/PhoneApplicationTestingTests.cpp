@@ -1,7 +1,10 @@
 #include "phone/PhoneTabBarController.h"
 #include "phone/PhoneTabStandIns.h"
 #include "phone/tests/PhoneAppTestSupport.h"
+#include "phone/shared/PHApplicationServices.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/kits/telephonyinterface/KJFavoritesController.h"
+#include "platform/stores/contacts/PCFavorites.h"
 #include "platform/ui/UXApplicationTesting.h"
 
 namespace {
@@ -89,6 +92,90 @@ TEST_F(PhoneApplicationTestingTests, ColdAndWarmSwitchTestsFinishOneTurnAfterThe
     UXViewControllerTesting::willStartTest("Other");
     runUntilIdle();
     EXPECT_EQ(calls().size(), 2u);
+}
+
+// A Favorites list that answers the favourites controller's first entry, or none.
+class FakeFavorites : public PhoneStandInTab, public PhoneFavoritesScreen {
+    KQ_CLASS(FakeFavorites, PhoneStandInTab)
+
+public:
+    static std::shared_ptr<FakeFavorites> init() {
+        auto tab = std::shared_ptr<FakeFavorites>(new FakeFavorites());
+        tab->setUp(PhoneTabViewTypeFavorites);
+        return tab;
+    }
+    std::shared_ptr<PCFavoritesEntry> firstFavoritesEntry() const override {
+        if (!lists) return nullptr;
+        auto entries = favorites()->favoritesEntries();
+        return entries.empty() ? nullptr : (wrong ? PCFavoritesEntry::initWithNameProperty("x", {}, "", "") : entries.front());
+    }
+    static KJFavoritesControllerRef favorites() { return XNApplicationServices::sharedInstance()->favoritesController(); }
+    static inline bool lists = true, wrong = false;
+
+protected:
+    FakeFavorites() = default;
+};
+KQ_REGISTER_CLASS(FakeFavorites)
+
+class PhoneFavoritesTestHookTests : public PhoneApplicationTestingTests {
+protected:
+    void SetUp() override {
+        saved_ = PhoneTabFactories().favorites;
+        PhoneTabFactories().favorites = [] { return FakeFavorites::init(); };
+        PCFavoritesTesting::setAuthorizationStatus(PCAuthorizationStatus::Authorized);
+        PhoneApplicationTestingTests::SetUp();
+        runUntilIdle();
+    }
+    void TearDown() override {
+        PhoneTabFactories().favorites = saved_;
+        PhoneApplicationTestingTests::TearDown();
+    }
+    bool testEntryListed() {
+        for (const auto& e : FakeFavorites::favorites()->favoritesEntries())
+            if (e->contactProperty().value == PhoneApplication::kTestFavoriteNumber) return true;
+        return false;
+    }
+    std::function<std::shared_ptr<UXViewController>()> saved_;
+};
+
+TEST_F(PhoneFavoritesTestHookTests, TheFavouriteIsCheckedOnTheListAndRemovedAgain) {
+    struct Case {
+        bool lists, wrong;
+        const char* report;
+    } cases[] = {{true, false, "finished TestAddUnknownFavorite"},
+                 {false, false, "failed TestAddUnknownFavorite: NoFavorites"},
+                 {true, true, "failed TestAddUnknownFavorite: IncorrectFavoriteEntry"}};
+    ASSERT_TRUE(FakeFavorites::favorites());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        FakeFavorites::lists = c.lists;
+        FakeFavorites::wrong = c.wrong;
+        size_t before = calls().size();
+        EXPECT_TRUE(app_->runTestOptions("TestAddUnknownFavorite", {}));
+        runUntilIdle();
+        EXPECT_EQ(tabs()->currentTabViewType(), 1);
+        auto reports = calls();
+        ASSERT_EQ(reports.size(), before + 2);
+        EXPECT_EQ(reports[before], "started TestAddUnknownFavorite");
+        EXPECT_EQ(reports[before + 1], c.report);
+        EXPECT_FALSE(testEntryListed()) << "removed on pass and on failure";
+    }
+}
+
+TEST_F(PhoneFavoritesTestHookTests, NoAnnouncementWithinThirtySecondsIsATimeOut) {
+    // A full list refuses the entry, so nothing is announced.
+    for (size_t i = 0; i < KJFavoritesMaximumEntryCount; ++i) {
+        PCContactProperty property{"c" + std::to_string(i), PCContactPhoneNumbersKey, "id" + std::to_string(i), "+1555" + std::to_string(i), std::nullopt};
+        FakeFavorites::favorites()->addEntry(PCFavoritesEntry::initWithNameProperty("", property, PCActionTypeAudioCall, "b"));
+    }
+    runUntilIdle();
+    size_t before = calls().size();
+    EXPECT_TRUE(app_->runTestOptions("TestAddUnknownFavorite", {}));
+    advance(29);
+    EXPECT_EQ(calls().size(), before + 1);
+    advance(2);
+    ASSERT_EQ(calls().size(), before + 2);
+    EXPECT_EQ(calls()[before + 1], "failed TestAddUnknownFavorite: TimeoutOccured");
 }
 
 }  // namespace

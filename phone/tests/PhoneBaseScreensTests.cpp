@@ -5,7 +5,9 @@
 #include "phone/shared/PhoneViewController.h"
 #include "phone/tests/PhoneAppTestSupport.h"
 #include "platform/dispatch/KQDispatchTesting.h"
+#include "platform/ui/UXAccessibilityTesting.h"
 #include "platform/ui/UXAnimationTesting.h"
+#include "platform/ui/UXGraphics.h"
 
 namespace {
 
@@ -187,6 +189,134 @@ TEST_F(PhoneBaseScreensTests, CellsNameTheirReuseIdentifierAndForeground) {
     EXPECT_FALSE(cell->foregroundView()->isUserInteractionEnabled());
     cell->setForegroundColor(UXColor::clearColor());
     EXPECT_EQ(cell->foregroundColor(), nullptr);
+}
+
+// A two-line cell with a root view whose fit is fixed, to see the cell's own fit.
+class FixedRootCell : public PHDoubleLineTableViewCell {
+    KQ_CLASS(FixedRootCell, PHDoubleLineTableViewCell)
+
+public:
+    static std::shared_ptr<FixedRootCell> init() {
+        auto cell = std::shared_ptr<FixedRootCell>(new FixedRootCell());
+        cell->_initPHTableViewCell(UXTableViewCellStyle::Default, "fixed");
+        return cell;
+    }
+    struct Root : UXView {
+        GRSize sizeThatFits(GRSize size) const override {
+            asked = size;
+            return {size.width, 44};
+        }
+        mutable GRSize asked;
+    };
+    std::shared_ptr<Root> root;
+
+protected:
+    FixedRootCell() = default;
+    std::shared_ptr<UXView> loadRootViewAndContentViews() override {
+        PHDoubleLineTableViewCell::loadRootViewAndContentViews();
+        root = std::make_shared<Root>();
+        return root;
+    }
+};
+KQ_REGISTER_CLASS(FixedRootCell)
+
+TEST_F(PhoneBaseScreensTests, BaselineConstantsScaleWithTheTextSize) {
+    auto app = UXApplication::sharedApplication();
+    struct Case {
+        const char* category;
+        double body, subheadline;
+    } cases[] = {{UXContentSizeCategoryLarge, 17, 15}, {UXContentSizeCategoryExtraExtraExtraLarge, 23, 21},
+                 {UXContentSizeCategoryExtraSmall, 14, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category);
+        app->_setPreferredContentSizeCategory(c.category);
+        auto two = PHDoubleLineTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x");
+        auto one = PHSingleLineTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x");
+        double body = c.body / 17, sub = c.subheadline / 15;
+        EXPECT_DOUBLE_EQ(two->titleLabelFirstBaselineLayoutConstraintConstant(), 27 * body);
+        EXPECT_DOUBLE_EQ(two->subtitleLabelFirstBaselineLayoutConstraintConstant(), 20 * sub);
+        EXPECT_DOUBLE_EQ(two->subtitleLabelLastBaselineLayoutConstraintConstant(), 13 * body);
+        // The one-line form scales by its title's own font (bold body).
+        EXPECT_DOUBLE_EQ(one->titleLabelFirstBaselineLayoutConstraintConstant(), 36 * body);
+        EXPECT_DOUBLE_EQ(one->titleLabelLastBaselineLayoutConstraintConstant(), 24 * body);
+        EXPECT_EQ(one->titleLabel()->numberOfLines(), 0);
+    }
+    // A title font without a text style keeps the fixed values.
+    auto one = PHSingleLineTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x");
+    one->titleLabel()->setFont(UXFont::systemFontOfSize(30));
+    EXPECT_EQ(one->titleLabelFirstBaselineLayoutConstraintConstant(), 36);
+    EXPECT_EQ(one->titleLabelLastBaselineLayoutConstraintConstant(), 24);
+}
+
+TEST_F(PhoneBaseScreensTests, RootMarginsComeFromBaselinesLessTheLabelsOffsets) {
+    auto two = PHDoubleLineTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x");
+    auto m = two->rootViewLayoutMargins();
+    EXPECT_DOUBLE_EQ(m.top, 27 - two->titleLabel()->font()->ascender());
+    EXPECT_DOUBLE_EQ(m.bottom, 13 + two->subtitleLabel()->font()->descender());
+    EXPECT_EQ(m.leading, 0);
+    EXPECT_EQ(m.trailing, 0);
+    // One line: the bottom margin is the title's.
+    auto one = PHSingleLineTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x");
+    m = one->rootViewLayoutMargins();
+    EXPECT_DOUBLE_EQ(m.top, 36 - one->titleLabel()->font()->ascender());
+    EXPECT_DOUBLE_EQ(m.bottom, 24 + one->titleLabel()->font()->descender());
+    for (const auto& label : {two->titleLabel(), two->subtitleLabel()}) {
+        EXPECT_EQ(label->contentCompressionResistancePriorityForAxis(1), 1000);
+        EXPECT_EQ(label->contentHuggingPriorityForAxis(1), 1000);
+    }
+}
+
+TEST_F(PhoneBaseScreensTests, ATextSizeChangeRefitsFontsAndSeparator) {
+    auto app = UXApplication::sharedApplication();
+    auto cell = PHDoubleLineTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x");
+    cell->setSeparatorInset({1, 2, 3, 4});
+    cell->traitCollectionDidChange(app->preferredContentSizeCategory());
+    EXPECT_EQ(cell->separatorInset(), (UXEdgeInsets{1, 2, 3, 4})) << "same category: nothing";
+    std::string previous = app->preferredContentSizeCategory();
+    app->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraExtraExtraLarge);
+    cell->traitCollectionDidChange(previous);
+    EXPECT_EQ(cell->separatorInset(), UXEdgeInsets{});
+    EXPECT_EQ(cell->titleLabel()->font()->pointSize(), 23);
+    EXPECT_EQ(cell->subtitleLabel()->font()->pointSize(), 21);
+}
+
+TEST_F(PhoneBaseScreensTests, TwoLineSubtitleTakesTheHigherContrastGrey) {
+    auto cell = PHDoubleLineTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x");
+    EXPECT_TRUE(cell->subtitleLabel()->textColor()->isEqual(*UXColor::systemGrayColor()));
+    UXAccessibilityTesting::setDarkerSystemColorsEnabled(true);
+    cell->tintColorDidChange();
+    auto darker = cell->accessibilityHigherContrastTintColorForColor(UXColor::systemGrayColor());
+    EXPECT_FALSE(darker->isEqual(*UXColor::systemGrayColor()));
+    EXPECT_TRUE(cell->subtitleLabel()->textColor()->isEqual(*darker));
+    UXAccessibilityTesting::setDarkerSystemColorsEnabled(false);
+}
+
+TEST_F(PhoneBaseScreensTests, CellsFitTheirRootWithinTheContentWidthPlusTheSeparator) {
+    auto cell = FixedRootCell::init();
+    cell->setFrame({{0, 0}, {320, 60}});
+    cell->layoutSubviews();
+    EXPECT_EQ(cell->root->frame(), cell->contentView()->bounds());
+    GRSize fitted = cell->sizeThatFits({500, 0});
+    EXPECT_EQ(cell->root->asked.width, 320) << "the narrower of the asked width and the content's";
+    EXPECT_EQ(fitted.height, 44 + PHTableViewCell::kSeparatorHeight);
+    cell->sizeThatFits({200, 0});
+    EXPECT_EQ(cell->root->asked.width, 200);
+}
+
+TEST_F(PhoneBaseScreensTests, GradientShadesFromTopToBottom) {
+    auto view = PHStatusBarGradientView::initWithFrame({{0, 0}, {100, 20}});
+    EXPECT_FALSE(view->isUserInteractionEnabled());
+    view->setNeedsDisplay();
+    view->displayIfNeeded();
+    ASSERT_TRUE(view->contents());
+    const auto& ops = view->contents()->operations();
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].kind, UXDrawOperation::Kind::LinearGradient);
+    EXPECT_EQ(ops[0].from.y, 0);
+    EXPECT_EQ(ops[0].to.y, 20);
+    EXPECT_DOUBLE_EQ(ops[0].color->alpha(), 0.4);
+    EXPECT_DOUBLE_EQ(ops[0].endColor->alpha(), 0);
+    EXPECT_DOUBLE_EQ(ops[0].color->red(), 0);
 }
 
 TEST_F(PhoneBaseScreensTests, NavigationStackForwardsToItsTabRoot) {

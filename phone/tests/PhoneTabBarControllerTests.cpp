@@ -5,6 +5,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
+#include "platform/stores/telephony/WXTelephonyCenter.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 
 namespace {
@@ -48,11 +49,16 @@ protected:
         PhoneAppTest::SetUp();
         PhoneSetBaseViewControllerMaker({});
         gCarScreenConnected = false;
+        // The tab bar is seen through recording stand-ins, Recents included.
+        savedRecents_ = PhoneTabFactories().recents;
+        PhoneTabFactories().recents = [] { return PhoneStandInRecentsTab::init(); };
     }
     void TearDown() override {
         gCarScreenConnected = false;
+        PhoneTabFactories().recents = savedRecents_;
         PhoneAppTest::TearDown();
     }
+    std::function<std::shared_ptr<UXViewController>()> savedRecents_;
     std::shared_ptr<PhoneTabBarController> tabs() {
         return kq::as<PhoneTabBarController>(app_->rootViewController()->baseViewController());
     }
@@ -109,6 +115,18 @@ TEST_F(PhoneTabBarControllerTests, PhoneBadgeChangedNeedsAnObjectWithABadge) {
         EXPECT_EQ(e.name(), PHBadgeChangedInvalidObjectException);
         EXPECT_EQ(e.reason().rfind("PhoneBadgeChanged called with invalid object: ", 0), 0u);
     }
+}
+
+TEST_F(PhoneTabBarControllerTests, NewCarrierSettingsRebuildTheTabs) {
+    launch();
+    ASSERT_EQ(builtTabs(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    // Without a baseband the Voicemail tab goes, once the carrier's settings are new.
+    KQDeviceTesting::setAnswer("HasBaseband", KQValue(false));
+    EXPECT_EQ(builtTabs(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    WXTelephonyCenterPostNotification(WXTelephonyCenterNewCarrierSettingsNotification);
+    runUntilIdle();
+    EXPECT_EQ(builtTabs(), (std::vector<int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(tabs()->currentTabViewType(), 4) << "the noted tab is selected again";
 }
 
 TEST_F(PhoneTabBarControllerTests, WhichTabsExistAndTheDefault) {
@@ -224,6 +242,19 @@ TEST_F(PhoneTabBarControllerTests, ContinuedActivities) {
     EXPECT_FALSE(app_->_continueUserActivity(phone(KQValue(0))));
     EXPECT_FALSE(app_->_continueUserActivity(phone(KQValue("5"))));
     EXPECT_EQ(bar->currentTabViewType(), 2);
+
+    // An activity with an interaction: a play-voicemail intent selects Voicemail, any other answers no.
+    auto spoken = [&](std::shared_ptr<const KQObject> intent) {
+        UXUserActivity activity = phone(KQValue(3));
+        activity.interaction = UXInteraction{std::move(intent)};
+        return activity;
+    };
+    EXPECT_FALSE(bar->handleUserActivityContinuation(spoken(PCMutableContact::init())));
+    EXPECT_FALSE(bar->handleUserActivityContinuation(spoken(nullptr)));
+    EXPECT_EQ(bar->currentTabViewType(), 2);
+    EXPECT_TRUE(bar->handleUserActivityContinuation(spoken(UXPlayVoicemailIntent::init())));
+    EXPECT_EQ(bar->currentTabViewType(), 5);
+    EXPECT_EQ(logged("Activity continuity - Play voicemail activity"), 1u);
 }
 
 TEST_F(PhoneTabBarControllerTests, SelectingPopsPostsAndKeepsTheActivity) {

@@ -24,19 +24,22 @@ std::vector<std::string> PCContactViewController::descriptorForRequiredKeys() {
     return {PCContactGivenNameKey, PCContactFamilyNameKey, PCContactPhoneNumbersKey, PCContactEmailAddressesKey};
 }
 
+bool PCContactViewController::_prepareCard(PCContactViewController& card, const PCContactRef& contact, bool unknown) {
+    if (!contact || refuseNext().exchange(false)) return false;
+    if (!unknown && !contact->areKeysAvailable(descriptorForRequiredKeys())) return false;
+    card.contact_ = contact;
+    card.unknown_ = unknown;
+    return true;
+}
+
 std::shared_ptr<PCContactViewController> PCContactViewController::viewControllerForContact(const PCContactRef& contact) {
-    if (!contact || refuseNext().exchange(false) || !contact->areKeysAvailable(descriptorForRequiredKeys())) return nullptr;
     auto card = std::shared_ptr<PCContactViewController>(new PCContactViewController());
-    card->contact_ = contact;
-    return card;
+    return _prepareCard(*card, contact, false) ? card : nullptr;
 }
 
 std::shared_ptr<PCContactViewController> PCContactViewController::viewControllerForUnknownContact(const PCContactRef& contact) {
-    if (!contact || refuseNext().exchange(false)) return nullptr;
     auto card = std::shared_ptr<PCContactViewController>(new PCContactViewController());
-    card->contact_ = contact;
-    card->unknown_ = true;
-    return card;
+    return _prepareCard(*card, contact, true) ? card : nullptr;
 }
 
 void PCContactViewControllerTesting::refuseNextCard() { refuseNext() = true; }

@@ -65,6 +65,19 @@ void UXGraphicsContext::strokeLineSegment(GRPoint from, GRPoint to)
     operations_.push_back(std::move(op));
 }
 
+void UXGraphicsContext::drawLinearGradient(UXColorRef startColor, UXColorRef endColor, GRPoint start, GRPoint end)
+{
+    UXDrawOperation op;
+    op.kind = UXDrawOperation::Kind::LinearGradient;
+    op.transform = state_.transform;
+    op.from = start;
+    op.to = end;
+    op.color = std::move(startColor);
+    op.endColor = std::move(endColor);
+    op.colorWasChosen = true;
+    operations_.push_back(std::move(op));
+}
+
 void UXGraphicsContext::translateBy(GRFloat dx, GRFloat dy)
 {
     state_.transform.tx += state_.transform.a * dx + state_.transform.c * dy;

@@ -46,7 +46,7 @@ class UXImage;
 using UXImageRef = std::shared_ptr<const UXImage>;
 
 struct UXDrawOperation {
-    enum class Kind { FillPath, DrawText, DrawImage, StrokeLine };
+    enum class Kind { FillPath, DrawText, DrawImage, StrokeLine, LinearGradient };
     Kind kind = Kind::FillPath;
     // The transform in force, so a record placed by translation keeps its place.
     GRAffineTransform transform;
@@ -66,6 +66,9 @@ struct UXDrawOperation {
     GRPoint from;
     GRPoint to;
     GRFloat lineWidth = 1;
+    // LinearGradient: from `color` at `from` to `endColor` at `to`, two evenly
+    // spaced stops, filling the whole context beyond both ends.
+    UXColorRef endColor;
 };
 
 // Blend modes of image drawing (the platform's numbers).
@@ -90,6 +93,7 @@ public:
 
     void fillPath(const UXBezierPath& path);
     void strokeLineSegment(GRPoint from, GRPoint to);
+    void drawLinearGradient(UXColorRef startColor, UXColorRef endColor, GRPoint start, GRPoint end);
     void drawText(UXAttributedStringRef text, GRRect rect);
     void drawImage(UXImageRef image, GRRect rect);
     void drawImageBlendModeAlpha(UXImageRef image, GRRect rect, UXBlendMode blendMode, double alpha);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
@@ -90,6 +91,8 @@ namespace {
 
 struct TransactionState {
     std::vector<bool> disable;
+    // One completion slot per open transaction.
+    std::vector<std::function<void()>> completions;
     int committed = 0;
 };
 
@@ -105,14 +108,28 @@ TransactionState& transactions()
 
 }  // namespace
 
-void UXTransaction::begin() { transactions().disable.push_back(false); }
+void UXTransaction::begin()
+{
+    auto& t = transactions();
+    t.disable.push_back(false);
+    t.completions.emplace_back();
+}
 
 void UXTransaction::commit()
 {
     auto& t = transactions();
     KQ_ASSERT_MSG(!t.disable.empty(), "commit without begin");
     t.disable.pop_back();
+    std::function<void()> completion = std::move(t.completions.back());
+    t.completions.pop_back();
     ++t.committed;
+    if (completion) completion();
+}
+
+void UXTransaction::setCompletionBlock(std::function<void()> block)
+{
+    auto& t = transactions();
+    if (!t.completions.empty()) t.completions.back() = std::move(block);
 }
 
 bool UXTransaction::disableActions()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Layers as data: a tree with position, anchor point, bounds, a 4 x 4
 // transform, opacity, visibility, colours and a compositing filter. Nothing
 // is composited; the headless model keeps what a view's drawing would use.
@@ -195,6 +197,8 @@ public:
     static bool disableActions();
     static void setDisableActions(bool disable);
     static void setAnimationDuration(double seconds);
+    // Run when the innermost open transaction commits (nothing animates, so at once then).
+    static void setCompletionBlock(std::function<void()> block);
     // Open transactions, and those committed since the last reset.
     static int depth();
     static int committedCount();

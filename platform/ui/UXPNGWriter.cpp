@@ -7,6 +7,7 @@
 #include <numbers>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/UXFont.h"
@@ -94,6 +95,18 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha)
         setColor(cr, op.color, alpha);
         cairo_stroke(cr);
         break;
+    case UXDrawOperation::Kind::LinearGradient: {
+        cairo_pattern_t* pattern = cairo_pattern_create_linear(op.from.x, op.from.y, op.to.x, op.to.y);
+        for (auto [offset, color] : {std::pair{0.0, op.color}, std::pair{1.0, op.endColor}}) {
+            if (!color) color = UXColor::blackColor();
+            cairo_pattern_add_color_stop_rgba(pattern, offset, color->red(), color->green(), color->blue(),
+                                              color->alpha() * alpha);
+        }
+        cairo_set_source(cr, pattern);
+        cairo_paint(cr);
+        cairo_pattern_destroy(pattern);
+        break;
+    }
     case UXDrawOperation::Kind::DrawImage:
         if (op.image) {
             cairo_translate(cr, op.rect.x(), op.rect.y());

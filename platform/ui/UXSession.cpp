@@ -589,7 +589,9 @@ void describeTabBars(const std::shared_ptr<UXViewController>& controller, std::s
         const auto& shown = tabs->viewControllers();
         for (size_t i = 0; i < shown.size(); ++i) {
             auto item = tabs->tabBarItemForViewController(shown[i]);
-            out += (i ? "," : "") + (item ? item->title() : std::string("?"));
+            // A system item shows its internal title.
+            std::string title = !item ? std::string("?") : item->title().empty() ? item->internalTitle() : item->title();
+            out += (i ? "," : "") + title;
             if (item && item->badgeValue()) out += "[" + *item->badgeValue() + "]";
             if (shown[i] == tabs->selectedViewController()) out += "*";
         }

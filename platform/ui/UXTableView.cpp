@@ -1,4 +1,5 @@
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewRowAction.h"
 
 #include <set>
 
@@ -6,6 +7,7 @@
 
 KQ_REGISTER_CLASS(UXTableViewCell)
 KQ_REGISTER_CLASS(UXTableView)
+KQ_REGISTER_CLASS(UXTableViewRowAction)
 
 std::shared_ptr<UXTableViewCell> UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,
                                                                                  std::string reuseIdentifier) {
@@ -189,6 +191,14 @@ void UXTableView::endUpdates() {
     if (updateDepth_ == 0) return;
     // A clear of the journal inside the batch leaves nothing to check against.
     if (--updateDepth_ == 0 && batchStart_ <= updates_.size()) _checkChanges(batchStart_);
+}
+
+void UXTableView::performBatchUpdatesCompletion(const std::function<void()>& updates,
+                                                std::function<void(bool)> completion) {
+    beginUpdates();
+    if (updates) updates();
+    endUpdates();
+    if (completion) completion(true);
 }
 
 void UXTableView::insertRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation a) {

@@ -292,6 +292,9 @@ public:
     // or the last checked change; a table that never loaded checks nothing.
     void beginUpdates();
     void endUpdates();
+    // One batch: the updates between begin and end, then the completion told
+    // the batch finished (no animation runs here, so always true and at once).
+    void performBatchUpdatesCompletion(const std::function<void()>& updates, std::function<void(bool finished)> completion);
     void insertRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation animation);
     void deleteRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation animation);
     void reloadRowsAtIndexPathsWithRowAnimation(const std::vector<UXIndexPath>& paths, UXTableViewRowAnimation animation);

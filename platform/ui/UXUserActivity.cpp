@@ -5,6 +5,8 @@
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
 
+KQ_REGISTER_CLASS(UXPlayVoicemailIntent)
+
 UXUserActivityStore& UXUserActivityStore::sharedStore()
 {
     // A test starts with an empty store, as a new process would.

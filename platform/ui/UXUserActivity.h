@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 
 // A title translated when the system shows it: a format of the string table and its arguments.
@@ -21,6 +23,25 @@ struct UXDeferredLocalizedString {
     std::vector<std::string> arguments;
     std::string table = "Localizable";
     friend bool operator==(const UXDeferredLocalizedString&, const UXDeferredLocalizedString&) = default;
+};
+
+// A request an activity may carry (a spoken or suggested one): its intent object.
+struct UXInteraction {
+    std::shared_ptr<const KQObject> intent;
+};
+
+// The intent to play a voicemail message, registered by name.
+class UXPlayVoicemailIntent : public KQObject {
+    KQ_CLASS(UXPlayVoicemailIntent, KQObject)
+
+public:
+    static std::shared_ptr<UXPlayVoicemailIntent> init()
+    {
+        return std::shared_ptr<UXPlayVoicemailIntent>(new UXPlayVoicemailIntent());
+    }
+
+protected:
+    UXPlayVoicemailIntent() = default;
 };
 
 struct UXUserActivity {
@@ -36,6 +57,8 @@ struct UXUserActivity {
     // Words the system's search matches besides the title.
     std::set<std::string> keywords;
     std::string persistentIdentifier;
+    // None for most activities.
+    std::optional<UXInteraction> interaction;
 };
 
 class UXUserActivityStore {

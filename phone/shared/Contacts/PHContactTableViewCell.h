@@ -28,8 +28,14 @@ public:
     double avatarLayoutGuideLeadingAnchorLayoutConstraintConstant() const;
     double avatarLayoutGuideWidthAnchorLayoutConstraintConstant() const;
     double avatarLayoutGuideHeightAnchorLayoutConstraintConstant() const { return 37; }
-    double subtitleLabelLeadingLayoutConstraintConstant() const;
-    UXDirectionalEdgeInsets rootViewLayoutMargins() const;
+    double subtitleLabelLeadingLayoutConstraintConstant() const override;
+    UXDirectionalEdgeInsets rootViewLayoutMargins() const override;
+    double titleLabelLeadingAnchorLayoutConstraintConstantForCategory(const std::string& category) const override {
+        return titleLabelLeadingAnchorLayoutConstraintConstantForContentCategorySize(category);
+    }
+    UXEdgeInsets separatorInsetForCategory(const std::string& category) const override {
+        return separatorInsetForContentSizeCategory(category);
+    }
 
     const std::optional<std::string>& actionType() const { return actionType_; }
     void setActionType(const std::optional<std::string>& actionType);

@@ -21,6 +21,8 @@
 inline constexpr const char WXTelephonyCenterNewSIMInsertedNotification[] = "WXTelephonyCenterNewSIMInsertedNotification";
 inline constexpr const char WXTelephonyCenterVoicemailIndicatorChangedNotification[] =
     "WXTelephonyCenterVoicemailIndicatorChangedNotification";
+// The carrier's settings were replaced (a new carrier or a settings update).
+inline constexpr const char WXTelephonyCenterNewCarrierSettingsNotification[] = "WXTelephonyCenterNewCarrierSettingsNotification";
 
 enum class WXTelephonyCenterSuspensionBehavior : int { Drop = 1, DeliverImmediately = 4 };
 

@@ -1,0 +1,272 @@
+#include <cmath>
+
+#include "phone/Recents/PHContactViewController.h"
+#include "phone/Recents/PHRecentCallDetailsView.h"
+#include "phone/Recents/XNRecentsHeaderViewControllers.h"
+#include "phone/Recents/XNRecentsTableViewController.h"
+#include "phone/Ringset/tests/RecentCallFixture.h"
+#include "phone/shared/UXFont+CallwrightAdditions.h"
+#include "phone/tests/PhoneAppTestSupport.h"
+#include "platform/intl/KQIntlTesting.h"
+#include "platform/stores/contacts/PCContactStoreTesting.h"
+#include "platform/stores/telephony/WXMapItem.h"
+#include "platform/stores/telephony/WXTelephonyTesting.h"
+
+namespace {
+
+KQDictionary occurrence(std::optional<double> date, std::optional<uint32_t> status, double duration = 0,
+                        std::optional<int64_t> data = std::nullopt, std::optional<std::string> uid = std::nullopt) {
+    KQDictionary o;
+    if (date) o.set(KQValue(kQYCallOccurrenceDateKey), KQValue(KQDate(*date)));
+    if (status) o.set(KQValue(kQYCallOccurrenceCallStatusKey), KQValue(static_cast<int64_t>(*status)));
+    o.set(KQValue(kQYCallOccurrenceDurationKey), KQValue(duration));
+    if (data) o.set(KQValue(kQYCallOccurrenceDataUsageKey), KQValue(*data));
+    if (uid) o.set(KQValue(kQYCallOccurrenceUniqueIdKey), KQValue(*uid));
+    return o;
+}
+
+class Transcripts : public PHRecentCallDetailsViewDelegate {
+public:
+    std::shared_ptr<KQObject> conversation = WXMapItem::initWithName("conversation");
+    std::vector<std::string> presented;
+    int64_t ttyType = 1;
+    std::shared_ptr<KQObject> rttConversationForUUID(const std::string& uuid) override {
+        return uuid == "u1" ? conversation : nullptr;
+    }
+    void presentConversationForUUID(const std::string& uuid) override { presented.push_back(uuid); }
+    int64_t recentCallTTYType() override { return ttyType; }
+};
+
+class XNRecentCallDetailsTest : public PhoneAppTest {
+protected:
+    void SetUp() override {
+        PhoneAppTest::SetUp();
+        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+        auto history = history_;
+        PHRecentsController::setCallHistoryControllerSource([history] { return history; });
+    }
+    void TearDown() override {
+        PHRecentsController::setCallHistoryControllerSource(nullptr);
+        list_ = nullptr;
+        nav_ = nullptr;
+        history_ = nullptr;
+        PhoneAppTest::TearDown();
+    }
+    void makeList() {
+        auto model = XNRecentsController::init();
+        model->setContactStore(PCContactStore::init());
+        list_ = XNRecentsTableViewController::initWithRecentsController(model);
+        nav_ = PhoneNavigationController::initWithRootViewController(list_);
+        runUntilIdle();
+    }
+    WXCallHistoryControllerRef history_;
+    std::shared_ptr<XNRecentsTableViewController> list_;
+    std::shared_ptr<PhoneNavigationController> nav_;
+};
+
+TEST_F(XNRecentCallDetailsTest, DurationsReadInWholeHoursMinutesAndSeconds) {
+    struct Case {
+        double seconds;
+        std::optional<std::string> text;
+    } cases[] = {{0, std::nullopt},
+                 {0.5, std::nullopt},
+                 {1, "1_SECOND"},
+                 {59.9, "59_SECONDS"},
+                 {60, "1_MINUTE"},
+                 {119, "1_MINUTE"},
+                 {120, "2_MINUTES"},
+                 {3599, "59_MINUTES"},
+                 {3600, "1_HOUR"},
+                 {3659, "1_HOUR"},
+                 {3660, "1_HOUR 1_MINUTE"},
+                 {7199, "1_HOUR 59_MINUTES"},
+                 {7320, "2_HOURS 2_MINUTES"},
+                 {-5, std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(PHRecentCallDetailsView::stringForTimeInterval(c.seconds), c.text) << c.seconds;
+}
+
+TEST_F(XNRecentCallDetailsTest, RowsAreNewestFirstWithTheirTextsAndHeights) {
+    auto call = makeRecentCall("a", "5551234");
+    call->setCallOccurrences({occurrence(1000, kQYCallStatusConnectedIncoming, 65),
+                              occurrence(std::nullopt, kQYCallStatusMissed),
+                              occurrence(3000, kQYCallStatusConnectedOutgoing, 7199, 2048),
+                              occurrence(2000, kQYCallStatusMissed), occurrence(1500, std::nullopt)});
+    auto view = PHRecentCallDetailsView::init();
+    view->setFrame({{0, 0}, {320, 0}});
+    view->setRecentCall(call);
+    const auto& rows = view->summaries();
+    ASSERT_EQ(rows.size(), 4u) << "the undated one is skipped";
+    EXPECT_EQ(rows[0]->statusLabel()->text(), "CALL_STATUS_CONNECTED_OUTGOING");
+    EXPECT_EQ(rows[0]->durationAndDataLabel()->text(), "DURATION_DATA_FORMAT_1_HOUR 59_MINUTES_(2 KB)");
+    EXPECT_EQ(rows[1]->statusLabel()->text(), "CALL_STATUS_MISSED");
+    EXPECT_EQ(rows[1]->durationAndDataLabel()->text().value_or(""), "");
+    EXPECT_EQ(rows[2]->statusLabel()->text().value_or(""), "") << "no status: unknown";
+    EXPECT_EQ(rows[3]->statusLabel()->text(), "CALL_STATUS_CONNECTED_INCOMING");
+    EXPECT_EQ(rows[3]->durationAndDataLabel()->text(), "1_MINUTE");
+    auto font = UXFontRingset::preferredSubheadline1Font();
+    double firstTop = std::ceil(font->_scaledValueForValue(40)) + std::ceil(font->_scaledValueForValue(10));
+    EXPECT_EQ(rows[0]->frame().origin.y, firstTop);
+    EXPECT_EQ(rows[0]->frame().size.height, PHRecentCallDetailsView::kRowHeightWithDataUsage);
+    EXPECT_EQ(rows[1]->frame().origin.y, firstTop + 44);
+    EXPECT_EQ(rows[1]->frame().size.height, PHRecentCallDetailsView::kRowHeight);
+    EXPECT_EQ(rows[0]->frame().size.width, 320);
+    EXPECT_EQ(view->intrinsicContentHeight(),
+              44 + 30 * 3 + std::ceil(font->_scaledValueForValue(4) + font->_scaledValueForValue(48)));
+    ASSERT_TRUE(view->dateLabel());
+    EXPECT_FALSE(view->dateLabel()->text().value_or("").empty());
+    EXPECT_EQ(view->dateLabel()->contentHuggingPriorityForAxis(0), 1000);
+    // No dated occurrence: no heading, no rows.
+    auto undated = makeRecentCall("b", "1");
+    undated->setCallOccurrences({occurrence(std::nullopt, kQYCallStatusMissed)});
+    view->setRecentCall(undated);
+    EXPECT_TRUE(view->summaries().empty());
+    EXPECT_FALSE(view->dateLabel());
+}
+
+TEST_F(XNRecentCallDetailsTest, ATimeZoneChangeRebuildsTheRows) {
+    KQIntlTesting::setSystemTimeZoneName("UTC");
+    runUntilIdle();
+    auto call = makeRecentCall("a", "5551234");
+    call->setCallOccurrences({occurrence(3600 * 5, kQYCallStatusMissed)});
+    auto view = PHRecentCallDetailsView::init();
+    view->setRecentCall(call);
+    auto before = view->summaries().at(0);
+    std::string time = before->timeLabel()->text().value_or("");
+    KQIntlTesting::setSystemTimeZoneName("Asia/Tokyo");
+    runUntilIdle();
+    ASSERT_EQ(view->summaries().size(), 1u);
+    EXPECT_NE(view->summaries()[0], before);
+    EXPECT_NE(view->summaries()[0]->timeLabel()->text(), time);
+    EXPECT_EQ(view->subviews().size(), 2u) << "the row and the heading, the old ones gone";
+}
+
+TEST_F(XNRecentCallDetailsTest, TranscriptLinksNeedADelegateAndAConversation) {
+    auto call = makeRecentCall("a", "5551234");
+    call->setCallOccurrences({occurrence(2000, kQYCallStatusConnectedOutgoing, 10, std::nullopt, "u1"),
+                              occurrence(1000, kQYCallStatusConnectedOutgoing, 10, std::nullopt, "u2")});
+    auto transcripts = std::make_shared<Transcripts>();
+    auto view = PHRecentCallDetailsView::init();
+    view->setDelegate(transcripts);
+    view->setRecentCall(call);
+    const auto& rows = view->summaries();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(rows[0]->ttyIndicatorImageView());
+    EXPECT_EQ(rows[0]->ttyIndicatorImageView()->image(), PHRecentCallDetailsItemView::sharedTTYDirectImage());
+    EXPECT_FALSE(rows[1]->ttyIndicatorImageView()) << "no conversation";
+    rows[0]->handleTTYTranscriptAction();
+    EXPECT_EQ(transcripts->presented, std::vector<std::string>{"u1"});
+    // Without a delegate: no links, a tap does nothing.
+    auto bare = PHRecentCallDetailsView::init();
+    bare->setRecentCall(call);
+    EXPECT_FALSE(bare->summaries()[0]->ttyIndicatorImageView());
+    // The contact header: no real-time-text classes here, so no conversations, one warning.
+    auto header = XNRecentsContactHeaderViewController::initWithRecentCall(call);
+    header->loadViewIfNeeded();
+    EXPECT_TRUE(header->rttConversations().empty());
+    EXPECT_FALSE(header->detailsView()->summaries()[0]->ttyIndicatorImageView());
+    XNRecentsContactHeaderViewController::initWithRecentCall(call)->loadViewIfNeeded();
+    EXPECT_EQ(logged("The real-time-text class RTXUtilities is not available"), 1u);
+}
+
+TEST_F(XNRecentCallDetailsTest, TheCardMarksTheCallersPropertyAndKnowsItsLeadingKey) {
+    makeList();
+    auto ann = PCMutableContact::init();
+    ann->setGivenName("Ann");
+    ann->setPhoneNumbers({PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue("home", {"5551234"})});
+    for (bool missed : {true, false}) {
+        auto call = makeRecentCall(missed ? "m" : "o", "5551234");
+        call->setCallStatus(missed ? kQYCallStatusMissed : kQYCallStatusConnectedOutgoing);
+        auto card = list_->contactViewControllerForRecentCallContact(call, ann);
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->isUnknownContact());
+        EXPECT_EQ(card->actions() & 0x80, 0x80u);
+        ASSERT_TRUE(card->highlightedProperty());
+        EXPECT_EQ(card->highlightedProperty()->key, PCContactPhoneNumbersKey);
+        EXPECT_EQ(card->highlightedProperty()->identifier, ann->phoneNumbers()[0].identifier);
+        EXPECT_EQ(card->highlightedProperty()->important, missed);
+        EXPECT_TRUE(kq::as<XNRecentsContactHeaderViewController>(card->contactHeaderViewController()));
+    }
+    for (bool blocked : {true, false}) {
+        auto call = makeRecentCall("x", "");
+        call->setCallerIdIsBlocked(blocked);
+        auto card = list_->contactViewControllerForRecentCall(call);
+        ASSERT_TRUE(card);
+        EXPECT_FALSE(card->allowsActions());
+        EXPECT_FALSE(card->allowsEditing());
+        EXPECT_EQ(card->alternateName(), blocked ? "NO_CALLER_ID" : "UNKNOWN_CALLER");
+    }
+    struct Case {
+        WXHandleType callType;
+        std::optional<WXHandleType> handleType;
+        std::optional<std::string> key;
+    } cases[] = {{WXHandleType::PhoneNumber, std::nullopt, PCContactPhoneNumbersKey},
+                 {WXHandleType::EmailAddress, std::nullopt, PCContactEmailAddressesKey},
+                 {WXHandleType::Generic, std::nullopt, std::nullopt},
+                 {WXHandleType::PhoneNumber, WXHandleType::EmailAddress, PCContactEmailAddressesKey},
+                 {WXHandleType::EmailAddress, WXHandleType::Unknown, std::nullopt}};
+    for (const auto& c : cases) {
+        auto card = PHContactViewController::viewControllerForUnknownContact(PCMutableContact::init());
+        auto call = makeRecentCall("k", "someone", c.callType);
+        card->setRecentCall(call);
+        if (c.handleType) card->setHandle({*c.handleType, "v"});
+        EXPECT_EQ(card->primaryPropertyKey(), c.key);
+    }
+}
+
+TEST_F(XNRecentCallDetailsTest, OpeningPushesKnownCardsAtOnceAndOthersAfterTheLookup) {
+    makeList();
+    auto known = makeRecentCall("k", "5551234");
+    known->setContactIdentifier("contact-1");
+    list_->showRecentCallDetailsViewControllerForRecentCallAnimated(known, true);
+    EXPECT_TRUE(kq::as<PHContactViewController>(nav_->topViewController())) << "pushed at once";
+    nav_->popViewControllerAnimated(false);
+    runUntilIdle();
+
+    WXTelephonyTesting::setMetadata("5559876", "WXGeoLocationMetadataCacheDataProvider", "Springfield");
+    auto cache = WXMetadataCache::initWithDataProviders({WXGeoLocationMetadataCacheDataProvider::init()});
+    cache->updateCacheWithDestinationIDs({WXMetadataDestinationID::destinationIDWithDestinationIDCountryCode("5559876", "us")});
+    advance(1);
+    runUntilIdle();
+    list_->setMetadataCache(cache);
+    auto stranger = makeRecentCall("s", "5559876");
+    list_->showRecentCallDetailsViewControllerForRecentCallAnimated(stranger, false);
+    EXPECT_EQ(nav_->topViewController(), list_) << "waits for the business lookup";
+    runUntilIdle();
+    auto card = kq::as<PHContactViewController>(nav_->topViewController());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->recentCall(), stranger);
+    EXPECT_EQ(card->message(), "Springfield") << "no business: the number's place";
+    // A business found for the number opens the place card, when one is installed; here none is, so the card.
+    WXMapItemTesting::setMapItem("5559876", WXMapItem::initWithName("Bakery"));
+    nav_->popViewControllerAnimated(false);
+    list_->showRecentCallDetailsViewControllerForRecentCallAnimated(stranger, false);
+    runUntilIdle();
+    ASSERT_TRUE(kq::as<PHContactViewController>(nav_->topViewController()));
+    card = kq::as<PHContactViewController>(nav_->topViewController());
+
+    // An edit that changes the contact swaps the page without animation.
+    auto edited = PCMutableContact::init();
+    edited->setGivenName("Bo");
+    card->_completeWithContact(edited);
+    auto fresh = kq::as<PHContactViewController>(nav_->topViewController());
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, card);
+    EXPECT_EQ(fresh->contact(), edited);
+    EXPECT_EQ(nav_->viewControllers().size(), 2u);
+}
+
+TEST_F(XNRecentCallDetailsTest, AGroupCallHasOneContactPerParticipant) {
+    makeList();
+    auto group = makeRecentCall("g", "1");
+    group->setRemoteParticipantHandles(
+        {{WXHandleType::PhoneNumber, "5550001"}, {WXHandleType::PhoneNumber, "5550002"}, {WXHandleType::EmailAddress, "a@b.c"}});
+    auto [handles, contacts] = list_->participantContactsForRecentCall(*group);
+    ASSERT_EQ(handles.size(), 3u);
+    ASSERT_EQ(contacts.size(), 3u);
+    for (const auto& contact : contacts) EXPECT_TRUE(contact);
+    // The participants list is not installed here: nothing is pushed.
+    list_->showRecentCallDetailsViewControllerForRecentCallAnimated(group, true);
+    EXPECT_EQ(nav_->topViewController(), list_);
+}
+
+}  // namespace
