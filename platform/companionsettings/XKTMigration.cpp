@@ -6,3 +6,33 @@ void XKTMigrateDevices(const std::vector<std::shared_ptr<const VXDevice>>& devic
     auto registry = VXPairedDeviceRegistry::sharedInstance();
     for (const auto& device : devices) registry->setMigrationConsentedForDevice(device, true);
 }
+
+namespace {
+
+std::vector<std::shared_ptr<const VXDevice>> migrationCandidates() {
+    return VXPairedDeviceRegistry::sharedInstance()->getAllDevicesWithArchivedDevicesMatching(
+        [](const VXPairedDeviceRegistry::DeviceRef& device) {
+            if (!device || device->isPaired() || device->isArchived()) return false;
+            KQValue cloud = device->valueForProperty(VXDevicePropertyMigrationQLXCloudIdentifier);
+            return !cloud.isNil() && !(cloud.isString() && cloud.stringValue().empty());
+        });
+}
+
+bool consented(const std::shared_ptr<const VXDevice>& device) {
+    return device->valueForProperty(VXDevicePropertyMigrationConsent).boolValue();
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<const VXDevice>> XKTMigrationDevices() {
+    auto devices = migrationCandidates();
+    std::erase_if(devices, consented);
+    return devices;
+}
+
+std::optional<std::vector<std::shared_ptr<const VXDevice>>> XKTPairingPendingMigrationDevices() {
+    auto devices = migrationCandidates();
+    if (devices.empty()) return std::nullopt;
+    std::erase_if(devices, [](const auto& device) { return !consented(device); });
+    return devices;
+}
