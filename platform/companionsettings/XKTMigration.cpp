@@ -1,5 +1,6 @@
 #include "platform/companionsettings/XKTMigration.h"
 
+#include "platform/kits/registry/VXMigrator.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 
 void XKTMigrateDevices(const std::vector<std::shared_ptr<const VXDevice>>& devices) {
@@ -31,8 +32,8 @@ std::vector<std::shared_ptr<const VXDevice>> XKTMigrationDevices() {
 }
 
 std::optional<std::vector<std::shared_ptr<const VXDevice>>> XKTPairingPendingMigrationDevices() {
-    auto devices = migrationCandidates();
-    if (devices.empty()) return std::nullopt;
-    std::erase_if(devices, [](const auto& device) { return !consented(device); });
-    return devices;
+    // The consented ones are the migrator's; the list exists once any watch of another phone is known.
+    auto pending = VXMigrator::sharedMigrator()->migratableDevices();
+    if (pending.empty() && migrationCandidates().empty()) return std::nullopt;
+    return pending;
 }

@@ -5,8 +5,9 @@
 //
 // Our reading of the registry's records: a watch of another phone that this
 // phone can take over carries a migration cloud identifier and is not
-// paired here. Without the user's consent it requires migration; with it,
-// its migration is pending.
+// paired here; without the user's consent it requires migration. A watch
+// whose migration is pending is one the migrator lists (consented, not
+// paired here).
 
 #include <memory>
 #include <optional>
