@@ -193,6 +193,7 @@ TEST_F(ZEBPairedDeviceListTests, ASwitchDuringAnUpdateWarnsAndStillSwitches) {
 TEST_F(ZEBPairedDeviceListTests, WatchesWaitingForMigrationHaveTheirOwnSectionAndOpenTheirPage) {
     registry = VXTestRegistry::init();
     watches.push_back(registry->addDevice("Here"));
+    KQUUID elsewhere;
     for (bool consent : {false, true}) {
         VXTestRegistryDevice other;
         other.name = consent ? "Pending" : "Elsewhere";
@@ -200,7 +201,8 @@ TEST_F(ZEBPairedDeviceListTests, WatchesWaitingForMigrationHaveTheirOwnSectionAn
         other.active = false;
         other.properties.set(VXDevicePropertyMigrationQLXCloudIdentifier, std::string(consent ? "cloud-2" : "cloud-1"));
         if (consent) other.properties.set(VXDevicePropertyMigrationConsent, true);
-        registry->addDevice(other);
+        KQUUID id = registry->addDevice(other);
+        if (!consent) elsewhere = id;
     }
     registry->startListening();
     launch();
@@ -221,6 +223,14 @@ TEST_F(ZEBPairedDeviceListTests, WatchesWaitingForMigrationHaveTheirOwnSectionAn
     auto detail = std::dynamic_pointer_cast<ZEBPairingController>(top());
     ASSERT_TRUE(detail);
     EXPECT_TRUE(detail->migrationDevice());
+
+    // Granting consent moves the watch that requires migration to the pending ones.
+    auto source = std::dynamic_pointer_cast<ZEBPairedDeviceListDataSource>(page->dataSource());
+    ASSERT_TRUE(source);
+    source->tappedMigrate();
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("MultiDevicePane Granting Migration Consent!"));
+    EXPECT_EQ(registry->migrationConsent(elsewhere), true);
 }
 
 TEST_F(ZEBPairedDeviceListTests, ActiveDeviceDetailsOpenTheActiveWatchsPageOrNothing) {
