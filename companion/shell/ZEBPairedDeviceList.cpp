@@ -8,6 +8,7 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTMigration.h"
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQSessionSteps.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -651,3 +652,42 @@ void ZEBPairedDeviceListTableCell::contentSizeCategoryDidChangeNotification() {
 }
 
 void ZEBPairedDeviceListTableCell::updateActiveWatchForFaceChange() { watchView_->updateWatchFace(); }
+
+// ---- session step
+
+namespace {
+
+//   {"step": "pairedDeviceList", "rows": ["Watch 3 checked"]}
+//       opens the paired device list on the settings root, logs each watch row as "<name> <state>"
+//       (plus " checked" for the radio group's checked row) and fails unless those are the rows, when given
+std::optional<std::string> pairedDeviceList(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"rows"})) return unknown;
+    auto app = ZEBPreferencesAppController::shared();
+    auto root = app ? app->settingsController() : nullptr;
+    if (!root) return std::string("there is no settings root");
+    auto page = ZEBPairedDeviceListViewController::init();
+    root->pushViewControllerAnimated(page, false);
+    page->loadViewIfNeeded();
+    std::vector<std::string> shown;
+    for (const auto& row : page->specifiers()) {
+        if (!rowDevice(row)) continue;
+        auto group = page->groupSpecifierForSpecifier(row);
+        const bool checked = group && group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue() == row;
+        shown.push_back(row->name() + " " + std::to_string(rowState(row)) + (checked ? " checked" : ""));
+    }
+    std::string text;
+    for (const auto& line : shown) text += (text.empty() ? "" : ", ") + line;
+    KQLogDefault(zeb_log(), "Paired device list: %{public}@", text);
+    if (!arguments.contains("rows")) return std::nullopt;
+    std::vector<std::string> expected;
+    for (const auto& line : arguments.get("rows").arrayValue()) expected.push_back(line.stringValue());
+    if (expected != shown) return "the watch rows are " + text;
+    return std::nullopt;
+}
+
+const bool kStepRegistered = [] {
+    KQSessionSteps::registerStep("pairedDeviceList", pairedDeviceList);
+    return true;
+}();
+
+}  // namespace

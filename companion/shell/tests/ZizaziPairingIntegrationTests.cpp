@@ -150,4 +150,14 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsRootOfAWatchPairedByKqpa
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("Needy"), std::string::npos) << log;
+
+    // The paired device list reads the same watch from the registry daemon: the only one, checked.
+    write(root() + "/session.json", read(KQ_TEST_PAIRED_DEVICE_LIST_SESSION).value_or(""));
+    app_ = spawn({KQ_TEST_ZIZAZI_PATH, "--session", root() + "/session.json", "--report", reportPath(), "--real-time"},
+                 root() + "/stderr.txt");
+    ASSERT_GT(app_, 0);
+    const int listed = finish(app_, std::chrono::seconds(60));
+    app_ = 0;
+    ASSERT_EQ(listed, 0) << errors();
+    EXPECT_NE(errors().find("Paired device list: Watch 3 checked"), std::string::npos) << errors();
 }
