@@ -1,6 +1,8 @@
 #include "companion/shell/ZEBPairedDeviceList.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPairingController.h"
@@ -10,6 +12,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXCheckImage.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXTestDriver.h"
 
 KQ_REGISTER_CLASS(ZEBPairedDeviceListDataSource)
 KQ_REGISTER_CLASS(ZEBPairedDeviceListViewController)
@@ -657,17 +661,13 @@ void ZEBPairedDeviceListTableCell::updateActiveWatchForFaceChange() { watchView_
 
 namespace {
 
-//   {"step": "pairedDeviceList", "rows": ["Watch 3 checked"]}
-//       opens the paired device list on the settings root, logs each watch row as "<name> <state>"
-//       (plus " checked" for the radio group's checked row) and fails unless those are the rows, when given
-std::optional<std::string> pairedDeviceList(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"rows"})) return unknown;
-    auto app = ZEBPreferencesAppController::shared();
-    auto root = app ? app->settingsController() : nullptr;
-    if (!root) return std::string("there is no settings root");
-    auto page = ZEBPairedDeviceListViewController::init();
-    root->pushViewControllerAnimated(page, false);
-    page->loadViewIfNeeded();
+//   {"step": "pairedDeviceList", "automaticSwitching": false, "select": "Watch", "rows": ["Watch 1 checked", …],
+//    "seconds": 30}
+//       opens the paired device list on the settings root; sets automatic switching when given; taps the
+//       watch row of that name when given and waits (up to "seconds", 30 by default) until it is the checked
+//       row; logs each watch row as "<name> <state>" (plus " checked" for the radio group's checked row) and
+//       fails unless those are the rows, when given
+std::vector<std::string> watchRowLines(const std::shared_ptr<ZEBPairedDeviceListViewController>& page) {
     std::vector<std::string> shown;
     for (const auto& row : page->specifiers()) {
         if (!rowDevice(row)) continue;
@@ -675,6 +675,51 @@ std::optional<std::string> pairedDeviceList(const KQDictionary& arguments) {
         const bool checked = group && group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue() == row;
         shown.push_back(row->name() + " " + std::to_string(rowState(row)) + (checked ? " checked" : ""));
     }
+    return shown;
+}
+
+std::optional<std::string> pairedDeviceList(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"rows", "automaticSwitching", "select", "seconds"}))
+        return unknown;
+    std::optional<std::string> error;
+    auto select = KQSessionSteps::string(arguments, "select", error);
+    auto seconds = KQSessionSteps::number(arguments, "seconds", 30, error);
+    if (error) return error;
+    const KQValue automatic = arguments.get("automaticSwitching");
+    if (!automatic.isNil() && !automatic.isBool()) return std::string("\"automaticSwitching\" must be true or false");
+    auto app = ZEBPreferencesAppController::shared();
+    auto root = app ? app->settingsController() : nullptr;
+    if (!root) return std::string("there is no settings root");
+    auto page = ZEBPairedDeviceListViewController::init();
+    root->pushViewControllerAnimated(page, false);
+    page->loadViewIfNeeded();
+    if (automatic.isBool()) {
+        for (const auto& row : page->specifiers())
+            if (row->cellType() == XTCellType::Switch) row->performSetter(automatic.boolValue());
+        page->dataSource()->reloadSpecifiers();
+    }
+    if (select) {
+        XTSpecifierRef target;
+        for (const auto& row : page->specifiers())
+            if (rowDevice(row) && row->name() == *select) target = row;
+        auto path = target ? page->indexPathForSpecifier(target) : std::nullopt;
+        if (!path) return "no watch row " + *select;
+        if (!UXTestDriver::selectRow(*page->table(), *path)) return "the row " + *select + " does not select";
+        const std::string wanted = *select + " " + std::to_string(ZEBDeviceStateOneOfSeveral) + " checked";
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        auto last = start;
+        for (;;) {
+            const auto now = Clock::now();
+            KQRunLoop::main().runFor(std::chrono::duration<double>(now - last).count());
+            last = now;
+            auto lines = watchRowLines(page);
+            if (std::find(lines.begin(), lines.end(), wanted) != lines.end()) break;
+            if (std::chrono::duration<double>(now - start).count() >= *seconds) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    const auto shown = watchRowLines(page);
     std::string text;
     for (const auto& line : shown) text += (text.empty() ? "" : ", ") + line;
     KQLogDefault(zeb_log(), "Paired device list: %{public}@", text);

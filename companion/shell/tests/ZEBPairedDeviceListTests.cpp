@@ -6,6 +6,7 @@
 #include "companion/shell/ZEBPairingController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
+#include "platform/core/KQSessionSteps.h"
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/notify/KQKelpra.h"
@@ -289,6 +290,23 @@ TEST_F(ZEBPairedDeviceListTests, LargeAccessibilitySizesMoveTheIllustrationAbove
     runUntilIdle();
     EXPECT_EQ(cell->watchView()->superview(), cell->horizontalStack()) << "below extra large: back in the row";
     EXPECT_EQ(cell->checkmark()->superview(), cell->horizontalStack());
+}
+
+TEST_F(ZEBPairedDeviceListTests, TheSessionStepTurnsAutomaticSwitchingOffAndSwitchesUntilTheCheckFollows) {
+    start({100, 200});
+    auto step = KQSessionSteps::handlerFor("pairedDeviceList");
+    ASSERT_TRUE(step);
+    EXPECT_EQ((*step)(KQDictionary{{"rows", KQArray{std::string("Watch 1 1"), std::string("Watch 0 1 checked")}}}),
+              std::nullopt);
+    EXPECT_NE((*step)(KQDictionary{{"select", std::string("Watch 1")}, {"seconds", 1}}), std::nullopt)
+        << "automatic switching is on: the row does not select";
+    EXPECT_EQ((*step)(KQDictionary{{"automaticSwitching", false},
+                                   {"select", std::string("Watch 1")},
+                                   {"rows", KQArray{std::string("Watch 1 1 checked"), std::string("Watch 0 1")}}}),
+              std::nullopt);
+    EXPECT_EQ(switches(), (std::vector<std::string>{"switch " + watches[1].UUIDString()}));
+    EXPECT_TRUE(log().contains("Paired device list: Watch 1 1 checked, Watch 0 1"));
+    EXPECT_NE((*step)(KQDictionary{{"bogus", true}}), std::nullopt);
 }
 
 // Premultiplied native-endian ARGB at a point of the image.
