@@ -126,14 +126,18 @@ void ZEBAppearanceController::setupAppearanceOverrides() {
     for (const auto& row : rows()) {
         ++number;
         const KQClass* cls = classNamed(row.cls);
-        std::vector<const KQClass*> containers;
-        for (const char* name : row.containers) containers.push_back(classNamed(name));
-        if (!cls || std::find(containers.begin(), containers.end(), nullptr) != containers.end()) {
-            KQLogDebug(zeb_log(), "Appearance row %d waits for its classes", number);
+        if (!cls) {
+            KQLogDebug(zeb_log(), "Appearance row %d waits for its class", number);
             skipped.push_back(number);
             continue;
         }
-        UXAppearance::setValueForKey(cls, containers, row.key, row.value());
+        // Containers by name: some are pages of panes that register them when loaded.
+        std::vector<std::string> containers;
+        for (const char* name : row.containers) {
+            classNamed(name);
+            containers.emplace_back(name);
+        }
+        UXAppearance::setValueForKeyInContainersNamed(cls, containers, row.key, row.value());
     }
     std::lock_guard lock(gSkippedMutex);
     gSkipped = std::move(skipped);

@@ -346,7 +346,7 @@ void ZEBPreferencesAppController::updateActiveWatchZizaziDomainAccessor() {
         return;
     }
     if (activeWatchDomain_ && activeWatchDomain_->pairingID() == *pairingID) return;
-    activeWatchDomain_ = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(kZizaziDomain, *pairingID, store);
+    activeWatchDomain_ = QEJDomainAccessor::initWithDomainPairedDevice(kZizaziDomain, activeWatch_);
 }
 
 // ---- split view

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "companion/shell/ZEBLog.h"
+#include "companion/shell/ZEBPairedDeviceList.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQURL.h"
@@ -89,6 +90,14 @@ bool showableFromSuspendedState(const std::shared_ptr<UXViewController>& page) {
 }
 
 XTController* settingsPage(const std::shared_ptr<UXViewController>& page) { return dynamic_cast<XTController*>(page.get()); }
+
+// "path=ActiveWatchSpecialCase" on the device list opens the active watch's own page.
+void openActiveDeviceDetailsIfAsked(const std::shared_ptr<UXViewController>& controller,
+                                    const std::vector<std::string>& items) {
+    if (!controller || controller->objectClass() != ZEBPairedDeviceListViewController::kqClass() || items.empty()) return;
+    if (ObjectAndOffsetForURLPair(items.front())[XTURLObjectKey].stringValue() != "ActiveWatchSpecialCase") return;
+    std::static_pointer_cast<ZEBPairedDeviceListViewController>(controller)->pushActiveDeviceDetails();
+}
 
 }  // namespace
 
@@ -330,6 +339,7 @@ void ZEBPreferencesAppController::processURLAnimatedFromSearch(const std::string
         }
         _setOffsetForControllerFromObjectPair(controller, rootPair);
         _performURLHandlingForRootListController(rootList, controller, dictionary, items, true);
+        openActiveDeviceDetailsIfAsked(controller, items);
         return;
     }
     if (!remaining.empty()) {
@@ -342,6 +352,7 @@ void ZEBPreferencesAppController::processURLAnimatedFromSearch(const std::string
     } else if (!items.empty()) {
         _setOffsetForControllerFromObjectPair(controller, ObjectAndOffsetForURLPair(items.back()));
     }
+    openActiveDeviceDetailsIfAsked(controller, items);
 }
 
 void ZEBPreferencesAppController::_performURLHandlingForRootListController(

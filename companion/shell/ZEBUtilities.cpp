@@ -40,11 +40,7 @@ KQValue registryDefault(const char* key, bool* exists) {
 }
 
 std::shared_ptr<QEJDomainAccessor> pairedDomain(const ZEBDeviceRef& device) {
-    if (!device || !device->pairingID()) return nullptr;
-    KQValue store = device->valueForProperty(VXDevicePropertyLocalPairingDataStorePath);
-    if (!store.isString()) return nullptr;
-    return QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(kZizaziDomain, *device->pairingID(),
-                                                                      store.stringValue());
+    return QEJDomainAccessor::initWithDomainPairedDevice(kZizaziDomain, device);
 }
 
 std::optional<std::string> systemBuild(const ZEBDeviceRef& device) {

@@ -29,3 +29,10 @@ bool AWApplicationWorkspace::openURLWithOptions(const std::string& url, const KQ
     if (error) *error = outcome->error;
     return !outcome->error;
 }
+
+bool AWApplicationWorkspace::openTrustedURLWithOptions(const std::string& url, const KQDictionary& options,
+                                                       KQErrorRef* error) {
+    KQDictionary trusted = options;
+    trusted.set("TrustedURL", true);
+    return openURLWithOptions(url, trusted, error);
+}

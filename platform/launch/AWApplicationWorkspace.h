@@ -13,4 +13,7 @@ public:
     static std::shared_ptr<AWApplicationWorkspace> defaultWorkspace();
     // True when an application took the URL; otherwise false and `error`.
     bool openURLWithOptions(const std::string& url, const KQDictionary& options, KQErrorRef* error = nullptr);
+    // A URL the system itself vouches for (a follow-up action's): opened
+    // without asking the user; the request carries "TrustedURL" YES.
+    bool openTrustedURLWithOptions(const std::string& url, const KQDictionary& options, KQErrorRef* error = nullptr);
 };

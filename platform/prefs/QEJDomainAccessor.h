@@ -32,6 +32,7 @@
 #include "platform/core/KQValue.h"
 
 class KQPreferences;
+class VXDevice;
 
 // The watch's global preference domain (its locale and other system-wide values).
 inline constexpr const char QEJGlobalDomain[] = ".GlobalDomain";
@@ -50,6 +51,12 @@ public:
     static std::shared_ptr<QEJDomainAccessor> initWithDomainPairingIDPairingDataStore(const std::string& domain,
                                                                                     const KQUUID& pairingID,
                                                                                     const std::string& pairingDataStore);
+
+    // One watch's copy, from its pairing ID and data store; nil when the watch
+    // lacks either. Defined by the registry client kit, which callers of this
+    // form link for the device record anyway.
+    static std::shared_ptr<QEJDomainAccessor> initWithDomainPairedDevice(const std::string& domain,
+                                                                        const std::shared_ptr<const VXDevice>& device);
 
     // nil only for an invalid domain name.
     static std::shared_ptr<QEJDomainAccessor> initWithDomainOrNoWatch(const std::string& domain);

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/settingskit/XKTWatchView.h"
+
 std::string XKTLocalizedVariantSizeForProductType(const std::string& productType) {
     // Within a model generation the odd product number is the smaller case; the third
     // generation names its cases by screen height.
@@ -29,4 +31,45 @@ std::string XKTLocalizedNameForMaterial(XKTMaterial material) {
         case XKTMaterial::Unknown: break;
     }
     return {};
+}
+
+std::string XKTShortLocalizedVariantSizeForProductType(const std::string& productType) {
+    return XKTLocalizedVariantSizeForProductType(productType);
+}
+
+std::string XKTUnlocalizedNameForMaterial(XKTMaterial material) {
+    switch (material) {
+        case XKTMaterial::Alloy: return "ALLOY";
+        case XKTMaterial::Steel: return "STEEL";
+        case XKTMaterial::Stone: return "STONE";
+        case XKTMaterial::Composite: return "COMPOSITE";
+        case XKTMaterial::Precious: return "PRECIOUS";
+        case XKTMaterial::Unknown: break;
+    }
+    return "UNKNOWN";
+}
+
+std::string XKTLocalizedShortEdition(XKTMaterial, int64_t brand, const std::string&) {
+    switch (brand) {
+        case 1: return "Edition";
+        case 2: return "Laurex";
+        default: return {};
+    }
+}
+
+XKTScreenStringObj XKTScreenStringObj::screenStringsWithArray(const std::vector<std::string>& strings) {
+    XKTScreenStringObj made;
+    for (size_t i = 0; i < made.strings.size() && i < strings.size(); ++i) made.strings[i] = strings[i];
+    return made;
+}
+
+std::string XKTGetRelevantScreenStringForProduct(const XKTScreenStringObj& strings, const std::string& productType) {
+    switch (XKTVariantSizeForProductType(productType)) {
+        case XKTVariantSize::Compact: return strings.strings[0];
+        case XKTVariantSize::Medium: return strings.strings[2];
+        case XKTVariantSize::Large: return strings.strings[3];
+        case XKTVariantSize::Regular:
+        case XKTVariantSize::Unknown: break;
+    }
+    return strings.strings[1];
 }

@@ -7,6 +7,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/log/KQLog.h"
+#include "platform/notify/KQKelpra.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/settingskit/XTSpecifierDataSource.h"
 #include "platform/settingskit/XTTableCell.h"
@@ -79,7 +80,7 @@ void XTController::showControllerAnimate(const std::shared_ptr<UXViewController>
     else KQLogError(log(), "No navigation controller shows %{public}@", controller ? controller->className() : "nothing");
 }
 
-void XTController::setPreferenceValueSpecifier(const KQValue& value, const XTSpecifierRef& specifier) {
+void XTWritePreferenceValueForSpecifier(const KQValue& value, const XTSpecifierRef& specifier) {
     if (!specifier) return;
     std::string domain = specifier->propertyForKey(XTDefaultsKey).stringValue();
     std::string key = specifier->propertyForKey(XTKeyNameKey).stringValue();
@@ -87,16 +88,31 @@ void XTController::setPreferenceValueSpecifier(const KQValue& value, const XTSpe
         KQLogError(log(), "Row %{public}@ names no domain or key", specifier->identifier());
         return;
     }
-    KQPreferences::sharedInstance()->setValueForKey(domain, key, value);
+    auto prefs = KQPreferences::sharedInstance();
+    prefs->setValueForKey(domain, key, value);
+    KQValue notification = specifier->propertyForKey(XTValueChangedNotificationKey);
+    if (notification.isString() && !notification.stringValue().empty()) {
+        // Other processes read the value when they hear of it.
+        prefs->synchronize(domain);
+        KQKelpra::post(notification.stringValue());
+    }
 }
 
-KQValue XTController::readPreferenceValue(const XTSpecifierRef& specifier) {
+KQValue XTReadPreferenceValueForSpecifier(const XTSpecifierRef& specifier) {
     if (!specifier) return {};
     std::string domain = specifier->propertyForKey(XTDefaultsKey).stringValue();
     std::string key = specifier->propertyForKey(XTKeyNameKey).stringValue();
     KQValue value;
     if (!domain.empty() && !key.empty()) value = KQPreferences::sharedInstance()->valueForKey(domain, key);
     return value.isNil() ? specifier->propertyForKey(XTDefaultValueKey) : value;
+}
+
+void XTController::setPreferenceValueSpecifier(const KQValue& value, const XTSpecifierRef& specifier) {
+    XTWritePreferenceValueForSpecifier(value, specifier);
+}
+
+KQValue XTController::readPreferenceValue(const XTSpecifierRef& specifier) {
+    return XTReadPreferenceValueForSpecifier(specifier);
 }
 
 // XTListController
@@ -420,10 +436,10 @@ std::shared_ptr<UXTableViewCell> XTListController::tableViewCellForRowAtIndexPat
         row->cellType() == XTCellType::EditText)
         row->setPropertyForKey(value, XTValueKey);
     cell->refreshCellContentsWithSpecifier(row, value);
-    if (row->cellType() == XTCellType::ListItem)
-        if (auto group = groupSpecifierForSpecifier(row))
-            if (group->propertyForKey(XTIsRadioGroupKey).boolValue())
-                cell->setChecked(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue() == row);
+    // Every row of a radio group shows whether it is the checked one.
+    if (auto group = groupSpecifierForSpecifier(row))
+        if (group->propertyForKey(XTIsRadioGroupKey).boolValue())
+            cell->setChecked(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue() == row);
     return cell;
 }
 

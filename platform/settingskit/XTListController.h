@@ -21,6 +21,11 @@ class KQBundle;
 class XTRootController;
 class XTTableCell;
 
+// A row's defaults value (XTDefaultsKey, XTKeyNameKey, XTDefaultValueKey);
+// a write posts the row's XTValueChangedNotificationKey when it names one.
+void XTWritePreferenceValueForSpecifier(const KQValue& value, const XTSpecifierRef& specifier);
+KQValue XTReadPreferenceValueForSpecifier(const XTSpecifierRef& specifier);
+
 // What a page opened from a row adopts.
 class XTController {
 public:

@@ -70,6 +70,10 @@ inline constexpr const char XTHidesDisclosureIndicatorKey[] = "hidesDisclosureIn
 // A control row whose value is still being fetched (drawn as busy).
 inline constexpr const char XTControlIsLoadingKey[] = "isLoading";
 inline constexpr const char XTTableCellHeightKey[] = "height";
+// A system notification posted after the row wrote its defaults value.
+inline constexpr const char XTValueChangedNotificationKey[] = "valueChangedNotification";
+// The row's accessory (UXTableViewCellAccessoryType number).
+inline constexpr const char XTAccessoryKey[] = "accessory";
 
 class XTSpecifier;
 using XTSpecifierRef = std::shared_ptr<XTSpecifier>;

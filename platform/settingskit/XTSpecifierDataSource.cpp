@@ -4,6 +4,14 @@
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XTListController.h"
 
+KQ_REGISTER_METHOD(XTSpecifierDataSource, "setPreferenceValue:specifier:",
+                   [](XTSpecifierDataSource& self, const KQArray& args) {
+                       self.setPreferenceValueSpecifier(args.get(0), args.get(1).objectAs<XTSpecifier>());
+                   })
+KQ_REGISTER_METHOD(XTSpecifierDataSource, "readPreferenceValue:", [](XTSpecifierDataSource& self, const KQArray& args) {
+    return self.readPreferenceValue(args.get(0).objectAs<XTSpecifier>());
+})
+
 namespace kq::settingskit {
 bool keepsRowForWatchCapabilities(const XTSpecifierRef& row);
 KQLogHandle log();
@@ -73,4 +81,26 @@ std::vector<XTSpecifierRef> XTSpecifierDataSource::loadSpecifiersFromPlistInBund
         return {};
     }
     return SpecifiersFromPlist(*plist, target, bundle, stringsTable);
+}
+
+const std::vector<XTSpecifierRef>& XTSpecifierDataSource::specifiers() {
+    if (!loaded_) {
+        specifiers_ = loadSpecifiers();
+        loaded_ = true;
+    }
+    return specifiers_;
+}
+
+void XTSpecifierDataSource::reloadSpecifiers() {
+    specifiers_ = loadSpecifiers();
+    loaded_ = true;
+    if (auto observer = observer_) observer();
+}
+
+void XTSpecifierDataSource::setPreferenceValueSpecifier(const KQValue& value, const XTSpecifierRef& specifier) {
+    XTWritePreferenceValueForSpecifier(value, specifier);
+}
+
+KQValue XTSpecifierDataSource::readPreferenceValue(const XTSpecifierRef& specifier) {
+    return XTReadPreferenceValueForSpecifier(specifier);
 }

@@ -27,7 +27,8 @@ public:
     const XTSpecifierRef& specifier() const { return specifier_; }
 
     bool isChecked() const { return checked_; }
-    void setChecked(bool checked);
+    // A row of a radio group: the checkmark accessory, unless the cell draws its own.
+    virtual void setChecked(bool checked);
 
     // The icon shown: set, or the lazy icon once loaded, else none.
     const UXImageRef& icon() const { return icon_; }

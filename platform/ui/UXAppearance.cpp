@@ -11,6 +11,22 @@ struct Entry {
     std::vector<const KQClass*> containers;
     std::string key;
     KQValue value;
+    std::vector<std::string> containerNames;  // when set, `containers` is resolved from them at lookup
+
+    // The containers now; false while a named one is not registered.
+    bool resolve(std::vector<const KQClass*>& out) const {
+        if (containerNames.empty()) {
+            out = containers;
+            return true;
+        }
+        out.clear();
+        for (const auto& name : containerNames) {
+            const KQClass* found = KQClass::named(name);
+            if (!found) return false;
+            out.push_back(found);
+        }
+        return true;
+    }
 };
 
 struct Table {
@@ -51,13 +67,30 @@ int distance(const KQClass* cls, const KQClass* ancestor) {
 
 }  // namespace
 
-void UXAppearance::setValueForKey(const KQClass* cls, const std::vector<const KQClass*>& containers,
-                                  const std::string& key, KQValue value) {
-    if (!cls) return;
+namespace {
+
+void store(Entry entry) {
+    if (!entry.cls) return;
     std::lock_guard lock(table().mutex);
     auto& entries = table().entries;
-    std::erase_if(entries, [&](const Entry& e) { return e.cls == cls && e.containers == containers && e.key == key; });
-    entries.push_back({cls, containers, key, std::move(value)});
+    std::erase_if(entries, [&](const Entry& e) {
+        return e.cls == entry.cls && e.containers == entry.containers && e.containerNames == entry.containerNames &&
+               e.key == entry.key;
+    });
+    entries.push_back(std::move(entry));
+}
+
+}  // namespace
+
+void UXAppearance::setValueForKey(const KQClass* cls, const std::vector<const KQClass*>& containers,
+                                  const std::string& key, KQValue value) {
+    store({cls, containers, key, std::move(value), {}});
+}
+
+void UXAppearance::setValueForKeyInContainersNamed(const KQClass* cls, const std::vector<std::string>& containers,
+                                                   const std::string& key, KQValue value) {
+    if (containers.empty()) return setValueForKey(cls, {}, key, std::move(value));
+    store({cls, {}, key, std::move(value), containers});
 }
 
 KQValue UXAppearance::valueForKey(const KQClass* cls, const std::vector<const KQClass*>& enclosing,
@@ -65,15 +98,17 @@ KQValue UXAppearance::valueForKey(const KQClass* cls, const std::vector<const KQ
     std::lock_guard lock(table().mutex);
     const Entry* best = nullptr;
     int bestDistance = 0;
+    size_t bestCount = 0;
+    std::vector<const KQClass*> containers;
     for (const Entry& e : table().entries) {
         if (e.key != key) continue;
         const int d = distance(cls, e.cls);
-        if (d < 0 || !encloses(e.containers, enclosing)) continue;
-        if (best && (e.containers.size() < best->containers.size() ||
-                     (e.containers.size() == best->containers.size() && d > bestDistance)))
-            continue;
+        if (d < 0 || !e.resolve(containers) || !encloses(containers, enclosing)) continue;
+        const size_t count = containers.size();
+        if (best && (count < bestCount || (count == bestCount && d > bestDistance))) continue;
         best = &e;
         bestDistance = d;
+        bestCount = count;
     }
     return best ? best->value : KQValue();
 }

@@ -17,6 +17,10 @@ public:
     // `containers` are outermost first; each must enclose the next, in that order.
     static void setValueForKey(const KQClass* cls, const std::vector<const KQClass*>& containers,
                                const std::string& key, KQValue value);
+    // The same with containers named, looked up at each lookup: the value
+    // applies once a loaded bundle has registered every named class.
+    static void setValueForKeyInContainersNamed(const KQClass* cls, const std::vector<std::string>& containers,
+                                                const std::string& key, KQValue value);
     // For an object of `cls` inside `enclosing` (outermost first); nil when nothing applies.
     static KQValue valueForKey(const KQClass* cls, const std::vector<const KQClass*>& enclosing, const std::string& key);
 };

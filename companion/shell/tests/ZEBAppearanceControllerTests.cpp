@@ -53,8 +53,12 @@ TEST_F(ZEBAppearanceControllerTests, ResolvedSamplesOfTheDarkTable) {
     EXPECT_NE(UXAppearance::valueForKey(UXNavigationBar::kqClass(), {XTSetupController::kqClass()}, "backgroundImage:0")
                   .objectAs<UXImage>(),
               nullptr);
-    // The remote-interface footer and two setup pages are not in this build yet.
-    EXPECT_EQ(ZEBAppearanceController::skippedRows(), (std::vector<int>{53, 54, 55}));
+    // Every row is set: the remote-interface footer and the two language pages come with
+    // panes and apply once those register them.
+    EXPECT_TRUE(ZEBAppearanceController::skippedRows().empty());
+    EXPECT_TRUE(colour(UXSearchBar::kqClass(), {ZEBPreferencesListController::kqClass()}, "tintColor")
+                    ->isEqual(*XKTZizaziTintColor()));
+    EXPECT_TRUE(UXAppearance::valueForKey(UXSearchBar::kqClass(), {}, "tintColor").isNil());
 }
 
 }  // namespace

@@ -40,9 +40,10 @@ protected:
         fs::copy_file(KQ_TEST_ZIZAZI_ENTITLEMENTS, root() + "/etc/entitlements/Zizazi.plist");
         ASSERT_TRUE(KQPlist::write(KQDictionary{{"Capabilities", KQArray{"watch-companion"}}}, root() + "/etc/device.plist",
                                    KQPlistFormat::XML));
-        startSimulator(KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue());
+        startSimulator(watchScript());
         startHost();
     }
+    virtual KQDictionary watchScript() { return KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue(); }
     void TearDown() override {
         if (app_ > 0) {
             ::kill(app_, SIGKILL);
@@ -97,4 +98,66 @@ TEST_F(ZizaziPairingIntegrationTests, TheAppShowsTheSyncPaneWhilePairingAndTheUn
     ASSERT_EQ(status, 0) << log;
     EXPECT_NE(log.find("Starting setup in mode 5"), std::string::npos) << log;
     EXPECT_NE(log.find("resetSetupFlowAnimated: called with event: 9"), std::string::npos) << log;
+}
+
+// The shipped watch with one capability of its own, beside installed panes.
+class ZizaziPairedSettingsIntegrationTests : public ZizaziPairingIntegrationTests {
+protected:
+    static constexpr const char kHeld[] = "0D5C7B1E-0000-4000-8000-000000000002";
+    static constexpr const char kLacked[] = "0D5C7B1E-0000-4000-8000-000000000001";
+    KQDictionary watchScript() override {
+        KQDictionary script = ZizaziPairingIntegrationTests::watchScript();
+        KQArray watches = script.get("Watches").arrayValue();
+        KQDictionary watch = watches[0].dictionaryValue();
+        KQDictionary properties = watch.get("Properties").dictionaryValue();
+        properties.set("capabilities", KQArray{std::string(kHeld)});
+        watch.set("Properties", properties);
+        watches = KQArray{watch};
+        script.set("Watches", watches);
+        return script;
+    }
+    // A copy of a pane under another name, identifier and capability rule.
+    void installPane(const std::string& bundle, const std::string& entry, const char* name = nullptr,
+                     const char* requires_ = nullptr) {
+        const std::string target = root() + "/System/Share/VeskaPreferenceBundles/Applications/" + entry;
+        fs::create_directories(fs::path(target).parent_path());
+        fs::copy(bundle, target, fs::copy_options::recursive);
+        if (!name) return;
+        KQDictionary info = KQPlist::read(target + "/Bundle.plist").dictionaryValue();
+        info.set("KQBundleIdentifier", std::string("com.example.") + name);
+        info.set("BundleDisplayName", std::string(name));
+        info.set("XKTRequiredWatchCapabilities", KQArray{std::string(requires_)});
+        ASSERT_TRUE(KQPlist::write(info, target + "/Bundle.plist", KQPlistFormat::XML));
+    }
+};
+
+TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsRootOfAWatchPairedByKqpairListsThePanesItQualifiesFor) {
+    for (const char* bundle : {KQ_TEST_PANE_WORKOUT, KQ_TEST_PANE_STOCKS, KQ_TEST_PANE_BREATHE})
+        installPane(bundle, fs::path(bundle).filename().string());
+    installPane(KQ_TEST_PANE_STOCKS, "Fitted.bundle", "Fitted", kHeld);
+    installPane(KQ_TEST_PANE_STOCKS, "Needy.bundle", "Needy", kLacked);
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    write(root() + "/session.json", read(KQ_TEST_SETTINGS_ROOT_SESSION).value_or(""));
+    app_ = spawn({KQ_TEST_ZIZAZI_PATH, "--session", root() + "/session.json", "--report", reportPath(), "--real-time"},
+                 root() + "/stderr.txt");
+    ASSERT_GT(app_, 0);
+    const int status = finish(app_, std::chrono::seconds(60));
+    app_ = 0;
+    const std::string log = errors();
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("Settings root list ZEBPreferencesListController: [ORVANE_APP_GROUP_ID], Breathe, Fitted, Stocks, "
+                       "Workout"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Needy"), std::string::npos) << log;
+
+    // The paired device list reads the same watch from the registry daemon: the only one, checked.
+    write(root() + "/session.json", read(KQ_TEST_PAIRED_DEVICE_LIST_SESSION).value_or(""));
+    app_ = spawn({KQ_TEST_ZIZAZI_PATH, "--session", root() + "/session.json", "--report", reportPath(), "--real-time"},
+                 root() + "/stderr.txt");
+    ASSERT_GT(app_, 0);
+    const int listed = finish(app_, std::chrono::seconds(60));
+    app_ = 0;
+    ASSERT_EQ(listed, 0) << errors();
+    EXPECT_NE(errors().find("Paired device list: Watch 3 checked"), std::string::npos) << errors();
 }

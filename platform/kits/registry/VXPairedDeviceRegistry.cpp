@@ -31,18 +31,29 @@ bool isActivePaired(const VXPairedDeviceRegistry::DeviceRef& device) {
     return device && device->isPaired() && device->isActive();
 }
 
+// Where a watch keeps its synced domains; none without a pairing ID or data store.
+std::optional<QEJDomainAccessor::Pairing> pairingOf(const VXPairedDeviceRegistry::DeviceRef& device) {
+    std::string path = storePathOf(device);
+    if (!device || path.empty() || !device->pairingID()) return std::nullopt;
+    return QEJDomainAccessor::Pairing{*device->pairingID(), path};
+}
+
 // Synced domains of "the active watch" are the registry's active paired watch.
 const bool kResolverInstalled = [] {
-    QEJDomainAccessor::setActivePairingResolver([]() -> std::optional<QEJDomainAccessor::Pairing> {
-        auto device = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
-        std::string path = storePathOf(device);
-        if (!device || path.empty() || !device->pairingID()) return std::nullopt;
-        return QEJDomainAccessor::Pairing{*device->pairingID(), path};
-    });
+    QEJDomainAccessor::setActivePairingResolver(
+        [] { return pairingOf(VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice()); });
     return true;
 }();
 
 }  // namespace
+
+// Declared with the accessor; defined here, where the device record is known.
+std::shared_ptr<QEJDomainAccessor> QEJDomainAccessor::initWithDomainPairedDevice(const std::string& domain,
+                                                                                const std::shared_ptr<const VXDevice>& device) {
+    auto pairing = pairingOf(device);
+    if (!pairing) return nullptr;
+    return initWithDomainPairingIDPairingDataStore(domain, pairing->pairingID, pairing->pairingDataStore);
+}
 
 std::shared_ptr<VXActiveDeviceAssertion> VXActiveDeviceAssertion::initWithIdentifierPairingIDRelease(
     std::string identifier, KQUUID pairingID, std::function<void(const std::string&)> release) {

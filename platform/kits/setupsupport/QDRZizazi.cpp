@@ -8,6 +8,7 @@
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
 
 KQ_REGISTER_CLASS(QDRZizaziController)
 
@@ -131,6 +132,10 @@ void QDRZizaziAggregateReporter::pushTimingTypeWithValue(uint64_t type, double v
 std::shared_ptr<QDRZizaziWatchAttributeController> QDRZizaziWatchAttributeController::sharedDeviceController() {
     return KQShared<QDRZizaziWatchAttributeController>::get(
         [] { return std::shared_ptr<QDRZizaziWatchAttributeController>(new QDRZizaziWatchAttributeController()); });
+}
+
+int64_t QDRZizaziWatchAttributeController::materialFromDevice(const VXPairedDeviceRegistry::DeviceRef& device) {
+    return device ? device->valueForProperty(VXDevicePropertyEnclosureMaterial).integerValue() : 0;
 }
 
 std::shared_ptr<QDRZizaziAutomationManager> QDRZizaziAutomationManager::sharedManager() {

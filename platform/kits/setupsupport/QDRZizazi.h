@@ -98,6 +98,8 @@ public:
     static std::shared_ptr<QDRZizaziWatchAttributeController> sharedDeviceController();
     void setDevice(VXPairedDeviceRegistry::DeviceRef device) { device_ = std::move(device); }
     const VXPairedDeviceRegistry::DeviceRef& device() const { return device_; }
+    // The watch's case material code (0 when it has none).
+    static int64_t materialFromDevice(const VXPairedDeviceRegistry::DeviceRef& device);
 
 protected:
     QDRZizaziWatchAttributeController() = default;

@@ -20,6 +20,7 @@ struct Script {
     bool lastPull = false;
     XJLastChanceSyncAnswer lastChance;
     size_t lastChanceCount = 0;
+    size_t lastChanceForcedCount = 0;
     std::optional<KQUUID> lastChancePairingID;
     double lastChanceTimeout = 0;
     XJDirectorySizeAnswer sizeAnswer;
@@ -68,6 +69,16 @@ void XJHealthStore::forceVeskaSyncWithPullRequestCompletion(bool pullRequest, Sy
     } else {
         queue_->async(finish);
     }
+}
+
+void XJHealthStore::forceLastChanceVeskaSyncWithCompletion(SyncCompletion completion) {
+    {
+        Script& s = script();
+        std::lock_guard lock(s.mutex);
+        ++s.lastChanceForcedCount;
+    }
+    KQLogDefault(healthLog(), "Forced last-chance watch sync");
+    if (completion) queue_->async([completion = std::move(completion)] { completion(true, nullptr); });
 }
 
 void XJHealthStore::waitForLastChanceSyncWithDevicePairingIDTimeoutCompletion(const KQUUID& pairingID, double timeout,
@@ -186,6 +197,12 @@ size_t forcedSyncCount() {
     return s.count;
 }
 
+size_t lastChanceForcedSyncCount() {
+    Script& s = script();
+    std::lock_guard lock(s.mutex);
+    return s.lastChanceForcedCount;
+}
+
 bool lastPullRequest() {
     Script& s = script();
     std::lock_guard lock(s.mutex);
@@ -201,6 +218,7 @@ void reset() {
     s.lastPull = false;
     s.lastChance = {};
     s.lastChanceCount = 0;
+    s.lastChanceForcedCount = 0;
     s.lastChancePairingID.reset();
     s.lastChanceTimeout = 0;
     s.sizeAnswer = {};

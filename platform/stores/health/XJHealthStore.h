@@ -124,6 +124,10 @@ public:
     void waitForLastChanceSyncWithDevicePairingIDTimeoutCompletion(const KQUUID& pairingID, double timeout,
                                                                    SyncCompletion completion);
 
+    // Sends the health data still waiting for the current watch now, before
+    // a switch away from it; the completion runs once, on the store's queue.
+    void forceLastChanceVeskaSyncWithCompletion(SyncCompletion completion);
+
     const KQQueueRef& queue() const { return queue_; }
 
     using Completion = std::function<void(bool success, KQErrorRef error)>;

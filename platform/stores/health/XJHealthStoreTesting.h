@@ -101,6 +101,8 @@ double lastChanceSyncTimeout();
 // Also reset between tests (at once).
 void setForcedSyncAnswer(XJForcedSyncAnswer answer, double delaySeconds = 0);
 size_t forcedSyncCount();
+// forceLastChanceVeskaSyncWithCompletion calls since the last reset.
+size_t lastChanceForcedSyncCount();
 // The pull-request flag of the last forced sync.
 bool lastPullRequest();
 void reset();

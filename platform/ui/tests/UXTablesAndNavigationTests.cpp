@@ -414,4 +414,24 @@ TEST_F(UXTablesTest, AppearanceGivesTheMostSpecificContainmentThenTheNearestClas
     EXPECT_EQ(UXAppearance::valueForKey(item, {}, "size").integerValue(), 5);
 }
 
+// Registered by its first kqClass(), as a class of a bundle loaded later is.
+class UXAppearanceLatePage : public UXViewController {
+    KQ_CLASS(UXAppearanceLatePage, UXViewController)
+};
+
+TEST_F(UXTablesTest, AppearanceInNamedContainersAppliesOnceTheClassIsRegistered) {
+    const KQClass* item = UXBarButtonItem::kqClass();
+    const KQClass* navigation = UXNavigationController::kqClass();
+    UXAppearance::setValueForKey(item, {navigation}, "size", int64_t(1));
+    UXAppearance::setValueForKeyInContainersNamed(item, {"UXNavigationController", "UXAppearanceLatePage"}, "size",
+                                                  int64_t(2));
+    UXAppearance::setValueForKeyInContainersNamed(item, {"UXNoSuchContainer"}, "size", int64_t(3));
+    ASSERT_EQ(KQClass::named("UXAppearanceLatePage"), nullptr);
+    EXPECT_EQ(UXAppearance::valueForKey(item, {navigation}, "size").integerValue(), 1);
+    const KQClass* late = UXAppearanceLatePage::kqClass();
+    EXPECT_EQ(UXAppearance::valueForKey(item, {navigation, late}, "size").integerValue(), 2);
+    EXPECT_EQ(UXAppearance::valueForKey(item, {navigation}, "size").integerValue(), 1);
+    EXPECT_TRUE(UXAppearance::valueForKey(item, {}, "size").isNil());
+}
+
 }  // namespace

@@ -76,6 +76,16 @@ TEST_F(VXPairedDeviceRegistryTests, ReadsTheRegistryInItsOrder) {
     ASSERT_TRUE(accessor);
     EXPECT_EQ(accessor->pairingID(), a);
     EXPECT_EQ(accessor->pairingDataStore(), registry->pairingDataStorePath(a));
+
+    // Any one watch's copy, whichever is active; a record without a data store has none.
+    auto second = QEJDomainAccessor::initWithDomainPairedDevice("com.orvane.twinsync", client->deviceForPairingID(b));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->pairingID(), b);
+    EXPECT_EQ(second->pairingDataStore(), registry->pairingDataStorePath(b));
+    ASSERT_TRUE(second->setBoolForKey(true, "Written"));
+    EXPECT_FALSE(accessor->boolForKey("Written"));
+    EXPECT_FALSE(QEJDomainAccessor::initWithDomainPairedDevice("com.orvane.twinsync", VXDevice::init()));
+    EXPECT_FALSE(QEJDomainAccessor::initWithDomainPairedDevice("com.orvane.twinsync", nullptr));
 }
 
 TEST_F(VXPairedDeviceRegistryTests, UnreachableRegistryAnswersEmptyAtOnce) {
