@@ -406,21 +406,6 @@ std::shared_ptr<QKPass> QKPass::copyPass() const {
 
 std::shared_ptr<QKPaymentPass> QKPaymentPass::init() { return std::shared_ptr<QKPaymentPass>(new QKPaymentPass()); }
 
-void QKPaymentPass::updateDevicePaymentApplicationsWithSecureElementIdentifiers(const std::vector<std::string>& seids) {
-    KQArray marked;
-    std::optional<int64_t> state;
-    for (const KQValue& app : devicePaymentApplications) {
-        KQDictionary entry = app.dictionaryValue();
-        const KQValue seid = entry.get("secureElementIdentifier");
-        const bool onDevice = seid.isString() && std::find(seids.begin(), seids.end(), seid.stringValue()) != seids.end();
-        entry.set("isOnPairedSecureElement", onDevice);
-        if (onDevice && !state && entry.get("activationState").isNumber()) state = entry.get("activationState").integerValue();
-        marked.add(entry);
-    }
-    devicePaymentApplications = marked;
-    if (state) activationState = *state;
-}
-
 void QKPaymentPass::readDictionary(const KQDictionary& m) {
     QKPass::readDictionary(m);
     primaryAccountIdentifier = m["primaryAccountIdentifier"].stringValue();
@@ -440,13 +425,19 @@ void QKPaymentPass::updateDevicePaymentApplicationsWithSecureElementIdentifiers(
     const std::vector<std::string>& identifiers) {
     if (identifiers.empty()) return;
     KQArray kept;
+    std::optional<int64_t> state;
     for (const KQValue& application : devicePaymentApplications) {
-        const KQValue element = application.dictionaryValue().get(kSecureElementKey);
-        if (!element.isString() ||
-            std::find(identifiers.begin(), identifiers.end(), element.stringValue()) != identifiers.end())
+        const KQDictionary entry = application.dictionaryValue();
+        const KQValue element = entry.get(kSecureElementKey);
+        if (!element.isString()) {
             kept.add(application);
+        } else if (std::find(identifiers.begin(), identifiers.end(), element.stringValue()) != identifiers.end()) {
+            if (!state && entry.get("activationState").isNumber()) state = entry.get("activationState").integerValue();
+            kept.add(application);
+        }
     }
     devicePaymentApplications = std::move(kept);
+    if (state) activationState = *state;
 }
 
 void QAFIdentifyDevicePaymentApplicationsForPass(const std::shared_ptr<QKPaymentPass>& pass,

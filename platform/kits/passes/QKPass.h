@@ -327,15 +327,11 @@ public:
     // Whether the card is tied to a peer-payment account (manifest
     // "associatedPeerPaymentAccount", ours).
     bool hasAssociatedPeerPaymentAccount = false;
-    // Keeps the applications on one of `identifiers` or on none named; none
-    // given: nothing changes.
+    // Keeps the applications on one of `identifiers` (their
+    // "secureElementIdentifier") or on none named, and takes the pass's
+    // activation state from the first one on a named element that carries an
+    // "activationState" of its own. None given: nothing changes.
     void updateDevicePaymentApplicationsWithSecureElementIdentifiers(const std::vector<std::string>& identifiers);
-
-    // Marks each application with whether it lives on one of `secureElementIdentifiers`
-    // (its "secureElementIdentifier"; the mark is "isOnPairedSecureElement", ours),
-    // and takes the pass's activation state from the first marked application
-    // that carries an "activationState" of its own.
-    void updateDevicePaymentApplicationsWithSecureElementIdentifiers(const std::vector<std::string>& secureElementIdentifiers);
 
     KQDictionary dictionaryRepresentation() const override;
     std::shared_ptr<QKPass> copyPass() const override;
