@@ -278,5 +278,4 @@ private:
     QAFCompanionPassSyncRoad syncRoad_;
     QAFRelevantPasses relevantPasses_;
     std::shared_ptr<QAFCompanionClientService> clientService_ = std::make_shared<QAFCompanionClientService>(*this);
-    QAWWatchPassLibraryService watchPassLibraryService_;
 };

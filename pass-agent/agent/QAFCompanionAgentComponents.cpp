@@ -35,12 +35,6 @@ void QAFStandInRecord(std::string entry) {
     journal().entries.push_back(std::move(entry));
 }
 
-bool QAWWatchPassLibraryService::shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
-    (void)connection;
-    QAFStandInRecord("QAWWatchPassLibraryService refused");
-    return false;
-}
-
 void QAFRelevantPasses::handleRelevantPassesDidChange(const KQNotification& notification) {
     QAFStandInRecord("QAFRelevantPasses handleRelevantPassesDidChange " + notification.name);
 }

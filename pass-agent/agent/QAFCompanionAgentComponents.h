@@ -34,12 +34,6 @@ std::vector<std::string> QAFStandInJournal();
 void QAFStandInClearJournal();
 void QAFStandInRecord(std::string entry);
 
-// The watch pass-library service is not built yet: it refuses every connection.
-class QAWWatchPassLibraryService {
-public:
-    bool shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection);
-};
-
 // Relevant passes, the demo-mode copier and the standalone watch's pass sync
 // engine, not built yet.
 class QAFRelevantPasses {

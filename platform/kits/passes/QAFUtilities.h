@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
@@ -83,3 +84,11 @@ KQData qafCompleteHash(const QKPass& pass);
 std::optional<KQData> qafCompleteHashForBriselVersion(const QKPass& pass, int64_t version);
 // The array mapped through `transform`, nils dropped.
 KQArray qafComprehension(const KQArray& array, const std::function<KQValue(const KQValue&)>& transform);
+
+class QKPaymentPass;
+// Marks the card's applications that live on the watch's secure elements.
+void QAFIdentifyDevicePaymentApplicationsForPass(QKPaymentPass& pass, const std::vector<std::string>& secureElementIdentifiers);
+// A transit applet state (the watch's; "balance" decimal text and
+// "currencyCode", ours) becomes the pass's transit properties; a state
+// without a balance leaves them as they are.
+void QAFUpdateTransitPassPropertiesForPass(QKPass& pass, const KQDictionary& transitAppletState);

@@ -19,6 +19,8 @@
 KQ_REGISTER_SECURE_CODING(QKCatalog)
 KQ_REGISTER_SECURE_CODING(QKPass)
 KQ_REGISTER_SECURE_CODING(QKPaymentPass)
+KQ_REGISTER_SECURE_CODING(QKImageSet)
+KQ_REGISTER_SECURE_CODING(QKContent)
 
 std::string QKHomeDirectoryPath() {
     const std::string path = KQRoot::resolve("/var/owner/Library/Cardvane");
@@ -160,7 +162,48 @@ KQDictionary barcodeDictionary(const QKBarcode& barcode) {
                         {"altText", barcode.altText}};
 }
 
+std::set<std::string> stringSet(const KQValue& value) {
+    std::set<std::string> out;
+    for (const KQValue& v : value.arrayValue())
+        if (v.isString()) out.insert(v.stringValue());
+    return out;
+}
+
+KQArray stringArray(const std::set<std::string>& strings) {
+    KQArray out;
+    for (const auto& s : strings) out.add(s);
+    return out;
+}
+
 }  // namespace
+
+std::shared_ptr<QKImageSet> QKImageSet::initWithCoder(KQCoder& coder) {
+    std::map<std::string, KQData> images;
+    for (const auto& [name, bytes] :
+         coder.decodeObjectOfClassesForKey({KQValueClasses::dictionary(), KQValueClasses::string(), KQValueClasses::data()},
+                                           "images")
+             .dictionaryValue())
+        if (name.isString() && bytes.isData()) images[name.stringValue()] = bytes.dataValue();
+    return initWithType(coder.decodeInt64ForKey("type"), std::move(images));
+}
+
+void QKImageSet::encodeWithCoder(KQCoder& coder) const {
+    coder.encodeInt64ForKey(type_, "type");
+    KQDictionary images;
+    for (const auto& [name, bytes] : images_) images.set(name, bytes);
+    coder.encodeObjectForKey(images, "images");
+}
+
+std::shared_ptr<QKContent> QKContent::initWithCoder(KQCoder& coder) {
+    auto content = init();
+    content->setBarcode(barcodeFromValue(coder.decodeObjectOfClassesForKey(
+        {KQValueClasses::dictionary(), KQValueClasses::string(), KQValueClasses::number()}, "barcode")));
+    return content;
+}
+
+void QKContent::encodeWithCoder(KQCoder& coder) const {
+    if (barcode_) coder.encodeObjectForKey(barcodeDictionary(*barcode_), "barcode");
+}
 
 std::shared_ptr<QKPass> QKPass::init() { return std::shared_ptr<QKPass>(new QKPass()); }
 
@@ -199,6 +242,10 @@ std::shared_ptr<QKPass> QKPass::initWithCoder(KQCoder& coder) {
     pass->settings = coder.decodeUInt64ForKey("settings");
     if (coder.containsValueForKey("ingestedDate"))
         pass->ingestedDate = coder.decodeObjectOfClassForKey(KQValueClasses::date(), "ingestedDate").dateValue();
+    pass->remotePass = coder.decodeBoolForKey("remotePass");
+    pass->deviceName = coder.decodeObjectOfClassForKey(KQValueClasses::string(), "deviceName").stringValue();
+    pass->passLibraryServiceName =
+        coder.decodeObjectOfClassForKey(KQValueClasses::string(), "passLibraryServiceName").stringValue();
     return pass;
 }
 
@@ -206,6 +253,9 @@ void QKPass::encodeWithCoder(KQCoder& coder) const {
     coder.encodeObjectForKey(archiveData(), "archiveData");
     coder.encodeUInt64ForKey(settings, "settings");
     if (ingestedDate) coder.encodeObjectForKey(KQValue(*ingestedDate), "ingestedDate");
+    if (remotePass) coder.encodeBoolForKey(true, "remotePass");
+    if (!deviceName.empty()) coder.encodeObjectForKey(KQValue(deviceName), "deviceName");
+    if (!passLibraryServiceName.empty()) coder.encodeObjectForKey(KQValue(passLibraryServiceName), "passLibraryServiceName");
 }
 
 void QKPass::readDictionary(const KQDictionary& m) {
@@ -243,6 +293,9 @@ void QKPass::readDictionary(const KQDictionary& m) {
     for (const auto& [key, value] : m["strings"].dictionaryValue())
         if (key.isString() && value.isString()) strings_[key.stringValue()] = value.stringValue();
     barcode_ = barcodeFromValue(m["barcode"]);
+    teamID = m["teamIdentifier"].stringValue();
+    associatedPassTypeIdentifiers = stringSet(m["associatedPassTypeIdentifiers"]);
+    associatedApplicationIdentifiers = stringSet(m["associatedApplicationIdentifiers"]);
 }
 
 KQDictionary QKPass::dictionaryRepresentation() const {
@@ -251,6 +304,10 @@ KQDictionary QKPass::dictionaryRepresentation() const {
     if (style) m.set("style", style);
     if (!passTypeIdentifier.empty()) m.set("passTypeIdentifier", passTypeIdentifier);
     if (!serialNumber.empty()) m.set("serialNumber", serialNumber);
+    if (!teamID.empty()) m.set("teamIdentifier", teamID);
+    if (!associatedPassTypeIdentifiers.empty()) m.set("associatedPassTypeIdentifiers", stringArray(associatedPassTypeIdentifiers));
+    if (!associatedApplicationIdentifiers.empty())
+        m.set("associatedApplicationIdentifiers", stringArray(associatedApplicationIdentifiers));
     if (shouldSuppressNoChargeAmount) m.set("suppressNoChargeAmount", true);
     if (transitProperties)
         m.set("transit", KQDictionary{{"balance", transitProperties->transitBalance},
@@ -363,6 +420,17 @@ void QKPaymentPass::updateDevicePaymentApplicationsWithSecureElementIdentifiers(
     }
     devicePaymentApplications = marked;
     if (state) activationState = *state;
+}
+
+void QKPaymentPass::sanitizePaymentApplications() {
+    KQArray cleaned;
+    for (const KQValue& application : devicePaymentApplications.values()) {
+        KQDictionary entry = application.dictionaryValue();
+        entry.remove("dpanIdentifier");
+        entry.remove("secureElementIdentifier");
+        cleaned.add(entry);
+    }
+    devicePaymentApplications = cleaned;
 }
 
 void QKPaymentPass::readDictionary(const KQDictionary& m) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,11 +91,13 @@ struct QKBarcode {
 inline constexpr int64_t QKImageSetTypeFace = 1;
 inline constexpr int64_t QKImageSetTypeNotification = 4;
 
-class QKImageSet : public KQObject {
+class QKImageSet : public KQObject, public KQSecureCoding {
     KQ_CLASS(QKImageSet, KQObject)
 
 public:
     static std::shared_ptr<QKImageSet> initWithType(int64_t type, std::map<std::string, KQData> images);
+    static std::shared_ptr<QKImageSet> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
     int64_t imageSetType() const { return type_; }
     // File name -> bytes.
     const std::map<std::string, KQData>& images() const { return images_; }
@@ -109,11 +112,13 @@ private:
 };
 
 // A pass's loaded content: the parts the watch shows besides images.
-class QKContent : public KQObject {
+class QKContent : public KQObject, public KQSecureCoding {
     KQ_CLASS(QKContent, KQObject)
 
 public:
     static std::shared_ptr<QKContent> init();
+    static std::shared_ptr<QKContent> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
     const std::optional<QKBarcode>& barcode() const { return barcode_; }
     void setBarcode(std::optional<QKBarcode> barcode) { barcode_ = std::move(barcode); }
 
@@ -211,6 +216,16 @@ public:
     // kept by the watch pass database and carried beside the archive data.
     uint64_t settings = 0;
     std::optional<KQDate> ingestedDate;
+    // Who may see the pass (manifest "teamIdentifier", "associatedPassTypeIdentifiers",
+    // "associatedApplicationIdentifiers"; ours).
+    std::string teamID;
+    std::set<std::string> associatedPassTypeIdentifiers;
+    std::set<std::string> associatedApplicationIdentifiers;
+    // A pass another device holds, the device's name and the pass-library
+    // service to ask about it; carried beside the archive data.
+    bool remotePass = false;
+    std::string deviceName;
+    std::string passLibraryServiceName;
 
     const std::vector<QKPassLocation>& embeddedLocations() const { return locations_; }
     void setEmbeddedLocations(std::vector<QKPassLocation> locations) { locations_ = std::move(locations); }
@@ -287,6 +302,9 @@ public:
     // and takes the pass's activation state from the first marked application
     // that carries an "activationState" of its own.
     void updateDevicePaymentApplicationsWithSecureElementIdentifiers(const std::vector<std::string>& secureElementIdentifiers);
+    // Drops what only a fully entitled client may read of each application:
+    // its "dpanIdentifier" and "secureElementIdentifier" (ours).
+    void sanitizePaymentApplications();
 
     KQDictionary dictionaryRepresentation() const override;
     std::shared_ptr<QKPass> copyPass() const override;
