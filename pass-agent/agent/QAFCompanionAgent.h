@@ -20,6 +20,7 @@
 #include "pass-agent/agent/QAFCompanionPassSyncRoad.h"
 #include "pass-agent/services/QAFCompanionClientService.h"
 #include "pass-agent/sync/QAFPassMessages.h"
+#include "pass-agent/sync/QAFRelevantPasses.h"
 #include "platform/core/KQObject.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/dispatch/KQTimerSource.h"
@@ -65,7 +66,8 @@ class QAFCompanionAgent : public KQObject,
                           public QAFPassMessagesHost,
                           public QAWCardSetupReminderNotificationSchedulerDelegate,
                           public QAFRemoteAdminConnectionServiceAgentDelegate,
-                          public QAFCompanionClientServiceHost {
+                          public QAFCompanionClientServiceHost,
+                          public QAFRelevantPassesHost {
     KQ_CLASS(QAFCompanionAgent, KQObject)
 
 public:
@@ -233,6 +235,13 @@ public:
     KQDictionary sharedPaymentWebServiceContext() override;
     const std::shared_ptr<QAFCompanionClientService>& clientService() const { return clientService_; }
 
+    // QAFRelevantPassesHost
+    bool relevantPassesHaveCandidates() override { return syncRoad_.hasCandidateRelevantPasses(); }
+    void relevantPassesCheckForCandidates() override;
+    QKPassLibrary& relevantPassesLibrary() override { return temporarilyRetainedPassLibrary(); }
+    void relevantPassesSendMessage(uint16_t type, const KQData& data, const KQDictionary& options) override;
+    QAFRelevantPasses& relevantPasses() { return relevantPasses_; }
+
 protected:
     QAFCompanionAgent() = default;
 
@@ -276,6 +285,6 @@ private:
     std::vector<KQObserverToken> observers_;
     std::unique_ptr<QAFPassMessages> passMessages_;
     QAFCompanionPassSyncRoad syncRoad_;
-    QAFRelevantPasses relevantPasses_;
+    QAFRelevantPasses relevantPasses_{*this};
     std::shared_ptr<QAFCompanionClientService> clientService_ = std::make_shared<QAFCompanionClientService>(*this);
 };

@@ -35,18 +35,6 @@ void QAFStandInRecord(std::string entry) {
     journal().entries.push_back(std::move(entry));
 }
 
-void QAFRelevantPasses::handleRelevantPassesDidChange(const KQNotification& notification) {
-    QAFStandInRecord("QAFRelevantPasses handleRelevantPassesDidChange " + notification.name);
-}
-
-void QAFRelevantPasses::handleBulletinWillSendToWatchWithSectionID(const std::string& sectionID) {
-    QAFStandInRecord("QAFRelevantPasses handleBulletinWillSendToWatch " + sectionID);
-}
-
-void QAFRelevantPasses::fetchRelevantPassesAndNotifyWatch() {
-    QAFStandInRecord("QAFRelevantPasses fetchRelevantPassesAndNotifyWatch");
-}
-
 std::shared_ptr<QAWDemoModePassCopier> QAWDemoModePassCopier::initWithCompanionPaymentPassDatabase(
     std::shared_ptr<QAWCompanionPaymentPassDatabase> database) {
     (void)database;

@@ -34,15 +34,7 @@ std::vector<std::string> QAFStandInJournal();
 void QAFStandInClearJournal();
 void QAFStandInRecord(std::string entry);
 
-// Relevant passes, the demo-mode copier and the standalone watch's pass sync
-// engine, not built yet.
-class QAFRelevantPasses {
-public:
-    void handleRelevantPassesDidChange(const KQNotification& notification);
-    void handleBulletinWillSendToWatchWithSectionID(const std::string& sectionID);
-    void fetchRelevantPassesAndNotifyWatch();
-};
-
+// The demo-mode copier and the standalone watch's pass sync engine, not built yet.
 class QAWDemoModePassCopier {
 public:
     static std::shared_ptr<QAWDemoModePassCopier> initWithCompanionPaymentPassDatabase(

@@ -8,6 +8,7 @@
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
+#include "platform/kits/passes/QAFProtoSend.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFWorkQueue.h"
 
@@ -200,4 +201,20 @@ void QAFCompanionAgent::resyncNeededRequest(const QLXProtobufRef& envelope) {
         }
         agent->syncRoad_.resyncPassUniqueIDUpdatesAndRemovals(updates, removals, resyncID, std::move(completion));
     });
+}
+
+// ---- relevant passes
+
+void QAFCompanionAgent::relevantPassesCheckForCandidates() { syncRoad_.checkHasCandidateRelevantPasses(nullptr); }
+
+void QAFCompanionAgent::relevantPassesSendMessage(uint16_t type, const KQData& data, const KQDictionary& options) {
+    if (!relevancyService_) return;
+    auto envelope = QLXProtobuf::initWithProtobufData(data, type, false);
+    QAFProtoSendWithOptions(
+        relevancyService_, envelope, QAFPassMessages::kPriority, KQValue(), false,
+        [type](KQErrorRef error) {
+            QAFError(QAFLogGeneral(), "QLX failed to send relevancy protobuf of type %u: %@", unsigned(type),
+                     error ? error->description() : std::string("(null)"));
+        },
+        options);
 }

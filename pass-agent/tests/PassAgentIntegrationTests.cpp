@@ -211,9 +211,6 @@ TEST_F(PassAgentIntegrationTest, NotificationsStartTheAgentWhichMirrorsDispatche
     // A message of a type the agent has no action for is logged and dropped.
     ASSERT_TRUE(sendFromWatch("general", 5));
     EXPECT_TRUE(waitForRootFileContaining(kLog, "Error: QLX service incoming unhandled protobuf"));
-    // The watch's relevant-passes request reaches the relevant-pass handler.
-    ASSERT_TRUE(sendFromWatch("relevancy", 3));
-    EXPECT_TRUE(waitForRootFileContaining(kLog, "Stand-in call: QAFRelevantPasses fetchRelevantPassesAndNotifyWatch"));
 
     // The retired remote-administration request is logged and never answered.
     auto sent = simulator({{"op", "peer"},
@@ -518,6 +515,34 @@ TEST_F(PassAgentIntegrationTest, TheWatchPassLibraryServesEachProcessThePassesIt
     EXPECT_EQ(watchLibraryPassIDs(), (std::vector<std::string>{"card-t1", "card-t2"}));
     grantEntitlements({});
     EXPECT_EQ(watchLibraryPassIDs(), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PassAgentIntegrationTest, WithCandidatesTheWatchsRelevantPassesRequestBringsOnePendingMessagePerTenSeconds) {
+    auto pass = QKPass::init();
+    pass->passTypeIdentifier = "pass.com.example.ticket";
+    pass->serialNumber = "near";
+    pass->uniqueID = QKGeneratePassUniqueID(pass->passTypeIdentifier, pass->serialNumber);
+    pass->setEmbeddedLocations({QKPassLocation{52.5, 13.4, std::nullopt, "Gate 4"}});
+    ASSERT_TRUE(QKPassWriteBundle(*pass, QKCardsDirectoryPath()));
+    ASSERT_EQ(KQKelpra::post(QKGlobalPreferencesChangedNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(waitForRootFileContaining(kLog, "Notice: has candidate passes 1"));
+    auto pending = [&] {
+        size_t n = 0;
+        for (const auto& message : received()) {
+            KQDictionary entry = message.dictionaryValue();
+            n += entry.get("service").stringValue() == "relevancy" && entry.get("type").integerValue() == 2;
+        }
+        return n;
+    };
+    ASSERT_TRUE(sendFromWatch("relevancy", 3));
+    ASSERT_TRUE(kqPollUntil([&] { return pending() == 1; }));
+    ASSERT_TRUE(sendFromWatch("relevancy", 3));
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Notice: Not requesting fetch of relevant passes; requested "));
+    EXPECT_EQ(pending(), 1u);
 }
 
 }  // namespace

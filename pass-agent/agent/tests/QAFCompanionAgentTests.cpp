@@ -189,8 +189,8 @@ TEST_F(CompanionAgentTest, UnderARestrictionLinksPaymentConfigurationAndNotifica
     EXPECT_TRUE(agent->generalService());
     const size_t configured = lineOf("Payment web service call: configure");
     const size_t catalog = lineOf(libraryChanged(QKPassLibraryCatalogDidChangeNotification));
-    const size_t relevant = lineOf("Stand-in call: QAFRelevantPasses handleRelevantPassesDidChange " +
-                                   std::string(QKPassLibraryRelevantPassesDidChangeNotification));
+    const size_t relevant = lineOf("Notice: Relevant passes changed (notification " +
+                                   std::string(QKPassLibraryRelevantPassesDidChangeNotification) + "), fetching...");
     EXPECT_LT(configured, catalog);
     EXPECT_LT(catalog, relevant);
     EXPECT_LT(relevant, log().texts().size());
@@ -245,7 +245,7 @@ TEST_F(CompanionAgentTest, DistributedNotificationsGoToTheirHandlers) {
         {QKPassLibraryDidUpdatePassNotification, {}, ""},
         {QKPassSettingsDidChangeNotification, {}, ""},
         {QKBulletinWillSendToWatchNotification, {{"sectionID", "com.x.section"}},
-         "QAFRelevantPasses handleBulletinWillSendToWatch com.x.section"},
+         "log:Notice: Bulletin distributor will send bulletin to watch for section ID com.x.section (has candidates 0)"},
         {QKPassDaemonSharedPeerPaymentWebServiceDidChangeNotification, {},
          "log:Notice: Companion peer payment web service context changed"},
     };
@@ -339,6 +339,10 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
     link->addPeer(device, relevancy);
     start();
     ASSERT_TRUE(agent->generalService());
+    // With candidates, the watch's relevant-passes request asks the library for a fresh list.
+    QKPassLibrary::sharedInstance()._setRelevantPassUniqueIDs({"A"});
+    agent->syncRoad().checkHasCandidateRelevantPasses(nullptr);
+    runUntilIdle();
     struct Case {
         std::shared_ptr<QLXPeer> peer;
         uint16_t type;
@@ -349,7 +353,7 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
         {general, 9, nullptr, "Notice: Heard back from trovik that it received the newest hash"},
         {general, 10, nullptr, "Notice: Trovik sent us an add pass request"},
         {general, 40, kTermsBulletin},
-        {relevancy, 3, "QAFRelevantPasses fetchRelevantPassesAndNotifyWatch"},
+        {relevancy, 3, nullptr, "Notice: Telling QKPassLibrary to do low-power update of relevant passes"},
         {general, 5, nullptr},
         {relevancy, 4, nullptr},
     };

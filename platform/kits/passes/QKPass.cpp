@@ -645,8 +645,48 @@ void QKPassLibrary::getPassesAndCatalog(
 }
 
 std::vector<std::string> QKPassLibrary::relevantPassUniqueIDs() {
+    {
+        std::lock_guard guard(mutex_);
+        if (relevant_) return *relevant_;
+    }
+    std::vector<std::string> out;
+    for (const auto& pass : passes())
+        if (!pass->embeddedLocations().empty() || !pass->embeddedBeacons().empty()) out.push_back(pass->uniqueID);
+    return out;
+}
+
+void QKPassLibrary::fetchCurrentRelevantPassInfo(std::function<void(std::optional<std::vector<KQDictionary>>)> handler) {
+    QKPassesTesting::record("passLibrary fetchCurrentRelevantPassInfo");
+    std::optional<std::optional<std::vector<KQDictionary>>> scripted;
+    {
+        std::lock_guard guard(mutex_);
+        scripted = relevantInfo_;
+    }
+    std::optional<std::vector<KQDictionary>> info;
+    if (scripted) {
+        info = *scripted;
+    } else {
+        info.emplace();
+        for (const auto& id : relevantPassUniqueIDs()) {
+            auto pass = passWithUniqueID(id);
+            std::string text;
+            if (pass && !pass->embeddedLocations().empty()) text = pass->embeddedLocations().front().relevantText;
+            else if (pass && !pass->embeddedBeacons().empty()) text = pass->embeddedBeacons().front().relevantText;
+            info->push_back(KQDictionary{{QKPassLibraryRelevantInfoUniqueID, id}, {QKPassLibraryRelevantInfoRelevantText, text}});
+        }
+    }
+    KQQueue::global()->async([handler = std::move(handler), info] {
+        if (handler) handler(info);
+    });
+}
+
+void QKPassLibrary::recomputeRelevantPassesWithSearchMode(int64_t mode) {
+    QKPassesTesting::record("passLibrary recomputeRelevantPasses " + std::to_string(mode));
+}
+
+void QKPassLibrary::_setCurrentRelevantPassInfo(std::optional<std::vector<KQDictionary>> info) {
     std::lock_guard guard(mutex_);
-    return relevant_;
+    relevantInfo_ = std::move(info);
 }
 
 void QKPassLibrary::_setPasses(std::vector<std::shared_ptr<QKPass>> passes) {
@@ -663,7 +703,8 @@ void QKPassLibrary::_reset() {
     std::lock_guard guard(mutex_);
     passes_.clear();
     catalog_.reset();
-    relevant_.clear();
+    relevant_.reset();
+    relevantInfo_.reset();
 }
 
 void QKPassLibrary::post(const std::string& kind, const std::string& uniqueID) {

@@ -338,6 +338,10 @@ private:
 // identifier, a NUL and the serial number (ours).
 std::string QKGeneratePassUniqueID(const std::string& passTypeIdentifier, const std::string& serialNumber);
 
+// A relevant-pass info entry's keys.
+inline constexpr const char* QKPassLibraryRelevantInfoUniqueID = "uniqueID";
+inline constexpr const char* QKPassLibraryRelevantInfoRelevantText = "relevantText";
+
 // 0: added (new or replacing one of the same ID); 2: refused.
 enum class QKPassLibraryAddPassStatus : int64_t { Added = 0, Refused = 2 };
 
@@ -363,12 +367,20 @@ public:
     // With wantPasses NO the passes answer is empty.
     void getPassesAndCatalog(bool wantPasses,
                              std::function<void(std::vector<std::shared_ptr<QKPass>>, std::shared_ptr<QKCatalog>)> handler);
-    // Unique IDs the library counts as relevant now (set by the test face).
+    // Unique IDs of the passes that can be relevant: the test face's, or else
+    // those of the passes with embedded locations or beacons.
     std::vector<std::string> relevantPassUniqueIDs();
+    // The relevant passes now, one entry per pass (its unique ID and the
+    // relevant text of its first location or beacon), on a queue of the
+    // library's; the test face may script the answer, nil included.
+    void fetchCurrentRelevantPassInfo(std::function<void(std::optional<std::vector<KQDictionary>>)> handler);
+    // Nothing is computed here; the call is recorded ("passLibrary recomputeRelevantPasses <mode>").
+    void recomputeRelevantPassesWithSearchMode(int64_t mode);
 
     // Test face.
     void _setPasses(std::vector<std::shared_ptr<QKPass>> passes);
     void _setRelevantPassUniqueIDs(std::vector<std::string> ids);
+    void _setCurrentRelevantPassInfo(std::optional<std::vector<KQDictionary>> info);
     void _reset();
 
 private:
@@ -376,5 +388,6 @@ private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<QKPass>> passes_;
     std::shared_ptr<QKCatalog> catalog_;
-    std::vector<std::string> relevant_;
+    std::optional<std::vector<std::string>> relevant_;
+    std::optional<std::optional<std::vector<KQDictionary>>> relevantInfo_;
 };
