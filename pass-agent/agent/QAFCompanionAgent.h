@@ -21,6 +21,7 @@
 #include "pass-agent/services/QAFCompanionClientService.h"
 #include "pass-agent/sync/QAFPassMessages.h"
 #include "pass-agent/sync/QAFRelevantPasses.h"
+#include "pass-agent/sync/QAWDemoModePassCopier.h"
 #include "platform/core/KQObject.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/dispatch/KQTimerSource.h"

@@ -35,13 +35,6 @@ void QAFStandInRecord(std::string entry) {
     journal().entries.push_back(std::move(entry));
 }
 
-std::shared_ptr<QAWDemoModePassCopier> QAWDemoModePassCopier::initWithCompanionPaymentPassDatabase(
-    std::shared_ptr<QAWCompanionPaymentPassDatabase> database) {
-    (void)database;
-    QAFStandInRecord("QAWDemoModePassCopier init");
-    return std::make_shared<QAWDemoModePassCopier>();
-}
-
 std::shared_ptr<QAWCompanionPassSyncService> QAWCompanionPassSyncService::initWithCompanionPaymentPassDatabase(
     std::shared_ptr<QAWCompanionPaymentPassDatabase> database) {
     (void)database;
@@ -59,12 +52,6 @@ void QAWCompanionPassSyncService::setDropAllMessages(bool drop) {
 }
 void QAWCompanionPassSyncService::detach() { QAFStandInRecord("QAWCompanionPassSyncService detach"); }
 
-void QAWDemoModePassCopier::performFullSyncWithPassLibrary() {
-    QAFStandInRecord("QAWDemoModePassCopier performFullSyncWithPassLibrary");
-}
-void QAWDemoModePassCopier::noteCompanionPassAddedOrUpdated(const std::string& uniqueID) {
-    QAFStandInRecord("QAWDemoModePassCopier noteCompanionPassAddedOrUpdated " + uniqueID);
-}
 void QAWCompanionPassSyncService::handleSettingsChangedForPassWithUniqueID(uint32_t settings, const std::string& uniqueID) {
     QAFStandInRecord("QAWCompanionPassSyncService handleSettingsChanged " + std::to_string(settings) + " " + uniqueID);
 }

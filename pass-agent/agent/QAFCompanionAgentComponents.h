@@ -34,15 +34,7 @@ std::vector<std::string> QAFStandInJournal();
 void QAFStandInClearJournal();
 void QAFStandInRecord(std::string entry);
 
-// The demo-mode copier and the standalone watch's pass sync engine, not built yet.
-class QAWDemoModePassCopier {
-public:
-    static std::shared_ptr<QAWDemoModePassCopier> initWithCompanionPaymentPassDatabase(
-        std::shared_ptr<QAWCompanionPaymentPassDatabase> database);
-    void performFullSyncWithPassLibrary();
-    void noteCompanionPassAddedOrUpdated(const std::string& uniqueID);
-};
-
+// The standalone watch's pass sync engine, not built yet.
 class QAWCompanionPassSyncService {
 public:
     static std::shared_ptr<QAWCompanionPassSyncService> initWithCompanionPaymentPassDatabase(
