@@ -19,6 +19,7 @@
 #include "pass-agent/agent/QAFCompanionAgentComponents.h"
 #include "pass-agent/agent/QAFCompanionPassSyncRoad.h"
 #include "pass-agent/services/QAFCompanionClientService.h"
+#include "pass-agent/services/QAWCompanionPassSyncService.h"
 #include "pass-agent/sync/QAFPassMessages.h"
 #include "pass-agent/sync/QAFRelevantPasses.h"
 #include "pass-agent/sync/QAWDemoModePassCopier.h"
@@ -68,7 +69,9 @@ class QAFCompanionAgent : public KQObject,
                           public QAWCardSetupReminderNotificationSchedulerDelegate,
                           public QAFRemoteAdminConnectionServiceAgentDelegate,
                           public QAFCompanionClientServiceHost,
-                          public QAFRelevantPassesHost {
+                          public QAFRelevantPassesHost,
+                          public QAWCompanionPassSyncServiceDelegate,
+                          public QAWCompanionPassSyncServiceDataSource {
     KQ_CLASS(QAFCompanionAgent, KQObject)
 
 public:
@@ -200,6 +203,14 @@ public:
     }
     // The standalone watch's sync engine asks for a pass's settings (0 for a pass the watch database lacks).
     int64_t companionPassSyncServiceSettingsForPassWithUniqueID(const std::string& uniqueID);
+    // QAWCompanionPassSyncServiceDataSource, QAWCompanionPassSyncServiceDelegate
+    int64_t companionPassSyncServiceSettingsForPassWithUniqueID(QAWCompanionPassSyncService&,
+                                                              const std::string& uniqueID) override {
+        return companionPassSyncServiceSettingsForPassWithUniqueID(uniqueID);
+    }
+    void companionPassSyncServiceReceivedUpdatedSettingsForPassWithUniqueID(QAWCompanionPassSyncService& service,
+                                                                          int64_t settings,
+                                                                          const std::string& uniqueID) override;
     // The watch asked the user to accept the payment terms.
     void _postTermsAndConditionsBulletin();
     const std::shared_ptr<QAWBulletinManager>& bulletinManager() const { return bulletinManager_; }

@@ -35,27 +35,3 @@ void QAFStandInRecord(std::string entry) {
     journal().entries.push_back(std::move(entry));
 }
 
-std::shared_ptr<QAWCompanionPassSyncService> QAWCompanionPassSyncService::initWithCompanionPaymentPassDatabase(
-    std::shared_ptr<QAWCompanionPaymentPassDatabase> database) {
-    (void)database;
-    QAFStandInRecord("QAWCompanionPassSyncService init");
-    return std::make_shared<QAWCompanionPassSyncService>();
-}
-
-void QAWCompanionPassSyncService::start() { QAFStandInRecord("QAWCompanionPassSyncService start"); }
-void QAWCompanionPassSyncService::handlePassLibraryChanged() {
-    QAFStandInRecord("QAWCompanionPassSyncService handlePassLibraryChanged");
-}
-void QAWCompanionPassSyncService::initiateSync() { QAFStandInRecord("QAWCompanionPassSyncService initiateSync"); }
-void QAWCompanionPassSyncService::setDropAllMessages(bool drop) {
-    QAFStandInRecord(std::string("QAWCompanionPassSyncService setDropAllMessages ") + (drop ? "YES" : "NO"));
-}
-void QAWCompanionPassSyncService::detach() { QAFStandInRecord("QAWCompanionPassSyncService detach"); }
-
-void QAWCompanionPassSyncService::handleSettingsChangedForPassWithUniqueID(uint32_t settings, const std::string& uniqueID) {
-    QAFStandInRecord("QAWCompanionPassSyncService handleSettingsChanged " + std::to_string(settings) + " " + uniqueID);
-}
-void QAWCompanionPassSyncService::handleCatalogChanged(const std::shared_ptr<QKCatalog>& catalog) {
-    (void)catalog;
-    QAFStandInRecord("QAWCompanionPassSyncService handleCatalogChanged");
-}

@@ -34,17 +34,3 @@ std::vector<std::string> QAFStandInJournal();
 void QAFStandInClearJournal();
 void QAFStandInRecord(std::string entry);
 
-// The standalone watch's pass sync engine, not built yet.
-class QAWCompanionPassSyncService {
-public:
-    static std::shared_ptr<QAWCompanionPassSyncService> initWithCompanionPaymentPassDatabase(
-        std::shared_ptr<QAWCompanionPaymentPassDatabase> database);
-    void start();
-    void handlePassLibraryChanged();
-    void initiateSync();
-    void handleSettingsChangedForPassWithUniqueID(uint32_t settings, const std::string& uniqueID);
-    void handleCatalogChanged(const std::shared_ptr<QKCatalog>& catalog);
-    void setDropAllMessages(bool drop);
-    // No delegate and no data source any more.
-    void detach();
-};

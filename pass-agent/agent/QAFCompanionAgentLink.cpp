@@ -44,6 +44,8 @@ void QAFCompanionAgent::_createSyncServiceIfNecessary() {
         if (!passSyncService_) {
             QAFNotice(QAFLogGeneral(), "Creating pass sync engine for standalone device");
             passSyncService_ = QAWCompanionPassSyncService::initWithCompanionPaymentPassDatabase(companionPaymentPassDatabase_);
+            passSyncService_->setDelegate(std::weak_ptr<QAWCompanionPassSyncServiceDelegate>(self()));
+            passSyncService_->setDataSource(std::weak_ptr<QAWCompanionPassSyncServiceDataSource>(self()));
             passSyncService_->start();
             if (hadGeneralService) passSyncService_->handlePassLibraryChanged();
             else passSyncService_->initiateSync();
@@ -217,4 +219,13 @@ void QAFCompanionAgent::relevantPassesSendMessage(uint16_t type, const KQData& d
                      error ? error->description() : std::string("(null)"));
         },
         options);
+}
+
+// ---- the standalone watch's pass sync engine
+
+void QAFCompanionAgent::companionPassSyncServiceReceivedUpdatedSettingsForPassWithUniqueID(QAWCompanionPassSyncService&,
+                                                                                         int64_t settings,
+                                                                                         const std::string& uniqueID) {
+    QAFNotice(QAFLogGeneral(), "Received updated settings %lld for pass with unique ID %@ from the watch",
+              static_cast<long long>(settings), uniqueID);
 }

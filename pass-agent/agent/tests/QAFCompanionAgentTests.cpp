@@ -289,11 +289,9 @@ TEST_F(CompanionAgentTest, TheModeFollowsWhetherTheWatchIsStandalone) {
     // Becoming standalone: the engine is told the library changed, the general service goes.
     registry->setProperty(watch, QAFDevicePropertyPassesStandalone, true);
     runUntilIdle();
-    QAFStandInClearJournal();
     agent->_createSyncServiceIfNecessary();
-    EXPECT_EQ(QAFStandInJournal(), (std::vector<std::string>{"QAWCompanionPassSyncService init",
-                                                             "QAWCompanionPassSyncService start",
-                                                             "QAWCompanionPassSyncService handlePassLibraryChanged"}));
+    ASSERT_TRUE(agent->passSyncService());
+    EXPECT_EQ(agent->passSyncService()->journal(), (std::vector<std::string>{"start", "handlePassLibraryChanged", "suggestSync"}));
     EXPECT_FALSE(agent->generalService());
     EXPECT_TRUE(log().contains("Notice: Tearing down general service now that paired device is standalone"));
 
@@ -313,7 +311,8 @@ TEST_F(CompanionAgentTest, AStandaloneWatchAtFirstSetUpGetsAnInitialSync) {
     EXPECT_FALSE(agent->generalService());
     ASSERT_TRUE(agent->passSyncService());
     // The engine's first sync, then the start-up's full and incremental syncs.
-    EXPECT_EQ(count("QAWCompanionPassSyncService initiateSync"), 3u);
+    const auto journal = agent->passSyncService()->journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "initiateSync"), 3);
 }
 
 TEST_F(CompanionAgentTest, OnlyTheBuildVersionWakesThePropertyObserver) {
