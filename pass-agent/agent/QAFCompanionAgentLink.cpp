@@ -226,6 +226,10 @@ void QAFCompanionAgent::relevantPassesSendMessage(uint16_t type, const KQData& d
 void QAFCompanionAgent::companionPassSyncServiceReceivedUpdatedSettingsForPassWithUniqueID(QAWCompanionPassSyncService&,
                                                                                          int64_t settings,
                                                                                          const std::string& uniqueID) {
-    QAFNotice(QAFLogGeneral(), "Received updated settings %lld for pass with unique ID %@ from the watch",
-              static_cast<long long>(settings), uniqueID);
+    // The engine asks on its own queue; agent state changes on the main queue.
+    std::weak_ptr<QAFCompanionAgent> weak = self();
+    KQQueue::main()->async([weak, settings, uniqueID] {
+        if (auto agent = weak.lock())
+            agent->clientService_->_handleUpdatedSettingsForPassWithUniqueID(static_cast<uint64_t>(settings), uniqueID);
+    });
 }

@@ -313,6 +313,16 @@ TEST_F(CompanionAgentTest, AStandaloneWatchAtFirstSetUpGetsAnInitialSync) {
     // The engine's first sync, then the start-up's full and incremental syncs.
     const auto journal = agent->passSyncService()->journal();
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "initiateSync"), 3);
+
+    // The engine asks the agent for a pass's settings and hands it the watch's.
+    auto pass = QKPaymentPass::init();
+    pass->uniqueID = "card-s";
+    pass->settings = 1;
+    ASSERT_TRUE(agent->trovikDatabase()->savePassIsLocalPass(pass, false));
+    EXPECT_EQ(agent->passSyncService()->settingsForPassWithUniqueID("card-s"), 1);
+    agent->passSyncService()->_receiveSettingsForPassWithUniqueID(9, "card-s");
+    runUntilIdle();
+    EXPECT_EQ(agent->trovikDatabase()->passForUniqueID("card-s")->settings, 9u);
 }
 
 TEST_F(CompanionAgentTest, OnlyTheBuildVersionWakesThePropertyObserver) {
