@@ -416,7 +416,7 @@ void QAFCompanionAgent::_logDebugInformation() {
 bool QAFCompanionAgent::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>& listener,
                                                           const std::shared_ptr<KQQIPCConnection>& connection) {
     if (listener && listener == qipcListener_) return clientService_->shouldAcceptNewConnection(connection);
-    if (listener && listener == libraryListener_) return watchPassLibraryService_.shouldAcceptNewConnection(connection);
+    if (listener && listener == libraryListener_) return clientService_->shouldAcceptNewPassLibraryConnection(connection);
     return false;
 }
 

@@ -19,7 +19,10 @@
 #include "pass-agent/agent/QAFCompanionAgentComponents.h"
 #include "pass-agent/agent/QAFCompanionPassSyncRoad.h"
 #include "pass-agent/services/QAFCompanionClientService.h"
+#include "pass-agent/services/QAWCompanionPassSyncService.h"
 #include "pass-agent/sync/QAFPassMessages.h"
+#include "pass-agent/sync/QAFRelevantPasses.h"
+#include "pass-agent/sync/QAWDemoModePassCopier.h"
 #include "platform/core/KQObject.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/dispatch/KQTimerSource.h"
@@ -65,7 +68,10 @@ class QAFCompanionAgent : public KQObject,
                           public QAFPassMessagesHost,
                           public QAWCardSetupReminderNotificationSchedulerDelegate,
                           public QAFRemoteAdminConnectionServiceAgentDelegate,
-                          public QAFCompanionClientServiceHost {
+                          public QAFCompanionClientServiceHost,
+                          public QAFRelevantPassesHost,
+                          public QAWCompanionPassSyncServiceDelegate,
+                          public QAWCompanionPassSyncServiceDataSource {
     KQ_CLASS(QAFCompanionAgent, KQObject)
 
 public:
@@ -197,6 +203,14 @@ public:
     }
     // The standalone watch's sync engine asks for a pass's settings (0 for a pass the watch database lacks).
     int64_t companionPassSyncServiceSettingsForPassWithUniqueID(const std::string& uniqueID);
+    // QAWCompanionPassSyncServiceDataSource, QAWCompanionPassSyncServiceDelegate
+    int64_t companionPassSyncServiceSettingsForPassWithUniqueID(QAWCompanionPassSyncService&,
+                                                              const std::string& uniqueID) override {
+        return companionPassSyncServiceSettingsForPassWithUniqueID(uniqueID);
+    }
+    void companionPassSyncServiceReceivedUpdatedSettingsForPassWithUniqueID(QAWCompanionPassSyncService& service,
+                                                                          int64_t settings,
+                                                                          const std::string& uniqueID) override;
     // The watch asked the user to accept the payment terms.
     void _postTermsAndConditionsBulletin();
     const std::shared_ptr<QAWBulletinManager>& bulletinManager() const { return bulletinManager_; }
@@ -232,6 +246,13 @@ public:
     void handleUpdatedSharedPaymentWebServiceContext(const KQDictionary& context) override;
     KQDictionary sharedPaymentWebServiceContext() override;
     const std::shared_ptr<QAFCompanionClientService>& clientService() const { return clientService_; }
+
+    // QAFRelevantPassesHost
+    bool relevantPassesHaveCandidates() override { return syncRoad_.hasCandidateRelevantPasses(); }
+    void relevantPassesCheckForCandidates() override;
+    QKPassLibrary& relevantPassesLibrary() override { return temporarilyRetainedPassLibrary(); }
+    void relevantPassesSendMessage(uint16_t type, const KQData& data, const KQDictionary& options) override;
+    QAFRelevantPasses& relevantPasses() { return relevantPasses_; }
 
 protected:
     QAFCompanionAgent() = default;
@@ -276,7 +297,6 @@ private:
     std::vector<KQObserverToken> observers_;
     std::unique_ptr<QAFPassMessages> passMessages_;
     QAFCompanionPassSyncRoad syncRoad_;
-    QAFRelevantPasses relevantPasses_;
+    QAFRelevantPasses relevantPasses_{*this};
     std::shared_ptr<QAFCompanionClientService> clientService_ = std::make_shared<QAFCompanionClientService>(*this);
-    QAWWatchPassLibraryService watchPassLibraryService_;
 };

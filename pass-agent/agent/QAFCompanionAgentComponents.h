@@ -34,39 +34,3 @@ std::vector<std::string> QAFStandInJournal();
 void QAFStandInClearJournal();
 void QAFStandInRecord(std::string entry);
 
-// The watch pass-library service is not built yet: it refuses every connection.
-class QAWWatchPassLibraryService {
-public:
-    bool shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection);
-};
-
-// Relevant passes, the demo-mode copier and the standalone watch's pass sync
-// engine, not built yet.
-class QAFRelevantPasses {
-public:
-    void handleRelevantPassesDidChange(const KQNotification& notification);
-    void handleBulletinWillSendToWatchWithSectionID(const std::string& sectionID);
-    void fetchRelevantPassesAndNotifyWatch();
-};
-
-class QAWDemoModePassCopier {
-public:
-    static std::shared_ptr<QAWDemoModePassCopier> initWithCompanionPaymentPassDatabase(
-        std::shared_ptr<QAWCompanionPaymentPassDatabase> database);
-    void performFullSyncWithPassLibrary();
-    void noteCompanionPassAddedOrUpdated(const std::string& uniqueID);
-};
-
-class QAWCompanionPassSyncService {
-public:
-    static std::shared_ptr<QAWCompanionPassSyncService> initWithCompanionPaymentPassDatabase(
-        std::shared_ptr<QAWCompanionPaymentPassDatabase> database);
-    void start();
-    void handlePassLibraryChanged();
-    void initiateSync();
-    void handleSettingsChangedForPassWithUniqueID(uint32_t settings, const std::string& uniqueID);
-    void handleCatalogChanged(const std::shared_ptr<QKCatalog>& catalog);
-    void setDropAllMessages(bool drop);
-    // No delegate and no data source any more.
-    void detach();
-};

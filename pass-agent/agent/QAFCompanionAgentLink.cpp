@@ -8,6 +8,7 @@
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
+#include "platform/kits/passes/QAFProtoSend.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFWorkQueue.h"
 
@@ -43,6 +44,8 @@ void QAFCompanionAgent::_createSyncServiceIfNecessary() {
         if (!passSyncService_) {
             QAFNotice(QAFLogGeneral(), "Creating pass sync engine for standalone device");
             passSyncService_ = QAWCompanionPassSyncService::initWithCompanionPaymentPassDatabase(companionPaymentPassDatabase_);
+            passSyncService_->setDelegate(std::weak_ptr<QAWCompanionPassSyncServiceDelegate>(self()));
+            passSyncService_->setDataSource(std::weak_ptr<QAWCompanionPassSyncServiceDataSource>(self()));
             passSyncService_->start();
             if (hadGeneralService) passSyncService_->handlePassLibraryChanged();
             else passSyncService_->initiateSync();
@@ -199,5 +202,34 @@ void QAFCompanionAgent::resyncNeededRequest(const QLXProtobufRef& envelope) {
             if (!(hash && watch != watchHashes.end() && watch->second && *watch->second == *hash)) updates.insert(id);
         }
         agent->syncRoad_.resyncPassUniqueIDUpdatesAndRemovals(updates, removals, resyncID, std::move(completion));
+    });
+}
+
+// ---- relevant passes
+
+void QAFCompanionAgent::relevantPassesCheckForCandidates() { syncRoad_.checkHasCandidateRelevantPasses(nullptr); }
+
+void QAFCompanionAgent::relevantPassesSendMessage(uint16_t type, const KQData& data, const KQDictionary& options) {
+    if (!relevancyService_) return;
+    auto envelope = QLXProtobuf::initWithProtobufData(data, type, false);
+    QAFProtoSendWithOptions(
+        relevancyService_, envelope, QAFPassMessages::kPriority, KQValue(), false,
+        [type](KQErrorRef error) {
+            QAFError(QAFLogGeneral(), "QLX failed to send relevancy protobuf of type %u: %@", unsigned(type),
+                     error ? error->description() : std::string("(null)"));
+        },
+        options);
+}
+
+// ---- the standalone watch's pass sync engine
+
+void QAFCompanionAgent::companionPassSyncServiceReceivedUpdatedSettingsForPassWithUniqueID(QAWCompanionPassSyncService&,
+                                                                                         int64_t settings,
+                                                                                         const std::string& uniqueID) {
+    // The engine asks on its own queue; agent state changes on the main queue.
+    std::weak_ptr<QAFCompanionAgent> weak = self();
+    KQQueue::main()->async([weak, settings, uniqueID] {
+        if (auto agent = weak.lock())
+            agent->clientService_->_handleUpdatedSettingsForPassWithUniqueID(static_cast<uint64_t>(settings), uniqueID);
     });
 }

@@ -272,7 +272,7 @@ void QAFCompanionPassSyncRoad::addPassToDatabaseAndPrepareForTransmission(const 
                 content->setBarcode(replacement);
             }
         }
-        if (payment) QAFIdentifyDevicePaymentApplicationsForPass(payment, QAFPairedDeviceSecureElementIdentifiers());
+        if (payment) QAFIdentifyDevicePaymentApplicationsForPass(*payment, QAFPairedDeviceSecureElementIdentifiers());
         auto database = QAFTrovikDatabase::sharedDatabase();
         auto old = database->passForUniqueID(pass->uniqueID);
         database->savePassIsLocalPass(pass, false);
@@ -399,7 +399,7 @@ void QAFCompanionPassSyncRoad::handleCompanionPassAddedWithID(const std::string&
             if (payment && payment->activationState == 0)
                 agent->bulletinScheduler_->noteCompanionPaymentPassActivatedWithUniqueID(uniqueID);
         }
-        if (pass && agent->demoModePassCopier_) agent->demoModePassCopier_->noteCompanionPassAddedOrUpdated(uniqueID);
+        if (pass && agent->demoModePassCopier_) agent->demoModePassCopier_->noteCompanionPassAddedOrUpdated(pass);
         if (!shouldSyncPassFromCompanionPassLibrary(pass)) {
             QAFNotice(QAFLogGeneral(), "Not saving pass ID %@", uniqueID);
             return done();
@@ -417,7 +417,7 @@ void QAFCompanionPassSyncRoad::handleCompanionPassUpdatedWithID(const std::strin
         if (!agent) return done();
         QAFNotice(QAFLogGeneral(), "Pass update with ID %@", uniqueID);
         auto pass = qafPassWithUniqueID(agent->passLibrary(), uniqueID);
-        if (pass && agent->demoModePassCopier_) agent->demoModePassCopier_->noteCompanionPassAddedOrUpdated(uniqueID);
+        if (pass && agent->demoModePassCopier_) agent->demoModePassCopier_->noteCompanionPassAddedOrUpdated(pass);
         if (!shouldSyncPassFromCompanionPassLibrary(pass)) {
             QAFNotice(QAFLogGeneral(), "Not saving pass ID %@", uniqueID);
             return done();
@@ -824,7 +824,7 @@ void QAFCompanionPassSyncRoad::beginSyncSession(const std::shared_ptr<XTYService
               pairingID, deviceName, int64_t(type), KQStringfromXTYSyncSessionType(type));
     if (agent->remoteAdminConnectionServiceAgent_) agent->remoteAdminConnectionServiceAgent_->updateRegionSupportIfNecessary();
     agent->_doPostUnlockTwinSyncAllowedWork();
-    if (agent->demoModePassCopier_) agent->demoModePassCopier_->performFullSyncWithPassLibrary();
+    if (agent->demoModePassCopier_) agent->demoModePassCopier_->performFullSyncWithPassLibrary(agent->passLibrary());
     if (type == XTYSyncSessionType::Initial) {
         doFullSyncWithResyncID(std::nullopt);
     } else if (type == XTYSyncSessionType::Migration) {

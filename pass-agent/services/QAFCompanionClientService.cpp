@@ -1,5 +1,7 @@
 #include "pass-agent/services/QAFCompanionClientService.h"
 
+#include "pass-agent/services/QAWCompanionPassLibrary.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -105,6 +107,17 @@ bool QAFCompanionClientService::shouldAcceptNewConnection(const std::shared_ptr<
     connection->resume();
     std::lock_guard lock(mutex_);
     activeConnectionsHashTable_.add(connection);
+    return true;
+}
+
+bool QAFCompanionClientService::shouldAcceptNewPassLibraryConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
+    auto self = shared_from_this();
+    auto library = QAWCompanionPassLibrary::initWithConnectionCompanionPaymentPassDatabaseDataSource(
+        connection, host_.companionPaymentPassDatabase(), std::weak_ptr<QAWCompanionPassLibraryDataSource>(self));
+    library->setDelegate(std::weak_ptr<QAWPassLibraryDelegate>(self));
+    // The connection owns its library; the library holds the connection weakly.
+    connection->setExportedObject(std::static_pointer_cast<QKPassLibraryServiceProtocol>(library));
+    connection->resume();
     return true;
 }
 

@@ -80,6 +80,9 @@ public:
     // The standard listener's rule: a peer with the client entitlement as a
     // true number is configured, resumed and remembered (weakly).
     bool shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection);
+    // The watch pass-library listener accepts everyone: each connection gets
+    // its own library object, which decides per pass what the peer may see.
+    bool shouldAcceptNewPassLibraryConnection(const std::shared_ptr<KQQIPCConnection>& connection);
     // The accepted connections still alive (a copy).
     std::vector<std::shared_ptr<KQQIPCConnection>> activeConnections();
 

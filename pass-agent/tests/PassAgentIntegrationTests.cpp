@@ -21,6 +21,8 @@
 #include "platform/kits/passes/QAFProtoMessages.h"
 #include "platform/kits/passes/QKPass.h"
 #include "platform/kits/passes/QKPassBundle.h"
+#include "platform/kits/passes/QKPassLibraryService.h"
+#include "platform/ipc/KQQIPCConnection.h"
 #include "platform/kits/passes/QKPassNotifications.h"
 #include "platform/kits/passes/QKPasses.h"
 #include "platform/kits/twinsync/XTYDefines.h"
@@ -218,9 +220,6 @@ TEST_F(PassAgentIntegrationTest, NotificationsStartTheAgentWhichMirrorsDispatche
     // A message of a type the agent has no action for is logged and dropped.
     ASSERT_TRUE(sendFromWatch("general", 5));
     EXPECT_TRUE(waitForRootFileContaining(kLog, "Error: QLX service incoming unhandled protobuf"));
-    // The watch's relevant-passes request reaches the relevant-pass handler.
-    ASSERT_TRUE(sendFromWatch("relevancy", 3));
-    EXPECT_TRUE(waitForRootFileContaining(kLog, "Stand-in call: QAFRelevantPasses fetchRelevantPassesAndNotifyWatch"));
 
     // The retired remote-administration request is logged and never answered.
     auto sent = simulator({{"op", "peer"},
@@ -472,6 +471,93 @@ TEST_F(PassAgentIntegrationTest, AClientProcessIsToldWhenAWatchCardsTransactionS
     client->updateSettings(QAFPassSettingsTransactionServiceEnabled, "card-2");
     ASSERT_TRUE(kqPollUntil([&] { return !events->events().empty(); }));
     EXPECT_EQ(events->events(), std::vector<std::string>{"enabled card-2"});
+}
+
+}  // namespace
+
+namespace {
+
+// The unique IDs a fresh pass-library connection (as this process, with its
+// current entitlements) gets from the watch's pass-library service.
+std::optional<std::vector<std::string>> watchLibraryPassIDs() {
+    auto connection = KQQIPCConnection::initWithServiceName(QKCompanionWatchPassLibraryConnServiceName);
+    connection->setRemoteObjectInterface(QKPassLibraryServiceInterface());
+    connection->resume();
+    auto answer = std::make_shared<std::optional<std::vector<std::string>>>();
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    auto proxy = connection->remoteObjectProxyWithErrorHandler<QKPassLibraryServiceProtocol>(
+        [answered](KQErrorRef) { *answered = true; });
+    proxy->getPassesWithHandler([answer, answered](QKPassLibraryServiceProtocol::Passes passes) {
+        std::vector<std::string> ids;
+        for (const auto& pass : passes) ids.push_back(pass->uniqueID);
+        std::sort(ids.begin(), ids.end());
+        *answer = ids;
+        *answered = true;
+    });
+    kqPollUntil([&] { return answered->load(); });
+    connection->invalidate();
+    return *answer;
+}
+
+TEST_F(PassAgentIntegrationTest, TheWatchPassLibraryServesEachProcessThePassesItsEntitlementsCover) {
+    // A process without entitlements starts the agent through the service and sees nothing.
+    grantEntitlements({});
+    EXPECT_EQ(jobPid(kLabel), 0);
+    EXPECT_EQ(watchLibraryPassIDs(), std::vector<std::string>{});
+    EXPECT_GT(jobPid(kLabel), 0);
+
+    grantEntitlements({{QAFCompanionAgentClientEntitlement, true}});
+    auto client = QAFCompanionAgentConnection::init();
+    const std::string incoming = root() + "/incoming";
+    std::filesystem::create_directories(incoming);
+    for (const auto& [id, type] : std::vector<std::pair<std::string, std::string>>{
+             {"card-t1", "pass.com.example.transit"}, {"card-t2", "pass.com.example.transit"}, {"card-o", "pass.com.other"}}) {
+        auto card = QKPaymentPass::init();
+        card->uniqueID = id;
+        card->passTypeIdentifier = type;
+        card->serialNumber = id;
+        auto bundle = QKPassWriteBundle(*card, incoming);
+        ASSERT_TRUE(bundle);
+        std::atomic<int> saved{-1};
+        client->savePaymentPassAtURL(KQURL::fileURLWithPath(*bundle).absoluteString(), id, KQUUID::initWithUUIDString(kWatch),
+                                     [&](bool ok) { saved = ok ? 1 : 0; });
+        ASSERT_TRUE(kqPollUntil([&] { return saved != -1; }));
+        ASSERT_EQ(saved, 1) << id;
+    }
+    client.reset();
+
+    grantEntitlements({{QKEntitlementPassTypeIdentifiers, KQArray{"pass.com.example.transit"}}});
+    EXPECT_EQ(watchLibraryPassIDs(), (std::vector<std::string>{"card-t1", "card-t2"}));
+    grantEntitlements({});
+    EXPECT_EQ(watchLibraryPassIDs(), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PassAgentIntegrationTest, WithCandidatesTheWatchsRelevantPassesRequestBringsOnePendingMessagePerTenSeconds) {
+    auto pass = QKPass::init();
+    pass->passTypeIdentifier = "pass.com.example.ticket";
+    pass->serialNumber = "near";
+    pass->uniqueID = QKGeneratePassUniqueID(pass->passTypeIdentifier, pass->serialNumber);
+    pass->setEmbeddedLocations({QKPassLocation{52.5, 13.4, std::nullopt, "Gate 4"}});
+    ASSERT_TRUE(QKPassWriteBundle(*pass, QKCardsDirectoryPath()));
+    ASSERT_EQ(KQKelpra::post(QKGlobalPreferencesChangedNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(waitForRootFileContaining(kLog, "Notice: has candidate passes 1"));
+    auto pending = [&] {
+        size_t n = 0;
+        for (const auto& message : received()) {
+            KQDictionary entry = message.dictionaryValue();
+            n += entry.get("service").stringValue() == "relevancy" && entry.get("type").integerValue() == 2;
+        }
+        return n;
+    };
+    ASSERT_TRUE(sendFromWatch("relevancy", 3));
+    ASSERT_TRUE(kqPollUntil([&] { return pending() == 1; }));
+    ASSERT_TRUE(sendFromWatch("relevancy", 3));
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Notice: Not requesting fetch of relevant passes; requested "));
+    EXPECT_EQ(pending(), 1u);
 }
 
 }  // namespace

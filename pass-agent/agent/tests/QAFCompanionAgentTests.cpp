@@ -189,8 +189,8 @@ TEST_F(CompanionAgentTest, UnderARestrictionLinksPaymentConfigurationAndNotifica
     EXPECT_TRUE(agent->generalService());
     const size_t configured = lineOf("Payment web service call: configure");
     const size_t catalog = lineOf(libraryChanged(QKPassLibraryCatalogDidChangeNotification));
-    const size_t relevant = lineOf("Stand-in call: QAFRelevantPasses handleRelevantPassesDidChange " +
-                                   std::string(QKPassLibraryRelevantPassesDidChangeNotification));
+    const size_t relevant = lineOf("Notice: Relevant passes changed (notification " +
+                                   std::string(QKPassLibraryRelevantPassesDidChangeNotification) + "), fetching...");
     EXPECT_LT(configured, catalog);
     EXPECT_LT(catalog, relevant);
     EXPECT_LT(relevant, log().texts().size());
@@ -245,7 +245,7 @@ TEST_F(CompanionAgentTest, DistributedNotificationsGoToTheirHandlers) {
         {QKPassLibraryDidUpdatePassNotification, {}, ""},
         {QKPassSettingsDidChangeNotification, {}, ""},
         {QKBulletinWillSendToWatchNotification, {{"sectionID", "com.x.section"}},
-         "QAFRelevantPasses handleBulletinWillSendToWatch com.x.section"},
+         "log:Notice: Bulletin distributor will send bulletin to watch for section ID com.x.section (has candidates 0)"},
         {QKPassDaemonSharedPeerPaymentWebServiceDidChangeNotification, {},
          "log:Notice: Companion peer payment web service context changed"},
     };
@@ -289,11 +289,9 @@ TEST_F(CompanionAgentTest, TheModeFollowsWhetherTheWatchIsStandalone) {
     // Becoming standalone: the engine is told the library changed, the general service goes.
     registry->setProperty(watch, QAFDevicePropertyPassesStandalone, true);
     runUntilIdle();
-    QAFStandInClearJournal();
     agent->_createSyncServiceIfNecessary();
-    EXPECT_EQ(QAFStandInJournal(), (std::vector<std::string>{"QAWCompanionPassSyncService init",
-                                                             "QAWCompanionPassSyncService start",
-                                                             "QAWCompanionPassSyncService handlePassLibraryChanged"}));
+    ASSERT_TRUE(agent->passSyncService());
+    EXPECT_EQ(agent->passSyncService()->journal(), (std::vector<std::string>{"start", "handlePassLibraryChanged", "suggestSync"}));
     EXPECT_FALSE(agent->generalService());
     EXPECT_TRUE(log().contains("Notice: Tearing down general service now that paired device is standalone"));
 
@@ -313,7 +311,18 @@ TEST_F(CompanionAgentTest, AStandaloneWatchAtFirstSetUpGetsAnInitialSync) {
     EXPECT_FALSE(agent->generalService());
     ASSERT_TRUE(agent->passSyncService());
     // The engine's first sync, then the start-up's full and incremental syncs.
-    EXPECT_EQ(count("QAWCompanionPassSyncService initiateSync"), 3u);
+    const auto journal = agent->passSyncService()->journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "initiateSync"), 3);
+
+    // The engine asks the agent for a pass's settings and hands it the watch's.
+    auto pass = QKPaymentPass::init();
+    pass->uniqueID = "card-s";
+    pass->settings = 1;
+    ASSERT_TRUE(agent->trovikDatabase()->savePassIsLocalPass(pass, false));
+    EXPECT_EQ(agent->passSyncService()->settingsForPassWithUniqueID("card-s"), 1);
+    agent->passSyncService()->_receiveSettingsForPassWithUniqueID(9, "card-s");
+    runUntilIdle();
+    EXPECT_EQ(agent->trovikDatabase()->passForUniqueID("card-s")->settings, 9u);
 }
 
 TEST_F(CompanionAgentTest, OnlyTheBuildVersionWakesThePropertyObserver) {
@@ -339,6 +348,10 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
     link->addPeer(device, relevancy);
     start();
     ASSERT_TRUE(agent->generalService());
+    // With candidates, the watch's relevant-passes request asks the library for a fresh list.
+    QKPassLibrary::sharedInstance()._setRelevantPassUniqueIDs({"A"});
+    agent->syncRoad().checkHasCandidateRelevantPasses(nullptr);
+    runUntilIdle();
     struct Case {
         std::shared_ptr<QLXPeer> peer;
         uint16_t type;
@@ -349,7 +362,7 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
         {general, 9, nullptr, "Notice: Heard back from trovik that it received the newest hash"},
         {general, 10, nullptr, "Notice: Trovik sent us an add pass request"},
         {general, 40, kTermsBulletin},
-        {relevancy, 3, "QAFRelevantPasses fetchRelevantPassesAndNotifyWatch"},
+        {relevancy, 3, nullptr, "Notice: Telling QKPassLibrary to do low-power update of relevant passes"},
         {general, 5, nullptr},
         {relevancy, 4, nullptr},
     };

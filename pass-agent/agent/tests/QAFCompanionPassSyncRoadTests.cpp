@@ -498,14 +498,14 @@ TEST_F(PassSyncRoadTest, AnIncrementalSyncSendsWhatWasMissedUnderOneSyncID) {
 
 TEST_F(PassSyncRoadTest, TheCandidateCheckReportsOnlyAChangedAnswer) {
     start();
-    QAFStandInClearJournal();
+    log().clear();
     QKPassLibrary::sharedInstance()._setRelevantPassUniqueIDs({"A"});
     int completions = 0;
     for (int i = 0; i < 2; ++i) road().checkHasCandidateRelevantPasses([&] { ++completions; });
     runUntilIdle();
     EXPECT_EQ(completions, 2);
     EXPECT_TRUE(road().hasCandidateRelevantPasses());
-    EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{"QAFRelevantPasses handleRelevantPassesDidChange "});
+    EXPECT_EQ(log().count("Notice: Relevant passes changed (notification (null)), fetching..."), 1u);
 }
 
 // MARK: - Single changes

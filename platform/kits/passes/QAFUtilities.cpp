@@ -151,3 +151,9 @@ std::optional<KQData> qafCompleteHashForBriselVersion(const QKPass& pass, int64_
     input.insert(input.end(), hash->begin(), hash->end());
     return KQCrypto::sha256(input);
 }
+
+void QAFUpdateTransitPassPropertiesForPass(QKPass& pass, const KQDictionary& transitAppletState) {
+    const KQValue balance = transitAppletState.get("balance");
+    if (!balance.isString()) return;
+    pass.transitProperties = QKTransitProperties{balance.stringValue(), transitAppletState.get("currencyCode").stringValue()};
+}

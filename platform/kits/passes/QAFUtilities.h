@@ -91,7 +91,10 @@ class QKPaymentPass;
 // A barcode the watch can show (format 1, 2 or 3) among the bundle manifest's
 // alternatives ("barcodes", in order); none when the bundle offers none.
 std::optional<QKBarcode> QAFSupportedBarcodeFromDataAccessor(const std::shared_ptr<QKDataAccessor>& accessor);
-// Names the first of `identifiers` as the element of every application of the
-// pass that names none.
-void QAFIdentifyDevicePaymentApplicationsForPass(const std::shared_ptr<QKPaymentPass>& pass,
-                                                 const std::vector<std::string>& identifiers);
+// Marks the card's applications that live on the watch's secure elements; an
+// application that names no element lives on the first of them.
+void QAFIdentifyDevicePaymentApplicationsForPass(QKPaymentPass& pass, const std::vector<std::string>& secureElementIdentifiers);
+// A transit applet state (the watch's; "balance" decimal text and
+// "currencyCode", ours) becomes the pass's transit properties; a state
+// without a balance leaves them as they are.
+void QAFUpdateTransitPassPropertiesForPass(QKPass& pass, const KQDictionary& transitAppletState);

@@ -20,6 +20,8 @@
 KQ_REGISTER_SECURE_CODING(QKCatalog)
 KQ_REGISTER_SECURE_CODING(QKPass)
 KQ_REGISTER_SECURE_CODING(QKPaymentPass)
+KQ_REGISTER_SECURE_CODING(QKImageSet)
+KQ_REGISTER_SECURE_CODING(QKContent)
 
 std::string QKHomeDirectoryPath() {
     const std::string path = KQRoot::resolve("/var/owner/Library/Cardvane");
@@ -161,7 +163,48 @@ KQDictionary barcodeDictionary(const QKBarcode& barcode) {
                         {"altText", barcode.altText}};
 }
 
+std::set<std::string> stringSet(const KQValue& value) {
+    std::set<std::string> out;
+    for (const KQValue& v : value.arrayValue())
+        if (v.isString()) out.insert(v.stringValue());
+    return out;
+}
+
+KQArray stringArray(const std::set<std::string>& strings) {
+    KQArray out;
+    for (const auto& s : strings) out.add(s);
+    return out;
+}
+
 }  // namespace
+
+std::shared_ptr<QKImageSet> QKImageSet::initWithCoder(KQCoder& coder) {
+    std::map<std::string, KQData> images;
+    for (const auto& [name, bytes] :
+         coder.decodeObjectOfClassesForKey({KQValueClasses::dictionary(), KQValueClasses::string(), KQValueClasses::data()},
+                                           "images")
+             .dictionaryValue())
+        if (name.isString() && bytes.isData()) images[name.stringValue()] = bytes.dataValue();
+    return initWithType(coder.decodeInt64ForKey("type"), std::move(images));
+}
+
+void QKImageSet::encodeWithCoder(KQCoder& coder) const {
+    coder.encodeInt64ForKey(type_, "type");
+    KQDictionary images;
+    for (const auto& [name, bytes] : images_) images.set(name, bytes);
+    coder.encodeObjectForKey(images, "images");
+}
+
+std::shared_ptr<QKContent> QKContent::initWithCoder(KQCoder& coder) {
+    auto content = init();
+    content->setBarcode(barcodeFromValue(coder.decodeObjectOfClassesForKey(
+        {KQValueClasses::dictionary(), KQValueClasses::string(), KQValueClasses::number()}, "barcode")));
+    return content;
+}
+
+void QKContent::encodeWithCoder(KQCoder& coder) const {
+    if (barcode_) coder.encodeObjectForKey(barcodeDictionary(*barcode_), "barcode");
+}
 
 std::shared_ptr<QKPass> QKPass::init() { return std::shared_ptr<QKPass>(new QKPass()); }
 
@@ -200,6 +243,10 @@ std::shared_ptr<QKPass> QKPass::initWithCoder(KQCoder& coder) {
     pass->settings = coder.decodeUInt64ForKey("settings");
     if (coder.containsValueForKey("ingestedDate"))
         pass->ingestedDate = coder.decodeObjectOfClassForKey(KQValueClasses::date(), "ingestedDate").dateValue();
+    pass->remotePass = coder.decodeBoolForKey("remotePass");
+    pass->deviceName = coder.decodeObjectOfClassForKey(KQValueClasses::string(), "deviceName").stringValue();
+    pass->passLibraryServiceName =
+        coder.decodeObjectOfClassForKey(KQValueClasses::string(), "passLibraryServiceName").stringValue();
     return pass;
 }
 
@@ -207,6 +254,9 @@ void QKPass::encodeWithCoder(KQCoder& coder) const {
     coder.encodeObjectForKey(archiveData(), "archiveData");
     coder.encodeUInt64ForKey(settings, "settings");
     if (ingestedDate) coder.encodeObjectForKey(KQValue(*ingestedDate), "ingestedDate");
+    if (remotePass) coder.encodeBoolForKey(true, "remotePass");
+    if (!deviceName.empty()) coder.encodeObjectForKey(KQValue(deviceName), "deviceName");
+    if (!passLibraryServiceName.empty()) coder.encodeObjectForKey(KQValue(passLibraryServiceName), "passLibraryServiceName");
 }
 
 void QKPass::readDictionary(const KQDictionary& m) {
@@ -244,6 +294,9 @@ void QKPass::readDictionary(const KQDictionary& m) {
     for (const auto& [key, value] : m["strings"].dictionaryValue())
         if (key.isString() && value.isString()) strings_[key.stringValue()] = value.stringValue();
     barcode_ = barcodeFromValue(m["barcode"]);
+    teamID = m["teamIdentifier"].stringValue();
+    associatedPassTypeIdentifiers = stringSet(m["associatedPassTypeIdentifiers"]);
+    associatedApplicationIdentifiers = stringSet(m["associatedApplicationIdentifiers"]);
 }
 
 KQDictionary QKPass::dictionaryRepresentation() const {
@@ -252,6 +305,10 @@ KQDictionary QKPass::dictionaryRepresentation() const {
     if (style) m.set("style", style);
     if (!passTypeIdentifier.empty()) m.set("passTypeIdentifier", passTypeIdentifier);
     if (!serialNumber.empty()) m.set("serialNumber", serialNumber);
+    if (!teamID.empty()) m.set("teamIdentifier", teamID);
+    if (!associatedPassTypeIdentifiers.empty()) m.set("associatedPassTypeIdentifiers", stringArray(associatedPassTypeIdentifiers));
+    if (!associatedApplicationIdentifiers.empty())
+        m.set("associatedApplicationIdentifiers", stringArray(associatedApplicationIdentifiers));
     if (shouldSuppressNoChargeAmount) m.set("suppressNoChargeAmount", true);
     if (transitProperties)
         m.set("transit", KQDictionary{{"balance", transitProperties->transitBalance},
@@ -406,6 +463,17 @@ std::shared_ptr<QKPass> QKPass::copyPass() const {
 
 std::shared_ptr<QKPaymentPass> QKPaymentPass::init() { return std::shared_ptr<QKPaymentPass>(new QKPaymentPass()); }
 
+void QKPaymentPass::sanitizePaymentApplications() {
+    KQArray cleaned;
+    for (const KQValue& application : devicePaymentApplications.values()) {
+        KQDictionary entry = application.dictionaryValue();
+        entry.remove("dpanIdentifier");
+        entry.remove("secureElementIdentifier");
+        cleaned.add(entry);
+    }
+    devicePaymentApplications = cleaned;
+}
+
 void QKPaymentPass::readDictionary(const KQDictionary& m) {
     QKPass::readDictionary(m);
     primaryAccountIdentifier = m["primaryAccountIdentifier"].stringValue();
@@ -429,27 +497,30 @@ void QKPaymentPass::updateDevicePaymentApplicationsWithSecureElementIdentifiers(
     for (const KQValue& application : devicePaymentApplications) {
         const KQDictionary entry = application.dictionaryValue();
         const KQValue element = entry.get(kSecureElementKey);
+        KQDictionary marked = entry;
         if (!element.isString()) {
-            kept.add(application);
+            marked.set("isOnPairedSecureElement", false);
+            kept.add(marked);
         } else if (std::find(identifiers.begin(), identifiers.end(), element.stringValue()) != identifiers.end()) {
             if (!state && entry.get("activationState").isNumber()) state = entry.get("activationState").integerValue();
-            kept.add(application);
+            marked.set("isOnPairedSecureElement", true);
+            kept.add(marked);
         }
     }
     devicePaymentApplications = std::move(kept);
     if (state) activationState = *state;
 }
 
-void QAFIdentifyDevicePaymentApplicationsForPass(const std::shared_ptr<QKPaymentPass>& pass,
-                                                 const std::vector<std::string>& identifiers) {
-    if (!pass || identifiers.empty()) return;
+void QAFIdentifyDevicePaymentApplicationsForPass(QKPaymentPass& pass, const std::vector<std::string>& identifiers) {
+    if (identifiers.empty()) return;
     KQArray named;
-    for (const KQValue& application : pass->devicePaymentApplications) {
+    for (const KQValue& application : pass.devicePaymentApplications) {
         KQDictionary d = application.dictionaryValue();
         if (!d.get(kSecureElementKey).isString()) d.set(kSecureElementKey, identifiers.front());
         named.add(d);
     }
-    pass->devicePaymentApplications = std::move(named);
+    pass.devicePaymentApplications = std::move(named);
+    pass.updateDevicePaymentApplicationsWithSecureElementIdentifiers(identifiers);
 }
 
 std::optional<QKBarcode> QAFSupportedBarcodeFromDataAccessor(const std::shared_ptr<QKDataAccessor>& accessor) {
@@ -666,8 +737,48 @@ void QKPassLibrary::getPassesAndCatalog(
 }
 
 std::vector<std::string> QKPassLibrary::relevantPassUniqueIDs() {
+    {
+        std::lock_guard guard(mutex_);
+        if (relevant_) return *relevant_;
+    }
+    std::vector<std::string> out;
+    for (const auto& pass : passes())
+        if (!pass->embeddedLocations().empty() || !pass->embeddedBeacons().empty()) out.push_back(pass->uniqueID);
+    return out;
+}
+
+void QKPassLibrary::fetchCurrentRelevantPassInfo(std::function<void(std::optional<std::vector<KQDictionary>>)> handler) {
+    QKPassesTesting::record("passLibrary fetchCurrentRelevantPassInfo");
+    std::optional<std::optional<std::vector<KQDictionary>>> scripted;
+    {
+        std::lock_guard guard(mutex_);
+        scripted = relevantInfo_;
+    }
+    std::optional<std::vector<KQDictionary>> info;
+    if (scripted) {
+        info = *scripted;
+    } else {
+        info.emplace();
+        for (const auto& id : relevantPassUniqueIDs()) {
+            auto pass = passWithUniqueID(id);
+            std::string text;
+            if (pass && !pass->embeddedLocations().empty()) text = pass->embeddedLocations().front().relevantText;
+            else if (pass && !pass->embeddedBeacons().empty()) text = pass->embeddedBeacons().front().relevantText;
+            info->push_back(KQDictionary{{QKPassLibraryRelevantInfoUniqueID, id}, {QKPassLibraryRelevantInfoRelevantText, text}});
+        }
+    }
+    KQQueue::global()->async([handler = std::move(handler), info] {
+        if (handler) handler(info);
+    });
+}
+
+void QKPassLibrary::recomputeRelevantPassesWithSearchMode(int64_t mode) {
+    QKPassesTesting::record("passLibrary recomputeRelevantPasses " + std::to_string(mode));
+}
+
+void QKPassLibrary::_setCurrentRelevantPassInfo(std::optional<std::vector<KQDictionary>> info) {
     std::lock_guard guard(mutex_);
-    return relevant_;
+    relevantInfo_ = std::move(info);
 }
 
 void QKPassLibrary::_setPasses(std::vector<std::shared_ptr<QKPass>> passes) {
@@ -684,7 +795,8 @@ void QKPassLibrary::_reset() {
     std::lock_guard guard(mutex_);
     passes_.clear();
     catalog_.reset();
-    relevant_.clear();
+    relevant_.reset();
+    relevantInfo_.reset();
 }
 
 void QKPassLibrary::post(const std::string& kind, const std::string& uniqueID) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,11 +94,13 @@ inline constexpr int64_t QKImageSetTypeFace = 1;
 inline constexpr int64_t QKImageSetTypeNotification = 4;
 class QKImage;
 
-class QKImageSet : public KQObject {
+class QKImageSet : public KQObject, public KQSecureCoding {
     KQ_CLASS(QKImageSet, KQObject)
 
 public:
     static std::shared_ptr<QKImageSet> initWithType(int64_t type, std::map<std::string, KQData> images);
+    static std::shared_ptr<QKImageSet> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
     int64_t imageSetType() const { return type_; }
     // File name -> bytes.
     const std::map<std::string, KQData>& images() const { return images_; }
@@ -127,11 +130,13 @@ private:
 };
 
 // A pass's loaded content: the parts the watch shows besides images.
-class QKContent : public KQObject {
+class QKContent : public KQObject, public KQSecureCoding {
     KQ_CLASS(QKContent, KQObject)
 
 public:
     static std::shared_ptr<QKContent> init();
+    static std::shared_ptr<QKContent> initWithCoder(KQCoder& coder);
+    void encodeWithCoder(KQCoder& coder) const override;
     const std::optional<QKBarcode>& barcode() const { return barcode_; }
     void setBarcode(std::optional<QKBarcode> barcode) { barcode_ = std::move(barcode); }
 
@@ -229,6 +234,16 @@ public:
     // kept by the watch pass database and carried beside the archive data.
     uint64_t settings = 0;
     std::optional<KQDate> ingestedDate;
+    // Who may see the pass (manifest "teamIdentifier", "associatedPassTypeIdentifiers",
+    // "associatedApplicationIdentifiers"; ours).
+    std::string teamID;
+    std::set<std::string> associatedPassTypeIdentifiers;
+    std::set<std::string> associatedApplicationIdentifiers;
+    // A pass another device holds, the device's name and the pass-library
+    // service to ask about it; carried beside the archive data.
+    bool remotePass = false;
+    std::string deviceName;
+    std::string passLibraryServiceName;
 
     const std::vector<QKPassLocation>& embeddedLocations() const { return locations_; }
     void setEmbeddedLocations(std::vector<QKPassLocation> locations) { locations_ = std::move(locations); }
@@ -328,10 +343,14 @@ public:
     // "associatedPeerPaymentAccount", ours).
     bool hasAssociatedPeerPaymentAccount = false;
     // Keeps the applications on one of `identifiers` (their
-    // "secureElementIdentifier") or on none named, and takes the pass's
-    // activation state from the first one on a named element that carries an
-    // "activationState" of its own. None given: nothing changes.
+    // "secureElementIdentifier") or on none named, marks each kept one with
+    // whether it lives on a named element ("isOnPairedSecureElement", ours),
+    // and takes the pass's activation state from the first marked one that
+    // carries an "activationState" of its own. None given: nothing changes.
     void updateDevicePaymentApplicationsWithSecureElementIdentifiers(const std::vector<std::string>& identifiers);
+    // Drops what only a fully entitled client may read of each application:
+    // its "dpanIdentifier" and "secureElementIdentifier" (ours).
+    void sanitizePaymentApplications();
 
     KQDictionary dictionaryRepresentation() const override;
     std::shared_ptr<QKPass> copyPass() const override;
@@ -365,6 +384,10 @@ private:
 // identifier, a NUL and the serial number (ours).
 std::string QKGeneratePassUniqueID(const std::string& passTypeIdentifier, const std::string& serialNumber);
 
+// A relevant-pass info entry's keys.
+inline constexpr const char* QKPassLibraryRelevantInfoUniqueID = "uniqueID";
+inline constexpr const char* QKPassLibraryRelevantInfoRelevantText = "relevantText";
+
 // 0: added (new or replacing one of the same ID); 2: refused.
 enum class QKPassLibraryAddPassStatus : int64_t { Added = 0, Refused = 2 };
 
@@ -390,12 +413,20 @@ public:
     // With wantPasses NO the passes answer is empty.
     void getPassesAndCatalog(bool wantPasses,
                              std::function<void(std::vector<std::shared_ptr<QKPass>>, std::shared_ptr<QKCatalog>)> handler);
-    // Unique IDs the library counts as relevant now (set by the test face).
+    // Unique IDs of the passes that can be relevant: the test face's, or else
+    // those of the passes with embedded locations or beacons.
     std::vector<std::string> relevantPassUniqueIDs();
+    // The relevant passes now, one entry per pass (its unique ID and the
+    // relevant text of its first location or beacon), on a queue of the
+    // library's; the test face may script the answer, nil included.
+    void fetchCurrentRelevantPassInfo(std::function<void(std::optional<std::vector<KQDictionary>>)> handler);
+    // Nothing is computed here; the call is recorded ("passLibrary recomputeRelevantPasses <mode>").
+    void recomputeRelevantPassesWithSearchMode(int64_t mode);
 
     // Test face.
     void _setPasses(std::vector<std::shared_ptr<QKPass>> passes);
     void _setRelevantPassUniqueIDs(std::vector<std::string> ids);
+    void _setCurrentRelevantPassInfo(std::optional<std::vector<KQDictionary>> info);
     void _reset();
 
 private:
@@ -403,5 +434,6 @@ private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<QKPass>> passes_;
     std::shared_ptr<QKCatalog> catalog_;
-    std::vector<std::string> relevant_;
+    std::optional<std::vector<std::string>> relevant_;
+    std::optional<std::optional<std::vector<KQDictionary>>> relevantInfo_;
 };

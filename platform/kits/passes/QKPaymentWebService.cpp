@@ -246,6 +246,15 @@ void QKPaymentWebService::registrationIsSupportedInCurrentRegionWithCompletion(
     });
 }
 
+void QKPaymentWebService::submitVerificationCodeVerificationDataForPassCompletion(const std::string& code,
+                                                                                  const KQData& verificationData,
+                                                                                  const std::shared_ptr<QKPaymentPass>& pass,
+                                                                                  ResultCompletion completion) {
+    (void)code, (void)verificationData;
+    note("submitVerificationCode " + (pass ? pass->uniqueID : std::string("(null)")));
+    answer("submitVerificationCode", std::move(completion));
+}
+
 void QKPaymentWebService::diagnosticSessionWithReasonSessionHandler(const std::string& reason,
                                                                     std::function<void()> handler) {
     note("diagnosticSession " + reason);

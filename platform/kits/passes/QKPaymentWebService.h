@@ -136,6 +136,10 @@ public:
     void configurePaymentServiceWithCompletion(ResultCompletion completion);
     void deprovisionForRequestCompletion(const QKPaymentDeprovisionRequest& request, ResultCompletion completion);
     void registrationIsSupportedInCurrentRegionWithCompletion(std::function<void(bool supported, KQErrorRef)> completion);
+    // Operation "submitVerificationCode"; journalled with the pass's unique ID only (never the code or data).
+    void submitVerificationCodeVerificationDataForPassCompletion(const std::string& code, const KQData& verificationData,
+                                                                 const std::shared_ptr<QKPaymentPass>& pass,
+                                                                 ResultCompletion completion);
     // Calls the handler (on the framework's queue) after noting the reason.
     void diagnosticSessionWithReasonSessionHandler(const std::string& reason, std::function<void()> handler);
     void invalidateBackgroundSession();

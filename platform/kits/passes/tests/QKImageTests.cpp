@@ -116,7 +116,7 @@ TEST_F(QKImageTest, PaymentApplicationsAreMatchedToTheWatchsSecureElements) {
     pass->updateDevicePaymentApplicationsWithSecureElementIdentifiers({});
     EXPECT_EQ(pass->devicePaymentApplications, applications);
     pass->updateDevicePaymentApplicationsWithSecureElementIdentifiers({"SE-1", "SE-2"});
-    QAFIdentifyDevicePaymentApplicationsForPass(pass, {"SE-1", "SE-2"});
+    QAFIdentifyDevicePaymentApplicationsForPass(*pass, {"SE-1", "SE-2"});
     std::vector<std::pair<std::string, std::string>> got;
     for (const KQValue& app : pass->devicePaymentApplications)
         got.emplace_back(app.dictionaryValue()["applicationIdentifier"].stringValue(),
