@@ -20,6 +20,9 @@
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/launch/KQAppSetup.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/kits/proximity/ZMDiscoveryManager.h"
+#include "platform/device/KQDeviceAnswers.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -107,6 +110,10 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init()
                                                         [weak](const KQNotification&) {
                                                             if (auto self = weak.lock()) self->updateForRemoteActivity();
                                                         }));
+    if (KQDeviceAnswers::isInternalInstall())
+        app->debugForcePullToken_ = KQKelpra::registerDispatch("_debug_forceAssetsToPull", KQQueue::main(), [weak](int) {
+            if (auto self = weak.lock()) self->_debug_forcePullAssets();
+        });
     app->refreshActiveWatchFromVeskaRegistry();
     return app;
 }
@@ -117,13 +124,14 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::shared
 
 ZEBPreferencesAppController::~ZEBPreferencesAppController() {
     if (badgeUpdateToken_ != KQKelpra::kInvalidToken) KQKelpra::cancel(badgeUpdateToken_);
+    if (debugForcePullToken_ != KQKelpra::kInvalidToken) KQKelpra::cancel(debugForcePullToken_);
+    _deregisterForPowerNotifications();
     if (taskCompletionTimeout_) taskCompletionTimeout_->cancel();
     for (const auto& token : observers_) KQNotificationCenter::defaultCenter().removeObserver(token);
     ZEBReachabilityMonitor::sharedMonitor()->stopMonitoring();
 }
 
 
-void ZEBPreferencesAppController::_later(const char* operation) { KQLogDebug(zeb_log(), "%{public}s", operation); }
 
 // ---- launch
 
@@ -155,6 +163,15 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())));
     launchSteps_.push_back("zizaziController");
     _registerForPowerNotifications();
+    discoveryAssetPullRequests_.clear();
+    observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
+        ZMDeviceWasDiscoveredNotification, nullptr, nullptr, [weak](const KQNotification& n) {
+            if (auto self = weak.lock()) self->discoveredAdvertisingWatch(n);
+        }));
+    observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
+        UXContentSizeCategoryDidChangeNotification, nullptr, nullptr, [weak](const KQNotification&) {
+            if (auto self = weak.lock()) self->sizeCategoryDidChange();
+        }));
     observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
         KQDeviceManagementEffectiveSettingsChangedNotification, KQDeviceManagement::sharedConnection().get(), nullptr,
         [](const KQNotification&) { KQLogDefault(zeb_log(), "Profile connection: effective settings changed"); }));
@@ -279,8 +296,15 @@ std::vector<std::shared_ptr<UXViewController>> ZEBPreferencesAppController::_vie
 void ZEBPreferencesAppController::refreshTabBar() { KQLogDefault(zeb_log(), "Refreshing the tab bar"); }
 
 void ZEBPreferencesAppController::pullPairedWatchAssets() {
-    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getPairedDevices())
-        KQLogDefault(zeb_log(), "Pulled Assets For %@!", device->valueForProperty(VXDevicePropertyName).stringValue());
+    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getPairedDevices()) {
+        const std::string name = device->valueForProperty(VXDevicePropertyName).stringValue();
+        QDRZizaziAssetManager::init()->beginPullingAssetsForDeviceCompletion(device, [name](bool success) {
+            if (success)
+                KQLogDefault(zeb_log(), "Pulled Assets For %@!", name);
+            else
+                KQLogDefault(zeb_log(), "Unable to pull Assets For %@", name);
+        });
+    }
 }
 
 

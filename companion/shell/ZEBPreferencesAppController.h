@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,9 @@
 #include "companion/shell/ZEBGlobalAlertPresentationCoordinator.h"
 #include "companion/shell/ZEBRootControllers.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/kits/setupsupport/QDRZizaziAssetManager.h"
 #include "platform/launch/KQApplicationStateMonitor.h"
+#include "platform/launch/PWSystemPower.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTSplitViewController.h"
@@ -235,16 +238,23 @@ public:
         const VXPairedDeviceRegistry::DeviceRef& device, std::function<void(bool)> completion);
     // The appearance table (ZEBAppearanceController).
     void _prepareAppearances();
-    void _registerForPowerNotifications() { _later("_registerForPowerNotifications"); }
-    void _deregisterForPowerNotifications() { _later("_deregisterForPowerNotifications"); }
+    // System sleep and wake: the sleep messages are allowed, a wake posts "PreferencesSystemDidWake".
+    void _registerForPowerNotifications();
+    void _deregisterForPowerNotifications();
+    bool isRegisteredForPowerNotifications() const { return pmSource_ != nullptr; }
     // No watch paired and a watch consented to move here: the migration setup (mode 4).
     void _presentMigrationWaitingFlowIfNeeded();
     // Bluetooth off with a paired watch: offers to turn Bluetooth and Wi-Fi on. The
     // completion (optional) gets NO when the user declined, else YES.
     void presentGetConnectedAlertIfNeeded() { presentGetConnectedAlertIfNeededWithCompletion(nullptr); }
     void presentGetConnectedAlertIfNeededWithCompletion(std::function<void(bool)> completion);
-    // Nearby discovery and its asset pulls are not built: logged.
-    void startScanningForNearbyDevices() { _later("startScanningForNearbyDevices"); }
+    // With no watch known: nearby discovery, which ends at the first watch and pulls its pictures.
+    void startScanningForNearbyDevices();
+    void discoveredAdvertisingWatch(const KQNotification& notification);
+    // Advertising names whose picture pull runs.
+    std::vector<std::string> discoveryAssetPullNames() const;
+    // Internal: pulls the pictures of materials 2, 1 and 4.
+    void _debug_forcePullAssets();
     // zizazi: URLs (ZEBPreferencesAppControllerURLs.cpp).
     bool applicationOpenURLOptions(UXApplication& application, const KQURL& url, const KQDictionary& options) override;
     void processURL(const std::string& url) { processURLAnimatedFromSearch(url, false, false); }
@@ -315,7 +325,6 @@ protected:
     ZEBPreferencesAppController() = default;
 
 private:
-    static void _later(const char* operation);
     void _decideSetupOrSettings();
     void _restorePosition();
 
@@ -358,4 +367,10 @@ private:
     std::shared_ptr<ZEBUnpairingViewController> unpairingVC_;
     int badgeUpdateToken_ = -1;
     std::shared_ptr<KQApplicationStateMonitor> appStateMonitor_;
+    std::map<std::string, std::shared_ptr<QDRZizaziAssetManager>> discoveryAssetPullRequests_;
+    PWConnect rootDomainConnect_ = 0;
+    PWNotifier pmNotifier_ = 0;
+    PWNotificationPortRef systemPowerPortRef_;
+    PWRunLoopSourceRef pmSource_;
+    int debugForcePullToken_ = -1;
 };

@@ -2,10 +2,15 @@
 
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
+#include "platform/bluetooth/RVTesting.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/setupsupport/QDRZizaziAssetManager.h"
+#include "platform/launch/PWSystemPower.h"
+#include "platform/net/KQAssetsTesting.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
@@ -340,6 +345,86 @@ TEST_F(ZEBRegistryObservationTests, TheAlreadyPairedUnpairRunsOnceOnTheFirstAnsw
     runUntilIdle();
     EXPECT_EQ(completions, 1) << "no second answer";
     EXPECT_TRUE(requests("unpair").empty());
+}
+
+
+class ZEBNearbyAndPowerTests : public ZEBRegistryObservationTests {
+protected:
+    static void advertise(const KQUUID& id, const std::string& name) {
+        RVTestPeer peer;
+        peer.identifier = id;
+        peer.name = name;
+        peer.rssi = -40;
+        peer.interval = 0.5;
+        RVTesting::addPeer(peer);
+        RVTesting::appear(id);
+    }
+};
+
+TEST_F(ZEBNearbyAndPowerTests, AReadyRegistryWithoutWatchesDiscoversOneWatchAndPullsItsPicturesOncePerName) {
+    registry = VXTestRegistry::init();
+    registry->startListening();
+    KQAssetsTesting::publishAsset(QDRZizaziDeviceAssetType, "case-41",
+                                  {{QDRZizaziAssetAdvertisingNamesKey, KQArray{"Watch 4F2A"}}}, {{"Case.png", "png"}});
+    KQAssetsTesting::setHoldsDownloads(true);
+    launch();
+    advertise(*KQUUID::initWithUUIDString("AAAAAAAA-0000-4000-8000-000000000001"), "Watch 4F2A");
+    post(VXPairedDeviceRegistryStatusDidChange, {{VXPairedDeviceRegistryStatusKey, int64_t(2)}});
+    EXPECT_EQ(ZMDiscoveryManager::sharedManager()->signalLimitOverride(), ZMDiscoveryLimitZizazi);
+    advance(2);
+    EXPECT_FALSE(ZMDiscoveryManager::sharedManager()->isDiscovering()) << "the first watch ends the discovery";
+    EXPECT_EQ(app->discoveryAssetPullNames(), std::vector<std::string>{"Watch 4F2A"});
+    EXPECT_EQ(KQAssetsTesting::heldDownloadCount(), 1u);
+
+    // The same name again while its pull runs starts nothing; a notification without a name neither.
+    post(ZMDeviceWasDiscoveredNotification, {{ZMDiscoveredDeviceAdvertisingName, std::string("Watch 4F2A")}});
+    post(ZMDeviceWasDiscoveredNotification, {});
+    EXPECT_EQ(KQAssetsTesting::heldDownloadCount(), 1u);
+    KQAssetsTesting::releaseHeldDownloads();
+    runUntilIdle();
+    EXPECT_TRUE(app->discoveryAssetPullNames().empty());
+    EXPECT_EQ(log().count("Discovery asset pull for Watch 4F2A done"), 1u);
+    // Once it is done, the same name pulls again.
+    post(ZMDeviceWasDiscoveredNotification, {{ZMDiscoveredDeviceAdvertisingName, std::string("Watch 4F2A")}});
+    EXPECT_EQ(log().count("Discovery asset pull for Watch 4F2A done"), 2u);
+}
+
+TEST_F(ZEBNearbyAndPowerTests, AKnownWatchMeansNoDiscovery) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    app->startScanningForNearbyDevices();
+    EXPECT_FALSE(ZMDiscoveryManager::sharedManager()->isDiscovering());
+}
+
+TEST_F(ZEBNearbyAndPowerTests, PowerMessagesAreAnsweredOnceRegisteredAndAWakeReachesTheSettingsRoot) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    ASSERT_TRUE(app->isRegisteredForPowerNotifications());
+    app->_registerForPowerNotifications();
+    EXPECT_EQ(PWSystemPowerTesting::registrationCount(), 1u) << "registered once";
+    int wakes = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(ZEBPreferencesSystemDidWakeNotification, nullptr,
+                                                                         nullptr, [&](const KQNotification&) { ++wakes; });
+    PWSystemPowerTesting::send(PWMessageCanSystemSleep, 11);
+    PWSystemPowerTesting::send(PWMessageSystemWillSleep, 12);
+    PWSystemPowerTesting::send(0xE0000320, 13);  // another message: ignored
+    PWSystemPowerTesting::send(PWMessageSystemHasPoweredOn, 14);
+    runUntilIdle();
+    const auto allowed = PWSystemPowerTesting::allowedChanges();
+    ASSERT_EQ(allowed.size(), 2u);
+    EXPECT_EQ(allowed[0].argument, 11);
+    EXPECT_EQ(allowed[1].argument, 12);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(log().contains("System did wake"));
+
+    // Resigning active deregisters: nothing more is heard.
+    app->_deregisterForPowerNotifications();
+    EXPECT_FALSE(app->isRegisteredForPowerNotifications());
+    EXPECT_EQ(PWSystemPowerTesting::registrationCount(), 0u);
+    PWSystemPowerTesting::send(PWMessageSystemHasPoweredOn, 15);
+    runUntilIdle();
+    EXPECT_EQ(wakes, 1);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 
 }  // namespace
