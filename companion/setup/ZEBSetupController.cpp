@@ -190,6 +190,9 @@ ZEBSetupController::~ZEBSetupController() {
     deferredHoldBlock_ = nullptr;
     cleanupHoldWaitTimer();
     for (const auto& token : observers_) KQNotificationCenter::defaultCenter().removeObserver(token);
+    for (const auto& token : updateObservers_) KQNotificationCenter::defaultCenter().removeObserver(token);
+    if (turnboltDelayAfterUpdateTimer_) turnboltDelayAfterUpdateTimer_->cancel();
+    _stopObservingLockStatus();
     performIfAnswered(pairingController_, "invalidateTimers");
     pairingController_.reset();
     if (navigationController_) {
@@ -793,6 +796,10 @@ void ZEBSetupController::invalidateState() {
     silentSignInWasSuccessful_ = {};
     updateInSetupFlowHasCompleted_ = false;
     compatiblePairingTasksStarted_ = false;
+    if (turnboltDelayAfterUpdateTimer_) std::exchange(turnboltDelayAfterUpdateTimer_, nullptr)->cancel();
+    didWaitAfterTurnboltUpdate_ = false;
+    _stopObservingLockStatus();
+    _stopUpdateObservation();
     if (auto dispatcher = std::dynamic_pointer_cast<ZEBRegistryDispatcher>(alreadyPairedDispatcher_)) dispatcher->invalidate();
     alreadyPairedDispatcher_.reset();
     ZEBBackupManager::sharedBackupManager()->reset();

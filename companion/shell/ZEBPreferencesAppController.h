@@ -188,7 +188,7 @@ public:
     void transportBecameUnreachable() override;
     const std::shared_ptr<UXAlertController>& transportReachabilityAlert() const { return transportReachabilityAlert_; }
     void _cancelBackgroundAssertionTimeout();
-    void popToTopLevelSettingsAnimated(bool animated);
+    void popToTopLevelSettingsAnimated(bool animated) override;
 
     // Pairing start, the unpairing page and the coordinator's screens (ZEBPreferencesAppControllerScreens.cpp).
     void tappedStart();
