@@ -23,6 +23,7 @@
 #include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXAccessibility.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -167,6 +168,10 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
         ZMDeviceWasDiscoveredNotification, nullptr, nullptr, [weak](const KQNotification& n) {
             if (auto self = weak.lock()) self->discoveredAdvertisingWatch(n);
+        }));
+    observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
+        UXAccessibilityDarkerSystemColorsStatusDidChangeNotification, nullptr, nullptr, [weak](const KQNotification&) {
+            if (auto self = weak.lock()) self->reloadAppearance();
         }));
     observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
         UXContentSizeCategoryDidChangeNotification, nullptr, nullptr, [weak](const KQNotification&) {

@@ -233,11 +233,15 @@ public:
     void presentMigrationFlowIfPossible();
     // The user unpaired from the settings: the unpairing page, the settings back to the top.
     void successfullyBeganUnpairingWatch();
-    // Before an unpair: the warning about payment value stored on the watch. Not built yet: answers YES at once.
+    // Before an unpair: the warning about payment value stored on the kept watch; YES at once for another watch.
     void presentOrvanePayLocallyStoredValueOfflineWarningIfNeededForDeviceCompletionHandler(
         const VXPairedDeviceRegistry::DeviceRef& device, std::function<void(bool)> completion);
     // The appearance table (ZEBAppearanceController).
     void _prepareAppearances();
+    // Darker system colours: the appearance again, in setup and in the tabs.
+    void reloadAppearance();
+    // The internal bug reporter's done: it goes away.
+    void snagbookReporterDidFinish();
     // System sleep and wake: the sleep messages are allowed, a wake posts "PreferencesSystemDidWake".
     void _registerForPowerNotifications();
     void _deregisterForPowerNotifications();
@@ -326,6 +330,7 @@ protected:
 
 private:
     void _decideSetupOrSettings();
+    void _presentCannotPairAnotherWatchAlert(const KQErrorRef& error, bool animated);
     void _restorePosition();
 
     std::shared_ptr<UXWindow> window_;

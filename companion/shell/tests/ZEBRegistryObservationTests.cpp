@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/bluetooth/RVTesting.h"
+#include "platform/companionsettings/XKTOrvanePayLocallyStoredValueManager.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
 #include "platform/fs/KQBundle.h"
@@ -425,6 +427,68 @@ TEST_F(ZEBNearbyAndPowerTests, PowerMessagesAreAnsweredOnceRegisteredAndAWakeRea
     runUntilIdle();
     EXPECT_EQ(wakes, 1);
     KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+}  // namespace
+
+namespace {
+
+class ZEBPairingStartTests : public ZEBRegistryObservationTests {
+protected:
+    std::shared_ptr<UXAlertController> rootAlert() const {
+        return std::dynamic_pointer_cast<UXAlertController>(app->window()->rootViewController()->presentedViewController());
+    }
+    static std::string pairing(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Pairing"); }
+};
+
+TEST_F(ZEBPairingStartTests, AWatchThatCannotBeJoinedOffersItsUpdateAndAFullRegistryNamesTheLimit) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);  // a watch without quick switch
+    launch();
+    app->presentNewPairingFlowIfPossibleWithAnimation(false);
+    runUntilIdle();
+    auto alert = rootAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), pairing("INCOMPATIBLE_WATCH_TITLE"));
+    EXPECT_FALSE(app->isInSetupFlow());
+    ASSERT_TRUE(alert->_tapActionTitled(pairing("INCOMPATIBLE_WATCH_ACTION_UPDATE_NOW")));
+    runUntilIdle();
+    EXPECT_EQ(app->processedURLs().back(), "root=GENERAL_LINK&path=SOFTWARE_UPDATE_LINK");
+
+    app->window()->rootViewController()->dismissViewControllerAnimatedCompletion(false, nullptr);
+    registry->setCapabilities(watch, {ZEBCapabilityQuickSwitch});
+    for (size_t i = 1; i < VXMaxPairedDeviceCount; ++i) registry->addDevice("More");
+    runUntilIdle();
+    app->presentNewPairingFlowIfPossibleWithAnimation(false);
+    runUntilIdle();
+    alert = rootAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), pairing("MAX_WATCH_TITLE"));
+    EXPECT_NE(alert->message().value_or("").find("up to 10 watches"), std::string::npos) << alert->message().value_or("");
+    EXPECT_FALSE(app->isInSetupFlow());
+}
+
+TEST_F(ZEBPairingStartTests, ThePaymentWarningAsksOnlyForTheKeptWatch) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    const KQUUID second = registry->addDevice("Other");
+    launch();
+    ASSERT_TRUE(app->activeWatch());
+    const KQUUID kept = *app->activeWatch()->pairingID();
+    const KQUUID other = kept == watch ? second : watch;
+    XKTOrvanePayLocallyStoredValueTesting::setHoldsStoredValue(true);
+    std::vector<bool> answers;
+    app->presentOrvanePayLocallyStoredValueOfflineWarningIfNeededForDeviceCompletionHandler(
+        VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(other), [&](bool goOn) { answers.push_back(goOn); });
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_TRUE(XKTOrvanePayLocallyStoredValueTesting::askedDevices().empty());
+
+    app->presentOrvanePayLocallyStoredValueOfflineWarningIfNeededForDeviceCompletionHandler(
+        VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(kept), [&](bool goOn) { answers.push_back(goOn); });
+    runUntilIdle();
+    EXPECT_EQ(XKTOrvanePayLocallyStoredValueTesting::askedDevices(), std::vector<std::string>{kept.UUIDString()});
+    auto alert = std::dynamic_pointer_cast<UXAlertController>(app->settingsSplitViewController()->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->_tapActionTitled("Cancel"));
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
