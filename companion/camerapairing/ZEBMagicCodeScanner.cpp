@@ -6,6 +6,7 @@
 #include "companion/camerapairing/ZEBCameraPairingLog.h"
 #include "companion/camerapairing/ZEBMLCaptureDisclosure.h"
 #include "companion/internal/ZEBInternalUserStudyAssetManager.h"
+#include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -105,6 +106,8 @@ std::shared_ptr<ZEBMagicCodeScanner> ZEBMagicCodeScanner::initWithFrame(GRRect f
         scanner->mlHUD_->setAlpha(0.5);
         scanner->addSubview(scanner->mlHUD_);
     }
+    if (auto app = ZEBPreferencesAppController::shared())
+        if (auto setup = app->setupController()) scanner->detector_ = setup->visualDetector();
     return scanner;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBRegistryDispatcher.h"
@@ -200,6 +201,11 @@ ZEBSetupController::~ZEBSetupController() {
         if (auto view = navigationController_->viewIfLoaded()) view->removeFromSuperview();
     }
     pathmateControllers_.clear();
+}
+
+const std::shared_ptr<ZEBWristAttributeVisualDetector>& ZEBSetupController::visualDetector() {
+    if (!detector_) detector_ = ZEBWristAttributeVisualDetector::init();
+    return detector_;
 }
 
 void ZEBSetupController::reloadAppearance() { ZEBStyleSetupNavigationBar(navigationController_->navigationBar()); }

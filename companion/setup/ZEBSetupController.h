@@ -23,6 +23,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 
 class QDRZizaziController;
+class ZEBWristAttributeVisualDetector;
 class UXActivityIndicatorView;
 class UXBarButtonItem;
 
@@ -128,6 +129,8 @@ public:
     SignIns& silentSignInWasSuccessful() { return silentSignInWasSuccessful_; }
     bool updateInSetupFlowHasCompleted() const { return updateInSetupFlowHasCompleted_; }
     void setUpdateInSetupFlowHasCompleted(bool completed) { updateInSetupFlowHasCompleted_ = completed; }
+    // The setup run's one wrist and crown detector: made on first use, kept for the run.
+    const std::shared_ptr<ZEBWristAttributeVisualDetector>& visualDetector();
     bool compatiblePairingTasksStarted() const { return compatiblePairingTasksStarted_; }
     void setCompatiblePairingTasksStarted(bool started) { compatiblePairingTasksStarted_ = started; }
 
@@ -267,6 +270,7 @@ private:
     std::shared_ptr<KQObject> alreadyPairedDispatcher_;
     std::vector<KQObserverToken> observers_;
     std::shared_ptr<KQObject> updateController_;
+    std::shared_ptr<ZEBWristAttributeVisualDetector> detector_;
     bool didWaitAfterTurnboltUpdate_ = false;
     KQTimerSourceRef turnboltDelayAfterUpdateTimer_;
     int lockStatusToken_ = -1;

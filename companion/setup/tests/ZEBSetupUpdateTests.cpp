@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
 #include "companion/setup/ZEBSetupController.h"
 #include "companion/setup/ZEBSoftwareUpdatePresenting.h"
 #include "companion/shell/ZEBUtilities.h"
@@ -270,6 +271,19 @@ TEST_F(ZEBSetupUpdateTests, AForcedUpdateEndingOnAnotherPageIsLoggedAndTheAlerts
     alert->actions()[1]->_runHandler();
     alert->actions()[0]->_runHandler();
     EXPECT_EQ(answers, (std::vector<std::string>{"now", "later"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZEBSetupUpdateTests, OneDetectorServesTheWholeRun) {
+    auto detector = engine->visualDetector();
+    ASSERT_NE(detector, nullptr);
+    EXPECT_EQ(engine->visualDetector(), detector);
+    engine->invalidateState();
+    EXPECT_EQ(engine->visualDetector(), detector) << "kept for the run";
+    EXPECT_NE(ZEBSetupController::initWithMode(1, host)->visualDetector(), detector) << "another run, another detector";
 }
 
 }  // namespace
