@@ -199,8 +199,11 @@ void ZEBSetupController::enteredCompatibilityState(const KQNotification& notific
         domain->removeObjectForKey(kExpirationKey);
         domain->synchronize();
     }
-    for (const auto& token : updateObservers_) KQNotificationCenter::defaultCenter().removeObserver(token);
-    updateObservers_.clear();
+    // Only the compatibility observation (the first) ends here; the update page's completion is still heard.
+    if (updateObservers_.size() == 2) {
+        KQNotificationCenter::defaultCenter().removeObserver(updateObservers_.front());
+        updateObservers_.erase(updateObservers_.begin());
+    }
     if (state != 3 && state != 4) return;
     if (auto app = host()) app->popToTopLevelSettingsAnimated(false);
     if (auto page = kq::as<UXViewController>(updateController_))
