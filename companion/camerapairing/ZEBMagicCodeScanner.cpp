@@ -9,6 +9,7 @@
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
+#include "platform/media/preview/KQCaptureVideoPreviewLayer.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXScreen.h"
@@ -157,7 +158,9 @@ KQErrorRef ZEBMagicCodeScanner::setupCameraSession() {
                                       : KQCaptureSessionPresetMedium);
         session->commitConfiguration();
         session_ = session;
-        previewLayer_ = UXLayer::layer();
+        auto preview = KQCaptureVideoPreviewLayer::layerWithSession(session_);
+        preview->setVideoGravity(KQLayerVideoGravityResizeAspectFill);
+        previewLayer_ = preview;
         setCameraAttributes();
         std::weak_ptr<ZEBMagicCodeScanner> weak = std::dynamic_pointer_cast<ZEBMagicCodeScanner>(shared_from_this());
         runtimeErrorToken_ = KQNotificationCenter::defaultCenter().addObserverForName(
