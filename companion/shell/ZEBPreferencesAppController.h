@@ -28,6 +28,7 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXTabBarController.h"
 
+class UXScrollView;
 class UXWindow;
 
 // The app's tabs.
@@ -288,6 +289,21 @@ public:
     // Where other schemes go: the store controller, once it is built.
     std::function<void(const std::string& url, const std::string& sourceApplication)> storeURLHandler;
 
+    // Internal performance tests (ZEBPreferencesAppControllerPerformance.cpp).
+    bool runTestOptions(const std::string& name, const KQDictionary& options) override;
+    void testPrepOptions(const std::string& name, const KQDictionary& options);
+    // Set while "TopLevelFPSComplex" runs; "WelcomeFPS" forces the welcome page.
+    static bool _forceComplexTopLevel();
+    static bool _forceWelcome();
+    void _startWelcomeTest(const KQDictionary& options);
+    void _startTopLevelScrollTestComplexOptions(bool complex, const KQDictionary& options);
+    void _prepareForDevicePickerTest();
+    void _starDevicePickerRotationTestWithOptions(const KQDictionary& options);
+    // Scrolls to `offset` on even iterations and back on odd ones, half a second apart.
+    void _testScrollTestOnScrollViewWithIterationsAndOffset(const std::string& name,
+                                                            const std::shared_ptr<UXScrollView>& scrollView,
+                                                            int64_t iterations, double offset);
+
     // Lifecycle and hand-off (ZEBPreferencesAppControllerLifecycle.cpp).
     void applicationDidBecomeActive(UXApplication& application) override;
     void applicationWillResignActive(UXApplication& application) override;
@@ -331,6 +347,8 @@ protected:
 private:
     void _decideSetupOrSettings();
     void _presentCannotPairAnotherWatchAlert(const KQErrorRef& error, bool animated);
+    void _startedTest(const std::string& name);
+    void _finishedTest(const std::string& name);
     void _restorePosition();
 
     std::shared_ptr<UXWindow> window_;

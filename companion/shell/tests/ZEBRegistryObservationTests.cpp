@@ -17,6 +17,8 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXView.h"
 
 namespace {
@@ -489,6 +491,40 @@ TEST_F(ZEBPairingStartTests, ThePaymentWarningAsksOnlyForTheKeptWatch) {
     ASSERT_NE(alert, nullptr);
     ASSERT_TRUE(alert->_tapActionTitled("Cancel"));
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
+
+namespace {
+
+class ZEBPerformanceTestHooks : public ZEBRegistryObservationTests {};
+
+TEST_F(ZEBPerformanceTestHooks, TestsRunTheirIterationsOnEveryRunAndSetTheirFlags) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    auto scroller = UXScrollView::initWithFrame({0, 0, 100, 100});
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const auto before = UXApplicationTesting::harnessCalls().size();
+        app->_testScrollTestOnScrollViewWithIterationsAndOffset("Scroll", scroller, 3, 600);
+        const auto calls = UXApplicationTesting::harnessCalls();
+        ASSERT_EQ(calls.size() - before, 2u);
+        EXPECT_EQ(calls[before], "started Scroll");
+        EXPECT_EQ(calls[before + 1], "finished Scroll");
+        EXPECT_EQ(scroller->contentOffset().y, 600) << "three iterations end on an even one";
+    }
+    EXPECT_EQ(log().count("Started Scroll"), 2u);
+
+    EXPECT_TRUE(app->runTestOptions("TopLevelFPSComplex", {{KQValue("iterations"), int64_t(2)}}));
+    EXPECT_TRUE(ZEBPreferencesAppController::_forceComplexTopLevel());
+    EXPECT_FALSE(ZEBPreferencesAppController::_forceWelcome());
+    EXPECT_TRUE(app->runTestOptions("WelcomeFPS", {}));
+    EXPECT_FALSE(ZEBPreferencesAppController::_forceComplexTopLevel()) << "every preparation clears both";
+    EXPECT_TRUE(ZEBPreferencesAppController::_forceWelcome());
+    advance(10.5);
+    const auto calls = UXApplicationTesting::harnessCalls();
+    EXPECT_EQ(calls.back(), "finished WelcomeFPS");
+    EXPECT_FALSE(app->runTestOptions("SomethingElse", {}));
 }
 
 }  // namespace
