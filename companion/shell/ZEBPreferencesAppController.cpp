@@ -20,6 +20,7 @@
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/launch/KQAppSetup.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/core/KQFormat.h"
 #include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/dispatch/KQQueue.h"
@@ -119,6 +120,22 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init()
     return app;
 }
 
+// ---- internal test automation
+
+KQDictionary ZEBPreferencesAppController::viewsAndActions() {
+    KQDictionary pairNewWatch{{KQValue("destination"), KQValue(std::string("ZEBTrovikCaptureViewController:") + ZEBAutomationDefaultView)},
+                              {KQValue("weight"), int64_t(1)}};
+    KQDictionary view{{KQValue("buttons"), KQDictionary{{KQValue("pairNewWatch"), pairNewWatch}}},
+                      {KQValue("textFields"), KQArray{}}};
+    return {{KQValue(ZEBAutomationDefaultView), view}};
+}
+
+KQArray ZEBPreferencesAppController::subViews() {
+    return {KQValue(std::string("ZEBPreferencesAppController:") + ZEBAutomationDefaultView),
+            KQValue(std::string("ZEBSettingsListController:MainView")),
+            KQValue(std::string("ZEBGetStartedViewController:") + ZEBAutomationDefaultView)};
+}
+
 std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::shared() {
     return std::dynamic_pointer_cast<ZEBPreferencesAppController>(UXApplication::sharedApplication());
 }
@@ -209,6 +226,13 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     auto registry = VXPairedDeviceRegistry::sharedInstance();
     auto active = registry->getActivePairedDevice();
     if (!active && !registry->getPairedDevices().empty()) deviceBecameInactive(KQNotification{});
+    if (QDRZizaziAutomationManager::sharedManager()->isAutomatedTesting()) {
+        QDRZizaziAutomationManager::postSignal("appDidStart");
+        if (!registry->getPairedDevices().empty()) {
+            KQLogDefault(zeb_log(), "Automation: pairNewWatch from %@", KQFormat("%@:%@", className(), std::string(ZEBAutomationDefaultView)));
+            tappedStartInternal();
+        }
+    }
     ZEBGlobalAlertPresentationCoordinator::sharedInstance()->addAlertPresenterObserver(
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this()));
     // The tab list, which would ensure the registry status is observed, is not built: observe it from launch.

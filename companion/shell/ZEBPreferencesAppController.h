@@ -70,6 +70,9 @@ inline constexpr const char VXPairedDeviceRegistryDeviceDidFailToPairNotificatio
     "VXPairedDeviceRegistryDeviceDidFailToPairNotification";
 inline constexpr const char VXPairedDeviceRegistryErrorKey[] = "VXPairedDeviceRegistryError";
 
+// The name of a screen's default view in the automation descriptions.
+inline constexpr const char ZEBAutomationDefaultView[] = "DefaultView";
+
 class ZEBPreferencesAppController : public UXApplication,
                                     public UXApplicationDelegate,
                                     public UXTabBarControllerDelegate,
@@ -122,6 +125,12 @@ public:
     bool applicationDidFinishLaunchingWithOptions(UXApplication& application, const KQDictionary& options) override;
     int64_t applicationSupportedInterfaceOrientationsForWindow() const { return 2; }
     static bool _shouldUseAlertControllerForLegacyAlerts() { return true; }
+    // The internal automation's description of the app: its one view, whose
+    // pair-new-watch button leads to the camera pairing page.
+    static KQDictionary viewsAndActions();
+    static KQArray subViews();
+    static std::string documentationDescription() { return "Preferences App Controller"; }
+    static std::string snagbookComponent() { return "THIS IS THE SNAGBOOK COMPONENT"; }
 
     // Launch pieces other screens call.
     void loadSettingsController();

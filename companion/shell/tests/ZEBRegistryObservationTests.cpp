@@ -5,6 +5,7 @@
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/bluetooth/RVTesting.h"
 #include "platform/companionsettings/XKTOrvanePayLocallyStoredValueManager.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
 #include "platform/fs/KQBundle.h"
@@ -525,6 +526,33 @@ TEST_F(ZEBPerformanceTestHooks, TestsRunTheirIterationsOnEveryRunAndSetTheirFlag
     const auto calls = UXApplicationTesting::harnessCalls();
     EXPECT_EQ(calls.back(), "finished WelcomeFPS");
     EXPECT_FALSE(app->runTestOptions("SomethingElse", {}));
+}
+
+}  // namespace
+
+namespace {
+
+class ZEBAutomationTests : public ZEBRegistryObservationTests {};
+
+TEST_F(ZEBAutomationTests, AnAutomatedLaunchSignalsItsStartAndPairsAnotherWatchWhenOneIsPaired) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    QDRZizaziAutomationManager::sharedManager()->setAutomatedTesting(true);
+    std::vector<std::string> signals;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        QDRZizaziAutomationNotification, nullptr, nullptr,
+        [&](const KQNotification& n) { signals.push_back(n.userInfo[QDRZizaziAutomationSignalKey].stringValue()); });
+    launch();
+    EXPECT_EQ(signals.front(), "appDidStart");
+    EXPECT_TRUE(app->isInSetupFlow()) << "the pair-new-watch action ran";
+    EXPECT_TRUE(log().contains("Automation: pairNewWatch from ZEBPreferencesAppController:DefaultView"));
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+
+    const KQDictionary views = ZEBPreferencesAppController::viewsAndActions();
+    const KQDictionary button =
+        views.get(KQValue("DefaultView")).dictionaryValue().get(KQValue("buttons")).dictionaryValue().get(KQValue("pairNewWatch")).dictionaryValue();
+    EXPECT_EQ(button.get(KQValue("destination")).stringValue(), "ZEBTrovikCaptureViewController:DefaultView");
+    EXPECT_EQ(button.get(KQValue("weight")).integerValue(), 1);
+    EXPECT_EQ(ZEBPreferencesAppController::subViews().size(), 3u);
 }
 
 }  // namespace
