@@ -269,6 +269,8 @@ public:
     std::vector<std::string> discoveryAssetPullNames() const;
     // Internal: pulls the pictures of materials 2, 1 and 4.
     void _debug_forcePullAssets();
+    // Internal: the watch plays its sound through the device finder; the answer is logged.
+    void pingWatch();
     // zizazi: URLs (ZEBPreferencesAppControllerURLs.cpp).
     bool applicationOpenURLOptions(UXApplication& application, const KQURL& url, const KQDictionary& options) override;
     void processURL(const std::string& url) { processURLAnimatedFromSearch(url, false, false); }

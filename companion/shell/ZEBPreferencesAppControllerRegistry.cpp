@@ -7,9 +7,11 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/core/KQDate.h"
+#include "platform/core/KQString.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/proximity/JEQWhereIsMyCompanionConnection.h"
 #include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/ui/UXAlertController.h"
@@ -418,6 +420,11 @@ std::vector<std::string> ZEBPreferencesAppController::discoveryAssetPullNames() 
     std::vector<std::string> names;
     for (const auto& [name, manager] : discoveryAssetPullRequests_) names.push_back(name);
     return names;
+}
+
+void ZEBPreferencesAppController::pingWatch() {
+    JEQWhereIsMyCompanionConnection::sharedDeviceConnection()->playSoundOnCompanionWithCompletion(
+        [](bool played) { KQLogDefault(zeb_log(), "Ping the watch: %{public}@", KQString::yesNo(played)); });
 }
 
 void ZEBPreferencesAppController::_debug_forcePullAssets() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBShortcutController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/bluetooth/RVTesting.h"
@@ -8,6 +9,7 @@
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -553,6 +555,22 @@ TEST_F(ZEBAutomationTests, AnAutomatedLaunchSignalsItsStartAndPairsAnotherWatchW
     EXPECT_EQ(button.get(KQValue("destination")).stringValue(), "ZEBTrovikCaptureViewController:DefaultView");
     EXPECT_EQ(button.get(KQValue("weight")).integerValue(), 1);
     EXPECT_EQ(ZEBPreferencesAppController::subViews().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZEBAutomationTests, TheInternalPingQuickActionAsksTheDeviceFinderAndLogsItsAnswer) {
+    KQDeviceTesting::setInternalInstall(true);
+    registry = VXTestRegistry::init();
+    watch = registry->addDevice("Watch", {ZEBCapabilityInternalPing});
+    registry->startListening();
+    launch();
+    EXPECT_TRUE(ZEBShortcutController::sharedController()->issueActionForShortcut(
+        *UXApplicationShortcutItem::initWithTypeLocalizedTitle(ZEBInternalPingShortcutType, "Ping")));
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Ping the watch: NO")) << "no device finder runs here";
 }
 
 }  // namespace
