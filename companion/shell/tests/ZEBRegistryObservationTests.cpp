@@ -22,6 +22,8 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXScreen.h"
+#include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXView.h"
 
 namespace {
@@ -571,6 +573,21 @@ TEST_F(ZEBAutomationTests, TheInternalPingQuickActionAsksTheDeviceFinderAndLogsI
         *UXApplicationShortcutItem::initWithTypeLocalizedTitle(ZEBInternalPingShortcutType, "Ping")));
     runUntilIdle();
     EXPECT_TRUE(log().contains("Ping the watch: NO")) << "no device finder runs here";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZEBPairingStartTests, StartingSetupTurnsTheInterfaceToPortrait) {
+    registry = VXTestRegistry::init();
+    registry->startListening();
+    launch();
+    UXTestDriver::rotate(UXDeviceOrientation::LandscapeLeft);
+    app->tappedStartForModeWithAnimation(1, false);
+    runUntilIdle();
+    EXPECT_EQ(UXDevice::currentDevice()->orientation(), UXDeviceOrientation::Portrait);
+    EXPECT_TRUE(app->isInSetupFlow());
 }
 
 }  // namespace
