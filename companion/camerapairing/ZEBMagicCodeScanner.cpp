@@ -6,8 +6,10 @@
 #include "companion/camerapairing/ZEBCameraPairingLog.h"
 #include "companion/camerapairing/ZEBMLCaptureDisclosure.h"
 #include "companion/internal/ZEBInternalUserStudyAssetManager.h"
+#include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
+#include "platform/media/preview/KQCaptureVideoPreviewLayer.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXScreen.h"
@@ -105,6 +107,8 @@ std::shared_ptr<ZEBMagicCodeScanner> ZEBMagicCodeScanner::initWithFrame(GRRect f
         scanner->mlHUD_->setAlpha(0.5);
         scanner->addSubview(scanner->mlHUD_);
     }
+    if (auto app = ZEBPreferencesAppController::shared())
+        if (auto setup = app->setupController()) scanner->detector_ = setup->visualDetector();
     return scanner;
 }
 
@@ -154,7 +158,9 @@ KQErrorRef ZEBMagicCodeScanner::setupCameraSession() {
                                       : KQCaptureSessionPresetMedium);
         session->commitConfiguration();
         session_ = session;
-        previewLayer_ = UXLayer::layer();
+        auto preview = KQCaptureVideoPreviewLayer::layerWithSession(session_);
+        preview->setVideoGravity(KQLayerVideoGravityResizeAspectFill);
+        previewLayer_ = preview;
         setCameraAttributes();
         std::weak_ptr<ZEBMagicCodeScanner> weak = std::dynamic_pointer_cast<ZEBMagicCodeScanner>(shared_from_this());
         runtimeErrorToken_ = KQNotificationCenter::defaultCenter().addObserverForName(

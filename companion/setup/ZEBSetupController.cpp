@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBRegistryDispatcher.h"
@@ -190,6 +191,9 @@ ZEBSetupController::~ZEBSetupController() {
     deferredHoldBlock_ = nullptr;
     cleanupHoldWaitTimer();
     for (const auto& token : observers_) KQNotificationCenter::defaultCenter().removeObserver(token);
+    for (const auto& token : updateObservers_) KQNotificationCenter::defaultCenter().removeObserver(token);
+    if (turnboltDelayAfterUpdateTimer_) turnboltDelayAfterUpdateTimer_->cancel();
+    _stopObservingLockStatus();
     performIfAnswered(pairingController_, "invalidateTimers");
     pairingController_.reset();
     if (navigationController_) {
@@ -197,6 +201,11 @@ ZEBSetupController::~ZEBSetupController() {
         if (auto view = navigationController_->viewIfLoaded()) view->removeFromSuperview();
     }
     pathmateControllers_.clear();
+}
+
+const std::shared_ptr<ZEBWristAttributeVisualDetector>& ZEBSetupController::visualDetector() {
+    if (!detector_) detector_ = ZEBWristAttributeVisualDetector::init();
+    return detector_;
 }
 
 void ZEBSetupController::reloadAppearance() { ZEBStyleSetupNavigationBar(navigationController_->navigationBar()); }
@@ -793,6 +802,10 @@ void ZEBSetupController::invalidateState() {
     silentSignInWasSuccessful_ = {};
     updateInSetupFlowHasCompleted_ = false;
     compatiblePairingTasksStarted_ = false;
+    if (turnboltDelayAfterUpdateTimer_) std::exchange(turnboltDelayAfterUpdateTimer_, nullptr)->cancel();
+    didWaitAfterTurnboltUpdate_ = false;
+    _stopObservingLockStatus();
+    _stopUpdateObservation();
     if (auto dispatcher = std::dynamic_pointer_cast<ZEBRegistryDispatcher>(alreadyPairedDispatcher_)) dispatcher->invalidate();
     alreadyPairedDispatcher_.reset();
     ZEBBackupManager::sharedBackupManager()->reset();

@@ -18,10 +18,12 @@
 #include "companion/shell/ZEBNavigationController.h"
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQTimerSource.h"
+#include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/notify/KQNotificationCenter.h"
 
 class QDRZizaziController;
+class ZEBWristAttributeVisualDetector;
 class UXActivityIndicatorView;
 class UXBarButtonItem;
 
@@ -70,6 +72,7 @@ public:
     virtual void setIsUpdatingTrovikInSetupFlow(bool updating) = 0;
     virtual void setIsLanguageAndLocaleFinished(bool finished) = 0;
     virtual void resetSetupFlowAnimatedForEvent(bool animated, uint64_t event) = 0;
+    virtual void popToTopLevelSettingsAnimated(bool /*animated*/) {}
 };
 
 // Page types the watch's setup screens and the registry share.
@@ -78,7 +81,8 @@ uint64_t ControllerTypeForViewController(const std::shared_ptr<KQObject>& page);
 class ZEBSetupController : public KQObject,
                            public ZEBPathmateControllerDelegate,
                            public ZEBPathmateNavigationControllerDelegate,
-                           public UXNavigationControllerDelegate {
+                           public UXNavigationControllerDelegate,
+                           public VXDevicePropertyObserver {
     KQ_CLASS(ZEBSetupController, KQObject)
 
 public:
@@ -125,6 +129,8 @@ public:
     SignIns& silentSignInWasSuccessful() { return silentSignInWasSuccessful_; }
     bool updateInSetupFlowHasCompleted() const { return updateInSetupFlowHasCompleted_; }
     void setUpdateInSetupFlowHasCompleted(bool completed) { updateInSetupFlowHasCompleted_ = completed; }
+    // The setup run's one wrist and crown detector: made on first use, kept for the run.
+    const std::shared_ptr<ZEBWristAttributeVisualDetector>& visualDetector();
     bool compatiblePairingTasksStarted() const { return compatiblePairingTasksStarted_; }
     void setCompatiblePairingTasksStarted(bool started) { compatiblePairingTasksStarted_ = started; }
 
@@ -162,7 +168,29 @@ public:
     // Pairing-failure alerts (ZEBSetupAlerts.cpp), on the navigation
     // controller's visible page; each action calls the completion.
     bool shouldForceSoftwareUpdateCheck() const { return shouldForceSoftwareUpdateCheck_; }
-    void setShouldForceSoftwareUpdateCheck(bool force) { shouldForceSoftwareUpdateCheck_ = force; }
+    // Also suppresses the zizazi connection's reachability time-out while forced.
+    void setShouldForceSoftwareUpdateCheck(bool force);
+
+    // The watch's software update inside setup (ZEBSetupUpdate.cpp). Without
+    // an active watch, or with the page shown already, only the completion runs.
+    void displayUpdateControllerAnimatedCompletion(bool animated, std::function<void()> completion);
+    // Whether the update made the watch compatible and its first boot is
+    // over; then the registry is told to configure the watch.
+    void checkIfUpdateInSetupFlowHasCompleted();
+    void enteredCompatibilityState(const KQNotification& notification);
+    void updateAttemptCompleteOrUpToDate();
+    void devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device, const std::string& property,
+                                          const KQValue& fromValue) override;
+    const std::shared_ptr<KQObject>& updateController() const { return updateController_; }
+    bool didWaitAfterTurnboltUpdate() const { return didWaitAfterTurnboltUpdate_; }
+    bool hasTurnboltDelayTimer() const { return turnboltDelayAfterUpdateTimer_ != nullptr; }
+    bool isObservingLockStatusNotificationForTurnboltUpdate() const { return lockStatusToken_ >= 0; }
+    static bool isDeviceUnlocked();
+    // The app preference "DelayBeforeEnteringConfigureState" (seconds), else 300.
+    static double delayForTurnboltDuringPairingBeforeEnteringConfigureState();
+    // The phone's software is too old for the watch: update it, or cancel.
+    void displayCompanionTooOldPairingFailureAlertWithDismissalHandler(std::function<void()> handler);
+    void promptWhetherToUpdateTrovik(std::function<void(bool)> handler);
     void displayPairingFailureAlertForReasonWithCompletion(uint64_t reason, std::function<void()> completion);
     void displayGenericPairingFailureAlertWithCompletion(std::function<void()> completion) {
         displayPairingFailureAlertForReasonWithCompletion(0, std::move(completion));
@@ -241,4 +269,13 @@ private:
     bool shouldForceSoftwareUpdateCheck_ = false;
     std::shared_ptr<KQObject> alreadyPairedDispatcher_;
     std::vector<KQObserverToken> observers_;
+    std::shared_ptr<KQObject> updateController_;
+    std::shared_ptr<ZEBWristAttributeVisualDetector> detector_;
+    bool didWaitAfterTurnboltUpdate_ = false;
+    KQTimerSourceRef turnboltDelayAfterUpdateTimer_;
+    int lockStatusToken_ = -1;
+    std::vector<KQObserverToken> updateObservers_;
+    VXPairedDeviceRegistry::DeviceRef observedUpdateDevice_;
+    void _stopUpdateObservation();
+    void _stopObservingLockStatus();
 };

@@ -20,6 +20,11 @@
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/launch/KQAppSetup.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/core/KQFormat.h"
+#include "platform/kits/proximity/ZMDiscoveryManager.h"
+#include "platform/device/KQDeviceAnswers.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXAccessibility.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -107,8 +112,28 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init()
                                                         [weak](const KQNotification&) {
                                                             if (auto self = weak.lock()) self->updateForRemoteActivity();
                                                         }));
+    if (KQDeviceAnswers::isInternalInstall())
+        app->debugForcePullToken_ = KQKelpra::registerDispatch("_debug_forceAssetsToPull", KQQueue::main(), [weak](int) {
+            if (auto self = weak.lock()) self->_debug_forcePullAssets();
+        });
     app->refreshActiveWatchFromVeskaRegistry();
     return app;
+}
+
+// ---- internal test automation
+
+KQDictionary ZEBPreferencesAppController::viewsAndActions() {
+    KQDictionary pairNewWatch{{KQValue("destination"), KQValue(std::string("ZEBTrovikCaptureViewController:") + ZEBAutomationDefaultView)},
+                              {KQValue("weight"), int64_t(1)}};
+    KQDictionary view{{KQValue("buttons"), KQDictionary{{KQValue("pairNewWatch"), pairNewWatch}}},
+                      {KQValue("textFields"), KQArray{}}};
+    return {{KQValue(ZEBAutomationDefaultView), view}};
+}
+
+KQArray ZEBPreferencesAppController::subViews() {
+    return {KQValue(std::string("ZEBPreferencesAppController:") + ZEBAutomationDefaultView),
+            KQValue(std::string("ZEBSettingsListController:MainView")),
+            KQValue(std::string("ZEBGetStartedViewController:") + ZEBAutomationDefaultView)};
 }
 
 std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::shared() {
@@ -117,13 +142,14 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::shared
 
 ZEBPreferencesAppController::~ZEBPreferencesAppController() {
     if (badgeUpdateToken_ != KQKelpra::kInvalidToken) KQKelpra::cancel(badgeUpdateToken_);
+    if (debugForcePullToken_ != KQKelpra::kInvalidToken) KQKelpra::cancel(debugForcePullToken_);
+    _deregisterForPowerNotifications();
     if (taskCompletionTimeout_) taskCompletionTimeout_->cancel();
     for (const auto& token : observers_) KQNotificationCenter::defaultCenter().removeObserver(token);
     ZEBReachabilityMonitor::sharedMonitor()->stopMonitoring();
 }
 
 
-void ZEBPreferencesAppController::_later(const char* operation) { KQLogDebug(zeb_log(), "%{public}s", operation); }
 
 // ---- launch
 
@@ -155,6 +181,19 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())));
     launchSteps_.push_back("zizaziController");
     _registerForPowerNotifications();
+    discoveryAssetPullRequests_.clear();
+    observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
+        ZMDeviceWasDiscoveredNotification, nullptr, nullptr, [weak](const KQNotification& n) {
+            if (auto self = weak.lock()) self->discoveredAdvertisingWatch(n);
+        }));
+    observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
+        UXAccessibilityDarkerSystemColorsStatusDidChangeNotification, nullptr, nullptr, [weak](const KQNotification&) {
+            if (auto self = weak.lock()) self->reloadAppearance();
+        }));
+    observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
+        UXContentSizeCategoryDidChangeNotification, nullptr, nullptr, [weak](const KQNotification&) {
+            if (auto self = weak.lock()) self->sizeCategoryDidChange();
+        }));
     observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
         KQDeviceManagementEffectiveSettingsChangedNotification, KQDeviceManagement::sharedConnection().get(), nullptr,
         [](const KQNotification&) { KQLogDefault(zeb_log(), "Profile connection: effective settings changed"); }));
@@ -187,6 +226,13 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     auto registry = VXPairedDeviceRegistry::sharedInstance();
     auto active = registry->getActivePairedDevice();
     if (!active && !registry->getPairedDevices().empty()) deviceBecameInactive(KQNotification{});
+    if (QDRZizaziAutomationManager::sharedManager()->isAutomatedTesting()) {
+        QDRZizaziAutomationManager::postSignal("appDidStart");
+        if (!registry->getPairedDevices().empty()) {
+            KQLogDefault(zeb_log(), "Automation: pairNewWatch from %@", KQFormat("%@:%@", className(), std::string(ZEBAutomationDefaultView)));
+            tappedStartInternal();
+        }
+    }
     ZEBGlobalAlertPresentationCoordinator::sharedInstance()->addAlertPresenterObserver(
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this()));
     // The tab list, which would ensure the registry status is observed, is not built: observe it from launch.
@@ -279,8 +325,15 @@ std::vector<std::shared_ptr<UXViewController>> ZEBPreferencesAppController::_vie
 void ZEBPreferencesAppController::refreshTabBar() { KQLogDefault(zeb_log(), "Refreshing the tab bar"); }
 
 void ZEBPreferencesAppController::pullPairedWatchAssets() {
-    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getPairedDevices())
-        KQLogDefault(zeb_log(), "Pulled Assets For %@!", device->valueForProperty(VXDevicePropertyName).stringValue());
+    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getPairedDevices()) {
+        const std::string name = device->valueForProperty(VXDevicePropertyName).stringValue();
+        QDRZizaziAssetManager::init()->beginPullingAssetsForDeviceCompletion(device, [name](bool success) {
+            if (success)
+                KQLogDefault(zeb_log(), "Pulled Assets For %@!", name);
+            else
+                KQLogDefault(zeb_log(), "Unable to pull Assets For %@", name);
+        });
+    }
 }
 
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,9 @@
 #include "companion/shell/ZEBGlobalAlertPresentationCoordinator.h"
 #include "companion/shell/ZEBRootControllers.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/kits/setupsupport/QDRZizaziAssetManager.h"
 #include "platform/launch/KQApplicationStateMonitor.h"
+#include "platform/launch/PWSystemPower.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTSplitViewController.h"
@@ -25,6 +28,7 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXTabBarController.h"
 
+class UXScrollView;
 class UXWindow;
 
 // The app's tabs.
@@ -65,6 +69,9 @@ inline constexpr const char ZEBPairingErrorDomain[] = "com.orvane.veskaregistry.
 inline constexpr const char VXPairedDeviceRegistryDeviceDidFailToPairNotification[] =
     "VXPairedDeviceRegistryDeviceDidFailToPairNotification";
 inline constexpr const char VXPairedDeviceRegistryErrorKey[] = "VXPairedDeviceRegistryError";
+
+// The name of a screen's default view in the automation descriptions.
+inline constexpr const char ZEBAutomationDefaultView[] = "DefaultView";
 
 class ZEBPreferencesAppController : public UXApplication,
                                     public UXApplicationDelegate,
@@ -118,6 +125,12 @@ public:
     bool applicationDidFinishLaunchingWithOptions(UXApplication& application, const KQDictionary& options) override;
     int64_t applicationSupportedInterfaceOrientationsForWindow() const { return 2; }
     static bool _shouldUseAlertControllerForLegacyAlerts() { return true; }
+    // The internal automation's description of the app: its one view, whose
+    // pair-new-watch button leads to the camera pairing page.
+    static KQDictionary viewsAndActions();
+    static KQArray subViews();
+    static std::string documentationDescription() { return "Preferences App Controller"; }
+    static std::string snagbookComponent() { return "THIS IS THE SNAGBOOK COMPONENT"; }
 
     // Launch pieces other screens call.
     void loadSettingsController();
@@ -185,7 +198,7 @@ public:
     void transportBecameUnreachable() override;
     const std::shared_ptr<UXAlertController>& transportReachabilityAlert() const { return transportReachabilityAlert_; }
     void _cancelBackgroundAssertionTimeout();
-    void popToTopLevelSettingsAnimated(bool animated);
+    void popToTopLevelSettingsAnimated(bool animated) override;
 
     // Pairing start, the unpairing page and the coordinator's screens (ZEBPreferencesAppControllerScreens.cpp).
     void tappedStart();
@@ -230,21 +243,34 @@ public:
     void presentMigrationFlowIfPossible();
     // The user unpaired from the settings: the unpairing page, the settings back to the top.
     void successfullyBeganUnpairingWatch();
-    // Before an unpair: the warning about payment value stored on the watch. Not built yet: answers YES at once.
+    // Before an unpair: the warning about payment value stored on the kept watch; YES at once for another watch.
     void presentOrvanePayLocallyStoredValueOfflineWarningIfNeededForDeviceCompletionHandler(
         const VXPairedDeviceRegistry::DeviceRef& device, std::function<void(bool)> completion);
     // The appearance table (ZEBAppearanceController).
     void _prepareAppearances();
-    void _registerForPowerNotifications() { _later("_registerForPowerNotifications"); }
-    void _deregisterForPowerNotifications() { _later("_deregisterForPowerNotifications"); }
+    // Darker system colours: the appearance again, in setup and in the tabs.
+    void reloadAppearance();
+    // The internal bug reporter's done: it goes away.
+    void snagbookReporterDidFinish();
+    // System sleep and wake: the sleep messages are allowed, a wake posts "PreferencesSystemDidWake".
+    void _registerForPowerNotifications();
+    void _deregisterForPowerNotifications();
+    bool isRegisteredForPowerNotifications() const { return pmSource_ != nullptr; }
     // No watch paired and a watch consented to move here: the migration setup (mode 4).
     void _presentMigrationWaitingFlowIfNeeded();
     // Bluetooth off with a paired watch: offers to turn Bluetooth and Wi-Fi on. The
     // completion (optional) gets NO when the user declined, else YES.
     void presentGetConnectedAlertIfNeeded() { presentGetConnectedAlertIfNeededWithCompletion(nullptr); }
     void presentGetConnectedAlertIfNeededWithCompletion(std::function<void(bool)> completion);
-    // Nearby discovery and its asset pulls are not built: logged.
-    void startScanningForNearbyDevices() { _later("startScanningForNearbyDevices"); }
+    // With no watch known: nearby discovery, which ends at the first watch and pulls its pictures.
+    void startScanningForNearbyDevices();
+    void discoveredAdvertisingWatch(const KQNotification& notification);
+    // Advertising names whose picture pull runs.
+    std::vector<std::string> discoveryAssetPullNames() const;
+    // Internal: pulls the pictures of materials 2, 1 and 4.
+    void _debug_forcePullAssets();
+    // Internal: the watch plays its sound through the device finder; the answer is logged.
+    void pingWatch();
     // zizazi: URLs (ZEBPreferencesAppControllerURLs.cpp).
     bool applicationOpenURLOptions(UXApplication& application, const KQURL& url, const KQDictionary& options) override;
     void processURL(const std::string& url) { processURLAnimatedFromSearch(url, false, false); }
@@ -273,6 +299,21 @@ public:
     bool isLoadingExternalURL() const { return isLoadingExternalURL_; }
     // Where other schemes go: the store controller, once it is built.
     std::function<void(const std::string& url, const std::string& sourceApplication)> storeURLHandler;
+
+    // Internal performance tests (ZEBPreferencesAppControllerPerformance.cpp).
+    bool runTestOptions(const std::string& name, const KQDictionary& options) override;
+    void testPrepOptions(const std::string& name, const KQDictionary& options);
+    // Set while "TopLevelFPSComplex" runs; "WelcomeFPS" forces the welcome page.
+    static bool _forceComplexTopLevel();
+    static bool _forceWelcome();
+    void _startWelcomeTest(const KQDictionary& options);
+    void _startTopLevelScrollTestComplexOptions(bool complex, const KQDictionary& options);
+    void _prepareForDevicePickerTest();
+    void _starDevicePickerRotationTestWithOptions(const KQDictionary& options);
+    // Scrolls to `offset` on even iterations and back on odd ones, half a second apart.
+    void _testScrollTestOnScrollViewWithIterationsAndOffset(const std::string& name,
+                                                            const std::shared_ptr<UXScrollView>& scrollView,
+                                                            int64_t iterations, double offset);
 
     // Lifecycle and hand-off (ZEBPreferencesAppControllerLifecycle.cpp).
     void applicationDidBecomeActive(UXApplication& application) override;
@@ -315,8 +356,10 @@ protected:
     ZEBPreferencesAppController() = default;
 
 private:
-    static void _later(const char* operation);
     void _decideSetupOrSettings();
+    void _presentCannotPairAnotherWatchAlert(const KQErrorRef& error, bool animated);
+    void _startedTest(const std::string& name);
+    void _finishedTest(const std::string& name);
     void _restorePosition();
 
     std::shared_ptr<UXWindow> window_;
@@ -358,4 +401,10 @@ private:
     std::shared_ptr<ZEBUnpairingViewController> unpairingVC_;
     int badgeUpdateToken_ = -1;
     std::shared_ptr<KQApplicationStateMonitor> appStateMonitor_;
+    std::map<std::string, std::shared_ptr<QDRZizaziAssetManager>> discoveryAssetPullRequests_;
+    PWConnect rootDomainConnect_ = 0;
+    PWNotifier pmNotifier_ = 0;
+    PWNotificationPortRef systemPowerPortRef_;
+    PWRunLoopSourceRef pmSource_;
+    int debugForcePullToken_ = -1;
 };

@@ -6,17 +6,20 @@
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBShortcutController.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "platform/companionsettings/XKTOrvanePayLocallyStoredValueManager.h"
 #include "platform/core/KQDate.h"
-#include "platform/launch/KQApplicationLauncher.h"
-#include "platform/launch/KQAppSetup.h"
+#include "platform/core/KQFormat.h"
 #include "platform/core/KQURL.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/intl/KQNumberFormatter.h"
 #include "platform/kits/registry/VXMigrator.h"
-#include "platform/settingskit/XTRadioSettingsDetails.h"
-#include "platform/ui/UXAlertController.h"
+#include "platform/launch/KQAppSetup.h"
+#include "platform/launch/KQApplicationLauncher.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/settingskit/XTURLHandling.h"
+#include "platform/ui/UXAlertController.h"
 
 namespace {
 inline constexpr const char kWillResignActiveNotification[] = "com.orvane.PreferencesApp.willResignActive";
@@ -248,12 +251,49 @@ void ZEBPreferencesAppController::applicationPerformActionForShortcutItemComplet
 
 void ZEBPreferencesAppController::presentNewPairingFlowIfPossibleWithAnimation(bool animated) {
     KQErrorRef error;
-    if (ZEBCanPairAnotherWatch(&error)) {
-        tappedStartForModeWithAnimation(1, animated);
+    const bool canPair = ZEBCanPairAnotherWatch(&error);
+    std::weak_ptr<ZEBPreferencesAppController> weak = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    presentGetConnectedAlertIfNeededWithCompletion([weak, canPair, error, animated](bool goOn) {
+        auto self = weak.lock();
+        if (!self || !goOn) return;
+        if (canPair) return self->tappedStartForModeWithAnimation(1, animated);
+        self->_presentCannotPairAnotherWatchAlert(error, animated);
+    });
+}
+
+void ZEBPreferencesAppController::_presentCannotPairAnotherWatchAlert(const KQErrorRef& error, bool animated) {
+    const int64_t code = error ? error->code() : -1;
+    const bool ours = error && error->domain() == ZEBQuickSwitchPairingErrorDomain;
+    if (!ours || (code != ZEBQuickSwitchPairingErrorMaximumReached && code != ZEBQuickSwitchPairingErrorNotSupported)) {
+        if (code == 0 || code == 1) KQLogDefault(zeb_log(), "Unhandled pairing pre-check error: %@", error->description());
         return;
     }
-    // The alerts for the watch limit and an incompatible watch come with the pairing alerts.
-    KQLogDefault(zeb_log(), "Cannot pair another watch: %@", error ? error->description() : std::string("nil"));
+    auto bundle = KQBundle::mainBundle();
+    auto pairing = [&](const char* key) { return bundle->localizedStringForKey(key, "", "Pairing"); };
+    std::shared_ptr<UXAlertController> alert;
+    if (code == ZEBQuickSwitchPairingErrorMaximumReached) {
+        auto formatter = KQNumberFormatter::init();
+        const std::string count =
+            formatter->stringFromNumber(KQDecimalNumber::fromInteger(int64_t(VXMaxPairedDeviceCount))).value_or("");
+        alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+            pairing("MAX_WATCH_TITLE"), KQFormat(pairing("MAX_WATCH_MESSAGE"), count), UXAlertControllerStyle::Alert);
+        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
+            bundle->localizedStringForKey("OK", "", "Localizable"), UXAlertActionStyle::Cancel,
+            [](UXAlertAction&) { KQLogDefault(zeb_log(), "Maximum watches alert dismissed"); }));
+    } else {
+        std::weak_ptr<ZEBPreferencesAppController> weak =
+            std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+        alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+            pairing("INCOMPATIBLE_WATCH_TITLE"), pairing("INCOMPATIBLE_WATCH_MESSAGE"), UXAlertControllerStyle::Alert);
+        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
+            pairing("INCOMPATIBLE_WATCH_ACTION_UPDATE_NOW"), UXAlertActionStyle::Default, [weak](UXAlertAction&) {
+                if (auto self = weak.lock()) self->processURL("root=GENERAL_LINK&path=SOFTWARE_UPDATE_LINK");
+            }));
+        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
+            pairing("INCOMPATIBLE_WATCH_ACTION_UPDATE_LATER"), UXAlertActionStyle::Cancel,
+            [](UXAlertAction&) { KQLogDefault(zeb_log(), "Incompatible watch: update later"); }));
+    }
+    if (auto root = window_ ? window_->rootViewController() : nullptr) root->presentViewControllerAnimatedCompletion(alert, animated, nullptr);
 }
 
 void ZEBPreferencesAppController::presentMigrationFlowIfPossible() {
@@ -272,7 +312,27 @@ void ZEBPreferencesAppController::successfullyBeganUnpairingWatch() {
 }
 
 void ZEBPreferencesAppController::presentOrvanePayLocallyStoredValueOfflineWarningIfNeededForDeviceCompletionHandler(
-    const VXPairedDeviceRegistry::DeviceRef&, std::function<void(bool)> completion) {
-    KQLogDefault(zeb_log(), "No stored-value warning before the unpair: the payment check is not built");
-    if (completion) completion(true);
+    const VXPairedDeviceRegistry::DeviceRef& device, std::function<void(bool)> completion) {
+    const bool kept = device && activeWatch_ && (device == activeWatch_ || device->pairingID() == activeWatch_->pairingID());
+    if (!kept) {
+        if (completion) completion(true);
+        return;
+    }
+    // The welcome page is not built, so the warning shows over the settings.
+    XKTOrvanePayLocallyStoredValueManager::presentOrvanePayLocallyStoredValueOfflineWarningIfNeededInControllerForPairedDeviceWithCompletion(
+        settingsSplitView_, device, std::move(completion));
+}
+
+void ZEBPreferencesAppController::reloadAppearance() {
+    _prepareAppearances();
+    if (setupController_) setupController_->reloadAppearance();
+    refreshTabBar();
+}
+
+void ZEBPreferencesAppController::snagbookReporterDidFinish() {
+    if (!snagbookReporterNav_) return;
+    std::weak_ptr<ZEBPreferencesAppController> weak = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    snagbookReporterNav_->dismissViewControllerAnimatedCompletion(true, [weak] {
+        if (auto self = weak.lock()) self->isShowingSnagbookReporter_ = false;
+    });
 }

@@ -7,9 +7,12 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/core/KQDate.h"
+#include "platform/core/KQString.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/proximity/JEQWhereIsMyCompanionConnection.h"
+#include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXView.h"
@@ -339,6 +342,94 @@ void ZEBPreferencesAppController::sizeCategoryDidChange() {
 void ZEBPreferencesAppController::systemDidWake() {
     KQLogDefault(zeb_log(), "System did wake");
     if (settingsController_) settingsController_->handleSystemWake();
+}
+
+// ---- system power
+
+namespace {
+// The power callback answers on the root domain connection it read from the app at its first run.
+PWConnect gRootDomainConnect = 0;
+}  // namespace
+
+void ZEBPreferencesAppController::_registerForPowerNotifications() {
+    if (pmSource_) return;
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    rootDomainConnect_ = PWRegisterForSystemPower(
+        [weak](uint32_t message, intptr_t argument) {
+            if (gRootDomainConnect == 0)
+                if (auto self = weak.lock()) gRootDomainConnect = self->rootDomainConnect_;
+            switch (message) {
+            case PWMessageCanSystemSleep:
+            case PWMessageSystemWillSleep:
+                PWAllowPowerChange(gRootDomainConnect, argument);
+                break;
+            case PWMessageSystemHasPoweredOn:
+                KQNotificationCenter::defaultCenter().postNotificationName(ZEBPreferencesSystemDidWakeNotification, nullptr);
+                break;
+            default:
+                break;
+            }
+        },
+        &systemPowerPortRef_, &pmNotifier_);
+    if (rootDomainConnect_ == 0) {
+        KQLogError(zeb_log(), "Could not register for system power notifications");
+        return;
+    }
+    pmSource_ = PWNotificationPortGetRunLoopSource(systemPowerPortRef_);
+    PWRunLoopAddSource(pmSource_);
+}
+
+void ZEBPreferencesAppController::_deregisterForPowerNotifications() {
+    if (!pmSource_) return;
+    PWRunLoopRemoveSource(pmSource_);
+    pmSource_ = nullptr;
+    PWDeregisterForSystemPower(&pmNotifier_);
+    PWNotificationPortDestroy(systemPowerPortRef_);
+    systemPowerPortRef_ = nullptr;
+    PWServiceClose(rootDomainConnect_);
+    if (gRootDomainConnect == rootDomainConnect_) gRootDomainConnect = 0;
+    rootDomainConnect_ = 0;
+}
+
+// ---- nearby scanning and watch pictures
+
+void ZEBPreferencesAppController::startScanningForNearbyDevices() {
+    if (!VXPairedDeviceRegistry::sharedInstance()->getAllDevices().empty()) return;
+    auto discovery = ZMDiscoveryManager::sharedManager();
+    discovery->setSignalLimitOverride(ZMDiscoveryLimitZizazi);
+    discovery->begin();
+}
+
+void ZEBPreferencesAppController::discoveredAdvertisingWatch(const KQNotification& notification) {
+    ZMDiscoveryManager::sharedManager()->end();
+    const std::string name = notification.userInfo[ZMDiscoveredDeviceAdvertisingName].stringValue();
+    if (notification.userInfo.empty() || name.empty() || discoveryAssetPullRequests_.contains(name)) return;
+    KQLogDefault(zeb_log(), "Discovered %{public}@: pulling its assets", name);
+    auto manager = QDRZizaziAssetManager::init();
+    discoveryAssetPullRequests_[name] = manager;
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    manager->beginPullingAssetsForAdvertisingNameCompletion(name, [weak, name](bool success) {
+        KQLogDefault(zeb_log(), "Discovery asset pull for %{public}@ %{public}@", name, success ? "done" : "failed");
+        if (auto self = weak.lock()) self->discoveryAssetPullRequests_.erase(name);
+    });
+}
+
+std::vector<std::string> ZEBPreferencesAppController::discoveryAssetPullNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, manager] : discoveryAssetPullRequests_) names.push_back(name);
+    return names;
+}
+
+void ZEBPreferencesAppController::pingWatch() {
+    JEQWhereIsMyCompanionConnection::sharedDeviceConnection()->playSoundOnCompanionWithCompletion(
+        [](bool played) { KQLogDefault(zeb_log(), "Ping the watch: %{public}@", KQString::yesNo(played)); });
+}
+
+void ZEBPreferencesAppController::_debug_forcePullAssets() {
+    auto manager = QDRZizaziAssetManager::init();
+    for (int64_t material : {2, 1, 4}) manager->pullDeviceAssetsForMaterialSizeBrandingCompletion(material, 1, std::nullopt, nullptr);
 }
 
 void ZEBPreferencesAppController::popToTopLevelSettingsAnimated(bool animated) {

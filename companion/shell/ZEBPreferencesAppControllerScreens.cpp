@@ -5,6 +5,7 @@
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "platform/ui/UXScreen.h"
 #include "platform/dispatch/KQTimerSource.h"
 #include "platform/ui/UXView.h"
 
@@ -32,6 +33,7 @@ void ZEBPreferencesAppController::tappedStartForModeWithAnimation(uint64_t mode,
         KQLogDefault(zeb_log(), "No setup transaction: beginning one");
         zizaziController_->beginSetupTransaction();
     }
+    UXDevice::currentDevice()->setOrientation(UXDeviceOrientation::Portrait);
     presentSetupFlowWithModeAnimated(mode, animated);
     std::weak_ptr<ZEBPreferencesAppController> weak =
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());

@@ -34,8 +34,7 @@ bool ZEBShortcutController::issueActionForShortcut(const UXApplicationShortcutIt
         return true;
     }
     if (KQDeviceAnswers::isInternalInstall() && item.type() == ZEBInternalPingShortcutType) {
-        // The device finder's ping connection is not in this system: the internal ping only logs.
-        KQLogDefault(zeb_log(), "Internal ping of the watch is not available");
+        if (app) app->pingWatch();
         return true;
     }
     KQLogDefault(zeb_log(), "Unsupported Shortcut action! %@", item.type());

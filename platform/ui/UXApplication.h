@@ -381,6 +381,10 @@ public:
     std::optional<KQDictionary> _saveApplicationState();
     bool _restoreApplicationState(const KQDictionary& values);
     void _terminate();
+    // Ends the app as the user asked: the delegate hears will-terminate, then the process exits with status 0.
+    void terminateWithSuccess();
+    // Test face: called in place of the exit (none: exit again).
+    static void _setTerminationHookForTesting(std::function<void()> hook);
     // A launch into the background (before _finishLaunching).
     void _setLaunchesInBackground() { state_ = UXApplicationState::Background; }
 

@@ -77,6 +77,8 @@ public:
     // The boolean device answer UXDeviceAnswerPressureSensitiveScreen (absent: no).
     bool hasPressureSensitiveScreen() const;
     int64_t _graphicsQuality() const;
+    // The app asks the device to turn the interface (the internal "setOrientation:" request); the screen follows.
+    void setOrientation(UXDeviceOrientation orientation);
 
 protected:
     UXDevice() = default;

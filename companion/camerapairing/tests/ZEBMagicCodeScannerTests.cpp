@@ -6,6 +6,7 @@
 
 #include "companion/camerapairing/ZEBMLCaptureDisclosure.h"
 #include "companion/camerapairing/ZEBMagicCodeScanner.h"
+#include "platform/media/preview/KQCaptureVideoPreviewLayer.h"
 #include "companion/camerapairing/encoder/BlockEncoder.h"
 #include "companion/camerapairing/encoder/PatternRenderer.h"
 #include "companion/camerapairing/tools/PatternFramesWriter.h"
@@ -102,6 +103,10 @@ TEST_F(MagicCodeScannerTest, SessionPresetFallbackAttributesAndPreview) {
     EXPECT_EQ(device->autoFocusRangeRestriction(), KQCaptureAutoFocusRangeRestriction::Near);
     EXPECT_FALSE(device->isLockedForConfiguration());
     EXPECT_EQ(scanner->layer()->sublayers().front(), scanner->previewLayer());
+    auto preview = std::dynamic_pointer_cast<KQCaptureVideoPreviewLayer>(scanner->previewLayer());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->session(), scanner->session());
+    EXPECT_EQ(preview->videoGravity(), KQLayerVideoGravityResizeAspectFill);
     EXPECT_EQ(scanner->session()->output()->pixelFormatType(), GRPixelFormat420YpCbCr8BiPlanarFullRange);
     EXPECT_TRUE(scanner->session()->output()->alwaysDiscardsLateVideoFrames());
 }

@@ -1,15 +1,29 @@
 #include <gtest/gtest.h>
 
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBShortcutController.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
+#include "platform/bluetooth/RVTesting.h"
+#include "platform/companionsettings/XKTOrvanePayLocallyStoredValueManager.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/setupsupport/QDRZizaziAssetManager.h"
+#include "platform/launch/PWSystemPower.h"
+#include "platform/net/KQAssetsTesting.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXScreen.h"
+#include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXView.h"
 
 namespace {
@@ -340,6 +354,240 @@ TEST_F(ZEBRegistryObservationTests, TheAlreadyPairedUnpairRunsOnceOnTheFirstAnsw
     runUntilIdle();
     EXPECT_EQ(completions, 1) << "no second answer";
     EXPECT_TRUE(requests("unpair").empty());
+}
+
+
+class ZEBNearbyAndPowerTests : public ZEBRegistryObservationTests {
+protected:
+    static void advertise(const KQUUID& id, const std::string& name) {
+        RVTestPeer peer;
+        peer.identifier = id;
+        peer.name = name;
+        peer.rssi = -40;
+        peer.interval = 0.5;
+        RVTesting::addPeer(peer);
+        RVTesting::appear(id);
+    }
+};
+
+TEST_F(ZEBNearbyAndPowerTests, AReadyRegistryWithoutWatchesDiscoversOneWatchAndPullsItsPicturesOncePerName) {
+    registry = VXTestRegistry::init();
+    registry->startListening();
+    KQAssetsTesting::publishAsset(QDRZizaziDeviceAssetType, "case-41",
+                                  {{QDRZizaziAssetAdvertisingNamesKey, KQArray{"Watch 4F2A"}}}, {{"Case.png", "png"}});
+    KQAssetsTesting::setHoldsDownloads(true);
+    launch();
+    advertise(*KQUUID::initWithUUIDString("AAAAAAAA-0000-4000-8000-000000000001"), "Watch 4F2A");
+    post(VXPairedDeviceRegistryStatusDidChange, {{VXPairedDeviceRegistryStatusKey, int64_t(2)}});
+    EXPECT_EQ(ZMDiscoveryManager::sharedManager()->signalLimitOverride(), ZMDiscoveryLimitZizazi);
+    advance(2);
+    EXPECT_FALSE(ZMDiscoveryManager::sharedManager()->isDiscovering()) << "the first watch ends the discovery";
+    EXPECT_EQ(app->discoveryAssetPullNames(), std::vector<std::string>{"Watch 4F2A"});
+    EXPECT_EQ(KQAssetsTesting::heldDownloadCount(), 1u);
+
+    // The same name again while its pull runs starts nothing; a notification without a name neither.
+    post(ZMDeviceWasDiscoveredNotification, {{ZMDiscoveredDeviceAdvertisingName, std::string("Watch 4F2A")}});
+    post(ZMDeviceWasDiscoveredNotification, {});
+    EXPECT_EQ(KQAssetsTesting::heldDownloadCount(), 1u);
+    KQAssetsTesting::releaseHeldDownloads();
+    runUntilIdle();
+    EXPECT_TRUE(app->discoveryAssetPullNames().empty());
+    EXPECT_EQ(log().count("Discovery asset pull for Watch 4F2A done"), 1u);
+    // Once it is done, the same name pulls again.
+    post(ZMDeviceWasDiscoveredNotification, {{ZMDiscoveredDeviceAdvertisingName, std::string("Watch 4F2A")}});
+    EXPECT_EQ(log().count("Discovery asset pull for Watch 4F2A done"), 2u);
+}
+
+TEST_F(ZEBNearbyAndPowerTests, AKnownWatchMeansNoDiscovery) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    app->startScanningForNearbyDevices();
+    EXPECT_FALSE(ZMDiscoveryManager::sharedManager()->isDiscovering());
+}
+
+TEST_F(ZEBNearbyAndPowerTests, PowerMessagesAreAnsweredOnceRegisteredAndAWakeReachesTheSettingsRoot) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    ASSERT_TRUE(app->isRegisteredForPowerNotifications());
+    app->_registerForPowerNotifications();
+    EXPECT_EQ(PWSystemPowerTesting::registrationCount(), 1u) << "registered once";
+    int wakes = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(ZEBPreferencesSystemDidWakeNotification, nullptr,
+                                                                         nullptr, [&](const KQNotification&) { ++wakes; });
+    PWSystemPowerTesting::send(PWMessageCanSystemSleep, 11);
+    PWSystemPowerTesting::send(PWMessageSystemWillSleep, 12);
+    PWSystemPowerTesting::send(0xE0000320, 13);  // another message: ignored
+    PWSystemPowerTesting::send(PWMessageSystemHasPoweredOn, 14);
+    runUntilIdle();
+    const auto allowed = PWSystemPowerTesting::allowedChanges();
+    ASSERT_EQ(allowed.size(), 2u);
+    EXPECT_EQ(allowed[0].argument, 11);
+    EXPECT_EQ(allowed[1].argument, 12);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(log().contains("System did wake"));
+
+    // Resigning active deregisters: nothing more is heard.
+    app->_deregisterForPowerNotifications();
+    EXPECT_FALSE(app->isRegisteredForPowerNotifications());
+    EXPECT_EQ(PWSystemPowerTesting::registrationCount(), 0u);
+    PWSystemPowerTesting::send(PWMessageSystemHasPoweredOn, 15);
+    runUntilIdle();
+    EXPECT_EQ(wakes, 1);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+}  // namespace
+
+namespace {
+
+class ZEBPairingStartTests : public ZEBRegistryObservationTests {
+protected:
+    std::shared_ptr<UXAlertController> rootAlert() const {
+        return std::dynamic_pointer_cast<UXAlertController>(app->window()->rootViewController()->presentedViewController());
+    }
+    static std::string pairing(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Pairing"); }
+};
+
+TEST_F(ZEBPairingStartTests, AWatchThatCannotBeJoinedOffersItsUpdateAndAFullRegistryNamesTheLimit) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);  // a watch without quick switch
+    launch();
+    app->presentNewPairingFlowIfPossibleWithAnimation(false);
+    runUntilIdle();
+    auto alert = rootAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), pairing("INCOMPATIBLE_WATCH_TITLE"));
+    EXPECT_FALSE(app->isInSetupFlow());
+    ASSERT_TRUE(alert->_tapActionTitled(pairing("INCOMPATIBLE_WATCH_ACTION_UPDATE_NOW")));
+    runUntilIdle();
+    EXPECT_EQ(app->processedURLs().back(), "root=GENERAL_LINK&path=SOFTWARE_UPDATE_LINK");
+
+    app->window()->rootViewController()->dismissViewControllerAnimatedCompletion(false, nullptr);
+    registry->setCapabilities(watch, {ZEBCapabilityQuickSwitch});
+    for (size_t i = 1; i < VXMaxPairedDeviceCount; ++i) registry->addDevice("More");
+    runUntilIdle();
+    app->presentNewPairingFlowIfPossibleWithAnimation(false);
+    runUntilIdle();
+    alert = rootAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), pairing("MAX_WATCH_TITLE"));
+    EXPECT_NE(alert->message().value_or("").find("up to 10 watches"), std::string::npos) << alert->message().value_or("");
+    EXPECT_FALSE(app->isInSetupFlow());
+}
+
+TEST_F(ZEBPairingStartTests, ThePaymentWarningAsksOnlyForTheKeptWatch) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    const KQUUID second = registry->addDevice("Other");
+    launch();
+    ASSERT_TRUE(app->activeWatch());
+    const KQUUID kept = *app->activeWatch()->pairingID();
+    const KQUUID other = kept == watch ? second : watch;
+    XKTOrvanePayLocallyStoredValueTesting::setHoldsStoredValue(true);
+    std::vector<bool> answers;
+    app->presentOrvanePayLocallyStoredValueOfflineWarningIfNeededForDeviceCompletionHandler(
+        VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(other), [&](bool goOn) { answers.push_back(goOn); });
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_TRUE(XKTOrvanePayLocallyStoredValueTesting::askedDevices().empty());
+
+    app->presentOrvanePayLocallyStoredValueOfflineWarningIfNeededForDeviceCompletionHandler(
+        VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(kept), [&](bool goOn) { answers.push_back(goOn); });
+    runUntilIdle();
+    EXPECT_EQ(XKTOrvanePayLocallyStoredValueTesting::askedDevices(), std::vector<std::string>{kept.UUIDString()});
+    auto alert = std::dynamic_pointer_cast<UXAlertController>(app->settingsSplitViewController()->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->_tapActionTitled("Cancel"));
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
+
+namespace {
+
+class ZEBPerformanceTestHooks : public ZEBRegistryObservationTests {};
+
+TEST_F(ZEBPerformanceTestHooks, TestsRunTheirIterationsOnEveryRunAndSetTheirFlags) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    auto scroller = UXScrollView::initWithFrame({0, 0, 100, 100});
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const auto before = UXApplicationTesting::harnessCalls().size();
+        app->_testScrollTestOnScrollViewWithIterationsAndOffset("Scroll", scroller, 3, 600);
+        const auto calls = UXApplicationTesting::harnessCalls();
+        ASSERT_EQ(calls.size() - before, 2u);
+        EXPECT_EQ(calls[before], "started Scroll");
+        EXPECT_EQ(calls[before + 1], "finished Scroll");
+        EXPECT_EQ(scroller->contentOffset().y, 600) << "three iterations end on an even one";
+    }
+    EXPECT_EQ(log().count("Started Scroll"), 2u);
+
+    EXPECT_TRUE(app->runTestOptions("TopLevelFPSComplex", {{KQValue("iterations"), int64_t(2)}}));
+    EXPECT_TRUE(ZEBPreferencesAppController::_forceComplexTopLevel());
+    EXPECT_FALSE(ZEBPreferencesAppController::_forceWelcome());
+    EXPECT_TRUE(app->runTestOptions("WelcomeFPS", {}));
+    EXPECT_FALSE(ZEBPreferencesAppController::_forceComplexTopLevel()) << "every preparation clears both";
+    EXPECT_TRUE(ZEBPreferencesAppController::_forceWelcome());
+    advance(10.5);
+    const auto calls = UXApplicationTesting::harnessCalls();
+    EXPECT_EQ(calls.back(), "finished WelcomeFPS");
+    EXPECT_FALSE(app->runTestOptions("SomethingElse", {}));
+}
+
+}  // namespace
+
+namespace {
+
+class ZEBAutomationTests : public ZEBRegistryObservationTests {};
+
+TEST_F(ZEBAutomationTests, AnAutomatedLaunchSignalsItsStartAndPairsAnotherWatchWhenOneIsPaired) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    QDRZizaziAutomationManager::sharedManager()->setAutomatedTesting(true);
+    std::vector<std::string> signals;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        QDRZizaziAutomationNotification, nullptr, nullptr,
+        [&](const KQNotification& n) { signals.push_back(n.userInfo[QDRZizaziAutomationSignalKey].stringValue()); });
+    launch();
+    EXPECT_EQ(signals.front(), "appDidStart");
+    EXPECT_TRUE(app->isInSetupFlow()) << "the pair-new-watch action ran";
+    EXPECT_TRUE(log().contains("Automation: pairNewWatch from ZEBPreferencesAppController:DefaultView"));
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+
+    const KQDictionary views = ZEBPreferencesAppController::viewsAndActions();
+    const KQDictionary button =
+        views.get(KQValue("DefaultView")).dictionaryValue().get(KQValue("buttons")).dictionaryValue().get(KQValue("pairNewWatch")).dictionaryValue();
+    EXPECT_EQ(button.get(KQValue("destination")).stringValue(), "ZEBTrovikCaptureViewController:DefaultView");
+    EXPECT_EQ(button.get(KQValue("weight")).integerValue(), 1);
+    EXPECT_EQ(ZEBPreferencesAppController::subViews().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZEBAutomationTests, TheInternalPingQuickActionAsksTheDeviceFinderAndLogsItsAnswer) {
+    KQDeviceTesting::setInternalInstall(true);
+    registry = VXTestRegistry::init();
+    watch = registry->addDevice("Watch", {ZEBCapabilityInternalPing});
+    registry->startListening();
+    launch();
+    EXPECT_TRUE(ZEBShortcutController::sharedController()->issueActionForShortcut(
+        *UXApplicationShortcutItem::initWithTypeLocalizedTitle(ZEBInternalPingShortcutType, "Ping")));
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Ping the watch: NO")) << "no device finder runs here";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZEBPairingStartTests, StartingSetupTurnsTheInterfaceToPortrait) {
+    registry = VXTestRegistry::init();
+    registry->startListening();
+    launch();
+    UXTestDriver::rotate(UXDeviceOrientation::LandscapeLeft);
+    app->tappedStartForModeWithAnimation(1, false);
+    runUntilIdle();
+    EXPECT_EQ(UXDevice::currentDevice()->orientation(), UXDeviceOrientation::Portrait);
+    EXPECT_TRUE(app->isInSetupFlow());
 }
 
 }  // namespace

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
+#include "companion/setup/ZEBSetupController.h"
+#include "companion/setup/ZEBSoftwareUpdatePresenting.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "platform/core/KQDate.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/device/KQLockState.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/prefs/KQPreferences.h"
+#include "platform/prefs/QEJDomainAccessor.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/VXTestRegistry.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXNavigationController.h"
+
+// The update subsystem's page, registered under its name for one test.
+class ZEBTestUpdatePage : public UXViewController, public ZEBSoftwareUpdatePresenting {
+public:
+    static const KQClass* kqClass() {
+        static const KQClass* cls =
+            KQClass::registerClass(ZEBSoftwareUpdateControllerClassName, UXViewController::kqClass(), typeid(ZEBTestUpdatePage));
+        return cls;
+    }
+    const KQClass* objectClass() const override { return kqClass(); }
+    std::string className() const override { return kqClass()->name(); }
+    static std::shared_ptr<KQObject> create() {
+        auto page = std::shared_ptr<ZEBTestUpdatePage>(new ZEBTestUpdatePage());
+        last() = page;
+        return page;
+    }
+    static std::weak_ptr<ZEBTestUpdatePage>& last() {
+        static std::weak_ptr<ZEBTestUpdatePage> page;
+        return page;
+    }
+    void presentInSetupFlowForDeviceUserForcedUpdateWithControllerAnimatedCompletion(
+        const VXPairedDeviceRegistry::DeviceRef&, bool forced, const std::shared_ptr<UXNavigationController>& controller,
+        bool animated, std::function<void()> completion) override {
+        userForced = forced;
+        controller->presentViewControllerAnimatedCompletion(std::static_pointer_cast<UXViewController>(shared_from_this()),
+                                                            animated, std::move(completion));
+    }
+    void displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(double elapsed, double total) override {
+        progress.push_back({elapsed, total});
+    }
+    bool userForced = false;
+    std::vector<std::pair<double, double>> progress;
+};
+
+namespace {
+
+class Host : public ZEBSetupControllerHost {
+public:
+    std::shared_ptr<QDRZizaziController> zizazi = QDRZizaziController::init();
+    bool updating = true;
+    int pops = 0;
+    std::shared_ptr<QDRZizaziController> zizaziController() override { return zizazi; }
+    // The app keeps the active watch also while it is not paired yet.
+    VXPairedDeviceRegistry::DeviceRef activeWatch() override {
+        return watch ? VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(*watch) : nullptr;
+    }
+    bool isUpdatingTrovikInSetupFlow() override { return updating; }
+    void setIsUpdatingTrovikInSetupFlow(bool on) override { updating = on; }
+    void setIsLanguageAndLocaleFinished(bool) override {}
+    std::optional<KQUUID> watch;
+    void resetSetupFlowAnimatedForEvent(bool, uint64_t) override {}
+    void popToTopLevelSettingsAnimated(bool) override { ++pops; }
+};
+
+class ZEBSetupUpdateTests : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        registry = VXTestRegistry::initListeningWithWatch(watch);
+        registry->setProperty(watch, VXDevicePropertyIsPaired, false);
+        registry->setProperty(watch, VXDevicePropertyMaxPairingCompatibilityVersion, int64_t(9));  // too old yet
+        host = std::make_shared<Host>();
+        host->watch = watch;
+        engine = ZEBSetupController::initWithMode(1, host);
+        runUntilIdle();
+    }
+    void TearDown() override {
+        engine.reset();
+        runUntilIdle();
+        registry.reset();
+        KQTestEnvironment::TearDown();
+    }
+    std::shared_ptr<QEJDomainAccessor> domain() const {
+        auto device = VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch);
+        return QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(
+            kZizaziDomain, watch, device->valueForProperty(VXDevicePropertyLocalPairingDataStorePath).stringValue());
+    }
+    static double now() { return KQDate::now().timeIntervalSinceReferenceDate(); }
+    void showUpdatePage() {
+        bool shown = false;
+        engine->displayUpdateControllerAnimatedCompletion(false, [&] { shown = true; });
+        runUntilIdle();
+        EXPECT_TRUE(shown);
+    }
+    void becomeCompatible() {
+        registry->setProperty(watch, VXDevicePropertyMaxPairingCompatibilityVersion, int64_t(10));
+        runUntilIdle();
+    }
+    size_t asked(int state) {
+        size_t n = 0;
+        for (const auto& r : registry->pairingRequests())
+            if (r.rfind("compatibilityState " + std::to_string(state), 0) == 0) ++n;
+        return n;
+    }
+
+    KQUUID watch;
+    std::shared_ptr<VXTestRegistry> registry;
+    std::shared_ptr<Host> host;
+    std::shared_ptr<ZEBSetupController> engine;
+};
+
+TEST_F(ZEBSetupUpdateTests, TheFirstBootWaitIsCappedAtTheTotalAndShowsTheElapsedPart) {
+    struct Case {
+        const char* name;
+        std::optional<double> storedAhead;  // seconds from now
+        std::optional<int64_t> delayPreference;
+        double timer, elapsed, total;
+    } cases[] = {
+        {"500 s ahead", 500, std::nullopt, 300, 0, 300},
+        {"120 s ahead", 120, std::nullopt, 120, 180, 300},
+        {"nothing stored", std::nullopt, std::nullopt, 300, 0, 300},
+        {"a 60 s delay", 500, int64_t(60), 60, 0, 60},
+    };
+    kq::detail::ClassRegistrar registrar(ZEBTestUpdatePage::kqClass(), &ZEBTestUpdatePage::create);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->invalidateState();
+        engine->navigationController()->dismissViewControllerAnimatedCompletion(false, nullptr);
+        host->updating = true;
+        registry->setProperty(watch, VXDevicePropertyMaxPairingCompatibilityVersion, int64_t(9));
+        runUntilIdle();
+        if (c.storedAhead) domain()->setObjectForKey(now() + *c.storedAhead, "TimerExpirationDateForEnteringConfigureState");
+        else domain()->removeObjectForKey("TimerExpirationDateForEnteringConfigureState");
+        domain()->synchronize();
+        KQPreferences::sharedInstance()->setValueForKey(kZizaziDomain, "DelayBeforeEnteringConfigureState",
+                                                        c.delayPreference ? KQValue(*c.delayPreference) : KQValue());
+        showUpdatePage();
+        auto page = ZEBTestUpdatePage::last().lock();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->progress.empty()) << "not compatible yet";
+        const double started = now();
+        becomeCompatible();
+        ASSERT_TRUE(engine->hasTurnboltDelayTimer());
+        ASSERT_EQ(page->progress.size(), 1u);
+        EXPECT_NEAR(page->progress[0].first, c.elapsed, 0.01);
+        EXPECT_EQ(page->progress[0].second, c.total);
+        domain()->synchronize();
+        EXPECT_NEAR(domain()->doubleForKey("TimerExpirationDateForEnteringConfigureState"), started + c.timer, 0.01);
+        engine->checkIfUpdateInSetupFlowHasCompleted();
+        EXPECT_TRUE(log().contains("Waiting until Watch completes first boot into new OS!"));
+        advance(c.timer - 1.5);
+        EXPECT_FALSE(engine->didWaitAfterTurnboltUpdate());
+        advance(3);
+        EXPECT_TRUE(engine->didWaitAfterTurnboltUpdate());
+        EXPECT_TRUE(engine->updateInSetupFlowHasCompleted()) << "the phone is unlocked";
+        EXPECT_FALSE(host->updating);
+    }
+    EXPECT_EQ(asked(3), 4u);
+    EXPECT_EQ(asked(4), 0u) << "never paired";
+}
+
+TEST_F(ZEBSetupUpdateTests, APastExpiryGoesStraightToTheLockTestWhichWaitsForTheUnlock) {
+    kq::detail::ClassRegistrar registrar(ZEBTestUpdatePage::kqClass(), &ZEBTestUpdatePage::create);
+    domain()->setObjectForKey(now() - 10, "TimerExpirationDateForEnteringConfigureState");
+    domain()->synchronize();
+    KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
+    runUntilIdle();
+    showUpdatePage();
+    becomeCompatible();
+    EXPECT_FALSE(engine->hasTurnboltDelayTimer());
+    EXPECT_TRUE(engine->didWaitAfterTurnboltUpdate());
+    EXPECT_TRUE(engine->isObservingLockStatusNotificationForTurnboltUpdate());
+    EXPECT_TRUE(log().contains("Device locked, will wait until it unlocks!"));
+    EXPECT_EQ(asked(3), 0u);
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Device is unlocked, proceeding!"));
+    EXPECT_FALSE(engine->isObservingLockStatusNotificationForTurnboltUpdate());
+    EXPECT_EQ(asked(3), 1u);
+    EXPECT_TRUE(engine->updateInSetupFlowHasCompleted());
+}
+
+TEST_F(ZEBSetupUpdateTests, APairedWatchSkipsTheWaitAndCompatibilityStatesEndTheUpdatePage) {
+    kq::detail::ClassRegistrar registrar(ZEBTestUpdatePage::kqClass(), &ZEBTestUpdatePage::create);
+    registry->setProperty(watch, VXDevicePropertyIsPaired, true);
+    domain()->setObjectForKey(now() + 100, "TimerExpirationDateForEnteringConfigureState");
+    domain()->synchronize();
+    engine->setShouldForceSoftwareUpdateCheck(true);
+    EXPECT_TRUE(host->zizazi->shouldSuppressTransportReachabilityTimeout());
+    showUpdatePage();
+    auto page = ZEBTestUpdatePage::last().lock();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->userForced);
+    EXPECT_TRUE(engine->updateInSetupFlowHasCompleted()) << "a forced check needs no compatible version";
+    EXPECT_EQ(asked(3), 1u);
+    EXPECT_EQ(asked(4), 1u);
+    EXPECT_FALSE(host->zizazi->shouldSuppressTransportReachabilityTimeout());
+    EXPECT_EQ(engine->navigationController()->presentedViewController(), page);
+
+    // A second request only completes; state 2 changes nothing; state 3 ends the page and the stored expiry.
+    bool again = false;
+    engine->displayUpdateControllerAnimatedCompletion(false, [&] { again = true; });
+    EXPECT_TRUE(again);
+    auto device = VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch);
+    auto enter = [&](int64_t state) {
+        KQNotificationCenter::defaultCenter().postNotificationName(
+            VXPairedDeviceRegistryDeviceDidEnterCompatibilityStateNotification, nullptr,
+            {{VXPairedDeviceRegistryDevice, KQValue(std::static_pointer_cast<const KQObject>(device))},
+             {VXPairedDeviceRegistryCompatibilityStateKey, state}});
+        runUntilIdle();
+    };
+    enter(2);
+    EXPECT_NE(engine->updateController(), nullptr);
+    domain()->synchronize();
+    EXPECT_FALSE(domain()->objectForKey("TimerExpirationDateForEnteringConfigureState").isNil());
+    enter(3);
+    EXPECT_EQ(engine->updateController(), nullptr);
+    EXPECT_EQ(host->pops, 1);
+    domain()->synchronize();
+    EXPECT_TRUE(domain()->objectForKey("TimerExpirationDateForEnteringConfigureState").isNil());
+    advance(1);
+    EXPECT_EQ(engine->navigationController()->presentedViewController(), nullptr);
+}
+
+TEST_F(ZEBSetupUpdateTests, WithoutAWatchOrWithoutTheUpdatePageOnlyTheCompletionRuns) {
+    bool done = false;
+    engine->displayUpdateControllerAnimatedCompletion(false, [&] { done = true; });
+    EXPECT_TRUE(done) << "no update page class";
+    EXPECT_EQ(engine->updateController(), nullptr);
+
+    kq::detail::ClassRegistrar registrar(ZEBTestUpdatePage::kqClass(), &ZEBTestUpdatePage::create);
+    host->watch.reset();
+    done = false;
+    engine->displayUpdateControllerAnimatedCompletion(false, [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(log().contains("Update pane in Setup flow asked to be presented by no active device!"));
+    EXPECT_EQ(engine->updateController(), nullptr);
+}
+
+TEST_F(ZEBSetupUpdateTests, AForcedUpdateEndingOnAnotherPageIsLoggedAndTheAlertsAnswerTheirHandlers) {
+    engine->setShouldForceSoftwareUpdateCheck(true);
+    engine->updateAttemptCompleteOrUpToDate();
+    runUntilIdle();
+    EXPECT_FALSE(engine->shouldForceSoftwareUpdateCheck());
+    EXPECT_FALSE(host->updating);
+    EXPECT_EQ(asked(3), 1u);
+    EXPECT_TRUE(log().contains("Unexpected Top View Controller"));
+    engine->updateAttemptCompleteOrUpToDate();
+    runUntilIdle();
+    EXPECT_EQ(asked(3), 1u) << "only while forced";
+
+    std::vector<std::string> answers;
+    engine->promptWhetherToUpdateTrovik([&](bool now) { answers.push_back(now ? "now" : "later"); });
+    engine->displayCompanionTooOldPairingFailureAlertWithDismissalHandler([&] { answers.push_back("dismissed"); });
+    runUntilIdle();
+    auto alert = std::dynamic_pointer_cast<UXAlertController>(engine->navigationController()->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    ASSERT_EQ(alert->actions().size(), 2u);
+    alert->actions()[1]->_runHandler();
+    alert->actions()[0]->_runHandler();
+    EXPECT_EQ(answers, (std::vector<std::string>{"now", "later"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZEBSetupUpdateTests, OneDetectorServesTheWholeRun) {
+    auto detector = engine->visualDetector();
+    ASSERT_NE(detector, nullptr);
+    EXPECT_EQ(engine->visualDetector(), detector);
+    engine->invalidateState();
+    EXPECT_EQ(engine->visualDetector(), detector) << "kept for the run";
+    EXPECT_NE(ZEBSetupController::initWithMode(1, host)->visualDetector(), detector) << "another run, another detector";
+}
+
+}  // namespace

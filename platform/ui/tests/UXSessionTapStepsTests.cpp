@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXSession.h"
+#include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTestDriver.h"
+
+namespace {
+
+struct Rows : UXTableViewDataSource, UXTableViewDelegate {
+    std::vector<std::string> selected;
+    int64_t numberOfSectionsInTableView(UXTableView&) override { return 2; }
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return 2; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) override {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("Row " + std::to_string(path.section) + "." + std::to_string(path.row));
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(UXTableView&, UXIndexPath path) override {
+        selected.push_back(std::to_string(path.section) + "." + std::to_string(path.row));
+    }
+};
+
+class UXSessionTapStepsTests : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        UXTestDriver::launch(std::make_shared<UXApplicationDelegate>());
+        window = UXWindow::init();
+        page = UXViewController::init();
+        navigation = UXNavigationController::initWithRootViewController(page);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        table = UXTableView::initWithFrameStyle({0, 100, 320, 400}, UXTableViewStyle::Grouped);
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        page->view()->addSubview(table);
+        button = UXButton::initWithFrame({10, 10, 100, 40});
+        button->setTitleForState("Start", UXControlState::Normal);
+        button->addActionForControlEvents([this](UXControl&) { taps.push_back("button"); }, UXControlEvents::TouchUpInside);
+        page->view()->addSubview(button);
+        page->navigationItem()->setRightBarButtonItemAnimated(
+            UXBarButtonItem::initWithTitleStyleAction("Done", UXBarButtonItemStyle::Done,
+                                                      [this](UXBarButtonItem&) { taps.push_back("done"); }),
+            false);
+        table->reloadData();
+        runUntilIdle();
+        UXTestDriver::layout(*window);
+        UXTestDriver::layout(*table);
+    }
+    std::shared_ptr<UXWindow> window;
+    std::shared_ptr<UXViewController> page;
+    std::shared_ptr<UXNavigationController> navigation;
+    std::shared_ptr<UXTableView> table;
+    std::shared_ptr<UXButton> button;
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    std::vector<std::string> taps;
+};
+
+TEST_F(UXSessionTapStepsTests, ButtonsCellsAndBarButtonsAreTappedByTheirTextAndRowsByTheirPlace) {
+    auto outcome = UXSession::play(R"([{"step": "tapText", "text": "Start"}, {"step": "tapText", "text": "Row 1.0"},
+        {"step": "tapText", "text": "Done"}, {"step": "tapRow", "section": 0, "row": 1}, {"step": "tapRow", "row": 0}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    EXPECT_EQ(taps, (std::vector<std::string>{"button", "done"}));
+    EXPECT_EQ(rows->selected, (std::vector<std::string>{"1.0", "0.1", "0.0"}));
+
+    struct Bad {
+        const char* script;
+        const char* error;
+    } bad[] = {
+        {R"([{"step": "tapText", "text": "Nowhere"}])", "step 1 (tapText): nothing showing \"Nowhere\" can be tapped"},
+        {R"([{"step": "tapText"}])", "step 1 (tapText): give the \"text\" to tap"},
+        {R"([{"step": "tapRow", "section": 0, "row": 7}])", "step 1 (tapRow): the table has no selectable row 7 in section 0"},
+        {R"([{"step": "tapRow", "row": 1.5}])", "step 1 (tapRow): \"section\" and \"row\" must be whole numbers from 0"},
+    };
+    for (const auto& b : bad) {
+        auto failed = UXSession::play(b.script);
+        EXPECT_FALSE(failed.succeeded) << b.script;
+        EXPECT_EQ(failed.error, b.error);
+    }
+    button->setEnabled(false);
+    EXPECT_FALSE(UXSession::play(R"([{"step": "tapText", "text": "Start"}])").succeeded) << "a disabled button takes no tap";
+}
+
+}  // namespace
