@@ -1,6 +1,7 @@
 #include "health/ViewControllers/Today/QVActivityTodayWidgetTableViewCell.h"
 
 #include "health/QVProfile.h"
+#include "health/ViewControllers/Today/QVDashboardCardLayout.h"
 #include "health/Views/UXLabel+SizingAndPositioning.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
@@ -69,12 +70,10 @@ QVActivityTodayWidgetTableViewCell::~QVActivityTodayWidgetTableViewCell() {
 
 void QVActivityTodayWidgetTableViewCell::layoutSubviews() {
     UXTableViewCell::layoutSubviews();
-    const GRRect b = bounds();
-    const double l = XJDefaultLeadingLayoutMargin;
-    if (marginMode_ == 0)
-        card_->setFrame({{l, 0}, {b.size.width - 2 * l, b.size.height - 4}});
-    else if (marginMode_ == 1 || marginMode_ == 2)
-        card_->setFrame({{l, 4}, {b.size.width - 2 * l, b.size.height - 4}});
+    const auto gap = marginMode_ == 0                      ? QVDashboardCardGap::Below
+                     : marginMode_ == 1 || marginMode_ == 2 ? QVDashboardCardGap::Above
+                                                            : QVDashboardCardGap::None;
+    card_->setFrame(QVDashboardCardFrame(bounds(), gap, card_->frame()));
     const GRSize card = card_->bounds().size;
     widget_->setFrame({{0, 34}, {card.width, std::max(0.0, card.height - 34)}});
     separator_->setFrame({{12, 34}, {card.width - 24, 1 / UXScreen::mainScreen()->scale()}});

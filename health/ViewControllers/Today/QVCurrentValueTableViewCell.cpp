@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "health/ViewControllers/Today/QVDashboardCardLayout.h"
 #include "health/Views/UXLabel+SizingAndPositioning.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXApplication.h"
@@ -183,12 +184,8 @@ void QVCurrentValueTableViewCell::layoutSubviews() {
 }
 
 void QVCurrentValueTableViewCell::_layoutCard() {
-    const GRRect b = bounds();
-    const double l = XJDefaultLeadingLayoutMargin;
-    if (marginMode_ == 0)
-        card_->setFrame({{l, 0}, {b.size.width - 2 * l, b.size.height - 4}});
-    else if (marginMode_ == 1)
-        card_->setFrame({{l, 4}, {b.size.width - 2 * l, b.size.height - 4}});
+    const auto gap = marginMode_ == 0 ? QVDashboardCardGap::Below : marginMode_ == 1 ? QVDashboardCardGap::Above : QVDashboardCardGap::None;
+    card_->setFrame(QVDashboardCardFrame(bounds(), gap, card_->frame()));
 }
 
 void QVCurrentValueTableViewCell::_layoutSubviews() {
