@@ -1,8 +1,10 @@
 #include "health/Models/QVStoreDataProvider.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/notify/KQNotificationCenter.h"
 
 KQ_REGISTER_CLASS(QVStoreDataProvider)
@@ -65,4 +67,58 @@ void QVStoreDataProvider::setStoreItemIdsByType(std::optional<StoreItemIdsByType
     if (storeItemIdsByType_ && table == storeItemIdsByType_) return;
     storeItemIdsByType_ = std::move(table);
     KQNotificationCenter::defaultCenter().postNotificationName(QVStoreDataProviderTrunksetDataIsAvailableNotification);
+}
+
+namespace {
+
+// A number or its decimal text; -1 for anything else.
+int64_t versionOf(const KQValue& value) {
+    if (value.isInteger()) return value.integerValue();
+    if (auto parsed = storeItemIdentifier(value)) return *parsed;
+    return -1;
+}
+
+std::vector<std::string> languagesOf(const KQDictionary& attributes) {
+    std::vector<std::string> languages;
+    const KQValue list = attributes.get(QVAssetAttributeLanguages);
+    if (!list.isArray()) return languages;
+    for (const KQValue& language : list.arrayValue())
+        if (language.isString()) languages.push_back(language.stringValue());
+    return languages;
+}
+
+}  // namespace
+
+std::optional<size_t> QVStoreDataProvider::_mostRecentAssetIndexForAppsInHealth(const std::vector<KQDictionary>& assetAttributes,
+                                                                               const std::vector<std::string>& preferredLanguages) {
+    std::vector<std::string> languages;
+    int64_t newest = -1;
+    for (const auto& attributes : assetAttributes) {
+        if (versionOf(attributes.get(QVAssetAttributeCompatibilityVersion)) != QVAppsInHealthCompatibilityVersion) continue;
+        const auto own = languagesOf(attributes);
+        languages.insert(languages.end(), own.begin(), own.end());
+        newest = std::max(newest, versionOf(attributes.get(QVAssetAttributeContentVersion)));
+    }
+    const auto best = KQBundle::preferredLocalizationsFromArrayForPreferences(languages, preferredLanguages);
+    if (best.empty()) return std::nullopt;
+    std::optional<size_t> chosen;
+    for (size_t index = 0; index < assetAttributes.size(); ++index) {
+        const KQDictionary& attributes = assetAttributes[index];
+        const auto own = languagesOf(attributes);
+        if (versionOf(attributes.get(QVAssetAttributeCompatibilityVersion)) == QVAppsInHealthCompatibilityVersion &&
+            versionOf(attributes.get(QVAssetAttributeContentVersion)) == newest &&
+            std::find(own.begin(), own.end(), best.front()) != own.end())
+            chosen = index;
+    }
+    return chosen;
+}
+
+std::vector<size_t> QVStoreDataProvider::_matchOrderOfStoreResultsWithStoreItemIDList(const std::vector<int64_t>& resultIdentifiers,
+                                                                                    const std::vector<int64_t>& list) {
+    std::vector<size_t> order;
+    for (int64_t identifier : list) {
+        const auto found = std::find(resultIdentifiers.begin(), resultIdentifiers.end(), identifier);
+        if (found != resultIdentifiers.end()) order.push_back(size_t(found - resultIdentifiers.begin()));
+    }
+    return order;
 }

@@ -21,6 +21,11 @@ inline constexpr const char QVStoreDataProviderTrunksetDataIsAvailableNotificati
 inline constexpr const char QVStoreDataProviderReceivedStoreDataNotification[] = "QVStoreDataProviderReceivedStoreData";
 inline constexpr const char QVStoreDataProviderTypeIdentifierKey[] = "QVStoreDataProviderTypeIdentifier";
 inline constexpr const char QVStoreDataProviderStoreDataKey[] = "QVStoreDataProviderStoreData";
+// The asset attributes the choice reads.
+inline constexpr const char QVAssetAttributeCompatibilityVersion[] = "CompatibilityVersion";
+inline constexpr const char QVAssetAttributeContentVersion[] = "ContentVersion";
+inline constexpr const char QVAssetAttributeLanguages[] = "Languages";
+inline constexpr int64_t QVAppsInHealthCompatibilityVersion = 4;
 
 class QVStoreDataProvider : public KQObject {
     KQ_CLASS(QVStoreDataProvider, KQObject)
@@ -48,6 +53,18 @@ public:
     // Posts the availability notification when the table changed (an absent table never equals one).
     void setStoreItemIdsByType(std::optional<StoreItemIdsByType> table);
     const std::optional<StoreItemIdsByType>& storeItemIdsByType() const { return storeItemIdsByType_; }
+
+    // Of the assets' attributes, the index of the one to use: compatibility
+    // version 4, the highest content version among those, listing exactly the
+    // best of all their languages for `preferredLanguages`; the last such in
+    // list order. None when no asset qualifies.
+    static std::optional<size_t> _mostRecentAssetIndexForAppsInHealth(const std::vector<KQDictionary>& assetAttributes,
+                                                                      const std::vector<std::string>& preferredLanguages);
+    // For each identifier of `list` in order, the index of the first result with
+    // that identifier: unlisted results drop out, missing ones are skipped, one
+    // listed twice comes twice.
+    static std::vector<size_t> _matchOrderOfStoreResultsWithStoreItemIDList(const std::vector<int64_t>& resultIdentifiers,
+                                                                          const std::vector<int64_t>& list);
 
 protected:
     QVStoreDataProvider() = default;

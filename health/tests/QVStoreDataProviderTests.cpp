@@ -51,3 +51,36 @@ TEST_F(QVStoreDataProviderTest, AChangedTablePostsTheAvailableNotificationOnce) 
 }
 
 }  // namespace
+
+namespace {
+
+KQDictionary asset(KQValue compatibility, int64_t content, std::vector<std::string> languages) {
+    KQArray list;
+    for (const auto& language : languages) list.add(language);
+    KQDictionary attributes{{QVAssetAttributeCompatibilityVersion, compatibility}, {QVAssetAttributeContentVersion, content}};
+    if (!languages.empty()) attributes.set(QVAssetAttributeLanguages, list);
+    return attributes;
+}
+
+TEST_F(QVStoreDataProviderTest, TheNewestCompatibleAssetListingTheBestLanguageIsChosen) {
+    const std::vector<std::string> english{"en-US"};
+    // Content versions 3 and 5 of version 4: 5 wins; version 5 is never used.
+    EXPECT_EQ(QVStoreDataProvider::_mostRecentAssetIndexForAppsInHealth(
+                  {asset(int64_t(4), 3, {"en"}), asset("4", 5, {"en"}), asset(int64_t(5), 9, {"en"})}, english),
+              1u);
+    // The newest must list the best language itself.
+    EXPECT_FALSE(QVStoreDataProvider::_mostRecentAssetIndexForAppsInHealth({asset(int64_t(4), 3, {"en"}), asset(int64_t(4), 5, {"fr"})},
+                                                                          english));
+    // The last of equals in list order; no languages at all: none.
+    EXPECT_EQ(QVStoreDataProvider::_mostRecentAssetIndexForAppsInHealth({asset(int64_t(4), 5, {"en"}), asset(int64_t(4), 5, {"en"})},
+                                                                       english),
+              1u);
+    EXPECT_FALSE(QVStoreDataProvider::_mostRecentAssetIndexForAppsInHealth({asset(int64_t(4), 5, {})}, english));
+}
+
+TEST_F(QVStoreDataProviderTest, StoreResultsFollowTheListsOrderWithoutMissingAppsAndWithDuplicatesKept) {
+    EXPECT_EQ(QVStoreDataProvider::_matchOrderOfStoreResultsWithStoreItemIDList({30, 10, 99}, {10, 20, 30, 10}),
+              (std::vector<size_t>{1, 0, 1}));
+}
+
+}  // namespace
