@@ -92,6 +92,31 @@ TEST_F(QVDashboardItemsTest, TheSummaryFormatterFollowsTheFirstSetOptionBitWithB
     EXPECT_EQ(std::dynamic_pointer_cast<const XJGenericDataProviderCurrentValue>(seconds)->value(), 120);
 }
 
+TEST_F(QVDashboardItemsTest, CurrentValueTextsReadLabelsDurationsAndNoDataAndOnlyDatedOnesHaveAContextLine) {
+    auto sleep = profile->displayTypeController()->displayTypeWithIdentifier(58);
+    const auto& units = *profile->unitController();
+    const auto& cache = *profile->dateCache();
+    const struct {
+        XJDataProviderValueRef value;
+        XJDisplayTypeRef type;
+        std::string text;
+        bool context;
+    } cases[] = {
+        {XJGenericDataProviderCurrentValue::initWithValue(1, when), sleep, "Asleep", true},
+        {XJGenericDataProviderCurrentValue::initWithValue(7, when), sleep, "7", true},
+        {XJSleepDataProviderCurrentValue::dataProviderValueWithSleepQueryResult(quantity("min", 65)), sleep, XJDurationString(3900), false},
+        {XJSleepDataProviderCurrentValue::dataProviderValueWithSleepQueryResult(nullptr), sleep, XJDurationString(0), false},
+        {XJDataProviderNoDataCurrentValue::init(), sleep, XJNoDataString(), false},
+        {XJLastUpdatedTimeDataProviderCurrentValue::initWithDate(when), sleep, XJLastUpdatedTextWithOptions(when, 0, cache), false},
+        {XJGenericQuantityDataProviderCurrentValue::initWithQuantity(nullptr, when), sleep, XJNoDataString(), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.value->attributedStringWithDisplayTypeUnitControllerValueFontUnitFontDateCache(c.type, units, nullptr, nullptr, cache)->string(),
+                  c.text);
+        EXPECT_EQ(c.value->respondsToContextualDescription(), c.context) << c.text;
+    }
+}
+
 TEST_F(QVDashboardItemsTest, ASummaryItemShowsItsValueTypeCategoryAndContextAndNeverCallsItsDelegate) {
     auto item = QVDashboardSummaryItem::initWithSummaryProfile(summary(codeOf(XJQuantityTypeIdentifierStepCount),
                                                                        quantity("count", 1234), when),
