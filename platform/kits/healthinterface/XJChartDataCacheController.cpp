@@ -109,6 +109,15 @@ std::shared_ptr<XJValueDataProvider> XJChartDataCacheController::currentValueDat
         displayType, healthStore ? std::move(healthStore) : healthStore_, updateController ? std::move(updateController) : updateController_);
 }
 
+std::shared_ptr<XJActivitySummaryDataProvider>
+XJChartDataCacheController::activitySummaryDataProviderWithHealthStoreDateCacheDisplayTypeControllerUnitController(
+    std::shared_ptr<XJHealthStore> healthStore, std::shared_ptr<XJDateCache> dateCache,
+    std::shared_ptr<XJDisplayTypeController> displayTypeController, std::shared_ptr<XJUnitPreferenceController> unitController) {
+    return XJActivitySummaryDataProvider::initWithHealthStoreDateCacheDisplayTypeControllerUnitController(
+        healthStore ? std::move(healthStore) : healthStore_, std::move(dateCache), std::move(displayTypeController),
+        unitController ? std::move(unitController) : unitController_);
+}
+
 void XJChartDataCacheController::invalidateAllCaches() {
     for (const auto& [key, cache] : caches_) cache->invalidate();
 }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/core/KQObject.h"
+#include "platform/kits/healthinterface/XJActivitySummaryDataProvider.h"
 #include "platform/kits/healthinterface/XJSampleTypeUpdateController.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/kits/healthinterface/charts/XJChartCache.h"
@@ -41,6 +42,17 @@ public:
     std::shared_ptr<XJValueDataProvider> currentValueDataProviderForDisplayTypeHealthStoreUpdateControllerDateCache(
         const std::shared_ptr<const XJDisplayType>& displayType, std::shared_ptr<XJHealthStore> healthStore,
         std::shared_ptr<XJSampleTypeUpdateController> updateController, std::shared_ptr<KQObject> dateCache = nullptr);
+    // The alternate current value is the newest sample too: no type defines another.
+    std::shared_ptr<XJValueDataProvider> alternateCurrentValueDataProviderForDisplayTypeHealthStoreUpdateControllerDateCache(
+        const std::shared_ptr<const XJDisplayType>& displayType, std::shared_ptr<XJHealthStore> healthStore,
+        std::shared_ptr<XJSampleTypeUpdateController> updateController, std::shared_ptr<KQObject> dateCache = nullptr) {
+        return currentValueDataProviderForDisplayTypeHealthStoreUpdateControllerDateCache(displayType, std::move(healthStore),
+                                                                                         std::move(updateController), std::move(dateCache));
+    }
+    // A new provider each call.
+    std::shared_ptr<XJActivitySummaryDataProvider> activitySummaryDataProviderWithHealthStoreDateCacheDisplayTypeControllerUnitController(
+        std::shared_ptr<XJHealthStore> healthStore, std::shared_ptr<XJDateCache> dateCache,
+        std::shared_ptr<XJDisplayTypeController> displayTypeController, std::shared_ptr<XJUnitPreferenceController> unitController);
     // Drops every cache's points (a unit change does this).
     void invalidateAllCaches();
 

@@ -91,6 +91,9 @@ public:
     // One rule for every unit of the type.
     std::shared_ptr<XJDecimalPrecisionRule> allowedDecimalPrecisionRuleForUnit(const XJUnitRef& unit) const;
     const std::vector<int64_t>& chartStyles() const { return styles_; }
+    // Whether charts of the type leave out the average line (no type's row asks for it yet).
+    bool shouldHideAverageLine() const { return hideAverageLine_; }
+    void setShouldHideAverageLine(bool hide) { hideAverageLine_ = hide; }
 
 protected:
     XJDisplayTypeChartingRules() = default;
@@ -98,6 +101,7 @@ protected:
 private:
     std::vector<int64_t> styles_;
     int64_t precision_ = 0;
+    bool hideAverageLine_ = false;
 };
 
 // Acceptable and allowed ranges of a value entered by hand, in `unit`.
@@ -152,6 +156,9 @@ public:
     // A fresh formatter for the type's interactive charts.
     virtual std::shared_ptr<XJInteractiveChartDataFormatter> xj_interactiveChartsFormatterForTimeScope(XJTimeScope timeScope) const;
     int64_t presentationOptions() const { return presentationOptions_; }
+    // The row names one set of options for every time scope.
+    int64_t presentationOptionsForTimeScope(XJTimeScope) const { return presentationOptions_; }
+    bool isActivitySummary() const { return kind_ == "activity"; }
     // "#RRGGBB"; the category's when the row names none (empty until the registry fills it).
     const std::string& color() const { return color_; }
     // Units offered, the first the metric default; the non-metric default.

@@ -9,7 +9,24 @@ std::shared_ptr<XJRingGroupController> XJRingGroupController::initWithNumberOfRi
     auto group = std::shared_ptr<XJRingGroupController>(new XJRingGroupController());
     group->rings_ = std::max<int64_t>(rings, 0);
     group->frames_.resize(size_t(group->rings_));
+    group->ringStates_.resize(size_t(group->rings_));
     return group;
+}
+
+void XJRingGroupController::setPercentageOfRingAtIndexAnimated(double percentage, int64_t index, bool animated) {
+    if (index < 0 || index >= rings_) return;
+    ringStates_[size_t(index)].percentage = percentage;
+    ringStates_[size_t(index)].lastSetAnimated = animated;
+}
+
+double XJRingGroupController::percentageOfRingAtIndex(int64_t index) const {
+    return index < 0 || index >= rings_ ? XJRingPercentageValueNoRing : ringStates_[size_t(index)].percentage;
+}
+
+void XJRingGroupController::setTopColorBottomColorOfRingAtIndex(UXColorRef top, UXColorRef bottom, int64_t index) {
+    if (index < 0 || index >= rings_) return;
+    ringStates_[size_t(index)].topColor = std::move(top);
+    ringStates_[size_t(index)].bottomColor = std::move(bottom);
 }
 
 void XJRingGroupController::setIconFirstFrameOriginFrameSizeFrameCountColumnsOfRingAtIndex(GRPoint origin, GRSize frameSize,
@@ -22,6 +39,7 @@ void XJRingGroupController::setIconFirstFrameOriginFrameSizeFrameCountColumnsOfR
 std::shared_ptr<XJRingsView> XJRingsView::initWithRingGroupsNumberOfRingsPerGroup(std::vector<XJRingGroupControllerRef> groups,
                                                                                   int64_t ringsPerGroup) {
     auto view = std::shared_ptr<XJRingsView>(new XJRingsView());
+    view->_initWithFrame({});
     view->groups_ = std::move(groups);
     view->ringsPerGroup_ = ringsPerGroup;
     return view;

@@ -12,6 +12,10 @@
 #include "platform/core/KQObject.h"
 #include "platform/ui/GRGeometry.h"
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXView.h"
+
+// The percentage of a ring that shows no ring at all (not even the empty track).
+inline constexpr double XJRingPercentageValueNoRing = -1;
 
 class XJRingGroupController : public KQObject {
     KQ_CLASS(XJRingGroupController, KQObject)
@@ -32,18 +36,36 @@ public:
                                                                        int64_t columns, int64_t index);
     const std::vector<IconFrames>& iconFrames() const { return frames_; }
 
+    double groupDiameter() const { return diameter_; }
+    void setGroupDiameter(double diameter) { diameter_ = diameter; }
+    double thickness() const { return thickness_; }
+    void setThickness(double thickness) { thickness_ = thickness; }
+    // Per ring; an index outside the rings is ignored and reads as the no-ring value.
+    struct Ring {
+        double percentage = XJRingPercentageValueNoRing;
+        bool lastSetAnimated = false;
+        UXColorRef topColor, bottomColor;
+    };
+    void setPercentageOfRingAtIndexAnimated(double percentage, int64_t index, bool animated);
+    double percentageOfRingAtIndex(int64_t index) const;
+    void setTopColorBottomColorOfRingAtIndex(UXColorRef top, UXColorRef bottom, int64_t index);
+    const std::vector<Ring>& rings() const { return ringStates_; }
+
 protected:
     XJRingGroupController() = default;
 
 private:
+    double diameter_ = 0, thickness_ = 0;
+    std::vector<Ring> ringStates_;
     int64_t rings_ = 0;
     GRSize iconSize_;
     std::vector<IconFrames> frames_;
 };
 using XJRingGroupControllerRef = std::shared_ptr<XJRingGroupController>;
 
-class XJRingsView : public KQObject {
-    KQ_CLASS(XJRingsView, KQObject)
+// A view: it lays out like any other, and a redraw is asked with setNeedsDisplay.
+class XJRingsView : public UXView {
+    KQ_CLASS(XJRingsView, UXView)
 
 public:
     static std::shared_ptr<XJRingsView> initWithRingGroupsNumberOfRingsPerGroup(std::vector<XJRingGroupControllerRef> groups,

@@ -28,6 +28,9 @@ XJ_CLINICAL_COLORS(proceduresClinicalColors, 0.20, 0.65, 0.45)
 XJ_CLINICAL_COLORS(immunizationsClinicalColors, 0.10, 0.60, 0.70)
 XJ_CLINICAL_COLORS(allergiesClinicalColors, 0.80, 0.45, 0.20)
 XJ_CLINICAL_COLORS(unknownCategoryClinicalColors, 0.50, 0.50, 0.55)
+XJ_CLINICAL_COLORS(energyColors, 0.98, 0.07, 0.31)
+XJ_CLINICAL_COLORS(briskColors, 0.65, 1.0, 0.0)
+XJ_CLINICAL_COLORS(sedentaryColors, 0.0, 0.96, 0.92)
 #undef XJ_CLINICAL_COLORS
 
 UXColorRef XJHealthAppTintColor() {

@@ -21,6 +21,10 @@ public:
     static std::shared_ptr<const XJUIMetricColors> immunizationsClinicalColors();
     static std::shared_ptr<const XJUIMetricColors> allergiesClinicalColors();
     static std::shared_ptr<const XJUIMetricColors> unknownCategoryClinicalColors();
+    // The activity rings: move, exercise and stand.
+    static std::shared_ptr<const XJUIMetricColors> energyColors();
+    static std::shared_ptr<const XJUIMetricColors> briskColors();
+    static std::shared_ptr<const XJUIMetricColors> sedentaryColors();
 
     const UXColorRef& gradientLightColor() const { return light_; }
     const UXColorRef& gradientDarkColor() const { return dark_; }
@@ -34,6 +38,7 @@ private:
     UXColorRef light_, dark_;
 };
 using XJUIMetricColorsRef = std::shared_ptr<const XJUIMetricColors>;
+using XJMetricColors = XJUIMetricColors;
 
 // The health app's tint colour, for controls the app's pages carry (the login sheet's buttons among them).
 UXColorRef XJHealthAppTintColor();

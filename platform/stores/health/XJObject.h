@@ -287,6 +287,10 @@ public:
         XJQuantityRef activeEnergyBurned, activeEnergyBurnedGoal;
         XJQuantityRef appleExerciseTime, appleExerciseTimeGoal;
         XJQuantityRef appleStandHours, appleStandHoursGoal;
+        // When the day's summary was first made; none when the store does not say.
+        std::optional<KQDate> creationDate;
+        // 0 unknown, 1 not a wheelchair user, 2 a wheelchair user.
+        int64_t wheelchairUse = 0;
     };
     static std::shared_ptr<const XJActivitySummary> activitySummaryWithValues(Values values, Common common = {});
     const Values& values() const { return values_; }

@@ -1,0 +1,45 @@
+#include "platform/kits/healthinterface/XJActivitySummaryDataProvider.h"
+
+#include "platform/dispatch/KQQueue.h"
+#include "platform/stores/health/XJQuery.h"
+
+KQ_REGISTER_CLASS(XJActivitySummaryDataProvider)
+
+std::shared_ptr<XJActivitySummaryDataProvider> XJActivitySummaryDataProvider::initWithHealthStoreDateCacheDisplayTypeControllerUnitController(
+    std::shared_ptr<XJHealthStore> healthStore, std::shared_ptr<XJDateCache> dateCache,
+    std::shared_ptr<XJDisplayTypeController> displayTypeController, std::shared_ptr<XJUnitPreferenceController> unitController) {
+    auto provider = std::shared_ptr<XJActivitySummaryDataProvider>(new XJActivitySummaryDataProvider());
+    provider->healthStore_ = std::move(healthStore);
+    provider->dateCache_ = std::move(dateCache);
+    provider->displayTypeController_ = std::move(displayTypeController);
+    provider->unitController_ = std::move(unitController);
+    return provider;
+}
+
+void XJActivitySummaryDataProvider::addObserver(const std::shared_ptr<XJActivitySummaryDataProviderObserver>& observer) {
+    observers_.add(observer);
+    if (!started_) {
+        started_ = true;
+        reload();
+    }
+}
+
+void XJActivitySummaryDataProvider::reload() {
+    if (!healthStore_) return;
+    loading_ = true;
+    // Only the newest load's answer counts.
+    const uint64_t generation = ++generation_;
+    std::weak_ptr<XJActivitySummaryDataProvider> weak = std::static_pointer_cast<XJActivitySummaryDataProvider>(shared_from_this());
+    auto query = XJActivitySummaryQuery::initWithPredicateResultsHandler(
+        std::nullopt, [weak, generation](const auto&, auto summaries, KQErrorRef error) {
+            KQQueue::main()->async([weak, generation, summaries = std::move(summaries), error] {
+                auto self = weak.lock();
+                if (!self || generation != self->generation_) return;
+                self->loading_ = false;
+                if (!error && summaries) self->summaries_ = *summaries;
+                for (const auto& observer : self->observers_.allObjects())
+                    observer->activitySummaryDataProviderDidUpdateActivitySummaries(*self);
+            });
+        });
+    healthStore_->executeQuery(query);
+}

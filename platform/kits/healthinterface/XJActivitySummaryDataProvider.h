@@ -1,0 +1,55 @@
+#pragma once
+
+// The activity summaries a dashboard card shows, loaded from the store when
+// the first observer arrives and again on `reload`. Observers, held weakly,
+// hear each load on the main queue. Main thread only.
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/core/KQWeakContainers.h"
+#include "platform/kits/healthinterface/XJDateCache.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJUnitPreferenceController.h"
+#include "platform/stores/health/XJHealthStore.h"
+#include "platform/stores/health/XJObject.h"
+
+class XJActivitySummaryDataProvider;
+
+class XJActivitySummaryDataProviderObserver {
+public:
+    virtual ~XJActivitySummaryDataProviderObserver() = default;
+    virtual void activitySummaryDataProviderDidUpdateActivitySummaries(XJActivitySummaryDataProvider& provider) = 0;
+};
+
+class XJActivitySummaryDataProvider : public KQObject {
+    KQ_CLASS(XJActivitySummaryDataProvider, KQObject)
+
+public:
+    static std::shared_ptr<XJActivitySummaryDataProvider> initWithHealthStoreDateCacheDisplayTypeControllerUnitController(
+        std::shared_ptr<XJHealthStore> healthStore, std::shared_ptr<XJDateCache> dateCache,
+        std::shared_ptr<XJDisplayTypeController> displayTypeController, std::shared_ptr<XJUnitPreferenceController> unitController);
+
+    // Adding the first observer starts the first load.
+    void addObserver(const std::shared_ptr<XJActivitySummaryDataProviderObserver>& observer);
+    void removeObserver(const std::shared_ptr<XJActivitySummaryDataProviderObserver>& observer) { observers_.remove(observer); }
+    bool activitySummariesAreLoading() const { return loading_; }
+    // In the store's order; empty before the first load.
+    const std::vector<XJActivitySummaryRef>& activitySummaries() const { return summaries_; }
+    void reload();
+    const std::shared_ptr<XJUnitPreferenceController>& unitController() const { return unitController_; }
+
+protected:
+    XJActivitySummaryDataProvider() = default;
+
+private:
+    std::shared_ptr<XJHealthStore> healthStore_;
+    std::shared_ptr<XJDateCache> dateCache_;
+    std::shared_ptr<XJDisplayTypeController> displayTypeController_;
+    std::shared_ptr<XJUnitPreferenceController> unitController_;
+    KQWeakSet<XJActivitySummaryDataProviderObserver> observers_;
+    std::vector<XJActivitySummaryRef> summaries_;
+    bool loading_ = false, started_ = false;
+    uint64_t generation_ = 0;
+};
