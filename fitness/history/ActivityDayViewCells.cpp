@@ -20,11 +20,6 @@ using namespace qy::detail;
 
 namespace {
 
-double onePixel() {
-    double scale = UXScreen::mainScreen()->scale();
-    return scale > 0 ? 1 / scale : 1;
-}
-
 std::string localizedString(const std::string& key, const std::string& table) {
     auto bundle = KQBundle::mainBundle();
     return bundle ? bundle->localizedStringForKey(key, {}, table) : key;
