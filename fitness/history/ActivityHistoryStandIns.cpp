@@ -1,6 +1,5 @@
 #include "fitness/history/ActivityHistoryStandIns.h"
 
-KQ_REGISTER_CLASS(QYActivityChartDataCache)
 KQ_REGISTER_CLASS(PaletteViewController)
 KQ_REGISTER_CLASS(MonthDayAnimator)
 KQ_REGISTER_CLASS(ActivityDayViewController)
@@ -20,11 +19,6 @@ std::shared_ptr<T> makeController() {
 }
 
 }  // namespace
-
-std::shared_ptr<QYActivityChartDataCache> QYActivityChartDataCache::init() {
-    struct Made : QYActivityChartDataCache {};
-    return std::make_shared<Made>();
-}
 
 std::shared_ptr<PaletteViewController> PaletteViewController::initWithNavigationPaletteDateCache(
     std::shared_ptr<UXNavigationBarPalette> palette, std::shared_ptr<FitnessDateCache> dateCache) {

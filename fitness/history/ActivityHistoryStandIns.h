@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fitness/history/QYActivityChartDataCache.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXViewController.h"
 #include "platform/ui/UXViewControllerTransitioning.h"
@@ -19,17 +20,6 @@ class QAUIBadgeImageFactory;
 class QYAchievementsDataProvider;
 class QYWorkoutFormattingManager;
 class QYWorkoutsListDataProvider;
-
-// The day-chart data cache: empty.
-class QYActivityChartDataCache : public KQObject {
-    KQ_CLASS(QYActivityChartDataCache, KQObject)
-
-public:
-    static std::shared_ptr<QYActivityChartDataCache> init();
-
-protected:
-    QYActivityChartDataCache() = default;
-};
 
 // The seven objects the month view and the day pager keep.
 struct ActivityHistoryObjects {

@@ -16,6 +16,11 @@ double roundToPixels(double value) {
     return std::round(value * scale) / scale;
 }
 
+double onePixel() {
+    double scale = UXScreen::mainScreen()->scale();
+    return scale > 0 ? 1 / scale : 1;
+}
+
 size_t utf16Length(const std::string& text) {
     size_t units = 0;
     for (char32_t c : kq::detail::decodeUTF8(text)) units += kq::detail::utf16Units(c);

@@ -28,6 +28,8 @@ bool isDecimalDigit(char32_t c);
 bool isASCIILetter(char32_t c);
 double mainScreenWidth();
 double roundToPixels(double value);
+// One device pixel of the main screen, in points.
+double onePixel();
 std::string localizedAppString(const std::string& key);
 // By class name along the superclasses, for classes of screens this code
 // only tests for (looked up by name, never linked).

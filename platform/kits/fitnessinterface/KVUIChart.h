@@ -281,6 +281,11 @@ public:
     // The labels of both axes, as laid out at the last reload.
     const std::vector<KVUIChartAxisLabel>& xAxisLabels() const { return xLabels_; }
     const std::vector<KVUIChartAxisLabel>& yAxisLabels() const { return yLabels_; }
+    // Bar charts' settings, kept as data: the view behind the bars, the
+    // y axis's inset from the edges, and whether labels sit inside the background.
+    std::shared_ptr<UXView> backgroundView;
+    double yAxisEdgeInset = 0;
+    bool labelsInsetChartBackground = true;
 
 protected:
     KVUIChartView() = default;

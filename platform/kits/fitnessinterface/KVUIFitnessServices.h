@@ -44,6 +44,10 @@ public:
     const UXColorRef& nonGradientTextColor() const { return text_; }
     // Names the set among the framework's ring-coloured assets ("energy", "distance", ...).
     const std::string& workoutRingColorIdentifier() const { return identifier_; }
+    // The text colour at a third: the faded bars of the day charts (KVUIChartBars.cpp).
+    UXColorRef adjustmentButtonBackgroundColor() const;
+    static std::shared_ptr<const struct KVUIChartGradient> newGradientForStartColorEndColor(const UXColorRef& start,
+                                                                                           const UXColorRef& end);
 
 protected:
     KVUIMetricColors() = default;
