@@ -27,6 +27,12 @@ std::string localizedAppString(const std::string& key) {
     return bundle ? bundle->localizedStringForKey(key, {}, "Localizable") : key;
 }
 
+bool isKindOfClassNamed(const KQObject* object, std::string_view className) {
+    for (auto cls = object ? object->objectClass() : nullptr; cls; cls = cls->superclass())
+        if (cls->name() == className) return true;
+    return false;
+}
+
 std::vector<CodePoint> codePoints(const std::string& text) {
     std::vector<CodePoint> out;
     size_t i = 0;

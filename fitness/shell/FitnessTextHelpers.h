@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/core/KQObject.h"
 
 namespace qy::detail {
 
@@ -26,5 +29,8 @@ bool isASCIILetter(char32_t c);
 double mainScreenWidth();
 double roundToPixels(double value);
 std::string localizedAppString(const std::string& key);
+// By class name along the superclasses, for classes of screens this code
+// only tests for (looked up by name, never linked).
+bool isKindOfClassNamed(const KQObject* object, std::string_view className);
 
 }  // namespace qy::detail

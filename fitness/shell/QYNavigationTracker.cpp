@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "fitness/shell/FitnessTextHelpers.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJLogs.h"
@@ -25,9 +26,7 @@ std::shared_ptr<QYNavigationTracker>& sharedTracker() {
 }
 
 bool isKindOf(const std::shared_ptr<UXViewController>& controller, const char* className) {
-    for (auto cls = controller ? controller->objectClass() : nullptr; cls; cls = cls->superclass())
-        if (cls->name() == className) return true;
-    return false;
+    return qy::detail::isKindOfClassNamed(controller.get(), className);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <map>
 
 #include "fitness/workout-model/QYWorkoutFormattingManager.h"
+
+#include "fitness/workout-model/QYIconCache.h"
 #include "fitness/shell/FitnessShareImages.h"
 #include "fitness/workout-model/RingViewFactory.h"
 #include "platform/fs/KQBundle.h"
@@ -175,4 +177,67 @@ void QYWorkoutFormattingManager::_fetchIconForConnectedGymWorkoutContextCompleti
     auto icon = XJUIConnectedGymIconUtilties::iconForConnectedGymDevicePreferredIconWidth(workout.device(), context->rigwellIconWidth());
     if (icon) completion(icon);
     else _fetchRingImageForWorkoutContextCompletion(workout, context, completion);
+}
+
+namespace {
+
+constexpr const char kHealthAppBundleID[] = "com.orvane.Rivora";
+
+void fetchPhoneIcon(const std::string& bundleID, const QYWorkoutDisplayContextRef& context,
+                    QYWorkoutFormattingManager::IconCompletion completion) {
+    auto parameters = QYPhoneIconParameters::init();
+    parameters->setBundleID(bundleID);
+    parameters->setPreferredBazaroIconWidth(context->appIconWidth());
+    parameters->setAppIconFormat(2);
+    QYIconCache::fetchPhoneIconWithParametersCompletion(parameters, [completion](UXImageRef icon, KQErrorRef) { completion(icon); });
+}
+
+std::string sourceBundleID(const XJWorkout& workout) {
+    const auto& source = workout.sourceRevision().source;
+    return source ? source->bundleIdentifier() : std::string();
+}
+
+}  // namespace
+
+void QYWorkoutFormattingManager::fetchIconImageForWorkoutContextCompletion(const XJWorkout& workout, const std::string& context,
+                                                                           IconCompletion completion) const {
+    if (!completion) return;
+    if (kvui_isConnectedGymWorkout(workout)) return _fetchIconForConnectedGymWorkoutContextCompletion(workout, context, completion);
+    const auto& source = workout.sourceRevision().source;
+    if (source && source->_hasFirstPartyBundleID())
+        return _fetchIconForFirstPartyWorkoutContextCompletion(workout, context, std::move(completion));
+    _fetchIconForThirdPartyWorkoutContextCompletion(workout, context, std::move(completion));
+}
+
+void QYWorkoutFormattingManager::_fetchIconForFirstPartyWorkoutContextCompletion(const XJWorkout& workout, const std::string& name,
+                                                                                 IconCompletion completion) const {
+    auto context = QYWorkoutDisplayContext::displayContextWithName(name);
+    const auto& source = workout.sourceRevision().source;
+    if ((source && source->_isOrvaneWatch()) || workout._isWatchWorkout())
+        return _fetchRingImageForWorkoutContextCompletion(workout, context, completion);
+    fetchPhoneIcon(kHealthAppBundleID, context, std::move(completion));
+}
+
+void QYWorkoutFormattingManager::_fetchIconForThirdPartyWorkoutContextCompletion(const XJWorkout& workout, const std::string& name,
+                                                                                 IconCompletion completion) const {
+    auto context = QYWorkoutDisplayContext::displayContextWithName(name);
+    if (workout._isWatchWorkout()) _fetchWatchIconForWorkoutContextCompletion(workout, context, std::move(completion));
+    else _fetchPhoneIconForWorkoutContextCompletion(workout, context, std::move(completion));
+}
+
+void QYWorkoutFormattingManager::_fetchWatchIconForWorkoutContextCompletion(const XJWorkout& workout,
+                                                                            const QYWorkoutDisplayContextRef& context,
+                                                                            IconCompletion completion) const {
+    auto parameters = QYWatchIconParameters::init();
+    parameters->setBundleID(sourceBundleID(workout));
+    parameters->setPreferredBazaroIconWidth(context->appIconWidth());
+    parameters->setIconVariant2x(50);
+    parameters->setIconVariant3x(50);
+    QYIconCache::fetchWatchIconWithParametersCompletion(parameters, [completion](UXImageRef icon, KQErrorRef) { completion(icon); });
+}
+
+void QYWorkoutFormattingManager::_fetchPhoneIconForWorkoutContextCompletion(const XJWorkout& workout,
+                                                                            const QYWorkoutDisplayContextRef& context,
+                                                                            IconCompletion completion) const {
+    fetchPhoneIcon(sourceBundleID(workout), context, std::move(completion));
 }

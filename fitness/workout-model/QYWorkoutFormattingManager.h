@@ -93,6 +93,20 @@ public:
                                                     const IconCompletion& completion) const;
     void _fetchIconForConnectedGymWorkoutContextCompletion(const XJWorkout& workout, const std::string& context,
                                                            const IconCompletion& completion) const;
+    // The icon beside a workout: the gym equipment maker's (at once), the goal
+    // ring for the health app's own watch workouts (at once), else the icon
+    // cache's answer for the health app (its phone workouts) or the recording
+    // app (its watch icon for watch workouts, its phone icon otherwise).
+    void fetchIconImageForWorkoutContextCompletion(const XJWorkout& workout, const std::string& context,
+                                                   IconCompletion completion) const;
+    void _fetchIconForFirstPartyWorkoutContextCompletion(const XJWorkout& workout, const std::string& context,
+                                                         IconCompletion completion) const;
+    void _fetchIconForThirdPartyWorkoutContextCompletion(const XJWorkout& workout, const std::string& context,
+                                                         IconCompletion completion) const;
+    void _fetchWatchIconForWorkoutContextCompletion(const XJWorkout& workout, const QYWorkoutDisplayContextRef& context,
+                                                    IconCompletion completion) const;
+    void _fetchPhoneIconForWorkoutContextCompletion(const XJWorkout& workout, const QYWorkoutDisplayContextRef& context,
+                                                    IconCompletion completion) const;
     // The weather icon code: 44 without a condition, 3200 for a code outside
     // its scale; conditions with a day and a night form take the day by
     // workoutWasInDayTime.

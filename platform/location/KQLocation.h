@@ -79,12 +79,15 @@ class KQPlacemark : public KQObject {
 public:
     struct Parts {
         std::optional<std::string> locality, administrativeArea, country, ISOcountryCode;
+        std::optional<std::string> name = std::nullopt;
     };
     static std::shared_ptr<KQPlacemark> initWithParts(Parts parts);
     const std::optional<std::string>& locality() const { return parts_.locality; }
     const std::optional<std::string>& administrativeArea() const { return parts_.administrativeArea; }
     const std::optional<std::string>& country() const { return parts_.country; }
     const std::optional<std::string>& ISOcountryCode() const { return parts_.ISOcountryCode; }
+    // The place's own name (a park, a building), when it has one.
+    const std::optional<std::string>& name() const { return parts_.name; }
 
 protected:
     KQPlacemark() = default;

@@ -13,6 +13,7 @@ struct ScreenReaderState {
     std::atomic<bool> running{false};
     std::atomic<bool> reduceMotion{false};
     std::atomic<bool> darkerColors{false};
+    std::atomic<bool> reduceTransparency{false};
 };
 
 std::shared_ptr<ScreenReaderState> screenReaderState()
@@ -32,6 +33,14 @@ void UXAccessibilityTesting::setDarkerSystemColorsEnabled(bool enabled)
 {
     if (kq::detail::screenReaderState()->darkerColors.exchange(enabled) == enabled) return;
     KQNotificationCenter::defaultCenter().postNotificationName(UXAccessibilityDarkerSystemColorsStatusDidChangeNotification);
+}
+
+bool UXAccessibility::isReduceTransparencyEnabled() { return kq::detail::screenReaderState()->reduceTransparency.load(); }
+
+void UXAccessibilityTesting::setReduceTransparencyEnabled(bool enabled)
+{
+    if (kq::detail::screenReaderState()->reduceTransparency.exchange(enabled) == enabled) return;
+    KQNotificationCenter::defaultCenter().postNotificationName(UXAccessibilityReduceTransparencyStatusDidChangeNotification);
 }
 
 void UXAccessibilityTesting::setReduceMotionEnabled(bool enabled)

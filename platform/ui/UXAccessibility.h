@@ -27,6 +27,7 @@ public:
     static bool isScreenReaderRunning();
     static bool isReduceMotionEnabled();
     static bool isDarkerSystemColorsEnabled();
+    static bool isReduceTransparencyEnabled();
 };
 
 // The toolkit's one keyboard implementation object. While the screen reader

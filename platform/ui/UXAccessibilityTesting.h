@@ -10,4 +10,6 @@ public:
     static void setReduceMotionEnabled(bool enabled);
     // Posts the darker-system-colours notification on a change.
     static void setDarkerSystemColorsEnabled(bool enabled);
+    // Posts the reduce-transparency notification on a change.
+    static void setReduceTransparencyEnabled(bool enabled);
 };

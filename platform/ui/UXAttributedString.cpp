@@ -38,7 +38,8 @@ bool UXTextAttributes::operator==(const UXTextAttributes& other) const
 {
     return fontsEqual(font, other.font) && UXColorEqual(foregroundColor, other.foregroundColor) &&
            baselineOffset == other.baselineOffset && paragraphStyle == other.paragraphStyle && link == other.link &&
-           writingDirection == other.writingDirection;
+           writingDirection == other.writingDirection && attachmentImage == other.attachmentImage &&
+           attachmentBounds == other.attachmentBounds;
 }
 
 UXFontRef UXAttributedString::defaultFont()

@@ -50,6 +50,10 @@ struct UXTextAttributes {
     std::optional<std::string> link;
     // Writing-direction overrides (2: left to right, override); empty for none.
     std::vector<int64_t> writingDirection = {};
+    // A text attachment: the image drawn in place of the run's character
+    // (UXAttachmentCharacter), at these bounds in points.
+    std::shared_ptr<const class UXImage> attachmentImage = nullptr;
+    std::optional<GRRect> attachmentBounds = std::nullopt;
 
     static UXTextAttributes withFont(UXFontRef font)
     {
@@ -59,6 +63,9 @@ struct UXTextAttributes {
     }
     bool operator==(const UXTextAttributes& other) const;
 };
+
+// The character an attachment run stands on.
+inline constexpr const char UXAttachmentCharacter[] = "\xEF\xBF\xBC";
 
 class UXAttributedString;
 using UXAttributedStringRef = std::shared_ptr<const UXAttributedString>;

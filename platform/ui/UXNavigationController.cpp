@@ -364,3 +364,52 @@ void UXNavigationController::viewDidLayoutSubviews() {
     if (auto top = topViewController(); top && top->isViewLoaded() && top->view()->superview() == view())
         top->view()->setFrame(view()->bounds());
 }
+
+KQ_REGISTER_CLASS(UXNavigationBarPalette)
+
+void UXNavigationBarPalette::setPreferredHeight(GRFloat height) {
+    GRRect frame = this->frame();
+    frame.size.height = height;
+    setFrame(frame);
+}
+
+bool UXNavigationController::_shouldUseBuiltinInteractionController() {
+    auto delegate = delegate_.lock();
+    return !delegate || delegate->_navigationControllerShouldUseBuiltinInteractionController(*this);
+}
+
+std::shared_ptr<UXNavigationBarPalette> UXNavigationController::existingPaletteForEdge(int64_t edge) const {
+    for (const auto& palette : palettes_)
+        if (palette->edge_ == edge) return palette;
+    return nullptr;
+}
+
+std::shared_ptr<UXNavigationBarPalette> UXNavigationController::paletteForEdgeSize(int64_t edge, GRSize size) {
+    auto palette = existingPaletteForEdge(edge);
+    if (!palette) {
+        struct Made : UXNavigationBarPalette {};
+        palette = std::make_shared<Made>();
+        palette->_initWithFrame(GRRect{0, 0, size.width, size.height});
+        palette->edge_ = edge;
+        palettes_.push_back(palette);
+    } else if (!palette->attached_) {
+        palette->setFrame(GRRect{0, 0, size.width, size.height});
+    }
+    return palette;
+}
+
+void UXNavigationController::attachPaletteIsPinned(const std::shared_ptr<UXNavigationBarPalette>& palette, bool pinned) {
+    if (!palette) return;
+    if (auto other = existingPaletteForEdge(palette->edge_); other && other != palette) detachPalette(other);
+    if (std::find(palettes_.begin(), palettes_.end(), palette) == palettes_.end()) palettes_.push_back(palette);
+    palette->pinned_ = pinned;
+    if (palette->attached_) return;
+    palette->attached_ = true;
+    view()->addSubview(palette);
+}
+
+void UXNavigationController::detachPalette(const std::shared_ptr<UXNavigationBarPalette>& palette) {
+    if (!palette || !palette->attached_) return;
+    palette->attached_ = false;
+    palette->removeFromSuperview();
+}

@@ -94,6 +94,30 @@ private:
 class UXNavigationBar;
 class UXNavigationController;
 
+// A strip attached to the navigation bar (edge 2: under it) that a
+// navigation controller hands out per edge and attaches or detaches; as
+// data: its edge, height, whether attached and whether pinned (staying
+// while the content scrolls).
+class UXNavigationBarPalette : public UXView {
+    KQ_CLASS(UXNavigationBarPalette, UXView)
+
+public:
+    int64_t boundaryEdge() const { return edge_; }
+    bool isAttached() const { return attached_; }
+    bool isPinned() const { return pinned_; }
+    GRFloat preferredHeight() const { return bounds().size.height; }
+    void setPreferredHeight(GRFloat height);
+
+protected:
+    UXNavigationBarPalette() = default;
+
+private:
+    friend class UXNavigationController;
+    int64_t edge_ = 0;
+    bool attached_ = false;
+    bool pinned_ = false;
+};
+
 // Told once a pushed or popped-to controller is shown: after the transition
 // of an animated change, at once for one without animation (never after a
 // cancelled custom transition). Asked, for an animated push or pop, for an
@@ -119,6 +143,11 @@ public:
                                                                    const std::shared_ptr<UXViewController>& shown,
                                                                    bool animated) {
         (void)navigationController, (void)shown, (void)animated;
+    }
+    // Whether the toolkit's own interactive pop (the edge swipe) may run now.
+    virtual bool _navigationControllerShouldUseBuiltinInteractionController(UXNavigationController& navigationController) {
+        (void)navigationController;
+        return true;
     }
 };
 
@@ -171,6 +200,16 @@ public:
     void viewDidLayoutSubviews() override;
     // Whether pushes and pops run through the custom transition machinery.
     virtual bool _usesTransitionController() const { return true; }
+    // The delegate's answer (yes without a delegate).
+    bool _shouldUseBuiltinInteractionController();
+
+    // The palette of an edge, made on first ask at `size` and kept; a later
+    // ask gets the same one (resized to `size` while not attached).
+    std::shared_ptr<UXNavigationBarPalette> paletteForEdgeSize(int64_t edge, GRSize size);
+    // Shows the palette (pinned or not) in its edge's place; one per edge.
+    void attachPaletteIsPinned(const std::shared_ptr<UXNavigationBarPalette>& palette, bool pinned);
+    void detachPalette(const std::shared_ptr<UXNavigationBarPalette>& palette);
+    std::shared_ptr<UXNavigationBarPalette> existingPaletteForEdge(int64_t edge) const;
 
 protected:
     UXNavigationController() = default;
@@ -192,4 +231,5 @@ private:
     bool barHidden_ = false;
     std::weak_ptr<UXNavigationControllerDelegate> delegate_;
     UXTransitionCoordinatorRef coordinator_;
+    std::vector<std::shared_ptr<UXNavigationBarPalette>> palettes_;
 };

@@ -144,7 +144,7 @@ private:
 };
 
 enum class UXLayoutConstraintAxis : int64_t { Horizontal = 0, Vertical = 1 };
-enum class UXStackViewDistribution : int64_t { Fill = 0, FillEqually = 1, FillProportionally = 2 };
+enum class UXStackViewDistribution : int64_t { Fill = 0, FillEqually = 1, FillProportionally = 2, EqualSpacing = 3 };
 enum class UXStackViewAlignment : int64_t { Fill = 0, Leading = 1, FirstBaseline = 2, Center = 3 };
 
 // Arranged subviews with their settings, kept as data: a vertical stack
@@ -171,6 +171,9 @@ public:
     void setSpacing(double spacing);
     bool isBaselineRelativeArrangement() const { return baselineRelative_; }
     void setBaselineRelativeArrangement(bool relative) { baselineRelative_ = relative; }
+    // Data only: arranged views sit inside the layout margins.
+    bool isLayoutMarginsRelativeArrangement() const { return marginsRelative_; }
+    void setLayoutMarginsRelativeArrangement(bool relative) { marginsRelative_ = relative; }
     void layoutSubviews() override;
 
 protected:
@@ -183,4 +186,5 @@ private:
     UXStackViewAlignment alignment_ = UXStackViewAlignment::Fill;
     double spacing_ = 0;
     bool baselineRelative_ = false;
+    bool marginsRelative_ = false;
 };

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/ui/UXAppearance.h"
 #include "platform/ui/UXView.h"
 
 KQ_REGISTER_CLASS(UXTabBarItem)
 KQ_REGISTER_CLASS(UXTabBarController)
+KQ_REGISTER_CLASS(UXTabBar)
 
 std::shared_ptr<UXTabBarItem> UXTabBarItem::initWithTitleImage(std::string title, UXImageRef image) {
     auto item = std::shared_ptr<UXTabBarItem>(new UXTabBarItem());
@@ -40,6 +42,28 @@ std::shared_ptr<UXTabBarController> UXTabBarController::init() {
 }
 
 void UXTabBarController::_initTabBarController() { _initWithLayoutNameBundle(std::nullopt, nullptr); }
+
+std::shared_ptr<UXTabBar> UXTabBar::initWithFrame(GRRect frame) {
+    auto bar = std::shared_ptr<UXTabBar>(new UXTabBar());
+    bar->_initWithFrame(frame);
+    const KQValue style = UXAppearance::valueForKey(kqClass(), {}, "barStyle");
+    if (!style.isNil()) bar->barStyle_ = style.integerValue();
+    const KQValue translucent = UXAppearance::valueForKey(kqClass(), {}, "translucent");
+    if (!translucent.isNil()) bar->translucent_ = translucent.boolValue();
+    return bar;
+}
+
+const std::shared_ptr<UXTabBar>& UXTabBarController::tabBar() {
+    if (!tabBar_) {
+        constexpr GRFloat height = 49;
+        const GRRect bounds = view()->bounds();
+        tabBar_ = UXTabBar::initWithFrame(GRRect{0, bounds.size.height - height, bounds.size.width, height});
+        tabBar_->setAutoresizingMask(static_cast<UXViewAutoresizing>(static_cast<uint64_t>(UXViewAutoresizing::FlexibleWidth) |
+                                                                     static_cast<uint64_t>(UXViewAutoresizing::FlexibleTopMargin)));
+        view()->addSubview(tabBar_);
+    }
+    return tabBar_;
+}
 
 void UXTabBarController::setViewControllers(const std::vector<std::shared_ptr<UXViewController>>& controllers,
                                             std::vector<std::shared_ptr<UXTabBarItem>> items) {

@@ -49,6 +49,27 @@ private:
 
 class UXTabBarController;
 
+// The bar under the tabs, as data: style (0 default, 1 black) and
+// translucency, taken from the global appearance ("barStyle",
+// "translucent") when it is made.
+class UXTabBar : public UXView {
+    KQ_CLASS(UXTabBar, UXView)
+
+public:
+    static std::shared_ptr<UXTabBar> initWithFrame(GRRect frame);
+    int64_t barStyle() const { return barStyle_; }
+    void setBarStyle(int64_t style) { barStyle_ = style; }
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool translucent) { translucent_ = translucent; }
+
+protected:
+    UXTabBar() = default;
+
+private:
+    int64_t barStyle_ = 0;
+    bool translucent_ = true;
+};
+
 class UXTabBarControllerDelegate {
 public:
     virtual ~UXTabBarControllerDelegate() = default;
@@ -82,6 +103,9 @@ public:
     // The user's tap on a tab: asks the delegate, selects it and tells the
     // delegate. False for no such tab and for a tab the delegate refuses.
     bool _tapTabAtIndex(size_t index);
+    // The bar the items sit in, made on first use: 49 points tall along the
+    // bottom of the controller's view, a subview of it once the view is loaded.
+    const std::shared_ptr<UXTabBar>& tabBar();
 
 protected:
     UXTabBarController() = default;
@@ -91,4 +115,5 @@ private:
     std::vector<std::shared_ptr<UXTabBarItem>> items_;
     std::weak_ptr<UXViewController> selected_;
     std::weak_ptr<UXTabBarControllerDelegate> delegate_;
+    std::shared_ptr<UXTabBar> tabBar_;
 };

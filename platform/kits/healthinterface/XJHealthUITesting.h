@@ -29,4 +29,8 @@ struct XJHealthUITesting {
     // the widths asked for since the last reset.
     static void setConnectedGymIcon(const std::string& manufacturer, std::shared_ptr<const UXImage> icon);
     static std::vector<double> connectedGymIconWidths();
+    // The bytes XJAppImageManager loads from a store address (none takes them
+    // back: the address then fails), and every address asked for since the last reset.
+    static void setAppImageDataForURL(const std::string& url, std::optional<std::vector<uint8_t>> bytes);
+    static std::vector<std::string> appImageURLsLoaded();
 };

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/KQError.h"
 #include "platform/core/KQPredicate.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/ui/UXGraphics.h"
@@ -112,6 +113,13 @@ public:
     static std::shared_ptr<XJAppImageManager> sharedImageManager();
     void loadAppIconForIdentifierOnCompletion(const std::string& bundleIdentifier,
                                               std::function<void(std::shared_ptr<const UXImage> icon)> completion);
+    // The image at a store address, decoded through the checked decoder
+    // (UXImageDecoding.h); the completion runs once on a queue of its own with
+    // the image and success, or no image, failure and an error. Nothing goes
+    // to the network: XJHealthUITesting scripts the bytes per address.
+    void loadAppImageAtURLCompletionHandler(
+        const std::string& url,
+        std::function<void(std::shared_ptr<const UXImage> image, bool success, KQErrorRef error)> completion);
 
 protected:
     XJAppImageManager() = default;

@@ -23,6 +23,7 @@
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJQuery.h"
 
+class KQProgress;
 class XJHealthStore;
 struct XJDeletionRecord;
 
@@ -143,6 +144,11 @@ public:
     // on the store's queue (scripted by the test face).
     void _calculateBMRForDateUseEndOfDayCompletion(const KQDate& date, bool useEndOfDay,
                                                    std::function<void(std::optional<double> kilocaloriesPerSecond, KQErrorRef error)> completion);
+
+    // Waits on a restore of health data from the cloud: progress objects while
+    // it runs, then the status once (XJCloudSyncWait.h), on the store's queue.
+    void waitOnHealthCloudSyncWithProgress(std::function<void(std::shared_ptr<KQProgress> progress)> progressHandler,
+                                           std::function<void(int64_t status)> completion);
 
     // ---- saves: all or nothing; a bad object answers an error naming it
     void saveObjectsWithCompletion(std::vector<XJObjectRef> objects, Completion completion);

@@ -1,0 +1,87 @@
+#include "fitness/history/ActivityHistoryStandIns.h"
+
+KQ_REGISTER_CLASS(QYActivityChartDataCache)
+KQ_REGISTER_CLASS(PaletteViewController)
+KQ_REGISTER_CLASS(MonthDayAnimator)
+KQ_REGISTER_CLASS(ActivityDayViewController)
+KQ_REGISTER_CLASS(DayPagingViewController)
+KQ_REGISTER_CLASS(MonthViewController)
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> makeController() {
+    struct Made : T {
+        void setUp() { this->_initWithLayoutNameBundle(std::nullopt, nullptr); }
+    };
+    auto controller = std::make_shared<Made>();
+    controller->setUp();
+    return controller;
+}
+
+}  // namespace
+
+std::shared_ptr<QYActivityChartDataCache> QYActivityChartDataCache::init() {
+    struct Made : QYActivityChartDataCache {};
+    return std::make_shared<Made>();
+}
+
+std::shared_ptr<PaletteViewController> PaletteViewController::initWithNavigationPaletteDateCache(
+    std::shared_ptr<UXNavigationBarPalette> palette, std::shared_ptr<FitnessDateCache> dateCache) {
+    auto controller = makeController<PaletteViewController>();
+    controller->palette_ = std::move(palette);
+    controller->dateCache_ = std::move(dateCache);
+    return controller;
+}
+
+void PaletteViewController::setIsExpandedCollapseDayMarkers(bool expanded, bool collapseDayMarkers) {
+    expansionCalls_.emplace_back(expanded, collapseDayMarkers);
+    if (expanded && palette_) palette_->setPreferredHeight(70);
+}
+
+std::shared_ptr<MonthDayAnimator> MonthDayAnimator::initWithPaletteVC(std::shared_ptr<PaletteViewController> paletteVC) {
+    struct Made : MonthDayAnimator {};
+    auto animator = std::make_shared<Made>();
+    animator->paletteVC_ = std::move(paletteVC);
+    return animator;
+}
+
+double MonthDayAnimator::transitionDuration(const UXTransitionContextRef&) { return 0.35; }
+
+void MonthDayAnimator::animateTransition(const UXTransitionContextRef& context) {
+    if (context) context->completeTransition(true);
+}
+
+std::shared_ptr<ActivityDayViewController> ActivityDayViewController::init() { return makeController<ActivityDayViewController>(); }
+
+std::shared_ptr<UXViewControllerAnimatedTransitioning>
+ActivityDayViewController::navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
+    UXNavigationController&, UXNavigationControllerOperation, const std::shared_ptr<UXViewController>&,
+    const std::shared_ptr<UXViewController>&) {
+    ++transitionRequests_;
+    return awardAnimator_;
+}
+
+#define KQ_HISTORY_INIT(Class)                                                                                             \
+    std::shared_ptr<Class>                                                                                                 \
+    Class::initWithModelDateCacheWorkoutsDataProviderChartDataCacheWorkoutFormattingManagerAchievementsDataProviderBadgeImageFactory( \
+        std::shared_ptr<KVUIModel> model, std::shared_ptr<FitnessDateCache> dateCache,                                     \
+        std::shared_ptr<QYWorkoutsListDataProvider> workoutsDataProvider,                                                  \
+        std::shared_ptr<QYActivityChartDataCache> chartDataCache,                                                          \
+        std::shared_ptr<QYWorkoutFormattingManager> workoutFormattingManager,                                              \
+        std::shared_ptr<QYAchievementsDataProvider> achievementsDataProvider,                                              \
+        std::shared_ptr<QAUIBadgeImageFactory> badgeImageFactory) {                                                        \
+        auto controller = makeController<Class>();                                                                         \
+        controller->objects_ = {std::move(model),          std::move(dateCache),                                           \
+                                std::move(workoutsDataProvider), std::move(chartDataCache),                                \
+                                std::move(workoutFormattingManager), std::move(achievementsDataProvider),                 \
+                                std::move(badgeImageFactory)};                                                             \
+        controller->_didInit();                                                                                            \
+        return controller;                                                                                                 \
+    }
+
+KQ_HISTORY_INIT(DayPagingViewController)
+KQ_HISTORY_INIT(MonthViewController)
+
+void DayPagingViewController::_didInit() { displayed_ = ActivityDayViewController::init(); }
+void MonthViewController::_didInit() {}
