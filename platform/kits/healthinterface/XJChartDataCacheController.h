@@ -1,16 +1,26 @@
 #pragma once
 
 // The chart data cache the health app's charts share: made once per app on
-// the store, the unit preferences and the sample-type update controller, so
-// that cached chart points follow unit changes and new samples. It holds no
-// points yet; the chart pages grow it.
+// the store, the unit preferences and the sample-type update controller. It
+// hands out one chart cache per display type and time scope, filled from the
+// store (one point per sample: x its start date, y its value in the user's
+// unit, or a category's value), dropped when samples of the type change or the
+// user's units change; and current-value data providers (the newest sample of a
+// display type). Main thread only.
 
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/core/KQObject.h"
 #include "platform/kits/healthinterface/XJSampleTypeUpdateController.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
+#include "platform/kits/healthinterface/charts/XJChartCache.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJHealthStore.h"
+
+class XJDisplayType;
+class XJValueDataProvider;
 
 class XJChartDataCacheController : public KQObject {
     KQ_CLASS(XJChartDataCacheController, KQObject)
@@ -24,11 +34,25 @@ public:
     const std::shared_ptr<XJUnitPreferenceController>& unitController() const { return unitController_; }
     const std::shared_ptr<XJSampleTypeUpdateController>& updateController() const { return updateController_; }
 
+    // The same cache for the same type identifier and scope; nil without a display type.
+    XJChartCacheRef interactiveChartsCacheForDisplayTypeTimeScope(const std::shared_ptr<const XJDisplayType>& displayType,
+                                                                  XJTimeScope timeScope);
+    // A new provider each call, observing the update controller for the type.
+    std::shared_ptr<XJValueDataProvider> currentValueDataProviderForDisplayTypeHealthStoreUpdateControllerDateCache(
+        const std::shared_ptr<const XJDisplayType>& displayType, std::shared_ptr<XJHealthStore> healthStore,
+        std::shared_ptr<XJSampleTypeUpdateController> updateController, std::shared_ptr<KQObject> dateCache = nullptr);
+    // Drops every cache's points (a unit change does this).
+    void invalidateAllCaches();
+
 protected:
     XJChartDataCacheController() = default;
 
 private:
+    class TypeObserver;
     std::shared_ptr<XJHealthStore> healthStore_;
     std::shared_ptr<XJUnitPreferenceController> unitController_;
     std::shared_ptr<XJSampleTypeUpdateController> updateController_;
+    std::map<std::pair<int64_t, XJTimeScope>, XJChartCacheRef> caches_;
+    std::map<int64_t, std::shared_ptr<TypeObserver>> typeObservers_;
+    KQObserverToken unitsToken_;
 };

@@ -7,7 +7,6 @@ KQ_REGISTER_CLASS(XJGraphSeriesDataSource)
 namespace {
 constexpr double kHour = 3600, kDay = 86400;
 
-double seconds(const KQValue& x) { return x.isDate() ? x.dateValue().timeIntervalSinceReferenceDate() : x.doubleValue(); }
 }  // namespace
 
 std::shared_ptr<XJGraphSeriesDataSource> XJGraphSeriesDataSource::init() {
@@ -25,7 +24,7 @@ double XJGraphSeriesDataSource::blockLengthForZoom(XJTimeScope zoom) {
 }
 
 XJGraphSeriesBlockPath XJGraphSeriesDataSource::blockPathForXValueZoom(const KQValue& x, XJTimeScope zoom) const {
-    return {int64_t(std::floor(seconds(x) / blockLengthForZoom(zoom))), 0};
+    return {int64_t(std::floor(XJChartPointCoordinate(x) / blockLengthForZoom(zoom))), 0};
 }
 
 double XJGraphSeriesDataSource::minimumXForBlockPathZoom(const XJGraphSeriesBlockPath& path, XJTimeScope zoom) {
@@ -50,4 +49,31 @@ void XJGraphSeriesDataSource::_setQueryPendingForBlockPathZoom(const XJGraphSeri
         pending_.insert(key);
     else
         pending_.erase(key);
+}
+
+std::vector<XJChartPointRef> XJGraphSeriesDataSource::chartPointsFromXToXZoom(double minX, double maxX, XJTimeScope zoom) {
+    std::vector<XJChartPointRef> points;
+    if (maxX < minX) return points;
+    const auto first = blockPathForXValueZoom(KQValue(minX), zoom), last = blockPathForXValueZoom(KQValue(maxX), zoom);
+    for (XJGraphSeriesBlockPath path = first; path.index <= last.index; ++path.index) {
+        if (!hasCachedDataForBlockPathZoom(path, zoom)) {
+            requestBlockPathZoom(path, zoom);
+            continue;
+        }
+        const double low = minimumXForBlockPathZoom(path, zoom), high = maximumXForBlockPathZoom(path, zoom);
+        for (auto& point : cachedPointsForBlockPathZoom(path, zoom)) {
+            const double x = XJChartPointCoordinate(point->xValueAsGenericType());
+            if (x >= low && x <= high && x >= minX && x <= maxX) points.push_back(std::move(point));
+        }
+    }
+    return points;
+}
+
+void XJGraphSeriesDataSource::_notifyDelegateDidUpdateCache() {
+    if (auto delegate = delegate_.lock()) delegate->dataSourceDidUpdateCache(*this);
+}
+
+void XJGraphSeriesDataSource::_cacheWasInvalidated() {
+    pending_.clear();
+    if (auto delegate = delegate_.lock()) delegate->dataSourceDidInvalidateCache(*this);
 }

@@ -2,15 +2,20 @@
 
 // Where a series gets its points: in blocks of fixed length per zoom, so a
 // range of x values maps to a run of block indices. Queries are outstanding
-// per block until their points arrive. Main thread only.
+// per block until their points arrive; a source with a cache tells its
+// delegate (the graph view) when blocks arrived. The base caches nothing.
+// Main thread only.
 
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <tuple>
 
+#include <vector>
+
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
+#include "platform/kits/healthinterface/charts/XJChartPoint.h"
 #include "platform/stores/health/XJHealthApp.h"
 
 // A block index and a second component the source passes along unchanged.
@@ -18,6 +23,17 @@ struct XJGraphSeriesBlockPath {
     int64_t index = 0;
     int64_t resolution = 0;
     friend auto operator<=>(const XJGraphSeriesBlockPath&, const XJGraphSeriesBlockPath&) = default;
+};
+
+class XJGraphSeriesDataSource;
+
+class XJGraphSeriesDataSourceDelegate {
+public:
+    virtual ~XJGraphSeriesDataSourceDelegate() = default;
+    // New blocks are in the cache, once per arrival.
+    virtual void dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) = 0;
+    // Everything cached was dropped; what is shown must be fetched again.
+    virtual void dataSourceDidInvalidateCache(XJGraphSeriesDataSource&) {}
 };
 
 class XJGraphSeriesDataSource : public KQObject {
@@ -39,10 +55,32 @@ public:
     // Fetches mark their blocks while they run.
     void _setQueryPendingForBlockPathZoom(const XJGraphSeriesBlockPath& path, XJTimeScope zoom, bool pending);
 
+    // Held weakly.
+    std::shared_ptr<XJGraphSeriesDataSourceDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<XJGraphSeriesDataSourceDelegate>& delegate) { delegate_ = delegate; }
+    virtual bool hasCachedDataForBlockPathZoom(const XJGraphSeriesBlockPath&, XJTimeScope) const { return false; }
+    virtual std::vector<XJChartPointRef> cachedPointsForBlockPathZoom(const XJGraphSeriesBlockPath&, XJTimeScope) const {
+        return {};
+    }
+    // Starts fetching a block that is neither cached nor on its way.
+    virtual void requestBlockPathZoom(const XJGraphSeriesBlockPath&, XJTimeScope) {}
+    // Drops what is cached, so the next request fetches again.
+    virtual void invalidateCache() {}
+    // Cached points with x in [minX, maxX] (seconds or numbers), each taken
+    // from its own block only, in block order; blocks not cached yet are requested.
+    std::vector<XJChartPointRef> chartPointsFromXToXZoom(double minX, double maxX, XJTimeScope zoom);
+
 protected:
     XJGraphSeriesDataSource() = default;
 
+    // The cache dropped its blocks: no fetch is outstanding any more; the delegate is told.
+    void _cacheWasInvalidated();
+
+protected:
+    void _notifyDelegateDidUpdateCache();
+
 private:
     std::set<std::tuple<XJTimeScope, int64_t, int64_t>> pending_;
+    std::weak_ptr<XJGraphSeriesDataSourceDelegate> delegate_;
 };
 using XJGraphSeriesDataSourceRef = std::shared_ptr<XJGraphSeriesDataSource>;

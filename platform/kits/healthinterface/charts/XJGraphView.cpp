@@ -1,9 +1,204 @@
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
 
+#include <algorithm>
+#include <cmath>
+
 KQ_REGISTER_CLASS(XJGraphView)
+
+namespace {
+bool ends(const XJValueRangeRef& range, double& low, double& high) {
+    if (!range || range->minValue().isNil() || range->maxValue().isNil()) return false;
+    low = XJChartPointCoordinate(range->minValue());
+    high = XJChartPointCoordinate(range->maxValue());
+    return true;
+}
+
+// A range of the same kind (dates or numbers) as `like`.
+XJValueRangeRef rangeLike(const XJValueRangeRef& like, double low, double high) {
+    const bool dates = like->minValue().isDate();
+    auto value = [dates](double x) { return dates ? KQValue(KQDate(x)) : KQValue(x); };
+    return XJValueRange::valueRangeWithMinValueMaxValue(value(low), value(high));
+}
+}  // namespace
 
 std::shared_ptr<XJGraphView> XJGraphView::initWithFrame(GRRect frame) {
     auto view = std::shared_ptr<XJGraphView>(new XJGraphView());
     view->_initWithFrame(frame);
     return view;
+}
+
+void XJGraphView::setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(XJValueRangeRef axis,
+                                                                                              XJValueRangeRef cadence,
+                                                                                              XJValueRangeRef active) {
+    axisRange_ = std::move(axis);
+    cadenceRange_ = std::move(cadence);
+    activeRange_ = std::move(active);
+    setNeedsLayout();
+    if (pendingZoomFrom_) {
+        const XJTimeScope from = *pendingZoomFrom_;
+        pendingZoomFrom_.reset();
+        if (auto delegate = delegate_.lock())
+            delegate->graphViewDidUpdateFromDateZoomToDateZoomNewVisibleRange(*this, from, xAxisDateZoom_, activeRange_);
+    }
+}
+
+void XJGraphView::setEffectiveVisibleRangeActiveAnimated(XJValueRangeRef range, bool) {
+    activeRange_ = std::move(range);
+    setNeedsLayout();
+    if (auto delegate = delegate_.lock())
+        delegate->graphViewDidUpdateVisibleValueRangeChangeContext(*this, activeRange_, XJGraphViewChangeContextProgrammatic);
+}
+
+std::optional<XJGraphViewXAxisTransform> XJGraphView::xAxisTransform() const {
+    double low, high;
+    const double width = bounds().size.width;
+    if (!ends(activeRange_, low, high) || high <= low || width <= 0) return std::nullopt;
+    const double scale = width / (high - low);
+    return XJGraphViewXAxisTransform{scale, -low * scale};
+}
+
+void XJGraphView::setNeedsReloadSeries() {
+    needsReloadSeries_ = true;
+    setNeedsLayout();
+}
+
+void XJGraphView::removeSeries() {
+    stacks_.clear();
+    needsReloadSeries_ = false;
+}
+
+const std::vector<XJGraphSeriesRef>& XJGraphView::seriesForStackOffset(int64_t offset) const {
+    static const std::vector<XJGraphSeriesRef> none;
+    return offset >= 0 && offset < stackCount() ? stacks_[size_t(offset)] : none;
+}
+
+std::vector<XJGraphSeriesRef> XJGraphView::allSeries() const {
+    std::vector<XJGraphSeriesRef> all;
+    for (const auto& stack : stacks_) all.insert(all.end(), stack.begin(), stack.end());
+    return all;
+}
+
+XJGraphSeriesRef XJGraphView::primarySeries() const {
+    if (primarySeries_) return primarySeries_;
+    return stacks_.empty() || stacks_.front().empty() ? nullptr : stacks_.front().front();
+}
+
+std::vector<XJNumericAxisRef> XJGraphView::axesToShowSimultaneouslyForStackOffset(int64_t offset) const {
+    auto it = sharedAxes_.find(offset);
+    return it == sharedAxes_.end() ? std::vector<XJNumericAxisRef>{} : it->second;
+}
+
+void XJGraphView::invalidateDataSourceCaches() {
+    for (const auto& series : allSeries())
+        if (series->dataSource()) series->dataSource()->invalidateCache();
+    setNeedsLayout();
+}
+
+std::vector<XJChartPointRef> XJGraphView::_visiblePoints(const XJGraphSeriesRef& series) const {
+    double low, high;
+    if (!series || !series->dataSource() || !ends(actualRange_, low, high)) return {};
+    return series->dataSource()->chartPointsFromXToXZoom(low, high, xAxisDateZoom_);
+}
+
+void XJGraphView::forceYAxisAutoScaleAnimated(bool) {
+    ++autoscaleCount_;
+    for (const auto& series : allSeries()) {
+        std::optional<std::pair<double, double>> data;
+        for (const auto& point : _visiblePoints(series)) {
+            for (const KQValue& y : {point->minYValue(), point->maxYValue()}) {
+                if (y.isNil()) continue;
+                const double v = y.doubleValue();
+                data = data ? std::pair{std::min(data->first, v), std::max(data->second, v)} : std::pair{v, v};
+            }
+        }
+        if (series->axisScalingRule())
+            series->setYAxisRange(series->axisScalingRule()->yAxisRangeForDataRange(data, xAxisDateZoom_));
+        else if (data)
+            series->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(data->first), KQValue(data->second)));
+    }
+}
+
+void XJGraphView::enumerateVisibleCoordinatesForSeries(const XJGraphSeriesRef& series,
+                                                       const std::function<void(const XJChartPointRef&, GRPoint)>& block) const {
+    const auto transform = xAxisTransform();
+    if (!transform) return;
+    const double height = bounds().size.height;
+    double yLow = 0, yHigh = 0;
+    const bool scaled = ends(series ? series->yAxisRange() : nullptr, yLow, yHigh) && yHigh > yLow;
+    for (const auto& point : _visiblePoints(series)) {
+        const double x = transform->screenXForX(XJChartPointCoordinate(point->xValueAsGenericType()));
+        const double y = scaled && !point->yValue().isNil()
+                             ? height - (point->yValue().doubleValue() - yLow) / (yHigh - yLow) * height
+                             : height / 2;
+        block(point, GRPoint{x, y});
+    }
+}
+
+void XJGraphView::_reloadSeries() {
+    needsReloadSeries_ = false;
+    ++reloadCount_;
+    stacks_.clear();
+    auto delegate = delegate_.lock();
+    if (!delegate) return;
+    const int64_t count = delegate->stackCountForGraphView(*this);
+    auto self = std::static_pointer_cast<XJGraphView>(shared_from_this());
+    for (int64_t offset = 0; offset < count; ++offset) {
+        stacks_.push_back(delegate->graphViewGraphSeriesForZoomStackOffset(*this, xAxisDateZoom_, offset));
+        for (const auto& series : stacks_.back())
+            if (series && series->dataSource()) series->dataSource()->setDelegate(self);
+    }
+}
+
+void XJGraphView::_updateActualRange() {
+    double low, high, axisLow, axisHigh;
+    if (!ends(activeRange_, low, high) || bounds().size.width <= 0) {
+        actualRange_ = nullptr;
+        return;
+    }
+    if (ends(axisRange_, axisLow, axisHigh)) low = std::max(low, axisLow), high = std::min(high, axisHigh);
+    actualRange_ = high < low ? nullptr : rangeLike(activeRange_, low, high);
+}
+
+void XJGraphView::layoutSubviews() {
+    if (needsReloadSeries_) _reloadSeries();
+    _updateActualRange();
+    const GRSize size = bounds().size;
+    const bool resized = laidOutSize_ && *laidOutSize_ != size;
+    laidOutSize_ = size;
+    if (auto delegate = delegate_.lock(); delegate && resized) delegate->graphViewSizeChanged(*this);
+    // Asking for the visible points starts the fetches of blocks not cached yet.
+    for (const auto& series : allSeries()) (void)_visiblePoints(series);
+}
+
+void XJGraphView::dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) {
+    auto delegate = delegate_.lock();
+    for (const auto& series : allSeries())
+        if (series->dataSource().get() == &dataSource && delegate)
+            delegate->graphViewDidUpdateSeriesNewDataArrived(*this, series, true);
+}
+
+void XJGraphView::_scrollActiveRangeBy(double seconds, XJGraphViewChangeContext context) {
+    double low, high, axisLow, axisHigh;
+    if (disableScrolling_ || !ends(activeRange_, low, high)) return;
+    if (ends(axisRange_, axisLow, axisHigh)) {
+        // Keep the range inside the axis range without changing its length.
+        seconds = std::min(seconds, axisHigh - high);
+        seconds = std::max(seconds, axisLow - low);
+    }
+    activeRange_ = rangeLike(activeRange_, low + seconds, high + seconds);
+    _updateActualRange();
+    if (auto delegate = delegate_.lock()) delegate->graphViewDidUpdateVisibleValueRangeChangeContext(*this, activeRange_, context);
+}
+
+void XJGraphView::drawSeriesInContext(UXGraphicsContext& context) const {
+    const auto transform = xAxisTransform();
+    if (!transform) return;
+    for (const auto& series : allSeries()) {
+        std::vector<XJGraphSeriesCoordinate> coordinates;
+        enumerateVisibleCoordinatesForSeries(series, [&](const XJChartPointRef& point, GRPoint at) { coordinates.push_back({point, at}); });
+        context.saveGState();
+        series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(coordinates, int64_t(coordinates.size()), *transform,
+                                                                                    context, bounds());
+        context.restoreGState();
+    }
 }

@@ -1,38 +1,180 @@
 #pragma once
 
-// The graph view as the chart pages read it so far: the visible range it
-// shows (active), the range its data actually covers on screen (nil while
-// it has none), its x-axis zoom and its primary series. Set by its
-// controller. Main thread only.
+// The graph view of a chart, headless: it keeps three date ranges (the axis
+// range that can be scrolled to, the cadence range aligned to the time scope,
+// and the active range shown now), lays its series out from its delegate on
+// the next layout after a reload was asked for, asks the series' data sources
+// for the blocks it shows, re-scales the y axis on request and tells its
+// delegate of scrolls, zoom changes, new data, taps and selections.
+//
+// Change contexts of visible-range changes: 0 set by code, 1 a step of a
+// user's scroll, 2 the scroll ended (told as didFinishUserScrollingToValueRange).
+// The actual visible range is the active range within the axis range, set at
+// layout once the view has a width. The x-axis transform maps the active range
+// onto the view's width. A layout at a new size (after the first) is told
+// as graphViewSizeChanged. Main thread only.
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/kits/healthinterface/XJValueRange.h"
+#include "platform/kits/healthinterface/charts/XJChartPoint.h"
 #include "platform/kits/healthinterface/charts/XJGraphSeries.h"
+#include "platform/kits/healthinterface/charts/XJGraphSeriesDataSource.h"
 #include "platform/stores/health/XJHealthApp.h"
 #include "platform/ui/UXView.h"
 
-class XJGraphView : public UXView {
+class XJGraphView;
+
+using XJGraphViewChangeContext = int64_t;
+inline constexpr XJGraphViewChangeContext XJGraphViewChangeContextProgrammatic = 0;
+inline constexpr XJGraphViewChangeContext XJGraphViewChangeContextUserScrolling = 1;
+inline constexpr XJGraphViewChangeContext XJGraphViewChangeContextUserScrollEnded = 2;
+
+// One touched series: the visible point nearest the touch and where it is drawn.
+struct XJGraphViewPointSelectionContext {
+    XJGraphSeriesRef selectedSeries;
+    XJChartPointRef point;
+    GRPoint screenPoint;
+    int64_t stackOffset = 0;
+};
+
+// Every call is optional; the answers default to no stacks and no series.
+class XJGraphViewDelegate {
+public:
+    virtual ~XJGraphViewDelegate() = default;
+    virtual int64_t stackCountForGraphView(XJGraphView&) { return 0; }
+    virtual std::vector<XJGraphSeriesRef> graphViewGraphSeriesForZoomStackOffset(XJGraphView&, XJTimeScope, int64_t) { return {}; }
+    virtual void graphViewDidUpdateFromDateZoomToDateZoomNewVisibleRange(XJGraphView&, XJTimeScope, XJTimeScope,
+                                                                         const XJValueRangeRef&) {}
+    virtual void graphViewDidUpdateVisibleValueRangeChangeContext(XJGraphView&, const XJValueRangeRef&, XJGraphViewChangeContext) {}
+    virtual void graphViewDidFinishUserScrollingToValueRange(XJGraphView&, const XJValueRangeRef&) {}
+    virtual void graphViewDidUpdateSeriesNewDataArrived(XJGraphView&, const XJGraphSeriesRef&, bool) {}
+    virtual void graphViewDidTapYAxis(XJGraphView&) {}
+    virtual void graphViewSizeChanged(XJGraphView&) {}
+    virtual void graphViewDidUpdateYAxisWidthToWidth(XJGraphView&, double, double) {}
+    virtual void graphViewDidBeginSelection(XJGraphView&) {}
+    virtual void graphViewDidUpdateSelectedPoint(XJGraphView&, const std::vector<XJGraphViewPointSelectionContext>&) {}
+    virtual void graphViewDidEndSelection(XJGraphView&) {}
+    virtual void graphViewDidUpdateLegendViewsWithTopLegendFrame(XJGraphView&, GRRect) {}
+};
+
+class XJGraphView : public UXView, public XJGraphSeriesDataSourceDelegate {
     KQ_CLASS(XJGraphView, UXView)
 
 public:
     static std::shared_ptr<XJGraphView> initWithFrame(GRRect frame);
-    const XJValueRangeRef& activeVisibleRange() const { return activeVisibleRange_; }
-    void setActiveVisibleRange(XJValueRangeRef range) { activeVisibleRange_ = std::move(range); }
-    const XJValueRangeRef& actualVisibleRange() const { return actualVisibleRange_; }
-    void setActualVisibleRange(XJValueRangeRef range) { actualVisibleRange_ = std::move(range); }
+
+    // Held weakly.
+    std::shared_ptr<XJGraphViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<XJGraphViewDelegate>& delegate) { delegate_ = delegate; }
+
     XJTimeScope xAxisDateZoom() const { return xAxisDateZoom_; }
     void setXAxisDateZoom(XJTimeScope zoom) { xAxisDateZoom_ = zoom; }
-    const XJGraphSeriesRef& primarySeries() const { return primarySeries_; }
+
+    const XJValueRangeRef& effectiveAxisRange() const { return axisRange_; }
+    const XJValueRangeRef& effectiveVisibleRangeCadence() const { return cadenceRange_; }
+    const XJValueRangeRef& effectiveVisibleRangeActive() const { return activeRange_; }
+    void setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(XJValueRangeRef axis, XJValueRangeRef cadence,
+                                                                                     XJValueRangeRef active);
+    // A range set by code: context 0 to the delegate; laid out on the next layout.
+    void setEffectiveVisibleRangeActiveAnimated(XJValueRangeRef range, bool animated);
+    const XJValueRangeRef& activeVisibleRange() const { return activeRange_; }
+    void setActiveVisibleRange(XJValueRangeRef range) { activeRange_ = std::move(range); }
+    const XJValueRangeRef& actualVisibleRange() const { return actualRange_; }
+    // Layout sets it; tests may set it by hand.
+    void setActualVisibleRange(XJValueRangeRef range) { actualRange_ = std::move(range); }
+    // Nil without an active range of two ends, or without a width.
+    std::optional<XJGraphViewXAxisTransform> xAxisTransform() const;
+
+    // Kept for the controller, which reads them back on a scope change.
+    bool contentWidthFromTimeScope() const { return contentWidthFromTimeScope_; }
+    void setContentWidthFromTimeScope(bool flag) { contentWidthFromTimeScope_ = flag; }
+    double xAxisSpace() const { return xAxisSpace_; }
+    void setXAxisSpace(double space) { xAxisSpace_ = space; }
+    const UXColorRef& topMarginColor() const { return topMarginColor_; }
+    void setTopMarginColor(UXColorRef color) { topMarginColor_ = std::move(color); }
+
+    // The disable switches: tiling and the x axis are only kept (nothing is
+    // drawn); disabled scrolling makes user scrolls do nothing; disabled
+    // selection makes touches select nothing.
+    bool tilingDisabled() const { return tilingDisabled_; }
+    void setTilingDisabled(bool disabled) { tilingDisabled_ = disabled; }
+    bool disableXAxis() const { return disableXAxis_; }
+    void setDisableXAxis(bool disabled) { disableXAxis_ = disabled; }
+    bool disableScrolling() const { return disableScrolling_; }
+    void setDisableScrolling(bool disabled) { disableScrolling_ = disabled; }
+    bool disableSelection() const { return disableSelection_; }
+    void setDisableSelection(bool disabled) { disableSelection_ = disabled; }
+    bool isScrollViewDecelerating() const { return decelerating_; }
+
+    // Series: asked of the delegate again at the next layout after this.
+    void setNeedsReloadSeries();
+    void removeSeries();
+    int64_t stackCount() const { return int64_t(stacks_.size()); }
+    const std::vector<XJGraphSeriesRef>& seriesForStackOffset(int64_t offset) const;
+    std::vector<XJGraphSeriesRef> allSeries() const;
+    // The first series of the first stack, unless one was set.
+    XJGraphSeriesRef primarySeries() const;
     void setPrimarySeries(XJGraphSeriesRef series) { primarySeries_ = std::move(series); }
+    void setAxesToShowSimultaneouslyStackOffset(std::vector<XJNumericAxisRef> axes, int64_t offset) { sharedAxes_[offset] = std::move(axes); }
+    std::vector<XJNumericAxisRef> axesToShowSimultaneouslyForStackOffset(int64_t offset) const;
+
+    // Drops the series' cached blocks; they are fetched again at the next layout.
+    void invalidateDataSourceCaches();
+    // Each series' y range from its points in the actual visible range, through
+    // its scaling rule; without a rule the points' own range (none: unchanged).
+    void forceYAxisAutoScaleAnimated(bool animated);
+    int64_t autoscaleCount() const { return autoscaleCount_; }
+
+    // Every visible point of the series, with where it is drawn (y from the
+    // series' y range onto the height, top 0; the middle without one).
+    void enumerateVisibleCoordinatesForSeries(const XJGraphSeriesRef& series,
+                                              const std::function<void(const XJChartPointRef&, GRPoint)>& block) const;
+
+    // The series' cached points in the actual visible range (asking for blocks not cached yet).
+    std::vector<XJChartPointRef> visibleChartPointsForSeries(const XJGraphSeriesRef& series) const { return _visiblePoints(series); }
+
+    // Each series draws its visible coordinates into the context, in stack
+    // order, inside the view's bounds, each between a save and a restore.
+    void drawSeriesInContext(UXGraphicsContext& context) const;
+
+    void layoutSubviews() override;
+    void dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) override;
+    // Fetches again at the next layout.
+    void dataSourceDidInvalidateCache(XJGraphSeriesDataSource&) override { setNeedsLayout(); }
+
+    // For the controller and the test driver.
+    void _setPendingZoomChangeFrom(XJTimeScope from) { pendingZoomFrom_ = from; }
+    void _setDecelerating(bool decelerating) { decelerating_ = decelerating; }
+    void _scrollActiveRangeBy(double seconds, XJGraphViewChangeContext context);
+    int64_t _seriesReloadCount() const { return reloadCount_; }
 
 protected:
     XJGraphView() = default;
 
 private:
-    XJValueRangeRef activeVisibleRange_;
-    XJValueRangeRef actualVisibleRange_;
+    void _reloadSeries();
+    void _updateActualRange();
+    std::vector<XJChartPointRef> _visiblePoints(const XJGraphSeriesRef& series) const;
+
+    std::weak_ptr<XJGraphViewDelegate> delegate_;
     XJTimeScope xAxisDateZoom_ = XJTimeScopeWeek;
+    XJValueRangeRef axisRange_, cadenceRange_, activeRange_, actualRange_;
+    bool contentWidthFromTimeScope_ = false;
+    double xAxisSpace_ = 0;
+    UXColorRef topMarginColor_;
+    bool tilingDisabled_ = false, disableXAxis_ = false, disableScrolling_ = false, disableSelection_ = false, decelerating_ = false;
+    bool needsReloadSeries_ = true;
+    std::vector<std::vector<XJGraphSeriesRef>> stacks_;
     XJGraphSeriesRef primarySeries_;
+    std::map<int64_t, std::vector<XJNumericAxisRef>> sharedAxes_;
+    int64_t autoscaleCount_ = 0;
+    int64_t reloadCount_ = 0;
+    std::optional<XJTimeScope> pendingZoomFrom_;
+    std::optional<GRSize> laidOutSize_;
 };
 using XJGraphViewRef = std::shared_ptr<XJGraphView>;

@@ -52,10 +52,14 @@ UXAttributedStringRef XJUIJoinAttributedStringsForLocale(const std::vector<UXAtt
 
 class XJGraphView;
 class XJDisplayType;
+class XJUnitPreferenceController;
 
-// The header columns of a graph view's visible range, one per series. The
-// chart pages that compute them from chart points override the answer; the
-// base, with no points to read, answers none.
+// The header columns of a graph view's visible range: one per series (stack
+// order) with visible points. By the type's chart style at the scope: bars
+// (style 1) "TOTAL" and the sum; ranges (style 2) "RANGE" and low–high; other
+// styles the value alone for one point, else "AVG" and the mean. The number in
+// the major font with the type's decimals, the unit name after it in the minor
+// font. Chart pages may override the answer.
 class XJSelectedRangeFormatter : public KQObject {
     KQ_CLASS(XJSelectedRangeFormatter, KQObject)
 
@@ -64,7 +68,13 @@ public:
     virtual std::vector<XJSelectedRangeDataRef> selectedRangeDataWithGraphViewMajorFontMinorFontDisplayTypeTimeScopeContext(
         const XJGraphView& graphView, const UXFontRef& majorFont, const UXFontRef& minorFont,
         const std::shared_ptr<const XJDisplayType>& displayType, int64_t timeScope, int64_t context) const;
+    // Names the unit after each value; none without it.
+    const std::shared_ptr<XJUnitPreferenceController>& unitController() const { return unitController_; }
+    void setUnitController(std::shared_ptr<XJUnitPreferenceController> units) { unitController_ = std::move(units); }
 
 protected:
     XJSelectedRangeFormatter() = default;
+
+private:
+    std::shared_ptr<XJUnitPreferenceController> unitController_;
 };

@@ -1,0 +1,191 @@
+#pragma once
+
+// How series and axes look, as property bags the chart pages fill: strokes,
+// fills, point markers, line presentation styles, legend entries, axis and
+// label styles, the numeric axis, and the scaling rules that decide a y axis
+// range on autoscale. Nothing here draws. Main thread only.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/KQObject.h"
+#include "platform/graphics/GRGeometry.h"
+#include "platform/kits/healthinterface/XJValueRange.h"
+#include "platform/stores/health/XJQuantity.h"
+#include "platform/stores/health/XJHealthApp.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXFont.h"
+
+#define XJ_CHART_BAG(Class)                                                                      \
+public:                                                                                          \
+    static std::shared_ptr<Class> init() { return std::shared_ptr<Class>(new Class()); }         \
+                                                                                                 \
+protected:                                                                                       \
+    Class() = default;                                                                           \
+                                                                                                 \
+public:
+
+// A property: getter `name()`, setter `setName(value)`, member `name_`.
+#define XJ_CHART_PROPERTY(Type, name, Name, initial)                            \
+public:                                                                         \
+    const Type& name() const { return name##_; }                                \
+    void set##Name(Type value) { name##_ = std::move(value); }                  \
+                                                                                \
+private:                                                                        \
+    Type name##_ = initial;
+
+class XJStrokeStyle : public KQObject {
+    KQ_CLASS(XJStrokeStyle, KQObject)
+    XJ_CHART_BAG(XJStrokeStyle)
+    XJ_CHART_PROPERTY(UXColorRef, color, Color, {})
+    XJ_CHART_PROPERTY(double, lineWidth, LineWidth, 1)
+    XJ_CHART_PROPERTY(std::vector<double>, dashPattern, DashPattern, {})
+};
+using XJStrokeStyleRef = std::shared_ptr<XJStrokeStyle>;
+
+class XJFillStyle : public KQObject {
+    KQ_CLASS(XJFillStyle, KQObject)
+    XJ_CHART_BAG(XJFillStyle)
+};
+using XJFillStyleRef = std::shared_ptr<XJFillStyle>;
+
+class XJSolidFillStyle : public XJFillStyle {
+    KQ_CLASS(XJSolidFillStyle, XJFillStyle)
+    XJ_CHART_BAG(XJSolidFillStyle)
+    XJ_CHART_PROPERTY(UXColorRef, color, Color, {})
+};
+
+// Top colour first, bottom colour second.
+class XJGradientFillStyle : public XJFillStyle {
+    KQ_CLASS(XJGradientFillStyle, XJFillStyle)
+    XJ_CHART_BAG(XJGradientFillStyle)
+    XJ_CHART_PROPERTY(UXColorRef, firstColor, FirstColor, {})
+    XJ_CHART_PROPERTY(UXColorRef, secondColor, SecondColor, {})
+};
+
+class XJChartSeriesPointMarker : public KQObject {
+    KQ_CLASS(XJChartSeriesPointMarker, KQObject)
+    XJ_CHART_BAG(XJChartSeriesPointMarker)
+    // 0 none, 1 circle, 2 hollow circle
+    XJ_CHART_PROPERTY(int64_t, style, Style, 0)
+    XJ_CHART_PROPERTY(double, radius, Radius, 0)
+    XJ_CHART_PROPERTY(UXColorRef, color, Color, {})
+};
+
+class XJLineSeriesPresentationStyle : public KQObject {
+    KQ_CLASS(XJLineSeriesPresentationStyle, KQObject)
+    XJ_CHART_BAG(XJLineSeriesPresentationStyle)
+    XJ_CHART_PROPERTY(std::shared_ptr<XJStrokeStyle>, strokeStyle, StrokeStyle, {})
+    XJ_CHART_PROPERTY(std::shared_ptr<XJChartSeriesPointMarker>, pointMarker, PointMarker, {})
+    // 0 straight segments, 1 steps
+    XJ_CHART_PROPERTY(int64_t, waveForm, WaveForm, 0)
+};
+
+class XJGraphSeriesLegendEntry : public KQObject {
+    KQ_CLASS(XJGraphSeriesLegendEntry, KQObject)
+    XJ_CHART_BAG(XJGraphSeriesLegendEntry)
+    XJ_CHART_PROPERTY(std::string, title, Title, {})
+    XJ_CHART_PROPERTY(UXColorRef, color, Color, {})
+};
+
+class XJAxisLabelStyle : public KQObject {
+    KQ_CLASS(XJAxisLabelStyle, KQObject)
+    XJ_CHART_BAG(XJAxisLabelStyle)
+    XJ_CHART_PROPERTY(UXFontRef, font, Font, {})
+    XJ_CHART_PROPERTY(UXColorRef, textColor, TextColor, {})
+    XJ_CHART_PROPERTY(double, padding, Padding, 0)
+};
+
+class XJAxisStyle : public KQObject {
+    KQ_CLASS(XJAxisStyle, KQObject)
+    XJ_CHART_BAG(XJAxisStyle)
+    XJ_CHART_PROPERTY(std::shared_ptr<XJStrokeStyle>, axisLineStyle, AxisLineStyle, {})
+    XJ_CHART_PROPERTY(std::shared_ptr<XJStrokeStyle>, gridLineStyle, GridLineStyle, {})
+    XJ_CHART_PROPERTY(std::shared_ptr<XJAxisLabelStyle>, labelStyle, LabelStyle, {})
+    // 0 trailing, 1 leading
+    XJ_CHART_PROPERTY(int64_t, location, Location, 0)
+};
+
+// The range of y values a series may be scaled to on autoscale.
+class XJAxisScalingRule : public KQObject {
+    KQ_CLASS(XJAxisScalingRule, KQObject)
+
+public:
+    // The y axis range for the visible points' y range (none: no visible points).
+    virtual XJValueRangeRef yAxisRangeForDataRange(std::optional<std::pair<double, double>> data, XJTimeScope zoom) const = 0;
+
+protected:
+    XJAxisScalingRule() = default;
+};
+using XJAxisScalingRuleRef = std::shared_ptr<XJAxisScalingRule>;
+
+// A rule that is told the unit its values are in, when the user's unit changes.
+class XJInteractiveChartsAxisScalingRule {
+public:
+    virtual ~XJInteractiveChartsAxisScalingRule() = default;
+    const XJUnitRef& unit() const { return unit_; }
+    void setUnit(XJUnitRef unit) { unit_ = std::move(unit); }
+
+private:
+    XJUnitRef unit_;
+};
+
+// The data range, widened about its middle to at least the default length
+// (per scope where overridden) without crossing 0 when the data is not
+// negative, then clamped into the axis bounds when they are set. Without
+// points: 0 to the default length, clamped alike. It keeps the unit it is
+// told (the lengths are in that unit; a unit change does not convert them).
+class XJNumericMinimumRangeAxisScalingRule : public XJAxisScalingRule, public XJInteractiveChartsAxisScalingRule {
+    KQ_CLASS(XJNumericMinimumRangeAxisScalingRule, XJAxisScalingRule)
+
+public:
+    static std::shared_ptr<XJNumericMinimumRangeAxisScalingRule> ruleWithDefaultYAxisRangeAxisRangeOverrides(
+        double defaultYAxisRange, std::map<XJTimeScope, double> overrides = {});
+    XJValueRangeRef yAxisRangeForDataRange(std::optional<std::pair<double, double>> data, XJTimeScope zoom) const override;
+    const XJValueRangeRef& axisBounds() const { return bounds_; }
+    void setAxisBounds(XJValueRangeRef bounds) { bounds_ = std::move(bounds); }
+    int64_t portraitPrettyNumberRule() const { return prettyRule_; }
+    void setPortraitPrettyNumberRule(int64_t rule) { prettyRule_ = rule; }
+
+protected:
+    XJNumericMinimumRangeAxisScalingRule() = default;
+
+private:
+    double default_ = 0;
+    std::map<XJTimeScope, double> overrides_;
+    XJValueRangeRef bounds_;
+    int64_t prettyRule_ = 0;
+};
+
+// Always the same range, whatever the data and the unit.
+class XJNumericFixedAxisScalingRule : public XJAxisScalingRule {
+    KQ_CLASS(XJNumericFixedAxisScalingRule, XJAxisScalingRule)
+
+public:
+    static std::shared_ptr<XJNumericFixedAxisScalingRule> ruleWithFixedRange(XJValueRangeRef range);
+    XJValueRangeRef yAxisRangeForDataRange(std::optional<std::pair<double, double>>, XJTimeScope) const override { return range_; }
+
+protected:
+    XJNumericFixedAxisScalingRule() = default;
+
+private:
+    XJValueRangeRef range_;
+};
+
+class XJNumericAxis : public KQObject {
+    KQ_CLASS(XJNumericAxis, KQObject)
+    XJ_CHART_BAG(XJNumericAxis)
+    XJ_CHART_PROPERTY(std::shared_ptr<XJAxisStyle>, axisStyle, AxisStyle, {})
+    // Shown beside the labels, as "BPM".
+    XJ_CHART_PROPERTY(std::string, unitLabel, UnitLabel, {})
+    XJ_CHART_PROPERTY(bool, zeroOnly, ZeroOnly, false)
+    XJ_CHART_PROPERTY(double, bottomLabelPadding, BottomLabelPadding, 0)
+};
+using XJNumericAxisRef = std::shared_ptr<XJNumericAxis>;
+
+#undef XJ_CHART_BAG
+#undef XJ_CHART_PROPERTY
