@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "health/ViewControllers/Calendar/QVCalendarScrollViewController.h"
 #include "health/ViewControllers/Calendar/QVMonthWeekView.h"
 #include "health/ViewControllers/Calendar/QVWeekdayHeaderPaletteView.h"
 #include "platform/intl/KQIntlTesting.h"
@@ -50,6 +51,11 @@ protected:
 
     std::shared_ptr<XJDateCache> cache_;
 };
+
+bool calendarSameDay(const KQDate& a, const KQDate& b)
+{
+    return KQGregorianCalendar::currentCalendar()->isDateInSameDayAsDate(a, b);
+}
 
 bool sameColor(const UXColorRef& a, const UXColorRef& b) { return a && b && a->isEqual(*b); }
 UXColorRef grey() { return UXColor::colorWithWhiteAlpha(0.64, 1); }
@@ -278,6 +284,163 @@ TEST_F(QVCalendarViewsTest, TheWeekdayHeaderGrowsWithTextSizeUpToAccessibilityLa
     EXPECT_DOUBLE_EQ(QVMonthDayCell::dayLabelFontSize(), cappedDay);
     EXPECT_EQ(QVWeekdayHeaderPaletteView::initWithFrame(GRRect())->sizeThatFits(GRSize(200, 0)),
               GRSize(200, QVWeekdayHeaderPaletteView::preferredHeight()));
+}
+
+}  // namespace
+
+// ---- The calendar scroller
+
+namespace {
+
+struct ScrollDelegate : QVCalendarScrollViewControllerDelegate {
+    void calendarScrollViewControllerDidSelectDate(QVCalendarScrollViewController&, const KQDate& date) override
+    {
+        selected.push_back(date);
+    }
+    void calendarScrollViewControllerDidUpdateCenteredMonth(QVCalendarScrollViewController&, const KQDate& week) override
+    {
+        centred.push_back(week);
+    }
+    bool respondsToAccessoryViewForDate() const override { return answers; }
+    void calendarScrollViewControllerAccessoryViewForDate(QVCalendarScrollViewController&, const KQDate& date,
+                                                          AccessoryViewCompletion completion) override
+    {
+        asked.push_back(date);
+        completions.push_back(std::move(completion));
+    }
+    bool answers = true;
+    std::vector<KQDate> selected, centred, asked;
+    std::vector<AccessoryViewCompletion> completions;
+};
+
+class QVCalendarScrollerTest : public QVCalendarViewsTest {
+protected:
+    std::shared_ptr<QVCalendarScrollViewController> scroller(std::optional<KQDate> date = std::nullopt)
+    {
+        auto controller = QVCalendarScrollViewController::initWithSelectedDate(date);
+        delegate_ = std::make_shared<ScrollDelegate>();
+        controller->setDelegate(delegate_);
+        controller->view()->setFrame(GRRect(0, 0, 375, 667));
+        controller->viewWillLayoutSubviews();
+        return controller;
+    }
+    static int highlightedTitles(const QVCalendarScrollViewController& controller)
+    {
+        int count = 0;
+        for (const auto& row : controller.weekViews())
+            if (row->containsMonthTitle() && row->titleView()->isHighlighted()) ++count;
+        return count;
+    }
+    std::shared_ptr<ScrollDelegate> delegate_;
+};
+
+TEST_F(QVCalendarScrollerTest, TheFirstLayoutCentresAndSelectsTodayUnderOneHighlightedTitle)
+{
+    auto controller = scroller();
+    ASSERT_EQ(controller->weekViews().size(), 32u);
+    ASSERT_TRUE(controller->selectedCell());
+    EXPECT_TRUE(controller->selectedCell()->representsToday());
+    EXPECT_EQ(controller->selectedCell()->circleState(), 2);
+    EXPECT_TRUE(controller->weekViews()[15]->containsDate(KQDate::now()));
+    EXPECT_EQ(highlightedTitles(*controller), 1);
+    auto centred = controller->_currentlyCenteredVisibleWeek();
+    ASSERT_TRUE(centred);
+    EXPECT_TRUE(centred->containsDate(KQDate::now()));
+    EXPECT_TRUE(controller->_dateIsVisible(KQDate::now()));
+}
+
+TEST_F(QVCalendarScrollerTest, SixteenWeeksAnimateSeventeenRetileAndJumpAndADragStopsFirst)
+{
+    auto controller = scroller(day(2026, 1, 1));
+    // Weeks from the centred row's week, which starts on Sunday 28 December.
+    const auto weeks = [&](int64_t n) { return *KQGregorianCalendar::currentCalendar()->dateByAddingUnit(KQCalendarUnitWeekOfYear, n, day(2025, 12, 28)); };
+    controller->scrollToDate(weeks(16), true);
+    EXPECT_TRUE(controller->lastOffsetChangeWasAnimated());
+    EXPECT_TRUE(calendarSameDay(controller->selectedCell()->date(), weeks(16)));
+
+    controller = scroller(day(2026, 1, 1));
+    controller->scrollView()->_setDragging(true);
+    const size_t asked = delegate_->asked.size();
+    controller->scrollToDate(weeks(-17), true);
+    EXPECT_EQ(controller->stoppedScrollAnimations(), 1);
+    EXPECT_FALSE(controller->lastOffsetChangeWasAnimated());
+    EXPECT_TRUE(controller->weekViews()[15]->containsDate(weeks(-17)));
+    EXPECT_GT(delegate_->asked.size(), asked);  // accessories refreshed at once
+    EXPECT_TRUE(calendarSameDay(controller->selectedCell()->date(), weeks(-17)));
+    EXPECT_TRUE(delegate_->selected.empty());
+}
+
+TEST_F(QVCalendarScrollerTest, ScrollingUpForYearsNeverEndsAndKeepsTheWeekUnderTheFinger)
+{
+    auto controller = scroller();
+    auto scroll = controller->scrollView();
+    for (int step = 0; step < 300; ++step) {  // about twelve years
+        auto before = controller->_currentlyCenteredVisibleWeek();
+        ASSERT_TRUE(before);
+        const KQDate week = before->currentWeekStartDate();
+        const double screenY = before->frame().y() - scroll->contentOffset().y;
+        scroll->setContentOffset(GRPoint(0, scroll->contentOffset().y - 120));
+        controller->scrollViewDidScroll(*scroll);
+        // The week that was centred stays where it was on screen, give or take the 120-point step.
+        for (const auto& row : controller->weekViews())
+            if (row->currentWeekStartDate() == week) EXPECT_NEAR(row->frame().y() - scroll->contentOffset().y, screenY + 120, 1e-6);
+    }
+    EXPECT_EQ(controller->weekViews().size(), 32u);
+    EXPECT_LT(controller->weekViews()[0]->currentWeekStartDate(), day(2025, 1, 1));
+    EXPECT_FALSE(delegate_->centred.empty());
+}
+
+TEST_F(QVCalendarScrollerTest, AccessoriesAreAskedOncePerRowAndWeekAndLateAnswersForAnotherWeekAreDropped)
+{
+    auto controller = scroller(day(2026, 1, 1));
+    controller->updateVisibleAccessoryViews();
+    const size_t asked = delegate_->asked.size();
+    ASSERT_GT(asked, 0u);
+    EXPECT_EQ(asked % 7, 0u);
+    controller->updateVisibleAccessoryViews();
+    EXPECT_EQ(delegate_->asked.size(), asked);
+
+    auto row = controller->weekViews()[15];
+    // Find the completion for the row's first day, answer it with a dot.
+    size_t index = 0;
+    while (delegate_->asked[index] != row->dayCells()[0]->date()) ++index;
+    delegate_->completions[index](UXView::initWithFrame(GRRect(0, 0, 10, 10)));
+    EXPECT_EQ(row->accessoryViews()[0]->subviews().size(), 1u);
+    delegate_->completions[index](nullptr);  // nil adds nothing
+
+    // Re-pointed before the answer arrives: the dot is not put on the new week's day.
+    size_t second = 0;
+    while (delegate_->asked[second] != row->dayCells()[1]->date()) ++second;
+    row->setMonthWeekStart(row->nextWeekStartDate());
+    delegate_->completions[second](UXView::initWithFrame(GRRect(0, 0, 10, 10)));
+    EXPECT_TRUE(row->accessoryViews()[1]->subviews().empty());
+
+    auto quiet = scroller();
+    delegate_->answers = false;
+    quiet->updateVisibleAccessoryViews();
+    EXPECT_TRUE(delegate_->asked.empty());
+}
+
+TEST_F(QVCalendarScrollerTest, MidnightMovesASelectionOnTheOldTodayToTheNewOneWithoutAPulse)
+{
+    auto controller = scroller();
+    ASSERT_TRUE(controller->selectedCell()->representsToday());
+    advance(24 * 3600);
+    runUntilIdle();
+    ASSERT_TRUE(controller->selectedCell());
+    EXPECT_TRUE(KQGregorianCalendar::currentCalendar()->isDateInSameDayAsDate(controller->selectedCell()->date(), KQDate::now()));
+    EXPECT_EQ(controller->pulseCount(), 0);
+    EXPECT_EQ(highlightedTitles(*controller), 1);
+
+    controller->_selectCellForDate(day(2026, 1, 5));
+    advance(24 * 3600);
+    runUntilIdle();
+    EXPECT_TRUE(KQGregorianCalendar::currentCalendar()->isDateInSameDayAsDate(controller->selectedCell()->date(), day(2026, 1, 5)));
+
+    controller->scrollToToday();
+    EXPECT_TRUE(controller->selectedCell()->representsToday());
+    controller->scrollToToday();
+    EXPECT_EQ(controller->pulseCount(), 1);
 }
 
 }  // namespace
