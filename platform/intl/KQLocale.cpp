@@ -1,6 +1,8 @@
 #include "platform/intl/KQLocale.h"
 
+#include <unicode/calendar.h>
 #include <unicode/dcfmtsym.h>
+#include <unicode/dtfmtsym.h>
 #include <unicode/uloc.h>
 #include <unicode/locid.h>
 #include <unicode/strenum.h>
@@ -174,4 +176,36 @@ void KQIntlTesting::resetCurrentLocale()
 bool KQLocale::isRightToLeftLanguage(const std::string& language)
 {
     return !language.empty() && uloc_isRightToLeft(language.c_str());
+}
+
+std::vector<int64_t> KQLocale::weekendDays() const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale(identifier_.c_str()), status));
+    std::vector<int64_t> days;
+    if (U_FAILURE(status) || !calendar) return {1, 7};
+    for (int day = UCAL_SUNDAY; day <= UCAL_SATURDAY; ++day) {
+        UErrorCode dayStatus = U_ZERO_ERROR;
+        // A weekend that starts or ends during the day still makes the day a weekend day.
+        if (calendar->getDayOfWeekType(static_cast<UCalendarDaysOfWeek>(day), dayStatus) != UCAL_WEEKDAY && U_SUCCESS(dayStatus))
+            days.push_back(day);
+    }
+    return days;
+}
+
+std::vector<std::string> KQLocale::veryShortStandaloneWeekdaySymbols() const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DateFormatSymbols symbols(icu::Locale(identifier_.c_str()), status);
+    std::vector<std::string> names;
+    if (U_FAILURE(status)) return {"S", "M", "T", "W", "T", "F", "S"};
+    int32_t count = 0;
+    const icu::UnicodeString* days = symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW);
+    // ICU's list leaves index 0 empty and starts at Sunday.
+    for (int32_t i = 1; i < count && names.size() < 7; ++i) {
+        std::string name;
+        days[i].toUTF8String(name);
+        names.push_back(name);
+    }
+    return names;
 }

@@ -4,6 +4,7 @@
 // current locale never comes from the machine: it is "en_US" unless the
 // test face sets another one.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +50,12 @@ public:
 
     // Whether a language (code or locale identifier) is written right to left.
     static bool isRightToLeftLanguage(const std::string& language);
+    // Whether calendars in this locale read right to left (its language's direction).
+    bool isRightToLeftCalendarLocale() const { return isRightToLeftLanguage(identifier_); }
+    // The locale's weekend as weekday numbers (1 = Sunday), in weekday order.
+    std::vector<int64_t> weekendDays() const;
+    // Very short stand-alone weekday names ("M", "T"), index 0 Sunday.
+    std::vector<std::string> veryShortStandaloneWeekdaySymbols() const;
 
     // Empty components are left out; keywords appear under their own key.
     static std::map<std::string, std::string> componentsFromLocaleIdentifier(const std::string& identifier);

@@ -104,3 +104,23 @@ TEST_F(KQLocaleTest, AFollowingProcessPostsTheChangeForEachSystemWideAnnouncemen
 }
 
 }  // namespace
+
+TEST_F(KQLocaleTest, CalendarPiecesFollowTheLocale)
+{
+    struct Case {
+        const char* identifier;
+        std::vector<int64_t> weekend;
+        bool rightToLeft;
+        std::string sunday;
+    };
+    const Case cases[] = {{"en_US", {1, 7}, false, "S"}, {"he_IL", {6, 7}, true, ""}, {"de_DE", {1, 7}, false, "S"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        auto locale = KQLocale::localeWithIdentifier(c.identifier);
+        EXPECT_EQ(locale->weekendDays(), c.weekend);
+        EXPECT_EQ(locale->isRightToLeftCalendarLocale(), c.rightToLeft);
+        const auto symbols = locale->veryShortStandaloneWeekdaySymbols();
+        ASSERT_EQ(symbols.size(), 7u);
+        if (!c.rightToLeft) EXPECT_EQ(symbols[0], c.sunday);
+    }
+}

@@ -1,6 +1,9 @@
 #include "platform/kits/healthinterface/XJDateCache.h"
 
+#include <algorithm>
+
 #include "platform/dispatch/KQQueue.h"
+#include "platform/intl/KQLocale.h"
 #include "platform/notify/KQSystemTimeNotifications.h"
 
 KQ_REGISTER_CLASS(XJDateCache)
@@ -62,6 +65,11 @@ void XJDateCache::_update(const std::string& name) {
     _recompute();
     _armMidnightTimer();
     for (const auto& observer : observers_.allObjects()) observer->dateCacheDidUpdateOnNotification(*this, name);
+}
+
+bool XJDateCache::isDayOfWeekNumberOnWeekend(int64_t weekday) const {
+    const auto days = KQLocale::currentLocale()->weekendDays();
+    return std::find(days.begin(), days.end(), weekday) != days.end();
 }
 
 bool XJDateCache::isDateInWeekend(const KQDate& date) const {

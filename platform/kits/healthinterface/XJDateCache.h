@@ -50,6 +50,8 @@ public:
     bool isDateInToday(const KQDate& date) const { return date >= today_ && date < endOfDay_; }
     // Saturday or Sunday in the system zone.
     bool isDateInWeekend(const KQDate& date) const;
+    // Whether a weekday number (1 = Sunday) falls on the current locale's weekend.
+    bool isDayOfWeekNumberOnWeekend(int64_t weekday) const;
     const std::shared_ptr<KQGregorianCalendar>& calendar() const { return calendar_; }
 
 protected:

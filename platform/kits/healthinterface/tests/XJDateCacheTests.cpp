@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/kits/healthinterface/XJCalendarWeekView.h"
 #include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/notify/KQSystemTimeNotifications.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -73,6 +74,41 @@ TEST_F(XJDateCacheTest, EachObserverHearsMidnightZoneAndTimeChangesOnce) {
     EXPECT_EQ(first->heard.size(), 4u);
     advance(1);
     EXPECT_EQ(first->heard.size(), 5u);
+}
+
+TEST_F(XJDateCacheTest, WeekendDaysAndWeekStartsFollowTheLocale) {
+    auto cache = XJDateCache::init();
+    EXPECT_TRUE(cache->isDayOfWeekNumberOnWeekend(1));
+    EXPECT_FALSE(cache->isDayOfWeekNumberOnWeekend(6));
+    KQIntlTesting::setCurrentLocaleIdentifier("he_IL");
+    EXPECT_TRUE(cache->isDayOfWeekNumberOnWeekend(6));
+    EXPECT_FALSE(cache->isDayOfWeekNumberOnWeekend(1));
+    EXPECT_TRUE(XJCalendarIsRightToLeft());
+
+    // New York's Wednesday 31 December 2025: Sunday the 28th, Monday the 29th, and a week on.
+    const auto& calendar = *cache->calendar();
+    const KQDate now = utc(0);
+    const auto startOn = [&](int64_t firstWeekday, int64_t weeks) {
+        return calendar.componentsFromDate(KQCalendarUnitMonth | KQCalendarUnitDay,
+                                           xj_startOfWeekWithFirstWeekdayBeforeDateAddingWeeks(calendar, firstWeekday, now, weeks));
+    };
+    EXPECT_EQ(startOn(1, 0), (KQDateComponents{.month = 12, .day = 28}));
+    EXPECT_EQ(startOn(2, 0), (KQDateComponents{.month = 12, .day = 29}));
+    EXPECT_EQ(startOn(1, 1), (KQDateComponents{.month = 1, .day = 4}));
+    EXPECT_EQ(startOn(4, -1), (KQDateComponents{.month = 12, .day = 24}));
+}
+
+// The base row orders nothing right to left unless a subclass supports it.
+TEST_F(XJDateCacheTest, TheBaseWeekRowKeepsDaysLeftToRightWithoutRightToLeftSupport) {
+    KQIntlTesting::setCurrentLocaleIdentifier("he_IL");
+    auto row = XJCalendarWeekView::initWithDateCache(XJDateCache::init());
+    ASSERT_EQ(row->dayCells().size(), 7u);
+    EXPECT_FALSE(row->isRightToLeft());
+    row->setMonthWeekStart(xj_startOfWeekWithFirstWeekdayBeforeDateAddingWeeks(*row->dateCache()->calendar(), 1, utc(0), 0));
+    EXPECT_EQ(row->dayCells()[0]->dayOfMonth(), 28);
+    EXPECT_EQ(row->firstDayOfMonthCellIndex(), 4);
+    EXPECT_TRUE(row->containsDate(utc(0)));
+    EXPECT_FALSE(row->containsDate(row->nextWeekStartDate()));
 }
 
 }  // namespace
