@@ -161,6 +161,11 @@ void QAFCompanionClientService::paymentPassUniqueIDs(std::function<void(KQSet)> 
     if (reply) reply(ids);
 }
 
+void QAFCompanionClientService::identifyApplicationsAndTransitState(QKPaymentPass& pass, const std::vector<std::string>& elements) {
+    QAFIdentifyDevicePaymentApplicationsForPass(pass, elements);
+    if (auto watch = host_.trovikDatabase()) QAFUpdateTransitPassPropertiesForPass(pass, watch->transitStateForPassWithUniqueID(pass.uniqueID));
+}
+
 void QAFCompanionClientService::applyIngestionDate(const std::shared_ptr<QKPaymentPass>& pass) {
     auto watch = host_.trovikDatabase() ? host_.trovikDatabase()->passForUniqueID(pass->uniqueID) : nullptr;
     pass->ingestedDate = watch && watch->ingestedDate ? *watch->ingestedDate : KQDate::distantPast();
@@ -170,7 +175,9 @@ void QAFCompanionClientService::paymentPassWithUniqueIDReply(std::string uniqueI
                                                              std::function<void(std::shared_ptr<QKPaymentPass>)> reply) {
     auto pass = host_.companionPaymentPassDatabase()->paymentPassWithUniqueID(uniqueID);
     if (pass) {
-        if (auto elements = secureElementIdentifiers()) pass->updateDevicePaymentApplicationsWithSecureElementIdentifiers(*elements);
+        if (auto elements = secureElementIdentifiers()) QAFIdentifyDevicePaymentApplicationsForPass(*pass, *elements);
+        if (auto watch = host_.trovikDatabase())
+            QAFUpdateTransitPassPropertiesForPass(*pass, watch->transitStateForPassWithUniqueID(uniqueID));
         applyIngestionDate(pass);
         auto watch = host_.trovikDatabase() ? host_.trovikDatabase()->passForUniqueID(uniqueID) : nullptr;
         pass->settings = watch ? watch->settings : 0;
@@ -189,7 +196,7 @@ void QAFCompanionClientService::paymentPassesWithPrimaryAccountIdentifierComplet
         for (const auto& id : db->uniqueIDs()) {
             auto pass = db->paymentPassWithUniqueID(id);
             if (!pass) continue;
-            pass->updateDevicePaymentApplicationsWithSecureElementIdentifiers(*elements);
+            identifyApplicationsAndTransitState(*pass, *elements);
             if (pass->primaryAccountIdentifier != primaryAccountIdentifier) continue;
             applyIngestionDate(pass);
             result.push_back(pass);
@@ -209,7 +216,7 @@ void QAFCompanionClientService::paymentPassWithDeviceAccountIdentifierCompletion
         for (const auto& id : db->uniqueIDs()) {
             auto pass = db->paymentPassWithUniqueID(id);
             if (!pass) continue;
-            pass->updateDevicePaymentApplicationsWithSecureElementIdentifiers(*elements);
+            identifyApplicationsAndTransitState(*pass, *elements);
             if (pass->deviceAccountIdentifier != deviceAccountIdentifier) continue;
             applyIngestionDate(pass);
             result = pass;

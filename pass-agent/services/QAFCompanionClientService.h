@@ -187,6 +187,8 @@ private:
     void forEachClient(const std::function<void(QAFCompanionClientProtocol&)>& send);
     void presentAlert(const std::string& title, const std::string& message);
     void applyIngestionDate(const std::shared_ptr<QKPaymentPass>& pass);
+    // The watch's view of a card: its applications on the watch's secure elements and its transit state.
+    void identifyApplicationsAndTransitState(QKPaymentPass& pass, const std::vector<std::string>& elements);
     // Peer-payment files: the current pairing's (with its notification), another registered watch's, or none.
     void storePeerPaymentFile(const char* what, const std::optional<KQUUID>& pairingID, const KQData& data,
                               const std::string& currentPath,

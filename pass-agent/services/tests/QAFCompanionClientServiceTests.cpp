@@ -262,6 +262,14 @@ TEST_F(ClientServiceTest, TheDecoratedPassTakesSettingsAndIngestionFromTheWatchD
     EXPECT_EQ(phoneOnly->settings, 0u);
     EXPECT_EQ(phoneOnly->ingestedDate, KQDate::distantPast());
     EXPECT_FALSE(missing);
+
+    // The watch's transit state becomes the card's transit properties.
+    EXPECT_FALSE(known->transitProperties);
+    service->paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState("C1", {{"balance", "12.50"}, {"currencyCode", "EUR"}});
+    runUntilIdle();
+    service->paymentPassWithUniqueIDReply("C1", [&](auto p) { known = p; });
+    ASSERT_TRUE(known && known->transitProperties);
+    EXPECT_EQ(*known->transitProperties, (QKTransitProperties{"12.50", "EUR"}));
 }
 
 TEST_F(ClientServiceTest, AccountLookUpsNeedSecureElementsAndTheFirstDeviceAccountMatchWins) {
