@@ -6,6 +6,7 @@
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
 #include "platform/intl/KQTimeZone.h"
+#include "platform/stores/health/XJQuery.h"
 
 KQ_REGISTER_CLASS(XJCalendarDayCell)
 KQ_REGISTER_CLASS(XJCalendarWeekView)
@@ -205,4 +206,18 @@ std::string XJLocalizedStringForDateWithTemplate(const KQDate& date, int64_t dat
     case 3: return XJDateStringWithTemplate(date, "MMMM");
     default: return XJDateStringWithTemplate(date, "MMMMy");
     }
+}
+
+std::string XJRelativeMonthAndYearStringForDate(const KQDate& date, const XJDateCache& dateCache)
+{
+    const auto& calendar = *dateCache.calendar();
+    const bool thisYear = calendar.component(KQCalendarUnitYear, date) == calendar.component(KQCalendarUnitYear, KQDate::now());
+    return XJLocalizedStringForDateWithTemplate(date, thisYear ? 3 : 4);
+}
+
+KQPredicate XJPredicateForSamplesOnDayOfDate(const KQDate& date, const KQGregorianCalendar& calendar, uint64_t options)
+{
+    const KQDate start = calendar.startOfDayForDate(date);
+    const KQDate end = calendar.dateByAddingUnit(KQCalendarUnitDay, 1, start).value_or(start.dateByAddingTimeInterval(86400));
+    return XJQuery::predicateForSamplesWithStartDateEndDateOptions(start, end, options);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/KQDate.h"
+#include "platform/core/KQPredicate.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/ui/UXColor.h"
@@ -182,3 +183,7 @@ private:
 // The calendar's date texts by template number: 0 the year, 1 the month
 // title, 3 the month, 4 month and year; any other number is month and year.
 std::string XJLocalizedStringForDateWithTemplate(const KQDate& date, int64_t dateTemplate);
+// A month named relative to today: the month alone in the current year, month and year otherwise.
+std::string XJRelativeMonthAndYearStringForDate(const KQDate& date, const XJDateCache& dateCache);
+// Samples of the calendar day holding `date` (options as XJQuery's date predicates take them).
+KQPredicate XJPredicateForSamplesOnDayOfDate(const KQDate& date, const KQGregorianCalendar& calendar, uint64_t options);
