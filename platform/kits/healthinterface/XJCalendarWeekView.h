@@ -92,6 +92,29 @@ private:
     bool selected_ = false;
 };
 
+// A today circle that pulses once over a day cell: a circle of the given
+// diameter with the day's number on it, fading out; the completion runs when
+// the pulse is over.
+class XJUITodayCirclePulseView : public UXView {
+    KQ_CLASS(XJUITodayCirclePulseView, UXView)
+
+public:
+    static constexpr double kPulseDuration = 0.6;
+    static std::shared_ptr<XJUITodayCirclePulseView> initWithFrame(GRRect frame);
+    double circleDiameter() const { return circleDiameter_; }
+    void setCircleDiameter(double diameter) { circleDiameter_ = diameter; }
+    const std::shared_ptr<UXLabel>& dayLabel() const { return dayLabel_; }
+    void pulseWithCompletion(std::function<void()> completion);
+    void layoutSubviews() override;
+
+protected:
+    XJUITodayCirclePulseView() = default;
+
+private:
+    double circleDiameter_ = 0;
+    std::shared_ptr<UXLabel> dayLabel_;
+};
+
 // What a month title shows: the month of the given date.
 class XJCalendarMonthTitleFormatting {
 public:
