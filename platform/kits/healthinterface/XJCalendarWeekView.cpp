@@ -212,7 +212,8 @@ std::string XJLocalizedStringForDateWithTemplate(const KQDate& date, int64_t dat
 std::string XJRelativeMonthAndYearStringForDate(const KQDate& date, const XJDateCache& dateCache)
 {
     const auto& calendar = *dateCache.calendar();
-    const bool thisYear = calendar.component(KQCalendarUnitYear, date) == calendar.component(KQCalendarUnitYear, KQDate::now());
+    const bool thisYear = calendar.component(KQCalendarUnitYear, date) ==
+                          calendar.component(KQCalendarUnitYear, dateCache.startOfTodayMidnight());
     return XJLocalizedStringForDateWithTemplate(date, thisYear ? 3 : 4);
 }
 
