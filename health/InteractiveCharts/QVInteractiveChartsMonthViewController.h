@@ -1,43 +1,82 @@
 #pragma once
 
-// Stand-in, replaced by the calendar views: the month calendar that marks
-// the days holding samples of one type. It keeps what it is given and lets
-// its delegate be told of a picked date (`_selectDate`); it draws nothing.
+// The charts' month calendar: the month overview with a small coloured dot
+// under every day holding at least one sample of one type (and matching an
+// optional extra predicate), a weekday header pinned under the navigation
+// bar, a Today button and a Done button that reports the shown date.
+// Main thread; one limit-1 query per day runs on the health store's queue.
 
 #include <memory>
-#include <string>
 
-#include "health/ViewControllers/Today/QVTodayMonthViewControllerDelegate.h"
+#include "health/ViewControllers/Calendar/QVTodayMonthViewController.h"
+#include "health/ViewControllers/Calendar/QVWeekdayHeaderPaletteView.h"
 #include "platform/core/KQPredicate.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
 #include "platform/stores/health/XJObjectType.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXNavigationController.h"
 
-class QVProfile;
-
-class QVInteractiveChartsMonthViewController : public XJViewController {
-    KQ_CLASS(QVInteractiveChartsMonthViewController, XJViewController)
+// The dot itself; no behaviour of its own.
+class QVInteractiveChartsMonthViewControllerIndicatorDotView : public UXView {
+    KQ_CLASS(QVInteractiveChartsMonthViewControllerIndicatorDotView, UXView)
 public:
-    static std::shared_ptr<QVInteractiveChartsMonthViewController> initWithProfileDate(std::shared_ptr<QVProfile> profile, KQDate date);
+    static std::shared_ptr<QVInteractiveChartsMonthViewControllerIndicatorDotView> init();
+
+protected:
+    QVInteractiveChartsMonthViewControllerIndicatorDotView() = default;
+};
+
+// A day's mark: a 10-point dot in `color`, centred.
+class QVInteractiveChartsMonthViewControllerIndicatorView : public UXView {
+    KQ_CLASS(QVInteractiveChartsMonthViewControllerIndicatorView, UXView)
+public:
+    static std::shared_ptr<QVInteractiveChartsMonthViewControllerIndicatorView> initWithDateColor(const KQDate& date,
+                                                                                                  UXColorRef color);
     const KQDate& date() const { return date_; }
+    const std::shared_ptr<QVInteractiveChartsMonthViewControllerIndicatorDotView>& dotView() const { return dot_; }
+    void layoutSubviews() override;
+
+protected:
+    QVInteractiveChartsMonthViewControllerIndicatorView() = default;
+
+private:
+    KQDate date_;
+    std::shared_ptr<QVInteractiveChartsMonthViewControllerIndicatorDotView> dot_;
+};
+
+class QVInteractiveChartsMonthViewController : public QVTodayMonthViewController {
+    KQ_CLASS(QVInteractiveChartsMonthViewController, QVTodayMonthViewController)
+public:
+    static constexpr double kDotDiameter = 10;
+    // The navigation bar's edge the weekday header stands under.
+    static constexpr int64_t kPaletteEdge = 2;
+
+    static std::shared_ptr<QVInteractiveChartsMonthViewController> initWithProfileDate(std::shared_ptr<QVProfile> profile, KQDate date);
+
     const XJSampleTypeRef& sampleType() const { return sampleType_; }
     void setSampleType(XJSampleTypeRef type) { sampleType_ = std::move(type); }
-    const std::string& sampleColor() const { return sampleColor_; }
-    void setSampleColor(std::string color) { sampleColor_ = std::move(color); }
+    const UXColorRef& sampleColor() const { return sampleColor_; }
+    void setSampleColor(UXColorRef color) { sampleColor_ = std::move(color); }
     const KQOptionalPredicate& additionalSamplePredicate() const { return additionalPredicate_; }
     void setAdditionalSamplePredicate(KQOptionalPredicate predicate) { additionalPredicate_ = std::move(predicate); }
-    std::shared_ptr<QVTodayMonthViewControllerDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<QVTodayMonthViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
-    // What a tap on a day does.
-    void _selectDate(const KQDate& date);
+    const std::shared_ptr<QVWeekdayHeaderPaletteView>& weekdayHeaderPaletteView() const { return header_; }
+    const std::shared_ptr<UXNavigationBarPalette>& containingPalette() const { return palette_; }
+
+    void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
+    void dismissViewController(const std::shared_ptr<KQObject>& sender);
+    void didTapTodayButton();
+
+    bool respondsToAccessoryViewForDate() const override { return true; }
+    void calendarScrollViewControllerAccessoryViewForDate(QVCalendarScrollViewController& controller, const KQDate& date,
+                                                          AccessoryViewCompletion completion) override;
 
 protected:
     QVInteractiveChartsMonthViewController() = default;
 
 private:
-    std::shared_ptr<QVProfile> profile_;
-    KQDate date_;
     XJSampleTypeRef sampleType_;
-    std::string sampleColor_;
+    UXColorRef sampleColor_;
     KQOptionalPredicate additionalPredicate_;
-    std::weak_ptr<QVTodayMonthViewControllerDelegate> delegate_;
+    std::shared_ptr<QVWeekdayHeaderPaletteView> header_;
+    std::shared_ptr<UXNavigationBarPalette> palette_;
 };

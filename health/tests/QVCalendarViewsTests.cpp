@@ -441,6 +441,22 @@ TEST_F(QVCalendarScrollerTest, MidnightMovesASelectionOnTheOldTodayToTheNewOneWi
     EXPECT_TRUE(controller->selectedCell()->representsToday());
     controller->scrollToToday();
     EXPECT_EQ(controller->pulseCount(), 1);
+    // The pulse stands over today's cell in today's row until it is over.
+    const auto pulses = [&] {
+        std::vector<std::shared_ptr<XJUITodayCirclePulseView>> found;
+        for (const auto& row : controller->weekViews())
+            for (const auto& sub : row->subviews())
+                if (auto pulse = std::dynamic_pointer_cast<XJUITodayCirclePulseView>(sub)) found.push_back(pulse);
+        return found;
+    };
+    auto shown = pulses();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->frame(), controller->selectedCell()->frame());
+    EXPECT_EQ(shown[0]->dayLabel()->text(), controller->selectedCell()->dayLabel()->text());
+    EXPECT_DOUBLE_EQ(shown[0]->circleDiameter(), controller->selectedCell()->dayDiameter());
+    advance(1);
+    runUntilIdle();
+    EXPECT_TRUE(pulses().empty());
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST_F(QVDataListViewControllerTest, TheCalendarButtonStandsInForEditOnlyWhenThe
             ASSERT_TRUE(month);
             EXPECT_EQ(month->sampleType(), type(6)->sampleType());
             const KQDate picked = now.dateByAddingTimeInterval(-86400 * 3);
-            month->_selectDate(picked);
+            month->calendarScrollViewControllerDidSelectDate(*month->calendarScrollViewController(), picked);
             runUntilIdle();
             EXPECT_EQ(provider->wantedDates, std::vector<KQDate>{picked});
             EXPECT_TRUE(p->spinner()->isAnimating());

@@ -243,8 +243,21 @@ void QVCalendarScrollViewController::_selectTodayCell()
 
 void QVCalendarScrollViewController::_pulseCircle()
 {
-    // The pulse itself is drawn by the platform; here it is counted.
-    if (selectedCell_) ++pulses_;
+    if (!selectedCell_) return;
+    ++pulses_;
+    const KQDate now = KQDate::now();
+    for (const auto& row : weekViews_) {
+        if (!row->containsDate(now)) continue;
+        auto pulse = XJUITodayCirclePulseView::initWithFrame(selectedCell_->frame());
+        pulse->setCircleDiameter(selectedCell_->dayDiameter());
+        pulse->dayLabel()->setText(selectedCell_->dayLabel()->text());
+        row->addSubview(pulse);
+        std::weak_ptr<XJUITodayCirclePulseView> weakPulse = pulse;
+        pulse->pulseWithCompletion([weakPulse] {
+            if (auto done = weakPulse.lock()) done->removeFromSuperview();
+        });
+        return;
+    }
 }
 
 bool QVCalendarScrollViewController::_dateIsVisible(const KQDate& date)

@@ -425,7 +425,8 @@ void QVDataListViewController::_calendarDateSelectorButtonTapped() {
     auto month = QVInteractiveChartsMonthViewController::initWithProfileDate(profile_, KQDate::now());
     if (displayType_) {
         month->setSampleType(displayType_->sampleType());
-        month->setSampleColor(displayType_->color());
+        if (profile_ && profile_->displayCategoryController())
+            month->setSampleColor(displayType_->colorWithDisplayCategoryController(*profile_->displayCategoryController()));
     }
     month->setAdditionalSamplePredicate(dataProvider_->defaultQueryPredicate());
     month->setDelegate(kq::weakAs<QVTodayMonthViewControllerDelegate>(this));

@@ -6,9 +6,11 @@
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
 #include "platform/intl/KQTimeZone.h"
+#include "platform/stores/health/XJQuery.h"
 
 KQ_REGISTER_CLASS(XJCalendarDayCell)
 KQ_REGISTER_CLASS(XJCalendarWeekView)
+KQ_REGISTER_CLASS(XJUITodayCirclePulseView)
 
 std::vector<int64_t> xj_weekendDays(const KQGregorianCalendar& calendar)
 {
@@ -205,4 +207,48 @@ std::string XJLocalizedStringForDateWithTemplate(const KQDate& date, int64_t dat
     case 3: return XJDateStringWithTemplate(date, "MMMM");
     default: return XJDateStringWithTemplate(date, "MMMMy");
     }
+}
+
+std::string XJRelativeMonthAndYearStringForDate(const KQDate& date, const XJDateCache& dateCache)
+{
+    const auto& calendar = *dateCache.calendar();
+    const bool thisYear = calendar.component(KQCalendarUnitYear, date) ==
+                          calendar.component(KQCalendarUnitYear, dateCache.startOfTodayMidnight());
+    return XJLocalizedStringForDateWithTemplate(date, thisYear ? 3 : 4);
+}
+
+KQPredicate XJPredicateForSamplesOnDayOfDate(const KQDate& date, const KQGregorianCalendar& calendar, uint64_t options)
+{
+    const KQDate start = calendar.startOfDayForDate(date);
+    const KQDate end = calendar.dateByAddingUnit(KQCalendarUnitDay, 1, start).value_or(start.dateByAddingTimeInterval(86400));
+    return XJQuery::predicateForSamplesWithStartDateEndDateOptions(start, end, options);
+}
+
+std::shared_ptr<XJUITodayCirclePulseView> XJUITodayCirclePulseView::initWithFrame(GRRect frame)
+{
+    std::shared_ptr<XJUITodayCirclePulseView> view(new XJUITodayCirclePulseView());
+    view->_initWithFrame(frame);
+    view->dayLabel_ = UXLabel::initWithFrame(GRRect());
+    view->dayLabel_->setTextAlignment(UXTextAlignment::Center);
+    view->addSubview(view->dayLabel_);
+    return view;
+}
+
+void XJUITodayCirclePulseView::layoutSubviews()
+{
+    const GRRect b = bounds();
+    const GRRect circle(b.x() + (b.width() - circleDiameter_) / 2, b.y() + (b.height() - circleDiameter_) / 2, circleDiameter_,
+                        circleDiameter_);
+    layer()->setCornerRadius(circleDiameter_ / 2);
+    dayLabel_->setFrame(circle);
+}
+
+void XJUITodayCirclePulseView::pulseWithCompletion(std::function<void()> completion)
+{
+    layoutSubviews();
+    setAlpha(1);
+    auto weakSelf = kq::weakSelf(this);
+    UXView::animateWithDuration(
+        kPulseDuration, [weakSelf] { if (auto self = weakSelf.lock()) self->setAlpha(0); },
+        [completion = std::move(completion)](bool) { if (completion) completion(); });
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/KQDate.h"
+#include "platform/core/KQPredicate.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/ui/UXColor.h"
@@ -89,6 +90,29 @@ private:
     std::shared_ptr<UXLayer> circle_;
     std::shared_ptr<UXLabel> dayLabel_;
     bool selected_ = false;
+};
+
+// A today circle that pulses once over a day cell: a circle of the given
+// diameter with the day's number on it, fading out; the completion runs when
+// the pulse is over.
+class XJUITodayCirclePulseView : public UXView {
+    KQ_CLASS(XJUITodayCirclePulseView, UXView)
+
+public:
+    static constexpr double kPulseDuration = 0.6;
+    static std::shared_ptr<XJUITodayCirclePulseView> initWithFrame(GRRect frame);
+    double circleDiameter() const { return circleDiameter_; }
+    void setCircleDiameter(double diameter) { circleDiameter_ = diameter; }
+    const std::shared_ptr<UXLabel>& dayLabel() const { return dayLabel_; }
+    void pulseWithCompletion(std::function<void()> completion);
+    void layoutSubviews() override;
+
+protected:
+    XJUITodayCirclePulseView() = default;
+
+private:
+    double circleDiameter_ = 0;
+    std::shared_ptr<UXLabel> dayLabel_;
 };
 
 // What a month title shows: the month of the given date.
@@ -182,3 +206,7 @@ private:
 // The calendar's date texts by template number: 0 the year, 1 the month
 // title, 3 the month, 4 month and year; any other number is month and year.
 std::string XJLocalizedStringForDateWithTemplate(const KQDate& date, int64_t dateTemplate);
+// A month named relative to today: the month alone in the current year, month and year otherwise.
+std::string XJRelativeMonthAndYearStringForDate(const KQDate& date, const XJDateCache& dateCache);
+// Samples of the calendar day holding `date` (options as XJQuery's date predicates take them).
+KQPredicate XJPredicateForSamplesOnDayOfDate(const KQDate& date, const KQGregorianCalendar& calendar, uint64_t options);
