@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fitness/history/ActivityDayViewCells.h"
+#include "fitness/history/tests/HistoryTestBundle.h"
 #include "fitness/shell/UXView+Rorovuz.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
@@ -23,16 +24,11 @@ protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
         UXScreenTesting::configureMainScreen({375, 667}, 2);
-        std::string app = root() + "/Rorovuz.app";
-        ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(app + "/en.lang", true, {}));
-        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{KQBundleIdentifierKey, "com.orvane.rorovuz"}}), app + "/Bundle.plist"));
-        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"WORKOUTS", "Workouts"},
-                                                        {"STEPS_LABEL", "Steps"},
-                                                        {"STEPS_LABEL_WHEELCHAIR", "Pushes"},
-                                                        {"DISTANCE_LABEL", "Distance"}}),
-                                   app + "/en.lang/Localizable.strings"));
-        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"FLIGHTS_LABEL", "Flights"}}), app + "/en.lang/Localizable-flights.strings"));
-        KQBundle::setMainBundle(KQBundle::bundleWithPath(app));
+        ASSERT_TRUE(installHistoryTestBundle(root(), {{"Localizable", KQDictionary{{"WORKOUTS", "Workouts"},
+                                                                             {"STEPS_LABEL", "Steps"},
+                                                                             {"STEPS_LABEL_WHEELCHAIR", "Pushes"},
+                                                                             {"DISTANCE_LABEL", "Distance"}}},
+                                                      {"Localizable-flights", KQDictionary{{"FLIGHTS_LABEL", "Flights"}}}}));
         KVUITesting::reset();
         store = XJHealthStore::init();
         units = KVUIUnitManager::initWithHealthStore(store);
