@@ -6,11 +6,17 @@
 #include "fitness/shell/FitnessTextHelpers.h"
 #include "fitness/shell/KQString+UnitFormatter.h"
 #include "fitness/workout-model/QYWorkoutDisplayContext.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/log/KQLog.h"
+#include "platform/notify/KQCalendarDayNotification.h"
+#include "platform/stores/health/XJLogs.h"
+#include "fitness/shell/UXView+Rorovuz.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/ui/UXScreen.h"
 
 KQ_REGISTER_CLASS(PlatterTableViewCell)
+KQ_REGISTER_CLASS(ActivityThreeRingCell)
 KQ_REGISTER_CLASS(WorkoutTitleCell)
 KQ_REGISTER_CLASS(WorkoutDetailRowValues)
 KQ_REGISTER_CLASS(WorkoutDetailRowCell)
@@ -81,6 +87,88 @@ void PlatterTableViewCell::layoutSubviews() {
         topDivider_->setFrame({{0, 0}, {width - kMarginInDayViewPlatter, onePixel()}});
     else
         topDivider_->setFrame({{kMarginInDayViewPlatter, 0}, {width, onePixel()}});
+}
+
+// ---- three rings
+
+std::shared_ptr<ActivityThreeRingCell> ActivityThreeRingCell::initWithDate(KQDate date) {
+    auto cell = std::shared_ptr<ActivityThreeRingCell>(new ActivityThreeRingCell());
+    cell->_initPlatter();
+    cell->dateLabel_ = UXLabel::initWithFrame({});
+    cell->dateLabel_->setTextAlignment(UXTextAlignment::Center);
+    cell->dateLabel_->setTextColor(UXColor::whiteColor());
+    cell->dateLabel_->setFont(UXFont::systemFontOfSize(18));
+    cell->addSubview(cell->dateLabel_);
+    cell->ringsView_ = XJRingsView::ringsViewConfiguredForThreeRingsOnCompanion();
+    cell->addSubview(cell->ringsView_);
+    const auto& group = cell->ringsView_->ringGroups().front();
+    group->setGroupDiameter(scaledValueForSmallWidthBigWidth(*cell, 251, 952.0 / 3));
+    group->setThickness(scaledValueForSmallWidthBigWidth(*cell, 27, 104.0 / 3));
+    cell->date_ = date;
+    cell->updateDateTitleTextWithCurrentDate();
+    cell->topDivider()->removeFromSuperview();
+    cell->dayObserver_ = KQNotificationCenter::defaultCenter().addObserver<ActivityThreeRingCell>(
+        kq::weakSelf(cell.get()), KQCalendarDayChangedNotification, nullptr, nullptr,
+        [](ActivityThreeRingCell& self, const KQNotification& notification) { self._todayChanged(notification); });
+    return cell;
+}
+
+ActivityThreeRingCell::~ActivityThreeRingCell() { KQNotificationCenter::defaultCenter().removeObserver(dayObserver_); }
+
+void ActivityThreeRingCell::updateDateTitleTextWithCurrentDate() {
+    dateLabel_->setText(KVUIDateFormattingUtilities::dayNameWithShortMonthStringForDate(date_));
+}
+
+void ActivityThreeRingCell::_todayChanged(const KQNotification&) {
+    updateDateTitleTextWithCurrentDate();
+    setNeedsLayout();
+}
+
+void ActivityThreeRingCell::setActivitySummaryDataWithDelay(const XJActivitySummaryRef& summary, double delay) {
+    energyPercentage_ = summary ? summary->_activeEnergyCompletionPercentage() : 0;
+    briskPercentage_ = summary ? summary->_exerciseTimeCompletionPercentage() : 0;
+    activeHoursPercentage_ = summary ? summary->_standHoursCompletionPercentage() : 0;
+    if (delay > 0) {
+        auto cell = kq::weakSelf(this).lock();
+        KQQueue::main()->after(delay, [cell] { cell->setRingsToCurrentValuesAnimated(true); });
+    } else {
+        setRingsToCurrentValuesAnimated(false);
+    }
+}
+
+void ActivityThreeRingCell::setRingsToCurrentValuesAnimated(bool animated) {
+    // Ring values are health data: kept out of the public log.
+    KQLogDefault(XJLogActivity(),
+                 "[3RV] Set rings for date %{public}@ ring group %{public}@ to current value animated: %{private}f "
+                 "%{private}f %{private}f %{public}d",
+                 date_, ringsView_->ringGroups().front(), energyPercentage_, briskPercentage_, activeHoursPercentage_,
+                 int(animated));
+    ringsView_->setActiveEnergyPercentageAnimated(energyPercentage_, animated);
+    ringsView_->setBriskPercentageAnimated(briskPercentage_, animated);
+    ringsView_->setMovingHoursPercentageAnimated(activeHoursPercentage_, animated);
+}
+
+void ActivityThreeRingCell::setRingsToZero() {
+    ringsView_->setActiveEnergyPercentageAnimated(0, false);
+    ringsView_->setBriskPercentageAnimated(0, false);
+    ringsView_->setMovingHoursPercentageAnimated(0, false);
+}
+
+GRSize ActivityThreeRingCell::sizeThatFits(GRSize size) const {
+    double diameter = ringsView_->ringGroups().front()->groupDiameter();
+    return {size.width, diameter + 52.5 + scaledValueForSmallWidthBigWidth(*this, 23.5, 80.0 / 3)};
+}
+
+void ActivityThreeRingCell::layoutSubviews() {
+    PlatterTableViewCell::layoutSubviews();
+    const double width = bounds().size.width;
+    const double diameter = ringsView_->ringGroups().front()->groupDiameter();
+    const double height = dateLabel_->sizeThatFits({width, HUGE_VAL}).height;
+    // The baseline depends on the label's size: size it before aligning.
+    dateLabel_->setFrame({{0, 0}, {width, height}});
+    const double fromBottom = height - dateLabel_->lastLineBaseline();
+    dateLabel_->setFrame({{0, 33 - height + fromBottom}, {width, height}});
+    ringsView_->setFrame({{(width - diameter) * 0.5, roundToPixels(52.5)}, {diameter, diameter + 1}});
 }
 
 // ---- workouts title

@@ -13,6 +13,8 @@
 #include "platform/core/KQDate.h"
 #include "platform/intl/KQNumberFormatter.h"
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
+#include "platform/kits/healthinterface/XJRingsView.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJQuantity.h"
 #include "platform/ui/UXLabel.h"
@@ -32,6 +34,42 @@ protected:
 
 private:
     std::shared_ptr<UXView> topDivider_;
+};
+
+// The day's three rings under its date; keeps the day's completion values so
+// the rings can be emptied and filled again without asking the store.
+class ActivityThreeRingCell : public PlatterTableViewCell {
+    KQ_CLASS(ActivityThreeRingCell, PlatterTableViewCell)
+
+public:
+    static std::shared_ptr<ActivityThreeRingCell> initWithDate(KQDate date);
+    ~ActivityThreeRingCell() override;
+    // A positive delay fills the rings animated that many seconds later, else at once.
+    void setActivitySummaryDataWithDelay(const XJActivitySummaryRef& summary, double delay);
+    void setRingsToCurrentValuesAnimated(bool animated);
+    // Empties the rings; the values stay for the next fill.
+    void setRingsToZero();
+    void updateDateTitleTextWithCurrentDate();
+    GRSize sizeThatFits(GRSize size) const override;
+    void layoutSubviews() override;
+    void _todayChanged(const KQNotification& notification);
+
+    const KQDate& date() const { return date_; }
+    double energyPercentage() const { return energyPercentage_; }
+    double briskPercentage() const { return briskPercentage_; }
+    double activeHoursPercentage() const { return activeHoursPercentage_; }
+    const std::shared_ptr<UXLabel>& dateLabel() const { return dateLabel_; }
+    const XJRingsViewRef& ringsView() const { return ringsView_; }
+
+protected:
+    ActivityThreeRingCell() = default;
+
+private:
+    KQDate date_;
+    double energyPercentage_ = 0, briskPercentage_ = 0, activeHoursPercentage_ = 0;
+    std::shared_ptr<UXLabel> dateLabel_;
+    XJRingsViewRef ringsView_;
+    KQObserverToken dayObserver_;
 };
 
 class WorkoutTitleCell : public PlatterTableViewCell {

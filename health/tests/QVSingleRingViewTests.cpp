@@ -4,20 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "health/ViewControllers/Today/QVSingleRingView.h"
+#include "platform/stores/health/XJActivitySummaryTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
 
 XJActivitySummaryRef summaryAt(double move, double exercise, double stand) {
-    auto q = [](const char* unit, double value) { return XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString(unit), value); };
-    XJActivitySummary::Values values;
-    values.activeEnergyBurned = q("kcal", 300 * move);
-    values.activeEnergyBurnedGoal = q("kcal", 300);
-    values.appleExerciseTime = q("min", 30 * exercise);
-    values.appleExerciseTimeGoal = q("min", 30);
-    values.appleStandHours = q("count", 12 * stand);
-    values.appleStandHoursGoal = q("count", 12);
-    return XJActivitySummary::activitySummaryWithValues(values);
+    return XJActivitySummaryWithCompletions(move, exercise, stand);
 }
 
 class QVSingleRingViewTest : public KQTestEnvironment {};

@@ -3,11 +3,16 @@
 #include <cmath>
 
 #include "fitness/history/ActivityDayViewCells.h"
+#include "fitness/history/tests/HistoryTestBundle.h"
+#include "fitness/shell/UXView+Rorovuz.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/fitnessinterface/KVUITesting.h"
+#include "platform/notify/KQCalendarDayNotification.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/stores/health/XJActivitySummaryTesting.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXScreenTesting.h"
@@ -19,16 +24,11 @@ protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
         UXScreenTesting::configureMainScreen({375, 667}, 2);
-        std::string app = root() + "/Rorovuz.app";
-        ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(app + "/en.lang", true, {}));
-        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{KQBundleIdentifierKey, "com.orvane.rorovuz"}}), app + "/Bundle.plist"));
-        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"WORKOUTS", "Workouts"},
-                                                        {"STEPS_LABEL", "Steps"},
-                                                        {"STEPS_LABEL_WHEELCHAIR", "Pushes"},
-                                                        {"DISTANCE_LABEL", "Distance"}}),
-                                   app + "/en.lang/Localizable.strings"));
-        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"FLIGHTS_LABEL", "Flights"}}), app + "/en.lang/Localizable-flights.strings"));
-        KQBundle::setMainBundle(KQBundle::bundleWithPath(app));
+        ASSERT_TRUE(installHistoryTestBundle(root(), {{"Localizable", KQDictionary{{"WORKOUTS", "Workouts"},
+                                                                             {"STEPS_LABEL", "Steps"},
+                                                                             {"STEPS_LABEL_WHEELCHAIR", "Pushes"},
+                                                                             {"DISTANCE_LABEL", "Distance"}}},
+                                                      {"Localizable-flights", KQDictionary{{"FLIGHTS_LABEL", "Flights"}}}}));
         KVUITesting::reset();
         store = XJHealthStore::init();
         units = KVUIUnitManager::initWithHealthStore(store);
@@ -179,6 +179,80 @@ TEST_F(DayViewCellsTest, FlightsEnabledForAWheelchairUserStayHidden) {
     cell->setIsFlightsClimbedEnabled(true);
     EXPECT_TRUE(cell->flightsTitle()->isHidden());
     EXPECT_TRUE(cell->flightsValue()->isHidden());
+}
+
+XJActivitySummaryRef summaryAt(double move, double exercise, double stand) {
+    return XJActivitySummaryWithCompletions(move, exercise, stand);
+}
+
+TEST_F(DayViewCellsTest, RingsFillAtOnceOrAnimatedAfterTheDelayAndKeepTheirValuesWhenEmptied) {
+    auto cell = ActivityThreeRingCell::initWithDate(KQDate::now());
+    const auto& group = cell->ringsView()->ringGroups().front();
+    auto ring = [&](int64_t i) { return group->rings()[size_t(i)]; };
+
+    cell->setActivitySummaryDataWithDelay(summaryAt(0.5, 1.5, 0.25), 0);
+    for (auto [i, value] : {std::pair{0, 0.5}, {1, 1.5}, {2, 0.25}}) {
+        EXPECT_DOUBLE_EQ(ring(i).percentage, value);
+        EXPECT_FALSE(ring(i).lastSetAnimated);
+    }
+
+    cell->setRingsToZero();
+    for (int64_t i = 0; i < 3; ++i) EXPECT_EQ(ring(i).percentage, 0);
+    EXPECT_DOUBLE_EQ(cell->energyPercentage(), 0.5);
+    cell->setRingsToCurrentValuesAnimated(false);
+    EXPECT_DOUBLE_EQ(ring(2).percentage, 0.25);
+
+    cell->setActivitySummaryDataWithDelay(summaryAt(1, 0.5, 0.75), 0.25);
+    EXPECT_DOUBLE_EQ(ring(0).percentage, 0.5);  // not before the delay
+    advance(0.2);
+    EXPECT_DOUBLE_EQ(ring(0).percentage, 0.5);
+    advance(0.05);
+    EXPECT_DOUBLE_EQ(ring(0).percentage, 1);
+    EXPECT_DOUBLE_EQ(ring(2).percentage, 0.75);
+    EXPECT_TRUE(ring(1).lastSetAnimated);
+
+    // A pending fill keeps the cell until it runs.
+    std::weak_ptr<ActivityThreeRingCell> weak = cell;
+    cell->setActivitySummaryDataWithDelay(summaryAt(0.1, 0.1, 0.1), 1);
+    cell.reset();
+    EXPECT_FALSE(weak.expired());
+    advance(1);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(DayViewCellsTest, RingValuesStayOutOfThePublicLog) {
+    auto cell = ActivityThreeRingCell::initWithDate(KQDate::now());
+    cell->setActivitySummaryDataWithDelay(summaryAt(0.5, 0.25, 0.75), 0);
+    std::vector<KQLogLine> lines;
+    for (const auto& line : log().lines())
+        if (line.fullText.starts_with("[3RV]")) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].fullText.find("0.500000 0.250000 0.750000 0"), std::string::npos);
+    EXPECT_EQ(lines[0].publicText.find("0.500000"), std::string::npos);
+    EXPECT_NE(lines[0].publicText.find(KQValue(cell->date()).description()), std::string::npos);
+}
+
+TEST_F(DayViewCellsTest, RingCellMeasuresFromTheScreenWidthAndFollowsTheDayChange) {
+    // 375 points: 251 + (317.33 - 251) x 55 / 94 = 289.8, on the half-point grid 290.
+    auto cell = ActivityThreeRingCell::initWithDate(KQDate::now());
+    const auto& group = cell->ringsView()->ringGroups().front();
+    EXPECT_DOUBLE_EQ(group->groupDiameter(), 290);
+    EXPECT_DOUBLE_EQ(group->thickness(), 31.5);  // 27 + 7.67 x 55 / 94 = 31.49
+    EXPECT_EQ(cell->topDivider()->superview(), nullptr);
+    const double bottom = scaledValueForSmallWidthBigWidth(*cell, 23.5, 80.0 / 3);
+    EXPECT_DOUBLE_EQ(cell->sizeThatFits({375, 1000}).height, 290 + 52.5 + bottom);
+
+    layOut(*cell, 375, 400);
+    EXPECT_EQ(cell->ringsView()->frame(), (GRRect{{42.5, 52.5}, {290, 291}}));
+    const auto& label = *cell->dateLabel();
+    EXPECT_DOUBLE_EQ(label.frame().origin.y + label.lastLineBaseline(), 33);
+    EXPECT_DOUBLE_EQ(label.frame().size.width, 375);
+
+    EXPECT_EQ(label.text(), KVUIDateFormattingUtilities::dayNameWithShortMonthStringForDate(cell->date()));
+    cell->dateLabel()->setText("stale");
+    KQNotificationCenter::defaultCenter().postNotificationName(KQCalendarDayChangedNotification);
+    runUntilIdle();
+    EXPECT_EQ(label.text(), KVUIDateFormattingUtilities::dayNameWithShortMonthStringForDate(cell->date()));
 }
 
 }  // namespace

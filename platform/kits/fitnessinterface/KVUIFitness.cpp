@@ -610,6 +610,22 @@ std::string KVUIFormattingManager::localizedShortActiveEnergyUnitString() const 
     return upper(units_->userActiveEnergyBurnedUnit()->unitString());
 }
 
+std::string KVUIFormattingManager::localizedLongActiveEnergyUnitString() const {
+    record("localizedLongActiveEnergyUnitString", {});
+    const std::string unit = units_->userActiveEnergyBurnedUnit()->unitString();
+    if (unit == "kJ") return "KILOJOULES";
+    return unit == "Cal" ? "CALORIES" : "KILOCALORIES";
+}
+
+std::string KVUIFormattingManager::localizedStringWithEnergyInCaloriesEnergyTypeUnitStyle(double kilocalories,
+                                                                                          int64_t energyType,
+                                                                                          int64_t unitStyle) const {
+    record("localizedStringWithEnergyInCalories:energyType:unitStyle:",
+           {num(kilocalories), std::to_string(energyType), std::to_string(unitStyle)});
+    std::string text = KQFormat("%lld", (long long)std::llround(energyInUserUnitForKilocalories(kilocalories)));
+    return unitStyle == 1 ? text + " " + upper(units_->userActiveEnergyBurnedUnit()->unitString()) : text;
+}
+
 std::string KVUIFormattingManager::localizedShortCadenceUnitStringForActivityType(int64_t activityType) {
     record("localizedShortCadenceUnitStringForActivityType:", {std::to_string(activityType)});
     return activityType == int64_t(KVUIActivityIdentifier::Cycling) ? "RPM" : "SPM";

@@ -260,6 +260,12 @@ public:
     // An energy quantity in the user's energy unit, as a whole number.
     std::string localizedStringWithActiveEnergy(const std::shared_ptr<const XJQuantity>& energy) const;
     std::string localizedShortActiveEnergyUnitString() const;
+    // "KILOCALORIES", "CALORIES" or "KILOJOULES" by the user's energy unit.
+    std::string localizedLongActiveEnergyUnitString() const;
+    // Kilocalories in the user's energy unit as a whole number; unit style 1
+    // adds a space and the short unit. Energy type 1 is active energy.
+    std::string localizedStringWithEnergyInCaloriesEnergyTypeUnitStyle(double kilocalories, int64_t energyType,
+                                                                      int64_t unitStyle) const;
     static std::string localizedShortCadenceUnitStringForActivityType(int64_t activityType);
     static std::string localizedShortPowerUnitString();
     // Pace format 0 is speed (user units per hour, one fraction digit);

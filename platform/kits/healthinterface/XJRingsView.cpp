@@ -48,3 +48,24 @@ std::shared_ptr<XJRingsView> XJRingsView::initWithRingGroupsNumberOfRingsPerGrou
 std::shared_ptr<XJRingsView> XJRingsView::ringsViewConfiguredForThreeRingsOnCompanion() {
     return initWithRingGroupsNumberOfRingsPerGroup({XJRingGroupController::initWithNumberOfRings(3)}, 3);
 }
+
+namespace {
+void setFirstGroupRing(const std::vector<XJRingGroupControllerRef>& groups, int64_t ring, double percentage, bool animated) {
+    if (!groups.empty() && groups.front()) groups.front()->setPercentageOfRingAtIndexAnimated(percentage, ring, animated);
+}
+}  // namespace
+
+void XJRingsView::setActiveEnergyPercentageAnimated(double percentage, bool animated) {
+    setFirstGroupRing(groups_, 0, percentage, animated);
+    setNeedsDisplay();
+}
+
+void XJRingsView::setBriskPercentageAnimated(double percentage, bool animated) {
+    setFirstGroupRing(groups_, 1, percentage, animated);
+    setNeedsDisplay();
+}
+
+void XJRingsView::setMovingHoursPercentageAnimated(double percentage, bool animated) {
+    setFirstGroupRing(groups_, 2, percentage, animated);
+    setNeedsDisplay();
+}

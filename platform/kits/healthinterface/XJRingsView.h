@@ -82,6 +82,10 @@ public:
     void setIconTextureColumns(int64_t columns) { columns_ = columns; }
     int64_t iconTextureRows() const { return rows_; }
     void setIconTextureRows(int64_t rows) { rows_ = rows; }
+    // The move, exercise and stand rings of the first group (rings 0, 1 and 2).
+    void setActiveEnergyPercentageAnimated(double percentage, bool animated);
+    void setBriskPercentageAnimated(double percentage, bool animated);
+    void setMovingHoursPercentageAnimated(double percentage, bool animated);
 
 protected:
     XJRingsView() = default;
