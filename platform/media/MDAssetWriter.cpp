@@ -194,7 +194,6 @@ void MDAssetWriter::finishInput(MDAssetWriterInput&) {
 void MDAssetWriter::finishWritingWithCompletionHandler(std::function<void()> handler) {
     {
         std::lock_guard lock(mutex_);
-        if (state_->status != MDAssetWriterStatus::Writing || state_->finishing) return;
         state_->finishing = state_->inputFinished = true;
     }
     auto self = std::static_pointer_cast<MDAssetWriter>(shared_from_this());
@@ -202,7 +201,7 @@ void MDAssetWriter::finishWritingWithCompletionHandler(std::function<void()> han
         {
             std::lock_guard lock(self->mutex_);
             State& s = *self->state_;
-            if (s.status == MDAssetWriterStatus::Writing) {
+            if (s.status == MDAssetWriterStatus::Writing && s.file) {
                 if (s.file->framesWritten() > 0 && s.file->finish()) {
                     s.status = MDAssetWriterStatus::Completed;
                 } else {

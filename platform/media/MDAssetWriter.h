@@ -94,7 +94,8 @@ public:
     bool startWriting();
     void startSessionAtSourceTime(MDTime time);
     // Marks every input finished, flushes the encoder and closes the file on the
-    // writer's queue; the handler runs there afterwards. Only while writing.
+    // writer's queue. The handler runs there once in every state, so a caller
+    // waiting on it never hangs on a writer that failed or never started.
     void finishWritingWithCompletionHandler(std::function<void()> handler);
     // Stops writing and removes the file.
     void cancelWriting();

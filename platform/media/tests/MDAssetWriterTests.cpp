@@ -103,6 +103,8 @@ TEST_F(AssetWriterTest, AWriterNeverTakesAnExistingFileOrALinkAndAnUnfinishedOne
     writer->cancelWriting();
     EXPECT_EQ(writer->status(), MDAssetWriterStatus::Cancelled);
     EXPECT_FALSE(std::filesystem::exists(cancelled));
+    finish(writer);  // the handler still runs
+    EXPECT_EQ(writer->status(), MDAssetWriterStatus::Cancelled);
     writer = writerAt(dropped);
     ASSERT_TRUE(writer->startWriting());
     EXPECT_TRUE(std::filesystem::exists(dropped));
