@@ -179,11 +179,6 @@ KQErrorRef ZEBMagicCodeScanner::setupCameraSession() {
         preview->setVideoGravity(KQLayerVideoGravityResizeAspectFill);
         previewLayer_ = preview;
         setCameraAttributes();
-        std::weak_ptr<ZEBMagicCodeScanner> weak = std::dynamic_pointer_cast<ZEBMagicCodeScanner>(shared_from_this());
-        runtimeErrorToken_ = KQNotificationCenter::defaultCenter().addObserverForName(
-            KQCaptureSessionRuntimeErrorNotification, session_.get(), KQQueue::main(), [weak](const KQNotification& n) {
-                if (auto strong = weak.lock()) strong->runtimeError(n);
-            });
     }
     // The preview goes beneath every other layer (sublayer 0).
     previewLayer_->removeFromSuperlayer();
@@ -255,17 +250,35 @@ void ZEBMagicCodeScanner::closeWriter() {
 }
 
 void ZEBMagicCodeScanner::startRunning() {
-    if (!session_) return;
-    scanning_ = true;
+    if (!runtimeErrorToken_) {
+        std::weak_ptr<ZEBMagicCodeScanner> weak = std::dynamic_pointer_cast<ZEBMagicCodeScanner>(shared_from_this());
+        runtimeErrorToken_ = KQNotificationCenter::defaultCenter().addObserverForName(
+            KQCaptureSessionRuntimeErrorNotification, nullptr, KQQueue::main(), [weak](const KQNotification& n) {
+                if (auto strong = weak.lock()) strong->runtimeError(n);
+            });
+    }
+    if (canUseCamera_ && session_) {
+        UXTransaction::begin();
+        UXTransaction::setDisableActions(true);
+        setCameraAttributes();
+        UXTransaction::commit();
+        session_->startRunning();
+        scanning_ = true;
+    }
     lastPayloadTime_ = lastFrameTime_ = lastWmTime_ = now();
     nextFrameTime_ = 0;
     lastWmProgress_ = 0;
     missWmCount_ = 0;
-    session_->startRunning();
 }
 
 void ZEBMagicCodeScanner::stopRunning() {
-    if (session_) session_->stopRunning();
+    KQLogDefault(zeb_camera_log(), "Stop Scanning");
+    if (canUseCamera_ && session_) {
+        session_->stopRunning();
+        scanning_ = false;
+    }
+    KQNotificationCenter::defaultCenter().removeObserver(runtimeErrorToken_);
+    runtimeErrorToken_ = {};
 }
 
 void ZEBMagicCodeScanner::runtimeError(const KQNotification& notification) {

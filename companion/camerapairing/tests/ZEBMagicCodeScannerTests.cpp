@@ -323,6 +323,21 @@ TEST_F(ScanRecordingTest, WithoutConsentOrWithTheFileTakenThePayloadStillArrives
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier scan");
 }
 
+TEST_F(MagicCodeScannerTest, StoppingEndsScanningAndTheRuntimeErrorWatch) {
+    auto scanner = scanning();
+    scanner->setIsScanningForCode(false);
+    scanner->startRunning();
+    EXPECT_TRUE(scanner->isScanningForCode());
+    EXPECT_EQ(scanner->nextFrameTime(), 0);
+    scanner->stopRunning();
+    EXPECT_TRUE(log().contains("Stop Scanning"));
+    EXPECT_FALSE(scanner->isScanningForCode());
+    KQNotificationCenter::defaultCenter().postNotificationName(KQCaptureSessionRuntimeErrorNotification);
+    runUntilIdle();
+    EXPECT_EQ(scanner->alpha(), 1);
+    EXPECT_TRUE(scanner->session());
+}
+
 TEST_F(MagicCodeScannerTest, TheSyntheticCameraPlaysTheWatchFramesToTheText) {
     const std::string text = "PIN 0042 - a code of our own";
     const std::string folder = KQRoot::resolve("/etc/watch");
