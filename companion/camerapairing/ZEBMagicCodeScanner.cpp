@@ -9,6 +9,7 @@
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/media/preview/KQCaptureVideoPreviewLayer.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/ui/UXColor.h"
@@ -129,8 +130,24 @@ KQErrorRef ZEBMagicCodeScanner::setupCameraSession() {
         output_ = KQCaptureVideoDataOutput::init();
         shouldCapture_ = ZEBIsCameraUserTesting() || ZEBIsInternalNonAutomationInstall();
         if (shouldCapture_ && ZEBInternalUserStudyAssetManager::detailBundle() &&
-            ZEBMLCaptureDisclosureController::disclosureEffectivelyAccepted())
+            ZEBMLCaptureDisclosureController::disclosureEffectivelyAccepted()) {
             KQLogDefault(zeb_camera_log(), "ZEBMagicCodeScanner: Is Internal Device...");
+            if (!assetWriter_) {
+                // The study names a system path; like every system path it lives under the root.
+                const auto file = ZEBInternalUserStudyAssetManager::filePath();
+                const auto url = file ? KQURL::URLWithString(*file) : std::nullopt;
+                KQErrorRef error;
+                if (url && url->isFileURL())
+                    assetWriter_ = MDAssetWriter::assetWriterWithURLFileType(
+                        KQURL::fileURLWithPath(KQRoot::resolve(url->path())), MDFileTypeMPEG4, &error);
+                KQLogDefault(zeb_camera_log(), "ZEBMagicCodeScanner: Created AssetWriter %{public}s",
+                             assetWriter_ ? assetWriter_->description().c_str() : "(null)");
+                if (assetWriter_ && !error) {
+                    setupAssetWriterIfNeeded();
+                    assetWriter_->addInput(assetWriterInput_);
+                }
+            }
+        }
         auto session = KQCaptureSession::init();
         session->beginConfiguration();
         output_->setAlwaysDiscardsLateVideoFrames(true);
@@ -162,11 +179,6 @@ KQErrorRef ZEBMagicCodeScanner::setupCameraSession() {
         preview->setVideoGravity(KQLayerVideoGravityResizeAspectFill);
         previewLayer_ = preview;
         setCameraAttributes();
-        std::weak_ptr<ZEBMagicCodeScanner> weak = std::dynamic_pointer_cast<ZEBMagicCodeScanner>(shared_from_this());
-        runtimeErrorToken_ = KQNotificationCenter::defaultCenter().addObserverForName(
-            KQCaptureSessionRuntimeErrorNotification, session_.get(), KQQueue::main(), [weak](const KQNotification& n) {
-                if (auto strong = weak.lock()) strong->runtimeError(n);
-            });
     }
     // The preview goes beneath every other layer (sublayer 0).
     previewLayer_->removeFromSuperlayer();
@@ -198,15 +210,75 @@ void ZEBMagicCodeScanner::setCameraAttributes() {
     device_->unlockForConfiguration();
 }
 
+void ZEBMagicCodeScanner::setupAssetWriterIfNeeded() {
+    if (assetWriterInput_) return;
+    const KQDictionary compression{{MDVideoAverageBitRateKey, int64_t(31457280)},
+                                   {MDVideoExpectedSourceFrameRateKey, int64_t(60)},
+                                   {MDVideoProfileLevelKey, MDVideoProfileLevelH264MainAutoLevel},
+                                   {MDVideoMaxKeyFrameIntervalKey, int64_t(120)}};
+    assetWriterInput_ = MDAssetWriterInput::assetWriterInputWithMediaTypeOutputSettings(
+        MDMediaTypeVideo, {{MDVideoCodecKey, MDVideoCodecTypeH264},
+                           {MDVideoWidthKey, int64_t(736)},
+                           {MDVideoHeightKey, int64_t(414)},
+                           {MDVideoCompressionPropertiesKey, compression}});
+}
+
+void ZEBMagicCodeScanner::writeSampleBufferOfType(const KQSampleBuffer& sample, const std::string& mediaType) {
+    if (!shouldCapture_ || !hasBegunCapture_ || !assetWriter_ || !assetWriterInput_) return;
+    if (assetWriter_->status() == MDAssetWriterStatus::Unknown) {
+        KQLogDefault(zeb_camera_log(), "startWriting");
+        if (assetWriter_->startWriting())
+            assetWriter_->startSessionAtSourceTime(MDTimeMakeWithSeconds(sample.presentationTimeStamp(), 1000000000));
+        else
+            KQLogError(zeb_camera_log(), "Error writing initial buffer");
+    }
+    if (assetWriter_->status() == MDAssetWriterStatus::Writing) {
+        if (mediaType == MDMediaTypeVideo && assetWriterInput_->isReadyForMoreMediaData() &&
+            !assetWriterInput_->appendSampleBuffer(sample))
+            KQLogError(zeb_camera_log(), "Error writing video buffer");
+    } else {
+        const KQErrorRef error = assetWriter_->error();
+        KQLogError(zeb_camera_log(), "Writer %{public}s Status was %{public}s Error %{public}s",
+                   assetWriter_->description().c_str(), MDAssetWriterStatusName(assetWriter_->status()),
+                   error ? error->localizedDescription().c_str() : "(null)");
+    }
+}
+
+void ZEBMagicCodeScanner::closeWriter() {
+    KQLogDefault(zeb_camera_log(), "closeWriter");
+    if (assetWriterInput_) assetWriterInput_->markAsFinished();
+}
+
 void ZEBMagicCodeScanner::startRunning() {
-    if (!session_) return;
-    scanning_ = true;
-    lastPayloadTime_ = now();
-    session_->startRunning();
+    if (!runtimeErrorToken_) {
+        std::weak_ptr<ZEBMagicCodeScanner> weak = std::dynamic_pointer_cast<ZEBMagicCodeScanner>(shared_from_this());
+        runtimeErrorToken_ = KQNotificationCenter::defaultCenter().addObserverForName(
+            KQCaptureSessionRuntimeErrorNotification, nullptr, KQQueue::main(), [weak](const KQNotification& n) {
+                if (auto strong = weak.lock()) strong->runtimeError(n);
+            });
+    }
+    if (canUseCamera_ && session_) {
+        UXTransaction::begin();
+        UXTransaction::setDisableActions(true);
+        setCameraAttributes();
+        UXTransaction::commit();
+        session_->startRunning();
+        scanning_ = true;
+    }
+    lastPayloadTime_ = lastFrameTime_ = lastWmTime_ = now();
+    nextFrameTime_ = 0;
+    lastWmProgress_ = 0;
+    missWmCount_ = 0;
 }
 
 void ZEBMagicCodeScanner::stopRunning() {
-    if (session_) session_->stopRunning();
+    KQLogDefault(zeb_camera_log(), "Stop Scanning");
+    if (canUseCamera_ && session_) {
+        session_->stopRunning();
+        scanning_ = false;
+    }
+    KQNotificationCenter::defaultCenter().removeObserver(runtimeErrorToken_);
+    runtimeErrorToken_ = {};
 }
 
 void ZEBMagicCodeScanner::runtimeError(const KQNotification& notification) {
@@ -271,6 +343,7 @@ void ZEBMagicCodeScanner::handleFrame(const KQSampleBuffer& sample) {
             hud->updateWithSummary(*summary);
         });
     }
+    if (!closing_ && shouldCapture_ && hasBegunCapture_ && missWmCount_ <= 7) writeSampleBufferOfType(sample, MDMediaTypeVideo);
     const double t = now();
     float shown = -1;
     do {
@@ -328,6 +401,7 @@ void ZEBMagicCodeScanner::handleFrame(const KQSampleBuffer& sample) {
             if (!closing_ && shouldCapture_ && !hasBegunCapture_) {
                 hasBegunCapture_ = true;
                 KQLogDefault(zeb_camera_log(), "Started Writing...");
+                writeSampleBufferOfType(sample, MDMediaTypeVideo);
             }
             const float delta = D - lastWmProgress_;
             KQLogDefault(zeb_camera_log(), "Progress: %.2f%%  delta: %5.2f%%;  level: %d; frame %.2fms; wm %.2fms",
@@ -351,7 +425,7 @@ void ZEBMagicCodeScanner::handleFrame(const KQSampleBuffer& sample) {
             });
         }
         if (!lensOnlyMode_ && reader_->IsPayloadReady()) {
-            deliverPayload(t);
+            completePayload(t);
             if (closing_) shown = 1;
         }
     } while (false);
@@ -366,7 +440,7 @@ void ZEBMagicCodeScanner::handleFrame(const KQSampleBuffer& sample) {
     lastFrameTime_ = t;
 }
 
-void ZEBMagicCodeScanner::deliverPayload(double stamp) {
+void ZEBMagicCodeScanner::completePayload(double stamp) {
     const uint32_t n = reader_->GetNPayloadBytes();
     const uint8_t* bytes = reader_->GetPayloadBytePtr();
     const size_t length = std::find(bytes, bytes + n, uint8_t(0)) - bytes;
@@ -385,6 +459,23 @@ void ZEBMagicCodeScanner::deliverPayload(double stamp) {
     lastPayloadTime_ = stamp;
     lastWmProgress_ = 1.0f;
     reader_->Reset();
+    // Without a writer there is nothing to finish, and waiting on one would never deliver.
+    if (shouldCapture_ && hasBegunCapture_ && assetWriter_ && ZEBMLCaptureDisclosureController::disclosureEffectivelyAccepted()) {
+        closeWriter();
+        KQLogDefault(zeb_camera_log(), "Finish Writing With Completion");
+        std::weak_ptr<ZEBMagicCodeScanner> weak = std::dynamic_pointer_cast<ZEBMagicCodeScanner>(shared_from_this());
+        assetWriter_->finishWritingWithCompletionHandler([weak, text] {
+            KQLogDefault(zeb_camera_log(), "Wrote Asset!");
+            KQQueue::main()->async([weak, text] {
+                if (auto strong = weak.lock()) strong->deliverPayload(text);
+            });
+        });
+        return;
+    }
+    deliverPayload(text);
+}
+
+void ZEBMagicCodeScanner::deliverPayload(const std::string& text) {
     if (auto delegate = delegate_.lock()) delegate->receivedData(text);
     scanning_ = false;
     if (detector_)

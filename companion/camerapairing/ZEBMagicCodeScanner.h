@@ -15,6 +15,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/graphics/GRPixelBuffer.h"
 #include "platform/media/KQCapture.h"
+#include "platform/media/MDAssetWriter.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXLayer.h"
@@ -48,6 +49,15 @@ public:
     void setCameraAttributes();
     void startRunning();
     void stopRunning();
+
+    // The scan recording (internal user studies): the writer's one video
+    // input, a frame appended once the recording has begun, the input closed.
+    void setupAssetWriterIfNeeded();
+    void writeSampleBufferOfType(const KQSampleBuffer& sample, const std::string& mediaType);
+    void closeWriter();
+    const MDAssetWriterRef& assetWriter() const { return assetWriter_; }
+    const MDAssetWriterInputRef& assetWriterInput() const { return assetWriterInput_; }
+    bool hasBegunCapture() const { return hasBegunCapture_; }
 
     void captureOutputDidOutputSampleBufferFromConnection(KQCaptureVideoDataOutput& output,
                                                           const KQSampleBufferRef& sampleBuffer,
@@ -85,12 +95,15 @@ private:
     void handleFrame(const KQSampleBuffer& sample);
     void createPyramidBuffers(GRPixelBuffer& frame);
     void fillPyramidBuffers(GRPixelBuffer& frame);
-    void deliverPayload(double stamp);
+    void completePayload(double stamp);
+    void deliverPayload(const std::string& text);
     void runtimeError(const KQNotification& notification);
 
     KQCaptureSessionRef session_;
     KQVideoCaptureDeviceRef device_;
     std::shared_ptr<UXLayer> previewLayer_;
+    MDAssetWriterRef assetWriter_;
+    MDAssetWriterInputRef assetWriterInput_;
     bool shouldCapture_ = false, hasBegunCapture_ = false, closing_ = false;
     KQQueueRef queue_;
     KQCaptureVideoDataOutputRef output_;

@@ -17,20 +17,12 @@ extern "C" {
 #include <mutex>
 
 #include "platform/media/MDAssetExportSessionTesting.h"
+#include "platform/media/MDVideoFileWriter.h"
 
 KQ_REGISTER_CLASS(MDAsset)
 KQ_REGISTER_CLASS(MDAssetExportSession)
 
 namespace {
-
-void quietLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-KQErrorRef makeError(MDErrorCode code, const std::string& description) {
-    return KQError::make(MDErrorDomain, static_cast<int64_t>(code), {{KQLocalizedDescriptionKey, description}});
-}
 
 constexpr int kAuxSmallLongestSide = 360;
 constexpr int64_t kAuxSmallBitRate = 400000;
@@ -46,7 +38,7 @@ struct Reader {
         if (format) avformat_close_input(&format);
     }
     bool open(const std::string& path) {
-        quietLibraries();
+        MDQuietLibraries();
         if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
         if (avformat_find_stream_info(format, nullptr) < 0) return false;
         const AVCodec* codec = nullptr;
@@ -89,136 +81,15 @@ struct Reader {
     }
 };
 
-// The output: an MPEG-4 video stream in a container, written to a file
-// descriptor we opened ourselves (new file, no link followed).
-struct Writer {
-    int fd = -1;
-    std::string path;
-    AVFormatContext* format = nullptr;
-    AVIOContext* io = nullptr;
-    AVCodecContext* encoder = nullptr;
-    AVStream* stream = nullptr;
-    SwsContext* scaler = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    int64_t nextPts = 0;
-    bool keep = false;
-
-    ~Writer() {
-        sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&encoder);
-        if (format) avformat_free_context(format);
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
-        if (fd >= 0) ::close(fd);
-        if (!keep && !path.empty()) ::unlink(path.c_str());
-    }
-
-    static int writePacket(void* opaque, uint8_t* buffer, int size) {
-        int fd = *static_cast<int*>(opaque);
-        int done = 0;
-        while (done < size) {
-            ssize_t n = ::write(fd, buffer + done, static_cast<size_t>(size - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return AVERROR(EIO);
-            done += static_cast<int>(n);
-        }
-        return size;
-    }
-    static int64_t seek(void* opaque, int64_t offset, int whence) {
-        int fd = *static_cast<int*>(opaque);
-        if (whence & AVSEEK_SIZE) {
-            struct stat st {};
-            return ::fstat(fd, &st) == 0 ? st.st_size : AVERROR(errno);
-        }
-        off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
-        return at < 0 ? AVERROR(errno) : at;
-    }
-
-    KQErrorRef open(const std::string& outputPath, const std::string& fileType, int width, int height, int fps, int64_t bitRate) {
-        quietLibraries();
-        const char* muxer = fileType == MDFileTypeMPEG4 ? "mp4" : fileType == MDFileTypeMovie ? "mov" : nullptr;
-        if (!muxer) return makeError(MDErrorCode::InvalidOutput, "unsupported output file type");
-        fd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return makeError(errno == EEXIST ? MDErrorCode::FileAlreadyExists : MDErrorCode::InvalidOutput,
-                             "cannot create the output file");
-        path = outputPath;
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-        if (!codec || avformat_alloc_output_context2(&format, nullptr, muxer, nullptr) < 0 || !format)
-            return makeError(MDErrorCode::EncodeFailed, "no encoder");
-        constexpr int kBufferSize = 64 * 1024;
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-        io = avio_alloc_context(buffer, kBufferSize, 1, &fd, nullptr, &Writer::writePacket, &Writer::seek);
-        if (!io) {
-            av_free(buffer);
-            return makeError(MDErrorCode::EncodeFailed, "no output buffer");
-        }
-        format->pb = io;
-        format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        encoder = avcodec_alloc_context3(codec);
-        stream = avformat_new_stream(format, nullptr);
-        frame = av_frame_alloc();
-        packet = av_packet_alloc();
-        if (!encoder || !stream || !frame || !packet) return makeError(MDErrorCode::EncodeFailed, "out of memory");
-        encoder->width = width;
-        encoder->height = height;
-        encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-        encoder->time_base = AVRational{1, fps};
-        encoder->framerate = AVRational{fps, 1};
-        encoder->bit_rate = bitRate;
-        encoder->gop_size = 12;
-        encoder->max_b_frames = 0;
-        encoder->thread_count = 1;
-        encoder->thread_type = 0;
-        if (format->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(encoder, codec, nullptr) < 0 || avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
-            return makeError(MDErrorCode::EncodeFailed, "the encoder does not open");
-        stream->time_base = encoder->time_base;
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = width;
-        frame->height = height;
-        if (av_frame_get_buffer(frame, 0) < 0 || avformat_write_header(format, nullptr) < 0)
-            return makeError(MDErrorCode::EncodeFailed, "the container does not open");
-        return nullptr;
-    }
-
-    bool flushPackets() {
-        while (true) {
-            int rc = avcodec_receive_packet(encoder, packet);
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-            if (rc < 0) return false;
-            if (packet->duration <= 0) packet->duration = 1;  // one frame: the container's duration counts the last one too
-            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            rc = av_interleaved_write_frame(format, packet);
-            av_packet_unref(packet);
-            if (rc < 0) return false;
-        }
-    }
-    // Any decoded frame, scaled to the output size.
-    bool add(const AVFrame* source) {
-        scaler = sws_getCachedContext(scaler, source->width, source->height, static_cast<AVPixelFormat>(source->format),
-                                      encoder->width, encoder->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!scaler || av_frame_make_writable(frame) < 0) return false;
-        sws_scale(scaler, source->data, source->linesize, 0, source->height, frame->data, frame->linesize);
-        return encodeCurrent();
-    }
-    bool encodeCurrent() {
-        frame->pts = nextPts++;
-        return avcodec_send_frame(encoder, frame) >= 0 && flushPackets();
-    }
-    bool finish() {
-        if (avcodec_send_frame(encoder, nullptr) < 0 || !flushPackets() || av_write_trailer(format) < 0) return false;
-        avio_flush(io);
-        keep = ::fsync(fd) == 0 || errno == EINVAL;
-        return keep;
-    }
-};
+// MPEG-4 part 2, one tick per frame.
+MDVideoEncoding encoding(int width, int height, int fps, int64_t bitRate) {
+    MDVideoEncoding e;
+    e.width = width;
+    e.height = height;
+    e.timeScale = e.framesPerSecond = fps;
+    e.bitRate = bitRate;
+    return e;
+}
 
 std::pair<int, int> auxSmallSize(int width, int height) {
     const double scale = std::min(1.0, static_cast<double>(kAuxSmallLongestSide) / std::max(width, height));
@@ -332,7 +203,7 @@ void MDAssetExportSession::run() {
         std::lock_guard lock(mutex_);
         if (cancelled_) {
             status_ = MDAssetExportSessionStatus::Cancelled;
-            error_ = makeError(MDErrorCode::Cancelled, "The export was cancelled.");
+            error_ = MDMakeError(MDErrorCode::Cancelled, "The export was cancelled.");
             return;
         }
         status_ = MDAssetExportSessionStatus::Exporting;
@@ -342,22 +213,26 @@ void MDAssetExportSession::run() {
     KQErrorRef error;
     [&] {
         if (!output || !output->isFileURL()) {
-            error = makeError(MDErrorCode::InvalidOutput, "no output file URL");
+            error = MDMakeError(MDErrorCode::InvalidOutput, "no output file URL");
             return;
         }
         Reader reader;
         if (!reader.open(asset_->URL().path())) {
-            error = makeError(MDErrorCode::NoVideo, "the asset holds no readable video");
+            error = MDMakeError(MDErrorCode::NoVideo, "the asset holds no readable video");
             return;
         }
         auto [width, height] = auxSmallSize(reader.decoder->width, reader.decoder->height);
-        Writer writer;
-        if ((error = writer.open(output->path(), type, width, height, reader.framesPerSecond(), kAuxSmallBitRate))) return;
+        MDVideoFileWriter writer;
+        const int fps = reader.framesPerSecond();
+        if ((error = writer.open(output->path(), type, encoding(width, height, fps, kAuxSmallBitRate)))) return;
         bool encoded = true;
-        bool decoded = reader.decode([&](const AVFrame* frame) { return encoded = writer.add(frame); });
-        if (!encoded || !writer.finish()) error = makeError(MDErrorCode::EncodeFailed, "the video does not encode");
-        else if (!decoded || writer.nextPts == 0) error = makeError(MDErrorCode::DecodeFailed, "the video does not decode");
-        if (error) writer.keep = false;
+        bool decoded = reader.decode([&](const AVFrame* frame) {
+            return encoded = writer.add(frame->data, frame->linesize, frame->width, frame->height, frame->format, false,
+                                        writer.framesWritten());
+        });
+        if (!encoded || !writer.finish()) error = MDMakeError(MDErrorCode::EncodeFailed, "the video does not encode");
+        else if (!decoded || writer.framesWritten() == 0) error = MDMakeError(MDErrorCode::DecodeFailed, "the video does not decode");
+        if (error) writer.discard();
     }();
     std::lock_guard lock(mutex_);
     error_ = error;
@@ -367,16 +242,31 @@ void MDAssetExportSession::run() {
 // ---- test face
 
 bool MDTesting::writeTestVideo(const std::string& path, int width, int height, int frames, int fps) {
-    Writer writer;
-    if (writer.open(path, MDFileTypeMovie, width, height, fps, 800000)) return false;
+    MDVideoFileWriter writer;
+    if (writer.open(path, MDFileTypeMovie, encoding(width, height, fps, 800000))) return false;
+    AVFrame* frame = writer.frame();
     for (int i = 0; i < frames; ++i) {
-        if (av_frame_make_writable(writer.frame) < 0) return false;
+        if (av_frame_make_writable(frame) < 0) return false;
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) writer.frame->data[0][y * writer.frame->linesize[0] + x] = static_cast<uint8_t>(x + y + i * 8);
+            for (int x = 0; x < width; ++x) frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(x + y + i * 8);
         for (int p = 1; p < 3; ++p)
             for (int y = 0; y < height / 2; ++y)
-                std::fill_n(writer.frame->data[p] + y * writer.frame->linesize[p], width / 2, static_cast<uint8_t>(p == 1 ? 100 : 160));
-        if (!writer.encodeCurrent()) return false;
+                std::fill_n(frame->data[p] + y * frame->linesize[p], width / 2, static_cast<uint8_t>(p == 1 ? 100 : 160));
+        if (!writer.encodeCurrent(i)) return false;
     }
     return writer.finish();
+}
+
+std::optional<MDVideoFacts> MDTesting::describeVideo(const std::string& path) {
+    Reader reader;
+    if (!reader.open(path)) return std::nullopt;
+    MDVideoFacts facts;
+    if (const AVDictionaryEntry* brand = av_dict_get(reader.format->metadata, "major_brand", nullptr, 0)) facts.brand = brand->value;
+    const AVCodecParameters* parameters = reader.format->streams[reader.stream]->codecpar;
+    facts.codec = avcodec_get_name(parameters->codec_id);
+    if (const char* profile = avcodec_profile_name(parameters->codec_id, parameters->profile)) facts.profile = profile;
+    facts.width = parameters->width;
+    facts.height = parameters->height;
+    reader.decode([&](const AVFrame*) { return ++facts.frames, true; });
+    return facts;
 }

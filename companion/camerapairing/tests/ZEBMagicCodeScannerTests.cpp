@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -10,7 +14,10 @@
 #include "companion/camerapairing/encoder/BlockEncoder.h"
 #include "companion/camerapairing/encoder/PatternRenderer.h"
 #include "companion/camerapairing/tools/PatternFramesWriter.h"
+#include "companion/internal/ZEBInternalUserStudyAssetManager.h"
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/media/MDAssetExportSessionTesting.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -31,13 +38,19 @@ KQSampleBufferRef Sample(const std::vector<uint8_t>* chroma, size_t width = 1920
     auto buffer = GRPixelBuffer::create(width, height, GRPixelFormat420YpCbCr8BiPlanarFullRange);
     std::fill_n(buffer->_planeData(0), width * height, 128);
     if (chroma) std::copy(chroma->begin(), chroma->end(), buffer->_planeData(1));
-    return KQSampleBuffer::createWithImageBuffer(buffer, 0);
+    static double clock = 0;  // the camera's time runs forward, a frame at 60 Hz
+    clock += 1.0 / 60;
+    return KQSampleBuffer::createWithImageBuffer(buffer, clock);
 }
 
 class Receiver : public ZEBMagicCodeScannerDelegate {
 public:
-    void receivedData(const std::string& text) override { texts.push_back(text); }
+    void receivedData(const std::string& text) override {
+        texts.push_back(text);
+        if (onText) onText();
+    }
     std::vector<std::string> texts;
+    std::function<void()> onText;
 };
 
 class MagicCodeScannerTest : public KQTestEnvironment {
@@ -221,6 +234,108 @@ TEST_F(MagicCodeScannerTest, LensOnlyModeNeverDeliversAndResumesAfterSixSeconds)
     advance(6);
     EXPECT_TRUE(scanner->isScanningForCode());
     EXPECT_EQ(scanner->mlHUD()->alpha(), 0.5);
+}
+
+// An internal install with the study bundle, whose detail file names the scan video.
+class ScanRecordingTest : public MagicCodeScannerTest {
+protected:
+    void SetUp() override {
+        MagicCodeScannerTest::SetUp();
+        KQDeviceTesting::setInternalInstall(true);
+        const std::string bundle = KQRoot::resolve(ZEBInternalUserStudyBundlePath);
+        std::filesystem::create_directories(bundle);
+        std::filesystem::create_directories(KQRoot::resolve("/var/study/scans"));
+        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"path", "/var/study/scans/scan.mp4"}}), bundle + "/SparwellDetail.plist"));
+        video = KQRoot::resolve("/var/study/scans/scan.mp4");
+    }
+    // A block, ten frames without one, then the seven other blocks: the payload.
+    void scan(ZEBMagicCodeScanner& scanner) {
+        scanner.setDetector(nullptr);
+        feed(scanner, Sample(nullptr));
+        EXPECT_FALSE(scanner.hasBegunCapture());
+        const uint32_t indices[] = {17, 2, 31, 0, 9, 24, 13, 5};
+        feed(scanner, Sample(&BlockChroma(indices[0], 0)));
+        advance(0.1);
+        for (int i = 0; i < 10; ++i) feed(scanner, Sample(nullptr));
+        for (uint32_t f = 1; f < 8; ++f) {
+            feed(scanner, Sample(&BlockChroma(indices[f], f)));
+            advance(0.1);
+        }
+        ASSERT_TRUE(scanner.isClosingCapture());
+    }
+    std::string video;
+};
+
+TEST_F(ScanRecordingTest, TheScanIsRecordedFromTheFirstBlockAndFinishedBeforeTheDelivery) {
+    auto scanner = scanning();
+    ASSERT_TRUE(scanner->shouldCaptureMagicCodeScan());
+    ASSERT_TRUE(scanner->assetWriter());
+    EXPECT_TRUE(log().contains("ZEBMagicCodeScanner: Created AssetWriter"));
+    const KQDictionary settings = scanner->assetWriterInput()->outputSettings();
+    EXPECT_EQ(settings[MDVideoCodecKey].stringValue(), MDVideoCodecTypeH264);
+    EXPECT_EQ(settings[MDVideoWidthKey].integerValue(), 736);
+    EXPECT_EQ(settings[MDVideoHeightKey].integerValue(), 414);
+    const KQDictionary compression = settings[MDVideoCompressionPropertiesKey].dictionaryValue();
+    EXPECT_EQ(compression[MDVideoAverageBitRateKey].integerValue(), 31457280);
+    EXPECT_EQ(compression[MDVideoExpectedSourceFrameRateKey].integerValue(), 60);
+    EXPECT_EQ(compression[MDVideoProfileLevelKey].stringValue(), MDVideoProfileLevelH264MainAutoLevel);
+    EXPECT_EQ(compression[MDVideoMaxKeyFrameIntervalKey].integerValue(), 120);
+    bool finishedFirst = false;
+    receiver->onText = [&] { finishedFirst = scanner->assetWriter()->status() == MDAssetWriterStatus::Completed; };
+    scan(*scanner);
+    runUntilIdle();
+    EXPECT_TRUE(finishedFirst);
+    ASSERT_EQ(receiver->texts.size(), 1u);
+    EXPECT_EQ(receiver->texts[0], kText);
+    EXPECT_TRUE(log().contains("Started Writing..."));
+    EXPECT_TRUE(log().contains("Wrote Asset!"));
+    EXPECT_EQ(scanner->assetWriter()->status(), MDAssetWriterStatus::Completed);
+    auto facts = MDTesting::describeVideo(video);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->brand, "isom");
+    EXPECT_EQ(facts->codec, "h264");
+    EXPECT_EQ(std::make_pair(facts->width, facts->height), std::make_pair(736, 414));
+    // The first block, the seven misses after it (the rest skipped), the blocks after the first that follows.
+    EXPECT_EQ(facts->frames, 1 + 8 + 6);
+    struct stat st {};
+    ASSERT_EQ(::stat(video.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(ScanRecordingTest, WithoutConsentOrWithTheFileTakenThePayloadStillArrives) {
+    ZEBMLCaptureDisclosureController::setUserAcceptedDisclosure(false);
+    auto declined = scanning();
+    EXPECT_FALSE(declined->assetWriter());
+    scan(*declined);
+    EXPECT_EQ(receiver->texts.size(), 1u);  // at once, on the capture queue
+    EXPECT_FALSE(std::filesystem::exists(video));
+
+    ZEBMLCaptureDisclosureController::clearDisclosure();
+    std::ofstream(video) << "an earlier scan";
+    auto taken = scanning();
+    ASSERT_TRUE(taken->assetWriter());
+    scan(*taken);
+    runUntilIdle();
+    EXPECT_EQ(receiver->texts.size(), 2u);
+    EXPECT_TRUE(log().contains("Error writing initial buffer"));
+    EXPECT_TRUE(log().contains("Status was failed"));
+    std::ifstream kept(video);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier scan");
+}
+
+TEST_F(MagicCodeScannerTest, StoppingEndsScanningAndTheRuntimeErrorWatch) {
+    auto scanner = scanning();
+    scanner->setIsScanningForCode(false);
+    scanner->startRunning();
+    EXPECT_TRUE(scanner->isScanningForCode());
+    EXPECT_EQ(scanner->nextFrameTime(), 0);
+    scanner->stopRunning();
+    EXPECT_TRUE(log().contains("Stop Scanning"));
+    EXPECT_FALSE(scanner->isScanningForCode());
+    KQNotificationCenter::defaultCenter().postNotificationName(KQCaptureSessionRuntimeErrorNotification);
+    runUntilIdle();
+    EXPECT_EQ(scanner->alpha(), 1);
+    EXPECT_TRUE(scanner->session());
 }
 
 TEST_F(MagicCodeScannerTest, TheSyntheticCameraPlaysTheWatchFramesToTheText) {
