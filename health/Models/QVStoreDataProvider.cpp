@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/kits/storeservices/KQStoreLookup.h"
+#include "platform/launch/KQApplicationLauncher.h"
+#include "platform/log/KQLog.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/stores/health/XJLogs.h"
 
 KQ_REGISTER_CLASS(QVStoreDataProvider)
 
@@ -121,4 +127,105 @@ std::vector<size_t> QVStoreDataProvider::_matchOrderOfStoreResultsWithStoreItemI
         if (found != resultIdentifiers.end()) order.push_back(size_t(found - resultIdentifiers.begin()));
     }
     return order;
+}
+
+bool QVStoreDataProvider::hasLocalStoreDataForXJDisplayCategory(const XJDisplayCategory& category) const {
+    const auto identifier = typeIdentifierForXJDisplayCategory(category);
+    return identifier && _hasLocalStoreDataForIdentifier(*identifier);
+}
+
+bool QVStoreDataProvider::_hasLocalStoreDataForIdentifier(const std::string& identifier) const {
+    const auto found = storeDataByType_.find(identifier);
+    return found != storeDataByType_.end() && found->second.size() > 2;
+}
+
+void QVStoreDataProvider::downloadStoreDataForXJCategoryIfNecessary(const XJDisplayCategory& category) {
+    if (const auto identifier = typeIdentifierForXJDisplayCategory(category)) _downloadStoreDataForIdentifierIfNecessary(*identifier);
+}
+
+void QVStoreDataProvider::_downloadStoreDataForIdentifierIfNecessary(const std::string& identifier) {
+    if (!storeItemIdsByType_ || !storeItemIdsByType_->count(identifier)) return;
+    const auto cached = storeDataByType_.find(identifier);
+    if (cached != storeDataByType_.end() && !cached->second.empty()) return;
+    _loadAppsInfoFromStoreForIdentifierOnLoadingCompletion(identifier, nullptr);
+}
+
+void QVStoreDataProvider::storeDataForXJDisplayCategoryOnLoadingCompletion(const XJDisplayCategory& category,
+                                                                           LoadingCompletion completion) {
+    _storeDataForIdentifierOnLoadingCompletion(typeIdentifierForXJDisplayCategory(category).value_or(std::string()),
+                                               std::move(completion));
+}
+
+void QVStoreDataProvider::_storeDataForIdentifierOnLoadingCompletion(const std::string& identifier, LoadingCompletion completion) {
+    KQ_ASSERT(completion);
+    const auto cached = storeDataByType_.find(identifier);
+    if (cached != storeDataByType_.end() && !cached->second.empty()) return completion(cached->second, nullptr);
+    _loadAppsInfoFromStoreForIdentifierOnLoadingCompletion(identifier, std::move(completion));
+}
+
+void QVStoreDataProvider::_loadAppsInfoFromStoreForIdentifierOnLoadingCompletion(const std::string& identifier,
+                                                                                 LoadingCompletion completion) {
+    std::vector<int64_t> list;
+    if (storeItemIdsByType_)
+        if (auto found = storeItemIdsByType_->find(identifier); found != storeItemIdsByType_->end()) list = found->second;
+    if (list.size() <= 2) {
+        if (completion) completion({}, nullptr);
+        return;
+    }
+    if (auto waiting = isRequestingAppsForType_.find(identifier); waiting != isRequestingAppsForType_.end()) {
+        if (completion) waiting->second.push_back(std::move(completion));
+        return;
+    }
+    auto& waiting = isRequestingAppsForType_[identifier];
+    if (completion) waiting.push_back(std::move(completion));
+    KQLogInfo(XJLogDefault(), "Loading %lu apps from the store", list.size());
+
+    auto request = KQStoreLookupRequest::init();
+    request->setItemIdentifiers(list);
+    request->setValueForRequestParameter("2", KQStoreLookupParameterProtocolVersion);
+    request->setKeyProfile(KQStoreLookupKeyProfileCompact);
+    request->setResultFilters(0xffff);
+    request->setPersonalizationStyle(2);
+    auto self = std::static_pointer_cast<QVStoreDataProvider>(shared_from_this());
+    request->startWithLookupBlock([self, identifier, list](std::shared_ptr<KQStoreLookupResponse> response, KQErrorRef error) {
+        KQQueue::main()->async([self, identifier, list, response, error] { self->finishLookup(identifier, list, response, error); });
+    });
+}
+
+void QVStoreDataProvider::finishLookup(const std::string& identifier, const std::vector<int64_t>& list,
+                                       std::shared_ptr<KQStoreLookupResponse> response, KQErrorRef error) {
+    std::vector<LoadingCompletion> waiting;
+    if (auto found = isRequestingAppsForType_.find(identifier); found != isRequestingAppsForType_.end()) {
+        waiting = std::move(found->second);
+        isRequestingAppsForType_.erase(found);
+    }
+    const auto answer = [&](const StoreRecords& records, KQErrorRef answerError) {
+        for (const auto& completion : waiting) completion(records, answerError);
+    };
+    if (error) {
+        KQLogError(XJLogDefault(), "%@ failed with error %@", "_loadAppsInfoFromStoreForIdentifier:onLoadingCompletion:", error);
+        const auto cached = storeDataByType_.find(identifier);
+        return answer(cached != storeDataByType_.end() ? cached->second : StoreRecords{}, error);
+    }
+    if (!response || response->allItems().empty()) return answer({}, nullptr);
+
+    const auto& items = response->allItems();
+    std::vector<int64_t> identifiers;
+    for (const auto& item : items) identifiers.push_back(item->storeItemIdentifier());
+    const auto order = _matchOrderOfStoreResultsWithStoreItemIDList(identifiers, list);
+    KQLogInfo(XJLogDefault(), "Received %lu apps from the store", order.size());
+    StoreRecords records;
+    for (size_t index : order) {
+        KQDictionary record = items[index]->lookupDictionary();
+        if (KQApplicationLauncher::isApplicationInstalled(items[index]->bundleIdentifier()))
+            record.set(QVAppTableViewCellIsInstalledKey, true);
+        records.push_back(std::move(record));
+    }
+    storeDataByType_[identifier] = records;
+    KQArray posted;
+    for (const auto& record : records) posted.add(record);
+    KQNotificationCenter::defaultCenter().postNotificationName(
+        QVStoreDataProviderReceivedStoreDataNotification, nullptr,
+        KQDictionary{{QVStoreDataProviderTypeIdentifierKey, identifier}, {QVStoreDataProviderStoreDataKey, posted}});
+    answer(records, nullptr);
 }
