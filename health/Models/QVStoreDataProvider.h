@@ -4,7 +4,8 @@
 // apps to recommend for a display type or category, from the downloadable
 // table that lists store item identifiers per type identifier, and the store
 // records of those apps, looked up once per identifier and kept for the
-// process. The table's download is still to come. Main thread.
+// process. The table comes from the newest compatible downloaded asset for
+// the user's language, downloaded again on every locale change. Main thread.
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,8 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
+#include "platform/kits/healthinterface/_XJTrunksetDownloadManager.h"
+#include "platform/notify/KQNotificationCenter.h"
 
 inline constexpr const char QVStoreDataProviderTrunksetDataIsAvailableNotification[] = "QVStoreDataProviderTrunksetDataIsAvailable";
 inline constexpr const char QVStoreDataProviderReceivedStoreDataNotification[] = "QVStoreDataProviderReceivedStoreData";
@@ -28,6 +31,8 @@ inline constexpr const char QVAssetAttributeCompatibilityVersion[] = "Compatibil
 inline constexpr const char QVAssetAttributeContentVersion[] = "ContentVersion";
 inline constexpr const char QVAssetAttributeLanguages[] = "Languages";
 inline constexpr int64_t QVAppsInHealthCompatibilityVersion = 4;
+inline constexpr const char QVAppsInHealthAssetType[] = "com.orvane.Trunkset.Rivora";
+inline constexpr const char QVAppsInHealthFileName[] = "AppsInHealth.plist";
 // Set to YES in a record whose app was installed when the records arrived.
 inline constexpr const char QVAppTableViewCellIsInstalledKey[] = "AppTableViewCellIsInstalledKey";
 
@@ -67,6 +72,20 @@ public:
     // list order. None when no asset qualifies.
     static std::optional<size_t> _mostRecentAssetIndexForAppsInHealth(const std::vector<KQDictionary>& assetAttributes,
                                                                       const std::vector<std::string>& preferredLanguages);
+    // Over assets: the one to use (by the choice above, the user's preferred
+    // languages), and its folder, only when it lies in the type's asset folder.
+    static std::shared_ptr<KQAsset> _mostRecentAssetForAppsInHealth(const _XJTrunksetDownloadManager::Assets& assets);
+    static std::optional<std::string> _appsInHealthLocalURLForAssets(const _XJTrunksetDownloadManager::Assets& assets,
+                                                                     const _XJTrunksetDownloadManager& manager);
+    // Assets listing a language that begins with `languageCode` (ignoring
+    // case) or listing none, of compatibility version 4.
+    static _XJTrunksetDownloadManager::Predicate _predicateForAppsInHealthAssetForLanguageCode(const std::string& languageCode);
+    void _downloadAssetsForCurrentLocale();
+    // Removes the installed compatible assets of this type other than the one in use.
+    void purgeOldAppsInHealthAssets();
+    const std::shared_ptr<_XJTrunksetDownloadManager>& downloadManager() const { return downloadManager_; }
+    ~QVStoreDataProvider() override;
+
     // For each identifier of `list` in order, the index of the first result with
     // that identifier: unlisted results drop out, missing ones are skipped, one
     // listed twice comes twice.
@@ -108,6 +127,10 @@ private:
     void finishLookup(const std::string& identifier, const std::vector<int64_t>& list,
                       std::shared_ptr<class KQStoreLookupResponse> response, KQErrorRef error);
 
+    void _localeChanged() { _downloadAssetsForCurrentLocale(); }
+
+    std::shared_ptr<_XJTrunksetDownloadManager> downloadManager_;
+    KQObserverToken localeObserver_;
     std::optional<StoreItemIdsByType> storeItemIdsByType_;
     std::map<std::string, StoreRecords> storeDataByType_;
     // An entry marks a lookup in flight; it holds the completions waiting for it.

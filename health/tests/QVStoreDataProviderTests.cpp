@@ -110,6 +110,7 @@ protected:
     void SetUp() override {
         QVStoreDataProviderTest::SetUp();
         provider = QVStoreDataProvider::init();
+        runUntilIdle();  // the first asset download finds none and leaves an empty table
         token = KQNotificationCenter::defaultCenter().addObserverForName(
             QVStoreDataProviderReceivedStoreDataNotification, nullptr, nullptr, [this](const KQNotification& n) { received.push_back(n.userInfo); });
         for (int64_t id : {10, 20, 30}) KQStoreLookupTesting::setItemForItemIdentifier(id, {{"bundleId", "com.example.app" + std::to_string(id)}});
@@ -262,6 +263,64 @@ TEST_F(QVStoreDataProviderTest, RecordAccessorsReadTheLookupDictionaryCheckingEv
         EXPECT_EQ(XJStoreDataAdditions::xj_storeID(c.record), 0);
         EXPECT_FALSE(XJStoreDataAdditions::xj_bestImageURLForWidth(c.record, 60));
     }
+}
+
+}  // namespace
+
+#include "platform/intl/KQIntlTesting.h"
+#include "platform/net/KQAssetsTesting.h"
+
+namespace {
+
+std::string appsFile(const std::string& type, const std::vector<int64_t>& ids) {
+    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>" + type + "</key><array>";
+    for (int64_t id : ids) xml += "<integer>" + std::to_string(id) + "</integer>";
+    return xml + "</array></dict></plist>";
+}
+
+std::vector<std::string> journalIds(const std::string& kind) {
+    std::vector<std::string> ids;
+    for (const auto& entry : KQAssetsTesting::journal(kind)) ids.push_back(entry.type + "/" + entry.assetId);
+    return ids;
+}
+
+TEST_F(QVStoreDataProviderTest, TheNewestCompatibleAssetForTheLanguageIsDownloadedReadAndTheOlderPurged) {
+    const std::string type = QVAppsInHealthAssetType;
+    KQAssetsTesting::seedInstalledAsset(type, "old", asset(int64_t(4), 3, {"en"}), {{QVAppsInHealthFileName, appsFile(kSteps, {1, 2, 3})}});
+    KQAssetsTesting::seedInstalledAsset("com.example.other", "foreign", asset(int64_t(4), 1, {"en"}));
+    KQAssetsTesting::publishAsset(type, "new", asset("4", 5, {"en"}), {{QVAppsInHealthFileName, appsFile(kSteps, {4, 5, 6})}});
+    KQAssetsTesting::publishAsset(type, "future", asset(int64_t(5), 9, {"en"}), {{QVAppsInHealthFileName, appsFile(kSteps, {7, 8, 9})}});
+    KQAssetsTesting::publishAsset(type, "french", asset(int64_t(4), 6, {"fr"}), {{QVAppsInHealthFileName, appsFile(kSteps, {10, 11, 12})}});
+    int available = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        QVStoreDataProviderTrunksetDataIsAvailableNotification, nullptr, nullptr, [&](const KQNotification&) { ++available; });
+
+    auto provider = QVStoreDataProvider::init();
+    runUntilIdle();
+    EXPECT_EQ(journalIds("download"), (std::vector<std::string>{type + "/new"}));
+    ASSERT_TRUE(provider->storeItemIdsByType());
+    EXPECT_EQ(provider->storeItemIdsByType()->at(kSteps), (std::vector<int64_t>{4, 5, 6}));
+    EXPECT_EQ(available, 1);
+    // Only installed assets of this type, other than the one in use, go.
+    EXPECT_EQ(journalIds("purge"), (std::vector<std::string>{type + "/old"}));
+    const auto options = KQAssetsTesting::journal("download").front().options;
+    EXPECT_TRUE(options.allowsCellularAccess);
+    EXPECT_FALSE(options.discretionary);
+
+    // Cache records, then change the language: a new download, a new table, the records kept.
+    for (int64_t id : {4, 5, 6}) KQStoreLookupTesting::setItemForItemIdentifier(id, {});
+    provider->_downloadStoreDataForIdentifierIfNecessary(kSteps);
+    runUntilIdle();
+    ASSERT_TRUE(provider->_hasLocalStoreDataForIdentifier(kSteps));
+    KQIntlTesting::setPreferredLanguages({"fr"});
+    KQIntlTesting::setCurrentLocaleIdentifier("fr_FR");
+    runUntilIdle();
+    EXPECT_EQ(journalIds("download"), (std::vector<std::string>{type + "/new", type + "/french"}));
+    EXPECT_EQ(provider->storeItemIdsByType()->at(kSteps), (std::vector<int64_t>{10, 11, 12}));
+    EXPECT_GT(available, 1);  // each of the two settings posts a locale change
+    EXPECT_TRUE(provider->_hasLocalStoreDataForIdentifier(kSteps));
+    EXPECT_EQ(KQStoreLookupTesting::startedRequests().size(), 1u);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 
 }  // namespace
