@@ -136,7 +136,7 @@ std::optional<std::string> QVStoreDataProvider::_appsInHealthLocalURLForAssets(c
 void QVStoreDataProvider::purgeOldAppsInHealthAssets() {
     const auto installed = downloadManager_->installedAssets();
     if (!installed) {
-        KQLogInfo(XJLogAssets(), "Failed to get assets to purge error: %@", "the asset query failed");
+        KQLogInfo(XJLogAssets(), "Failed to get assets to purge error: %@", KQError::errorWithDomain("KQAssetErrorDomain", KQAssetResultFailed));
         return;
     }
     _XJTrunksetDownloadManager::Assets candidates;

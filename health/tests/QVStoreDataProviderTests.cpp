@@ -320,6 +320,13 @@ TEST_F(QVStoreDataProviderTest, TheNewestCompatibleAssetForTheLanguageIsDownload
     EXPECT_GT(available, 1);  // each of the two settings posts a locale change
     EXPECT_TRUE(provider->_hasLocalStoreDataForIdentifier(kSteps));
     EXPECT_EQ(KQStoreLookupTesting::startedRequests().size(), 1u);
+
+    // A failed query purges nothing.
+    const size_t purges = KQAssetsTesting::journal("purge").size();
+    KQAssetsTesting::failNextQuery(KQAssetResultFailed);
+    provider->purgeOldAppsInHealthAssets();
+    EXPECT_TRUE(log().contains("Failed to get assets to purge error"));
+    EXPECT_EQ(KQAssetsTesting::journal("purge").size(), purges);
     KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 
