@@ -84,3 +84,250 @@ TEST_F(QVStoreDataProviderTest, StoreResultsFollowTheListsOrderWithoutMissingApp
 }
 
 }  // namespace
+
+#include "health/Models/Categories/KQDictionary+XJStoreDataAdditions.h"
+#include "platform/kits/storeservices/KQStoreLookup.h"
+
+namespace {
+
+constexpr const char kSteps[] = "XJQuantityTypeIdentifierStepCount";
+
+struct Answer {
+    int calls = 0;
+    QVStoreDataProvider::StoreRecords records;
+    KQErrorRef error;
+    QVStoreDataProvider::LoadingCompletion completion() {
+        return [this](const QVStoreDataProvider::StoreRecords& r, KQErrorRef e) {
+            ++calls;
+            records = r;
+            error = e;
+        };
+    }
+};
+
+class QVStoreLookupTest : public QVStoreDataProviderTest {
+protected:
+    void SetUp() override {
+        QVStoreDataProviderTest::SetUp();
+        provider = QVStoreDataProvider::init();
+        runUntilIdle();  // the first asset download finds none and leaves an empty table
+        token = KQNotificationCenter::defaultCenter().addObserverForName(
+            QVStoreDataProviderReceivedStoreDataNotification, nullptr, nullptr, [this](const KQNotification& n) { received.push_back(n.userInfo); });
+        for (int64_t id : {10, 20, 30}) KQStoreLookupTesting::setItemForItemIdentifier(id, {{"bundleId", "com.example.app" + std::to_string(id)}});
+    }
+    void TearDown() override {
+        KQNotificationCenter::defaultCenter().removeObserver(token);
+        provider.reset();
+        QVStoreDataProviderTest::TearDown();
+    }
+    std::shared_ptr<QVStoreDataProvider> provider;
+    std::vector<KQDictionary> received;
+    KQObserverToken token;
+};
+
+TEST_F(QVStoreLookupTest, ListsOfTwoOrFewerStartNoLookupAndAnswerAtOnce) {
+    provider->setStoreItemIdsByType(QVStoreDataProvider::StoreItemIdsByType{{kSteps, {10, 20}}});
+    Answer answer, absent;
+    provider->_storeDataForIdentifierOnLoadingCompletion(kSteps, answer.completion());
+    provider->_storeDataForIdentifierOnLoadingCompletion("unlisted", absent.completion());
+    provider->_downloadStoreDataForIdentifierIfNecessary(kSteps);
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_EQ(absent.calls, 1);
+    EXPECT_TRUE(answer.records.empty());
+    EXPECT_FALSE(answer.error);
+    EXPECT_TRUE(KQStoreLookupTesting::startedRequests().empty());
+}
+
+TEST_F(QVStoreLookupTest, RecordsFollowTheFilesOrderWithTheInstalledFlagAndArePostedAndCached) {
+    writeFile("/etc/installed-applications.plist",
+              "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>com.example.app30</string></array></plist>");
+    provider->setStoreItemIdsByType(QVStoreDataProvider::StoreItemIdsByType{{kSteps, {30, 40, 10, 30}}});
+    Answer answer;
+    provider->_storeDataForIdentifierOnLoadingCompletion(kSteps, answer.completion());
+    EXPECT_FALSE(provider->_hasLocalStoreDataForIdentifier(kSteps));
+    runUntilIdle();
+
+    const auto requests = KQStoreLookupTesting::startedRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]->itemIdentifiers(), (std::vector<int64_t>{30, 40, 10, 30}));
+    EXPECT_EQ(requests[0]->requestParameters().at(KQStoreLookupParameterProtocolVersion), "2");
+    EXPECT_EQ(requests[0]->keyProfile(), KQStoreLookupKeyProfileCompact);
+    EXPECT_EQ(requests[0]->resultFilters(), 0xffff);
+    EXPECT_EQ(requests[0]->personalizationStyle(), 2);
+
+    ASSERT_EQ(answer.calls, 1);
+    EXPECT_FALSE(answer.error);
+    std::vector<int64_t> ids;
+    std::vector<bool> installed;
+    for (const auto& record : answer.records) {
+        ids.push_back(XJStoreDataAdditions::xj_storeID(record));
+        installed.push_back(XJStoreDataAdditions::xj_isInstalled(record));
+    }
+    EXPECT_EQ(ids, (std::vector<int64_t>{30, 10, 30}));
+    EXPECT_EQ(installed, (std::vector<bool>{true, false, true}));
+
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].count(), 2u);
+    EXPECT_EQ(received[0].get(QVStoreDataProviderTypeIdentifierKey).stringValue(), kSteps);
+    EXPECT_EQ(received[0].get(QVStoreDataProviderStoreDataKey).arrayValue().count(), 3u);
+    EXPECT_TRUE(provider->_hasLocalStoreDataForIdentifier(kSteps));
+
+    // Cached: answered at once, no second lookup, nothing downloaded again.
+    Answer again;
+    provider->_storeDataForIdentifierOnLoadingCompletion(kSteps, again.completion());
+    provider->_downloadStoreDataForIdentifierIfNecessary(kSteps);
+    EXPECT_EQ(again.calls, 1);
+    EXPECT_EQ(again.records.size(), 3u);
+    runUntilIdle();
+    EXPECT_EQ(KQStoreLookupTesting::startedRequests().size(), 1u);
+    EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(QVStoreLookupTest, EveryCompletionGivenWhileALookupIsInFlightIsCalledOnce) {
+    provider->setStoreItemIdsByType(QVStoreDataProvider::StoreItemIdsByType{{kSteps, {10, 20, 30}}});
+    Answer first, second;
+    provider->_storeDataForIdentifierOnLoadingCompletion(kSteps, first.completion());
+    provider->_storeDataForIdentifierOnLoadingCompletion(kSteps, second.completion());
+    provider->_downloadStoreDataForIdentifierIfNecessary(kSteps);
+    runUntilIdle();
+    EXPECT_EQ(KQStoreLookupTesting::startedRequests().size(), 1u);
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_EQ(second.records.size(), 3u);
+    EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(QVStoreLookupTest, AFailedOrEmptyLookupAnswersItsWaitersAndTheNextCallRetries) {
+    provider->setStoreItemIdsByType(QVStoreDataProvider::StoreItemIdsByType{{kSteps, {10, 20, 30}}, {"none", {1, 2, 3}}});
+    // The store finds nothing: none, no notification, nothing cached.
+    Answer empty;
+    provider->_storeDataForIdentifierOnLoadingCompletion("none", empty.completion());
+    runUntilIdle();
+    EXPECT_EQ(empty.calls, 1);
+    EXPECT_TRUE(empty.records.empty());
+    EXPECT_FALSE(empty.error);
+
+    KQStoreLookupTesting::setLookupError(KQError::errorWithDomain("KQStoreLookupErrorDomain", 1));
+    Answer failed, waiter;
+    provider->_storeDataForIdentifierOnLoadingCompletion(kSteps, failed.completion());
+    provider->_storeDataForIdentifierOnLoadingCompletion(kSteps, waiter.completion());
+    runUntilIdle();
+    for (const Answer* answer : {&failed, &waiter}) {
+        EXPECT_EQ(answer->calls, 1);
+        EXPECT_TRUE(answer->records.empty());
+        EXPECT_TRUE(answer->error);
+    }
+    EXPECT_TRUE(log().contains("failed with error"));
+
+    KQStoreLookupTesting::setLookupError(nullptr);
+    Answer retried;
+    provider->_storeDataForIdentifierOnLoadingCompletion(kSteps, retried.completion());
+    runUntilIdle();
+    EXPECT_EQ(retried.records.size(), 3u);
+    EXPECT_EQ(KQStoreLookupTesting::startedRequests().size(), 3u);
+    EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(QVStoreDataProviderTest, RecordAccessorsReadTheLookupDictionaryCheckingEveryType) {
+    const KQDictionary priced{{"name", "Pedometer"},
+                              {"bundleId", "com.example.pedometer"},
+                              {"id", int64_t(7)},
+                              {"genreNames", KQArray{"Health", int64_t(3)}},
+                              {"offers", KQArray{KQDictionary{{"price", 1.99}, {"formattedPrice", "$1.99"}}}},
+                              {"artwork", KQArray{KQDictionary{{"url", "https://img.example/{w}x{h}.{f}"}}}},
+                              {"circularArtwork", KQDictionary{{"url", "https://img.example/round/{w}.{f}"}}}};
+    EXPECT_EQ(XJStoreDataAdditions::xj_title(priced), "Pedometer");
+    EXPECT_EQ(XJStoreDataAdditions::xj_bundleId(priced), "com.example.pedometer");
+    EXPECT_EQ(XJStoreDataAdditions::xj_storeID(priced), 7);
+    EXPECT_EQ(XJStoreDataAdditions::xj_categories(priced), (std::vector<std::string>{"Health"}));
+    EXPECT_EQ(XJStoreDataAdditions::xj_priceFormatted(priced), "$1.99");
+    EXPECT_EQ(XJStoreDataAdditions::xj_bestImageURLForWidth(priced, 60), "https://img.example/60x60.png");
+    // One dictionary under "circularArtwork" is one artwork.
+    EXPECT_EQ(XJStoreDataAdditions::_xj_circularArtwork(priced).size(), 1u);
+    EXPECT_EQ(XJStoreDataAdditions::xj_bestCircularImageURLForWidth(priced, 40), "https://img.example/round/40.png");
+    EXPECT_FALSE(XJStoreDataAdditions::xj_isInstalled(priced));
+
+    struct Case {
+        KQDictionary record;
+        bool hasPrice;
+        size_t circular;
+    };
+    const Case cases[] = {
+        {{{"offers", KQArray{KQDictionary{{"price", 0}, {"formattedPrice", "Free"}}}}}, false, 0},
+        {{{"offers", "not offers"}, {"circularArtwork", KQArray{KQDictionary{}, "x", KQDictionary{}}}}, false, 2},
+        {{{"id", "7"}, {"circularArtwork", "not artwork"}}, false, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XJStoreDataAdditions::xj_priceFormatted(c.record).has_value(), c.hasPrice);
+        EXPECT_EQ(XJStoreDataAdditions::_xj_circularArtwork(c.record).size(), c.circular);
+        EXPECT_EQ(XJStoreDataAdditions::xj_storeID(c.record), 0);
+        EXPECT_FALSE(XJStoreDataAdditions::xj_bestImageURLForWidth(c.record, 60));
+    }
+}
+
+}  // namespace
+
+#include "platform/intl/KQIntlTesting.h"
+#include "platform/net/KQAssetsTesting.h"
+
+namespace {
+
+std::string appsFile(const std::string& type, const std::vector<int64_t>& ids) {
+    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>" + type + "</key><array>";
+    for (int64_t id : ids) xml += "<integer>" + std::to_string(id) + "</integer>";
+    return xml + "</array></dict></plist>";
+}
+
+std::vector<std::string> journalIds(const std::string& kind) {
+    std::vector<std::string> ids;
+    for (const auto& entry : KQAssetsTesting::journal(kind)) ids.push_back(entry.type + "/" + entry.assetId);
+    return ids;
+}
+
+TEST_F(QVStoreDataProviderTest, TheNewestCompatibleAssetForTheLanguageIsDownloadedReadAndTheOlderPurged) {
+    const std::string type = QVAppsInHealthAssetType;
+    KQAssetsTesting::seedInstalledAsset(type, "old", asset(int64_t(4), 3, {"en"}), {{QVAppsInHealthFileName, appsFile(kSteps, {1, 2, 3})}});
+    KQAssetsTesting::seedInstalledAsset("com.example.other", "foreign", asset(int64_t(4), 1, {"en"}));
+    KQAssetsTesting::publishAsset(type, "new", asset("4", 5, {"en"}), {{QVAppsInHealthFileName, appsFile(kSteps, {4, 5, 6})}});
+    KQAssetsTesting::publishAsset(type, "future", asset(int64_t(5), 9, {"en"}), {{QVAppsInHealthFileName, appsFile(kSteps, {7, 8, 9})}});
+    KQAssetsTesting::publishAsset(type, "french", asset(int64_t(4), 6, {"fr"}), {{QVAppsInHealthFileName, appsFile(kSteps, {10, 11, 12})}});
+    int available = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        QVStoreDataProviderTrunksetDataIsAvailableNotification, nullptr, nullptr, [&](const KQNotification&) { ++available; });
+
+    auto provider = QVStoreDataProvider::init();
+    runUntilIdle();
+    EXPECT_EQ(journalIds("download"), (std::vector<std::string>{type + "/new"}));
+    ASSERT_TRUE(provider->storeItemIdsByType());
+    EXPECT_EQ(provider->storeItemIdsByType()->at(kSteps), (std::vector<int64_t>{4, 5, 6}));
+    EXPECT_EQ(available, 1);
+    // Only installed assets of this type, other than the one in use, go.
+    EXPECT_EQ(journalIds("purge"), (std::vector<std::string>{type + "/old"}));
+    const auto options = KQAssetsTesting::journal("download").front().options;
+    EXPECT_TRUE(options.allowsCellularAccess);
+    EXPECT_FALSE(options.discretionary);
+
+    // Cache records, then change the language: a new download, a new table, the records kept.
+    for (int64_t id : {4, 5, 6}) KQStoreLookupTesting::setItemForItemIdentifier(id, {});
+    provider->_downloadStoreDataForIdentifierIfNecessary(kSteps);
+    runUntilIdle();
+    ASSERT_TRUE(provider->_hasLocalStoreDataForIdentifier(kSteps));
+    KQIntlTesting::setPreferredLanguages({"fr"});
+    KQIntlTesting::setCurrentLocaleIdentifier("fr_FR");
+    runUntilIdle();
+    EXPECT_EQ(journalIds("download"), (std::vector<std::string>{type + "/new", type + "/french"}));
+    EXPECT_EQ(provider->storeItemIdsByType()->at(kSteps), (std::vector<int64_t>{10, 11, 12}));
+    EXPECT_GT(available, 1);  // each of the two settings posts a locale change
+    EXPECT_TRUE(provider->_hasLocalStoreDataForIdentifier(kSteps));
+    EXPECT_EQ(KQStoreLookupTesting::startedRequests().size(), 1u);
+
+    // A failed query purges nothing.
+    const size_t purges = KQAssetsTesting::journal("purge").size();
+    KQAssetsTesting::failNextQuery(KQAssetResultFailed);
+    provider->purgeOldAppsInHealthAssets();
+    EXPECT_TRUE(log().contains("Failed to get assets to purge error"));
+    EXPECT_EQ(KQAssetsTesting::journal("purge").size(), purges);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+}  // namespace

@@ -95,6 +95,11 @@ std::shared_ptr<XJAppImageManager> XJAppImageManager::sharedImageManager() {
     return KQShared<XJAppImageManager>::get([] { return std::shared_ptr<XJAppImageManager>(new XJAppImageManager()); });
 }
 
+std::shared_ptr<const UXImage> XJAppImageManager::defaultAppIcon() const {
+    static const UXImageRef icon = UXImage::imageWithOperations({60, 60}, 1, false, {});
+    return icon;
+}
+
 void XJAppImageManager::loadAppIconForIdentifierOnCompletion(const std::string& bundleIdentifier,
                                                              std::function<void(std::shared_ptr<const UXImage>)> completion) {
     if (!completion) return;

@@ -111,6 +111,8 @@ class XJAppImageManager : public KQObject {
     KQ_CLASS(XJAppImageManager, KQObject)
 public:
     static std::shared_ptr<XJAppImageManager> sharedImageManager();
+    // What an app shows until its own icon arrives: one image for the process.
+    std::shared_ptr<const UXImage> defaultAppIcon() const;
     void loadAppIconForIdentifierOnCompletion(const std::string& bundleIdentifier,
                                               std::function<void(std::shared_ptr<const UXImage> icon)> completion);
     // The image at a store address, decoded through the checked decoder

@@ -93,3 +93,10 @@ std::vector<std::string> XJHealthUITesting::appImageURLsLoaded() {
     std::lock_guard lock(s.mutex);
     return s.loaded;
 }
+
+std::shared_ptr<const UXImage> XJAppImageManagerDefaultAppIcon() { return XJAppImageManager::sharedImageManager()->defaultAppIcon(); }
+
+void XJAppImageManagerLoadAppImageAtURL(const std::string& url,
+                                        std::function<void(std::shared_ptr<const UXImage>, bool, KQErrorRef)> completion) {
+    XJAppImageManager::sharedImageManager()->loadAppImageAtURLCompletionHandler(url, std::move(completion));
+}

@@ -8,12 +8,14 @@
 KQ_REGISTER_CLASS(KQStoreLookupItem)
 KQ_REGISTER_CLASS(KQStoreLookupResponse)
 KQ_REGISTER_CLASS(KQStoreLookupRequest)
+KQ_REGISTER_CLASS(KQStoreArtwork)
 
 namespace {
 
 struct Script {
     std::mutex mutex;
     std::map<std::string, std::vector<KQDictionary>> items;
+    std::map<int64_t, KQDictionary> itemsByIdentifier;
     KQErrorRef error;
     double delay = 0;
     std::vector<std::shared_ptr<KQStoreLookupRequest>> started;
@@ -25,6 +27,7 @@ Script& script() {
         kq::detail::addTestResetHook([s] {
             std::lock_guard lock(s->mutex);
             s->items.clear();
+            s->itemsByIdentifier.clear();
             s->error.reset();
             s->delay = 0;
             s->started.clear();
@@ -45,6 +48,81 @@ std::shared_ptr<KQStoreLookupItem> KQStoreLookupItem::initWithLookupDictionary(K
     auto item = std::shared_ptr<KQStoreLookupItem>(new KQStoreLookupItem());
     item->dictionary_ = std::move(dictionary);
     return item;
+}
+
+namespace {
+
+std::string stringFor(const KQDictionary& dictionary, const char* key) {
+    const KQValue value = dictionary.get(key);
+    return value.isString() ? value.stringValue() : std::string();
+}
+
+template <class Each>
+void forEachDictionary(const KQDictionary& dictionary, const char* key, Each each) {
+    const KQValue list = dictionary.get(key);
+    if (!list.isArray()) return;
+    for (const KQValue& element : list.arrayValue())
+        if (element.isDictionary()) each(element.dictionaryValue());
+}
+
+void replaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+}
+
+std::string sizeText(double size) { return std::to_string(int64_t(size)); }
+
+}  // namespace
+
+std::string KQStoreLookupItem::displayName() const { return stringFor(dictionary_, "name"); }
+
+std::string KQStoreLookupItem::bundleIdentifier() const { return stringFor(dictionary_, "bundleId"); }
+
+int64_t KQStoreLookupItem::storeItemIdentifier() const {
+    const KQValue value = dictionary_.get("id");
+    if (!value.isInteger() || (value.isUnsigned() && value.unsignedValue() > uint64_t(INT64_MAX)) ||
+        (!value.isUnsigned() && value.integerValue() < 0))
+        return 0;
+    return value.integerValue();
+}
+
+std::vector<KQStoreOffer> KQStoreLookupItem::offers() const {
+    std::vector<KQStoreOffer> offers;
+    forEachDictionary(dictionary_, "offers", [&](const KQDictionary& offer) {
+        const KQValue price = offer.get("price");
+        offers.push_back({price.isNumber() ? price.doubleValue() : 0, stringFor(offer, "formattedPrice")});
+    });
+    return offers;
+}
+
+std::vector<std::shared_ptr<KQStoreArtwork>> KQStoreLookupItem::artwork() const {
+    std::vector<std::shared_ptr<KQStoreArtwork>> artwork;
+    forEachDictionary(dictionary_, "artwork",
+                      [&](const KQDictionary& image) { artwork.push_back(KQStoreArtwork::initWithArtworkDictionary(image)); });
+    return artwork;
+}
+
+std::vector<std::string> KQStoreLookupItem::genreNames() const {
+    std::vector<std::string> names;
+    const KQValue list = dictionary_.get("genreNames");
+    if (!list.isArray()) return names;
+    for (const KQValue& name : list.arrayValue())
+        if (name.isString()) names.push_back(name.stringValue());
+    return names;
+}
+
+std::shared_ptr<KQStoreArtwork> KQStoreArtwork::initWithArtworkDictionary(KQDictionary dictionary) {
+    auto artwork = std::shared_ptr<KQStoreArtwork>(new KQStoreArtwork());
+    artwork->dictionary_ = std::move(dictionary);
+    return artwork;
+}
+
+std::string KQStoreArtwork::URLWithHeightWidthFormat(double height, double width, const std::string& format) const {
+    std::string url = stringFor(dictionary_, "url");
+    replaceAll(url, "{w}", sizeText(width));
+    replaceAll(url, "{h}", sizeText(height));
+    replaceAll(url, "{f}", format);
+    return url;
 }
 
 std::shared_ptr<KQStoreLookupResponse> KQStoreLookupResponse::initWithItems(std::vector<std::shared_ptr<KQStoreLookupItem>> items) {
@@ -73,6 +151,10 @@ void KQStoreLookupRequest::startWithLookupBlock(LookupBlock block) {
                 auto it = s.items.find(identifier);
                 if (it == s.items.end()) continue;
                 for (const auto& dictionary : it->second) found.push_back(KQStoreLookupItem::initWithLookupDictionary(dictionary));
+            }
+            for (int64_t identifier : itemIdentifiers_) {
+                auto it = s.itemsByIdentifier.find(identifier);
+                if (it != s.itemsByIdentifier.end()) found.push_back(KQStoreLookupItem::initWithLookupDictionary(it->second));
             }
             response = KQStoreLookupResponse::initWithItems(std::move(found));
         }
@@ -105,4 +187,11 @@ std::vector<std::shared_ptr<KQStoreLookupRequest>> KQStoreLookupTesting::started
     Script& s = script();
     std::lock_guard lock(s.mutex);
     return s.started;
+}
+
+void KQStoreLookupTesting::setItemForItemIdentifier(int64_t itemIdentifier, KQDictionary lookupDictionary) {
+    Script& s = script();
+    std::lock_guard lock(s.mutex);
+    lookupDictionary.set("id", itemIdentifier);
+    s.itemsByIdentifier[itemIdentifier] = std::move(lookupDictionary);
 }
