@@ -277,8 +277,8 @@ public:
     std::string localizedSpeedUnitString() const;
     // The goal sentence of a workout ("5 KM Goal", "30:00 Goal", "Open
     // Goal"), with the activity name appended when asked; `value` (when
-    // given) receives the part of it that is the goal value, empty for an
-    // open goal.
+    // given) receives the goal value's own text ("5 KM", "30:00"), empty
+    // for an open goal.
     std::string localizedGoalDescriptionForWorkoutWithValueAppendActivityType(const XJWorkout& workout, std::string* value,
                                                                              bool appendActivityType) const;
     // The sentence a shared workout is sent with, around its share value.

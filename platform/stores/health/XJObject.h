@@ -295,7 +295,7 @@ public:
     static std::shared_ptr<const XJActivitySummary> activitySummaryWithValues(Values values, Common common = {});
     const Values& values() const { return values_; }
     const XJDateComponents& dateComponents() const { return values_.dateComponents; }
-    // The part of each goal reached (1.0 the whole goal; 0 without a goal).
+    // How much of each goal is reached, as a fraction (1.0 the whole goal; 0 without a goal).
     double _activeEnergyCompletionPercentage() const;
     double _exerciseTimeCompletionPercentage() const;
     double _standHoursCompletionPercentage() const;
