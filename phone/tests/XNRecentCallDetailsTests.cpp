@@ -7,6 +7,7 @@
 #include "phone/Ringset/tests/RecentCallFixture.h"
 #include "phone/shared/UXFont+CallwrightAdditions.h"
 #include "phone/tests/PhoneAppTestSupport.h"
+#include "phone/tests/RecentsListFixture.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
 #include "platform/stores/telephony/WXMapItem.h"
@@ -37,21 +38,9 @@ public:
     int64_t recentCallTTYType() override { return ttyType; }
 };
 
-class XNRecentCallDetailsTest : public PhoneAppTest {
+class XNRecentCallDetailsTest : public RecentsListTest {
 protected:
-    void SetUp() override {
-        PhoneAppTest::SetUp();
-        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
-        auto history = history_;
-        PHRecentsController::setCallHistoryControllerSource([history] { return history; });
-    }
-    void TearDown() override {
-        PHRecentsController::setCallHistoryControllerSource(nullptr);
-        list_ = nullptr;
-        nav_ = nullptr;
-        history_ = nullptr;
-        PhoneAppTest::TearDown();
-    }
+    XNRecentCallDetailsTest() : RecentsListTest(WXCallHistoryCoalescingStrategy::None) {}
     void makeList() {
         auto model = XNRecentsController::init();
         model->setContactStore(PCContactStore::init());
@@ -59,9 +48,6 @@ protected:
         nav_ = PhoneNavigationController::initWithRootViewController(list_);
         runUntilIdle();
     }
-    WXCallHistoryControllerRef history_;
-    std::shared_ptr<XNRecentsTableViewController> list_;
-    std::shared_ptr<PhoneNavigationController> nav_;
 };
 
 TEST_F(XNRecentCallDetailsTest, DurationsReadInWholeHoursMinutesAndSeconds) {

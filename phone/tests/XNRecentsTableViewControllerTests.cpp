@@ -6,6 +6,7 @@
 #include "phone/shared/PHPreferences.h"
 #include "phone/shared/PHTableViewController.h"
 #include "phone/tests/PhoneAppTestSupport.h"
+#include "phone/tests/RecentsListFixture.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
@@ -28,21 +29,9 @@ std::vector<std::string> ids(const std::vector<QYRecentCallRef>& calls) {
     return out;
 }
 
-class XNRecentsTableViewControllerTest : public PhoneAppTest {
+class XNRecentsTableViewControllerTest : public RecentsListTest {
 protected:
-    void SetUp() override {
-        PhoneAppTest::SetUp();
-        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::Collapsing, 0);
-        auto history = history_;
-        PHRecentsController::setCallHistoryControllerSource([history] { return history; });
-    }
-    void TearDown() override {
-        PHRecentsController::setCallHistoryControllerSource(nullptr);
-        list_ = nullptr;
-        nav_ = nullptr;
-        history_ = nullptr;
-        PhoneAppTest::TearDown();
-    }
+    XNRecentsTableViewControllerTest() : RecentsListTest(WXCallHistoryCoalescingStrategy::Collapsing) {}
     // The list on `calls`, loaded and on screen in its navigation stack.
     void show(const std::vector<QYRecentCallRef>& calls) {
         WXTelephonyTesting::addRecentCalls(calls);
@@ -64,9 +53,6 @@ protected:
         for (int64_t r = 0; r < list_->rowCountForCurrentTableMode(); ++r) out.push_back(list_->recentCallAtTableViewIndex(r)->uniqueId());
         return out;
     }
-    WXCallHistoryControllerRef history_;
-    std::shared_ptr<XNRecentsTableViewController> list_;
-    std::shared_ptr<PhoneNavigationController> nav_;
 };
 
 TEST_F(XNRecentsTableViewControllerTest, TheStoredFilterIsReadAsAllOrMissedOnly) {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "fitness/history/ActivityDayViewCells.h"
-#include "fitness/history/tests/HistoryTestBundle.h"
+#include "fitness/tests/FitnessTestBundle.h"
 #include "fitness/shell/UXView+Rorovuz.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
         UXScreenTesting::configureMainScreen({375, 667}, 2);
-        ASSERT_TRUE(installHistoryTestBundle(root(), {{"Localizable", KQDictionary{{"WORKOUTS", "Workouts"},
+        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", KQDictionary{{"WORKOUTS", "Workouts"},
                                                                              {"STEPS_LABEL", "Steps"},
                                                                              {"STEPS_LABEL_WHEELCHAIR", "Pushes"},
                                                                              {"DISTANCE_LABEL", "Distance"}}},

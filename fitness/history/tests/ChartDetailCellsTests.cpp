@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fitness/history/ChartDetailCells.h"
-#include "fitness/history/tests/HistoryTestBundle.h"
+#include "fitness/tests/FitnessTestBundle.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQGregorianCalendar.h"
@@ -25,7 +25,7 @@ protected:
                                 "BRISK_MINUTES", "TOTAL_ACTIVE_TIME", "MIN", "MINUTES_ZERO", "MINUTES_ONE", "MINUTES_OTHER",
                                 "HOURS_ZERO", "HOURS_ONE", "HOURS_OTHER"})
             strings.set(key, std::string("t:") + key);
-        ASSERT_TRUE(installHistoryTestBundle(root(), {{"Localizable", strings}}));
+        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", strings}}));
         KVUITesting::reset();
         formatting = KVUIFormattingManager::initWithUnitManager(KVUIUnitManager::initWithHealthStore(XJHealthStore::init()));
     }

@@ -5,6 +5,7 @@
 
 #include "fitness/shell/FitnessShareImages.h"
 #include "fitness/shell/FitnessTextHelpers.h"
+#include "fitness/tests/FitnessTestBundle.h"
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
@@ -35,12 +36,7 @@ protected:
         KQTestEnvironment::SetUp();
         UXScreenTesting::configureMainScreen({375, 667}, 2);
         auto files = KQFileManager::defaultManager();
-        std::string app = root() + "/Rorovuz.app";
-        ASSERT_TRUE(files->createDirectoryAtPath(app + "/en.lang", true, {}));
-        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{KQBundleIdentifierKey, "com.orvane.rorovuz"}}), app + "/Bundle.plist"));
-        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"RING_SHARING_TODAY", "My rings today"}, {"RING_SHARING_%@", "My rings on %@"}}),
-                                   app + "/en.lang/Localizable.strings"));
-        KQBundle::setMainBundle(KQBundle::bundleWithPath(app));
+        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", KQDictionary{{"RING_SHARING_TODAY", "My rings today"}, {"RING_SHARING_%@", "My rings on %@"}}}}));
         std::string assets = root() + KVUIAssetsBundlePath;
         ASSERT_TRUE(files->createDirectoryAtPath(assets, true, {}));
         for (const char* name : {"sharingRingIconSprite", "workout_sharing_distance", "workout_sharing_key"})

@@ -6,6 +6,7 @@
 #include "fitness/workout-model/QYWorkoutDisplayContext.h"
 #include "fitness/workout-model/QYWorkoutFormattingManager.h"
 #include "fitness/workout-model/RingViewFactory.h"
+#include "fitness/tests/FitnessTestBundle.h"
 #include "platform/kits/fitnessinterface/KVUIRingImageFactory.h"
 #include "platform/kits/healthinterface/XJHealthUITesting.h"
 #include "platform/fs/KQBundle.h"
@@ -30,17 +31,12 @@ protected:
         KQTestEnvironment::SetUp();
         // Contexts read the screen once for the process: scale 3 throughout.
         UXScreenTesting::configureMainScreen({414, 896}, 3);
-        std::string app = root() + "/Rorovuz.app";
-        ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(app + "/en.lang", true, {}));
-        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{KQBundleIdentifierKey, "com.orvane.rorovuz"}}), app + "/Bundle.plist"));
-        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"FITNESS_UNIT_FORMAT_NO_SPACE", "%@%@"},
+        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", KQDictionary{{"FITNESS_UNIT_FORMAT_NO_SPACE", "%@%@"},
                                                         {"BPM", "BPM"},
                                                         {"SWIMMING_STROKE_STYLE_DISTANCE_%@_%@", "%@: %@"},
                                                         {"FITNESS_PACE_UNIT_FORMAT_%@", "/%@"},
                                                         {"FITNESS_CENT_YARD_METER_UNIT_FORMAT_%@", "/100%@"},
-                                                        {"WORKOUT_COMPLETION_FORMAT_%@", "%@ done"}}),
-                                   app + "/en.lang/Localizable.strings"));
-        KQBundle::setMainBundle(KQBundle::bundleWithPath(app));
+                                                        {"WORKOUT_COMPLETION_FORMAT_%@", "%@ done"}}}}));
         std::string kit = root() + KVUIBundlePath;
         ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(kit + "/en.lang", true, {}));
         ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"WORKOUT_OPEN_GOAL", "Open"}}), kit + "/en.lang/Localizable.strings"));

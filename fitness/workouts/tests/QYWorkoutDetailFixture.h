@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fitness/tests/FitnessTestBundle.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
@@ -19,10 +20,7 @@ class WorkoutDetailFixture : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
-        std::string app = root() + "/Rorovuz.app";
-        ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(app + "/en.lang", true, {}));
-        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{KQBundleIdentifierKey, "com.orvane.rorovuz"}}), app + "/Bundle.plist"));
-        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"PACE_SECTION_ORDER", "%@ %@"},
+        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", KQDictionary{{"PACE_SECTION_ORDER", "%@ %@"},
                                                         {"PACE_SECTION_SWIM_ORDER", "%@ %@"},
                                                         {"WORKOUT_SWIM_PACE_STROKECOUNT_FORMAT", "%@ | %@"},
                                                         {"WORKOUT_SWIM_TIME_TITLE", "Swim"},
@@ -32,9 +30,7 @@ protected:
                                                         {"WORKOUT_PACE_TITLE", "Pace"},
                                                         {"WORKOUT_SPEED_TITLE", "Speed"},
                                                         {"WORKOUT_SWIM_PACE_TITLE", "Swim Pace"},
-                                                        {"SWIMMING_SPLITS_HEADER_UNIT_FORMAT_%@_%@", "%@ %@"}}),
-                                   app + "/en.lang/Localizable.strings"));
-        KQBundle::setMainBundle(KQBundle::bundleWithPath(app));
+                                                        {"SWIMMING_SPLITS_HEADER_UNIT_FORMAT_%@_%@", "%@ %@"}}}}));
         KVUITesting::reset();
         store = XJHealthStore::init();
         units = KVUIUnitManager::initWithHealthStore(store);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The app's main bundle for the day screen's tests: "Rorovuz.app" under the
-// test's root, with the given strings tables of its English localization.
+// The fitness app's main bundle for tests: "Rorovuz.app" under the test's
+// root, with the given strings tables of its English localization.
 
 #include <map>
 #include <string>
@@ -10,7 +10,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/plist/KQPlist.h"
 
-inline bool installHistoryTestBundle(const std::string& root, const std::map<std::string, KQDictionary>& tables) {
+inline bool installFitnessTestBundle(const std::string& root, const std::map<std::string, KQDictionary>& tables) {
     const std::string app = root + "/Rorovuz.app";
     if (!KQFileManager::defaultManager()->createDirectoryAtPath(app + "/en.lang", true, {})) return false;
     if (!KQPlist::write(KQValue(KQDictionary{{KQBundleIdentifierKey, "com.orvane.rorovuz"}}), app + "/Bundle.plist")) return false;
