@@ -3,6 +3,7 @@
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBRootControllers.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/prefs/QEJDomainAccessor.h"
@@ -13,23 +14,7 @@
 
 namespace {
 
-class ZEBRootControllersTests : public KQTestEnvironment {
-protected:
-    void TearDown() override {
-        app.reset();
-        UXApplication::_setPrincipalClass(nullptr);
-        KQTestEnvironment::TearDown();
-    }
-    void launch() {
-        UXApplication::_setPrincipalClass(ZEBPreferencesAppController::kqClass());
-        app = ZEBPreferencesAppController::shared();
-        ASSERT_NE(app, nullptr);
-        app->setDelegate(app);
-        app->_finishLaunching({});
-        runUntilIdle();
-    }
-    std::shared_ptr<ZEBPreferencesAppController> app;
-};
+class ZEBRootControllersTests : public ZEBAppTest {};
 
 // A list whose rows a test changes between reloads.
 class ZEBTestReloadingList : public ZEBListController {
