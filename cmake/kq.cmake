@@ -11,11 +11,30 @@ function(kq_add_module name)
   target_link_libraries(kq_${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
 endfunction()
 
-# A subsystem is one static library that its executables and tests link.
-#   kq_add_library(registry_store SOURCES ... DEPS ...)
+# A subsystem is one library that its executables and tests link: shared, so
+# its code is on disk once however many programs and tests use it. STATIC
+# keeps a library whose symbols are hidden (it is built into bundles, each
+# with its own copy) a static one, as is every library of the fuzz build.
+#   kq_add_library(registry_store [STATIC] SOURCES ... DEPS ...)
 function(kq_add_library name)
-  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${M_SOURCES})
+  cmake_parse_arguments(M "STATIC" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  # A library over a static one (GoogleTest, the test helpers) is static
+  # too: a shared one would carry a second copy of that one's state.
+  set(kind SHARED)
+  if(KQ_FUZZ OR M_STATIC)
+    set(kind STATIC)
+  endif()
+  foreach(dep IN LISTS M_DEPS M_PRIVATE_DEPS)
+    if(dep MATCHES "^GTest::")
+      set(kind STATIC)
+    elseif(TARGET ${dep})
+      get_target_property(dep_type ${dep} TYPE)
+      if(dep_type STREQUAL "STATIC_LIBRARY")
+        set(kind STATIC)
+      endif()
+    endif()
+  endforeach()
+  add_library(${name} ${kind} ${M_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
 endfunction()

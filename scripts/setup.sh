@@ -47,6 +47,7 @@ elif [ "${KQ_BUILD:-test}" = fuzz ]; then
   exit 0
 else
   dir=build
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON
+  # The benchmarks are the release build's; the test build leaves them out.
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_BUILD_BENCHMARKS=OFF
 fi
 cmake --build "$dir" -j "$jobs"
