@@ -76,12 +76,12 @@ struct KVUIActivityChartRun {
             answer = s.answer;
             if (s.answer.failures > 0) --s.answer.failures;
         }
-        auto queue = KQQueue::serial("com.kq.fitnessui.chart-query");
+        auto queue = KQQueue::serial("com.kq.fitness-interface.chart-query");
         if (!answer.answers) return;
         if (answer.failures > 0) {
             queue->after(answer.delaySeconds, [query] {
                 finish(query, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       KQError::make("com.kq.fitnessui", 1, {}));
+                       KQError::make("com.kq.fitness-interface", 1, {}));
             });
             return;
         }
@@ -109,7 +109,7 @@ private:
             type, predicate, XJObjectQueryNoLimit, {},
             [store, types, predicate, found, done](const std::shared_ptr<XJSampleQuery>&, std::optional<Samples> results,
                                                    KQErrorRef error) {
-                if (error || !results) return done(error ? error : KQError::make("com.kq.fitnessui", 1, {}));
+                if (error || !results) return done(error ? error : KQError::make("com.kq.fitness-interface", 1, {}));
                 found->push_back(std::move(*results));
                 read(store, types, predicate, found, done);
             });

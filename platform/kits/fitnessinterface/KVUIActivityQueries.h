@@ -58,7 +58,7 @@ using KVUIActivityChartQueryRef = std::shared_ptr<KVUIActivityChartQuery>;
 
 namespace KVUIActivityQueriesTesting {
 // How the next chart query runs answer: `failures` runs answer an error
-// (domain "com.kq.fitnessui", code 1), each answer comes `delaySeconds`
+// (domain "com.kq.fitness-interface", code 1), each answer comes `delaySeconds`
 // later (virtual time), and with `answers` off no run answers at all.
 struct ChartAnswer {
     size_t failures = 0;
