@@ -1,9 +1,10 @@
 #pragma once
 
-// Stand-ins for the history tab's screens until they are built, with the
-// initialisers and operations the app shell calls and a record of those
-// calls; to be replaced by the real screens (same names, same operations).
-// Main thread.
+// Stand-ins for the history tab's month view, day pager, week strip and
+// month-to-day transition until they are built, with the initialisers and
+// operations the app shell calls and a record of those calls; to be replaced
+// by the real screens (same names, same operations). The pager shows a real
+// day screen, made through its initialiser. Main thread.
 
 #include <memory>
 #include <string>
