@@ -299,18 +299,35 @@ TEST_F(DayViewControllerTest, BasalEnergyIsTheDaysSumElseTheRateAndGivesUpAfterT
     ASSERT_EQ(XJHealthStoreTesting::basalRateRequests().size(), 1u);
     EXPECT_TRUE(XJHealthStoreTesting::basalRateRequests()[0].second) << "the end-of-day rate";
 
+    // Today counts up on the rate until a sum arrives, which stops the timer.
+    auto today = loadedScreen(KQDate::now());
+    advance(1);
+    EXPECT_NE(today->moveCell()->bmrTimer(), nullptr);
+    XJHealthStoreTesting::addObjects({XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+        XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierBasalEnergyBurned),
+        XJQuantity::quantityWithUnitDoubleValue(XJUnit::kilocalorieUnit(), 40), today->date(), today->date().dateByAddingTimeInterval(60))});
+    advance(1);
+    EXPECT_EQ(today->moveCell()->bmrTimer(), nullptr);
+    ASSERT_NE(today->moveCell()->basalEnergy(), nullptr);
+    EXPECT_DOUBLE_EQ(today->moveCell()->basalEnergy()->doubleValueForUnit(*XJUnit::kilocalorieUnit()), 40);
+    today.reset();
+
+    const size_t requestsBefore = XJHealthStoreTesting::basalRateRequests().size();
     XJHealthStoreTesting::setBasalRateAnswer(XJBasalRateAnswer{std::nullopt, KQError::make("test", 1)});
     auto failing = loadedScreen(day);
     advance(30);
     EXPECT_EQ(failing->nBasalEnergyRetries(), 11);
-    EXPECT_EQ(XJHealthStoreTesting::basalRateRequests().size(), 11u) << "one for the rated screen, ten for this one";
+    EXPECT_EQ(XJHealthStoreTesting::basalRateRequests().size() - requestsBefore, 10u);
     EXPECT_EQ(logLines("Max number of basal energy retries reached. Giving up."), 1u);
 }
 
 TEST_F(DayViewControllerTest, SummaryRefreshesOnlyForARangeThatHoldsTheDayAndKeepsItsValuesOutOfThePublicLog) {
     KVUIActivityQueriesTesting::setChartAnswer({0, 0, false});
-    auto screen = loadedScreen(day);
+    auto screen = makeScreen(day);
+    screen->setDelayBeforeRingAnimation(0.25);
+    screen->loadViewIfNeeded();
     EXPECT_EQ(screen->activitySummary(), nullptr);
+    EXPECT_EQ(screen->delayBeforeRingAnimation(), 0.25) << "kept until a summary is shown";
     auto summary = XJActivitySummaryWithCompletions(0.5, 1, 0.25);
     FitnessActivitySummaryCache::sharedInstance()->setObjectForCacheIndex(summary, screen->cacheIndex());
     const auto index = screen->cacheIndex();
@@ -319,6 +336,7 @@ TEST_F(DayViewControllerTest, SummaryRefreshesOnlyForARangeThatHoldsTheDayAndKee
     postSummaryChange(index - 5, index + 5);
     EXPECT_EQ(screen->activitySummary(), summary);
     EXPECT_DOUBLE_EQ(screen->threeRingCell()->energyPercentage(), 0.5);
+    EXPECT_EQ(screen->delayBeforeRingAnimation(), 0) << "used once";
     EXPECT_DOUBLE_EQ(screen->standCell()->ringIconView()->ringGroups().front()->percentageOfRingAtIndex(0), 0.25);
 
     std::vector<KQLogLine> lines;
