@@ -351,7 +351,11 @@ TEST_F(DayViewControllerTest, SummaryRefreshesOnlyForARangeThatHoldsTheDayAndKee
 TEST_F(DayViewControllerTest, WheelchairUseSwitchesTheStandAndStepsCellsOnlyOnARealChange) {
     KVUIActivityQueriesTesting::setChartAnswer({0, 0, false});
     auto screen = loadedScreen(day);
-    FitnessActivitySummaryCache::sharedInstance()->setObjectForCacheIndex(XJActivitySummaryWithCompletions(1, 1, 1), screen->cacheIndex());
+    auto values = XJActivitySummaryWithCompletions(1, 1, 1)->values();
+    values.stepCount = XJQuantity::quantityWithUnitDoubleValue(XJUnit::countUnit(), 5000);
+    values.pushCount = XJQuantity::quantityWithUnitDoubleValue(XJUnit::countUnit(), 300);
+    FitnessActivitySummaryCache::sharedInstance()->setObjectForCacheIndex(XJActivitySummary::activitySummaryWithValues(values),
+                                                                         screen->cacheIndex());
     KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationWillEnterForegroundNotification);
     advance(1);
     EXPECT_EQ(screen->activitySummary(), nullptr) << "the same state does nothing";
@@ -362,6 +366,10 @@ TEST_F(DayViewControllerTest, WheelchairUseSwitchesTheStandAndStepsCellsOnlyOnAR
     EXPECT_TRUE(screen->stepsDistanceCell()->isWheelchairUser());
     EXPECT_EQ(screen->standCell()->title()->text(), "t:STAND_WHEELCHAIR");
     EXPECT_NE(screen->activitySummary(), nullptr) << "pushes are shown from the summary";
+    EXPECT_EQ(screen->stepsDistanceCell()->stepsValue()->text(), "300");
+    XJHealthStoreTesting::setWheelchairUse(false);
+    advance(1);
+    EXPECT_EQ(screen->stepsDistanceCell()->stepsValue()->text(), "5,000") << "back to steps";
     FitnessActivitySummaryCache::sharedInstance()->removeObjectForCacheIndex(screen->cacheIndex());
 }
 
