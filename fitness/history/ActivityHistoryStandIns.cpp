@@ -1,8 +1,9 @@
 #include "fitness/history/ActivityHistoryStandIns.h"
 
+#include "fitness/shell/FitnessDateCache.h"
+
 KQ_REGISTER_CLASS(PaletteViewController)
 KQ_REGISTER_CLASS(MonthDayAnimator)
-KQ_REGISTER_CLASS(ActivityDayViewController)
 KQ_REGISTER_CLASS(DayPagingViewController)
 KQ_REGISTER_CLASS(MonthViewController)
 
@@ -46,16 +47,6 @@ void MonthDayAnimator::animateTransition(const UXTransitionContextRef& context) 
     if (context) context->completeTransition(true);
 }
 
-std::shared_ptr<ActivityDayViewController> ActivityDayViewController::init() { return makeController<ActivityDayViewController>(); }
-
-std::shared_ptr<UXViewControllerAnimatedTransitioning>
-ActivityDayViewController::navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
-    UXNavigationController&, UXNavigationControllerOperation, const std::shared_ptr<UXViewController>&,
-    const std::shared_ptr<UXViewController>&) {
-    ++transitionRequests_;
-    return awardAnimator_;
-}
-
 #define KQ_HISTORY_INIT(Class)                                                                                             \
     std::shared_ptr<Class>                                                                                                 \
     Class::initWithModelDateCacheWorkoutsDataProviderChartDataCacheWorkoutFormattingManagerAchievementsDataProviderBadgeImageFactory( \
@@ -77,5 +68,10 @@ ActivityDayViewController::navigationControllerAnimationControllerForOperationFr
 KQ_HISTORY_INIT(DayPagingViewController)
 KQ_HISTORY_INIT(MonthViewController)
 
-void DayPagingViewController::_didInit() { displayed_ = ActivityDayViewController::init(); }
+void DayPagingViewController::_didInit() {
+    displayed_ = ActivityDayViewController::
+        initWithDateModelWorkoutsDataProviderChartDataCacheWorkoutFormattingManagerAchievementsDataProviderBadgeImageFactory(
+            objects_.dateCache ? objects_.dateCache->currentDate() : KQDate::now(), objects_.model, objects_.workoutsDataProvider,
+            objects_.chartDataCache, objects_.workoutFormattingManager, objects_.achievementsDataProvider, objects_.badgeImageFactory);
+}
 void MonthViewController::_didInit() {}

@@ -1,14 +1,16 @@
 #pragma once
 
-// Stand-ins for the history tab's screens until they are built, with the
-// initialisers and operations the app shell calls and a record of those
-// calls; to be replaced by the real screens (same names, same operations).
-// Main thread.
+// Stand-ins for the history tab's month view, day pager, week strip and
+// month-to-day transition until they are built, with the initialisers and
+// operations the app shell calls and a record of those calls; to be replaced
+// by the real screens (same names, same operations). The pager shows a real
+// day screen, made through its initialiser. Main thread.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fitness/history/ActivityDayViewController.h"
 #include "fitness/history/QYActivityChartDataCache.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXViewController.h"
@@ -74,33 +76,6 @@ protected:
 private:
     std::shared_ptr<PaletteViewController> paletteVC_;
     bool reverse_ = false;
-};
-
-// One day's page; answers the transition to and from an award detail with
-// the animator set for it (none until set).
-class ActivityDayViewController : public UXViewController {
-    KQ_CLASS(ActivityDayViewController, UXViewController)
-
-public:
-    static std::shared_ptr<ActivityDayViewController> init();
-    void setPaletteVC(std::shared_ptr<PaletteViewController> paletteVC) { paletteVC_ = std::move(paletteVC); }
-    const std::shared_ptr<PaletteViewController>& paletteVC() const { return paletteVC_; }
-    std::shared_ptr<UXViewControllerAnimatedTransitioning> navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
-        UXNavigationController& navigationController, UXNavigationControllerOperation operation,
-        const std::shared_ptr<UXViewController>& from, const std::shared_ptr<UXViewController>& to);
-    void _setAwardTransitionAnimator(std::shared_ptr<UXViewControllerAnimatedTransitioning> animator) {
-        awardAnimator_ = std::move(animator);
-    }
-    // How many times the transition was asked for.
-    size_t transitionRequests() const { return transitionRequests_; }
-
-protected:
-    ActivityDayViewController() = default;
-
-private:
-    std::shared_ptr<PaletteViewController> paletteVC_;
-    std::shared_ptr<UXViewControllerAnimatedTransitioning> awardAnimator_;
-    size_t transitionRequests_ = 0;
 };
 
 // The pager of single days; shows one day page.

@@ -1,17 +1,25 @@
 // A day's charts: regenerating the move chart from 96 samples with three
-// workouts, and a day screen's three charts filled again from the shared
-// chart data cache (the key, the read and the three updates).
+// workouts, a day screen's three charts filled again from the shared chart
+// data cache (the key, the read and the three updates), and a whole day
+// screen made again and loaded, its charts from the cache while its chart
+// query has not answered.
 
 #include <benchmark/benchmark.h>
 
 #include "fitness/history/ActivityCharts.h"
+#include "fitness/history/ActivityDayViewController.h"
 #include "fitness/history/QYActivityChartDataCache.h"
+#include "fitness/workout-model/QYWorkoutFormattingManager.h"
+#include "platform/kits/fitnessinterface/KVUIActivityQueries.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
+#include "platform/stores/health/XJHealthStore.h"
 
 namespace {
 
 struct Day {
     KQDate start;
     QYQuantityInfoArray samples;
+    QYQuantityInfoArray minutes;
     QYStandHourInfoArray stand;
     QYWorkoutInfoArray workouts;
 };
@@ -23,6 +31,8 @@ Day makeDay() {
         KQDate from = day.start.dateByAddingTimeInterval(900.0 * i);
         day.samples.push_back(_XJActivityStatisticsQuantityInfo::initWithStartDateEndDateQuantity(
             from, from.dateByAddingTimeInterval(900), XJQuantity::quantityWithUnitDoubleValue(XJUnit::kilocalorieUnit(), i % 13)));
+        day.minutes.push_back(_XJActivityStatisticsQuantityInfo::initWithStartDateEndDateQuantity(
+            from, from.dateByAddingTimeInterval(900), XJQuantity::quantityWithUnitDoubleValue(XJUnit::minuteUnit(), i % 7)));
     }
     for (int h = 0; h < 24; ++h)
         day.stand.push_back(_XJActivityStatisticsStandHourInfo::initWithTimeStampState(
@@ -71,6 +81,33 @@ void BM_DayChartsFromCache(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DayChartsFromCache);
+
+void BM_DayScreenMadeAgainFromCache(benchmark::State& state) {
+    Day day = makeDay();
+    auto cache = QYActivityChartDataCache::init();
+    auto record = QYActivityChartData::init();
+    record->setMoveData(day.samples);
+    record->setExerciseData(day.minutes);
+    record->setStandData(day.stand);
+    record->setWorkoutData(day.workouts);
+    record->setNumberOfActiveMinutes(42);
+    const KQDate past = day.start.dateByAddingTimeInterval(-86400);
+    cache->cacheChartDataForDateComponents(record, cache->dateComponentsForDate(past));
+    auto store = XJHealthStore::init();
+    auto model = KVUIModel::initWithHealthStore(store);
+    auto formatting = QYWorkoutFormattingManager::initWithTrevanelFormattingManagerHealthStore(
+        KVUIFormattingManager::initWithUnitManager(KVUIUnitManager::initWithHealthStore(store)), store);
+    KVUIActivityQueriesTesting::setChartAnswer({0, 0, false});
+    for (auto _ : state) {
+        auto screen = ActivityDayViewController::
+            initWithDateModelWorkoutsDataProviderChartDataCacheWorkoutFormattingManagerAchievementsDataProviderBadgeImageFactory(
+                past, model, nullptr, cache, formatting, nullptr, nullptr);
+        screen->loadViewIfNeeded();
+        benchmark::DoNotOptimize(screen->moveCell()->quantityChart()->dataPoints());
+    }
+    KVUIActivityQueriesTesting::reset();
+}
+BENCHMARK(BM_DayScreenMadeAgainFromCache);
 
 }  // namespace
 

@@ -87,6 +87,15 @@ std::shared_ptr<QAUIAchievementLocalizationProvider> QAUIAchievementLocalization
     return std::shared_ptr<QAUIAchievementLocalizationProvider>(new QAUIAchievementLocalizationProvider());
 }
 
+std::shared_ptr<QAUIAchievementLocalizationProvider> QAUIAchievementLocalizationProvider::initWithUnitManagerFirstNameWheelchairUser(
+    std::shared_ptr<KVUIUnitManager> unitManager, std::optional<std::string> firstName, bool wheelchairUser) {
+    auto provider = init();
+    provider->unitManager_ = std::move(unitManager);
+    provider->firstName_ = std::move(firstName);
+    provider->wheelchairUser_ = wheelchairUser;
+    return provider;
+}
+
 std::optional<std::string> QAUIAchievementLocalizationProvider::titleForAchievement(const JEHAchievement& a) const {
     return textsOf(a).title;
 }

@@ -46,12 +46,24 @@ class QAUIAchievementLocalizationProvider : public KQObject {
 
 public:
     static std::shared_ptr<QAUIAchievementLocalizationProvider> init();
+    // The wording for one user: energy in the unit manager's unit, the first
+    // name where a text names the user, and the wheelchair wording.
+    static std::shared_ptr<QAUIAchievementLocalizationProvider> initWithUnitManagerFirstNameWheelchairUser(
+        std::shared_ptr<class KVUIUnitManager> unitManager, std::optional<std::string> firstName, bool wheelchairUser);
+    const std::shared_ptr<class KVUIUnitManager>& unitManager() const { return unitManager_; }
+    const std::optional<std::string>& firstName() const { return firstName_; }
+    bool isWheelchairUser() const { return wheelchairUser_; }
     std::optional<std::string> titleForAchievement(const JEHAchievement& achievement) const;
     std::string achievedShortDescriptionForAchievement(const JEHAchievement& achievement) const;
     std::string unachievedShortDescriptionForAchievement(const JEHAchievement& achievement) const;
 
 protected:
     QAUIAchievementLocalizationProvider() = default;
+
+private:
+    std::shared_ptr<class KVUIUnitManager> unitManager_;
+    std::optional<std::string> firstName_;
+    bool wheelchairUser_ = false;
 };
 
 class QAUIAchievementResourceProvider : public KQObject {

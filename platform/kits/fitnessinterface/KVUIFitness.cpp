@@ -1,4 +1,5 @@
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
+#include "platform/kits/fitnessinterface/KVUIActivityQueries.h"
 
 #include <algorithm>
 #include <cctype>
@@ -715,9 +716,12 @@ void setRandomSeed(uint32_t seed) {
 std::vector<uint64_t> defaultEnabledMetrics() { return kDefaultEnabled; }
 
 void reset() {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    s.clear();
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        s.clear();
+    }
+    KVUIActivityQueriesTesting::reset();
 }
 
 }  // namespace KVUITesting

@@ -9,12 +9,16 @@
 // the watch is scripted through KVUITesting.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/KQDate.h"
+#include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
+#include "platform/core/KQPredicate.h"
 
 class XJUnit;
 class XJQuantity;
@@ -22,6 +26,14 @@ class XJWorkout;
 
 class KQBundle;
 class XJHealthStore;
+class XJQuantityType;
+class XJStatisticsCollection;
+class XJStatisticsCollectionQuery;
+class KVUIActivityChartQuery;
+class _XJActivityStatisticsQuantityInfo;
+class _XJActivityStatisticsStandHourInfo;
+class _XJActivityStatisticsWorkoutInfo;
+class XJQuery;
 
 // The workout app's synced domain, its power-saving key and its change notification.
 inline constexpr const char kVLExertionAppPreferencesDomain[] = "com.orvane.veskalifestyle.exertionapp";
@@ -137,11 +149,38 @@ public:
     const std::shared_ptr<XJHealthStore>& healthStore() const { return store_; }
     static bool isWheelchairUser();
 
+    // ---- day queries (KVUIActivityQueries.h)
+    // The sources the user's activity is read from; none: every source.
+    const KQOptionalPredicate& sourcesPredicate() const { return sourcesPredicate_; }
+    void setSourcesPredicate(KQOptionalPredicate predicate) { sourcesPredicate_ = std::move(predicate); }
+    // Move and exercise values in bins of the interval sizes (seconds), the
+    // stand hours and the workouts of [start, end), from the store's samples.
+    static std::shared_ptr<KVUIActivityChartQuery> activityChartQueryForStartDateEndDateMoveintervalSizeExerciseIntervalSizeHandler(
+        KQDate start, KQDate end, double moveIntervalSeconds, double exerciseIntervalSeconds,
+        std::function<void(const std::shared_ptr<KVUIActivityChartQuery>&,
+                           std::optional<std::vector<std::shared_ptr<_XJActivityStatisticsQuantityInfo>>> move,
+                           std::optional<std::vector<std::shared_ptr<_XJActivityStatisticsQuantityInfo>>> exercise,
+                           std::optional<std::vector<std::shared_ptr<_XJActivityStatisticsStandHourInfo>>> stand,
+                           std::optional<std::vector<std::shared_ptr<_XJActivityStatisticsWorkoutInfo>>> workouts, KQErrorRef error)>
+            handler);
+    // The sum of the type over the date's day (one interval), with `predicate`;
+    // with updates on it keeps running and answers again on each change. The
+    // handler gets the collection or an error; the store executes the query.
+    static std::shared_ptr<XJStatisticsCollectionQuery> dailyTotalQueryForDateDataTypePredicateSendUpdatesHandler(
+        KQDate date, std::shared_ptr<const XJQuantityType> type, KQOptionalPredicate predicate, bool sendUpdates,
+        std::function<void(std::shared_ptr<const XJStatisticsCollection> collection, KQErrorRef error)> handler);
+    void executeQuery(const std::shared_ptr<KVUIActivityChartQuery>& query);
+    void stopQuery(const std::shared_ptr<KVUIActivityChartQuery>& query);
+    // Store queries go to the health store.
+    void executeQuery(const std::shared_ptr<XJQuery>& query);
+    void stopQuery(const std::shared_ptr<XJQuery>& query);
+
 protected:
     KVUIModel() = default;
 
 private:
     std::shared_ptr<XJHealthStore> store_;
+    KQOptionalPredicate sourcesPredicate_;
 };
 
 // The names of an activity type that do not tell indoor from outdoor ("Run").

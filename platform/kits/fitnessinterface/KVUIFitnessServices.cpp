@@ -8,6 +8,7 @@
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
+#include "platform/stores/contacts/PCContactStore.h"
 #include "platform/ui/UXLayoutDirection.h"
 
 KQ_REGISTER_CLASS(KVUIMetricColors)
@@ -164,4 +165,13 @@ UXFontRef KVUINumericDisplayFontOfSize(double size) {
 UXFontRef KVUINumericDisplayFontWithShortSlashOfSize(double size) {
     UXFontDescriptor descriptor = KVUINumericDisplayFontOfSize(size)->fontDescriptor().fontDescriptorByAddingFeature(KVUIShortSlashFeature);
     return UXFont::fontWithDescriptorSize(descriptor, size);
+}
+
+std::optional<std::string> KVUIUserFirstNameFromOwnContactCard() {
+    auto store = PCContactStore::init();
+    auto identifier = store->meContactIdentifier();
+    if (!identifier) return std::nullopt;
+    auto contact = store->unifiedContactWithIdentifierKeysToFetchError(*identifier, {PCContactGivenNameKey}, nullptr);
+    if (!contact || !contact->givenName() || contact->givenName()->empty()) return std::nullopt;
+    return contact->givenName();
 }

@@ -94,6 +94,9 @@ private:
 
 // Whether the current locale's language is written right to left.
 bool KVUILocaleIsRightToLeft();
+// The given name on the user's own contact card; none without a card, a
+// name or access to the contacts.
+std::optional<std::string> KVUIUserFirstNameFromOwnContactCard();
 // The frame mirrored inside a container of that width, only in right to left.
 GRRect KVUIFlipFrameRightToLeftIfNeeded(GRRect frame, double containerWidth);
 // The text of a key of the framework's table that starts with the prefix,

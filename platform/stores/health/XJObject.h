@@ -291,6 +291,8 @@ public:
         std::optional<KQDate> creationDate;
         // 0 unknown, 1 not a wheelchair user, 2 a wheelchair user.
         int64_t wheelchairUse = 0;
+        // The day's counts of the private statistics; none when not kept.
+        XJQuantityRef stepCount, pushCount, distanceWalkingRunning, flightsClimbed;
     };
     static std::shared_ptr<const XJActivitySummary> activitySummaryWithValues(Values values, Common common = {});
     const Values& values() const { return values_; }
