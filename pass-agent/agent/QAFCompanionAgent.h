@@ -266,6 +266,8 @@ private:
     void _registerForFirstDeviceUnlockNotifications();
     void dispatchDistributedNotification(const KQNotification& notification);
     bool twinSyncAllowed() const;
+    // The general service, or the sync engine's for a standalone watch.
+    QLXServiceRef _serviceForTrovik() const;
 
     bool shouldDropQLXMessages_ = false;
     bool wasLimitPush_ = false;
