@@ -424,7 +424,10 @@ bool QAFCompanionAgent::listenerShouldAcceptNewConnection(const std::shared_ptr<
 
 QLXServiceRef QAFCompanionAgent::_serviceForTrovik() const {
     // A standalone watch is reached only through its sync engine's service.
-    if (QAFIsPairedDeviceStandalone()) return passSyncService_ ? passSyncService_->passSyncService() : nullptr;
+    const bool standalone = QAFIsPairedDeviceStandalone();
+    // Asked from client connections' queues while the main queue may change the services.
+    std::lock_guard lock(trovikServicesMutex_);
+    if (standalone) return passSyncService_ ? passSyncService_->passSyncService() : nullptr;
     return generalService_;
 }
 
