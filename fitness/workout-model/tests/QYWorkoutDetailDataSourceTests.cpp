@@ -5,7 +5,9 @@
 #include "fitness/workouts/tests/QYWorkoutDetailFixture.h"
 
 #include "fitness/workout-model/QYWorkoutDetailDataSource.h"
+#include "fitness/workouts/QYNoHeartRateDataViewController.h"
 #include "fitness/workouts/QYWorkoutDetailExpandingHeaderView.h"
+#include "fitness/workouts/QYWorkoutDetailHeartRateChartTableViewCell.h"
 #include "fitness/workouts/QYWorkoutDetailLayout.h"
 #include "fitness/workouts/QYWorkoutDetailMapAndWeatherTableViewCell.h"
 #include "fitness/workouts/QYWorkoutDetailPaceTableViewCell.h"
@@ -443,6 +445,32 @@ TEST_F(DataSourceTest, CachedAnswersFillTheirSectionsDuringCreationAndEstimatesC
     ASSERT_TRUE(pace);
     EXPECT_FALSE(source->didSetInitialSwimmingPaceFormat());
     EXPECT_EQ(pace->paceSelectionDelegate().get(), static_cast<QYWorkoutDetailPaceSelectionDelegate*>(source.get()));
+}
+
+TEST_F(DataSourceTest, LateSwimDistancesReachTheSummaryRowAndTheInfoButtonPresentsTheHelpPage) {
+    struct Navigator : QYWorkoutDetailNavigationDelegate {
+        std::vector<std::shared_ptr<UXViewController>> presented;
+        void pushViewController(std::shared_ptr<UXViewController>) override {}
+        void presentViewController(std::shared_ptr<UXViewController> controller) override { presented.push_back(std::move(controller)); }
+    };
+    auto navigator = std::make_shared<Navigator>();
+    auto source = make(poolSwim());
+    source->setDelegate(navigator);
+    auto summary = std::dynamic_pointer_cast<QYWorkoutDetailSummaryTableViewCell>(table->cellForRowAtIndexPath({DS::kSummarySection, 0}));
+    ASSERT_TRUE(summary);
+    EXPECT_FALSE(summary->swimDistanceByStrokeStyle());
+    const int64_t measured = table->_rowRemeasureCount();
+    calculator->distances(QYDistanceByStrokeStyle{{2, q(XJUnit::meterUnit(), 800)}}, nullptr);
+    ASSERT_TRUE(summary->swimDistanceByStrokeStyle());
+    EXPECT_EQ(summary->swimDistanceByStrokeStyle()->size(), 1u);
+    EXPECT_EQ(table->_rowRemeasureCount(), measured + 1) << "the row takes its new height without a reload";
+
+    auto chart = QYWorkoutDetailHeartRateChartTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "chart");
+    source->heartRateCellPressedNoDataInfoButton(*chart);
+    ASSERT_EQ(navigator->presented.size(), 1u);
+    auto navigation = kq::as<UXNavigationController>(navigator->presented[0]);
+    ASSERT_TRUE(navigation);
+    EXPECT_TRUE(kq::as<QYNoHeartRateDataViewController>(navigation->topViewController()));
 }
 
 }  // namespace
