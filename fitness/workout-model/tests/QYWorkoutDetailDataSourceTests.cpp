@@ -316,7 +316,7 @@ TEST_F(DataSourceTest, TheRouteComesFirstElseTheShiftedWeatherPlaceAndNoneWithOn
     auto summary = std::static_pointer_cast<_QYWorkoutDetailSummaryLocationItem>(source->tableItemsBySection()[0][0]);
     ASSERT_TRUE(summary->firstCoordinate);
     EXPECT_DOUBLE_EQ(summary->firstCoordinate->coordinate().longitude, 2.35);
-    EXPECT_TRUE(log().lines().size() > 0);
+    EXPECT_TRUE(log().containsLine("[routes] Finished fetching data for workout " + walk->UUID().UUIDString()));
 
     // A later route replaces the readings in the same row, through the row's block.
     XJLocationReadingsRef seen;
