@@ -473,4 +473,19 @@ TEST_F(DataSourceTest, LateSwimDistancesReachTheSummaryRowAndTheInfoButtonPresen
     EXPECT_TRUE(kq::as<QYNoHeartRateDataViewController>(navigation->topViewController()));
 }
 
+TEST_F(DataSourceTest, ANewFormatReachesTheSwimSetRowsOnlyWhileTheyAreShown) {
+    auto source = make(poolSwim());
+    calculator->sets(QYSwimmingSetList{QYWorkoutSwimmingSet::init()}, nullptr);
+    calculator->swimSplits(swimSplitsOf(1, 2), nullptr);
+    auto set = std::static_pointer_cast<_QYWorkoutDetailSwimSetTableItem>(source->tableItemsBySection()[DS::kSwimSetsSection][0]);
+    std::vector<int64_t> told;
+    set->paceFormatUpdatedBlock = [&](int64_t format) { told.push_back(format); };
+    source->setCurrentlySelectedSwimmingPaceFormat(50);
+    EXPECT_TRUE(told.empty()) << "collapsed";
+    source->_section_setExpanded(DS::kSegmentsSection, true);
+    EXPECT_EQ(table->numberOfRowsInSection(DS::kSwimSetsSection), 1) << "the segment header's flag opens the sets too";
+    source->setCurrentlySelectedSwimmingPaceFormat(25);
+    EXPECT_EQ(told, (std::vector<int64_t>{25}));
+}
+
 }  // namespace
