@@ -49,6 +49,7 @@ public:
     static inline constexpr double kSeriesTimeoutSeconds = 10;
     static inline constexpr double kSegmentValuesTimeoutSeconds = 20;
 
+    // The requests are virtual so that a screen's tests can answer them on cue.
     static std::shared_ptr<QYWorkoutDataCalculator> initWithHealthStoreUnitManager(std::shared_ptr<XJHealthStore> store,
                                                                                   std::shared_ptr<KVUIUnitManager> unitManager);
 
@@ -72,27 +73,27 @@ public:
     using SplitsCompletion = std::function<void(std::optional<QYSplitList> splits, KQErrorRef error)>;
     using SegmentsCompletion = std::function<void(std::optional<QYSegmentList> segments, KQErrorRef error)>;
 
-    void heartRateDataForWorkoutCompletion(const XJWorkoutRef& workout, HeartRateCompletion completion);
+    virtual void heartRateDataForWorkoutCompletion(const XJWorkoutRef& workout, HeartRateCompletion completion);
     // Stored samples of the workout's active time first, else the basal rate
     // times the duration, rounded to whole kilocalories.
-    void basalEnergyBurnForWorkoutCompletion(const XJWorkoutRef& workout, QuantityCompletion completion);
+    virtual void basalEnergyBurnForWorkoutCompletion(const XJWorkoutRef& workout, QuantityCompletion completion);
     void distanceSamplesForWorkoutCompletion(const XJWorkoutRef& workout, SamplesCompletion completion);
     void strokeSamplesForWorkoutCompletion(const XJWorkoutRef& workout, SamplesCompletion completion);
     // In the user's distance unit of the activity (100 units for swims); a
     // changed unit computes again.
-    void splitsForWorkoutCompletion(const XJWorkoutRef& workout, SplitsCompletion completion);
+    virtual void splitsForWorkoutCompletion(const XJWorkoutRef& workout, SplitsCompletion completion);
     // Cut at the user's markers; without one the empty list, at once.
-    void segmentsForWorkoutCompletion(const XJWorkoutRef& workout, SegmentsCompletion completion);
+    virtual void segmentsForWorkoutCompletion(const XJWorkoutRef& workout, SegmentsCompletion completion);
 
     // Swims. None of these reports an error: each result, empty or not, is cached.
     using DistanceByStyleCompletion = std::function<void(std::optional<QYDistanceByStrokeStyle> distances, KQErrorRef error)>;
     using SwimmingSetsCompletion = std::function<void(std::optional<QYSwimmingSetList> sets, KQErrorRef error)>;
     using SwimmingSplitsCompletion = std::function<void(std::optional<QYSwimmingSplitsByLength> splits, KQErrorRef error)>;
     // Pool and open water share one cached answer per workout.
-    void swimDistanceByStrokeStyleForWorkoutCompletion(const XJWorkoutRef& workout, DistanceByStyleCompletion completion);
-    void openWaterSwimDistanceByStrokeStyleForWorkoutCompletion(const XJWorkoutRef& workout, DistanceByStyleCompletion completion);
-    void swimmingSetsForWorkoutCompletion(const XJWorkoutRef& workout, SwimmingSetsCompletion completion);
-    void swimmingSplitsForWorkoutCompletion(const XJWorkoutRef& workout, SwimmingSplitsCompletion completion);
+    virtual void swimDistanceByStrokeStyleForWorkoutCompletion(const XJWorkoutRef& workout, DistanceByStyleCompletion completion);
+    virtual void openWaterSwimDistanceByStrokeStyleForWorkoutCompletion(const XJWorkoutRef& workout, DistanceByStyleCompletion completion);
+    virtual void swimmingSetsForWorkoutCompletion(const XJWorkoutRef& workout, SwimmingSetsCompletion completion);
+    virtual void swimmingSplitsForWorkoutCompletion(const XJWorkoutRef& workout, SwimmingSplitsCompletion completion);
 
     // ---- what the computations share
     // Samples that start in an active period; matches nothing without one.

@@ -35,6 +35,7 @@ public:
     void setFormattingManager(std::shared_ptr<KVUIFormattingManager> formatting) { formatting_ = std::move(formatting); }
     const std::shared_ptr<KVUIFormattingManager>& trevanelFormattingManager() const { return formatting_; }
     const std::shared_ptr<QYWorkoutDataCalculator>& dataCalculator() const { return calculator_; }
+    void setDataCalculator(std::shared_ptr<QYWorkoutDataCalculator> calculator) { calculator_ = std::move(calculator); }
     bool shouldFakeData() const { return fakeData_; }
     void setShouldFakeData(bool fake) { fakeData_ = fake; }
 

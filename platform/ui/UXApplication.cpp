@@ -1,5 +1,8 @@
 #include "platform/ui/UXApplication.h"
 
+#include <deque>
+#include <optional>
+
 #include "platform/fs/KQBundle.h"
 #include "platform/ui/UXSystemURLHandlers.h"
 
@@ -193,15 +196,31 @@ void UXApplicationTesting::setShouldMakeUIForDefaultPNG(bool launchImageMode)
 
 std::vector<std::string> UXApplicationTesting::openedURLs() { return UXApplication::sharedApplication()->openedURLs_; }
 
+namespace {
+std::deque<bool>& scriptedOpenResults() {
+    static std::deque<bool> results;
+    return results;
+}
+}  // namespace
+
+void UXApplicationTesting::scriptOpenURLResults(std::vector<bool> results) {
+    scriptedOpenResults().assign(results.begin(), results.end());
+}
+
 void UXApplication::openURLOptionsCompletionHandler(const KQURL& url, const KQDictionary& options,
                                                     std::function<void(bool)> completion)
 {
     (void)options;
     openedURLs_.push_back(url.absoluteString());
     UXSystemURLHandler handler = kq::detail::systemURLHandlerForScheme(url.scheme());
+    std::optional<bool> scripted;
+    if (!scriptedOpenResults().empty()) {
+        scripted = scriptedOpenResults().front();
+        scriptedOpenResults().pop_front();
+    }
     if (!handler && !completion) return;
-    KQQueue::main()->async([url, handler = std::move(handler), completion = std::move(completion)] {
-        bool opened = handler ? handler(url) : true;
+    KQQueue::main()->async([url, handler = std::move(handler), completion = std::move(completion), scripted] {
+        bool opened = scripted ? *scripted : handler ? handler(url) : true;
         if (completion) completion(opened);
     });
 }

@@ -13,7 +13,8 @@
 #include "platform/ui/UXViewControllerTransitioning.h"
 
 enum class UXBarButtonItemStyle : int64_t { Plain = 0, Done = 2 };
-enum class UXBarButtonSystemItem : int64_t { Done = 0, Cancel = 1, Edit = 2, Save = 3, Add = 4 };
+// Action: the share item.
+enum class UXBarButtonSystemItem : int64_t { Done = 0, Cancel = 1, Edit = 2, Save = 3, Add = 4, Action = 9 };
 
 class UXBarButtonItem : public KQObject {
     KQ_CLASS(UXBarButtonItem, KQObject)

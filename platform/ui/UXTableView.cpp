@@ -190,7 +190,9 @@ void UXTableView::beginUpdates() {
 void UXTableView::endUpdates() {
     if (updateDepth_ == 0) return;
     // A clear of the journal inside the batch leaves nothing to check against.
-    if (--updateDepth_ == 0 && batchStart_ <= updates_.size()) _checkChanges(batchStart_);
+    if (--updateDepth_ != 0) return;
+    if (batchStart_ == updates_.size()) ++remeasureCount_;
+    if (batchStart_ <= updates_.size()) _checkChanges(batchStart_);
 }
 
 void UXTableView::performBatchUpdatesCompletion(const std::function<void()>& updates,

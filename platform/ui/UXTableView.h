@@ -283,6 +283,12 @@ public:
     // A view shown behind the rows (an empty state).
     const std::shared_ptr<UXView>& backgroundView() const { return backgroundView_; }
     void setBackgroundView(std::shared_ptr<UXView> view) { backgroundView_ = std::move(view); }
+    // The view below the last section (an empty one hides the trailing separators).
+    const std::shared_ptr<UXView>& tableFooterView() const { return tableFooterView_; }
+    void setTableFooterView(std::shared_ptr<UXView> view) { tableFooterView_ = std::move(view); }
+    // How often an outermost batch ended with no row or section change: a
+    // real table then measures its rows again (a row whose content grew).
+    int64_t _rowRemeasureCount() const { return remeasureCount_; }
 
     // Row and section changes are checked as a real table checks them, at the
     // end of the outermost batch or at once outside one: for every section,
@@ -381,5 +387,7 @@ private:
     std::optional<std::pair<UXIndexPath, int64_t>> scrolledTo_;
     std::optional<GRRect> scrolledRectToTop_;
     bool visibleRowsOnly_ = false;
+    std::shared_ptr<UXView> tableFooterView_;
+    int64_t remeasureCount_ = 0;
     std::map<std::string, std::vector<std::shared_ptr<UXTableViewCell>>> reusableCells_;
 };

@@ -210,6 +210,8 @@ public:
     const XJQuantityRef& totalDistance() const { return totals_.totalDistance; }
     const XJQuantityRef& totalSwimmingStrokeCount() const { return totals_.totalSwimmingStrokeCount; }
     const XJQuantityRef& _totalBasalEnergyBurned() const { return totals_.totalBasalEnergyBurned; }
+    // The basal energy a reader worked out later; main thread, like its readers.
+    void _setTotalBasalEnergyBurned(XJQuantityRef basal) const { totals_.totalBasalEnergyBurned = std::move(basal); }
     const XJQuantityRef& totalFlightsClimbed() const { return totals_.totalFlightsClimbed; }
     const std::vector<XJWorkoutEventRef>& workoutEvents() const { return events_; }
     // The spans between pauses (pause 1 / resume 2 and the motion pair 5 / 6),
@@ -227,7 +229,7 @@ protected:
 private:
     int64_t activityType_ = 0;
     double duration_ = 0;
-    Totals totals_;
+    mutable Totals totals_;
     std::vector<XJWorkoutEventRef> events_;
     mutable std::atomic<bool> watch_{false};
 };
