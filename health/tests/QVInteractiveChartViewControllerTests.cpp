@@ -120,12 +120,16 @@ TEST_F(QVInteractiveChartViewControllerTest, FramesFollowTheOptions) {
         auto made = chart({{type()}}, c.options, {}, {c.width, c.height});
         SCOPED_TRACE(c.options);
         EXPECT_EQ(!made->timeScopeControl()->isHidden(), c.controlShown);
-        if (c.controlShown) EXPECT_TRUE(same(made->timeScopeControl()->frame(), c.control)) << str(made->timeScopeControl()->frame());
+        if (c.controlShown) {
+            EXPECT_TRUE(same(made->timeScopeControl()->frame(), c.control)) << str(made->timeScopeControl()->frame());
+        }
         EXPECT_TRUE(same(made->currentTimeView()->frame(), c.dateRow)) << str(made->currentTimeView()->frame());
         EXPECT_TRUE(same(made->primaryGraphViewWrapper()->frame(), c.wrapper)) << str(made->primaryGraphViewWrapper()->frame());
         EXPECT_TRUE(same(made->primaryGraphViewController()->view()->frame(), {0, 0, c.wrapper.width(), c.wrapper.height()}));
         EXPECT_EQ(!made->currentValueView()->isHidden(), c.currentValueShown);
-        if (c.currentValueShown) EXPECT_TRUE(same(made->currentValueView()->frame(), c.currentValue));
+        if (c.currentValueShown) {
+            EXPECT_TRUE(same(made->currentValueView()->frame(), c.currentValue));
+        }
         EXPECT_EQ(made->graphTopDividerView()->frame().y(), c.wrapper.minY());
         EXPECT_EQ(made->graphBottomDividerView()->frame().y(), c.wrapper.maxY() - 25);
         EXPECT_EQ(made->graphTopDividerView()->frame().height(), XJUIOnePixel());
@@ -579,6 +583,8 @@ TEST_F(QVInteractiveChartViewControllerTest, TheYAxisTapScrollsToNowAndTheMonthV
     auto month = kq::as<QVInteractiveChartsMonthViewController>(navigation->viewControllers().front());
     ASSERT_TRUE(month);
     EXPECT_EQ(month->sampleType(), lean->sampleType());
+    EXPECT_EQ(month->currentDate().timeIntervalSinceReferenceDate(), cs.timeIntervalSinceReferenceDate()) << "opened at the cadence start";
+    EXPECT_EQ(month->sampleColor()->description(), made->calendarDaySamplePresentColor()->description());
     EXPECT_EQ(month->delegate().get(), static_cast<QVTodayMonthViewControllerDelegate*>(made.get()));
 
     const KQDate chosen(kNow - 10 * kDay);
@@ -609,7 +615,9 @@ TEST_F(QVInteractiveChartViewControllerTest, UserScrollsAreThrottledButTheLastSk
     // Five steps 0.1 s apart: the first is handled, the rest fall in its window.
     for (int i = 0; i < 5; ++i) {
         graph->_scrollActiveRangeBy(-kDay, XJGraphViewChangeContextUserScrolling);
-        if (i == 0) EXPECT_EQ(row->currentTimeString(), rangeText());
+        if (i == 0) {
+            EXPECT_EQ(row->currentTimeString(), rangeText());
+        }
         advance(0.1);
     }
     EXPECT_EQ(recorder->contexts, (std::vector<int64_t>(5, 1))) << "observers hear every change";
