@@ -743,6 +743,8 @@ TEST_F(QVInteractiveChartViewControllerTest, TheCurrentValueWaitsForTheDateRange
     EXPECT_TRUE(made->currentValueView()->deferredNoDataTimer()) << "a deferred reload, not the no-data status";
     runUntilIdle();
     EXPECT_TRUE(made->_primaryDisplayTypeHasNoData()) << "known to have nothing stored";
+    made->_updateCurrentValueViewWithVisibleRange();
+    EXPECT_EQ(made->currentValueView()->valueLabel()->text().value_or(""), "CHART_NO_DATA");
 
     auto cycle = QVInteractiveChartViewController::initWithDisplayTypesProfileInitialXValueOptions({flow}, fresh, {}, 0);
     layOut(*cycle, {375, 600});
