@@ -211,6 +211,8 @@ UXColorRef XJDisplayType::colorWithDisplayCategoryController(const XJDisplayCate
     return category ? colorFromHex(category->color()) : nullptr;
 }
 
+UXColorRef XJDisplayCategory::seriesColor() const { return colorFromHex(color_); }
+
 std::shared_ptr<XJInteractiveChartDataFormatter> XJDisplayType::xj_interactiveChartsFormatterForTimeScope(XJTimeScope) const {
     auto formatter = XJInteractiveChartDataFormatter::init();
     formatter->setDisplayType(std::static_pointer_cast<const XJDisplayType>(shared_from_this()));

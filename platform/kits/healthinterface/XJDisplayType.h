@@ -16,6 +16,7 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
+#include "platform/kits/healthinterface/XJValueRange.h"
 #include "platform/stores/health/XJHealthApp.h"
 #include "platform/stores/health/XJObjectType.h"
 #include "platform/ui/UXColor.h"
@@ -153,6 +154,8 @@ public:
     virtual std::string unitNameForValueUnitPreferenceController(double value, const class XJUnitPreferenceController& units) const;
     // The row's colour, else its category's; nil when neither names one.
     virtual UXColorRef colorWithDisplayCategoryController(const XJDisplayCategoryController& categories) const;
+    // The dates a chart of the type spans when it knows them itself (nil: the stored samples decide).
+    virtual XJValueRangeRef defaultDataRange() const { return nullptr; }
     // A fresh formatter for the type's interactive charts.
     virtual std::shared_ptr<XJInteractiveChartDataFormatter> xj_interactiveChartsFormatterForTimeScope(XJTimeScope timeScope) const;
     int64_t presentationOptions() const { return presentationOptions_; }
@@ -225,6 +228,8 @@ public:
     const std::string& displayName() const { return displayName_; }
     const std::string& listIcon() const { return listIcon_; }
     const std::string& color() const { return color_; }
+    // The colour charts draw the category's series in; nil when the row names none.
+    UXColorRef seriesColor() const;
     bool isEqual(const KQObject& other) const override;
     uint64_t hash() const override { return uint64_t(identifier_); }
     std::string description() const override { return displayName_; }

@@ -16,6 +16,8 @@ class XJGraphSeriesBlockCoordinateInfo {
 public:
     virtual ~XJGraphSeriesBlockCoordinateInfo() = default;
 };
+// A point's user info is chart data when it carries this.
+using XJGraphSeriesChartData = XJGraphSeriesBlockCoordinateInfo;
 
 class XJChartPoint {
 public:

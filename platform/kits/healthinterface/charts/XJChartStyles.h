@@ -127,6 +127,8 @@ using XJAxisScalingRuleRef = std::shared_ptr<XJAxisScalingRule>;
 class XJInteractiveChartsAxisScalingRule {
 public:
     virtual ~XJInteractiveChartsAxisScalingRule() = default;
+    // Whether the rule takes a unit at all (setUnit is optional for a rule).
+    virtual bool respondsToSetUnit() const { return true; }
     const XJUnitRef& unit() const { return unit_; }
     void setUnit(XJUnitRef unit) { unit_ = std::move(unit); }
 

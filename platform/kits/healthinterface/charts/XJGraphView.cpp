@@ -43,7 +43,10 @@ void XJGraphView::setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisi
 }
 
 void XJGraphView::setEffectiveVisibleRangeActiveAnimated(XJValueRangeRef range, bool) {
+    // A range set by code is already aligned: it is the cadence range too, so
+    // the next step or scope change starts from where the graph now stands.
     activeRange_ = std::move(range);
+    cadenceRange_ = activeRange_;
     setNeedsLayout();
     if (auto delegate = delegate_.lock())
         delegate->graphViewDidUpdateVisibleValueRangeChangeContext(*this, activeRange_, XJGraphViewChangeContextProgrammatic);

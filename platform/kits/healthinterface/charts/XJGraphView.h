@@ -80,7 +80,8 @@ public:
     const XJValueRangeRef& effectiveVisibleRangeActive() const { return activeRange_; }
     void setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(XJValueRangeRef axis, XJValueRangeRef cadence,
                                                                                      XJValueRangeRef active);
-    // A range set by code: context 0 to the delegate; laid out on the next layout.
+    // A range set by code, which becomes the cadence range too: context 0 to
+    // the delegate; laid out on the next layout.
     void setEffectiveVisibleRangeActiveAnimated(XJValueRangeRef range, bool animated);
     const XJValueRangeRef& activeVisibleRange() const { return activeRange_; }
     void setActiveVisibleRange(XJValueRangeRef range) { activeRange_ = std::move(range); }

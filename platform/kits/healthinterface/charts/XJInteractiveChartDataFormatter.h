@@ -1,13 +1,15 @@
 #pragma once
 
 // Turns the chart points of a display type into the value texts of the
-// chart's header and selection. A property bag until the chart pages need
-// its texts: the display type, the unit controller and the two fonts, which
-// callers set on the one formatter a type hands out. Main thread only.
+// chart's header and selection: the display type, the unit controller and the
+// two fonts, which callers set on the one formatter a type hands out, and the
+// texts of chart data. Main thread only.
 
 #include <memory>
+#include <vector>
 
 #include "platform/core/KQObject.h"
+#include "platform/kits/healthinterface/charts/XJSelectedRangeData.h"
 #include "platform/ui/UXFont.h"
 
 class XJDisplayType;
@@ -26,6 +28,11 @@ public:
     void setMajorFont(UXFontRef font) { majorFont_ = std::move(font); }
     const UXFontRef& minorFont() const { return minorFont_; }
     void setMinorFont(UXFontRef font) { minorFont_ = std::move(font); }
+    // One item per single-point datum: the value in the major font with the
+    // type's decimals, then its unit in the minor font; a datum standing for a
+    // span gets the "RANGE" prefix. Other data give nothing.
+    virtual std::vector<XJSelectedRangeDataRef> formattedSelectedRangeLabelDataWithChartData(
+        const std::vector<std::shared_ptr<KQObject>>& chartData) const;
 
 protected:
     XJInteractiveChartDataFormatter() = default;

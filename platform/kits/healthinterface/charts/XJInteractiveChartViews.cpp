@@ -1,0 +1,154 @@
+#include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
+
+#include <algorithm>
+
+#include "platform/core/KQString.h"
+#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+
+KQ_REGISTER_CLASS(XJCurrentTimeView)
+KQ_REGISTER_CLASS(XJMinimumSizeView)
+KQ_REGISTER_CLASS(XJUIDateLabel)
+KQ_REGISTER_CLASS(XJViewTableViewCell)
+KQ_REGISTER_CLASS(XJDisplayTypeContextView)
+KQ_REGISTER_CLASS(XJDisplayTypeContextTableViewCell)
+
+namespace {
+constexpr double kButtonWidth = 44;
+}  // namespace
+
+std::shared_ptr<XJCurrentTimeView> XJCurrentTimeView::initWithWideHorizontalMargin(bool wideMargin) {
+    auto view = std::shared_ptr<XJCurrentTimeView>(new XJCurrentTimeView());
+    view->_initWithFrame({});
+    view->wideMargin_ = wideMargin;
+    view->previous_ = UXButton::initWithFrame({});
+    view->next_ = UXButton::initWithFrame({});
+    view->current_ = UXButton::initWithFrame({});
+    view->previous_->setTitleForState("‹", UXControlState::Normal);
+    view->next_->setTitleForState("›", UXControlState::Normal);
+    for (const auto& button : {view->previous_, view->current_, view->next_}) {
+        button->addTargetActionForControlEvents(view, &XJCurrentTimeView::_tapped, UXControlEvents::TouchUpInside);
+        view->addSubview(button);
+    }
+    return view;
+}
+
+void XJCurrentTimeView::setCurrentTimeString(std::string text) {
+    currentTimeString_ = std::move(text);
+    current_->setTitleForState(currentTimeString_, UXControlState::Normal);
+}
+
+void XJCurrentTimeView::setDisableControls(bool disable) {
+    disableControls_ = disable;
+    setUserInteractionEnabled(!disable);
+}
+
+void XJCurrentTimeView::_tapped(UXControl& sender) {
+    auto delegate = delegate_.lock();
+    if (!delegate || disableControls_ || !sender.isEnabled()) return;
+    if (&sender == previous_.get())
+        delegate->currentTimeViewDidTapOnPreviousTimeButton(*this);
+    else if (&sender == next_.get())
+        delegate->currentTimeViewDidTapOnNextTimeButton(*this);
+    else
+        delegate->currentTimeViewDidTapOnDateSelector(*this);
+}
+
+void XJCurrentTimeView::layoutSubviews() {
+    const GRSize size = bounds().size;
+    const double margin = wideMargin_ ? 16 : 0;
+    previous_->setFrame({margin, 0, kButtonWidth, size.height});
+    next_->setFrame({std::max(margin, size.width - margin - kButtonWidth), 0, kButtonWidth, size.height});
+    const double middle = std::max(0.0, size.width - 2 * (margin + kButtonWidth));
+    current_->setFrame({margin + kButtonWidth, 0, middle, size.height});
+}
+
+std::shared_ptr<XJMinimumSizeView> XJMinimumSizeView::initWithFrame(GRRect frame) {
+    auto view = std::shared_ptr<XJMinimumSizeView>(new XJMinimumSizeView());
+    view->_initWithFrame(frame);
+    return view;
+}
+
+GRSize XJMinimumSizeView::sizeThatFits(GRSize size) const { return {size.width, std::max(size.height, minimumHeight_)}; }
+
+std::shared_ptr<XJUIDateLabel> XJUIDateLabel::initWithFrame(GRRect frame) {
+    auto label = std::shared_ptr<XJUIDateLabel>(new XJUIDateLabel());
+    label->_initWithFrame(frame);
+    return label;
+}
+
+void XJUIDateLabel::setUseUppercase(bool uppercase) {
+    useUppercase_ = uppercase;
+    _updateText();
+}
+
+void XJUIDateLabel::setDate(std::optional<KQDate> date) {
+    date_ = date;
+    _updateText();
+}
+
+void XJUIDateLabel::_updateText() {
+    if (!date_) {
+        setText(std::nullopt);
+        return;
+    }
+    const std::string text = XJFormattedStringForDate(*date_);
+    setText(useUppercase_ ? KQString::uppercase(text) : text);
+}
+
+std::shared_ptr<XJViewTableViewCell> XJViewTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,
+                                                                                       std::string reuseIdentifier) {
+    auto cell = std::shared_ptr<XJViewTableViewCell>(new XJViewTableViewCell());
+    cell->_initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
+    return cell;
+}
+
+void XJViewTableViewCell::setHostedView(std::shared_ptr<UXView> view) {
+    if (hostedView_ == view) return;
+    if (hostedView_) hostedView_->removeFromSuperview();
+    hostedView_ = std::move(view);
+    if (hostedView_) contentView()->addSubview(hostedView_);
+    setNeedsLayout();
+}
+
+void XJViewTableViewCell::layoutSubviews() {
+    UXTableViewCell::layoutSubviews();
+    if (hostedView_) hostedView_->setFrame(contentView()->bounds());
+}
+
+std::shared_ptr<XJDisplayTypeContextView> XJDisplayTypeContextView::init() {
+    auto view = std::shared_ptr<XJDisplayTypeContextView>(new XJDisplayTypeContextView());
+    view->_initWithFrame({});
+    return view;
+}
+
+void XJDisplayTypeContextView::setItems(std::vector<std::string> items) {
+    for (const auto& button : buttons_) button->removeFromSuperview();
+    buttons_.clear();
+    items_ = std::move(items);
+    selectedIndex_ = -1;
+    for (const auto& item : items_) {
+        auto button = UXButton::initWithFrame({});
+        button->setTitleForState(item, UXControlState::Normal);
+        addSubview(button);
+        buttons_.push_back(button);
+    }
+    setNeedsLayout();
+}
+
+void XJDisplayTypeContextView::selectItemAtIndex(int64_t index) {
+    if (index < 0 || index >= int64_t(items_.size())) return;
+    selectedIndex_ = index;
+    if (auto delegate = delegate_.lock()) delegate->displayTypeContextViewDidSelectItemAtIndex(*this, index);
+}
+
+std::shared_ptr<XJDisplayTypeContextTableViewCell> XJDisplayTypeContextTableViewCell::initWithReuseIdentifier(
+    std::string reuseIdentifier) {
+    auto cell = std::shared_ptr<XJDisplayTypeContextTableViewCell>(new XJDisplayTypeContextTableViewCell());
+    cell->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, std::move(reuseIdentifier));
+    cell->contextView_ = XJDisplayTypeContextView::init();
+    cell->setHostedView(cell->contextView_);
+    return cell;
+}
+
+UXFontRef xj_chartLollipopValueFont() { return UXFont::systemFontOfSizeWeight(24, UXFontWeight::Semibold); }
+UXFontRef xj_chartLollipopKeyFont() { return UXFont::systemFontOfSizeWeight(13, UXFontWeight::Medium); }

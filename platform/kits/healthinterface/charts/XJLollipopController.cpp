@@ -1,0 +1,184 @@
+#include "platform/kits/healthinterface/charts/XJLollipopController.h"
+
+#include <algorithm>
+
+#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/ui/UXFont.h"
+
+KQ_REGISTER_CLASS(XJValueInRange)
+KQ_REGISTER_CLASS(XJInteractiveChartMedicalRecordData)
+KQ_REGISTER_CLASS(XJInteractiveChartAnnotationViewDataSource)
+KQ_REGISTER_CLASS(XJLollipopController)
+
+namespace {
+constexpr double kColumnWidth = 88;
+constexpr double kAnnotationHeight = 56;
+}  // namespace
+
+std::vector<std::shared_ptr<KQObject>> XJPointSelectionContextUserInfo(const XJGraphViewPointSelectionContext& context) {
+    if (!context.point || !context.point->userInfo()) return {};
+    return {context.point->userInfo()};
+}
+
+std::shared_ptr<XJValueInRange> XJValueInRange::initWithValueLowHighDate(double value, std::optional<double> low,
+                                                                         std::optional<double> high, KQDate date) {
+    auto range = std::shared_ptr<XJValueInRange>(new XJValueInRange());
+    range->value_ = value;
+    range->low_ = low;
+    range->high_ = high;
+    range->date_ = date;
+    return range;
+}
+
+bool XJValueInRange::isInRange() const { return (!low_ || value_ >= *low_) && (!high_ || value_ <= *high_); }
+
+std::shared_ptr<XJInteractiveChartMedicalRecordData> XJInteractiveChartMedicalRecordData::initWithValueInRange(
+    XJValueInRangeRef valueInRange) {
+    auto data = std::shared_ptr<XJInteractiveChartMedicalRecordData>(new XJInteractiveChartMedicalRecordData());
+    data->valueInRange_ = std::move(valueInRange);
+    return data;
+}
+
+std::shared_ptr<XJInteractiveChartAnnotationViewDataSource>
+XJInteractiveChartAnnotationViewDataSource::initWithSelectedRangeFormatterMetricColors(
+    std::shared_ptr<XJSelectedRangeFormatter> formatter, std::optional<std::vector<UXColorRef>> metricColors) {
+    auto source = std::shared_ptr<XJInteractiveChartAnnotationViewDataSource>(new XJInteractiveChartAnnotationViewDataSource());
+    source->formatter_ = std::move(formatter);
+    source->metricColors_ = std::move(metricColors);
+    return source;
+}
+
+void XJInteractiveChartAnnotationViewDataSource::updateWithSelectionContextDisplayTypeTimeScope(
+    const XJGraphViewPointSelectionContext& context, const XJDisplayTypeRef& displayType, XJTimeScope) {
+    ++updateCount_;
+    displayType_ = displayType;
+    columns_.clear();
+    if (!context.point) return;
+    const auto values = context.point->allYValues();
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i].isNil()) continue;
+        auto label = UXLabel::initWithFrame({0, 0, kColumnWidth, kAnnotationHeight});
+        label->setText(XJFormattedNumber(values[i].doubleValue(), displayType ? displayType->decimalPrecision() : 0));
+        label->setFont(UXFont::systemFontOfSize(24));
+        if (metricColors_ && i < metricColors_->size()) label->setTextColor((*metricColors_)[i]);
+        columns_.push_back(label);
+    }
+    const KQValue x = context.point->xValueAsGenericType();
+    if (x.isDate()) {
+        auto date = UXLabel::initWithFrame({0, 0, kColumnWidth, kAnnotationHeight});
+        date->setText(XJFormattedStringForDate(x.dateValue()));
+        date->setFont(UXFont::systemFontOfSize(13));
+        columns_.push_back(date);
+    }
+}
+
+std::shared_ptr<UXView> XJInteractiveChartAnnotationViewDataSource::viewForColumnAtIndex(int64_t index) {
+    return index >= 0 && index < numberOfColumns() ? columns_[size_t(index)] : nullptr;
+}
+
+std::shared_ptr<XJLollipopController> XJLollipopController::initWithAnnotationDataSourceParentViewShowSeparatorsDelegate(
+    XJAnnotationViewDataSourceRef dataSource, const std::shared_ptr<UXView>& parentView, bool showSeparators,
+    const std::shared_ptr<XJLollipopDelegate>& delegate) {
+    auto controller = std::shared_ptr<XJLollipopController>(new XJLollipopController());
+    controller->dataSource_ = std::move(dataSource);
+    controller->parent_ = parentView;
+    controller->showSeparators_ = showSeparators;
+    controller->delegate_ = delegate;
+    controller->annotationView_ = UXView::initWithFrame({});
+    controller->annotationView_->setAlpha(0);
+    controller->annotationView_->setHidden(true);
+    controller->lineView_ = UXView::initWithFrame({});
+    controller->lineView_->setAlpha(0);
+    controller->lineView_->setHidden(true);
+    if (parentView) {
+        parentView->addSubview(controller->lineView_);
+        parentView->addSubview(controller->annotationView_);
+    }
+    return controller;
+}
+
+bool XJLollipopController::pointSelectionContextsHaveUserInfo(const std::vector<XJGraphViewPointSelectionContext>& contexts) {
+    return std::any_of(contexts.begin(), contexts.end(),
+                       [](const auto& context) { return !XJPointSelectionContextUserInfo(context).empty(); });
+}
+
+void XJLollipopController::_reloadWithContexts(const std::vector<XJGraphViewPointSelectionContext>& contexts) {
+    contexts_ = contexts;
+    auto delegate = delegate_.lock();
+    // The data source must know the new points before a column is read.
+    if (delegate && dataSource_) delegate->updateAnnotationDataSourcePointContexts(*dataSource_, contexts);
+    for (auto subviews = annotationView_->subviews(); const auto& view : subviews) view->removeFromSuperview();
+    const int64_t columns = dataSource_ ? dataSource_->numberOfColumns() : 0;
+    double x = 0, height = 0;
+    for (int64_t i = 0; i < columns; ++i) {
+        auto column = dataSource_->viewForColumnAtIndex(i);
+        if (!column) continue;
+        GRRect frame = column->frame();
+        frame.origin = {x, 0};
+        column->setFrame(frame);
+        annotationView_->addSubview(column);
+        x += frame.width();
+        height = std::max(height, frame.height());
+        if (showSeparators_ && i + 1 < columns) {
+            auto separator = UXView::initWithFrame({x, 0, 1, frame.height()});
+            annotationView_->addSubview(separator);
+            x += 1;
+        }
+    }
+    if (delegate) {
+        annotationView_->setBackgroundColor(delegate->lollipopFieldColor());
+        lineView_->setBackgroundColor(delegate->lollipopAnnotationColor());
+        if (auto width = delegate->lollipopExtensionWidth()) x = std::max(x, *width);
+    }
+    const double pointX = contexts.empty() ? 0 : contexts.front().screenPoint.x;
+    GRRect frame = annotationView_->frame();
+    frame.size = {x, height};
+    frame.origin.x = pointX - x / 2;
+    annotationView_->setFrame(frame);
+    const double extension = delegate ? delegate->lollipopExtensionLength() : 0;
+    lineView_->setFrame({pointX, frame.maxY(), 1, std::max(0.0, extension)});
+}
+
+void XJLollipopController::setVisibleWithRectPointContextsAnimated(GRRect rect,
+                                                                   const std::vector<XJGraphViewPointSelectionContext>& contexts,
+                                                                   bool animated) {
+    visible_ = true;
+    GRRect frame = annotationView_->frame();
+    frame.origin.y = rect.y();
+    annotationView_->setFrame(frame);
+    _reloadWithContexts(contexts);
+    annotationView_->setHidden(false);
+    lineView_->setHidden(false);
+    auto show = [this] {
+        annotationView_->setAlpha(1);
+        lineView_->setAlpha(1);
+    };
+    if (animated)
+        UXView::animateWithDuration(0.2, show);
+    else
+        show();
+}
+
+void XJLollipopController::updateWithPointContexts(const std::vector<XJGraphViewPointSelectionContext>& contexts) {
+    if (visible_) _reloadWithContexts(contexts);
+}
+
+void XJLollipopController::setInvisibleAnimated(bool animated) {
+    visible_ = false;
+    contexts_.clear();
+    auto hide = [this] {
+        annotationView_->setAlpha(0);
+        lineView_->setAlpha(0);
+    };
+    if (animated)
+        UXView::animateWithDuration(0.2, hide);
+    else
+        hide();
+}
+
+std::optional<KQDate> XJLollipopController::firstLollipopDate() const {
+    if (!visible_ || contexts_.empty() || !contexts_.front().point) return std::nullopt;
+    const KQValue x = contexts_.front().point->xValueAsGenericType();
+    if (!x.isDate()) return std::nullopt;
+    return x.dateValue();
+}
