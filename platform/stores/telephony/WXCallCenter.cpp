@@ -75,6 +75,13 @@ size_t WXCallCenter::currentVideoCallCount() const {
     return n;
 }
 
+WXCallRef WXCallCenter::currentVideoCall() const {
+    auto calls = currentCalls();
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+        if ((*it)->isVideo()) return *it;
+    return nullptr;
+}
+
 WXCallRef WXCallCenter::frontmostCall() const {
     auto calls = currentCalls();
     return calls.empty() ? nullptr : calls.back();
