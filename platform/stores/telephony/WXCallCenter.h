@@ -157,6 +157,8 @@ public:
     void unholdCall(const WXCallRef& call);
     void disconnectCall(const WXCallRef& call, int32_t reason);
     std::shared_ptr<WXCallProviderManager> providerManager() const;
+    // The camera of video calls (one per process).
+    std::shared_ptr<class WXVideoDeviceController> videoDeviceController() const;
 
 protected:
     WXCallCenter() = default;
