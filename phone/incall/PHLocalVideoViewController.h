@@ -43,6 +43,8 @@ public:
 
     static std::shared_ptr<PHLocalVideoViewController> initWithLayoutNameBundle(std::optional<std::string> layoutName,
                                                                                 std::shared_ptr<KQObject> bundle);
+    // What the root gets when it makes the preview by class name.
+    static std::shared_ptr<PHLocalVideoViewController> init() { return initWithLayoutNameBundle(std::nullopt, nullptr); }
     ~PHLocalVideoViewController() override;
 
     void layoutMonitorDidUpdateDisplayLayoutWithContext(const std::shared_ptr<KQDisplayLayoutMonitor>& monitor,

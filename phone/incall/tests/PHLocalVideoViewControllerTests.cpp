@@ -64,6 +64,13 @@ TEST_F(LocalVideoTest, LoadingBindsTheFrontCameraToItsLayerAndStarts) {
         "[WARN] Not clearing the local front video layer because this isn't the current displayController's layer"));
 }
 
+TEST_F(LocalVideoTest, TheRootMakesAWorkingPreviewByClassName) {
+    auto made = kq::as<PHLocalVideoViewController>(PhoneMakeLocalVideoViewController());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->displayLayoutMonitor()) << "made through its own initialiser";
+    EXPECT_EQ(made->lastKnownOrientation(), 1);
+}
+
 TEST_F(LocalVideoTest, TheFirstFrameFadesInAndCancelsTheAutomaticFade) {
     make();
     preview->loadViewIfNeeded();
