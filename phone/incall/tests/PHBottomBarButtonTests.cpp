@@ -216,6 +216,19 @@ TEST_F(BottomBarTest, TheHighlightOverlayFadesOrGoesAtOnceWhenSelected) {
     EXPECT_FALSE(button->overlayView());
 }
 
+TEST_F(BottomBarTest, SplitButtonsDarkenOnlyTheirImage) {
+    auto button = PHBottomBarButton::initWithConfiguration(Config::initWithActionDiameterCallState(2, 60, 2));
+    button->setFrame({10, 20, 60, 60});
+    button->setImageForState(glyph(), UXControlState::Normal);
+    auto overlay = kq::as<UXImageView>(button->newOverlayView());
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->frame(), button->imageRectForContentRect(button->frame()));
+    ASSERT_TRUE(overlay->image());
+    EXPECT_TRUE(same(overlay->image()->operations()[0].color, UXColor::blackColor()));
+    EXPECT_TRUE(same(overlay->backgroundColor(), UXColor::clearColor()));
+    EXPECT_EQ(overlay->alpha(), 0.4);
+}
+
 TEST_F(BottomBarTest, SelectionSavesAndRestoresTheBackground) {
     auto mute = PHBottomBarButton::initWithConfiguration(Config::initWithAction(15));
     auto original = mute->backgroundColor();
