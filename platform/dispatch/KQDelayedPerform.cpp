@@ -76,6 +76,12 @@ void cancelPreviousPerformRequestsWithTargetSelectorObject(const KQObject* recei
     });
 }
 
+void cancelPreviousPerformRequestsWithTarget(const KQObject* receiver) {
+    Pending& p = pending();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    std::erase_if(p.requests, [&](const Request& r) { return r.receiver == receiver; });
+}
+
 size_t pendingRequestCount() {
     Pending& p = pending();
     std::lock_guard<std::mutex> lock(p.mutex);

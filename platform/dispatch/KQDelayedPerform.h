@@ -18,6 +18,8 @@ void performSelectorWithObjectAfterDelay(const std::shared_ptr<KQObject>& receiv
 // Cancels every pending request with this receiver, selector and an equal argument.
 void cancelPreviousPerformRequestsWithTargetSelectorObject(const KQObject* receiver, const KQSelector& selector,
                                                            const KQValue& argument);
+// Cancels every pending request with this receiver, whatever its selector.
+void cancelPreviousPerformRequestsWithTarget(const KQObject* receiver);
 // Requests not yet performed or cancelled.
 size_t pendingRequestCount();
 

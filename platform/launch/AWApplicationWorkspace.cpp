@@ -1,7 +1,9 @@
 #include "platform/launch/AWApplicationWorkspace.h"
 
+#include <map>
 #include <mutex>
 
+#include "platform/core/KQShared.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/launch/KQApplicationLauncher.h"
 
@@ -35,4 +37,43 @@ bool AWApplicationWorkspace::openTrustedURLWithOptions(const std::string& url, c
     KQDictionary trusted = options;
     trusted.set("TrustedURL", true);
     return openURLWithOptions(url, trusted, error);
+}
+
+namespace {
+struct ActivityTypes {
+    std::mutex mutex;
+    bool absent = false;
+    std::map<std::string, std::vector<std::string>> handlers;
+};
+ActivityTypes& activityTypes() {
+    return *KQShared<ActivityTypes>::get([] { return std::make_shared<ActivityTypes>(); });
+}
+}  // namespace
+
+bool AWApplicationWorkspace::isAvailable() {
+    auto& types = activityTypes();
+    std::lock_guard lock(types.mutex);
+    return !types.absent;
+}
+
+std::vector<AWApplicationProxy> AWApplicationWorkspace::applicationsForUserActivityType(const std::string& type) const {
+    auto& types = activityTypes();
+    std::lock_guard lock(types.mutex);
+    std::vector<AWApplicationProxy> apps;
+    if (auto found = types.handlers.find(type); found != types.handlers.end())
+        for (const auto& identifier : found->second) apps.push_back({identifier});
+    return apps;
+}
+
+void AWApplicationWorkspaceTesting::setApplicationsForUserActivityType(const std::string& type,
+                                                                       std::vector<std::string> bundleIdentifiers) {
+    auto& types = activityTypes();
+    std::lock_guard lock(types.mutex);
+    types.handlers[type] = std::move(bundleIdentifiers);
+}
+
+void AWApplicationWorkspaceTesting::setAbsent(bool absent) {
+    auto& types = activityTypes();
+    std::lock_guard lock(types.mutex);
+    types.absent = absent;
 }

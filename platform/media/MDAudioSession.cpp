@@ -13,6 +13,7 @@ const char* const MDAudioSessionCategoryPlayback = "MDAudioSessionCategoryPlayba
 const char* const MDAudioSessionCategoryRecord = "MDAudioSessionCategoryRecord";
 const char* const MDAudioSessionCategoryPlayAndRecord = "MDAudioSessionCategoryPlayAndRecord";
 const char* const MDAudioSessionCategorySeekwellPhone = "MDAudioSessionCategorySeekwellPhone";
+const char* const MDAudioSessionCategoryVoicemail = "MDAudioSessionCategoryVoicemail";
 const char* const MDAudioSessionErrorDomain = "MDAudioSessionErrorDomain";
 
 namespace {
@@ -48,7 +49,8 @@ void note(AudioSessions& st, const MDAudioSession& session, std::string what) {
 bool knownCategory(const std::string& category) {
     static const char* const known[] = {MDAudioSessionCategoryAmbient,  MDAudioSessionCategorySoloAmbient,
                                         MDAudioSessionCategoryPlayback, MDAudioSessionCategoryRecord,
-                                        MDAudioSessionCategoryPlayAndRecord, MDAudioSessionCategorySeekwellPhone};
+                                        MDAudioSessionCategoryPlayAndRecord, MDAudioSessionCategorySeekwellPhone,
+                                        MDAudioSessionCategoryVoicemail};
     return std::any_of(std::begin(known), std::end(known), [&](const char* c) { return category == c; });
 }
 

@@ -23,6 +23,8 @@ extern const char* const MDAudioSessionCategoryRecord;         // "MDAudioSessio
 extern const char* const MDAudioSessionCategoryPlayAndRecord;  // "MDAudioSessionCategoryPlayAndRecord"
 // The find-my-phone ping: plays at full volume over the silent switch.
 extern const char* const MDAudioSessionCategorySeekwellPhone;  // "MDAudioSessionCategorySeekwellPhone"
+// Voicemail playback, whose routes the telephony audio system lists under the "Voicemail" category.
+extern const char* const MDAudioSessionCategoryVoicemail;  // "MDAudioSessionCategoryVoicemail"
 
 extern const char* const MDAudioSessionErrorDomain;  // "MDAudioSessionErrorDomain"
 enum class MDAudioSessionError : int64_t {

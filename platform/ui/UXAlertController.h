@@ -22,8 +22,18 @@ public:
     using Handler = std::function<void(UXAlertAction& action)>;
     static std::shared_ptr<UXAlertAction> actionWithTitleStyleHandler(std::string title, UXAlertActionStyle style,
                                                                       Handler handler);
+    // An action-sheet row with an image beside its title; `shouldDismiss` (when given) says at
+    // each tap whether the sheet goes before the handler runs.
+    static std::shared_ptr<UXAlertAction> actionWithTitleImageStyleHandlerShouldDismissHandler(
+        std::string title, UXImageRef image, UXAlertActionStyle style, Handler handler,
+        std::function<bool()> shouldDismiss);
     const std::string& title() const { return title_; }
     UXAlertActionStyle style() const { return style_; }
+    const UXImageRef& image() const { return image_; }
+    // The check mark of an action-sheet row.
+    bool isChecked() const { return checked_; }
+    void setChecked(bool checked) { checked_ = checked; }
+    bool _shouldDismiss() const { return !shouldDismiss_ || shouldDismiss_(); }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     void _runHandler();
@@ -34,8 +44,10 @@ protected:
 private:
     std::string title_;
     UXAlertActionStyle style_ = UXAlertActionStyle::Default;
-    bool enabled_ = true;
+    bool enabled_ = true, checked_ = false;
     Handler handler_;
+    UXImageRef image_;
+    std::function<bool()> shouldDismiss_;
 };
 
 class UXAlertController : public UXViewController {
@@ -51,13 +63,18 @@ public:
     // At most one cancel action: a second is a programming error.
     void addAction(const std::shared_ptr<UXAlertAction>& action);
     const std::vector<std::shared_ptr<UXAlertAction>>& actions() const { return actions_; }
+    // Replaces every action (the one-cancel rule holds).
+    void _setActions(const std::vector<std::shared_ptr<UXAlertAction>>& actions);
     std::shared_ptr<UXAlertAction> actionTitled(const std::string& title) const;
-    // Dismisses the alert, then runs the action's handler. False for an
-    // unknown or disabled action.
+    // Dismisses the alert (unless the action's should-dismiss test says no),
+    // then runs the action's handler. False for an unknown or disabled action.
     bool _tapActionTitled(const std::string& title);
 
 protected:
     UXAlertController() = default;
+    // What the class factory sets up, for subclasses made by their own factories.
+    void _initWithTitleMessagePreferredStyle(std::optional<std::string> title, std::optional<std::string> message,
+                                             UXAlertControllerStyle style);
 
 private:
     std::optional<std::string> title_;

@@ -35,6 +35,42 @@ UXImageRef UXButton::imageForState(UXControlState state) const
     return image ? *image : nullptr;
 }
 
+const std::shared_ptr<UXImageView>& UXButton::imageView()
+{
+    if (!imageView_) {
+        imageView_ = UXImageView::initWithImage(currentImage());
+        addSubview(imageView_);
+    }
+    return imageView_;
+}
+
+UXControlState UXButton::state() const
+{
+    if (!isEnabled()) return UXControlState::Disabled;
+    if (highlighted_) return UXControlState::Highlighted;
+    return isSelected() ? UXControlState::Selected : UXControlState::Normal;
+}
+
+namespace {
+GRRect centred(GRRect content, GRSize size)
+{
+    return {content.x() + (content.width() - size.width) / 2, content.y() + (content.height() - size.height) / 2,
+            size.width, size.height};
+}
+}  // namespace
+
+GRRect UXButton::imageRectForContentRect(GRRect contentRect) const
+{
+    auto image = currentImage();
+    return centred(contentRect, image ? image->size() : GRSize{});
+}
+
+GRRect UXButton::titleRectForContentRect(GRRect contentRect) const
+{
+    if (!titleLabel_) return centred(contentRect, {});
+    return centred(contentRect, titleLabel_->sizeThatFits(contentRect.size));
+}
+
 std::optional<std::string> UXButton::titleForState(UXControlState state) const
 {
     const std::string* title = stateValue(titles_, state);
@@ -79,13 +115,13 @@ const std::shared_ptr<UXLabel>& UXButton::titleLabel()
 
 void UXButton::touchesBeganWithEvent(const UXTouchSet&, const UXEvent*)
 {
-    highlighted_ = isEnabled();
+    setHighlighted(isEnabled());
 }
 
 void UXButton::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event)
 {
     bool wasHighlighted = highlighted_;
-    highlighted_ = false;
+    setHighlighted(false);
     if (!wasHighlighted || touches.empty()) return;
     if (pointInsideWithEvent(touches.front()->locationInView(this), event))
         sendActionsForControlEvents(UXControlEvents::TouchUpInside);
@@ -93,5 +129,5 @@ void UXButton::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* e
 
 void UXButton::touchesCancelledWithEvent(const UXTouchSet&, const UXEvent*)
 {
-    highlighted_ = false;
+    setHighlighted(false);
 }

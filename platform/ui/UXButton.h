@@ -44,6 +44,19 @@ public:
     UXImageRef imageForState(UXControlState state) const;
     void setImageForState(UXImageRef image, UXControlState state);
     bool isHighlighted() const { return highlighted_; }
+    // Touches going down and ending come through here, so subclasses can follow the highlight.
+    virtual void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+    // The state the button shows: highlighted while held, disabled, selected.
+    UXControlState state() const;
+    // The image of the current state.
+    UXImageRef currentImage() const { return imageForState(state()); }
+    // Whether the image darkens while the button is held (data only).
+    bool adjustsImageWhenHighlighted() const { return adjustsImageWhenHighlighted_; }
+    void setAdjustsImageWhenHighlighted(bool adjusts) { adjustsImageWhenHighlighted_ = adjusts; }
+    // Where the image and the title go in a content rectangle: the image at its
+    // size and the title label at its fitting size, each centred.
+    virtual GRRect imageRectForContentRect(GRRect contentRect) const;
+    virtual GRRect titleRectForContentRect(GRRect contentRect) const;
     UXButtonType buttonType() const { return type_; }
     void _setButtonType(UXButtonType type) { type_ = type; }
     GRSize sizeThatFits(GRSize size) const override
@@ -60,6 +73,8 @@ public:
     void setTitleColorForState(UXColorRef color, UXControlState state) { titleColors_[state] = std::move(color); }
     UXImageRef backgroundImageForState(UXControlState state) const;
     void setBackgroundImageForState(UXImageRef image, UXControlState state);
+    // The view that shows the image (made on first use, showing the current image then).
+    const std::shared_ptr<UXImageView>& imageView();
     // The label that shows the title (made on first use; its text follows the normal title).
     const std::shared_ptr<UXLabel>& titleLabel();
     UXEdgeInsets titleEdgeInsets() const { return titleInsets_; }
@@ -78,7 +93,8 @@ private:
     std::map<UXControlState, std::string> titles_;
     std::map<UXControlState, UXColorRef> titleColors_;
     std::shared_ptr<UXLabel> titleLabel_;
+    std::shared_ptr<UXImageView> imageView_;
     UXEdgeInsets titleInsets_;
-    bool highlighted_ = false;
+    bool highlighted_ = false, adjustsImageWhenHighlighted_ = true;
     UXButtonType type_ = UXButtonType::Custom;
 };

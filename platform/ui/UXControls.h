@@ -33,10 +33,10 @@ public:
     // Runs every action added for the event, in the order added.
     void sendActionsForControlEvents(UXControlEvents events);
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
+    virtual void setEnabled(bool enabled) { enabled_ = enabled; }
     // Data only: which state's image and title a button shows.
     bool isSelected() const { return selected_; }
-    void setSelected(bool selected) { selected_ = selected; }
+    virtual void setSelected(bool selected) { selected_ = selected; }
 
 protected:
     UXControl() = default;

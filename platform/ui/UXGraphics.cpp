@@ -101,6 +101,12 @@ void UXGraphicsContext::restoreGState()
     saved_.pop_back();
 }
 
+void UXGraphicsContext::fillPathWithHoleEvenOdd(const UXBezierPath& path, const UXBezierPath& hole)
+{
+    fillPath(path);
+    operations_.back().evenOddHole = hole;
+}
+
 void UXGraphicsContext::fillPath(const UXBezierPath& path)
 {
     UXDrawOperation op;

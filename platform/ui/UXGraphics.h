@@ -55,6 +55,8 @@ struct UXDrawOperation {
     std::optional<UXBezierPath> path;
     UXColorRef color;
     bool colorWasChosen = false;
+    // FillPath by the even-odd rule: the second path, whose inside stays empty.
+    std::optional<UXBezierPath> evenOddHole;
     // DrawText and DrawImage: where, and what.
     GRRect rect;
     UXAttributedStringRef text;
@@ -92,6 +94,8 @@ public:
     void restoreGState();
 
     void fillPath(const UXBezierPath& path);
+    // Fills `path` with `hole` appended, by the even-odd rule: the area inside one and not the other.
+    void fillPathWithHoleEvenOdd(const UXBezierPath& path, const UXBezierPath& hole);
     void strokeLineSegment(GRPoint from, GRPoint to);
     void drawLinearGradient(UXColorRef startColor, UXColorRef endColor, GRPoint start, GRPoint end);
     void drawText(UXAttributedStringRef text, GRRect rect);

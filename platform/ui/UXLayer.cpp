@@ -54,6 +54,15 @@ void UXLayer::addSublayer(const std::shared_ptr<UXLayer>& layer)
     sublayers_.push_back(layer);
 }
 
+void UXLayer::insertSublayerBelow(const std::shared_ptr<UXLayer>& layer, const std::shared_ptr<UXLayer>& sibling)
+{
+    addSublayer(layer);
+    auto at = std::find(sublayers_.begin(), sublayers_.end(), sibling);
+    if (at == sublayers_.end()) return;
+    sublayers_.pop_back();
+    sublayers_.insert(at, layer);
+}
+
 void UXLayer::removeFromSuperlayer()
 {
     auto parent = superlayer();
@@ -93,7 +102,9 @@ struct TransactionState {
     std::vector<bool> disable;
     // One completion slot per open transaction.
     std::vector<std::function<void()>> completions;
+    std::vector<double> durations;
     int committed = 0;
+    std::vector<double> committedDurations;
 };
 
 TransactionState& transactions()
@@ -113,6 +124,7 @@ void UXTransaction::begin()
     auto& t = transactions();
     t.disable.push_back(false);
     t.completions.emplace_back();
+    t.durations.push_back(0.25);
 }
 
 void UXTransaction::commit()
@@ -122,6 +134,8 @@ void UXTransaction::commit()
     t.disable.pop_back();
     std::function<void()> completion = std::move(t.completions.back());
     t.completions.pop_back();
+    t.committedDurations.push_back(t.durations.back());
+    t.durations.pop_back();
     ++t.committed;
     if (completion) completion();
 }
@@ -144,7 +158,13 @@ void UXTransaction::setDisableActions(bool disable)
     if (!t.disable.empty()) t.disable.back() = disable;
 }
 
-void UXTransaction::setAnimationDuration(double seconds) { (void)seconds; }
+void UXTransaction::setAnimationDuration(double seconds)
+{
+    auto& t = transactions();
+    if (!t.durations.empty()) t.durations.back() = seconds;
+}
+
+std::vector<double> UXTransaction::_committedAnimationDurations() { return transactions().committedDurations; }
 
 int UXTransaction::depth() { return static_cast<int>(transactions().disable.size()); }
 int UXTransaction::committedCount() { return transactions().committed; }

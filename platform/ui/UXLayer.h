@@ -45,6 +45,15 @@ struct UXTransform3D {
 
 // The compositing filter that multiplies a layer into what lies below.
 inline constexpr const char UXCompositingFilterMultiplyBlendMode[] = "multiplyBlendMode";
+// Adds the layer's light to what lies below ("plusL"), dodges it by the layer's colour, or overlays it.
+inline constexpr const char UXCompositingFilterPlusL[] = "plusL";
+inline constexpr const char UXCompositingFilterColorDodgeBlendMode[] = "colorDodgeBlendMode";
+inline constexpr const char UXCompositingFilterOverlayBlendMode[] = "overlayBlendMode";
+// How a layer's contents fill its bounds: by aspect, cropping.
+inline constexpr const char UXLayerContentsGravityResizeAspectFill[] = "resizeAspectFill";
+
+class UXImage;
+using UXImageRef = std::shared_ptr<const UXImage>;
 
 class UXLayer : public KQObject {
     KQ_CLASS(UXLayer, KQObject)
@@ -84,6 +93,16 @@ public:
     const std::optional<std::string>& compositingFilter() const { return compositingFilter_; }
     void setCompositingFilter(std::optional<std::string> filter) { compositingFilter_ = std::move(filter); }
 
+    // The picture the layer shows, and how it fills the bounds (data only).
+    const UXImageRef& contents() const { return contents_; }
+    void setContents(UXImageRef image) { contents_ = std::move(image); }
+    const std::string& contentsGravity() const { return contentsGravity_; }
+    void setContentsGravity(std::string gravity) { contentsGravity_ = std::move(gravity); }
+    // Whether the layer's sublayers blend among themselves before the result blends below (data only).
+    bool allowsGroupBlending() const { return groupBlending_; }
+    void setAllowsGroupBlending(bool allows) { groupBlending_ = allows; }
+    // Insertion below a sublayer already there (at the top when it is not one).
+    void insertSublayerBelow(const std::shared_ptr<UXLayer>& layer, const std::shared_ptr<UXLayer>& sibling);
     // Whether the layer's alpha is applied to its tree as one picture (data only).
     bool allowsGroupOpacity() const { return groupOpacity_; }
     void setAllowsGroupOpacity(bool allows) { groupOpacity_ = allows; }
@@ -114,6 +133,22 @@ public:
         auto found = transitions_.find(key);
         return found == transitions_.end() ? std::nullopt : std::optional<Transition>(found->second);
     }
+    // A property animation added under a key (data only: its end value is set by the caller).
+    struct Animation {
+        std::string keyPath;  // "opacity"
+        double toValue = 0;
+        double duration = 0;
+        std::string timingFunction = "default";
+        std::string fillMode = "removed";  // "forwards" holds the end value
+        bool removedOnCompletion = true;
+        friend bool operator==(const Animation&, const Animation&) = default;
+    };
+    void addAnimationForKey(Animation animation, const std::string& key) { animations_[key] = std::move(animation); }
+    std::optional<Animation> animationForKey(const std::string& key) const
+    {
+        auto found = animations_.find(key);
+        return found == animations_.end() ? std::nullopt : std::optional<Animation>(found->second);
+    }
     // How many transitions were added, whatever their keys.
     int64_t _addedTransitions() const { return addedTransitions_; }
 
@@ -122,11 +157,14 @@ protected:
 
 private:
     std::map<std::string, Transition> transitions_;
+    std::map<std::string, Animation> animations_;
     int64_t addedTransitions_ = 0;
     std::weak_ptr<UXLayer> superlayer_;
     std::vector<std::shared_ptr<UXLayer>> sublayers_;
     bool geometryFlipped_ = false;
-    bool groupOpacity_ = true;
+    bool groupOpacity_ = true, groupBlending_ = true;
+    UXImageRef contents_;
+    std::string contentsGravity_ = "resize";
     std::string name_;
     GRPoint position_;
     GRPoint anchorPoint_{0.5, 0.5};
@@ -202,6 +240,8 @@ public:
     // Open transactions, and those committed since the last reset.
     static int depth();
     static int committedCount();
+    // The animation duration of each transaction committed since the last reset (0.25 unless set), in order.
+    static std::vector<double> _committedAnimationDurations();
 };
 
 // A cubic timing curve from (0, 0) to (1, 1).

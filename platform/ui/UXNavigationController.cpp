@@ -322,6 +322,14 @@ std::shared_ptr<UXAlertAction> UXAlertAction::actionWithTitleStyleHandler(std::s
     return action;
 }
 
+std::shared_ptr<UXAlertAction> UXAlertAction::actionWithTitleImageStyleHandlerShouldDismissHandler(
+    std::string title, UXImageRef image, UXAlertActionStyle style, Handler handler, std::function<bool()> shouldDismiss) {
+    auto action = actionWithTitleStyleHandler(std::move(title), style, std::move(handler));
+    action->image_ = std::move(image);
+    action->shouldDismiss_ = std::move(shouldDismiss);
+    return action;
+}
+
 void UXAlertAction::_runHandler() {
     auto keep = std::static_pointer_cast<UXAlertAction>(shared_from_this());
     if (handler_) handler_(*this);
@@ -330,11 +338,17 @@ void UXAlertAction::_runHandler() {
 std::shared_ptr<UXAlertController> UXAlertController::alertControllerWithTitleMessagePreferredStyle(
     std::optional<std::string> title, std::optional<std::string> message, UXAlertControllerStyle style) {
     auto alert = std::shared_ptr<UXAlertController>(new UXAlertController());
-    alert->_initWithLayoutNameBundle(std::nullopt, nullptr);
-    alert->title_ = std::move(title);
-    alert->message_ = std::move(message);
-    alert->style_ = style;
+    alert->_initWithTitleMessagePreferredStyle(std::move(title), std::move(message), style);
     return alert;
+}
+
+void UXAlertController::_initWithTitleMessagePreferredStyle(std::optional<std::string> title,
+                                                            std::optional<std::string> message,
+                                                            UXAlertControllerStyle style) {
+    _initWithLayoutNameBundle(std::nullopt, nullptr);
+    title_ = std::move(title);
+    message_ = std::move(message);
+    style_ = style;
 }
 
 void UXAlertController::addAction(const std::shared_ptr<UXAlertAction>& action) {
@@ -342,6 +356,11 @@ void UXAlertController::addAction(const std::shared_ptr<UXAlertAction>& action) 
     if (action->style() == UXAlertActionStyle::Cancel)
         for (const auto& a : actions_) KQ_ASSERT(a->style() != UXAlertActionStyle::Cancel);
     actions_.push_back(action);
+}
+
+void UXAlertController::_setActions(const std::vector<std::shared_ptr<UXAlertAction>>& actions) {
+    actions_.clear();
+    for (const auto& action : actions) addAction(action);
 }
 
 std::shared_ptr<UXAlertAction> UXAlertController::actionTitled(const std::string& title) const {
@@ -354,7 +373,7 @@ bool UXAlertController::_tapActionTitled(const std::string& title) {
     auto action = actionTitled(title);
     if (!action || !action->isEnabled()) return false;
     auto keep = std::static_pointer_cast<UXAlertController>(shared_from_this());
-    dismissViewControllerAnimatedCompletion(true, nullptr);
+    if (action->_shouldDismiss()) dismissViewControllerAnimatedCompletion(true, nullptr);
     action->_runHandler();
     return true;
 }

@@ -47,6 +47,22 @@ GRSize UXScreen::currentModeSize() const
     return {portrait_.width * scale_, portrait_.height * scale_};
 }
 
+GRRect UXScreen::_mainSceneFrame() const
+{
+    {
+        std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+        if (sceneFrame_) return *sceneFrame_;
+    }
+    return bounds();
+}
+
+void UXScreenTesting::setMainSceneFrame(GRRect frame)
+{
+    auto screen = UXScreen::mainScreen();
+    std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+    screen->sceneFrame_ = frame;
+}
+
 void UXScreenTesting::configureMainScreen(GRSize portraitSize, double scale)
 {
     auto screen = UXScreen::mainScreen();

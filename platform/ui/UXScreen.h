@@ -47,6 +47,8 @@ public:
     GRRect referenceBounds() const;
     // The current display mode's size in pixels, in the fixed portrait orientation.
     GRSize currentModeSize() const;
+    // Where the app's main scene lies on the screen (the whole screen unless it shares it side by side).
+    GRRect _mainSceneFrame() const;
 
 protected:
     UXScreen() = default;
@@ -57,6 +59,7 @@ private:
     GRSize portrait_ = kDefaultPortraitSize;
     double scale_ = kDefaultScale;
     bool landscape_ = false;
+    std::optional<GRRect> sceneFrame_;
 };
 
 enum class UXUserInterfaceIdiom : int64_t { Phone = 0, Pad = 1 };

@@ -9,4 +9,6 @@ class UXScreenTesting {
 public:
     // `portraitSize` in points; the shorter side becomes the width.
     static void configureMainScreen(GRSize portraitSize, double scale);
+    // The app's main scene takes this part of the screen (side by side with another app).
+    static void setMainSceneFrame(GRRect frame);
 };

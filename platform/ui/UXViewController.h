@@ -185,6 +185,9 @@ public:
     double transitionDuration() const { return duration_; }
     bool isAnimated() const { return duration_ > 0; }
     bool isCancelled() const { return false; }
+    // The rotation the container goes through (identity for a plain resize); set by whoever makes the transition.
+    const GRAffineTransform& targetTransform() const { return targetTransform_; }
+    void _setTargetTransform(const GRAffineTransform& transform) { targetTransform_ = transform; }
 
     // Runs the alongside blocks and then `changes` (the new size and its layout)
     // inside one animation of the transition's duration; the completions run when it completes (the next
@@ -197,6 +200,7 @@ protected:
 private:
     std::shared_ptr<UXView> containerView_;
     double duration_ = 0;
+    GRAffineTransform targetTransform_;
     std::vector<Block> alongside_;
     std::vector<Block> completions_;
 };

@@ -29,3 +29,13 @@ void UXVisualEffectView::layoutSubviews()
     UXView::layoutSubviews();
     contentView_->setFrame(bounds());
 }
+
+KQ_REGISTER_CLASS(UXBackdropView)
+
+std::shared_ptr<UXBackdropView> UXBackdropView::initWithFramePrivateStyle(GRRect frame, int64_t style)
+{
+    auto view = std::shared_ptr<UXBackdropView>(new UXBackdropView());
+    view->_initWithFrame(frame);
+    view->style_ = style;
+    return view;
+}

@@ -33,6 +33,21 @@ private:
     UXBlurEffectStyle style_ = UXBlurEffectStyle::ExtraLight;
 };
 
+// The system's backdrop (blur) view, by its private style number; the blur itself is not drawn.
+class UXBackdropView : public UXView {
+    KQ_CLASS(UXBackdropView, UXView)
+
+public:
+    static std::shared_ptr<UXBackdropView> initWithFramePrivateStyle(GRRect frame, int64_t style);
+    int64_t privateStyle() const { return style_; }
+
+protected:
+    UXBackdropView() = default;
+
+private:
+    int64_t style_ = 0;
+};
+
 class UXVisualEffectView : public UXView {
     KQ_CLASS(UXVisualEffectView, UXView)
 

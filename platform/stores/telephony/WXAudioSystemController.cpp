@@ -64,6 +64,7 @@ void WXAudioSystemController::getPickableRoutesForCategoryModeCompletion(
     std::vector<KQDictionary> routes;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (silent_) return;
         auto it = byCategory_.find(categoryKey(category, mode));
         if (it != byCategory_.end()) routes = it->second;
     }
@@ -75,6 +76,12 @@ void WXAudioSystemTesting::setTTY(bool tty, std::vector<KQDictionary> ttyRoutes)
     std::lock_guard<std::mutex> lock(c->mutex_);
     c->tty_ = tty;
     c->ttyRoutes_ = std::move(ttyRoutes);
+}
+
+void WXAudioSystemTesting::setSilent(bool silent) {
+    auto c = WXAudioSystemController::sharedAudioSystemController();
+    std::lock_guard<std::mutex> lock(c->mutex_);
+    c->silent_ = silent;
 }
 
 void WXAudioSystemTesting::setBestGuessRoutes(std::vector<KQDictionary> routes) {

@@ -80,7 +80,7 @@ protected:
 private:
     friend struct WXAudioSystemTesting;
     mutable std::mutex mutex_;
-    bool tty_ = false;
+    bool tty_ = false, silent_ = false;
     std::vector<KQDictionary> ttyRoutes_, bestGuess_;
     std::map<std::string, std::vector<KQDictionary>> byCategory_;  // "category/mode"
 };
@@ -90,6 +90,8 @@ struct WXAudioSystemTesting {
     static void setBestGuessRoutes(std::vector<KQDictionary> routes);
     static void setRoutesForCategoryMode(const std::string& category, const std::optional<std::string>& mode,
                                          std::vector<KQDictionary> routes);
+    // The audio system stops answering route-list requests (their completions never run).
+    static void setSilent(bool silent);
     // Posts the routes-changed notification.
     static void postRoutesChanged();
     // A route description: name, unique identifier, type and picked flag.

@@ -7,6 +7,7 @@
 #include "platform/stores/telephony/WXTelephonyService.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/stores/telephony/WXTelephonyCenter.h"
+#include "platform/stores/telephony/WXVideoDeviceController.h"
 #include "platform/ui/UXSystemURLHandlers.h"
 
 KQ_REGISTER_CLASS(WXCall)
@@ -73,6 +74,17 @@ size_t WXCallCenter::currentVideoCallCount() const {
     size_t n = 0;
     for (const auto& call : currentCalls()) n += call->isVideo();
     return n;
+}
+
+std::shared_ptr<WXVideoDeviceController> WXCallCenter::videoDeviceController() const {
+    return WXVideoDeviceController::sharedInstance();
+}
+
+WXCallRef WXCallCenter::currentVideoCall() const {
+    auto calls = currentCalls();
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+        if ((*it)->isVideo()) return *it;
+    return nullptr;
 }
 
 WXCallRef WXCallCenter::frontmostCall() const {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ public:
         bool needsManualInCallSounds = false, uplinkMuted = false, onDefaultPairedDevice = false;
         int32_t relaySupport = 0;  // the highest call support level the call has
         WXDialRequestRef dialRequestForRedial;
+        // In-call screens: a conversation (a group call of the video-calling service), the audio
+        // category and mode the call plays under (none before it has audio), and the bundle of a
+        // third-party provider.
+        bool conversation = false;
+        std::optional<std::string> audioCategory, audioMode;
+        std::string providerBundleIdentifier;
+        std::optional<std::string> providerBundleURL;
     };
     virtual std::string displayName() const;
     virtual std::string destinationID() const { return handle_ ? handle_->value() : std::string(); }
@@ -64,12 +72,17 @@ public:
     virtual int32_t disconnectedReason() const { return facts_.disconnectedReason; }
     virtual bool isSOS() const { return facts_.sos; }
     virtual WXDialRequestRef dialRequestForRedial() const;
-    WXCallProviderRef provider() const { return WXCallProvider::initWithIdentifier(providerIdentifier_); }
+    // Carries the provider's bundle identifier and URL from the call's facts.
+    WXCallProviderRef provider() const;
     const std::string& localizedLabel() const { return facts_.localizedLabel; }
     bool isConferenced() const { return facts_.conferenced; }
     bool isEmergency() const { return facts_.emergency; }
     bool isConnected() const { return status() == WXCallStatus::Active || status() == WXCallStatus::Held; }
     bool isConnecting() const { return facts_.connecting; }
+    bool isIncoming() const { return !isOutgoing(); }
+    bool isConversation() const { return facts_.conversation; }
+    const std::optional<std::string>& audioCategory() const { return facts_.audioCategory; }
+    const std::optional<std::string>& audioMode() const { return facts_.audioMode; }
     bool isDeclined() const { return facts_.declined; }
     bool isHostedOnCurrentDevice() const { return facts_.hostedOnCurrentDevice; }
     bool isEndpointOnCurrentDevice() const { return facts_.endpointOnCurrentDevice; }
@@ -116,6 +129,10 @@ public:
     // The call shown on screen: the frontmost one that is not idle; none without calls.
     WXCallRef frontmostCall() const;
     WXCallRef displayedCall() const { return frontmostCall(); }
+    // The newest current video call; none without one.
+    WXCallRef currentVideoCall() const;
+    // Audio and video calls are one list here, so the frontmost call.
+    WXCallRef frontmostAudioOrVideoCall() const { return frontmostCall(); }
     bool hasCurrentCalls() const { return currentCallCount() > 0; }
 
     // Plays a touch tone on the displayed call (journalled as the character).
@@ -140,6 +157,8 @@ public:
     void unholdCall(const WXCallRef& call);
     void disconnectCall(const WXCallRef& call, int32_t reason);
     std::shared_ptr<WXCallProviderManager> providerManager() const;
+    // The camera of video calls (one per process).
+    std::shared_ptr<class WXVideoDeviceController> videoDeviceController() const;
 
 protected:
     WXCallCenter() = default;

@@ -80,6 +80,13 @@ std::string WXCall::callDurationString() const {
     return KQFormat("%lld:%02lld", static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
 }
 
+WXCallProviderRef WXCall::provider() const {
+    auto provider = WXCallProvider::initWithIdentifier(providerIdentifier_);
+    if (!facts_.providerBundleIdentifier.empty()) provider->setBundleIdentifier(facts_.providerBundleIdentifier);
+    provider->setBundleURL(facts_.providerBundleURL);
+    return provider;
+}
+
 bool WXCall::isUplinkMuted() const {
     std::lock_guard<std::mutex> lock(WXTelephonyService::shared().mutex);
     return facts_.uplinkMuted;

@@ -77,6 +77,11 @@ public:
     bool isTelephonyProvider() const { return identifier_ == kQYServiceProviderTelephony; }
     bool isOcutelProvider() const { return identifier_ == kQYServiceProviderOcutel; }
     bool isCuplinkProvider() const { return identifier_ == kQYServiceProviderCuplink; }
+    // The system's own calling services, as opposed to a third-party app's.
+    bool isSystemProvider() const { return isTelephonyProvider() || isOcutelProvider(); }
+    // A third-party provider's app bundle, as a file URL; none for the system's.
+    const std::optional<std::string>& bundleURL() const { return bundleURL_; }
+    void setBundleURL(std::optional<std::string> v) { bundleURL_ = std::move(v); }
     bool supportsVideo() const { return supportsVideo_; }
     void setSupportsVideo(bool v) { supportsVideo_ = v; }
     const std::set<WXHandleType>& supportedHandleTypes() const { return supportedHandleTypes_; }
@@ -96,6 +101,7 @@ protected:
 
 private:
     std::string identifier_, localizedName_, bundleIdentifier_;
+    std::optional<std::string> bundleURL_;
     bool supportsVideo_ = false;
     std::set<WXHandleType> supportedHandleTypes_;
     std::vector<WXSenderIdentityRef> senderIdentities_;
