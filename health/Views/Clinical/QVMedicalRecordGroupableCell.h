@@ -89,3 +89,19 @@ private:
     QVMedicalRecordSeparatorInsets separatorInsets_;
     bool highlighted_ = false;
 };
+
+// The declarations every member class shares: its reuse identifier (the
+// class name), its factory and a constructor the base can reach.
+#define QV_RECORD_CELL(Name)                                                  \
+    KQ_CLASS(Name, QVMedicalRecordGroupableCell)                              \
+                                                                              \
+public:                                                                       \
+    static std::string defaultReuseIdentifier() { return #Name; }             \
+    static std::shared_ptr<Name> init() { return make<Name>(#Name); }         \
+                                                                              \
+protected:                                                                    \
+    Name() = default;                                                         \
+    friend class QVMedicalRecordGroupableCell;                                \
+                                                                              \
+public:
+

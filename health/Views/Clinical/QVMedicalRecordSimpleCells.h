@@ -12,19 +12,6 @@
 #include "health/Views/Clinical/QVMedicalRecordGroupableCell.h"
 #include "health/Views/Clinical/QVReferenceRangeView.h"
 
-#define QV_RECORD_CELL(Name)                                                  \
-    KQ_CLASS(Name, QVMedicalRecordGroupableCell)                              \
-                                                                              \
-public:                                                                       \
-    static std::string defaultReuseIdentifier() { return #Name; }             \
-    static std::shared_ptr<Name> init() { return make<Name>(#Name); }         \
-                                                                              \
-protected:                                                                    \
-    Name() = default;                                                         \
-    friend class QVMedicalRecordGroupableCell;                                \
-                                                                              \
-public:
-
 // A footnote title over a dashed-off group.
 class QVMedicalRecordSectionHeaderCell : public QVMedicalRecordGroupableCell {
     QV_RECORD_CELL(QVMedicalRecordSectionHeaderCell)

@@ -105,17 +105,6 @@ bool XJDoubleEqual(double a, double b) {
     return std::fabs(a - b) <= 1e-6 * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 
-std::vector<UXLayoutConstraintRef> xj_alignConstraintsWithView(UXView& view, UXView& other) {
-    std::vector<UXLayoutConstraintRef> made = {
-        view.leadingAnchor().constraintEqualToAnchor(other.leadingAnchor()),
-        view.trailingAnchor().constraintEqualToAnchor(other.trailingAnchor()),
-        view.topAnchor().constraintEqualToAnchor(other.topAnchor()),
-        view.bottomAnchor().constraintEqualToAnchor(other.bottomAnchor()),
-    };
-    UXLayoutConstraint::activateConstraints(made);
-    return made;
-}
-
 std::string XJLocalizedStringForDateAndTemplate(const KQDate& date, int64_t dateTemplate) {
     return XJDateStringWithTemplate(date, dateTemplate == 9 ? "yMMMd" : "jm");
 }

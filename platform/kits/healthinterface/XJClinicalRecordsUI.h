@@ -56,8 +56,18 @@ UXAttributedStringRef XJAttributedStringByJoiningComponents(const std::vector<UX
 // Equal within a millionth of the larger magnitude (or of 1).
 bool XJDoubleEqual(double a, double b);
 
-// Pins the view's four edges to `other`'s (activated) and returns the constraints.
-std::vector<UXLayoutConstraintRef> xj_alignConstraintsWithView(UXView& view, UXView& other);
+// Pins the view's four edges to `other`'s, a view or a layout guide (activated), and returns the constraints.
+template <class Other>
+std::vector<UXLayoutConstraintRef> xj_alignConstraintsWithView(UXView& view, Other& other) {
+    std::vector<UXLayoutConstraintRef> made = {
+        view.leadingAnchor().constraintEqualToAnchor(other.leadingAnchor()),
+        view.trailingAnchor().constraintEqualToAnchor(other.trailingAnchor()),
+        view.topAnchor().constraintEqualToAnchor(other.topAnchor()),
+        view.bottomAnchor().constraintEqualToAnchor(other.bottomAnchor()),
+    };
+    UXLayoutConstraint::activateConstraints(made);
+    return made;
+}
 
 // The date in a fixed template: 9 the date ("yMMMd"), 0 the time ("jm").
 std::string XJLocalizedStringForDateAndTemplate(const KQDate& date, int64_t dateTemplate);
