@@ -9,6 +9,7 @@
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTextView.h"
@@ -119,6 +120,20 @@ TEST_F(QVClinicalOnboardingViewsTest, SearchResultsHighlightTheTypedWordsAndReus
     EXPECT_FALSE(cell->logoView()->image()) << "no late logo in the reused row";
     EXPECT_FALSE(cell->searchResult());
     EXPECT_TRUE(cell->searchTerms().empty());
+}
+
+TEST_F(QVClinicalOnboardingViewsTest, ATextSizeChangeRebuildsTheHighlightedTextsWithTheNewFonts) {
+    auto cell = QVClinicalOnboardingSearchResultCell::init();
+    cell->setSearchResultDataProviderSearchTerms(result("Downtown", std::nullopt, std::nullopt), provider, {"mary"});
+    double before = cell->brandTitleLabel()->attributedText()->attributesAtIndex(6).font->pointSize();
+    auto app = UXApplication::sharedApplication();
+    std::string previous = app->preferredContentSizeCategory();
+    app->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraExtraExtraLarge);
+    cell->traitCollectionDidChange(previous);
+    auto title = cell->brandTitleLabel()->attributedText();
+    EXPECT_GT(title->attributesAtIndex(6).font->pointSize(), before);
+    EXPECT_EQ(title->attributesAtIndex(6).font->weight(), UXFontWeight::Bold) << "the match stays highlighted";
+    EXPECT_TRUE(UXColorEqual(title->attributesAtIndex(0).foregroundColor, UXColor::systemGrayColor()));
 }
 
 TEST_F(QVClinicalOnboardingViewsTest, TheNoGeoViewSitsAboveCentreAndOpensTheAppsLocationSettings) {
