@@ -49,6 +49,19 @@ TEST_F(QVMedicalRecordTimelineCellsTest, ContentAndDetailShareOneLabelJoinedByOn
     EXPECT_EQ(cell->contentLabel()->attributedText(), text) << "an unchanged string composes nothing";
     EXPECT_EQ(cell->contentLabel()->numberOfLines(), 3);
     EXPECT_EQ(cell->contentLabel()->lineBreakMode(), UXLineBreakMode::ByTruncatingMiddle);
+    // The value never takes more than 0.3 of the pill's width.
+    bool capped = false;
+    for (const auto& c : cell->contentValueLabel()->constraints())
+        capped |= c->firstAnchor().attribute() == UXLayoutAttribute::Width && c->relation() == UXLayoutRelation::LessThanOrEqual &&
+                  c->multiplier() == 0.3 && c->secondAnchor() && c->secondAnchor()->item() == cell->pillBackgroundView();
+    EXPECT_TRUE(capped);
+
+    auto subtitled = QVMedicalRecordTimelineContentSubtitleCell::init();
+    subtitled->setTitle("Penicillin");
+    subtitled->setSubtitle("Severe");
+    EXPECT_EQ(subtitled->subtitleLabel()->text(), "Severe");
+    EXPECT_EQ(subtitled->titleLabel()->numberOfLines(), 8);
+    EXPECT_EQ(subtitled->subtitleLabel()->numberOfLines(), 1);
 }
 
 TEST_F(QVMedicalRecordTimelineCellsTest, AValueFitsOnOneLineInTitle1OrFallsBackToBodyType) {
