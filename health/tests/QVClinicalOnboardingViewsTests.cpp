@@ -93,6 +93,9 @@ TEST_F(QVClinicalOnboardingViewsTest, LocationTextsJoinLocalityAndAreaOrTakeTheO
     cell->willDisplay();
     EXPECT_TRUE(cell->detailLabel()->isHidden());
     EXPECT_EQ(cell->stackView()->directionalLayoutMargins(), (UXView::DirectionalEdgeInsets{68, XJCellXPadding, 37, XJCellXPadding}));
+    EXPECT_DOUBLE_EQ(cell->stackView()->customSpacingAfterView(cell->logoView()), 34);
+    EXPECT_DOUBLE_EQ(cell->stackView()->customSpacingAfterView(cell->titleLabel()), 24);
+    EXPECT_DOUBLE_EQ(cell->stackView()->customSpacingAfterView(cell->subtitleLabel()), 24);
 }
 
 TEST_F(QVClinicalOnboardingViewsTest, SearchResultsHighlightTheTypedWordsAndReuseCancelsTheLogo) {

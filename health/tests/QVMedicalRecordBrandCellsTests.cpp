@@ -76,12 +76,12 @@ TEST_F(QVMedicalRecordBrandCellsTest, TheLogoStackFollowsTheTextSize) {
     EXPECT_EQ(cell->pillBackgroundView()->directionalLayoutMargins(), (UXView::DirectionalEdgeInsets{16, 16, 16, 16}));
     EXPECT_EQ(cell->stackView()->axis(), UXLayoutConstraintAxis::Horizontal);
     EXPECT_EQ(cell->stackView()->alignment(), UXStackViewAlignment::Center);
-    EXPECT_EQ(cell->stackView()->spacing(), 16);
+    EXPECT_EQ(cell->stackView()->customSpacingAfterView(cell->logoView()), 16);
     EXPECT_EQ(cell->brandTitleLabel()->numberOfLines(), 2);
     changeTextSize(*cell, UXContentSizeCategoryAccessibilityExtraExtraLarge);
     EXPECT_EQ(cell->stackView()->axis(), UXLayoutConstraintAxis::Vertical);
     EXPECT_EQ(cell->stackView()->alignment(), UXStackViewAlignment::Leading);
-    EXPECT_EQ(cell->stackView()->spacing(), 12);
+    EXPECT_EQ(cell->stackView()->customSpacingAfterView(cell->logoView()), 12);
     EXPECT_EQ(cell->brandTitleLabel()->numberOfLines(), 4);
     EXPECT_EQ(cell->brandSubtitleLabel()->numberOfLines(), 2);
     // Fonts stop growing at the accessibility extra-large size.

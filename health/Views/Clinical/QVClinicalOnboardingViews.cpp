@@ -270,8 +270,9 @@ void QVClinicalOnboardingLocationCell::_updateForContentSizeCategory(const std::
     titleLabel()->setFont(capped(UXFontTextStyleTitle2, kBold | kTight, category));
     subtitleLabel()->setFont(capped(UXFontTextStyleSubheadline, kTight, category));
     detailLabel()->setFont(capped(UXFontTextStyleSubheadline, kTight, category));
-    // The stack keeps one spacing; the gap after the logo is the one that shows.
-    stackView()->setSpacing(titleLabel()->font()->_scaledValueForValue(34));
+    stackView()->setCustomSpacingAfterView(titleLabel()->font()->_scaledValueForValue(34), logoView());
+    stackView()->setCustomSpacingAfterView(subtitleLabel()->font()->_scaledValueForValue(24), titleLabel());
+    stackView()->setCustomSpacingAfterView(detailLabel()->font()->_scaledValueForValue(24), subtitleLabel());
 }
 
 void QVClinicalOnboardingLocationCell::prepareForReuse() {

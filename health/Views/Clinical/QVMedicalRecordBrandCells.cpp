@@ -146,7 +146,7 @@ void QVMedicalRecordBrandLogoCell::_updateBasedOnAccessibilityCategory(bool acce
     QVMedicalRecordGroupableCell::_updateBasedOnAccessibilityCategory(accessibility);
     stackView_->setAxis(accessibility ? UXLayoutConstraintAxis::Vertical : UXLayoutConstraintAxis::Horizontal);
     stackView_->setAlignment(accessibility ? UXStackViewAlignment::Leading : UXStackViewAlignment::Center);
-    stackView_->setSpacing(accessibility ? 12 : 16);
+    stackView_->setCustomSpacingAfterView(accessibility ? 12 : 16, logoView_);
 }
 
 void QVMedicalRecordBrandLogoCell::setBrandableDataProvider(XJClinicalBrandableRef brandable,
