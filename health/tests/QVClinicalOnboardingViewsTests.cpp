@@ -156,6 +156,7 @@ TEST_F(QVClinicalOnboardingViewsTest, TheLearnMorePageHasDoneOnlyAsANavigationRo
     auto text = std::dynamic_pointer_cast<UXTextView>(modal->view());
     ASSERT_TRUE(text);
     EXPECT_FALSE(text->isEditable());
+    EXPECT_TRUE(text->alwaysBounceVertical());
     EXPECT_EQ(text->textContainerInset().left, 10);
 
     auto pushed = QVClinicalOnboardingLearnMoreViewController::init();

@@ -369,6 +369,7 @@ void QVClinicalOnboardingLearnMoreViewController::viewDidLoad() {
     navigationItem()->setTitle(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LEARN_MORE_TITLE"));
     auto text = UXTextView::initWithFrame({});
     text->setEditable(false);
+    text->setAlwaysBounceVertical(true);
     auto font = xj_preferredFontForTextStyle(UXFontTextStyleBody);
     text->setAttributedText(
         UXAttributedString::initWithString(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LEARN_MORE_BODY"), UXTextAttributes::withFont(font)));
