@@ -9,7 +9,7 @@
 
 #include "health/InteractiveCharts/QVInteractiveChartViewController.h"
 #include "health/Models/Data/QVDashboardCellValueSources.h"
-#include "health/Views/Clinical/QVMedicalRecordAnnotationViewDataSource.h"
+#include "health/Views/Clinical/QVReferenceRangeView.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 
 // The cells a display-type page puts in its chart row.

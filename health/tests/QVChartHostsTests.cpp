@@ -65,15 +65,14 @@ TEST_F(QVChartHostsTest, TheRecordChartHasATallerDateRowAndOneRecordAnnotationTh
     made->graphViewDidUpdateSelectedPoint(*graph, {{nullptr, other, {3, 3}, 0}});
     EXPECT_FALSE(source->valueInRange()) << "other user info changes nothing";
 
-    auto value = XJValueInRange::initWithValueLowHighDate(7.5, 4.0, 6.0, KQDate(kNow - kDay));
+    auto value = XJInspectableValueInRange::valueInRange(7.5, 4.0, 6.0, "mg", KQDate(kNow - kDay));
     auto record = XJNumericChartPoint::initWithXValueYValueUserInfo(KQValue(KQDate(kNow - kDay)), KQValue(7.5),
                                                                     XJInteractiveChartMedicalRecordData::initWithValueInRange(value));
     made->graphViewDidUpdateSelectedPoint(*graph, {{nullptr, record, {3, 3}, 0}});
     EXPECT_EQ(source->valueInRange(), value);
     EXPECT_TRUE(source->upperDateLabel()->text());
-    EXPECT_EQ(source->referenceRangeView()->valueInRange(), value);
-    EXPECT_EQ(source->referenceRangeView()->rangeLabel()->textColor()->description(), UXColor::systemRedColor()->description())
-        << "outside its range";
+    EXPECT_EQ(source->referenceRangeView()->referenceRange(), value);
+    EXPECT_EQ(source->referenceRangeView()->valueDirection(), 2) << "above its range";
 
     auto heart = XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(6);
     EXPECT_EQ(made->_colorForDisplayType(heart)->description(),

@@ -22,7 +22,7 @@ TEST_F(QVMedicalRecordDisplayItemTest, APlainItemHasTheDefaults) {
     EXPECT_TRUE(item->separatorHidden);
     EXPECT_FALSE(item->extraTopPadding);
     EXPECT_EQ(item->separatorInsets, (QVMedicalRecordSeparatorInsets{0, 16, 0, 0}));
-    EXPECT_EQ(QVMedicalRecordGroupableCell::defaultGap(), 16);
+    EXPECT_EQ(QVMedicalRecordCellDefaultGap, 16);
 }
 
 TEST_F(QVMedicalRecordDisplayItemTest, ConstructorsSetTheirTypeAndSeparatorsAsTheirRowsSay) {

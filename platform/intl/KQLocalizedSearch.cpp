@@ -58,3 +58,22 @@ int KQLocalizedCaseInsensitiveCompare(std::string_view a, std::string_view b, co
     if (U_FAILURE(status)) return a < b ? -1 : a > b ? 1 : 0;
     return order == UCOL_LESS ? -1 : order == UCOL_GREATER ? 1 : 0;
 }
+
+std::vector<KQTextRange> KQCaseInsensitiveRangesOfString(std::string_view text, std::string_view search)
+{
+    std::vector<KQTextRange> ranges;
+    if (search.empty()) return ranges;
+    // Code unit by code unit, so the folded text keeps the original's offsets.
+    auto folded = [](std::string_view utf8) {
+        icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), int32_t(utf8.size())));
+        for (int32_t i = 0; i < unicode.length(); ++i) {
+            UChar c = unicode.charAt(i);
+            if (!U16_IS_SURROGATE(c)) unicode.setCharAt(i, UChar(u_foldCase(c, U_FOLD_CASE_DEFAULT)));
+        }
+        return unicode;
+    };
+    icu::UnicodeString haystack = folded(text), needle = folded(search);
+    for (int32_t at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + needle.length()))
+        ranges.push_back({size_t(at), size_t(needle.length())});
+    return ranges;
+}

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KQLocale;
 
@@ -27,3 +28,7 @@ std::string KQLocalizedUppercaseString(std::string_view text, const KQLocale* lo
 // nullopt when `search` is empty or does not occur; `locale` null means the current locale.
 std::optional<KQTextRange> KQLocalizedStandardRangeOfString(std::string_view text, std::string_view search,
                                                             const KQLocale* locale = nullptr);
+
+// Every occurrence of `search` in `text` ignoring case (simple case folding),
+// each search going on from the end of the last match; none for an empty `search`.
+std::vector<KQTextRange> KQCaseInsensitiveRangesOfString(std::string_view text, std::string_view search);

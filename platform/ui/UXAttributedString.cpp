@@ -39,7 +39,7 @@ bool UXTextAttributes::operator==(const UXTextAttributes& other) const
     return fontsEqual(font, other.font) && UXColorEqual(foregroundColor, other.foregroundColor) &&
            baselineOffset == other.baselineOffset && paragraphStyle == other.paragraphStyle && link == other.link &&
            writingDirection == other.writingDirection && attachmentImage == other.attachmentImage &&
-           attachmentBounds == other.attachmentBounds;
+           attachmentBounds == other.attachmentBounds && kern == other.kern;
 }
 
 UXFontRef UXAttributedString::defaultFont()
@@ -284,4 +284,51 @@ std::shared_ptr<UXMutableAttributedString> UXMutableAttributedString::mutableCop
 UXAttributedStringRef UXMutableAttributedString::immutableCopy() const
 {
     return std::shared_ptr<UXAttributedString>(new UXAttributedString(static_cast<const UXAttributedString&>(*this)));
+}
+
+GRRect UXAttributedStringBoundingRectWithSize(const UXAttributedString& text, GRSize size, int64_t options)
+{
+    (void)options;
+    struct Glyph {
+        char32_t character;
+        double advance, lineHeight;
+    };
+    std::vector<Glyph> glyphs;
+    for (const auto& run : text.runs()) {
+        const UXFontRef& font = run.attributes.font ? run.attributes.font : UXAttributedString::defaultFont();
+        for (char32_t c : kq::detail::decodeUTF8(text.substringWithRange(run.range)))
+            glyphs.push_back({c, font->advanceOfCharacter(c) + run.attributes.kern.value_or(0), font->lineHeight()});
+    }
+    if (glyphs.empty()) return {0, 0, 0, UXAttributedString::defaultFont()->lineHeight()};
+    double widest = 0, height = 0, lineWidth = 0, lineHeight = 0;
+    size_t i = 0;
+    auto endLine = [&] {
+        widest = std::max(widest, lineWidth);
+        height += lineHeight;
+        lineWidth = lineHeight = 0;
+    };
+    while (i < glyphs.size()) {
+        if (glyphs[i].character == '\n') {
+            lineHeight = std::max(lineHeight, glyphs[i].lineHeight);
+            endLine();
+            ++i;
+            continue;
+        }
+        // The next word with the spaces before it.
+        size_t end = i;
+        double spaces = 0, word = 0, tallest = 0;
+        while (end < glyphs.size() && glyphs[end].character == ' ') spaces += glyphs[end].advance, tallest = std::max(tallest, glyphs[end].lineHeight), ++end;
+        while (end < glyphs.size() && glyphs[end].character != ' ' && glyphs[end].character != '\n')
+            word += glyphs[end].advance, tallest = std::max(tallest, glyphs[end].lineHeight), ++end;
+        if (lineWidth > 0 && lineWidth + spaces + word > size.width) {
+            endLine();
+            lineWidth = word;
+        } else {
+            lineWidth += spaces + word;
+        }
+        lineHeight = std::max(lineHeight, tallest);
+        i = end;
+    }
+    if (lineWidth > 0 || lineHeight > 0) endLine();
+    return {0, 0, widest, height};
 }

@@ -54,6 +54,8 @@ struct UXTextAttributes {
     // (UXAttachmentCharacter), at these bounds in points.
     std::shared_ptr<const class UXImage> attachmentImage = nullptr;
     std::optional<GRRect> attachmentBounds = std::nullopt;
+    // Extra space after each character of the run, in points; data only.
+    std::optional<double> kern = std::nullopt;
 
     static UXTextAttributes withFont(UXFontRef font)
     {
@@ -63,6 +65,9 @@ struct UXTextAttributes {
     }
     bool operator==(const UXTextAttributes& other) const;
 };
+
+// The narrowest space (U+200A).
+inline constexpr const char UXHairSpace[] = "\xE2\x80\x8A";
 
 // The character an attachment run stands on.
 inline constexpr const char UXAttachmentCharacter[] = "\xEF\xBF\xBC";
@@ -150,3 +155,8 @@ private:
 protected:
     UXMutableAttributedString() = default;
 };
+
+// The rectangle the text takes when its words wrap at `size.width` (a word
+// wider than the width stands on a line of its own); each line is as tall as
+// the tallest font on it. Options are kept as data (1: line fragments).
+GRRect UXAttributedStringBoundingRectWithSize(const UXAttributedString& text, GRSize size, int64_t options = 1);

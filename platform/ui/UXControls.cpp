@@ -188,3 +188,10 @@ bool UXTextField::_userReplaceText(const std::string& text) {
     sendActionsForControlEvents(UXControlEvents::EditingChanged);
     return true;
 }
+
+void UXControl::removeActionsForControlEvents(UXControlEvents events)
+{
+    for (auto& entry : actions_)
+        entry.first = static_cast<UXControlEvents>(static_cast<uint64_t>(entry.first) & ~static_cast<uint64_t>(events));
+    std::erase_if(actions_, [](const auto& entry) { return static_cast<uint64_t>(entry.first) == 0; });
+}

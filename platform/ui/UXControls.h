@@ -30,6 +30,8 @@ public:
 
     void addActionForControlEvents(Action action, UXControlEvents events);
     void removeAllActions() { actions_.clear(); }
+    // Every action drops these events; one left with none goes.
+    void removeActionsForControlEvents(UXControlEvents events);
     // Runs every action added for the event, in the order added.
     void sendActionsForControlEvents(UXControlEvents events);
     bool isEnabled() const { return enabled_; }

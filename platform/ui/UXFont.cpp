@@ -128,7 +128,11 @@ const double* styleTable(const std::string& style)
     static const double callout[12] = {13, 14, 15, 16, 18, 20, 22, 26, 32, 38, 44, 51};
     static const double caption1[12] = {11, 11, 11, 12, 14, 16, 18, 22, 26, 32, 37, 43};
     static const double caption2[12] = {11, 11, 11, 11, 13, 15, 17, 20, 24, 29, 34, 41};
+    static const double title2[12] = {19, 20, 21, 22, 24, 26, 28, 34, 39, 44, 50, 56};
+    static const double largeTitle[12] = {31, 32, 33, 34, 36, 38, 40, 44, 48, 52, 56, 60};
     if (style == UXFontTextStyleTitle1) return title1;
+    if (style == UXFontTextStyleTitle2) return title2;
+    if (style == UXFontTextStyleLargeTitle) return largeTitle;
     if (style == UXFontTextStyleSubheadline || style == UXFontTextStyleSubheadline1) return subheadline;
     if (style == UXFontTextStyleFootnote) return footnote;
     if (style == UXFontTextStyleCallout) return callout;
@@ -156,7 +160,8 @@ UXFontRef UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(con
     descriptor.pointSize = styleTable(style)[categoryIndex(category)];
     static const std::string known[] = {UXFontTextStyleTitle1, UXFontTextStyleTitle3,   UXFontTextStyleHeadline,
                                         UXFontTextStyleSubheadline, UXFontTextStyleFootnote, UXFontTextStyleCallout,
-                                        UXFontTextStyleCaption1, UXFontTextStyleCaption2, UXFontTextStyleSubheadline1};
+                                        UXFontTextStyleCaption1, UXFontTextStyleCaption2, UXFontTextStyleSubheadline1,
+                                        UXFontTextStyleTitle2, UXFontTextStyleLargeTitle};
     descriptor.textStyle = std::find(std::begin(known), std::end(known), style) != std::end(known)
                                ? style
                                : std::string(UXFontTextStyleBody);

@@ -75,6 +75,8 @@ using UXFontRef = std::shared_ptr<const UXFont>;
 //   body   14 15 16 17 19 21 23 | 28 33 40 47 53
 //   title3 17 18 19 20 22 24 26 | 29 34 41 48 54
 //   title1 25 26 27 28 30 32 34 | 38 43 48 53 58
+//   title2 19 20 21 22 24 26 28 | 34 39 44 50 56
+//   largeTitle 31 32 33 34 36 38 40 | 44 48 52 56 60
 //   headline: body's sizes, semibold
 //   subheadline 12 13 14 15 17 19 21 | 25 30 36 42 49
 //   footnote    12 12 12 13 15 17 19 | 23 27 33 38 44
@@ -85,6 +87,8 @@ using UXFontRef = std::shared_ptr<const UXFont>;
 inline constexpr const char* UXFontTextStyleBody = "UXCTFontTextStyleBody";
 inline constexpr const char* UXFontTextStyleTitle3 = "UXCTFontTextStyleTitle3";
 inline constexpr const char* UXFontTextStyleTitle1 = "UXCTFontTextStyleTitle1";
+inline constexpr const char* UXFontTextStyleTitle2 = "UXCTFontTextStyleTitle2";
+inline constexpr const char* UXFontTextStyleLargeTitle = "UXCTFontTextStyleLargeTitle";
 inline constexpr const char* UXFontTextStyleHeadline = "UXCTFontTextStyleHeadline";
 inline constexpr const char* UXFontTextStyleSubheadline = "UXCTFontTextStyleSubhead";
 inline constexpr const char* UXFontTextStyleFootnote = "UXCTFontTextStyleFootnote";

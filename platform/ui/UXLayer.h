@@ -86,6 +86,14 @@ public:
     void setBackgroundColor(UXColorRef color) { backgroundColor_ = std::move(color); }
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    // Which corners the radius rounds: 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right (data only).
+    uint64_t maskedCorners() const { return maskedCorners_; }
+    void setMaskedCorners(uint64_t corners) { maskedCorners_ = corners; }
+    // The outline along the bounds (data only).
+    double borderWidth() const { return borderWidth_; }
+    void setBorderWidth(double width) { borderWidth_ = width; }
+    UXColorRef borderColor() const { return borderColor_; }
+    void setBorderColor(UXColorRef color) { borderColor_ = std::move(color); }
     // Whether sublayers are cut at the rounded bounds (data only).
     bool masksToBounds() const { return masksToBounds_; }
     void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
@@ -174,6 +182,9 @@ private:
     double opacity_ = 1;
     UXColorRef backgroundColor_;
     double cornerRadius_ = 0;
+    uint64_t maskedCorners_ = 15;
+    double borderWidth_ = 0;
+    UXColorRef borderColor_;
     bool masksToBounds_ = false;
     std::optional<std::string> compositingFilter_;
 };

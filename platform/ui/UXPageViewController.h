@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -169,6 +170,13 @@ public:
     void setAlignment(UXStackViewAlignment alignment) { alignment_ = alignment; }
     double spacing() const { return spacing_; }
     void setSpacing(double spacing);
+    // The gap after one arranged view, in place of the spacing (data only); the spacing when none is set.
+    void setCustomSpacingAfterView(double spacing, const std::shared_ptr<UXView>& view) { customSpacing_[view.get()] = spacing; }
+    double customSpacingAfterView(const std::shared_ptr<UXView>& view) const
+    {
+        auto found = customSpacing_.find(view.get());
+        return found == customSpacing_.end() ? spacing_ : found->second;
+    }
     bool isBaselineRelativeArrangement() const { return baselineRelative_; }
     void setBaselineRelativeArrangement(bool relative) { baselineRelative_ = relative; }
     // Data only: arranged views sit inside the layout margins.
@@ -185,6 +193,7 @@ private:
     UXStackViewDistribution distribution_ = UXStackViewDistribution::Fill;
     UXStackViewAlignment alignment_ = UXStackViewAlignment::Fill;
     double spacing_ = 0;
+    std::map<const UXView*, double> customSpacing_;
     bool baselineRelative_ = false;
     bool marginsRelative_ = false;
 };

@@ -24,6 +24,9 @@ public:
     void setContentOffset(GRPoint offset) { contentOffset_ = offset; }
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+    // Bounces vertically even when the content fits; data only.
+    bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+    void setAlwaysBounceVertical(bool bounces) { alwaysBounceVertical_ = bounces; }
     UXScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
     void setIndicatorStyle(UXScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
     UXEdgeInsets contentInset() const { return contentInset_; }
@@ -46,6 +49,7 @@ protected:
     UXScrollView() = default;
 
 private:
+    bool alwaysBounceVertical_ = false;
     bool pagingEnabled_ = false;
     std::weak_ptr<class UXScrollViewDelegate> delegate_;
     GRSize contentSize_;

@@ -191,6 +191,12 @@ public:
     const std::shared_ptr<UXView>& contentView();
     // The built-in title, made on first use inside the content view.
     const std::shared_ptr<class UXLabel>& textLabel();
+    // A view behind the content; it fills the view.
+    const std::shared_ptr<UXView>& backgroundView() const { return backgroundView_; }
+    void setBackgroundView(std::shared_ptr<UXView> view);
+    // Told by the table while the view is pinned over the rows.
+    bool isFloating() const { return floating_; }
+    virtual void setFloating(bool floating) { floating_ = floating; }
     void layoutSubviews() override;
 
 protected:
@@ -199,6 +205,8 @@ protected:
 
 private:
     std::string reuseIdentifier_;
+    std::shared_ptr<UXView> backgroundView_;
+    bool floating_ = false;
     std::shared_ptr<UXView> contentView_;
     std::shared_ptr<class UXLabel> textLabel_;
 };

@@ -74,8 +74,17 @@ const std::shared_ptr<UXLabel>& UXTableViewHeaderFooterView::textLabel()
     return textLabel_;
 }
 
+void UXTableViewHeaderFooterView::setBackgroundView(std::shared_ptr<UXView> view)
+{
+    if (backgroundView_) backgroundView_->removeFromSuperview();
+    backgroundView_ = std::move(view);
+    if (backgroundView_) insertSubviewAtIndex(backgroundView_, 0);
+    setNeedsLayout();
+}
+
 void UXTableViewHeaderFooterView::layoutSubviews()
 {
+    if (backgroundView_) backgroundView_->setFrame(bounds());
     if (contentView_) contentView_->setFrame(bounds());
     if (textLabel_ && contentView_) {
         GRRect inner = contentView_->bounds();

@@ -69,6 +69,9 @@ constexpr bool UXHasOption(UXViewAnimationOptions set, UXViewAnimationOptions op
 // controls keep their left-to-right order in right-to-left languages.
 enum class UXSemanticContentAttribute : int64_t { Unspecified = 0, Playback = 1, Spatial = 2, ForceLeftToRight = 3, ForceRightToLeft = 4 };
 
+// How a view's content fits its bounds; data only.
+enum class UXViewContentMode : int64_t { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Redraw = 3, Center = 4 };
+
 class UXView : public UXResponder {
     KQ_CLASS(UXView, UXResponder)
 
@@ -102,6 +105,8 @@ public:
     void setTintColor(UXColorRef color) { tintColor_ = std::move(color); }
     // Whether subviews are cut at the bounds: data only, kept for drawing.
     bool clipsToBounds() const { return clipsToBounds_; }
+    UXViewContentMode contentMode() const { return contentMode_; }
+    void setContentMode(UXViewContentMode mode) { contentMode_ = mode; }
     void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
@@ -298,6 +303,7 @@ private:
     UXColorRef tintColor_;
     bool userInteractionEnabled_ = true;
     bool clipsToBounds_ = false;
+    UXViewContentMode contentMode_ = UXViewContentMode::ScaleToFill;
     int64_t tag_ = 0;
     bool multipleTouchEnabled_ = false;
     bool deliversTouchesToSuperview_ = true;

@@ -30,13 +30,12 @@ inline constexpr QVMedicalRecordCellPlacement QVMedicalRecordCellPlacementFirst 
 inline constexpr QVMedicalRecordCellPlacement QVMedicalRecordCellPlacementMiddle = 4;
 inline constexpr QVMedicalRecordCellPlacement QVMedicalRecordCellPlacementLast = 5;
 
-// The inset of a groupable cell's contents and separator from its side.
-struct QVMedicalRecordGroupableCell {
-    static constexpr double defaultGap() { return 16; }
-};
+// The inset of a groupable cell's contents and separator from its side
+// (QVMedicalRecordGroupableCell::defaultGap).
+inline constexpr double QVMedicalRecordCellDefaultGap = 16;
 
 struct QVMedicalRecordSeparatorInsets {
-    double top = 0, left = QVMedicalRecordGroupableCell::defaultGap(), bottom = 0, right = 0;
+    double top = 0, left = QVMedicalRecordCellDefaultGap, bottom = 0, right = 0;
     bool operator==(const QVMedicalRecordSeparatorInsets&) const = default;
 };
 

@@ -79,4 +79,12 @@ TEST_F(KQLocalizedSearchTest, NumbersFollowTheLocalesDigits)
     EXPECT_EQ(KQLocalizedPercentString(0.4), "40\xC2\xA0%");
 }
 
+TEST_F(KQLocalizedSearchTest, CaseInsensitiveRangesFindEveryOccurrenceFromTheEndOfTheLast)
+{
+    EXPECT_EQ(KQCaseInsensitiveRangesOfString("Anna Hanna", "ANNA"), (std::vector<KQTextRange>{{0, 4}, {6, 4}}));
+    EXPECT_EQ(KQCaseInsensitiveRangesOfString("aaaa", "aa"), (std::vector<KQTextRange>{{0, 2}, {2, 2}}));
+    EXPECT_TRUE(KQCaseInsensitiveRangesOfString("Anna", "").empty());
+    EXPECT_EQ(KQCaseInsensitiveRangesOfString("\xC3\xA9t\xC3\xA9 \xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9").size(), 2u);
+}
+
 }  // namespace

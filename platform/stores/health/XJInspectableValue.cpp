@@ -14,14 +14,22 @@ KQ_REGISTER_CLASS(XJInspectableValueCollection)
 std::shared_ptr<const XJInspectableValueInRange> XJInspectableValueInRange::valueInRange(std::optional<double> value,
                                                                                          std::optional<double> low,
                                                                                          std::optional<double> high,
-                                                                                         std::string unit) {
+                                                                                         std::string unit,
+                                                                                         std::optional<KQDate> date) {
     struct Made : XJInspectableValueInRange {};
     auto made = std::make_shared<Made>();
     made->value_ = value;
     made->low_ = low;
     made->high_ = high;
     made->unit_ = std::move(unit);
+    made->date_ = date;
     return made;
+}
+
+bool XJInspectableValueInRange::isEqual(const KQObject& other) const {
+    auto* range = dynamic_cast<const XJInspectableValueInRange*>(&other);
+    return range && value_ == range->value_ && low_ == range->low_ && high_ == range->high_ && unit_ == range->unit_ &&
+           date_ == range->date_;
 }
 
 std::string XJInspectableValueInRange::description() const {

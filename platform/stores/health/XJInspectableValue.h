@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/KQDate.h"
 #include "platform/core/KQObject.h"
 #include "platform/stores/health/XJMedicalRecord.h"
 
@@ -22,11 +23,16 @@ class XJInspectableValueInRange : public KQObject {
 
 public:
     static std::shared_ptr<const XJInspectableValueInRange> valueInRange(std::optional<double> value, std::optional<double> low,
-                                                                         std::optional<double> high, std::string unit = {});
+                                                                         std::optional<double> high, std::string unit = {},
+                                                                         std::optional<KQDate> date = std::nullopt);
     const std::optional<double>& value() const { return value_; }
     const std::optional<double>& lowValue() const { return low_; }
     const std::optional<double>& highValue() const { return high_; }
     const std::string& unit() const { return unit_; }
+    // When the value was taken (a chart point's date), if known.
+    const std::optional<KQDate>& date() const { return date_; }
+    // Equal numbers, unit and date.
+    bool isEqual(const KQObject& other) const override;
     // A number and at least one end of its range: something the bar can draw.
     bool hasRenderableContent() const { return value_ && (low_ || high_); }
     // "7.2 [4.0, 10.0] mmol/L", with "-" for a missing number.
@@ -38,6 +44,7 @@ protected:
 private:
     std::optional<double> value_, low_, high_;
     std::string unit_;
+    std::optional<KQDate> date_;
 };
 using XJInspectableValueInRangeRef = std::shared_ptr<const XJInspectableValueInRange>;
 

@@ -5,7 +5,6 @@
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
 #include "platform/ui/UXFont.h"
 
-KQ_REGISTER_CLASS(XJValueInRange)
 KQ_REGISTER_CLASS(XJInteractiveChartMedicalRecordData)
 KQ_REGISTER_CLASS(XJInteractiveChartAnnotationViewDataSource)
 KQ_REGISTER_CLASS(XJLollipopController)
@@ -19,18 +18,6 @@ std::vector<std::shared_ptr<KQObject>> XJPointSelectionContextUserInfo(const XJG
     if (!context.point || !context.point->userInfo()) return {};
     return {context.point->userInfo()};
 }
-
-std::shared_ptr<XJValueInRange> XJValueInRange::initWithValueLowHighDate(double value, std::optional<double> low,
-                                                                         std::optional<double> high, KQDate date) {
-    auto range = std::shared_ptr<XJValueInRange>(new XJValueInRange());
-    range->value_ = value;
-    range->low_ = low;
-    range->high_ = high;
-    range->date_ = date;
-    return range;
-}
-
-bool XJValueInRange::isInRange() const { return (!low_ || value_ >= *low_) && (!high_ || value_ <= *high_); }
 
 std::shared_ptr<XJInteractiveChartMedicalRecordData> XJInteractiveChartMedicalRecordData::initWithValueInRange(
     XJValueInRangeRef valueInRange) {

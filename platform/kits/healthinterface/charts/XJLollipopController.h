@@ -14,35 +14,15 @@
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
 #include "platform/kits/healthinterface/charts/XJSelectedRangeData.h"
+#include "platform/stores/health/XJInspectableValue.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXView.h"
 
 // The user info of a context's point as a list: empty without one.
 std::vector<std::shared_ptr<KQObject>> XJPointSelectionContextUserInfo(const XJGraphViewPointSelectionContext& context);
 
-// A record value with the range it is judged against.
-class XJValueInRange : public KQObject {
-    KQ_CLASS(XJValueInRange, KQObject)
-
-public:
-    static std::shared_ptr<XJValueInRange> initWithValueLowHighDate(double value, std::optional<double> low,
-                                                                    std::optional<double> high, KQDate date);
-    double value() const { return value_; }
-    const std::optional<double>& low() const { return low_; }
-    const std::optional<double>& high() const { return high_; }
-    const KQDate& date() const { return date_; }
-    // Inside the range, or no range to be outside of.
-    bool isInRange() const;
-
-protected:
-    XJValueInRange() = default;
-
-private:
-    double value_ = 0;
-    std::optional<double> low_, high_;
-    KQDate date_;
-};
-using XJValueInRangeRef = std::shared_ptr<const XJValueInRange>;
+// A record value with its reference range (the health store's inspectable value).
+using XJValueInRangeRef = XJInspectableValueInRangeRef;
 
 // The point of a health-record chart: one record value and its range.
 class XJInteractiveChartMedicalRecordData : public KQObject, public XJGraphSeriesChartData {
