@@ -44,6 +44,14 @@ protected:
         startHost();
     }
     virtual KQDictionary watchScript() { return KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue(); }
+    // The shipped script with its watch list as `edit` leaves it (handed the shipped watch first).
+    static KQDictionary shippedScriptWithWatches(const std::function<void(KQArray& watches)>& edit) {
+        KQDictionary script = KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue();
+        KQArray watches = script.get("Watches").arrayValue();
+        edit(watches);
+        script.set("Watches", watches);
+        return script;
+    }
     void TearDown() override {
         if (app_ > 0) {
             ::kill(app_, SIGKILL);
@@ -106,15 +114,13 @@ protected:
     static constexpr const char kHeld[] = "0D5C7B1E-0000-4000-8000-000000000002";
     static constexpr const char kLacked[] = "0D5C7B1E-0000-4000-8000-000000000001";
     KQDictionary watchScript() override {
-        KQDictionary script = ZizaziPairingIntegrationTests::watchScript();
-        KQArray watches = script.get("Watches").arrayValue();
-        KQDictionary watch = watches[0].dictionaryValue();
-        KQDictionary properties = watch.get("Properties").dictionaryValue();
-        properties.set("capabilities", KQArray{std::string(kHeld)});
-        watch.set("Properties", properties);
-        watches = KQArray{watch};
-        script.set("Watches", watches);
-        return script;
+        return shippedScriptWithWatches([](KQArray& watches) {
+            KQDictionary watch = watches[0].dictionaryValue();
+            KQDictionary properties = watch.get("Properties").dictionaryValue();
+            properties.set("capabilities", KQArray{std::string(kHeld)});
+            watch.set("Properties", properties);
+            watches = KQArray{watch};
+        });
     }
     // A copy of a pane under another name, identifier and capability rule.
     void installPane(const std::string& bundle, const std::string& entry, const char* name = nullptr,
@@ -160,4 +166,28 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsRootOfAWatchPairedByKqpa
     app_ = 0;
     ASSERT_EQ(listed, 0) << errors();
     EXPECT_NE(errors().find("Paired device list: Watch 3 checked"), std::string::npos) << errors();
+}
+
+// Two watches on the simulated radio, the first the link's default.
+class ZizaziTwoWatchIntegrationTests : public ZizaziPairingIntegrationTests {
+protected:
+    static constexpr const char kFirst[] = "5A1D0E2C-0000-4000-8000-00000000A11C";
+    static constexpr const char kSecond[] = "5A1D0E2C-0000-4000-8000-00000000B22D";
+    KQDictionary watchScript() override {
+        return shippedScriptWithWatches([](KQArray& watches) {
+            KQDictionary second = watches[0].dictionaryValue();
+            second.set("Device", std::string(kSecond));
+            second.set("Name", std::string("Second Watch"));
+            second.set("Default", false);
+            KQDictionary radio = second.get("Radio").dictionaryValue();
+            radio.set("name", std::string("WatchCAB"));
+            second.set("Radio", radio);
+            watches.add(second);
+        });
+    }
+};
+
+TEST_F(ZizaziTwoWatchIntegrationTests, KqpairPairsASecondWatchNextToAnActiveOneAndItBecomesActive) {
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--peer", kFirst, "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--peer", kSecond, "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("") << errors();
 }
