@@ -8,12 +8,14 @@
 
 #include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
 #include "companion/setup/ZEBBackupManager.h"
+#include "companion/setup/ZEBOrvaneIDSilentSignIn.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBRegistryDispatcher.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/device/KQCellularPlan.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
@@ -788,6 +790,40 @@ void ZEBSetupController::passcodeCreationFailed() {
         KQLogDefault(setupLog(), "Could not pop to Passcode Choice Controller.");
 }
 
+// ---- work started once the watch is pairing-compatible
+
+void ZEBSetupController::startPostPairingBackgroundTasks() {
+    KQLogDefault(setupLog(), "%s %@", __func__, std::string(alreadyStartedPostPairingBackgroundTasks_ ? "YES" : "NO"));
+    if (alreadyStartedPostPairingBackgroundTasks_) {
+        KQLogError(setupLog(), "Nothing to do here, because we already did it.");
+        return;
+    }
+    alreadyStartedPostPairingBackgroundTasks_ = true;
+    startSilentOrvaneIDSignIn();
+    auto app = host();
+    if (!VXDeviceSupportsCapability(app ? app->activeWatch() : nullptr, ZEBCapabilityCellularPlans)) return;
+    auto plans = KQCellularPlanManager::sharedManager();
+    plans->startRemoteProvisioning();
+    plans->updateCellularPlansWithFetch(true);
+}
+
+void ZEBSetupController::startSilentOrvaneIDSignIn() {
+    KQLogDefault(setupLog(), "%s", __func__);
+    if (hasStartedSilentOrvaneIDSignIn_) return;
+    hasStartedSilentOrvaneIDSignIn_ = true;
+    const KQClass* cls = KQClass::named(ZEBOrvaneIDSilentSignInControllerClassName);
+    auto controller = cls ? cls->create() : nullptr;
+    auto* signIn = dynamic_cast<ZEBOrvaneIDSilentSignInStarting*>(controller.get());
+    if (!signIn) {
+        KQLogError(setupLog(), "No silent sign-in: %{public}s is absent", ZEBOrvaneIDSilentSignInControllerClassName);
+        return;
+    }
+    auto app = host();
+    signIn->initWithDelegateDevice(weak_from_this(), app ? app->activeWatch() : nullptr);
+    silentSignInController_ = controller;
+    signIn->startSigninIn();
+}
+
 // ---- reuse
 
 void ZEBSetupController::invalidateState() {
@@ -801,7 +837,8 @@ void ZEBSetupController::invalidateState() {
     waitingForSilentSignIn_ = {true, true, true, true};
     silentSignInWasSuccessful_ = {};
     updateInSetupFlowHasCompleted_ = false;
-    compatiblePairingTasksStarted_ = false;
+    alreadyStartedPostPairingBackgroundTasks_ = false;
+    silentSignInController_.reset();
     if (turnboltDelayAfterUpdateTimer_) std::exchange(turnboltDelayAfterUpdateTimer_, nullptr)->cancel();
     didWaitAfterTurnboltUpdate_ = false;
     _stopObservingLockStatus();

@@ -324,6 +324,9 @@ void ZEBPreferencesAppController::devicePropertyDidChangeFromValue(const std::sh
     if (property != VXDevicePropertySystemVersion && property != VXDevicePropertyCapabilities) return;
     KQLogDefault(zeb_log(), "Active watch changed %@", property);
     KQNotificationCenter::defaultCenter().postNotificationName(ZEBActiveDeviceEssentialPropertiesChangedNotification, nullptr);
+    if (XKTDeviceHasCapabilityForString(std::const_pointer_cast<VXDevice>(device), XKTCellularDataCapabilityKey) &&
+        ZEBPhoneCannotServeCellularWatches(KQDeviceAnswers::copyAnswer(KQDeviceAnswerProductType).stringValue()))
+        newerCompanionRequired();
 }
 
 void ZEBPreferencesAppController::versionOrCapabilitiesChanged() {

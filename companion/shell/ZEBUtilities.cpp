@@ -99,6 +99,10 @@ bool ZEBIsMagicSwitchEnabled() {
 
 bool ZEBIsLastUnpairReasonThree() { return registryDefault("lastUnpairReason", nullptr).integerValue() == 3; }
 
+bool ZEBPhoneCannotServeCellularWatches(const std::string& productType) {
+    return productType == "Telvar-7A" || productType == "Telvar-7B";
+}
+
 ZEBDeviceRef ZEBActiveDevice() {
     for (auto& device : VXPairedDeviceRegistry::sharedInstance()->getAllDevices())
         if (device && device->isActive()) return device;

@@ -30,10 +30,15 @@ inline constexpr const char ZEBCapabilitySeekwell[] = "02168E84-5DD8-4B19-9204-A
 inline constexpr const char ZEBCapabilityInitialPropertyExchange[] = "0054136F-C120-452A-93D8-9259272B812F";
 inline constexpr const char ZEBCapabilityQuickSwitch[] = "A6E3ECD8-FC98-42E0-B5AD-AC9ECA775FBE";
 inline constexpr const char ZEBCapabilityInternalPing[] = "C5BAD2E8-BB79-4E9E-8A0D-757C60D31053";
+// The watch holds cellular plans of its own.
+inline constexpr const char ZEBCapabilityCellularPlans[] = "4AA3FF3B-3224-42E6-995E-481F49AE9260";
 // The watch has its own cellular data.
 inline constexpr const char ZEBCapabilityCellularData[] = "7BC27683-0D7B-4DDB-AEA4-3AB71AC83693";
 
 using ZEBDeviceRef = VXPairedDeviceRegistry::DeviceRef;
+
+// The two phone models ("Telvar-7A", "Telvar-7B") too old to serve a watch with its own cellular data.
+bool ZEBPhoneCannotServeCellularWatches(const std::string& productType);
 
 // Flags.
 bool ZEBShouldSkipSetupFlow();

@@ -5,10 +5,12 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/bluetooth/RVTesting.h"
+#include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/companionsettings/XKTOrvanePayLocallyStoredValueManager.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
+#include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/proximity/ZMDiscoveryManager.h"
@@ -354,6 +356,41 @@ TEST_F(ZEBRegistryObservationTests, TheAlreadyPairedUnpairRunsOnceOnTheFirstAnsw
     runUntilIdle();
     EXPECT_EQ(completions, 1) << "no second answer";
     EXPECT_TRUE(requests("unpair").empty());
+}
+
+TEST_F(ZEBRegistryObservationTests, ACellularWatchOnAPhoneTooOldForItAsksForANewerPhone) {
+    struct Case {
+        const char* productType;
+        bool cellular;
+        bool asked;
+    } cases[] = {
+        // Each case changes the capabilities, so each is a property change.
+        {"Telvar-7A", true, true},
+        {"Telvar-7A", false, false},
+        {"Telvar-7B", true, true},
+        {"Telvar-7B", false, false},
+        {"Telvar-8A", true, false},
+    };
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    startPairing();
+    int essentialChanges = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        ZEBActiveDeviceEssentialPropertiesChangedNotification, nullptr, nullptr, [&](const KQNotification&) { ++essentialChanges; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.productType) + (c.cellular ? " cellular" : ""));
+        KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, std::string(c.productType));
+        const int before = essentialChanges;
+        registry->setCapabilities(watch, c.cellular ? std::set<std::string>{XKTCellularDataCapabilityUUID}
+                                                    : std::set<std::string>{});
+        runUntilIdle();
+        EXPECT_EQ(essentialChanges, before + 1);
+        auto alert = setupAlert();
+        EXPECT_EQ(alert && alert->title() == std::optional<std::string>(localized("NEWER_COMPANION_NEEDED_TITLE")), c.asked);
+        if (alert) alert->dismissViewControllerAnimatedCompletion(false, nullptr);
+        runUntilIdle();
+    }
+    KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 
 
