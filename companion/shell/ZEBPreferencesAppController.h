@@ -70,8 +70,6 @@ inline constexpr const char VXPairedDeviceRegistryDeviceDidFailToPairNotificatio
     "VXPairedDeviceRegistryDeviceDidFailToPairNotification";
 inline constexpr const char VXPairedDeviceRegistryErrorKey[] = "VXPairedDeviceRegistryError";
 
-// The name of a screen's default view in the automation descriptions.
-inline constexpr const char ZEBAutomationDefaultView[] = "DefaultView";
 
 class ZEBPreferencesAppController : public UXApplication,
                                     public UXApplicationDelegate,
@@ -356,6 +354,8 @@ protected:
     ZEBPreferencesAppController() = default;
 
 private:
+    // Internal automation: the setup pages and their order, documented.
+    void _documentSetupPages();
     void _decideSetupOrSettings();
     void _presentCannotPairAnotherWatchAlert(const KQErrorRef& error, bool animated);
     void _startedTest(const std::string& name);

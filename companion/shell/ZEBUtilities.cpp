@@ -99,6 +99,15 @@ bool ZEBIsMagicSwitchEnabled() {
 
 bool ZEBIsLastUnpairReasonThree() { return registryDefault("lastUnpairReason", nullptr).integerValue() == 3; }
 
+std::string ZEBAutomationViewPath(const std::string& className) { return className + ":" + UXAutomationDefaultView; }
+
+KQDictionary ZEBAutomationOneButtonView(const std::string& button, const std::string& destinationClass) {
+    KQDictionary destination{{UXAutomationDestinationKey, ZEBAutomationViewPath(destinationClass)},
+                             {UXAutomationWeightKey, int64_t(1)}};
+    KQDictionary view{{UXAutomationButtonsKey, KQDictionary{{button, destination}}}, {UXAutomationTextFieldsKey, KQArray{}}};
+    return {{UXAutomationDefaultView, view}};
+}
+
 bool ZEBPhoneCannotServeCellularWatches(const std::string& productType) {
     return productType == "Telvar-7A" || productType == "Telvar-7B";
 }

@@ -13,6 +13,7 @@
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizaziAssetManager.h"
@@ -23,6 +24,7 @@
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXTestDriver.h"
@@ -599,6 +601,30 @@ TEST_F(ZEBAutomationTests, AnAutomatedLaunchSignalsItsStartAndPairsAnotherWatchW
 }  // namespace
 
 namespace {
+
+TEST_F(ZEBAutomationTests, AskedForDocumentationTheAppDocumentsEverySetupPageAndTheirOrder) {
+    registry = VXTestRegistry::init();
+    registry->startListening();
+    const std::string path = pathUnderRoot("/automation.plist");
+    UXAutomationManager::sharedManager()->setDocumentationPath(path);
+    launch();
+    const KQDictionary written = KQPlist::read(path).dictionaryValue();
+    const KQDictionary order = written.get("pageOrder").dictionaryValue();
+    const KQDictionary classes = written.get("classes").dictionaryValue();
+    const ZEBPathmateFlowMapping mapping = ZEBSetupController::pathmateFlowMapping();
+    ASSERT_FALSE(mapping.empty());
+    EXPECT_EQ(order.size(), mapping.size());
+    for (const auto& [page, next] : mapping) {
+        EXPECT_EQ(order.get(page).stringValue(), next.className) << page;
+        EXPECT_TRUE(classes.contains(page)) << page;
+        EXPECT_TRUE(classes.contains(next.className)) << next.className;
+    }
+    // The app describes itself through its class operations, as every documented class may.
+    const KQDictionary self = UXAutomationManager::descriptionOfClassNamed("ZEBPreferencesAppController");
+    EXPECT_EQ(self.get(UXAutomationDocumentationDescriptionSelector).stringValue(), "Preferences App Controller");
+    EXPECT_EQ(self.get(UXAutomationSnagbookComponentSelector).stringValue(), "THIS IS THE SNAGBOOK COMPONENT");
+    EXPECT_EQ(self.get(UXAutomationSubViewsSelector).arrayValue().size(), 3u);
+}
 
 TEST_F(ZEBAutomationTests, TheInternalPingQuickActionAsksTheDeviceFinderAndLogsItsAnswer) {
     KQDeviceTesting::setInternalInstall(true);

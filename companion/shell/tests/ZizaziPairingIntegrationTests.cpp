@@ -90,18 +90,30 @@ protected:
         const pid_t pid = spawn(std::move(arguments), root() + "/kqpair.txt");
         return pid > 0 ? finish(pid, std::chrono::seconds(90)) : -2;
     }
+    // Zizazi playing the session file, in the background.
+    bool startSession(const char* session) {
+        write(root() + "/session.json", read(session).value_or(""));
+        app_ = spawn({KQ_TEST_ZIZAZI_PATH, "--session", root() + "/session.json", "--report", reportPath(), "--real-time"},
+                     root() + "/stderr.txt");
+        return app_ > 0;
+    }
+    // The session to its end: Zizazi's exit status (-1 when it did not end in time).
+    int endSession(std::chrono::seconds patience) {
+        const int status = finish(app_, patience);
+        app_ = 0;
+        return status;
+    }
+    int playSession(const char* session, std::chrono::seconds patience) {
+        return startSession(session) ? endSession(patience) : -2;
+    }
     pid_t app_ = 0;
 };
 
 TEST_F(ZizaziPairingIntegrationTests, TheAppShowsTheSyncPaneWhilePairingAndTheUnpairingPageWhileUnpairing) {
-    write(root() + "/session.json", read(KQ_TEST_PAIR_AND_UNPAIR_SESSION).value_or(""));
-    app_ = spawn({KQ_TEST_ZIZAZI_PATH, "--session", root() + "/session.json", "--report", reportPath(), "--real-time"},
-                 root() + "/stderr.txt");
-    ASSERT_GT(app_, 0);
+    ASSERT_TRUE(startSession(KQ_TEST_PAIR_AND_UNPAIR_SESSION));
     ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
     ASSERT_EQ(kqpair({"unpair", "--timeout", "25"}), 0) << read(root() + "/kqpair.txt").value_or("");
-    const int status = finish(app_, std::chrono::seconds(90));
-    app_ = 0;
+    const int status = endSession(std::chrono::seconds(90));
     const std::string log = errors();
     ASSERT_EQ(status, 0) << log;
     EXPECT_NE(log.find("Starting setup in mode 5"), std::string::npos) << log;
@@ -143,12 +155,7 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsRootOfAWatchPairedByKqpa
     installPane(KQ_TEST_PANE_STOCKS, "Fitted.bundle", "Fitted", kHeld);
     installPane(KQ_TEST_PANE_STOCKS, "Needy.bundle", "Needy", kLacked);
     ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
-    write(root() + "/session.json", read(KQ_TEST_SETTINGS_ROOT_SESSION).value_or(""));
-    app_ = spawn({KQ_TEST_ZIZAZI_PATH, "--session", root() + "/session.json", "--report", reportPath(), "--real-time"},
-                 root() + "/stderr.txt");
-    ASSERT_GT(app_, 0);
-    const int status = finish(app_, std::chrono::seconds(60));
-    app_ = 0;
+    const int status = playSession(KQ_TEST_SETTINGS_ROOT_SESSION, std::chrono::seconds(60));
     const std::string log = errors();
     ASSERT_EQ(status, 0) << log;
     EXPECT_NE(log.find("Settings root list ZEBPreferencesListController: [ORVANE_APP_GROUP_ID], Breathe, Fitted, Stocks, "
@@ -158,12 +165,7 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsRootOfAWatchPairedByKqpa
     EXPECT_EQ(log.find("Needy"), std::string::npos) << log;
 
     // The paired device list reads the same watch from the registry daemon: the only one, checked.
-    write(root() + "/session.json", read(KQ_TEST_PAIRED_DEVICE_LIST_SESSION).value_or(""));
-    app_ = spawn({KQ_TEST_ZIZAZI_PATH, "--session", root() + "/session.json", "--report", reportPath(), "--real-time"},
-                 root() + "/stderr.txt");
-    ASSERT_GT(app_, 0);
-    const int listed = finish(app_, std::chrono::seconds(60));
-    app_ = 0;
+    const int listed = playSession(KQ_TEST_PAIRED_DEVICE_LIST_SESSION, std::chrono::seconds(60));
     ASSERT_EQ(listed, 0) << errors();
     EXPECT_NE(errors().find("Paired device list: Watch 3 checked"), std::string::npos) << errors();
 }
@@ -187,7 +189,15 @@ protected:
     }
 };
 
-TEST_F(ZizaziTwoWatchIntegrationTests, KqpairPairsASecondWatchNextToAnActiveOneAndItBecomesActive) {
+// The second pairing parks the first watch; the device list then switches back to it through the registry daemon.
+TEST_F(ZizaziTwoWatchIntegrationTests, ASecondWatchPairsNextToTheFirstAndTheDeviceListSwitchesBackToIt) {
     ASSERT_EQ(kqpair({"pair", "--watchsim", "--peer", kFirst, "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
-    ASSERT_EQ(kqpair({"pair", "--watchsim", "--peer", kSecond, "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("") << errors();
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--peer", kSecond, "--timeout", "60"}), 0)
+        << read(root() + "/kqpair.txt").value_or("");
+    const int status = playSession(KQ_TEST_TWO_WATCH_SWITCH_SESSION, std::chrono::seconds(90));
+    const std::string log = errors();
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("Paired device list: Second Watch 1, Watch 1 checked"), std::string::npos) << log;
+    EXPECT_NE(log.find("Switched to Device -> "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to Switch Devices!"), std::string::npos) << log;
 }
