@@ -49,11 +49,6 @@ bool isKindOfClassNamed(const std::shared_ptr<KQObject>& object, const char* nam
     return object && cls && object->isKindOfClass(cls);
 }
 
-// Calls a page operation of another part of the app by name, when the page answers it.
-KQValue performIfAnswered(const std::shared_ptr<KQObject>& object, const char* selector) {
-    if (!object || !KQSelectors::respondsToSelector(object.get(), selector)) return {};
-    return KQSelectors::perform(object, selector);
-}
 
 struct PageType {
     const char* className;
@@ -196,7 +191,7 @@ ZEBSetupController::~ZEBSetupController() {
     for (const auto& token : updateObservers_) KQNotificationCenter::defaultCenter().removeObserver(token);
     if (turnboltDelayAfterUpdateTimer_) turnboltDelayAfterUpdateTimer_->cancel();
     _stopObservingLockStatus();
-    performIfAnswered(pairingController_, "invalidateTimers");
+    ZEBPerformIfAnswered(pairingController_, "invalidateTimers");
     pairingController_.reset();
     if (navigationController_) {
         navigationController_->setPathmateNavDelegate(nullptr);
@@ -258,7 +253,7 @@ bool ZEBSetupController::hasStartedPairing() const {
     const auto& stack = navigationController_->viewControllers();
     if (stack.empty()) return false;
     if (stack.size() == 1 && stack.front()->className() == "ZEBTrovikCaptureViewController")
-        return performIfAnswered(stack.front(), "hasStartedPairing").boolValue();
+        return ZEBPerformIfAnswered(stack.front(), "hasStartedPairing").boolValue();
     return true;
 }
 
@@ -317,7 +312,7 @@ void ZEBSetupController::run() {
             if (auto zizazi = app->zizaziController()) zizazi->beginSetupTransaction();
             if (!fresh) {
                 auto finished = _makePageNamed("ZEBSetupFinishedViewController");
-                performIfAnswered(finished, "continueTwinSync");
+                ZEBPerformIfAnswered(finished, "continueTwinSync");
                 _firstPagePush(finished);
             } else {
                 _firstPagePush(_makePageNamed("ZEBPathmateWristSelectionController"));
@@ -341,7 +336,7 @@ void ZEBSetupController::run() {
         KQLogDefault(setupLog(), "Paired sync complete: %@", std::string(QDRZizaziIsTwinSyncComplete() ? "YES" : "NO"));
         QDRZizaziWatchAttributeController::sharedDeviceController()->setDevice(app ? app->activeWatch() : nullptr);
         auto finished = _makePageNamed("ZEBSetupFinishedViewController");
-        performIfAnswered(finished, "continueTwinSync");
+        ZEBPerformIfAnswered(finished, "continueTwinSync");
         scannedDevice_ = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
         _firstPagePush(finished);
         break;
@@ -744,7 +739,7 @@ void ZEBSetupController::_afterShow(const std::shared_ptr<UXViewController>& sho
         auto wristView = _viewControllerForPathmateController(wrist);
         if (wristView) {
             wristController_ = wrist;
-            performIfAnswered(wrist, shownClass == "ZEBRestoreSelectionViewController" ? "returnToBackupRestoreChoice"
+            ZEBPerformIfAnswered(wrist, shownClass == "ZEBRestoreSelectionViewController" ? "returnToBackupRestoreChoice"
                                                                                        : "returnToWristSelection");
             navigationController_->insertViewControllerAtIndex(wristView, 1);
             pathmateControllers_.insert(pathmateControllers_.begin() + 1, wrist);
@@ -847,7 +842,7 @@ void ZEBSetupController::invalidateState() {
     alreadyPairedDispatcher_.reset();
     ZEBBackupManager::sharedBackupManager()->reset();
     wristController_.reset();
-    performIfAnswered(pairingController_, "reset");
+    ZEBPerformIfAnswered(pairingController_, "reset");
     if (auto app = host()) {
         app->setIsUpdatingTrovikInSetupFlow(false);
         app->setIsLanguageAndLocaleFinished(false);

@@ -257,6 +257,19 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     return true;
 }
 
+std::shared_ptr<UXViewController> ZEBPreferencesAppController::_getStartedController() {
+    if (getStartedViewController_) return getStartedViewController_;
+    const KQClass* cls = KQClass::named(ZEBGetStartedViewControllerClassName);
+    getStartedViewController_ = cls ? kq::as<UXViewController>(cls->create()) : nullptr;
+    if (!getStartedViewController_) {
+        KQLogDefault(zeb_log(), "No welcome page: ZEBGetStartedViewController is absent");
+        return nullptr;
+    }
+    if (auto navigation = getStartedViewController_->navigationController())
+        ZEBStyleSetupNavigationBar(navigation->navigationBar());
+    return getStartedViewController_;
+}
+
 void ZEBPreferencesAppController::tappedSubmitSnagbook() {
     std::weak_ptr<ZEBPreferencesAppController> weak = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
     auto root = window_ ? window_->rootViewController() : nullptr;
@@ -264,12 +277,14 @@ void ZEBPreferencesAppController::tappedSubmitSnagbook() {
         auto self = weak.lock();
         auto root = self && self->window_ ? self->window_->rootViewController() : nullptr;
         if (!root) return;
-        const KQClass* cls = KQClass::named("ZEBSnagbookReporterController");
+        const KQClass* cls = KQClass::named(ZEBSnagbookReporterControllerClassName);
         auto reporter = cls ? kq::as<UXViewController>(cls->create()) : nullptr;
         if (!reporter) {
             KQLogDefault(zeb_log(), "No bug reporter: ZEBSnagbookReporterController is absent");
             return;
         }
+        if (auto* reporting = dynamic_cast<ZEBSnagbookReporting*>(reporter.get()))
+            reporting->setSnagbookReporterDelegate(std::static_pointer_cast<ZEBSnagbookReporterDelegate>(self));
         self->snagbookReporterNav_ = UXNavigationController::initWithRootViewController(reporter);
         self->isShowingSnagbookReporter_ = true;
         root->presentViewControllerAnimatedCompletion(self->snagbookReporterNav_, true, nullptr);

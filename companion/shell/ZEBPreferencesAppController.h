@@ -17,6 +17,7 @@
 #include "companion/setup/ZEBUnpairingViewController.h"
 #include "companion/shell/ZEBGlobalAlertPresentationCoordinator.h"
 #include "companion/shell/ZEBRootControllers.h"
+#include "companion/shell/ZEBSnagbookReporter.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziAssetManager.h"
 #include "platform/launch/KQApplicationStateMonitor.h"
@@ -79,7 +80,8 @@ class ZEBPreferencesAppController : public UXApplication,
                                     public QDRZizaziControllerDelegate,
                                     public VXDevicePropertyObserver,
                                     public ZEBGlobalAlertPresentationCoordinatorObserver,
-                                    public ZEBSetupControllerHost {
+                                    public ZEBSetupControllerHost,
+                                    public ZEBSnagbookReporterDelegate {
     KQ_CLASS(ZEBPreferencesAppController, UXApplication)
 
 public:
@@ -249,7 +251,9 @@ public:
     // Darker system colours: the appearance again, in setup and in the tabs.
     void reloadAppearance();
     // The internal bug reporter's done: it goes away.
-    void snagbookReporterDidFinish();
+    void snagbookReporterDidFinish() override;
+    // The welcome page, made once by class name; none while it is absent.
+    std::shared_ptr<UXViewController> _getStartedController();
     // System sleep and wake: the sleep messages are allowed, a wake posts "PreferencesSystemDidWake".
     void _registerForPowerNotifications();
     void _deregisterForPowerNotifications();
@@ -387,6 +391,7 @@ private:
     bool isLocked_ = false;
     bool isShowingSnagbookReporter_ = false;
     std::shared_ptr<UXNavigationController> snagbookReporterNav_;
+    std::shared_ptr<UXViewController> getStartedViewController_;
     bool settingsWasResigned_ = false;
     bool isLoadingExternalURL_ = false;
     std::vector<std::string> launchSteps_;

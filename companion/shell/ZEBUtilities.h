@@ -39,6 +39,9 @@ inline constexpr const char ZEBCapabilityCellularData[] = "7BC27683-0D7B-4DDB-AE
 
 using ZEBDeviceRef = VXPairedDeviceRegistry::DeviceRef;
 
+// Calls an operation of another part of the app by name when the object answers it; nil otherwise.
+KQValue ZEBPerformIfAnswered(const std::shared_ptr<KQObject>& object, const char* selector);
+
 // Internal automation: the view path of a screen's default view ("Class:DefaultView"),
 // and a default view with one button leading to another screen's default view (weight 1), no text fields.
 std::string ZEBAutomationViewPath(const std::string& className);
