@@ -199,6 +199,8 @@ public:
     const std::shared_ptr<UXAlertController>& transportReachabilityAlert() const { return transportReachabilityAlert_; }
     void _cancelBackgroundAssertionTimeout();
     void popToTopLevelSettingsAnimated(bool animated) override;
+    // The navigation controller that pops to the top level: the split view's last.
+    std::shared_ptr<UXNavigationController> _topLevelSettingsNavigation() const;
 
     // Pairing start, the unpairing page and the coordinator's screens (ZEBPreferencesAppControllerScreens.cpp).
     void tappedStart();

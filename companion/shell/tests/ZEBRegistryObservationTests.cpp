@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "companion/shell/ZEBPairedDeviceList.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBShortcutController.h"
 #include "companion/shell/ZEBUtilities.h"
@@ -358,6 +359,51 @@ TEST_F(ZEBRegistryObservationTests, TheAlreadyPairedUnpairRunsOnceOnTheFirstAnsw
     runUntilIdle();
     EXPECT_EQ(completions, 1) << "no second answer";
     EXPECT_TRUE(requests("unpair").empty());
+}
+
+// The update subsystem's page, registered under its name for one test.
+class ZEBStandInUpdatePage : public UXViewController {
+public:
+    static const KQClass* kqClass() {
+        static const KQClass* cls = KQClass::registerClass("ZEBSoftwareUpdateController", UXViewController::kqClass(),
+                                                           typeid(ZEBStandInUpdatePage));
+        return cls;
+    }
+    const KQClass* objectClass() const override { return kqClass(); }
+    static std::shared_ptr<KQObject> create() { return std::shared_ptr<ZEBStandInUpdatePage>(new ZEBStandInUpdatePage()); }
+};
+
+TEST_F(ZEBRegistryObservationTests, VersionAndTextSizeChangesPopTheSettingsUnlessTheirPageIsOnTop) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    kq::detail::ClassRegistrar registrar(ZEBStandInUpdatePage::kqClass(), &ZEBStandInUpdatePage::create);
+    enum Top { Plain, Update, DeviceList };
+    struct Case {
+        Top top;
+        bool sizeChange;
+        bool pops;
+    } cases[] = {
+        {Plain, false, true}, {Update, false, false}, {DeviceList, false, true},
+        {Plain, true, true},  {Update, true, true},   {DeviceList, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "top " << c.top << (c.sizeChange ? " size" : " version"));
+        auto root = app->_topLevelSettingsNavigation();
+        ASSERT_NE(root, nullptr);
+        root->popToRootViewControllerAnimated(false);
+        runUntilIdle();
+        const size_t base = root->viewControllers().size();
+        std::shared_ptr<UXViewController> page =
+            c.top == Update ? kq::as<UXViewController>(ZEBStandInUpdatePage::create())
+            : c.top == DeviceList ? std::static_pointer_cast<UXViewController>(ZEBPairedDeviceListViewController::init())
+                                  : UXViewController::init();
+        root->pushViewControllerAnimated(page, false);
+        runUntilIdle();
+        if (c.sizeChange) app->sizeCategoryDidChange();
+        else app->versionOrCapabilitiesChanged();
+        runUntilIdle();
+        EXPECT_EQ(root->viewControllers().size(), c.pops ? base : base + 1);
+    }
 }
 
 TEST_F(ZEBRegistryObservationTests, ACellularWatchOnAPhoneTooOldForItAsksForANewerPhone) {
