@@ -243,8 +243,16 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     if (QDRZizaziAutomationManager::sharedManager()->isAutomatedTesting()) {
         QDRZizaziAutomationManager::postSignal("appDidStart");
         if (!registry->getPairedDevices().empty()) {
-            KQLogDefault(zeb_log(), "Automation: pairNewWatch from %@", ZEBAutomationViewPath(className()));
-            tappedStartInternal();
+            // The pair-new-watch button's action, run through the automation as its view path offers it.
+            const std::string path = ZEBAutomationViewPath(className());
+            KQLogDefault(zeb_log(), "Automation: pairNewWatch from %@", path);
+            auto automation = UXAutomationManager::sharedManager();
+            automation->executeBlockFromViewPath({{"pairNewWatch",
+                                                   [weak] {
+                                                       if (auto self = weak.lock()) self->tappedStartInternal();
+                                                   }}},
+                                                 path);
+            automation->performActionFromViewPath("pairNewWatch", path);
         }
     }
     ZEBGlobalAlertPresentationCoordinator::sharedInstance()->addAlertPresenterObserver(

@@ -634,6 +634,8 @@ TEST_F(ZEBAutomationTests, AnAutomatedLaunchSignalsItsStartAndPairsAnotherWatchW
     EXPECT_EQ(signals.front(), "appDidStart");
     EXPECT_TRUE(app->isInSetupFlow()) << "the pair-new-watch action ran";
     EXPECT_TRUE(log().contains("Automation: pairNewWatch from ZEBPreferencesAppController:DefaultView"));
+    EXPECT_EQ(UXAutomationManager::sharedManager()->actionNamesForViewPath("ZEBPreferencesAppController:DefaultView"),
+              std::vector<std::string>{"pairNewWatch"});
     KQNotificationCenter::defaultCenter().removeObserver(token);
 
     const KQDictionary views = ZEBPreferencesAppController::viewsAndActions();
