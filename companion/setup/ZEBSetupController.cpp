@@ -8,12 +8,14 @@
 
 #include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
 #include "companion/setup/ZEBBackupManager.h"
+#include "companion/setup/ZEBOrvaneIDSilentSignIn.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBRegistryDispatcher.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/device/KQCellularPlan.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
@@ -47,11 +49,6 @@ bool isKindOfClassNamed(const std::shared_ptr<KQObject>& object, const char* nam
     return object && cls && object->isKindOfClass(cls);
 }
 
-// Calls a page operation of another part of the app by name, when the page answers it.
-KQValue performIfAnswered(const std::shared_ptr<KQObject>& object, const char* selector) {
-    if (!object || !KQSelectors::respondsToSelector(object.get(), selector)) return {};
-    return KQSelectors::perform(object, selector);
-}
 
 struct PageType {
     const char* className;
@@ -194,7 +191,7 @@ ZEBSetupController::~ZEBSetupController() {
     for (const auto& token : updateObservers_) KQNotificationCenter::defaultCenter().removeObserver(token);
     if (turnboltDelayAfterUpdateTimer_) turnboltDelayAfterUpdateTimer_->cancel();
     _stopObservingLockStatus();
-    performIfAnswered(pairingController_, "invalidateTimers");
+    ZEBPerformIfAnswered(pairingController_, "invalidateTimers");
     pairingController_.reset();
     if (navigationController_) {
         navigationController_->setPathmateNavDelegate(nullptr);
@@ -256,7 +253,7 @@ bool ZEBSetupController::hasStartedPairing() const {
     const auto& stack = navigationController_->viewControllers();
     if (stack.empty()) return false;
     if (stack.size() == 1 && stack.front()->className() == "ZEBTrovikCaptureViewController")
-        return performIfAnswered(stack.front(), "hasStartedPairing").boolValue();
+        return ZEBPerformIfAnswered(stack.front(), "hasStartedPairing").boolValue();
     return true;
 }
 
@@ -315,7 +312,7 @@ void ZEBSetupController::run() {
             if (auto zizazi = app->zizaziController()) zizazi->beginSetupTransaction();
             if (!fresh) {
                 auto finished = _makePageNamed("ZEBSetupFinishedViewController");
-                performIfAnswered(finished, "continueTwinSync");
+                ZEBPerformIfAnswered(finished, "continueTwinSync");
                 _firstPagePush(finished);
             } else {
                 _firstPagePush(_makePageNamed("ZEBPathmateWristSelectionController"));
@@ -339,7 +336,7 @@ void ZEBSetupController::run() {
         KQLogDefault(setupLog(), "Paired sync complete: %@", std::string(QDRZizaziIsTwinSyncComplete() ? "YES" : "NO"));
         QDRZizaziWatchAttributeController::sharedDeviceController()->setDevice(app ? app->activeWatch() : nullptr);
         auto finished = _makePageNamed("ZEBSetupFinishedViewController");
-        performIfAnswered(finished, "continueTwinSync");
+        ZEBPerformIfAnswered(finished, "continueTwinSync");
         scannedDevice_ = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
         _firstPagePush(finished);
         break;
@@ -742,7 +739,7 @@ void ZEBSetupController::_afterShow(const std::shared_ptr<UXViewController>& sho
         auto wristView = _viewControllerForPathmateController(wrist);
         if (wristView) {
             wristController_ = wrist;
-            performIfAnswered(wrist, shownClass == "ZEBRestoreSelectionViewController" ? "returnToBackupRestoreChoice"
+            ZEBPerformIfAnswered(wrist, shownClass == "ZEBRestoreSelectionViewController" ? "returnToBackupRestoreChoice"
                                                                                        : "returnToWristSelection");
             navigationController_->insertViewControllerAtIndex(wristView, 1);
             pathmateControllers_.insert(pathmateControllers_.begin() + 1, wrist);
@@ -788,6 +785,40 @@ void ZEBSetupController::passcodeCreationFailed() {
         KQLogDefault(setupLog(), "Could not pop to Passcode Choice Controller.");
 }
 
+// ---- work started once the watch is pairing-compatible
+
+void ZEBSetupController::startPostPairingBackgroundTasks() {
+    KQLogDefault(setupLog(), "%s %@", __func__, std::string(alreadyStartedPostPairingBackgroundTasks_ ? "YES" : "NO"));
+    if (alreadyStartedPostPairingBackgroundTasks_) {
+        KQLogError(setupLog(), "Nothing to do here, because we already did it.");
+        return;
+    }
+    alreadyStartedPostPairingBackgroundTasks_ = true;
+    startSilentOrvaneIDSignIn();
+    auto app = host();
+    if (!VXDeviceSupportsCapability(app ? app->activeWatch() : nullptr, ZEBCapabilityCellularPlans)) return;
+    auto plans = KQCellularPlanManager::sharedManager();
+    plans->startRemoteProvisioning();
+    plans->updateCellularPlansWithFetch(true);
+}
+
+void ZEBSetupController::startSilentOrvaneIDSignIn() {
+    KQLogDefault(setupLog(), "%s", __func__);
+    if (hasStartedSilentOrvaneIDSignIn_) return;
+    hasStartedSilentOrvaneIDSignIn_ = true;
+    const KQClass* cls = KQClass::named(ZEBOrvaneIDSilentSignInControllerClassName);
+    auto controller = cls ? cls->create() : nullptr;
+    auto* signIn = dynamic_cast<ZEBOrvaneIDSilentSignInStarting*>(controller.get());
+    if (!signIn) {
+        KQLogError(setupLog(), "No silent sign-in: %{public}s is absent", ZEBOrvaneIDSilentSignInControllerClassName);
+        return;
+    }
+    auto app = host();
+    signIn->initWithDelegateDevice(weak_from_this(), app ? app->activeWatch() : nullptr);
+    silentSignInController_ = controller;
+    signIn->startSigninIn();
+}
+
 // ---- reuse
 
 void ZEBSetupController::invalidateState() {
@@ -801,7 +832,8 @@ void ZEBSetupController::invalidateState() {
     waitingForSilentSignIn_ = {true, true, true, true};
     silentSignInWasSuccessful_ = {};
     updateInSetupFlowHasCompleted_ = false;
-    compatiblePairingTasksStarted_ = false;
+    alreadyStartedPostPairingBackgroundTasks_ = false;
+    silentSignInController_.reset();
     if (turnboltDelayAfterUpdateTimer_) std::exchange(turnboltDelayAfterUpdateTimer_, nullptr)->cancel();
     didWaitAfterTurnboltUpdate_ = false;
     _stopObservingLockStatus();
@@ -810,7 +842,7 @@ void ZEBSetupController::invalidateState() {
     alreadyPairedDispatcher_.reset();
     ZEBBackupManager::sharedBackupManager()->reset();
     wristController_.reset();
-    performIfAnswered(pairingController_, "reset");
+    ZEBPerformIfAnswered(pairingController_, "reset");
     if (auto app = host()) {
         app->setIsUpdatingTrovikInSetupFlow(false);
         app->setIsLanguageAndLocaleFinished(false);

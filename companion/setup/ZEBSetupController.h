@@ -131,8 +131,14 @@ public:
     void setUpdateInSetupFlowHasCompleted(bool completed) { updateInSetupFlowHasCompleted_ = completed; }
     // The setup run's one wrist and crown detector: made on first use, kept for the run.
     const std::shared_ptr<ZEBWristAttributeVisualDetector>& visualDetector();
-    bool compatiblePairingTasksStarted() const { return compatiblePairingTasksStarted_; }
-    void setCompatiblePairingTasksStarted(bool started) { compatiblePairingTasksStarted_ = started; }
+    bool alreadyStartedPostPairingBackgroundTasks() const { return alreadyStartedPostPairingBackgroundTasks_; }
+    void setAlreadyStartedPostPairingBackgroundTasks(bool started) { alreadyStartedPostPairingBackgroundTasks_ = started; }
+    // Once per run: the silent account sign-in and, for a watch with cellular
+    // plans, their remote provisioning and a plan refresh.
+    void startPostPairingBackgroundTasks();
+    // Once per run; none while the sign-in controller is absent.
+    void startSilentOrvaneIDSignIn();
+    const std::shared_ptr<KQObject>& silentSignInController() const { return silentSignInController_; }
 
     // Pushes the first page of the mode.
     void run();
@@ -265,7 +271,8 @@ private:
     SignIns waitingForSilentSignIn_{true, true, true, true};
     SignIns silentSignInWasSuccessful_;
     bool updateInSetupFlowHasCompleted_ = false;
-    bool compatiblePairingTasksStarted_ = false;
+    bool alreadyStartedPostPairingBackgroundTasks_ = false;
+    std::shared_ptr<KQObject> silentSignInController_;
     bool shouldForceSoftwareUpdateCheck_ = false;
     std::shared_ptr<KQObject> alreadyPairedDispatcher_;
     std::vector<KQObserverToken> observers_;

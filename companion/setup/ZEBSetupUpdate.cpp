@@ -210,7 +210,7 @@ void ZEBSetupController::enteredCompatibilityState(const KQNotification& notific
         if (auto presenter = page->presentingViewController()) presenter->dismissViewControllerAnimatedCompletion(true, nullptr);
     _stopUpdateObservation();
     const bool paired = device && device->valueForProperty(VXDevicePropertyIsPaired).boolValue();
-    if (updateInSetupFlowHasCompleted_ && !paired) compatiblePairingTasksStarted_ = true;
+    if (updateInSetupFlowHasCompleted_ && !paired) startPostPairingBackgroundTasks();
 }
 
 void ZEBSetupController::updateAttemptCompleteOrUpToDate() {

@@ -283,6 +283,15 @@ void ZEBPairedDeviceListViewController::loadView() {
     navigationItem()->setTitle(localized("TITLE"));
 }
 
+ZEB_REGISTER_AUTOMATION_DESCRIPTION(ZEBPairedDeviceListViewController)
+
+void ZEBPairedDeviceListViewController::viewDidAppear(bool animated) {
+    XTListController::viewDidAppear(animated);
+    auto automation = UXAutomationManager::sharedManager();
+    if (automation->isAutomatedTesting())
+        automation->executeBlockFromViewPath({{"info", [] {}}}, ZEBAutomationViewPath(className()));
+}
+
 void ZEBPairedDeviceListViewController::viewWillAppear(bool animated) {
     XTListController::viewWillAppear(animated);
     if (!VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice()) _showBackButtonBehaviorAnimated(true, false);
@@ -370,10 +379,12 @@ void ZEBPairedDeviceListViewController::selectDeviceWithSpecifier(const XTSpecif
 void ZEBPairedDeviceListViewController::switchToDevice(const DeviceRef& device) {
     std::weak_ptr<ZEBPairedDeviceListViewController> weak =
         std::static_pointer_cast<ZEBPairedDeviceListViewController>(shared_from_this());
+    ++switchesInFlight_;
     VXPairedDeviceRegistry::sharedInstance()->setActivePairedDeviceOperationHasCompleted(device, [weak](KQErrorRef error) {
         KQQueue::main()->async([weak, error] {
             auto self = weak.lock();
             if (!self) return;
+            --self->switchesInFlight_;
             if (auto parent = std::dynamic_pointer_cast<XTListController>(self->parentController()))
                 parent->reloadSpecifier(self->specifier());
             if (!error) {
@@ -665,7 +676,7 @@ namespace {
 //    "seconds": 30}
 //       opens the paired device list on the settings root; sets automatic switching when given; taps the
 //       watch row of that name when given and waits (up to "seconds", 30 by default) until it is the checked
-//       row; logs each watch row as "<name> <state>" (plus " checked" for the radio group's checked row) and
+//       row and the registry has answered the switch; logs each watch row as "<name> <state>" (plus " checked" for the radio group's checked row) and
 //       fails unless those are the rows, when given
 std::vector<std::string> watchRowLines(const std::shared_ptr<ZEBPairedDeviceListViewController>& page) {
     std::vector<std::string> shown;
@@ -714,7 +725,8 @@ std::optional<std::string> pairedDeviceList(const KQDictionary& arguments) {
             KQRunLoop::main().runFor(std::chrono::duration<double>(now - last).count());
             last = now;
             auto lines = watchRowLines(page);
-            if (std::find(lines.begin(), lines.end(), wanted) != lines.end()) break;
+            // The registry's answer to the switch, too, so nothing is left in flight.
+            if (std::find(lines.begin(), lines.end(), wanted) != lines.end() && page->switchesInFlight() == 0) break;
             if (std::chrono::duration<double>(now - start).count() >= *seconds) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/ZEBWatchView.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -81,6 +82,8 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    // While automated testing runs, the page offers the automation its info button (which does nothing here).
+    void viewDidAppear(bool animated) override;
     void deviceBecameActive() { _showBackButtonBehaviorAnimated(false, true); }
     void deviceBecameInactive() { _showBackButtonBehaviorAnimated(true, true); }
     // YES: a spinner in place of the back button (the user cannot leave).
@@ -95,8 +98,12 @@ public:
     void pushActiveDeviceDetails();
     void selectDeviceWithSpecifier(const XTSpecifierRef& specifier);
     void switchToDevice(const DeviceRef& device);
+    // Switches the registry has not answered yet.
+    int switchesInFlight() const { return switchesInFlight_; }
 
-    // Internal automation descriptions.
+    // Internal automation: the info button leads to a watch's own page.
+    static KQDictionary viewsAndActions() { return ZEBAutomationOneButtonView("info", "ZEBPairingController"); }
+    static KQArray subViews() { return {ZEBAutomationViewPath("ZEBPairedDeviceListViewController")}; }
     static std::string documentationDescription() { return "From here, go to unpair"; }
     static std::string snagbookComponent() { return "THIS IS THE SNAGBOOK COMPONENT"; }
 
@@ -107,6 +114,7 @@ private:
     void useDataSource(std::shared_ptr<XTSpecifierDataSource> source);
     std::shared_ptr<XTSpecifierDataSource> dataSource_;
     std::vector<KQObserverToken> observers_;
+    int switchesInFlight_ = 0;
 };
 
 // The round check image of a watch row.

@@ -16,6 +16,7 @@
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/settingskit/XKTDeviceVariants.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXScreen.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
@@ -208,6 +209,20 @@ void ZEBPairingController::confirmMigration() {
     if (auto app = appObject()) app->presentMigrationFlowIfPossible();
 }
 
+ZEB_REGISTER_AUTOMATION_DESCRIPTION(ZEBPairingController)
+
+void ZEBPairingController::viewDidAppear(bool animated) {
+    XTListController::viewDidAppear(animated);
+    auto automation = UXAutomationManager::sharedManager();
+    if (!automation->isAutomatedTesting()) return;
+    std::weak_ptr<ZEBPairingController> weak = std::static_pointer_cast<ZEBPairingController>(shared_from_this());
+    automation->executeBlockFromViewPath({{"unpair",
+                                           [weak] {
+                                               if (auto self = weak.lock()) self->confirmUnpairing();
+                                           }}},
+                                         ZEBAutomationViewPath(className()));
+}
+
 void ZEBPairingController::confirmedUnpairAndMarkAsMissing(bool markAsMissing) {
     if (migrationDevice_) {
         KQLogDefault(zeb_log(), "Forgetting migration device");
@@ -255,6 +270,8 @@ void ZEBPairingController::confirmedUnpairAndMarkAsMissing(bool markAsMissing) {
 void ZEBPairingController::_sendUnpairKeepingPlans(bool keepPlans) {
     KQLogDefault(zeb_log(), "Unpair Buttons Disabled");
     setUnpairRowsEnabled(false);
+    // The unpairing page and the setup after it are portrait only.
+    UXDevice::currentDevice()->setOrientation(UXDeviceOrientation::Portrait);
     if (auto app = appObject()) app->setIsResetting(true);
     KQLogDefault(zeb_log(), "Unpairing from device: %@", device_ ? device_->description() : std::string("nil"));
     std::weak_ptr<ZEBPairingController> weak = std::static_pointer_cast<ZEBPairingController>(shared_from_this());

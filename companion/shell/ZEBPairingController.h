@@ -12,6 +12,7 @@
 
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTTableCell.h"
 
@@ -33,6 +34,13 @@ public:
     static constexpr double kPlanQueryTimeoutSeconds = 10;
 
     static std::shared_ptr<ZEBPairingController> init();
+    // Internal automation: the unpair button leads back to the app's default view.
+    static KQDictionary viewsAndActions() { return ZEBAutomationOneButtonView("unpair", "ZEBPreferencesAppController"); }
+    static KQArray subViews() { return {ZEBAutomationViewPath("ZEBPairingController")}; }
+    static std::string documentationDescription() { return "Screen where we can unpair a watch"; }
+    static std::string snagbookComponent() { return "THIS IS THE SNAGBOOK COMPONENT"; }
+    // While automated testing runs, the automation may press unpair.
+    void viewDidAppear(bool animated) override;
     ~ZEBPairingController() override;
 
     void setSpecifier(const XTSpecifierRef& specifier) override;

@@ -11,6 +11,7 @@
 #include "companion/shell/ZEBReachabilityMonitor.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
+#include "platform/core/KQClassHooks.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/core/KQString.h"
@@ -32,6 +33,7 @@
 #include "platform/settingskit/XTSettingsConfiguration.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAppearance.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXView.h"
 
@@ -117,24 +119,36 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init()
             if (auto self = weak.lock()) self->_debug_forcePullAssets();
         });
     app->refreshActiveWatchFromVeskaRegistry();
+    if (UXAutomationManager::sharedManager()->shouldGenerateDocumentation()) app->_documentSetupPages();
     return app;
+}
+
+void ZEBPreferencesAppController::_documentSetupPages() {
+    auto automation = UXAutomationManager::sharedManager();
+    const ZEBPathmateFlowMapping mapping = ZEBSetupController::pathmateFlowMapping();
+    std::set<std::string> pages;
+    KQDictionary order;
+    for (const auto& [page, next] : mapping) {
+        pages.insert(page);
+        pages.insert(next.className);
+        order.set(page, next.className);
+    }
+    for (const auto& page : pages) automation->registerClassNamed(page);
+    automation->generateDocumentationFromPageOrder(order);
 }
 
 // ---- internal test automation
 
 KQDictionary ZEBPreferencesAppController::viewsAndActions() {
-    KQDictionary pairNewWatch{{KQValue("destination"), KQValue(std::string("ZEBTrovikCaptureViewController:") + ZEBAutomationDefaultView)},
-                              {KQValue("weight"), int64_t(1)}};
-    KQDictionary view{{KQValue("buttons"), KQDictionary{{KQValue("pairNewWatch"), pairNewWatch}}},
-                      {KQValue("textFields"), KQArray{}}};
-    return {{KQValue(ZEBAutomationDefaultView), view}};
+    return ZEBAutomationOneButtonView("pairNewWatch", "ZEBTrovikCaptureViewController");
 }
 
 KQArray ZEBPreferencesAppController::subViews() {
-    return {KQValue(std::string("ZEBPreferencesAppController:") + ZEBAutomationDefaultView),
-            KQValue(std::string("ZEBSettingsListController:MainView")),
-            KQValue(std::string("ZEBGetStartedViewController:") + ZEBAutomationDefaultView)};
+    return {ZEBAutomationViewPath("ZEBPreferencesAppController"), std::string("ZEBSettingsListController:MainView"),
+            ZEBAutomationViewPath("ZEBGetStartedViewController")};
 }
+
+ZEB_REGISTER_AUTOMATION_DESCRIPTION(ZEBPreferencesAppController)
 
 std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::shared() {
     return std::dynamic_pointer_cast<ZEBPreferencesAppController>(UXApplication::sharedApplication());
@@ -229,8 +243,16 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     if (QDRZizaziAutomationManager::sharedManager()->isAutomatedTesting()) {
         QDRZizaziAutomationManager::postSignal("appDidStart");
         if (!registry->getPairedDevices().empty()) {
-            KQLogDefault(zeb_log(), "Automation: pairNewWatch from %@", KQFormat("%@:%@", className(), std::string(ZEBAutomationDefaultView)));
-            tappedStartInternal();
+            // The pair-new-watch button's action, run through the automation as its view path offers it.
+            const std::string path = ZEBAutomationViewPath(className());
+            KQLogDefault(zeb_log(), "Automation: pairNewWatch from %@", path);
+            auto automation = UXAutomationManager::sharedManager();
+            automation->executeBlockFromViewPath({{"pairNewWatch",
+                                                   [weak] {
+                                                       if (auto self = weak.lock()) self->tappedStartInternal();
+                                                   }}},
+                                                 path);
+            automation->performActionFromViewPath("pairNewWatch", path);
         }
     }
     ZEBGlobalAlertPresentationCoordinator::sharedInstance()->addAlertPresenterObserver(
@@ -243,6 +265,19 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     return true;
 }
 
+std::shared_ptr<UXViewController> ZEBPreferencesAppController::_getStartedController() {
+    if (getStartedViewController_) return getStartedViewController_;
+    const KQClass* cls = KQClass::named(ZEBGetStartedViewControllerClassName);
+    getStartedViewController_ = cls ? kq::as<UXViewController>(cls->create()) : nullptr;
+    if (!getStartedViewController_) {
+        KQLogDefault(zeb_log(), "No welcome page: ZEBGetStartedViewController is absent");
+        return nullptr;
+    }
+    if (auto navigation = getStartedViewController_->navigationController())
+        ZEBStyleSetupNavigationBar(navigation->navigationBar());
+    return getStartedViewController_;
+}
+
 void ZEBPreferencesAppController::tappedSubmitSnagbook() {
     std::weak_ptr<ZEBPreferencesAppController> weak = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
     auto root = window_ ? window_->rootViewController() : nullptr;
@@ -250,12 +285,14 @@ void ZEBPreferencesAppController::tappedSubmitSnagbook() {
         auto self = weak.lock();
         auto root = self && self->window_ ? self->window_->rootViewController() : nullptr;
         if (!root) return;
-        const KQClass* cls = KQClass::named("ZEBSnagbookReporterController");
+        const KQClass* cls = KQClass::named(ZEBSnagbookReporterControllerClassName);
         auto reporter = cls ? kq::as<UXViewController>(cls->create()) : nullptr;
         if (!reporter) {
             KQLogDefault(zeb_log(), "No bug reporter: ZEBSnagbookReporterController is absent");
             return;
         }
+        if (auto* reporting = dynamic_cast<ZEBSnagbookReporting*>(reporter.get()))
+            reporting->setSnagbookReporterDelegate(std::static_pointer_cast<ZEBSnagbookReporterDelegate>(self));
         self->snagbookReporterNav_ = UXNavigationController::initWithRootViewController(reporter);
         self->isShowingSnagbookReporter_ = true;
         root->presentViewControllerAnimatedCompletion(self->snagbookReporterNav_, true, nullptr);

@@ -17,6 +17,7 @@
 #include "companion/setup/ZEBUnpairingViewController.h"
 #include "companion/shell/ZEBGlobalAlertPresentationCoordinator.h"
 #include "companion/shell/ZEBRootControllers.h"
+#include "companion/shell/ZEBSnagbookReporter.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziAssetManager.h"
 #include "platform/launch/KQApplicationStateMonitor.h"
@@ -70,8 +71,6 @@ inline constexpr const char VXPairedDeviceRegistryDeviceDidFailToPairNotificatio
     "VXPairedDeviceRegistryDeviceDidFailToPairNotification";
 inline constexpr const char VXPairedDeviceRegistryErrorKey[] = "VXPairedDeviceRegistryError";
 
-// The name of a screen's default view in the automation descriptions.
-inline constexpr const char ZEBAutomationDefaultView[] = "DefaultView";
 
 class ZEBPreferencesAppController : public UXApplication,
                                     public UXApplicationDelegate,
@@ -81,7 +80,8 @@ class ZEBPreferencesAppController : public UXApplication,
                                     public QDRZizaziControllerDelegate,
                                     public VXDevicePropertyObserver,
                                     public ZEBGlobalAlertPresentationCoordinatorObserver,
-                                    public ZEBSetupControllerHost {
+                                    public ZEBSetupControllerHost,
+                                    public ZEBSnagbookReporterDelegate {
     KQ_CLASS(ZEBPreferencesAppController, UXApplication)
 
 public:
@@ -199,6 +199,8 @@ public:
     const std::shared_ptr<UXAlertController>& transportReachabilityAlert() const { return transportReachabilityAlert_; }
     void _cancelBackgroundAssertionTimeout();
     void popToTopLevelSettingsAnimated(bool animated) override;
+    // The navigation controller that pops to the top level: the split view's last.
+    std::shared_ptr<UXNavigationController> _topLevelSettingsNavigation() const;
 
     // Pairing start, the unpairing page and the coordinator's screens (ZEBPreferencesAppControllerScreens.cpp).
     void tappedStart();
@@ -251,7 +253,9 @@ public:
     // Darker system colours: the appearance again, in setup and in the tabs.
     void reloadAppearance();
     // The internal bug reporter's done: it goes away.
-    void snagbookReporterDidFinish();
+    void snagbookReporterDidFinish() override;
+    // The welcome page, made once by class name; none while it is absent.
+    std::shared_ptr<UXViewController> _getStartedController();
     // System sleep and wake: the sleep messages are allowed, a wake posts "PreferencesSystemDidWake".
     void _registerForPowerNotifications();
     void _deregisterForPowerNotifications();
@@ -356,6 +360,8 @@ protected:
     ZEBPreferencesAppController() = default;
 
 private:
+    // Internal automation: the setup pages and their order, documented.
+    void _documentSetupPages();
     void _decideSetupOrSettings();
     void _presentCannotPairAnotherWatchAlert(const KQErrorRef& error, bool animated);
     void _startedTest(const std::string& name);
@@ -387,6 +393,7 @@ private:
     bool isLocked_ = false;
     bool isShowingSnagbookReporter_ = false;
     std::shared_ptr<UXNavigationController> snagbookReporterNav_;
+    std::shared_ptr<UXViewController> getStartedViewController_;
     bool settingsWasResigned_ = false;
     bool isLoadingExternalURL_ = false;
     std::vector<std::string> launchSteps_;

@@ -8,10 +8,14 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTOrvanePayLocallyStoredValueManager.h"
 #include "platform/core/KQDate.h"
+#include "platform/core/KQSelector.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQURL.h"
+#include "platform/device/KQDeviceAnswers.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQNumberFormatter.h"
+#include "platform/kits/proximity/ZMDiscoveryManager.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/registry/VXMigrator.h"
 #include "platform/launch/KQAppSetup.h"
 #include "platform/launch/KQApplicationLauncher.h"
@@ -56,7 +60,13 @@ void ZEBPreferencesAppController::markGalleryTabAsVisitedIfOnGalleryTab() {
 }
 
 void ZEBPreferencesAppController::applicationDidBecomeActive(UXApplication&) {
-    if (!(setupController_ && setupController_->hasStartedPairing())) pullPairedWatchAssets();
+    if (QDRZizaziAutomationManager::sharedManager()->isAutomatedTesting()) QDRZizaziAutomationManager::postSignal("appDidStart");
+    if (!(setupController_ && setupController_->hasStartedPairing())) {
+        // The welcome page on screen animates again; otherwise the pictures are fetched.
+        auto welcome = getStartedViewController_;
+        if (welcome && welcome->parentViewController()) ZEBPerformIfAnswered(welcome, "startAnimating");
+        else pullPairedWatchAssets();
+    }
     markGalleryTabAsVisitedIfOnGalleryTab();
     presentGetConnectedAlertIfNeeded();
     _cancelBackgroundAssertionTimeout();
@@ -74,12 +84,16 @@ void ZEBPreferencesAppController::applicationDidBecomeActive(UXApplication&) {
     settingsWasResigned_ = false;
     // "PreferencesSystemDidWake" is observed once, from the start: observing it again here would repeat each wake.
     KQNotificationCenter::defaultCenter().postNotificationName(ZEBPreferencesWillBecomeActiveNotification, nullptr, {});
+    if (KQDeviceAnswers::isInternalInstall())
+        KQLogDefault(zeb_log(), "Registry status: %@", std::to_string(VXPairedDeviceRegistry::sharedInstance()->status()));
     checkIfVXRetriggerConditions();
     _presentMigrationWaitingFlowIfNeeded();
 }
 
 void ZEBPreferencesAppController::applicationWillResignActive(UXApplication&) {
     KQLogDefault(zeb_log(), "(Resign Active) End Scanning for Nearby Devices...");
+    ZMDiscoveryManager::sharedManager()->end();
+    ZEBPerformIfAnswered(getStartedViewController_, "stopAnimating");
     if (appStateMonitor_->applicationStateForApplication(kZizaziDomain) != uint32_t(KQApplicationState::Foreground)) return;
     settingsWasResigned_ = true;
     isLoadingExternalURL_ = false;

@@ -3,6 +3,7 @@
 // trouble-connecting alert and the setup background time-out.
 
 #include "companion/shell/ZEBLog.h"
+#include "companion/shell/ZEBPairedDeviceList.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
@@ -324,17 +325,26 @@ void ZEBPreferencesAppController::devicePropertyDidChangeFromValue(const std::sh
     if (property != VXDevicePropertySystemVersion && property != VXDevicePropertyCapabilities) return;
     KQLogDefault(zeb_log(), "Active watch changed %@", property);
     KQNotificationCenter::defaultCenter().postNotificationName(ZEBActiveDeviceEssentialPropertiesChangedNotification, nullptr);
+    if (XKTDeviceHasCapabilityForString(std::const_pointer_cast<VXDevice>(device), XKTCellularDataCapabilityKey) &&
+        ZEBPhoneCannotServeCellularWatches(KQDeviceAnswers::copyAnswer(KQDeviceAnswerProductType).stringValue()))
+        newerCompanionRequired();
 }
 
 void ZEBPreferencesAppController::versionOrCapabilitiesChanged() {
-    // No software-update page exists yet, so no top page is one.
-    if (!isInSetupFlow()) popToTopLevelSettingsAnimated(true);
+    // The software-update page (made by class name elsewhere) stays while it is on top.
+    auto navigation = _topLevelSettingsNavigation();
+    auto top = navigation ? navigation->topViewController() : nullptr;
+    const KQClass* update = KQClass::named("ZEBSoftwareUpdateController");
+    const bool updateOnTop = top && update && top->isKindOfClass(update);
+    if (!isInSetupFlow() && !updateOnTop) popToTopLevelSettingsAnimated(true);
     if (settingsController_)
         if (auto list = settingsController_->rootListController()) list->reloadSpecifiers();
 }
 
 void ZEBPreferencesAppController::sizeCategoryDidChange() {
-    popToTopLevelSettingsAnimated(false);
+    auto navigation = _topLevelSettingsNavigation();
+    auto top = navigation ? navigation->topViewController() : nullptr;
+    if (!top || top->objectClass() != ZEBPairedDeviceListViewController::kqClass()) popToTopLevelSettingsAnimated(false);
     if (settingsController_)
         if (auto list = settingsController_->rootListController()) list->reloadSpecifiers();
 }
@@ -432,14 +442,16 @@ void ZEBPreferencesAppController::_debug_forcePullAssets() {
     for (int64_t material : {2, 1, 4}) manager->pullDeviceAssetsForMaterialSizeBrandingCompletion(material, 1, std::nullopt, nullptr);
 }
 
-void ZEBPreferencesAppController::popToTopLevelSettingsAnimated(bool animated) {
-    if (!settingsSplitView_) return;
+std::shared_ptr<UXNavigationController> ZEBPreferencesAppController::_topLevelSettingsNavigation() const {
+    if (!settingsSplitView_) return nullptr;
     const auto controllers = settingsSplitView_->viewControllers();
     for (auto it = controllers.rbegin(); it != controllers.rend(); ++it)
-        if (auto navigation = std::dynamic_pointer_cast<UXNavigationController>(*it)) {
-            navigation->popToRootViewControllerAnimated(animated);
-            return;
-        }
+        if (auto navigation = std::dynamic_pointer_cast<UXNavigationController>(*it)) return navigation;
+    return nullptr;
+}
+
+void ZEBPreferencesAppController::popToTopLevelSettingsAnimated(bool animated) {
+    if (auto navigation = _topLevelSettingsNavigation()) navigation->popToRootViewControllerAnimated(animated);
 }
 
 // ---- trouble connecting

@@ -1,5 +1,7 @@
 #include "companion/shell/ZEBUtilities.h"
 
+#include "platform/core/KQSelector.h"
+
 #include "companion/setup/ZEBSetupFlowPreferences.h"
 #include "companion/shell/ZEBLog.h"
 #include "platform/core/KQString.h"
@@ -98,6 +100,24 @@ bool ZEBIsMagicSwitchEnabled() {
 }
 
 bool ZEBIsLastUnpairReasonThree() { return registryDefault("lastUnpairReason", nullptr).integerValue() == 3; }
+
+KQValue ZEBPerformIfAnswered(const std::shared_ptr<KQObject>& object, const char* selector) {
+    if (!object || !KQSelectors::respondsToSelector(object.get(), selector)) return {};
+    return KQSelectors::perform(object, selector);
+}
+
+std::string ZEBAutomationViewPath(const std::string& className) { return className + ":" + UXAutomationDefaultView; }
+
+KQDictionary ZEBAutomationOneButtonView(const std::string& button, const std::string& destinationClass) {
+    KQDictionary destination{{UXAutomationDestinationKey, ZEBAutomationViewPath(destinationClass)},
+                             {UXAutomationWeightKey, int64_t(1)}};
+    KQDictionary view{{UXAutomationButtonsKey, KQDictionary{{button, destination}}}, {UXAutomationTextFieldsKey, KQArray{}}};
+    return {{UXAutomationDefaultView, view}};
+}
+
+bool ZEBPhoneCannotServeCellularWatches(const std::string& productType) {
+    return productType == "Telvar-7A" || productType == "Telvar-7B";
+}
 
 ZEBDeviceRef ZEBActiveDevice() {
     for (auto& device : VXPairedDeviceRegistry::sharedInstance()->getAllDevices())

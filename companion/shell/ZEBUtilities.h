@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/KQClassHooks.h"
 #include "platform/core/KQError.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXGraphics.h"
 
@@ -30,10 +32,40 @@ inline constexpr const char ZEBCapabilitySeekwell[] = "02168E84-5DD8-4B19-9204-A
 inline constexpr const char ZEBCapabilityInitialPropertyExchange[] = "0054136F-C120-452A-93D8-9259272B812F";
 inline constexpr const char ZEBCapabilityQuickSwitch[] = "A6E3ECD8-FC98-42E0-B5AD-AC9ECA775FBE";
 inline constexpr const char ZEBCapabilityInternalPing[] = "C5BAD2E8-BB79-4E9E-8A0D-757C60D31053";
+// The watch holds cellular plans of its own.
+inline constexpr const char ZEBCapabilityCellularPlans[] = "4AA3FF3B-3224-42E6-995E-481F49AE9260";
 // The watch has its own cellular data.
 inline constexpr const char ZEBCapabilityCellularData[] = "7BC27683-0D7B-4DDB-AEA4-3AB71AC83693";
 
 using ZEBDeviceRef = VXPairedDeviceRegistry::DeviceRef;
+
+// Calls an operation of another part of the app by name when the object answers it; nil otherwise.
+KQValue ZEBPerformIfAnswered(const std::shared_ptr<KQObject>& object, const char* selector);
+
+// Internal automation: the view path of a screen's default view ("Class:DefaultView"),
+// and a default view with one button leading to another screen's default view (weight 1), no text fields.
+std::string ZEBAutomationViewPath(const std::string& className);
+KQDictionary ZEBAutomationOneButtonView(const std::string& button, const std::string& destinationClass);
+// Gives the automation the class's four descriptions (its static operations of the same names).
+template <class Class>
+bool ZEBRegisterAutomationDescription() {
+    const KQClass* cls = Class::kqClass();
+    KQClassHooks::addClassMethod(cls, UXAutomationViewsAndActionsSelector,
+                                 [](const KQArray&) { return KQValue(Class::viewsAndActions()); });
+    KQClassHooks::addClassMethod(cls, UXAutomationSubViewsSelector, [](const KQArray&) { return KQValue(Class::subViews()); });
+    KQClassHooks::addClassMethod(cls, UXAutomationDocumentationDescriptionSelector,
+                                 [](const KQArray&) { return KQValue(Class::documentationDescription()); });
+    KQClassHooks::addClassMethod(cls, UXAutomationSnagbookComponentSelector,
+                                 [](const KQArray&) { return KQValue(Class::snagbookComponent()); });
+    return true;
+}
+#define ZEB_REGISTER_AUTOMATION_DESCRIPTION(Class)                                                       \
+    namespace {                                                                                          \
+    const bool KQ_CONCAT(zebAutomationDescription_, __LINE__) = ZEBRegisterAutomationDescription<Class>(); \
+    }
+
+// The two phone models ("Telvar-7A", "Telvar-7B") too old to serve a watch with its own cellular data.
+bool ZEBPhoneCannotServeCellularWatches(const std::string& productType);
 
 // Flags.
 bool ZEBShouldSkipSetupFlow();

@@ -40,6 +40,7 @@ bool XKTDeviceHasCapabilityForString(const VXPairedDeviceRegistry::DeviceRef& de
         {"telephony", "4AA3FF3B-3224-42E6-995E-481F49AE9260"},
         {"syncedMusic", "784ED593-AE41-4087-B276-8C42AA1B9C36"},
         {XKTHasQELCustomizationCapabilityKey, XKTQELCustomizationCapabilityUUID},
+        {XKTCellularDataCapabilityKey, XKTCellularDataCapabilityUUID},
     };
     auto it = uuids.find(capability);
     std::string uuid = it != uuids.end() ? it->second : capability;

@@ -63,6 +63,9 @@ bool XKTDeviceHasCapabilityForString(const VXPairedDeviceRegistry::DeviceRef& de
 // (names or UUID texts as above; entries that are no text count as unknown).
 bool XKTDeviceHasAllCapabilitiesForStrings(const KQArray& required, const KQArray& forbidden,
                                            const VXPairedDeviceRegistry::DeviceRef& device);
+// The capability of watches with cellular data of their own.
+inline constexpr const char XKTCellularDataCapabilityKey[] = "cellularData";
+inline constexpr const char XKTCellularDataCapabilityUUID[] = "7BC27683-0D7B-4DDB-AEA4-3AB71AC83693";
 // The capability of watches whose faces the phone can customise.
 inline constexpr const char XKTHasQELCustomizationCapabilityKey[] = "faceCustomization";
 inline constexpr const char XKTQELCustomizationCapabilityUUID[] = "3F1C7A52-9B4E-4D2A-8E61-5C0B7D9A2F48";

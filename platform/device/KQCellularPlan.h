@@ -31,6 +31,8 @@ public:
     std::optional<KQArray> cellularPlans();
     bool cellularPlanIsSetUp();
     void updateCellularPlansWithFetch(bool fetch);
+    // Asks the telephony service to provision the paired watch's own plans (recorded).
+    void startRemoteProvisioning();
     // The plans installed on the paired watch ("remote" plan items), asked of
     // the telephony service: the completion runs on a global queue, after the
     // test face's answer delay, with the scripted plans (none) or error.
@@ -47,6 +49,7 @@ private:
     std::optional<KQArray> remotePlans_;
     KQErrorRef remoteError_;
     double remoteDelay_ = 0;
+    int remoteProvisioningStarts_ = 0;
 };
 
 struct KQCellularPlanTesting {
@@ -56,4 +59,6 @@ struct KQCellularPlanTesting {
     static void setFetchedPlans(const std::optional<KQArray>& plans, bool setUp);
     // What remotePlanItemsWithCompletion answers, after `delaySeconds` (virtual under the deterministic scheduler).
     static void setRemotePlanItems(const std::optional<KQArray>& plans, KQErrorRef error, double delaySeconds = 0);
+    // How often startRemoteProvisioning was asked.
+    static int remoteProvisioningStarts();
 };

@@ -89,6 +89,11 @@ void KQCellularPlanManager::updateCellularPlansWithFetch(bool fetch) {
     });
 }
 
+void KQCellularPlanManager::startRemoteProvisioning() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++remoteProvisioningStarts_;
+}
+
 void KQCellularPlanManager::remotePlanItemsWithCompletion(RemotePlanItemsCompletion completion) {
     std::optional<KQArray> plans;
     KQErrorRef error;
@@ -109,6 +114,12 @@ void KQCellularPlanTesting::setRemotePlanItems(const std::optional<KQArray>& pla
     manager->remotePlans_ = plans;
     manager->remoteError_ = std::move(error);
     manager->remoteDelay_ = delaySeconds;
+}
+
+int KQCellularPlanTesting::remoteProvisioningStarts() {
+    auto manager = KQCellularPlanManager::sharedManager();
+    std::lock_guard<std::mutex> lock(manager->mutex_);
+    return manager->remoteProvisioningStarts_;
 }
 
 void KQCellularPlanTesting::setPlans(const std::optional<KQArray>& plans, bool setUp) {

@@ -548,6 +548,12 @@ KQErrorRef QLXLinkRecord::connectPairedDevice(const KQUUID& device) {
         auto* record = findLocked(device);
         if (!record) return unknownDevice(device);
         record->stopped = false;
+        // The watch being paired is the one the link talks to now, also next to
+        // another paired watch: that one was parked when this pairing began.
+        if (record->pairing && default_ != device) {
+            default_ = device;
+            for (auto& s : allServicesLocked()) notices.push_back({[s, device] { s->linkDidSwitch(device); }});
+        }
         devicesChangedLocked(notices);
         pumpLocked(transmits, notices);
     }

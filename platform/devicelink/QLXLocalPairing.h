@@ -7,7 +7,8 @@
 // A watch added with QLXLocalPairingAddPairedDevice is being paired (listed
 // by QLXLocalPairingGetPairingDevicesWithCompletionBlock) until its set-up is
 // completed, and stays unconnected until QLXLocalPairingConnectPairedDevice.
-// Only the default paired device is ever connected. Functions that name a
+// Only the default paired device is ever connected; connecting a watch that
+// is being paired makes it the default (every service hears the switch). Functions that name a
 // watch that is not paired answer QLXErrorDomain / QLXErrorUnknownDevice.
 
 #include <functional>

@@ -542,7 +542,7 @@ TEST_F(ZEBSetupControllerTests, InvalidateStateResetsExactlyItsFieldsAndTheBusyI
     engine->waitingForSilentSignIn() = {};
     engine->silentSignInWasSuccessful() = {true, true, true, true};
     engine->setUpdateInSetupFlowHasCompleted(true);
-    engine->setCompatiblePairingTasksStarted(true);
+    engine->setAlreadyStartedPostPairingBackgroundTasks(true);
     engine->setIsMoRAVAFlow(true);
     engine->setMode(2);
     engine->invalidateState();
@@ -557,7 +557,7 @@ TEST_F(ZEBSetupControllerTests, InvalidateStateResetsExactlyItsFieldsAndTheBusyI
     EXPECT_FALSE(engine->hasStartedSilentOrvaneIDSignIn());
     EXPECT_TRUE(engine->waitingForSilentSignIn().chirva && engine->waitingForSilentSignIn().ocutel);
     EXPECT_FALSE(engine->silentSignInWasSuccessful().nimbrel);
-    EXPECT_FALSE(engine->updateInSetupFlowHasCompleted() || engine->compatiblePairingTasksStarted());
+    EXPECT_FALSE(engine->updateInSetupFlowHasCompleted() || engine->alreadyStartedPostPairingBackgroundTasks());
     EXPECT_FALSE(engine->isMoRAVAFlow());
     EXPECT_FALSE(host->updating || host->languageFinished);
     EXPECT_EQ(host->zizazi->requests().back(), "end");

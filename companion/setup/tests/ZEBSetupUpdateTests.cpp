@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
+#include "companion/setup/ZEBOrvaneIDSilentSignIn.h"
 #include "companion/setup/ZEBSetupController.h"
 #include "companion/setup/ZEBSoftwareUpdatePresenting.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
+#include "platform/device/KQCellularPlan.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQLockState.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -52,6 +54,29 @@ public:
     }
     bool userForced = false;
     std::vector<std::pair<double, double>> progress;
+};
+
+// The account subsystem's silent sign-in, registered under its name for one test.
+class ZEBTestSilentSignIn : public KQObject, public ZEBOrvaneIDSilentSignInStarting {
+public:
+    static const KQClass* kqClass() {
+        static const KQClass* cls = KQClass::registerClass(ZEBOrvaneIDSilentSignInControllerClassName, KQObject::kqClass(),
+                                                           typeid(ZEBTestSilentSignIn));
+        return cls;
+    }
+    const KQClass* objectClass() const override { return kqClass(); }
+    static std::shared_ptr<KQObject> create() { return std::shared_ptr<ZEBTestSilentSignIn>(new ZEBTestSilentSignIn()); }
+    void initWithDelegateDevice(std::weak_ptr<KQObject> d, const VXPairedDeviceRegistry::DeviceRef& device) override {
+        delegate = std::move(d);
+        pairingID = device ? device->pairingID() : std::nullopt;
+    }
+    void startSigninIn() override { ++starts(); }
+    static int& starts() {
+        static int n = 0;
+        return n;
+    }
+    std::weak_ptr<KQObject> delegate;
+    std::optional<KQUUID> pairingID;
 };
 
 namespace {
@@ -232,6 +257,48 @@ TEST_F(ZEBSetupUpdateTests, APairedWatchSkipsTheWaitAndCompatibilityStatesEndThe
     EXPECT_TRUE(domain()->objectForKey("TimerExpirationDateForEnteringConfigureState").isNil());
     advance(1);
     EXPECT_EQ(engine->navigationController()->presentedViewController(), nullptr);
+}
+
+TEST_F(ZEBSetupUpdateTests, AnUpdatedWatchNotYetPairedStartsThePostPairingTasksOncePerRun) {
+    kq::detail::ClassRegistrar pageRegistrar(ZEBTestUpdatePage::kqClass(), &ZEBTestUpdatePage::create);
+    registry->setCapabilities(watch, {ZEBCapabilityCellularPlans});
+    const KQArray plans{KQDictionary{{"carrier", "A"}}};
+    KQCellularPlanTesting::setFetchedPlans(plans, true);
+    domain()->setObjectForKey(now() - 10, "TimerExpirationDateForEnteringConfigureState");
+    domain()->synchronize();
+    showUpdatePage();
+    becomeCompatible();
+    ASSERT_TRUE(engine->updateInSetupFlowHasCompleted());
+    auto device = VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch);
+    KQNotificationCenter::defaultCenter().postNotificationName(
+        VXPairedDeviceRegistryDeviceDidEnterCompatibilityStateNotification, nullptr,
+        {{VXPairedDeviceRegistryDevice, KQValue(std::static_pointer_cast<const KQObject>(device))},
+         {VXPairedDeviceRegistryCompatibilityStateKey, int64_t(3)}});
+    runUntilIdle();
+    EXPECT_TRUE(engine->alreadyStartedPostPairingBackgroundTasks());
+    EXPECT_TRUE(log().contains("No silent sign-in: ZEBOrvaneIDSilentSignInController is absent"));
+    EXPECT_EQ(KQCellularPlanTesting::remoteProvisioningStarts(), 1);
+    EXPECT_EQ(KQCellularPlanManager::sharedManager()->cellularPlans(), std::optional<KQArray>(plans)) << "fetched";
+
+    engine->startPostPairingBackgroundTasks();
+    EXPECT_TRUE(log().contains("Nothing to do here, because we already did it."));
+    EXPECT_EQ(KQCellularPlanTesting::remoteProvisioningStarts(), 1);
+
+    // The next run, with the sign-in present and a watch without cellular plans.
+    kq::detail::ClassRegistrar signInRegistrar(ZEBTestSilentSignIn::kqClass(), &ZEBTestSilentSignIn::create);
+    engine->invalidateState();
+    registry->setCapabilities(watch, {});
+    runUntilIdle();
+    engine->startPostPairingBackgroundTasks();
+    engine->startSilentOrvaneIDSignIn();
+    EXPECT_EQ(ZEBTestSilentSignIn::starts(), 1);
+    auto signIn = std::dynamic_pointer_cast<ZEBTestSilentSignIn>(engine->silentSignInController());
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_EQ(signIn->pairingID, watch);
+    EXPECT_EQ(signIn->delegate.lock(), engine);
+    EXPECT_EQ(KQCellularPlanTesting::remoteProvisioningStarts(), 1) << "no cellular plans on this watch";
+    engine->invalidateState();
+    EXPECT_EQ(engine->silentSignInController(), nullptr);
 }
 
 TEST_F(ZEBSetupUpdateTests, WithoutAWatchOrWithoutTheUpdatePageOnlyTheCompletionRuns) {

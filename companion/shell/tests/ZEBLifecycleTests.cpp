@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBSnagbookReporter.h"
+#include "platform/core/KQSelector.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "companion/shell/ZEBShortcutController.h"
 #include "companion/shell/ZEBUtilities.h"
@@ -44,6 +46,23 @@ public:
 };
 inline constexpr char kFollowUpPageName[] = "ZEBOrvaneIDController";
 inline constexpr char kReporterPageName[] = "ZEBSnagbookReporterController";
+inline constexpr char kWelcomePageName[] = "ZEBGetStartedViewController";
+
+// The bug reporter, which reports its end to the delegate it was given.
+class ZEBTestReporter : public ZEBNamedTestPage<kReporterPageName>, public ZEBSnagbookReporting {
+public:
+    static std::shared_ptr<KQObject> create() {
+        auto page = std::shared_ptr<ZEBTestReporter>(new ZEBTestReporter());
+        last() = page;
+        return page;
+    }
+    static std::weak_ptr<ZEBTestReporter>& last() {
+        static std::weak_ptr<ZEBTestReporter> page;
+        return page;
+    }
+    void setSnagbookReporterDelegate(std::weak_ptr<ZEBSnagbookReporterDelegate> d) override { delegate = std::move(d); }
+    std::weak_ptr<ZEBSnagbookReporterDelegate> delegate;
+};
 
 namespace {
 
@@ -393,8 +412,7 @@ TEST_F(ZEBLifecycleTests, TheFollowUpURLAndTheBugReporterOpenTheirPagesWhenTheCl
         EXPECT_EQ(app->settingsController()->presentedViewController(), nullptr) << "done: the page goes";
     }
     {
-        kq::detail::ClassRegistrar reporter(ZEBNamedTestPage<kReporterPageName>::kqClass(),
-                                            &ZEBNamedTestPage<kReporterPageName>::create);
+        kq::detail::ClassRegistrar reporter(ZEBTestReporter::kqClass(), &ZEBTestReporter::create);
         app->tappedSubmitSnagbook();
         runUntilIdle();
         auto root = UXApplication::sharedApplication()->keyWindow()->rootViewController();
@@ -402,7 +420,39 @@ TEST_F(ZEBLifecycleTests, TheFollowUpURLAndTheBugReporterOpenTheirPagesWhenTheCl
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->topViewController()->className(), kReporterPageName);
         EXPECT_TRUE(app->isShowingSnagbookReporter());
+        auto page = ZEBTestReporter::last().lock();
+        ASSERT_NE(page, nullptr);
+        auto delegate = page->delegate.lock();
+        ASSERT_EQ(delegate, std::static_pointer_cast<ZEBSnagbookReporterDelegate>(app)) << "the app hears the reporter";
+        delegate->snagbookReporterDidFinish();
+        advance(1);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_FALSE(app->isShowingSnagbookReporter());
     }
+}
+
+TEST_F(ZEBLifecycleTests, TheWelcomePageAnimatesWhileTheAppIsActiveAndOnScreen) {
+    std::vector<std::string> calls;
+    using Welcome = ZEBNamedTestPage<kWelcomePageName>;
+    KQSelectors::addMethod<Welcome>("startAnimating", [&](Welcome&, const KQArray&) { calls.push_back("start"); });
+    KQSelectors::addMethod<Welcome>("stopAnimating", [&](Welcome&, const KQArray&) { calls.push_back("stop"); });
+    launch();
+    EXPECT_EQ(app->_getStartedController(), nullptr);
+    EXPECT_TRUE(log().contains("No welcome page: ZEBGetStartedViewController is absent"));
+
+    kq::detail::ClassRegistrar welcome(Welcome::kqClass(), &Welcome::create);
+    auto page = app->_getStartedController();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(app->_getStartedController(), page) << "made once";
+    setForeground(true);
+    app->_becomeActive();
+    app->_resignActive();
+    app->_becomeActive();
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop"})) << "off screen: no animation to restart";
+    app->_resignActive();
+    auto host = UXNavigationController::initWithRootViewController(page);
+    app->_becomeActive();
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop", "stop", "start"}));
 }
 
 TEST_F(ZEBLifecycleTests, AWakeIsHeardOnceHoweverOftenTheAppCameBack) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/shell/ZEBPairedDeviceList.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "companion/shell/ZEBPairingController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
@@ -339,6 +340,26 @@ TEST_F(ZEBPairedDeviceListTests, CheckImagesAreATintedDiscWithAWhiteTickOrAnOutl
     EXPECT_EQ(mark->intrinsicContentSize(), (GRSize{32, 32}));
     mark->setChecked(true);
     EXPECT_EQ(mark->image(), checked);
+}
+
+TEST_F(ZEBPairedDeviceListTests, UnderAutomationTheShownListOffersItsInfoButtonLeadingToAWatchsPage) {
+    UXAutomationManager::sharedManager()->setAutomatedTesting(true);
+    start({100, 200});
+    page->beginAppearanceTransition(true, false);  // the settings root is not on screen here
+    page->endAppearanceTransition();
+    const std::string path = "ZEBPairedDeviceListViewController:DefaultView";
+    EXPECT_EQ(UXAutomationManager::sharedManager()->actionNamesForViewPath(path), std::vector<std::string>{"info"});
+    EXPECT_TRUE(UXAutomationManager::sharedManager()->performActionFromViewPath("info", path));
+    const KQDictionary described = UXAutomationManager::descriptionOfClassNamed("ZEBPairedDeviceListViewController");
+    EXPECT_EQ(described.get(UXAutomationDocumentationDescriptionSelector).stringValue(), "From here, go to unpair");
+    EXPECT_EQ(described.get(UXAutomationViewsAndActionsSelector)
+                  .dictionaryValue()[UXAutomationDefaultView]
+                  .dictionaryValue()[UXAutomationButtonsKey]
+                  .dictionaryValue()["info"]
+                  .dictionaryValue()[UXAutomationDestinationKey]
+                  .stringValue(),
+              "ZEBPairingController:DefaultView");
+    EXPECT_EQ(described.get(UXAutomationSubViewsSelector).arrayValue(), KQArray{path});
 }
 
 TEST_F(ZEBPairedDeviceListTests, AutomatedInterfaceTestsSeeTenFakeWatchesNewestFirst) {

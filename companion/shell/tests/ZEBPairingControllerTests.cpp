@@ -13,6 +13,9 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAutomationManager.h"
+#include "platform/ui/UXScreen.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -178,6 +181,43 @@ TEST_F(ZEBPairingControllerTests, AMigrationWatchIsForgottenAtOnceAndANonCellula
     EXPECT_TRUE(log().contains("Not prompting whether to delete plans; Watch does not have Cellular capability"));
     EXPECT_TRUE(log().contains("Unpair succeeded!"));
     EXPECT_TRUE(app->isResetting());
+}
+
+TEST_F(ZEBPairingControllerTests, UnderAutomationThePageOffersItsUnpairButtonAndTheUnpairTurnsToPortrait) {
+    const std::string path = "ZEBPairingController:DefaultView";
+    // The settings root is not on screen here: the page is shown by hand.
+    auto appear = [&] {
+        page->beginAppearanceTransition(true, false);
+        page->endAppearanceTransition();
+    };
+    start();
+    open(1);
+    appear();
+    EXPECT_TRUE(UXAutomationManager::sharedManager()->actionNamesForViewPath(path).empty()) << "no automated testing";
+    app->settingsController()->popViewControllerAnimated(false);
+
+    UXAutomationManager::sharedManager()->setAutomatedTesting(true);
+    UXTestDriver::rotate(UXDeviceOrientation::LandscapeLeft);
+    open(1);
+    appear();
+    EXPECT_EQ(UXAutomationManager::sharedManager()->actionNamesForViewPath(path), std::vector<std::string>{"unpair"});
+    ASSERT_TRUE(UXAutomationManager::sharedManager()->performActionFromViewPath("unpair", path));
+    runUntilIdle();
+    EXPECT_TRUE(unpairs().empty()) << "the automation's unpair asks first";
+    page->confirmedUnpair();
+    runUntilIdle();
+    EXPECT_EQ(unpairs().size(), 1u);
+    EXPECT_EQ(UXDevice::currentDevice()->orientation(), UXDeviceOrientation::Portrait);
+
+    const KQDictionary described = UXAutomationManager::descriptionOfClassNamed("ZEBPairingController");
+    EXPECT_EQ(described.get(UXAutomationDocumentationDescriptionSelector).stringValue(), "Screen where we can unpair a watch");
+    const KQDictionary unpair = described.get(UXAutomationViewsAndActionsSelector)
+                                    .dictionaryValue()[UXAutomationDefaultView]
+                                    .dictionaryValue()[UXAutomationButtonsKey]
+                                    .dictionaryValue()["unpair"]
+                                    .dictionaryValue();
+    EXPECT_EQ(unpair[UXAutomationDestinationKey].stringValue(), "ZEBPreferencesAppController:DefaultView");
+    EXPECT_EQ(unpair[UXAutomationWeightKey].integerValue(), 1);
 }
 
 TEST_F(ZEBPairingControllerTests, TheCellularPlanAlertsDecideWhetherThePlanIsKept) {

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "companion/shell/ZEBPairedDeviceList.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBShortcutController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/bluetooth/RVTesting.h"
+#include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/companionsettings/XKTOrvanePayLocallyStoredValueManager.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
+#include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizaziAssetManager.h"
@@ -21,6 +25,7 @@
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXTestDriver.h"
@@ -356,6 +361,86 @@ TEST_F(ZEBRegistryObservationTests, TheAlreadyPairedUnpairRunsOnceOnTheFirstAnsw
     EXPECT_TRUE(requests("unpair").empty());
 }
 
+// The update subsystem's page, registered under its name for one test.
+class ZEBStandInUpdatePage : public UXViewController {
+public:
+    static const KQClass* kqClass() {
+        static const KQClass* cls = KQClass::registerClass("ZEBSoftwareUpdateController", UXViewController::kqClass(),
+                                                           typeid(ZEBStandInUpdatePage));
+        return cls;
+    }
+    const KQClass* objectClass() const override { return kqClass(); }
+    static std::shared_ptr<KQObject> create() { return std::shared_ptr<ZEBStandInUpdatePage>(new ZEBStandInUpdatePage()); }
+};
+
+TEST_F(ZEBRegistryObservationTests, VersionAndTextSizeChangesPopTheSettingsUnlessTheirPageIsOnTop) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    kq::detail::ClassRegistrar registrar(ZEBStandInUpdatePage::kqClass(), &ZEBStandInUpdatePage::create);
+    enum Top { Plain, Update, DeviceList };
+    struct Case {
+        Top top;
+        bool sizeChange;
+        bool pops;
+    } cases[] = {
+        {Plain, false, true}, {Update, false, false}, {DeviceList, false, true},
+        {Plain, true, true},  {Update, true, true},   {DeviceList, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "top " << c.top << (c.sizeChange ? " size" : " version"));
+        auto root = app->_topLevelSettingsNavigation();
+        ASSERT_NE(root, nullptr);
+        root->popToRootViewControllerAnimated(false);
+        runUntilIdle();
+        const size_t base = root->viewControllers().size();
+        std::shared_ptr<UXViewController> page =
+            c.top == Update ? kq::as<UXViewController>(ZEBStandInUpdatePage::create())
+            : c.top == DeviceList ? std::static_pointer_cast<UXViewController>(ZEBPairedDeviceListViewController::init())
+                                  : UXViewController::init();
+        root->pushViewControllerAnimated(page, false);
+        runUntilIdle();
+        if (c.sizeChange) app->sizeCategoryDidChange();
+        else app->versionOrCapabilitiesChanged();
+        runUntilIdle();
+        EXPECT_EQ(root->viewControllers().size(), c.pops ? base : base + 1);
+    }
+}
+
+TEST_F(ZEBRegistryObservationTests, ACellularWatchOnAPhoneTooOldForItAsksForANewerPhone) {
+    struct Case {
+        const char* productType;
+        bool cellular;
+        bool asked;
+    } cases[] = {
+        // Each case changes the capabilities, so each is a property change.
+        {"Telvar-7A", true, true},
+        {"Telvar-7A", false, false},
+        {"Telvar-7B", true, true},
+        {"Telvar-7B", false, false},
+        {"Telvar-8A", true, false},
+    };
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    startPairing();
+    int essentialChanges = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        ZEBActiveDeviceEssentialPropertiesChangedNotification, nullptr, nullptr, [&](const KQNotification&) { ++essentialChanges; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.productType) + (c.cellular ? " cellular" : ""));
+        KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, std::string(c.productType));
+        const int before = essentialChanges;
+        registry->setCapabilities(watch, c.cellular ? std::set<std::string>{XKTCellularDataCapabilityUUID}
+                                                    : std::set<std::string>{});
+        runUntilIdle();
+        EXPECT_EQ(essentialChanges, before + 1);
+        auto alert = setupAlert();
+        EXPECT_EQ(alert && alert->title() == std::optional<std::string>(localized("NEWER_COMPANION_NEEDED_TITLE")), c.asked);
+        if (alert) alert->dismissViewControllerAnimatedCompletion(false, nullptr);
+        runUntilIdle();
+    }
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
 
 class ZEBNearbyAndPowerTests : public ZEBRegistryObservationTests {
 protected:
@@ -549,6 +634,8 @@ TEST_F(ZEBAutomationTests, AnAutomatedLaunchSignalsItsStartAndPairsAnotherWatchW
     EXPECT_EQ(signals.front(), "appDidStart");
     EXPECT_TRUE(app->isInSetupFlow()) << "the pair-new-watch action ran";
     EXPECT_TRUE(log().contains("Automation: pairNewWatch from ZEBPreferencesAppController:DefaultView"));
+    EXPECT_EQ(UXAutomationManager::sharedManager()->actionNamesForViewPath("ZEBPreferencesAppController:DefaultView"),
+              std::vector<std::string>{"pairNewWatch"});
     KQNotificationCenter::defaultCenter().removeObserver(token);
 
     const KQDictionary views = ZEBPreferencesAppController::viewsAndActions();
@@ -562,6 +649,30 @@ TEST_F(ZEBAutomationTests, AnAutomatedLaunchSignalsItsStartAndPairsAnotherWatchW
 }  // namespace
 
 namespace {
+
+TEST_F(ZEBAutomationTests, AskedForDocumentationTheAppDocumentsEverySetupPageAndTheirOrder) {
+    registry = VXTestRegistry::init();
+    registry->startListening();
+    const std::string path = pathUnderRoot("/automation.plist");
+    UXAutomationManager::sharedManager()->setDocumentationPath(path);
+    launch();
+    const KQDictionary written = KQPlist::read(path).dictionaryValue();
+    const KQDictionary order = written.get("pageOrder").dictionaryValue();
+    const KQDictionary classes = written.get("classes").dictionaryValue();
+    const ZEBPathmateFlowMapping mapping = ZEBSetupController::pathmateFlowMapping();
+    ASSERT_FALSE(mapping.empty());
+    EXPECT_EQ(order.size(), mapping.size());
+    for (const auto& [page, next] : mapping) {
+        EXPECT_EQ(order.get(page).stringValue(), next.className) << page;
+        EXPECT_TRUE(classes.contains(page)) << page;
+        EXPECT_TRUE(classes.contains(next.className)) << next.className;
+    }
+    // The app describes itself through its class operations, as every documented class may.
+    const KQDictionary self = UXAutomationManager::descriptionOfClassNamed("ZEBPreferencesAppController");
+    EXPECT_EQ(self.get(UXAutomationDocumentationDescriptionSelector).stringValue(), "Preferences App Controller");
+    EXPECT_EQ(self.get(UXAutomationSnagbookComponentSelector).stringValue(), "THIS IS THE SNAGBOOK COMPONENT");
+    EXPECT_EQ(self.get(UXAutomationSubViewsSelector).arrayValue().size(), 3u);
+}
 
 TEST_F(ZEBAutomationTests, TheInternalPingQuickActionAsksTheDeviceFinderAndLogsItsAnswer) {
     KQDeviceTesting::setInternalInstall(true);

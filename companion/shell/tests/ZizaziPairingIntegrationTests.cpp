@@ -44,6 +44,14 @@ protected:
         startHost();
     }
     virtual KQDictionary watchScript() { return KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue(); }
+    // The shipped script with its watch list as `edit` leaves it (handed the shipped watch first).
+    static KQDictionary shippedScriptWithWatches(const std::function<void(KQArray& watches)>& edit) {
+        KQDictionary script = KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue();
+        KQArray watches = script.get("Watches").arrayValue();
+        edit(watches);
+        script.set("Watches", watches);
+        return script;
+    }
     void TearDown() override {
         if (app_ > 0) {
             ::kill(app_, SIGKILL);
@@ -82,18 +90,30 @@ protected:
         const pid_t pid = spawn(std::move(arguments), root() + "/kqpair.txt");
         return pid > 0 ? finish(pid, std::chrono::seconds(90)) : -2;
     }
+    // Zizazi playing the session file, in the background.
+    bool startSession(const char* session) {
+        write(root() + "/session.json", read(session).value_or(""));
+        app_ = spawn({KQ_TEST_ZIZAZI_PATH, "--session", root() + "/session.json", "--report", reportPath(), "--real-time"},
+                     root() + "/stderr.txt");
+        return app_ > 0;
+    }
+    // The session to its end: Zizazi's exit status (-1 when it did not end in time).
+    int endSession(std::chrono::seconds patience) {
+        const int status = finish(app_, patience);
+        app_ = 0;
+        return status;
+    }
+    int playSession(const char* session, std::chrono::seconds patience) {
+        return startSession(session) ? endSession(patience) : -2;
+    }
     pid_t app_ = 0;
 };
 
 TEST_F(ZizaziPairingIntegrationTests, TheAppShowsTheSyncPaneWhilePairingAndTheUnpairingPageWhileUnpairing) {
-    write(root() + "/session.json", read(KQ_TEST_PAIR_AND_UNPAIR_SESSION).value_or(""));
-    app_ = spawn({KQ_TEST_ZIZAZI_PATH, "--session", root() + "/session.json", "--report", reportPath(), "--real-time"},
-                 root() + "/stderr.txt");
-    ASSERT_GT(app_, 0);
+    ASSERT_TRUE(startSession(KQ_TEST_PAIR_AND_UNPAIR_SESSION));
     ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
     ASSERT_EQ(kqpair({"unpair", "--timeout", "25"}), 0) << read(root() + "/kqpair.txt").value_or("");
-    const int status = finish(app_, std::chrono::seconds(90));
-    app_ = 0;
+    const int status = endSession(std::chrono::seconds(90));
     const std::string log = errors();
     ASSERT_EQ(status, 0) << log;
     EXPECT_NE(log.find("Starting setup in mode 5"), std::string::npos) << log;
@@ -106,15 +126,13 @@ protected:
     static constexpr const char kHeld[] = "0D5C7B1E-0000-4000-8000-000000000002";
     static constexpr const char kLacked[] = "0D5C7B1E-0000-4000-8000-000000000001";
     KQDictionary watchScript() override {
-        KQDictionary script = ZizaziPairingIntegrationTests::watchScript();
-        KQArray watches = script.get("Watches").arrayValue();
-        KQDictionary watch = watches[0].dictionaryValue();
-        KQDictionary properties = watch.get("Properties").dictionaryValue();
-        properties.set("capabilities", KQArray{std::string(kHeld)});
-        watch.set("Properties", properties);
-        watches = KQArray{watch};
-        script.set("Watches", watches);
-        return script;
+        return shippedScriptWithWatches([](KQArray& watches) {
+            KQDictionary watch = watches[0].dictionaryValue();
+            KQDictionary properties = watch.get("Properties").dictionaryValue();
+            properties.set("capabilities", KQArray{std::string(kHeld)});
+            watch.set("Properties", properties);
+            watches = KQArray{watch};
+        });
     }
     // A copy of a pane under another name, identifier and capability rule.
     void installPane(const std::string& bundle, const std::string& entry, const char* name = nullptr,
@@ -137,12 +155,7 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsRootOfAWatchPairedByKqpa
     installPane(KQ_TEST_PANE_STOCKS, "Fitted.bundle", "Fitted", kHeld);
     installPane(KQ_TEST_PANE_STOCKS, "Needy.bundle", "Needy", kLacked);
     ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
-    write(root() + "/session.json", read(KQ_TEST_SETTINGS_ROOT_SESSION).value_or(""));
-    app_ = spawn({KQ_TEST_ZIZAZI_PATH, "--session", root() + "/session.json", "--report", reportPath(), "--real-time"},
-                 root() + "/stderr.txt");
-    ASSERT_GT(app_, 0);
-    const int status = finish(app_, std::chrono::seconds(60));
-    app_ = 0;
+    const int status = playSession(KQ_TEST_SETTINGS_ROOT_SESSION, std::chrono::seconds(60));
     const std::string log = errors();
     ASSERT_EQ(status, 0) << log;
     EXPECT_NE(log.find("Settings root list ZEBPreferencesListController: [ORVANE_APP_GROUP_ID], Breathe, Fitted, Stocks, "
@@ -152,12 +165,39 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsRootOfAWatchPairedByKqpa
     EXPECT_EQ(log.find("Needy"), std::string::npos) << log;
 
     // The paired device list reads the same watch from the registry daemon: the only one, checked.
-    write(root() + "/session.json", read(KQ_TEST_PAIRED_DEVICE_LIST_SESSION).value_or(""));
-    app_ = spawn({KQ_TEST_ZIZAZI_PATH, "--session", root() + "/session.json", "--report", reportPath(), "--real-time"},
-                 root() + "/stderr.txt");
-    ASSERT_GT(app_, 0);
-    const int listed = finish(app_, std::chrono::seconds(60));
-    app_ = 0;
+    const int listed = playSession(KQ_TEST_PAIRED_DEVICE_LIST_SESSION, std::chrono::seconds(60));
     ASSERT_EQ(listed, 0) << errors();
     EXPECT_NE(errors().find("Paired device list: Watch 3 checked"), std::string::npos) << errors();
+}
+
+// Two watches on the simulated radio, the first the link's default.
+class ZizaziTwoWatchIntegrationTests : public ZizaziPairingIntegrationTests {
+protected:
+    static constexpr const char kFirst[] = "5A1D0E2C-0000-4000-8000-00000000A11C";
+    static constexpr const char kSecond[] = "5A1D0E2C-0000-4000-8000-00000000B22D";
+    KQDictionary watchScript() override {
+        return shippedScriptWithWatches([](KQArray& watches) {
+            KQDictionary second = watches[0].dictionaryValue();
+            second.set("Device", std::string(kSecond));
+            second.set("Name", std::string("Second Watch"));
+            second.set("Default", false);
+            KQDictionary radio = second.get("Radio").dictionaryValue();
+            radio.set("name", std::string("WatchCAB"));
+            second.set("Radio", radio);
+            watches.add(second);
+        });
+    }
+};
+
+// The second pairing parks the first watch; the device list then switches back to it through the registry daemon.
+TEST_F(ZizaziTwoWatchIntegrationTests, ASecondWatchPairsNextToTheFirstAndTheDeviceListSwitchesBackToIt) {
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--peer", kFirst, "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--peer", kSecond, "--timeout", "60"}), 0)
+        << read(root() + "/kqpair.txt").value_or("");
+    const int status = playSession(KQ_TEST_TWO_WATCH_SWITCH_SESSION, std::chrono::seconds(90));
+    const std::string log = errors();
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("Paired device list: Second Watch 1, Watch 1 checked"), std::string::npos) << log;
+    EXPECT_NE(log.find("Switched to Device -> "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to Switch Devices!"), std::string::npos) << log;
 }

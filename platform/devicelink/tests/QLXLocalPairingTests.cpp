@@ -120,6 +120,31 @@ TEST_F(LocalPairingTest, PairingWalksFromAddedToConnectedToSetUp) {
     EXPECT_FALSE(service->devices()[0]->isConnected());
 }
 
+TEST_F(LocalPairingTest, ConnectingASecondWatchBeingPairedMakesItTheDefault) {
+    auto peerA = pairWatchWithPeer(true, watchA);
+    link->describeWatch(watchB, {});
+    link->setLinkUp(watchB, true);
+    auto peerB = std::make_shared<QLXPeer>(kService);
+    link->addPeer(watchB, peerB);
+    auto service = makeService();
+
+    EXPECT_EQ(call(QLXLocalPairingAddPairedDevice, watchB), nullptr);
+    EXPECT_EQ(QLXDeviceLinkTesting::defaultPairedDevice(), watchA);  // until B is connected
+    EXPECT_EQ(call(QLXLocalPairingConnectPairedDevice, watchB), nullptr);
+    EXPECT_EQ(QLXDeviceLinkTesting::defaultPairedDevice(), watchB);
+    ASSERT_EQ(delegate->switchedTo.size(), 1u);
+    EXPECT_EQ(delegate->switchedTo[0]->nsuuid(), watchB);
+    send(service, 1, {0xB});
+    runUntilIdle();
+    EXPECT_EQ(peerB->received().size(), 1u);
+    EXPECT_TRUE(peerA->received().empty());
+
+    // A paired watch that is connected again stays where the default is.
+    EXPECT_EQ(call(QLXLocalPairingConnectPairedDevice, watchA), nullptr);
+    EXPECT_EQ(QLXDeviceLinkTesting::defaultPairedDevice(), watchB);
+    EXPECT_EQ(delegate->switchedTo.size(), 1u);
+}
+
 TEST_F(LocalPairingTest, RemovingAWatchFailsTheMessagesHeldForIt) {
     for (const auto& f : kRemovingFunctions) {
         link->pairWatch(watchA, {}, {.makeDefault = true, .linkUp = false});

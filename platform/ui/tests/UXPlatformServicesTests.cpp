@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/KQSystemSoundTesting.h"
 #include "platform/ui/UXAccessibilityTesting.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -129,4 +131,30 @@ TEST_F(UXPlatformServicesTests, ApplicationMainMakesTheDelegateByNameAndRunsTheM
     ASSERT_TRUE(delegate);
     EXPECT_EQ(delegate->steps, (std::vector<std::string>{"launch", "active"}));
     EXPECT_EQ(ran, 1);
+}
+
+TEST_F(UXPlatformServicesTests, TheAutomationTakesOnlyTheActionsOfAShownPathAndWritesDocumentationOnlyWhenAsked)
+{
+    auto automation = UXAutomationManager::sharedManager();
+    EXPECT_FALSE(automation->generateDocumentationFromPageOrder({})) << "not asked for";
+    int taps = 0;
+    automation->executeBlockFromViewPath({{"done", [&] { ++taps; }}}, "Page:DefaultView");
+    EXPECT_FALSE(automation->performActionFromViewPath("cancel", "Page:DefaultView"));
+    EXPECT_FALSE(automation->performActionFromViewPath("done", "Other:DefaultView"));
+    EXPECT_TRUE(automation->performActionFromViewPath("done", "Page:DefaultView"));
+    automation->executeBlockFromViewPath({}, "Page:DefaultView");  // the screen offers nothing now
+    EXPECT_FALSE(automation->performActionFromViewPath("done", "Page:DefaultView"));
+    EXPECT_EQ(taps, 1);
+
+    // A class that is not loaded is listed without a description; a folder that is missing fails the write.
+    automation->registerClassNamed("NoSuchScreen");
+    automation->registerClassNamed("NoSuchScreen");
+    EXPECT_EQ(automation->registeredClasses(), std::vector<std::string>{"NoSuchScreen"});
+    automation->setDocumentationPath(pathUnderRoot("/missing/folder/doc.plist"));
+    EXPECT_FALSE(automation->generateDocumentationFromPageOrder({}));
+    automation->setDocumentationPath(pathUnderRoot("/doc.plist"));
+    ASSERT_TRUE(automation->generateDocumentationFromPageOrder({{"A", "B"}}));
+    const KQDictionary written = KQPlist::read(pathUnderRoot("/doc.plist")).dictionaryValue();
+    EXPECT_EQ(written.get("pageOrder").dictionaryValue().get("A").stringValue(), "B");
+    EXPECT_TRUE(written.get("classes").dictionaryValue().get("NoSuchScreen").dictionaryValue().empty());
 }
