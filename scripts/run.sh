@@ -184,10 +184,11 @@ bundle_folder() {
     bulletin) echo /System/Share/BulletinDistributor/Subscribers ;;
     notification-extension) echo /System/Share/NotificationExtensions ;;
     diagnostics) echo /System/Share/DiagnosticExtensions ;;
+    relevance) echo /System/Share/RelevancePlugins ;;
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts audio-server bulletin notification-extension diagnostics; do rm -rf "$root$(bundle_folder "$kind")"; done
+for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
   [ -f "$bundle/Bundle.plist" ] || continue
   kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Bundle.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
@@ -250,7 +251,7 @@ echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 echo "bundles:"
-for kind in pane usage accounts audio-server bulletin notification-extension diagnostics; do
+for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance; do
   folder="$root$(bundle_folder "$kind")"
   if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
 done
@@ -307,6 +308,11 @@ if [ -x "$build/platform/tools/bundle-host" ] && [ -d "$diag_bundle" ]; then
     KQ_ROOT=$root "$build/platform/tools/bundle-host" --diagnostics "$diag_bundle" 2>> "$root/var/log/bundle-host.stderr" | head -c 200
     echo
   fi
+fi
+
+alarm_bundle="$root$(bundle_folder relevance)/VeskaAlarmDataSource.bundle"
+if [ -x "$build/platform/tools/relevance-host" ] && [ -d "$alarm_bundle" ]; then
+  echo "alarm relevance (today's alarms from $root/var/owner/Library/Alarms/Alarms.plist): $src/face-extensions/VeskaAlarmDataSource/examples/session.sh $build/platform/tools/relevance-host $alarm_bundle $root"
 fi
 
 kqpair="$build/platform/tools/kqpair"
