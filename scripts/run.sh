@@ -185,10 +185,11 @@ bundle_folder() {
     notification-extension) echo /System/Share/NotificationExtensions ;;
     diagnostics) echo /System/Share/DiagnosticExtensions ;;
     relevance) echo /System/Share/RelevancePlugins ;;
+    data-migrator) echo /System/Share/DataMigrators ;;
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance; do rm -rf "$root$(bundle_folder "$kind")"; done
+for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
   [ -f "$bundle/Bundle.plist" ] || continue
   kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Bundle.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
@@ -251,7 +252,7 @@ echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 echo "bundles:"
-for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance; do
+for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator; do
   folder="$root$(bundle_folder "$kind")"
   if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
 done
@@ -313,6 +314,10 @@ fi
 alarm_bundle="$root$(bundle_folder relevance)/VeskaAlarmDataSource.bundle"
 if [ -x "$build/platform/tools/relevance-host" ] && [ -d "$alarm_bundle" ]; then
   echo "alarm relevance (today's alarms from $root/var/owner/Library/Alarms/Alarms.plist): $src/face-extensions/VeskaAlarmDataSource/examples/session.sh $build/platform/tools/relevance-host $alarm_bundle $root"
+fi
+
+if [ -x "$build/platform/tools/migration-host" ] && [ -d "$root$(bundle_folder data-migrator)" ]; then
+  echo "data migration after an update (the migrators of $root$(bundle_folder data-migrator)): $src/fitness-extensions/RingMigrator/examples/session.sh $build/platform/tools/migration-host $root"
 fi
 
 kqpair="$build/platform/tools/kqpair"

@@ -1,22 +1,15 @@
 // The built plug-in loaded by relevance-host, the engine's stand-in, as a
 // real process on a fresh root with a seeded alarm store.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/fs/KQRoot.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/stores/alarms/GQAlarm.h"
 #include "platform/testing/KQIntegrationTest.h"
-
-extern char** environ;
+#include "platform/testing/KQToolProcess.h"
 
 namespace {
 
@@ -24,24 +17,9 @@ class VeskaAlarmIntegrationTest : public KQIntegrationTest {
 protected:
     pid_t spawnHost(std::vector<std::string> args) {
         args.insert(args.begin(), {KQ_RELEVANCE_HOST_PATH, KQ_VESKAALARM_BUNDLE});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return spawned == 0 ? pid : -1;
+        return kqSpawnTool(args, outPath());
     }
-    int finish(pid_t pid) {
-        const bool exited = waitForExit(pid);
-        if (!exited) ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    static int finish(pid_t pid) { return kqFinishTool(pid); }
     std::string outPath() const { return root() + "/elements.jsonl"; }
     // One parsed line per answer the host printed.
     std::vector<KQArray> answers() const {
