@@ -121,6 +121,11 @@ public:
     // `pullRequest` is set. The completion runs at most once.
     void forceVeskaSyncWithPullRequestCompletion(bool pullRequest, SyncCompletion completion);
 
+    // The widget's form: option bit 1 asks the watch to send its data too.
+    void forceVeskaSyncWithOptionsCompletion(uint64_t options, SyncCompletion completion) {
+        forceVeskaSyncWithPullRequestCompletion(options & 1, std::move(completion));
+    }
+
     // Waits until the watch's health data has gone out, at most `timeout`
     // seconds; then answers (NO, XJHealthStoreErrorTimedOut). The completion
     // runs exactly once, on the store's queue.
