@@ -95,7 +95,7 @@ void QYActivityTodayWidgetViewController::loadView() {
         auto self = weak.lock();
         if (!self || locked == self->isDeviceLocked()) return;
         KQLogInfo(XJLogActivity(), "New keychain lock state observed: %{public}s", locked ? "locked" : "unlocked");
-        self->widgetPerformUpdateWithCompletionHandler([](QYWidgetUpdateResult result) {
+        self->widgetPerformUpdateWithCompletionHandler([](UXWidgetUpdateResult result) {
             KQLogInfo(XJLogActivity(), "Manually performed update with result: %@", static_cast<int64_t>(result));
         });
     });
@@ -349,7 +349,7 @@ void QYActivityTodayWidgetViewController::widgetPerformUpdateWithCompletionHandl
         dataProvider_->stopRefreshingTodayActivitySummary();
         setDeviceLocked(true);
         _updateTextWithNewActivitySummary(nullptr);
-        if (completion) completion(QYWidgetUpdateResult::NewData);
+        if (completion) completion(UXWidgetUpdateResult::NewData);
         return;
     }
     setDeviceLocked(false);
@@ -368,11 +368,11 @@ void QYActivityTodayWidgetViewController::widgetPerformUpdateWithCompletionHandl
         if (summary) {
             // The summary is the user's health data: private in the log.
             KQLogInfo(XJLogActivity(), "Got an updated activity summary: %@. Updating widget UI.", summary->description());
-            if (completion) completion(QYWidgetUpdateResult::NewData);
+            if (completion) completion(UXWidgetUpdateResult::NewData);
         } else {
             KQLogError(XJLogActivity(), "Widget failed to update data with error: %@",
                        error ? error->description() : std::string("(null)"));
-            if (completion) completion(QYWidgetUpdateResult::Failed);
+            if (completion) completion(UXWidgetUpdateResult::Failed);
         }
     });
 }
@@ -416,5 +416,5 @@ void QYActivityTodayWidgetViewController::_textSizeDidUpdate(const KQNotificatio
 }
 
 void QYActivityTodayWidgetViewController::_launchTodaySummary(UXControl&) {
-    if (extensionContext_) extensionContext_->openURLCompletionHandler(QYActivityTodayURL, [](bool) {});
+    if (auto context = extensionContext()) context->openURLCompletionHandler(QYActivityTodayURL, [](bool) {});
 }

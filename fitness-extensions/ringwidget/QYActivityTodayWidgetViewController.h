@@ -13,22 +13,19 @@
 #include "platform/kits/sharing/XJActivityRingView.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXButton.h"
-#include "platform/ui/UXExtensionContext.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXViewController.h"
-
-// The widget host's update results.
-enum class QYWidgetUpdateResult : int64_t { NewData = 0, NoData = 1, Failed = 2 };
+#include "platform/ui/UXWidgetHost.h"
 
 inline constexpr const char QYActivityTodayURL[] = "activitytoday://home";
 
-class QYActivityTodayWidgetViewController : public UXViewController {
+class QYActivityTodayWidgetViewController : public UXViewController, public UXWidgetProviding {
     KQ_CLASS(QYActivityTodayWidgetViewController, UXViewController)
 
 public:
-    using UpdateCompletion = std::function<void(QYWidgetUpdateResult result)>;
-
     static std::shared_ptr<QYActivityTodayWidgetViewController> initWithLayoutNameBundle();
+    // What the host's class registry makes.
+    static std::shared_ptr<QYActivityTodayWidgetViewController> init() { return initWithLayoutNameBundle(); }
     ~QYActivityTodayWidgetViewController() override;
 
     void loadView() override;
@@ -38,7 +35,7 @@ public:
     void viewDidDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
 
-    void widgetPerformUpdateWithCompletionHandler(UpdateCompletion completion);
+    void widgetPerformUpdateWithCompletionHandler(UpdateCompletion completion) override;
     bool isDeviceLocked() const { return deviceLocked_; }
     void setDeviceLocked(bool locked);
     void _textSizeDidUpdate(const KQNotification& notification);
@@ -48,8 +45,6 @@ public:
     void _animateCurrentActivitySummary();
     void _renderRingImage();
     void _launchTodaySummary(UXControl& sender);
-    // Handed over by the host before the view loads.
-    void setExtensionContext(std::shared_ptr<UXExtensionContext> context) { extensionContext_ = std::move(context); }
 
     // The size table: narrow screens are under 375 points wide.
     struct Metrics {
@@ -95,6 +90,5 @@ private:
     std::shared_ptr<_QYActivityWidgetDeviceUnlockStateListener> deviceUnlockedStateListener_;
     std::vector<UXLayoutConstraintRef> labelConstraints_;
     std::shared_ptr<UXButton> launchAppButton_;
-    std::shared_ptr<UXExtensionContext> extensionContext_;
     KQObserverToken textSizeObserver_;
 };

@@ -40,9 +40,9 @@ protected:
             XJActivitySummary::activitySummaryWithValues(values), [](bool, KQErrorRef) {});
         runUntilIdle();
     }
-    std::vector<QYWidgetUpdateResult> update() {
-        auto results = std::make_shared<std::vector<QYWidgetUpdateResult>>();
-        widget->widgetPerformUpdateWithCompletionHandler([results](QYWidgetUpdateResult r) { results->push_back(r); });
+    std::vector<UXWidgetUpdateResult> update() {
+        auto results = std::make_shared<std::vector<UXWidgetUpdateResult>>();
+        widget->widgetPerformUpdateWithCompletionHandler([results](UXWidgetUpdateResult r) { results->push_back(r); });
         runUntilIdle();
         return *results;
     }
@@ -64,10 +64,10 @@ TEST_F(TodayWidgetTest, NarrowAndOtherScreensTakeTheirSizes) {
 }
 
 TEST_F(TodayWidgetTest, AnUnlockedUpdateShowsTodaysValuesAndADayWithoutASummaryFails) {
-    EXPECT_EQ(update(), std::vector<QYWidgetUpdateResult>{QYWidgetUpdateResult::Failed});
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::Failed});
     const std::string empty = text(widget->exerciseValueLabel());
     saveToday(150, 22.5, 7);
-    EXPECT_EQ(update(), std::vector<QYWidgetUpdateResult>{});  // the running query answers through the first completion
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{});  // the running query answers through the first completion
     const std::string exercise = text(widget->exerciseValueLabel());
     EXPECT_NE(exercise, empty);
     EXPECT_NE(exercise.find("22"), std::string::npos) << exercise;  // half to even, no fraction
@@ -78,7 +78,7 @@ TEST_F(TodayWidgetTest, AnUnlockedUpdateShowsTodaysValuesAndADayWithoutASummaryF
 TEST_F(TodayWidgetTest, ALockedUpdateShowsTheMessageAndStartsNoSyncOrQuery) {
     KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
     runUntilIdle();
-    EXPECT_EQ(update(), std::vector<QYWidgetUpdateResult>{QYWidgetUpdateResult::NewData});
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::NewData});
     EXPECT_TRUE(widget->isDeviceLocked());
     EXPECT_EQ(XJHealthStoreTesting::forcedSyncCount(), 0u);
     EXPECT_FALSE(widget->dataProvider()->isRefreshing());
@@ -105,7 +105,7 @@ TEST_F(TodayWidgetTest, ALockChangeUpdatesOnlyOnARealChangeAndTheRingViewStays) 
 TEST_F(TodayWidgetTest, LockingStopsTheRunningQuerySoTodaysChangesNoLongerReachTheRings) {
     saveToday(100, 10, 3);
     widget->viewDidAppear(false);
-    EXPECT_EQ(update(), std::vector<QYWidgetUpdateResult>{QYWidgetUpdateResult::NewData});
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::NewData});
     ASSERT_TRUE(widget->dataProvider()->isRefreshing());
     KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
     runUntilIdle();
