@@ -117,6 +117,23 @@ TEST_F(TodayWidgetTest, LockingStopsTheRunningQuerySoTodaysChangesNoLongerReachT
     EXPECT_FALSE(widget->ringView()->isHidden());
 }
 
+TEST_F(TodayWidgetTest, RightToLeftPutsTheRingsAtTheRightEdgeAndTheTextToTheirLeft) {
+    auto root = widget->view();
+    root->setFrame({0, 0, 375, 110});
+    widget->viewWillLayoutSubviews();
+    EXPECT_EQ(widget->ringView()->frame().origin.x, 18);
+    EXPECT_EQ(widget->textContainerView()->frame().origin.x, 18 + 72 + 18);
+
+    root->setSemanticContentAttribute(UXSemanticContentAttribute::ForceRightToLeft);
+    widget->viewWillLayoutSubviews();
+    const GRRect ring = widget->ringView()->frame(), text = widget->textContainerView()->frame();
+    EXPECT_EQ(ring.origin.x, 375 - 18 - 72);
+    EXPECT_EQ(ring.origin.y, (110 - 72) / 2);
+    EXPECT_EQ(text.origin.x, 0);
+    EXPECT_EQ(text.size.width, 375 - 18 - 72 - 18);
+    EXPECT_EQ(widget->ringViewSnapshot()->frame(), ring);
+}
+
 TEST_F(TodayWidgetTest, ATapOpensTheTodayPage) {
     widget->launchAppButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     EXPECT_EQ(context->openedURLs(), std::vector<std::string>{"activitytoday://home"});
