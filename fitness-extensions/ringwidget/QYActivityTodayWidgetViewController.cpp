@@ -167,22 +167,11 @@ void QYActivityTodayWidgetViewController::loadView() {
         &QYActivityTodayWidgetViewController::_launchTodaySummary, UXControlEvents::TouchUpInside);
 }
 
-std::vector<UXLayoutConstraintRef> QYActivityTodayWidgetViewController::heldConstraints() const {
-    std::vector<UXLayoutConstraintRef> held;
-    auto root = const_cast<QYActivityTodayWidgetViewController*>(this)->view();
-    for (const auto& view : {root, textContainerView()})
-        if (view)
-            for (const auto& c : view->constraints())
-                if (std::find(held.begin(), held.end(), c) == held.end()) held.push_back(c);
-    return held;
-}
-
 void QYActivityTodayWidgetViewController::_constrainLabels() {
     if (!labelConstraints_.empty()) {
         UXLayoutConstraint::deactivateConstraints(labelConstraints_);
         labelConstraints_.clear();
     }
-    const auto before = heldConstraints();
     auto container = textContainerView();
     auto moveTitle = moveTitleLabel_.lock(), moveValue = moveValueLabel_.lock(), exerciseTitle = exerciseTitleLabel_.lock(),
          exerciseValue = exerciseValueLabel_.lock(), standTitle = standTitleLabel_.lock(), standValue = standValueLabel_.lock(),
@@ -227,8 +216,8 @@ void QYActivityTodayWidgetViewController::_constrainLabels() {
         locked->trailingAnchor().constraintEqualToAnchor(container->trailingAnchor(), -8),
     };
     UXLayoutConstraint::activateConstraints(made);
-    for (const auto& c : heldConstraints())
-        if (std::find(before.begin(), before.end(), c) == before.end()) labelConstraints_.push_back(c);
+    // Constraints are held by every view they name, labels included: keep exactly this run's.
+    labelConstraints_ = std::move(made);
 }
 
 void QYActivityTodayWidgetViewController::viewWillLayoutSubviews() {

@@ -75,7 +75,6 @@ private:
     std::shared_ptr<UXLabel> addLabel(const std::shared_ptr<UXView>& to, const UXColorRef& color, const UXFontRef& font);
     UXAttributedStringRef valueLine(const std::string& value, const std::string& goal, const std::string& unit,
                                     const UXColorRef& color) const;
-    std::vector<UXLayoutConstraintRef> heldConstraints() const;
 
     std::weak_ptr<XJActivityRingView> ringView_;
     std::weak_ptr<UXImageView> ringViewSnapshot_;

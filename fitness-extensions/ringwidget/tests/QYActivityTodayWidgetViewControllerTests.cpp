@@ -134,6 +134,33 @@ TEST_F(TodayWidgetTest, RightToLeftPutsTheRingsAtTheRightEdgeAndTheTextToTheirLe
     EXPECT_EQ(widget->ringViewSnapshot()->frame(), ring);
 }
 
+TEST_F(TodayWidgetTest, TheStandColumnSitsAtItsOffsetUnlessTheExerciseValuePushesItEightPointsPast) {
+    // The toolkit's resolver keeps inequalities and lower priorities as data: check them as such.
+    const KQObject* stand = widget->standTitleLabel().get();
+    const KQObject* exercise = widget->exerciseValueLabel().get();
+    const KQObject* container = widget->textContainerView().get();
+    bool offset = false, pushed = false;
+    for (const auto& c : widget->labelConstraints()) {
+        const auto second = c->secondAnchor();
+        if (c->firstAnchor().item().get() != stand || c->firstAnchor().attribute() != UXLayoutAttribute::Leading || !second)
+            continue;
+        if (second->item().get() == container) {
+            offset = true;
+            EXPECT_EQ(c->relation(), UXLayoutRelation::Equal);
+            EXPECT_EQ(c->constant(), 112);
+            EXPECT_EQ(c->priority(), 750);
+        } else if (second->item().get() == exercise) {
+            pushed = true;
+            EXPECT_EQ(second->attribute(), UXLayoutAttribute::Trailing);
+            EXPECT_EQ(c->relation(), UXLayoutRelation::GreaterThanOrEqual);
+            EXPECT_EQ(c->constant(), 8);
+            EXPECT_EQ(c->priority(), UXLayoutPriorityRequired);
+        }
+    }
+    EXPECT_TRUE(offset);
+    EXPECT_TRUE(pushed);
+}
+
 TEST_F(TodayWidgetTest, ATapOpensTheTodayPage) {
     widget->launchAppButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     EXPECT_EQ(context->openedURLs(), std::vector<std::string>{"activitytoday://home"});
@@ -147,10 +174,14 @@ TEST_F(TodayWidgetTest, TheStandTitleTakesTheWheelchairSuffixAndATextSizeChangeR
 
     const auto before = widget->labelConstraints();
     ASSERT_FALSE(before.empty());
+    const size_t heldByLabel = widget->exerciseValueLabel()->constraints().size();
     KQNotificationCenter::defaultCenter().postNotificationName(UXContentSizeCategoryDidChangeNotification);
     const auto after = widget->labelConstraints();
     EXPECT_EQ(after.size(), before.size());
     for (const auto& c : before) EXPECT_FALSE(c->isActive());
+    for (const auto& c : after) EXPECT_TRUE(c->isActive());
+    // Constraints between labels are replaced too, not stacked.
+    EXPECT_EQ(widget->exerciseValueLabel()->constraints().size(), heldByLabel);
 }
 
 }  // namespace
