@@ -184,10 +184,13 @@ bundle_folder() {
     bulletin) echo /System/Share/BulletinDistributor/Subscribers ;;
     notification-extension) echo /System/Share/NotificationExtensions ;;
     diagnostics) echo /System/Share/DiagnosticExtensions ;;
+    relevance) echo /System/Share/RelevancePlugins ;;
+    data-migrator) echo /System/Share/DataMigrators ;;
+    today-widget) echo /System/Share/TodayWidgets ;;
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts audio-server bulletin notification-extension diagnostics; do rm -rf "$root$(bundle_folder "$kind")"; done
+for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator today-widget; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
   [ -f "$bundle/Bundle.plist" ] || continue
   kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Bundle.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
@@ -250,7 +253,7 @@ echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 echo "bundles:"
-for kind in pane usage accounts audio-server bulletin notification-extension diagnostics; do
+for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator today-widget; do
   folder="$root$(bundle_folder "$kind")"
   if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
 done
@@ -308,6 +311,20 @@ if [ -x "$build/platform/tools/bundle-host" ] && [ -d "$diag_bundle" ]; then
     KQ_ROOT=$root "$build/platform/tools/bundle-host" --diagnostics "$diag_bundle" 2>> "$root/var/log/bundle-host.stderr" | head -c 200
     echo
   fi
+fi
+
+alarm_bundle="$root$(bundle_folder relevance)/VeskaAlarmDataSource.bundle"
+if [ -x "$build/platform/tools/relevance-host" ] && [ -d "$alarm_bundle" ]; then
+  echo "alarm relevance (today's alarms from $root/var/owner/Library/Alarms/Alarms.plist): $src/face-extensions/VeskaAlarmDataSource/examples/session.sh $build/platform/tools/relevance-host $alarm_bundle $root"
+fi
+
+if [ -x "$build/platform/tools/migration-host" ] && [ -d "$root$(bundle_folder data-migrator)" ]; then
+  echo "data migration after an update (the migrators of $root$(bundle_folder data-migrator)): $src/fitness-extensions/RingMigrator/examples/session.sh $build/platform/tools/migration-host $root"
+fi
+
+widget_bundle="$root$(bundle_folder today-widget)/ringwidget.bundle"
+if [ -x "$build/platform/tools/widget-host" ] && [ -d "$widget_bundle" ]; then
+  echo "activity today widget (today's summary from $root/fixtures/health.json, e.g. $src/fitness-extensions/ringwidget/examples/health.json): KQ_ROOT=$root $build/platform/tools/widget-host $widget_bundle --session $src/fitness-extensions/ringwidget/examples/today.json --report <file>"
 fi
 
 kqpair="$build/platform/tools/kqpair"

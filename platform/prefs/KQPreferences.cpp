@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <ctime>
 
 #include "platform/core/KQAssert.h"
@@ -265,6 +267,26 @@ bool KQPreferences::boolForKeyKeyExistsAndHasValidFormat(const std::string& doma
 
 int64_t KQPreferences::integerForKey(const std::string& domain, const std::string& key) {
     return valueForKey(domain, key).integerValue();
+}
+
+int64_t KQPreferences::integerForKeyKeyExistsAndHasValidFormat(const std::string& domain, const std::string& key,
+                                                               bool* keyExistsAndHasValidFormat) {
+    const KQValue value = valueForKey(domain, key);
+    std::optional<int64_t> parsed;
+    if (value.isInteger()) {
+        parsed = value.integerValue();
+    } else if (value.isDouble()) {
+        const double d = value.doubleValue();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) parsed = static_cast<int64_t>(d);
+    } else if (value.isString()) {
+        const std::string text = value.stringValue();
+        int64_t number = 0;
+        const char* begin = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+        auto [end, failure] = std::from_chars(begin, text.data() + text.size(), number);
+        if (failure == std::errc() && end == text.data() + text.size() && begin != end) parsed = number;
+    }
+    if (keyExistsAndHasValidFormat) *keyExistsAndHasValidFormat = parsed.has_value();
+    return parsed.value_or(0);
 }
 
 double KQPreferences::doubleForKey(const std::string& domain, const std::string& key) {

@@ -64,6 +64,11 @@ public:
     bool boolForKeyKeyExistsAndHasValidFormat(const std::string& domain, const std::string& key,
                                               bool* keyExistsAndHasValidFormat);
     int64_t integerForKey(const std::string& domain, const std::string& key);
+    // The integer the key holds: an integer number, a whole finite double or
+    // a string of decimal digits (an optional sign); 0 otherwise.
+    // `keyExistsAndHasValidFormat` (may be null) tells which.
+    int64_t integerForKeyKeyExistsAndHasValidFormat(const std::string& domain, const std::string& key,
+                                                    bool* keyExistsAndHasValidFormat);
     double doubleForKey(const std::string& domain, const std::string& key);
     // A string, or a number as text; nullopt otherwise.
     std::optional<std::string> stringForKey(const std::string& domain, const std::string& key);

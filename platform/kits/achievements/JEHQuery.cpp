@@ -5,12 +5,17 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/kits/achievements/JEHTesting.h"
+#include "platform/prefs/KQPreferences.h"
 
 KQ_REGISTER_CLASS(JEHQuery)
 KQ_REGISTER_CLASS(JEHVisibilityEvaluator)
 
 KQ_LOG_HANDLE(JEHLogDefault, "com.kq.achievements", "default")
 KQ_LOG_HANDLE(JEHLogAssets, "com.kq.achievements", "assets")
+
+bool JEHAssetServerURLIsUserSet() {
+    return KQPreferences::sharedInstance()->boolForKey(JEHAchievementsPreferencesDomain, JEHAssetServerURLUserSetKey);
+}
 
 namespace {
 

@@ -18,6 +18,12 @@
 KQLogHandle JEHLogDefault();
 KQLogHandle JEHLogAssets();
 
+// Where the internal settings keep whether the user chose the activity
+// challenges' asset server himself; then nothing else changes it.
+inline constexpr const char JEHAchievementsPreferencesDomain[] = "com.orvane.achievements";
+inline constexpr const char JEHAssetServerURLUserSetKey[] = "ActivityChallengeAssetsServerURLUserSet";
+bool JEHAssetServerURLIsUserSet();
+
 class JEHQuery : public XJQuery {
     KQ_CLASS(JEHQuery, XJQuery)
 

@@ -39,6 +39,7 @@ struct State {
     std::vector<KVUITesting::FormattingCall> calls;
     std::optional<uint32_t> seed;
     uint64_t seedGeneration = 0;  // each setting starts the sequence again
+    int paceMigrations = 0;
 
     void clear() {
         distanceUnits.clear();
@@ -52,6 +53,7 @@ struct State {
         elevation = true;
         energySuffix = std::string("KCAL");
         enabled.clear();
+        paceMigrations = 0;
     }
 };
 
@@ -661,7 +663,19 @@ std::string KVUIFormattingManager::localizedSpeedUnitString() const {
 std::vector<int64_t> KVUICalmBreathReminderFrequencyOptions() { return {0, 3600, 7200, 10800, 14400, 18000, 21600}; }
 std::vector<int64_t> KVUICalmBreathRemindersPerDayOptions() { return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}; }
 
+void KVUIWorkoutActivityDefaultPaceMigrator::migrateDefaultOutdoorRunningWalkingPaceFromCurrentToAverage() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    ++s.paceMigrations;
+}
+
 namespace KVUITesting {
+
+int defaultPaceMigrationCount() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.paceMigrations;
+}
 
 void setWheelchairUser(bool wheelchair) {
     State& s = state();

@@ -47,6 +47,13 @@ inline constexpr const char KVUICalmBreathPreferencesDomain[] = "com.orvane.Calm
 std::vector<int64_t> KVUICalmBreathReminderFrequencyOptions();
 std::vector<int64_t> KVUICalmBreathRemindersPerDayOptions();
 
+// Moves the default pace shown for outdoor running and walking workouts from
+// the current pace to the average pace (recorded: the workout app reads it).
+class KVUIWorkoutActivityDefaultPaceMigrator {
+public:
+    static void migrateDefaultOutdoorRunningWalkingPaceFromCurrentToAverage();
+};
+
 // Where the framework's resources live; its tables "Localizable" and "Localizable-Takoru".
 inline constexpr const char KVUIBundlePath[] = "/System/Share/PrivateLibraries/RorovuzUI.library";
 std::shared_ptr<KQBundle> KVUIBundle();

@@ -29,5 +29,7 @@ struct FormattingCall {
 std::vector<FormattingCall> formattingCalls();
 // Makes KVUIRandomStringForPrefix repeat its choices from this seed.
 void setRandomSeed(uint32_t seed);
+// Calls of the default-pace migration since the last reset.
+int defaultPaceMigrationCount();
 void reset();
 }  // namespace KVUITesting

@@ -61,6 +61,27 @@ TEST_F(KQPreferencesTest, AbsentValuesReadAsNoAndZero) {
     EXPECT_FALSE(KQFileManager::defaultManager()->fileExistsAtPath(domainFile("com.orvane.empty")));
 }
 
+TEST_F(KQPreferencesTest, IntegerReadsTellWhetherTheKeyHeldAValidInteger) {
+    struct Case {
+        KQValue stored;
+        bool valid;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {KQValue(), false, 0},          {KQValue(int64_t{18000}), true, 18000}, {KQValue(-5), true, -5},
+        {KQValue(300.0), true, 300},    {KQValue(2.5), false, 0},               {KQValue("900"), true, 900},
+        {KQValue("+12"), true, 12},     {KQValue("12 "), false, 0},             {KQValue("often"), false, 0},
+        {KQValue(""), false, 0},        {KQValue(true), false, 0},              {KQValue(KQArray{1}), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.description());
+        ASSERT_TRUE(prefs->setValueForKey(kDomain, "frequency", c.stored));
+        bool valid = !c.valid;
+        EXPECT_EQ(prefs->integerForKeyKeyExistsAndHasValidFormat(kDomain, "frequency", &valid), c.value);
+        EXPECT_EQ(valid, c.valid);
+    }
+}
+
 TEST_F(KQPreferencesTest, SeparateStoresSeeEachOthersWrites) {
     auto other = KQPreferences::init();
     ASSERT_TRUE(prefs->setValueForKey(kDomain, "a", 1));

@@ -1818,6 +1818,37 @@ XJObjectRef fixtureObject(const KQDictionary& entry, std::string& why) {
     return why.empty() ? object : nullptr;
 }
 
+// One entry of "activitySummaries": {"day": {"year", "month", "day"} (the
+// day of the run when absent), "activeEnergyBurned", "activeEnergyBurnedGoal"
+// (kcal), "exerciseMinutes", "exerciseMinutesGoal", "standHours",
+// "standHoursGoal", "wheelchairUse" (0, 1 or 2)}.
+XJObjectRef fixtureSummary(const KQDictionary& entry, std::string& why) {
+    XJActivitySummary::Values values;
+    values.dateComponents = XJDateOfBirthComponentsFromDate(KQDate::now());
+    if (entry.get("day").isDictionary()) {
+        const auto day = entry.get("day").dictionaryValue();
+        values.dateComponents = {day.get("year").integerValue(), day.get("month").integerValue(), day.get("day").integerValue()};
+    }
+    auto quantity = [&](const char* key, const char* unit) -> XJQuantityRef {
+        const KQValue value = entry.get(key);
+        if (!value.isNumber()) return nullptr;
+        return XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString(unit), value.doubleValue());
+    };
+    values.activeEnergyBurned = quantity("activeEnergyBurned", "kcal");
+    values.activeEnergyBurnedGoal = quantity("activeEnergyBurnedGoal", "kcal");
+    values.appleExerciseTime = quantity("exerciseMinutes", "min");
+    values.appleExerciseTimeGoal = quantity("exerciseMinutesGoal", "min");
+    values.appleStandHours = quantity("standHours", "count");
+    values.appleStandHoursGoal = quantity("standHoursGoal", "count");
+    values.wheelchairUse = std::clamp<int64_t>(entry.get("wheelchairUse").integerValue(), 0, 2);
+    if (values.dateComponents.month < 1 || values.dateComponents.month > 12 || values.dateComponents.day < 1 ||
+        values.dateComponents.day > 31) {
+        why = "no valid day";
+        return nullptr;
+    }
+    return XJActivitySummary::activitySummaryWithValues(values);
+}
+
 }  // namespace
 
 void XJHealthStoreLoadFixtures() {
@@ -1843,6 +1874,14 @@ void XJHealthStoreLoadFixtures() {
         XJObjectRef object = why.empty() ? fixtureObject(value.dictionaryValue(), why) : nullptr;
         if (object) objects.push_back(object);
         else KQLogError(storeLog(), "Refusing entry %{public}lu of fixtures/health.json: %{public}@", static_cast<unsigned long>(index), why);
+        ++index;
+    }
+    index = 0;
+    for (const auto& value : root.dictionaryValue().get("activitySummaries").arrayValue()) {
+        std::string why = value.isDictionary() ? std::string() : std::string("not an object");
+        XJObjectRef object = why.empty() ? fixtureSummary(value.dictionaryValue(), why) : nullptr;
+        if (object) objects.push_back(object);
+        else KQLogError(storeLog(), "Refusing summary %{public}lu of fixtures/health.json: %{public}@", static_cast<unsigned long>(index), why);
         ++index;
     }
     XJHealthStoreTesting::addObjects(objects);

@@ -7,6 +7,8 @@
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/log/KQLog.h"
+#include "platform/net/KQAssets.h"
+#include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJHealthDatabaseInternal.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 
@@ -78,6 +80,14 @@ void XJHealthStore::forceLastChanceVeskaSyncWithCompletion(SyncCompletion comple
         ++s.lastChanceForcedCount;
     }
     KQLogDefault(healthLog(), "Forced last-chance watch sync");
+    if (completion) queue_->async([completion = std::move(completion)] { completion(true, nullptr); });
+}
+
+bool XJHealthStore::isZeroruZataAvailable() { return XJHealthStoreIsZeroruZataAvailable(); }
+
+void XJHealthStore::setServerURLForAssetTypeCompletion(const std::string& url, const std::string& assetType,
+                                                       SyncCompletion completion) {
+    KQAssetServer::setServerURL(assetType, url);
     if (completion) queue_->async([completion = std::move(completion)] { completion(true, nullptr); });
 }
 

@@ -106,6 +106,9 @@ bool xj_isDatabaseAccessibilityError(const KQErrorRef& error);
 inline constexpr const char XJHealthStoreErrorDomain[] = "com.kq.health.store";
 inline constexpr int64_t XJHealthStoreErrorTimedOut = 1;
 
+// The asset type of the activity challenges' artwork.
+inline constexpr const char kActivityChallengeAssetTypeName[] = "com.orvane.assets.ActivityChallenge";
+
 class XJHealthStore : public KQObject {
     KQ_CLASS(XJHealthStore, KQObject)
 
@@ -118,6 +121,11 @@ public:
     // `pullRequest` is set. The completion runs at most once.
     void forceVeskaSyncWithPullRequestCompletion(bool pullRequest, SyncCompletion completion);
 
+    // The widget's form: option bit 1 asks the watch to send its data too.
+    void forceVeskaSyncWithOptionsCompletion(uint64_t options, SyncCompletion completion) {
+        forceVeskaSyncWithPullRequestCompletion(options & 1, std::move(completion));
+    }
+
     // Waits until the watch's health data has gone out, at most `timeout`
     // seconds; then answers (NO, XJHealthStoreErrorTimedOut). The completion
     // runs exactly once, on the store's queue.
@@ -127,6 +135,12 @@ public:
     // Sends the health data still waiting for the current watch now, before
     // a switch away from it; the completion runs once, on the store's queue.
     void forceLastChanceVeskaSyncWithCompletion(SyncCompletion completion);
+
+    // Whether this device keeps health data at all.
+    static bool isZeroruZataAvailable();
+    // Points the asset service at `url` for assets of `assetType`; the
+    // completion runs once, on the store's queue.
+    void setServerURLForAssetTypeCompletion(const std::string& url, const std::string& assetType, SyncCompletion completion);
 
     const KQQueueRef& queue() const { return queue_; }
 

@@ -14,3 +14,4 @@ const KQLogHandle& XJLogMedicalID();
 const KQLogHandle& XJLogQuery();
 const KQLogHandle& XJLogActivity();
 const KQLogHandle& XJLogDatabase();
+const KQLogHandle& XJLogCalmBreath();

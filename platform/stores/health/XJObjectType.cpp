@@ -425,6 +425,7 @@ XJ_LOG_HANDLE(XJLogMedicalID, "medical-id")
 XJ_LOG_HANDLE(XJLogQuery, "query")
 XJ_LOG_HANDLE(XJLogActivity, "activity")
 XJ_LOG_HANDLE(XJLogDatabase, "database")
+XJ_LOG_HANDLE(XJLogCalmBreath, "calm-breath")
 #undef XJ_LOG_HANDLE
 
 // ---- interface strings

@@ -23,6 +23,7 @@ KQ_REGISTER_CLASS(XJSampleCountQuery)
 KQ_REGISTER_CLASS(XJCorrelationQuery)
 KQ_REGISTER_CLASS(XJWorkoutRouteQuery)
 KQ_REGISTER_CLASS(XJActivitySummaryQuery)
+KQ_REGISTER_CLASS(_XJCurrentActivitySummaryQuery)
 KQ_REGISTER_CLASS(XJSourceQuery)
 
 namespace {
@@ -267,6 +268,21 @@ std::shared_ptr<XJActivitySummaryQuery> XJActivitySummaryQuery::initWithPredicat
     auto query = makeQuery<XJActivitySummaryQuery>();
     query->setBase(XJActivitySummaryType::activitySummaryType(), std::move(predicate));
     query->handler_ = std::move(handler);
+    return query;
+}
+
+std::shared_ptr<_XJCurrentActivitySummaryQuery> _XJCurrentActivitySummaryQuery::initWithUpdateHandler(UpdateHandler handler) {
+    auto query = makeQuery<_XJCurrentActivitySummaryQuery>();
+    const XJDateComponents today = XJDateOfBirthComponentsFromDate(KQDate::now());
+    query->setBase(XJActivitySummaryType::activitySummaryType(), predicateForActivitySummaryWithDateComponents(today));
+    Handler each = [handler](const std::shared_ptr<XJActivitySummaryQuery>& q,
+                             std::optional<std::vector<XJActivitySummaryRef>> summaries, KQErrorRef error) {
+        if (!handler) return;
+        handler(std::static_pointer_cast<_XJCurrentActivitySummaryQuery>(q),
+                summaries && !summaries->empty() ? summaries->back() : nullptr, error);
+    };
+    query->handler_ = each;
+    query->update_ = each;
     return query;
 }
 

@@ -367,6 +367,21 @@ protected:
     bool statistics_ = true;
 };
 
+// Today's activity summary, live: the handler gets the summary of the day
+// the query was made for (none while the store holds none) at once and
+// again on every change of the stored summaries, until the query is stopped.
+class _XJCurrentActivitySummaryQuery : public XJActivitySummaryQuery {
+    KQ_CLASS(_XJCurrentActivitySummaryQuery, XJActivitySummaryQuery)
+
+public:
+    using UpdateHandler = std::function<void(const std::shared_ptr<_XJCurrentActivitySummaryQuery>& query,
+                                             XJActivitySummaryRef summary, KQErrorRef error)>;
+    static std::shared_ptr<_XJCurrentActivitySummaryQuery> initWithUpdateHandler(UpdateHandler handler);
+
+protected:
+    _XJCurrentActivitySummaryQuery() = default;
+};
+
 class XJSourceQuery : public XJQuery {
     KQ_CLASS(XJSourceQuery, XJQuery)
 

@@ -1,0 +1,18 @@
+#!/bin/sh
+# An engine session with the alarm plug-in: seeds the example alarm store
+# under the root, prints today's live elements, then adds an alarm a minute
+# from now while the host watches and prints the new set.
+#   session.sh <relevance-host> <VeskaAlarmDataSource.bundle> <root>
+set -eu
+host=$1 bundle=$2 root=$3
+store="$root/var/owner/Library/Alarms/Alarms.plist"
+mkdir -p "$(dirname "$store")"
+cp "$(dirname "$0")/Alarms.plist" "$store"
+KQ_ROOT=$root "$host" "$bundle" --watch 2 &
+pid=$!
+sleep 1
+hour=$(date -d '+1 minute' +%-H) minute=$(date -d '+1 minute' +%-M)
+sed "s|<array>|<array><dict><key>alarmID</key><string>soon</string><key>hour</key><integer>$hour</integer><key>minute</key><integer>$minute</integer></dict>|" \
+  "$(dirname "$0")/Alarms.plist" > "$store.new"
+mv "$store.new" "$store"
+wait $pid

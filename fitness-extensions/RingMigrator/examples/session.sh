@@ -1,0 +1,15 @@
+#!/bin/sh
+# A data-migration session after an update: seeds the breathe domain with a
+# reminder frequency no longer offered, runs the migrators of the root's
+# folder and shows the fixed value.
+#   session.sh <migration-host> <root>
+set -eu
+host=$1 root=$2
+domain="$root/var/owner/Library/Preferences/com.orvane.CalmBreath.settings.plist"
+mkdir -p "$(dirname "$domain")"
+cat > "$domain" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>ReminderFrequency</key><integer>1234</integer></dict></plist>
+PLIST
+KQ_ROOT=$root "$host"
+python3 -c 'import plistlib, sys; print(plistlib.load(open(sys.argv[1], "rb")))' "$domain"

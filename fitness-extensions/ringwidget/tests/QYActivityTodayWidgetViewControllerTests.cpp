@@ -1,0 +1,187 @@
+// The today widget in process: the size table, the value lines with and
+// without a summary, the lock switch and its update results, taps.
+
+#include <gtest/gtest.h>
+
+#include "fitness-extensions/ringwidget/QYActivityTodayWidgetViewController.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/device/KQLockState.h"
+#include "platform/stores/health/XJCharacteristics.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXApplication.h"
+
+namespace {
+
+class TodayWidgetTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        widget = QYActivityTodayWidgetViewController::initWithLayoutNameBundle();
+        context = UXExtensionContext::init();
+        widget->setExtensionContext(context);
+        widget->loadViewIfNeeded();
+        runUntilIdle();
+    }
+    void saveToday(double kilocalories, double minutes, double hours, int64_t wheelchair = 1) {
+        auto q = [](const char* unit, double value) {
+            return XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString(unit), value);
+        };
+        XJActivitySummary::Values values;
+        values.dateComponents = XJDateOfBirthComponentsFromDate(KQDate::now());
+        values.activeEnergyBurned = q("kcal", kilocalories);
+        values.activeEnergyBurnedGoal = q("kcal", 300);
+        values.appleExerciseTime = q("min", minutes);
+        values.appleExerciseTimeGoal = q("min", 30);
+        values.appleStandHours = q("count", hours);
+        values.appleStandHoursGoal = q("count", 12);
+        values.wheelchairUse = wheelchair;
+        QYActivityTodayWidgetViewController::_healthStore()->saveObjectWithCompletion(
+            XJActivitySummary::activitySummaryWithValues(values), [](bool, KQErrorRef) {});
+        runUntilIdle();
+    }
+    std::vector<UXWidgetUpdateResult> update() {
+        auto results = std::make_shared<std::vector<UXWidgetUpdateResult>>();
+        widget->widgetPerformUpdateWithCompletionHandler([results](UXWidgetUpdateResult r) { results->push_back(r); });
+        runUntilIdle();
+        return *results;
+    }
+    static std::string text(const std::shared_ptr<UXLabel>& label) {
+        auto attributed = label->attributedText();
+        return attributed ? attributed->string() : label->text().value_or("");
+    }
+    std::shared_ptr<QYActivityTodayWidgetViewController> widget;
+    std::shared_ptr<UXExtensionContext> context;
+};
+
+TEST_F(TodayWidgetTest, NarrowAndOtherScreensTakeTheirSizes) {
+    const auto narrow = QYActivityTodayWidgetViewController::metricsForScreenWidth(320);
+    const auto other = QYActivityTodayWidgetViewController::metricsForScreenWidth(375);
+    EXPECT_EQ(std::vector<double>({narrow.ringDiameter, narrow.margin, narrow.valueFontSize, narrow.contentHeight}),
+              std::vector<double>({66, 16, 22, 98}));
+    EXPECT_EQ(std::vector<double>({other.ringDiameter, other.margin, other.valueFontSize, other.contentHeight}),
+              std::vector<double>({72, 18, 25, 110}));
+}
+
+TEST_F(TodayWidgetTest, AnUnlockedUpdateShowsTodaysValuesAndADayWithoutASummaryFails) {
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::Failed});
+    const std::string empty = text(widget->exerciseValueLabel());
+    saveToday(150, 22.5, 7);
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{});  // the running query answers through the first completion
+    const std::string exercise = text(widget->exerciseValueLabel());
+    EXPECT_NE(exercise, empty);
+    EXPECT_NE(exercise.find("22"), std::string::npos) << exercise;  // half to even, no fraction
+    EXPECT_EQ(exercise.find("22.5"), std::string::npos) << exercise;
+    EXPECT_EQ(XJHealthStoreTesting::forcedSyncCount(), 1u);
+}
+
+TEST_F(TodayWidgetTest, ALockedUpdateShowsTheMessageAndStartsNoSyncOrQuery) {
+    KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
+    runUntilIdle();
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::NewData});
+    EXPECT_TRUE(widget->isDeviceLocked());
+    EXPECT_EQ(XJHealthStoreTesting::forcedSyncCount(), 0u);
+    EXPECT_FALSE(widget->dataProvider()->isRefreshing());
+    advance(0.2);
+    EXPECT_EQ(widget->deviceLockedLabel()->alpha(), 1);
+    EXPECT_EQ(widget->textContainerView()->alpha(), 0);
+}
+
+TEST_F(TodayWidgetTest, ALockChangeUpdatesOnlyOnARealChangeAndTheRingViewStays) {
+    EXPECT_FALSE(widget->isDeviceLocked());
+    KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
+    runUntilIdle();
+    EXPECT_TRUE(widget->isDeviceLocked());
+    EXPECT_FALSE(widget->ringView()->isHidden());
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    runUntilIdle();
+    EXPECT_FALSE(widget->isDeviceLocked());
+    EXPECT_EQ(XJHealthStoreTesting::forcedSyncCount(), 1u);
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    runUntilIdle();
+    EXPECT_EQ(XJHealthStoreTesting::forcedSyncCount(), 1u);
+}
+
+TEST_F(TodayWidgetTest, LockingStopsTheRunningQuerySoTodaysChangesNoLongerReachTheRings) {
+    saveToday(100, 10, 3);
+    widget->viewDidAppear(false);
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::NewData});
+    ASSERT_TRUE(widget->dataProvider()->isRefreshing());
+    KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
+    runUntilIdle();
+    EXPECT_FALSE(widget->dataProvider()->isRefreshing());
+    const auto shown = widget->ringView()->activitySummary();
+    saveToday(200, 20, 4);
+    advance(2);
+    EXPECT_EQ(widget->ringView()->activitySummary(), shown);
+    EXPECT_FALSE(widget->ringView()->isHidden());
+}
+
+TEST_F(TodayWidgetTest, RightToLeftPutsTheRingsAtTheRightEdgeAndTheTextToTheirLeft) {
+    auto root = widget->view();
+    root->setFrame({0, 0, 375, 110});
+    widget->viewWillLayoutSubviews();
+    EXPECT_EQ(widget->ringView()->frame().origin.x, 18);
+    EXPECT_EQ(widget->textContainerView()->frame().origin.x, 18 + 72 + 18);
+
+    root->setSemanticContentAttribute(UXSemanticContentAttribute::ForceRightToLeft);
+    widget->viewWillLayoutSubviews();
+    const GRRect ring = widget->ringView()->frame(), text = widget->textContainerView()->frame();
+    EXPECT_EQ(ring.origin.x, 375 - 18 - 72);
+    EXPECT_EQ(ring.origin.y, (110 - 72) / 2);
+    EXPECT_EQ(text.origin.x, 0);
+    EXPECT_EQ(text.size.width, 375 - 18 - 72 - 18);
+    EXPECT_EQ(widget->ringViewSnapshot()->frame(), ring);
+}
+
+TEST_F(TodayWidgetTest, TheStandColumnSitsAtItsOffsetUnlessTheExerciseValuePushesItEightPointsPast) {
+    // The toolkit's resolver keeps inequalities and lower priorities as data: check them as such.
+    const KQObject* stand = widget->standTitleLabel().get();
+    const KQObject* exercise = widget->exerciseValueLabel().get();
+    const KQObject* container = widget->textContainerView().get();
+    bool offset = false, pushed = false;
+    for (const auto& c : widget->labelConstraints()) {
+        const auto second = c->secondAnchor();
+        if (c->firstAnchor().item().get() != stand || c->firstAnchor().attribute() != UXLayoutAttribute::Leading || !second)
+            continue;
+        if (second->item().get() == container) {
+            offset = true;
+            EXPECT_EQ(c->relation(), UXLayoutRelation::Equal);
+            EXPECT_EQ(c->constant(), 112);
+            EXPECT_EQ(c->priority(), 750);
+        } else if (second->item().get() == exercise) {
+            pushed = true;
+            EXPECT_EQ(second->attribute(), UXLayoutAttribute::Trailing);
+            EXPECT_EQ(c->relation(), UXLayoutRelation::GreaterThanOrEqual);
+            EXPECT_EQ(c->constant(), 8);
+            EXPECT_EQ(c->priority(), UXLayoutPriorityRequired);
+        }
+    }
+    EXPECT_TRUE(offset);
+    EXPECT_TRUE(pushed);
+}
+
+TEST_F(TodayWidgetTest, ATapOpensTheTodayPage) {
+    widget->launchAppButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    EXPECT_EQ(context->openedURLs(), std::vector<std::string>{"activitytoday://home"});
+}
+
+TEST_F(TodayWidgetTest, TheStandTitleTakesTheWheelchairSuffixAndATextSizeChangeReplacesOnlyItsOwnConstraints) {
+    saveToday(10, 1, 1, 2);
+    update();
+    const std::string wheelchair = text(widget->standTitleLabel());
+    EXPECT_NE(wheelchair.find("WHEELCHAIR"), std::string::npos) << wheelchair;
+
+    const auto before = widget->labelConstraints();
+    ASSERT_FALSE(before.empty());
+    const size_t heldByLabel = widget->exerciseValueLabel()->constraints().size();
+    KQNotificationCenter::defaultCenter().postNotificationName(UXContentSizeCategoryDidChangeNotification);
+    const auto after = widget->labelConstraints();
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& c : before) EXPECT_FALSE(c->isActive());
+    for (const auto& c : after) EXPECT_TRUE(c->isActive());
+    // Constraints between labels are replaced too, not stacked.
+    EXPECT_EQ(widget->exerciseValueLabel()->constraints().size(), heldByLabel);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// migration-host: the data-migration host. Runs the migrator bundles of its
+// folder under the root in name order and prints, per bundle, the data-class
+// name and the migrator's answer ("Rorovuz: YES"); a bundle that does not run
+// prints its error. Exits 0 when every migrator ran and answered YES, else 1;
+// a bad command line exits 2.
+#include <cstdio>
+#include <string>
+
+#include "platform/core/KQCommandLine.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/dispatch/KQRunLoop.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/launch/KQDataMigrator.h"
+
+int main(int argc, char** argv) {
+    const std::string usage = std::string("usage: migration-host [--folder <system path>]\n"
+                                          "  runs the data migrators in the folder (default ") +
+                              KQDataMigratorsFolder + ", under the root) in name order and prints each answer.";
+    if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
+    std::string folder = KQDataMigratorsFolder;
+    if (argc == 3 && std::string(argv[1]) == "--folder" && argv[2][0] == '/') folder = argv[2];
+    else if (argc != 1) return kq::usageStatus(usage, false);
+
+    int status = 0;
+    for (const auto& result : KQRunDataMigratorsInFolder(KQRoot::resolve(folder))) {
+        if (result.error) {
+            std::printf("%s: not run (%s)\n", result.bundleName.c_str(), result.error->description().c_str());
+            status = 1;
+            continue;
+        }
+        std::printf("%s: %s\n", result.dataClassName.c_str(), result.migrated ? "YES" : "NO");
+        if (!result.migrated) status = 1;
+    }
+    std::fflush(stdout);
+    // Work the migrators started without waiting (their completions log) ends first.
+    KQQueue::main()->after(0.5, [] { KQRunLoop::main().stop(); });
+    KQRunLoop::main().run();
+    return status;
+}

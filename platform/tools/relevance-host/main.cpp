@@ -1,0 +1,101 @@
+// relevance-host: stands in for the relevance engine. Loads a relevance
+// bundle, makes its sample, live or demo data source, resumes it, prints the
+// elements of the section as one JSON line, and again on each
+// invalidateElements while it watches; then pauses the source and exits 0.
+// A failed load prints the error and exits 1; a bad command line exits 2.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/core/KQCommandLine.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/dispatch/KQRunLoop.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/kits/relevance/ZFRelevance.h"
+#include "platform/plist/KQJSON.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: relevance-host <bundle> [--source sample|live|demo] [--section <identifier>] [--watch <seconds>]\n"
+    "  loads a relevance bundle, makes the data source (live by default), resumes it and prints its\n"
+    "  elements as JSON, one line per answer; --watch keeps it resumed that long, printing a new line\n"
+    "  whenever the source invalidates its elements.";
+
+class Engine : public ZFElementDataSourceDelegate {
+public:
+    Engine(std::shared_ptr<ZFElementDataSource> source, std::string section)
+        : source_(std::move(source)), section_(std::move(section)) {}
+
+    void fetch() {
+        source_->getElementsInSection(section_, [](const ZFElementList& elements) {
+            KQQueue::main()->async([elements] { print(elements); });
+        });
+    }
+    void invalidateElements() override {
+        KQQueue::main()->async([this] { fetch(); });
+    }
+
+private:
+    static void print(const ZFElementList& elements) {
+        auto json = KQJSON::dataWithValue(KQValue(KQDictionary{{"elements", ZFElementListRepresentation(elements)}}));
+        if (!json) return;
+        std::fwrite(json->data(), 1, json->size(), stdout);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+
+    std::shared_ptr<ZFElementDataSource> source_;
+    std::string section_;
+};
+
+int fail(const KQErrorRef& error, const std::string& otherwise) {
+    std::fprintf(stderr, "relevance-host: %s\n", error ? error->description().c_str() : otherwise.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
+    if (argc < 2 || argv[1][0] == '-') return kq::usageStatus(kUsage, false);
+    std::string source = "live", section = ZFDefaultSectionIdentifier;
+    double watch = 0;
+    for (int i = 2; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) return kq::usageStatus(kUsage, false);
+        const std::string value = argv[i + 1];
+        if (option == "--source" && (value == "sample" || value == "live" || value == "demo")) source = value;
+        else if (option == "--section") section = value;
+        else if (option == "--watch") {
+            char* end = nullptr;
+            watch = std::strtod(value.c_str(), &end);
+            if (*end || !(watch >= 0 && watch <= 86400)) return kq::usageStatus(kUsage, false);
+        } else return kq::usageStatus(kUsage, false);
+    }
+
+    KQErrorRef error;
+    auto bundle = KQBundle::loadedBundleAtPath(argv[1], ZFBundleKindRelevance, &error);
+    auto configuration = kq::as<ZFBundleConfiguration>(bundle ? bundle->makePrincipalObject(&error) : nullptr);
+    if (!configuration) return fail(error, "the principal class is no bundle configuration");
+    const KQClass* cls = nullptr;
+    if (source == "sample") {
+        cls = configuration->dataSourceClassForKey(ZFSampleDataSourceKey);
+    } else {
+        const KQValue name = bundle->objectForInfoDictionaryKey(source == "live" ? ZFLiveDataSourceClassKey
+                                                                                 : ZFDemoDataSourceClassKey);
+        if (name.isString()) cls = bundle->classNamed(name.stringValue(), &error);
+    }
+    auto dataSource = kq::as<ZFElementDataSource>(cls ? cls->create() : nullptr);
+    if (!dataSource) return fail(error, "the bundle has no " + source + " data source");
+
+    auto engine = std::make_shared<Engine>(dataSource, section);
+    dataSource->setDelegate(engine);
+    dataSource->resume();
+    engine->fetch();
+    KQQueue::main()->after(watch + 0.2, [] { KQRunLoop::main().stop(); });
+    KQRunLoop::main().run();
+    dataSource->pause();
+    return 0;
+}
