@@ -13,7 +13,7 @@
 #include "platform/ui/UXViewControllerTransitioning.h"
 
 enum class UXBarButtonItemStyle : int64_t { Plain = 0, Done = 2 };
-enum class UXBarButtonSystemItem : int64_t { Done = 0, Cancel = 1, Edit = 2, Save = 3, Add = 4 };
+enum class UXBarButtonSystemItem : int64_t { Done = 0, Cancel = 1, Edit = 2, Save = 3, Add = 4, Action = 9 };
 
 class UXBarButtonItem : public KQObject {
     KQ_CLASS(UXBarButtonItem, KQObject)
@@ -64,6 +64,9 @@ public:
     void setLeftBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) { left_ = std::move(item); }
     const std::shared_ptr<UXBarButtonItem>& rightBarButtonItem() const { return right_; }
     void setRightBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) { right_ = std::move(item); }
+    // 0 automatic, 1 always, 2 never; data only.
+    int64_t largeTitleDisplayMode() const { return largeTitleDisplayMode_; }
+    void setLargeTitleDisplayMode(int64_t mode) { largeTitleDisplayMode_ = mode; }
     bool hidesBackButton() const { return hidesBackButton_; }
     void setHidesBackButtonAnimated(bool hides, bool) { hidesBackButton_ = hides; }
     // A line of text above the title, and a view shown in the title's place (a search bar).
@@ -85,6 +88,7 @@ private:
     std::shared_ptr<UXBarButtonItem> left_;
     std::shared_ptr<UXBarButtonItem> right_;
     bool hidesBackButton_ = false;
+    int64_t largeTitleDisplayMode_ = 0;
     std::string prompt_;
     std::shared_ptr<UXView> titleView_;
     std::shared_ptr<UXBarButtonItem> back_;
