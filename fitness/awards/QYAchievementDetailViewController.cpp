@@ -241,6 +241,13 @@ void QYAchievementDetailTransitionAnimator::textSizeDidChange(const KQNotificati
     shouldDismissGracefullyForTextSizeChange_ = true;
 }
 
+std::shared_ptr<UXView> QYAchievementDetailTransitionAnimator::presentingView_(const UXTransitionContextRef& context) const {
+    // Without a presenting screen the one the transition leaves stands in.
+    auto presenting = presentingViewController_;
+    if (!presenting) presenting = isPresentingWithContext(context) ? context->fromViewController() : context->toViewController();
+    return presenting->view();
+}
+
 void QYAchievementDetailTransitionAnimator::prepareForAnimationsWithContext(const UXTransitionContextRef& context) {
     // The flying badge starts a little larger than the cell's thumbnail, whose art has a margin.
     const double outset = UXScreen::mainScreen()->scale() == 3 ? 4.666666666666667 : 3;
@@ -258,7 +265,7 @@ void QYAchievementDetailTransitionAnimator::prepareForAnimationsWithContext(cons
 
 void QYAchievementDetailTransitionAnimator::animatePresentationWithContext(const UXTransitionContextRef& context) {
     const auto& container = context->containerView();
-    auto presentingView = presentingViewController_->view();
+    auto presentingView = presentingView_(context);
     auto detailView = detailViewController_->view();
     presentingView->setAlpha(1);
     detailView->setAlpha(0);
@@ -302,7 +309,7 @@ void QYAchievementDetailTransitionAnimator::animatePresentationWithContext(const
 
 void QYAchievementDetailTransitionAnimator::animateDismissalWithContext(const UXTransitionContextRef& context) {
     const auto& container = context->containerView();
-    auto presentingView = presentingViewController_->view();
+    auto presentingView = presentingView_(context);
     auto detailView = detailViewController_->view();
     presentingView->setAlpha(0);
     detailView->setAlpha(1);

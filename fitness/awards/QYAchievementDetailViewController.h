@@ -114,6 +114,7 @@ protected:
     QYAchievementDetailTransitionAnimator() = default;
 
 private:
+    std::shared_ptr<UXView> presentingView_(const UXTransitionContextRef& context) const;
     std::shared_ptr<UXViewController> presentingViewController_;
     std::shared_ptr<QYAchievementDetailViewController> detailViewController_;
     std::shared_ptr<UXView> conversionView_;
