@@ -2,8 +2,7 @@
 
 // The achievements interface framework's model half: badge thumbnails (a
 // solid square per award, cached by award and size), award texts and the
-// award resources. The badge view and the formatter come with the award
-// screens.
+// award resources. The badge view and the formatter are in QAUIBadgeView.h.
 
 #include <map>
 #include <mutex>
