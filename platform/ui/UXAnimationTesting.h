@@ -28,6 +28,15 @@ struct UXAnimationRecord {
     std::optional<double> springDamping;
     std::optional<double> springVelocity;
     std::vector<UXAnimationChange> changes;
+    // Key-frame animations only: the frames in the order they were added.
+    struct Keyframe {
+        double relativeStartTime = 0;
+        double relativeDuration = 0;
+        std::vector<UXAnimationChange> changes;
+        const UXAnimationChange* changeOf(const UXView& view, const std::string& property) const;
+    };
+    bool isKeyframeAnimation = false;
+    std::vector<Keyframe> keyframes;
     // Unset while the completion has not run.
     std::optional<bool> finished;
 

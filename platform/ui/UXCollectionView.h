@@ -205,6 +205,11 @@ public:
     // Data only: every item has its cell here.
     bool isPrefetchingEnabled() const { return prefetchingEnabled_; }
     void setPrefetchingEnabled(bool enabled) { prefetchingEnabled_ = enabled; }
+    // Data only: no indicator is drawn.
+    bool showsHorizontalScrollIndicator() const { return showsIndicators_[0]; }
+    void setShowsHorizontalScrollIndicator(bool shows) { showsIndicators_[0] = shows; }
+    bool showsVerticalScrollIndicator() const { return showsIndicators_[1]; }
+    void setShowsVerticalScrollIndicator(bool shows) { showsIndicators_[1] = shows; }
     void setContentOffset(GRPoint offset) { setContentOffsetAnimated(offset, false); }
 
     // What the last batch did, for tests.
@@ -271,4 +276,5 @@ private:
     bool dragging_ = false;
     bool decelerating_ = false;
     bool prefetchingEnabled_ = true;
+    bool showsIndicators_[2] = {true, true};
 };

@@ -33,6 +33,11 @@ public:
     double minimumLineSpacing = 10;
     UXEdgeInsets sectionInset;
     GRSize itemSize{50, 50};
+    // Data only: headers scroll with their section here, and the items of a
+    // line are placed at its top edge whatever this says.
+    bool sectionHeadersPinToVisibleBounds = false;
+    // 0 top, 1 centre, 2 bottom: where items of unequal height sit in a line.
+    int64_t rowVerticalAlignment = 1;
     virtual bool flipsHorizontallyInOppositeLayoutDirection() const { return false; }
 
     struct Item {

@@ -65,6 +65,9 @@ public:
     void setLeftBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) { left_ = std::move(item); }
     const std::shared_ptr<UXBarButtonItem>& rightBarButtonItem() const { return right_; }
     void setRightBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) { right_ = std::move(item); }
+    // 0 automatic, 1 always, 2 never; data only.
+    int64_t largeTitleDisplayMode() const { return largeTitleDisplayMode_; }
+    void setLargeTitleDisplayMode(int64_t mode) { largeTitleDisplayMode_ = mode; }
     bool hidesBackButton() const { return hidesBackButton_; }
     void setHidesBackButtonAnimated(bool hides, bool) { hidesBackButton_ = hides; }
     // A line of text above the title, and a view shown in the title's place (a search bar).
@@ -86,6 +89,7 @@ private:
     std::shared_ptr<UXBarButtonItem> left_;
     std::shared_ptr<UXBarButtonItem> right_;
     bool hidesBackButton_ = false;
+    int64_t largeTitleDisplayMode_ = 0;
     std::string prompt_;
     std::shared_ptr<UXView> titleView_;
     std::shared_ptr<UXBarButtonItem> back_;

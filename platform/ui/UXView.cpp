@@ -36,6 +36,8 @@ struct AnimationHub {
     std::deque<std::shared_ptr<UXAnimationRecord>> journal;
     std::vector<std::shared_ptr<RunningAnimation>> running;
     std::vector<std::shared_ptr<RunningAnimation>> open;  // blocks being run, innermost last
+    // The key frame being filled, an index into the innermost open animation's frames.
+    std::optional<size_t> keyframe;
     int disabledDepth = 0;
     bool switchedOff = false;
 };
@@ -64,6 +66,13 @@ void recordChange(const UXView* view, const char* property, UXAnimatedValue from
     std::string name = property;
     interrupt(*h, view, &name);
     auto& animation = h->open.back();
+    if (h->keyframe && *h->keyframe < animation->record->keyframes.size()) {
+        auto& frameChanges = animation->record->keyframes[*h->keyframe].changes;
+        auto inFrame = std::find_if(frameChanges.begin(), frameChanges.end(),
+                                    [&](const UXAnimationChange& c) { return c.view == view && c.property == name; });
+        if (inFrame != frameChanges.end()) inFrame->to = to;
+        else frameChanges.push_back({view, name, from, to});
+    }
     auto& changes = animation->record->changes;
     auto existing = std::find_if(changes.begin(), changes.end(),
                                  [&](const UXAnimationChange& c) { return c.view == view && c.property == name; });
@@ -88,6 +97,13 @@ void finish(const std::shared_ptr<RunningAnimation>& animation)
 }  // namespace kq::detail
 
 using kq::detail::recordChange;
+
+const UXAnimationChange* UXAnimationRecord::Keyframe::changeOf(const UXView& view, const std::string& property) const
+{
+    for (const auto& change : changes)
+        if (change.view == &view && change.property == property) return &change;
+    return nullptr;
+}
 
 const UXAnimationChange* UXAnimationRecord::changeOf(const UXView& view, const std::string& property) const
 {
@@ -425,7 +441,7 @@ struct Spring {
 };
 
 void startAnimation(double duration, double delay, std::optional<Spring> spring, UXViewAnimationOptions options,
-                    UXView::Animations animations, UXView::Completion completion)
+                    UXView::Animations animations, UXView::Completion completion, bool keyframes = false)
 {
     auto h = kq::detail::hub();
     // A zero-duration animation inside another one runs with the enclosing timing.
@@ -442,6 +458,7 @@ void startAnimation(double duration, double delay, std::optional<Spring> spring,
         animation->record->springDamping = spring->damping;
         animation->record->springVelocity = spring->velocity;
     }
+    animation->record->isKeyframeAnimation = keyframes;
     animation->completion = std::move(completion);
     h->journal.push_back(animation->record);
     if (h->journal.size() > kq::detail::kAnimationJournalLimit) h->journal.pop_front();
@@ -469,6 +486,33 @@ void UXView::animateWithDurationDelayUsingSpringWithDampingInitialSpringVelocity
 {
     startAnimation(duration, delay, Spring{dampingRatio, velocity}, options, std::move(animations),
                    std::move(completion));
+}
+
+void UXView::animateKeyframesWithDurationDelayOptions(double duration, double delay, UXViewAnimationOptions options,
+                                                      Animations animations, Completion completion)
+{
+    startAnimation(duration, delay, std::nullopt, options, std::move(animations), std::move(completion), true);
+}
+
+void UXView::addKeyframeWithRelativeStartTimeRelativeDuration(double relativeStartTime, double relativeDuration,
+                                                              const Animations& animations)
+{
+    auto h = kq::detail::hub();
+    // Outside a key-frame animation the changes apply like any other.
+    if (h->open.empty() || !h->open.back()->record->isKeyframeAnimation) {
+        if (animations) animations();
+        return;
+    }
+    auto& frames = h->open.back()->record->keyframes;
+    frames.push_back({relativeStartTime, relativeDuration, {}});
+    auto previous = h->keyframe;
+    h->keyframe = frames.size() - 1;
+    struct Restore {
+        std::shared_ptr<kq::detail::AnimationHub> h;
+        std::optional<size_t> previous;
+        ~Restore() { h->keyframe = previous; }
+    } restore{h, previous};
+    if (animations) animations();
 }
 
 void UXView::animateWithDuration(double duration, Animations animations, Completion completion)

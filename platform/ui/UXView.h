@@ -275,6 +275,12 @@ public:
     static void animateWithDurationDelayUsingSpringWithDampingInitialSpringVelocityOptions(
         double duration, double delay, double dampingRatio, double velocity, UXViewAnimationOptions options,
         Animations animations, Completion completion = {});
+    // Key frames: each addKeyframe… inside the block is recorded with its
+    // start and duration relative to the whole animation (0…1).
+    static void animateKeyframesWithDurationDelayOptions(double duration, double delay, UXViewAnimationOptions options,
+                                                         Animations animations, Completion completion = {});
+    static void addKeyframeWithRelativeStartTimeRelativeDuration(double relativeStartTime, double relativeDuration,
+                                                                 const Animations& animations);
     static void performWithoutAnimation(const std::function<void()>& changes);
     static bool areAnimationsEnabled();
     // The global switch: off, every animation applies at once (as inside performWithoutAnimation).

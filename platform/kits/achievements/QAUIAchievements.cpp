@@ -108,8 +108,26 @@ std::string QAUIAchievementLocalizationProvider::unachievedShortDescriptionForAc
     return textsOf(a).unachieved.value_or(QAUIUntranslatedUnachievedShortDescription);
 }
 
+std::string QAUIAchievementLocalizationProvider::friendAchievedShortDescriptionForAchievement(const JEHAchievement& a) const {
+    auto texts = textsOf(a);
+    return texts.friendAchieved ? *texts.friendAchieved : texts.achieved.value_or(QAUIUntranslatedAchievedShortDescription);
+}
+
+std::optional<std::string> QAUIAchievementLocalizationProvider::shareDescriptionForAchievement(const JEHAchievement& a) const {
+    return textsOf(a).share;
+}
+
 std::shared_ptr<QAUIAchievementResourceProvider> QAUIAchievementResourceProvider::init() {
     return std::shared_ptr<QAUIAchievementResourceProvider>(new QAUIAchievementResourceProvider());
+}
+
+std::shared_ptr<const QAUIBadgeConfiguration> QAUIAchievementResourceProvider::badgeConfigurationForAchievement(
+    const JEHAchievement& a) const {
+    return std::make_shared<QAUIBadgeConfiguration>(QAUIBadgeConfiguration{a.achievementTemplate()->uniqueName()});
+}
+
+UXImageRef QAUIAchievementResourceProvider::backSideIconImageForAchievement(const JEHAchievement& a) const {
+    return render(a, {24, 24});
 }
 
 namespace QAUITesting {

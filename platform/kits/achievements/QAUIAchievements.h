@@ -2,8 +2,7 @@
 
 // The achievements interface framework's model half: badge thumbnails (a
 // solid square per award, cached by award and size), award texts and the
-// award resources. The badge view and the formatter come with the award
-// screens.
+// award resources. The badge view and the formatter are in QAUIBadgeView.h.
 
 #include <map>
 #include <mutex>
@@ -56,6 +55,10 @@ public:
     std::optional<std::string> titleForAchievement(const JEHAchievement& achievement) const;
     std::string achievedShortDescriptionForAchievement(const JEHAchievement& achievement) const;
     std::string unachievedShortDescriptionForAchievement(const JEHAchievement& achievement) const;
+    // The text that goes with a shared award; none when the award has none.
+    std::string friendAchievedShortDescriptionForAchievement(const JEHAchievement& achievement) const;
+    std::optional<std::string> shareDescriptionForAchievement(const JEHAchievement& achievement) const;
+    void setWheelchairUser(bool wheelchairUser) { wheelchairUser_ = wheelchairUser; }
 
 protected:
     QAUIAchievementLocalizationProvider() = default;
@@ -66,11 +69,18 @@ private:
     bool wheelchairUser_ = false;
 };
 
+struct QAUIBadgeConfiguration {
+    std::string uniqueName;
+};
+
 class QAUIAchievementResourceProvider : public KQObject {
     KQ_CLASS(QAUIAchievementResourceProvider, KQObject)
 
 public:
     static std::shared_ptr<QAUIAchievementResourceProvider> init();
+    // What the three-dimensional badge of an award is drawn from.
+    std::shared_ptr<const struct QAUIBadgeConfiguration> badgeConfigurationForAchievement(const JEHAchievement& achievement) const;
+    UXImageRef backSideIconImageForAchievement(const JEHAchievement& achievement) const;
 
 protected:
     QAUIAchievementResourceProvider() = default;
@@ -79,6 +89,8 @@ protected:
 namespace QAUITesting {
 struct Texts {
     std::optional<std::string> title, achieved, unachieved;
+    // The share text; the wording about a friend's earning (the achieved text when unset).
+    std::optional<std::string> share, friendAchieved;
 };
 void setTexts(const std::string& uniqueName, Texts texts);
 // (unique name, rendered on the main thread) of every thumbnail rendered.
