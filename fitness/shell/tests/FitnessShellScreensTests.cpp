@@ -21,15 +21,16 @@
 #include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXVisualEffectView.h"
 
-// Screens of other areas that these only test for, by name.
+namespace {
+
+// Screens of other areas that these only test for, by name. Internal, so the real
+// screens linked into the app library stay apart.
 class QYWorkoutDetailViewController : public UXViewController {
     KQ_CLASS(QYWorkoutDetailViewController, UXViewController)
 };
 class QYAchievementDetailViewController : public UXViewController {
     KQ_CLASS(QYAchievementDetailViewController, UXViewController)
 };
-
-namespace {
 
 template <class T>
 std::shared_ptr<T> makeController() {

@@ -8,15 +8,16 @@
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
-// Stand-ins with the class names the reselection rule looks for.
+namespace {
+
+// Stand-ins with the class names the reselection rule looks for. Internal, so the real
+// screens linked into the app library stay apart.
 class QYAchievementDetailViewController : public UXViewController {
     KQ_CLASS(QYAchievementDetailViewController, UXViewController)
 };
 class QYWorkoutsListViewController : public UXViewController {
     KQ_CLASS(QYWorkoutsListViewController, UXViewController)
 };
-
-namespace {
 
 template <class T>
 std::shared_ptr<T> makeController() {
