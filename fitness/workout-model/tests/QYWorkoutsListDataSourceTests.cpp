@@ -165,9 +165,32 @@ TEST_F(WorkoutsListDataSourceTest, TheTopMonthIsReportedOncePerChangeAndDeletion
     dataSource->_deleteWorkoutAtIndexPath({0, 0});
     ASSERT_EQ(listener->confirmations.size(), 1u);
     EXPECT_EQ(listener->confirmations[0], dataSource->workoutForIndexPath({0, 0}));
-    listener->pending(false, false);
+    size_t before = XJHealthStoreTesting::deletions().size();
+    listener->pending(false, true);
     runUntilIdle();
-    EXPECT_EQ(table->numberOfRowsInSection(0), 5) << "no means nothing is deleted";
+    EXPECT_EQ(XJHealthStoreTesting::deletions().size(), before) << "no means nothing is deleted";
+}
+
+TEST_F(WorkoutsListDataSourceTest, AYesPassesTheSamplesAnswerAndAFailureIsLogged) {
+    auto run = workout(37, at(2, 10));
+    XJHealthStoreTesting::addObjects({run});
+    deliver({run});
+    for (bool associated : {false, true}) {
+        SCOPED_TRACE(associated);
+        dataSource->_deleteWorkoutAtIndexPath({0, 0});
+        ASSERT_TRUE(listener->pending);
+        listener->pending(true, associated);
+        runUntilIdle();
+        ASSERT_FALSE(XJHealthStoreTesting::deletions().empty());
+        EXPECT_EQ(XJHealthStoreTesting::deletions().back().options, associated ? 1u : 0u);
+        EXPECT_EQ(XJHealthStoreTesting::deletions().back().objects, std::vector<KQUUID>{run->UUID()});
+    }
+    KQLogCapture log;
+    XJHealthStoreTesting::failNext(XJStoreCall::Delete, KQError::make("com.kq.test", 3));
+    dataSource->_deleteWorkoutAtIndexPath({0, 0});
+    listener->pending(true, false);
+    runUntilIdle();
+    EXPECT_TRUE(log.contains("Error deleting workout: "));
 }
 
 }  // namespace
