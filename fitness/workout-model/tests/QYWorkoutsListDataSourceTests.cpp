@@ -10,6 +10,8 @@
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/kits/fitnessinterface/KVUITesting.h"
 #include "platform/log/KQLogTesting.h"
+#include "platform/notify/KQSystemTimeNotifications.h"
+#include "fitness/workouts/QYWorkoutsListTableViewCell.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -191,6 +193,22 @@ TEST_F(WorkoutsListDataSourceTest, AYesPassesTheSamplesAnswerAndAFailureIsLogged
     listener->pending(true, false);
     runUntilIdle();
     EXPECT_TRUE(log.contains("Error deleting workout: "));
+}
+
+TEST_F(WorkoutsListDataSourceTest, ANewDelegateHearsTheMonthAtOnceAndADayChangeRefillsVisibleRowsOnly) {
+    deliver({workout(37, at(2, 10)), workout(52, at(1, 5))});
+    auto second = std::make_shared<RecordingListDelegate>();
+    dataSource->setDelegate(second);
+    EXPECT_EQ(second->months, (std::vector<std::optional<QYDateKey>>{month(2)}));
+
+    auto cell = kq::as<QYWorkoutsListTableViewCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    cell->dateLabel()->setText("stale");
+    table->clearUpdates();
+    KQNotificationCenter::defaultCenter().postNotificationName(KQSignificantTimeChangeNotification);
+    runUntilIdle();
+    EXPECT_NE(cell->dateLabel()->text(), "stale");
+    EXPECT_TRUE(table->updates().empty()) << "no reload, no batch";
 }
 
 }  // namespace
