@@ -38,6 +38,9 @@ public:
     void setAction(Action action) { action_ = std::move(action); }
     UXColorRef tintColor() const { return tintColor_; }
     void setTintColor(UXColorRef color) { tintColor_ = std::move(color); }
+    // The title's font in the normal state (the one text attribute kept); none: the bar's own.
+    const std::shared_ptr<const class UXFont>& normalTitleFont() const { return normalTitleFont_; }
+    void setNormalTitleFont(std::shared_ptr<const class UXFont> font) { normalTitleFont_ = std::move(font); }
     // A tap: runs the action unless disabled. False when nothing ran.
     bool _tap();
 
@@ -52,6 +55,7 @@ private:
     Action action_;
     UXColorRef tintColor_;
     std::shared_ptr<UXView> customView_;
+    std::shared_ptr<const class UXFont> normalTitleFont_;
 };
 
 class UXNavigationItem : public KQObject {

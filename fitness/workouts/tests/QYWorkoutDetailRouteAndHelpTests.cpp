@@ -4,6 +4,7 @@
 #include "fitness/workouts/tests/QYWorkoutDetailFixture.h"
 
 #include "fitness/shell/FitnessShareImages.h"
+#include "fitness/tests/FitnessPresenter.h"
 #include "fitness/workout-model/QYWorkoutDisplayContext.h"
 #include "fitness/workouts/QYNoHeartRateDataViewController.h"
 #include "fitness/workouts/QYWorkoutDetailMapAndWeatherTableViewCell.h"
@@ -258,10 +259,8 @@ TEST_F(NoHeartRatePageTest, EachPresentationStartsAtZeroAndDoneDismissesTheNavig
     EXPECT_NE(fresh, page);
     EXPECT_EQ(fresh->urlRetryCount(), 0);
 
-    auto presenter = UXViewController::init();
-    auto window = UXWindow::initWithFrame({0, 0, 375, 667});
-    window->setRootViewController(presenter);
-    window->makeKeyAndVisible();
+    auto host = makeFitnessPresenter();
+    auto presenter = host.controller;
     presenter->presentViewControllerAnimatedCompletion(navigation, false, {});
     runUntilIdle();
     ASSERT_EQ(presenter->presentedViewController(), navigation);
