@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
+#include "health/Models/QVStoreLibrary.h"
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
@@ -11,6 +11,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/storeservices/KQStoreLookup.h"
+#include "platform/kits/storeservices/KQStoreServicesLibrary.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -20,28 +21,10 @@ KQ_REGISTER_CLASS(QVStoreDataProvider)
 
 namespace {
 
-std::optional<int64_t> storeItemIdentifier(const KQValue& value) {
-    if (value.isInteger()) {
-        if (value.isUnsigned() ? value.unsignedValue() > uint64_t(INT64_MAX) : value.integerValue() < 0) return std::nullopt;
-        return value.integerValue();
-    }
-    if (!value.isString()) return std::nullopt;
-    const std::string& text = value.stringValue();
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    int64_t parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return parsed;
-}
-
-}  // namespace
-
-namespace {
-
 // A number or its decimal text; -1 for anything else.
 int64_t versionOf(const KQValue& value) {
     if (value.isInteger()) return value.integerValue();
-    if (auto parsed = storeItemIdentifier(value)) return *parsed;
+    if (auto parsed = KQStoreItemIdentifierFromValue(value)) return *parsed;
     return -1;
 }
 
@@ -171,7 +154,7 @@ std::optional<QVStoreDataProvider::StoreItemIdsByType> QVStoreDataProvider::stor
         if (!key.isString() || !list.isArray()) continue;
         std::vector<int64_t>& ids = table[key.stringValue()];
         for (const KQValue& element : list.arrayValue())
-            if (auto id = storeItemIdentifier(element)) ids.push_back(*id);
+            if (auto id = KQStoreItemIdentifierFromValue(element)) ids.push_back(*id);
     }
     return table;
 }
@@ -257,6 +240,14 @@ void QVStoreDataProvider::_loadAppsInfoFromStoreForIdentifierOnLoadingCompletion
         if (auto found = storeItemIdsByType_->find(identifier); found != storeItemIdsByType_->end()) list = found->second;
     if (list.size() <= 2) {
         if (completion) completion({}, nullptr);
+        return;
+    }
+    if (!QVStoreLibraryHasClass(KQStoreLookupRequestClassName)) {
+        // No store to ask: answered like a failed lookup.
+        const auto cached = storeDataByType_.find(identifier);
+        if (completion)
+            completion(cached != storeDataByType_.end() ? cached->second : StoreRecords{},
+                       KQError::errorWithDomain(KQStoreServicesErrorDomain, KQStoreServicesErrorLibraryUnavailable));
         return;
     }
     if (auto waiting = isRequestingAppsForType_.find(identifier); waiting != isRequestingAppsForType_.end()) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "health/Models/QVStoreDataProvider.h"
+#include "platform/kits/storeservices/KQStoreServicesLibrary.h"
+#include "platform/kits/storeservices/KQStoreServicesTesting.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -226,6 +228,43 @@ TEST_F(QVStoreLookupTest, AFailedOrEmptyLookupAnswersItsWaitersAndTheNextCallRet
     EXPECT_EQ(retried.records.size(), 3u);
     EXPECT_EQ(KQStoreLookupTesting::startedRequests().size(), 3u);
     EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(QVStoreLookupTest, WithoutTheStoreLibraryNoLookupStartsAndRecordsReadAsEmpty) {
+    const KQDictionary record{{"name", "Pedometer"}, {"id", int64_t(7)},
+                              {"artwork", KQArray{KQDictionary{{"url", "https://img.example/{w}.{f}"}}}}};
+    // Only the artwork class missing: names read, images do not.
+    KQStoreServicesTesting::setClassAvailable(KQStoreArtworkClassName, false);
+    EXPECT_EQ(XJStoreDataAdditions::xj_title(record), "Pedometer");
+    EXPECT_FALSE(XJStoreDataAdditions::xj_bestImageURLForWidth(record, 60));
+    EXPECT_FALSE(XJStoreDataAdditions::xj_bestCircularImageURLForWidth(record, 60));
+
+    KQStoreServicesTesting::setLibraryAvailable(false);
+    provider->setStoreItemIdsByType(QVStoreDataProvider::StoreItemIdsByType{{kSteps, {10, 20, 30}}});
+    Answer first, second;
+    provider->_storeDataForIdentifierOnLoadingCompletion(kSteps, first.completion());
+    provider->_storeDataForIdentifierOnLoadingCompletion(kSteps, second.completion());
+    runUntilIdle();
+    for (const Answer* answer : {&first, &second}) {
+        EXPECT_EQ(answer->calls, 1);
+        EXPECT_TRUE(answer->records.empty());
+        ASSERT_TRUE(answer->error);
+        EXPECT_EQ(answer->error->code(), KQStoreServicesErrorLibraryUnavailable);
+    }
+    EXPECT_TRUE(KQStoreLookupTesting::startedRequests().empty());
+    EXPECT_TRUE(received.empty());
+    // Each missing class is reported once.
+    EXPECT_EQ(log().count("Unable to find class KQStoreLookupRequest"), 1u);
+    EXPECT_EQ(log().count("Unable to find class KQStoreArtwork"), 1u);
+}
+
+TEST_F(QVStoreDataProviderTest, WithoutTheLookupItemClassARecordReadsAsEmpty) {
+    KQStoreServicesTesting::setClassAvailable(KQStoreLookupItemClassName, false);
+    const KQDictionary record{{"name", "Pedometer"}, {"id", int64_t(7)}, {"bundleId", "com.example.pedometer"}};
+    EXPECT_EQ(XJStoreDataAdditions::xj_title(record), "");
+    EXPECT_EQ(XJStoreDataAdditions::xj_bundleId(record), "");
+    EXPECT_EQ(XJStoreDataAdditions::xj_storeID(record), 0);
+    EXPECT_EQ(log().count("Unable to find class KQStoreLookupItem"), 1u);
 }
 
 TEST_F(QVStoreDataProviderTest, RecordAccessorsReadTheLookupDictionaryCheckingEveryType) {

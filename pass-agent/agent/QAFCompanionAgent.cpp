@@ -422,9 +422,17 @@ bool QAFCompanionAgent::listenerShouldAcceptNewConnection(const std::shared_ptr<
 
 // ---- what the client service asks of the agent
 
+QLXServiceRef QAFCompanionAgent::_serviceForTrovik() const {
+    // A standalone watch is reached only through its sync engine's service.
+    const bool standalone = QAFIsPairedDeviceStandalone();
+    // Asked from client connections' queues while the main queue may change the services.
+    std::lock_guard lock(trovikServicesMutex_);
+    if (standalone) return passSyncService_ ? passSyncService_->passSyncService() : nullptr;
+    return generalService_;
+}
+
 bool QAFCompanionAgent::_isTrovikConnected() {
-    // The standalone watch's sync engine has no device-link service of its own yet.
-    auto service = generalService_;
+    auto service = _serviceForTrovik();
     if (!service) return false;
     auto device = deviceForVXDeviceFromQLXDevices(*VXPairedDeviceRegistry::sharedInstance(), QAFPairedOrPairingDevice(),
                                                   service->devices());
@@ -492,8 +500,7 @@ void QAFCompanionAgent::retrieveTransactionsForPassWithUniqueID(const std::strin
 }
 
 KQErrorRef QAFCompanionAgent::_sendLostModeExitAuthorisation() {
-    // The standalone watch's sync engine has no device-link service of its own yet.
-    auto service = generalService_;
+    auto service = _serviceForTrovik();
     auto message = QLXProtobuf::initWithProtobufData({}, QAFLostModeExitAuthorisationType, false);
     const KQDictionary options{{QLXSendMessageOptionTimeoutKey, QLXMaxMessageTimeout},
                                {QLXSendMessageOptionBypassCoupraKey, true},

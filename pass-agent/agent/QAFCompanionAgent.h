@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -266,12 +267,17 @@ private:
     void _registerForFirstDeviceUnlockNotifications();
     void dispatchDistributedNotification(const KQNotification& notification);
     bool twinSyncAllowed() const;
+    // The general service, or the sync engine's for a standalone watch.
+    QLXServiceRef _serviceForTrovik() const;
 
     bool shouldDropQLXMessages_ = false;
     bool wasLimitPush_ = false;
     bool initialized_ = false;
     bool registeredForUnlock_ = false;
     int unlockToken_ = -1;
+    // Held while the main queue sets generalService_ or passSyncService_, and
+    // while another queue reads them.
+    mutable std::mutex trovikServicesMutex_;
     QLXServiceRef generalService_;
     QLXServiceRef relevancyService_;
     std::optional<uint32_t> lastKnownResyncID_;

@@ -43,9 +43,13 @@ void QAFCompanionAgent::_createSyncServiceIfNecessary() {
     if (standalone) {
         if (!passSyncService_) {
             QAFNotice(QAFLogGeneral(), "Creating pass sync engine for standalone device");
-            passSyncService_ = QAWCompanionPassSyncService::initWithCompanionPaymentPassDatabase(companionPaymentPassDatabase_);
-            passSyncService_->setDelegate(std::weak_ptr<QAWCompanionPassSyncServiceDelegate>(self()));
-            passSyncService_->setDataSource(std::weak_ptr<QAWCompanionPassSyncServiceDataSource>(self()));
+            auto engine = QAWCompanionPassSyncService::initWithCompanionPaymentPassDatabase(companionPaymentPassDatabase_);
+            engine->setDelegate(std::weak_ptr<QAWCompanionPassSyncServiceDelegate>(self()));
+            engine->setDataSource(std::weak_ptr<QAWCompanionPassSyncServiceDataSource>(self()));
+            {
+                std::lock_guard lock(trovikServicesMutex_);
+                passSyncService_ = engine;
+            }
             passSyncService_->start();
             if (hadGeneralService) passSyncService_->handlePassLibraryChanged();
             else passSyncService_->initiateSync();
@@ -53,6 +57,7 @@ void QAFCompanionAgent::_createSyncServiceIfNecessary() {
         if (hadGeneralService) {
             QAFNotice(QAFLogGeneral(), "Tearing down general service now that paired device is standalone");
             generalService_->removeDelegate(this);
+            std::lock_guard lock(trovikServicesMutex_);
             generalService_.reset();
         }
         return;
@@ -89,12 +94,15 @@ void QAFCompanionAgent::_createSyncServiceIfNecessary() {
             },
             uint16_t(QAFGeneralMessageType::TermsAndConditionsAcceptance));
         service->addDelegateQueue(self(), KQQueue::main());
+        std::lock_guard lock(trovikServicesMutex_);
         generalService_ = service;
     }
     if (passSyncService_) {
         QAFError(QAFLogGeneral(), "Paired device downgraded to non-standalone. This is not a supported configuration!");
         passSyncService_->detach();
-        passSyncService_.reset();
+        std::shared_ptr<QAWCompanionPassSyncService> gone;
+        std::lock_guard lock(trovikServicesMutex_);
+        gone.swap(passSyncService_);
     }
 }
 

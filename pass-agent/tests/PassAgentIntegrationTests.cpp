@@ -18,6 +18,7 @@
 #include "platform/intl/KQLocale.h"
 #include "platform/core/KQURL.h"
 #include "platform/kits/passes/QAFCompanionAgentConnection.h"
+#include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
 #include "platform/kits/passes/QKPass.h"
 #include "platform/kits/passes/QKPassBundle.h"
@@ -471,6 +472,30 @@ TEST_F(PassAgentIntegrationTest, AClientProcessIsToldWhenAWatchCardsTransactionS
     client->updateSettings(QAFPassSettingsTransactionServiceEnabled, "card-2");
     ASSERT_TRUE(kqPollUntil([&] { return !events->events().empty(); }));
     EXPECT_EQ(events->events(), std::vector<std::string>{"enabled card-2"});
+}
+
+TEST_F(PassAgentIntegrationTest, AStandaloneWatchGetsTheLostModeExitOnItsSyncEnginesService) {
+    registry_->setProperty(*KQUUID::initWithUUIDString(kWatch), QAFDevicePropertyPassesStandalone, KQValue(true));
+    grantEntitlements({{QAFCompanionAgentClientEntitlement, true}});
+    auto connection = KQQIPCConnection::initWithServiceName(_QAFCompanionServerConnServiceName);
+    connection->setRemoteObjectInterface(QAFCompanionServerProtocolInterface());
+    connection->resume();
+    auto replied = std::make_shared<std::atomic<int>>(-1);
+    connection->remoteObjectProxyWithErrorHandler<QAFCompanionServerProtocol>([replied](KQErrorRef) { *replied = 0; })
+        ->initiateLostModeExitAuthWithCompletion([replied](KQErrorRef error) { *replied = error ? 0 : 1; });
+    ASSERT_TRUE(kqPollUntil([&] { return *replied != -1; }));
+    connection->invalidate();
+    EXPECT_EQ(*replied, 1);
+    auto lostModeExitsOn = [&](const std::string& service) {
+        size_t count = 0;
+        for (const auto& message : received()) {
+            const KQDictionary entry = message.dictionaryValue();
+            if (entry.get("service").stringValue() == service && entry.get("type").integerValue() == 11) ++count;
+        }
+        return count;
+    };
+    ASSERT_TRUE(kqPollUntil([&] { return lostModeExitsOn("passsync") == 1; }));
+    EXPECT_EQ(lostModeExitsOn("general"), 0u);
 }
 
 }  // namespace

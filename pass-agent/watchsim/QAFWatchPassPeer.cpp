@@ -1,10 +1,11 @@
 // The pass agent's watch side in the watch simulator ("Peers": ["passes"]).
-// The watch acknowledges every message of the agent on its three services
-// (the simulator has already) and records it. Its pass database keeps what
+// The watch acknowledges every message of the agent on its three services and
+// on a standalone watch's sync engine service (the simulator has already) and
+// records it. Its pass database keeps what
 // the general service's adds, updates and removals bring; a message carrying
 // a library hash is answered with "I hold the newest hash" (type 9). The
 // control request {op: "send", service: "general" | "relevancy" |
-// "remoteadmin", type, bytes} makes the watch send a request of that type
+// "remoteadmin" | "passsync", type, bytes} makes the watch send a request of that type
 // (a scripted delete or pass) to the phone. Status, per watch:
 // {received: [{service, type, bytes, hasLibraryHash}], passes: [unique IDs],
 // libraryHash}.
@@ -12,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "platform/kits/passes/QAFPassSyncService.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QKPass.h"
@@ -30,6 +32,7 @@ const std::map<std::string, std::string>& services() {
         {"general", kGeneral},
         {"relevancy", "com.orvane.private.meltra.ledgra.relevancy"},
         {"remoteadmin", "com.orvane.private.meltra.ledgra.remoteadmin"},
+        {"passsync", QAFPassSyncServiceName},
     };
     return names;
 }
@@ -133,7 +136,7 @@ private:
 const kq::watchsim::WatchPeerRegistration kRegistration{kq::watchsim::WatchPeerKind{
     "passes",
     {"com.orvane.private.meltra.ledgra.general", "com.orvane.private.meltra.ledgra.relevancy",
-     "com.orvane.private.meltra.ledgra.remoteadmin"},
+     "com.orvane.private.meltra.ledgra.remoteadmin", QAFPassSyncServiceName},
     [](kq::watchsim::WatchPeerHost& host) { return std::make_unique<PassPeer>(host); }}};
 
 }  // namespace

@@ -20,6 +20,7 @@ const char* const KQDeviceManagementSettingForceWristDetection = "forceWristDete
 const char* const KQDeviceManagementPasscodeKey = "Passcode";
 const char* const KQDeviceManagementSettingAllowPasscodeModification = "allowPasscodeModification";
 const char* const KQDeviceManagementErrorDomain = "KQDeviceManagementErrorDomain";
+const char* const KQDeviceManagementSettingAllowOnDeviceAppInstallation = "allowOnDeviceAppInstallation";
 const char* const KQDeviceManagementSettingAllowDiagnosticSubmission = "allowDiagnosticSubmission";
 const char* const KQDeviceManagementSettingAllowWheelchairDataSubmission = "allowWheelchairDataSubmission";
 

@@ -32,6 +32,8 @@ extern const char* const KQDeviceManagementSettingAllowPasscodeModification;  //
 extern const char* const KQDeviceManagementSettingAllowDiagnosticSubmission;  // "allowDiagnosticSubmission"
 // NotSet until the user answers whether wheelchair data may go with diagnostics.
 extern const char* const KQDeviceManagementSettingAllowWheelchairDataSubmission;  // "allowWheelchairDataSubmission"
+// Forbidden (2) stops installing apps on the device itself (ours).
+extern const char* const KQDeviceManagementSettingAllowOnDeviceAppInstallation;  // "allowOnDeviceAppInstallation"
 extern const char* const KQDeviceManagementErrorDomain;  // "KQDeviceManagementErrorDomain"
 enum : int64_t {
     KQDeviceManagementErrorPasscodeIncorrect = 1,
@@ -89,6 +91,11 @@ public:
                KQRestrictionValue::Allowed;
     }
     void setWheelchairDataSubmissionAllowed(bool allowed);
+    // Apps may be installed on the device unless the setting forbids it.
+    bool isOnDeviceAppInstallationAllowed() const {
+        return effectiveBoolValueForSetting(KQDeviceManagementSettingAllowOnDeviceAppInstallation) !=
+               KQRestrictionValue::Forbidden;
+    }
 
 protected:
     KQDeviceManagement() = default;

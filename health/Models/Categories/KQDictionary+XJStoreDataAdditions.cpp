@@ -1,9 +1,17 @@
 #include "health/Models/Categories/KQDictionary+XJStoreDataAdditions.h"
 
 #include "health/Models/QVStoreDataProvider.h"
+#include "health/Models/QVStoreLibrary.h"
+#include "platform/kits/storeservices/KQStoreServicesLibrary.h"
 
 std::shared_ptr<KQStoreLookupItem> XJStoreDataAdditions::_xj_lookupItem(const KQDictionary& record) {
-    return KQStoreLookupItem::initWithLookupDictionary(record);
+    // Without the library's item class a record reads as empty.
+    return KQStoreLookupItem::initWithLookupDictionary(QVStoreLibraryHasClass(KQStoreLookupItemClassName) ? record : KQDictionary{});
+}
+
+std::vector<std::shared_ptr<KQStoreArtwork>> XJStoreDataAdditions::_xj_artwork(const KQDictionary& record) {
+    if (!QVStoreLibraryHasClass(KQStoreArtworkClassName)) return {};
+    return _xj_lookupItem(record)->artwork();
 }
 
 std::optional<KQStoreOffer> XJStoreDataAdditions::_xj_defaultOffer(const KQDictionary& record) {
@@ -19,6 +27,7 @@ std::optional<std::string> XJStoreDataAdditions::xj_priceFormatted(const KQDicti
 }
 
 std::vector<std::shared_ptr<KQStoreArtwork>> XJStoreDataAdditions::_xj_circularArtwork(const KQDictionary& record) {
+    if (!QVStoreLibraryHasClass(KQStoreArtworkClassName)) return {};
     const KQValue entry = record.get("circularArtwork");
     KQArray list;
     if (entry.isArray()) list = entry.arrayValue();

@@ -23,9 +23,7 @@ struct XJStoreDataAdditions {
     static std::optional<std::string> xj_priceFormatted(const KQDictionary& record);
     // "circularArtwork" as a list, or a single dictionary as a list of one.
     static std::vector<std::shared_ptr<KQStoreArtwork>> _xj_circularArtwork(const KQDictionary& record);
-    static std::vector<std::shared_ptr<KQStoreArtwork>> _xj_artwork(const KQDictionary& record) {
-        return _xj_lookupItem(record)->artwork();
-    }
+    static std::vector<std::shared_ptr<KQStoreArtwork>> _xj_artwork(const KQDictionary& record);
     // The first artwork's PNG address at `width` by `width`; none without artwork.
     static std::optional<std::string> _xj_bestImageURLForWidthFromArtworkArray(
         double width, const std::vector<std::shared_ptr<KQStoreArtwork>>& artwork);

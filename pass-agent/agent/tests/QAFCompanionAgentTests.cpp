@@ -595,22 +595,39 @@ TEST_F(CompanionAgentTest, OnlyTheStandardListenerServesClientsAndOtherListeners
 namespace {
 
 TEST_F(CompanionAgentTest, LostModeExitGoesToTheWatchAsTypeElevenAndTheWatchsReachabilityIsItsLinks) {
-    auto peer = linkWatch();
+    auto general = linkWatch();
+    // A standalone watch answers only on its sync engine's service.
+    auto engine = std::make_shared<QLXPeer>(QAFPassSyncServiceName);
+    link->addPeer(general->watch(), engine);
     // The registry's watch is the link's device through its radio identifier.
-    registry->setProperty(watch, VXDevicePropertyBluetoothIdentifier, KQValue(peer->watch()));
-    start();
-    EXPECT_TRUE(agent->_isTrovikConnected());
-    std::optional<KQErrorRef> reply;
-    agent->clientService()->initiateLostModeExitAuthWithCompletion([&](KQErrorRef error) { reply = error; });
-    runUntilIdle();
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_FALSE(*reply);
-    bool sent = false;
-    for (const auto& m : peer->received()) sent = sent || (m.type == QAFLostModeExitAuthorisationType && !m.isResponse);
-    EXPECT_TRUE(sent);
-    link->setLinkUp(peer->watch(), false);
-    runUntilIdle();
-    EXPECT_FALSE(agent->_isTrovikConnected());
+    registry->setProperty(watch, VXDevicePropertyBluetoothIdentifier, KQValue(general->watch()));
+    auto lostModeExits = [](const QLXPeer& peer) {
+        const auto received = peer.received();
+        return std::count_if(received.begin(), received.end(), [](const QLXPeerMessage& m) {
+            return m.type == QAFLostModeExitAuthorisationType && !m.isResponse;
+        });
+    };
+    for (bool standalone : {false, true}) {
+        SCOPED_TRACE(standalone ? "standalone" : "served by the general service");
+        agent.reset();
+        registry->setProperty(watch, QAFDevicePropertyPassesStandalone, standalone);
+        link->setLinkUp(general->watch(), true);
+        runUntilIdle();
+        start();
+        ASSERT_EQ(bool(agent->passSyncService()), standalone);
+        EXPECT_TRUE(agent->_isTrovikConnected());
+        const auto before = std::make_pair(lostModeExits(*general), lostModeExits(*engine));
+        std::optional<KQErrorRef> reply;
+        agent->clientService()->initiateLostModeExitAuthWithCompletion([&](KQErrorRef error) { reply = error; });
+        runUntilIdle();
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_FALSE(*reply);
+        EXPECT_EQ(lostModeExits(*general) - before.first, standalone ? 0 : 1);
+        EXPECT_EQ(lostModeExits(*engine) - before.second, standalone ? 1 : 0);
+        link->setLinkUp(general->watch(), false);
+        runUntilIdle();
+        EXPECT_FALSE(agent->_isTrovikConnected());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pass-agent/services/QAFCompanionClientService.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
 #include "platform/fs/KQFileManager.h"
@@ -386,6 +387,43 @@ TEST_F(ClientServiceTest, RemovingTheDefaultPicksTheEarliestEligibleCardWithAnAl
     EXPECT_EQ(defaultCard(), "R");
     EXPECT_EQ(alertHeaders(), (std::vector<std::string>{"Default is now Card R"}));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"delete C1", "deprovision C1"}));
+}
+
+TEST_F(ClientServiceTest, ACardWithoutAnIngestionDateCountsAsAddedLast) {
+    // Rows of a database written before dates were kept: a null date.
+    struct Case {
+        std::vector<std::pair<std::string, std::optional<double>>> cards;  // listing order
+        std::string expected;
+    } cases[] = {
+        {{{"R", std::nullopt}, {"S", 200.0}, {"T", 100.0}}, "T"},
+        {{{"R", 100.0}, {"S", std::nullopt}}, "R"},
+        {{{"R", std::nullopt}, {"S", std::nullopt}}, "R"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        host.trovik->rebuildDatabaseWithPasses({});
+        for (const auto& id : host.companion->uniqueIDs())
+            host.companion->removePaymentPassWithUniqueIDCompletion(id, [](bool, KQErrorRef) {});
+        runUntilIdle();
+        ASSERT_TRUE(save("C1"));
+        addWatchPass("C1", "Card C1");
+        for (const auto& [id, date] : c.cards) {
+            ASSERT_TRUE(save(id, "Card " + id));
+            addWatchPass(id, "Card " + id);
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(host.trovik->path().c_str(), &db), SQLITE_OK);
+            const std::string sql = "UPDATE passes SET ingestion_date = " +
+                                    (date ? std::to_string(*date) : std::string("NULL")) + " WHERE unique_id = '" + id + "';";
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        service->setDefaultCardCompletion(std::string("C1"), [](bool) {});
+        runUntilIdle();
+        ASSERT_EQ(defaultCard(), "C1");
+        service->removePaymentPassWithUniqueIDForPairingIDWaitForConfirmationCompletion("C1", watch, false, nullptr);
+        runUntilIdle();
+        EXPECT_EQ(defaultCard(), c.expected);
+    }
 }
 
 TEST_F(ClientServiceTest, NoNewDefaultWhenOnlyAPrivateLabelCardRemainsAndNoAlertForARefusedChoice) {

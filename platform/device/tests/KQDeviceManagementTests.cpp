@@ -78,3 +78,16 @@ TEST_F(DeviceManagementTest, PasscodeAnswersComeFromTheDeviceFileAndTheTestFace)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeviceManagementTest, AppInstallationOnTheDeviceIsAllowedUnlessForbidden) {
+    auto connection = KQDeviceManagement::sharedConnection();
+    EXPECT_TRUE(connection->isOnDeviceAppInstallationAllowed());  // not set
+    for (auto [value, allowed] : {std::pair{1, true}, std::pair{2, false}, std::pair{7, true}}) {
+        KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowOnDeviceAppInstallation, value);
+        EXPECT_EQ(connection->isOnDeviceAppInstallationAllowed(), allowed) << value;
+    }
+}
+
+}  // namespace

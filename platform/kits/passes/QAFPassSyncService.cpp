@@ -44,6 +44,7 @@ bool QAFPassSyncState::isEqual(const KQObject& other) const {
 void QAFPassSyncService::initWithEngineRole(int64_t role) {
     role_ = role;
     queue_ = KQQueue::serial("com.orvane.passes.passSyncQueue");
+    service_ = QLXService::initWithService(QAFPassSyncServiceName);
 }
 
 void QAFPassSyncService::record(std::string entry) {

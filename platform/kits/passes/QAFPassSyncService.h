@@ -18,8 +18,12 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQOnceCallback.h"
+#include "platform/devicelink/QLXService.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/passes/QKPass.h"
+
+// The engine's own device-link service (the name is ours).
+inline constexpr const char* QAFPassSyncServiceName = "com.orvane.private.meltra.ledgra.passsync";
 
 class QAFPassSyncStateItem : public KQObject {
     KQ_CLASS(QAFPassSyncStateItem, KQObject)
@@ -69,6 +73,9 @@ public:
     void setDropAllMessages(bool drop);
     bool dropAllMessages() const;
     KQQueueRef passSyncQueue() const { return queue_; }
+    // The device-link service the engine reaches the watch through; its owner
+    // sends its own messages for that watch over it too.
+    QLXServiceRef passSyncService() const { return service_; }
     int64_t engineRole() const { return role_; }
 
     // Hooks.
@@ -104,7 +111,7 @@ public:
 
 protected:
     QAFPassSyncService() = default;
-    // Called by a subclass's initialiser: the engine role and the queue.
+    // Called by a subclass's initialiser: the engine role, the queue and the service.
     void initWithEngineRole(int64_t role);
 
 private:
@@ -113,6 +120,7 @@ private:
 
     int64_t role_ = 0;
     KQQueueRef queue_;
+    QLXServiceRef service_;
     mutable std::mutex mutex_;
     bool started_ = false;
     bool dropAll_ = false;

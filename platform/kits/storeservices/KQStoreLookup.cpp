@@ -1,5 +1,6 @@
 #include "platform/kits/storeservices/KQStoreLookup.h"
 
+#include <charconv>
 #include <mutex>
 
 #include "platform/core/KQShared.h"
@@ -43,6 +44,20 @@ KQQueueRef serviceQueue() {
 }
 
 }  // namespace
+
+std::optional<int64_t> KQStoreItemIdentifierFromValue(const KQValue& value) {
+    if (value.isInteger()) {
+        if (value.isUnsigned() ? value.unsignedValue() > uint64_t(INT64_MAX) : value.integerValue() < 0) return std::nullopt;
+        return value.integerValue();
+    }
+    if (!value.isString()) return std::nullopt;
+    const std::string& text = value.stringValue();
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    int64_t parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return parsed;
+}
 
 std::shared_ptr<KQStoreLookupItem> KQStoreLookupItem::initWithLookupDictionary(KQDictionary dictionary) {
     auto item = std::shared_ptr<KQStoreLookupItem>(new KQStoreLookupItem());

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ inline constexpr const char KQStoreLookupKeyProfileCompact[] = "compact";
 inline constexpr const char KQStoreLookupParameterProtocolVersion[] = "protocolVersion";
 inline constexpr const char KQStoreLookupParameterItemIdentifiers[] = "id";
 inline constexpr const char KQStoreArtworkFormatPNG[] = "png";
+
+// A store item identifier from outside input: a non-negative 64-bit integer,
+// or a text of decimal digits only; none for anything else or on overflow.
+std::optional<int64_t> KQStoreItemIdentifierFromValue(const KQValue& value);
 
 struct KQStoreOffer {
     double price = 0;

@@ -2,6 +2,8 @@
 
 #include "platform/kits/passes/QAFCompanionTargetDevices.h"
 #include "platform/kits/passes/QAFPassSyncService.h"
+#include "platform/devicelink/QLXProtobuf.h"
+#include "platform/devicelink/QLXTestLink.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -87,6 +89,31 @@ TEST_F(QAFPassSyncServiceTest, EngineRequestsReachTheHooksAndEachCompletionCount
     side->answerTwice = true;
     side->_requestAddPassData(pass->archiveData(), [](bool) {});
     EXPECT_ANY_THROW(runUntilIdle());
+}
+
+TEST_F(QAFPassSyncServiceTest, EachEngineReachesTheWatchThroughAServiceOfItsOwnThatGoesWithIt) {
+    auto link = QLXTestLink::install();
+    const KQUUID watch = KQUUID::random();
+    link->pairWatch(watch);
+    auto peer = std::make_shared<QLXPeer>(QAFPassSyncServiceName);
+    link->addPeer(watch, peer);
+    auto side = RecordingSide::make();
+    std::weak_ptr<QLXService> service = side->passSyncService();
+    ASSERT_TRUE(side->passSyncService());
+    EXPECT_EQ(side->passSyncService()->serviceName(), QAFPassSyncServiceName);
+    EXPECT_NE(RecordingSide::make()->passSyncService(), side->passSyncService());
+    const auto devices = side->passSyncService()->devices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_TRUE(devices[0]->isConnected());
+    std::string identifier;
+    KQErrorRef error;
+    EXPECT_TRUE(side->passSyncService()->sendProtobufToDestinationsPriorityOptionsIdentifierError(
+        QLXProtobuf::initWithProtobufData({}, 11, false), KQSet{QLXDefaultPairedDevice}, 200, {}, &identifier, &error));
+    runUntilIdle();
+    ASSERT_EQ(peer->received().size(), 1u);
+    EXPECT_EQ(peer->received()[0].type, 11);
+    side.reset();
+    EXPECT_TRUE(service.expired());
 }
 
 TEST_F(QAFPassSyncServiceTest, TargetDevicesRecordCallsAndAnswerAsScriptedOnTheirQueue) {
