@@ -10,6 +10,8 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLabel.h"
 
+KQ_REGISTER_CLASS(QVUnitPreferenceViewController)
+
 namespace {
 constexpr const char kCellIdentifier[] = "Cell";
 }  // namespace
