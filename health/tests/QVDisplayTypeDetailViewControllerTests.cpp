@@ -34,18 +34,11 @@ const std::string kChart = "QVInteractiveChartTableViewCell", kFavorite = "XJFav
                   kShowAll = "QVShowAllDataTableViewCell", kAccess = "QVAccessTableViewCell", kUnit = "QVUnitTableViewCell",
                   kApps = "QVAppSwooshTableViewCell", kDescription = "QVDisplayTypeDescriptionTableViewCell";
 
-// The top of the activity chain the pages report under.
-class Root : public UXViewController, public QVUserActivityResponder {
-public:
-    void applyChangeActivity(const KQDictionary&) override {}
-    std::shared_ptr<QVUserActivityResponder> applyTransitionActivity(const KQDictionary&) override { return nullptr; }
-};
-
 class QVDisplayTypeDetailViewControllerTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
-        profile->userActivityManager()->setRootViewController(std::make_shared<Root>());
+        profile->userActivityManager()->setRootViewController(std::make_shared<QVTestActivityRoot>());
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
         for (int64_t id : {10, 20, 30}) KQStoreLookupTesting::setItemForItemIdentifier(id, {{"bundleId", "com.example.app" + std::to_string(id)}});
