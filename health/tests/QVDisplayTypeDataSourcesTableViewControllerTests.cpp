@@ -206,6 +206,9 @@ TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, FixedOrdersAndEmptyLists
     EXPECT_EQ(activity->tableView()->cellForRowAtIndexPath({0, 0})->text(), "NONE");
     EXPECT_FALSE(activity->tableViewShouldHighlightRowAtIndexPath(*activity->tableView(), {1, 0}));
     EXPECT_FALSE(activity->tableViewWillSelectRowAtIndexPath(*activity->tableView(), {1, 0}));
+
+    auto documents = page(XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(87));
+    EXPECT_EQ(documents->tableView()->titleForHeaderInSection(0), "SHARE_DATA_HEADER_CCD");
 }
 
 }  // namespace
