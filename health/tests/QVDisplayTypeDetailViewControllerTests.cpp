@@ -155,6 +155,25 @@ TEST_F(QVDisplayTypeDetailViewControllerTest, AppsAreAppendedOrPutBeforeTheDescr
     EXPECT_EQ(described->tableView()->numberOfSections(), 3);
 }
 
+TEST_F(QVDisplayTypeDetailViewControllerTest, TheFavouriteSwitchWritesAndFollowsTheFavourites) {
+    // A profile made after the environment's reset, so its favourites finish loading.
+    profile = QVTestKeepProfile(QVProfile::_initWithHealthStore(store));
+    profile->userActivityManager()->setRootViewController(std::make_shared<QVTestActivityRoot>());
+    runUntilIdle();
+    auto p = page(type(6));
+    auto favorite = kq::as<XJFavoriteSwitchTableViewCell>(cellOf(*p, kFavorite));
+    ASSERT_TRUE(favorite);
+    auto favorites = profile->favoriteDisplayTypesController();
+    EXPECT_EQ(favorite->favoriteDisplayTypesController(), favorites);
+    EXPECT_FALSE(favorite->isOn());
+    favorite->_userSetOn(true);
+    runUntilIdle();
+    EXPECT_TRUE(favorites->displayTypeIsFavorited(type(6)));
+    favorites->setIsFavoritedDisplayType(false, type(6));
+    runUntilIdle();
+    EXPECT_FALSE(favorite->isOn()) << "the cell follows the controller";
+}
+
 TEST_F(QVDisplayTypeDetailViewControllerTest, StoreDataBeforeTheViewLoadsIsTakenInWhenTheSectionsAreBuilt) {
     auto p = page(type(6), false);
     storeDataArrives(type(6));
