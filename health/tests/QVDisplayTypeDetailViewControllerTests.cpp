@@ -18,6 +18,7 @@
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDetailViewController.h"
 #include "health/ViewControllers/ZeroruZata/QVUnitPreferenceViewController.h"
 #include "health/tests/QVDataListTestSupport.h"
+#include "platform/core/KQException.h"
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
@@ -294,4 +295,13 @@ TEST_F(QVDisplayTypeDetailViewControllerTest, TheUnitRowOpensItsPagePushedOrInIt
     EXPECT_TRUE(kq::as<QVDisplayTypeDataSourcesTableViewController>(navigation->topViewController()));
 }
 
+TEST_F(QVDisplayTypeDetailViewControllerTest, ThePlainInitialisersAreRefusedByName) {
+    try {
+        Page::initWithStyle(UXTableViewStyle::Grouped);
+        FAIL() << "no exception";
+    } catch (const KQException& e) {
+        EXPECT_EQ(std::string(e.reason()), "The -initWithStyle: method is not available on QVDisplayTypeDetailViewController");
+    }
+    EXPECT_THROW(QVDisplayTypeDataSourcesTableViewController::initWithLayoutNameBundle(std::nullopt, nullptr), KQException);
+}
 }  // namespace
