@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "health/QVProfile.h"
+#include "health/QVUserActivityManager.h"
 #include "health/ViewControllers/DataLists/QVSampleListDataProvider.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/stores/health/XJHealthStore.h"
@@ -61,3 +62,10 @@ inline std::shared_ptr<QVProfile> QVTestKeepProfile(std::shared_ptr<QVProfile> p
     forLife->push_back(profile);
     return profile;
 }
+
+// The top of the activity chain that pages report under in tests.
+class QVTestActivityRoot : public UXViewController, public QVUserActivityResponder {
+public:
+    void applyChangeActivity(const KQDictionary&) override {}
+    std::shared_ptr<QVUserActivityResponder> applyTransitionActivity(const KQDictionary&) override { return nullptr; }
+};

@@ -162,6 +162,34 @@ public:
     // The row names one set of options for every time scope.
     int64_t presentationOptionsForTimeScope(XJTimeScope) const { return presentationOptions_; }
     bool isActivitySummary() const { return kind_ == "activity"; }
+    bool isDocument() const { return kind_ == "document"; }
+    // Whether the user may add it to the favourites: the row's "favorite",
+    // else every kind that stores samples of its own.
+    bool canBecomeFavorite() const { return _rowFlag("favorite", _storesSamples()); }
+    // Whether values may be entered by hand: the row's "manualEntry", else the kinds with a form.
+    bool allowsManualEntry() const {
+        return _rowFlag("manualEntry", kind_ == "quantity" || kind_ == "category" || kind_ == "correlation" || kind_ == "workout");
+    }
+    // A unit change that alters what stored values mean asks the user first ("unitConfirmation").
+    bool unitPreferencesRequireChangeConfirmation() const { return _rowFlag("unitConfirmation", false); }
+    // Shown under the unit choices; empty for none ("unitCautionaryText").
+    std::string unitChangeCautionaryText() const { return row_.get("unitCautionaryText").stringValue(); }
+    // Shown under the description; empty for none ("cautionaryText").
+    std::string cautionaryText() const { return row_.get("cautionaryText").stringValue(); }
+    // The sources' priority order is fixed ("fixedSourceOrder").
+    bool disallowsSourceReordering() const { return _rowFlag("fixedSourceOrder", false); }
+    // The name inside a sentence ("embeddedName"), else the display name.
+    std::string embeddedDisplayName() const {
+        const KQValue name = row_.get("embeddedName");
+        return name.isNil() ? displayName() : name.stringValue();
+    }
+    // The icon of its sharing pages ("shareIcon"), else the list icon.
+    std::string shareIcon() const {
+        const KQValue icon = row_.get("shareIcon");
+        return icon.isNil() ? listIcon_ : icon.stringValue();
+    }
+    // The type whose samples its sources write.
+    XJSampleTypeRef recordSampleType() const { return sampleType(); }
     // "#RRGGBB"; the category's when the row names none (empty until the registry fills it).
     const std::string& color() const { return color_; }
     // Units offered, the first the metric default; the non-metric default.
@@ -196,6 +224,15 @@ protected:
     int64_t categoryIdentifier_ = 0;
 
 private:
+    bool _storesSamples() const {
+        return kind_ == "quantity" || kind_ == "category" || kind_ == "correlation" || kind_ == "workout" || kind_ == "series" ||
+               kind_ == "activity";
+    }
+    bool _rowFlag(const char* key, bool fallback) const {
+        const KQValue flag = row_.get(key);
+        return flag.isNil() ? fallback : flag.boolValue();
+    }
+
     int64_t identifier_;
     KQDictionary row_;
     std::vector<std::string> keywords_;

@@ -67,3 +67,14 @@ private:
     std::map<std::string, uint64_t> generation_;    // local choices per identifier
     KQObserverToken observer_;
 };
+
+// The units a display type may be shown in, each once, in the registry's order.
+inline std::vector<XJUnitRef> XJUnitPreferenceControllerAvailableUnitsForDisplayType(const XJDisplayType& type) {
+    std::vector<XJUnitRef> units;
+    for (const auto& unit : type.availableUnits()) {
+        bool seen = false;
+        for (const auto& kept : units) seen = seen || kept->isEqual(*unit);
+        if (!seen) units.push_back(unit);
+    }
+    return units;
+}

@@ -1,0 +1,84 @@
+#include "health/ViewControllers/ZeroruZata/QVDisplayTypeDetailCells.h"
+
+#include "health/Utilities/QVUtilities.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXFont.h"
+
+std::shared_ptr<QVShowAllDataTableViewCell> QVShowAllDataTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,
+                                                                                                   std::string reuseIdentifier) {
+    std::shared_ptr<QVShowAllDataTableViewCell> cell(new QVShowAllDataTableViewCell());
+    cell->_initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
+    cell->setText(QVLocalizedString("SHOW_ALL_DATA"));
+    cell->textLabel()->setText(cell->text());
+    cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
+    return cell;
+}
+
+std::shared_ptr<QVUnitTableViewCell> QVUnitTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle,
+                                                                                     std::string reuseIdentifier) {
+    std::shared_ptr<QVUnitTableViewCell> cell(new QVUnitTableViewCell());
+    cell->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Value1, std::move(reuseIdentifier));
+    cell->setText(QVLocalizedString("UNIT"));
+    cell->textLabel()->setText(cell->text());
+    cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
+    return cell;
+}
+
+std::shared_ptr<QVDisplayTypeDescriptionTableViewCell> QVDisplayTypeDescriptionTableViewCell::initWithStyleReuseIdentifier(
+    UXTableViewCellStyle, std::string reuseIdentifier) {
+    std::shared_ptr<QVDisplayTypeDescriptionTableViewCell> cell(new QVDisplayTypeDescriptionTableViewCell());
+    cell->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, std::move(reuseIdentifier));
+    return cell;
+}
+
+void QVDisplayTypeDescriptionTableViewCell::setDisplayType(XJDisplayTypeRef displayType) {
+    displayType_ = std::move(displayType);
+    if (descriptionLabel_) descriptionLabel_->removeFromSuperview();
+    descriptionLabel_ = UXLabel::initWithFrame({});
+    descriptionLabel_->setNumberOfLines(0);
+    descriptionLabel_->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleBody));
+    descriptionLabel_->setText(displayType_ ? displayType_->summary() : std::string());
+    contentView()->addSubview(descriptionLabel_);
+}
+
+std::shared_ptr<XJFavoriteSwitchTableViewCell> XJFavoriteSwitchTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,
+                                                                                                         std::string reuseIdentifier) {
+    std::shared_ptr<XJFavoriteSwitchTableViewCell> cell(new XJFavoriteSwitchTableViewCell());
+    cell->_initSwitchCell(style, std::move(reuseIdentifier));
+    cell->setDisplayText(QVLocalizedString("ADD_TO_FAVORITES"));
+    cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);
+    cell->setDelegate(cell);
+    return cell;
+}
+
+XJFavoriteSwitchTableViewCell::~XJFavoriteSwitchTableViewCell() = default;  // the controller holds observers weakly
+
+void XJFavoriteSwitchTableViewCell::setFavoriteDisplayTypesController(std::shared_ptr<QVFavoriteDisplayTypesController> controller) {
+    favorites_ = std::move(controller);
+    updateSwitchValue();
+}
+
+void XJFavoriteSwitchTableViewCell::setDisplayType(XJDisplayTypeRef displayType) {
+    displayType_ = std::move(displayType);
+    updateSwitchValue();
+}
+
+void XJFavoriteSwitchTableViewCell::updateSwitchValue() {
+    if (!favorites_ || !displayType_) return;
+    setOn(favorites_->displayTypeIsFavorited(displayType_));
+    if (displayType_->canBecomeFavorite())
+        favorites_->addObserver(std::static_pointer_cast<XJFavoriteSwitchTableViewCell>(shared_from_this()));
+}
+
+void XJFavoriteSwitchTableViewCell::switchCellValueChanged(XJSwitchTableViewCell&, bool value) {
+    if (favorites_ && displayType_) favorites_->setIsFavoritedDisplayType(value, displayType_);
+}
+
+void XJFavoriteSwitchTableViewCell::favoriteDisplayTypesControllerDidUpdate(QVFavoriteDisplayTypesController& controller) {
+    std::weak_ptr<XJFavoriteSwitchTableViewCell> weak = std::static_pointer_cast<XJFavoriteSwitchTableViewCell>(shared_from_this());
+    auto updating = std::static_pointer_cast<QVFavoriteDisplayTypesController>(controller.shared_from_this());
+    KQQueue::main()->async([weak, updating] {
+        auto self = weak.lock();
+        if (self && self->displayType_) self->setOn(updating->displayTypeIsFavorited(self->displayType_));
+    });
+}
