@@ -35,12 +35,11 @@ private:
 };
 using KJNumberPadLightStyleButtonRef = std::shared_ptr<KJNumberPadLightStyleButton>;
 
-class KJDialerNumberPad;
-
+// Told by either pad, which passes itself.
 class KJDialerKeypadDelegate {
 public:
     virtual ~KJDialerKeypadDelegate() = default;
-    virtual void phonePadAppendString(KJDialerNumberPad&, const std::string& text) { (void)text; }
+    virtual void phonePadAppendString(UXView& pad, const std::string& text) { (void)pad, (void)text; }
 };
 
 class KJDialerNumberPad : public UXView {
