@@ -299,3 +299,34 @@ void PHHandsetDialerLCDView::textFieldDidPasteString(const std::optional<std::st
 }
 
 void PHHandsetDialerLCDView::addContactPressed(UXControl&) { endEditing(); }
+
+void PHHandsetDialerLCDView::setSenderIdentity(const WXSenderIdentityRef& identity) {
+    if (!identity) {
+        if (pillView_) pillView_->removeFromSuperview();
+        pillView_ = nullptr;
+        return;
+    }
+    if (!pillView_) {
+        // Centred between the safe area's top and the number.
+        auto guide = UXLayoutGuide::init();
+        addLayoutGuide(guide);
+        auto pill = KJPillView::initWithTitleFrame(identity->localizedName(), GRRect());
+        pill->setDelegate(std::static_pointer_cast<PHHandsetDialerLCDView>(shared_from_this()));
+        pill->setTranslatesAutoresizingMaskIntoConstraints(false);
+        addSubview(pill);
+        UXLayoutConstraint::activateConstraints({
+            guide->topAnchor().constraintEqualToAnchor(safeAreaLayoutGuide()->topAnchor()),
+            guide->bottomAnchor().constraintEqualToAnchor(numberTextField_->topAnchor()),
+            guide->centerXAnchor().constraintEqualToAnchor(centerXAnchor()),
+            pill->centerXAnchor().constraintEqualToAnchor(guide->centerXAnchor()),
+            pill->centerYAnchor().constraintEqualToAnchor(guide->centerYAnchor()),
+        });
+        pillView_ = pill;
+    }
+    pillView_->setTitle(identity->localizedName());
+    pillView_->setBadgeText(identity->localizedShortName());
+}
+
+void PHHandsetDialerLCDView::pillViewWasTapped(KJPillView& pill) {
+    if (auto d = delegate()) d->dialerFieldSenderIdentityWasTapped(*this, pill.title());
+}

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "phone/shared/Keypad/PHLCDViewTextField.h"
+#include "platform/kits/telephonyui/KJPillView.h"
+#include "platform/stores/telephony/WXCallProvider.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutConstraint.h"
@@ -27,7 +29,10 @@ public:
     virtual void setDeleteButtonAlpha(double alpha) { (void)alpha; }
 };
 
-class PHHandsetDialerLCDView : public UXView, public PHLCDViewTextFieldDelegate, public UXTextFieldDelegate {
+class PHHandsetDialerLCDView : public UXView,
+                               public PHLCDViewTextFieldDelegate,
+                               public UXTextFieldDelegate,
+                               public KJPillViewDelegate {
     KQ_CLASS(PHHandsetDialerLCDView, UXView)
 
 public:
@@ -74,6 +79,11 @@ public:
     void textFieldDidPasteString(const std::optional<std::string>& pasted);
     void addContactPressed(UXControl&);
 
+    // The line pill: none removes it; an identity names it (made the first time).
+    void setSenderIdentity(const WXSenderIdentityRef& identity);
+    void pillViewWasTapped(KJPillView& pill) override;
+    const std::shared_ptr<KJPillView>& pillView() const { return pillView_; }
+
     const std::shared_ptr<PHLCDViewTextField>& numberTextField() const { return numberTextField_; }
     const std::shared_ptr<UXLabel>& contactLabel() const { return contactLabel_; }
     const std::shared_ptr<UXButton>& addContactButton() const { return addContactButton_; }
@@ -104,6 +114,7 @@ private:
     std::shared_ptr<PHLCDViewTextField> numberTextField_;
     std::shared_ptr<UXLabel> contactLabel_;
     std::shared_ptr<UXButton> addContactButton_;
+    std::shared_ptr<KJPillView> pillView_;
     std::vector<UXLayoutConstraintRef> horizontal_;
     std::weak_ptr<DialerLCDFieldDelegate> delegate_;
     KQObserverToken menuDidHide_;

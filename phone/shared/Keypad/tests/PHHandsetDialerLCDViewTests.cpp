@@ -131,3 +131,36 @@ TEST_F(NumberDisplayTest, IntrinsicSizeFollowsInCallModeAndTheSameValueRebuildsN
 }
 
 }  // namespace
+
+namespace {
+
+struct TappedLines : DialerLCDFieldDelegate {
+    std::vector<std::string> titles;
+    void dialerFieldSenderIdentityWasTapped(PHHandsetDialerLCDView&, const std::string& title) override {
+        titles.push_back(title);
+    }
+};
+
+TEST_F(NumberDisplayTest, TheLinePillIsAddedUpdatedTappedAndRemoved) {
+    auto lines = std::make_shared<TappedLines>();
+    display_->setDelegate(lines);
+    auto line = WXSenderIdentity::initWithUUIDAccountUUID(KQUUID::UUID(), KQUUID::UUID());
+    line->setLocalizedName("Work");
+    line->setLocalizedShortName("W");
+    display_->setSenderIdentity(line);
+    auto pill = display_->pillView();
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->superview(), display_);
+    line->setLocalizedName("Home");
+    line->setLocalizedShortName("H");
+    display_->setSenderIdentity(line);
+    EXPECT_EQ(display_->pillView(), pill) << "made once, then updated";
+    EXPECT_EQ(pill->badgeText(), "H");
+    pill->_tap();
+    EXPECT_EQ(lines->titles, std::vector<std::string>{"Home"});
+    display_->setSenderIdentity(nullptr);
+    EXPECT_FALSE(display_->pillView());
+    EXPECT_FALSE(pill->superview());
+}
+
+}  // namespace
