@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXButton.h"
 
 KQ_REGISTER_CLASS(UXSwitch)
@@ -181,10 +182,49 @@ bool UXTextField::resignFirstResponder() {
     return true;
 }
 
+namespace {
+bool isContinuationByte(const std::string& text, size_t i) {
+    return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+}
+}  // namespace
+
+void UXTextField::setText(std::string text) {
+    text_ = std::move(text);
+    selection_ = {text_.size(), 0};
+}
+
+void UXTextField::setSelectedRange(UXTextRange range) {
+    size_t start = std::min(range.location, text_.size());
+    size_t end = std::min(text_.size(), start + std::min(range.length, text_.size() - start));
+    while (start > 0 && isContinuationByte(text_, start)) --start;
+    while (isContinuationByte(text_, end)) ++end;
+    selection_ = {start, end - start};
+}
+
+void UXTextField::replaceRangeWithText(UXTextRange range, const std::string& replacement) {
+    setSelectedRange(range);
+    text_.replace(selection_.location, selection_.length, replacement);
+    selection_ = {selection_.location + replacement.size(), 0};
+    KQNotificationCenter::defaultCenter().postNotificationName(UXTextFieldTextDidChangeNotification, this);
+}
+
+void UXTextField::deleteBackward() {
+    if (selection_.length > 0) {
+        replaceRangeWithText(selection_, "");
+        return;
+    }
+    size_t start = std::min(selection_.location, text_.size());
+    if (start == 0) return;
+    --start;
+    while (start > 0 && isContinuationByte(text_, start)) --start;
+    replaceRangeWithText({start, selection_.location - start}, "");
+}
+
 bool UXTextField::_userReplaceText(const std::string& text) {
     if (!editing_) return false;
     if (auto d = delegate(); d && !d->textFieldShouldChangeCharactersInRangeReplacementString(*this, 0, text_.size(), text)) return false;
     text_ = text;
+    selection_ = {text_.size(), 0};
     sendActionsForControlEvents(UXControlEvents::EditingChanged);
     return true;
 }

@@ -137,6 +137,17 @@ private:
 
 class UXTextField;
 
+// Posted with the field as object after an edit through the field's own
+// editing calls (insertText, replaceRangeWithText, deleteBackward); setText posts nothing.
+inline constexpr const char* UXTextFieldTextDidChangeNotification = "UXTextFieldTextDidChangeNotification";
+
+// A run of UTF-8 bytes of a field's text; length 0 is a cursor.
+struct UXTextRange {
+    size_t location = 0;
+    size_t length = 0;
+    bool operator==(const UXTextRange&) const = default;
+};
+
 // Optional questions a text field asks before the user edits it.
 class UXTextFieldDelegate {
 public:
@@ -177,7 +188,17 @@ public:
     // may refuse; then the editing-changed actions run. False when refused or not editing.
     bool _userReplaceText(const std::string& text);
     const std::string& text() const { return text_; }
-    void setText(std::string text) { text_ = std::move(text); }
+    // Puts the cursor at the end of the new text.
+    virtual void setText(std::string text);
+    // Clamped to the text, and widened to whole characters.
+    UXTextRange selectedRange() const { return selection_; }
+    void setSelectedRange(UXTextRange range);
+    // The range becomes `replacement` with the cursor after it; did-change posts.
+    virtual void replaceRangeWithText(UXTextRange range, const std::string& replacement);
+    void insertText(const std::string& text) { replaceRangeWithText(selection_, text); }
+    // Removes the selection, or the character before a cursor; did-change
+    // posts when something went. Nothing before the cursor: nothing happens.
+    virtual void deleteBackward();
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
     bool isSecureTextEntry() const { return secure_; }
@@ -192,6 +213,7 @@ protected:
 
 private:
     std::string text_;
+    UXTextRange selection_;
     std::string placeholder_;
     bool secure_ = false;
     int64_t keyboardType_ = 0;

@@ -16,7 +16,6 @@
 #include "platform/ui/UXResponder.h"
 #include "platform/ui/UXView.h"
 
-inline constexpr const char* UXTextFieldTextDidChangeNotification = "UXTextFieldTextDidChangeNotification";
 inline constexpr const char* UXKeyboardWillShowNotification = "UXKeyboardWillShowNotification";
 inline constexpr const char* UXKeyboardDidHideNotification = "UXKeyboardDidHideNotification";
 

@@ -126,6 +126,8 @@ public:
     size_t currentAudioAndVideoCallCount() const { return currentCallCount(); }
     // The current calls that are video calls.
     size_t currentVideoCallCount() const;
+    // Whether a current call is a voice call.
+    bool hasCurrentAudioCalls() const { return currentCallCount() > currentVideoCallCount(); }
     // The call shown on screen: the frontmost one that is not idle; none without calls.
     WXCallRef frontmostCall() const;
     WXCallRef displayedCall() const { return frontmostCall(); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/KQException.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAppearance.h"
@@ -435,3 +436,24 @@ TEST_F(UXTablesTest, AppearanceInNamedContainersAppliesOnceTheClassIsRegistered)
 }
 
 }  // namespace
+
+TEST_F(UXTablesTest, TextFieldEditsTheSelectionAndPostsEachChange) {
+    auto field = UXTextField::init();
+    int changes = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        UXTextFieldTextDidChangeNotification, field.get(), nullptr, [&](const KQNotification&) { ++changes; });
+    field->setText("a\xC3\xA9z");  // a, é (two bytes), z
+    EXPECT_EQ(field->selectedRange(), (UXTextRange{4, 0})) << "setting the text puts the cursor at its end";
+    field->setSelectedRange({2, 9});
+    EXPECT_EQ(field->selectedRange(), (UXTextRange{1, 3})) << "widened to whole characters and clamped";
+    field->insertText("b");
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(field->selectedRange(), (UXTextRange{2, 0}));
+    field->setSelectedRange({1, 0});
+    field->deleteBackward();
+    EXPECT_EQ(field->text(), "b");
+    field->deleteBackward();
+    EXPECT_EQ(field->text(), "b") << "nothing before the cursor";
+    EXPECT_EQ(changes, 2) << "only real edits post; setText never does";
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "phone/shared/Keypad/PHHandsetDialerView.h"
+#include "phone/shared/PHUIConfiguration.h"
+#include "phone/shared/tests/PhoneTestBundle.h"
+#include "platform/stores/telephony/WXCallCenter.h"
+#include "platform/stores/telephony/WXTelephonyTesting.h"
+#include "platform/ui/UXScreenTesting.h"
+
+namespace {
+
+struct RecordingDialerDelegate : DialerViewDelegate {
+    std::vector<std::string> pasted;
+    void dialerViewStringWasPasted(PHAbstractDialerView&, const std::string& s) override { pasted.push_back(s); }
+};
+
+class DialerViewTest : public PhoneTest {
+protected:
+    void screen(GRSize portrait, double scale) {
+        PHUIConfiguration::_resetScreenSize();
+        UXScreenTesting::configureMainScreen(portrait, scale);
+    }
+    std::vector<int64_t> characters(const PHHandsetDialerView& view) const {
+        std::vector<int64_t> out;
+        for (const auto& button : view.numberPad()->buttons()) out.push_back(button->character());
+        return out;
+    }
+};
+
+TEST_F(DialerViewTest, BuildsPadDisplayCallAndHiddenDeleteKeyInOrder) {
+    screen({375, 667}, 2);
+    auto view = PHHandsetDialerView::initWithFrame(GRRect(5, 5, 10, 10));
+    EXPECT_EQ(view->frame(), UXScreen::mainScreen()->bounds()) << "the given frame is ignored";
+    const auto& subviews = view->subviews();
+    ASSERT_EQ(subviews.size(), 4u);
+    EXPECT_EQ(subviews[0], view->phonePadView());
+    EXPECT_EQ(subviews[1], view->lcdView());
+    EXPECT_EQ(subviews[2], view->callButton());
+    EXPECT_EQ(subviews[3], view->deleteButton());
+    EXPECT_EQ(view->addContactButton(), view->lcdView()->addContactButton());
+    EXPECT_EQ(characters(*view), KJDialerNumberPad::dialerNumberPadFullCharacters());
+    EXPECT_EQ(view->deleteButton()->alpha(), 0);
+    EXPECT_FALSE(view->deleteButtonXView()->isUserInteractionEnabled());
+
+    // The delete key's centre: a sixth of the pad in from its trailing edge, and 2 points more.
+    const double padWidth = view->numberPad()->intrinsicContentSize().width;
+    bool found = false;
+    for (const auto& c : view->_layoutConstraints())
+        if (c->firstAnchor().item() == view->deleteButton() && c->firstAnchor().attribute() == UXLayoutAttribute::CenterX) {
+            EXPECT_EQ(c->secondAnchor()->attribute(), UXLayoutAttribute::Trailing);
+            EXPECT_DOUBLE_EQ(c->constant(), padWidth / -6 - 2);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+
+    // The display's typing shows and hides the delete key.
+    view->lcdView()->insertStringAtCurrentPosition("5");
+    view->lcdView()->setNameNumberLabel(std::nullopt, std::nullopt);
+    EXPECT_EQ(view->deleteButton()->alpha(), 1);
+
+    auto del = std::static_pointer_cast<PHHandsetDialerDeleteButton>(view->deleteButton());
+    del->setHighlighted(true);
+    EXPECT_DOUBLE_EQ(del->imageView()->alpha(), 0.3);
+    del->setHighlighted(false);
+    EXPECT_DOUBLE_EQ(del->imageView()->alpha(), 0.1);
+}
+
+TEST_F(DialerViewTest, ForwardsOnlyItsOwnDisplaysEvents) {
+    auto view = PHHandsetDialerView::initWithFrame(GRRect());
+    auto delegate = std::make_shared<RecordingDialerDelegate>();
+    view->setDelegate(delegate);
+    auto stranger = PHHandsetDialerLCDView::initWithFrameForDialerType(GRRect(), 0);
+    view->dialerFieldStringWasPasted(*stranger, "1");
+    view->dialerFieldStringWasPasted(*view->lcdView(), "2");
+    EXPECT_EQ(delegate->pasted, std::vector<std::string>{"2"});
+}
+
+TEST_F(DialerViewTest, SpacingFollowsTheSizeClassAndInCallMode) {
+    struct Case {
+        GRSize portrait;
+        double scale;
+        bool inCall;
+        double padTop, callGap;
+    };
+    const double vp = KJNumberPadLightStyleButton::kDefaultVerticalPadding;
+    const std::vector<Case> cases = {
+        {{320, 568}, 2, false, 17 - vp, vp},     // spacing 0
+        {{768, 1024}, 1, false, 84, 7},          // spacing 1
+        {{768, 1024}, 1, true, 69, 5.5},         // spacing 1 in call
+        {{375, 667}, 2, false, 141, 8.5},        // spacing 2
+        {{375, 812}, 3, false, 81 - vp, 18 - vp},  // spacing 5
+    };
+    for (const auto& c : cases) {
+        screen(c.portrait, c.scale);
+        auto view = PHHandsetDialerView::initWithFrame(GRRect());
+        view->setInCallMode(c.inCall);
+        EXPECT_DOUBLE_EQ(view->phonePadViewTopConstraint()->constant(), c.padTop) << c.portrait.height;
+        EXPECT_DOUBLE_EQ(view->callButtonKeypadOffsetConstraint()->constant(), c.callGap) << c.portrait.height;
+    }
+}
+
+TEST_F(DialerViewTest, AnInCallSwitchReplacesEveryKeyOnceAndTheSameValueNothing) {
+    screen({320, 568}, 2);
+    WXTelephonyTesting::addCall("+14155551234", true, false, WXCallStatus::Active);
+    auto view = PHHandsetDialerView::initWithFrame(GRRect());
+    const auto before = view->numberPad()->buttons();
+    view->setInCallMode(true);
+    const auto after = view->numberPad()->buttons();
+    ASSERT_EQ(after.size(), 12u);
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NE(after[i], before[i]);
+        EXPECT_DOUBLE_EQ(after[i]->verticalPadding(), 3.5) << "a voice call on the smallest spacing";
+    }
+    EXPECT_DOUBLE_EQ(view->phonePadViewTopConstraint()->constant(), 13.5);
+    EXPECT_TRUE(view->lcdView()->inCallMode());
+    view->setInCallMode(true);
+    EXPECT_EQ(view->numberPad()->buttons(), after) << "the same value replaces nothing";
+}
+
+TEST_F(DialerViewTest, TheVideoCallingAppShowsDigitsOnly) {
+    const std::string folder = root() + "/Applications/Ocutel.app";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/" + KQBundleManifestName)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>KQBundleIdentifier</key><string>com.orvane.ocutel</string></dict></plist>\n";
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(folder));
+    auto view = PHHandsetDialerView::initWithFrame(GRRect());
+    EXPECT_EQ(characters(*view), KJDialerNumberPad::dialerNumberPadNumericCharacters());
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+
+// The handset number pad: round light-style key buttons, one per character,
+// laid out three to a row, and the pad that holds them and tells its
+// delegate about key presses. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UXButton.h"
+
+class KJNumberPadLightStyleButton : public UXButton {
+    KQ_CLASS(KJNumberPadLightStyleButton, UXButton)
+
+public:
+    static std::shared_ptr<KJNumberPadLightStyleButton> initForCharacter(int64_t character);
+    int64_t character() const { return character_; }
+    // One round key; its width is the key diameter.
+    static GRRect circleBounds() { return GRRect(0, 0, 78, 78); }
+    static constexpr double kDefaultVerticalPadding = 13;
+    // Answers subclasses may change; read when a key is made.
+    virtual double verticalPadding() const { return kDefaultVerticalPadding; }
+    virtual bool usesTelephonyGlyphsWhereAvailable() const { return false; }
+    virtual bool usesButtonSaturationFilters() const { return true; }
+
+protected:
+    KJNumberPadLightStyleButton() = default;
+    // For subclasses: title and frame for `character`.
+    void setUpForCharacter(int64_t character);
+
+private:
+    int64_t character_ = 0;
+};
+using KJNumberPadLightStyleButtonRef = std::shared_ptr<KJNumberPadLightStyleButton>;
+
+// Told by either pad, which passes itself.
+class KJDialerKeypadDelegate {
+public:
+    virtual ~KJDialerKeypadDelegate() = default;
+    virtual void phonePadAppendString(UXView& pad, const std::string& text) { (void)pad, (void)text; }
+};
+
+class KJDialerNumberPad : public UXView {
+    KQ_CLASS(KJDialerNumberPad, UXView)
+
+public:
+    // One character code per key, in key order.
+    static const std::vector<int64_t>& dialerNumberPadFullCharacters();
+    static const std::vector<int64_t>& dialerNumberPadNumericCharacters();
+
+    static std::shared_ptr<KJDialerNumberPad> initWithButtons(std::vector<KJNumberPadLightStyleButtonRef> buttons);
+    const std::vector<KJNumberPadLightStyleButtonRef>& buttons() const { return buttons_; }
+    // Out of range: nothing changes.
+    void replaceButtonAtIndex(const KJNumberPadLightStyleButtonRef& button, size_t index);
+    GRSize intrinsicContentSize() const;
+    std::shared_ptr<KJDialerKeypadDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<KJDialerKeypadDelegate> delegate) { delegate_ = std::move(delegate); }
+
+protected:
+    KJDialerNumberPad() = default;
+
+private:
+    void place(size_t index);
+    std::vector<KJNumberPadLightStyleButtonRef> buttons_;
+    std::weak_ptr<KJDialerKeypadDelegate> delegate_;
+};
