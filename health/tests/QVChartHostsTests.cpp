@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "health/InteractiveCharts/QVChartHosts.h"
+#include "health/Views/QVHISpecContainerView.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 
