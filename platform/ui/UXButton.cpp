@@ -79,13 +79,13 @@ const std::shared_ptr<UXLabel>& UXButton::titleLabel()
 
 void UXButton::touchesBeganWithEvent(const UXTouchSet&, const UXEvent*)
 {
-    highlighted_ = isEnabled();
+    setHighlighted(isEnabled());
 }
 
 void UXButton::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event)
 {
     bool wasHighlighted = highlighted_;
-    highlighted_ = false;
+    if (wasHighlighted) setHighlighted(false);
     if (!wasHighlighted || touches.empty()) return;
     if (pointInsideWithEvent(touches.front()->locationInView(this), event))
         sendActionsForControlEvents(UXControlEvents::TouchUpInside);
@@ -93,5 +93,5 @@ void UXButton::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* e
 
 void UXButton::touchesCancelledWithEvent(const UXTouchSet&, const UXEvent*)
 {
-    highlighted_ = false;
+    if (highlighted_) setHighlighted(false);
 }

@@ -44,6 +44,8 @@ public:
     UXImageRef imageForState(UXControlState state) const;
     void setImageForState(UXImageRef image, UXControlState state);
     bool isHighlighted() const { return highlighted_; }
+    // Touches go through here, so subclasses hear every change.
+    virtual void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
     UXButtonType buttonType() const { return type_; }
     void _setButtonType(UXButtonType type) { type_ = type; }
     GRSize sizeThatFits(GRSize size) const override
