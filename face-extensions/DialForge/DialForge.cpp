@@ -65,7 +65,8 @@ std::string QELEFaceName(int64_t style) {
 }
 
 std::shared_ptr<QELFace> QELEFaceOfStyle(int64_t style) {
-    auto face = QELFace::defaultFaceOfStyle(style, ZLVDevice::currentDevice());
+    // The watch the phone works with now: the active one, when there is one.
+    auto face = QELFace::defaultFaceOfStyle(style, ZLVRenderingContext::sharedRenderingContext()->device());
     if (!face) return nullptr;
     if (style == QELEPhotosFaceStyle)
         face->selectOptionForCustomEditModeSlot(
@@ -93,9 +94,11 @@ std::shared_ptr<UXExtensionContext> QELEExtensionContextOf(const UXViewControlle
 std::shared_ptr<UXBarButtonItem> UXViewControllerExtensionContext::qele_cancelExtensionBarButton(
     const std::shared_ptr<UXViewController>& controller) {
     std::weak_ptr<UXViewController> weak = controller;
-    return UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItem::Cancel, [weak](UXBarButtonItem&) {
+    auto item = UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItem::Cancel, [weak](UXBarButtonItem&) {
         if (auto strong = weak.lock()) _qele_cancelExtension(*strong);
     });
+    item->setTitle("Cancel");
+    return item;
 }
 
 void UXViewControllerExtensionContext::_qele_cancelExtension(UXViewController& controller) {

@@ -146,6 +146,8 @@ int KQExtensionMain(int argc, char** argv) {
     passed.push_back(nullptr);
     const int status = UXApplicationMain(static_cast<int>(passed.size() - 1), passed.data(), "UXApplication",
                                          "_KQExtensionHostDelegate");
+    // A session's last step may start the end (an add the daemon confirms): wait for it a while.
+    for (int i = 0; s.session && status == 0 && !s.ended && i < 250; ++i) KQRunLoop::main().runFor(0.1);
     if (!s.failure.empty()) std::fprintf(stderr, "%s: %s\n", program.c_str(), s.failure.c_str());
     KQDictionary end;
     if (s.ended && s.completed) end = KQDictionary{{"completed", true}, {"returnedItems", static_cast<int64_t>(s.returned)}};
