@@ -150,6 +150,13 @@ TEST_F(DialForgeTest, DataThatIsNoImageGivesNoAssetAndLoadingStillEnds) {
     }
 }
 
+TEST_F(DialForgeTest, AnImageObjectIsTakenAsItIsAndAProviderOfAnotherTypeIsSkipped) {
+    auto image = GRImage::createWithRGBPixels(4, 4, rgb(4, 4));
+    start({KQItemProvider::initWithImage(image, kFTTypeImage), KQItemProvider::initWithData(jpeg(8, 8), "public.movie")});
+    ASSERT_EQ(dial->assets().size(), 1u);
+    EXPECT_EQ(dial->assets()[0], image);
+}
+
 TEST_F(DialForgeTest, ALargeImageIsDecodedSubsampledForItsScale) {
     EXPECT_EQ(QELCompanionResourceDirectoryEditor::_subsampleFactorForScale(std::min(768.0 / 4000, 768.0 / 3000)), 4);
     EXPECT_EQ(QELCompanionResourceDirectoryEditor::_subsampleFactorForScale(1.0), 1);
