@@ -12,6 +12,7 @@
 #include "platform/stores/photos/PXPhotoLibraryTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationTesting.h"
+#include "platform/ui/UXApplication.h"
 
 namespace {
 
@@ -234,6 +235,33 @@ TEST_F(DialForgeTest, ANewActiveDeviceRebuildsTheChooserOnceARepeatDoesNot) {
     context->setDevice(context->device());
     runUntilIdle();
     EXPECT_EQ(chooser(), second);
+}
+
+// Accessibility text sizes drop the edge margin and show the bare face name
+// farther below the face; the others show the formatted title.
+TEST_F(DialForgeTest, TextSizeSetsTheMarginsTheTitleAndItsBaseline) {
+    start({data(jpeg(64, 48))});
+    auto c = chooser();
+    auto choice = c->choices()[0];
+    const struct {
+        const char* category;
+        double margin;
+        double baseline;
+    } cases[] = {{UXContentSizeCategoryAccessibilityMedium, 0, 44},
+                 {UXContentSizeCategoryExtraExtraExtraLarge, 16, 36},
+                 {UXContentSizeCategoryAccessibilityExtraExtraExtraLarge, 0, 44},
+                 {UXContentSizeCategoryLarge, 16, 36}};
+    for (const auto& t : cases) {
+        UXApplication::sharedApplication()->_setPreferredContentSizeCategory(t.category);
+        runUntilIdle();
+        EXPECT_EQ(c->edgeMargin(), t.margin) << t.category;
+        EXPECT_EQ(choice->titleBaseline(), t.baseline) << t.category;
+        EXPECT_EQ(choice->title()->text(), std::optional<std::string>("Photos")) << t.category;
+    }
+    QELCSetScreenStyleForTesting(-1);
+    choice->_updateTitle();
+    EXPECT_EQ(choice->titleBaseline(), 30);
+    QELCSetScreenStyleForTesting(0);
 }
 
 TEST_F(DialForgeTest, HighlightDimsTheTitleAtOnceAndItsEndAnimatesBackInAFifthOfASecond) {
