@@ -9,6 +9,7 @@
 #include "platform/graphics/GRImage.h"
 #include "platform/graphics/GRPNG.h"
 #include "platform/photosfaces/QELPhotosFaces.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/stores/photos/PXPhotoLibraryTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationTesting.h"
@@ -228,8 +229,11 @@ TEST_F(DialForgeTest, ANewActiveDeviceRebuildsTheChooserOnceARepeatDoesNot) {
     start({data(jpeg(64, 48))});
     auto first = chooser();
     auto context = ZLVRenderingContext::sharedRenderingContext();
-    context->setDevice(ZLVDevice::deviceForVXDeviceUUID(*KQUUID::initWithUUIDString("0E8F6C2A-1111-4222-8333-444455556666")));
+    KQNotificationCenter::defaultCenter().postNotificationName(
+        VXPairedDeviceRegistryDeviceDidBecomeActive, nullptr,
+        KQDictionary{{VXPairedDeviceRegistryPairingIDKey, "0E8F6C2A-1111-4222-8333-444455556666"}});
     runUntilIdle();
+    EXPECT_EQ(context->device()->vxDeviceUUID(), KQUUID::initWithUUIDString("0E8F6C2A-1111-4222-8333-444455556666"));
     auto second = chooser();
     EXPECT_NE(first, second);
     context->setDevice(context->device());

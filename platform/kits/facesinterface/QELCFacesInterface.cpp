@@ -79,7 +79,20 @@ UXColorRef QELCSeparatorColor() { return UXColor::colorWithWhiteAlpha(0.3, 1); }
 // ---- rendering context
 
 std::shared_ptr<ZLVRenderingContext> ZLVRenderingContext::sharedRenderingContext() {
-    return KQShared<ZLVRenderingContext>::get([] { return std::shared_ptr<ZLVRenderingContext>(new ZLVRenderingContext()); });
+    return KQShared<ZLVRenderingContext>::get([] {
+        auto context = std::shared_ptr<ZLVRenderingContext>(new ZLVRenderingContext());
+        // The registry's new active watch becomes the device faces are rendered for.
+        context->activeObserver_ = KQNotificationCenter::defaultCenter().addObserver<ZLVRenderingContext>(
+            context, VXPairedDeviceRegistryDeviceDidBecomeActive, nullptr, KQQueue::main(),
+            [](ZLVRenderingContext& me, const KQNotification& n) {
+                auto id = n.userInfo.get(VXPairedDeviceRegistryPairingIDKey);
+                std::optional<KQUUID> uuid;
+                if (id.isUUID()) uuid = id.uuidValue();
+                else if (id.isString()) uuid = KQUUID::initWithUUIDString(id.stringValue());
+                me.setDevice(uuid ? ZLVDevice::deviceForVXDeviceUUID(*uuid) : ZLVDevice::currentDevice());
+            });
+        return context;
+    });
 }
 
 std::shared_ptr<ZLVDevice> ZLVRenderingContext::device() const {

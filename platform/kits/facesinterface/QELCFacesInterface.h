@@ -35,7 +35,8 @@ UXColorRef QELCActionColor();
 UXColorRef QELCSeparatorColor();
 
 // The device the phone renders faces for: the active paired watch, else the
-// framework's current device. Setting another posts ZLVActiveDeviceChangedNotification.
+// framework's current device. Setting another (as the registry's
+// active-device change does) posts ZLVActiveDeviceChangedNotification.
 class ZLVRenderingContext : public KQObject {
     KQ_CLASS(ZLVRenderingContext, KQObject)
 public:
@@ -49,6 +50,7 @@ protected:
 private:
     mutable std::mutex mutex_;
     mutable std::shared_ptr<ZLVDevice> device_;
+    std::shared_ptr<class KQNotificationObserver> activeObserver_;
 };
 
 // The screen bounds of a device, in points.
