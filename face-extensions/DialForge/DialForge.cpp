@@ -373,6 +373,8 @@ std::shared_ptr<QELEDialForgeViewController> QELEDialForgeViewController::initWi
         weak, ZLVActiveDeviceChangedNotification, nullptr, KQQueue::main(),
         [](QELEDialForgeViewController& me, const KQNotification&) { me._deviceDidBecomeActive(); });
     QELCompanionAppLibrary::sharedAppLibrary();
+    QELSharedRemoteComplicationProvider();
+    QELTransactionCommitCoordinator::flushCommitHandlers();
     return controller;
 }
 

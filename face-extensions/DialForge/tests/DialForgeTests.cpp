@@ -81,6 +81,8 @@ protected:
 };
 
 TEST_F(DialForgeTest, OneImageGivesTheChooserWithBothFacesPreviewingIt) {
+    bool flushed = false;
+    QELTransactionCommitCoordinator::addCommitHandler([&flushed] { flushed = true; });
     start({data(jpeg(64, 48)), KQItemProvider::initWithString("text", "public.text")});
     auto c = chooser();
     ASSERT_TRUE(c);
@@ -96,6 +98,7 @@ TEST_F(DialForgeTest, OneImageGivesTheChooserWithBothFacesPreviewingIt) {
         EXPECT_EQ(content->get("ImageCount").integerValue(), 1);
     }
     EXPECT_EQ(c->choices()[0]->face()->selectedOptionForCustomEditModeSlot(12, std::nullopt).has_value(), true);
+    EXPECT_TRUE(flushed);
 }
 
 TEST_F(DialForgeTest, TwoImagesOpenThePhotosDetailScreenAndAnAddCompletesWithTheInputItems) {

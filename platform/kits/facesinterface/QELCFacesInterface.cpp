@@ -267,6 +267,32 @@ void QELCAddFaceToLibrary(std::shared_ptr<QELFace> face, std::shared_ptr<ZLVDevi
     KQQueue::main()->after(20.0, [finish] { finish(false); });
 }
 
+std::shared_ptr<QELRemoteComplicationProvider> QELSharedRemoteComplicationProvider() {
+    return KQShared<QELRemoteComplicationProvider>::get(
+        [] { return std::shared_ptr<QELRemoteComplicationProvider>(new QELRemoteComplicationProvider()); });
+}
+
+namespace {
+std::mutex gCommitMutex;
+std::vector<std::function<void()>> gCommitHandlers;
+}  // namespace
+
+void QELTransactionCommitCoordinator::addCommitHandler(std::function<void()> handler) {
+    std::lock_guard lock(gCommitMutex);
+    gCommitHandlers.push_back(std::move(handler));
+}
+
+size_t QELTransactionCommitCoordinator::flushCommitHandlers() {
+    std::vector<std::function<void()>> handlers;
+    {
+        std::lock_guard lock(gCommitMutex);
+        handlers.swap(gCommitHandlers);
+    }
+    for (auto& handler : handlers)
+        if (handler) handler();
+    return handlers.size();
+}
+
 std::vector<std::shared_ptr<const KQObject>> QELPHAssetsForLocalIdentifiers(const std::vector<std::string>& identifiers) {
     std::vector<std::shared_ptr<const KQObject>> out;
     if (identifiers.empty()) return out;

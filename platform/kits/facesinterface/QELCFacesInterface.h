@@ -178,5 +178,21 @@ void QELCAddFaceToLibrary(std::shared_ptr<QELFace> face, std::shared_ptr<ZLVDevi
 // Tests put an in-process handler in the daemon's place; nullptr restores it.
 void QELCSetAddFaceHandlerForTesting(QELCAddFaceHandler handler);
 
+// Warm-up of the framework: the remote complication provider exists once
+// asked for, and the commit coordinator runs the handlers waiting for the
+// current transaction (count of those run).
+class QELRemoteComplicationProvider : public KQObject {
+    KQ_CLASS(QELRemoteComplicationProvider, KQObject)
+protected:
+    QELRemoteComplicationProvider() = default;
+    friend std::shared_ptr<QELRemoteComplicationProvider> QELSharedRemoteComplicationProvider();
+};
+std::shared_ptr<QELRemoteComplicationProvider> QELSharedRemoteComplicationProvider();
+class QELTransactionCommitCoordinator {
+public:
+    static void addCommitHandler(std::function<void()> handler);
+    static size_t flushCommitHandlers();
+};
+
 // The library's assets for the local identifiers, in the library's order.
 std::vector<std::shared_ptr<const KQObject>> QELPHAssetsForLocalIdentifiers(const std::vector<std::string>& identifiers);
