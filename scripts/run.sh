@@ -151,6 +151,8 @@ install -m 0644 "$src/platform/tools/kqpair/entitlements.plist" "$root/etc/entit
 install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/Zizazi.plist"
 install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/appregistry_test_client.plist"
 install -m 0644 "$src/platform/tools/pane-host/entitlements.plist" "$root/etc/entitlements/pane-host.plist"
+# The face creation extension's program alone may add faces to the library.
+install -m 0644 "$src/face-extensions/DialForge/entitlements.plist" "$root/etc/entitlements/DialForge.plist"
 
 # The simulated watch that pair and unpair use, advertising on the radio
 # under its pairing name (its pairing payload: version 2).
@@ -187,10 +189,11 @@ bundle_folder() {
     relevance) echo /System/Share/RelevancePlugins ;;
     data-migrator) echo /System/Share/DataMigrators ;;
     today-widget) echo /System/Share/TodayWidgets ;;
+    app-extension) echo /System/Share/Extensions ;;
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator today-widget; do rm -rf "$root$(bundle_folder "$kind")"; done
+for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator today-widget app-extension; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
   [ -f "$bundle/Bundle.plist" ] || continue
   kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Bundle.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
@@ -253,7 +256,7 @@ echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 echo "bundles:"
-for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator today-widget; do
+for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator today-widget app-extension; do
   folder="$root$(bundle_folder "$kind")"
   if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
 done
@@ -325,6 +328,10 @@ fi
 widget_bundle="$root$(bundle_folder today-widget)/ringwidget.bundle"
 if [ -x "$build/platform/tools/widget-host" ] && [ -d "$widget_bundle" ]; then
   echo "activity today widget (today's summary from $root/fixtures/health.json, e.g. $src/fitness-extensions/ringwidget/examples/health.json): KQ_ROOT=$root $build/platform/tools/widget-host $widget_bundle --session $src/fitness-extensions/ringwidget/examples/today.json --report <file>"
+fi
+
+if [ -x "$build/face-extensions/DialForge/DialForge" ] && [ -d "$root$(bundle_folder app-extension)/DialForge.bundle" ]; then
+  echo "face creation extension (after pair; adds a photos face of the JPEG to the active watch): KQ_ROOT=$root $build/face-extensions/DialForge/DialForge --item-file $src/face-extensions/DialForge/examples/Sunset.jpg --session $src/face-extensions/DialForge/examples/add-photos-face.json --report <file> --real-time"
 fi
 
 kqpair="$build/platform/tools/kqpair"

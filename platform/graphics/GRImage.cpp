@@ -10,6 +10,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/graphics/GRImageTesting.h"
 #include "platform/graphics/GRMetadataIO.h"
+#include "platform/graphics/GRPNG.h"
 
 KQ_REGISTER_CLASS(GRImage)
 KQ_REGISTER_CLASS(GRImageMetadata)
@@ -210,6 +211,16 @@ bool GRMutableImageMetadata::setValueWithPath(const std::string& path, const std
 // ---- sources
 
 std::shared_ptr<GRImageSource> GRImageSource::createWithData(KQData data) {
+    size_t pngWidth = 0, pngHeight = 0;
+    if (GRPNGPixelSize(data, &pngWidth, &pngHeight)) {
+        if (pngWidth == 0 || pngHeight == 0) return nullptr;
+        auto source = std::shared_ptr<GRImageSource>(new GRImageSource());
+        source->type_ = GRImageTypePNG;
+        source->width_ = pngWidth;
+        source->height_ = pngHeight;
+        source->data_ = std::move(data);
+        return source;
+    }
     if (!isJPEG(data)) return nullptr;
     Handle h(tjInitDecompress());
     if (!h.h) return nullptr;
@@ -244,6 +255,16 @@ GRImageMetadataRef GRImageSource::copyMetadataAtIndex(size_t index) const { retu
 GRImageRef GRImageSource::createImageAtIndex(size_t index, double maxPixelSize) const {
     if (index != 0) return nullptr;
     auto [targetWidth, targetHeight] = fittedSize(width_, height_, maxPixelSize);
+    if (type_ == GRImageTypePNG) {
+        // The same pixel cap as a JPEG's, checked from the header before decoding.
+        GRImageDecodeLimits limits;
+        limits.maxEncodedBytes = data_.size();
+        limits.maxPixelCount = GRImageMaximumDecodedPixelCount;
+        auto full = GRImageCreateWithData(data_, limits);
+        if (!full || (full->width() == targetWidth && full->height() == targetHeight)) return full;
+        return GRImage::createWithRGBPixels(targetWidth, targetHeight,
+                                            shrink(full->pixels(), full->width(), full->height(), targetWidth, targetHeight));
+    }
     Handle h(tjInitDecompress());
     if (!h.h) return nullptr;
     // Decode at the smallest DCT scale that still covers the target, then average down.

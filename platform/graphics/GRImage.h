@@ -100,7 +100,7 @@ class GRImageSource : public KQObject {
     KQ_CLASS(GRImageSource, KQObject)
 
 public:
-    // Nil unless the data is a JPEG whose header reads.
+    // Nil unless the data is a JPEG or PNG whose header reads.
     static std::shared_ptr<GRImageSource> createWithData(KQData data);
 
     const std::string& type() const { return type_; }

@@ -14,6 +14,7 @@
 #include "platform/core/KQDate.h"
 #include "platform/core/KQUUID.h"
 #include "platform/core/KQValue.h"
+#include "platform/graphics/GRImage.h"
 #include "platform/kits/faces/QELFace.h"
 #include "platform/kits/faces/ZLVDevice.h"
 #include "platform/stores/photos/PXObject.h"
@@ -83,7 +84,16 @@ public:
     // The same with the default crop, from one request for the image.
     static std::optional<QELPhotosPhoto> _transcodeAssetWithDefaultCropForDeviceIntoPreviewOnly(
         const PXAsset& asset, const std::shared_ptr<ZLVDevice>& device, const std::string& directory, bool previewOnly);
+    // The power of two (1 to 8) that a decode may divide each side by and still cover `scale`.
+    static int64_t _subsampleFactorForScale(double scale);
+    // The JPEG or PNG decoded with each side divided by the factor (within the
+    // image sources' pixel cap); nil for data that is neither or does not decode.
+    static GRImageRef _subsampledImageWithDataOrientationSubsampleFactor(const KQData& data, int64_t orientation,
+                                                                        int64_t subsampleFactor);
 };
+
+// The EXIF orientation an image source gives (1 when none).
+int64_t QELImageOrientationForImageSource(const GRImageSource& source);
 
 // The photos-face kinds: style 22 with that photos content selected.
 bool QELPhotosIsMemoryPhotosFace(const std::shared_ptr<QELFace>& face);

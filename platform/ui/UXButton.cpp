@@ -121,7 +121,7 @@ void UXButton::touchesBeganWithEvent(const UXTouchSet&, const UXEvent*)
 void UXButton::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event)
 {
     bool wasHighlighted = highlighted_;
-    setHighlighted(false);
+    if (wasHighlighted) setHighlighted(false);
     if (!wasHighlighted || touches.empty()) return;
     if (pointInsideWithEvent(touches.front()->locationInView(this), event))
         sendActionsForControlEvents(UXControlEvents::TouchUpInside);
@@ -129,5 +129,5 @@ void UXButton::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* e
 
 void UXButton::touchesCancelledWithEvent(const UXTouchSet&, const UXEvent*)
 {
-    setHighlighted(false);
+    if (highlighted_) setHighlighted(false);
 }

@@ -45,3 +45,32 @@ TEST(GRPNG, TheDecoderKeepsToItsLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PNG source gives its size from the header, decodes scaled like a JPEG
+// source, and refuses a header whose pixels exceed the sources' cap.
+TEST(GRPNG, ImageSourcesReadPNGWithinThePixelCap) {
+    const KQData png = GRImagePNGData(*gradient(40, 20));
+    auto source = GRImageSource::createWithData(png);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->type(), GRImageTypePNG);
+    EXPECT_EQ(source->pixelWidth(), 40u);
+    EXPECT_EQ(source->pixelHeight(), 20u);
+    auto full = source->createImageAtIndex(0);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->pixels(), gradient(40, 20)->pixels());
+    auto half = source->createImageAtIndex(0, 20);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->width(), 20u);
+    EXPECT_EQ(half->height(), 10u);
+
+    KQData huge = png;  // claims 32767 × 32767
+    huge[16] = 0x00, huge[17] = 0x00, huge[18] = 0x7f, huge[19] = 0xff;
+    huge[20] = 0x00, huge[21] = 0x00, huge[22] = 0x7f, huge[23] = 0xff;
+    auto claimed = GRImageSource::createWithData(huge);
+    ASSERT_TRUE(claimed);
+    EXPECT_FALSE(claimed->createImageAtIndex(0));
+}
+
+}  // namespace

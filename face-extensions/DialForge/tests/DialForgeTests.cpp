@@ -1,0 +1,291 @@
+// The face creation extension in process: what shared items become, the
+// screens they lead to, cancelling and completing the request, decoding
+// outside image data, the rebuild per device and the choice highlight.
+
+#include <gtest/gtest.h>
+
+#include "face-extensions/DialForge/DialForge.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/graphics/GRImage.h"
+#include "platform/graphics/GRPNG.h"
+#include "platform/photosfaces/QELPhotosFaces.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/stores/photos/PXPhotoLibraryTesting.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXAnimationTesting.h"
+#include "platform/ui/UXApplication.h"
+
+namespace {
+
+KQData rgb(size_t w, size_t h) { return KQData(w * h * 3, 0x80); }
+
+KQData jpeg(size_t w, size_t h) {
+    auto destination = GRImageDestination::createWithData(GRImageTypeJPEG, 1);
+    destination->addImage(GRImage::createWithRGBPixels(w, h, rgb(w, h)), {});
+    destination->finalize();
+    return destination->data();
+}
+
+KQData png(size_t w, size_t h) { return GRImagePNGData(*GRImage::createWithRGBPixels(w, h, rgb(w, h))); }
+
+class DialForgeTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        added = std::make_shared<std::vector<int64_t>>();
+        QELCSetAddFaceHandlerForTesting([this](std::shared_ptr<QELFace> face, std::shared_ptr<ZLVDevice>,
+                                               std::function<void(bool)> done) {
+            added->push_back(face->faceStyle());
+            done(true);
+        });
+    }
+    void TearDown() override {
+        QELCSetAddFaceHandlerForTesting(nullptr);
+        dial.reset();
+        KQTestEnvironment::TearDown();
+    }
+    // Starts the extension on one item with these attachments; the view loads first unless told not to.
+    void start(std::vector<std::shared_ptr<KQItemProvider>> attachments, bool loadViewFirst = true) {
+        dial = QELEDialForgeViewController::init();
+        context = UXExtensionContext::init();
+        context->setInputItems({UXExtensionItem::initWithAttachments(std::move(attachments))});
+        context->setRequestEndedHandler([this](auto returned, KQErrorRef error) {
+            returnedItems = returned ? std::optional<size_t>(returned->size()) : std::nullopt;
+            cancelError = error;
+        });
+        if (loadViewFirst) dial->loadViewIfNeeded();
+        dial->beginRequestWithExtensionContext(context);
+        waitForLoad();
+    }
+    void waitForLoad() {
+        for (int i = 0; i < 200 && dial->assets().empty() && !loadedScreen(); ++i) runUntilQuiet(0.05);
+        runUntilIdle();
+    }
+    bool loadedScreen() const {
+        return !dial->viewControllers().empty() &&
+               !std::dynamic_pointer_cast<QELELoadingWatchFaceViewController>(dial->viewControllers().front());
+    }
+    std::shared_ptr<UXViewController> top() const { return dial->viewControllers().back(); }
+    std::shared_ptr<QELEChooseWatchFaceViewController> chooser() const {
+        auto c = std::dynamic_pointer_cast<QELEChooseWatchFaceViewController>(top());
+        if (c) c->loadViewIfNeeded();
+        return c;
+    }
+    static std::shared_ptr<KQItemProvider> data(KQData bytes) { return KQItemProvider::initWithData(std::move(bytes), kFTTypeImage); }
+
+    std::shared_ptr<QELEDialForgeViewController> dial;
+    std::shared_ptr<UXExtensionContext> context;
+    std::optional<size_t> returnedItems;
+    KQErrorRef cancelError;
+    std::shared_ptr<std::vector<int64_t>> added;
+};
+
+TEST_F(DialForgeTest, OneImageGivesTheChooserWithBothFacesPreviewingIt) {
+    bool flushed = false;
+    QELTransactionCommitCoordinator::addCommitHandler([&flushed] { flushed = true; });
+    start({data(jpeg(64, 48)), KQItemProvider::initWithString("text", "public.text")});
+    auto c = chooser();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->navigationItem()->title(), "CHOOSE_WATCH_FACE");
+    EXPECT_EQ(c->navigationItem()->backBarButtonItem()->title(), "CHOOSE_WATCH_FACE_BACK");
+    ASSERT_EQ(c->choices().size(), 2u);
+    EXPECT_EQ(c->choices()[0]->face()->faceStyle(), 22);
+    EXPECT_EQ(c->choices()[1]->face()->faceStyle(), 23);
+    for (const auto& choice : c->choices()) {
+        ASSERT_TRUE(choice->face()->resourceDirectory()) << choice->face()->faceStyle();
+        auto content = KQBundle::dictionaryWithContentsOfFile(*choice->face()->resourceDirectory() + "/Content.plist");
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->get("ImageCount").integerValue(), 1);
+    }
+    EXPECT_EQ(c->choices()[0]->face()->selectedOptionForCustomEditModeSlot(12, std::nullopt).has_value(), true);
+    EXPECT_TRUE(flushed);
+}
+
+TEST_F(DialForgeTest, TwoImagesOpenThePhotosDetailScreenAndAnAddCompletesWithTheInputItems) {
+    start({data(jpeg(64, 48)), data(png(40, 30))});
+    auto detail = std::dynamic_pointer_cast<QELCFaceDetailViewController>(top());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(dial->viewControllers().size(), 1u);
+    EXPECT_EQ(detail->navigationItem()->title(), "DIALFORGE");
+    EXPECT_EQ(detail->face()->faceStyle(), 22);
+    EXPECT_EQ(detail->externalAssets().size(), 2u);
+    ASSERT_TRUE(detail->navigationItem()->leftBarButtonItem());
+    detail->loadViewIfNeeded();
+    detail->navigationItem()->rightBarButtonItem()->_tap();
+    runUntilIdle();
+    EXPECT_EQ(*added, std::vector<int64_t>{22});
+    EXPECT_EQ(returnedItems, std::optional<size_t>(1));
+    EXPECT_FALSE(cancelError);
+}
+
+TEST_F(DialForgeTest, ChoosingAFacePushesItsDetailScreenWithTheChoosersAssets) {
+    start({data(jpeg(64, 48))});
+    auto c = chooser();
+    c->choices()[1]->_selected();
+    runUntilIdle();
+    auto detail = std::dynamic_pointer_cast<QELCFaceDetailViewController>(top());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->face()->faceStyle(), 23);
+    EXPECT_EQ(detail->externalAssets().size(), 1u);
+    EXPECT_EQ(detail->navigationItem()->title(), "DIALFORGE");
+}
+
+TEST_F(DialForgeTest, LibraryIdentifiersWinOverImageData) {
+    PXAssetProperties photo;
+    photo.uuid = "5D1A2B3C-0000-4000-8000-000000000001";
+    PXPhotoLibraryTesting::addAsset(photo);
+    start({data(jpeg(64, 48)), KQItemProvider::initWithString(PXAsset::localIdentifierWithUUID(photo.uuid), kFTTypeImage)});
+    ASSERT_EQ(dial->assets().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<const PXAsset>(dial->assets()[0]));
+    auto content = KQBundle::dictionaryWithContentsOfFile(*chooser()->choices()[0]->face()->resourceDirectory() + "/Content.plist");
+    EXPECT_EQ(content->get("AssetCount").integerValue(), 1);
+    EXPECT_EQ(content->get("Editor").stringValue(), "QELCompanionCustomPhotosEditor");
+}
+
+// Outside data: only JPEG and PNG that decode give an image; the rest gives
+// none, and with nothing left the chooser shows an empty list.
+TEST_F(DialForgeTest, DataThatIsNoImageGivesNoAssetAndLoadingStillEnds) {
+    const std::vector<KQData> cases{KQData(), KQData{0xFF, 0xD8, 0xFF, 0x00}, KQData{'G', 'I', 'F', '8', '9', 'a'}};
+    for (const auto& bytes : cases) {
+        start({data(bytes)});
+        EXPECT_TRUE(dial->assets().empty());
+        auto c = chooser();
+        ASSERT_TRUE(c) << bytes.size();
+        EXPECT_EQ(c->choices().size(), 2u);
+    }
+}
+
+TEST_F(DialForgeTest, AnImageObjectIsTakenAsItIsAndAProviderOfAnotherTypeIsSkipped) {
+    auto image = GRImage::createWithRGBPixels(4, 4, rgb(4, 4));
+    start({KQItemProvider::initWithImage(image, kFTTypeImage), KQItemProvider::initWithData(jpeg(8, 8), "public.movie")});
+    ASSERT_EQ(dial->assets().size(), 1u);
+    EXPECT_EQ(dial->assets()[0], image);
+}
+
+TEST_F(DialForgeTest, ALargeImageIsDecodedSubsampledForItsScale) {
+    EXPECT_EQ(QELCompanionResourceDirectoryEditor::_subsampleFactorForScale(std::min(768.0 / 4000, 768.0 / 3000)), 4);
+    EXPECT_EQ(QELCompanionResourceDirectoryEditor::_subsampleFactorForScale(1.0), 1);
+    EXPECT_EQ(QELCompanionResourceDirectoryEditor::_subsampleFactorForScale(0.6), 1);
+    EXPECT_EQ(QELCompanionResourceDirectoryEditor::_subsampleFactorForScale(0.01), 8);
+    start({data(jpeg(4000, 3000))});
+    ASSERT_EQ(dial->assets().size(), 1u);
+    auto image = std::dynamic_pointer_cast<const GRImage>(dial->assets()[0]);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 1000u);
+    EXPECT_EQ(image->height(), 750u);
+    auto big = QELCompanionResourceDirectoryEditor::_subsampledImageWithDataOrientationSubsampleFactor(png(400, 300), 1, 2);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->width(), 200u);
+}
+
+TEST_F(DialForgeTest, AssetsLoadedBeforeTheViewShowOnceItLoads) {
+    start({data(jpeg(64, 48))}, false);
+    EXPECT_TRUE(dial->assetsLoaded());
+    EXPECT_TRUE(std::dynamic_pointer_cast<QELELoadingWatchFaceViewController>(top()));
+    dial->loadViewIfNeeded();
+    runUntilIdle();
+    EXPECT_TRUE(chooser());
+}
+
+TEST_F(DialForgeTest, CancelOnEveryScreenCancelsWithTheUserCancelledCode) {
+    struct Case {
+        const char* screen;
+        std::vector<std::shared_ptr<KQItemProvider>> attachments;
+        bool chooseAFace;
+    };
+    const std::vector<Case> cases{{"loading", {}, false},
+                                  {"chooser", {data(jpeg(64, 48))}, false},
+                                  {"pushed detail", {data(jpeg(64, 48))}, true},
+                                  {"detail", {data(jpeg(64, 48)), data(jpeg(32, 24))}, false}};
+    for (const auto& c : cases) {
+        cancelError.reset();
+        std::shared_ptr<UXViewController> screen;
+        if (std::string(c.screen) == "loading") {
+            dial = QELEDialForgeViewController::init();
+            context = UXExtensionContext::init();
+            context->setRequestEndedHandler([this](auto, KQErrorRef error) { cancelError = error; });
+            dial->beginRequestWithExtensionContext(context);
+            screen = top();
+        } else {
+            start(c.attachments);
+            if (c.chooseAFace) {
+                chooser()->choices()[0]->_selected();
+                runUntilIdle();
+                screen = chooser() ? nullptr : dial->viewControllers().front();
+            } else screen = top();
+        }
+        ASSERT_TRUE(screen) << c.screen;
+        screen->loadViewIfNeeded();
+        auto button = screen->navigationItem()->leftBarButtonItem();
+        ASSERT_TRUE(button) << c.screen;
+        EXPECT_EQ(button->systemItem(), UXBarButtonSystemItem::Cancel);
+        button->_tap();
+        ASSERT_TRUE(cancelError) << c.screen;
+        EXPECT_EQ(cancelError->domain(), KQBaseErrorDomain);
+        EXPECT_EQ(cancelError->code(), 3072);
+        EXPECT_TRUE(cancelError->userInfo().empty());
+        runUntilIdle();
+    }
+}
+
+TEST_F(DialForgeTest, ANewActiveDeviceRebuildsTheChooserOnceARepeatDoesNot) {
+    start({data(jpeg(64, 48))});
+    auto first = chooser();
+    auto context = ZLVRenderingContext::sharedRenderingContext();
+    KQNotificationCenter::defaultCenter().postNotificationName(
+        VXPairedDeviceRegistryDeviceDidBecomeActive, nullptr,
+        KQDictionary{{VXPairedDeviceRegistryPairingIDKey, "0E8F6C2A-1111-4222-8333-444455556666"}});
+    runUntilIdle();
+    EXPECT_EQ(context->device()->vxDeviceUUID(), KQUUID::initWithUUIDString("0E8F6C2A-1111-4222-8333-444455556666"));
+    auto second = chooser();
+    EXPECT_NE(first, second);
+    context->setDevice(context->device());
+    runUntilIdle();
+    EXPECT_EQ(chooser(), second);
+}
+
+// Accessibility text sizes drop the edge margin and show the bare face name
+// farther below the face; the others show the formatted title.
+TEST_F(DialForgeTest, TextSizeSetsTheMarginsTheTitleAndItsBaseline) {
+    start({data(jpeg(64, 48))});
+    auto c = chooser();
+    auto choice = c->choices()[0];
+    const struct {
+        const char* category;
+        double margin;
+        double baseline;
+    } cases[] = {{UXContentSizeCategoryAccessibilityMedium, 0, 44},
+                 {UXContentSizeCategoryExtraExtraExtraLarge, 16, 36},
+                 {UXContentSizeCategoryAccessibilityExtraExtraExtraLarge, 0, 44},
+                 {UXContentSizeCategoryLarge, 16, 36}};
+    for (const auto& t : cases) {
+        UXApplication::sharedApplication()->_setPreferredContentSizeCategory(t.category);
+        runUntilIdle();
+        EXPECT_EQ(c->edgeMargin(), t.margin) << t.category;
+        EXPECT_EQ(choice->titleBaseline(), t.baseline) << t.category;
+        EXPECT_EQ(choice->title()->text(), std::optional<std::string>("Photos")) << t.category;
+    }
+    QELCSetScreenStyleForTesting(-1);
+    choice->_updateTitle();
+    EXPECT_EQ(choice->titleBaseline(), 30);
+    QELCSetScreenStyleForTesting(0);
+}
+
+TEST_F(DialForgeTest, HighlightDimsTheTitleAtOnceAndItsEndAnimatesBackInAFifthOfASecond) {
+    auto choice = _QELEFaceChoice::initWithFaceAssets(QELEFaceOfStyle(22), {});
+    choice->faceButton()->setHighlighted(true);
+    EXPECT_TRUE(choice->faceContainer()->isHighlighted());
+    EXPECT_DOUBLE_EQ(choice->title()->alpha(), 0.2);
+    choice->titleButton()->setHighlighted(false);
+    EXPECT_FALSE(choice->faceContainer()->isHighlighted());
+    auto records = UXAnimationTesting::records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_DOUBLE_EQ(records.back().duration, 0.2);
+    EXPECT_DOUBLE_EQ(records.back().delay, 0);
+    EXPECT_EQ(records.back().options, UXViewAnimationOptions::BeginFromCurrentState);
+    ASSERT_TRUE(records.back().changeOf(*choice->title(), "alpha"));
+    EXPECT_EQ(choice->title()->text(), std::optional<std::string>("Photos"));
+    EXPECT_EQ(choice->titleBaseline(), 36);
+}
+
+}  // namespace

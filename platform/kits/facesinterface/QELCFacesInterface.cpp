@@ -1,0 +1,303 @@
+#include "platform/kits/facesinterface/QELCFacesInterface.h"
+
+#include <atomic>
+#include <filesystem>
+
+#include "platform/core/KQShared.h"
+#include "platform/core/KQUUID.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/kits/faces/QELCollectionInterfaces.h"
+#include "platform/kits/faces/QELDaemonEnvironment.h"
+#include "platform/kits/faces/QELDefines.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/log/KQLog.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/stores/photos/PXFetch.h"
+#include "platform/stores/photos/PXObject.h"
+
+const char* const QELCFaceDetailViewControllerDidAddFace = "QELCFaceDetailViewControllerDidAddFace";
+
+namespace {
+
+KQLogHandle logFaces() { return KQLogCreate("com.orvane.veskatimekit", "companion"); }
+
+std::atomic<int64_t> gScreenStyle{0};
+
+std::mutex gAddMutex;
+QELCAddFaceHandler gAddHandler;
+
+// The service's pushes are of no interest to a client that only adds; the
+// flush answer confirms the add reached the store.
+class AddFaceClient : public QELCollectionClient {
+public:
+    explicit AddFaceClient(std::string flushIdentifier, std::function<void()> flushed)
+        : flushIdentifier_(std::move(flushIdentifier)), flushed_(std::move(flushed)) {}
+    void loadFullCollectionWithOrderedUUIDsSelectedUUIDFacesByUUIDSeqIdCompletion(KQArray, std::optional<KQUUID>,
+                                                                                 KQDictionary, uint64_t,
+                                                                                 std::function<void()> done) override {
+        if (done) done();
+    }
+    void updateSelectedFaceUUIDSeqId(std::optional<KQUUID>, uint64_t) override {}
+    void updateOrderedFaceUUIDsSeqId(KQArray, uint64_t) override {}
+    void updateFaceForUUIDWithConfigurationSeqId(KQUUID, std::shared_ptr<QELFaceConfiguration>, uint64_t) override {}
+    void updateFaceForUUIDWithResourceDirectorySeqIdCompletion(KQUUID, std::optional<std::string>, uint64_t,
+                                                               std::function<void()> done) override {
+        if (done) done();
+    }
+    void addFaceForUUIDSeqId(std::shared_ptr<QELFace>, KQUUID, uint64_t) override {}
+    void removeFaceForUUIDSeqIdCompletion(KQUUID, uint64_t, std::function<void()> done) override {
+        if (done) done();
+    }
+    void upgradeFaceForUUIDSeqID(std::shared_ptr<QELFace>, KQUUID, uint64_t) override {}
+    void resetClientCollection() override {}
+    void flushCompleteForIdentifier(std::string identifier) override {
+        if (identifier != flushIdentifier_) return;
+        std::function<void()> flushed;
+        {
+            std::lock_guard lock(mutex_);
+            flushed = std::move(flushed_);
+        }
+        if (flushed) flushed();
+    }
+
+private:
+    std::mutex mutex_;
+    std::string flushIdentifier_;
+    std::function<void()> flushed_;
+};
+
+}  // namespace
+
+int64_t QELCScreenStyle() { return gScreenStyle.load(); }
+void QELCSetScreenStyleForTesting(int64_t style) { gScreenStyle = style; }
+double QELCScreenEdgeMargin() { return 16; }
+UXColorRef QELCActionColor() { return UXColor::colorWithRedGreenBlueAlpha(1, 0.58, 0, 1); }
+UXColorRef QELCSeparatorColor() { return UXColor::colorWithWhiteAlpha(0.3, 1); }
+
+// ---- rendering context
+
+std::shared_ptr<ZLVRenderingContext> ZLVRenderingContext::sharedRenderingContext() {
+    return KQShared<ZLVRenderingContext>::get([] {
+        auto context = std::shared_ptr<ZLVRenderingContext>(new ZLVRenderingContext());
+        // The registry's new active watch becomes the device faces are rendered for.
+        context->activeObserver_ = KQNotificationCenter::defaultCenter().addObserver<ZLVRenderingContext>(
+            context, VXPairedDeviceRegistryDeviceDidBecomeActive, nullptr, KQQueue::main(),
+            [](ZLVRenderingContext& me, const KQNotification& n) {
+                auto id = n.userInfo.get(VXPairedDeviceRegistryPairingIDKey);
+                std::optional<KQUUID> uuid;
+                if (id.isUUID()) uuid = id.uuidValue();
+                else if (id.isString()) uuid = KQUUID::initWithUUIDString(id.stringValue());
+                me.setDevice(uuid ? ZLVDevice::deviceForVXDeviceUUID(*uuid) : ZLVDevice::currentDevice());
+            });
+        return context;
+    });
+}
+
+std::shared_ptr<ZLVDevice> ZLVRenderingContext::device() const {
+    std::lock_guard lock(mutex_);
+    if (!device_) {
+        auto active = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
+        auto uuid = ZLVDeviceUUIDForVXDevice(active);
+        device_ = uuid ? ZLVDevice::deviceForVXDeviceUUID(*uuid) : ZLVDevice::currentDevice();
+    }
+    return device_;
+}
+
+void ZLVRenderingContext::setDevice(std::shared_ptr<ZLVDevice> device) {
+    {
+        std::lock_guard lock(mutex_);
+        device_ = std::move(device);
+    }
+    KQQueue::main()->async([] {
+        KQNotificationCenter::defaultCenter().postNotificationName(ZLVActiveDeviceChangedNotification);
+    });
+}
+
+GRRect ZLVDeviceScreenBounds(const ZLVDevice& device) {
+    // The larger case unless the model's record says otherwise.
+    auto record = device.deviceRecord();
+    const double width = record.get("ScreenWidth").isNumber() ? record.get("ScreenWidth").doubleValue() : 156;
+    const double height = record.get("ScreenHeight").isNumber() ? record.get("ScreenHeight").doubleValue() : 195;
+    return GRRect{{0, 0}, {width, height}};
+}
+
+// ---- screens
+
+std::shared_ptr<QELCNavigationController> QELCNavigationController::initWithLayoutNameBundle() {
+    return std::shared_ptr<QELCNavigationController>(new QELCNavigationController());
+}
+
+std::shared_ptr<QELCompanionFaceViewController> QELCompanionFaceViewController::initWithFace(std::shared_ptr<QELFace> face) {
+    auto controller = std::shared_ptr<QELCompanionFaceViewController>(new QELCompanionFaceViewController());
+    controller->face_ = std::move(face);
+    return controller;
+}
+
+std::shared_ptr<QELCFaceContainerView> QELCFaceContainerView::initWithFaceSizeStyle(GRSize size, int64_t style) {
+    auto view = std::shared_ptr<QELCFaceContainerView>(new QELCFaceContainerView());
+    view->setFrame(GRRect{{0, 0}, size});
+    view->faceSize_ = size;
+    view->style_ = style;
+    return view;
+}
+
+void QELCFaceContainerView::setFaceView(std::shared_ptr<UXView> view) {
+    if (faceView_) faceView_->removeFromSuperview();
+    faceView_ = std::move(view);
+    if (faceView_) {
+        faceView_->setFrame(GRRect{{0, 0}, faceSize_});
+        addSubview(faceView_);
+    }
+}
+
+// ---- preview editors
+
+void QELCompanionPreviewEditor::addAssetsFromAssetList(const std::vector<std::shared_ptr<const PXAsset>>& assets) {
+    assets_ += assets.size();
+}
+
+void QELCompanionPreviewEditor::addImageList(const std::vector<std::shared_ptr<const KQObject>>& images) {
+    images_ += images.size();
+}
+
+void QELCompanionPreviewEditor::setAssetCompletion(std::shared_ptr<const PXAsset> asset, std::function<void()> completion) {
+    assets_ = asset ? 1 : 0;
+    images_ = 0;
+    if (completion) KQQueue::main()->async(std::move(completion));
+}
+
+void QELCompanionPreviewEditor::setRawImageCompletion(std::shared_ptr<const KQObject> image, std::function<void()> completion) {
+    images_ = image ? 1 : 0;
+    assets_ = 0;
+    if (completion) KQQueue::main()->async(std::move(completion));
+}
+
+void QELCompanionPreviewEditor::generateGalleryPreviewResourceDirectoryWithCompletion(
+    std::function<void(std::optional<std::string>)> completion) {
+    const std::string folder =
+        directory_.value_or(KQRoot::resolve("/tmp/face-previews/" + KQUUID::random().UUIDString()));
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const bool written =
+        !ec && KQPlist::write(KQDictionary{{"Editor", className()},
+                                           {"AssetCount", static_cast<int64_t>(assets_)},
+                                           {"ImageCount", static_cast<int64_t>(images_)}},
+                              folder + "/Content.plist", KQPlistFormat::XML);
+    if (completion) completion(written ? std::optional<std::string>(folder) : std::nullopt);
+}
+
+// ---- detail screen and adding
+
+std::shared_ptr<QELCFaceDetailViewController> QELCFaceDetailViewController::initWithFaceExternalAssets(
+    std::shared_ptr<QELFace> face, std::vector<std::shared_ptr<const KQObject>> assets) {
+    auto controller = std::shared_ptr<QELCFaceDetailViewController>(new QELCFaceDetailViewController());
+    controller->face_ = std::move(face);
+    controller->assets_ = std::move(assets);
+    return controller;
+}
+
+void QELCFaceDetailViewController::viewDidLoad() {
+    UXViewController::viewDidLoad();
+    std::weak_ptr<QELCFaceDetailViewController> weak = std::static_pointer_cast<QELCFaceDetailViewController>(shared_from_this());
+    navigationItem()->setRightBarButtonItemAnimated(
+        UXBarButtonItem::initWithTitleStyleAction("Add", UXBarButtonItemStyle::Done, [weak](UXBarButtonItem&) {
+            if (auto strong = weak.lock()) strong->_addFace();
+        }),
+        false);
+}
+
+void QELCFaceDetailViewController::_addFace() {
+    if (adding_ || !face_) return;
+    adding_ = true;
+    std::weak_ptr<QELCFaceDetailViewController> weak = std::static_pointer_cast<QELCFaceDetailViewController>(shared_from_this());
+    QELCAddFaceToLibrary(face_, face_->device(), [weak](bool added) {
+        auto strong = weak.lock();
+        if (!strong) return;
+        strong->adding_ = false;
+        if (!added) {
+            KQLogError(logFaces(), "the face could not be added");
+            return;
+        }
+        KQNotificationCenter::defaultCenter().postNotificationName(QELCFaceDetailViewControllerDidAddFace, strong.get());
+    });
+}
+
+void QELCSetAddFaceHandlerForTesting(QELCAddFaceHandler handler) {
+    std::lock_guard lock(gAddMutex);
+    gAddHandler = std::move(handler);
+}
+
+void QELCAddFaceToLibrary(std::shared_ptr<QELFace> face, std::shared_ptr<ZLVDevice> device,
+                          std::function<void(bool added)> completion) {
+    QELCAddFaceHandler handler;
+    {
+        std::lock_guard lock(gAddMutex);
+        handler = gAddHandler;
+    }
+    if (handler) {
+        handler(std::move(face), std::move(device), std::move(completion));
+        return;
+    }
+    QELCompanionAppLibrary::sharedAppLibrary();
+    const std::string flush = "add-" + KQUUID::random().UUIDString();
+    auto connection = std::make_shared<QELCollectionConnection>();
+    auto done = std::make_shared<std::function<void(bool)>>(std::move(completion));
+    auto finish = [connection, done](bool added) {
+        KQQueue::main()->async([connection, done, added] {
+            if (!*done) return;
+            auto fn = std::move(*done);
+            *done = nullptr;
+            if (connection->connection) connection->connection->invalidate();
+            fn(added);
+        });
+    };
+    auto client = std::make_shared<AddFaceClient>(flush, [finish] { finish(true); });
+    *connection = QELCollectionConnection::connect(client);
+    if (!connection->server) {
+        finish(false);
+        return;
+    }
+    connection->server->registerForCollectionIdentifierDeviceUUIDWithSeqId(
+        QELCollectionIdentifierLibraryFaces, device ? device->vxDeviceUUID() : std::nullopt, std::nullopt);
+    connection->server->addFaceForUUID(std::move(face), KQUUID::random());
+    connection->server->flushUpdatesWithIdentifier(flush);
+    // No answer from the daemon within the patience is a failure, never a silent success.
+    KQQueue::main()->after(20.0, [finish] { finish(false); });
+}
+
+std::shared_ptr<QELRemoteComplicationProvider> QELSharedRemoteComplicationProvider() {
+    return KQShared<QELRemoteComplicationProvider>::get(
+        [] { return std::shared_ptr<QELRemoteComplicationProvider>(new QELRemoteComplicationProvider()); });
+}
+
+namespace {
+std::mutex gCommitMutex;
+std::vector<std::function<void()>> gCommitHandlers;
+}  // namespace
+
+void QELTransactionCommitCoordinator::addCommitHandler(std::function<void()> handler) {
+    std::lock_guard lock(gCommitMutex);
+    gCommitHandlers.push_back(std::move(handler));
+}
+
+size_t QELTransactionCommitCoordinator::flushCommitHandlers() {
+    std::vector<std::function<void()>> handlers;
+    {
+        std::lock_guard lock(gCommitMutex);
+        handlers.swap(gCommitHandlers);
+    }
+    for (auto& handler : handlers)
+        if (handler) handler();
+    return handlers.size();
+}
+
+std::vector<std::shared_ptr<const KQObject>> QELPHAssetsForLocalIdentifiers(const std::vector<std::string>& identifiers) {
+    std::vector<std::shared_ptr<const KQObject>> out;
+    if (identifiers.empty()) return out;
+    auto result = PXAsset::fetchAssetsWithLocalIdentifiersOptions(identifiers, nullptr);
+    for (size_t i = 0; result && i < result->count(); ++i)
+        if (auto asset = result->at<PXAsset>(i)) out.push_back(asset);
+    return out;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The program side of an app extension: its main calls KQExtensionMain,
+// which loads the extension's bundle, makes the principal view controller,
+// hands it an extension context holding the shared items, and shows it
+// (playing a session when given one). The request's end decides the status:
+// 0 when completed, 1 when cancelled (or no request could start), 3 when a
+// session passed without the request ending, 2 for a bad command line.
+//
+//   <program> [--bundle <dir>] [--item-file <image file>]... [--item-identifier <local identifier>]...
+//             [--session <script.json> --report <file> [--real-time]]
+//
+// Without --bundle the bundle "<program>.bundle" is looked for beside the
+// program, in a "bundles" folder up to three folders above it, then in the
+// root's System/Share/Extensions. The end is printed as one JSON line:
+// {"completed": true, "returnedItems": n} or {"cancelled": true, "domain": d, "code": c}.
+
+#include <memory>
+
+#include "platform/ui/UXExtensionContext.h"
+
+inline constexpr const char* KQBundleKindAppExtension = "app-extension";
+
+// What the principal of an app extension adopts besides being a view controller.
+class UXExtensionRequestHandling {
+public:
+    virtual ~UXExtensionRequestHandling() = default;
+    virtual void beginRequestWithExtensionContext(std::shared_ptr<UXExtensionContext> context) = 0;
+};
+
+int KQExtensionMain(int argc, char** argv);
