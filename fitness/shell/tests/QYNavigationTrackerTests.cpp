@@ -8,6 +8,8 @@
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
+namespace {
+
 // Stand-ins with the class names the reselection rule looks for.
 class QYAchievementDetailViewController : public UXViewController {
     KQ_CLASS(QYAchievementDetailViewController, UXViewController)
@@ -15,8 +17,6 @@ class QYAchievementDetailViewController : public UXViewController {
 class QYWorkoutsListViewController : public UXViewController {
     KQ_CLASS(QYWorkoutsListViewController, UXViewController)
 };
-
-namespace {
 
 template <class T>
 std::shared_ptr<T> makeController() {
