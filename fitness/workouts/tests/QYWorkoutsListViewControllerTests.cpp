@@ -212,6 +212,22 @@ TEST_F(WorkoutsListScreenTest, ARefusedBatchRebuildsTableAndDataSource) {
     EXPECT_TRUE(oldSource.expired()) << "the old data source is released";
 }
 
+TEST_F(WorkoutsListScreenTest, ATableThatRefusesAnAnimatedChangeIsReplacedAndShowsTheNewListWhole) {
+    show();
+    auto run = workout(37, at(2, 10));
+    deliver({run, workout(52, at(1, 5))});
+    deliver({}, {XJDeletedObject{run->UUID(), {}}});
+    auto oldTable = list->tableView();
+    // A new month and a new workout in a shown one at once: the batch does not add up.
+    KQLogCapture log;
+    deliver({workout(37, at(3, 1)), workout(52, at(1, 20))});
+    ASSERT_TRUE(log.contains("Failed to animate tableView reloading."));
+    EXPECT_NE(list->tableView(), oldTable);
+    EXPECT_FALSE(oldTable->superview());
+    EXPECT_EQ(list->tableView()->numberOfSections(), 2);
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(1), 2);
+}
+
 TEST_F(WorkoutsListScreenTest, ARowTapPushesTheDetailAndLogsIt) {
     show();
     auto run = workout(37, at(2, 10));
