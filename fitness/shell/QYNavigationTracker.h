@@ -39,6 +39,8 @@ public:
     void finish();
     // The same key twice in a visit counts once.
     void reportPageViewForKey(const KQValue& key);
+    // The distinct keys reported in the open visit.
+    int64_t _pageViewCount() const { return int64_t(pageViewKeys_.size()); }
     // Only view controllers inside the tracked tab bar mark the visit.
     void viewControllerDidScroll(const UXViewController& controller);
 

@@ -1,6 +1,7 @@
 #include "fitness/workout-model/QYWorkoutsListDataSource.h"
 
 #include "fitness/history/ActivityDayViewCells.h"
+#include "fitness/shell/FitnessTextHelpers.h"
 #include "fitness/workout-model/QYWorkoutsListTableChanges.h"
 #include "fitness/workouts/QYWorkoutListTableHeaderView.h"
 #include "fitness/workouts/QYWorkoutsListTableViewCell.h"
@@ -190,6 +191,18 @@ void QYWorkoutsListDataSource::_reloadHeaderForSection(int64_t section) {
     auto table = tableView_.lock();
     if (!table) return;
     if (auto header = table->headerViewForSection(section)) fillHeader(header.get(), section);
+}
+
+std::vector<std::shared_ptr<UXTableViewRowAction>> QYWorkoutsListDataSource::tableViewTrailingSwipeActionsForRowAtIndexPath(
+    UXTableView&, UXIndexPath) {
+    std::weak_ptr<QYWorkoutsListDataSource> weak = kq::weakSelf(this);
+    auto action = UXTableViewRowAction::rowActionWithStyleTitleHandler(
+        UXTableViewRowActionStyle::Normal, qy::detail::localizedAppString("DELETE_WORKOUT"),
+        [weak](UXTableViewRowAction&, UXIndexPath row) {
+            if (auto self = weak.lock()) self->_deleteWorkoutAtIndexPath(row);
+        });
+    action->setBackgroundColor(UXColor::systemRedColor());
+    return {action};
 }
 
 void QYWorkoutsListDataSource::_deleteWorkoutAtIndexPath(UXIndexPath path) {

@@ -18,6 +18,7 @@
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewRowAction.h"
 
 class QYWorkoutsListDataSource;
 
@@ -65,6 +66,12 @@ public:
     std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     // The table delegate has no header height question: the table's owner asks this.
     double tableViewHeightForHeaderInSection(UXTableView& table, int64_t section);
+    std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override {
+        return tableViewHeightForHeaderInSection(table, section);
+    }
+    // One plain "DELETE_WORKOUT" button on the system red, running `_deleteWorkoutAtIndexPath`.
+    std::vector<std::shared_ptr<UXTableViewRowAction>> tableViewTrailingSwipeActionsForRowAtIndexPath(UXTableView& table,
+                                                                                                      UXIndexPath path) override;
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     // Scrolling, the end of a drag and the end of deceleration.

@@ -1,6 +1,7 @@
 #include "platform/ui/UXLayoutConstraint.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 
@@ -170,6 +171,13 @@ bool UXLayoutConstraint::_isResolvable() const
 }
 
 // MARK: - Traits
+
+namespace {
+std::atomic<int64_t> gForceTouchCapability{0};
+}
+
+void UXTraitCollection::_setDeviceForceTouchCapability(int64_t capability) { gForceTouchCapability = capability; }
+int64_t UXTraitCollection::_deviceForceTouchCapability() { return gForceTouchCapability.load(); }
 
 UXTraitCollection UXTraitCollection::forWindowSize(GRSize size)
 {

@@ -178,8 +178,13 @@ enum class UXUserInterfaceSizeClass : int64_t { Unspecified = 0, Compact = 1, Re
 struct UXTraitCollection {
     UXUserInterfaceSizeClass horizontalSizeClass = UXUserInterfaceSizeClass::Unspecified;
     UXUserInterfaceSizeClass verticalSizeClass = UXUserInterfaceSizeClass::Unspecified;
+    // Press touch: 0 unknown, 1 unavailable, 2 available; the device's unless set.
+    int64_t forceTouchCapability = _deviceForceTouchCapability();
 
     static UXTraitCollection forWindowSize(GRSize size);
+    // The device's press-touch capability that every window's traits carry (test face).
+    static void _setDeviceForceTouchCapability(int64_t capability);
+    static int64_t _deviceForceTouchCapability();
     friend bool operator==(const UXTraitCollection&, const UXTraitCollection&) = default;
 };
 

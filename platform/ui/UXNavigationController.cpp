@@ -393,6 +393,7 @@ void UXNavigationBarPalette::setPreferredHeight(GRFloat height) {
 }
 
 bool UXNavigationController::_shouldUseBuiltinInteractionController() {
+    if (popGesture_ && !popGesture_->isEnabled()) return false;
     auto delegate = delegate_.lock();
     return !delegate || delegate->_navigationControllerShouldUseBuiltinInteractionController(*this);
 }
@@ -431,4 +432,10 @@ void UXNavigationController::detachPalette(const std::shared_ptr<UXNavigationBar
     if (!palette || !palette->attached_) return;
     palette->attached_ = false;
     palette->removeFromSuperview();
+}
+
+const std::shared_ptr<UXGestureRecognizer>& UXNavigationController::interactivePopGestureRecognizer() {
+    // Stands for the edge pan; no touches reach it here.
+    if (!popGesture_) popGesture_ = UXPanGestureRecognizer::initWithAction({});
+    return popGesture_;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXViewController.h"
 #include "platform/ui/UXViewControllerTransitioning.h"
 
@@ -205,6 +206,8 @@ public:
     // Data here: no bar is drawn.
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden) { barHidden_ = hidden; }
+    // The edge swipe back; switched off, no interactive pop starts. Made on first use.
+    const std::shared_ptr<UXGestureRecognizer>& interactivePopGestureRecognizer();
     // The top controller's view fills the navigation controller's view.
     void viewDidLayoutSubviews() override;
     // Whether pushes and pops run through the custom transition machinery.
@@ -238,6 +241,7 @@ private:
     UXTransitionContextRef context_;
     std::shared_ptr<UXNavigationBar> bar_;
     bool barHidden_ = false;
+    std::shared_ptr<UXGestureRecognizer> popGesture_;
     std::weak_ptr<UXNavigationControllerDelegate> delegate_;
     UXTransitionCoordinatorRef coordinator_;
     std::vector<std::shared_ptr<UXNavigationBarPalette>> palettes_;

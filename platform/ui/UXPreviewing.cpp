@@ -31,6 +31,15 @@ std::shared_ptr<UXPreviewingContext> UXPreviewingContext::registerForPreviewing(
     return context;
 }
 
+void UXPreviewingContext::unregister()
+{
+    if (auto source = sourceView()) source->removeGestureRecognizer(recognizer_);
+    std::erase_if(registered(), [this](const auto& weak) {
+        auto context = weak.lock();
+        return !context || context.get() == this;
+    });
+}
+
 std::shared_ptr<UXPreviewingContext> UXPreviewingContext::_contextAtWindowPoint(GRPoint windowPoint, GRPoint* location)
 {
     auto window = UXApplication::sharedApplication()->keyWindow();

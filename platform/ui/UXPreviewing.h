@@ -49,6 +49,11 @@ public:
     // Added to the source view; while it is switched off no preview starts.
     const std::shared_ptr<UXLongPressGestureRecognizer>& previewingGestureRecognizer() const { return recognizer_; }
     const std::shared_ptr<UXViewController>& presentedPreview() const { return presented_; }
+    // The part of the source view the preview grows out of; data only.
+    GRRect sourceRect() const { return sourceRect_; }
+    void setSourceRect(GRRect rect) { sourceRect_ = rect; }
+    // Undoes the registration: the recogniser leaves the source view and no press finds this context.
+    void unregister();
 
     // A firm press at a point of the source view: true when a preview shows.
     bool _pressAtLocation(GRPoint location);
@@ -68,4 +73,5 @@ private:
     std::weak_ptr<UXView> sourceView_;
     std::shared_ptr<UXLongPressGestureRecognizer> recognizer_;
     std::shared_ptr<UXViewController> presented_;
+    GRRect sourceRect_;
 };

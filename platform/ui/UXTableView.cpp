@@ -151,14 +151,52 @@ double UXTableView::_layoutHeightForRow(UXIndexPath path) {
     return h == UXTableViewAutomaticDimension || h <= 0 ? estimatedHeightForRowAtIndexPath(path) : h;
 }
 
+double UXTableView::headerHeightOf(int64_t section) {
+    auto d = delegate();
+    const double h = d ? d->tableViewHeightForHeaderInSectionOfTable(*this, section).value_or(0) : 0;
+    return h > 0 ? h : 0;
+}
+
 GRRect UXTableView::rectForRowAtIndexPath(UXIndexPath path) {
     double y = 0;
     auto heightOf = [&](UXIndexPath p) { return _layoutHeightForRow(p); };
     for (int64_t section = 0; section <= path.section && section < numberOfSections(); ++section) {
+        y += headerHeightOf(section);
         const int64_t rows = section == path.section ? path.row : numberOfRowsInSection(section);
         for (int64_t row = 0; row < rows; ++row) y += heightOf(UXIndexPath::indexPathForRowInSection(row, section));
     }
     return GRRect(0, y, bounds().width(), heightOf(path));
+}
+
+GRRect UXTableView::rectForHeaderInSection(int64_t section) {
+    double y = 0;
+    for (int64_t s = 0; s < section && s < numberOfSections(); ++s) {
+        y += headerHeightOf(s);
+        for (int64_t row = 0; row < numberOfRowsInSection(s); ++row)
+            y += _layoutHeightForRow(UXIndexPath::indexPathForRowInSection(row, s));
+    }
+    return GRRect(0, y, bounds().width(), headerHeightOf(section));
+}
+
+std::optional<UXIndexPath> UXTableView::indexPathForRowAtPoint(GRPoint point) {
+    if (point.x < 0 || point.x >= bounds().width()) return std::nullopt;
+    double y = 0;
+    for (int64_t section = 0; section < numberOfSections(); ++section) {
+        y += headerHeightOf(section);
+        for (int64_t row = 0; row < numberOfRowsInSection(section); ++row) {
+            const auto path = UXIndexPath::indexPathForRowInSection(row, section);
+            const double h = _layoutHeightForRow(path);
+            if (point.y >= y && point.y < y + h) return path;
+            y += h;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::shared_ptr<UXTableViewRowAction>> UXTableView::_swipeTrailingActionsForRow(UXIndexPath path) {
+    auto d = delegate();
+    if (!d || !exists(path)) return {};
+    return d->tableViewTrailingSwipeActionsForRowAtIndexPath(*this, path);
 }
 
 std::optional<std::string> UXTableView::titleForFooterInSection(int64_t section) {

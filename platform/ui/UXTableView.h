@@ -168,6 +168,13 @@ public:
     virtual void tableViewWillDisplayCellForRowAtIndexPath(UXTableView&, UXTableViewCell&, UXIndexPath) {}
     // A finger starts dragging the table's content.
     virtual void scrollViewWillBeginDragging(UXTableView&) {}
+    // A section header's height for the table's geometry; none: 0.
+    virtual std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) { return std::nullopt; }
+    // The buttons a leading-to-trailing swipe uncovers on a row, first nearest the edge; none: the delete button.
+    virtual std::vector<std::shared_ptr<class UXTableViewRowAction>> tableViewTrailingSwipeActionsForRowAtIndexPath(
+        UXTableView&, UXIndexPath) {
+        return {};
+    }
 };
 
 // One recorded change of the table's rows or sections.
@@ -345,6 +352,12 @@ public:
     std::optional<GRRect> lastRectScrolledToTop() const { return scrolledRectToTop_; }
     // The rectangle of a row (no geometry here: rows stacked by their heights, the automatic ones at their estimate).
     GRRect rectForRowAtIndexPath(UXIndexPath path);
+    // Sections stacked as header then rows; a header's height is the delegate's (0 without one).
+    GRRect rectForHeaderInSection(int64_t section);
+    // The row whose rectangle holds a point of the content; none over a header or below the last row.
+    std::optional<UXIndexPath> indexPathForRowAtPoint(GRPoint point);
+    // A swipe on a row: the delegate's trailing actions (empty when the row does not exist).
+    std::vector<std::shared_ptr<class UXTableViewRowAction>> _swipeTrailingActionsForRow(UXIndexPath path);
     double _layoutHeightForRow(UXIndexPath path);
     std::optional<UXIndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRowAtIndexPath(UXIndexPath path) { selected_ = path; }
@@ -364,6 +377,7 @@ protected:
 private:
     void record(UXTableViewUpdate update);
     bool exists(UXIndexPath path) const;
+    double headerHeightOf(int64_t section);
     void _snapshotCounts();
     void _checkChanges(size_t from);
     bool _isVisible(UXIndexPath path) const;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fitness/tests/FitnessTestBundle.h"
+#include "fitness/tests/FitnessWorkoutsListFixture.h"
 #include "fitness/workout-model/QYWorkoutsListDataSource.h"
 #include "fitness/workouts/QYWorkoutListTableHeaderView.h"
 #include "platform/fs/KQBundle.h"
@@ -37,46 +37,14 @@ struct RecordingListDelegate : QYWorkoutsListDataSourceDelegate {
     }
 };
 
-class WorkoutsListDataSourceTest : public KQTestEnvironment {
+class WorkoutsListDataSourceTest : public WorkoutsListProviderFixture {
 protected:
     void SetUp() override {
-        KQTestEnvironment::SetUp();
-        KQIntlTesting::setSystemTimeZoneName("UTC");
-        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", KQDictionary{}}}));
-        KVUITesting::reset();
-        store = XJHealthStore::init();
-        provider = QYWorkoutsListDataProvider::initWithHealthStoreQueryManager(store, _XJAnchoredObjectQueryManager::initWithHealthStore(store));
-        formatting = QYWorkoutFormattingManager::initWithTrevanelFormattingManagerHealthStore(
-            KVUIFormattingManager::initWithUnitManager(KVUIUnitManager::initWithHealthStore(store)), store);
+        WorkoutsListProviderFixture::SetUp();
         table = UXTableView::initWithFrameStyle({0, 0, 375, 667}, UXTableViewStyle::Plain);
-        XJHealthStoreTesting::setCallAnswer(XJStoreCall::Query, XJCallAnswer::Never);
-        provider->startFetching();
         dataSource = QYWorkoutsListDataSource::initWithTableViewDataProviderFormattingManager(table, provider, formatting);
         listener = std::make_shared<RecordingListDelegate>();
         dataSource->setDelegate(listener);
-    }
-    void TearDown() override {
-        KQBundle::setMainBundle(nullptr);
-        KQTestEnvironment::TearDown();
-    }
-    static KQDate at(int64_t month, int64_t day) {
-        KQDateComponents c;
-        c.year = 2026, c.month = month, c.day = day, c.hour = 12;
-        return *KQGregorianCalendar::currentCalendar()->dateFromComponents(c);
-    }
-    static QYDateKey month(int64_t number) {
-        QYDateKey key;
-        key.year = 2026, key.month = number;
-        return key;
-    }
-    static XJWorkoutRef workout(int64_t type, KQDate end) {
-        auto source = XJSource::initWithNameBundleIdentifierIsApplication("Workouts", "com.orvane.workout", true);
-        return XJWorkout::workoutWithActivityTypeStartDateEndDate(type, end.dateByAddingTimeInterval(-1800), end, {}, {},
-                                                                  {nullptr, {}, source, std::nullopt});
-    }
-    void deliver(std::vector<XJSampleRef> added, std::vector<XJDeletedObject> deleted = {}) {
-        XJHealthStoreTesting::deliverAnchoredBatch(provider->currentAnchoredObjectQuery(), std::move(added), std::move(deleted), nullptr);
-        runUntilIdle();
     }
     void filter(uint64_t type) {
         auto key = QYWorkoutTypeKey::init();
@@ -91,9 +59,6 @@ protected:
         return out;
     }
 
-    std::shared_ptr<XJHealthStore> store;
-    std::shared_ptr<QYWorkoutsListDataProvider> provider;
-    std::shared_ptr<QYWorkoutFormattingManager> formatting;
     std::shared_ptr<UXTableView> table;
     std::shared_ptr<QYWorkoutsListDataSource> dataSource;
     std::shared_ptr<RecordingListDelegate> listener;

@@ -3,6 +3,7 @@
 #include "platform/core/KQException.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXTableViewRowAction.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAppearance.h"
 #include "platform/ui/UXScrollView.h"
@@ -47,6 +48,56 @@ public:
         sections[0].insert(sections[0].begin() + to.row, name);
     }
 };
+
+// Rows of 40 under headers of 20 (none for an empty section), one swipe button on section 0.
+class HeadedRows : public Rows {
+public:
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return 40; }
+    std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& t, int64_t s) override {
+        return tableViewNumberOfRowsInSection(t, s) ? 20 : 0;
+    }
+    std::vector<std::shared_ptr<UXTableViewRowAction>> tableViewTrailingSwipeActionsForRowAtIndexPath(UXTableView&,
+                                                                                                      UXIndexPath p) override {
+        if (p.section != 0) return {};
+        return {UXTableViewRowAction::rowActionWithStyleTitleHandler(UXTableViewRowActionStyle::Normal, "Drop",
+                                                                     [this](UXTableViewRowAction&, UXIndexPath row) { selected.push_back(row); })};
+    }
+};
+
+TEST_F(UXTablesTest, HeadersTakeTheirHeightInTheGeometryAndPointsFindTheirRow) {
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Plain);
+    auto rows = std::make_shared<HeadedRows>();
+    rows->sections = {{"a", "b"}, {}, {"x"}};
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    table->reloadData();
+    EXPECT_EQ(table->rectForHeaderInSection(0), GRRect(0, 0, 320, 20));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), GRRect(0, 60, 320, 40));
+    EXPECT_EQ(table->rectForHeaderInSection(1), GRRect(0, 100, 320, 0)) << "an empty section has no header";
+    EXPECT_EQ(table->rectForHeaderInSection(2), GRRect(0, 100, 320, 20));
+    EXPECT_EQ(table->rectForRowAtIndexPath({2, 0}), GRRect(0, 120, 320, 40));
+    struct Case {
+        GRPoint point;
+        std::optional<UXIndexPath> row;
+    };
+    for (const Case& c : {Case{{10, 5}, std::nullopt}, Case{{10, 20}, UXIndexPath{0, 0}}, Case{{10, 99.5}, UXIndexPath{0, 1}},
+                          Case{{10, 110}, std::nullopt}, Case{{10, 159}, UXIndexPath{2, 0}}, Case{{10, 160}, std::nullopt},
+                          Case{{-1, 30}, std::nullopt}}) {
+        SCOPED_TRACE(c.point.y);
+        EXPECT_EQ(table->indexPathForRowAtPoint(c.point), c.row);
+    }
+    auto actions = table->_swipeTrailingActionsForRow({0, 1});
+    ASSERT_EQ(actions.size(), 1u);
+    actions[0]->_perform({0, 1});
+    EXPECT_EQ(rows->selected, (std::vector<UXIndexPath>{UXIndexPath{0, 1}}));
+    EXPECT_TRUE(table->_swipeTrailingActionsForRow({2, 0}).empty());
+    EXPECT_TRUE(table->_swipeTrailingActionsForRow({0, 7}).empty()) << "no such row";
+
+    auto navigation = UXNavigationController::initWithRootViewController(UXViewController::init());
+    EXPECT_TRUE(navigation->_shouldUseBuiltinInteractionController());
+    navigation->interactivePopGestureRecognizer()->setEnabled(false);
+    EXPECT_FALSE(navigation->_shouldUseBuiltinInteractionController()) << "the pop gesture switched off";
+}
 
 TEST_F(UXTablesTest, TablesAskTheirDataSourceAndRecordUpdates) {
     auto rows = std::make_shared<Rows>();
