@@ -570,12 +570,15 @@ DialerContactResult DialerController::contactResultForPhoneNumber(const std::str
     DialerContactResult result;
     if (number.empty()) return result;
     KQErrorRef error;
+    auto formatter = PCContactFormatter::init();
+    auto keys = PCContactFormatter::descriptorForRequiredKeysForStyle(formatter->style());
+    keys.push_back(PCContactPhoneNumbersKey);
     auto contacts = contactStore()->unifiedContactsMatchingPredicateKeysToFetchError(
-        PCContactPredicate::predicateForContactsMatchingPhoneNumber(PCPhoneNumber{number}), {}, &error);
+        PCContactPredicate::predicateForContactsMatchingPhoneNumber(PCPhoneNumber{number}), keys, &error);
     if (!contacts || contacts->empty()) return result;
     result.contacts = *contacts;
     const auto& best = *result.contacts.front();
-    result.localizedName = PCContactFormatter::init()->stringFromContact(best);
+    result.localizedName = formatter->stringFromContact(best);
     for (const auto& entry : best.phoneNumbers())
         if (KQPhoneNumberIsLike(entry.value.stringValue, number)) {
             result.contactLabel = entry.label;

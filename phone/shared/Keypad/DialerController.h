@@ -113,11 +113,11 @@ protected:
     DialerController() = default;
     void _initDialerController(int32_t dialerType, PCContactStoreRef contactStore);
     std::shared_ptr<PHHandsetDialerLCDView> lcdView();
+    void stopLookupTimer();
 
 private:
     void appendString(const std::string& text, bool suppressClearingDialedNumber);
     void updateCallButtonEnabledState(const std::string& text, bool updateNameNow);
-    void stopLookupTimer();
     void deleteOneCharacter();
     void startDeleteTimer();
     void deleteRepeat();
