@@ -1,5 +1,8 @@
 #include "phone/shared/Keypad/DialerController.h"
 
+#include <cmath>
+#include <limits>
+
 #include "phone/Ringset/Dialing/PHDialStrings.h"
 #include "phone/shared/PHPreferences.h"
 #include "platform/dispatch/KQQueue.h"
@@ -155,10 +158,16 @@ void DialerController::loadView() {
         root->setBackgroundColor(UXColor::clearColor());
         root->setOpaque(false);
     } else {
-        // The car-screen dialer views come with the car screens; none is made here yet.
-        KQLogError(PHDefaultLog(), "No dialer view for dialer type %d", dialerType_);
-        setView(root);
-        return;
+        // The car screens supply their dialer views by class name.
+        if (dialerType_ == 1) root->setAutoresizingMask(kFlexibleSize);
+        const char* className = dialerType_ == 1 ? "PHDashloDialerView" : "PHDashloInCallDialerView";
+        const KQClass* cls = KQClass::named(className);
+        dialerView_ = cls ? kq::as<PHAbstractDialerView>(cls->create()) : nullptr;
+        if (!dialerView_) {
+            KQLogError(PHDefaultLog(), "No dialer view %{public}@ for dialer type %d", std::string(className), dialerType_);
+            setView(root);
+            return;
+        }
     }
     auto self = std::static_pointer_cast<DialerController>(shared_from_this());
     std::weak_ptr<DialerController> weak = self;
@@ -363,6 +372,10 @@ void DialerController::_stopDeleteTimer() {
 void DialerController::updateCallButtonEnabledState(const std::string& text, bool updateNameNow) {
     stopLookupTimer();
     auto lcd = lcdView();
+    if (auto call = dialerView_ ? dialerView_->callButton() : nullptr) {
+        if (TNIsValidPhoneNumberForCountry(text, WXNetworkCountryCode().value_or(""))) call->setCharge(-0.3);
+        else if (std::fabs(call->charge()) >= std::numeric_limits<float>::epsilon()) call->setCharge(0);
+    }
     if (updateNameNow || !lcd || lcd->text().empty()) {
         _updateName();
         return;
@@ -374,7 +387,6 @@ void DialerController::updateCallButtonEnabledState(const std::string& text, boo
             strong->_updateName();
         }
     });
-    (void)text;
 }
 
 void DialerController::stopLookupTimer() {

@@ -5,6 +5,7 @@
 #include "phone/shared/tests/PhoneTestBundle.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/log/KQLogTesting.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/telephony/WXCallCenter.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
@@ -39,7 +40,13 @@ protected:
 
 TEST_F(DialerControllerTest, CallButtonDialsTheTypedNumberAndThenRedialsItFromAnEmptyDisplay) {
     KQLogCapture log;
+    type("202555014");
+    EXPECT_EQ(controller_->dialerView()->callButton()->charge(), 0);
+    type("3");
+    EXPECT_DOUBLE_EQ(controller_->dialerView()->callButton()->charge(), -0.3) << "a valid number charges the call key";
+    controller_->dialerView()->lcdView()->setTextNeedsFormat("", false);
     type("5551234");
+    EXPECT_EQ(controller_->dialerView()->callButton()->charge(), 0);
     pressCall();
     auto urls = UXApplicationTesting::openedURLs();
     ASSERT_EQ(urls.size(), 1u);
@@ -218,6 +225,46 @@ TEST_F(DialerControllerTest, TheInCallKeypadPlaysTonesAndNeverSendsServiceCodes)
     EXPECT_TRUE(log.contains("Will play DTMF tone due to string being appended"));
     controller_->phonePadAppendString(*pad(), "5");
     EXPECT_EQ(log.count("Will play DTMF tone"), 1u) << "the handset keypad plays none";
+}
+
+}  // namespace
+
+// The car screen's dialer view as the car screens make it: a display, a call
+// key and a delete key, and no add-contact button.
+class PHDashloDialerView : public PHAbstractDialerView {
+    KQ_CLASS(PHDashloDialerView, PHAbstractDialerView)
+
+public:
+    PHDashloDialerView() {
+        lcdView_ = PHHandsetDialerLCDView::initWithFrameForDialerType(GRRect(0, 0, 200, 40), 1);
+        callButton_ = UXButton::initWithFrame(GRRect(0, 0, 40, 40));
+        deleteButton_ = UXButton::initWithFrame(GRRect(0, 0, 40, 40));
+    }
+};
+KQ_REGISTER_CLASS(PHDashloDialerView)
+
+namespace {
+
+TEST_F(DialerControllerTest, TheCarScreenKeypadWiresItsOwnButtonsAndTellsEachHideOfTheDeleteKey) {
+    auto car = DialerController::initWithDialerType(1);
+    auto view = car->dialerView();
+    ASSERT_TRUE(view && kq::as<PHDashloDialerView>(view));
+    EXPECT_FALSE(view->addContactButton());
+    size_t hides = 0;
+    auto observer = KQNotificationCenter::defaultCenter().addObserverForName(
+        kPHDashloDeleteButtonHideNotification, view->deleteButton().get(), nullptr, [&](const KQNotification&) { ++hides; });
+    car->setShouldHideDeleteButtonWhenEmpty(true);
+    EXPECT_TRUE(view->deleteButton()->isHidden());
+    EXPECT_EQ(hides, 1u);
+    car->performCharacterAddAction("7");
+    car->dialerViewTextDidChange(*view);
+    EXPECT_FALSE(view->deleteButton()->isHidden());
+    view->deleteButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    car->dialerViewTextDidChange(*view);
+    car->dialerViewTextDidChange(*view);
+    EXPECT_TRUE(view->deleteButton()->isHidden());
+    EXPECT_EQ(hides, 2u) << "once per hide";
+    KQNotificationCenter::defaultCenter().removeObserver(observer);
 }
 
 }  // namespace
