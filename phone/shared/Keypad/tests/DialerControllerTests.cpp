@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "phone/Ringset/Dialing/PHDialStrings.h"
 #include "phone/shared/Keypad/DialerController.h"
 #include "phone/shared/PHPreferences.h"
 #include "phone/shared/tests/PhoneTestBundle.h"
+#include "platform/device/KQDeviceAnswerNames.h"
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/launch/KQApplicationTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/telephony/WXCallCenter.h"
@@ -265,6 +269,23 @@ TEST_F(DialerControllerTest, TheCarScreenKeypadWiresItsOwnButtonsAndTellsEachHid
     EXPECT_TRUE(view->deleteButton()->isHidden());
     EXPECT_EQ(hides, 2u) << "once per hide";
     KQNotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialerControllerTest, TheFieldTestCodeIsSavedAndOpensItsApplicationInsteadOfACall) {
+    KQApplicationTesting::reset();
+    KQDeviceTesting::setAnswer(KQDeviceAnswerBasebandChipset, KQValue(std::string("mav20")));
+    controller_->dialerView()->lcdView()->setTextNeedsFormat(PHFieldTestAccessCodeDefault, false);
+    pressCall();
+    advance(0);
+    EXPECT_TRUE(UXApplicationTesting::openedURLs().empty()) << "nothing is dialled";
+    auto requests = KQApplicationTesting::requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].bundleIdentifier, PHFieldTestApplication);
+    EXPECT_EQ(saved(), controller_->dialerView()->lcdView()->text());
 }
 
 }  // namespace
