@@ -7,12 +7,16 @@
 //   {"step": "phoneTabs"}   logs the tab the base view controller shows (0 without a tab bar)
 //   {"step": "recentsRows"} logs the Recents list's rows, the first row's call and whether the
 //       empty state shows
+//   {"step": "keypadType", "keys": "5551234"}  presses those keys on the Keypad tab's pad and logs
+//       the display
+//   {"step": "keypadCall"}  presses the Keypad tab's call button and logs the number it dialled
 // (A report lists the tab bar's items with their badges.)
 
 #include "phone/PhoneApplication.h"
 #include "phone/PhoneRootViewController.h"
 #include "phone/PhoneTabBarController.h"
 #include "phone/Recents/XNRecentsTableViewController.h"
+#include "phone/shared/Keypad/XNKeypadViewController.h"
 #include "platform/core/KQSessionSteps.h"
 
 namespace {
@@ -73,9 +77,47 @@ StepError recentsRows(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+std::shared_ptr<XNKeypadViewController> keypadTab() {
+    auto app = kq::as<PhoneApplication>(UXApplication::sharedApplication());
+    auto tabBar = app ? kq::as<PhoneTabBarController>(app->rootViewController()->baseViewController()) : nullptr;
+    auto tab = tabBar ? kq::as<XNKeypadViewController>(tabBar->viewControllerForTabViewType(PhoneTabViewTypeKeypad))
+                      : nullptr;
+    if (tab) tab->loadViewIfNeeded();
+    return tab;
+}
+
+StepError keypadType(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"keys"})) return unknown;
+    StepError error;
+    auto keys = KQSessionSteps::string(arguments, "keys", error);
+    if (error) return error;
+    if (!keys) return std::string("\"keys\" is required");
+    auto tab = keypadTab();
+    if (!tab) return std::string("there is no Keypad tab");
+    auto pad = tab->dialerView()->phonePadView();
+    for (char key : *keys) {
+        tab->phonePadAppendString(*pad, std::string(1, key));
+        tab->phonePadKeyUp(*pad, static_cast<char16_t>(key));
+    }
+    KQLogDefault(PHDefaultLog(), "Keypad shows %@", tab->dialerView()->lcdView()->text());
+    return std::nullopt;
+}
+
+StepError keypadCall(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    auto tab = keypadTab();
+    if (!tab) return std::string("there is no Keypad tab");
+    tab->dialerView()->callButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    KQLogDefault(PHDefaultLog(), "Keypad called %d, last dialed %@", tab->calledNumber() ? 1 : 0,
+                 tab->lastDialedNumber().value_or("none"));
+    return std::nullopt;
+}
+
 }  // namespace
 
 void PhoneRegisterSessionSteps() {
+    KQSessionSteps::registerStep("keypadType", keypadType);
+    KQSessionSteps::registerStep("keypadCall", keypadCall);
     KQSessionSteps::registerStep("phoneState", phoneState);
     KQSessionSteps::registerStep("phoneTabs", phoneTabs);
     KQSessionSteps::registerStep("recentsRows", recentsRows);

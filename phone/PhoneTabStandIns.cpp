@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "phone/Recents/XNRecentsTableViewController.h"
+#include "phone/shared/Keypad/XNKeypadViewController.h"
 #include "platform/core/KQShared.h"
 
 KQ_REGISTER_CLASS(PhoneStandInTab)
@@ -83,7 +84,7 @@ PhoneTabFactory& PhoneTabFactories() {
         [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeFavorites); },
         [] { return XNMakeRecentsTab(); },
         [] { return PhoneStandInContactsTab::init(); },
-        [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeKeypad); },
+        [] { return XNMakeKeypadTab(); },
         [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeVoicemail); },
     };
     return factory;

@@ -45,4 +45,23 @@ TEST_F(CallwrightSessionTests, TheShippedSessionShowsTheTabBarAndTheNextRunResum
     EXPECT_NE(errors().find("the key window's root is XNRootViewController"), std::string::npos) << errors();
 }
 
+TEST_F(CallwrightSessionTests, TheKeypadSessionTypesANumberAndPlacesTheCall) {
+    std::ifstream in(KQ_TEST_CALLWRIGHT_KEYPAD_SESSION);
+    std::stringstream script;
+    script << in.rdbuf();
+    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str()), 0) << errors();
+    // The typed number stays private in the log; it is saved for redial.
+    EXPECT_NE(errors().find("Keypad shows <private>"), std::string::npos) << errors();
+    EXPECT_NE(errors().find("Keypad called 1, last dialed <private>"), std::string::npos) << errors();
+    auto saved = read(root() + "/var/owner/Library/Preferences/ByHost/com.orvane.callwright.plist").value_or("");
+    EXPECT_NE(saved.find("DialerSavedNumber"), std::string::npos);
+    EXPECT_NE(saved.find("555-1234"), std::string::npos);
+    // The placed call reaches the history: the Recents list goes from empty to one row.
+    size_t empty = errors().find("Recents rows 0, first none, empty state 1");
+    size_t called = errors().find("Recents rows 1, first ");
+    ASSERT_NE(empty, std::string::npos) << errors();
+    ASSERT_NE(called, std::string::npos) << errors();
+    EXPECT_LT(empty, called);
+}
+
 }  // namespace

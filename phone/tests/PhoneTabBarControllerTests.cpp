@@ -49,16 +49,19 @@ protected:
         PhoneAppTest::SetUp();
         PhoneSetBaseViewControllerMaker({});
         gCarScreenConnected = false;
-        // The tab bar is seen through recording stand-ins, Recents included.
+        // The tab bar is seen through recording stand-ins, Recents and Keypad included.
         savedRecents_ = PhoneTabFactories().recents;
         PhoneTabFactories().recents = [] { return PhoneStandInRecentsTab::init(); };
+        savedKeypad_ = PhoneTabFactories().keypad;
+        PhoneTabFactories().keypad = [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeKeypad); };
     }
     void TearDown() override {
         gCarScreenConnected = false;
         PhoneTabFactories().recents = savedRecents_;
+        PhoneTabFactories().keypad = savedKeypad_;
         PhoneAppTest::TearDown();
     }
-    std::function<std::shared_ptr<UXViewController>()> savedRecents_;
+    std::function<std::shared_ptr<UXViewController>()> savedRecents_, savedKeypad_;
     std::shared_ptr<PhoneTabBarController> tabs() {
         return kq::as<PhoneTabBarController>(app_->rootViewController()->baseViewController());
     }

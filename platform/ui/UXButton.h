@@ -26,6 +26,9 @@ class UXButton : public UXControl {
 
 public:
     static std::shared_ptr<UXButton> initWithFrame(GRRect frame);
+    // How strongly the button invites a press (negative: more); its look is the button's own.
+    double charge() const { return charge_; }
+    void setCharge(double charge) { charge_ = charge; }
 
     // Runs `action` on `target` for the events while the target lives.
     template <class T>
@@ -88,6 +91,7 @@ protected:
     UXButton() = default;
 
 private:
+    double charge_ = 0;
     std::map<UXControlState, UXImageRef> images_;
     std::map<UXControlState, UXImageRef> backgrounds_;
     std::map<UXControlState, std::string> titles_;

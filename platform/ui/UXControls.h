@@ -15,7 +15,10 @@
 #include "platform/ui/UXView.h"
 
 enum class UXControlEvents : uint64_t {
+    TouchDown = 1 << 0,
+    TouchDragExit = 1 << 5,
     TouchUpInside = 1 << 6,
+    TouchUpOutside = 1 << 7,
     ValueChanged = 1 << 12,
     EditingChanged = 1 << 17,
     EditingDidEnd = 1 << 18,

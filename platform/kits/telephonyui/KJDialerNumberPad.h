@@ -40,6 +40,12 @@ class KJDialerKeypadDelegate {
 public:
     virtual ~KJDialerKeypadDelegate() = default;
     virtual void phonePadAppendString(UXView& pad, const std::string& text) { (void)pad, (void)text; }
+    virtual void phonePadReplaceLastDigitWithString(UXView& pad, const std::string& text) { (void)pad, (void)text; }
+    virtual void phonePadDeleteLastDigit(UXView& pad) { (void)pad; }
+    virtual void phonePadKeyDown(UXView& pad, char16_t key) { (void)pad, (void)key; }
+    virtual void phonePadKeyUp(UXView& pad, char16_t key) { (void)pad, (void)key; }
+    virtual void phonePadDialerCharacterButtonWasHeld(UXView& pad, int64_t index) { (void)pad, (void)index; }
+    virtual void phonePadDidEndSounds(UXView& pad) { (void)pad; }
 };
 
 class KJDialerNumberPad : public UXView {

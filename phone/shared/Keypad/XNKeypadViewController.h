@@ -1,0 +1,42 @@
+#pragma once
+
+// The Keypad tab: the handset keypad controller with the name under the
+// typed number, from a matching contact or else the caller metadata cache
+// (fetched on demand and shown as a suggestion). Main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "phone/shared/Keypad/DialerController.h"
+#include "platform/stores/telephony/WXMetadataCache.h"
+
+class XNKeypadViewController : public DialerController {
+    KQ_CLASS(XNKeypadViewController, DialerController)
+
+public:
+    static std::shared_ptr<XNKeypadViewController> initWithDialerType(int32_t dialerType,
+                                                                      PCContactStoreRef contactStore = nullptr);
+    ~XNKeypadViewController() override;
+
+    const WXMetadataCacheRef& metadataCache() const { return metadataCache_; }
+    void setMetadataCache(WXMetadataCacheRef cache) { metadataCache_ = std::move(cache); }
+
+    void _updateName() override;
+    std::optional<std::string> pseudoNameStringForDestinationID(const std::string& text) override;
+    std::optional<std::string> _metadataNameForDialerText();
+    void _updateMetadataCacheIfPossible();
+    void _metadataCacheDidUpdate();
+
+protected:
+    XNKeypadViewController() = default;
+
+private:
+    WXMetadataDestinationIDRef destinationID(const std::string& text) const;
+
+    WXMetadataCacheRef metadataCache_;
+    KQObserverToken metadataObserver_;
+};
+
+// The tab the tab bar shows: made once, over the shared services.
+std::shared_ptr<XNKeypadViewController> XNMakeKeypadTab();

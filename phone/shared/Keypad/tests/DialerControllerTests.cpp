@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include "phone/Ringset/Dialing/PHDialStrings.h"
+#include "phone/shared/Keypad/DialerController.h"
+#include "phone/shared/PHPreferences.h"
+#include "phone/shared/tests/PhoneTestBundle.h"
+#include "platform/device/KQDeviceAnswerNames.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/launch/KQApplicationTesting.h"
+#include "platform/log/KQLogTesting.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/stores/telephony/WXCallCenter.h"
+#include "platform/stores/telephony/WXTelephonyTesting.h"
+#include "platform/stores/telephony/WXTelephonyUtilities.h"
+#include "platform/ui/UXApplicationTesting.h"
+
+namespace {
+
+class DialerControllerTest : public PhoneTest {
+protected:
+    void SetUp() override {
+        PhoneTest::SetUp();
+        WXTelephonyTesting::setNetworkCountryCode("us");
+        controller_ = DialerController::initWithDialerType(0);
+        controller_->loadViewIfNeeded();
+    }
+    void type(const std::string& keys) {
+        for (char c : keys) controller_->phonePadAppendString(*pad(), std::string(1, c));
+    }
+    std::shared_ptr<UXView> pad() { return controller_->dialerView()->phonePadView(); }
+    std::string text() { return controller_->dialerView()->lcdView()->text(); }
+    void pressCall() {
+        controller_->dialerView()->callButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+        advance(0);
+    }
+    UXButton& deleteKey() { return *controller_->dialerView()->deleteButton(); }
+    std::optional<std::string> saved() {
+        KQValue v = PHPreferencesGetValueInDomain(PHDialerSavedNumberKey, WXBundleIdentifierCallwrightApplication);
+        return v.isString() ? std::optional(v.stringValue()) : std::nullopt;
+    }
+    std::shared_ptr<DialerController> controller_;
+};
+
+TEST_F(DialerControllerTest, CallButtonDialsTheTypedNumberAndThenRedialsItFromAnEmptyDisplay) {
+    KQLogCapture log;
+    type("202555014");
+    EXPECT_EQ(controller_->dialerView()->callButton()->charge(), 0);
+    type("3");
+    EXPECT_DOUBLE_EQ(controller_->dialerView()->callButton()->charge(), -0.3) << "a valid number charges the call key";
+    controller_->dialerView()->lcdView()->setTextNeedsFormat("", false);
+    type("5551234");
+    EXPECT_EQ(controller_->dialerView()->callButton()->charge(), 0);
+    pressCall();
+    auto urls = UXApplicationTesting::openedURLs();
+    ASSERT_EQ(urls.size(), 1u);
+    ASSERT_EQ(WXCallCenter::sharedInstance()->currentCallCount(), 1u) << "the opened request places the call";
+    auto request = WXDialRequest::initWithURL(*KQURL::URLWithString(urls[0]));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->handle()->value(), "555-1234") << "formatting is kept";
+    EXPECT_EQ(request->originatingUIType(), 1);
+    EXPECT_FALSE(request->performDialAssist()) << "the telephony provider assists by itself";
+    EXPECT_TRUE(controller_->calledNumber());
+    EXPECT_EQ(saved(), "555-1234");
+    EXPECT_TRUE(controller_->wantsCallButtonAnimation());
+
+    // The numbers stay out of the public log.
+    bool found = false;
+    for (const auto& line : log.lines())
+        if (line.fullText.find("Setting last dialed number from") != std::string::npos) {
+            EXPECT_EQ(line.fullText, "Setting last dialed number from (null) to 555-1234");
+            EXPECT_EQ(line.publicText.find("555-1234"), std::string::npos);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+
+    // Leaving after the call clears the display; once the call is over, an empty
+    // display's call press shows the number, the next calls it.
+    controller_->viewWillDisappear(false);
+    EXPECT_EQ(text(), "");
+    WXTelephonyTesting::endCall(WXCallCenter::sharedInstance()->currentCalls().front(), 0);
+    advance(0);
+    pressCall();
+    EXPECT_NE(text().find("555"), std::string::npos);
+    EXPECT_EQ(UXApplicationTesting::openedURLs().size(), 1u) << "the first press only shows the saved number";
+    pressCall();
+    EXPECT_EQ(UXApplicationTesting::openedURLs().size(), 2u);
+}
+
+TEST_F(DialerControllerTest, TypingForgetsTheSavedNumberAndACallKeepsItUntouched) {
+    PHPreferencesSetValueInDomain(PHDialerSavedNumberKey, KQValue("411"), WXBundleIdentifierCallwrightApplication);
+    pressCall();
+    type("2");
+    EXPECT_EQ(saved(), std::nullopt) << "a digit typed after the restore forgets it";
+    controller_->dialerView()->lcdView()->setTextNeedsFormat("", false);
+    pressCall();
+    EXPECT_EQ(text(), "");
+
+    // During a call nothing is saved or restored, and both are logged.
+    KQLogCapture log;
+    WXTelephonyTesting::addCall("+15550000", true, false, WXCallStatus::Active);
+    type("77");
+    controller_->setLastDialedNumber(std::string("77"));
+    EXPECT_EQ(saved(), std::nullopt);
+    EXPECT_TRUE(log.contains("Not saving dialed number (77) for redial because we are in a call"));
+    controller_->restoreLastDialedNumber();
+    EXPECT_TRUE(log.contains("because we are in call (1) or we don't have a redialed number saved (1)"));
+    // Leaving during a call clears the display, with or without a call from here.
+    controller_->viewWillDisappear(false);
+    EXPECT_EQ(text(), "");
+}
+
+TEST_F(DialerControllerTest, LeavingWithDigitsAndNoCallKeepsThem) {
+    type("12");
+    controller_->viewWillDisappear(false);
+    EXPECT_NE(text().find("12"), std::string::npos);
+}
+
+TEST_F(DialerControllerTest, DeleteRepeatsOnTheClockAndAReleaseAfterARepeatDeletesNothingMore) {
+    type("123456789");
+    auto digits = [&] {
+        std::string d;
+        for (char c : text())
+            if (c >= '0' && c <= '9') d += c;
+        return d;
+    };
+    // A short press deletes one.
+    deleteKey().sendActionsForControlEvents(UXControlEvents::TouchDown);
+    advance(0.3);
+    deleteKey().sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    advance(1);
+    EXPECT_EQ(digits(), "12345678");
+
+    // Held: one at 0.6 s, then one every 0.04 s; the release deletes nothing more.
+    deleteKey().sendActionsForControlEvents(UXControlEvents::TouchDown);
+    advance(0.59);
+    EXPECT_EQ(digits(), "12345678");
+    advance(0.02);
+    EXPECT_EQ(digits(), "1234567");
+    advance(0.081);
+    EXPECT_EQ(digits(), "12345");
+    deleteKey().sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    advance(1);
+    EXPECT_EQ(digits(), "12345");
+
+    // Dragging out of the key and releasing outside it both end the repeat.
+    for (auto leave : {UXControlEvents::TouchDragExit, UXControlEvents::TouchUpOutside}) {
+        std::string before = digits();
+        deleteKey().sendActionsForControlEvents(UXControlEvents::TouchDown);
+        advance(0.61);
+        deleteKey().sendActionsForControlEvents(leave);
+        advance(1);
+        EXPECT_EQ(digits().size(), before.size() - 1) << static_cast<uint64_t>(leave);
+    }
+
+    // Held to the end, the repeat stops at an empty display.
+    deleteKey().sendActionsForControlEvents(UXControlEvents::TouchDown);
+    advance(2);
+    EXPECT_EQ(text(), "");
+}
+
+TEST_F(DialerControllerTest, PastedTextBecomesKeypadDigits) {
+    struct Case { const char* pasted; const char* digits; bool quoted; };
+    const Case cases[] = {
+        {"DOG", "364", true},
+        {"(1) 2-3", "123", false},
+        {"\xEF\xBC\x8B\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93", "+123", false},  // full-width +123
+        {"1p2w3", "17293", true},                                           // letters, not pauses
+        {"\xEF\xBD\x84og", "364", true},                                     // a full-width d
+    };
+    for (const auto& c : cases) {
+        auto view = controller_->dialerView();
+        controller_->dialerViewStringWasPasted(*view, c.pasted);
+        std::string digits;
+        for (char ch : text())
+            if ((ch >= '0' && ch <= '9') || ch == '+') digits += ch;
+        EXPECT_EQ(digits, c.digits) << c.pasted;
+        auto shown = view->lcdView()->contactLabel()->attributedText();
+        std::optional<std::string> name;
+        if (shown) name = shown->string();
+        const std::string quoted = KQBundle::mainBundle()->localizedStringWithFormat("QUOTE_%@_QUOTE", "Dialer", std::string(c.pasted));
+        EXPECT_EQ(name == quoted, c.quoted) << c.pasted;
+    }
+}
+
+TEST_F(DialerControllerTest, AProviderWithoutPhoneNumbersOpensNothing) {
+    KQLogCapture log;
+    auto provider = WXCallProvider::initWithIdentifier("com.example.chat");
+    provider->setSupportedHandleTypes({WXHandleType::Generic});
+    type("5551234");
+    controller_->performCallActionForCallProvider(provider);
+    advance(0);
+    EXPECT_TRUE(UXApplicationTesting::openedURLs().empty());
+    EXPECT_FALSE(controller_->calledNumber());
+    EXPECT_FALSE(log.linesAtLevel(KQLogLevel::Error).empty());
+}
+
+TEST_F(DialerControllerTest, HeldZeroServiceCodesAndReplacementsDependOnTheDisplay) {
+    // Key 0 held with one character dials voicemail; with two it does nothing.
+    type("0");
+    controller_->phonePadDialerCharacterButtonWasHeld(*pad(), 0);
+    advance(0);
+    auto urls = UXApplicationTesting::openedURLs();
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(WXDialRequest::initWithURL(*KQURL::URLWithString(urls[0]))->dialType(), WXDialType::Voicemail);
+    type("1");
+    controller_->phonePadDialerCharacterButtonWasHeld(*pad(), 0);
+    advance(0);
+    EXPECT_EQ(UXApplicationTesting::openedURLs().size(), 1u);
+
+    // A service code goes at key-up and empties the display.
+    controller_->dialerView()->lcdView()->setTextNeedsFormat("", false);
+    type("**04*1234*5678*5678#");
+    controller_->phonePadKeyUp(*pad(), u'#');
+    advance(0);
+    EXPECT_EQ(UXApplicationTesting::openedURLs().size(), 2u);
+    EXPECT_EQ(text(), "");
+
+    // A replacement that leaves a lone pause shows "*" instead.
+    type(",");
+    controller_->phonePadReplaceLastDigitWithString(*pad(), ",");
+    EXPECT_EQ(text(), "*");
+}
+
+TEST_F(DialerControllerTest, TheInCallKeypadPlaysTonesAndNeverSendsServiceCodes) {
+    auto inCall = DialerController::initWithDialerType(2);
+    KQLogCapture log;
+    inCall->phonePadAppendString(*pad(), "5");
+    EXPECT_TRUE(log.contains("Will play DTMF tone due to string being appended"));
+    controller_->phonePadAppendString(*pad(), "5");
+    EXPECT_EQ(log.count("Will play DTMF tone"), 1u) << "the handset keypad plays none";
+}
+
+}  // namespace
+
+// The car screen's dialer view as the car screens make it: a display, a call
+// key and a delete key, and no add-contact button.
+class PHDashloDialerView : public PHAbstractDialerView {
+    KQ_CLASS(PHDashloDialerView, PHAbstractDialerView)
+
+public:
+    PHDashloDialerView() {
+        lcdView_ = PHHandsetDialerLCDView::initWithFrameForDialerType(GRRect(0, 0, 200, 40), 1);
+        callButton_ = UXButton::initWithFrame(GRRect(0, 0, 40, 40));
+        deleteButton_ = UXButton::initWithFrame(GRRect(0, 0, 40, 40));
+    }
+};
+KQ_REGISTER_CLASS(PHDashloDialerView)
+
+namespace {
+
+TEST_F(DialerControllerTest, TheCarScreenKeypadWiresItsOwnButtonsAndTellsEachHideOfTheDeleteKey) {
+    auto car = DialerController::initWithDialerType(1);
+    auto view = car->dialerView();
+    ASSERT_TRUE(view && kq::as<PHDashloDialerView>(view));
+    EXPECT_FALSE(view->addContactButton());
+    size_t hides = 0;
+    auto observer = KQNotificationCenter::defaultCenter().addObserverForName(
+        kPHDashloDeleteButtonHideNotification, view->deleteButton().get(), nullptr, [&](const KQNotification&) { ++hides; });
+    car->setShouldHideDeleteButtonWhenEmpty(true);
+    EXPECT_TRUE(view->deleteButton()->isHidden());
+    EXPECT_EQ(hides, 1u);
+    car->performCharacterAddAction("7");
+    car->dialerViewTextDidChange(*view);
+    EXPECT_FALSE(view->deleteButton()->isHidden());
+    view->deleteButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    car->dialerViewTextDidChange(*view);
+    car->dialerViewTextDidChange(*view);
+    EXPECT_TRUE(view->deleteButton()->isHidden());
+    EXPECT_EQ(hides, 2u) << "once per hide";
+    KQNotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialerControllerTest, TheFieldTestCodeIsSavedAndOpensItsApplicationInsteadOfACall) {
+    KQApplicationTesting::reset();
+    KQDeviceTesting::setAnswer(KQDeviceAnswerBasebandChipset, KQValue(std::string("mav20")));
+    controller_->dialerView()->lcdView()->setTextNeedsFormat(PHFieldTestAccessCodeDefault, false);
+    pressCall();
+    advance(0);
+    EXPECT_TRUE(UXApplicationTesting::openedURLs().empty()) << "nothing is dialled";
+    auto requests = KQApplicationTesting::requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].bundleIdentifier, PHFieldTestApplication);
+    EXPECT_EQ(saved(), controller_->dialerView()->lcdView()->text());
+}
+
+}  // namespace
