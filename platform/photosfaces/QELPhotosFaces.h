@@ -86,8 +86,9 @@ public:
         const PXAsset& asset, const std::shared_ptr<ZLVDevice>& device, const std::string& directory, bool previewOnly);
     // The power of two (1 to 8) that a decode may divide each side by and still cover `scale`.
     static int64_t _subsampleFactorForScale(double scale);
-    // The JPEG or PNG decoded with each side divided by the factor (within the
-    // image sources' pixel cap); nil for data that is neither or does not decode.
+    // The JPEG or PNG decoded with each side divided by the factor (within the image sources'
+    // pixel cap), then turned upright by the EXIF orientation; nil for data that is neither
+    // or does not decode.
     static GRImageRef _subsampledImageWithDataOrientationSubsampleFactor(const KQData& data, int64_t orientation,
                                                                         int64_t subsampleFactor);
 };

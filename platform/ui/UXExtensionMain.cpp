@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/KQCommandLine.h"
+#include "platform/core/KQSessionSteps.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
@@ -27,6 +29,8 @@ struct HostState {
     size_t returned = 0;
     KQErrorRef cancelError;
     std::string failure;
+    // The script's leading "items" steps, already taken before launch.
+    size_t itemsStepsTaken = 0;
 };
 
 HostState& state() {
@@ -98,6 +102,45 @@ std::string findBundle(const std::string& program) {
     return {};
 }
 
+// The attachments of a session's leading "items" steps ({"step": "items", "files": [...],
+// "identifiers": [...]}, files relative to the script's folder): the request begins before
+// the session plays, so they are read first. An error text, or nullopt.
+std::optional<std::string> itemsOfSession(const std::string& scriptPath,
+                                          std::vector<std::shared_ptr<KQItemProvider>>& attachments) {
+    auto data = KQFileManager::defaultManager()->contentsAtPath(scriptPath);
+    if (!data) return "cannot read " + scriptPath;
+    const KQValue script = KQJSON::valueWithData(*data, nullptr);
+    if (!script.isArray()) return {};  // the player reports a malformed script
+    const auto folder = std::filesystem::path(scriptPath).parent_path();
+    const KQArray steps = script.arrayValue();
+    for (size_t i = 0; i < steps.count() && steps.get(i).isDictionary(); ++i) {
+        const KQDictionary step = steps.get(i).dictionaryValue();
+        if (step.get("step").stringValue() != "items") break;
+        const std::string where = "step " + std::to_string(i + 1) + " (items): ";
+        if (auto unknown = KQSessionSteps::unknownArgument(step, {"files", "identifiers"})) return where + *unknown;
+        for (const char* key : {"files", "identifiers"}) {
+            const KQValue list = step.get(key);
+            if (list.isNil()) continue;
+            if (!list.isArray()) return where + "\"" + key + "\" is no list of texts";
+            const KQArray names = list.arrayValue();
+            for (size_t n = 0; n < names.count(); ++n) {
+                if (!names.get(n).isString()) return where + "\"" + key + "\" is no list of texts";
+                const std::string name = names.get(n).stringValue();
+                if (std::string(key) == "identifiers") {
+                    attachments.push_back(KQItemProvider::initWithString(name, kFTTypeImage));
+                    continue;
+                }
+                const auto path = std::filesystem::path(name).is_absolute() ? std::filesystem::path(name) : folder / name;
+                auto contents = KQFileManager::defaultManager()->contentsAtPath(path.string());
+                if (!contents) return where + "cannot read " + path.string();
+                attachments.push_back(KQItemProvider::initWithData(std::move(*contents), kFTTypeImage));
+            }
+        }
+        ++state().itemsStepsTaken;
+    }
+    return {};
+}
+
 }  // namespace
 
 int KQExtensionMain(int argc, char** argv) {
@@ -113,6 +156,7 @@ int KQExtensionMain(int argc, char** argv) {
     std::string bundlePath;
     std::vector<std::shared_ptr<KQItemProvider>> attachments;
     std::vector<char*> passed{argv[0]};
+    std::string scriptPath;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--real-time") {
@@ -130,10 +174,19 @@ int KQExtensionMain(int argc, char** argv) {
             }
             attachments.push_back(KQItemProvider::initWithData(std::move(*data), kFTTypeImage));
         } else if (option == "--session" || option == "--report") {
-            s.session = s.session || option == "--session";
+            if (option == "--session") {
+                s.session = true;
+                scriptPath = argv[i + 1];
+            }
             passed.push_back(argv[i]);
             passed.push_back(argv[++i]);
         } else return kq::usageStatus(usage, false);
+    }
+    if (!scriptPath.empty()) {
+        if (auto error = itemsOfSession(scriptPath, attachments)) {
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), error->c_str());
+            return 1;
+        }
     }
     if (bundlePath.empty()) bundlePath = findBundle(program);
     s.bundle = bundlePath.empty() ? nullptr : KQBundle::bundleWithPath(bundlePath);
@@ -142,6 +195,11 @@ int KQExtensionMain(int argc, char** argv) {
         return 1;
     }
     KQBundle::setMainBundle(s.bundle);
+    KQSessionSteps::registerStep("items", [](const KQDictionary&) -> std::optional<std::string> {
+        if (state().itemsStepsTaken == 0) return "items are shared only before every other step";
+        --state().itemsStepsTaken;
+        return std::nullopt;
+    });
     if (!attachments.empty()) s.items.push_back(UXExtensionItem::initWithAttachments(std::move(attachments)));
     passed.push_back(nullptr);
     const int status = UXApplicationMain(static_cast<int>(passed.size() - 1), passed.data(), "UXApplication",

@@ -12,7 +12,10 @@
 //
 // Without --bundle the bundle "<program>.bundle" is looked for beside the
 // program, in a "bundles" folder up to three folders above it, then in the
-// root's System/Share/Extensions. The end is printed as one JSON line:
+// root's System/Share/Extensions. A session may also share items: its leading
+// {"step": "items", "files": [...], "identifiers": [...]} steps (files relative
+// to the script's folder) are read before the request begins, after the
+// command line's; an "items" step after any other fails. The end is printed as one JSON line:
 // {"completed": true, "returnedItems": n} or {"cancelled": true, "domain": d, "code": c}.
 
 #include <memory>

@@ -90,20 +90,32 @@ protected:
         registry_.reset();
         KQIntegrationTest::TearDown();
     }
-    // Runs the program on the example JPEG with a session; its status, printed end in `end`.
-    int run(const char* session, KQDictionary& end) {
+    // Runs the program with a session (an example's name or a path), on the example JPEG unless
+    // the session shares its own; its status, printed end in `end`.
+    int run(const std::string& session, KQDictionary& end, bool itemFile = true) {
         const std::string out = root() + "/dialforge.out", err = root() + "/dialforge.err";
-        pid_t pid = kqSpawnTool({KQ_DIALFORGE_PATH, "--item-file", KQ_DIALFORGE_SOURCE "/examples/Sunset.jpg", "--session",
-                                 std::string(KQ_DIALFORGE_SOURCE "/examples/") + session, "--report",
-                                 root() + "/dialforge-report.txt", "--real-time"},
-                                out, err);
+        std::vector<std::string> arguments{KQ_DIALFORGE_PATH};
+        if (itemFile) arguments.insert(arguments.end(), {"--item-file", KQ_DIALFORGE_SOURCE "/examples/Sunset.jpg"});
+        arguments.insert(arguments.end(),
+                         {"--session", session[0] == '/' ? session : KQ_DIALFORGE_SOURCE "/examples/" + session,
+                          "--report", root() + "/dialforge-report.txt", "--real-time"});
+        pid_t pid = kqSpawnTool(arguments, out, err);
         const int status = kqFinishTool(pid, std::chrono::seconds(60));
+        errors_ = kqReadTextFile(err);
         auto data = KQFileManager::defaultManager()->contentsAtPath(out);
         KQValue value = data ? KQJSON::valueWithData(*data, nullptr) : KQValue();
         end = value.isDictionary() ? value.dictionaryValue() : KQDictionary();
-        if (status != 0 && status != 1) ADD_FAILURE() << kqReadTextFile(err);
         return status;
     }
+    // The library's faces of the active watch, once the daemon loads them.
+    std::vector<int64_t> libraryStyles() {
+        connection_ = QELCollectionConnection::connect(library_);
+        connection_.server->registerForCollectionIdentifierDeviceUUIDWithSeqId(
+            QELCollectionIdentifierLibraryFaces, KQUUID::initWithUUIDString(kWatch), std::nullopt);
+        EXPECT_TRUE(library_->loads.waitFor(1, kPatience));
+        return library_->current();
+    }
+    std::string errors_;
     std::shared_ptr<VXTestRegistry> registry_;
     std::shared_ptr<Library> library_ = std::make_shared<Library>();
     QELCollectionConnection connection_;
@@ -111,15 +123,41 @@ protected:
 
 TEST_F(DialForgeIntegrationTest, TheExampleSessionAddsAPhotosFaceToTheActiveWatchAndCompletes) {
     KQDictionary end;
-    ASSERT_EQ(run("add-photos-face.json", end), 0);
+    ASSERT_EQ(run("add-photos-face.json", end), 0) << errors_;
     EXPECT_TRUE(end.get("completed").boolValue());
     EXPECT_EQ(end.get("returnedItems").integerValue(), 1);
-    connection_ = QELCollectionConnection::connect(library_);
-    connection_.server->registerForCollectionIdentifierDeviceUUIDWithSeqId(
-        QELCollectionIdentifierLibraryFaces, KQUUID::initWithUUIDString(kWatch), std::nullopt);
-    ASSERT_TRUE(library_->loads.waitFor(1, kPatience));
-    const auto styles = library_->current();
+    const auto styles = libraryStyles();
     EXPECT_NE(std::find(styles.begin(), styles.end(), 22), styles.end());
+}
+
+TEST_F(DialForgeIntegrationTest, ASessionSharesItsOwnImageOnlyBeforeItsOtherSteps) {
+    KQDictionary end;
+    ASSERT_EQ(run("shared-in-session.json", end, false), 0) << errors_;
+    EXPECT_TRUE(end.get("completed").boolValue());
+    EXPECT_EQ(end.get("returnedItems").integerValue(), 1);
+    const auto styles = libraryStyles();
+    EXPECT_NE(std::find(styles.begin(), styles.end(), 22), styles.end());
+
+    // Items after another step come too late; a file that cannot be read stops the run before launch.
+    struct Case {
+        const char* script;
+        int status;
+        const char* error;
+    };
+    const std::vector<Case> cases{
+        {R"([{"step": "advance", "seconds": 0.1}, {"step": "items", "identifiers": ["x"]}])", -1,
+         "items are shared only before every other step"},
+        {R"([{"step": "items", "files": ["no-such.jpg"]}])", 1, "step 1 (items): cannot read"},
+        {R"([{"step": "items", "files": "Sunset.jpg"}])", 1, "\"files\" is no list of texts"}};
+    const std::string script = root() + "/items.json";
+    for (const auto& c : cases) {
+        const std::string text = c.script;
+        ASSERT_TRUE(KQFileManager::defaultManager()->writeData(KQData(text.begin(), text.end()), script));
+        const int status = run(script, end, false);
+        if (c.status >= 0) EXPECT_EQ(status, c.status) << c.script;
+        else EXPECT_NE(status, 0) << c.script;
+        EXPECT_NE(errors_.find(c.error), std::string::npos) << c.script << ": " << errors_;
+    }
 }
 
 TEST_F(DialForgeIntegrationTest, ACancelRunExitsOneWithTheUserCancelledCode) {

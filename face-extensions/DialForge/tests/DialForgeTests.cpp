@@ -178,6 +178,32 @@ TEST_F(DialForgeTest, ALargeImageIsDecodedSubsampledForItsScale) {
     EXPECT_EQ(big->width(), 200u);
 }
 
+TEST_F(DialForgeTest, TheSubsampledDecodeTurnsThePixelsUprightByTheirOrientation) {
+    // 3 × 2 pixels numbered 0 to 5 row by row; each case lists the numbers read back row by row.
+    KQData pixels;
+    for (uint8_t i = 0; i < 6; ++i) pixels.insert(pixels.end(), 3, static_cast<uint8_t>(i * 40));
+    const auto stored = GRImagePNGData(*GRImage::createWithRGBPixels(3, 2, pixels));
+    struct Case {
+        int64_t orientation;
+        size_t width;
+        std::vector<int> order;
+    };
+    const std::vector<Case> cases{{1, 3, {0, 1, 2, 3, 4, 5}}, {2, 3, {2, 1, 0, 5, 4, 3}}, {3, 3, {5, 4, 3, 2, 1, 0}},
+                                  {4, 3, {3, 4, 5, 0, 1, 2}}, {5, 2, {0, 3, 1, 4, 2, 5}}, {6, 2, {3, 0, 4, 1, 5, 2}},
+                                  {7, 2, {5, 2, 4, 1, 3, 0}}, {8, 2, {2, 5, 1, 4, 0, 3}}, {0, 3, {0, 1, 2, 3, 4, 5}},
+                                  {9, 3, {0, 1, 2, 3, 4, 5}}};
+    for (const auto& c : cases) {
+        auto image = QELCompanionResourceDirectoryEditor::_subsampledImageWithDataOrientationSubsampleFactor(
+            stored, c.orientation, 1);
+        ASSERT_TRUE(image) << c.orientation;
+        EXPECT_EQ(image->width(), c.width) << c.orientation;
+        EXPECT_EQ(image->height(), 6 / c.width) << c.orientation;
+        std::vector<int> order;
+        for (size_t i = 0; i < 6; ++i) order.push_back(image->pixels()[i * 3] / 40);
+        EXPECT_EQ(order, c.order) << c.orientation;
+    }
+}
+
 TEST_F(DialForgeTest, AssetsLoadedBeforeTheViewShowOnceItLoads) {
     start({data(jpeg(64, 48))}, false);
     EXPECT_TRUE(dial->assetsLoaded());

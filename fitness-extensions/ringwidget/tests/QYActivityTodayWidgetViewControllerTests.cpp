@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "fitness-extensions/ringwidget/QYActivityTodayWidgetViewController.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQLockState.h"
@@ -159,6 +161,46 @@ TEST_F(TodayWidgetTest, TheStandColumnSitsAtItsOffsetUnlessTheExerciseValuePushe
     }
     EXPECT_TRUE(offset);
     EXPECT_TRUE(pushed);
+}
+
+// Runs of segments of one colour, in drawing order: (red, alpha, segments).
+std::vector<std::tuple<double, double, size_t>> strokeRuns(const UXImage& image) {
+    std::vector<std::tuple<double, double, size_t>> runs;
+    for (const auto& op : image.operations()) {
+        EXPECT_EQ(op.kind, UXDrawOperation::Kind::StrokeLine);
+        const double red = op.color->red(), alpha = op.color->alpha();
+        if (runs.empty() || std::get<0>(runs.back()) != red || std::get<1>(runs.back()) != alpha)
+            runs.emplace_back(red, alpha, 0);
+        ++std::get<2>(runs.back());
+    }
+    return runs;
+}
+
+TEST_F(TodayWidgetTest, OnceTheRingsSettleTheSnapshotShowsEachRingsShareOfItsGoal) {
+    using Runs = std::vector<std::tuple<double, double, size_t>>;
+    auto alone = XJActivityRingView::initWithFrame({0, 0, 40, 40});
+    EXPECT_EQ(strokeRuns(*alone->_snapshotImage()), (Runs{{0.98, 0.25, 64}, {0.65, 0.25, 64}, {0, 0.25, 64}}));
+    EXPECT_TRUE(XJActivityRingView::initWithFrame({})->_snapshotImage()->operations().empty());
+
+    saveToday(150, 30, 30);  // half the move goal, the exercise goal, two and a half stand goals
+    widget->viewDidAppear(false);
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::NewData});
+    advance(2);
+    auto snapshot = widget->ringViewSnapshot();
+    ASSERT_TRUE(snapshot && snapshot->image());
+    EXPECT_EQ(snapshot->alpha(), 1);
+    EXPECT_EQ(widget->ringView()->alpha(), 0);
+    const auto& image = *snapshot->image();
+    EXPECT_EQ(strokeRuns(image), (Runs{{0.98, 0.25, 64}, {0.98, 1, 32}, {0.65, 0.25, 64}, {0.65, 1, 64}, {0, 0.25, 64},
+                                       {0, 1, 64}}));
+    // The move arc starts at the top and, at half its goal, ends at the bottom.
+    const auto& first = image.operations()[64];
+    const auto& last = image.operations()[64 + 31];
+    const GRSize size = widget->ringView()->bounds().size;
+    EXPECT_NEAR(first.from.x, size.width / 2, 1e-9);
+    EXPECT_LT(first.from.y, size.height / 2);
+    EXPECT_NEAR(last.to.x, size.width / 2, 1e-9);
+    EXPECT_GT(last.to.y, size.height / 2);
 }
 
 TEST_F(TodayWidgetTest, ATapOpensTheTodayPage) {

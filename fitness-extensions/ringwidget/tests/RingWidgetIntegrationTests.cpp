@@ -1,7 +1,11 @@
 // The built widget loaded by widget-host, the today-widget host, as a real
 // process on a fresh root with a seeded health fixture.
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -54,6 +58,40 @@ TEST_F(RingWidgetIntegrationTest, WithoutASummaryTheUpdateFailsAndAnUnknownStepE
     EXPECT_EQ(report.get("failure").stringValue(), "step 2: unknown step \"fly\"");
     const auto texts = shownTexts(report);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "--/-- MIN"), texts.end());
+}
+
+TEST_F(RingWidgetIntegrationTest, TheBundleExportsTheSharedConstantNamesWithTheirValues) {
+    void* bundle = dlopen(KQ_RINGWIDGET_BUNDLE "/libringwidget.so", RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_TRUE(bundle) << dlerror();
+    const std::vector<std::pair<const char*, double>> numbers{
+        {"kCellWidthLarge", 56}, {"kCellWidthSmall", 45.5}, {"kLargeRingsDiameter", 40}, {"kSmallRingsDiameter", 30},
+        {"kSmallRingInterspacing", 1.5}, {"kDayLabelDiameter", 25}, {"kMonthDayNavigationAnimationDuration", 0.91},
+        {"kDelayBeforeRingAnimation", 0.25}, {"kSnapBackAnimationTime", 0.4}, {"kTransitionLoadingScreenTime", 0.5},
+        {"kFitWeekLeftMarginSmall", 3.5}, {"kFitWeekLeftMarginLarge", 19}, {"kFitWeekMinimizedLeftMarginSmall", 78},
+        {"kFitWeekMinimizedLeftMarginLarge", 88}, {"kLeftMinimizedMonthViewOffset", 10}, {"kLeftMonthViewMargin", 5},
+        {"kMonthDateTopMargin", 3}, {"kMarginInDayViewPlatter", 16}, {"kTopMarginPlatter", 5},
+        {"kRingSpacingFromPaletteTop", 1}, {"kSpacingForDateTitle", 50}, {"kWeekDefaultHeight", 65},
+        {"kWorkoutPlatterDefaultHeight", 65}, {"kWorkoutPaceRowDefaultHeight", 41}, {"kWorkoutLeftMarginSmall", 16},
+        {"kWorkoutLeftMarginLarge", 24}, {"kWorkoutCellLargePhoneTitleTabStopWidth", 112},
+        {"kWorkoutCellSmallPhoneTitleTabStopWidth", 90}, {"kWorkoutCellLargePhoneTabStopWidth", 108},
+        {"kWorkoutCellSmallPhoneTabStopWidth", 88}};
+    for (const auto& [name, value] : numbers) {
+        auto* symbol = static_cast<const double*>(dlsym(bundle, name));
+        ASSERT_TRUE(symbol) << name;
+        EXPECT_EQ(*symbol, value) << name;
+    }
+    auto* rings = static_cast<const int64_t*>(dlsym(bundle, "kRingsPerGroup"));
+    ASSERT_TRUE(rings);
+    EXPECT_EQ(*rings, 3);
+    for (const auto& [name, text] : std::vector<std::pair<const char*, const char*>>{
+             {"kUpdatedDateFromPagingScrollViewNotification", "UpdatedDateFromScrollView"},
+             {"kNotificationKeyActivitySummaryRange", "range"}}) {
+        auto* symbol = static_cast<const char* const*>(dlsym(bundle, name));
+        ASSERT_TRUE(symbol) << name;
+        EXPECT_STREQ(*symbol, text) << name;
+    }
+    // The widget's own code stays hidden.
+    EXPECT_FALSE(dlsym(bundle, "_ZN35QYActivityTodayWidgetViewController4initEv"));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/kits/sharing/XJActivityRingView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/dispatch/KQQueue.h"
 
 KQ_REGISTER_CLASS(XJActivityRingView)
@@ -35,7 +38,58 @@ void XJActivityRingView::_setActivitySummaryAnimatedCompletion(XJActivitySummary
     });
 }
 
+namespace {
+
+// Move, exercise and stand, outermost first: the ring's colour and its dim track.
+struct RingLook {
+    double red, green, blue;
+};
+constexpr RingLook kRingLooks[] = {{0.98, 0.07, 0.31}, {0.65, 1.0, 0.0}, {0.0, 0.96, 0.92}};
+// Segments of a whole lap; an arc takes its share of them.
+constexpr int kSegmentsPerLap = 64;
+
+}  // namespace
+
+std::vector<UXDrawOperation> XJActivityRingView::ringOperations() const {
+    const GRSize size = bounds().size;
+    const double outer = std::min(size.width, size.height) / 2;
+    if (!(outer > 0)) return {};
+    const double width = outer * 0.22, gap = outer * 0.04;
+    const GRPoint centre{size.width / 2, size.height / 2};
+    const double fractions[] = {summary_ ? summary_->_activeEnergyCompletionPercentage() : 0,
+                                summary_ ? summary_->_exerciseTimeCompletionPercentage() : 0,
+                                summary_ ? summary_->_standHoursCompletionPercentage() : 0};
+    std::vector<UXDrawOperation> operations;
+    auto arc = [&](double radius, double fraction, UXColorRef color) {
+        const int segments = static_cast<int>(std::ceil(fraction * kSegmentsPerLap));
+        const double sweep = fraction * 2 * M_PI;
+        // From the top, clockwise on screen.
+        auto at = [&](int i) {
+            const double angle = -M_PI / 2 + sweep * i / segments;
+            return GRPoint{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)};
+        };
+        for (int i = 0; i < segments; ++i) {
+            UXDrawOperation line;
+            line.kind = UXDrawOperation::Kind::StrokeLine;
+            line.from = at(i);
+            line.to = at(i + 1);
+            line.lineWidth = width;
+            line.color = color;
+            line.colorWasChosen = true;
+            operations.push_back(std::move(line));
+        }
+    };
+    for (int ring = 0; ring < 3; ++ring) {
+        const double radius = outer - width / 2 - ring * (width + gap);
+        const auto& look = kRingLooks[ring];
+        arc(radius, 1, UXColor::colorWithRedGreenBlueAlpha(look.red, look.green, look.blue, 0.25));
+        // A lap and more shows as one whole lap.
+        const double fraction = std::isfinite(fractions[ring]) ? std::clamp(fractions[ring], 0.0, 1.0) : 0;
+        if (fraction > 0) arc(radius, fraction, UXColor::colorWithRedGreenBlueAlpha(look.red, look.green, look.blue, 1));
+    }
+    return operations;
+}
+
 UXImageRef XJActivityRingView::_snapshotImage() const {
-    std::vector<UXDrawOperation> rings;
-    return UXImage::imageWithOperations(bounds().size, 2, false, rings);
+    return UXImage::imageWithOperations(bounds().size, 2, false, ringOperations());
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/stores/health/XJObject.h"
 #include "platform/ui/UXGraphics.h"
@@ -29,13 +30,16 @@ public:
     void _setActivitySummaryAnimatedCompletion(XJActivitySummaryRef summary, bool animated, std::function<void()> completion);
     bool isAnimating() const { return animations_ > 0; }
 
-    // A still image of the view at its size, standing in for the rings while idle.
+    // A still image of the view at its size, standing in for the rings while idle: three
+    // concentric rings (move outermost, then exercise, then stand), each a dim whole track
+    // under an arc from the top, clockwise, for the share of its goal reached (at most one lap).
     UXImageRef _snapshotImage() const;
 
 protected:
     XJActivityRingView() = default;
 
 private:
+    std::vector<UXDrawOperation> ringOperations() const;
     XJActivitySummaryRef summary_;
     bool bypassesStateChecking_ = false;
     int animations_ = 0;
