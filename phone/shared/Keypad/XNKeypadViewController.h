@@ -2,7 +2,9 @@
 
 // The Keypad tab: the handset keypad controller with the name under the
 // typed number, from a matching contact or else the caller metadata cache
-// (fetched on demand and shown as a suggestion). Main thread only.
+// (fetched on demand and shown as a suggestion), and on dual-SIM phones the
+// line to call from, shown as a pill and picked from a sheet. Main thread
+// only.
 
 #include <memory>
 #include <optional>
@@ -11,7 +13,7 @@
 #include "phone/shared/Keypad/DialerController.h"
 #include "platform/stores/telephony/WXMetadataCache.h"
 
-class XNKeypadViewController : public DialerController {
+class XNKeypadViewController : public DialerController, public WXCallProviderManagerDelegate {
     KQ_CLASS(XNKeypadViewController, DialerController)
 
 public:
@@ -27,6 +29,13 @@ public:
     std::optional<std::string> _metadataNameForDialerText();
     void _updateMetadataCacheIfPossible();
     void _metadataCacheDidUpdate();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void refreshLocalizedSenderIdentity();
+    void updateLocalizedSenderIdentity(const WXSenderIdentityRef& identity);
+    void dialerViewSenderIdentityWasTapped(PHAbstractDialerView& view, const std::string& identity) override;
+    void providersChangedForProviderManager(WXCallProviderManager& manager) override;
 
 protected:
     XNKeypadViewController() = default;
