@@ -124,6 +124,7 @@ protected:
     void _initDialerController(int32_t dialerType, PCContactStoreRef contactStore);
     std::shared_ptr<PHHandsetDialerLCDView> lcdView();
     void stopLookupTimer();
+    bool lookupPending() const { return lookupTimer_ != nullptr; }
 
 private:
     void appendString(const std::string& text, bool suppressClearingDialedNumber);

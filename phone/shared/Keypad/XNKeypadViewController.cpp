@@ -5,6 +5,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQPhoneNumber.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -138,6 +139,25 @@ void XNKeypadViewController::dialerViewSenderIdentityWasTapped(PHAbstractDialerV
     sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CANCEL", "", "XNKeypad"),
                                                                 UXAlertActionStyle::Cancel, {}));
     presentViewControllerAnimatedCompletion(sheet, true, {});
+}
+
+// Adding the number.
+
+void XNKeypadViewController::_addButtonClicked(UXControl&) {
+    if (lookupPending()) _updateName();
+    auto lcd = lcdView();
+    if (!lcd) return;
+    auto result = contactResultForPhoneNumber(lcd->text());
+    if (result.contacts.empty() || !result.contacts.front()->isSuggested()) return;
+    auto card = PCContactViewController::viewControllerForUnknownContact(result.contacts.front());
+    if (!card) return;
+    card->setDelegate(std::static_pointer_cast<XNKeypadViewController>(shared_from_this()));
+    presentViewControllerAnimatedCompletion(UXNavigationController::initWithRootViewController(card), true, {});
+}
+
+void XNKeypadViewController::contactViewControllerDidCompleteWithContact(PCContactViewController&, const PCContactRef&) {
+    _updateName();
+    dismissViewControllerAnimatedCompletion(true, {});
 }
 
 std::shared_ptr<XNKeypadViewController> XNMakeKeypadTab() {

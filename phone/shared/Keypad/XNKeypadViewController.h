@@ -11,9 +11,12 @@
 #include <string>
 
 #include "phone/shared/Keypad/DialerController.h"
+#include "platform/contactsinterface/PCContactViewController.h"
 #include "platform/stores/telephony/WXMetadataCache.h"
 
-class XNKeypadViewController : public DialerController, public WXCallProviderManagerDelegate {
+class XNKeypadViewController : public DialerController,
+                               public WXCallProviderManagerDelegate,
+                               public PCContactViewControllerDelegate {
     KQ_CLASS(XNKeypadViewController, DialerController)
 
 public:
@@ -36,6 +39,10 @@ public:
     void updateLocalizedSenderIdentity(const WXSenderIdentityRef& identity);
     void dialerViewSenderIdentityWasTapped(PHAbstractDialerView& view, const std::string& identity) override;
     void providersChangedForProviderManager(WXCallProviderManager& manager) override;
+
+    // Adding the number: a suggested contact's card opens for it.
+    void _addButtonClicked(UXControl& sender) override;
+    void contactViewControllerDidCompleteWithContact(PCContactViewController& card, const PCContactRef& contact) override;
 
 protected:
     XNKeypadViewController() = default;

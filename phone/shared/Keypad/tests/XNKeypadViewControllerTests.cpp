@@ -7,6 +7,7 @@
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXNavigationController.h"
 
 namespace {
 
@@ -133,6 +134,45 @@ TEST_F(KeypadLinesTest, OnDualSIMThePillNamesTheFirstLineAndThePickerMovesItUnti
 
     tab_->viewWillAppear(false);
     EXPECT_EQ(pill()->title(), "Work") << "each appearance goes back to the first line";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeypadTabTest, AddingASuggestedContactsNumberOpensItsCardAndARealContactOpensNothing) {
+    auto person = [](const std::string& name, const std::string& number, bool suggested) {
+        auto c = PCMutableContact::init();
+        c->setGivenName(name);
+        c->setIsSuggested(suggested);
+        c->setPhoneNumbers({PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue("mobile", {number})});
+        return c;
+    };
+    PCContactStoreTesting::seedContacts({person("Sue", "+1 202 555 0143", true), person("Ann", "+1 202 555 0199", false)});
+    auto window = UXWindow::initWithFrame(GRRect(0, 0, 375, 667));
+    window->setRootViewController(tab_);
+    auto add = [&] {
+        tab_->dialerView()->lcdView()->addContactButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    };
+
+    type("2025550199");
+    add();
+    EXPECT_FALSE(tab_->presentedViewController()) << "a number already in the contacts adds nothing";
+    EXPECT_EQ(name(), "Ann mobile") << "the pending lookup ran first";
+
+    tab_->dialerView()->lcdView()->setTextNeedsFormat("", false);
+    type("2025550143");
+    add();
+    auto nav = std::dynamic_pointer_cast<UXNavigationController>(tab_->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto card = std::dynamic_pointer_cast<PCContactViewController>(nav->topViewController());
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isUnknownContact());
+    EXPECT_EQ(card->contact()->givenName(), "Sue");
+    advance(1);
+    card->_completeWithContact(card->contact());
+    advance(1);
+    EXPECT_FALSE(tab_->presentedViewController());
 }
 
 }  // namespace
