@@ -96,12 +96,30 @@ void DialerController::_initDialerController(int32_t dialerType, PCContactStoreR
     resignActive_ = KQNotificationCenter::defaultCenter().addObserver<DialerController>(
         weak, UXApplicationWillResignActiveNotification, nullptr, KQQueue::main(),
         [](DialerController& self, const KQNotification&) { self._clearDisplayIfNecessary(); });
+    WXAddTelephonyCenterObserver(
+        this, WXTelephonyCenterNewSIMInsertedNotification,
+        [weak](const std::string&, const KQValue&, const KQDictionary&) {
+            if (auto strong = weak.lock()) strong->_handleSIMInsertionOrRemoval();
+        },
+        WXTelephonyCenterSuspensionBehavior::Drop);
+    WXAddTelephonyCenterObserver(
+        this, PHInCallScreenDidShowNotification,
+        [weak](const std::string&, const KQValue&, const KQDictionary&) {
+            auto strong = weak.lock();
+            if (!strong) return;
+            KQLogDefault(PHDefaultLog(), "Received notification that the in-call screen is showing");
+            KQLogDefault(PHDefaultLog(), "DialerAnimation: Calling _resetButtonAnimation in %{public}@",
+                         std::string("in-call screen notification"));
+            strong->_resetButtonAnimation();
+        },
+        WXTelephonyCenterSuspensionBehavior::DeliverImmediately);
 }
 
 DialerController::~DialerController() {
     removeObservers();
     auto& center = KQNotificationCenter::defaultCenter();
     center.removeObserver(resignActive_);
+    WXRemoveEveryTelephonyCenterObserver(this);
     _stopDeleteTimer();
     stopLookupTimer();
     if (dialerView_) {
@@ -232,6 +250,8 @@ void DialerController::viewWillAppear(bool animated) {
                          std::string(on ? "YES" : "NO"));
             self.setAudioServicesActivated(on);
         });
+    KQLogDefault(PHDefaultLog(), "Calling _resetButtonAnimation in %{public}@", std::string("viewWillAppear"));
+    _resetButtonAnimation();
     requestAudioServicesActivate();
 }
 
@@ -247,6 +267,46 @@ void DialerController::viewWillDisappear(bool animated) {
 void DialerController::viewDidDisappear(bool animated) {
     PhoneViewController::viewDidDisappear(animated);
     setBackgroundStyleAnimated(0, animated);
+}
+
+void DialerController::applicationDidResume() { _resetButtonAnimation(); }
+
+void DialerController::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) {
+    PhoneViewController::touchesBeganWithEvent(touches, event);
+    if (event && dialerView_ && !event->touchesForView(dialerView_.get()).empty()) return;
+    if (auto lcd = lcdView()) lcd->endEditing();
+}
+
+bool DialerController::shouldAnimateCallButton() {
+    if (!wantsCallButtonAnimation_ || !isViewLoaded() || dialerType_ != 0) return false;
+    auto window = view()->window();
+    return !window || window->className() != "_UXHostedWindow";
+}
+
+void DialerController::_resetButtonAnimation() {
+    if (!shouldAnimateCallButton()) return;
+    auto call = dialerView_ ? dialerView_->callButton() : nullptr;
+    if (call) {
+        call->setBackgroundColor(UXColor::systemGreenColor());
+        call->removeAllAnimations();
+        if (auto image = call->imageView()) image->removeAllAnimations();
+        call->setUserInteractionEnabled(true);
+        // The call animation faded everything around the button; bring it all back except the keys it owns.
+        auto del = dialerView_->deleteButton();
+        for (auto ancestor = call->superview(); ancestor; ancestor = ancestor->superview())
+            for (const auto& sub : ancestor->subviews())
+                if (sub != call && sub != del) sub->setAlpha(1);
+    }
+    setBackgroundStyleAnimated(0, false);
+    wantsCallButtonAnimation_ = false;
+    KQLogDefault(PHDefaultLog(), "DialerAnimation: called");
+}
+
+std::string DialerController::_qualifyNumberIfNecessary(const std::string& number) {
+    if (number.rfind('+', 0) == 0) return number;
+    bool changed = false;
+    std::string dialed = WXNumberToDial(number, WXNetworkCountryCode().value_or(""), WXHomeCountryCode(), {}, &changed);
+    return changed ? dialed : number;
 }
 
 void DialerController::requestAudioServicesActivate() { setAudioServicesActivated(dialerType_ == 2 || !inCall()); }

@@ -23,6 +23,8 @@
 
 inline constexpr const char PHDialerSavedNumberKey[] = "DialerSavedNumber";
 inline constexpr const char kPHDashloDeleteButtonHideNotification[] = "kPHDashloDeleteButtonHideNotification";
+// Posted on the telephony centre when the in-call screen has come up.
+inline constexpr const char PHInCallScreenDidShowNotification[] = "PHInCallScreenDidShowNotification";
 
 // The contacts found for a typed number: first is best.
 struct DialerContactResult {
@@ -51,6 +53,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    virtual void applicationDidResume();
     bool shouldSnapshot() const override { return presentedViewController() == nullptr; }
     void prepareForSnapshot() override { _clearDisplayIfNecessary(); }
 
@@ -94,6 +98,12 @@ public:
     std::optional<std::string> lastDialedNumber();
     void setLastDialedNumber(const std::optional<std::string>& number);
     bool calledNumber() const { return calledNumber_; }
+    const std::optional<std::string>& phoneNumberPrefixHint() const { return phoneNumberPrefixHint_; }
+    void setPhoneNumberPrefixHint(std::optional<std::string> hint) { phoneNumberPrefixHint_ = std::move(hint); }
+    bool shouldAnimateCallButton();
+    void _resetButtonAnimation();
+    void _handleSIMInsertionOrRemoval() { phoneNumberPrefixHint_.reset(); }
+    static std::string _qualifyNumberIfNecessary(const std::string& number);
     bool playsSounds() const { return playsSounds_; }
 
     // Button actions.
@@ -114,6 +124,7 @@ protected:
     void _initDialerController(int32_t dialerType, PCContactStoreRef contactStore);
     std::shared_ptr<PHHandsetDialerLCDView> lcdView();
     void stopLookupTimer();
+    bool lookupPending() const { return lookupTimer_ != nullptr; }
 
 private:
     void appendString(const std::string& text, bool suppressClearingDialedNumber);
@@ -141,5 +152,6 @@ private:
     WXSenderIdentityRef selectedSenderIdentity_;
     int64_t backgroundStyle_ = 0;
     PCContactStoreRef contactStore_;
+    std::optional<std::string> phoneNumberPrefixHint_;
     KQObserverToken resignActive_, background_, foreground_;
 };

@@ -1,6 +1,11 @@
 #include "phone/shared/Keypad/XNKeypadViewController.h"
 
 #include "phone/shared/PHApplicationServices.h"
+#include "phone/shared/PHDevice.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/log/KQLog.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQPhoneNumber.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -73,6 +78,86 @@ void XNKeypadViewController::_updateName() {
 void XNKeypadViewController::_metadataCacheDidUpdate() {
     if (!isViewLoaded()) return;
     if (auto lcd = lcdView()) lcd->setNameNumberLabel(_metadataNameForDialerText(), std::nullopt, true);
+}
+
+// Lines.
+
+void XNKeypadViewController::viewDidLoad() {
+    DialerController::viewDidLoad();
+    if (!PHDevice::isDyadixCapable()) return;
+    std::shared_ptr<WXCallProviderManagerDelegate> self(shared_from_this(), static_cast<WXCallProviderManagerDelegate*>(this));
+    callProviderManager()->addDelegateQueue(self, nullptr);
+}
+
+void XNKeypadViewController::viewWillAppear(bool animated) {
+    DialerController::viewWillAppear(animated);
+    refreshLocalizedSenderIdentity();
+}
+
+void XNKeypadViewController::providersChangedForProviderManager(WXCallProviderManager& manager) {
+    KQLogDefault(PHDefaultLog(), "%@ is handling providersChangedForProviderManager %@", className(), manager.description());
+    refreshLocalizedSenderIdentity();
+}
+
+void XNKeypadViewController::refreshLocalizedSenderIdentity() {
+    if (!PHDevice::isDyadixCapable()) return;
+    auto manager = callProviderManager();
+    auto telephony = manager->telephonyProvider();
+    auto provider = telephony ? manager->providerWithIdentifier(telephony->identifier()) : nullptr;
+    WXSenderIdentityRef first;
+    if (provider) {
+        const auto& lines = provider->prioritizedSenderIdentities();
+        if (lines.size() >= 2 && !lines.front()->localizedName().empty()) first = lines.front();
+    }
+    updateLocalizedSenderIdentity(first);
+}
+
+void XNKeypadViewController::updateLocalizedSenderIdentity(const WXSenderIdentityRef& identity) {
+    KQLogDefault(PHDefaultLog(), "Updating to localizedSenderIdentity %@",
+                 identity ? identity->localizedName() : std::string("(null)"));
+    setSelectedSenderIdentity(identity);
+    if (auto lcd = lcdView()) lcd->setSenderIdentity(identity);
+}
+
+void XNKeypadViewController::dialerViewSenderIdentityWasTapped(PHAbstractDialerView&, const std::string&) {
+    auto bundle = KQBundle::mainBundle();
+    auto sheet = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+        bundle->localizedStringForKey("KEYPAD_CALL_WITH_SENDER_IDENTITY_TITLE", "", "XNKeypad"), std::nullopt,
+        UXAlertControllerStyle::ActionSheet);
+    auto telephony = callProviderManager()->telephonyProvider();
+    std::weak_ptr<XNKeypadViewController> weak = std::static_pointer_cast<XNKeypadViewController>(shared_from_this());
+    if (telephony)
+        for (const auto& line : telephony->prioritizedSenderIdentities()) {
+            std::string format = bundle->localizedStringForKey("KEYPAD_CALL_WITH_SENDER_IDENTITY_%@", "", "XNKeypad");
+            std::string title = format;
+            if (auto at = title.find("%@"); at != std::string::npos) title.replace(at, 2, line->localizedName());
+            sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(
+                title, UXAlertActionStyle::Default, [weak, line](UXAlertAction&) {
+                    if (auto strong = weak.lock()) strong->updateLocalizedSenderIdentity(line);
+                }));
+        }
+    sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CANCEL", "", "XNKeypad"),
+                                                                UXAlertActionStyle::Cancel, {}));
+    presentViewControllerAnimatedCompletion(sheet, true, {});
+}
+
+// Adding the number.
+
+void XNKeypadViewController::_addButtonClicked(UXControl&) {
+    if (lookupPending()) _updateName();
+    auto lcd = lcdView();
+    if (!lcd) return;
+    auto result = contactResultForPhoneNumber(lcd->text());
+    if (result.contacts.empty() || !result.contacts.front()->isSuggested()) return;
+    auto card = PCContactViewController::viewControllerForUnknownContact(result.contacts.front());
+    if (!card) return;
+    card->setDelegate(std::static_pointer_cast<XNKeypadViewController>(shared_from_this()));
+    presentViewControllerAnimatedCompletion(UXNavigationController::initWithRootViewController(card), true, {});
+}
+
+void XNKeypadViewController::contactViewControllerDidCompleteWithContact(PCContactViewController&, const PCContactRef&) {
+    _updateName();
+    dismissViewControllerAnimatedCompletion(true, {});
 }
 
 std::shared_ptr<XNKeypadViewController> XNMakeKeypadTab() {

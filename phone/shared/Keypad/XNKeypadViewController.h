@@ -2,16 +2,21 @@
 
 // The Keypad tab: the handset keypad controller with the name under the
 // typed number, from a matching contact or else the caller metadata cache
-// (fetched on demand and shown as a suggestion). Main thread only.
+// (fetched on demand and shown as a suggestion), and on dual-SIM phones the
+// line to call from, shown as a pill and picked from a sheet. Main thread
+// only.
 
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "phone/shared/Keypad/DialerController.h"
+#include "platform/contactsinterface/PCContactViewController.h"
 #include "platform/stores/telephony/WXMetadataCache.h"
 
-class XNKeypadViewController : public DialerController {
+class XNKeypadViewController : public DialerController,
+                               public WXCallProviderManagerDelegate,
+                               public PCContactViewControllerDelegate {
     KQ_CLASS(XNKeypadViewController, DialerController)
 
 public:
@@ -27,6 +32,17 @@ public:
     std::optional<std::string> _metadataNameForDialerText();
     void _updateMetadataCacheIfPossible();
     void _metadataCacheDidUpdate();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void refreshLocalizedSenderIdentity();
+    void updateLocalizedSenderIdentity(const WXSenderIdentityRef& identity);
+    void dialerViewSenderIdentityWasTapped(PHAbstractDialerView& view, const std::string& identity) override;
+    void providersChangedForProviderManager(WXCallProviderManager& manager) override;
+
+    // Adding the number: a suggested contact's card opens for it.
+    void _addButtonClicked(UXControl& sender) override;
+    void contactViewControllerDidCompleteWithContact(PCContactViewController& card, const PCContactRef& contact) override;
 
 protected:
     XNKeypadViewController() = default;

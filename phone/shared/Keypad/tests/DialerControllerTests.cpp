@@ -11,6 +11,7 @@
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/telephony/WXCallCenter.h"
+#include "platform/stores/telephony/WXTelephonyCenter.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXApplicationTesting.h"
@@ -286,6 +287,95 @@ TEST_F(DialerControllerTest, TheFieldTestCodeIsSavedAndOpensItsApplicationInstea
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].bundleIdentifier, PHFieldTestApplication);
     EXPECT_EQ(saved(), controller_->dialerView()->lcdView()->text());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialerControllerTest, TheInCallScreenAndAResumeBringBackTheKeypadFadedForACall) {
+    auto call = controller_->dialerView()->callButton();
+    auto del = controller_->dialerView()->deleteButton();
+    auto fadeAll = [&] {
+        for (auto ancestor = call->superview(); ancestor; ancestor = ancestor->superview())
+            for (const auto& sub : ancestor->subviews()) sub->setAlpha(0);
+        controller_->setBackgroundStyle(2);
+    };
+    auto sibling = call->superview()->subviews().front() == call ? call->superview()->subviews().back()
+                                                                 : call->superview()->subviews().front();
+    ASSERT_NE(sibling, call);
+
+    // Nothing was animated: the faded state stays.
+    fadeAll();
+    WXTelephonyCenterPostNotification(PHInCallScreenDidShowNotification);
+    advance(0);
+    EXPECT_EQ(sibling->alpha(), 0);
+    EXPECT_EQ(controller_->backgroundStyle(), 2);
+
+    for (int path = 0; path < 2; ++path) {
+        SCOPED_TRACE(path == 0 ? "in-call screen" : "resume");
+        fadeAll();
+        call->setUserInteractionEnabled(false);
+        controller_->setWantsCallButtonAnimation(true);
+        if (path == 0) {
+            WXTelephonyCenterPostNotification(PHInCallScreenDidShowNotification);
+            advance(0);
+        } else {
+            controller_->applicationDidResume();
+        }
+        EXPECT_EQ(sibling->alpha(), 1);
+        EXPECT_EQ(call->alpha(), 0) << "the call button itself is left alone";
+        EXPECT_EQ(del->alpha(), 0) << "the delete key keeps its own opacity";
+        EXPECT_TRUE(call->isUserInteractionEnabled());
+        EXPECT_EQ(controller_->backgroundStyle(), 0);
+        EXPECT_FALSE(controller_->wantsCallButtonAnimation());
+    }
+
+    // The car keypads never animate their call button.
+    auto car = DialerController::initWithDialerType(2);
+    car->setWantsCallButtonAnimation(true);
+    car->applicationDidResume();
+    EXPECT_TRUE(car->wantsCallButtonAnimation());
+}
+
+TEST_F(DialerControllerTest, ANewSIMDropsThePrefixHintAndTeardownStopsTheObservers) {
+    controller_->setPhoneNumberPrefixHint("1");
+    WXTelephonyCenterPostNotification(WXTelephonyCenterNewSIMInsertedNotification);
+    advance(0);
+    EXPECT_FALSE(controller_->phoneNumberPrefixHint());
+
+    controller_.reset();
+    WXTelephonyCenterPostNotification(WXTelephonyCenterNewSIMInsertedNotification);
+    WXTelephonyCenterPostNotification(PHInCallScreenDidShowNotification);
+    advance(0);
+}
+
+TEST_F(DialerControllerTest, QualifyingLeavesInternationalAndLocalNumbersAndRewritesForeignOnes) {
+    WXTelephonyTesting::setHomeCountryCode("us");
+    EXPECT_EQ(DialerController::_qualifyNumberIfNecessary("+44 20 7946 0018"), "+44 20 7946 0018");
+    EXPECT_EQ(DialerController::_qualifyNumberIfNecessary("2025550143"), "2025550143");
+    WXTelephonyTesting::setNetworkCountryCode("gb");
+    bool changed = false;
+    std::string expected = WXNumberToDial("020 7946 0018", "gb", "us", {}, &changed);
+    ASSERT_TRUE(changed) << "the rewrite of a foreign number is what qualifying relies on";
+    EXPECT_EQ(DialerController::_qualifyNumberIfNecessary("020 7946 0018"), expected);
+}
+
+TEST_F(DialerControllerTest, ATouchOutsideTheDialerEndsEditingButOneOnItDoesNot) {
+    auto window = UXWindow::initWithFrame(GRRect(0, 0, 375, 667));
+    window->addSubview(controller_->view());
+    controller_->view()->setFrame(window->bounds());
+    type("555");
+    auto field = controller_->dialerView()->lcdView()->numberTextField();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto touchOn = [&](const std::shared_ptr<UXView>& view) {
+        UXTouchSet touches{UXTouch::_initInWindow(window, view, GRPoint(1, 1), 0)};
+        controller_->touchesBeganWithEvent(touches, UXEvent::_initWithTouches(touches, 0).get());
+    };
+    touchOn(controller_->dialerView());
+    EXPECT_TRUE(field->isFirstResponder());
+    touchOn(controller_->view());
+    EXPECT_FALSE(field->isFirstResponder());
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include "phone/shared/Keypad/XNKeypadViewController.h"
 #include "phone/shared/tests/PhoneTestBundle.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXNavigationController.h"
 
 namespace {
 
@@ -59,6 +63,116 @@ TEST_F(KeypadTabTest, AValidNumberWithoutContactShowsTheMetadataNameOnceFetched)
     type("12");
     advance(1);
     EXPECT_TRUE(tab_->dialerView()->lcdView()->addContactButtonVisible()) << "no name: the add-number button instead";
+}
+
+}  // namespace
+
+namespace {
+
+WXSenderIdentityRef line(const std::string& name, const std::string& shortName) {
+    auto identity = WXSenderIdentity::initWithUUIDAccountUUID(KQUUID::random(), KQUUID::random());
+    identity->setLocalizedName(name);
+    identity->setLocalizedShortName(shortName);
+    return identity;
+}
+
+TEST_F(KeypadTabTest, ASingleLinePhoneShowsNoPill) {
+    WXTelephonyTesting::setSenderIdentities({line("Work", "W"), line("Home", "H")});
+    tab_->viewWillAppear(false);
+    EXPECT_FALSE(tab_->dialerView()->lcdView()->pillView());
+    EXPECT_FALSE(tab_->selectedSenderIdentity());
+}
+
+class KeypadLinesTest : public PhoneTest {
+protected:
+    void SetUp() override {
+        PhoneTest::SetUp();
+        KQDeviceTesting::setAnswer("HWModelStr", "dyadix-3-board");
+        WXTelephonyTesting::setNetworkCountryCode("us");
+        tab_ = XNKeypadViewController::initWithDialerType(0, PCContactStore::init());
+        tab_->loadViewIfNeeded();
+    }
+    void TearDown() override {
+        tab_ = nullptr;
+        PhoneTest::TearDown();
+    }
+    std::shared_ptr<XNKeypadViewController> tab_;
+};
+
+TEST_F(KeypadLinesTest, OnDualSIMThePillNamesTheFirstLineAndThePickerMovesItUntilTheTabReappears) {
+    auto pill = [&] { return tab_->dialerView()->lcdView()->pillView(); };
+    auto work = line("Work", "W"), home = line("Home", "H");
+    // One active line, or an unnamed first line: no pill.
+    for (const auto& lines : {std::vector<WXSenderIdentityRef>{work}, std::vector<WXSenderIdentityRef>{line("", ""), home}}) {
+        WXTelephonyTesting::setSenderIdentities(lines);
+        advance(0);
+        EXPECT_FALSE(pill());
+        EXPECT_FALSE(tab_->selectedSenderIdentity());
+    }
+
+    WXTelephonyTesting::setSenderIdentities({work, home});
+    advance(0);  // the provider manager tells the tab
+    ASSERT_TRUE(pill());
+    EXPECT_EQ(pill()->title(), "Work");
+    EXPECT_EQ(pill()->badgeText(), "W");
+    EXPECT_EQ(tab_->selectedSenderIdentity(), work);
+
+    auto window = UXWindow::initWithFrame(GRRect(0, 0, 375, 667));
+    window->setRootViewController(tab_);
+    tab_->dialerViewSenderIdentityWasTapped(*tab_->dialerView(), "Work");
+    auto sheet = std::dynamic_pointer_cast<UXAlertController>(tab_->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), "KEYPAD_CALL_WITH_SENDER_IDENTITY_TITLE");
+    std::vector<std::string> titles;
+    for (const auto& action : sheet->actions()) titles.push_back(action->title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"KEYPAD_CALL_WITH_SENDER_IDENTITY_Work", "KEYPAD_CALL_WITH_SENDER_IDENTITY_Home", "CANCEL"}));
+    ASSERT_TRUE(sheet->_tapActionTitled("KEYPAD_CALL_WITH_SENDER_IDENTITY_Home"));
+    advance(1);
+    EXPECT_EQ(pill()->title(), "Home");
+    EXPECT_EQ(tab_->selectedSenderIdentity(), home);
+    EXPECT_TRUE(UXApplicationTesting::openedURLs().empty()) << "choosing a line places no call";
+
+    tab_->viewWillAppear(false);
+    EXPECT_EQ(pill()->title(), "Work") << "each appearance goes back to the first line";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeypadTabTest, AddingASuggestedContactsNumberOpensItsCardAndARealContactOpensNothing) {
+    auto person = [](const std::string& name, const std::string& number, bool suggested) {
+        auto c = PCMutableContact::init();
+        c->setGivenName(name);
+        c->setIsSuggested(suggested);
+        c->setPhoneNumbers({PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue("mobile", {number})});
+        return c;
+    };
+    PCContactStoreTesting::seedContacts({person("Sue", "+1 202 555 0143", true), person("Ann", "+1 202 555 0199", false)});
+    auto window = UXWindow::initWithFrame(GRRect(0, 0, 375, 667));
+    window->setRootViewController(tab_);
+    auto add = [&] {
+        tab_->dialerView()->lcdView()->addContactButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    };
+
+    type("2025550199");
+    add();
+    EXPECT_FALSE(tab_->presentedViewController()) << "a number already in the contacts adds nothing";
+    EXPECT_EQ(name(), "Ann mobile") << "the pending lookup ran first";
+
+    tab_->dialerView()->lcdView()->setTextNeedsFormat("", false);
+    type("2025550143");
+    add();
+    auto nav = std::dynamic_pointer_cast<UXNavigationController>(tab_->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto card = std::dynamic_pointer_cast<PCContactViewController>(nav->topViewController());
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isUnknownContact());
+    EXPECT_EQ(card->contact()->givenName(), "Sue");
+    advance(1);
+    card->_completeWithContact(card->contact());
+    advance(1);
+    EXPECT_FALSE(tab_->presentedViewController());
 }
 
 }  // namespace
