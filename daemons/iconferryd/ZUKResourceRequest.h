@@ -17,7 +17,7 @@
 #include "platform/dispatch/KQUnfairLock.h"
 #include "platform/launch/KQPersistentTimer.h"
 
-// How requests reach the watch (the daemon, Part of its core).
+// How requests reach the watch (the daemon, in its core).
 class ZUKResourceRequestProtocol {
 public:
     using RequestHandler = std::function<void(const std::optional<std::string>& identifier, KQErrorRef error)>;

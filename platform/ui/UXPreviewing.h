@@ -49,7 +49,7 @@ public:
     // Added to the source view; while it is switched off no preview starts.
     const std::shared_ptr<UXLongPressGestureRecognizer>& previewingGestureRecognizer() const { return recognizer_; }
     const std::shared_ptr<UXViewController>& presentedPreview() const { return presented_; }
-    // The part of the source view the preview grows out of; data only.
+    // Where in the source view the preview grows out of; data only.
     GRRect sourceRect() const { return sourceRect_; }
     void setSourceRect(GRRect rect) { sourceRect_ = rect; }
     // Undoes the registration: the recogniser leaves the source view and no press finds this context.
