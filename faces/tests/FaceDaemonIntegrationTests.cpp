@@ -14,6 +14,7 @@
 
 #include "faces/sync/QELDSyncMessage.h"
 #include "faces/sync/QELDTandemlinkWrapper.h"
+#include "faces/tests/QELDTestFaceWatch.h"
 #include "faces/store/QELDCollectionCoordinator.h"
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/fs/KQFileManager.h"
@@ -110,16 +111,7 @@ protected:
         startSimulator({{"Peers", KQArray{"faces"}}});
         startHost();
         ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
-        // The companion app the daemon serves only while it is installed.
-        std::filesystem::create_directories(root() + "/etc");
-        KQPlist::write(KQArray{"com.orvane.Zizazi"}, root() + "/etc/installed-applications.plist", KQPlistFormat::XML);
-        VXTestRegistryDevice device;
-        device.pairingID = *KQUUID::initWithUUIDString(kWatch);
-        device.capabilities = {QELDFaceSyncCapability};
-        device.properties = {{VXDevicePropertySystemVersion, "4.0"}};
-        registry_ = VXTestRegistry::init();
-        registry_->addDevice(device);
-        registry_->startListening();
+        registry_ = QELDTestListFaceSyncWatch(root(), kWatch);
     }
     void TearDown() override {
         if (connection_.connection) connection_.connection->invalidate();

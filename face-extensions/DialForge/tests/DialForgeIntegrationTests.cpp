@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "faces/sync/QELDTandemlinkWrapper.h"
+#include "faces/tests/QELDTestFaceWatch.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/faces/QELCollectionInterfaces.h"
 #include "platform/kits/faces/QELDefines.h"
@@ -74,15 +75,7 @@ protected:
         startSimulator({{"Peers", KQArray{"faces"}}});
         startHost();
         ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
-        std::filesystem::create_directories(root() + "/etc");
-        KQPlist::write(KQArray{"com.orvane.Zizazi"}, root() + "/etc/installed-applications.plist", KQPlistFormat::XML);
-        VXTestRegistryDevice device;
-        device.pairingID = *KQUUID::initWithUUIDString(kWatch);
-        device.capabilities = {QELDFaceSyncCapability};
-        device.properties = {{VXDevicePropertySystemVersion, "4.0"}};
-        registry_ = VXTestRegistry::init();
-        registry_->addDevice(device);
-        registry_->startListening();
+        registry_ = QELDTestListFaceSyncWatch(root(), kWatch);
     }
     void TearDown() override {
         if (connection_.connection) connection_.connection->invalidate();
