@@ -305,27 +305,31 @@ private:
         return std::nullopt;
     }
 
-    // Whether a view of that class (or a view controller's root view of that class), or a label
-    // showing that text, is in the key window or what its controllers present.
+    // Whether that view or one under it has that class (or is a controller's root view of that class),
+    // or is a label showing that text.
+    static bool inTree(const std::shared_ptr<UXView>& view, const std::optional<std::string>& className,
+                       const std::optional<std::string>& text)
+    {
+        if (!view || view->isHidden()) return false;
+        auto controller = view->_viewDelegate();
+        if (className && (view->className() == *className || (controller && controller->className() == *className)))
+            return true;
+        if (text)
+            if (auto label = std::dynamic_pointer_cast<UXLabel>(view); label && label->text() == *text) return true;
+        for (const auto& subview : view->subviews())
+            if (inTree(subview, className, text)) return true;
+        return false;
+    }
+
+    // Whether such a view shows in the key window or what its controllers present.
     static bool shows(const std::optional<std::string>& className, const std::optional<std::string>& text)
     {
-        std::function<bool(const std::shared_ptr<UXView>&)> inTree = [&](const std::shared_ptr<UXView>& view) {
-            if (!view || view->isHidden()) return false;
-            auto controller = view->_viewDelegate();
-            if (className && (view->className() == *className || (controller && controller->className() == *className)))
-                return true;
-            if (text)
-                if (auto label = std::dynamic_pointer_cast<UXLabel>(view); label && label->text() == *text) return true;
-            for (const auto& subview : view->subviews())
-                if (inTree(subview)) return true;
-            return false;
-        };
         auto window = UXApplication::sharedApplication()->keyWindow();
         if (!window) return false;
-        if (inTree(window)) return true;
+        if (inTree(window, className, text)) return true;
         for (auto controller = window->rootViewController(); controller; controller = controller->presentedViewController()) {
             if (className && controller->className() == *className) return true;
-            if (controller->isViewLoaded() && inTree(controller->view())) return true;
+            if (controller->isViewLoaded() && inTree(controller->view(), className, text)) return true;
         }
         return false;
     }
@@ -353,6 +357,24 @@ private:
             if (*given < 0 || *given > kMaximumSeconds) return std::string("\"seconds\" must lie between 0 and 120");
             seconds = *given;
         }
+        // A page or view that comes and goes again within one stretch of the loop counts as shown.
+        bool appeared = false;
+        if (!gone) {
+            UXViewController::_setAppearanceListener([&](const UXViewController& controller) {
+                if (className && controller.className() == *className) appeared = true;
+                if (auto view = controller.viewIfLoaded(); view && inTree(view, className, text)) appeared = true;
+            });
+            UXView::_setWindowEntryListener([&](const std::shared_ptr<UXView>& view) {
+                if (inTree(view, className, text)) appeared = true;
+            });
+        }
+        struct ListenerReset {
+            ~ListenerReset()
+            {
+                UXViewController::_setAppearanceListener(nullptr);
+                UXView::_setWindowEntryListener(nullptr);
+            }
+        } listenerReset;
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
         auto last = start;
@@ -361,7 +383,7 @@ private:
             // The app's clocks move with real time, so its timers run while other processes work.
             KQRunLoop::main().runFor(std::chrono::duration<double>(now - last).count());
             last = now;
-            if (shows(className, text) != gone) return std::nullopt;
+            if (appeared || shows(className, text) != gone) return std::nullopt;
             if (std::chrono::duration<double>(now - start).count() >= seconds) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

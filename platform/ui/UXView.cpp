@@ -226,6 +226,19 @@ std::shared_ptr<UXWindow> UXView::window() const
         std::static_pointer_cast<const UXWindow>(window->shared_from_this()));
 }
 
+namespace {
+std::function<void(const std::shared_ptr<UXView>&)>& windowEntryListener()
+{
+    static std::function<void(const std::shared_ptr<UXView>&)> listener;
+    return listener;
+}
+}  // namespace
+
+void UXView::_setWindowEntryListener(std::function<void(const std::shared_ptr<UXView>&)> listener)
+{
+    windowEntryListener() = std::move(listener);
+}
+
 void UXView::insertSubview(const std::shared_ptr<UXView>& view, size_t index)
 {
     KQ_ASSERT(view && view.get() != this);
@@ -242,6 +255,7 @@ void UXView::insertSubview(const std::shared_ptr<UXView>& view, size_t index)
     auto toWindow = window();
     if (fromWindow != toWindow) view->moveToWindow(fromWindow, toWindow);
     view->didMoveToSuperview();
+    if (toWindow && fromWindow != toWindow && windowEntryListener()) windowEntryListener()(view);
 }
 
 void UXView::moveToWindow(const std::shared_ptr<UXWindow>& from, const std::shared_ptr<UXWindow>& to)

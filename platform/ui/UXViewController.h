@@ -62,6 +62,9 @@ public:
     virtual bool shouldAutomaticallyForwardAppearanceMethods() const { return true; }
     // Between viewDidAppear and viewWillDisappear.
     bool _isAppeared() const { return appearance_ == Appearance::Appeared; }
+    // Hears every controller that has just appeared, so a headless session that waits for a page
+    // still sees one shown and gone between two of its looks. One listener; nullptr removes it.
+    static void _setAppearanceListener(std::function<void(const UXViewController&)> listener);
 
     // Containment. Adding calls willMoveToParentViewController(parent); the
     // caller adds the child's view and then calls didMoveToParentViewController.

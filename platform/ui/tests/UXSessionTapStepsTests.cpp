@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/KQQueue.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXButton.h"
@@ -13,6 +15,18 @@
 #include "platform/ui/UXTestDriver.h"
 
 namespace {
+
+class Fleeting : public UXViewController {
+    KQ_CLASS(Fleeting, UXViewController)
+
+public:
+    static std::shared_ptr<Fleeting> make()
+    {
+        auto page = std::shared_ptr<Fleeting>(new Fleeting());
+        page->_initWithLayoutNameBundle(std::nullopt, nullptr);
+        return page;
+    }
+};
 
 struct Rows : UXTableViewDataSource, UXTableViewDelegate {
     std::vector<std::string> selected;
@@ -87,6 +101,35 @@ TEST_F(UXSessionTapStepsTests, ButtonsCellsAndBarButtonsAreTappedByTheirTextAndR
     }
     button->setEnabled(false);
     EXPECT_FALSE(UXSession::play(R"([{"step": "tapText", "text": "Start"}])").succeeded) << "a disabled button takes no tap";
+}
+
+TEST_F(UXSessionTapStepsTests, APageOrViewShownAndGoneBeforeTheNextLookStillCountsAsShown) {
+    // Both blocks of a case run in one stretch of the loop, so no look at the screen falls between them.
+    struct Case {
+        const char* wait;
+        std::function<void()> show, hide;
+    } cases[] = {
+        {R"({"step": "waitFor", "class": "Fleeting", "seconds": 5})",
+         [this] { page->presentViewControllerAnimatedCompletion(Fleeting::make(), false, nullptr); },
+         [this] { page->dismissViewControllerAnimatedCompletion(false, nullptr); }},
+        {R"({"step": "waitFor", "text": "Unpairing", "seconds": 5})",
+         [this] {
+             auto label = UXLabel::initWithFrame({0, 0, 100, 20});
+             label->setText("Unpairing");
+             page->view()->addSubview(label);
+         },
+         [this] { page->view()->subviews().back()->removeFromSuperview(); }},
+    };
+    for (const auto& c : cases) {
+        KQQueue::main()->async([&c] {
+            c.show();
+            KQQueue::main()->async([&c] { c.hide(); });
+        });
+        const std::string script = std::string("[") + c.wait + "]";
+        auto outcome = UXSession::play(script);
+        EXPECT_TRUE(outcome.succeeded) << c.wait << ": " << outcome.error;
+        EXPECT_FALSE(UXSession::play(script).succeeded) << c.wait << ": gone before the wait began, it does not count";
+    }
 }
 
 }  // namespace
