@@ -54,5 +54,11 @@ private:
     int line_;
 };
 
+// What a class raises for an initialiser or operation it does not support.
+[[noreturn]] inline void KQDoesNotRecognizeSelector(const std::string& className, const std::string& selector) {
+    throw KQException(KQInvalidArgumentException,
+                      "-[" + className + " " + selector + "]: unrecognized selector sent to instance");
+}
+
 // KQ_RAISE(KQInvalidArgumentException, "Invalid parameter not satisfying: %@", what)
 #define KQ_RAISE(name, fmt, ...) throw ::KQException((name), ::KQFormat((fmt)__VA_OPT__(, ) __VA_ARGS__))

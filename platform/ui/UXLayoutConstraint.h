@@ -92,6 +92,8 @@ public:
     GRRect layoutFrame() const;
     UXLayoutAnchor leadingAnchor() const { return anchor(UXLayoutAttribute::Leading); }
     UXLayoutAnchor trailingAnchor() const { return anchor(UXLayoutAttribute::Trailing); }
+    UXLayoutAnchor leftAnchor() const { return anchor(UXLayoutAttribute::Left); }
+    UXLayoutAnchor rightAnchor() const { return anchor(UXLayoutAttribute::Right); }
     UXLayoutAnchor topAnchor() const { return anchor(UXLayoutAttribute::Top); }
     UXLayoutAnchor bottomAnchor() const { return anchor(UXLayoutAttribute::Bottom); }
     UXLayoutAnchor widthAnchor() const { return anchor(UXLayoutAttribute::Width); }

@@ -145,7 +145,7 @@ private:
 };
 
 enum class UXLayoutConstraintAxis : int64_t { Horizontal = 0, Vertical = 1 };
-enum class UXStackViewDistribution : int64_t { Fill = 0, FillEqually = 1, FillProportionally = 2, EqualSpacing = 3 };
+enum class UXStackViewDistribution : int64_t { Fill = 0, FillEqually = 1, FillProportionally = 2, EqualSpacing = 3, EqualCentering = 4 };
 enum class UXStackViewAlignment : int64_t { Fill = 0, Leading = 1, FirstBaseline = 2, Center = 3 };
 
 // Arranged subviews with their settings, kept as data: a vertical stack

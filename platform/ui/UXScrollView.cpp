@@ -12,6 +12,51 @@ std::shared_ptr<UXScrollView> UXScrollView::initWithFrame(GRRect frame) {
     return view;
 }
 
+const std::shared_ptr<UXLayoutGuide>& UXScrollView::frameLayoutGuide() {
+    if (!frameGuide_) {
+        frameGuide_ = UXLayoutGuide::init();
+        addLayoutGuide(frameGuide_);
+    }
+    return frameGuide_;
+}
+
+const std::shared_ptr<UXLayoutGuide>& UXScrollView::contentLayoutGuide() {
+    if (!contentGuide_) {
+        contentGuide_ = UXLayoutGuide::init();
+        addLayoutGuide(contentGuide_);
+    }
+    return contentGuide_;
+}
+
+KQ_REGISTER_CLASS(UXCellContentScrollView)
+
+std::shared_ptr<UXCellContentScrollView> UXCellContentScrollView::initWithFrame(GRRect frame) {
+    auto view = std::shared_ptr<UXCellContentScrollView>(new UXCellContentScrollView());
+    view->_initCellContentScrollView(frame);
+    return view;
+}
+
+void UXCellContentScrollView::route(Handler handler, const UXTouchSet& touches, const UXEvent* event) {
+    if (isDragging()) {
+        ++kept_;
+        return;
+    }
+    if (auto parent = superview()) (parent.get()->*handler)(touches, event);
+}
+
+void UXCellContentScrollView::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) {
+    route(&UXResponder::touchesBeganWithEvent, touches, event);
+}
+void UXCellContentScrollView::touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event) {
+    route(&UXResponder::touchesMovedWithEvent, touches, event);
+}
+void UXCellContentScrollView::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) {
+    route(&UXResponder::touchesEndedWithEvent, touches, event);
+}
+void UXCellContentScrollView::touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) {
+    route(&UXResponder::touchesCancelledWithEvent, touches, event);
+}
+
 const std::shared_ptr<UXPanGestureRecognizer>& UXScrollView::panGestureRecognizer() {
     if (pan_) return pan_;
     std::weak_ptr<UXScrollView> weak = std::static_pointer_cast<UXScrollView>(shared_from_this());

@@ -44,11 +44,16 @@ public:
     void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
     std::shared_ptr<class UXScrollViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<class UXScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    // The guides of the view's own frame and of its scrollable content, made
+    // on first use; constraints to them are data.
+    const std::shared_ptr<UXLayoutGuide>& frameLayoutGuide();
+    const std::shared_ptr<UXLayoutGuide>& contentLayoutGuide();
 
 protected:
     UXScrollView() = default;
 
 private:
+    std::shared_ptr<UXLayoutGuide> frameGuide_, contentGuide_;
     bool alwaysBounceVertical_ = false;
     bool pagingEnabled_ = false;
     std::weak_ptr<class UXScrollViewDelegate> delegate_;
@@ -60,6 +65,31 @@ private:
     UXEdgeInsets indicatorInsets_;
     bool dragging_ = false;
     std::shared_ptr<UXPanGestureRecognizer> pan_;
+};
+
+// A scroll view inside a row: while it drags, it keeps the touches (they
+// scroll its content); otherwise it hands them on to its superview, so a
+// tap reaches the row.
+class UXCellContentScrollView : public UXScrollView {
+    KQ_CLASS(UXCellContentScrollView, UXScrollView)
+
+public:
+    static std::shared_ptr<UXCellContentScrollView> initWithFrame(GRRect frame);
+    void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    // How many touch callbacks it kept for scrolling.
+    int64_t _touchCallbacksKept() const { return kept_; }
+
+protected:
+    UXCellContentScrollView() = default;
+    void _initCellContentScrollView(GRRect frame) { _initWithFrame(frame); }
+
+private:
+    using Handler = void (UXResponder::*)(const UXTouchSet&, const UXEvent*);
+    void route(Handler handler, const UXTouchSet& touches, const UXEvent* event);
+    int64_t kept_ = 0;
 };
 
 // The bar of a navigation controller, as data: style, tint, background

@@ -275,9 +275,24 @@ void UXTableView::setEditingAnimated(bool editing, bool animated) {
         if (cell->isEditing() != editing) cell->setEditingAnimated(editing, animated);
 }
 
+namespace {
+uint64_t cellStateMask(bool editing, bool showingDeleteConfirmation) {
+    return (editing ? UXTableViewCellStateShowingEditControlMask : 0) |
+           (showingDeleteConfirmation ? UXTableViewCellStateShowingDeleteConfirmationMask : 0);
+}
+}  // namespace
+
 void UXTableViewCell::setEditingAnimated(bool editing, bool) {
+    if (uint64_t next = cellStateMask(editing, showingDeleteConfirmation_); next != _stateMask()) willTransitionToState(next);
     editing_ = editing;
     setNeedsLayout();
+}
+
+uint64_t UXTableViewCell::_stateMask() const { return cellStateMask(editing_, showingDeleteConfirmation_); }
+
+void UXTableViewCell::_setShowingDeleteConfirmation(bool showing) {
+    if (uint64_t next = cellStateMask(editing_, showing); next != _stateMask()) willTransitionToState(next);
+    showingDeleteConfirmation_ = showing;
 }
 
 void UXTableView::deselectRowAtIndexPathAnimated(UXIndexPath path, bool) {

@@ -31,6 +31,9 @@ enum class UXTableViewCellEditingStyle : int64_t { None = 0, Delete = 1, Insert 
 enum class UXTableViewCellAccessoryType : int64_t { None = 0, DisclosureIndicator = 1, DetailDisclosureButton = 2, Checkmark = 3 };
 // How a cell shows that it is selected (3: the default highlight).
 enum class UXTableViewCellSelectionStyle : int64_t { None = 0, Blue = 1, Gray = 2, Default = 3 };
+// Bits of a cell's state mask: the edit control, the delete confirmation.
+inline constexpr uint64_t UXTableViewCellStateShowingEditControlMask = 1;
+inline constexpr uint64_t UXTableViewCellStateShowingDeleteConfirmationMask = 2;
 // A row height the row's own layout decides.
 inline constexpr double UXTableViewAutomaticDimension = -1;
 
@@ -91,7 +94,11 @@ public:
     // Where the row's separator starts and ends; data only.
     const UXEdgeInsets& separatorInset() const { return separatorInset_; }
     void setSeparatorInset(UXEdgeInsets inset) { separatorInset_ = inset; }
-    void _setShowingDeleteConfirmation(bool showing) { showingDeleteConfirmation_ = showing; }
+    void _setShowingDeleteConfirmation(bool showing);
+    // The edit control and delete confirmation bits now; a change of them is
+    // announced first to `willTransitionToState` with the new mask.
+    uint64_t _stateMask() const;
+    virtual void willTransitionToState(uint64_t state) { (void)state; }
     // The table that made the cell, held weakly.
     std::shared_ptr<class UXTableView> _tableView() const { return tableView_.lock(); }
     void _setTableView(const std::shared_ptr<class UXTableView>& table) { tableView_ = table; }

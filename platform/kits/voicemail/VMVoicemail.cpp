@@ -1,5 +1,7 @@
 #include "platform/kits/voicemail/VMVoicemail.h"
 
+#include "platform/net/KQURLSession.h"
+
 #include <unicode/utf8.h>
 
 #include "platform/core/KQFormat.h"
@@ -15,11 +17,20 @@ KQ_REGISTER_SECURE_CODING(VMVoicemailGreeting)
 KQ_REGISTER_SECURE_CODING(VMVoicemailCapabilities)
 
 bool VMErrorIsSecurityError(const KQError& error) {
+    if (error.domain() == KQURLErrorDomain)
+        return error.code() <= KQURLErrorSecureConnectionFailed && error.code() >= KQURLErrorSecureConnectionFailed - 6;
     return error.domain() == VMVoicemailErrorDomain && error.code() == VMVoicemailErrorAuthentication;
 }
 
 bool VMErrorIsConnectivityError(const KQError& error) {
     if (error.domain() == VMDataConnectionActivationErrorDomain) return true;
+    if (error.domain() == KQURLErrorDomain) {
+        // Timed out, host not found, host unreachable, connection lost, not connected, secure connection failed.
+        for (int64_t code : {int64_t(-1001), int64_t(-1003), int64_t(-1004), int64_t(-1005), KQURLErrorNotConnectedToInternet,
+                             KQURLErrorSecureConnectionFailed})
+            if (error.code() == code) return true;
+        return false;
+    }
     return error.domain() == VMVoicemailErrorDomain &&
            (error.code() == VMVoicemailErrorNotConnected || error.code() == VMVoicemailErrorTimedOut);
 }

@@ -28,9 +28,12 @@ inline constexpr int64_t VMVoicemailErrorNotConnected = 2;
 inline constexpr int64_t VMVoicemailErrorTimedOut = 3;
 inline constexpr int64_t VMVoicemailErrorServer = 4;
 
-// A security error: authentication refused by the mailbox. A connectivity
-// error: no data connection (any error of the activation domain, or the
-// client's not-connected and timed-out codes).
+// A security error: authentication refused by the mailbox, or a secure
+// connection that failed (URL codes -1200 to -1206). A connectivity error:
+// no data connection (any error of the activation domain, the client's
+// not-connected and timed-out codes, or a URL error of the connection:
+// timed out, host not found or unreachable, connection lost, not connected,
+// secure connection failed).
 bool VMErrorIsSecurityError(const KQError& error);
 bool VMErrorIsConnectivityError(const KQError& error);
 

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "phone/Voicemail/VMAccountsView.h"
+#include "phone/Voicemail/tests/VoicemailTabTestSupport.h"
+#include "platform/core/KQException.h"
+
+namespace {
+
+class VMAccountsViewTest : public VoicemailTabTest {};
+
+// Buttons laid out at their title's width, as the stack would place them.
+class SizedSource : public VMAccountsViewDataSourceProtocol {
+public:
+    std::vector<std::string> titles;
+    std::optional<std::string> message;
+    int asked = 0;
+    uint64_t numberOfRowsForAccountsView(VMAccountsView&) override {
+        ++asked;
+        return titles.size();
+    }
+    std::shared_ptr<UXButton> accountsViewButtonForRowAtIndex(VMAccountsView&, uint64_t index) override {
+        auto button = VMAccountButton::accountButton();
+        button->setTitleForState(titles[index], UXControlState::Normal);
+        button->setFrame({0, 0, button->titleLabel()->font()->widthOfText(titles[index]) + 32, 44});
+        return button;
+    }
+    std::optional<std::string> titleForAccountsView(VMAccountsView&) override { return message; }
+};
+
+class TapRecorder : public VMAccountsViewDelegate {
+public:
+    void accountsViewButtonTappedForRowWithIndex(VMAccountsView&, uint64_t index) override { taps.push_back(index); }
+    std::vector<uint64_t> taps;
+};
+
+TEST_F(VMAccountsViewTest, ButtonsTakeTheWidestWidthAndTapsReportTheirIndex) {
+    auto view = VMAccountsView::init();
+    auto source = std::make_shared<SizedSource>();
+    source->titles = {"Work", "A much longer account description than the other one"};
+    source->message = "Choose an account";
+    auto taps = std::make_shared<TapRecorder>();
+    view->setDelegate(taps);
+    view->setDataSource(source);
+    view->setDataSource(source);
+    EXPECT_EQ(source->asked, 1) << "the same data source again does not reload";
+    EXPECT_EQ(view->messageLabel()->text(), "Choose an account");
+    ASSERT_EQ(view->buttons().size(), 2u);
+    double longest = view->buttons()[1]->frame().size.width;
+    ASSERT_GT(longest, VMAccountButton::kMinimumWidth);
+    for (const auto& button : view->buttons())
+        EXPECT_EQ(kq::as<VMAccountButton>(button)->preferredIntrinsicContentSizeWidth(), longest);
+    EXPECT_EQ(view->buttonStackView()->arrangedSubviews().size(), 2u);
+
+    auto stale = view->buttonAtIndex(0);
+    view->buttonAtIndex(1)->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    view->reloadData();
+    stale->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    EXPECT_EQ(taps->taps, (std::vector<uint64_t>{1})) << "a button gone with a reload reports nothing";
+    EXPECT_FALSE(view->buttonAtIndex(2));
+
+    source->titles = {"A", "B"};
+    view->reloadData();
+    for (const auto& button : view->buttons())
+        EXPECT_EQ(kq::as<VMAccountButton>(button)->preferredIntrinsicContentSizeWidth(), 161) << "never below 161";
+    source->titles.clear();
+    source->message.reset();
+    view->reloadData();
+    EXPECT_TRUE(view->buttonStackView()->arrangedSubviews().empty());
+    EXPECT_FALSE(view->messageLabel()->text().value_or("").size());
+}
+
+TEST_F(VMAccountsViewTest, ThePlainDataSourceAndTheOutlineImages) {
+    auto work = VMAccount::initWithUUID(KQUUID::UUID(), std::string("+16505550100"), true, "Work line");
+    auto source = VMAccountsViewDataSource::initWithAccounts({work});
+    auto view = VMAccountsView::init();
+    view->setDataSource(source);
+    ASSERT_EQ(view->buttons().size(), 1u);
+    EXPECT_EQ(view->buttons()[0]->titleForState(UXControlState::Normal), "Work line");
+    EXPECT_EQ(source->accountAtIndex(0), work);
+    EXPECT_FALSE(source->accountAtIndex(1));
+    EXPECT_THROW(VMAccountsViewDataSource::init(), KQException);
+
+    EXPECT_EQ(VMAccountButton::backgroundImageNameForSizeState({161, 44}, UXControlState::Normal),
+              "<VMAccountButton backgroundImage, size={161, 44}, state=0>");
+    auto one = VMAccountButton::backgroundImageForSizeState({161, 44}, UXControlState::Normal);
+    EXPECT_EQ(VMAccountButton::backgroundImageForSizeState({161, 44}, UXControlState::Normal), one);
+    EXPECT_NE(VMAccountButton::backgroundImageForSizeState({200, 44}, UXControlState::Normal), one);
+    EXPECT_NE(VMAccountButton::backgroundImageForSizeState({161, 44}, UXControlState::Highlighted), one);
+
+    auto button = VMAccountButton::accountButton();
+    button->setFrame({0, 0, 161, 44});
+    button->layoutSubviews();
+    EXPECT_EQ(button->backgroundImageForState(UXControlState::Normal), one);
+    auto font = button->titleLabel()->font();
+    EXPECT_EQ(button->intrinsicContentSize().height,
+              std::ceil(font->_scaledValueForValue(24)) + std::ceil(font->_scaledValueForValue(11)));
+}
+
+}  // namespace

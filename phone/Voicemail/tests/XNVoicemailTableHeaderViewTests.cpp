@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "phone/Voicemail/XNVoicemailTableHeaderView.h"
+#include "phone/Voicemail/tests/VoicemailTabTestSupport.h"
+#include "phone/tests/PhoneAppTestSupport.h"
+#include "platform/core/KQException.h"
+#include "platform/ui/UXAnimationTesting.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXApplicationTesting.h"
+#include "platform/stores/telephony/WXDialRequest.h"
+#include "platform/ui/UXColor.h"
+
+namespace {
+
+class XNVoicemailTableHeaderViewTest : public VoicemailTabTest {
+protected:
+    void SetUp() override {
+        VoicemailTabTest::SetUp();
+        setCategory(UXContentSizeCategoryLarge);
+    }
+    static void setCategory(const char* category) {
+        UXApplication::sharedApplication()->_setPreferredContentSizeCategory(category);
+    }
+    template <class View>
+    static std::shared_ptr<View> loaded(std::shared_ptr<View> view) {
+        view->setFrame({0, 0, 320, 120});
+        view->updateConstraintsIfNeeded();
+        view->layoutIfNeeded();
+        return view;
+    }
+};
+
+TEST_F(XNVoicemailTableHeaderViewTest, BaselinesAreScaledByTheKitFontsAndRoundedUp) {
+    for (const char* category : {UXContentSizeCategoryLarge, UXContentSizeCategoryAccessibilityExtraLarge}) {
+        setCategory(category);
+        auto header = loaded(XNVoicemailTableHeaderView::init());
+        auto up = [](const UXFontRef& font, double value) { return std::ceil(font->_scaledValueForValue(value)); };
+        EXPECT_EQ(header->titleLabelFirstBaselineLayoutConstraint->constant(), up(KJFonts::shortEmphasizedBodyFont(), 27));
+        EXPECT_EQ(header->messageLabelFirstBaselineLayoutConstraint->constant(), up(KJFonts::shortSubheadlineFont(), 20));
+        EXPECT_EQ(header->messageLabelLastBaselineLayoutConstraint->constant(), up(KJFonts::shortBodyFont(), 13));
+        EXPECT_EQ(header->titleLabelLastBaselineLayoutConstraintConstant(),
+                  header->messageLabelFirstBaselineLayoutConstraintConstant());
+        EXPECT_FALSE(header->titleLabelLastBaselineLayoutConstraint) << "the message holds that spacing";
+        for (const auto& inset : {header->titleLabelLeadingLayoutConstraint, header->titleLabelTrailingLayoutConstraint,
+                                  header->messageLabelLeadingLayoutConstraint, header->messageLabelTrailingLayoutConstraint}) {
+            EXPECT_EQ(inset->constant(), 16);
+            EXPECT_EQ(inset->priority(), 999);
+            EXPECT_EQ(inset->relation(), UXLayoutRelation::GreaterThanOrEqual);
+        }
+        EXPECT_EQ(header->titleLabel->preferredMaxLayoutWidth(), 288);
+        EXPECT_EQ(header->messageLabel->preferredMaxLayoutWidth(), 288);
+        EXPECT_EQ(header->titleLabel->numberOfLines(), 1) << "the base title stays on one line";
+        EXPECT_EQ(header->messageLabel->numberOfLines(), 0);
+        EXPECT_EQ(header->backgroundColor()->alpha(), 0.6);
+    }
+    auto small = XNVoicemailTableHeaderView::init()->titleLabelFirstBaselineLayoutConstraintConstant();
+    setCategory(UXContentSizeCategoryLarge);
+    EXPECT_GT(small, XNVoicemailTableHeaderView::init()->titleLabelFirstBaselineLayoutConstraintConstant());
+    EXPECT_THROW(XNVoicemailTableHeaderView::initWithCoder(), KQException);
+
+    auto transcription = loaded(XNVoicemailTranscriptionUnavailableView::init());
+    EXPECT_EQ(transcription->titleLabel->text(), "VOICEMAILUI_TRANSCRIPTION_UNAVAILABLE_VIEW_TITLE");
+    EXPECT_EQ(transcription->messageLabel->text(), "VOICEMAILUI_TRANSCRIPTION_UNAVAILABLE_VIEW_MESSAGE");
+}
+
+TEST_F(XNVoicemailTableHeaderViewTest, TheConnectionHeaderHasTwoHeightsAndHidingAHiddenButtonDoesNothing) {
+    auto header = loaded(XNVoicemailConnectionUnavailableView::init());
+    auto titleFont = header->titleLabel->font();
+    auto up = [&](double value) { return std::ceil(titleFont->_scaledValueForValue(value)); };
+    EXPECT_EQ(header->titleLabel->text(), "VOICEMAIL_UNAVAILABLE");
+    EXPECT_EQ(header->titleLabel->numberOfLines(), 0) << "a long title wraps";
+    EXPECT_EQ(header->button->titleForState(UXControlState::Normal), "CALL_VOICEMAIL");
+    EXPECT_TRUE(header->messageLabel->isHidden());
+    for (const auto& off : {header->messageLabelCenterXAnchorLayoutConstraint, header->messageLabelLeadingLayoutConstraint,
+                            header->messageLabelTrailingLayoutConstraint, header->messageLabelFirstBaselineLayoutConstraint,
+                            header->messageLabelLastBaselineLayoutConstraint})
+        EXPECT_FALSE(off->isActive());
+
+    struct State {
+        bool hidden;
+        double titleFirst;
+        float titleLastPriority, buttonLastPriority;
+    };
+    const State shown{false, XNVoicemailTableHeaderView::init()->titleLabelFirstBaselineLayoutConstraintConstant(), 1, 999};
+    const State hidden{true, up(36), 999, 1};
+    auto expectState = [&](const State& s) {
+        EXPECT_EQ(header->isButtonHidden(), s.hidden);
+        EXPECT_EQ(header->titleLabelFirstBaselineLayoutConstraint->constant(), s.titleFirst) << s.hidden;
+        EXPECT_EQ(header->titleLabelLastBaselineLayoutConstraint->priority(), s.titleLastPriority) << s.hidden;
+        EXPECT_EQ(header->buttonTitleLabelLastBaselineLayoutConstraint->priority(), s.buttonLastPriority) << s.hidden;
+    };
+    expectState(shown);
+    EXPECT_EQ(header->titleLabelLastBaselineLayoutConstraint->constant(), up(24));
+    EXPECT_EQ(header->buttonTitleLabelFirstBaselineLayoutConstraint->constant(), up(24));
+    EXPECT_EQ(header->buttonTitleLabelLastBaselineLayoutConstraint->constant(), up(13));
+
+    int completions = 0;
+    size_t animations = UXAnimationTesting::records().size();
+    header->setButtonHiddenAnimatedCompletion(true, true, [&](bool) { ++completions; });
+    advance(1);
+    expectState(hidden);
+    EXPECT_EQ(completions, 1);
+    ASSERT_EQ(UXAnimationTesting::records().size(), animations + 1);
+    EXPECT_EQ(UXAnimationTesting::records().back().duration, 0.3);
+
+    header->setButtonHiddenAnimatedCompletion(true, true, [&](bool) { ++completions; });
+    advance(1);
+    EXPECT_EQ(completions, 1) << "already hidden: no completion";
+    EXPECT_EQ(UXAnimationTesting::records().size(), animations + 1) << "and no animation";
+    header->setButtonHidden(false);
+    expectState(shown);
+}
+
+TEST_F(XNVoicemailTableHeaderViewTest, TheMailboxRowGivesWayToItsCount) {
+    auto cell = XNVoicemailMailboxTableViewCell::initWithStyleReuseIdentifier(
+        UXTableViewCellStyle::Default, XNVoicemailMailboxTableViewCell::reuseIdentifier());
+    EXPECT_EQ(XNVoicemailMailboxTableViewCell::reuseIdentifier(), "XNVoicemailMailboxTableViewCellReuseIdentifier");
+    EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::DisclosureIndicator);
+    for (const char* category : {UXContentSizeCategoryExtraSmall, UXContentSizeCategoryAccessibilityExtraLarge}) {
+        EXPECT_EQ(XNVoicemailMailboxTableViewCell::titleLabelLeadingAnchorLayoutConstraintConstantForContentCategorySize(category), 34);
+        EXPECT_EQ(XNVoicemailMailboxTableViewCell::separatorInsetForContentSizeCategory(category), (UXEdgeInsets{0, 34, 0, 0}));
+    }
+    EXPECT_EQ(cell->separatorInset(), (UXEdgeInsets{0, 34, 0, 0}));
+    EXPECT_EQ(cell->titleLabel()->contentCompressionResistancePriorityForAxis(0), 750);
+    EXPECT_EQ(cell->subtitleLabel()->contentCompressionResistancePriorityForAxis(0), 1000);
+    ASSERT_EQ(cell->rootView(), cell->stackView());
+    EXPECT_EQ(cell->stackView()->arrangedSubviews(),
+              (std::vector<std::shared_ptr<UXView>>{cell->titleLabel(), cell->subtitleLabel()}));
+    EXPECT_TRUE(cell->stackView()->isLayoutMarginsRelativeArrangement());
+    EXPECT_EQ(cell->stackView()->directionalLayoutMargins(), cell->rootViewLayoutMargins());
+    EXPECT_TRUE(cell->subtitleLabel()->textColor()->isEqual(*UXColor::systemGrayColor()));
+}
+
+class XNVoicemailCallButtonTest : public PhoneAppTest {};
+
+TEST_F(XNVoicemailCallButtonTest, TheCallVoicemailButtonDialsTheVoicemailNumber) {
+    launch();
+    auto header = XNVoicemailConnectionUnavailableView::init();
+    XNVoicemailButtonDialsVoicemail(*header->button);
+    header->button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    runUntilIdle();
+    size_t dials = 0;
+    for (const auto& url : UXApplicationTesting::openedURLs())
+        if (url.rfind(std::string(WXDialRequestURLScheme) + ":", 0) == 0 && url.find("dialType=2") != std::string::npos) ++dials;
+    EXPECT_EQ(dials, 1u);
+}
+
+}  // namespace
