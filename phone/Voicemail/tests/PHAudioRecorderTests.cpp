@@ -13,7 +13,12 @@ struct Listener : PHAudioRecorderDelegate {
     std::vector<std::string> events;
     int progress = 0;
     KQErrorRef error;
-    void audioRecorderStartedWithFile(const std::string&) override { events.push_back("started"); }
+    std::weak_ptr<PHAudioRecorder> recorder;
+    void audioRecorderStartedWithFile(const std::string&) override
+    {
+        auto r = recorder.lock();
+        events.push_back(r && r->captureSession()->isRunning() ? "started while running" : "started");
+    }
     void audioRecorderContinuedWithFileDuration(const std::string&, double) override { ++progress; }
     void audioRecorderEndedWithFileDurationError(const std::string&, double duration, KQErrorRef e) override
     {
@@ -28,6 +33,7 @@ protected:
     {
         KQTestEnvironment::SetUp();
         recorder->setAudioRecorderDelegate(listener);
+        listener->recorder = recorder;
     }
     void ready()
     {
@@ -96,7 +102,7 @@ TEST_F(AudioRecorderTest, ARecordingStartsReportsProgressAndEndsOnceRounded)
         recorder->setMaxRecordedDuration(30);
         ASSERT_TRUE(recorder->startWithError());
         EXPECT_EQ(listener->events, (std::vector<std::string>{"started"}));
-        EXPECT_TRUE(recorder->captureSession()->isRunning()) << "started before the session runs, then it runs";
+        EXPECT_TRUE(recorder->captureSession()->isRunning()) << "told before the session runs, then it runs";
         advance(c.seconds);
         recorder->stop();
         EXPECT_EQ(listener->events, (std::vector<std::string>{"started", KQFormat("ended %g", c.reported)}));
