@@ -13,13 +13,6 @@ KQ_REGISTER_CLASS(VMMessageViewController)
 
 namespace {
 
-// Messages are shown in logs by identifier and flags only: the rest is the caller's.
-std::string messageText(const VMVoicemailRef& message)
-{
-    return message ? KQFormat("<VMVoicemail identifier=%llu flags=%u>", message->identifier(), message->flags())
-                   : std::string("(null)");
-}
-
 std::vector<std::string> contactKeys()
 {
     auto keys = PCContactFormatter::descriptorForRequiredKeysForStyle(0);
@@ -29,6 +22,12 @@ std::vector<std::string> contactKeys()
 
 }  // namespace
 
+std::string VMVoicemailLogText(const VMVoicemailRef& message)
+{
+    return message ? KQFormat("<VMVoicemail identifier=%llu flags=%u>", message->identifier(), message->flags())
+                   : std::string("(null)");
+}
+
 std::shared_ptr<VMMessageViewController> VMMessageViewController::initWithManager(VMVoicemailManagerRef)
 {
     return KQSelectors::unavailableInitializer<VMMessageViewController>("initWithManager:");
@@ -37,14 +36,18 @@ std::shared_ptr<VMMessageViewController> VMMessageViewController::initWithManage
 std::shared_ptr<VMMessageViewController> VMMessageViewController::initWithContactStore(PCContactStoreRef store)
 {
     auto controller = std::shared_ptr<VMMessageViewController>(new VMMessageViewController());
-    controller->_initWithManager(VMVoicemailManager::init());
-    controller->contactStore_ = std::move(store);
-    controller->observe(PCContactStoreDidChangeNotification, &VMMessageViewController::handleContactStoreDidChangeNotification);
-    controller->observe(UXContentSizeCategoryDidChangeNotification,
-                        &VMMessageViewController::handleContentSizeCategoryDidChangeNotification);
-    controller->observe(KQCurrentLocaleDidChangeNotification, &VMMessageViewController::handleCurrentLocaleDidChangeNotification);
-    controller->observe(KQSystemTimeZoneDidChangeNotification, &VMMessageViewController::handleSystemTimeZoneDidChangeNotification);
+    controller->_initWithContactStore(std::move(store));
     return controller;
+}
+
+void VMMessageViewController::_initWithContactStore(PCContactStoreRef store)
+{
+    _initWithManager(VMVoicemailManager::init());
+    contactStore_ = std::move(store);
+    observe(PCContactStoreDidChangeNotification, &VMMessageViewController::handleContactStoreDidChangeNotification);
+    observe(UXContentSizeCategoryDidChangeNotification, &VMMessageViewController::handleContentSizeCategoryDidChangeNotification);
+    observe(KQCurrentLocaleDidChangeNotification, &VMMessageViewController::handleCurrentLocaleDidChangeNotification);
+    observe(KQSystemTimeZoneDidChangeNotification, &VMMessageViewController::handleSystemTimeZoneDidChangeNotification);
 }
 
 VMMessageViewController::~VMMessageViewController() { KQNotificationCenter::defaultCenter().removeObserver(voicemailsObserver_); }
@@ -108,7 +111,7 @@ void VMMessageViewController::viewDidLoad()
 void VMMessageViewController::setVoicemailMessage(VMVoicemailRef message)
 {
     if (message == message_) return;
-    KQLogInfo(VMInterfaceLog(), "Setting voicemail message (%@).", messageText(message));
+    KQLogInfo(VMInterfaceLog(), "Setting voicemail message (%@).", VMVoicemailLogText(message));
     message_ = std::move(message);
     PCContactRef contact;
     if (message_) {
@@ -132,7 +135,7 @@ void VMMessageViewController::setVoicemailMessage(VMVoicemailRef message)
 void VMMessageViewController::reloadData()
 {
     KQLogInfo(VMInterfaceLog(), "Reloading view (%@) with data store (%@).", messageView_ ? messageView_->description() : "(null)",
-              messageText(message_));
+              VMVoicemailLogText(message_));
     if (!messageView_ || !message_) return;
     auto date = std::make_shared<const std::string>(dateFormatter()->stringFromDate(message_->date()).value_or(""));
     auto headline = std::make_shared<const std::string>(displayNameUsingContactStore(*message_, contactStore_));

@@ -15,6 +15,9 @@
 #include "platform/stores/contacts/PCContactFormatter.h"
 #include "platform/stores/contacts/PCContactStore.h"
 
+// A message as logs show it: identifier and flags only (the rest is the caller's).
+std::string VMVoicemailLogText(const VMVoicemailRef& message);
+
 class VMMessageViewController : public VMViewController {
     KQ_CLASS(VMMessageViewController, VMViewController)
 
@@ -58,6 +61,7 @@ public:
 
 protected:
     VMMessageViewController() = default;
+    void _initWithContactStore(PCContactStoreRef store);
 
 private:
     VMVoicemailRef message_;
