@@ -10,6 +10,8 @@ std::unique_ptr<UXNotificationExtensionHost> UXNotificationExtensionHost::loadBu
 {
     KQErrorRef loadError;
     auto bundle = KQBundle::loadedBundleAtPath(path, KQBundleKindNotificationExtension, &loadError);
+    // An extension runs as a program of its own: its bundle is the main one (its texts, its preference domain).
+    if (bundle) KQBundle::setMainBundle(bundle);
     auto principal = bundle ? bundle->makePrincipalObject(&loadError) : nullptr;
     if (!principal) {
         if (error) *error = loadError ? loadError->description() : "no principal";

@@ -75,7 +75,8 @@ private:
 class UXNotificationExtensionHost {
 public:
     // nullptr with `error` set when the bundle does not load or its principal
-    // is no content extension.
+    // is no content extension. The loaded bundle becomes the process's main
+    // bundle, as the extension's own program would have it.
     static std::unique_ptr<UXNotificationExtensionHost> loadBundle(const std::string& path, double width,
                                                                    std::string* error);
     // A principal already in the process (tests of the controller itself).

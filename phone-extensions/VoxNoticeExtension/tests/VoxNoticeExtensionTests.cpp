@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "phone/shared/PHPreferences.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/kits/voicemail/VMStore.h"
+#include "platform/prefs/KQHostPreferences.h"
 #include "platform/media/MDPlayer.h"
 #include "platform/stores/contacts/PCFavorites.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -195,6 +198,15 @@ TEST_F(VoxNoticeTest, TheExtensionBuildOffersNoTranscriptFeedback)
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer());
     ::dlclose(handle);
+}
+
+TEST_F(VoxNoticeTest, TheExtensionReadsItsOwnPreferenceDomain)
+{
+    KQHostPreferencesSetValue("VoicemailTranscriptionConfidenceThreshold", KQValue(0.25), "com.orvane.callwright.VoxNoticeExtension");
+    KQHostPreferencesSynchronize("com.orvane.callwright.VoxNoticeExtension");
+    load();
+    EXPECT_EQ(KQBundle::mainBundle()->bundleIdentifier(), "com.orvane.callwright.VoxNoticeExtension");
+    EXPECT_EQ(PHPreferencesGetValue("VoicemailTranscriptionConfidenceThreshold").doubleValue(), 0.25);
 }
 
 }  // namespace
