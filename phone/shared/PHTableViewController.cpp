@@ -30,14 +30,7 @@ void PHTableViewController::_initTableViewController(UXTableViewStyle style) {
     whitePointAdaptivityStyle_ = 0;
     observe(becameActive_, UXApplicationDidBecomeActiveNotification,
             &PHTableViewController::handleUXApplicationDidBecomeActiveNotification);
-    if (auto* item = dynamic_cast<PHTabBarItemProtocol*>(this)) {
-        setTabBarItem(UXTabBarItem::initWithTitleImageSelectedImage(item->tabBarItemTitle(), item->tabBarItemImage(),
-                                                                    item->tabBarItemSelectedImage()));
-    } else if (auto* system = dynamic_cast<PHTabBarSystemItemProtocol*>(this)) {
-        auto tabItem = UXTabBarItem::initWithTabBarSystemItemTag(system->tabBarSystemItem(), system->tabBarSystemItemTag());
-        if (auto title = system->tabBarSystemItemTitle(); title && !title->empty()) tabItem->setInternalTitle(*title);
-        setTabBarItem(tabItem);
-    }
+    setTabBarItem(PHTabBarItemForController(this));
 }
 
 PHTableViewController::~PHTableViewController() {

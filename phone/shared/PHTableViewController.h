@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "phone/shared/PHTabBarItemProtocols.h"
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXContentUnavailableView.h"
@@ -19,24 +20,6 @@
 #include "platform/ui/UXViewController.h"
 
 inline constexpr double PHContentUnavailableAnimationDuration = static_cast<double>(0.3f);
-
-// A controller that gives its tab an item with a title and images.
-class PHTabBarItemProtocol {
-public:
-    virtual ~PHTabBarItemProtocol() = default;
-    virtual UXImageRef tabBarItemImage() const = 0;
-    virtual UXImageRef tabBarItemSelectedImage() const = 0;
-    virtual std::string tabBarItemTitle() const = 0;
-};
-
-// A controller that gives its tab one of the toolkit's own items.
-class PHTabBarSystemItemProtocol {
-public:
-    virtual ~PHTabBarSystemItemProtocol() = default;
-    virtual int64_t tabBarSystemItemTag() const = 0;
-    virtual int64_t tabBarSystemItem() const = 0;
-    virtual std::optional<std::string> tabBarSystemItemTitle() const { return std::nullopt; }
-};
 
 class PHTableViewController : public UXViewController, public UXTableViewDelegate {
     KQ_CLASS(PHTableViewController, UXViewController)

@@ -1,4 +1,5 @@
 #include "platform/core/KQSelector.h"
+#include "platform/core/KQUnavailable.h"
 
 #include <map>
 #include <mutex>
@@ -49,12 +50,15 @@ bool respondsToSelector(const KQObject* receiver, const KQSelector& selector) {
     return receiver && instancesRespondToSelector(receiver->objectClass(), selector);
 }
 
+void doesNotRecognizeSelector(const std::string& className, const std::string& selector) {
+    kq::detail::report(KQReportLevel::Error, "-[" + className + " " + selector + "]: unrecognized selector");
+}
+
 KQValue perform(const std::shared_ptr<KQObject>& receiver, const KQSelector& selector, const KQArray& arguments) {
     if (!receiver) return {};
     KQMethod method = selector.isEmpty() ? KQMethod() : methodForSelector(receiver->objectClass(), selector);
     if (!method) {
-        kq::detail::report(KQReportLevel::Error,
-                           "-[" + receiver->className() + " " + selector.name() + "]: unrecognized selector");
+        doesNotRecognizeSelector(receiver->className(), selector.name());
         return {};
     }
     return method(*receiver, arguments);

@@ -1,5 +1,7 @@
 #include "platform/media/MDAssetExportSession.h"
 
+#include <limits>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -100,6 +102,7 @@ std::pair<int, int> auxSmallSize(int width, int height) {
 }  // namespace
 
 double MDTimeGetSeconds(MDTime time) {
+    if (MDTimeIsIndefinite(time)) return std::numeric_limits<double>::quiet_NaN();
     return time.timescale == 0 ? 0.0 : static_cast<double>(time.value) / time.timescale;
 }
 
@@ -108,6 +111,7 @@ double MDTimeGetSeconds(MDTime time) {
 std::shared_ptr<MDAsset> MDAsset::assetWithURL(KQURL url) {
     auto asset = std::shared_ptr<MDAsset>(new MDAsset());
     asset->url_ = std::move(url);
+    asset->loading_ = makeLoading();
     return asset;
 }
 

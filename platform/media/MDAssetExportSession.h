@@ -22,6 +22,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQURL.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/media/MDTime.h"
 
 inline constexpr const char MDAssetExportPresetAuxSmall[] = "MDAssetExportPresetAuxSmall";
 inline constexpr const char MDFileTypeMPEG4[] = "type.mp4";
@@ -36,19 +37,11 @@ enum class MDErrorCode : int64_t {
     EncodeFailed = -11830,
     Cancelled = -11841,
     InvalidOutput = -11843,
+    MaximumDurationReached = -11810,
+    MediaServicesWereReset = -11819,
 };
 
-// A time as a count of units of 1/timescale seconds; a timescale of 0 is no time.
-struct MDTime {
-    int64_t value = 0;
-    int32_t timescale = 0;
-    bool operator==(const MDTime&) const = default;
-};
-// 0 for no time (ours).
-double MDTimeGetSeconds(MDTime time);
-inline MDTime MDTimeMakeWithSeconds(double seconds, int32_t timescale) {
-    return {static_cast<int64_t>(seconds * timescale + (seconds >= 0 ? 0.5 : -0.5)), timescale};
-}
+enum class MDKeyValueStatus : int64_t { Unknown = 0, Loading = 1, Loaded = 2, Failed = 3, Cancelled = 4 };
 
 class MDAsset : public KQObject {
     KQ_CLASS(MDAsset, KQObject)
@@ -62,11 +55,22 @@ public:
     // A video stream whose first frame decodes.
     bool isPlayable() const;
 
+    // Loads "duration" (the only key kept) off the caller's thread; the
+    // handler runs on the loading queue once the key is loaded or failed.
+    void loadValuesAsynchronouslyForKeysCompletionHandler(const std::vector<std::string>& keys,
+                                                          std::function<void()> handler) const;
+    MDKeyValueStatus statusOfValueForKeyError(const std::string& key, KQErrorRef* error = nullptr) const;
+    // The loaded duration; indefinite until loaded.
+    MDTime durationTime() const;
+
 protected:
     MDAsset() = default;
 
 private:
+    struct Loading;
+    static std::shared_ptr<Loading> makeLoading();
     KQURL url_ = KQURL::fileURLWithPath("/");
+    std::shared_ptr<Loading> loading_;
 };
 using MDAssetRef = std::shared_ptr<const MDAsset>;
 

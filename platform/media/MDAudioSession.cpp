@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/core/KQShared.h"
+#include "platform/notify/KQNotificationCenter.h"
 
 const char* const MDAudioSessionCategoryAmbient = "MDAudioSessionCategoryAmbient";
 const char* const MDAudioSessionCategorySoloAmbient = "MDAudioSessionCategorySoloAmbient";
@@ -28,6 +29,8 @@ struct AudioSessions {
     std::map<const MDAudioSession*, SessionState> sessions;
     std::set<std::string> refused;
     std::vector<MDAudioSessionChange> journal;
+    std::map<bool, KQErrorRef> failNext;
+    std::vector<std::string> outputs{MDAudioSessionPortBuiltInSpeaker};
 };
 
 AudioSessions& sessions() {
@@ -108,12 +111,29 @@ bool MDAudioSession::isActive() const {
     return st.sessions[this].active;
 }
 
-bool MDAudioSession::setActive(bool active, KQErrorRef*) {
+bool MDAudioSession::setActive(bool active, KQErrorRef* error) { return setActiveWithOptions(active, 0, error); }
+
+bool MDAudioSession::setActiveWithOptions(bool active, uint64_t options, KQErrorRef* error) {
     auto& st = sessions();
     std::lock_guard lock(st.mutex);
+    if (auto failing = st.failNext.find(active); failing != st.failNext.end()) {
+        if (error) *error = failing->second;
+        st.failNext.erase(failing);
+        note(st, *this, active ? "failed active" : "failed inactive");
+        return false;
+    }
     st.sessions[this].active = active;
-    note(st, *this, active ? "active" : "inactive");
+    bool notify = !active && (options & MDAudioSessionSetActiveOptionNotifyOthersOnDeactivation);
+    note(st, *this, active ? "active" : notify ? "inactive notify-others" : "inactive");
     return true;
+}
+
+MDAudioSessionRouteDescription MDAudioSession::currentRoute() const {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    MDAudioSessionRouteDescription route;
+    for (const auto& type : st.outputs) route.outputs.push_back({type});
+    return route;
 }
 
 void MDAudioSessionTesting::refuseCategory(const std::string& category) {
@@ -128,10 +148,49 @@ std::vector<MDAudioSessionChange> MDAudioSessionTesting::journal() {
     return st.journal;
 }
 
+void MDAudioSessionTesting::failNextSetActive(bool active, KQErrorRef error) {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    st.failNext[active] = std::move(error);
+}
+
+void MDAudioSessionTesting::setOutputPorts(std::vector<std::string> portTypes) {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    st.outputs = std::move(portTypes);
+}
+
+void MDAudioSessionTesting::postInterruption(MDAudioSessionInterruptionType type, std::optional<uint64_t> options) {
+    KQDictionary info;
+    info.set(MDAudioSessionInterruptionTypeKey, static_cast<uint64_t>(type));
+    if (options) info.set(MDAudioSessionInterruptionOptionKey, *options);
+    KQNotificationCenter::defaultCenter().postNotificationName(MDAudioSessionInterruptionNotification,
+                                                               MDAudioSession::sharedInstance().get(), info);
+}
+
+void MDAudioSessionTesting::postRouteChange(std::optional<uint64_t> reason) {
+    KQDictionary info;
+    if (reason) info.set(MDAudioSessionRouteChangeReasonKey, *reason);
+    KQNotificationCenter::defaultCenter().postNotificationName(MDAudioSessionRouteChangeNotification,
+                                                               MDAudioSession::sharedInstance().get(), info);
+}
+
+void MDAudioSessionTesting::postMediaServicesWereLost() {
+    KQNotificationCenter::defaultCenter().postNotificationName(MDAudioSessionMediaServicesWereLostNotification,
+                                                               MDAudioSession::sharedInstance().get());
+}
+
+void MDAudioSessionTesting::postMediaServicesWereReset() {
+    KQNotificationCenter::defaultCenter().postNotificationName(MDAudioSessionMediaServicesWereResetNotification,
+                                                               MDAudioSession::sharedInstance().get());
+}
+
 void MDAudioSessionTesting::reset() {
     auto& st = sessions();
     std::lock_guard lock(st.mutex);
     for (auto& [session, state] : st.sessions) state = SessionState{};
     st.refused.clear();
     st.journal.clear();
+    st.failNext.clear();
+    st.outputs = {MDAudioSessionPortBuiltInSpeaker};
 }

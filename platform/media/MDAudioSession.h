@@ -10,6 +10,7 @@
 // plays on its own so it never changes the category of the shared one).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,46 @@ extern const char* const MDAudioSessionCategorySeekwellPhone;  // "MDAudioSessio
 // Voicemail playback, whose routes the telephony audio system lists under the "Voicemail" category.
 extern const char* const MDAudioSessionCategoryVoicemail;  // "MDAudioSessionCategoryVoicemail"
 
+// The same category under the name voicemail code uses.
+inline const char* const& MDAudioSessionCategoryVoiceMail = MDAudioSessionCategoryVoicemail;
+
 extern const char* const MDAudioSessionErrorDomain;  // "MDAudioSessionErrorDomain"
+// The session is still in use by this process ("!act"): a deactivation may fail with it.
+inline constexpr int64_t MDAudioSessionErrorCodeIsBusy = 560030580;
+
+// Posted on the default centre with the shared session as object.
+inline constexpr const char MDAudioSessionInterruptionNotification[] = "MDAudioSessionInterruptionNotification";
+inline constexpr const char MDAudioSessionRouteChangeNotification[] = "MDAudioSessionRouteChangeNotification";
+inline constexpr const char MDAudioSessionMediaServicesWereLostNotification[] =
+    "MDAudioSessionMediaServicesWereLostNotification";
+inline constexpr const char MDAudioSessionMediaServicesWereResetNotification[] =
+    "MDAudioSessionMediaServicesWereResetNotification";
+inline constexpr const char MDAudioSessionInterruptionTypeKey[] = "MDAudioSessionInterruptionTypeKey";
+inline constexpr const char MDAudioSessionInterruptionOptionKey[] = "MDAudioSessionInterruptionOptionKey";
+inline constexpr const char MDAudioSessionRouteChangeReasonKey[] = "MDAudioSessionRouteChangeReasonKey";
+enum class MDAudioSessionInterruptionType : uint64_t { Ended = 0, Began = 1 };
+inline constexpr uint64_t MDAudioSessionInterruptionOptionShouldResume = 1;
+enum class MDAudioSessionRouteChangeReason : uint64_t {
+    Unknown = 0,
+    NewDeviceAvailable = 1,
+    OldDeviceUnavailable = 2,
+    CategoryChange = 3,
+    Override = 4,
+    WakeFromSleep = 6,
+    NoSuitableRouteForCategory = 7,
+    RouteConfigurationChange = 8,
+};
+inline constexpr uint64_t MDAudioSessionSetActiveOptionNotifyOthersOnDeactivation = 1;
+
+inline constexpr const char MDAudioSessionPortBuiltInReceiver[] = "Receiver";
+inline constexpr const char MDAudioSessionPortBuiltInSpeaker[] = "Speaker";
+inline constexpr const char MDAudioSessionPortHeadphones[] = "Headphones";
+struct MDAudioSessionPortDescription {
+    std::string portType;
+};
+struct MDAudioSessionRouteDescription {
+    std::vector<MDAudioSessionPortDescription> outputs;
+};
 enum class MDAudioSessionError : int64_t {
     UnknownCategory = 1,  // not one of the categories above
     Refused = 2,          // the system would not give the category (test face)
@@ -49,6 +89,10 @@ public:
     bool setCategory(const std::string& category, KQErrorRef* error = nullptr);
     bool isActive() const;
     bool setActive(bool active, KQErrorRef* error = nullptr);
+    // `options`: MDAudioSessionSetActiveOptionNotifyOthersOnDeactivation lets other audio resume.
+    bool setActiveWithOptions(bool active, uint64_t options, KQErrorRef* error = nullptr);
+    // The shared route of the process's audio (the built-in speaker unless the test face says otherwise).
+    MDAudioSessionRouteDescription currentRoute() const;
 
 protected:
     explicit MDAudioSession(std::string name) : name_(std::move(name)) {}
@@ -59,7 +103,8 @@ private:
 
 struct MDAudioSessionChange {
     std::string session;  // its name
-    std::string what;     // "category <name>", "refused <name>", "active", "inactive"
+    std::string what;     // "category <name>", "refused <name>", "active", "inactive",
+                          // "inactive notify-others", "failed active", "failed inactive"
 };
 
 class MDAudioSessionTesting {
@@ -67,6 +112,15 @@ public:
     // The system refuses this category to every session until reset.
     static void refuseCategory(const std::string& category);
     static std::vector<MDAudioSessionChange> journal();
+    // The next activation (`active` true) or deactivation of any session fails with `error`.
+    static void failNextSetActive(bool active, KQErrorRef error);
+    // Port types of the current route's outputs.
+    static void setOutputPorts(std::vector<std::string> portTypes);
+    // Notifications as the system sends them; a reason or option of none leaves its key out.
+    static void postInterruption(MDAudioSessionInterruptionType type, std::optional<uint64_t> options = std::nullopt);
+    static void postRouteChange(std::optional<uint64_t> reason);
+    static void postMediaServicesWereLost();
+    static void postMediaServicesWereReset();
     // Back to the default category, inactive, nothing refused, an empty journal.
     static void reset();
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/UXNotificationExtensionHost.h"
 
+#include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/ui/UXView.h"
@@ -9,6 +10,8 @@ std::unique_ptr<UXNotificationExtensionHost> UXNotificationExtensionHost::loadBu
 {
     KQErrorRef loadError;
     auto bundle = KQBundle::loadedBundleAtPath(path, KQBundleKindNotificationExtension, &loadError);
+    // An extension runs as a program of its own: its bundle is the main one (its texts, its preference domain).
+    if (bundle) KQBundle::setMainBundle(bundle);
     auto principal = bundle ? bundle->makePrincipalObject(&loadError) : nullptr;
     if (!principal) {
         if (error) *error = loadError ? loadError->description() : "no principal";
@@ -54,4 +57,50 @@ void UXNotificationExtensionHost::layout()
     auto view = controller_->view();
     view->setNeedsLayout();
     view->layoutIfNeeded();
+}
+
+void UXNotificationExtensionContext::mediaPlayingStarted()
+{
+    mediaPlaying_ = true;
+    events_.push_back("mediaPlayingStarted");
+}
+
+void UXNotificationExtensionContext::mediaPlayingPaused()
+{
+    mediaPlaying_ = false;
+    events_.push_back("mediaPlayingPaused");
+}
+
+void UXNotificationExtensionContext::openURLCompletionHandler(const KQURL& url, std::function<void(bool)> completion)
+{
+    events_.push_back("open " + url.absoluteString());
+    bool opened = opener_ && opener_(url);
+    KQQueue::main()->async([completion = std::move(completion), opened] {
+        if (completion) completion(opened);
+    });
+}
+
+const std::shared_ptr<UXNotificationExtensionContext>& UXNotificationExtensionHost::context() const
+{
+    return dynamic_cast<UXNotificationContentExtension&>(*controller_).extensionContext();
+}
+
+void UXNotificationExtensionHost::pressMediaButton()
+{
+    auto& extension = dynamic_cast<UXNotificationContentExtension&>(*controller_);
+    if (extension.mediaPlayPauseButtonType() == UXNotificationContentExtensionMediaPlayPauseButtonType::None) return;
+    if (context()->isMediaPlaying())
+        extension.mediaPause();
+    else
+        extension.mediaPlay();
+    KQRunLoop::main().runFor(0);
+}
+
+void UXNotificationExtensionHost::respond(const UXNotificationResponse& response)
+{
+    *lastOption_ = std::nullopt;
+    auto option = lastOption_;
+    dynamic_cast<UXNotificationContentExtension&>(*controller_)
+        .didReceiveNotificationResponseCompletionHandler(response, [option](uint64_t answer) { *option = answer; });
+    KQRunLoop::main().runFor(0);
 }

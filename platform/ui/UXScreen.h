@@ -69,6 +69,9 @@ inline constexpr const char* UXDeviceAnswerPressureSensitiveScreen = "DeviceSupp
 // The device answer of its graphics class (an integer; 10 the low class, 100 without an answer).
 inline constexpr const char* UXDeviceAnswerGraphicsQuality = "GraphicsQuality";
 
+// Posted on the default centre, with the device as object, when the proximity state changes.
+inline constexpr const char* UXDeviceProximityStateDidChangeNotification = "UXDeviceProximityStateDidChangeNotification";
+
 class UXDevice : public KQObject {
     KQ_CLASS(UXDevice, KQObject)
 
@@ -82,11 +85,19 @@ public:
     int64_t _graphicsQuality() const;
     // The app asks the device to turn the interface (the internal "setOrientation:" request); the screen follows.
     void setOrientation(UXDeviceOrientation orientation);
+    // The proximity sensor reports only while monitoring is on; switching it off makes the state far.
+    bool isProximityMonitoringEnabled() const;
+    void setProximityMonitoringEnabled(bool enabled);
+    // True while something is near the screen (the phone at the ear).
+    bool proximityState() const;
 
 protected:
     UXDevice() = default;
 
 private:
     friend class UXTestDriver;
+    friend class UXDeviceTesting;
     UXDeviceOrientation orientation_ = UXDeviceOrientation::Portrait;
+    bool proximityMonitoring_ = false;
+    bool proximityState_ = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/ui/UXAccessibilityTesting.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXAutomationManager.h"
+#include "platform/ui/UXDeviceTesting.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -157,4 +158,22 @@ TEST_F(UXPlatformServicesTests, TheAutomationTakesOnlyTheActionsOfAShownPathAndW
     const KQDictionary written = KQPlist::read(pathUnderRoot("/doc.plist")).dictionaryValue();
     EXPECT_EQ(written.get("pageOrder").dictionaryValue().get("A").stringValue(), "B");
     EXPECT_TRUE(written.get("classes").dictionaryValue().get("NoSuchScreen").dictionaryValue().empty());
+}
+
+TEST_F(UXPlatformServicesTests, ProximityIsReportedByTheDeviceOnlyWhileMonitoring)
+{
+    auto device = UXDevice::currentDevice();
+    std::vector<bool> states;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        UXDeviceProximityStateDidChangeNotification, device.get(), nullptr,
+        [&](const KQNotification&) { states.push_back(device->proximityState()); });
+    UXDeviceTesting::setProximityState(true);
+    EXPECT_FALSE(device->proximityState()) << "not monitoring";
+    device->setProximityMonitoringEnabled(true);
+    UXDeviceTesting::setProximityState(true);
+    UXDeviceTesting::setProximityState(true);
+    device->setProximityMonitoringEnabled(false);
+    EXPECT_FALSE(device->isProximityMonitoringEnabled());
+    EXPECT_EQ(states, (std::vector<bool>{true, false})) << "switching off makes it far";
+    KQNotificationCenter::defaultCenter().removeObserver(token);
 }

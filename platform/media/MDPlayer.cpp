@@ -1,0 +1,405 @@
+#include "platform/media/MDPlayer.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "platform/core/KQShared.h"
+#include "platform/dispatch/KQClock.h"
+#include "platform/notify/KQNotificationCenter.h"
+
+namespace {
+
+constexpr int32_t kTimescale = 600;
+constexpr double kUnknownDuration = std::numeric_limits<double>::infinity();
+
+struct Scripts {
+    std::mutex mutex;
+    std::map<std::string, MDPlayerMediaScript> byPath;
+};
+
+Scripts& scripts() {
+    static Scripts* made = [] {
+        auto* s = new Scripts();
+        kq::detail::addTestResetHook([] { MDPlayerTesting::reset(); });
+        return s;
+    }();
+    return *made;
+}
+
+std::atomic<size_t> livePlayers{0};
+
+MDPlayerMediaScript scriptFor(const std::string& path) {
+    auto& s = scripts();
+    std::lock_guard lock(s.mutex);
+    auto it = s.byPath.find(path);
+    return it == s.byPath.end() ? MDPlayerMediaScript{} : it->second;
+}
+
+KQErrorRef unreadable(const std::string& path) {
+    return KQError::make(MDErrorDomain, int64_t(MDErrorCode::Unknown),
+                         {{KQLocalizedDescriptionKey, "The media file could not be read."}, {KQFilePathErrorKey, path}});
+}
+
+// Seconds of the media at `path`, or the error that stops it playing.
+double mediaDuration(const std::string& path, KQErrorRef* error) {
+    auto script = scriptFor(path);
+    if (script.error) {
+        *error = script.error;
+        return 0;
+    }
+    if (script.duration) return *script.duration;
+    SF_INFO info{};
+    if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info)) {
+        sf_close(file);
+        if (info.samplerate > 0) return static_cast<double>(info.frames) / info.samplerate;
+    }
+    *error = unreadable(path);
+    return 0;
+}
+
+double now() { return KQClock::now(KQClockKind::Uptime); }
+
+}  // namespace
+
+// ---- assets
+
+struct MDAsset::Loading {
+    std::mutex mutex;
+    MDKeyValueStatus status = MDKeyValueStatus::Unknown;
+    MDTime duration = kMDTimeIndefinite;
+    KQErrorRef error;
+};
+
+std::shared_ptr<MDAsset::Loading> MDAsset::makeLoading() { return std::make_shared<Loading>(); }
+
+void MDAsset::loadValuesAsynchronouslyForKeysCompletionHandler(const std::vector<std::string>& keys,
+                                                               std::function<void()> handler) const {
+    static KQQueueRef queue = KQQueue::serial("com.orvane.media.asset-loading");
+    bool wantsDuration = std::find(keys.begin(), keys.end(), "duration") != keys.end();
+    {
+        std::lock_guard lock(loading_->mutex);
+        if (wantsDuration && loading_->status == MDKeyValueStatus::Unknown) loading_->status = MDKeyValueStatus::Loading;
+    }
+    std::string path = url_.path();
+    queue->after(scriptFor(path).delay, [loading = loading_, path, wantsDuration, handler = std::move(handler)] {
+        if (wantsDuration) {
+            KQErrorRef error;
+            double seconds = mediaDuration(path, &error);
+            std::lock_guard lock(loading->mutex);
+            loading->error = error;
+            loading->status = error ? MDKeyValueStatus::Failed : MDKeyValueStatus::Loaded;
+            loading->duration = error ? kMDTimeIndefinite : MDTimeMakeWithSeconds(seconds, kTimescale);
+        }
+        if (handler) handler();
+    });
+}
+
+MDKeyValueStatus MDAsset::statusOfValueForKeyError(const std::string& key, KQErrorRef* error) const {
+    if (key != "duration") return MDKeyValueStatus::Unknown;
+    std::lock_guard lock(loading_->mutex);
+    if (error) *error = loading_->error;
+    return loading_->status;
+}
+
+MDTime MDAsset::durationTime() const {
+    std::lock_guard lock(loading_->mutex);
+    return loading_->duration;
+}
+
+// ---- items
+
+std::shared_ptr<MDPlayerItem> MDPlayerItem::playerItemWithURL(const KQURL& url) {
+    return playerItemWithAsset(MDAsset::assetWithURL(url));
+}
+
+std::shared_ptr<MDPlayerItem> MDPlayerItem::playerItemWithAsset(MDAssetRef asset) {
+    if (!asset) return nullptr;
+    auto item = std::shared_ptr<MDPlayerItem>(new MDPlayerItem());
+    item->asset_ = std::move(asset);
+    return item;
+}
+
+void MDPlayerItem::resolve() {
+    if (resolved_) return;
+    resolved_ = true;
+    KQErrorRef error;
+    double seconds = mediaDuration(asset_->URL().path(), &error);
+    if (error) {
+        fail(error);
+        return;
+    }
+    duration_.set(MDTimeMakeWithSeconds(seconds, kTimescale));
+    status_.set(int64_t(MDPlayerItemStatus::ReadyToPlay));
+}
+
+void MDPlayerItem::fail(KQErrorRef error) {
+    resolved_ = true;
+    error_ = std::move(error);
+    status_.set(int64_t(MDPlayerItemStatus::Failed));
+}
+
+// ---- players
+
+std::shared_ptr<MDPlayer> MDPlayer::playerWithPlayerItem(MDPlayerItemRef item) {
+    auto player = std::shared_ptr<MDPlayer>(new MDPlayer());
+    ++livePlayers;
+    player->replaceCurrentItemWithPlayerItem(std::move(item));
+    return player;
+}
+
+std::shared_ptr<MDPlayer> MDPlayer::playerWithURL(const KQURL& url) {
+    return playerWithPlayerItem(MDPlayerItem::playerItemWithURL(url));
+}
+
+MDPlayer::~MDPlayer() { --livePlayers; }
+
+double MDPlayer::durationSeconds() const {
+    if (!item_) return 0;
+    MDTime d = item_->duration();
+    return MDTimeIsNumeric(d) ? MDTimeGetSeconds(d) : kUnknownDuration;
+}
+
+double MDPlayer::positionLocked() const {
+    double position = basePosition_;
+    if (moving_) position += (now() - baseUptime_) * rate_.get();
+    return std::clamp(position, 0.0, durationSeconds());
+}
+
+MDTime MDPlayer::currentTime() const {
+    std::lock_guard lock(mutex_);
+    if (!item_) return kMDTimeZero;
+    return MDTimeMakeWithSeconds(positionLocked(), kTimescale);
+}
+
+void MDPlayer::replaceCurrentItemWithPlayerItem(MDPlayerItemRef item) {
+    if (item == item_) return;
+    {
+        std::lock_guard lock(mutex_);
+        item_ = item;
+        basePosition_ = 0;
+        baseUptime_ = now();
+    }
+    if (item && !item->resolved_) {
+        std::weak_ptr<MDPlayer> weakSelf = std::static_pointer_cast<MDPlayer>(shared_from_this());
+        std::weak_ptr<MDPlayerItem> weakItem = item;
+        KQQueue::main()->after(scriptFor(item->asset()->URL().path()).delay, [weakSelf, weakItem] {
+            auto item = weakItem.lock();
+            if (!item) return;
+            item->resolve();
+            if (auto self = weakSelf.lock()) self->itemResolved(item);
+        });
+    } else if (item) {
+        itemResolved(item);
+        return;
+    }
+    updateTimeControl();
+}
+
+void MDPlayer::itemResolved(const MDPlayerItemRef& item) {
+    if (item != item_) return;
+    if (item->status() == MDPlayerItemStatus::Failed) {
+        error_ = item->error();
+        status_.set(int64_t(MDPlayerStatus::Failed));
+    } else if (status() == MDPlayerStatus::Unknown) {
+        status_.set(int64_t(MDPlayerStatus::ReadyToPlay));
+    }
+    updateTimeControl();
+}
+
+void MDPlayer::setRate(float rate) {
+    {
+        std::lock_guard lock(mutex_);
+        basePosition_ = positionLocked();
+        baseUptime_ = now();
+    }
+    rate_.set(rate);
+    updateTimeControl();
+}
+
+void MDPlayer::updateTimeControl() {
+    auto control = MDPlayerTimeControlStatus::Paused;
+    if (rate_.get() != 0) {
+        bool ready = item_ && item_->status() == MDPlayerItemStatus::ReadyToPlay && status() == MDPlayerStatus::ReadyToPlay;
+        control = ready ? MDPlayerTimeControlStatus::Playing : MDPlayerTimeControlStatus::WaitingToPlayAtSpecifiedRate;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        basePosition_ = positionLocked();
+        baseUptime_ = now();
+        // At the end already: nothing moves until a seek.
+        moving_ = control == MDPlayerTimeControlStatus::Playing;
+    }
+    timeControl_.set(int64_t(control));
+    reschedule();
+}
+
+void MDPlayer::seekToTime(MDTime time) {
+    {
+        std::lock_guard lock(mutex_);
+        double seconds = MDTimeIsNumeric(time) ? MDTimeGetSeconds(time) : 0;
+        basePosition_ = std::clamp(seconds, 0.0, durationSeconds());
+        baseUptime_ = now();
+    }
+    reschedule();
+}
+
+void MDPlayer::reschedule() {
+    std::weak_ptr<MDPlayer> weakSelf = std::static_pointer_cast<MDPlayer>(shared_from_this());
+    std::lock_guard lock(mutex_);
+    uint64_t generation = ++generation_;
+    float rate = rate_.get();
+    if (!moving_ || rate <= 0) return;
+    double position = positionLocked();
+    double duration = durationSeconds();
+    if (std::isfinite(duration))
+        KQQueue::main()->after(std::max(0.0, (duration - position) / rate),
+                               [weakSelf, generation] {
+                                   if (auto self = weakSelf.lock()) self->reachedEnd(generation);
+                               });
+    for (const auto& observer : observers_) {
+        if (observer->periodic) {
+            observer->generation = generation;
+            KQQueueRef queue = observer->queue;
+            std::weak_ptr<MDPlayerTimeObserver> weakObserver = observer;
+            queue->after(observer->interval / rate, [weakSelf, weakObserver, generation] {
+                auto self = weakSelf.lock();
+                auto observer = weakObserver.lock();
+                if (self && observer) self->tick(observer, generation);
+            });
+            continue;
+        }
+        for (double boundary : observer->boundaries) {
+            if (boundary <= position || boundary > duration) continue;
+            std::weak_ptr<MDPlayerTimeObserver> weakObserver = observer;
+            observer->queue->after((boundary - position) / rate, [weakSelf, weakObserver, generation] {
+                auto self = weakSelf.lock();
+                auto observer = weakObserver.lock();
+                if (!self || !observer) return;
+                {
+                    std::lock_guard lock(self->mutex_);
+                    if (self->generation_ != generation) return;
+                    if (std::find(self->observers_.begin(), self->observers_.end(), observer) == self->observers_.end()) return;
+                }
+                observer->block(kMDTimeInvalid);
+            });
+        }
+    }
+}
+
+void MDPlayer::tick(const MDPlayerTimeObserverRef& observer, uint64_t generation) {
+    {
+        std::lock_guard lock(mutex_);
+        if (generation_ != generation || observer->generation != generation) return;
+    }
+    observer->block(currentTime());
+    std::weak_ptr<MDPlayer> weakSelf = std::static_pointer_cast<MDPlayer>(shared_from_this());
+    std::weak_ptr<MDPlayerTimeObserver> weakObserver = observer;
+    float rate = rate_.get();
+    if (rate <= 0) return;
+    observer->queue->after(observer->interval / rate, [weakSelf, weakObserver, generation] {
+        auto self = weakSelf.lock();
+        auto observer = weakObserver.lock();
+        if (self && observer) self->tick(observer, generation);
+    });
+}
+
+void MDPlayer::reachedEnd(uint64_t generation) {
+    MDPlayerItemRef item;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation_ != generation || !item_) return;
+        item = item_;
+        basePosition_ = durationSeconds();
+        baseUptime_ = now();
+        moving_ = false;
+    }
+    // The action at the end is taken before the end is told, so listeners see the player stopped.
+    switch (actionAtItemEnd_) {
+    case MDPlayerActionAtItemEnd::Pause:
+        setRate(0);
+        break;
+    case MDPlayerActionAtItemEnd::Advance:
+        setRate(0);
+        replaceCurrentItemWithPlayerItem(nullptr);
+        break;
+    case MDPlayerActionAtItemEnd::None:
+        reschedule();
+        break;
+    }
+    KQNotificationCenter::defaultCenter().postNotificationName(MDPlayerItemDidPlayToEndTimeNotification, item.get());
+}
+
+MDPlayerTimeObserverRef MDPlayer::addPeriodicTimeObserverForIntervalQueueUsingBlock(MDTime interval, KQQueueRef queue,
+                                                                                     std::function<void(MDTime)> block) {
+    auto observer = std::shared_ptr<MDPlayerTimeObserver>(new MDPlayerTimeObserver());
+    observer->periodic = true;
+    observer->interval = std::max(MDTimeGetSeconds(interval), 0.001);
+    observer->queue = queue ? queue : KQQueue::main();
+    observer->block = std::move(block);
+    {
+        std::lock_guard lock(mutex_);
+        observers_.push_back(observer);
+    }
+    reschedule();
+    return observer;
+}
+
+MDPlayerTimeObserverRef MDPlayer::addBoundaryTimeObserverForTimesQueueUsingBlock(const std::vector<MDTime>& times,
+                                                                                  KQQueueRef queue,
+                                                                                  std::function<void()> block) {
+    auto observer = std::shared_ptr<MDPlayerTimeObserver>(new MDPlayerTimeObserver());
+    for (MDTime t : times) observer->boundaries.push_back(MDTimeGetSeconds(t));
+    observer->queue = queue ? queue : KQQueue::main();
+    observer->block = [block = std::move(block)](MDTime) { block(); };
+    {
+        std::lock_guard lock(mutex_);
+        observers_.push_back(observer);
+    }
+    reschedule();
+    return observer;
+}
+
+void MDPlayer::removeTimeObserver(const MDPlayerTimeObserverRef& observer) {
+    std::lock_guard lock(mutex_);
+    if (!observer) return;
+    observer->generation = 0;
+    std::erase(observers_, observer);
+}
+
+// ---- test face
+
+void MDPlayerTesting::scriptMedia(const std::string& path, MDPlayerMediaScript script) {
+    auto& s = scripts();
+    std::lock_guard lock(s.mutex);
+    s.byPath[path] = std::move(script);
+}
+
+void MDPlayerTesting::setStatus(const MDPlayerRef& player, MDPlayerStatus status, KQErrorRef error) {
+    player->error_ = std::move(error);
+    player->status_.set(int64_t(status));
+    player->updateTimeControl();
+}
+
+void MDPlayerTesting::failCurrentItem(const MDPlayerRef& player, KQErrorRef error) {
+    auto item = player->currentItem();
+    if (!item) return;
+    item->fail(error);
+    player->setRate(0);
+    KQDictionary info;
+    if (error) info.set(MDPlayerItemFailedToPlayToEndTimeErrorKey, KQValue(std::shared_ptr<const KQObject>(error)));
+    KQNotificationCenter::defaultCenter().postNotificationName(MDPlayerItemFailedToPlayToEndTimeNotification, item.get(),
+                                                               info);
+}
+
+size_t MDPlayerTesting::livePlayerCount() { return livePlayers.load(); }
+
+void MDPlayerTesting::reset() {
+    auto& s = scripts();
+    std::lock_guard lock(s.mutex);
+    s.byPath.clear();
+}

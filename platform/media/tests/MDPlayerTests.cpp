@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/media/MDAudioSession.h"
+#include "platform/media/MDPlayer.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+class PlayerTest : public KQTestEnvironment {
+protected:
+    // A scripted item of `seconds`.
+    MDPlayerItemRef item(const std::string& name, double seconds)
+    {
+        std::string path = root() + "/" + name;
+        MDPlayerTesting::scriptMedia(path, {seconds, nullptr, 0});
+        return MDPlayerItem::playerItemWithURL(KQURL::fileURLWithPath(path));
+    }
+};
+
+TEST_F(PlayerTest, TimesKnowZeroInvalidAndIndefinite)
+{
+    EXPECT_TRUE(MDTimeIsValid(kMDTimeZero));
+    EXPECT_FALSE(MDTimeIsValid(kMDTimeInvalid));
+    EXPECT_TRUE(MDTimeIsValid(kMDTimeIndefinite));
+    EXPECT_TRUE(MDTimeIsIndefinite(kMDTimeIndefinite));
+    EXPECT_TRUE(std::isnan(MDTimeGetSeconds(kMDTimeIndefinite)));
+    EXPECT_EQ(MDTimeGetSeconds(MDTimeMake(13, 1)), 13);
+    EXPECT_EQ(MDTimeMakeWithSeconds(12.6, 1).value, 13);
+}
+
+TEST_F(PlayerTest, PlaybackFollowsTheClockAndPausesAtTheEnd)
+{
+    auto playerItem = item("a.wav", 3);
+    EXPECT_TRUE(MDTimeIsIndefinite(playerItem->duration())) << "unknown until a player takes it";
+    auto player = MDPlayer::playerWithPlayerItem(playerItem);
+    player->setActionAtItemEnd(MDPlayerActionAtItemEnd::Pause);
+    std::vector<std::string> events;
+    auto t1 = player->timeControlStatusObservable().addObserver(nullptr, [&](const int64_t&, const int64_t& v, void*) {
+        events.push_back("control " + std::to_string(v));
+    });
+    auto t2 = player->statusObservable().addObserver(nullptr, [&](const int64_t&, const int64_t& v, void*) {
+        events.push_back("status " + std::to_string(v));
+    });
+    auto end = KQNotificationCenter::defaultCenter().addObserverForName(
+        MDPlayerItemDidPlayToEndTimeNotification, playerItem.get(), nullptr,
+        [&](const KQNotification&) { events.push_back("end, rate " + std::to_string(int(player->rate()))); });
+
+    player->play();
+    EXPECT_EQ(player->timeControlStatus(), MDPlayerTimeControlStatus::WaitingToPlayAtSpecifiedRate);
+    runUntilIdle();
+    EXPECT_EQ(MDTimeGetSeconds(playerItem->duration()), 3);
+    EXPECT_EQ(player->timeControlStatus(), MDPlayerTimeControlStatus::Playing);
+    advance(1.5);
+    EXPECT_DOUBLE_EQ(MDTimeGetSeconds(player->currentTime()), 1.5);
+    player->pause();
+    advance(10);
+    EXPECT_DOUBLE_EQ(MDTimeGetSeconds(player->currentTime()), 1.5);
+    player->play();
+    advance(2);
+    EXPECT_DOUBLE_EQ(MDTimeGetSeconds(player->currentTime()), 3);
+    EXPECT_EQ(events, (std::vector<std::string>{"control 1", "status 1", "control 2", "control 0", "control 2",
+                                                "control 0", "end, rate 0"}));
+    KQNotificationCenter::defaultCenter().removeObserver(end);
+}
+
+TEST_F(PlayerTest, TimeObserversTickWhileTimeMovesAndStopWhenRemoved)
+{
+    auto player = MDPlayer::playerWithPlayerItem(item("b.wav", 1));
+    int ticks = 0, starts = 0;
+    auto periodic = player->addPeriodicTimeObserverForIntervalQueueUsingBlock(MDTimeMake(1, 100), KQQueue::main(),
+                                                                              [&](MDTime) { ++ticks; });
+    auto boundary = player->addBoundaryTimeObserverForTimesQueueUsingBlock({MDTimeMake(1, 3)}, KQQueue::main(),
+                                                                            [&] { ++starts; });
+    runUntilIdle();
+    advance(1);
+    EXPECT_EQ(ticks, 0) << "paused: no ticks";
+    player->play();
+    advance(0.1);
+    EXPECT_EQ(ticks, 10);
+    EXPECT_EQ(starts, 0);
+    advance(0.3);
+    EXPECT_EQ(starts, 1);
+    player->removeTimeObserver(periodic);
+    advance(0.1);
+    EXPECT_EQ(ticks, 40);
+    player->seekToTime(kMDTimeZero);
+    advance(0.5);
+    EXPECT_EQ(starts, 2) << "passing the boundary again after a seek";
+}
+
+TEST_F(PlayerTest, AnUnreadableFileFailsTheItemAndThePlayer)
+{
+    auto player = MDPlayer::playerWithURL(KQURL::fileURLWithPath(root() + "/missing.wav"));
+    player->play();
+    runUntilIdle();
+    EXPECT_EQ(player->status(), MDPlayerStatus::Failed);
+    EXPECT_EQ(player->currentItem()->status(), MDPlayerItemStatus::Failed);
+    ASSERT_TRUE(player->error());
+    EXPECT_EQ(player->timeControlStatus(), MDPlayerTimeControlStatus::WaitingToPlayAtSpecifiedRate);
+}
+
+TEST_F(PlayerTest, AssetsLoadTheirDurationAsynchronously)
+{
+    std::string path = root() + "/c.wav";
+    MDPlayerTesting::scriptMedia(path, {4.5, nullptr, 0});
+    auto asset = MDAsset::assetWithURL(KQURL::fileURLWithPath(path));
+    bool called = false;
+    asset->loadValuesAsynchronouslyForKeysCompletionHandler({"duration"}, [&] { called = true; });
+    EXPECT_EQ(asset->statusOfValueForKeyError("duration"), MDKeyValueStatus::Loading);
+    runUntilIdle();
+    EXPECT_TRUE(called);
+    EXPECT_EQ(asset->statusOfValueForKeyError("duration"), MDKeyValueStatus::Loaded);
+    EXPECT_EQ(MDTimeGetSeconds(asset->durationTime()), 4.5);
+
+    auto missing = MDAsset::assetWithURL(KQURL::fileURLWithPath(root() + "/none.wav"));
+    missing->loadValuesAsynchronouslyForKeysCompletionHandler({"duration"}, nullptr);
+    runUntilIdle();
+    KQErrorRef error;
+    EXPECT_EQ(missing->statusOfValueForKeyError("duration", &error), MDKeyValueStatus::Failed);
+    EXPECT_TRUE(error);
+}
+
+using AudioSessionNoticesTest = KQTestEnvironment;
+
+TEST_F(AudioSessionNoticesTest, ActivationCanFailOnceAndDeactivationNotifiesOthers)
+{
+    auto session = MDAudioSession::sharedInstance();
+    auto busy = KQError::make(MDAudioSessionErrorDomain, MDAudioSessionErrorCodeIsBusy);
+    MDAudioSessionTesting::failNextSetActive(false, busy);
+    ASSERT_TRUE(session->setActive(true));
+    KQErrorRef error;
+    EXPECT_FALSE(session->setActiveWithOptions(false, MDAudioSessionSetActiveOptionNotifyOthersOnDeactivation, &error));
+    EXPECT_EQ(error, busy);
+    EXPECT_TRUE(session->isActive());
+    EXPECT_TRUE(session->setActiveWithOptions(false, MDAudioSessionSetActiveOptionNotifyOthersOnDeactivation));
+    std::vector<std::string> whats;
+    for (const auto& change : MDAudioSessionTesting::journal()) whats.push_back(change.what);
+    EXPECT_EQ(whats, (std::vector<std::string>{"active", "failed inactive", "inactive notify-others"}));
+
+    EXPECT_EQ(session->currentRoute().outputs.at(0).portType, MDAudioSessionPortBuiltInSpeaker);
+    MDAudioSessionTesting::setOutputPorts({MDAudioSessionPortBuiltInReceiver});
+    EXPECT_EQ(session->currentRoute().outputs.at(0).portType, MDAudioSessionPortBuiltInReceiver);
+
+    KQDictionary seen;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        MDAudioSessionInterruptionNotification, session.get(), nullptr, [&](const KQNotification& n) { seen = n.userInfo; });
+    MDAudioSessionTesting::postInterruption(MDAudioSessionInterruptionType::Ended, MDAudioSessionInterruptionOptionShouldResume);
+    EXPECT_EQ(seen.get(MDAudioSessionInterruptionTypeKey).integerValue(), 0);
+    EXPECT_EQ(seen.get(MDAudioSessionInterruptionOptionKey).integerValue(), 1);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+}  // namespace
