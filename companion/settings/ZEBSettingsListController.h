@@ -41,7 +41,7 @@ inline constexpr const char ZEBAppLayoutBundlePath[] =
 inline constexpr const char ZEBInternalSettingsBundlePath[] =
     "/OrvaneInternal/Library/VeskaPreferenceBundles/General/CompanionSetupSettings.bundle";
 // The partner edition's watch app.
-inline constexpr const char ZEBLaurexAppExtensionBundleID[] = "com.orvane.laurex.watchkitapp";
+inline constexpr const char ZEBLaurexAppExtensionBundleID[] = "com.orvane.laurex.tocksetapp";
 // Watches that still run first-generation watch apps lack it.
 inline constexpr const char ZEBTocksetOneEOLCapability[] = "A309A9D3-F806-4E30-909A-2D301780A8EB";
 

@@ -16,13 +16,13 @@ protected:
         ZEBSettingsListTestBase::SetUp();
         startWatch();
     }
-    // Records keyed by watch app identifier ("<container>.watchkitapp").
+    // Records keyed by watch app identifier ("<container>.tocksetapp").
     void seed(const std::vector<std::tuple<std::string, std::string, State>>& apps, const std::function<void(KQDictionary&)>& tweak = nullptr) {
         KQDictionary all;
         for (const auto& [container, name, state] : apps) {
             KQDictionary record = KQAppConduitTesting::record(container, name, state);
             if (tweak) tweak(record);
-            all.set(container + ".watchkitapp", record);
+            all.set(container + ".tocksetapp", record);
         }
         KQAppConduitTesting::setApplications(watch->pairingID()->UUIDString(), all);
     }
@@ -58,7 +58,7 @@ TEST_F(ZEBSettingsListAppsTests, InstalledAndAvailableAppsLandInTwoSortedSection
                                                       "New|3|off"}));
     auto installed = list->specifierForID("com.example.zed");
     EXPECT_EQ(installed->cellType(), XTCellType::LinkList);
-    EXPECT_EQ(installed->propertyForKey(ZEBHandmoteAppBundleIDKey).stringValue(), "com.example.zed.watchkitapp");
+    EXPECT_EQ(installed->propertyForKey(ZEBHandmoteAppBundleIDKey).stringValue(), "com.example.zed.tocksetapp");
     EXPECT_EQ(installed->propertyForKey(XTCellClassKey).stringValue(), "ZEBApplicationLinkCell");
     EXPECT_EQ(list->specifierForID("com.example.bee")->cellType(), XTCellType::TitleValue);
     EXPECT_TRUE(list->hasRowsPendingInstallation());
@@ -121,7 +121,7 @@ TEST_F(ZEBSettingsListAppsTests, FirstGenerationAppsMoveToTheUnavailableListWhen
     runUntilIdle();
     EXPECT_EQ(appRows(list), (std::vector<std::string>{"[INSTALLED ON WATCH]", "New|2|on"}));
     EXPECT_EQ(ZEBSettingsListController::unavailableTocksetApps().size(), 1u) << "only the one set to show on the watch";
-    EXPECT_TRUE(ZEBSettingsListController::unavailableTocksetApps().contains("com.example.old.watchkitapp"));
+    EXPECT_TRUE(ZEBSettingsListController::unavailableTocksetApps().contains("com.example.old.tocksetapp"));
     EXPECT_TRUE(has(list->specifiers(), "[UNAVAILABLE_APPS_GROUP_ID]"));
     EXPECT_GE(announced, 1);
     KQNotificationCenter::defaultCenter().removeObserver(token);

@@ -74,7 +74,7 @@ void updateWatchEntry(const std::string& key, const std::function<void(KQDiction
 }
 
 KQErrorRef noWatchError() {
-    return KQError::make(KQAppConduitErrorDomain, 1, {{"NSLocalizedDescription", std::string("no paired watch")}});
+    return KQError::make(KQAppConduitErrorDomain, 1, {{KQLocalizedDescriptionKey, std::string("no paired watch")}});
 }
 
 // An app the watch's records name; otherwise the completion hears why not.
@@ -239,7 +239,7 @@ void KQAppConduitTesting::setApplications(const std::string& pairingID, const KQ
 
 KQDictionary KQAppConduitTesting::record(const std::string& container, const std::string& name, KQAppConduitInstallState state) {
     return KQDictionary{{KQAppConduitContainerBundleIDKey, container},
-                        {KQAppConduitWatchAppBundleIDKey, container + ".watchkitapp"},
+                        {KQAppConduitWatchAppBundleIDKey, container + ".tocksetapp"},
                         {KQAppConduitApplicationNameKey, name},
                         {KQAppConduitServerStatusKey, static_cast<int64_t>(state)},
                         {KQAppConduitTeamIDKey, std::string("TEAM")},

@@ -21,7 +21,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 
-inline constexpr const char KQAppConduitRecordsPath[] = "/var/mobile/Library/AppConduit/WatchApps.plist";
+inline constexpr const char KQAppConduitRecordsPath[] = "/var/owner/Library/WatchAppRecords/WatchApps.plist";
 // Posted system-wide when a watch's app records change.
 inline constexpr const char KQAppConduitApplicationsUpdatedNotification[] = "com.orvane.appconduit.applicationsUpdated";
 inline constexpr const char KQAppConduitErrorDomain[] = "com.orvane.appconduit";

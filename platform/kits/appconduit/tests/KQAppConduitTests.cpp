@@ -53,12 +53,12 @@ TEST_F(KQAppConduitTests, SeededRecordsAreFetchedPerWatchAndIncompatibleOnesOnly
     auto incompatible = KQAppConduitTesting::record("com.example.old", "Old", KQAppConduitInstallState::NotInstalled);
     incompatible.set(KQAppConduitIsCompatibleKey, false);
     KQAppConduitTesting::setApplications(
-        watch.UUIDString(), {{"com.example.a.watchkitapp", KQAppConduitTesting::record("com.example.a", "A", KQAppConduitInstallState::Installed)},
-                             {"com.example.old.watchkitapp", incompatible}});
+        watch.UUIDString(), {{"com.example.a.tocksetapp", KQAppConduitTesting::record("com.example.a", "A", KQAppConduitInstallState::Installed)},
+                             {"com.example.old.tocksetapp", incompatible}});
     auto compatible = fetch(true);
     ASSERT_TRUE(compatible);
     EXPECT_EQ(compatible->size(), 1u);
-    EXPECT_TRUE(compatible->contains("com.example.a.watchkitapp"));
+    EXPECT_TRUE(compatible->contains("com.example.a.tocksetapp"));
     EXPECT_EQ(fetch(false)->size(), 2u);
 
     KQAppConduitTesting::failNextFetch();
@@ -70,20 +70,20 @@ TEST_F(KQAppConduitTests, SeededRecordsAreFetchedPerWatchAndIncompatibleOnesOnly
 
 TEST_F(KQAppConduitTests, InstallReportsBothPhasesThenTheFinalStateAndAnUnknownAppFails) {
     KQAppConduitTesting::setApplications(
-        watch.UUIDString(), {{"com.example.a.watchkitapp", KQAppConduitTesting::record("com.example.a", "A", KQAppConduitInstallState::NotInstalled)}});
+        watch.UUIDString(), {{"com.example.a.tocksetapp", KQAppConduitTesting::record("com.example.a", "A", KQAppConduitInstallState::NotInstalled)}});
     int updates = 0;
     const int token = KQKelpra::registerDispatch(KQAppConduitApplicationsUpdatedNotification, KQQueue::main(), [&](int) { ++updates; });
     auto recorder = std::make_shared<Recorder>();
     auto connection = KQAppConduitDeviceConnection::sharedDeviceConnection();
     connection->addObserver(recorder);
     std::vector<bool> results;
-    connection->installApplicationOnDeviceWithCompletion("com.example.a.watchkitapp", device, [&](bool ok, const KQErrorRef&) { results.push_back(ok); });
+    connection->installApplicationOnDeviceWithCompletion("com.example.a.tocksetapp", device, [&](bool ok, const KQErrorRef&) { results.push_back(ok); });
     connection->installApplicationOnDeviceWithCompletion("com.example.nope", device, [&](bool ok, const KQErrorRef& e) {
         results.push_back(ok);
         EXPECT_TRUE(e);
     });
     runUntilIdle();
-    const std::string id = "com.example.a.watchkitapp";
+    const std::string id = "com.example.a.tocksetapp";
     EXPECT_EQ(recorder->lines, (std::vector<std::string>{id + " state 1", id + " 1:0", id + " 1:50", id + " 1:100", id + " 2:0",
                                                          id + " 2:50", id + " 2:100", id + " state 2"}));
     EXPECT_EQ(results, (std::vector<bool>{true, false}));
