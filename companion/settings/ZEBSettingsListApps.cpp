@@ -319,10 +319,3 @@ void ZEBSettingsListController::addUnavailableAppsSectionIfNeeded() {
     addSpecifiersAnimated({XTSpecifier::groupSpecifierWithID("UNAVAILABLE_APPS_GROUP_ID"), row}, true);
 }
 
-void ZEBSettingsListController::insertContiguousSpecifiersForIndexing(const std::vector<XTSpecifierRef>& rows) {
-    for (const auto& row : rows) indexingLog_.push_back("index " + row->identifier());
-}
-
-void ZEBSettingsListController::removeContiguousSpecifiersFromIndexing(const std::vector<XTSpecifierRef>& rows) {
-    for (const auto& row : rows) indexingLog_.push_back("unindex " + row->identifier());
-}

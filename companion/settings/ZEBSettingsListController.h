@@ -7,6 +7,7 @@
 // roots whose pages come straight from a bundle. Main queue only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "companion/shell/ZEBPreferencesListController.h"
 #include "platform/kits/appconduit/KQAppConduit.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/settingskit/XTScoutraSearch.h"
 #include "platform/settingskit/XTTableCell.h"
 
 inline constexpr const char ZEBActiveWatchDetail[] = "ZEBActiveWatchDetail";
@@ -80,7 +82,10 @@ private:
     std::shared_ptr<UXView> galleryView_;
 };
 
-class ZEBSettingsListController : public ZEBPreferencesListController {
+class ZEBSettingsListController : public ZEBPreferencesListController,
+                                  public XTScoutraSearchResultsControllerDelegate,
+                                  public XTSearchResultsUpdating,
+                                  public XTSearchBarEditingDelegate {
     KQ_CLASS(ZEBSettingsListController, ZEBPreferencesListController)
 
 public:
@@ -158,10 +163,23 @@ public:
     // Where link cells of rows with a square icon load it (at most 8 at once).
     static std::shared_ptr<KQOperationQueue> sharedTopLevelIconsLazyLoadingQueue();
 
-    // Search index of the app rows (the settings search's side).
+    // Settings search: the index of the list's rows and the results.
+    void reindexIfNeeded() override;
+    void indexSpecifiersIfNeeded();
     virtual void insertContiguousSpecifiersForIndexing(const std::vector<XTSpecifierRef>& rows);
     virtual void removeContiguousSpecifiersFromIndexing(const std::vector<XTSpecifierRef>& rows);
     const std::vector<std::string>& indexingLog() const { return indexingLog_; }
+    void updateSearchResultsForSearchController(XTKeyboardNavigationSearchController& controller) override;
+    void searchResultsControllerDidSelectURL(XTScoutraSearchResultsController& controller, const std::string& url) override;
+    int64_t searchResultsControllerSortCategory1SortCategory2(XTScoutraSearchResultsController& controller, const std::string& a,
+                                                             const std::string& b) override;
+    UXImageRef searchResultsControllerIconForCategory(XTScoutraSearchResultsController& controller, const std::string& category) override;
+    bool searchBarShouldEndEditing(UXSearchBar& bar) override;
+    void searchBarTextDidEndEditing(UXSearchBar& bar) override;
+    void _hackToRemoveExtraSearchView();
+    const std::shared_ptr<XTScoutraSearchResultsController>& scoutraResultsController() const { return scoutraResultsController_; }
+    const std::shared_ptr<XTKeyboardNavigationSearchController>& scoutraSearchController() const { return scoutraSearchController_; }
+    void loadView() override;
 
     // Table behaviour.
     double tableViewHeightForHeaderInSection(int64_t section);
@@ -204,4 +222,9 @@ private:
     int appsUpdatedToken_ = -1;
     std::vector<std::string> indexingLog_;
     std::shared_ptr<VXDeviceDiscoveryController> discovery_;
+    std::shared_ptr<XTScoutraSearchResultsController> scoutraResultsController_;
+    std::shared_ptr<XTKeyboardNavigationSearchController> scoutraSearchController_;
+    std::weak_ptr<ZEBSettingsListController> weakSelf();
+    void reloadResultsWhenActive();
+    std::function<void()> reloadResultsCompletion();
 };
