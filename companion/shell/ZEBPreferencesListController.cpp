@@ -112,7 +112,10 @@ std::vector<XTSpecifierRef> ZEBPreferencesListController::paneSpecifiers() {
         const size_t dot = entry.rfind('.');
         const std::string base = dot == std::string::npos ? entry : entry.substr(0, dot);
         const std::string extension = dot == std::string::npos ? std::string() : entry.substr(dot + 1);
-        if (extension == "dbgsym" || base.empty()) continue;
+        // A name that could step out of the folder is no pane name.
+        if (extension == "dbgsym" || base.empty() || entry.find("..") != std::string::npos ||
+            entry.find('\0') != std::string::npos)
+            continue;
         auto bundle = paneBundle(folder, entry);
         if (!bundle) continue;
         const KQDictionary& info = bundle->infoDictionary();

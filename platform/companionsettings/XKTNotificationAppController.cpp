@@ -41,6 +41,7 @@ bool XKTDeviceHasCapabilityForString(const VXPairedDeviceRegistry::DeviceRef& de
         {"syncedMusic", "784ED593-AE41-4087-B276-8C42AA1B9C36"},
         {XKTHasQELCustomizationCapabilityKey, XKTQELCustomizationCapabilityUUID},
         {XKTCellularDataCapabilityKey, XKTCellularDataCapabilityUUID},
+        {"breatheApp", "A1B6C7D2-4E3F-4B8A-9C1D-2E5F6A7B8C91"},
     };
     auto it = uuids.find(capability);
     std::string uuid = it != uuids.end() ? it->second : capability;

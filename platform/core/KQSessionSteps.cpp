@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace kq::detail {
 namespace {
@@ -79,4 +80,31 @@ std::optional<std::string> KQSessionSteps::string(const KQDictionary& arguments,
         return std::nullopt;
     }
     return value.stringValue();
+}
+
+namespace {
+
+struct ReportText {
+    std::mutex mutex;
+    std::string text;
+};
+
+ReportText& reportText() {
+    static ReportText* made = new ReportText();
+    return *made;
+}
+
+}  // namespace
+
+void KQSessionSteps::appendToReport(const std::string& text) {
+    auto& r = reportText();
+    std::lock_guard lock(r.mutex);
+    r.text += text;
+    if (!text.empty() && text.back() != '\n') r.text += '\n';
+}
+
+std::string KQSessionSteps::takeReportText() {
+    auto& r = reportText();
+    std::lock_guard lock(r.mutex);
+    return std::exchange(r.text, std::string());
 }

@@ -33,4 +33,8 @@ public:
     // A text under `name`; nullopt when absent, an error when not a text.
     static std::optional<std::string> string(const KQDictionary& arguments, const std::string& name,
                                              std::optional<std::string>& error);
+
+    // Text a step adds to the session's report (the player takes it after the step).
+    static void appendToReport(const std::string& text);
+    static std::string takeReportText();
 };

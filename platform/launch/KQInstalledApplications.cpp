@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/core/KQShared.h"
 
@@ -10,6 +11,7 @@ namespace {
 struct Records {
     std::mutex mutex;
     std::map<std::string, KQInstalledApplicationRecord> byIdentifier;
+    std::set<std::string> removedSystemApps;
 };
 
 Records& records() {
@@ -18,6 +20,7 @@ Records& records() {
         kq::detail::addTestResetHook([r] {
             std::lock_guard lock(r->mutex);
             r->byIdentifier.clear();
+            r->removedSystemApps.clear();
         });
         return r;
     }();
@@ -45,4 +48,17 @@ void KQInstalledApplicationsTesting::uninstall(const std::string& bundleIdentifi
     auto& r = records();
     std::lock_guard lock(r.mutex);
     r.byIdentifier.erase(bundleIdentifier);
+}
+
+bool KQInstalledApplications::isRemovedSystemApp(const std::string& bundleIdentifier) {
+    auto& r = records();
+    std::lock_guard lock(r.mutex);
+    return r.removedSystemApps.contains(bundleIdentifier);
+}
+
+void KQInstalledApplicationsTesting::setSystemAppRemoved(const std::string& bundleIdentifier, bool removed) {
+    auto& r = records();
+    std::lock_guard lock(r.mutex);
+    if (removed) r.removedSystemApps.insert(bundleIdentifier);
+    else r.removedSystemApps.erase(bundleIdentifier);
 }

@@ -17,10 +17,14 @@ struct KQInstalledApplicationRecord {
 namespace KQInstalledApplications {
 // None when no such app is installed.
 std::optional<KQInstalledApplicationRecord> recordForBundleIdentifier(const std::string& bundleIdentifier);
+// A phone app that comes with the system and that the user removed.
+bool isRemovedSystemApp(const std::string& bundleIdentifier);
 }  // namespace KQInstalledApplications
 
 namespace KQInstalledApplicationsTesting {
 // Replaces the record of its identifier. Dropped by the test reset.
 void install(const KQInstalledApplicationRecord& record);
 void uninstall(const std::string& bundleIdentifier);
+// The user removed (or restored) a system app.
+void setSystemAppRemoved(const std::string& bundleIdentifier, bool removed);
 }  // namespace KQInstalledApplicationsTesting

@@ -306,6 +306,26 @@ void XTListController::removeSpecifierAtIndexAnimated(int64_t index, bool animat
     removeSpecifierAnimated(specifierAtIndex(index), animated);
 }
 
+void XTListController::replaceAllSpecifiersAnimated(std::vector<XTSpecifierRef> specifiers, bool) {
+    rows();
+    auto before = specifiers_;
+    specifiers_ = std::move(specifiers);
+    tableChanged(before);
+}
+
+void XTListController::replaceContiguousSpecifiersWithSpecifiersAnimated(const std::vector<XTSpecifierRef>& replaced,
+                                                                         const std::vector<XTSpecifierRef>& with, bool animated) {
+    rows();
+    if (replaced.empty()) return;
+    auto at = std::find(specifiers_.begin(), specifiers_.end(), replaced.front());
+    if (at == specifiers_.end()) return;
+    auto after = specifiers_;
+    auto place = after.begin() + (at - specifiers_.begin());
+    place = after.erase(place, place + std::min<ptrdiff_t>(ptrdiff_t(replaced.size()), after.end() - place));
+    after.insert(place, with.begin(), with.end());
+    replaceAllSpecifiersAnimated(std::move(after), animated);
+}
+
 void XTListController::reloadSpecifierAnimated(const XTSpecifierRef& specifier, bool animated) {
     auto path = indexPathForSpecifier(specifier);
     if (!path || !table_) return;

@@ -92,6 +92,12 @@ public:
     void removeSpecifierAtIndexAnimated(int64_t index, bool animated);
     void removeContiguousSpecifiersAnimated(const std::vector<XTSpecifierRef>& specifiers, bool animated);
     void reloadSpecifierAnimated(const XTSpecifierRef& specifier, bool animated);
+    // The list becomes `specifiers`; rows kept (the same objects) stay, the table changes in one batch.
+    void replaceAllSpecifiersAnimated(std::vector<XTSpecifierRef> specifiers, bool animated);
+    // `replaced` (contiguous, from its first row's place) gives way to `with` in one batch;
+    // nothing when the first row of `replaced` is not in the list.
+    void replaceContiguousSpecifiersWithSpecifiersAnimated(const std::vector<XTSpecifierRef>& replaced,
+                                                           const std::vector<XTSpecifierRef>& with, bool animated);
     void reloadSpecifier(const XTSpecifierRef& specifier) { reloadSpecifierAnimated(specifier, false); }
     void reloadSpecifierID(const std::string& identifier) { reloadSpecifier(specifierForID(identifier)); }
 

@@ -123,6 +123,7 @@ public:
             }
             StepError error = run(name, step.dictionaryValue());
             if (!error) KQRunLoop::main().runFor(0);
+            if (std::string added = KQSessionSteps::takeReportText(); !added.empty()) report_ += added;
             if (error) {
                 outcome.error = label + ": " + *error;
                 return outcome;

@@ -486,6 +486,8 @@ TEST_F(ZEBNearbyAndPowerTests, AReadyRegistryWithoutWatchesDiscoversOneWatchAndP
 TEST_F(ZEBNearbyAndPowerTests, AKnownWatchMeansNoDiscovery) {
     registry = VXTestRegistry::initListeningWithWatch(watch);
     launch();
+    // The watch settings list looks for watches to pair while it is shown; only the app's own scan is asked about here.
+    ZMDiscoveryManager::sharedManager()->end();
     app->startScanningForNearbyDevices();
     EXPECT_FALSE(ZMDiscoveryManager::sharedManager()->isDiscovering());
 }

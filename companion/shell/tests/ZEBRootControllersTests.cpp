@@ -75,7 +75,7 @@ TEST_F(ZEBRootControllersTests, TheRootShowsThePaneListAndPushesWithoutAnimation
     auto list = root->rootListController();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, root->rootListController()) << "made once";
-    EXPECT_EQ(list->className(), "ZEBPreferencesListController") << "the watch settings list is not in this build";
+    EXPECT_EQ(list->className(), "ZEBSettingsListController") << "the watch settings list is made by name";
     EXPECT_NE(root->generalViewController(), nullptr);
 
     root->pushViewControllerAnimated(root->generalViewController(), false);

@@ -84,12 +84,13 @@ TEST_F(ZizaziIntegrationTests, TheSettingsRootListsTheInstalledPanesTheWatchQual
     startSimulator();
     ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_SETTINGS_ROOT_SESSION).value_or("")), 0) << errors();
     const std::string log = errors();
-    EXPECT_NE(log.find("Settings root list ZEBPreferencesListController: [ORVANE_APP_GROUP_ID], Breathe, Stocks, Workout"),
-              std::string::npos)
+    // The watch lacks the breathe capability, so its pane is left out.
+    EXPECT_NE(log.find("Settings root list ZEBSettingsListController: "), std::string::npos) << log;
+    EXPECT_NE(log.find("[ORVANE_APP_GROUP_ID], Stocks, Workout, ["), std::string::npos)
         << log;
     EXPECT_EQ(log.find("Needy"), std::string::npos) << log;
     // The step's own check of the rows, both ways.
-    EXPECT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsRoot", "rows": ["Breathe", "Stocks", "Workout"]}])"), 0)
+    EXPECT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsRoot", "rows": ["Stocks", "Workout"]}])"), 0)
         << errors();
-    EXPECT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsRoot", "rows": ["Stocks", "Breathe", "Workout"]}])"), 2);
+    EXPECT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsRoot", "rows": ["Workout", "Stocks"]}])"), 2);
 }

@@ -158,9 +158,9 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsRootOfAWatchPairedByKqpa
     const int status = playSession(KQ_TEST_SETTINGS_ROOT_SESSION, std::chrono::seconds(60));
     const std::string log = errors();
     ASSERT_EQ(status, 0) << log;
-    EXPECT_NE(log.find("Settings root list ZEBPreferencesListController: [ORVANE_APP_GROUP_ID], Breathe, Fitted, Stocks, "
-                       "Workout"),
-              std::string::npos)
+    // Breathe needs the breathe capability, which this watch lacks.
+    EXPECT_NE(log.find("Settings root list ZEBSettingsListController: "), std::string::npos) << log;
+    EXPECT_NE(log.find("[ORVANE_APP_GROUP_ID], Fitted, Stocks, Workout, [LAUREX_GROUP_ID]"), std::string::npos)
         << log;
     EXPECT_EQ(log.find("Needy"), std::string::npos) << log;
 
@@ -168,6 +168,22 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsRootOfAWatchPairedByKqpa
     const int listed = playSession(KQ_TEST_PAIRED_DEVICE_LIST_SESSION, std::chrono::seconds(60));
     ASSERT_EQ(listed, 0) << errors();
     EXPECT_NE(errors().find("Paired device list: Watch 3 checked"), std::string::npos) << errors();
+}
+
+// The watch settings list of a paired watch: its rows, a pane opened through its row and a search result.
+TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsListOpensAPaneByItsRowAndAnotherBySearch) {
+    for (const char* bundle : {KQ_TEST_PANE_WORKOUT, KQ_TEST_PANE_STOCKS})
+        installPane(bundle, fs::path(bundle).filename().string());
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    const int status = playSession(KQ_TEST_SETTINGS_LIST_SEARCH_SESSION, std::chrono::seconds(90));
+    ASSERT_EQ(status, 0) << errors();
+    const std::string report = read(reportPath()).value_or("");
+    // The root list, then the pane's own page made from its principal class, then the search.
+    EXPECT_NE(report.find(R"("page":"ZEBSettingsListController")"), std::string::npos) << report;
+    EXPECT_NE(report.find(R"("id":"ActiveWatch")"), std::string::npos) << report;
+    EXPECT_NE(report.find("# settings search workout\n[\"zizazi:root=com.orvane.ExertionSettings\"]"), std::string::npos) << report;
+    const size_t stocks = report.find(R"("page":"JUBSettingsController")");
+    EXPECT_NE(stocks, std::string::npos) << report;
 }
 
 // Two watches on the simulated radio, the first the link's default.

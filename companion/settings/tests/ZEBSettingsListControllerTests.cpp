@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "companion/settings/tests/ZEBSettingsListTestSupport.h"
+#include "platform/companionsettings/XKTNotificationAppController.h"
+#include "platform/companionsettings/XKTSettingsListSupport.h"
+#include "platform/device/KQCellularPlan.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/launch/KQInstalledApplications.h"
+#include "platform/log/KQLogTesting.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/settingskit/XTSettingsKitAdditions.h"
+#include "platform/ui/UXActivityIndicatorView.h"
+#include "platform/ui/UXNavigationController.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ZEBSettingsListControllerTests : public ZEBSettingsListTestBase {};
+
+TEST_F(ZEBSettingsListControllerTests, RowsAreBuiltAroundTheirAnchorsInOrder) {
+    startWatch();
+    pane("Zoo", "com.example.zoo");
+    pane("Alpha", "com.example.alpha");
+    auto list = ZEBSettingsListController::init();
+    const auto rows = ids(list->specifiers());
+    const std::vector<std::string> expected{
+        "[PAIRED_WATCH_GROUP_ID]", "ActiveWatch", "[GENERAL_GROUP_ID]", "GENERAL_LINK", "PRIVACY_ID", "CELLULAR_ID", "PAIRING_ID",
+        "PASSCODE_ID", "SOS_MODE_ID", "[MY_FACE_GALLERY_GROUP_ID]", "APP_LAYOUT_ID", "[ORVANE_APP_GROUP_ID]", "com.example.alpha",
+        "com.example.zoo", "[LAUREX_GROUP_ID]", "LAUREX_ROW_ID", "[]", "TK_APP_SPINNER"};
+    EXPECT_EQ(rows, expected) << "no customisation bundle: its row goes; the spinner holds the apps' place";
+    auto active = list->specifierForID("ActiveWatch");
+    EXPECT_EQ(active->detailControllerClass()->name(), "ZEBPairedDeviceListViewController");
+    EXPECT_EQ(active->propertyForKey(XTCellClassKey).stringValue(), "ZEBActiveWatchCell");
+    EXPECT_TRUE(active->propertyForKey(ZEBActiveWatchDetail).objectValue());
+    EXPECT_EQ(list->navigationItem()->title(), "My Watch");
+    // The first (empty) app list takes the spinner away.
+    runUntilIdle();
+    EXPECT_FALSE(has(list->specifiers(), "TK_APP_SPINNER"));
+}
+
+TEST_F(ZEBSettingsListControllerTests, SuppressUIForSimDropsThePaneGroupAndThreeRows) {
+    startWatch();
+    pane("Alpha", "com.example.alpha");
+    pane("Health", "com.orvane.CareSettings");
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(true, "SuppressUIForSim");
+    auto rows = ZEBSettingsListController::init()->specifiers();
+    for (const char* gone : {"PASSCODE_ID", "SOS_MODE_ID", "com.orvane.CareSettings", "[ORVANE_APP_GROUP_ID]", "com.example.alpha"})
+        EXPECT_FALSE(has(rows, gone)) << gone;
+    EXPECT_TRUE(has(rows, "GENERAL_LINK"));
+}
+
+TEST_F(ZEBSettingsListControllerTests, PaneRowsLeaveByCapabilityRemovedSystemAppAndRestriction) {
+    startWatch();
+    for (auto [base, id] : std::vector<std::pair<const char*, const char*>>{{"Breathe", "com.orvane.CalmBreathSettings"},
+                                                                          {"Maps", "com.orvane.VeskaMapsZizaziSettings"},
+                                                                          {"Contacts", "com.orvane.VeskaContactsSettings"},
+                                                                          {"Chat", "com.orvane.ChatZizaziSettings"},
+                                                                          {"Cuplink", "com.orvane.cuplink.settings"}})
+        pane(base, id);
+    KQInstalledApplicationsTesting::setSystemAppRemoved("com.orvane.Maps", true);
+    KQInstalledApplicationsTesting::setSystemAppRemoved("com.orvane.MobileCardfile", true);
+    KQDeviceTesting::setRestriction("allowChat", 2);
+    auto rows = ZEBSettingsListController::init()->specifiers();
+    EXPECT_FALSE(has(rows, "com.orvane.CalmBreathSettings")) << "no breathe capability";
+    EXPECT_FALSE(has(rows, "com.orvane.VeskaMapsZizaziSettings")) << "maps removed from the phone";
+    EXPECT_TRUE(has(rows, "com.orvane.VeskaContactsSettings")) << "removing contacts never removes its pane";
+    EXPECT_FALSE(has(rows, "com.orvane.ChatZizaziSettings")) << "chat restricted";
+
+    registry->setCapabilities(*watch->pairingID(), {XKTBreatheAppCapabilityUUID});
+    KQDeviceTesting::setRestriction("allowChat", 1);
+    runUntilIdle();
+    rows = ZEBSettingsListController::init()->specifiers();
+    EXPECT_TRUE(has(rows, "com.orvane.CalmBreathSettings"));
+    EXPECT_TRUE(has(rows, "com.orvane.ChatZizaziSettings"));
+}
+
+TEST_F(ZEBSettingsListControllerTests, IconRulesFollowTheFourTables) {
+    struct Case {
+        const char* paneID;
+        const char* lazyID;
+        const char* square;  // empty: none
+    };
+    const Case cases[] = {
+        {"com.orvane.VeskaMapsZizaziSettings", "com.orvane.VeskaMaps", ""},
+        {"com.orvane.VeskaContactsSettings", "com.orvane.MobileCardfile", "contacts-v4"},
+        {"com.orvane.VeskaClockZizaziSettings", "com.orvane.VeskaAlarm", "clock"},
+        {"com.orvane.reminders", "com.orvane.reminders", "reminders"},
+        {"com.orvane.private.PodcastsZizaziSettings", "com.orvane.private.PodcastsZizaziSettings", "podcasts"},
+        {"com.orvane.CardioraSettings", "Zizazi-HeartIcon", "Zizazi-HeartIcon"},
+        {"com.example.other", "com.example.other", ""},
+    };
+    startWatch();
+    int n = 0;
+    for (const auto& c : cases) pane("P" + std::to_string(n++), c.paneID);
+    auto list = ZEBSettingsListController::init();
+    for (const auto& c : cases) {
+        auto row = list->specifierForID(c.paneID);
+        ASSERT_EQ(row->identifier(), c.paneID);
+        EXPECT_EQ(row->propertyForKey(XTLazyIconAppID).stringValue(), c.lazyID) << c.paneID;
+        EXPECT_EQ(row->propertyForKey(ZEBSquareIconNameKey).stringValue(), c.square) << c.paneID;
+        EXPECT_EQ(row->propertyForKey(XTCellClassKey).stringValue(), "ZEBLinkCell") << c.paneID;
+    }
+    EXPECT_TRUE(list->specifierForID("com.orvane.CardioraSettings")->propertyForKey(XTLazyIconLoadingCustomQueue).objectValue());
+
+    // A watch of the older system shows the older contacts icon.
+    registry->setSystemVersion(*watch->pairingID(), "2.2");
+    runUntilIdle();
+    EXPECT_EQ(ZEBSquareIconNameForAppID("com.orvane.MobileCardfile"), "contacts-v3");
+    EXPECT_EQ(ZEBPaneIDsBySystemAppID().size(), 11u);
+    EXPECT_EQ(ZEBCustomRootBundlePaths().size(), 2u);
+}
+
+TEST_F(ZEBSettingsListControllerTests, CustomRootsMakeTheBundlePrincipalOrAnEmptyPage) {
+    startWatch();
+    auto list = ZEBSettingsListController::init();
+    EXPECT_TRUE(list->wantsCustomControllerForRootSpecifierID("APP_LAYOUT_ID"));
+    EXPECT_TRUE(list->wantsCustomControllerForRootSpecifierID("QEL_CUSTOMIZATION_ID"));
+    EXPECT_FALSE(list->wantsCustomControllerForRootSpecifierID("GENERAL_LINK"));
+    EXPECT_EQ(list->customControllerForRootSpecifierID("APP_LAYOUT_ID")->className(), "XTViewController") << "missing bundle";
+    {
+        KQLogCapture log;
+        EXPECT_EQ(list->customControllerForRootSpecifierID("NOPE"), nullptr);
+        EXPECT_TRUE(log.contains("Failed to to get controller for rootSpecifierID: NOPE!"));
+    }
+
+    const std::string layout = pathUnderRoot(ZEBAppLayoutBundlePath);
+    fs::create_directories(fs::path(layout).parent_path());
+    fs::copy(KQ_TEST_PANE_BUNDLE, layout, fs::copy_options::recursive);
+    EXPECT_EQ(list->customControllerForRootSpecifierID("APP_LAYOUT_ID")->className(), "ZEBFixturePaneController");
+    // Selecting the row shows it too.
+    auto navigation = UXNavigationController::initWithRootViewController(list);
+    auto row = list->specifierForID("APP_LAYOUT_ID");
+    list->tableViewDidSelectRowAtIndexPath(*list->table(), *list->indexPathForSpecifier(row));
+    runUntilIdle();
+    EXPECT_EQ(navigation->topViewController()->className(), "ZEBFixturePaneController");
+}
+
+TEST_F(ZEBSettingsListControllerTests, ACustomRootThatLinksOutOfTheBundleFoldersIsRefused) {
+    startWatch();
+    const std::string outside = pathUnderRoot("/tmp/Evil.bundle");
+    fs::create_directories(fs::path(outside).parent_path());
+    fs::copy(KQ_TEST_PANE_BUNDLE, outside, fs::copy_options::recursive);
+    const std::string layout = pathUnderRoot(ZEBAppLayoutBundlePath);
+    fs::create_directories(fs::path(layout).parent_path());
+    fs::create_directory_symlink(outside, layout);
+    auto list = ZEBSettingsListController::init();
+    EXPECT_EQ(list->customControllerForRootSpecifierID("APP_LAYOUT_ID")->className(), "XTViewController");
+}
+
+TEST_F(ZEBSettingsListControllerTests, InstallProgressIsRelayedOnOneScaleForBothPhases) {
+    startWatch();
+    auto list = ZEBSettingsListController::init();
+    std::vector<KQDictionary> posted;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        ZEBInstallProgressNotificationName, nullptr, nullptr, [&](const KQNotification& n) { posted.push_back(n.userInfo); });
+    struct Case {
+        double progress;
+        int64_t phase;
+        std::optional<double> overall;
+    };
+    for (const Case& c : {Case{50, 1, 27}, Case{50, 2, 77}, Case{100, 2, 100}, Case{50, 3, std::nullopt}, Case{50, 0, std::nullopt}}) {
+        posted.clear();
+        list->updateInstallProgressForApplicationProgressInstallPhase("com.example.a", c.progress, c.phase);
+        if (!c.overall) {
+            EXPECT_TRUE(posted.empty()) << c.phase;
+            continue;
+        }
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_DOUBLE_EQ(posted[0].get("progress").doubleValue(), *c.overall);
+        EXPECT_EQ(posted[0].get("appid").stringValue(), "com.example.a");
+        EXPECT_EQ(posted[0].get("phase").integerValue(), c.phase);
+    }
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(ZEBSettingsListControllerTests, HeaderHeightsAndTheGallerySeparator) {
+    startWatch();
+    auto list = ZEBSettingsListController::init();
+    list->specifiers();
+    const int64_t gallerySection = list->indexPathForSpecifier(list->specifierForID("APP_LAYOUT_ID"))->section;
+    EXPECT_EQ(list->tableViewHeightForHeaderInSection(0), 35);
+    EXPECT_EQ(list->tableViewHeightForHeaderInSection(gallerySection), 5);
+    EXPECT_EQ(list->tableViewHeightForHeaderInSection(1), -1) << "the base value";
+    EXPECT_FALSE(list->tableViewShouldDrawTopSeparatorForSection(gallerySection));
+    EXPECT_TRUE(list->tableViewShouldDrawTopSeparatorForSection(1));
+}
+
+TEST_F(ZEBSettingsListControllerTests, TheCellularRowSpinsUntilThePlanAnswerAndAnotherTapCancels) {
+    startWatch();
+    auto list = ZEBSettingsListController::init();
+    auto navigation = UXNavigationController::initWithRootViewController(list);
+    auto cellular = list->specifierForID("CELLULAR_ID");
+    auto cell = list->tableViewCellForRowAtIndexPath(*list->table(), *list->indexPathForSpecifier(cellular));
+    list->tableViewDidSelectRowAtIndexPath(*list->table(), *list->indexPathForSpecifier(cellular));
+    EXPECT_EQ(list->loadingSpecifier(), cellular);
+    EXPECT_TRUE(kq::as<UXActivityIndicatorView>(cell->accessoryView())) << "the spinner is the cell's accessory";
+    EXPECT_EQ(navigation->topViewController(), list) << "nothing opens yet";
+
+    list->tableViewDidSelectRowAtIndexPath(*list->table(), *list->indexPathForSpecifier(list->specifierForID("PRIVACY_ID")));
+    EXPECT_EQ(list->loadingSpecifier(), nullptr);
+    EXPECT_EQ(cell->accessoryView(), nullptr);
+}
+
+TEST_F(ZEBSettingsListControllerTests, ThePairingButtonShowsForAnUnpairedWatchNearbyUntilTheBackground) {
+    startWatch();
+    VXTestRegistryDevice nearby;
+    nearby.paired = false;
+    nearby.active = false;
+    nearby.properties.set("advertisedName", std::string("Nearby"));
+    nearby.properties.set("bluetoothIdentifier", std::string("BT-PAIRED"));
+    const KQUUID twin = registry->addDevice(nearby);
+    runUntilIdle();
+    auto list = ZEBSettingsListController::init();
+    list->specifiers();
+    list->discoveredAdvertisingWatch();
+    EXPECT_EQ(list->pairNewDeviceSpecifier(), nullptr) << "its Bluetooth identifier belongs to a paired watch";
+
+    registry->setProperty(twin, "bluetoothIdentifier", std::string("BT-NEW"));
+    runUntilIdle();
+    list->discoveredAdvertisingWatch();
+    ASSERT_NE(list->pairNewDeviceSpecifier(), nullptr);
+    const auto rows = ids(list->specifiers());
+    auto at = std::find(rows.begin(), rows.end(), "ActiveWatch");
+    ASSERT_NE(at, rows.end());
+    EXPECT_EQ(*(at + 1), "DYNAMIC_NEW_PAIR_BUTTON");
+
+    list->didEnterBackground();
+    EXPECT_FALSE(has(list->specifiers(), "DYNAMIC_NEW_PAIR_BUTTON"));
+    list->reloadSpecifiers();
+    EXPECT_FALSE(has(list->specifiers(), "DYNAMIC_NEW_PAIR_BUTTON")) << "gone until the next discovery report";
+}
+
+}  // namespace

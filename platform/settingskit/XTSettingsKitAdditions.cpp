@@ -1,0 +1,35 @@
+#include "platform/settingskit/XTSettingsKitAdditions.h"
+
+#include <cmath>
+
+#include "platform/device/KQDeviceAnswers.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/settingskit/XTTableCell.h"
+
+bool XTIsInternalInstall() { return KQDeviceAnswers::isInternalInstall(); }
+
+bool XTBundleIsInstalledAtPath(const std::string& path) { return KQBundle::bundleWithPath(KQRoot::resolve(path)) != nullptr; }
+
+GRRect XTRoundRectToPixel(GRRect rect, double scale) {
+    if (scale <= 0) scale = 1;
+    const double left = std::round(rect.origin.x * scale) / scale, top = std::round(rect.origin.y * scale) / scale;
+    const double right = std::round((rect.origin.x + rect.size.width) * scale) / scale;
+    const double bottom = std::round((rect.origin.y + rect.size.height) * scale) / scale;
+    return GRRect{left, top, right - left, bottom - top};
+}
+
+std::shared_ptr<XTTableCell> XTCellForSpecifier(const XTSpecifierRef& specifier) {
+    if (!specifier) return nullptr;
+    auto reference = kq::as<XTWeakReference>(specifier->propertyForKey(XTTableCellKey).objectValue());
+    return reference ? std::dynamic_pointer_cast<XTTableCell>(reference->object()) : nullptr;
+}
+
+void XTSetCellForSpecifier(const XTSpecifierRef& specifier, const std::shared_ptr<XTTableCell>& cell) {
+    if (!specifier) return;
+    if (!cell) {
+        specifier->removePropertyForKey(XTTableCellKey);
+        return;
+    }
+    specifier->setPropertyForKey(KQValue(std::static_pointer_cast<const KQObject>(XTWeakReference::make(cell))), XTTableCellKey);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// Row keys and helpers of the settings kit that the watch settings list and
+// its panes use beyond the list controller.
+
+#include <memory>
+#include <string>
+
+#include "platform/graphics/GRGeometry.h"
+#include "platform/settingskit/XTSpecifier.h"
+
+class XTTableCell;
+
+// A number shown as the row cell's badge.
+inline constexpr const char XTBadgeNumberKey[] = "badgeNumber";
+// The cell that shows the row, held weakly (an XTWeakReference); set by lists that keep it.
+inline constexpr const char XTTableCellKey[] = "cellObject";
+// The queue (a KQQueue object) a lazy icon loads on instead of the kit's.
+inline constexpr const char XTLazyIconLoadingCustomQueue[] = "lazyIconLoadingCustomQueue";
+// The row file of an app's own settings.
+inline constexpr const char XTPlistNameKey[] = "plistName";
+// The cell height kit lists use for "automatic".
+inline constexpr double XTTableViewAutomaticDimension = -1;
+
+// An internal build of the phone.
+bool XTIsInternalInstall();
+// Whether a loadable bundle is installed at `path` (a folder with its manifest), under the state root.
+bool XTBundleIsInstalledAtPath(const std::string& path);
+// The rectangle with its edges on whole device pixels of `scale`.
+GRRect XTRoundRectToPixel(GRRect rect, double scale);
+
+// The row's cell, when a list recorded it.
+std::shared_ptr<XTTableCell> XTCellForSpecifier(const XTSpecifierRef& specifier);
+void XTSetCellForSpecifier(const XTSpecifierRef& specifier, const std::shared_ptr<XTTableCell>& cell);

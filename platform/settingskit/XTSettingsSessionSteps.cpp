@@ -1,0 +1,205 @@
+#include "platform/settingskit/XTSettingsSessionSteps.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "platform/core/KQSessionSteps.h"
+#include "platform/dispatch/KQRunLoop.h"
+#include "platform/plist/KQJSON.h"
+#include "platform/settingskit/XTListController.h"
+#include "platform/settingskit/XTScoutraSearch.h"
+#include "platform/ui/UXTestDriver.h"
+
+namespace {
+
+std::mutex& pagesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+XTSessionSettingsPages& pages() {
+    static XTSessionSettingsPages made;
+    return made;
+}
+
+// What a value looks like in the report: objects by class (rows by identifier).
+KQValue reported(const KQValue& value) {
+    if (auto row = value.objectAs<XTSpecifier>()) return KQDictionary{{"row", row->identifier()}};
+    if (value.isObject()) return KQDictionary{{"class", value.objectValue() ? value.objectValue()->className() : std::string()}};
+    if (value.isArray()) {
+        KQArray out;
+        for (const auto& item : value.arrayValue()) out.add(reported(item));
+        return out;
+    }
+    if (value.isDictionary()) {
+        KQDictionary out;
+        for (const auto& [key, item] : value.dictionaryValue()) out.set(key.stringValue(), reported(item));
+        return out;
+    }
+    if (value.isNil()) return KQValue::null();
+    if (value.isString() || value.isNumber() || value.isBool()) return value;
+    return value.description();
+}
+
+std::string json(const KQValue& value) {
+    auto data = KQJSON::dataWithValue(value);
+    return data ? std::string(data->begin(), data->end()) : std::string("null");
+}
+
+std::optional<std::string> topPage(std::shared_ptr<XTListController>& page) {
+    std::function<std::shared_ptr<XTListController>()> provider;
+    {
+        std::lock_guard lock(pagesMutex());
+        provider = pages().topPage;
+    }
+    page = provider ? provider() : nullptr;
+    if (!page) return std::string("there is no settings page on top");
+    page->table()->numberOfSections();
+    return std::nullopt;
+}
+
+std::optional<std::string> rowOf(XTListController& page, const KQDictionary& arguments, XTSpecifierRef& row) {
+    std::optional<std::string> error;
+    auto id = KQSessionSteps::string(arguments, "id", error);
+    if (error) return error;
+    if (!id) return std::string("needs an \"id\"");
+    row = page.specifierForID(*id);
+    if (!row || row->identifier() != *id || !page.indexPathForSpecifier(row)) return "no row " + *id + " on " + page.className();
+    return std::nullopt;
+}
+
+// Lets the main queue and the other queues work in real time for `seconds`, or until `done`.
+void settle(double seconds, const std::function<bool()>& done = nullptr) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto last = start;
+    for (;;) {
+        const auto now = Clock::now();
+        KQRunLoop::main().runFor(std::chrono::duration<double>(now - last).count());
+        last = now;
+        if (done && done()) return;
+        if (std::chrono::duration<double>(now - start).count() >= seconds) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::optional<std::string> settingsRows(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    std::shared_ptr<XTListController> page;
+    if (auto error = topPage(page)) return error;
+    KQSessionSteps::appendToReport("# settings rows\n" + json(XTSessionDumpOfPage(*page)));
+    return std::nullopt;
+}
+
+std::optional<std::string> settingsSelect(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id"})) return unknown;
+    std::shared_ptr<XTListController> page;
+    XTSpecifierRef row;
+    if (auto error = topPage(page)) return error;
+    if (auto error = rowOf(*page, arguments, row)) return error;
+    if (!UXTestDriver::selectRow(*page->table(), *page->indexPathForSpecifier(row))) return "row " + row->identifier() + " is not selectable";
+    return std::nullopt;
+}
+
+std::optional<std::string> settingsSet(const KQDictionary& arguments, const char* key) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", key})) return unknown;
+    if (!arguments.contains(key)) return std::string("needs a \"") + key + "\"";
+    std::shared_ptr<XTListController> page;
+    XTSpecifierRef row;
+    if (auto error = topPage(page)) return error;
+    if (auto error = rowOf(*page, arguments, row)) return error;
+    if (!row->isEnabled()) return "row " + row->identifier() + " is disabled";
+    if (!row->performSetter(arguments.get(key))) page->setPreferenceValueSpecifier(arguments.get(key), row);
+    page->reloadSpecifier(row);
+    return std::nullopt;
+}
+
+std::optional<std::string> settingsSearch(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"text", "open"})) return unknown;
+    std::optional<std::string> error;
+    auto text = KQSessionSteps::string(arguments, "text", error);
+    if (error) return error;
+    if (!text) return std::string("needs a \"text\"");
+    std::function<std::shared_ptr<XTKeyboardNavigationSearchController>()> provider;
+    {
+        std::lock_guard lock(pagesMutex());
+        provider = pages().searchController;
+    }
+    auto search = provider ? provider() : nullptr;
+    if (!search) return std::string("the settings list has no search");
+    // Indexing that is still queued goes first: the search asks the index as it stands.
+    settle(0.2);
+    search->setSearchText(*text);
+    // The index answers on its own queue, then on the main queue.
+    auto results = search->searchResultsController();
+    settle(10, [&results] { return !results->isSearching(); });
+    KQArray urls;
+    for (const auto& section : results->sections())
+        for (const auto& item : section.items) urls.add(item.url);
+    KQSessionSteps::appendToReport("# settings search " + *text + "\n" + json(urls));
+    if (!arguments.contains("open")) return std::nullopt;
+    auto index = KQSessionSteps::number(arguments, "open", std::nullopt, error);
+    if (error) return error;
+    int64_t flat = int64_t(*index);
+    for (size_t s = 0; s < results->sections().size(); ++s) {
+        const int64_t count = int64_t(results->sections()[s].items.size());
+        if (flat < count) {
+            results->selectResult(int64_t(s), flat);
+            results->showSelectedSearchResult();
+            return std::nullopt;
+        }
+        flat -= count;
+    }
+    return "no result " + std::to_string(int64_t(*index)) + " for " + *text;
+}
+
+std::optional<std::string> settingsCheck(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", "value", "rows"})) return unknown;
+    std::shared_ptr<XTListController> page;
+    if (auto error = topPage(page)) return error;
+    if (arguments.contains("rows")) {
+        std::vector<std::string> shown;
+        for (int64_t i = 0; auto row = page->specifierAtIndex(i); ++i) shown.push_back(row->identifier());
+        size_t at = 0;
+        for (const auto& wanted : arguments.get("rows").arrayValue()) {
+            while (at < shown.size() && shown[at] != wanted.stringValue()) ++at;
+            if (at == shown.size()) return "row " + wanted.stringValue() + " is not shown in that order on " + page->className();
+            ++at;
+        }
+    }
+    if (!arguments.contains("id")) return std::nullopt;
+    XTSpecifierRef row;
+    if (auto error = rowOf(*page, arguments, row)) return error;
+    if (!arguments.contains("value")) return std::nullopt;
+    const KQValue value = reported(page->valueForSpecifier(row));
+    if (!(value == arguments.get("value"))) return "row " + row->identifier() + " shows " + json(KQArray{value});
+    return std::nullopt;
+}
+
+const bool kRegistered = [] {
+    KQSessionSteps::registerStep("settingsRows", settingsRows);
+    KQSessionSteps::registerStep("settingsSelect", settingsSelect);
+    KQSessionSteps::registerStep("settingsSet", [](const KQDictionary& a) { return settingsSet(a, "value"); });
+    KQSessionSteps::registerStep("settingsType", [](const KQDictionary& a) { return settingsSet(a, "text"); });
+    KQSessionSteps::registerStep("settingsSearch", settingsSearch);
+    KQSessionSteps::registerStep("settingsCheck", settingsCheck);
+    return true;
+}();
+
+}  // namespace
+
+void XTSetSessionSettingsPages(XTSessionSettingsPages made) {
+    std::lock_guard lock(pagesMutex());
+    pages() = std::move(made);
+}
+
+KQDictionary XTSessionDumpOfPage(XTListController& page) {
+    KQArray rows;
+    for (int64_t i = 0; auto row = page.specifierAtIndex(i); ++i) {
+        KQDictionary r{{"id", row->identifier()}, {"name", row->name()}, {"cell", static_cast<int64_t>(row->cellType())}};
+        if (!row->isGroup()) r.set("value", reported(page.valueForSpecifier(row)));
+        rows.add(r);
+    }
+    return KQDictionary{{"page", page.className()}, {"title", page.localizedPaneTitle()}, {"rows", rows}};
+}

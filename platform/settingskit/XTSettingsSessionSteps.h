@@ -1,0 +1,30 @@
+#pragma once
+
+// Session steps for settings pages, registered with the session player:
+//   {"step": "settingsRows"}                        adds the top page's rows to the report as one JSON line:
+//                                                   {"page", "title", "rows": [{"id", "name", "cell", "value"}]}
+//   {"step": "settingsSelect", "id": "ROW"}          taps the row of that identifier
+//   {"step": "settingsSet", "id": "ROW", "value": v} writes a switch, slider or choice row's value
+//   {"step": "settingsType", "id": "ROW", "text": t} types the text into an editable text row
+//   {"step": "settingsSearch", "text": t, "open": 0} searches, adds the result URLs to the report
+//                                                   and, with "open", opens that result
+//   {"step": "settingsCheck", "id": "ROW", "value": v}   fails unless the row is shown (with that value)
+//   {"step": "settingsCheck", "rows": ["A", "B"]}    fails unless these rows show in this order
+// The app says which page is on top and which search controller is the list's.
+
+#include <functional>
+#include <memory>
+
+#include "platform/core/KQValue.h"
+
+class XTListController;
+class XTKeyboardNavigationSearchController;
+
+struct XTSessionSettingsPages {
+    std::function<std::shared_ptr<XTListController>()> topPage;
+    std::function<std::shared_ptr<XTKeyboardNavigationSearchController>()> searchController;
+};
+void XTSetSessionSettingsPages(XTSessionSettingsPages pages);
+
+// The rows of a page in the report's form.
+KQDictionary XTSessionDumpOfPage(XTListController& page);
