@@ -1,5 +1,8 @@
 #include "platform/kits/setupsupport/QDRZizazi.h"
 
+#include "platform/dispatch/KQClock.h"
+#include "platform/kits/registry/VXAdvertisingPayload.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -138,6 +141,17 @@ int64_t QDRZizaziWatchAttributeController::materialFromDevice(const VXPairedDevi
     return device ? device->valueForProperty(VXDevicePropertyEnclosureMaterial).integerValue() : 0;
 }
 
+std::string QDRZizaziWatchAttributeController::description() const {
+    return "material " + std::to_string(material_) + " size " + std::to_string(internalSize_);
+}
+
+std::optional<QDRZizaziAdvertisingInfo> QDRZizaziAdvertisingInfoFromName(const std::string& advertisedName) {
+    auto info = VXAdvertisingInfoFromPayload(advertisedName);
+    if (!info) return std::nullopt;
+    return QDRZizaziAdvertisingInfo{info->get("n").stringValue(), info->get("v").integerValue(),
+                                    info->get("m").integerValue(), info->get("s").integerValue()};
+}
+
 std::shared_ptr<QDRZizaziAutomationManager> QDRZizaziAutomationManager::sharedManager() {
     return KQShared<QDRZizaziAutomationManager>::get(
         [] { return std::shared_ptr<QDRZizaziAutomationManager>(new QDRZizaziAutomationManager()); });
@@ -166,4 +180,55 @@ void QDRZizaziSetLastRegistryFailureCode(int64_t code) {
 
 int64_t QDRZizaziLastRegistryFailureCode() {
     return KQPreferences::sharedInstance()->valueForKey(kSetupSupportDomain, kLastRegistryFailureCodeKey).integerValue();
+}
+
+namespace {
+
+struct PerformanceState {
+    std::mutex mutex;
+    bool recording = false;
+    std::map<std::string, double> running;
+    std::vector<std::string> begun;
+};
+
+PerformanceState& performanceState() {
+    return *KQShared<PerformanceState>::get([] { return std::make_shared<PerformanceState>(); });
+}
+
+}  // namespace
+
+bool QDRZizaziPerformanceMonitor::isRecordingMetrics() {
+    auto& state = performanceState();
+    std::lock_guard lock(state.mutex);
+    return state.recording;
+}
+
+void QDRZizaziPerformanceMonitor::setRecordingMetrics(bool recording) {
+    auto& state = performanceState();
+    std::lock_guard lock(state.mutex);
+    state.recording = recording;
+}
+
+void QDRZizaziPerformanceMonitor::beginActivity(const std::string& name) {
+    auto& state = performanceState();
+    std::lock_guard lock(state.mutex);
+    if (!state.recording) return;
+    state.running[name] = KQClock::now(KQClockKind::Uptime);
+    state.begun.push_back(name);
+}
+
+std::optional<double> QDRZizaziPerformanceMonitor::endActivity(const std::string& name) {
+    auto& state = performanceState();
+    std::lock_guard lock(state.mutex);
+    auto it = state.running.find(name);
+    if (it == state.running.end()) return std::nullopt;
+    const double seconds = KQClock::now(KQClockKind::Uptime) - it->second;
+    state.running.erase(it);
+    return seconds;
+}
+
+std::vector<std::string> QDRZizaziPerformanceMonitor::begunActivities() {
+    auto& state = performanceState();
+    std::lock_guard lock(state.mutex);
+    return state.begun;
 }
