@@ -78,6 +78,19 @@ void QDRZizaziController::_setTransportReachableForTesting(bool reachable) {
     if (auto delegate = delegate_.lock()) reachable ? delegate->transportBecameReachable() : delegate->transportBecameUnreachable();
 }
 
+void QDRZizaziController::tellWatchLanguagesAndLocaleWithCompletion(std::function<void(uint16_t result)> completion) {
+    requests_.push_back("languageAndLocale");
+    if (completion) languageCompletions_.push_back(std::move(completion));
+}
+
+bool QDRZizaziController::_answerLanguagesAndLocaleForTesting(uint16_t result) {
+    if (languageCompletions_.empty()) return false;
+    auto completion = std::move(languageCompletions_.front());
+    languageCompletions_.erase(languageCompletions_.begin());
+    completion(result);
+    return true;
+}
+
 std::string QDRZizaziPhaseDescription(uint64_t type) {
     static const std::map<uint64_t, std::string> names = {
         {1, "Unknown"},          {2, "Capture"},          {3, "TermsAndConditions"}, {4, "WristSelection"},
@@ -130,6 +143,33 @@ uint64_t QDRZizaziAggregateReporter::countForSuccessType(uint64_t type) {
 
 void QDRZizaziAggregateReporter::pushTimingTypeWithValue(uint64_t type, double value) {
     KQLogDefault(qdr_log(), "timing %llu = %f", type, value);
+}
+
+namespace {
+
+struct NamedTimings {
+    std::mutex mutex;
+    std::map<std::string, double> last;
+};
+
+NamedTimings& namedTimings() {
+    return *KQShared<NamedTimings>::get([] { return std::make_shared<NamedTimings>(); });
+}
+
+}  // namespace
+
+void QDRZizaziAggregateReporter::pushTimingNamedWithValue(const std::string& name, double value) {
+    KQLogDefault(qdr_log(), "timing %{public}@ = %f", name, value);
+    auto& timings = namedTimings();
+    std::lock_guard lock(timings.mutex);
+    timings.last[name] = value;
+}
+
+std::optional<double> QDRZizaziAggregateReporter::lastTimingNamed(const std::string& name) {
+    auto& timings = namedTimings();
+    std::lock_guard lock(timings.mutex);
+    auto it = timings.last.find(name);
+    return it == timings.last.end() ? std::nullopt : std::optional<double>(it->second);
 }
 
 std::shared_ptr<QDRZizaziWatchAttributeController> QDRZizaziWatchAttributeController::sharedDeviceController() {

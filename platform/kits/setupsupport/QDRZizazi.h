@@ -8,6 +8,7 @@
 // what it was asked, for the tests; nothing reaches a watch yet.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +60,11 @@ public:
     bool shouldSuppressTransportReachabilityTimeout() const { return suppressReachabilityTimeout_; }
     // Test face: the link's reachability changes; the delegate hears of it.
     void _setTransportReachableForTesting(bool reachable);
+    // Asks the watch to prepare its language and locale; the completion gets
+    // the watch's 16-bit answer when it is done ("languageAndLocale" is recorded).
+    void tellWatchLanguagesAndLocaleWithCompletion(std::function<void(uint16_t result)> completion);
+    // Test face: the watch answers the pending language request; NO when none is pending.
+    bool _answerLanguagesAndLocaleForTesting(uint16_t result);
 
     // What was asked, in order: "begin", "end", "push <type>", "pop <type>", "resetReachabilityTimer".
     const std::vector<std::string>& requests() const { return requests_; }
@@ -71,6 +77,7 @@ private:
     bool inTransaction_ = false;
     bool suppressReachabilityTimeout_ = false;
     std::vector<std::string> requests_;
+    std::vector<std::function<void(uint16_t)>> languageCompletions_;
 };
 
 // Setup timings: recorded only while the performance-metrics switch is on
@@ -103,6 +110,9 @@ public:
     static std::string successTypeDescription(uint64_t type);
     static uint64_t countForSuccessType(uint64_t type);
     static void pushTimingTypeWithValue(uint64_t type, double value);
+    // A named duration in seconds (a hold's timing); the last pushed for the name, for the tests.
+    static void pushTimingNamedWithValue(const std::string& name, double value);
+    static std::optional<double> lastTimingNamed(const std::string& name);
 };
 
 class QDRZizaziWatchAttributeController : public KQObject {
