@@ -273,8 +273,12 @@ std::shared_ptr<UXViewController> ZEBPreferencesAppController::_getStartedContro
         KQLogDefault(zeb_log(), "No welcome page: ZEBGetStartedViewController is absent");
         return nullptr;
     }
-    if (auto navigation = getStartedViewController_->navigationController())
-        ZEBStyleSetupNavigationBar(navigation->navigationBar());
+    if (auto welcome = kq::as<ZEBGetStartedViewController>(getStartedViewController_))
+        welcome->setGetStartedDelegate(std::static_pointer_cast<ZEBGetStartedViewControllerDelegate>(
+            std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())));
+    auto navigation = kq::as<UXNavigationController>(getStartedViewController_);
+    if (!navigation) navigation = getStartedViewController_->navigationController();
+    if (navigation) ZEBStyleSetupNavigationBar(navigation->navigationBar());
     return getStartedViewController_;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/setup/ZEBGetStartedViewController.h"
 #include "companion/setup/ZEBSetupController.h"
 #include "companion/setup/ZEBUnpairingViewController.h"
 #include "companion/shell/ZEBGlobalAlertPresentationCoordinator.h"
@@ -81,7 +82,8 @@ class ZEBPreferencesAppController : public UXApplication,
                                     public VXDevicePropertyObserver,
                                     public ZEBGlobalAlertPresentationCoordinatorObserver,
                                     public ZEBSetupControllerHost,
-                                    public ZEBSnagbookReporterDelegate {
+                                    public ZEBSnagbookReporterDelegate,
+                                    public ZEBGetStartedViewControllerDelegate {
     KQ_CLASS(ZEBPreferencesAppController, UXApplication)
 
 public:

@@ -1,4 +1,5 @@
 #include "platform/core/KQObject.h"
+#include "platform/core/KQClassTesting.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -109,6 +110,23 @@ const KQClass* KQClass::named(std::string_view name) {
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.byName.find(name);
     return it == r.byName.end() ? nullptr : it->second;
+}
+
+KQClassTesting::ScopedClassName::ScopedClassName(std::string name, const KQClass* cls) : name_(std::move(name)) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.byName.find(name_);
+    previous_ = it == r.byName.end() ? nullptr : it->second;
+    r.byName[name_] = const_cast<KQClass*>(cls);
+}
+
+KQClassTesting::ScopedClassName::~ScopedClassName() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (previous_)
+        r.byName[name_] = const_cast<KQClass*>(previous_);
+    else
+        r.byName.erase(name_);
 }
 
 const KQClass* KQClass::namedInOwner(std::string_view name, const KQObject* owner) {

@@ -164,6 +164,9 @@ public:
     }
 };
 
+// The keyboard of digits only, for codes.
+inline constexpr int64_t UXKeyboardTypeNumberPad = 4;
+
 class UXTextField : public UXControl {
     KQ_CLASS(UXTextField, UXControl)
 

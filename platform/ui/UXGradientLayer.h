@@ -16,6 +16,9 @@ public:
     static std::shared_ptr<UXGradientLayer> layer() { return std::shared_ptr<UXGradientLayer>(new UXGradientLayer()); }
     const std::vector<UXColorRef>& colors() const { return colors_; }
     void setColors(std::vector<UXColorRef> colors) { colors_ = std::move(colors); }
+    // Where each colour sits along the line, 0 to 1; none: spread evenly.
+    const std::vector<double>& locations() const { return locations_; }
+    void setLocations(std::vector<double> locations) { locations_ = std::move(locations); }
     GRPoint startPoint() const { return startPoint_; }
     void setStartPoint(GRPoint point) { startPoint_ = point; }
     GRPoint endPoint() const { return endPoint_; }
@@ -26,6 +29,7 @@ protected:
 
 private:
     std::vector<UXColorRef> colors_;
+    std::vector<double> locations_;
     GRPoint startPoint_{0.5, 0};
     GRPoint endPoint_{0.5, 1};
 };

@@ -4,6 +4,7 @@
 
 #include "companion/setup/ZEBSetupController.h"
 #include "platform/core/KQClassHooks.h"
+#include "platform/core/KQClassTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/log/KQLogTesting.h"
@@ -193,6 +194,11 @@ public:
 
 class ZEBSetupControllerTests : public KQTestEnvironment {
 protected:
+    // The walk meets these stand-ins, not the app's own pages of the same names.
+    KQClassTesting::ScopedClassName exchangeStandIn{"ZEBInitialProperyExchangeViewController",
+                                                    ZEBInitialProperyExchangeViewController::kqClass()};
+    KQClassTesting::ScopedClassName resetNoticeStandIn{"ZEBResetWatchNoticeViewController",
+                                                       ZEBResetWatchNoticeViewController::kqClass()};
     void SetUp() override {
         KQTestEnvironment::SetUp();
         scripts().clear();

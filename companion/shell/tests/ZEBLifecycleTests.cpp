@@ -46,7 +46,6 @@ public:
 };
 inline constexpr char kFollowUpPageName[] = "ZEBOrvaneIDController";
 inline constexpr char kReporterPageName[] = "ZEBSnagbookReporterController";
-inline constexpr char kWelcomePageName[] = "ZEBGetStartedViewController";
 
 // The bug reporter, which reports its end to the delegate it was given.
 class ZEBTestReporter : public ZEBNamedTestPage<kReporterPageName>, public ZEBSnagbookReporting {
@@ -432,27 +431,20 @@ TEST_F(ZEBLifecycleTests, TheFollowUpURLAndTheBugReporterOpenTheirPagesWhenTheCl
 }
 
 TEST_F(ZEBLifecycleTests, TheWelcomePageAnimatesWhileTheAppIsActiveAndOnScreen) {
-    std::vector<std::string> calls;
-    using Welcome = ZEBNamedTestPage<kWelcomePageName>;
-    KQSelectors::addMethod<Welcome>("startAnimating", [&](Welcome&, const KQArray&) { calls.push_back("start"); });
-    KQSelectors::addMethod<Welcome>("stopAnimating", [&](Welcome&, const KQArray&) { calls.push_back("stop"); });
     launch();
-    EXPECT_EQ(app->_getStartedController(), nullptr);
-    EXPECT_TRUE(log().contains("No welcome page: ZEBGetStartedViewController is absent"));
-
-    kq::detail::ClassRegistrar welcome(Welcome::kqClass(), &Welcome::create);
-    auto page = app->_getStartedController();
+    auto page = kq::as<ZEBGetStartedViewController>(app->_getStartedController());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(app->_getStartedController(), page) << "made once";
+    EXPECT_EQ(page->getStartedDelegate(), std::static_pointer_cast<ZEBGetStartedViewControllerDelegate>(app));
+    auto animating = [&] { return page->internalController()->wantsToAnimate(); };
     setForeground(true);
     app->_becomeActive();
-    app->_resignActive();
-    app->_becomeActive();
-    EXPECT_EQ(calls, (std::vector<std::string>{"stop"})) << "off screen: no animation to restart";
-    app->_resignActive();
+    EXPECT_FALSE(animating()) << "off screen: no animation to start";
     auto host = UXNavigationController::initWithRootViewController(page);
     app->_becomeActive();
-    EXPECT_EQ(calls, (std::vector<std::string>{"stop", "stop", "start"}));
+    EXPECT_TRUE(animating());
+    app->_resignActive();
+    EXPECT_FALSE(animating());
 }
 
 TEST_F(ZEBLifecycleTests, AWakeIsHeardOnceHoweverOftenTheAppCameBack) {

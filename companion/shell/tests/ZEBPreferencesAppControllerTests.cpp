@@ -268,7 +268,8 @@ TEST_F(ZEBPreferencesAppControllerTests, ResetsAbortWithTheReasonOfTheirEventAnd
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event);
-        app->presentSetupFlowWithModeAnimated(2, false);
+        // The camera page that opens mode 1 is absent here: the stack stays empty until the test pushes.
+        app->presentSetupFlowWithModeAnimated(1, false);
         runUntilIdle();
         auto engine = app->setupController();
         if (c.pairingStarted)
@@ -342,7 +343,7 @@ TEST_F(ZEBPreferencesAppControllerTests, DeclinedTermsAndANewerPhoneResetSetupWi
     auto registry = VXTestRegistry::initListeningWithWatch(watch);
     launch();
     app->newerCompanionRequired();  // outside setup: nothing is shown
-    app->presentSetupFlowWithModeAnimated(2, false);
+    app->presentSetupFlowWithModeAnimated(1, false);
     runUntilIdle();
     app->disagreeToTerms();
     runUntilIdle();

@@ -1,5 +1,8 @@
 #include "platform/kits/setupsupport/QDRZizazi.h"
 
+#include "platform/dispatch/KQClock.h"
+#include "platform/kits/registry/VXAdvertisingPayload.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -75,6 +78,19 @@ void QDRZizaziController::_setTransportReachableForTesting(bool reachable) {
     if (auto delegate = delegate_.lock()) reachable ? delegate->transportBecameReachable() : delegate->transportBecameUnreachable();
 }
 
+void QDRZizaziController::tellWatchLanguagesAndLocaleWithCompletion(std::function<void(uint16_t result)> completion) {
+    requests_.push_back("languageAndLocale");
+    if (completion) languageCompletions_.push_back(std::move(completion));
+}
+
+bool QDRZizaziController::_answerLanguagesAndLocaleForTesting(uint16_t result) {
+    if (languageCompletions_.empty()) return false;
+    auto completion = std::move(languageCompletions_.front());
+    languageCompletions_.erase(languageCompletions_.begin());
+    completion(result);
+    return true;
+}
+
 std::string QDRZizaziPhaseDescription(uint64_t type) {
     static const std::map<uint64_t, std::string> names = {
         {1, "Unknown"},          {2, "Capture"},          {3, "TermsAndConditions"}, {4, "WristSelection"},
@@ -129,6 +145,33 @@ void QDRZizaziAggregateReporter::pushTimingTypeWithValue(uint64_t type, double v
     KQLogDefault(qdr_log(), "timing %llu = %f", type, value);
 }
 
+namespace {
+
+struct NamedTimings {
+    std::mutex mutex;
+    std::map<std::string, double> last;
+};
+
+NamedTimings& namedTimings() {
+    return *KQShared<NamedTimings>::get([] { return std::make_shared<NamedTimings>(); });
+}
+
+}  // namespace
+
+void QDRZizaziAggregateReporter::pushTimingNamedWithValue(const std::string& name, double value) {
+    KQLogDefault(qdr_log(), "timing %{public}@ = %f", name, value);
+    auto& timings = namedTimings();
+    std::lock_guard lock(timings.mutex);
+    timings.last[name] = value;
+}
+
+std::optional<double> QDRZizaziAggregateReporter::lastTimingNamed(const std::string& name) {
+    auto& timings = namedTimings();
+    std::lock_guard lock(timings.mutex);
+    auto it = timings.last.find(name);
+    return it == timings.last.end() ? std::nullopt : std::optional<double>(it->second);
+}
+
 std::shared_ptr<QDRZizaziWatchAttributeController> QDRZizaziWatchAttributeController::sharedDeviceController() {
     return KQShared<QDRZizaziWatchAttributeController>::get(
         [] { return std::shared_ptr<QDRZizaziWatchAttributeController>(new QDRZizaziWatchAttributeController()); });
@@ -136,6 +179,17 @@ std::shared_ptr<QDRZizaziWatchAttributeController> QDRZizaziWatchAttributeContro
 
 int64_t QDRZizaziWatchAttributeController::materialFromDevice(const VXPairedDeviceRegistry::DeviceRef& device) {
     return device ? device->valueForProperty(VXDevicePropertyEnclosureMaterial).integerValue() : 0;
+}
+
+std::string QDRZizaziWatchAttributeController::description() const {
+    return "material " + std::to_string(material_) + " size " + std::to_string(internalSize_);
+}
+
+std::optional<QDRZizaziAdvertisingInfo> QDRZizaziAdvertisingInfoFromName(const std::string& advertisedName) {
+    auto info = VXAdvertisingInfoFromPayload(advertisedName);
+    if (!info) return std::nullopt;
+    return QDRZizaziAdvertisingInfo{info->get("n").stringValue(), info->get("v").integerValue(),
+                                    info->get("m").integerValue(), info->get("s").integerValue()};
 }
 
 std::shared_ptr<QDRZizaziAutomationManager> QDRZizaziAutomationManager::sharedManager() {
@@ -166,4 +220,55 @@ void QDRZizaziSetLastRegistryFailureCode(int64_t code) {
 
 int64_t QDRZizaziLastRegistryFailureCode() {
     return KQPreferences::sharedInstance()->valueForKey(kSetupSupportDomain, kLastRegistryFailureCodeKey).integerValue();
+}
+
+namespace {
+
+struct PerformanceState {
+    std::mutex mutex;
+    bool recording = false;
+    std::map<std::string, double> running;
+    std::vector<std::string> begun;
+};
+
+PerformanceState& performanceState() {
+    return *KQShared<PerformanceState>::get([] { return std::make_shared<PerformanceState>(); });
+}
+
+}  // namespace
+
+bool QDRZizaziPerformanceMonitor::isRecordingMetrics() {
+    auto& state = performanceState();
+    std::lock_guard lock(state.mutex);
+    return state.recording;
+}
+
+void QDRZizaziPerformanceMonitor::setRecordingMetrics(bool recording) {
+    auto& state = performanceState();
+    std::lock_guard lock(state.mutex);
+    state.recording = recording;
+}
+
+void QDRZizaziPerformanceMonitor::beginActivity(const std::string& name) {
+    auto& state = performanceState();
+    std::lock_guard lock(state.mutex);
+    if (!state.recording) return;
+    state.running[name] = KQClock::now(KQClockKind::Uptime);
+    state.begun.push_back(name);
+}
+
+std::optional<double> QDRZizaziPerformanceMonitor::endActivity(const std::string& name) {
+    auto& state = performanceState();
+    std::lock_guard lock(state.mutex);
+    auto it = state.running.find(name);
+    if (it == state.running.end()) return std::nullopt;
+    const double seconds = KQClock::now(KQClockKind::Uptime) - it->second;
+    state.running.erase(it);
+    return seconds;
+}
+
+std::vector<std::string> QDRZizaziPerformanceMonitor::begunActivities() {
+    auto& state = performanceState();
+    std::lock_guard lock(state.mutex);
+    return state.begun;
 }

@@ -8,6 +8,7 @@
 // what it was asked, for the tests; nothing reaches a watch yet.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +60,11 @@ public:
     bool shouldSuppressTransportReachabilityTimeout() const { return suppressReachabilityTimeout_; }
     // Test face: the link's reachability changes; the delegate hears of it.
     void _setTransportReachableForTesting(bool reachable);
+    // Asks the watch to prepare its language and locale; the completion gets
+    // the watch's 16-bit answer when it is done ("languageAndLocale" is recorded).
+    void tellWatchLanguagesAndLocaleWithCompletion(std::function<void(uint16_t result)> completion);
+    // Test face: the watch answers the pending language request; NO when none is pending.
+    bool _answerLanguagesAndLocaleForTesting(uint16_t result);
 
     // What was asked, in order: "begin", "end", "push <type>", "pop <type>", "resetReachabilityTimer".
     const std::vector<std::string>& requests() const { return requests_; }
@@ -71,7 +77,22 @@ private:
     bool inTransaction_ = false;
     bool suppressReachabilityTimeout_ = false;
     std::vector<std::string> requests_;
+    std::vector<std::function<void(uint16_t)>> languageCompletions_;
 };
+
+// Setup timings: recorded only while the performance-metrics switch is on
+// (off unless a test or an internal build turns it on). Times are uptime seconds.
+class QDRZizaziPerformanceMonitor {
+public:
+    static bool isRecordingMetrics();
+    static void setRecordingMetrics(bool recording);
+    static void beginActivity(const std::string& name);
+    // The seconds since the activity began; none when it never began.
+    static std::optional<double> endActivity(const std::string& name);
+    // What began, in order, for the tests.
+    static std::vector<std::string> begunActivities();
+};
+inline constexpr const char QDRZizaziWatchPairingActivity[] = "WatchPairing";
 
 // The pairing phase the registry is told for a setup page type ("Phase" and the type's name).
 std::string QDRZizaziPhaseDescription(uint64_t type);
@@ -89,6 +110,9 @@ public:
     static std::string successTypeDescription(uint64_t type);
     static uint64_t countForSuccessType(uint64_t type);
     static void pushTimingTypeWithValue(uint64_t type, double value);
+    // A named duration in seconds (a hold's timing); the last pushed for the name, for the tests.
+    static void pushTimingNamedWithValue(const std::string& name, double value);
+    static std::optional<double> lastTimingNamed(const std::string& name);
 };
 
 class QDRZizaziWatchAttributeController : public KQObject {
@@ -100,13 +124,32 @@ public:
     const VXPairedDeviceRegistry::DeviceRef& device() const { return device_; }
     // The watch's case material code (0 when it has none).
     static int64_t materialFromDevice(const VXPairedDeviceRegistry::DeviceRef& device);
+    // The attributes of the watch being paired, as its advertised name gave them.
+    int64_t material() const { return material_; }
+    void setMaterial(int64_t material) { material_ = material; }
+    int64_t internalSize() const { return internalSize_; }
+    void setInternalSize(int64_t size) { internalSize_ = size; }
+    // "material <m> size <s>".
+    std::string description() const override;
 
 protected:
     QDRZizaziWatchAttributeController() = default;
 
 private:
     VXPairedDeviceRegistry::DeviceRef device_;
+    int64_t material_ = 0;
+    int64_t internalSize_ = 0;
 };
+
+// What a waiting watch's advertised name carries: its name, pairing version,
+// material and size; none for a name of another layout.
+struct QDRZizaziAdvertisingInfo {
+    std::string name;
+    int64_t version = 0;
+    int64_t material = 0;
+    int64_t size = 0;
+};
+std::optional<QDRZizaziAdvertisingInfo> QDRZizaziAdvertisingInfoFromName(const std::string& advertisedName);
 
 // Internal test automation: a modified flow that leaves pages out.
 class QDRZizaziAutomationManager : public KQObject {

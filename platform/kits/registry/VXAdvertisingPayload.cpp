@@ -1,4 +1,4 @@
-#include "registry/bluetooth/VXAdvertisingPayload.h"
+#include "platform/kits/registry/VXAdvertisingPayload.h"
 
 #include <limits>
 #include <string>

@@ -1,0 +1,103 @@
+#include "platform/settingskit/XKTSetupOptinViewController.h"
+
+#include "platform/fs/KQBundle.h"
+#include "platform/settingskit/XKTColors.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXScreen.h"
+
+KQ_REGISTER_CLASS(XKTSetupOptinViewController)
+
+namespace {
+
+constexpr double kMargin = 16;
+constexpr double kGap = 12;
+
+bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+}  // namespace
+
+std::shared_ptr<XKTSetupOptinViewController> XKTSetupOptinViewController::init() {
+    auto page = std::shared_ptr<XKTSetupOptinViewController>(new XKTSetupOptinViewController());
+    page->_initOptinPage();
+    return page;
+}
+
+std::shared_ptr<UXButton> XKTSetupOptinViewController::makeButton(const std::optional<std::string>& title,
+                                                                  void (XKTSetupOptinViewController::*action)()) {
+    if (!present(title)) return nullptr;
+    auto button = UXButton::initWithFrame({});
+    button->_setButtonType(UXButtonType::System);
+    button->setTitleForState(*title, UXControlState::Normal);
+    button->setTitleColorForState(XKTSetupTintColor(), UXControlState::Normal);
+    std::weak_ptr<XKTSetupOptinViewController> weak =
+        std::static_pointer_cast<XKTSetupOptinViewController>(shared_from_this());
+    button->addActionForControlEvents(
+        [weak, action](UXControl&) {
+            if (auto self = weak.lock()) (self.get()->*action)();
+        },
+        UXControlEvents::TouchUpInside);
+    contentView()->addSubview(button);
+    return button;
+}
+
+void XKTSetupOptinViewController::loadView() {
+    ZEBSetupPageViewController::loadView();
+    if (auto title = titleString()) setTitleString(*title);
+    std::string detail = detailString().value_or("");
+    if (auto heading = detailTitleString(); present(heading)) detail = *heading + (detail.empty() ? "" : "\n" + detail);
+    detailLabel_ = UXLabel::initWithFrame({});
+    detailLabel_->setNumberOfLines(0);
+    detailLabel_->setTextAlignment(UXTextAlignment::Center);
+    detailLabel_->setTextColor(UXColor::whiteColor());
+    detailLabel_->setFont(ZEBSetupFontWithSize(15));
+    detailLabel_->setText(detail);
+    contentView()->addSubview(detailLabel_);
+    if (auto resource = imageResource(); present(resource)) {
+        imageView_ = UXImageView::initWithImage(
+            UXImage::imageNamedInBundleScale(*resource, nullptr, UXScreen::mainScreen()->scale()));
+        contentView()->addSubview(imageView_);
+    }
+    suggested_ = makeButton(suggestedButtonTitle(), &XKTSetupOptinViewController::suggestedButtonPressed);
+    alternate_ = makeButton(alternateButtonTitle(), &XKTSetupOptinViewController::alternateButtonPressed);
+    okay_ = makeButton(okayButtonTitle(), &XKTSetupOptinViewController::okayButtonPressed);
+    learnMore_ = makeButton(learnMoreButtonTitle(), &XKTSetupOptinViewController::learnMoreButtonPressed);
+    moreOptions_ = makeButton(moreOptionsButtonString(), &XKTSetupOptinViewController::selectedMoreOptions);
+}
+
+void XKTSetupOptinViewController::viewDidLayoutSubviews() {
+    ZEBSetupPageViewController::viewDidLayoutSubviews();
+    const double width = view()->bounds().width();
+    double y = titleLabel()->frame().maxY() + kGap;
+    const double textWidth = std::max(0.0, width - 2 * kMargin);
+    const double detailHeight = detailLabel_->sizeThatFits({textWidth, 1e6}).height;
+    detailLabel_->setFrame({kMargin, y, textWidth, detailHeight});
+    y += detailHeight + kGap;
+    if (imageView_) {
+        const GRSize size = imageView_->image() ? imageView_->image()->size() : GRSize{};
+        imageView_->setFrame({(width - size.width) / 2, y, size.width, size.height});
+        y += size.height + kGap;
+    }
+    for (const auto* button : {&suggested_, &alternate_, &okay_, &learnMore_, &moreOptions_}) {
+        if (!*button) continue;
+        const GRSize size = (*button)->sizeThatFits({textWidth, 1e6});
+        (*button)->setFrame({(width - size.width) / 2, y, size.width, size.height});
+        y += size.height + kGap;
+    }
+}
+
+void XKTSetupOptinViewController::showOptinConfirmationAlertOptinChoice(const std::string& optinName, bool choice) {
+    auto bundle = KQBundle::mainBundle();
+    auto text = [&](const std::string& key) { return bundle->localizedStringForKey(key, "", "Localizable"); };
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(text(optinName + "_CONFIRMATION_TITLE"),
+                                                                                 std::nullopt, UXAlertControllerStyle::Alert);
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(text("CANCEL"), UXAlertActionStyle::Cancel, nullptr));
+    std::weak_ptr<XKTSetupOptinViewController> weak =
+        std::static_pointer_cast<XKTSetupOptinViewController>(shared_from_this());
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(text("OK"), UXAlertActionStyle::Default,
+                                                                [weak, choice](UXAlertAction&) {
+                                                                    if (auto self = weak.lock()) self->applyConfirmedOptin(choice);
+                                                                }));
+    presentViewControllerAnimatedCompletion(alert, true, nullptr);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// The setup opt-in page: a title, a body text, an image and up to five
+// buttons, each shown only when its hook answers a text. A subclass answers
+// the hooks and acts in the button hooks; the confirmation alert hands the
+// confirmed choice to applyConfirmedOptin.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/settingskit/ZEBSetupPageViewController.h"
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXLabel.h"
+
+class XKTSetupOptinViewController : public ZEBSetupPageViewController {
+    KQ_CLASS(XKTSetupOptinViewController, ZEBSetupPageViewController)
+
+public:
+    static std::shared_ptr<XKTSetupOptinViewController> init();
+
+    // The kit's option set of the page's look; the pages pass plain numbers.
+    uint64_t style() const { return style_; }
+    void setStyle(uint64_t style) { style_ = style; }
+
+    // Texts: none (or empty) leaves the element out.
+    virtual std::optional<std::string> titleString() { return std::nullopt; }
+    virtual std::optional<std::string> detailTitleString() { return std::nullopt; }
+    virtual std::optional<std::string> detailString() { return std::nullopt; }
+    virtual std::optional<std::string> suggestedButtonTitle() { return std::nullopt; }
+    virtual std::optional<std::string> alternateButtonTitle() { return std::nullopt; }
+    virtual std::optional<std::string> learnMoreButtonTitle() { return std::nullopt; }
+    virtual std::optional<std::string> okayButtonTitle() { return std::nullopt; }
+    virtual std::optional<std::string> moreOptionsButtonString() { return std::nullopt; }
+    // An image path under the main bundle ("DeviceAssets/Screen-Location").
+    virtual std::optional<std::string> imageResource() { return std::nullopt; }
+    virtual bool legacyButtonStyles() { return false; }
+    virtual bool wantsLightenBlendedScreen() { return false; }
+
+    // What the buttons send.
+    virtual void suggestedButtonPressed() {}
+    virtual void alternateButtonPressed() {}
+    virtual void learnMoreButtonPressed() {}
+    virtual void okayButtonPressed() {}
+    virtual void selectedMoreOptions() {}
+    virtual void selectedAboutDetail() {}
+    virtual void applyConfirmedOptin(bool choice) { (void)choice; }
+    virtual void selectedOptinChoice(bool choice) { (void)choice; }
+
+    // An alert for the opt-in; its confirmation sends applyConfirmedOptin with the choice, cancel nothing.
+    void showOptinConfirmationAlertOptinChoice(const std::string& optinName, bool choice);
+
+    const std::shared_ptr<UXLabel>& detailLabel() const { return detailLabel_; }
+    const std::shared_ptr<UXImageView>& imageView() const { return imageView_; }
+    // The buttons the hooks asked for (none for a hook without text).
+    const std::shared_ptr<UXButton>& suggestedChoiceButton() const { return suggested_; }
+    const std::shared_ptr<UXButton>& alternateChoiceButton() const { return alternate_; }
+    const std::shared_ptr<UXButton>& learnMoreButton() const { return learnMore_; }
+    const std::shared_ptr<UXButton>& okayButton() const { return okay_; }
+    const std::shared_ptr<UXButton>& moreOptionsButton() const { return moreOptions_; }
+
+    void loadView() override;
+    void viewDidLayoutSubviews() override;
+
+protected:
+    XKTSetupOptinViewController() = default;
+    void _initOptinPage() { _initSetupPage(); }
+
+private:
+    std::shared_ptr<UXButton> makeButton(const std::optional<std::string>& title, void (XKTSetupOptinViewController::*action)());
+
+    uint64_t style_ = 0;
+    std::shared_ptr<UXLabel> detailLabel_;
+    std::shared_ptr<UXImageView> imageView_;
+    std::shared_ptr<UXButton> suggested_, alternate_, learnMore_, okay_, moreOptions_;
+};
