@@ -70,3 +70,12 @@ KQDictionary KQPersonNameComponentsFormatterPreferences::mappedPreferencesForPre
     }
     return mapped;
 }
+
+std::string KQPersonNameComponentsFormatter::localizedStringFromGivenNameFamilyName(const std::string& givenName,
+                                                                                  const std::string& familyName) {
+    const bool givenFirst = _defaultDisplayNameOrder() != 2;
+    const std::string& first = givenFirst ? givenName : familyName;
+    const std::string& second = givenFirst ? familyName : givenName;
+    if (first.empty()) return second;
+    return second.empty() ? first : first + " " + second;
+}

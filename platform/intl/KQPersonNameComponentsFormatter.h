@@ -10,6 +10,7 @@
 // above map to version 2, the people-picker keys (see mappedPreferencesForPreferencesFromTo).
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/KQValue.h"
 
@@ -29,6 +30,8 @@ public:
     static bool _shortNameIsEnabled();
     static int64_t _defaultShortNameFormat();
     static bool _shouldPreferNicknames();
+    // The name in the phone's display order, the parts joined by a space (an empty part left out).
+    static std::string localizedStringFromGivenNameFamilyName(const std::string& givenName, const std::string& familyName);
 };
 
 // Legacy keys of version 2 (integers).

@@ -9,6 +9,7 @@ inline constexpr const char UXActivityTypeAddToReadingList[] = "com.kq.ui.activi
 inline constexpr const char UXActivityTypeNearbyFileShare[] = "com.kq.ui.activity.nearbyFileShare";
 inline constexpr const char UXActivityTypeOpenInBookReader[] = "com.kq.ui.activity.openInBookReader";
 inline constexpr const char UXActivityTypeAssignToContact[] = "com.kq.ui.activity.assignToContact";
+inline constexpr const char UXActivityTypePrint[] = "com.kq.ui.activity.print";
 // Posting and saving services that pages hide from sensitive content, named
 // by what they do.
 inline constexpr const char UXActivityTypePostToFriendsNetwork[] = "com.kq.ui.activity.post-to-friends-network";

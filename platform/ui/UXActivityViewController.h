@@ -14,10 +14,13 @@
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXViewController.h"
 
-// One thing handed to the sheet: a text or an image.
+// One thing handed to the sheet: a text, an image or a file (by URL), with
+// the subject a mail of it takes.
 struct UXActivityItem {
     std::optional<std::string> text;
     UXImageRef image;
+    std::optional<std::string> fileURL;
+    std::optional<std::string> subject;
 };
 
 class UXActivityViewController : public UXViewController {

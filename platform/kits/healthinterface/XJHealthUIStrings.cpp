@@ -56,3 +56,9 @@ std::vector<std::string> XJHealthUITesting::imageNamesLookedUp() {
     std::lock_guard lock(lookups.mutex);
     return lookups.names;
 }
+
+std::string XJWheelchairUseDisplayName(int64_t wheelchairUse) {
+    static const char* const keys[] = {"WHEELCHAIR_USE_NOT_SET", "WHEELCHAIR_USE_NO", "WHEELCHAIR_USE_YES"};
+    if (wheelchairUse < 0 || wheelchairUse > 2) return {};
+    return XJHealthFrameworkLocalizedString(keys[wheelchairUse]);
+}

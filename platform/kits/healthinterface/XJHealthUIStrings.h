@@ -5,6 +5,7 @@
 // its clinical records' and the health framework's own. A missing bundle,
 // table or key answers the key itself.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,8 @@ std::string XJHealthUIClinicalLocalizedString(const std::string& key);
 std::string XJHealthFrameworkLocalizedString(const std::string& key);
 // The device model's variant of the key in the interface's table.
 std::string XJHealthUIModelSpecificLocalizedString(const std::string& key);
+// The framework's name of a wheelchair-use value (0 not set, 1 no, 2 yes); empty for another.
+std::string XJWheelchairUseDisplayName(int64_t wheelchairUse);
 // The bundle's PNG image `name` (no trait collection); nil when the bundle
 // or the image is absent.
 std::shared_ptr<const UXImage> XJHealthUIImageNamed(const std::string& name);

@@ -10,6 +10,8 @@
 
 KQ_REGISTER_CLASS(XJBiologicalSexObject)
 KQ_REGISTER_CLASS(XJWheelchairUseObject)
+KQ_REGISTER_CLASS(XJBloodTypeObject)
+KQ_REGISTER_CLASS(XJFitzpatrickSkinTypeObject)
 
 namespace {
 
@@ -117,6 +119,46 @@ std::shared_ptr<XJWheelchairUseObject> XJWheelchairUseObject::initWithValue(int6
     return object;
 }
 
+std::shared_ptr<XJBloodTypeObject> XJBloodTypeObject::initWithValue(int64_t bloodType) {
+    auto object = std::shared_ptr<XJBloodTypeObject>(new XJBloodTypeObject());
+    object->value_ = bloodType;
+    return object;
+}
+
+std::shared_ptr<XJFitzpatrickSkinTypeObject> XJFitzpatrickSkinTypeObject::initWithValue(int64_t skinType) {
+    auto object = std::shared_ptr<XJFitzpatrickSkinTypeObject>(new XJFitzpatrickSkinTypeObject());
+    object->value_ = skinType;
+    return object;
+}
+
+XJDateComponents XJMinimumBirthDateComponents() { return {1900, 1, 1}; }
+
+XJDateComponents XJDefaultBirthDateComponents(const KQDate& now) { return {XJDateOfBirthComponentsFromDate(now).year - 30, 1, 1}; }
+
+std::shared_ptr<XJBloodTypeObject> XJHealthStore::bloodTypeWithError(KQErrorRef* error) const {
+    auto& s = store();
+    std::lock_guard lock(s.mutex);
+    bool withValue;
+    if (readFails(s, XJCharacteristic::BloodType, error, &withValue)) return nullptr;
+    return XJBloodTypeObject::initWithValue(s.values.bloodType.value_or(0));
+}
+
+std::shared_ptr<XJFitzpatrickSkinTypeObject> XJHealthStore::fitzpatrickSkinTypeWithError(KQErrorRef* error) const {
+    auto& s = store();
+    std::lock_guard lock(s.mutex);
+    bool withValue;
+    if (readFails(s, XJCharacteristic::FitzpatrickSkinType, error, &withValue)) return nullptr;
+    return XJFitzpatrickSkinTypeObject::initWithValue(s.values.fitzpatrickSkinType.value_or(0));
+}
+
+bool XJHealthStore::_setBloodTypeError(int64_t bloodType, KQErrorRef* error) {
+    return write(XJCharacteristic::BloodType, error, [&](XJCharacteristicValues& v) { v.bloodType = bloodType; });
+}
+
+bool XJHealthStore::_setFitzpatrickSkinTypeError(int64_t skinType, KQErrorRef* error) {
+    return write(XJCharacteristic::FitzpatrickSkinType, error, [&](XJCharacteristicValues& v) { v.fitzpatrickSkinType = skinType; });
+}
+
 std::shared_ptr<XJBiologicalSexObject> XJHealthStore::biologicalSexWithError(KQErrorRef* error) const {
     auto& s = store();
     std::lock_guard lock(s.mutex);
@@ -163,7 +205,7 @@ bool XJHealthStore::_setBiologicalSexError(int64_t sex, KQErrorRef* error) {
     return write(XJCharacteristic::BiologicalSex, error, [&](XJCharacteristicValues& v) { v.biologicalSex = sex; });
 }
 
-bool XJHealthStore::_setDateOfBirthComponentsError(const XJDateComponents& components, KQErrorRef* error) {
+bool XJHealthStore::_setDateOfBirthComponentsError(const std::optional<XJDateComponents>& components, KQErrorRef* error) {
     return write(XJCharacteristic::DateOfBirth, error, [&](XJCharacteristicValues& v) { v.dateOfBirth = components; });
 }
 

@@ -2,7 +2,8 @@
 
 // The user's characteristics as the health store keeps them: biological sex
 // (0 not set, 1 female, 2 male, 3 other), date of birth as Gregorian
-// components, height, body mass and wheelchair use (0 not set, 1 no, 2 yes).
+// components, height, body mass, wheelchair use (0 not set, 1 no, 2 yes),
+// blood type (0 not set, 1 A+ to 8 O-) and skin type (0 not set, 1 to 6).
 // One store per process; scripted and journalled through XJHealthStoreTesting.
 
 #include <cstdint>
@@ -55,9 +56,44 @@ private:
     int64_t value_ = 0;
 };
 
+// Blood type and skin type: one value each, as read from the store.
+class XJBloodTypeObject : public KQObject {
+    KQ_CLASS(XJBloodTypeObject, KQObject)
+
+public:
+    static std::shared_ptr<XJBloodTypeObject> initWithValue(int64_t bloodType);
+    int64_t bloodType() const { return value_; }
+
+protected:
+    XJBloodTypeObject() = default;
+
+private:
+    int64_t value_ = 0;
+};
+
+class XJFitzpatrickSkinTypeObject : public KQObject {
+    KQ_CLASS(XJFitzpatrickSkinTypeObject, KQObject)
+
+public:
+    static std::shared_ptr<XJFitzpatrickSkinTypeObject> initWithValue(int64_t skinType);
+    int64_t skinType() const { return value_; }
+
+protected:
+    XJFitzpatrickSkinTypeObject() = default;
+
+private:
+    int64_t value_ = 0;
+};
+
+// The earliest birth date a page offers (1900-01-01), and the birthday it
+// proposes when it knows none (1 January thirty years before `now`'s year, in
+// the system time zone); both Gregorian.
+XJDateComponents XJMinimumBirthDateComponents();
+XJDateComponents XJDefaultBirthDateComponents(const KQDate& now);
+
 inline constexpr const char XJCharacteristicErrorDomain[] = "com.kq.health.characteristics";
 
-enum class XJCharacteristic { BiologicalSex, DateOfBirth, Height, BodyMass, WheelchairUse };
+enum class XJCharacteristic { BiologicalSex, DateOfBirth, Height, BodyMass, WheelchairUse, BloodType, FitzpatrickSkinType };
 
 struct XJCharacteristicValues {
     std::optional<int64_t> biologicalSex = std::nullopt;
@@ -65,6 +101,8 @@ struct XJCharacteristicValues {
     std::optional<double> heightInCentimeters = std::nullopt;
     std::optional<double> bodyMassInKilograms = std::nullopt;
     std::optional<int64_t> wheelchairUse = std::nullopt;
+    std::optional<int64_t> bloodType = std::nullopt;
+    std::optional<int64_t> fitzpatrickSkinType = std::nullopt;
 };
 
 namespace XJHealthStoreTesting {

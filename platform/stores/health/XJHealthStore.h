@@ -270,8 +270,13 @@ public:
     XJQuantityRef _heightCharacteristicQuantityWithError(KQErrorRef* error) const;
     XJQuantityRef _bodyMassCharacteristicQuantityWithError(KQErrorRef* error) const;
     bool _setBiologicalSexError(int64_t sex, KQErrorRef* error);
-    bool _setDateOfBirthComponentsError(const XJDateComponents& components, KQErrorRef* error);
+    // None removes the date of birth.
+    bool _setDateOfBirthComponentsError(const std::optional<XJDateComponents>& components, KQErrorRef* error);
     bool _setWheelchairUseError(int64_t use, KQErrorRef* error);
+    std::shared_ptr<XJBloodTypeObject> bloodTypeWithError(KQErrorRef* error) const;
+    std::shared_ptr<XJFitzpatrickSkinTypeObject> fitzpatrickSkinTypeWithError(KQErrorRef* error) const;
+    bool _setBloodTypeError(int64_t bloodType, KQErrorRef* error);
+    bool _setFitzpatrickSkinTypeError(int64_t skinType, KQErrorRef* error);
     // Nil removes the value.
     bool _setHeightCharacteristicQuantity(const XJQuantityRef& height, KQErrorRef* error = nullptr);
     bool _setBodyMassCharacteristicQuantity(const XJQuantityRef& mass, KQErrorRef* error = nullptr);
