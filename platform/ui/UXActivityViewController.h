@@ -14,10 +14,11 @@
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXViewController.h"
 
-// One thing handed to the sheet: a text or an image.
+// One thing handed to the sheet: a text, an image or a file (its path).
 struct UXActivityItem {
     std::optional<std::string> text;
     UXImageRef image;
+    std::optional<std::string> fileURL;
 };
 
 class UXActivityViewController : public UXViewController {

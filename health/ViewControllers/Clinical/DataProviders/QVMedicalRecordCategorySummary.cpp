@@ -118,7 +118,7 @@ QVMedicalRecordDisplayItemRef QVMedicalRecordCategorySummary::sourceDisplayItem(
     });
     auto item = QVMedicalRecordDisplayItem::timelineSummarySourceTitleItem();
     item->placement = QVMedicalRecordCellPlacementFloating;
-    if (first) item->brandableObject = profile_->clinicalSourcesDataProvider()->fetchAccountForSource(first->sourceRevision().source);
+    if (first) item->brandableObject = profile_->clinicalSourcesDataProvider()->fetchAccountForRecordSource(first->sourceRevision().source);
     return item;
 }
 

@@ -449,7 +449,7 @@ QVMedicalRecordDisplayItemProvider::Groups QVMedicalRecordDisplayItemProvider::_
     std::vector<Named> named;
     const auto sources = profile_->clinicalSourcesDataProvider();
     for (const auto& [source, summary] : mapping) {
-        const auto account = sources->fetchAccountForSource(source);
+        const auto account = sources->fetchAccountForRecordSource(source);
         named.push_back({account ? account->title() : std::string(), summary});
     }
     std::ranges::stable_sort(named, [](const Named& a, const Named& b) { return QVLocalizedCaseInsensitiveLess(a.name, b.name); });
