@@ -126,6 +126,17 @@ TEST_F(QVMedicalRecordDisplayItemProviderTest, RecordsGroupByDayAndAccountNameNe
     EXPECT_TRUE(onMain);
 }
 
+TEST_F(QVMedicalRecordDisplayItemProviderTest, EightRecordsInTheFirstWindowWaitForTheNextBatchBeforeAnythingShows) {
+    std::vector<XJMedicalRecordRef> records;
+    for (int i = 0; i < 8; ++i) records.push_back(conditionOn(beta, {2025, 12, 20}, "c" + std::to_string(i)));
+    records.push_back(conditionOn(beta, {2023, 3, 1}));
+    add(records);
+    start();
+    runUntilIdle();
+    EXPECT_EQ(updates, 1) << "one commit, after the second batch";
+    EXPECT_EQ(groups(), (std::vector<std::string>{"2025-12-20 / Beta Clinic", "2023-03-01 / Beta Clinic"}));
+}
+
 TEST_F(QVMedicalRecordDisplayItemProviderTest, NoRecordsGiveOneEmptyCommitAndALateHandlerIsCalledOnlyWhenGroupsExist) {
     start();
     runUntilIdle();
